@@ -4,6 +4,7 @@
 #include "app/shell/QtWindowSystem.h"
 #include "app/shell/ScreenshotPreviewShortcutBinding.h"
 #include "app/shell/ScreenshotSurfaceProviders.h"
+#include "app/shell/SettingsPageLauncher.h"
 #include "app/state/AppState.h"
 #include "app/state/AppStateHooks.h"
 #include "app/state/windows/AppWindow.h"
@@ -20,10 +21,9 @@ namespace kestrovane {
 
 namespace {
 
-Rect screenFrame(const QRect& global)
+Rect screenFrame(const QRectF& global)
 {
-    return QtWindowSystem::flipped({ static_cast<double>(global.x()), static_cast<double>(global.y()), static_cast<double>(global.width()),
-        static_cast<double>(global.height()) });
+    return QtWindowSystem::flipped({ global.x(), global.y(), global.width(), global.height() });
 }
 
 }
@@ -57,6 +57,8 @@ const std::shared_ptr<ScreenshotPreviewSessionController>& ScreenshotPreviewSess
         .presentationState = shortcuts.presentationState(),
         .windowOf = [windows = m_services.windowSystem](QWidget& widget) { return windows->window(widget); },
         .screenFrame = screenFrame,
+        .mainExecutor = m_services.mainExecutor,
+        .openAccessibilitySettings = [] { SettingsPageLauncher().open(SettingsPageLauncher::Page::accessibility); },
     };
     m_controller = ScreenshotPreviewSessionController::make({
         .panelCoordinator = m_panelCoordinator,

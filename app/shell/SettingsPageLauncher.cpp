@@ -15,9 +15,15 @@ struct Candidate {
 
 std::vector<Candidate> candidates(SettingsPageLauncher::Page page)
 {
-    if (page == SettingsPageLauncher::Page::microphone)
+    switch (page) {
+    case SettingsPageLauncher::Page::microphone:
         return { { "gnome-control-center", { "sound" } }, { "systemsettings", { "kcm_pulseaudio" } } };
-    return { { "gnome-control-center", { "privacy" } } };
+    case SettingsPageLauncher::Page::camera:
+        return { { "gnome-control-center", { "privacy" } } };
+    case SettingsPageLauncher::Page::accessibility:
+        return { { "gnome-control-center", { "universal-access" } }, { "systemsettings", { "kcm_access" } } };
+    }
+    return {};
 }
 
 std::optional<std::string> findOnPath(const std::string& name)

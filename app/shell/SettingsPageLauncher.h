@@ -7,13 +7,14 @@
 
 namespace kestrovane {
 
-// Opens the desktop's settings page where the user grants microphone or camera access: GNOME's
-// Settings ("gnome-control-center sound" or "privacy") or, for the microphone, KDE's System Settings
-// ("systemsettings kcm_pulseaudio"). The program is started as a detached child with a fixed argument
+// Opens the desktop's settings page where the user grants microphone or camera access, or turns on
+// the accessibility features: GNOME's Settings ("gnome-control-center sound", "privacy" or
+// "universal-access") or, for the microphone and accessibility, KDE's System Settings ("systemsettings
+// kcm_pulseaudio" or "kcm_access"). The program is started as a detached child with a fixed argument
 // list, never through a shell. Where none of them is installed there is no page and nothing opens.
 class SettingsPageLauncher {
 public:
-    enum class Page { microphone, camera };
+    enum class Page { microphone, camera, accessibility };
 
     struct Command {
         std::string program; // the full path of the installed program

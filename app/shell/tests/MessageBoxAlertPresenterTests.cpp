@@ -304,8 +304,17 @@ TEST(SettingsPageLauncher, LooksProgramsUpOnThePath)
     });
     EXPECT_EQ(launcher.command(SettingsPageLauncher::Page::camera),
         (SettingsPageLauncher::Command { program.string(), { "privacy" } }));
+    EXPECT_EQ(launcher.command(SettingsPageLauncher::Page::accessibility),
+        (SettingsPageLauncher::Command { program.string(), { "universal-access" } }));
     EXPECT_TRUE(launcher.open(SettingsPageLauncher::Page::microphone));
     EXPECT_EQ(started, (std::vector<SettingsPageLauncher::Command> { { program.string(), { "sound" } } }));
+
+    // Without GNOME's Settings, KDE's page of the accessibility features.
+    std::filesystem::remove(program);
+    const auto kde = folder / "systemsettings";
+    std::ofstream(kde) << "#!/bin/sh\n";
+    std::filesystem::permissions(kde, std::filesystem::perms::owner_all);
+    EXPECT_EQ(launcher.command(SettingsPageLauncher::Page::accessibility), (SettingsPageLauncher::Command { kde.string(), { "kcm_access" } }));
 
     environment.set("PATH", (folder / "missing").string());
     EXPECT_EQ(launcher.command(SettingsPageLauncher::Page::microphone), std::nullopt);

@@ -2,7 +2,7 @@
 
 #include "app/ui/kit/Utilities/KestrovaneAppearance.h"
 #include "app/ui/preview/DraggableScreenshotPanel.h"
-#include "app/ui/preview/ScreenshotPreviewCardView.h"
+#include "app/ui/preview/ScreenshotPreviewView.h"
 
 namespace kestrovane {
 
@@ -11,9 +11,11 @@ std::shared_ptr<QtPreviewPanel> QtPreviewPanel::make(const Environment& environm
     auto* panel = new DraggableScreenshotPanel(QRect());
     panel->setObjectName(identifier);
     panel->setPalette(KestrovaneAppearance::forcedDark());
-    auto* cards = new ScreenshotPreviewCardView(environment.stackStore, environment.presentationState, std::move(callbacks), environment.screenFrame);
-    QWidget* hosting = KestrovaneAppearance::hostingView(cards);
-    hosting->setObjectName(identifier);
+    auto* stack = new ScreenshotPreviewView(environment.stackStore, environment.presentationState, std::move(callbacks),
+        { .controls = { .executor = &environment.mainExecutor },
+            .openAccessibilitySettings = environment.openAccessibilitySettings,
+            .screenFrame = environment.screenFrame });
+    QWidget* hosting = KestrovaneAppearance::hostingView(stack);
     // The panel itself is clear: only the cards are drawn.
     hosting->setAutoFillBackground(false);
     panel->setContentView(hosting);

@@ -5,7 +5,7 @@
 #include "platform/geometry/Rect.h"
 
 #include <QPointer>
-#include <QRect>
+#include <QRectF>
 
 #include <functional>
 #include <memory>
@@ -15,12 +15,13 @@ class QWidget;
 namespace kestrovane {
 
 class DraggableScreenshotPanel;
+class MainExecutor;
 class ScreenshotPreviewPresentationState;
 class ScreenshotPreviewStackStore;
 
 // The preview panel on the toolkit: a DraggableScreenshotPanel set up as the preview's floating window
 // (identifier "screenshotPreview_root", above other windows on every workspace, clear, without shadow,
-// in the dark appearance, never taking the focus), hosting the card view. Its window is the one the
+// in the dark appearance, never taking the focus), hosting the card stack view. Its window is the one the
 // window system knows the widget by, so frames convert to global coordinates there. Releasing it
 // deletes the widget once the event loop is back. Main thread only.
 class QtPreviewPanel final : public PreviewPanel {
@@ -31,12 +32,16 @@ public:
         // The window system's window for a top-level widget.
         std::function<std::shared_ptr<AppWindow>(QWidget&)> windowOf;
         // A rectangle in the toolkit's global coordinates as a frame in the window system's.
-        std::function<Rect(const QRect&)> screenFrame;
+        std::function<Rect(const QRectF&)> screenFrame;
+        // The main thread's executor, for the view's delayed steps.
+        MainExecutor& mainExecutor;
+        // Opens the desktop's accessibility settings; none opens nothing.
+        std::function<void()> openAccessibilitySettings;
     };
 
     static constexpr const char* identifier = "screenshotPreview_root";
 
-    // The panel for a new preview session, with its card view wired to the callbacks.
+    // The panel for a new preview session, with its card stack view wired to the callbacks.
     static std::shared_ptr<QtPreviewPanel> make(const Environment&, ScreenshotPreviewSessionController::ViewCallbacks);
 
     QtPreviewPanel(DraggableScreenshotPanel&, std::shared_ptr<AppWindow>);
