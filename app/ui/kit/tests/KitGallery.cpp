@@ -1,6 +1,7 @@
 // The kit's controls side by side in one window, for looking at them and driving them by hand under a
 // display server (xdotool). Not part of the application. With --print-layout it prints where each named
 // control lies on the screen once the window is shown.
+#include "app/ui/kit/DesignSystem/Components/ColorPicker/ColorBackgroundPickerBody.h"
 #include "app/ui/kit/DesignSystem/Components/ColorPicker/HSBColorPickerView.h"
 #include "app/ui/kit/DesignSystem/Components/DSButton.h"
 #include "app/ui/kit/DesignSystem/Components/DSKeyboardFocusModifier.h"
@@ -557,15 +558,24 @@ QWidget* inspectorBlocks(QWidget& window, BackgroundState& state, const std::vec
     return section.finished();
 }
 
-// The colour the pickers edit, with a caption that reads it out.
+// The colours the pickers edit, with captions that read them out.
 struct ColorState {
     RGBAColor solid { 0.93, 0.36, 0.31, 1 };
+    RGBAColor background { 0.2, 0.4, 0.6, 1 };
+    std::vector<RGBAColor> gradient { { 0.95, 0.45, 0.2, 1 }, { 0.35, 0.2, 0.85, 1 } };
+    double angle = 90;
+    CanvasBackgroundMode mode = CanvasBackgroundMode::preset;
     QLabel* report = nullptr;
-    HSBColorPickerView* picker = nullptr;
+    QLabel* backgroundReport = nullptr;
 
     void show()
     {
         report->setText(QString::fromStdString(solid.hexString() + " · alpha " + NumberText::shortest(solid.a)));
+        std::string stops;
+        for (const auto& color : gradient)
+            stops += (stops.empty() ? "" : " ") + color.hexString();
+        backgroundReport->setText(QString::fromStdString(std::string(rawValue(mode)) + " · " + background.hexString() + " · " + stops + " · " +
+            NumberText::shortest(angle) + "°"));
     }
 };
 
@@ -574,16 +584,42 @@ QWidget* colorControls(ColorState& state)
     Section section("Colour");
     state.report = caption("");
     state.report->setObjectName("colorReport");
-    state.picker = new HSBColorPickerView({ [&state] { return state.solid; },
+    state.backgroundReport = caption("");
+    state.backgroundReport->setObjectName("backgroundReport");
+    auto* picker = new HSBColorPickerView({ [&state] { return state.solid; },
                                               [&state](RGBAColor color) {
                                                   state.solid = color;
                                                   state.show();
                                               } },
         "galleryPicker");
-    state.picker->setFixedWidth(232);
+    picker->setFixedWidth(232);
+    auto* body = new ColorBackgroundPickerBody({ [&state] { return state.background; },
+                                                   [&state](RGBAColor color) {
+                                                       state.background = color;
+                                                       state.show();
+                                                   } },
+        { [&state] { return state.gradient; },
+            [&state](std::vector<RGBAColor> colors) {
+                state.gradient = std::move(colors);
+                state.show();
+            } },
+        { [&state] { return state.mode; },
+            [&state](CanvasBackgroundMode mode) {
+                state.mode = mode;
+                state.show();
+            } },
+        ColorBackgroundPickerMode::solid,
+        LiquidBinding<double> { [&state] { return state.angle; },
+            [&state](double angle) {
+                state.angle = angle;
+                state.show();
+            } });
+    body->setObjectName("galleryBackgroundPicker");
     state.show();
-    section.addRow("HSB picker", { state.picker });
+    section.addRow("HSB picker", { picker });
     section.addRow("Bound colour", { state.report });
+    section.addRow("Background picker", { body });
+    section.addRow("Background", { state.backgroundReport });
     return section.finished();
 }
 
