@@ -6,6 +6,8 @@
 #include "app/recovery/TemporaryRecordingStore.h"
 #include "app/state/AppState.h"
 #include "app/state/alerts/AppAlertPresenter.h"
+#include "app/ui/editor/EditorAspectPresetOverlay.h"
+#include "app/ui/editor/EditorHeaderAspectPresetPicker.h"
 #include "app/ui/editor/EditorWindowCommandRegistry.h"
 #include "app/ui/editor/ModernEditorLayout.h"
 #include "platform/text/Localizer.h"
@@ -45,28 +47,57 @@ EditorView::EditorView(std::shared_ptr<EditorViewModel> viewModel, EditorWindowS
     header->setObjectName("editorHeader");
     auto* headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(24, 12, 24, 0);
-    headerLayout->addWidget(m_title);
+    headerLayout->addWidget(m_title, 1);
+    // The trailing controls.
+    m_aspectPicker = new EditorHeaderAspectPresetPicker(
+        *m_viewModel, editorDropdownBinding(EditorActiveDropdown::aspectPreset), m_dropdowns.changed(), {}, header);
+    headerLayout->addWidget(m_aspectPicker, 0, Qt::AlignVCenter);
     layout->addWidget(header);
     m_layout = new ModernEditorLayout(m_viewModel, styleInputs(), this);
     layout->addWidget(m_layout, 1);
+    m_observations.push_back(m_dropdowns.changed().connect([this] { followDropdowns(); }));
     observeCommandState();
 }
 
 EditorView::~EditorView()
 {
     m_observations.clear();
+    delete m_aspectOverlay.data();
     if (m_commandWindow)
         m_commands.unregisterWindow(*m_commandWindow);
 }
 
-// The style menu's state lives with the window; the style actions come with the inspector's tabs.
+// The style menu's state lives with the window, as one of its header dropdowns; the style actions come
+// with the inspector's tabs.
 InspectorStyleInputs EditorView::styleInputs()
 {
     return {
         .activeStyleSelection = { [this] { return m_activeStyleSelection; },
             [this](std::optional<StylePresetSelection> selection) { m_activeStyleSelection = std::move(selection); } },
-        .styleMenuPresented = { [this] { return m_styleMenuPresented; }, [this](bool presented) { m_styleMenuPresented = presented; } },
+        .styleMenuPresented = editorDropdownBinding(EditorActiveDropdown::stylePreset),
     };
+}
+
+// The aspect menu shows exactly while its dropdown is the open one; a choice applies the aspect and
+// closes it, as a click on the backdrop does.
+void EditorView::followDropdowns()
+{
+    const bool open = m_dropdowns.isOpen(EditorActiveDropdown::aspectPreset);
+    if (!open) {
+        if (m_aspectOverlay)
+            std::exchange(m_aspectOverlay, nullptr)->dismiss();
+        return;
+    }
+    if (m_aspectOverlay)
+        return;
+    const std::weak_ptr<EditorViewModel> model = m_viewModel;
+    m_aspectOverlay = new EditorAspectPresetOverlay(*this, *m_aspectPicker, *m_viewModel->exportPreset,
+        [this, model](ExportPreset preset) {
+            if (auto live = model.lock())
+                live->applyAspectPreset(preset);
+            m_dropdowns.setActiveDropdown(std::nullopt);
+        },
+        [this] { m_dropdowns.setActiveDropdown(std::nullopt); });
 }
 
 void EditorView::showEvent(QShowEvent* event)

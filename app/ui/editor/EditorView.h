@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/model/presets/StylePresetSelection.h"
+#include "app/ui/editor/EditorActiveDropdown.h"
 #include "app/ui/kit/Utilities/EditorPendingInputCommitKey.h"
 #include "platform/signal/Connection.h"
 
@@ -17,6 +18,8 @@ class QLabel;
 namespace kestrovane {
 
 class AppState;
+class EditorAspectPresetOverlay;
+class EditorHeaderAspectPresetPicker;
 class EditorPendingInputCommit;
 class EditorViewModel;
 class EditorWindowCommandRegistry;
@@ -28,7 +31,8 @@ struct InspectorStyleInputs;
 // the model's pending-input channel into its widgets' environment, and once shown registers the model
 // with the store under the model's session and its window's commands with the command registry; it
 // registers them again whenever what they show changes, and unregisters when it goes away. It never
-// resizes its window.
+// resizes its window. Its header holds the aspect button; of the header's dropdowns at most one is
+// open, and the open aspect dropdown's menu lies above everything else in the editor.
 class EditorView final : public QWidget {
 public:
     EditorView(std::shared_ptr<EditorViewModel>, EditorWindowStore&, AppState&, EditorWindowCommandRegistry&, QWidget* parent = nullptr);
@@ -54,6 +58,13 @@ public:
     // The body under the header.
     ModernEditorLayout* editorLayout() const { return m_layout; }
 
+    // Which header dropdown is open, and each dropdown's binding to it.
+    EditorDropdownState& dropdowns() { return m_dropdowns; }
+    LiquidBinding<bool> editorDropdownBinding(EditorActiveDropdown dropdown) { return m_dropdowns.binding(dropdown); }
+    EditorHeaderAspectPresetPicker* aspectPresetPicker() const { return m_aspectPicker; }
+    // Only while the aspect dropdown is open (or fading out).
+    EditorAspectPresetOverlay* aspectPresetOverlay() const { return m_aspectOverlay; }
+
 protected:
     void showEvent(QShowEvent*) override;
 
@@ -74,6 +85,7 @@ private:
     void saveAndClose();
     void closeWithoutAsking();
     InspectorStyleInputs styleInputs();
+    void followDropdowns();
 
     std::shared_ptr<EditorViewModel> m_viewModel;
     EditorWindowStore& m_store;
@@ -83,7 +95,9 @@ private:
     QLabel* m_title = nullptr;
     ModernEditorLayout* m_layout = nullptr;
     std::optional<StylePresetSelection> m_activeStyleSelection;
-    bool m_styleMenuPresented = false;
+    EditorDropdownState m_dropdowns;
+    EditorHeaderAspectPresetPicker* m_aspectPicker = nullptr;
+    QPointer<EditorAspectPresetOverlay> m_aspectOverlay;
     bool m_registered = false;
     QPointer<QWidget> m_commandWindow;
     std::optional<CommandState> m_registeredCommandState;

@@ -30,8 +30,14 @@ bool EditorToolbarKeyboardFocus::eventFilter(QObject* watched, QEvent* event)
         action = &m_actions.onActivate;
     else if (key.key() == Qt::Key_Space)
         action = &m_actions.onSpace;
-    if (!action || !*action)
+    if (!action)
         return false;
+    // A key without its action is ignored before the control sees it (a button would press itself on
+    // Space), so it travels on to the parents.
+    if (!*action) {
+        event->ignore();
+        return true;
+    }
     if (!key.isAutoRepeat())
         (*action)();
     return true;

@@ -8,7 +8,6 @@
 #include "app/ui/kit/DesignSystem/DSMotion.h"
 #include "app/ui/kit/DesignSystem/DSMovement.h"
 
-#include <QKeyEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -16,11 +15,6 @@
 namespace kestrovane {
 
 namespace {
-
-bool isKeyboardFocusKey(int key)
-{
-    return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Select;
-}
 
 std::optional<std::string> tooltipText(const std::string& text)
 {
@@ -125,24 +119,6 @@ void PlaybackBarIconButton::changeEvent(QEvent* event)
     QAbstractButton::changeEvent(event);
     if (event->type() == QEvent::EnabledChange)
         followHover();
-}
-
-void PlaybackBarIconButton::keyPressEvent(QKeyEvent* event)
-{
-    if (isKeyboardFocusKey(event->key())) {
-        event->ignore();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
-}
-
-void PlaybackBarIconButton::keyReleaseEvent(QKeyEvent* event)
-{
-    if (isKeyboardFocusKey(event->key())) {
-        event->ignore();
-        return;
-    }
-    QAbstractButton::keyReleaseEvent(event);
 }
 
 void PlaybackBarIconButton::setHovering(bool hovering)

@@ -70,9 +70,6 @@ protected:
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
     void changeEvent(QEvent*) override;
-    // Return and Space belong to the keyboard focus; any the focus leaves travel on to the parent.
-    void keyPressEvent(QKeyEvent*) override;
-    void keyReleaseEvent(QKeyEvent*) override;
 
 private:
     void setHovering(bool);

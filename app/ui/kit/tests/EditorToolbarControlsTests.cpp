@@ -1,0 +1,190 @@
+#include "app/ui/kit/DesignSystem/Components/CropRatioPresetMenu.h"
+#include "app/ui/kit/DesignSystem/Components/CropRatioPresetMenuRow.h"
+#include "app/ui/kit/DesignSystem/Components/EditorToolbarPrimaryButton.h"
+#include "app/ui/kit/DesignSystem/Components/EditorToolbarTooltip.h"
+#include "app/ui/kit/DesignSystem/DSGlass.h"
+#include "app/ui/kit/tests/ValueControlsTestSupport.h"
+
+#include <QAccessible>
+#include <QEnterEvent>
+#include <QTest>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace kestrovane::editorToolbarControlsTests {
+namespace {
+
+void hover(QWidget& widget, bool entering)
+{
+    if (entering) {
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), widget.mapToGlobal(QPointF(2, 2)));
+        QApplication::sendEvent(&widget, &enter);
+    } else {
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&widget, &leave);
+    }
+}
+
+QString accessibleText(QWidget& widget, QAccessible::Text kind)
+{
+    auto* element = QAccessible::queryAccessibleInterface(&widget);
+    return element ? element->text(kind) : QString();
+}
+
+struct ToolbarControlsTest : test::ValueControlTest {
+    test::KeyRecorder window;
+    int actions = 0;
+
+    EditorToolbarPrimaryButton& primary(std::optional<std::string> tooltip, bool spaceActivates)
+    {
+        window.resize(300, 160);
+        auto* button = new EditorToolbarPrimaryButton("Apply Crop", std::move(tooltip), "cropToolbar_apply", spaceActivates,
+            [this] { ++actions; }, services(), &window);
+        button->move(100, 80);
+        button->show();
+        if (!window.isVisible())
+            test::showActive(window);
+        return *button;
+    }
+};
+
+TEST_F(ToolbarControlsTest, ThePrimaryButtonsHoverLightsThePlateAndOnlyATextGivesATooltip)
+{
+    auto& silent = primary(std::nullopt, false);
+    EXPECT_EQ(silent.objectName(), "cropToolbar_apply");
+    EXPECT_EQ(silent.height(), 32);
+    EXPECT_EQ(accessibleText(silent, QAccessible::Name), "Apply Crop");
+    EXPECT_DOUBLE_EQ(silent.fillOpacity(), 0.78);
+    hover(silent, true);
+    driver.run(300);
+    advance(1);
+    EXPECT_DOUBLE_EQ(silent.fillOpacity(), 0.85);
+    EXPECT_FALSE(silent.tooltip().showsTooltip());
+    hover(silent, false);
+    driver.run(300);
+    EXPECT_DOUBLE_EQ(silent.fillOpacity(), 0.78);
+
+    auto& told = primary(std::string("Apply the crop"), false);
+    hover(told, true);
+    advance(0.33);
+    ASSERT_TRUE(told.tooltip().showsTooltip());
+    EXPECT_EQ(told.tooltip().label()->text(), "Apply the crop");
+    // Its plate takes clicks in the padding too.
+    QTest::mouseClick(&told, Qt::LeftButton, {}, QPoint(3, 16));
+    EXPECT_EQ(actions, 1);
+}
+
+TEST_F(ToolbarControlsTest, SpaceRunsThePrimaryButtonOnlyWhenItActivatesAndOtherwiseTravelsOn)
+{
+    struct Case {
+        bool spaceActivates;
+        int actionsAfterSpace;
+        std::vector<int> passedOn;
+    };
+    for (const auto& c : { Case { false, 0, { Qt::Key_Space } }, Case { true, 1, {} } }) {
+        SCOPED_TRACE(c.spaceActivates);
+        actions = 0;
+        window.keys.clear();
+        auto& button = primary(std::nullopt, c.spaceActivates);
+        button.setFocus(Qt::TabFocusReason);
+        QTest::keyClick(&button, Qt::Key_Space);
+        EXPECT_EQ(actions, c.actionsAfterSpace);
+        EXPECT_EQ(window.keys, c.passedOn);
+        QTest::keyClick(&button, Qt::Key_Return);
+        EXPECT_EQ(actions, c.actionsAfterSpace + 1);
+        delete &button;
+    }
+}
+
+struct CropMenuTest : test::SteppedKitTest {
+    std::vector<CropRatioPreset> chosen;
+
+    std::unique_ptr<CropRatioPresetMenu> menu(CropRatioPreset selection, const std::string& prefix = "cropToolbar_ratio")
+    {
+        auto made = std::make_unique<CropRatioPresetMenu>(selection, prefix, [this](CropRatioPreset preset) { chosen.push_back(preset); });
+        KestrovaneAppearance::hostingView(made.get());
+        made->show();
+        driver.run(300);
+        return made;
+    }
+};
+
+TEST_F(CropMenuTest, RowsReadTheirRatiosWithTheirIdentifiersAndTheSelectionIsMarked)
+{
+    const auto shown = menu(CropRatioPreset::free);
+    const std::vector<std::pair<const char*, const char*>> rows {
+        { "Freeform", "cropToolbar_ratio_Free" },
+        { "1:1", "cropToolbar_ratio_1:1" },
+        { "4:3", "cropToolbar_ratio_4:3" },
+        { "3:2", "cropToolbar_ratio_3:2" },
+        { "16:9", "cropToolbar_ratio_16:9" },
+        { "9:16", "cropToolbar_ratio_9:16" },
+        { "3:4", "cropToolbar_ratio_3:4" },
+    };
+    ASSERT_EQ(shown->rows().size(), rows.size());
+    EXPECT_EQ(shown->width(), 140);
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        auto& row = *shown->rows()[index];
+        SCOPED_TRACE(rows[index].second);
+        EXPECT_EQ(row.title(), rows[index].first);
+        EXPECT_EQ(row.objectName(), rows[index].second);
+        EXPECT_EQ(accessibleText(row, QAccessible::Value), index == 0 ? "Selected" : "Not selected");
+        EXPECT_EQ(row.isSelected(), index == 0);
+        EXPECT_EQ(row.width(), 140 - 16);
+    }
+    test::saveScreenshot(shown->grab().toImage(), "crop-ratio-menu");
+
+    QTest::mouseClick(shown->rows()[4], Qt::LeftButton);
+    EXPECT_EQ(chosen, std::vector { CropRatioPreset::r16_9 });
+    // The menu changes nothing by itself; the host passes the selection back.
+    EXPECT_TRUE(shown->rows()[0]->isSelected());
+    shown->setSelection(CropRatioPreset::r16_9);
+    driver.run(300);
+    EXPECT_DOUBLE_EQ(shown->rows()[4]->shownSelection(), 1);
+    EXPECT_DOUBLE_EQ(shown->rows()[0]->shownSelection(), 0);
+    EXPECT_EQ(accessibleText(*shown->rows()[4], QAccessible::Value), "Selected");
+}
+
+TEST_F(CropMenuTest, HoveringLightsOnlyRowsThatAreNotSelected)
+{
+    const auto shown = menu(CropRatioPreset::r1_1);
+    auto& selected = *shown->rows()[1];
+    auto& other = *shown->rows()[2];
+    const auto drawn = [](QWidget& row) { return row.grab().toImage(); };
+    const QImage selectedAtRest = drawn(selected);
+    hover(selected, true);
+    driver.run(300);
+    EXPECT_EQ(drawn(selected), selectedAtRest);
+    hover(selected, false);
+
+    const QImage otherAtRest = drawn(other);
+    hover(other, true);
+    driver.run(300);
+    EXPECT_DOUBLE_EQ(other.shownHover(), 1);
+    EXPECT_NE(drawn(other), otherAtRest);
+}
+
+TEST_F(CropMenuTest, ALongFreeformKeepsTheMenuWideAndAnEmptyPrefixStillGivesDistinctIdentifiers)
+{
+    const auto shown = menu(CropRatioPreset::free, "");
+    std::set<QString> identifiers;
+    for (auto* row : shown->rows())
+        identifiers.insert(row->objectName());
+    EXPECT_EQ(identifiers.size(), 7u);
+    EXPECT_TRUE(identifiers.contains("_Free"));
+    EXPECT_TRUE(identifiers.contains("_16:9"));
+
+    CropRatioPresetMenuRow row("Forme libre sans contrainte", true, "cropRow", {});
+    row.resize(140 - 16, row.sizeHint().height());
+    EXPECT_GT(row.sizeHint().width(), row.width());
+    EXPECT_TRUE(row.shownTitle().endsWith(QChar(0x2026)));
+    CropRatioPresetMenuRow freeform("Freeform", true, "cropRow", {});
+    freeform.resize(140 - 16, freeform.sizeHint().height());
+    EXPECT_EQ(freeform.shownTitle(), "Freeform");
+    EXPECT_EQ(shown->width(), 140);
+}
+
+}
+}
