@@ -6,8 +6,8 @@
 #include "app/ui/editor/LiquidAspectIcon.h"
 #include "app/ui/editor/tests/EditorLayoutTestSupport.h"
 #include "app/ui/kit/Utilities/KestrovaneAppearance.h"
+#include "app/ui/kit/tests/WidgetEvents.h"
 
-#include <QAccessible>
 #include <QEnterEvent>
 #include <QTest>
 
@@ -21,23 +21,6 @@ using namespace kestrovane::test;
 
 using HeaderControlsTest = EditorLayoutTest;
 using Dropdown = EditorActiveDropdown;
-
-QString accessibleText(QWidget& widget, QAccessible::Text kind)
-{
-    auto* element = QAccessible::queryAccessibleInterface(&widget);
-    return element ? element->text(kind) : QString();
-}
-
-void hover(QWidget& widget, bool entering)
-{
-    if (entering) {
-        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), widget.mapToGlobal(QPointF(2, 2)));
-        QApplication::sendEvent(&widget, &enter);
-    } else {
-        QEvent leave(QEvent::Leave);
-        QApplication::sendEvent(&widget, &leave);
-    }
-}
 
 TEST(EditorDropdownStateTest, AtMostOneDropdownIsOpenAndALateCloseOfTheReplacedOneIsIgnored)
 {
@@ -155,8 +138,8 @@ TEST_F(HeaderControlsTest, TheAspectButtonShowsTheProjectsPresetWhateverTheMenuL
         auto& picker = *host.picker;
         EXPECT_EQ(EditorHeaderAspectPresetPicker::buttonText(c.preset), c.text);
         EXPECT_EQ(picker.objectName(), c.identifier);
-        EXPECT_EQ(accessibleText(picker, QAccessible::Name), "Aspect Ratio");
-        EXPECT_EQ(accessibleText(picker, QAccessible::Value), c.name);
+        EXPECT_EQ(test::accessibleText(picker, QAccessible::Name), "Aspect Ratio");
+        EXPECT_EQ(test::accessibleText(picker, QAccessible::Value), c.name);
         EXPECT_EQ(picker.toolTip(), c.name);
         EXPECT_EQ(picker.size(), QSize(94, 36));
     }
@@ -213,8 +196,8 @@ TEST_F(HeaderControlsTest, TheMenuListsSixPresetsAndReadsTheSelectionOut)
         for (std::size_t index = 0; index < menu.rows().size(); ++index) {
             auto& row = *menu.rows()[index];
             EXPECT_EQ(row.objectName(), identifiers[index]);
-            EXPECT_EQ(accessibleText(row, QAccessible::Value), c.values[index]);
-            EXPECT_EQ(accessibleText(row, QAccessible::Name), QString::fromStdString(displayName(row.preset())));
+            EXPECT_EQ(test::accessibleText(row, QAccessible::Value), c.values[index]);
+            EXPECT_EQ(test::accessibleText(row, QAccessible::Name), QString::fromStdString(displayName(row.preset())));
             EXPECT_EQ(row.showsCheckmark(), c.checked == index);
         }
     }
@@ -225,18 +208,18 @@ TEST_F(HeaderControlsTest, MovingStraightIntoTheNextRowLightsOnlyThatRowWhicheve
     EditorHeaderAspectMenu menu(ExportPreset::automatic, {});
     auto& first = *menu.rows()[1];
     auto& second = *menu.rows()[2];
-    hover(first, true);
+    test::sendHover(first, true);
     EXPECT_TRUE(first.isHighlighted());
     // The next row's entry first, then the first row's exit.
-    hover(second, true);
-    hover(first, false);
+    test::sendHover(second, true);
+    test::sendHover(first, false);
     EXPECT_FALSE(first.isHighlighted());
     EXPECT_TRUE(second.isHighlighted());
     // The usual order: exit, then entry.
-    hover(second, false);
-    hover(first, true);
+    test::sendHover(second, false);
+    test::sendHover(first, true);
     EXPECT_EQ(menu.hoveredPreset(), first.preset());
-    hover(first, false);
+    test::sendHover(first, false);
     EXPECT_EQ(menu.hoveredPreset(), std::nullopt);
 }
 

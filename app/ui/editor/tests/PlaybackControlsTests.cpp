@@ -7,8 +7,8 @@
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidPillSlider.h"
 #include "app/ui/kit/DesignSystem/Components/PlaybackBarIconButton.h"
 #include "app/ui/kit/Utilities/KestrovaneAppearance.h"
+#include "app/ui/kit/tests/WidgetEvents.h"
 
-#include <QAccessible>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -26,12 +26,6 @@ using PlaybackBarTest = EditorLayoutTest;
 PlaybackBarIconButton& barButton(const ModernEditorLayout& layout, const char* identifier)
 {
     return namedChild<PlaybackBarIconButton>(layout, identifier);
-}
-
-QString accessibleText(QWidget& widget, QAccessible::Text kind)
-{
-    auto* element = QAccessible::queryAccessibleInterface(&widget);
-    return element ? element->text(kind) : QString();
 }
 
 // A host shown in the application's dark appearance and settled, so the bar follows the editor.
@@ -66,12 +60,12 @@ TEST_F(PlaybackBarTest, TheLengthShowsTheWholeEditedLengthNeverBelowATenth)
         ShownHost host(c.clips);
         auto& layout = host.shown();
         auto& length = namedChild(layout, "editorPlayback_length");
-        EXPECT_EQ(accessibleText(length, QAccessible::Name), "Total");
-        EXPECT_EQ(accessibleText(length, QAccessible::Value), c.text);
+        EXPECT_EQ(test::accessibleText(length, QAccessible::Name), "Total");
+        EXPECT_EQ(test::accessibleText(length, QAccessible::Value), c.text);
         // The playhead is not shown.
         host.editor().currentTime.set(30);
         settleLayout();
-        EXPECT_EQ(accessibleText(length, QAccessible::Value), c.text);
+        EXPECT_EQ(test::accessibleText(length, QAccessible::Value), c.text);
     }
 }
 

@@ -4,8 +4,8 @@
 #include "app/ui/kit/DesignSystem/Components/EditorToolbarTooltip.h"
 #include "app/ui/kit/DesignSystem/DSGlass.h"
 #include "app/ui/kit/tests/ValueControlsTestSupport.h"
+#include "app/ui/kit/tests/WidgetEvents.h"
 
-#include <QAccessible>
 #include <QEnterEvent>
 #include <QTest>
 
@@ -15,23 +15,6 @@
 
 namespace kestrovane::editorToolbarControlsTests {
 namespace {
-
-void hover(QWidget& widget, bool entering)
-{
-    if (entering) {
-        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), widget.mapToGlobal(QPointF(2, 2)));
-        QApplication::sendEvent(&widget, &enter);
-    } else {
-        QEvent leave(QEvent::Leave);
-        QApplication::sendEvent(&widget, &leave);
-    }
-}
-
-QString accessibleText(QWidget& widget, QAccessible::Text kind)
-{
-    auto* element = QAccessible::queryAccessibleInterface(&widget);
-    return element ? element->text(kind) : QString();
-}
 
 struct ToolbarControlsTest : test::ValueControlTest {
     test::KeyRecorder window;
@@ -55,19 +38,19 @@ TEST_F(ToolbarControlsTest, ThePrimaryButtonsHoverLightsThePlateAndOnlyATextGive
     auto& silent = primary(std::nullopt, false);
     EXPECT_EQ(silent.objectName(), "cropToolbar_apply");
     EXPECT_EQ(silent.height(), 32);
-    EXPECT_EQ(accessibleText(silent, QAccessible::Name), "Apply Crop");
+    EXPECT_EQ(test::accessibleText(silent, QAccessible::Name), "Apply Crop");
     EXPECT_DOUBLE_EQ(silent.fillOpacity(), 0.78);
-    hover(silent, true);
+    test::sendHover(silent, true);
     driver.run(300);
     advance(1);
     EXPECT_DOUBLE_EQ(silent.fillOpacity(), 0.85);
     EXPECT_FALSE(silent.tooltip().showsTooltip());
-    hover(silent, false);
+    test::sendHover(silent, false);
     driver.run(300);
     EXPECT_DOUBLE_EQ(silent.fillOpacity(), 0.78);
 
     auto& told = primary(std::string("Apply the crop"), false);
-    hover(told, true);
+    test::sendHover(told, true);
     advance(0.33);
     ASSERT_TRUE(told.tooltip().showsTooltip());
     EXPECT_EQ(told.tooltip().label()->text(), "Apply the crop");
@@ -130,7 +113,7 @@ TEST_F(CropMenuTest, RowsReadTheirRatiosWithTheirIdentifiersAndTheSelectionIsMar
         SCOPED_TRACE(rows[index].second);
         EXPECT_EQ(row.title(), rows[index].first);
         EXPECT_EQ(row.objectName(), rows[index].second);
-        EXPECT_EQ(accessibleText(row, QAccessible::Value), index == 0 ? "Selected" : "Not selected");
+        EXPECT_EQ(test::accessibleText(row, QAccessible::Value), index == 0 ? "Selected" : "Not selected");
         EXPECT_EQ(row.isSelected(), index == 0);
         EXPECT_EQ(row.width(), 140 - 16);
     }
@@ -144,7 +127,7 @@ TEST_F(CropMenuTest, RowsReadTheirRatiosWithTheirIdentifiersAndTheSelectionIsMar
     driver.run(300);
     EXPECT_DOUBLE_EQ(shown->rows()[4]->shownSelection(), 1);
     EXPECT_DOUBLE_EQ(shown->rows()[0]->shownSelection(), 0);
-    EXPECT_EQ(accessibleText(*shown->rows()[4], QAccessible::Value), "Selected");
+    EXPECT_EQ(test::accessibleText(*shown->rows()[4], QAccessible::Value), "Selected");
 }
 
 TEST_F(CropMenuTest, HoveringLightsOnlyRowsThatAreNotSelected)
@@ -154,13 +137,13 @@ TEST_F(CropMenuTest, HoveringLightsOnlyRowsThatAreNotSelected)
     auto& other = *shown->rows()[2];
     const auto drawn = [](QWidget& row) { return row.grab().toImage(); };
     const QImage selectedAtRest = drawn(selected);
-    hover(selected, true);
+    test::sendHover(selected, true);
     driver.run(300);
     EXPECT_EQ(drawn(selected), selectedAtRest);
-    hover(selected, false);
+    test::sendHover(selected, false);
 
     const QImage otherAtRest = drawn(other);
-    hover(other, true);
+    test::sendHover(other, true);
     driver.run(300);
     EXPECT_DOUBLE_EQ(other.shownHover(), 1);
     EXPECT_NE(drawn(other), otherAtRest);

@@ -6,10 +6,10 @@
 #include "app/ui/kit/DesignSystem/DSGlass.h"
 #include "app/ui/kit/DesignSystem/DSTypography.h"
 #include "app/ui/kit/tests/ValueControlsTestSupport.h"
+#include "app/ui/kit/tests/WidgetEvents.h"
 #include "platform/defaults/UserDefaults.h"
 #include "tests/support/TemporaryDirectory.h"
 
-#include <QAccessible>
 #include <QEnterEvent>
 #include <QTest>
 
@@ -32,17 +32,6 @@ PlaybackBarIconButton::Inputs cropInputs()
 {
     return { .icon = "crop", .tooltip = "Crop (C)", .iconFont = DS::Icon::control(), .size = { 28, 28 },
         .restForeground = DS::Colors::resolved(System::secondaryLabel) };
-}
-
-void hover(QWidget& widget, bool entering)
-{
-    if (entering) {
-        QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), widget.mapToGlobal(QPointF(4, 4)));
-        QApplication::sendEvent(&widget, &enter);
-    } else {
-        QEvent leave(QEvent::Leave);
-        QApplication::sendEvent(&widget, &leave);
-    }
 }
 
 // A window of 300 × 200 with the button placed at (100, 100), a parent that records the keys the
@@ -110,7 +99,7 @@ TEST_F(ButtonTest, ThePlateBorderOpacityAndTooltipFollowActiveHoverDisabledAndCo
         inputs.isActive = c.active;
         auto& made = make(inputs);
         made.setEnabled(c.enabled);
-        hover(made, c.hovered);
+        test::sendHover(made, c.hovered);
         settle();
         advance(0.5);
         const auto label = made.label();
@@ -137,7 +126,7 @@ TEST_F(ButtonTest, ThePlateBorderOpacityAndTooltipFollowActiveHoverDisabledAndCo
 TEST_F(ButtonTest, TheTooltipShowsAfterTheDelayAboveTheButtonAndHidesOnLeaving)
 {
     auto& made = make();
-    hover(made, true);
+    test::sendHover(made, true);
     advance(0.319);
     EXPECT_FALSE(made.tooltip().showsTooltip());
     EXPECT_TRUE(made.tooltip().isWaiting());
@@ -153,7 +142,7 @@ TEST_F(ButtonTest, TheTooltipShowsAfterTheDelayAboveTheButtonAndHidesOnLeaving)
     EXPECT_EQ(label->geometry().bottom() + 1, 100 - static_cast<int>(EditorToolbarTooltip::gap));
     EXPECT_NEAR(label->geometry().center().x(), made.geometry().center().x(), 1);
 
-    hover(made, false);
+    test::sendHover(made, false);
     EXPECT_FALSE(made.tooltip().showsTooltip());
     settle();
     EXPECT_FALSE(label->isVisible());
@@ -164,7 +153,7 @@ TEST_F(ButtonTest, ASuppressedTooltipNeverShowsAndNoTextMeansNoTooltip)
     auto inputs = cropInputs();
     inputs.isTooltipSuppressed = true;
     auto& made = make(inputs);
-    hover(made, true);
+    test::sendHover(made, true);
     advance(5);
     EXPECT_FALSE(made.tooltip().showsTooltip());
     EXPECT_EQ(made.tooltip().label(), nullptr);
@@ -174,8 +163,8 @@ TEST_F(ButtonTest, ASuppressedTooltipNeverShowsAndNoTextMeansNoTooltip)
     made.setInputs(inputs);
     advance(5);
     EXPECT_FALSE(made.tooltip().showsTooltip());
-    hover(made, false);
-    hover(made, true);
+    test::sendHover(made, false);
+    test::sendHover(made, true);
     advance(0.33);
     EXPECT_TRUE(made.tooltip().showsTooltip());
     // Suppressed while shown: gone at once.
@@ -186,8 +175,8 @@ TEST_F(ButtonTest, ASuppressedTooltipNeverShowsAndNoTextMeansNoTooltip)
     inputs.isTooltipSuppressed = false;
     inputs.tooltip.clear();
     made.setInputs(inputs);
-    hover(made, false);
-    hover(made, true);
+    test::sendHover(made, false);
+    test::sendHover(made, true);
     advance(5);
     EXPECT_FALSE(made.tooltip().showsTooltip());
 }
