@@ -1,6 +1,9 @@
 #include "app/editor/EditorComponentHosts.h"
 
+#include "app/editor/EditorPreviewCoordinator.h"
+#include "app/editor/EditorWindowStore.h"
 #include "app/editor/ScopedFlag.h"
+#include "app/model/project/ProjectBundleError.h"
 
 namespace kestrovane {
 
@@ -34,5 +37,39 @@ void EditorViewModel::ComponentHosts::ImageTransform::commitTransform(const Imag
 }
 
 std::weak_ptr<void> EditorViewModel::ComponentHosts::ImageTransform::lifetime() const { return m_editor.weak_from_this(); }
+
+std::optional<Size> EditorViewModel::ComponentHosts::Look::sourcePixelSize() const { return *m_editor.sourcePixelSize; }
+
+Size EditorViewModel::ComponentHosts::Look::videoPixelSizeThroughCrop(Size source) const
+{
+    return sourcePixelSizeApplyingVideoCrop(source, m_editor.effectiveVideoCropRect());
+}
+
+bool EditorViewModel::ComponentHosts::Look::isPreviewMediaLoading() const { return m_editor.isPreviewMediaLoading(); }
+
+void EditorViewModel::ComponentHosts::Look::volumeDidChange() { m_editor.applyVolumeToPlayer(); }
+
+void EditorViewModel::ComponentHosts::Look::invalidatePreviewRender() { ++m_editor.previewRenderRevision; }
+
+void EditorViewModel::ComponentHosts::Look::setLookPreviewInteraction(bool active)
+{
+    auto& interactions = m_editor.previewCoordinator().activePreviewInteractions;
+    if (active)
+        interactions.insert(PreviewRefreshKind::look);
+    else
+        interactions.erase(PreviewRefreshKind::look);
+}
+
+// Without a window store there is no window whose session could hold the protection, as when the
+// session has no window.
+bool EditorViewModel::ComponentHosts::Look::protectAdditionalInput(const Url& url)
+{
+    const auto& services = m_editor.m_services;
+    if (!services.windowStore || services.windowStore->protectAdditionalInputURLs(m_editor.editorSessionID, { url }))
+        return true;
+    if (services.presentError)
+        services.presentError(ProjectBundleError::destinationInUse().errorDescription());
+    return false;
+}
 
 }

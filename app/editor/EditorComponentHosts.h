@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/look/EditorLook.h"
 #include "app/editor/screenshot/ScreenshotImageTransform.h"
 #include "app/editor/screenshot/ScreenshotTextRecognition.h"
 
@@ -40,14 +41,34 @@ struct EditorViewModel::ComponentHosts {
         EditorViewModel& m_editor;
     };
 
+    class Look final : public EditorLook::Host {
+    public:
+        explicit Look(EditorViewModel& editor)
+            : m_editor(editor)
+        {
+        }
+        std::optional<Size> sourcePixelSize() const override;
+        Size videoPixelSizeThroughCrop(Size source) const override;
+        bool isPreviewMediaLoading() const override;
+        void volumeDidChange() override;
+        void invalidatePreviewRender() override;
+        void setLookPreviewInteraction(bool active) override;
+        bool protectAdditionalInput(const Url&) override;
+
+    private:
+        EditorViewModel& m_editor;
+    };
+
     explicit ComponentHosts(EditorViewModel& editor)
         : textRecognition(editor)
         , imageTransform(editor)
+        , look(editor)
     {
     }
 
     TextRecognition textRecognition;
     ImageTransform imageTransform;
+    Look look;
 };
 
 }

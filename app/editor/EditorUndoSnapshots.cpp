@@ -1,16 +1,17 @@
 #include "app/editor/EditorUndoSnapshots.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/look/EditorLook.h"
 #include "app/editor/tools/AnnotationToolDefaults.h"
 
 namespace kestrovane {
 
 EditorStyleUndoSnapshot::EditorStyleUndoSnapshot(const EditorViewModel& editor)
-    : exportPreset(*editor.exportPreset)
+    : exportPreset(*editor.look().exportPreset())
     , lastExportPreset(editor.project->lastExportPreset)
     , look(editor.project->look)
-    , borderPreset(*editor.borderPreset)
-    , hasHandledBackgroundReveal(editor.hasHandledBackgroundReveal)
+    , borderPreset(*editor.look().borderPreset())
+    , hasHandledBackgroundReveal(editor.look().hasHandledBackgroundReveal())
 {
 }
 

@@ -9,6 +9,7 @@
 #include "app/editor/EditorTaskStore.h"
 #include "app/editor/EditorWindowStore.h"
 #include "app/editor/export/ExportOutputPathSlot.h"
+#include "app/editor/look/EditorLook.h"
 #include "app/editor/playback/PlaybackDisplayClock.h"
 #include "platform/playback/PreviewPlayer.h"
 #include "app/editor/TranscriptEditorSession.h"
@@ -65,10 +66,8 @@ std::shared_ptr<EditorViewModel> EditorViewModel::make(Project project, Uuid pro
 // preferences decide. No observer is installed yet, so none of these assignments runs one.
 EditorViewModel::EditorViewModel(Passkey, Project initialProject, Uuid saveQueueID, std::optional<Uuid> sessionID,
     bool useSavedPreferences, Services services)
-    : project(m_objectWillChange, normalizedProject(std::move(initialProject), *services.userDefaults))
-    , usesSavedPreferences(useSavedPreferences)
-    , projectSaveQueueID(saveQueueID)
-    , editorSessionID(sessionID.value_or(project->id))
+    : EditorCore(normalizedProject(std::move(initialProject), *services.userDefaults), saveQueueID, sessionID, useSavedPreferences,
+          services.mainExecutor)
     , m_services(std::move(services))
     , m_transcriptSession(std::make_shared<TranscriptEditorSession>())
     , m_pendingInputCommit(std::make_shared<EditorPendingInputCommit>())
@@ -88,12 +87,11 @@ EditorViewModel::EditorViewModel(Passkey, Project initialProject, Uuid saveQueue
           std::make_unique<ScreenshotImageTransform>(m_componentHosts->imageTransform, m_objectWillChange, m_services.mainExecutor))
     , m_playbackClock(std::make_unique<PlaybackDisplayClock>())
     , m_exportOutputPath(std::make_unique<ExportOutputPathSlot>())
+    , m_look(std::make_unique<EditorLook>(*this, m_componentHosts->look))
 {
     if (usesSavedPreferences)
         defaultVideoAnnotationEntrance.set(AppPreferences::videoAnnotationEntrance(*m_services.userDefaults));
-    synchronizeLastDeviceFrameSelectionFromProject();
     sourceImage.set(project->transientSourceImage);
-    cachedCustomBackgroundImage = customBackgroundImage(project->look);
     selectedSpeed.set(project->clips.empty() ? project->speedMultiplier : project->clips.front().speedMultiplier);
     takeExportSettings();
     applyVolumeToPlayer();
@@ -142,7 +140,7 @@ void EditorViewModel::takeExportSettings()
     if (usesSavedPreferences && current.mediaKind == MediaKind::video)
         saved = VideoExportDefaultsStore::load(*m_services.userDefaults);
 
-    exportPreset.set(current.lastExportPreset.value_or(ExportPreset::automatic));
+    m_look->exportPreset().set(current.lastExportPreset.value_or(ExportPreset::automatic));
     exportFormat.set(current.lastExportFormat.value_or(ExportFormat::mp4));
     exportVideoQualityPercent.set(current.lastExportVideoQualityPercent
             .value_or(saved && saved->videoQualityPercent ? *saved->videoQualityPercent : 70));
@@ -171,7 +169,7 @@ void EditorViewModel::completeConstruction(bool scheduleDeferredWindowCornerAnal
         cachedClickEvents = recording->visualClickEvents(true);
         cachedRawClickEvents = recording->clickEvents();
     }
-    synchronizeBorderPresetFromProject();
+    m_look->synchronizeBorderPresetFromProject();
     configurePendingEditRegistry();
     setupDirtyTracking();
     scheduleInitialAutoZoomAnalysisIfNeeded();
@@ -244,7 +242,7 @@ void EditorViewModel::projectDidChange(const Project& old)
     // Zoom planning must never follow a cursor track the project no longer holds.
     if (cachedCropRemappedCursorRecording && now.cursorRecording != old.cursorRecording)
         cachedCropRemappedCursorRecording.reset();
-    rememberActiveDeviceFrameSelection();
+    m_look->rememberActiveDeviceFrameSelection();
 }
 
 void EditorViewModel::recalculateTimelinePositions()
@@ -252,23 +250,11 @@ void EditorViewModel::recalculateTimelinePositions()
     updateProject([](Project& laidOut) { ClipTimelineLayout::normalizeTimelinePositions(laidOut); });
 }
 
-void EditorViewModel::updateProject(const std::function<void(Project&)>& change)
-{
-    Project changed = *project;
-    change(changed);
-    project.set(std::move(changed));
-}
-
 void EditorViewModel::writeClip(Uuid clipID, const std::function<void(Clip&)>& change)
 {
     if (!findClip(*project, clipID))
         return;
     updateProject([&](Project& changed) { change(*findClip(changed, clipID)); });
-}
-
-void EditorViewModel::stampUpdatedAt()
-{
-    updateProject([this](Project& changed) { changed.updatedAt = m_services.mainExecutor->clock().wallNow(); });
 }
 
 const Clip* EditorViewModel::findClip(const Project& in, Uuid clipID)
@@ -280,6 +266,13 @@ const Clip* EditorViewModel::findClip(const Project& in, Uuid clipID)
 Clip* EditorViewModel::findClip(Project& in, Uuid clipID)
 {
     return const_cast<Clip*>(findClip(std::as_const(in), clipID));
+}
+
+bool EditorViewModel::isPreviewMediaLoading() const
+{
+    if (project->mediaKind == MediaKind::screenshot)
+        return !*sourceImage && !*imageLoadError;
+    return !*hasCompletedInitialPreviewBootstrap && (!*isPlayerReady || !*isPreviewHostReady);
 }
 
 bool EditorViewModel::isVideoExportBusy() const

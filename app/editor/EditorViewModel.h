@@ -5,8 +5,8 @@
 #include "app/editor/AutomationExportPhase.h"
 #include "app/editor/AutomationExportReservation.h"
 #include "app/editor/AutoZoomAnalysis.h"
-#include "app/editor/BorderPreset.h"
-#include "app/editor/CanvasBackgroundFill.h"
+#include "app/editor/look/BorderPreset.h"
+#include "app/editor/look/CanvasBackgroundFill.h"
 #include "app/editor/CanvasClipboardItem.h"
 #include "app/model/captions/CaptionChangeResult.h"
 #include "app/model/captions/CaptionOperation.h"
@@ -17,7 +17,8 @@
 #include "app/editor/tools/DrawTool.h"
 #include "app/editor/EditorPendingEditRegistry.h"
 #include "app/editor/EditorSessionCoordinator.h"
-#include "app/editor/EditorSnapshotUndoKey.h"
+#include "app/editor/core/EditorCore.h"
+#include "app/editor/core/EditorSnapshotUndoKey.h"
 #include "app/editor/EditorTaskStore.h"
 #include "app/editor/EditorUndoManager.h"
 #include "app/editor/EditorUndoSnapshots.h"
@@ -31,8 +32,8 @@
 #include "app/editor/ImageExportRunSnapshot.h"
 #include "app/editor/PendingPlayerSeek.h"
 #include "app/editor/PlaybackIntent.h"
-#include "app/editor/PolishRecipe.h"
-#include "app/editor/PolishSnapshot.h"
+#include "app/editor/look/PolishRecipe.h"
+#include "app/editor/look/PolishSnapshot.h"
 #include "app/editor/PreviewItemBuild.h"
 #include "app/editor/PreviewStructureSignature.h"
 #include "app/editor/PreviewItemMaking.h"
@@ -129,6 +130,7 @@ struct CaptionAudioPosition;
 class DefaultsReading;
 class EditDraftAutosaver;
 class EditorPendingInputCommit;
+class EditorLook;
 class EditorPreviewCoordinator;
 class EditorWindowStore;
 class ExportOutputPathSlot;
@@ -160,7 +162,7 @@ struct VideoExportRunSnapshot;
 // Confined to the main thread, and always held by a shared pointer (make()): callbacks hold it weakly,
 // so the last release may happen on a worker. The destructor therefore only posts the teardown of the
 // main-thread objects to the main executor.
-class EditorViewModel : public std::enable_shared_from_this<EditorViewModel>, public EditDraftAutosaveSource {
+class EditorViewModel : public std::enable_shared_from_this<EditorViewModel>, public EditorCore, public EditDraftAutosaveSource {
 public:
     using PreviewStructureSignature = kestrovane::PreviewStructureSignature;
 
@@ -242,15 +244,7 @@ public:
     EditorViewModel(const EditorViewModel&) = delete;
     EditorViewModel& operator=(const EditorViewModel&) = delete;
 
-    // Announced before every change of a published property.
-    const Signal<>& objectWillChange() const { return m_objectWillChange; }
-
-private:
-    Signal<> m_objectWillChange;
-
-public:
-    // Project and playback position. Times are composition seconds unless said otherwise.
-    PublishedProperty<Project> project;
+    // Playback position. Times are composition seconds unless said otherwise.
     PublishedProperty<double> currentTime { m_objectWillChange, 0 };
     PublishedProperty<bool> isPlaying { m_objectWillChange, false };
     PublishedProperty<std::optional<Uuid>> selectedClipId { m_objectWillChange };
@@ -266,7 +260,6 @@ public:
 
     // Export sheet.
     PublishedProperty<bool> showExportSheet { m_objectWillChange, false };
-    PublishedProperty<ExportPreset> exportPreset { m_objectWillChange, ExportPreset::automatic };
     PublishedProperty<ExportFormat> exportFormat { m_objectWillChange, ExportFormat::mp4 };
     PublishedProperty<double> jpegQuality { m_objectWillChange, 0.85 };
     PublishedProperty<GIFLoopMode> gifLoopMode { m_objectWillChange, GIFLoopMode::infinite };
@@ -285,17 +278,6 @@ public:
     std::optional<VideoExportLease> automationVideoExportLease;
     std::uint64_t automationExportRunID = 0;
 
-    // Look.
-    PublishedProperty<std::vector<RGBAColor>> recommendedBackgrounds { m_objectWillChange };
-    PublishedProperty<std::vector<std::vector<RGBAColor>>> recommendedGradients { m_objectWillChange };
-    PublishedProperty<std::vector<CanvasMeshGradient>> recommendedMeshGradients { m_objectWillChange };
-    // Decoded once from the project's custom background file.
-    std::optional<QImage> cachedCustomBackgroundImage;
-    bool hasHandledBackgroundReveal = false;
-    // The device frame offered when a frame is switched on again.
-    DeviceFrameStyle lastDeviceFrameStyle = DeviceFrameStyle::macBook;
-    DeviceFrameColorway lastDeviceFrameColorway = DeviceFrameColorway::standard;
-    DeviceFrameOrientation lastDeviceFrameOrientation = DeviceFrameOrientation::portrait;
 
     // Draw tools, crop and mosaic. Setting a shape tool also remembers it in lastShapeTool.
     PublishedProperty<std::optional<DrawTool>> activeDrawTool { m_objectWillChange };
@@ -317,8 +299,6 @@ public:
     PublishedProperty<std::optional<Annotation>> videoLoupeDragPreview { m_objectWillChange };
     // The annotations of the selected lane chip; never together with a single selection.
     PublishedProperty<std::unordered_set<Uuid>> selectedVideoAnnotationChipMemberIDs { m_objectWillChange };
-    // Whether this editor reads the saved preferences and saves a changed default entrance.
-    const bool usesSavedPreferences;
     PublishedProperty<VideoAnnotationTiming::Entrance> defaultVideoAnnotationEntrance { m_objectWillChange,
         VideoAnnotationTiming::Entrance::automatic };
     PublishedProperty<bool> isVideoAnnotationMotionScopeShown { m_objectWillChange, false };
@@ -344,12 +324,8 @@ public:
     // Durations of the source media as measured, in seconds.
     std::optional<double> reconciledSourceDuration;
     std::optional<double> sourceMediaDurationSeconds;
-    PublishedProperty<BorderPreset> borderPreset { m_objectWillChange, BorderPreset::none };
-    std::optional<std::pair<double, double>> deviceFrameOffsetDragStart;
 
     // Saving and drafts.
-    const Uuid projectSaveQueueID;
-    const Uuid editorSessionID;
     PublishedProperty<std::optional<Url>> projectFileURL { m_objectWillChange };
     PublishedProperty<bool> needsSave { m_objectWillChange, false };
     std::uint64_t dirtyGeneration = 0;
@@ -438,6 +414,8 @@ public:
     const PlaybackDisplayClock& playbackClock() const { return *m_playbackClock; }
     ExportOutputPathSlot& exportOutputPath() { return *m_exportOutputPath; }
     const ExportOutputPathSlot& exportOutputPath() const { return *m_exportOutputPath; }
+    EditorLook& look() { return *m_look; }
+    const EditorLook& look() const { return *m_look; }
 
     // Undo availability, for the menus, the header controls and automation. Both are false during a
     // live trim or timing drag; edits not yet filed make Undo available and Redo not.
@@ -450,6 +428,8 @@ public:
     // are filed first, so they lie below it, and the step renews itself on every undo and redo.
     using EditorOperation = std::function<void(EditorViewModel&)>;
     void registerUndoRedo(const std::string& actionName, EditorOperation undo, EditorOperation redo);
+    // A component's step, run only while the editor lives.
+    void registerUndoRedo(const std::string& actionName, UndoOperation undo, UndoOperation redo) override;
     // Undo and redo as the menus, shortcuts and automation ask for them: pending edits are committed
     // first, and nothing is undone or redone when one cannot be. Each step is logged by its name.
     HistoryResult performUndo();
@@ -616,24 +596,6 @@ public:
     // Leaves crop editing without applying the rectangle being edited; records nothing.
     void cancelCropEditing();
 
-    // Device frame. Each change is a coalesced style step; offsets position overflowing content, −1…1.
-    void setDeviceFrameStyle(DeviceFrameStyle);
-    // Switches a mockup between its realistic and flat drawing; window styles and no frame have no look.
-    void setDeviceFrameLook(DeviceFrameLook);
-    void setDeviceFrameColorway(DeviceFrameColorway);
-    void setDeviceFrameOrientation(DeviceFrameOrientation);
-    void setDeviceFrameContentFit(DeviceFrameContentFit);
-    // Brings back the frame last shown, only while there is no frame.
-    void restoreLastDeviceFrameSelection();
-    DeviceFrameOrientation resolvedDeviceFrameOrientation() const;
-    DeviceFrameOffsetAvailability deviceFrameOffsetAvailability() const;
-    void beginDeviceFrameOffsetDrag();
-    void updateDeviceFrameContentOffset(double x, double y);
-    void endDeviceFrameOffsetDrag();
-    void nudgeDeviceFrameContentOffset(double deltaX, double deltaY);
-    void resetDeviceFrameContentOffset();
-    // Closes a live look edit at once as its own undo step.
-    void commitLookPreviewMutation();
 
     // The video annotation lane. Click previews: the playhead visits the click and returns afterwards.
     void beginVideoAnnotationClickPreview(const VideoAnnotationClickMarker&);
@@ -746,10 +708,6 @@ public:
     // A screenshot's "Duplicate" leaves the clipboard alone; a video duplicates in time instead.
     void duplicateSelectedCanvasAnnotation(const Point& offset);
 
-    // Look and device frame.
-    void synchronizeBorderPresetFromProject();
-    void rememberActiveDeviceFrameSelection();
-    void synchronizeLastDeviceFrameSelectionFromProject();
     void scheduleDeferredWindowCornerAnalysisIfNeeded();
 
     // Work that construction starts.
@@ -894,8 +852,10 @@ public:
     // By key text, under the group's latest name or its default one; a text that is no key does nothing.
     void flushSnapshotUndo(std::string_view key);
     // Files every pending group now, each as a step of its own, oldest latest change lowest.
-    void flushPendingEditorSnapshotUndos();
-    void flushPendingEditorSnapshotUndosClosingGroup();
+    void flushPendingEditorSnapshotUndos() override;
+    void flushPendingEditorSnapshotUndosClosingGroup() override;
+    // Applies the change; unless an undo or redo is applying, inside its group's burst.
+    void recordSnapshotUndo(EditorSnapshotUndoKey, const std::string& actionName, const std::function<void()>& change) override;
 
     // Runs the body as one undo step and answers its result. The user's pending changes are filed
     // first, below it; groups the body leaves pending are not. The zoom throttles are reset so that the
@@ -1092,75 +1052,8 @@ public:
     // process's shared one.
     std::shared_ptr<TranscriptionSetup> defaultTranscriptionSetup() const;
 
-    // Look setters. Each writes its fields, stamps the change and records it in its group's coalesced
-    // undo; a number or colour component that is not finite changes nothing and records nothing.
-    // Numbers out of range are clamped. Cursor and keystroke overlay:
-    void setCursorEnabled(bool);
-    void setCursorScale(double);
-    // Also switches the cursor off for the `none` style, on for any other.
-    void applyCursorStyleSelection(CursorStyle);
-    void setCursorMotionSmoothingEnabled(bool);
-    void setClickHighlightEnabled(bool);
-    void setKeystrokeOverlayEnabled(bool);
-    // A scale that is not finite reads as 1; the same scale again records nothing.
-    void setKeystrokeOverlayScale(double);
-    void removeKeystrokeRecording();
-    // The player follows at once, silent while the project is muted.
-    void setVolume(double);
-    // Background.
-    void setCanvasBackgroundMode(CanvasBackgroundMode);
-    void setCanvasBackground(const RGBAColor&);
-    void setCanvasGradientColors(const std::vector<RGBAColor>&);
-    void setCanvasGradientAngle(double degrees);
-    void applyLinearGradientBackground(const std::vector<RGBAColor>&);
-    void applyMeshGradientBackground(const CanvasMeshGradient&);
-    // Choosing a picture deselects the custom picture, also when it is the current picture.
-    void setCanvasBackgroundPreset(CanvasBackgroundPreset);
-    void setCanvasBackgroundBlurRadius(double);
-    // Custom background pictures. A picture becomes the selection only once it is protected as an input
-    // of this editor's session; when that is refused the user is told and nothing changes. A file that
-    // cannot be read is selected all the same, with no picture.
-    void setCanvasCustomBackgroundURL(const std::optional<Url>&);
-    void addCustomBackground(const Url&);
-    void selectCustomBackground(const Url&);
-    // Removing the selected picture selects the last one left, or none when that cannot be protected.
-    void removeCustomBackground(const Url&);
-    // Padding: at most the largest scale the project's frame or border leaves room for. A scale chosen by
-    // hand is never raised automatically afterwards.
-    void setCanvasScale(double);
-    // The one automatic padding of this editor, for the first background chosen for an unpadded project;
-    // answers whether it padded.
-    bool revealBackgroundPaddingIfNeeded();
-    // Shadow, corner and border. Making a shadow or border visible on an unpadded canvas pads it.
-    void setContentShadowEnabled(bool);
-    // Opacity 0 switches the shadow off; anything above switches it on.
-    void setContentShadowOpacity(double);
-    void setContentShadowRadius(double);
-    void setContentShadowOffsetY(double);
-    void setContentCornerRadius(double);
-    void setContentBorderEnabled(bool);
-    void setContentBorderStyle(ContentBorderStyle);
-    // A width that is not finite keeps the current one.
-    void setContentBorderWidth(double);
-    void setContentBorderColor(const RGBAColor&);
-    // The border's blend is its colour's alpha; one that is not finite keeps the current alpha.
-    double contentBorderBlend() const;
-    void setContentBorderBlend(double);
-    void applyBorderPreset(BorderPreset);
-
-    // What the preview reads of the look.
-    // The project's gradient colours when it has two or more, else its gradient preset's.
-    std::vector<RGBAColor> canvasGradientColors() const;
-    CanvasBackgroundFill canvasBackgroundFill() const;
-    // The picture behind the content in the picture modes: the selected custom picture (none when it
-    // cannot be read), else the background preset's picture.
-    std::optional<QImage> presetBackgroundNSImage() const;
-    bool hasCursorData() const;
+    // The media is still on its way to the preview: a screenshot's image, or a video's first preview.
     bool isPreviewMediaLoading() const;
-    bool shouldHideImageBasedCanvasBackgroundWhileLoading() const;
-
-    // One assignment of the project, so its change observer runs once for the whole change.
-    void updateProject(const std::function<void(Project&)>& change);
 
     // Mosaics. The mosaic settings are also the look of a video's mosaic annotations, kept in the project.
     void syncVideoMosaicLookToProject();
@@ -1331,27 +1224,6 @@ public:
     // before applying it. False on a screenshot, with nothing changed.
     bool applyHeadlessVideoCrop(std::optional<Rect> rect, std::optional<HeadlessCropRatio> ratio);
 
-    // Aspect, built-in looks and saved styles, each one undo step.
-    // Sets the export aspect in a coalesced "Aspect Ratio" step; nothing when already in place.
-    void applyAspectPreset(ExportPreset);
-    // The published export aspect, in a coalesced "Aspect Ratio" step; nothing when unchanged.
-    void setExportPreset(ExportPreset);
-    // Applies a built-in look as one "Polish" step; nothing is recorded when the look stays as it was.
-    void applyPolishPreset(CanvasPolishPreset);
-    // Applies a saved style as one "Style" step. Its custom picture must be protected as an input of this
-    // editor first; when that is refused the user is told and nothing changes.
-    void applyUserStylePreset(const UserStylePreset&);
-    // The first built-in look that applying now would leave exactly as the current look.
-    std::optional<CanvasPolishPreset> matchingBuiltInPolishPreset() const;
-    StylePresetSnapshot currentStylePresetSnapshot() const;
-    // The colour the looks are tinted from, taken from the suggestions for the picture.
-    RGBAColor polishBaseColor() const;
-    CanvasPolishBackgroundValue originalPolishBackground() const;
-    PolishRecipe polishRecipe(CanvasPolishPreset) const;
-    // Writes a recipe into the project; a window capture keeps its corner radius.
-    static void applyPolishRecipe(const PolishRecipe&, Project&);
-    // Writes a border preset's values into the look: for `none` only switches the border off.
-    static void applyBorderValues(BorderPreset, ProjectLook&);
 
 private:
     void applyVideoCrop();
@@ -1363,13 +1235,6 @@ private:
     void registerVideoCropUndoRedo(const std::optional<Rect>& old, const std::optional<Rect>& now, std::vector<ZoomSpan> oldZoomSpans,
         std::vector<ZoomSpan> newZoomSpans);
     static std::optional<Rect> remapMosaicRegion(const Rect& region, const Rect& cropRect);
-    static ProjectLook polishedLook(const PolishRecipe&, ProjectLook, bool isWindowCapture);
-    void applyPolishRecipe(const PolishRecipe&);
-    PolishSnapshot polishSnapshot() const;
-    void applyPolishSnapshot(const PolishSnapshot&);
-    void applyStylePresetSnapshot(const StylePresetSnapshot&);
-    // Puts back a look with its border preset, making room for a frame or outward border it brings.
-    void restoreLookState(const ProjectLook&, BorderPreset, bool hasHandledBackgroundReveal);
 
 private:
     struct Passkey { };
@@ -1381,30 +1246,14 @@ public:
 private:
     static Project normalizedProject(Project, const DefaultsReading&);
     void takeExportSettings();
-    static std::optional<QImage> customBackgroundImage(const ProjectLook&);
     void beginSnapshotUndo(EditorSnapshotUndoKey);
     void scheduleSnapshotUndo(EditorSnapshotUndoKey, const std::string& actionName);
-    // Applies the change; unless an undo or redo is applying, inside its group's burst.
-    void recordSnapshotUndo(EditorSnapshotUndoKey, const std::string& actionName, const std::function<void()>& change);
-    void stampUpdatedAt();
     void applyVolumeToPlayer();
-    // The look-setter pattern: the writes, then the stamp, inside the group's burst under the name.
-    void recordLookChange(EditorSnapshotUndoKey, std::string_view actionName, const std::function<void()>& writes);
-    void recordDeviceFrameChange(const std::function<void(ProjectLook&)>& writes, bool revealsPadding = false);
-    // The size of what the frame shows; none while the source size is unknown.
-    std::optional<Size> deviceFrameContentSize() const;
     static bool isUsableVideoCropRect(const Rect&);
     static CursorRecording cursorRecording(const CursorRecording&, const Rect& normalizedTo);
     static std::optional<std::vector<CameraKeyframe>> remappedFollowPathSamples(const ZoomSpan&, const ZoomSpan& sourceSpan,
         const CursorRecording* planningCursorRecording);
     ZoomSpan remappedZoomSpan(const ZoomSpan& source, const Rect& from, const Rect& to, const CursorRecording* planningCursorRecording) const;
-    // Pads an unpadded canvas for a visible shadow, border or frame.
-    void revealPaddingForDecoration();
-    void applyShadowDefaults();
-    // Selects the picture and decodes it; none clears both.
-    void writeCustomBackgroundSelection(const std::optional<Url>&);
-    // Asks the window store to protect the picture; a refusal is shown to the user.
-    bool protectCustomBackground(const Url&);
     EditorUndoSnapshot makeUndoSnapshot(EditorSnapshotUndoKey) const;
     void completeConstruction(bool scheduleDeferredWindowCornerAnalysis, bool bootstrapMedia);
     void trackChanges();
@@ -1516,8 +1365,6 @@ private:
     void restoreVideoAnnotationSelection(const VideoAnnotationSelection&);
     void restoreMosaicRegions(const std::vector<Rect>&);
     void registerMosaicRegionsUndo(std::string_view actionName, std::vector<Rect> before, std::vector<Rect> after);
-    // The background preset's picture, decoded once per preset rather than on every redraw.
-    mutable std::optional<std::pair<CanvasBackgroundPreset, std::optional<QImage>>> m_presetBackgroundPicture;
 
     // Window-corner measurement, and the end of a screenshot rotate or flip.
     static void finishWindowCornerAnalysis(const std::weak_ptr<EditorViewModel>&, const EditorTaskStore::Started&,
@@ -1549,6 +1396,7 @@ private:
     std::unique_ptr<ScreenshotImageTransform> m_imageTransform;
     std::unique_ptr<PlaybackDisplayClock> m_playbackClock;
     std::unique_ptr<ExportOutputPathSlot> m_exportOutputPath;
+    std::unique_ptr<EditorLook> m_look;
 
     // The export sheet's settings and what it reads from them: the format that fits the media kind,
     // the output file name, the pixel size of an exported image and the export profiles; the render plan

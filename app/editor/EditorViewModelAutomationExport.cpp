@@ -1,5 +1,6 @@
 #include "app/editor/EditorViewModel.h"
 
+#include "app/editor/look/EditorLook.h"
 #include "app/editor/AutomationExportError.h"
 #include "app/editor/VideoExportRunSnapshot.h"
 #include "app/editor/export/ExportOutputPathSlot.h"
@@ -138,7 +139,7 @@ std::uint64_t EditorViewModel::startAutomationImageExport(const Url& outputURL, 
     const std::uint64_t runID = reservation.runID;
     automationExportRunID = runID;
     automationExportPhase = { AutomationExportPhase::Exporting { 0 } };
-    if (!startImageExport(reservation.lease, snapshot, *exportPreset, *exportFormat, imageExportResolutionScaleForExport(), outputURL,
+    if (!startImageExport(reservation.lease, snapshot, *m_look->exportPreset(), *exportFormat, imageExportResolutionScaleForExport(), outputURL,
             outputPathLease, automationExportProgressHandler(runID), automationImageExportCompletion(runID, outputPathLease, snapshot))) {
         automationExportPhase = { AutomationExportPhase::Idle {} };
         throw AutomationExportError::alreadyExporting();

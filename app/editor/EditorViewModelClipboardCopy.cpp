@@ -1,5 +1,6 @@
 #include "app/editor/EditorViewModel.h"
 
+#include "app/editor/look/EditorLook.h"
 #include "app/editor/EditorClipboardPayload.h"
 #include "app/editor/EditorLogs.h"
 #include "app/editor/TemporaryClipboardCleanup.h"
@@ -118,7 +119,7 @@ bool EditorViewModel::copyToClipboard(SharedRecoveryProcessLease* sharedRecovery
     if (!file)
         return false;
     // The copy takes the sheet's aspect preset, but always PNG at scale 1.
-    const ExportPreset preset = *exportPreset;
+    const ExportPreset preset = *m_look->exportPreset();
     if (!startClipboardRender(*file, preset, sharedRecoveryProcessLease)) {
         // Nothing was committed at the file's location, so there is nothing to remove.
         showCopyFeedback(copyFailedFeedback);

@@ -2,6 +2,7 @@
 
 #include "app/editor/ScopedFlag.h"
 
+#include "app/editor/look/EditorLook.h"
 #include "app/editor/tools/AnnotationToolDefaults.h"
 #include "platform/exec/Clock.h"
 #include "platform/text/Localizer.h"
@@ -187,9 +188,9 @@ bool EditorViewModel::hasPendingEditorSnapshotUndo() const
 void EditorViewModel::applyStyleUndoSnapshot(const EditorStyleUndoSnapshot& snapshot)
 {
     ScopedFlag suppression(suppressPropertyUndo);
-    exportPreset.set(snapshot.exportPreset);
+    m_look->exportPreset().set(snapshot.exportPreset);
     updateProject([&](Project& changed) { changed.lastExportPreset = snapshot.lastExportPreset; });
-    restoreLookState(snapshot.look, snapshot.borderPreset, snapshot.hasHandledBackgroundReveal);
+    m_look->restoreLookState(snapshot.look, snapshot.borderPreset, snapshot.hasHandledBackgroundReveal);
     m_objectWillChange.emit();
 }
 

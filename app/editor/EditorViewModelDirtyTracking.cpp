@@ -1,6 +1,7 @@
 #include "app/editor/EditorViewModel.h"
 
 #include "app/editor/TranscriptEditorSession.h"
+#include "app/editor/look/EditorLook.h"
 #include "app/editor/tools/AnnotationToolDefaults.h"
 #include "app/storage/drafts/EditDraftAutosaver.h"
 #include "app/storage/package/ProjectSaveInputLeaseHandoff.h"
@@ -108,12 +109,10 @@ void EditorViewModel::applyDocumentSnapshot(const ProjectDocument& document)
     const bool paddingChanged = padded.ensureFramePadding(CanvasPaddingPolicy::RevealTrigger::frame);
     project.set(std::move(padded));
     cachedCropRemappedCursorRecording.reset();
-    hasHandledBackgroundReveal = paddingChanged || project->hasActiveFrame();
+    const bool hasHandledBackgroundReveal = paddingChanged || project->hasActiveFrame();
 
     applyEditorState(document.editorState);
-    cachedCustomBackgroundImage = customBackgroundImage(project->look);
-    synchronizeLastDeviceFrameSelectionFromProject();
-    synchronizeBorderPresetFromProject();
+    m_look->adoptDocumentLook(hasHandledBackgroundReveal);
     if (!mosaicRegions->empty())
         updatePixelatedImage();
     if (m_editDraftAutosaver)

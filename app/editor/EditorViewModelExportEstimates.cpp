@@ -1,5 +1,6 @@
 #include "app/editor/EditorViewModel.h"
 
+#include "app/editor/look/EditorLook.h"
 #include "app/model/export/ExportEncoding.h"
 #include "app/model/look/DeviceFrameMetrics.h"
 #include "app/model/project/VideoExportGeometry.h"
@@ -99,12 +100,12 @@ std::optional<VideoExportRenderPlan> EditorViewModel::videoExportRenderPlan(Expo
     const ProjectLook& look = current.look;
     VideoExportRenderPlan plan;
     plan.croppedRawSourceSize = VideoExportGeometry::sourcePixelSize(*source, current);
-    plan.resolutionScale = VideoExportGeometry::clampedVideoExportResolutionScale(plan.croppedRawSourceSize, *exportPreset,
+    plan.resolutionScale = VideoExportGeometry::clampedVideoExportResolutionScale(plan.croppedRawSourceSize, *m_look->exportPreset(),
         scaleFactor(resolution), look.canvasScale, look.deviceFrameStyle, look.deviceFrameOrientation);
     plan.scaledRenderSourceSize = scaledSize(plan.croppedRawSourceSize, plan.resolutionScale);
     plan.scaledRawSourceSize = scaledSize(*source, plan.resolutionScale);
-    if (*exportPreset != ExportPreset::automatic) {
-        plan.renderSize = VideoExportGeometry::calculateRenderSize(plan.scaledRenderSourceSize, *exportPreset);
+    if (*m_look->exportPreset() != ExportPreset::automatic) {
+        plan.renderSize = VideoExportGeometry::calculateRenderSize(plan.scaledRenderSourceSize, *m_look->exportPreset());
         return plan;
     }
     // A device frame is laid out at its native size, with no canvas scale of its own.

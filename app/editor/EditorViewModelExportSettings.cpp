@@ -1,5 +1,6 @@
 #include "app/editor/EditorViewModel.h"
 
+#include "app/editor/look/EditorLook.h"
 #include "app/model/export/ExportEncoding.h"
 #include "app/model/project/VideoExportGeometry.h"
 #include "platform/defaults/UserDefaults.h"
@@ -128,7 +129,7 @@ std::optional<Size> EditorViewModel::baseImageRenderSize() const
     const auto source = *sourcePixelSize;
     if (!source)
         return std::nullopt;
-    const Size base = imageRenderSize(*source, *exportPreset);
+    const Size base = imageRenderSize(*source, *m_look->exportPreset());
     if (!(base.width > 0))
         return std::nullopt;
     return base;
@@ -155,7 +156,7 @@ double EditorViewModel::imageExportResolutionScaleForExport() const
 // scaled source.
 Size EditorViewModel::exportedImageSize(double scale) const
 {
-    return imageRenderSize(scaledSize(sourcePixelSize->value_or(Size {}), scale), *exportPreset);
+    return imageRenderSize(scaledSize(sourcePixelSize->value_or(Size {}), scale), *m_look->exportPreset());
 }
 
 std::optional<Size> EditorViewModel::imageExportedPixelSize(ImageExportScalePreset preset) const

@@ -1,10 +1,12 @@
 #include "app/editor/EditorViewModel.h"
 
+#include "app/editor/look/EditorLook.h"
+
 namespace kestrovane {
 
 VideoExportDefaultsBaseline EditorViewModel::currentVideoExportDefaultsBaseline() const
 {
-    return { *exportPreset, *exportFormat, *exportResolution, *exportVideoQualityPercent, *exportGifQualityPercent };
+    return { *m_look->exportPreset(), *exportFormat, *exportResolution, *exportVideoQualityPercent, *exportGifQualityPercent };
 }
 
 void EditorViewModel::markExportSheetSettingsEdited(const std::set<VideoExportDefaultField>& fields, std::optional<Uuid> sessionID)

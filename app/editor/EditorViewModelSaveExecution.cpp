@@ -1,6 +1,7 @@
 #include "app/editor/EditorViewModel.h"
 
 #include "app/editor/EditorWindowStore.h"
+#include "app/editor/look/EditorLook.h"
 #include "platform/error/ErrorDescription.h"
 #include "app/model/project/ProjectBundleError.h"
 #include "app/recovery/TemporaryRecordingStore.h"
@@ -202,10 +203,8 @@ void EditorViewModel::updateProjectURLsForBundle(const ProjectBundleIO::SavedBun
     if (const auto inUse = project->look.canvasCustomBackgroundURL) {
         const auto rewritten = rewrittenBackgroundURL(*inUse, installedCopies, newSources);
         updateProject([&](Project& changed) { changed.look.canvasCustomBackgroundURL = rewritten; });
-        cachedCustomBackgroundImage = customBackgroundImage(project->look);
-    } else {
-        cachedCustomBackgroundImage.reset();
     }
+    m_look->reloadCustomBackgroundImage();
 
     std::unordered_set<Url> liveURLs;
     for (const auto& background : project->look.canvasCustomBackgroundURLs)

@@ -22,6 +22,12 @@ void EditorViewModel::registerUndoRedo(const std::string& actionName, EditorOper
     m_objectWillChange.emit();
 }
 
+void EditorViewModel::registerUndoRedo(const std::string& actionName, UndoOperation undo, UndoOperation redo)
+{
+    registerUndoRedo(actionName, EditorOperation([undo](EditorViewModel&) { undo(); }),
+        EditorOperation([redo](EditorViewModel&) { redo(); }));
+}
+
 namespace {
 
 // Created on first use; only Undo and Redo write to it.

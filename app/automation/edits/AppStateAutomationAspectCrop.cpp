@@ -1,6 +1,7 @@
 #include "app/automation/AppStateAutomation.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/look/EditorLook.h"
 #include "contract/AutomationMCPToolSchemas.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/text/NumberText.h"
@@ -135,7 +136,7 @@ AutomationProjectInfo AppStateAutomation::automationSetAspect(const std::optiona
     const auto preset = automationAspectPreset(received);
     if (automationAspectFit(fitText) == AutomationAspectFit::contain) {
         editor.performAsSingleUndoStep([&] {
-            editor.applyAspectPreset(preset);
+            editor.look().applyAspectPreset(preset);
             fileCoalescedChangesNow(editor);
         });
         return automationProjectInfo(editor);
@@ -154,7 +155,7 @@ AutomationProjectInfo AppStateAutomation::automationSetAspect(const std::optiona
                                                  "alone and send edit.crop yourself");
     editor.performAsSingleUndoStep([&] {
         editor.applyHeadlessVideoCrop(std::nullopt, HeadlessCropRatio::fixed(*ratio));
-        editor.applyAspectPreset(preset);
+        editor.look().applyAspectPreset(preset);
         fileCoalescedChangesNow(editor);
     });
     return automationProjectInfo(editor);

@@ -1,6 +1,7 @@
 #include "app/automation/AppStateAutomation.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/look/EditorLook.h"
 #include "contract/AutomationMCPToolSchemas.h"
 #include "platform/text/TextTrimming.h"
 #include "platform/text/UnicodeCaseMapping.h"
@@ -39,7 +40,7 @@ void requireRecordedCursor(const EditorViewModel& editor)
     if (editor.project->mediaKind != MediaKind::video)
         throw AutomationCommandError::editFailed(
             "edit.cursor needs a video project; this is a screenshot project. A screenshot has no recorded cursor to draw");
-    if (!editor.hasCursorData())
+    if (!editor.look().hasCursorData())
         throw AutomationCommandError::editFailed("this recording has no cursor track, so there is no cursor to show, restyle or resize: the "
                                                  "positions are captured while recording, and a project without them renders no cursor "
                                                  "whatever these settings say");
@@ -83,11 +84,11 @@ AutomationProjectInfo AppStateAutomation::automationSetCursor(const AutomationCu
         style = CursorStyle::defaultArrow;
     automationPerformCursorEdit(editor, [&] {
         if (style)
-            editor.applyCursorStyleSelection(*style);
+            editor.look().applyCursorStyleSelection(*style);
         if (request.visible)
-            editor.setCursorEnabled(*request.visible);
+            editor.look().setCursorEnabled(*request.visible);
         if (request.scale)
-            editor.setCursorScale(*request.scale);
+            editor.look().setCursorScale(*request.scale);
     });
     return automationProjectInfo(editor);
 }

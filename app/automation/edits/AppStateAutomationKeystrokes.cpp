@@ -1,6 +1,7 @@
 #include "app/automation/AppStateAutomation.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/look/EditorLook.h"
 
 #include <cmath>
 
@@ -27,9 +28,9 @@ AutomationProjectInfo AppStateAutomation::automationSetKeystrokes(const Automati
     automationRequireRecordedKeystrokes(editor);
     editor.performAsSingleUndoStep([&] {
         if (request.visible && *request.visible != editor.project->keystrokeOverlayEnabled)
-            editor.setKeystrokeOverlayEnabled(*request.visible);
+            editor.look().setKeystrokeOverlayEnabled(*request.visible);
         if (request.scale)
-            editor.setKeystrokeOverlayScale(*request.scale);
+            editor.look().setKeystrokeOverlayScale(*request.scale);
         // The setters file their change after the editor's usual delay; filing it now keeps it inside
         // this step rather than as one of its own later.
         editor.flushPendingEditorSnapshotUndos();

@@ -1,7 +1,8 @@
 #include "app/automation/AppStateAutomation.h"
 
-#include "app/editor/BorderPreset.h"
+#include "app/editor/look/BorderPreset.h"
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/look/EditorLook.h"
 #include "app/model/look/CanvasPolishPreset.h"
 #include "app/model/presets/UserStylePreset.h"
 #include "platform/json/EnumRawValues.h"
@@ -94,10 +95,10 @@ BackgroundChoice backgroundChoice(const std::optional<std::string>& color, std::
     if (color)
         return AppStateAutomation::automationHexColor(*color);
     if (meshIndex) {
-        const auto& meshes = *editor.recommendedMeshGradients;
+        const auto& meshes = *editor.look().recommendedMeshGradients();
         return meshes[AppStateAutomation::automationRecommendedIndex(*meshIndex, meshes.size(), "mesh", "mesh backgrounds")];
     }
-    const auto& gradients = *editor.recommendedGradients;
+    const auto& gradients = *editor.look().recommendedGradients();
     return gradients[AppStateAutomation::automationRecommendedIndex(*gradientIndex, gradients.size(), "gradient", "gradient backgrounds")];
 }
 
@@ -107,16 +108,16 @@ void applyBackground(EditorViewModel& editor, const BackgroundChoice& choice)
         [&](const auto& value) {
             using Value = std::decay_t<decltype(value)>;
             if constexpr (std::is_same_v<Value, RGBAColor>) {
-                editor.setCanvasBackgroundMode(CanvasBackgroundMode::solid);
-                editor.setCanvasBackground(value);
+                editor.look().setCanvasBackgroundMode(CanvasBackgroundMode::solid);
+                editor.look().setCanvasBackground(value);
             } else if constexpr (std::is_same_v<Value, CanvasMeshGradient>) {
-                editor.applyMeshGradientBackground(value);
+                editor.look().applyMeshGradientBackground(value);
             } else {
-                editor.applyLinearGradientBackground(value);
+                editor.look().applyLinearGradientBackground(value);
             }
         },
         choice);
-    editor.revealBackgroundPaddingIfNeeded();
+    editor.look().revealBackgroundPaddingIfNeeded();
 }
 
 }
@@ -143,13 +144,13 @@ AutomationProjectInfo AppStateAutomation::automationApplyStyle(std::string_view 
 {
     const auto id = automationStyleIdentifier(preset, "preset");
     if (const auto builtIn = caseIgnoringMatch<CanvasPolishPreset>(id)) {
-        automationPerformStyleEdit(editor, [&] { editor.applyPolishPreset(*builtIn); });
+        automationPerformStyleEdit(editor, [&] { editor.look().applyPolishPreset(*builtIn); });
         return automationProjectInfo(editor);
     }
     const auto* chosen = chosenSavedStyle(id, savedPresets);
     if (!chosen)
         throw AutomationCommandError::editFailed(automationUnknownStyleMessage(id, savedPresets));
-    automationPerformStyleEdit(editor, [&] { editor.applyUserStylePreset(*chosen); });
+    automationPerformStyleEdit(editor, [&] { editor.look().applyUserStylePreset(*chosen); });
     return automationProjectInfo(editor);
 }
 
@@ -201,7 +202,7 @@ void AppStateAutomation::automationSetBorder(const std::string& preset, ProjectC
         const auto border = caseIgnoringMatch<BorderPreset>(id);
         if (!border)
             throw AutomationCommandError::editFailed("unknown border preset: " + id + " (expected one of: " + joinedRawValues<BorderPreset>(", ") + ")");
-        automationPerformStyleEdit(editor, [&] { editor.applyBorderPreset(*border); });
+        automationPerformStyleEdit(editor, [&] { editor.look().applyBorderPreset(*border); });
         return automationProjectInfo(editor);
     }, std::move(completion));
 }
@@ -229,17 +230,17 @@ void AppStateAutomation::automationSetLook(std::optional<double> padding, std::o
         // the padding last of all.
         automationPerformStyleEdit(editor, [&] {
             if (cornerRadius)
-                editor.setContentCornerRadius(*cornerRadius);
+                editor.look().setContentCornerRadius(*cornerRadius);
             if (shadowOpacity)
-                editor.setContentShadowOpacity(*shadowOpacity);
+                editor.look().setContentShadowOpacity(*shadowOpacity);
             if (shadowRadius)
-                editor.setContentShadowRadius(*shadowRadius);
+                editor.look().setContentShadowRadius(*shadowRadius);
             if (shadowOffsetY)
-                editor.setContentShadowOffsetY(*shadowOffsetY);
+                editor.look().setContentShadowOffsetY(*shadowOffsetY);
             if (shadow)
-                editor.setContentShadowEnabled(*shadow);
+                editor.look().setContentShadowEnabled(*shadow);
             if (padding)
-                editor.setCanvasScale(1 - *padding);
+                editor.look().setCanvasScale(1 - *padding);
         });
         return automationProjectInfo(editor);
     }, std::move(completion));

@@ -1,7 +1,8 @@
 #include "app/automation/AppStateAutomation.h"
 
-#include "app/editor/BorderPreset.h"
+#include "app/editor/look/BorderPreset.h"
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/look/EditorLook.h"
 #include "app/model/look/CanvasPolishPreset.h"
 #include "app/model/presets/UserStylePreset.h"
 #include "platform/json/EnumRawValues.h"
@@ -37,8 +38,8 @@ AutomationStyleOptions AppStateAutomation::automationStyleOptions(const std::vec
     for (const auto& entry : EnumRawValues<BorderPreset>::cases)
         options.borderPresets.emplace_back(entry.rawValue);
     if (editor) {
-        options.recommendedMeshCount = static_cast<std::int64_t>(editor->recommendedMeshGradients->size());
-        options.recommendedGradientCount = static_cast<std::int64_t>(editor->recommendedGradients->size());
+        options.recommendedMeshCount = static_cast<std::int64_t>(editor->look().recommendedMeshGradients()->size());
+        options.recommendedGradientCount = static_cast<std::int64_t>(editor->look().recommendedGradients()->size());
     }
     return options;
 }

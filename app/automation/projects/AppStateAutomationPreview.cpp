@@ -3,6 +3,7 @@
 #include "app/automation/ledgers/AutomationPreviewRenderer.h"
 #include "app/automation/ledgers/AutomationPreviewTasks.h"
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/look/EditorLook.h"
 #include "app/model/look/WindowScreenshotGeometry.h"
 #include "app/state/automation/AutomationPreviewFrameRendering.h"
 #include "app/state/windows/EditorWindowStoring.h"
@@ -121,7 +122,7 @@ void renderScreenshotFrame(const std::shared_ptr<PreviewRun>& run, FrameCompleti
         return fail(completion,
             Failure("preview_source_unavailable", "the screenshot's image is not loaded yet; inspect this project again in a moment"));
     AutomationPreviewFrameRendering::ScreenshotCopies copies { editor->project.get(), *image, editor->mosaicRegions.get(),
-        editor->mosaicBlockSize.get(), editor->mosaicStyle.get(), editor->exportPreset.get() };
+        editor->mosaicBlockSize.get(), editor->mosaicStyle.get(), editor->look().exportPreset().get() };
     renderOffMain(
         *state,
         [rendering = run->rendering, copies = std::move(copies), maxWidth = run->maxWidth](std::stop_token) mutable {
@@ -169,7 +170,7 @@ void renderVideoCandidate(const std::shared_ptr<PreviewRun>& run, std::shared_pt
 void renderVideoFrame(const std::shared_ptr<PreviewRun>& run, const EditorViewModel& editor, std::optional<double> requestedTime,
     FrameCompletion completion)
 {
-    auto candidates = std::make_shared<VideoCandidates>(VideoCandidates { editor.project.get(), editor.exportPreset.get(), 0, {} });
+    auto candidates = std::make_shared<VideoCandidates>(VideoCandidates { editor.project.get(), editor.look().exportPreset().get(), 0, {} });
     candidates->duration = timelineDuration(candidates->project);
     const double first = firstPreviewTime(requestedTime, candidates->duration);
     candidates->times.push_back(first);

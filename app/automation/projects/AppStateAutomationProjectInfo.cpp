@@ -1,6 +1,7 @@
 #include "app/automation/AppStateAutomation.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/look/EditorLook.h"
 #include "app/model/timeline/SourceDisplayMap.h"
 #include "app/transcription/TranscriptionSetup.h"
 #include "contract/AutomationWireTimestamp.h"
@@ -110,11 +111,11 @@ AutomationProjectInfo AppStateAutomation::automationProjectInfo(EditorViewModel&
     describeZoomSpans(project, info);
     if (auto crop = editor.effectiveVideoCropRect(); crop && isVideo)
         info.crop = automationStandardizedRect(*crop);
-    info.aspect = std::string(rawValue(*editor.exportPreset));
+    info.aspect = std::string(rawValue(*editor.look().exportPreset()));
     info.style = automationStyleInfo(editor);
     if (isVideo)
         info.cursor = Info::CursorInfo { project.cursorEnabled, std::string(rawValue(project.cursorStyle)), std::clamp(project.cursorScale, 0.5, 4.0),
-            editor.hasCursorData() };
+            editor.look().hasCursorData() };
     info.exportInfo = automationExportInfo(editor);
     info.mosaic = automationMosaicInfos(editor);
     info.markers = markerInfos(project.markers);

@@ -1,7 +1,8 @@
 #include "app/automation/AppStateAutomation.h"
 
-#include "app/editor/BorderPreset.h"
+#include "app/editor/look/BorderPreset.h"
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/look/EditorLook.h"
 #include "app/model/look/CanvasBackground.h"
 
 namespace kestrovane {
@@ -56,8 +57,8 @@ AutomationProjectInfo::StyleInfo AppStateAutomation::automationStyleInfo(const E
     const ProjectLook& look = project.look;
     AutomationProjectInfo::StyleInfo style;
     style.background = automationBackgroundInfo(project);
-    style.border = std::string(rawValue(*editor.borderPreset));
-    if (auto preset = editor.matchingBuiltInPolishPreset())
+    style.border = std::string(rawValue(*editor.look().borderPreset()));
+    if (auto preset = editor.look().matchingBuiltInPolishPreset())
         style.polishPreset = std::string(rawValue(*preset));
     style.canvasScale = look.canvasScale;
     style.padding = 1 - look.canvasScale;

@@ -1,4 +1,5 @@
 #include "app/automation/tests/AutomationEditRefusal.h"
+#include "app/editor/look/EditorLook.h"
 
 #include <functional>
 #include <string>
@@ -71,9 +72,9 @@ TEST(AppStateAutomationEditSteps, ACoalescingLookChangeIsFiledInsideTheStepAsOne
         const Project before = *editor.project;
         // One command that changes the cursor twice and the padding once.
         step(editor, [&] {
-            editor.setCursorScale(2);
-            editor.applyCursorStyleSelection(CursorStyle::circle);
-            editor.setCanvasScale(0.8);
+            editor.look().setCursorScale(2);
+            editor.look().applyCursorStyleSelection(CursorStyle::circle);
+            editor.look().setCanvasScale(0.8);
         });
         // Nothing waits for the setters' pause: the entry is already there when the reply is built.
         EXPECT_FALSE(editor.hasPendingEditorSnapshotUndo());
@@ -96,9 +97,9 @@ TEST(AppStateAutomationEditSteps, AnInteractiveChangeStillPendingIsFiledBelowThe
     AutomationEditingFixture fixture;
     EditorViewModel& editor = *fixture.editor;
     const double scaleBefore = editor.project->cursorScale;
-    editor.setCursorScale(3);
+    editor.look().setCursorScale(3);
     ASSERT_TRUE(editor.hasPendingEditorSnapshotUndo());
-    AppStateAutomation::automationPerformCursorEdit(editor, [&] { editor.applyCursorStyleSelection(CursorStyle::dot); });
+    AppStateAutomation::automationPerformCursorEdit(editor, [&] { editor.look().applyCursorStyleSelection(CursorStyle::dot); });
     EXPECT_FALSE(editor.hasPendingEditorSnapshotUndo());
     ASSERT_TRUE(editor.performUndo());
     EXPECT_EQ(editor.project->cursorScale, 3);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/editor/EditorWindowStore.h"
+#include "app/editor/look/EditorLook.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/storage/tests/ProjectBundleTestSupport.h"
 #include "tests/support/TemporaryDirectory.h"
@@ -76,7 +77,7 @@ struct BackgroundFixture {
 
     int cachedWidth(const EditorViewModel& editor) const
     {
-        return editor.cachedCustomBackgroundImage ? editor.cachedCustomBackgroundImage->width() : 0;
+        return editor.look().cachedCustomBackgroundImage() ? editor.look().cachedCustomBackgroundImage()->width() : 0;
     }
 };
 

@@ -1,4 +1,5 @@
 #include "app/editor/EditorUndoSnapshots.h"
+#include "app/editor/look/EditorLook.h"
 #include "app/editor/tests/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -48,9 +49,10 @@ TEST(EditorUndoSnapshots, StyleTakesTheEditorsLookAndComparesEveryField)
 {
     EditorSurroundings surroundings;
     const auto editor = surroundings.open();
-    editor->exportPreset.set(ExportPreset::square1x1);
-    editor->borderPreset.set(BorderPreset::matte);
-    editor->hasHandledBackgroundReveal = true;
+    editor->look().exportPreset().set(ExportPreset::square1x1);
+    editor->look().borderPreset().set(BorderPreset::matte);
+    // Spends the one automatic padding; the canvas scale is set below.
+    editor->look().revealBackgroundPaddingIfNeeded();
     Project project = *editor->project;
     project.lastExportPreset = ExportPreset::tall3x4;
     project.look.canvasScale = 0.8;

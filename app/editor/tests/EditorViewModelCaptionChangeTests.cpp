@@ -1,4 +1,5 @@
 #include "app/editor/TranscriptEditorSession.h"
+#include "app/editor/look/EditorLook.h"
 #include "app/editor/tests/CaptionEditorTestSupport.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/tests/TranscriptGenerationTestSupport.h"
@@ -326,7 +327,7 @@ TEST(EditorViewModelCaptionChanges, PendingTextAndLookChangesAreFiledFirstAsThei
     CaptionEditor captions(typed);
     auto& editor = *captions.editor;
     captions.session.captionTextEdit = CaptionTextEdit { editor.project->id, captions.captionID(1), before, typed };
-    editor.setVolume(0.3);
+    editor.look().setVolume(0.3);
     ASSERT_TRUE(editor.hasPendingEditorSnapshotUndo());
 
     EXPECT_TRUE(editor.applyCaptionsEnabled(true));

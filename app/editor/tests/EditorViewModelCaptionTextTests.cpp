@@ -1,3 +1,4 @@
+#include "app/editor/look/EditorLook.h"
 #include "app/editor/tests/CaptionEditorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +78,7 @@ TEST(EditorViewModelCaptionText, AnotherCaptionOrAnotherStepFilesThePendingTextF
 TEST(EditorViewModelCaptionText, PendingSettingChangesAreFiledBeforeTheText)
 {
     CaptionEditor captions;
-    captions.editor->setVolume(0.3);
+    captions.editor->look().setVolume(0.3);
     EXPECT_TRUE(type(captions, 0, "Hi"));
     EXPECT_FALSE(captions.editor->hasPendingEditorSnapshotUndo());
     wait(captions, 0.61);

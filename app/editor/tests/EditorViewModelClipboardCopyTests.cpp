@@ -1,3 +1,4 @@
+#include "app/editor/look/EditorLook.h"
 #include "app/editor/tests/RecordingExporters.h"
 #include "app/editor/screenshot/tests/TextRecognitionTestSupport.h"
 #include "platform/fs/TemporaryClipboardFolder.h"
@@ -101,7 +102,7 @@ TEST(EditorViewModelClipboardCopy, ACopyPutsThePngTiffAndFileOnTheClipboard)
     ClipboardSurroundings surroundings;
     auto editor = surroundings.open();
     editor->exportFormat.set(ExportFormat::jpeg);
-    editor->exportPreset.set(ExportPreset::square1x1);
+    editor->look().exportPreset().set(ExportPreset::square1x1);
 
     ASSERT_TRUE(editor->copyToClipboard(nullptr));
     EXPECT_TRUE(*editor->isCopyingToClipboard);

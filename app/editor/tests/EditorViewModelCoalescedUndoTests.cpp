@@ -1,3 +1,4 @@
+#include "app/editor/look/EditorLook.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/tools/AnnotationToolDefaults.h"
 #include "app/model/coding/DefaultsJsonRecord.h"
@@ -176,11 +177,11 @@ TEST(EditorViewModelCoalescedUndo, StyleApplyMakesRoomForARestoredFrame)
         editor->applyStyleUndoSnapshot(snapshot);
 
         EXPECT_DOUBLE_EQ(editor->project->look.canvasScale, testCase.expectsReveal ? safe : testCase.canvasScale);
-        EXPECT_EQ(editor->hasHandledBackgroundReveal, testCase.expectsReveal);
+        EXPECT_EQ(editor->look().hasHandledBackgroundReveal(), testCase.expectsReveal);
         EXPECT_EQ(editor->project->look.deviceFrameStyle, testCase.frame);
-        EXPECT_EQ(*editor->exportPreset, ExportPreset::vertical9x16);
+        EXPECT_EQ(*editor->look().exportPreset(), ExportPreset::vertical9x16);
         EXPECT_EQ(editor->project->lastExportPreset, ExportPreset::vertical9x16);
-        EXPECT_EQ(*editor->borderPreset, BorderPreset::hairline);
+        EXPECT_EQ(*editor->look().borderPreset(), BorderPreset::hairline);
         EXPECT_EQ(editor->previewRenderRevision, revision + 1);
         EXPECT_EQ(editor->project->updatedAt, surroundings.clock.wallNow());
         EXPECT_FALSE(editor->suppressPropertyUndo);
@@ -196,6 +197,8 @@ TEST(EditorViewModelCoalescedUndo, StyleApplyReloadsTheCustomBackgroundImage)
     QImage image(7, 5, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::red);
     ASSERT_TRUE(image.save(QString::fromStdString(picture.string())));
+    const auto stalePicture = surroundings.preferences.folder / "stale.png";
+    ASSERT_TRUE(QImage(1, 1, QImage::Format_ARGB32_Premultiplied).save(QString::fromStdString(stalePicture.string())));
     struct Case {
         const char* name;
         std::optional<Url> url;
@@ -210,13 +213,15 @@ TEST(EditorViewModelCoalescedUndo, StyleApplyReloadsTheCustomBackgroundImage)
         SCOPED_TRACE(testCase.name);
         EditorStyleUndoSnapshot snapshot(*editor);
         snapshot.look.canvasCustomBackgroundURL = testCase.url;
-        editor->cachedCustomBackgroundImage = QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
+        // A picture of another width in the cache, which the snapshot's must replace.
+        editor->look().setCanvasCustomBackgroundURL(Url::fileUrl(stalePicture.string()));
+        ASSERT_EQ(editor->look().cachedCustomBackgroundImage()->width(), 1);
 
         editor->applyStyleUndoSnapshot(snapshot);
 
-        ASSERT_EQ(editor->cachedCustomBackgroundImage.has_value(), testCase.width.has_value());
+        ASSERT_EQ(editor->look().cachedCustomBackgroundImage().has_value(), testCase.width.has_value());
         if (testCase.width)
-            EXPECT_EQ(editor->cachedCustomBackgroundImage->width(), *testCase.width);
+            EXPECT_EQ(editor->look().cachedCustomBackgroundImage()->width(), *testCase.width);
     }
 }
 
@@ -325,7 +330,7 @@ TEST(EditorViewModelCoalescedUndo, ABurstOfChangesIsOneStep)
     const auto editor = surroundings.open();
     const double before = editor->project->look.canvasBackgroundBlurRadius;
     for (int change = 1; change <= 20; ++change) {
-        editor->setCanvasBackgroundBlurRadius(change * 5);
+        editor->look().setCanvasBackgroundBlurRadius(change * 5);
         settle(surroundings, 0.1);
     }
     EXPECT_FALSE(editor->undoManager().canUndo());
@@ -358,11 +363,11 @@ TEST(EditorViewModelCoalescedUndo, ABurstFilesAStepOnlyWhenTheStateChanged)
     const Case cases[] = {
         { "changed and changed back", [](EditorViewModel& editor) {
              const double scale = editor.project->cursorScale;
-             editor.setCursorScale(3);
-             editor.setCursorScale(scale);
+             editor.look().setCursorScale(3);
+             editor.look().setCursorScale(scale);
          },
             false },
-        { "changed", [](EditorViewModel& editor) { editor.setCursorScale(3); }, true },
+        { "changed", [](EditorViewModel& editor) { editor.look().setCursorScale(3); }, true },
         { "not a number throughout", [](EditorViewModel& editor) {
              editProject(editor, [](Project& project) { project.cursorScale = std::nan(""); });
              editor.beginCursorSnapshotUndo();
@@ -388,7 +393,7 @@ TEST(EditorViewModelCoalescedUndo, ATimerAfterTheEditorWasReleasedDoesNothing)
     EditorSurroundings surroundings;
     auto editor = surroundings.open();
     std::weak_ptr<EditorViewModel> weakEditor = editor;
-    editor->setVolume(0.2);
+    editor->look().setVolume(0.2);
     editor.reset();
     EXPECT_TRUE(weakEditor.expired());
 
@@ -406,9 +411,9 @@ TEST(EditorViewModelCoalescedUndo, AFiringTimerFilesTheOtherPendingGroupsFirstOn
         EditorSurroundings surroundings;
         const auto editor = surroundings.open();
         const double blur = editor->project->look.canvasBackgroundBlurRadius;
-        editor->setCursorScale(cursorChanged ? 2 : editor->project->cursorScale);
+        editor->look().setCursorScale(cursorChanged ? 2 : editor->project->cursorScale);
         settle(surroundings, 0.2);
-        editor->setCanvasBackgroundBlurRadius(70);
+        editor->look().setCanvasBackgroundBlurRadius(70);
         settle(surroundings, 0.2);
 
         if (!cursorChanged) {
@@ -433,7 +438,7 @@ TEST(EditorViewModelCoalescedUndo, ARegistrationFilesThePendingCursorChangeFirst
 {
     EditorSurroundings surroundings;
     const auto editor = surroundings.open();
-    editor->setCursorScale(2.5);
+    editor->look().setCursorScale(2.5);
     settle(surroundings, 0.1);
     const double assist = editor->project->zoomAssistAmount;
     editProject(*editor, [](Project& project) { project.zoomAssistAmount = 0.7; });
@@ -457,11 +462,11 @@ TEST(EditorViewModelCoalescedUndo, FlushingAllFilesEachGroupInTheOrderOfItsLates
 {
     EditorSurroundings surroundings;
     const auto editor = surroundings.open();
-    editor->setCursorScale(2);
+    editor->look().setCursorScale(2);
     settle(surroundings, 0.1);
-    editor->setCanvasBackgroundBlurRadius(90);
+    editor->look().setCanvasBackgroundBlurRadius(90);
     settle(surroundings, 0.1);
-    editor->setCursorScale(3);
+    editor->look().setCursorScale(3);
 
     editor->flushPendingEditorSnapshotUndosClosingGroup();
 
@@ -486,10 +491,10 @@ TEST(EditorViewModelCoalescedUndo, FlushingByKeyUsesTheStoredOrTheDefaultName)
         std::optional<std::string> expectedName;
     };
     const Case cases[] = {
-        { "editor.style", [](EditorViewModel& e) { e.setCanvasBackgroundBlurRadius(3); }, true, "Background" },
-        { "editor.style", [](EditorViewModel& e) { e.setCanvasBackgroundBlurRadius(3); }, false, "Style" },
-        { "editor.cursor", [](EditorViewModel& e) { e.setCursorScale(2); }, false, "Cursor" },
-        { "editor.audio", [](EditorViewModel& e) { e.setVolume(0.5); }, false, "Volume" },
+        { "editor.style", [](EditorViewModel& e) { e.look().setCanvasBackgroundBlurRadius(3); }, true, "Background" },
+        { "editor.style", [](EditorViewModel& e) { e.look().setCanvasBackgroundBlurRadius(3); }, false, "Style" },
+        { "editor.cursor", [](EditorViewModel& e) { e.look().setCursorScale(2); }, false, "Cursor" },
+        { "editor.audio", [](EditorViewModel& e) { e.look().setVolume(0.5); }, false, "Volume" },
         { "editor.mosaicSettings", [](EditorViewModel& e) {
              e.beginMosaicSettingsSnapshotUndo();
              e.mosaicBlockSize.set(30);
@@ -500,7 +505,7 @@ TEST(EditorViewModelCoalescedUndo, FlushingByKeyUsesTheStoredOrTheDefaultName)
              e.toolDefaults().lineLineWidth().set(0.03);
          },
             false, "Style" },
-        { "editor.volume", [](EditorViewModel& e) { e.setVolume(0.5); }, true, std::nullopt },
+        { "editor.volume", [](EditorViewModel& e) { e.look().setVolume(0.5); }, true, std::nullopt },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(std::string(testCase.key) + (testCase.keepsName ? " named" : " unnamed"));
@@ -547,9 +552,9 @@ TEST(EditorViewModelCoalescedUndo, AnUndoBypassingTheEditorStillRedoesTheUndoneE
 {
     EditorSurroundings surroundings;
     const auto editor = surroundings.open();
-    editor->setVolume(0.4);
+    editor->look().setVolume(0.4);
     editor->flushPendingEditorSnapshotUndosClosingGroup();
-    editor->setCanvasBackgroundBlurRadius(12);
+    editor->look().setCanvasBackgroundBlurRadius(12);
 
     EXPECT_TRUE(editor->undoManager().undo());
     EXPECT_EQ(editor->project->volume, 1);
@@ -564,7 +569,7 @@ TEST(EditorViewModelCoalescedUndo, ASingleUndoStepHoldsEverythingTheBodyRegister
 {
     EditorSurroundings surroundings;
     const auto editor = surroundings.open();
-    editor->setCursorScale(2);
+    editor->look().setCursorScale(2);
     editor->zoomLevelUndoTimestamp = 50;
     editor->zoomManualCenterUndoTimestamp = 60;
     const double assist = editor->project->zoomAssistAmount;

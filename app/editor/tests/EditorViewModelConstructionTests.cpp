@@ -1,5 +1,6 @@
 #include "app/editor/EditorTaskStore.h"
 #include "app/editor/TranscriptEditorSession.h"
+#include "app/editor/look/EditorLook.h"
 #include "app/editor/screenshot/tests/TextRecognitionTestSupport.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/tests/TranscriptGenerationTestSupport.h"
@@ -64,18 +65,18 @@ TEST(EditorViewModelConstruction, StartsFromTheDocumentedValues)
     EXPECT_TRUE(*editor->toolDefaults().annotationTextBackground());
     EXPECT_EQ(*editor->defaultVideoAnnotationEntrance, VideoAnnotationTiming::Entrance::automatic);
     EXPECT_EQ(editor->annotationControlPopoverDismissedAt, -std::numeric_limits<double>::infinity());
-    EXPECT_EQ(*editor->exportPreset, ExportPreset::automatic);
+    EXPECT_EQ(*editor->look().exportPreset(), ExportPreset::automatic);
     EXPECT_EQ(*editor->exportFormat, ExportFormat::mp4);
     EXPECT_EQ(*editor->jpegQuality, 0.85);
     EXPECT_EQ(*editor->gifLoopMode, GIFLoopMode::infinite);
     EXPECT_EQ(*editor->imageExportScalePreset, ImageExportScalePreset::one);
     EXPECT_EQ(*editor->imageExportWidthPx, 1920);
     EXPECT_EQ(*editor->exportFilename, project.resolvedName(*surroundings.preferences.defaults));
-    EXPECT_EQ(*editor->borderPreset, BorderPreset::none);
-    EXPECT_EQ(editor->lastDeviceFrameStyle, DeviceFrameStyle::macBook);
-    EXPECT_EQ(editor->lastDeviceFrameColorway, DeviceFrameColorway::standard);
-    EXPECT_EQ(editor->lastDeviceFrameOrientation, DeviceFrameOrientation::portrait);
-    EXPECT_FALSE(editor->cachedCustomBackgroundImage.has_value());
+    EXPECT_EQ(*editor->look().borderPreset(), BorderPreset::none);
+    EXPECT_EQ(editor->look().lastDeviceFrameStyle(), DeviceFrameStyle::macBook);
+    EXPECT_EQ(editor->look().lastDeviceFrameColorway(), DeviceFrameColorway::standard);
+    EXPECT_EQ(editor->look().lastDeviceFrameOrientation(), DeviceFrameOrientation::portrait);
+    EXPECT_FALSE(editor->look().cachedCustomBackgroundImage().has_value());
     EXPECT_FALSE(editor->projectFileURL->has_value());
     EXPECT_FALSE(editor->isVideoExportBusy());
     EXPECT_EQ(*editor->transcriptSession().phase, TranscriptEditorSession::Phase::idle);
@@ -153,7 +154,7 @@ TEST(EditorViewModelConstruction, TakesTheProjectsOtherExportChoices)
 
     const auto editor = surroundings.open(project);
 
-    EXPECT_EQ(*editor->exportPreset, ExportPreset::square1x1);
+    EXPECT_EQ(*editor->look().exportPreset(), ExportPreset::square1x1);
     EXPECT_EQ(*editor->exportFormat, ExportFormat::gif);
     EXPECT_EQ(*editor->imageExportScalePreset, ImageExportScalePreset::custom);
     EXPECT_EQ(*editor->imageExportWidthPx, 800);
@@ -183,9 +184,9 @@ TEST(EditorViewModelConstruction, NormalisesTheProjectItEdits)
     }
     EXPECT_LE(editor->project->look.canvasScale, 0.92);
     EXPECT_EQ(*editor->selectedSpeed, 2);
-    EXPECT_EQ(editor->lastDeviceFrameStyle, DeviceFrameStyle::iPhone);
-    EXPECT_EQ(editor->lastDeviceFrameColorway, DeviceFrameColorway::black);
-    EXPECT_EQ(editor->lastDeviceFrameOrientation, DeviceFrameOrientation::landscape);
+    EXPECT_EQ(editor->look().lastDeviceFrameStyle(), DeviceFrameStyle::iPhone);
+    EXPECT_EQ(editor->look().lastDeviceFrameColorway(), DeviceFrameColorway::black);
+    EXPECT_EQ(editor->look().lastDeviceFrameOrientation(), DeviceFrameOrientation::landscape);
 }
 
 TEST(EditorViewModelConstruction, SpeedVolumeAndClickCachesFollowTheProject)
@@ -246,9 +247,9 @@ TEST(EditorViewModelConstruction, ReadsTheCustomBackgroundOnlyFromARegularPictur
 
         const auto editor = surroundings.open(project);
 
-        ASSERT_EQ(editor->cachedCustomBackgroundImage.has_value(), testCase.readsImage);
+        ASSERT_EQ(editor->look().cachedCustomBackgroundImage().has_value(), testCase.readsImage);
         if (testCase.readsImage)
-            EXPECT_EQ(editor->cachedCustomBackgroundImage->size(), QSize(4, 3));
+            EXPECT_EQ(editor->look().cachedCustomBackgroundImage()->size(), QSize(4, 3));
     }
 }
 

@@ -1,3 +1,4 @@
+#include "app/editor/look/EditorLook.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/model/export/ExportEncoding.h"
 
@@ -94,7 +95,7 @@ TEST(EditorViewModelExportEstimates, TheMenuShowsEachResolutionsFrameSizeAndItsN
     Project cropped = *editor->project;
     cropped.videoCropRect = CodableRect { 0, 0, 0.5, 1 };
     editor->project.set(cropped);
-    editor->exportPreset.set(ExportPreset::square1x1);
+    editor->look().exportPreset().set(ExportPreset::square1x1);
     const auto square = editor->videoExportRenderPlan(ExportResolution::one);
     ASSERT_TRUE(square);
     EXPECT_EQ(square->croppedRawSourceSize, (Size { 960, 1080 }));
@@ -103,7 +104,7 @@ TEST(EditorViewModelExportEstimates, TheMenuShowsEachResolutionsFrameSizeAndItsN
     EXPECT_EQ(square->renderSize, (Size { 960, 960 }));
 
     // A 4K source at twice its size is held at the encoder's largest frame.
-    editor->exportPreset.set(ExportPreset::automatic);
+    editor->look().exportPreset().set(ExportPreset::automatic);
     Project uncropped = *editor->project;
     uncropped.videoCropRect.reset();
     editor->project.set(uncropped);

@@ -1,3 +1,4 @@
+#include "app/editor/look/EditorLook.h"
 #include "app/editor/tests/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ TEST(EditorViewModelExportSheetSession, TheBaselineHoldsTheFiveSheetValuesCompar
 {
     EditorSurroundings surroundings;
     auto editor = surroundings.open();
-    editor->exportPreset.set(ExportPreset::square1x1);
+    editor->look().exportPreset().set(ExportPreset::square1x1);
     editor->exportFormat.set(ExportFormat::gif);
     editor->exportResolution.set(ExportResolution::twoThirds);
     editor->exportVideoQualityPercent.set(80);

@@ -1,3 +1,4 @@
+#include "app/editor/look/EditorLook.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/tests/RecordingExporters.h"
 
@@ -203,7 +204,7 @@ TEST(EditorViewModelImageExportRuns, ASuccessfulFileExportRecordsTheSnapshotsEig
 {
     ImageRunSurroundings surroundings;
     auto editor = surroundings.openScreenshot();
-    editor->exportPreset.set(ExportPreset::portrait4x5);
+    editor->look().exportPreset().set(ExportPreset::portrait4x5);
     editor->exportFormat.set(ExportFormat::jpeg);
     editor->exportResolution.set(ExportResolution::two);
     editor->exportVideoQualityPercent.set(81);
@@ -212,7 +213,7 @@ TEST(EditorViewModelImageExportRuns, ASuccessfulFileExportRecordsTheSnapshotsEig
     editor->imageExportWidthPx.set(1234);
     editor->jpegQuality.set(0.7);
     const ImageExportRunSnapshot snapshot(*editor);
-    editor->exportPreset.set(ExportPreset::wide16x9);
+    editor->look().exportPreset().set(ExportPreset::wide16x9);
     editor->jpegQuality.set(0.2);
     editor->needsSave.set(false);
     const auto undoable = editor->undoManager().canUndo();

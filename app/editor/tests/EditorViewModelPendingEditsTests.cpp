@@ -1,6 +1,7 @@
 #include "app/editor/EditorPendingEditError.h"
 #include "app/editor/EditorPendingInputCommit.h"
 #include "app/editor/TranscriptEditorSession.h"
+#include "app/editor/look/EditorLook.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/model/captions/TranscriptError.h"
 #include "app/model/tests/TranscriptTestSupport.h"
@@ -60,7 +61,7 @@ TEST(EditorViewModelPendingEdits, ATimingDragRefusesEveryReasonAndCommitsNothing
         SCOPED_TRACE(name);
         PendingEditor pending;
         auto& editor = *pending.editor;
-        editor.setVolume(0.4);
+        editor.look().setVolume(0.4);
         pending.beginTrimDrag();
         editor.setActiveVideoAnnotationTimingEditID(Uuid::random());
         const bool canUndoBefore = editor.undoManager().canUndo();
@@ -139,7 +140,7 @@ TEST(EditorViewModelPendingEdits, EachKindSettlesItsEdit)
         editor.commitAnnotationTextInput = nullptr;
     };
     pending.beginTrimDrag();
-    editor.setVolume(0.4);
+    editor.look().setVolume(0.4);
     editor.editCommitWorkItem = pending.surroundings.executor.postAfter(5, [] { });
     const Uuid field = Uuid::random();
     editor.pendingInputCommit()->setPending(true, field);
@@ -165,7 +166,7 @@ TEST(EditorViewModelPendingEdits, UndoFilesAWaitingSettingChangeFirstAndUndoesIt
     PendingEditor pending;
     auto& editor = *pending.editor;
     const double volume = editor.project->volume;
-    editor.setVolume(0.4);
+    editor.look().setVolume(0.4);
 
     ASSERT_TRUE(editor.performUndo());
 

@@ -1,4 +1,5 @@
 #include "app/editor/TranscriptEditorSession.h"
+#include "app/editor/look/EditorLook.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/tests/TranscriptGenerationTestSupport.h"
 #include "app/model/tests/TranscriptTestSupport.h"
@@ -132,9 +133,9 @@ TEST(EditorViewModelProjectObserver, TheLastDeviceFrameFollowsTheFrameOnScreenAn
     unframed.look.deviceFrameStyle = DeviceFrameStyle::none;
     editor->project.set(unframed);
 
-    EXPECT_EQ(editor->lastDeviceFrameStyle, DeviceFrameStyle::iPad);
-    EXPECT_EQ(editor->lastDeviceFrameColorway, DeviceFrameColorway::silver);
-    EXPECT_EQ(editor->lastDeviceFrameOrientation, DeviceFrameOrientation::landscape);
+    EXPECT_EQ(editor->look().lastDeviceFrameStyle(), DeviceFrameStyle::iPad);
+    EXPECT_EQ(editor->look().lastDeviceFrameColorway(), DeviceFrameColorway::silver);
+    EXPECT_EQ(editor->look().lastDeviceFrameOrientation(), DeviceFrameOrientation::landscape);
 }
 
 TEST(EditorViewModelProjectObserver, RecalculatingTheTimelineAssignsTheProjectOnce)

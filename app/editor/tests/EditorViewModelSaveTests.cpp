@@ -1,5 +1,6 @@
 #include "app/editor/ProjectSaveActivity.h"
 #include "app/editor/TranscriptEditorSession.h"
+#include "app/editor/look/EditorLook.h"
 #include "app/editor/tests/EditorSaveTestSupport.h"
 #include "app/editor/tests/TranscriptGenerationTestSupport.h"
 #include "app/model/project/ProjectBundleError.h"
@@ -447,8 +448,8 @@ TEST(EditorViewModelSave, CustomBackgroundsMoveIntoThePackage)
     EXPECT_EQ(editor->project->look.canvasCustomBackgroundURLs.front().path(), installed);
     ASSERT_TRUE(editor->project->look.canvasCustomBackgroundURL);
     EXPECT_EQ(editor->project->look.canvasCustomBackgroundURL->path(), installed);
-    ASSERT_TRUE(editor->cachedCustomBackgroundImage);
-    EXPECT_EQ(editor->cachedCustomBackgroundImage->size(), QSize(4, 4));
+    ASSERT_TRUE(editor->look().cachedCustomBackgroundImage());
+    EXPECT_EQ(editor->look().cachedCustomBackgroundImage()->size(), QSize(4, 4));
     EXPECT_EQ(editor->projectSaveBackgroundSourceByLiveURL.size(), 1u);
     EXPECT_FALSE(*editor->needsSave);
 }

@@ -1,5 +1,6 @@
 #include "app/editor/EditorPendingInputCommit.h"
 #include "app/editor/TranscriptEditorSession.h"
+#include "app/editor/look/EditorLook.h"
 #include "app/model/tests/TranscriptTestSupport.h"
 #include "app/editor/tests/EditorTestSupport.h"
 
@@ -102,7 +103,7 @@ TEST(EditorViewModelUndoAvailability, AnEditNotYetFiledMakesUndoAvailableAndRedo
             [](EditorViewModel& editor) {
                 editor.editCommitWorkItem = editor.services().mainExecutor->postAfter(1, [] { });
             } },
-        { "a volume change waiting to become a step", [](EditorViewModel& editor) { editor.setVolume(0.25); } },
+        { "a volume change waiting to become a step", [](EditorViewModel& editor) { editor.look().setVolume(0.25); } },
         { "typed caption text", typeCaptionText },
         { "marked caption text", [](EditorViewModel& editor) { editor.transcriptSession().hasMarkedCaptionText = true; } },
         { "a changed caption appearance", beginAppearanceEdit },

@@ -2,6 +2,7 @@
 #include "app/editor/TranscriptEditorSession.h"
 #include "app/editor/VideoExportRunSnapshot.h"
 #include "app/editor/export/ExportOutputPathSlot.h"
+#include "app/editor/look/EditorLook.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/tests/RecordingExporters.h"
 #include "app/model/tracks/CaptionOutputError.h"
@@ -42,7 +43,7 @@ TEST(EditorViewModelVideoExportRuns, PreparingCommitsPendingEditsOrThrowsTheMess
     };
     const std::vector<Case> cases {
         { "nothing pending", [](EditorViewModel&) {}, std::nullopt },
-        { "a setting change waiting to be filed", [](EditorViewModel& editor) { editor.setVolume(0.3); }, std::nullopt },
+        { "a setting change waiting to be filed", [](EditorViewModel& editor) { editor.look().setVolume(0.3); }, std::nullopt },
         { "a caption being typed that refuses",
             [](EditorViewModel& editor) {
                 editor.transcriptSession().hasMarkedCaptionText = true;
@@ -110,7 +111,7 @@ TEST(EditorViewModelVideoExportRuns, TheExporterGetsTheFrozenProjectAndSettingsO
 {
     EditorSurroundings surroundings;
     auto editor = openSettled(surroundings);
-    editor->exportPreset.set(ExportPreset::vertical9x16);
+    editor->look().exportPreset().set(ExportPreset::vertical9x16);
     editor->exportFormat.set(ExportFormat::gif);
     editor->exportVideoQualityPercent.set(81);
     editor->exportGifQualityPercent.set(42);
@@ -184,7 +185,7 @@ TEST(EditorViewModelVideoExportRuns, ASuccessfulRunRecordsItsSettingsInFiveChang
 {
     EditorSurroundings surroundings;
     auto editor = openSettled(surroundings);
-    editor->exportPreset.set(ExportPreset::square1x1);
+    editor->look().exportPreset().set(ExportPreset::square1x1);
     editor->exportFormat.set(ExportFormat::gif);
     editor->exportResolution.set(ExportResolution::twoThirds);
     editor->exportVideoQualityPercent.set(64);

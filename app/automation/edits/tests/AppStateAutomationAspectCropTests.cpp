@@ -1,4 +1,5 @@
 #include "app/automation/tests/AppStateAutomationEditingFixture.h"
+#include "app/editor/look/EditorLook.h"
 
 #include <gtest/gtest.h>
 
@@ -72,11 +73,11 @@ TEST(AppStateAutomationAspectCrop, ContainChangesTheCanvasInOneStepAndLeavesTheC
         AutomationEditingFixture fixture(Options { .crop = CodableRect { 0.1, 0.1, 0.5, 0.5 } });
         auto& editor = *fixture.editor;
         const auto info = fixture.state->automationSetAspect(" Wide16x9 ", fit, editor);
-        EXPECT_EQ(*editor.exportPreset, ExportPreset::wide16x9);
+        EXPECT_EQ(*editor.look().exportPreset(), ExportPreset::wide16x9);
         EXPECT_EQ(info.aspect, "wide16x9");
         EXPECT_EQ(editor.project->videoCropRect, (CodableRect { 0.1, 0.1, 0.5, 0.5 }));
         EXPECT_EQ(fixture.undoAllFiledSteps(), 1);
-        EXPECT_EQ(*editor.exportPreset, ExportPreset::automatic);
+        EXPECT_EQ(*editor.look().exportPreset(), ExportPreset::automatic);
     }
 }
 
@@ -85,12 +86,12 @@ TEST(AppStateAutomationAspectCrop, CoverCropsAnUncroppedFrameToTheLargestCentred
     AutomationEditingFixture fixture;
     auto& editor = *fixture.editor;
     fixture.state->automationSetAspect("square1x1", "cover", editor);
-    EXPECT_EQ(*editor.exportPreset, ExportPreset::square1x1);
+    EXPECT_EQ(*editor.look().exportPreset(), ExportPreset::square1x1);
     // A square of a 1920 x 1080 frame is 1080 wide: 0.5625 of the width, centred.
     expectNear(editor.project->videoCropRect, Rect { 0.21875, 0, 0.5625, 1 });
     EXPECT_EQ(fixture.undoAllFiledSteps(), 1);
     EXPECT_FALSE(editor.project->videoCropRect);
-    EXPECT_EQ(*editor.exportPreset, ExportPreset::automatic);
+    EXPECT_EQ(*editor.look().exportPreset(), ExportPreset::automatic);
 }
 
 TEST(AppStateAutomationAspectCrop, RefusedAspectsChangeNeitherTheProjectNorItsHistory)
@@ -122,7 +123,7 @@ TEST(AppStateAutomationAspectCrop, RefusedAspectsChangeNeitherTheProjectNorItsHi
         const auto before = fixture.snapshot();
         EXPECT_EQ(editFailure([&] { fixture.state->automationSetAspect(testCase.preset, testCase.fit, *fixture.editor); }), testCase.message);
         EXPECT_EQ(fixture.snapshot(), before);
-        EXPECT_EQ(*fixture.editor->exportPreset, ExportPreset::automatic);
+        EXPECT_EQ(*fixture.editor->look().exportPreset(), ExportPreset::automatic);
         EXPECT_FALSE(fixture.editor->undoManager().canUndo());
     }
 }
@@ -166,7 +167,7 @@ TEST(AppStateAutomationAspectCrop, ContainAndAKnownSourceAnswerWithoutWaiting)
         EXPECT_EQ(answer.calls, 1);
         EXPECT_EQ(answer.at, 0);
         ASSERT_TRUE(answer.project);
-        EXPECT_EQ(*fixture.editor->exportPreset, ExportPreset::classic4x3);
+        EXPECT_EQ(*fixture.editor->look().exportPreset(), ExportPreset::classic4x3);
     }
     // Without a source shape contain does not wait either.
     AutomationEditingFixture unmeasured(Options { .sourceAspectRatio = std::nullopt });

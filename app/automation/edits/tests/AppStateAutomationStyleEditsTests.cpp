@@ -1,5 +1,6 @@
 #include "app/automation/tests/AppStateAutomationEditingFixture.h"
 
+#include "app/editor/look/EditorLook.h"
 #include "app/model/look/CanvasMeshGradient.h"
 #include "app/model/presets/UserStylePreset.h"
 
@@ -121,7 +122,7 @@ TEST(AppStateAutomationStyleEdits, ABuiltInIdInAnyCaseWinsOverASavedStyleOfThatN
         saveStyles(fixture, { savedStyle("5A000000-0000-4000-8000-000000000001", "clean", 33) });
         const ProjectLook before = fixture.editor->project->look;
         const auto reply = applyStyle(fixture, "  CLEAN\n");
-        EXPECT_EQ(fixture.editor->matchingBuiltInPolishPreset(), CanvasPolishPreset::clean);
+        EXPECT_EQ(fixture.editor->look().matchingBuiltInPolishPreset(), CanvasPolishPreset::clean);
         EXPECT_EQ(reply.style.polishPreset, "clean");
         EXPECT_NE(fixture.editor->project->look.contentCornerRadius, 33);
         expectOneUndoEntry(fixture, before);
@@ -236,9 +237,9 @@ TEST(AppStateAutomationStyleEdits, BackgroundRequestsAreRefusedBeforeAnyChange)
         SCOPED_TRACE(testCase.name);
         AutomationEditingFixture fixture({ .mediaKind = MediaKind::video, .prepare = unpadded });
         if (testCase.sampled) {
-            fixture.editor->recommendedMeshGradients.set({ mesh({ 1, 1, 1, 1 }, { 0, 0, 0, 1 }), mesh({ 1, 0, 0, 1 }, { 0, 0, 1, 1 }),
+            fixture.editor->look().recommendedMeshGradients().set({ mesh({ 1, 1, 1, 1 }, { 0, 0, 0, 1 }), mesh({ 1, 0, 0, 1 }, { 0, 0, 1, 1 }),
                 mesh({ 0, 1, 0, 1 }, { 0, 0, 0, 1 }) });
-            fixture.editor->recommendedGradients.set({ { { 1, 0, 0, 1 }, { 0, 0, 1, 1 } }, { { 0, 1, 0, 1 }, { 1, 1, 1, 1 } } });
+            fixture.editor->look().recommendedGradients().set({ { { 1, 0, 0, 1 }, { 0, 0, 1, 1 } }, { { 0, 1, 0, 1 }, { 1, 1, 1, 1 } } });
         }
         expectRefusal(fixture, [&] { setBackground(fixture, testCase.color, testCase.mesh, testCase.gradient); }, testCase.message);
     }
@@ -253,8 +254,8 @@ TEST(AppStateAutomationStyleEdits, ABackgroundIsAColourOrARecommendationAsItIsAt
         SCOPED_TRACE(kindName(kind));
         AutomationEditingFixture fixture({ .mediaKind = kind, .prepare = unpadded });
         EditorViewModel& editor = *fixture.editor;
-        editor.recommendedMeshGradients.set({ darkMesh, warmMesh });
-        editor.recommendedGradients.set({ { { 1, 0, 0, 1 }, { 0, 1, 0, 1 } }, coolGradient });
+        editor.look().recommendedMeshGradients().set({ darkMesh, warmMesh });
+        editor.look().recommendedGradients().set({ { { 1, 0, 0, 1 }, { 0, 1, 0, 1 } }, coolGradient });
 
         ProjectLook before = editor.project->look;
         auto reply = setBackground(fixture, " #00000000 ");
@@ -273,7 +274,7 @@ TEST(AppStateAutomationStyleEdits, ABackgroundIsAColourOrARecommendationAsItIsAt
         EXPECT_EQ(reply.style.background.mode, "mesh");
         EXPECT_EQ(reply.style.background.meshColors, (std::vector<std::string> { "#FFFFFF", "#000000" }));
 
-        editor.recommendedMeshGradients.set({ warmMesh });
+        editor.look().recommendedMeshGradients().set({ warmMesh });
         setBackground(fixture, std::nullopt, 0.0);
         EXPECT_EQ(editor.project->look.canvasMeshGradient, warmMesh);
 
@@ -318,7 +319,7 @@ TEST(AppStateAutomationStyleEdits, BorderPresetsAreNamedInAnyCase)
             AutomationEditingFixture fixture({ .mediaKind = kind, .prepare = unpadded });
             const ProjectLook before = fixture.editor->project->look;
             const auto reply = setBorder(fixture, preset);
-            EXPECT_EQ(*fixture.editor->borderPreset, expected);
+            EXPECT_EQ(*fixture.editor->look().borderPreset(), expected);
             EXPECT_EQ(reply.style.border, rawValue(expected));
             expectOneUndoEntry(fixture, before);
         }

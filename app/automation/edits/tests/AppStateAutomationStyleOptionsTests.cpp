@@ -1,5 +1,6 @@
 #include "app/automation/tests/AppStateAutomationEditingFixture.h"
 
+#include "app/editor/look/EditorLook.h"
 #include "app/model/look/CanvasMeshGradient.h"
 #include "app/model/presets/UserStylePreset.h"
 #include "app/state/automation/project/AutomationStyleOptions.h"
@@ -83,8 +84,8 @@ TEST(AppStateAutomationStyleOptions, RecommendedCountsComeOnlyWithAnEditor)
     EXPECT_EQ(unsampled.recommendedMeshCount, 0);
     EXPECT_EQ(unsampled.recommendedGradientCount, 0);
 
-    fixture.editor->recommendedMeshGradients.set({ CanvasMeshGradient {}, CanvasMeshGradient {}, CanvasMeshGradient {} });
-    fixture.editor->recommendedGradients.set({ { { 1, 0, 0, 1 }, { 0, 0, 1, 1 } } });
+    fixture.editor->look().recommendedMeshGradients().set({ CanvasMeshGradient {}, CanvasMeshGradient {}, CanvasMeshGradient {} });
+    fixture.editor->look().recommendedGradients().set({ { { 1, 0, 0, 1 }, { 0, 0, 1, 1 } } });
     const auto sampled = fixture.state->automationStyleOptions({}, fixture.editor.get());
     EXPECT_EQ(sampled.recommendedMeshCount, 3);
     EXPECT_EQ(sampled.recommendedGradientCount, 1);

@@ -2,6 +2,7 @@
 #include "app/automation/tests/AppStateAutomationEditingFixture.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/look/EditorLook.h"
 #include "app/editor/tests/EditorSaveTestSupport.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/tests/TranscriptionClientTestSupport.h"
@@ -544,8 +545,8 @@ TEST(AppStateAutomationProjectInfo, StyleInfoReadsTheLookAndTheEditorsPresets)
     project.look.contentCornerRadius = 12;
     auto editor = fixture.open(project);
     const auto style = AppStateAutomation::automationStyleInfo(*editor);
-    EXPECT_EQ(style.border, rawValue(*editor->borderPreset));
-    EXPECT_EQ(style.polishPreset.has_value(), editor->matchingBuiltInPolishPreset().has_value());
+    EXPECT_EQ(style.border, rawValue(*editor->look().borderPreset()));
+    EXPECT_EQ(style.polishPreset.has_value(), editor->look().matchingBuiltInPolishPreset().has_value());
     EXPECT_EQ(style.canvasScale, 0.8);
     EXPECT_NEAR(style.padding, 0.2, 1e-12);
     EXPECT_TRUE(style.shadowEnabled);

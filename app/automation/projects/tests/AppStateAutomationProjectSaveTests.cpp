@@ -1,5 +1,6 @@
 #include "app/automation/tests/AppStateAutomationEditingFixture.h"
 
+#include "app/editor/look/EditorLook.h"
 #include "app/model/project/ProjectBundleError.h"
 #include "app/storage/package/ProjectBundleIO.h"
 #include "platform/paths/Paths.h"
@@ -77,7 +78,7 @@ TEST(AppStateAutomationProjectSave, WithoutAPathItSavesInPlaceOrIsRefusedWhenNev
     EXPECT_EQ(first.url.lastPathComponent(), "Agent.kestrovane");
     EXPECT_EQ(fixture.state->automationProjectInfo(*fixture.editor).path, first.url.path());
     // A later save without a path writes to where the last one went; so does the current path named again.
-    fixture.editor->setCursorScale(2);
+    fixture.editor->look().setCursorScale(2);
     EXPECT_TRUE(*fixture.editor->needsSave);
     EXPECT_EQ(fixture.save("  ").url, first.url);
     EXPECT_FALSE(*fixture.editor->needsSave);

@@ -1,5 +1,6 @@
 #include "app/ui/editor/canvas/PreviewCanvas.h"
 
+#include "app/editor/look/EditorLook.h"
 #include "app/ui/editor/canvas/PreviewScreenshotStack.h"
 
 #include "app/editor/EditorViewModel.h"
@@ -252,7 +253,7 @@ void PreviewCanvas::paintEvent(QPaintEvent*)
     const QPainterPath cardShape = DSShapes::roundedRectangle(card, radius);
     // A video's host draws its background itself; the card behind it stays clear.
     if (m_viewModel->project->mediaKind == MediaKind::screenshot)
-        paintCanvasBackgroundFill(painter, cardShape, m_viewModel->canvasBackgroundFill());
+        paintCanvasBackgroundFill(painter, cardShape, m_viewModel->look().canvasBackgroundFill());
     DSShapes::strokeInside(painter, card, radius, DS::Colors::withOpacity(DS::Colors::resolveForDarkAppearance(DS::Colors::System::separator), 0.4), 1);
     if (m_viewModel->project->mediaKind == MediaKind::screenshot) {
         painter.setClipPath(cardShape);

@@ -1,6 +1,7 @@
 #include "app/ui/editor/canvas/PreviewCanvasLayout.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/look/EditorLook.h"
 #include "app/model/look/WindowScreenshotGeometry.h"
 #include "app/model/project/VideoExportGeometry.h"
 
@@ -76,7 +77,7 @@ PreviewCanvasLayout::Inputs PreviewCanvasLayout::Inputs::of(const EditorViewMode
     inputs.mediaKind = project.mediaKind;
     inputs.isCropToolActive = *editor.activeDrawTool == DrawTool::crop;
     inputs.isVideoAnnotationCanvasEditing = editor.isVideoAnnotationCanvasEditing();
-    inputs.exportPreset = *editor.exportPreset;
+    inputs.exportPreset = *editor.look().exportPreset();
     inputs.effectiveVideoCropRect = editor.effectiveVideoCropRect();
     if (project.cursorRecording)
         inputs.cursorRecordingSize = project.cursorRecording->recordingSize();
@@ -91,7 +92,7 @@ PreviewCanvasLayout::Inputs PreviewCanvasLayout::Inputs::of(const EditorViewMode
     inputs.windowCornerRadius = project.windowCornerRadius;
     inputs.recordingPixelScale = project.recordingPixelScale;
     inputs.look = project.look;
-    inputs.deviceFrameOffsetAvailability = editor.deviceFrameOffsetAvailability();
+    inputs.deviceFrameOffsetAvailability = editor.look().deviceFrameOffsetAvailability();
     return inputs;
 }
 

@@ -1,6 +1,7 @@
 #include "app/ui/editor/preview/VideoPreviewHostView.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/look/EditorLook.h"
 #include "app/ui/editor/preview/CanvasBackgroundFillPainter.h"
 #include "app/ui/kit/DesignSystem/DSShapes.h"
 
@@ -34,7 +35,7 @@ void VideoPreviewHostView::paintEvent(QPaintEvent*)
     const QRectF bounds = rect();
     QPainterPath canvas;
     canvas.addRect(bounds);
-    paintCanvasBackgroundFill(painter, canvas, m_viewModel->canvasBackgroundFill());
+    paintCanvasBackgroundFill(painter, canvas, m_viewModel->look().canvasBackgroundFill());
 
     const double scale = m_viewModel->project->look.canvasScale;
     const double cardScale = std::isfinite(scale) && scale > 0 ? scale : 1;

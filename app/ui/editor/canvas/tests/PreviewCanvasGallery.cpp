@@ -6,6 +6,7 @@
 // off; b the border; s the shadow; r toggles reduced motion. Each layout is printed as
 // "canvas <w>x<h> content <w>x<h> radius <card radius>". Not part of the application.
 #include "app/editor/EditorSourceMediaProbe.h"
+#include "app/editor/look/EditorLook.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/ui/editor/canvas/PreviewCanvas.h"
 #include "app/ui/kit/Utilities/KestrovaneAppearance.h"
@@ -39,7 +40,7 @@ protected:
         constexpr ExportPreset presets[] = { ExportPreset::automatic, ExportPreset::wide16x9, ExportPreset::square1x1, ExportPreset::classic4x3,
             ExportPreset::vertical9x16, ExportPreset::tall3x4, ExportPreset::portrait4x5 };
         if (text.size() == 1 && text[0] >= '0' && text[0] <= '6') {
-            m_editor.exportPreset.set(presets[text[0].unicode() - '0']);
+            m_editor.look().exportPreset().set(presets[text[0].unicode() - '0']);
         } else if (text == "c") {
             m_editor.activeDrawTool.set(*m_editor.activeDrawTool == DrawTool::crop ? std::nullopt : std::optional(DrawTool::crop));
         } else if (text == "b") {

@@ -1,6 +1,7 @@
 #include "app/ui/editor/canvas/PreviewCanvas.h"
 
 #include "app/editor/EditorSourceMediaProbe.h"
+#include "app/editor/look/EditorLook.h"
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
 #include "app/model/project/VideoExportGeometry.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasView.h"
@@ -161,7 +162,7 @@ TEST_F(PreviewCanvasTest, aScreenshotCardFollowsTheExportAspect)
     EXPECT_TRUE(isNear(shown.pixelColor(QPoint(centre.x() - 100, centre.y() + 80)), bluish));
     EXPECT_TRUE(isNear(shown.pixelColor(QPoint(centre.x() + 100, centre.y() + 100)), orange)) << shown.pixelColor(QPoint(centre.x() + 100, centre.y() + 100)).name().toStdString();
 
-    editor->exportPreset.set(ExportPreset::square1x1);
+    editor->look().exportPreset().set(ExportPreset::square1x1);
     settle();
     EXPECT_EQ(canvas->presentedCanvasRect(), QRectF(200, 0, 600, 600));
     EXPECT_NEAR(canvas->canvasLayout().contentSize.width, 600, 1e-9);
@@ -232,7 +233,7 @@ TEST_F(PreviewCanvasTest, theVideoHostReceivesTheConfigurationOfEachUpdate)
     settle();
     EXPECT_FALSE(child(*canvas, "editorPreview_loadingOverlay").isVisible());
 
-    editor->exportPreset.set(ExportPreset::vertical9x16);
+    editor->look().exportPreset().set(ExportPreset::vertical9x16);
     settle();
     EXPECT_NEAR(host.configuration().canvasSize.width, 600 * 0.5625, 1e-9);
     EXPECT_NEAR(host.configuration().canvasSize.height, 600, 1e-9);

@@ -1,4 +1,4 @@
-#include "app/editor/BorderPreset.h"
+#include "app/editor/look/BorderPreset.h"
 #include "app/model/look/ProjectLook.h"
 
 #include <cmath>
@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace borderPresetTests {
 
 using namespace kestrovane;
 
@@ -124,4 +126,6 @@ TEST(BorderPreset, MatchingNeedsTheExactWidthAndColour)
         SCOPED_TRACE(testCase.name);
         EXPECT_EQ(BorderPresets::matching(testCase.look), testCase.preset);
     }
+}
+
 }

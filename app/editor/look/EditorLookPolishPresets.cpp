@@ -1,5 +1,6 @@
-#include "app/editor/EditorViewModel.h"
+#include "app/editor/look/EditorLook.h"
 
+#include "app/editor/core/EditorCore.h"
 #include "platform/json/EnumRawValues.h"
 #include "platform/text/Localizer.h"
 
@@ -39,25 +40,25 @@ void writeBackground(const CanvasPolishBackgroundValue& background, ProjectLook&
 
 }
 
-RGBAColor EditorViewModel::polishBaseColor() const
+RGBAColor EditorLook::polishBaseColor() const
 {
-    if (!recommendedBackgrounds->empty())
-        return recommendedBackgrounds->front();
-    if (!recommendedGradients->empty() && !recommendedGradients->front().empty())
-        return recommendedGradients->front().front();
+    if (!m_recommendedBackgrounds->empty())
+        return m_recommendedBackgrounds->front();
+    if (!m_recommendedGradients->empty() && !m_recommendedGradients->front().empty())
+        return m_recommendedGradients->front().front();
     return fallbackPolishBaseColor;
 }
 
 // A window screenshot's own transparent surroundings stay see-through in the original look.
-CanvasPolishBackgroundValue EditorViewModel::originalPolishBackground() const
+CanvasPolishBackgroundValue EditorLook::originalPolishBackground() const
 {
-    if (project->mediaKind == MediaKind::screenshot && project->isWindowCapture)
+    if (m_core.project->mediaKind == MediaKind::screenshot && m_core.project->isWindowCapture)
         return CanvasPolishBackground::Solid { RGBAColor { 0, 0, 0, 0 } };
     return CanvasPolishBackground::Preset { CanvasBackgroundPreset::shadow6 };
 }
 
 // The tinted looks follow the hue of the picture's suggested colour.
-PolishRecipe EditorViewModel::polishRecipe(CanvasPolishPreset preset) const
+PolishRecipe EditorLook::polishRecipe(CanvasPolishPreset preset) const
 {
     const RGBAColor base = polishBaseColor();
     const double hue = base.hsb().hue;
@@ -84,7 +85,7 @@ PolishRecipe EditorViewModel::polishRecipe(CanvasPolishPreset preset) const
 }
 
 // Unlike the border preset setter this also resets the style of a switched-off border to an outline.
-void EditorViewModel::applyBorderValues(BorderPreset preset, ProjectLook& look)
+void EditorLook::applyBorderValues(BorderPreset preset, ProjectLook& look)
 {
     look.contentBorderEnabled = preset != BorderPreset::none;
     look.contentBorderStyle = ContentBorderStyle::outline;
@@ -97,7 +98,7 @@ void EditorViewModel::applyBorderValues(BorderPreset preset, ProjectLook& look)
 // A look removes any device frame (its fit, orientation and tilt stay for the next frame). Strings a
 // newer version stored are dropped only for the settings written here; the others still hold the case
 // that stood in for them and are written back with it.
-ProjectLook EditorViewModel::polishedLook(const PolishRecipe& recipe, ProjectLook look, bool isWindowCapture)
+ProjectLook EditorLook::polishedLook(const PolishRecipe& recipe, ProjectLook look, bool isWindowCapture)
 {
     look.canvasScale = std::clamp(recipe.canvasScale, 0.5, 1.0);
     look.canvasCustomBackgroundURL.reset();
@@ -118,51 +119,51 @@ ProjectLook EditorViewModel::polishedLook(const PolishRecipe& recipe, ProjectLoo
     return look;
 }
 
-void EditorViewModel::applyPolishRecipe(const PolishRecipe& recipe, Project& project)
+void EditorLook::applyPolishRecipe(const PolishRecipe& recipe, Project& project)
 {
     project.look = polishedLook(recipe, project.look, project.isWindowCapture);
 }
 
 // The recipe's own canvas scale stands: no automatic padding follows.
-void EditorViewModel::applyPolishRecipe(const PolishRecipe& recipe)
+void EditorLook::applyPolishRecipe(const PolishRecipe& recipe)
 {
-    hasHandledBackgroundReveal = true;
-    cachedCustomBackgroundImage.reset();
-    borderPreset.set(recipe.border);
-    updateProject([&](Project& changed) { applyPolishRecipe(recipe, changed); });
-    stampUpdatedAt();
-    ++previewRenderRevision;
+    m_hasHandledBackgroundReveal = true;
+    m_cachedCustomBackgroundImage.reset();
+    m_borderPreset.set(recipe.border);
+    m_core.updateProject([&](Project& changed) { applyPolishRecipe(recipe, changed); });
+    m_core.stampUpdatedAt();
+    m_host.invalidatePreviewRender();
 }
 
-PolishSnapshot EditorViewModel::polishSnapshot() const
+PolishSnapshot EditorLook::polishSnapshot() const
 {
-    return { project->look, *borderPreset, hasHandledBackgroundReveal };
+    return { m_core.project->look, *m_borderPreset, m_hasHandledBackgroundReveal };
 }
 
-void EditorViewModel::applyPolishSnapshot(const PolishSnapshot& snapshot)
+void EditorLook::applyPolishSnapshot(const PolishSnapshot& snapshot)
 {
     restoreLookState(snapshot.look, snapshot.borderPreset, snapshot.hasHandledBackgroundReveal);
 }
 
 // A pending coalesced look edit is filed first, as a step of its own below this one. The writes happen
 // even when they change nothing; only then is no step recorded.
-void EditorViewModel::applyPolishPreset(CanvasPolishPreset preset)
+void EditorLook::applyPolishPreset(CanvasPolishPreset preset)
 {
-    flushPendingEditorSnapshotUndosClosingGroup();
+    m_core.flushPendingEditorSnapshotUndosClosingGroup();
     const PolishSnapshot before = polishSnapshot();
     applyPolishRecipe(polishRecipe(preset));
     const PolishSnapshot after = polishSnapshot();
     if (before == after)
         return;
-    registerUndoRedo(
-        Localizer::shared().localizedString("Polish"), [before](EditorViewModel& editor) { editor.applyPolishSnapshot(before); },
-        [after](EditorViewModel& editor) { editor.applyPolishSnapshot(after); });
+    m_core.registerUndoRedo(
+        Localizer::shared().localizedString("Polish"), [this, before] { applyPolishSnapshot(before); },
+        [this, after] { applyPolishSnapshot(after); });
 }
 
 // Compared with what applying each look now would give, so the picture's colours and a window
 // capture's own corner radius count. The list of used pictures, the tilt and stored unknown strings are
 // left out of the comparison.
-std::optional<CanvasPolishPreset> EditorViewModel::matchingBuiltInPolishPreset() const
+std::optional<CanvasPolishPreset> EditorLook::matchingBuiltInPolishPreset() const
 {
     const auto comparable = [](ProjectLook look) {
         look.canvasCustomBackgroundURLs.clear();
@@ -170,9 +171,9 @@ std::optional<CanvasPolishPreset> EditorViewModel::matchingBuiltInPolishPreset()
         look.unknownRawValues.clear();
         return look;
     };
-    const ProjectLook current = comparable(project->look);
+    const ProjectLook current = comparable(m_core.project->look);
     for (const auto preset : allCases<CanvasPolishPreset>()) {
-        if (comparable(polishedLook(polishRecipe(preset), project->look, project->isWindowCapture)) == current)
+        if (comparable(polishedLook(polishRecipe(preset), m_core.project->look, m_core.project->isWindowCapture)) == current)
             return preset;
     }
     return std::nullopt;
@@ -180,16 +181,16 @@ std::optional<CanvasPolishPreset> EditorViewModel::matchingBuiltInPolishPreset()
 
 // Restoring a look at full scale with a frame or outward border makes room for it, and then the one
 // automatic reveal counts as done.
-void EditorViewModel::restoreLookState(const ProjectLook& look, BorderPreset preset, bool handledBackgroundReveal)
+void EditorLook::restoreLookState(const ProjectLook& look, BorderPreset preset, bool handledBackgroundReveal)
 {
-    updateProject([&](Project& changed) { changed.look = look; });
+    m_core.updateProject([&](Project& changed) { changed.look = look; });
     bool paddingChanged = false;
-    updateProject([&](Project& changed) { paddingChanged = changed.ensureFramePadding(CanvasPaddingPolicy::RevealTrigger::frame); });
-    borderPreset.set(preset);
-    hasHandledBackgroundReveal = paddingChanged || handledBackgroundReveal;
-    cachedCustomBackgroundImage = customBackgroundImage(look);
-    stampUpdatedAt();
-    ++previewRenderRevision;
+    m_core.updateProject([&](Project& changed) { paddingChanged = changed.ensureFramePadding(CanvasPaddingPolicy::RevealTrigger::frame); });
+    m_borderPreset.set(preset);
+    m_hasHandledBackgroundReveal = paddingChanged || handledBackgroundReveal;
+    m_cachedCustomBackgroundImage = customBackgroundImage(look);
+    m_core.stampUpdatedAt();
+    m_host.invalidatePreviewRender();
 }
 
 }

@@ -1,10 +1,13 @@
 #include "app/editor/EditorPreviewCoordinator.h"
+#include "app/editor/look/EditorLook.h"
 #include "app/editor/tests/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <limits>
+
+namespace editorLookDeviceFrameTests {
 
 using namespace kestrovane;
 using namespace kestrovane::test;
@@ -51,7 +54,7 @@ TEST(EditorViewModelDeviceFrame, ChoosingAStyleResetsColorwayOffsetsAndDeviceOri
             look.deviceFrameContentOffsetY = -0.3;
         });
 
-        editor->setDeviceFrameStyle(testCase.style);
+        editor->look().setDeviceFrameStyle(testCase.style);
         settle(surroundings);
 
         const ProjectLook& look = editor->project->look;
@@ -77,9 +80,9 @@ TEST(EditorViewModelDeviceFrame, ChoosingAStyleRevealsPaddingOnce)
         EditorSurroundings surroundings;
         const auto editor = openWith(surroundings, [&](ProjectLook& look) { look.canvasScale = testCase.canvasScale; });
 
-        editor->setDeviceFrameStyle(DeviceFrameStyle::iPhone);
+        editor->look().setDeviceFrameStyle(DeviceFrameStyle::iPhone);
         const double afterFirst = editor->project->look.canvasScale;
-        editor->setDeviceFrameStyle(DeviceFrameStyle::macBook);
+        editor->look().setDeviceFrameStyle(DeviceFrameStyle::macBook);
 
         if (testCase.lowered)
             EXPECT_LE(afterFirst, 0.92);
@@ -123,7 +126,7 @@ TEST(EditorViewModelDeviceFrame, LookSwitchesTheDeviceAndPicksAnOfferedColorway)
             look.deviceFrameOrientation = DeviceFrameOrientation::landscape;
         });
 
-        editor->setDeviceFrameLook(testCase.requested);
+        editor->look().setDeviceFrameLook(testCase.requested);
         settle(surroundings);
 
         EXPECT_EQ(editor->project->look.deviceFrameStyle, testCase.expectedStyle);
@@ -154,9 +157,9 @@ TEST(EditorViewModelDeviceFrame, RestoringBringsBackTheLastFrameCentred)
             look.deviceFrameContentOffsetX = 0.5;
         });
 
-        editor->setDeviceFrameStyle(DeviceFrameStyle::none);
-        editor->updateDeviceFrameContentOffset(0.7, 0.2);
-        editor->restoreLastDeviceFrameSelection();
+        editor->look().setDeviceFrameStyle(DeviceFrameStyle::none);
+        editor->look().updateDeviceFrameContentOffset(0.7, 0.2);
+        editor->look().restoreLastDeviceFrameSelection();
 
         const ProjectLook& look = editor->project->look;
         EXPECT_EQ(look.deviceFrameStyle, DeviceFrameStyle::iPad);
@@ -176,11 +179,11 @@ TEST(EditorViewModelDeviceFrame, OrientationCentresTheContentAndFitDoesNot)
         look.deviceFrameContentOffsetY = -0.5;
     });
 
-    editor->setDeviceFrameContentFit(DeviceFrameContentFit::fit);
+    editor->look().setDeviceFrameContentFit(DeviceFrameContentFit::fit);
     EXPECT_EQ(editor->project->look.deviceFrameContentFit, DeviceFrameContentFit::fit);
     EXPECT_EQ(editor->project->look.deviceFrameContentOffsetX, 0.5);
 
-    editor->setDeviceFrameOrientation(DeviceFrameOrientation::landscape);
+    editor->look().setDeviceFrameOrientation(DeviceFrameOrientation::landscape);
     EXPECT_EQ(editor->project->look.deviceFrameOrientation, DeviceFrameOrientation::landscape);
     EXPECT_EQ(editor->project->look.deviceFrameContentOffsetX, 0);
     EXPECT_EQ(editor->project->look.deviceFrameContentOffsetY, 0);
@@ -208,7 +211,7 @@ TEST(EditorViewModelDeviceFrame, OffsetsAreClampedAndNonFiniteOnesIgnored)
         EditorSurroundings surroundings;
         const auto editor = openWith(surroundings, [](ProjectLook& look) { look.deviceFrameStyle = DeviceFrameStyle::iPhone; });
 
-        editor->updateDeviceFrameContentOffset(testCase.x, testCase.y);
+        editor->look().updateDeviceFrameContentOffset(testCase.x, testCase.y);
         settle(surroundings);
 
         EXPECT_EQ(editor->project->look.deviceFrameContentOffsetX, testCase.storedX);
@@ -234,14 +237,14 @@ TEST(EditorViewModelDeviceFrame, DragCommitsOnlyWhenItMoved)
         EditorSurroundings surroundings;
         const auto editor = openWith(surroundings, [](ProjectLook& look) { look.deviceFrameStyle = DeviceFrameStyle::iPhone; });
 
-        editor->beginDeviceFrameOffsetDrag();
+        editor->look().beginDeviceFrameOffsetDrag();
         EXPECT_TRUE(editor->previewCoordinator().activePreviewInteractions.contains(PreviewRefreshKind::look));
         for (const auto& [x, y] : testCase.moves)
-            editor->updateDeviceFrameContentOffset(x, y);
-        editor->endDeviceFrameOffsetDrag();
+            editor->look().updateDeviceFrameContentOffset(x, y);
+        editor->look().endDeviceFrameOffsetDrag();
 
         EXPECT_FALSE(editor->previewCoordinator().activePreviewInteractions.contains(PreviewRefreshKind::look));
-        EXPECT_FALSE(editor->deviceFrameOffsetDragStart);
+        EXPECT_FALSE(editor->look().deviceFrameOffsetDragStart());
         // Committed at once: no timer needs to run for the step to be there.
         EXPECT_EQ(editor->undoManager().canUndo(), testCase.commits);
         if (testCase.commits) {
@@ -270,9 +273,9 @@ TEST(EditorViewModelDeviceFrame, NudgeMovesOnlyAlongAvailableAxes)
             look.deviceFrameStyle = testCase.style;
             look.deviceFrameContentFit = testCase.fit;
         });
-        const DeviceFrameOffsetAvailability availability = editor->deviceFrameOffsetAvailability();
+        const DeviceFrameOffsetAvailability availability = editor->look().deviceFrameOffsetAvailability();
 
-        editor->nudgeDeviceFrameContentOffset(0.1, 0.1);
+        editor->look().nudgeDeviceFrameContentOffset(0.1, 0.1);
 
         EXPECT_EQ(editor->project->look.deviceFrameContentOffsetX, availability.canOffsetX ? 0.1 : 0);
         EXPECT_EQ(editor->project->look.deviceFrameContentOffsetY, availability.canOffsetY ? 0.1 : 0);
@@ -291,9 +294,11 @@ TEST(EditorViewModelDeviceFrame, ResetCentresTheContent)
         look.deviceFrameContentOffsetX = 0.3;
     });
 
-    editor->resetDeviceFrameContentOffset();
+    editor->look().resetDeviceFrameContentOffset();
     settle(surroundings);
 
     EXPECT_EQ(editor->project->look.deviceFrameContentOffsetX, 0);
     EXPECT_TRUE(editor->undoManager().canUndo());
+}
+
 }

@@ -1,6 +1,6 @@
-#include "app/editor/EditorViewModel.h"
+#include "app/editor/look/EditorLook.h"
 
-#include "app/editor/EditorPreviewCoordinator.h"
+#include "app/editor/core/EditorCore.h"
 #include "app/model/look/DeviceFrameMetrics.h"
 #include "app/model/look/DeviceFrameSourceGeometry.h"
 #include "app/model/look/WindowScreenshotGeometry.h"
@@ -51,18 +51,18 @@ DeviceFrameColorway colorwayInLook(DeviceFrameColorway current, DeviceFrameStyle
 }
 
 // Every change of the frame is one coalesced style step, stamped like the other look setters.
-void EditorViewModel::recordDeviceFrameChange(const std::function<void(ProjectLook&)>& writes, bool revealsPadding)
+void EditorLook::recordDeviceFrameChange(const std::function<void(ProjectLook&)>& writes, bool revealsPadding)
 {
     recordLookChange(EditorSnapshotUndoKey::style, deviceFrameAction, [&] {
-        updateProject([&](Project& changed) { writes(changed.look); });
+        m_core.updateProject([&](Project& changed) { writes(changed.look); });
         if (revealsPadding)
             revealPaddingForDecoration();
     });
 }
 
-void EditorViewModel::setDeviceFrameStyle(DeviceFrameStyle style)
+void EditorLook::setDeviceFrameStyle(DeviceFrameStyle style)
 {
-    if (style == project->look.deviceFrameStyle)
+    if (style == m_core.project->look.deviceFrameStyle)
         return;
     recordDeviceFrameChange([&](ProjectLook& look) {
         look.deviceFrameStyle = style;
@@ -74,16 +74,16 @@ void EditorViewModel::setDeviceFrameStyle(DeviceFrameStyle style)
     }, true);
 }
 
-void EditorViewModel::setDeviceFrameLook(DeviceFrameLook requested)
+void EditorLook::setDeviceFrameLook(DeviceFrameLook requested)
 {
-    const DeviceFrameStyle current = project->look.deviceFrameStyle;
+    const DeviceFrameStyle current = m_core.project->look.deviceFrameStyle;
     const DeviceStyles* device = deviceOf(current);
     if (!device)
         return;
     const DeviceFrameStyle style = requested == DeviceFrameLook::flat ? device->flat : device->realistic;
     if (style == current)
         return;
-    const DeviceFrameColorway colorway = colorwayInLook(project->look.deviceFrameColorway, current, style);
+    const DeviceFrameColorway colorway = colorwayInLook(m_core.project->look.deviceFrameColorway, current, style);
     recordDeviceFrameChange([&](ProjectLook& look) {
         look.deviceFrameStyle = style;
         look.deviceFrameColorway = colorway;
@@ -92,17 +92,17 @@ void EditorViewModel::setDeviceFrameLook(DeviceFrameLook requested)
     });
 }
 
-void EditorViewModel::setDeviceFrameColorway(DeviceFrameColorway colorway)
+void EditorLook::setDeviceFrameColorway(DeviceFrameColorway colorway)
 {
-    if (colorway == project->look.deviceFrameColorway)
+    if (colorway == m_core.project->look.deviceFrameColorway)
         return;
     recordDeviceFrameChange([&](ProjectLook& look) { look.deviceFrameColorway = colorway; });
 }
 
 // A new orientation changes which axis overflows, so an old offset would point somewhere arbitrary.
-void EditorViewModel::setDeviceFrameOrientation(DeviceFrameOrientation orientation)
+void EditorLook::setDeviceFrameOrientation(DeviceFrameOrientation orientation)
 {
-    if (orientation == project->look.deviceFrameOrientation)
+    if (orientation == m_core.project->look.deviceFrameOrientation)
         return;
     recordDeviceFrameChange([&](ProjectLook& look) {
         look.deviceFrameOrientation = orientation;
@@ -111,21 +111,21 @@ void EditorViewModel::setDeviceFrameOrientation(DeviceFrameOrientation orientati
     });
 }
 
-void EditorViewModel::setDeviceFrameContentFit(DeviceFrameContentFit fit)
+void EditorLook::setDeviceFrameContentFit(DeviceFrameContentFit fit)
 {
-    if (fit == project->look.deviceFrameContentFit)
+    if (fit == m_core.project->look.deviceFrameContentFit)
         return;
     recordDeviceFrameChange([&](ProjectLook& look) { look.deviceFrameContentFit = fit; });
 }
 
-void EditorViewModel::restoreLastDeviceFrameSelection()
+void EditorLook::restoreLastDeviceFrameSelection()
 {
-    if (project->look.deviceFrameStyle != DeviceFrameStyle::none)
+    if (m_core.project->look.deviceFrameStyle != DeviceFrameStyle::none)
         return;
-    const DeviceFrameStyle style = lastDeviceFrameStyle == DeviceFrameStyle::none ? DeviceFrameStyle::macBook : lastDeviceFrameStyle;
-    const DeviceFrameColorway colorway = resolvedColorway(lastDeviceFrameColorway, style);
+    const DeviceFrameStyle style = m_lastDeviceFrameStyle == DeviceFrameStyle::none ? DeviceFrameStyle::macBook : m_lastDeviceFrameStyle;
+    const DeviceFrameColorway colorway = resolvedColorway(m_lastDeviceFrameColorway, style);
     const DeviceFrameOrientation orientation
-        = lastDeviceFrameOrientation == DeviceFrameOrientation::automatic ? DeviceFrameOrientation::portrait : lastDeviceFrameOrientation;
+        = m_lastDeviceFrameOrientation == DeviceFrameOrientation::automatic ? DeviceFrameOrientation::portrait : m_lastDeviceFrameOrientation;
     recordDeviceFrameChange([&](ProjectLook& look) {
         look.deviceFrameStyle = style;
         look.deviceFrameColorway = colorway;
@@ -136,54 +136,54 @@ void EditorViewModel::restoreLastDeviceFrameSelection()
 }
 
 // A window screenshot shown edge to edge frames only the window's own surface, not its shadow margin.
-std::optional<Size> EditorViewModel::deviceFrameContentSize() const
+std::optional<Size> EditorLook::deviceFrameContentSize() const
 {
-    const auto source = *sourcePixelSize;
+    const auto source = m_host.sourcePixelSize();
     if (!source)
         return std::nullopt;
-    if (project->mediaKind == MediaKind::video)
-        return sourcePixelSizeApplyingVideoCrop(*source, effectiveVideoCropRect());
+    if (m_core.project->mediaKind == MediaKind::video)
+        return m_host.videoPixelSizeThroughCrop(*source);
     std::optional<Rect> surface;
-    const WindowCaptureSurface& capture = project->windowCaptureSurface;
-    if (project->usesWindowCaptureSurfaceForDeviceFrameFill() && capture.isResolved && capture.rect)
+    const WindowCaptureSurface& capture = m_core.project->windowCaptureSurface;
+    if (m_core.project->usesWindowCaptureSurfaceForDeviceFrameFill() && capture.isResolved && capture.rect)
         surface = WindowScreenshotGeometry::sanitizedSurfaceRect(Rect { capture.rect->x, capture.rect->y, capture.rect->width, capture.rect->height });
     if (const auto rect = DeviceFrameSourceGeometry::sanitized(surface))
         return Size { source->width * rect->width, source->height * rect->height };
     return source;
 }
 
-DeviceFrameOrientation EditorViewModel::resolvedDeviceFrameOrientation() const
+DeviceFrameOrientation EditorLook::resolvedDeviceFrameOrientation() const
 {
-    const ProjectLook& look = project->look;
+    const ProjectLook& look = m_core.project->look;
     return resolvedOrientation(look.deviceFrameOrientation, look.deviceFrameStyle, deviceFrameContentSize().value_or(Size { 1, 1 }));
 }
 
-DeviceFrameOffsetAvailability EditorViewModel::deviceFrameOffsetAvailability() const
+DeviceFrameOffsetAvailability EditorLook::deviceFrameOffsetAvailability() const
 {
-    const ProjectLook& look = project->look;
+    const ProjectLook& look = m_core.project->look;
     if (look.deviceFrameStyle == DeviceFrameStyle::none)
         return {};
     if (!isWindowFrame(look.deviceFrameStyle) && look.deviceFrameContentFit != DeviceFrameContentFit::fill)
         return {};
-    const auto source = *sourcePixelSize;
+    const auto source = m_host.sourcePixelSize();
     if (!source || !(source->width > 0) || !(source->height > 0))
         return {};
     return DeviceFrameLayout::contentOffsetAvailability(look.deviceFrameStyle, *deviceFrameContentSize(), look.deviceFrameOrientation);
 }
 
-void EditorViewModel::beginDeviceFrameOffsetDrag()
+void EditorLook::beginDeviceFrameOffsetDrag()
 {
-    deviceFrameOffsetDragStart = std::pair { project->look.deviceFrameContentOffsetX, project->look.deviceFrameContentOffsetY };
-    previewCoordinator().activePreviewInteractions.insert(PreviewRefreshKind::look);
+    m_deviceFrameOffsetDragStart = std::pair { m_core.project->look.deviceFrameContentOffsetX, m_core.project->look.deviceFrameContentOffsetY };
+    m_host.setLookPreviewInteraction(true);
 }
 
-void EditorViewModel::updateDeviceFrameContentOffset(double x, double y)
+void EditorLook::updateDeviceFrameContentOffset(double x, double y)
 {
     if (!std::isfinite(x) || !std::isfinite(y))
         return;
     const double clampedX = std::clamp(x, -1.0, 1.0);
     const double clampedY = std::clamp(y, -1.0, 1.0);
-    if (clampedX == project->look.deviceFrameContentOffsetX && clampedY == project->look.deviceFrameContentOffsetY)
+    if (clampedX == m_core.project->look.deviceFrameContentOffsetX && clampedY == m_core.project->look.deviceFrameContentOffsetY)
         return;
     recordDeviceFrameChange([&](ProjectLook& look) {
         look.deviceFrameContentOffsetX = clampedX;
@@ -192,17 +192,17 @@ void EditorViewModel::updateDeviceFrameContentOffset(double x, double y)
 }
 
 // A finished drag is its own undo step at once rather than merging with whatever the user does next.
-void EditorViewModel::endDeviceFrameOffsetDrag()
+void EditorLook::endDeviceFrameOffsetDrag()
 {
-    const auto start = std::exchange(deviceFrameOffsetDragStart, std::nullopt);
-    previewCoordinator().activePreviewInteractions.erase(PreviewRefreshKind::look);
+    const auto start = std::exchange(m_deviceFrameOffsetDragStart, std::nullopt);
+    m_host.setLookPreviewInteraction(false);
     if (!start)
         return;
-    if (start->first != project->look.deviceFrameContentOffsetX || start->second != project->look.deviceFrameContentOffsetY)
+    if (start->first != m_core.project->look.deviceFrameContentOffsetX || start->second != m_core.project->look.deviceFrameContentOffsetY)
         commitLookPreviewMutation();
 }
 
-void EditorViewModel::nudgeDeviceFrameContentOffset(double deltaX, double deltaY)
+void EditorLook::nudgeDeviceFrameContentOffset(double deltaX, double deltaY)
 {
     if (!std::isfinite(deltaX) || !std::isfinite(deltaY))
         return;
@@ -213,12 +213,12 @@ void EditorViewModel::nudgeDeviceFrameContentOffset(double deltaX, double deltaY
         deltaY = 0;
     if (deltaX == 0 && deltaY == 0)
         return;
-    updateDeviceFrameContentOffset(project->look.deviceFrameContentOffsetX + deltaX, project->look.deviceFrameContentOffsetY + deltaY);
+    updateDeviceFrameContentOffset(m_core.project->look.deviceFrameContentOffsetX + deltaX, m_core.project->look.deviceFrameContentOffsetY + deltaY);
 }
 
-void EditorViewModel::resetDeviceFrameContentOffset()
+void EditorLook::resetDeviceFrameContentOffset()
 {
-    if (project->look.deviceFrameContentOffsetX == 0 && project->look.deviceFrameContentOffsetY == 0)
+    if (m_core.project->look.deviceFrameContentOffsetX == 0 && m_core.project->look.deviceFrameContentOffsetY == 0)
         return;
     recordDeviceFrameChange([](ProjectLook& look) {
         look.deviceFrameContentOffsetX = 0;
@@ -226,10 +226,10 @@ void EditorViewModel::resetDeviceFrameContentOffset()
     });
 }
 
-void EditorViewModel::commitLookPreviewMutation()
+void EditorLook::commitLookPreviewMutation()
 {
-    stampUpdatedAt();
-    flushPendingEditorSnapshotUndos();
+    m_core.stampUpdatedAt();
+    m_core.flushPendingEditorSnapshotUndos();
 }
 
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/editor/BorderPreset.h"
+#include "app/editor/look/BorderPreset.h"
 #include "app/model/look/CanvasPolishPreset.h"
 
 namespace kestrovane {

@@ -1,4 +1,4 @@
-#include "app/editor/BorderPreset.h"
+#include "app/editor/look/BorderPreset.h"
 
 #include "app/model/look/ProjectLook.h"
 

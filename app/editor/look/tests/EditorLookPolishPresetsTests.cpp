@@ -1,3 +1,4 @@
+#include "app/editor/look/EditorLook.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "platform/json/EnumRawValues.h"
 
@@ -5,6 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+
+namespace editorLookPolishPresetsTests {
 
 using namespace kestrovane;
 using namespace kestrovane::test;
@@ -63,10 +66,10 @@ TEST(EditorViewModelPolishPresets, OriginalLook)
             look.contentBorderStyle = ContentBorderStyle::glass;
             look.canvasBackgroundPreset = CanvasBackgroundPreset::aqua4;
         });
-        editor->borderPreset.set(BorderPreset::bold);
+        editor->look().borderPreset().set(BorderPreset::bold);
         const auto revision = editor->previewRenderRevision;
 
-        editor->applyPolishPreset(CanvasPolishPreset::original);
+        editor->look().applyPolishPreset(CanvasPolishPreset::original);
 
         const ProjectLook& look = editor->project->look;
         EXPECT_EQ(look.canvasScale, 1.0);
@@ -82,8 +85,8 @@ TEST(EditorViewModelPolishPresets, OriginalLook)
         EXPECT_EQ(look.contentShadowRadius, 0);
         EXPECT_EQ(look.contentShadowOffsetY, 0);
         EXPECT_EQ(look.contentCornerRadius, testCase.cornerRadius);
-        EXPECT_EQ(*editor->borderPreset, BorderPreset::none);
-        EXPECT_TRUE(editor->hasHandledBackgroundReveal);
+        EXPECT_EQ(*editor->look().borderPreset(), BorderPreset::none);
+        EXPECT_TRUE(editor->look().hasHandledBackgroundReveal());
         EXPECT_EQ(editor->previewRenderRevision, revision + 1);
         EXPECT_EQ(editor->project->updatedAt, surroundings.clock.wallNow());
         EXPECT_EQ(editor->undoManager().undoActionName(), "Polish");
@@ -112,9 +115,9 @@ TEST(EditorViewModelPolishPresets, BaseColour)
         SCOPED_TRACE(testCase.name);
         EditorSurroundings surroundings;
         const auto editor = openEditor(surroundings, MediaKind::video, false);
-        editor->recommendedBackgrounds.set(testCase.backgrounds);
-        editor->recommendedGradients.set(testCase.gradients);
-        EXPECT_EQ(editor->polishBaseColor(), testCase.expected);
+        editor->look().recommendedBackgrounds().set(testCase.backgrounds);
+        editor->look().recommendedGradients().set(testCase.gradients);
+        EXPECT_EQ(editor->look().polishBaseColor(), testCase.expected);
     }
 }
 
@@ -151,7 +154,7 @@ TEST(EditorViewModelPolishPresets, RecipesOfTheLooks)
             look.canvasBackgroundBlurRadius = 3;
         });
 
-        editor->applyPolishPreset(testCase.preset);
+        editor->look().applyPolishPreset(testCase.preset);
 
         const ProjectLook& look = editor->project->look;
         EXPECT_EQ(look.canvasScale, testCase.scale);
@@ -164,7 +167,7 @@ TEST(EditorViewModelPolishPresets, RecipesOfTheLooks)
             EXPECT_EQ(look.canvasBackgroundBlurRadius, 48);
         if (testCase.mode == CanvasBackgroundMode::preset)
             EXPECT_EQ(look.canvasBackgroundPreset, CanvasBackgroundPreset::gloss0);
-        EXPECT_EQ(*editor->borderPreset, testCase.border);
+        EXPECT_EQ(*editor->look().borderPreset(), testCase.border);
         EXPECT_EQ(look.contentBorderEnabled, testCase.border != BorderPreset::none);
         if (const auto border = BorderPresets::border(testCase.border)) {
             EXPECT_EQ(look.contentBorderWidth, border->width);
@@ -177,7 +180,7 @@ TEST(EditorViewModelPolishPresets, RecipesOfTheLooks)
         EXPECT_EQ(look.contentShadowOpacity, testCase.shadowOpacity);
         EXPECT_EQ(look.contentShadowRadius, testCase.shadowRadius);
         EXPECT_EQ(look.contentShadowOffsetY, testCase.shadowOffsetY);
-        EXPECT_EQ(editor->matchingBuiltInPolishPreset(), testCase.preset);
+        EXPECT_EQ(editor->look().matchingBuiltInPolishPreset(), testCase.preset);
     }
 }
 
@@ -186,8 +189,8 @@ TEST(EditorViewModelPolishPresets, TintedHuesWrap)
 {
     EditorSurroundings surroundings;
     const auto editor = openEditor(surroundings, MediaKind::video, false);
-    editor->recommendedBackgrounds.set({ RGBAColor::fromHSB({ 0.98, 0.5, 0.5 }, 0.8) });
-    editor->applyPolishPreset(CanvasPolishPreset::soft);
+    editor->look().recommendedBackgrounds().set({ RGBAColor::fromHSB({ 0.98, 0.5, 0.5 }, 0.8) });
+    editor->look().applyPolishPreset(CanvasPolishPreset::soft);
     const auto& colors = editor->project->look.canvasGradientColors;
     ASSERT_TRUE(colors);
     ASSERT_EQ(colors->size(), 2u);
@@ -210,7 +213,7 @@ TEST(EditorViewModelPolishPresets, ALookRemovesTheDeviceFrame)
         look.deviceFrameOrientation = DeviceFrameOrientation::landscape;
         look.deviceFrameTilt = DeviceFrameTilt::left;
     });
-    editor->applyPolishPreset(CanvasPolishPreset::launch);
+    editor->look().applyPolishPreset(CanvasPolishPreset::launch);
     const ProjectLook& look = editor->project->look;
     EXPECT_EQ(look.deviceFrameStyle, DeviceFrameStyle::none);
     EXPECT_EQ(look.deviceFrameColorway, DeviceFrameColorway::standard);
@@ -245,9 +248,9 @@ TEST(EditorViewModelPolishPresets, MatchingABuiltInLook)
         SCOPED_TRACE(testCase.name);
         EditorSurroundings surroundings;
         const auto editor = openEditor(surroundings, MediaKind::screenshot, true);
-        editor->applyPolishPreset(CanvasPolishPreset::clean);
+        editor->look().applyPolishPreset(CanvasPolishPreset::clean);
         editor->updateProject([&](Project& changed) { testCase.change(changed.look); });
-        EXPECT_EQ(editor->matchingBuiltInPolishPreset(), testCase.matches ? std::optional(CanvasPolishPreset::clean) : std::nullopt);
+        EXPECT_EQ(editor->look().matchingBuiltInPolishPreset(), testCase.matches ? std::optional(CanvasPolishPreset::clean) : std::nullopt);
     }
 }
 
@@ -256,10 +259,10 @@ TEST(EditorViewModelPolishPresets, TheSameLookTwiceIsOneStep)
 {
     EditorSurroundings surroundings;
     const auto editor = openEditor(surroundings, MediaKind::video, false);
-    editor->applyPolishPreset(CanvasPolishPreset::focus);
+    editor->look().applyPolishPreset(CanvasPolishPreset::focus);
     surroundings.clock.advance(5);
     const auto revision = editor->previewRenderRevision;
-    editor->applyPolishPreset(CanvasPolishPreset::focus);
+    editor->look().applyPolishPreset(CanvasPolishPreset::focus);
     EXPECT_EQ(editor->previewRenderRevision, revision + 1);
     EXPECT_EQ(editor->project->updatedAt, surroundings.clock.wallNow());
     EXPECT_EQ(undoAllSteps(*editor), 1);
@@ -270,8 +273,8 @@ TEST(EditorViewModelPolishPresets, APendingLookEditIsFiledFirst)
 {
     EditorSurroundings surroundings;
     const auto editor = openEditor(surroundings, MediaKind::video, false);
-    editor->setCanvasScale(0.7);
-    editor->applyPolishPreset(CanvasPolishPreset::docs);
+    editor->look().setCanvasScale(0.7);
+    editor->look().applyPolishPreset(CanvasPolishPreset::docs);
     EXPECT_FALSE(editor->hasPendingEditorSnapshotUndo());
     EXPECT_EQ(editor->undoManager().undoActionName(), "Polish");
     ASSERT_TRUE(editor->performUndo());
@@ -291,23 +294,23 @@ TEST(EditorViewModelPolishPresets, UndoRestoresTheLookWithRoomForItsBorder)
         look.contentBorderWidth = 4;
         look.contentBorderColor = { 1, 1, 1, 0.55 };
     });
-    editor->borderPreset.set(BorderPreset::bold);
-    editor->hasHandledBackgroundReveal = false;
+    editor->look().borderPreset().set(BorderPreset::bold);
+    ASSERT_FALSE(editor->look().hasHandledBackgroundReveal());
     ProjectLook expected = editor->project->look;
 
-    editor->applyPolishPreset(CanvasPolishPreset::soft);
-    EXPECT_EQ(*editor->borderPreset, BorderPreset::none);
+    editor->look().applyPolishPreset(CanvasPolishPreset::soft);
+    EXPECT_EQ(*editor->look().borderPreset(), BorderPreset::none);
     ASSERT_TRUE(editor->performUndo());
 
-    EXPECT_EQ(*editor->borderPreset, BorderPreset::bold);
+    EXPECT_EQ(*editor->look().borderPreset(), BorderPreset::bold);
     EXPECT_LE(editor->project->look.canvasScale, 0.92);
-    EXPECT_TRUE(editor->hasHandledBackgroundReveal);
+    EXPECT_TRUE(editor->look().hasHandledBackgroundReveal());
     expected.canvasScale = editor->project->look.canvasScale;
     EXPECT_EQ(editor->project->look, expected);
 
     ASSERT_TRUE(editor->performRedo());
     EXPECT_EQ(editor->project->look.canvasScale, 0.80);
-    EXPECT_EQ(*editor->borderPreset, BorderPreset::none);
+    EXPECT_EQ(*editor->look().borderPreset(), BorderPreset::none);
 }
 
 // Strings a newer version stored stay for the settings a look leaves alone, and go for those it writes.
@@ -329,7 +332,7 @@ TEST(EditorViewModelPolishPresets, UnknownStringsOfUntouchedSettingsStay)
             for (const auto key : ProjectLook::persistedRawKeys)
                 look.unknownRawValues[std::string(key)] = { .rawValue = "future" };
         });
-        editor->applyPolishPreset(testCase.preset);
+        editor->look().applyPolishPreset(testCase.preset);
         std::vector<std::string> kept;
         for (const auto& [key, value] : editor->project->look.unknownRawValues)
             kept.push_back(key);
@@ -347,9 +350,11 @@ TEST(EditorViewModelPolishPresets, AnUnknownTiltIsWrittenBackAfterALook)
     stored["canvasBackgroundMode"] = "holographic";
     const auto editor = surroundings.open(Project::decode(stored, {}, preferences));
 
-    editor->applyPolishPreset(CanvasPolishPreset::clean);
+    editor->look().applyPolishPreset(CanvasPolishPreset::clean);
 
     const nlohmann::json saved = Project::encode(*editor->project);
     EXPECT_EQ(saved.at("deviceFrameTilt"), "wobble");
     EXPECT_EQ(saved.at("canvasBackgroundMode"), "image");
+}
+
 }

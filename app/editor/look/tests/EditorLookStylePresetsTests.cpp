@@ -1,6 +1,9 @@
+#include "app/editor/look/EditorLook.h"
 #include "app/editor/tests/CustomBackgroundTestSupport.h"
 
 #include <gtest/gtest.h>
+
+namespace editorLookStylePresetsTests {
 
 using namespace kestrovane;
 using namespace kestrovane::test;
@@ -51,14 +54,14 @@ TEST(EditorViewModelStylePresets, AspectPreset)
         SCOPED_TRACE(testCase.name);
         EditorSurroundings surroundings;
         const auto editor = surroundings.open();
-        editor->exportPreset.set(testCase.current);
+        editor->look().exportPreset().set(testCase.current);
         editor->updateProject([&](Project& changed) { changed.lastExportPreset = testCase.last; });
         surroundings.clock.advance(30);
         const auto updatedAt = editor->project->updatedAt;
 
-        editor->applyAspectPreset(ExportPreset::wide16x9);
+        editor->look().applyAspectPreset(ExportPreset::wide16x9);
 
-        EXPECT_EQ(*editor->exportPreset, ExportPreset::wide16x9);
+        EXPECT_EQ(*editor->look().exportPreset(), ExportPreset::wide16x9);
         EXPECT_EQ(editor->project->lastExportPreset, ExportPreset::wide16x9);
         EXPECT_EQ(editor->project->updatedAt, testCase.writes ? surroundings.clock.wallNow() : updatedAt);
         surroundings.settleSnapshotUndo();
@@ -67,7 +70,7 @@ TEST(EditorViewModelStylePresets, AspectPreset)
             continue;
         EXPECT_EQ(editor->undoManager().undoActionName(), "Aspect Ratio");
         ASSERT_TRUE(editor->performUndo());
-        EXPECT_EQ(*editor->exportPreset, testCase.current);
+        EXPECT_EQ(*editor->look().exportPreset(), testCase.current);
         EXPECT_EQ(editor->project->lastExportPreset, testCase.last);
         EXPECT_FALSE(editor->undoManager().canUndo());
     }
@@ -80,14 +83,14 @@ TEST(EditorViewModelStylePresets, AspectPresetDuringUndoRecordsNothing)
     const auto editor = surroundings.open();
     surroundings.clock.advance(30);
     editor->suppressPropertyUndo = true;
-    editor->applyAspectPreset(ExportPreset::tall3x4);
+    editor->look().applyAspectPreset(ExportPreset::tall3x4);
     editor->suppressPropertyUndo = false;
-    EXPECT_EQ(*editor->exportPreset, ExportPreset::tall3x4);
+    EXPECT_EQ(*editor->look().exportPreset(), ExportPreset::tall3x4);
     EXPECT_EQ(editor->project->lastExportPreset, ExportPreset::tall3x4);
     EXPECT_EQ(editor->project->updatedAt, surroundings.clock.wallNow());
     EXPECT_FALSE(editor->hasPendingEditorSnapshotUndo());
 
-    editor->setExportPreset(ExportPreset::tall3x4);
+    editor->look().setExportPreset(ExportPreset::tall3x4);
     EXPECT_FALSE(editor->hasPendingEditorSnapshotUndo());
 }
 
@@ -97,15 +100,15 @@ TEST(EditorViewModelStylePresets, ApplyingASavedStyle)
     EditorSurroundings surroundings;
     const auto editor = surroundings.open();
     surroundings.clock.advance(30);
-    const StylePresetSnapshot before = editor->currentStylePresetSnapshot();
+    const StylePresetSnapshot before = editor->look().currentStylePresetSnapshot();
     const auto revision = editor->previewRenderRevision;
 
-    editor->applyUserStylePreset(presetOf(distinctStyle()));
+    editor->look().applyUserStylePreset(presetOf(distinctStyle()));
 
-    EXPECT_EQ(*editor->exportPreset, ExportPreset::square1x1);
+    EXPECT_EQ(*editor->look().exportPreset(), ExportPreset::square1x1);
     EXPECT_EQ(editor->project->lastExportPreset, ExportPreset::square1x1);
     EXPECT_EQ(editor->project->look.canvasBackgroundMode, CanvasBackgroundMode::gradient);
-    EXPECT_EQ(*editor->borderPreset, BorderPreset::bold);
+    EXPECT_EQ(*editor->look().borderPreset(), BorderPreset::bold);
     EXPECT_EQ(editor->previewRenderRevision, revision + 1);
     EXPECT_EQ(editor->project->updatedAt, surroundings.clock.wallNow());
     // Without pointer samples the project's own cursor settings stay.
@@ -113,7 +116,7 @@ TEST(EditorViewModelStylePresets, ApplyingASavedStyle)
     EXPECT_EQ(editor->undoManager().undoActionName(), "Style");
 
     ASSERT_TRUE(editor->performUndo());
-    EXPECT_EQ(editor->currentStylePresetSnapshot(), before);
+    EXPECT_EQ(editor->look().currentStylePresetSnapshot(), before);
     EXPECT_FALSE(editor->undoManager().canUndo());
 }
 
@@ -122,7 +125,7 @@ TEST(EditorViewModelStylePresets, TheCurrentStyleRecordsNothing)
 {
     EditorSurroundings surroundings;
     const auto editor = surroundings.open();
-    editor->applyUserStylePreset(presetOf(editor->currentStylePresetSnapshot()));
+    editor->look().applyUserStylePreset(presetOf(editor->look().currentStylePresetSnapshot()));
     EXPECT_FALSE(editor->undoManager().canUndo());
 }
 
@@ -133,7 +136,7 @@ TEST(EditorViewModelStylePresets, CursorSettingsNeedCursorData)
     Project project = makeProject(*surroundings.preferences.defaults);
     project.cursorRecording = CursorRecording(60, { 1920, 1080 }, { 1920, 1080 }, 1080, { { .timestamp = 0, .x = 0.5, .y = 0.5 } });
     const auto editor = surroundings.open(std::move(project));
-    editor->applyUserStylePreset(presetOf(distinctStyle()));
+    editor->look().applyUserStylePreset(presetOf(distinctStyle()));
     EXPECT_EQ(editor->project->cursorStyle, CursorStyle::dot);
     EXPECT_EQ(editor->project->cursorScale, 2);
 }
@@ -143,13 +146,13 @@ TEST(EditorViewModelStylePresets, CurrentStyle)
 {
     EditorSurroundings surroundings;
     const auto editor = surroundings.open();
-    editor->exportPreset.set(ExportPreset::portrait4x5);
+    editor->look().exportPreset().set(ExportPreset::portrait4x5);
     editor->updateProject([](Project& changed) {
         changed.lastExportPreset = ExportPreset::wide16x9;
         changed.look.canvasCustomBackgroundURLs = { Url::fileUrl("/tmp/a.png") };
         changed.clickHighlightEnabled = true;
     });
-    const StylePresetSnapshot current = editor->currentStylePresetSnapshot();
+    const StylePresetSnapshot current = editor->look().currentStylePresetSnapshot();
     EXPECT_EQ(current.exportPreset, ExportPreset::portrait4x5);
     EXPECT_TRUE(current.look.canvasCustomBackgroundURLs.empty());
     EXPECT_TRUE(current.clickHighlightEnabled);
@@ -169,17 +172,19 @@ TEST(EditorViewModelStylePresets, TheStylesPictureIsProtectedFirst)
     StylePresetSnapshot style = distinctStyle();
     style.look.canvasBackgroundMode = CanvasBackgroundMode::image;
     style.look.canvasCustomBackgroundURL = taken;
-    editor->applyUserStylePreset(presetOf(style));
+    editor->look().applyUserStylePreset(presetOf(style));
     EXPECT_EQ(fixture.alerts, std::vector { protectionRefused });
     EXPECT_EQ(editor->project->look, lookBefore);
-    EXPECT_EQ(*editor->exportPreset, ExportPreset::automatic);
+    EXPECT_EQ(*editor->look().exportPreset(), ExportPreset::automatic);
     EXPECT_FALSE(editor->undoManager().canUndo());
 
     style.look.canvasCustomBackgroundURL = unreadable;
-    editor->applyUserStylePreset(presetOf(style));
+    editor->look().applyUserStylePreset(presetOf(style));
     EXPECT_EQ(fixture.alerts.size(), 1u);
     EXPECT_EQ(editor->project->look.canvasCustomBackgroundURL, unreadable);
     EXPECT_EQ(editor->project->look.canvasCustomBackgroundURLs, std::vector { unreadable });
-    EXPECT_FALSE(editor->cachedCustomBackgroundImage);
+    EXPECT_FALSE(editor->look().cachedCustomBackgroundImage());
     EXPECT_EQ(editor->undoManager().undoActionName(), "Style");
+}
+
 }

@@ -1,9 +1,12 @@
+#include "app/editor/look/EditorLook.h"
 #include "app/editor/tests/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+
+namespace editorLookSettersTests {
 
 using namespace kestrovane;
 using namespace kestrovane::test;
@@ -19,11 +22,11 @@ TEST(EditorViewModelLookSetters, SettersClampStampAndRecordInTheirGroup)
         double stored;
         EditorSnapshotUndoKey key;
     };
-    const auto cursorScale = [](EditorViewModel& e, double v) { e.setCursorScale(v); };
+    const auto cursorScale = [](EditorViewModel& e, double v) { e.look().setCursorScale(v); };
     const auto readCursorScale = [](const Project& p) { return p.cursorScale; };
-    const auto volume = [](EditorViewModel& e, double v) { e.setVolume(v); };
+    const auto volume = [](EditorViewModel& e, double v) { e.look().setVolume(v); };
     const auto readVolume = [](const Project& p) { return p.volume; };
-    const auto blur = [](EditorViewModel& e, double v) { e.setCanvasBackgroundBlurRadius(v); };
+    const auto blur = [](EditorViewModel& e, double v) { e.look().setCanvasBackgroundBlurRadius(v); };
     const auto readBlur = [](const Project& p) { return p.look.canvasBackgroundBlurRadius; };
     const Case cases[] = {
         { "cursor scale in range", cursorScale, readCursorScale, 2.25, 2.25, EditorSnapshotUndoKey::cursor },
@@ -60,10 +63,10 @@ TEST(EditorViewModelLookSetters, VolumeDrivesThePlayer)
         project.isMuted = muted;
         const auto editor = surroundings.open(project);
 
-        editor->setVolume(0.6);
+        editor->look().setVolume(0.6);
 
         EXPECT_EQ(surroundings.player->volume(), muted ? 0.0f : 0.6f);
-        editor->setVolume(1.5);
+        editor->look().setVolume(1.5);
         EXPECT_EQ(editor->project->volume, 1.0);
         EXPECT_EQ(surroundings.player->volume(), muted ? 0.0f : 1.0f);
     }
@@ -76,9 +79,9 @@ TEST(EditorViewModelLookSetters, SuppressedSettersRecordNothing)
     const auto editor = surroundings.open();
     editor->suppressPropertyUndo = true;
 
-    editor->setCursorScale(3);
-    editor->setVolume(0.1);
-    editor->setCanvasBackgroundBlurRadius(5);
+    editor->look().setCursorScale(3);
+    editor->look().setVolume(0.1);
+    editor->look().setCanvasBackgroundBlurRadius(5);
 
     EXPECT_EQ(editor->project->cursorScale, 3);
     EXPECT_EQ(editor->project->volume, 0.1);
@@ -131,76 +134,76 @@ TEST(EditorViewModelLookSetters, EveryOperationIsOneStepUnderItsName)
     const auto none = [](Project&) { };
     const CanvasMeshGradient mesh { .nodes = { { 0.2, 0.3, orange, 1 } }, .baseColor = blue, .softness = 0.4 };
     const Case cases[] = {
-        { "cursor off", none, [](auto& e) { e.setCursorEnabled(false); }, [](const Project& p) { return !p.cursorEnabled; }, Key::cursor, "Cursor" },
-        { "cursor scale", none, [](auto& e) { e.setCursorScale(2.5); }, [](const Project& p) { return p.cursorScale == 2.5; }, Key::cursor, "Cursor" },
-        { "no cursor style", none, [](auto& e) { e.applyCursorStyleSelection(CursorStyle::none); },
+        { "cursor off", none, [](auto& e) { e.look().setCursorEnabled(false); }, [](const Project& p) { return !p.cursorEnabled; }, Key::cursor, "Cursor" },
+        { "cursor scale", none, [](auto& e) { e.look().setCursorScale(2.5); }, [](const Project& p) { return p.cursorScale == 2.5; }, Key::cursor, "Cursor" },
+        { "no cursor style", none, [](auto& e) { e.look().applyCursorStyleSelection(CursorStyle::none); },
             [](const Project& p) { return p.cursorStyle == CursorStyle::none && !p.cursorEnabled; }, Key::cursor, "Cursor" },
         { "a cursor style switches the cursor on", [](Project& p) { p.cursorEnabled = false; },
-            [](auto& e) { e.applyCursorStyleSelection(CursorStyle::circle); },
+            [](auto& e) { e.look().applyCursorStyleSelection(CursorStyle::circle); },
             [](const Project& p) { return p.cursorStyle == CursorStyle::circle && p.cursorEnabled; }, Key::cursor, "Cursor" },
-        { "smoothing", none, [](auto& e) { e.setCursorMotionSmoothingEnabled(false); },
+        { "smoothing", none, [](auto& e) { e.look().setCursorMotionSmoothingEnabled(false); },
             [](const Project& p) { return !p.cursorMotionSmoothingEnabled; }, Key::cursor, "Cursor" },
-        { "click highlight", none, [](auto& e) { e.setClickHighlightEnabled(true); }, [](const Project& p) { return p.clickHighlightEnabled; },
+        { "click highlight", none, [](auto& e) { e.look().setClickHighlightEnabled(true); }, [](const Project& p) { return p.clickHighlightEnabled; },
             Key::cursor, "Cursor" },
-        { "keystroke overlay", none, [](auto& e) { e.setKeystrokeOverlayEnabled(true); },
+        { "keystroke overlay", none, [](auto& e) { e.look().setKeystrokeOverlayEnabled(true); },
             [](const Project& p) { return p.keystrokeOverlayEnabled; }, Key::cursor, "Keystrokes" },
-        { "keystroke scale above the range", none, [](auto& e) { e.setKeystrokeOverlayScale(3); },
+        { "keystroke scale above the range", none, [](auto& e) { e.look().setKeystrokeOverlayScale(3); },
             [](const Project& p) { return p.keystrokeOverlayScale == 2.0; }, Key::cursor, "Keystrokes" },
         { "keystroke scale not finite", [](Project& p) { p.keystrokeOverlayScale = 1.5; },
-            [](auto& e) { e.setKeystrokeOverlayScale(std::nan("")); }, [](const Project& p) { return p.keystrokeOverlayScale == 1.0; },
+            [](auto& e) { e.look().setKeystrokeOverlayScale(std::nan("")); }, [](const Project& p) { return p.keystrokeOverlayScale == 1.0; },
             Key::cursor, "Keystrokes" },
         { "remove keystrokes", [](Project& p) {
              p.keystrokeRecording = KeystrokeRecording {};
              p.keystrokeOverlayEnabled = true;
          },
-            [](auto& e) { e.removeKeystrokeRecording(); },
+            [](auto& e) { e.look().removeKeystrokeRecording(); },
             [](const Project& p) { return !p.keystrokeRecording && !p.keystrokeOverlayEnabled; }, Key::cursor, "Remove Keystrokes" },
-        { "volume", none, [](auto& e) { e.setVolume(0.25); }, [](const Project& p) { return p.volume == 0.25; }, Key::audio, "Volume" },
-        { "background mode", none, [](auto& e) { e.setCanvasBackgroundMode(CanvasBackgroundMode::solid); },
+        { "volume", none, [](auto& e) { e.look().setVolume(0.25); }, [](const Project& p) { return p.volume == 0.25; }, Key::audio, "Volume" },
+        { "background mode", none, [](auto& e) { e.look().setCanvasBackgroundMode(CanvasBackgroundMode::solid); },
             [](const Project& p) { return p.look.canvasBackgroundMode == CanvasBackgroundMode::solid; }, Key::style, "Background" },
-        { "background colour", none, [](auto& e) { e.setCanvasBackground(blue); },
+        { "background colour", none, [](auto& e) { e.look().setCanvasBackground(blue); },
             [](const Project& p) { return p.look.canvasBackground == blue; }, Key::style, "Background" },
-        { "gradient colours, one kept as given", none, [](auto& e) { e.setCanvasGradientColors({ orange }); },
+        { "gradient colours, one kept as given", none, [](auto& e) { e.look().setCanvasGradientColors({ orange }); },
             [](const Project& p) { return p.look.canvasGradientColors == std::vector { orange }; }, Key::style, "Background" },
-        { "gradient angle", none, [](auto& e) { e.setCanvasGradientAngle(400); },
+        { "gradient angle", none, [](auto& e) { e.look().setCanvasGradientAngle(400); },
             [](const Project& p) { return p.look.canvasGradientAngle == 400; }, Key::style, "Background" },
         { "linear gradient", [](Project& p) { p.look.canvasGradientAngle = 10; },
-            [](auto& e) { e.applyLinearGradientBackground({ blue, orange }); },
+            [](auto& e) { e.look().applyLinearGradientBackground({ blue, orange }); },
             [](const Project& p) {
                 return p.look.canvasGradientColors == std::vector { blue, orange } && p.look.canvasGradientAngle == 135
                     && p.look.canvasBackgroundMode == CanvasBackgroundMode::gradient;
             },
             Key::style, "Background" },
-        { "mesh gradient", none, [&](auto& e) { e.applyMeshGradientBackground(mesh); },
+        { "mesh gradient", none, [&](auto& e) { e.look().applyMeshGradientBackground(mesh); },
             [&](const Project& p) { return p.look.canvasMeshGradient == mesh && p.look.canvasBackgroundMode == CanvasBackgroundMode::meshGradient; },
             Key::style, "Background" },
-        { "background picture", none, [](auto& e) { e.setCanvasBackgroundPreset(CanvasBackgroundPreset::gloss0); },
+        { "background picture", none, [](auto& e) { e.look().setCanvasBackgroundPreset(CanvasBackgroundPreset::gloss0); },
             [](const Project& p) { return p.look.canvasBackgroundPreset == CanvasBackgroundPreset::gloss0; }, Key::style, "Background" },
-        { "blur", none, [](auto& e) { e.setCanvasBackgroundBlurRadius(7); },
+        { "blur", none, [](auto& e) { e.look().setCanvasBackgroundBlurRadius(7); },
             [](const Project& p) { return p.look.canvasBackgroundBlurRadius == 7; }, Key::style, "Background" },
-        { "padding", none, [](auto& e) { e.setCanvasScale(0.8); }, [](const Project& p) { return p.look.canvasScale == 0.8; }, Key::style,
+        { "padding", none, [](auto& e) { e.look().setCanvasScale(0.8); }, [](const Project& p) { return p.look.canvasScale == 0.8; }, Key::style,
             "Padding" },
-        { "shadow on", [](Project& p) { p.look.contentShadowOpacity = 0.4; }, [](auto& e) { e.setContentShadowEnabled(true); },
+        { "shadow on", [](Project& p) { p.look.contentShadowOpacity = 0.4; }, [](auto& e) { e.look().setContentShadowEnabled(true); },
             [](const Project& p) { return p.look.contentShadowEnabled; }, Key::style, "Frame" },
-        { "shadow opacity", none, [](auto& e) { e.setContentShadowOpacity(0.3); },
+        { "shadow opacity", none, [](auto& e) { e.look().setContentShadowOpacity(0.3); },
             [](const Project& p) { return p.look.contentShadowOpacity == 0.3; }, Key::style, "Frame" },
-        { "shadow radius", none, [](auto& e) { e.setContentShadowRadius(100); },
+        { "shadow radius", none, [](auto& e) { e.look().setContentShadowRadius(100); },
             [](const Project& p) { return p.look.contentShadowRadius == 60; }, Key::style, "Frame" },
-        { "shadow offset", none, [](auto& e) { e.setContentShadowOffsetY(-100); },
+        { "shadow offset", none, [](auto& e) { e.look().setContentShadowOffsetY(-100); },
             [](const Project& p) { return p.look.contentShadowOffsetY == -40; }, Key::style, "Frame" },
-        { "corner", none, [](auto& e) { e.setContentCornerRadius(250); }, [](const Project& p) { return p.look.contentCornerRadius == 200; },
+        { "corner", none, [](auto& e) { e.look().setContentCornerRadius(250); }, [](const Project& p) { return p.look.contentCornerRadius == 200; },
             Key::style, "Frame" },
-        { "border on", none, [](auto& e) { e.setContentBorderEnabled(true); }, [](const Project& p) { return p.look.contentBorderEnabled; },
+        { "border on", none, [](auto& e) { e.look().setContentBorderEnabled(true); }, [](const Project& p) { return p.look.contentBorderEnabled; },
             Key::style, "Frame" },
-        { "border style", none, [](auto& e) { e.setContentBorderStyle(ContentBorderStyle::glass); },
+        { "border style", none, [](auto& e) { e.look().setContentBorderStyle(ContentBorderStyle::glass); },
             [](const Project& p) { return p.look.contentBorderStyle == ContentBorderStyle::glass; }, Key::style, "Frame" },
-        { "border width", none, [](auto& e) { e.setContentBorderWidth(0); }, [](const Project& p) { return p.look.contentBorderWidth == 1; },
+        { "border width", none, [](auto& e) { e.look().setContentBorderWidth(0); }, [](const Project& p) { return p.look.contentBorderWidth == 1; },
             Key::style, "Frame" },
-        { "border colour", none, [](auto& e) { e.setContentBorderColor(orange); },
+        { "border colour", none, [](auto& e) { e.look().setContentBorderColor(orange); },
             [](const Project& p) { return p.look.contentBorderColor == orange; }, Key::style, "Frame" },
-        { "border blend", none, [](auto& e) { e.setContentBorderBlend(0.5); },
+        { "border blend", none, [](auto& e) { e.look().setContentBorderBlend(0.5); },
             [](const Project& p) { return p.look.contentBorderColor == RGBAColor { 1, 1, 1, 0.5 }; }, Key::style, "Frame" },
-        { "border preset", none, [](auto& e) { e.applyBorderPreset(BorderPreset::bold); },
+        { "border preset", none, [](auto& e) { e.look().applyBorderPreset(BorderPreset::bold); },
             [](const Project& p) { return p.look.contentBorderEnabled && p.look.contentBorderWidth == 4; }, Key::style, "Frame" },
     };
     for (const auto& testCase : cases) {
@@ -240,20 +243,20 @@ TEST(EditorViewModelLookSetters, NonFiniteValuesChangeNothing)
     const auto colour = [](double bad) { return RGBAColor { 0.5, bad, 0.5, 1 }; };
     const auto alpha = [](double bad) { return RGBAColor { 0.5, 0.5, 0.5, bad }; };
     const Case cases[] = {
-        { "cursor scale", [](auto& e, double v) { e.setCursorScale(v); } },
-        { "volume", [](auto& e, double v) { e.setVolume(v); } },
-        { "blur", [](auto& e, double v) { e.setCanvasBackgroundBlurRadius(v); } },
-        { "padding", [](auto& e, double v) { e.setCanvasScale(v); } },
-        { "shadow opacity", [](auto& e, double v) { e.setContentShadowOpacity(v); } },
-        { "shadow radius", [](auto& e, double v) { e.setContentShadowRadius(v); } },
-        { "shadow offset", [](auto& e, double v) { e.setContentShadowOffsetY(v); } },
-        { "corner", [](auto& e, double v) { e.setContentCornerRadius(v); } },
-        { "gradient angle", [](auto& e, double v) { e.setCanvasGradientAngle(v); } },
-        { "background colour", [&](auto& e, double v) { e.setCanvasBackground(colour(v)); } },
-        { "background alpha", [&](auto& e, double v) { e.setCanvasBackground(alpha(v)); } },
-        { "gradient colours", [&](auto& e, double v) { e.setCanvasGradientColors({ orange, colour(v) }); } },
-        { "border colour", [&](auto& e, double v) { e.setContentBorderColor(alpha(v)); } },
-        { "linear gradient", [&](auto& e, double v) { e.applyLinearGradientBackground({ colour(v), blue }); } },
+        { "cursor scale", [](auto& e, double v) { e.look().setCursorScale(v); } },
+        { "volume", [](auto& e, double v) { e.look().setVolume(v); } },
+        { "blur", [](auto& e, double v) { e.look().setCanvasBackgroundBlurRadius(v); } },
+        { "padding", [](auto& e, double v) { e.look().setCanvasScale(v); } },
+        { "shadow opacity", [](auto& e, double v) { e.look().setContentShadowOpacity(v); } },
+        { "shadow radius", [](auto& e, double v) { e.look().setContentShadowRadius(v); } },
+        { "shadow offset", [](auto& e, double v) { e.look().setContentShadowOffsetY(v); } },
+        { "corner", [](auto& e, double v) { e.look().setContentCornerRadius(v); } },
+        { "gradient angle", [](auto& e, double v) { e.look().setCanvasGradientAngle(v); } },
+        { "background colour", [&](auto& e, double v) { e.look().setCanvasBackground(colour(v)); } },
+        { "background alpha", [&](auto& e, double v) { e.look().setCanvasBackground(alpha(v)); } },
+        { "gradient colours", [&](auto& e, double v) { e.look().setCanvasGradientColors({ orange, colour(v) }); } },
+        { "border colour", [&](auto& e, double v) { e.look().setContentBorderColor(alpha(v)); } },
+        { "linear gradient", [&](auto& e, double v) { e.look().applyLinearGradientBackground({ colour(v), blue }); } },
     };
     for (const auto& testCase : cases) {
         for (const double bad : { std::nan(""), HUGE_VAL, -HUGE_VAL }) {
@@ -287,9 +290,9 @@ TEST(EditorViewModelLookSetters, KeystrokeOperationsWithNothingToChangeRecordNot
     project.keystrokeOverlayEnabled = true;
     const auto editor = surroundings.open(project);
 
-    editor->setKeystrokeOverlayScale(2.0);
-    editor->setKeystrokeOverlayScale(7);
-    editor->removeKeystrokeRecording();
+    editor->look().setKeystrokeOverlayScale(2.0);
+    editor->look().setKeystrokeOverlayScale(7);
+    editor->look().removeKeystrokeRecording();
 
     EXPECT_EQ(editor->project->keystrokeOverlayScale, 2.0);
     EXPECT_TRUE(editor->project->keystrokeOverlayEnabled);
@@ -308,11 +311,11 @@ TEST(EditorViewModelLookSetters, EachGroupOfABurstIsItsOwnStep)
     const auto editor = surroundings.open(project);
     const ProjectLook before = editor->project->look;
     for (double radius : { 10.0, 20.0, 30.0, 40.0 }) {
-        editor->setContentShadowRadius(radius);
+        editor->look().setContentShadowRadius(radius);
         settle(surroundings, 0.05);
     }
-    editor->setContentBorderColor(orange);
-    editor->setCursorScale(3);
+    editor->look().setContentBorderColor(orange);
+    editor->look().setCursorScale(3);
     settle(surroundings, 0.3);
     EXPECT_FALSE(editor->undoManager().canUndo());
     settle(surroundings, 0.1);
@@ -341,10 +344,10 @@ TEST(EditorViewModelLookSetters, ThePresetPictureReplacesACustomPicture)
             project.look.canvasCustomBackgroundURL = custom;
         const auto editor = surroundings.open(project);
 
-        editor->setCanvasBackgroundPreset(project.look.canvasBackgroundPreset);
+        editor->look().setCanvasBackgroundPreset(project.look.canvasBackgroundPreset);
 
         EXPECT_FALSE(editor->project->look.canvasCustomBackgroundURL);
-        EXPECT_FALSE(editor->cachedCustomBackgroundImage);
+        EXPECT_FALSE(editor->look().cachedCustomBackgroundImage());
         EXPECT_EQ(editor->project->look.canvasCustomBackgroundURLs, std::vector { custom });
         settle(surroundings);
         EXPECT_EQ(editor->undoManager().canUndo(), customSelected);
@@ -353,4 +356,6 @@ TEST(EditorViewModelLookSetters, ThePresetPictureReplacesACustomPicture)
         else
             EXPECT_EQ(editor->propertyUndoSequence, 0u);
     }
+}
+
 }

@@ -1,4 +1,4 @@
-#include "app/editor/EditorSnapshotUndoKey.h"
+#include "app/editor/core/EditorSnapshotUndoKey.h"
 
 namespace kestrovane::EditorSnapshotUndoKeys {
 

@@ -1,3 +1,4 @@
+#include "app/editor/look/EditorLook.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/model/project/CanvasPaddingPolicy.h"
 
@@ -5,6 +6,8 @@
 
 #include <cmath>
 #include <functional>
+
+namespace editorLookFrameSettersTests {
 
 using namespace kestrovane;
 using namespace kestrovane::test;
@@ -52,11 +55,11 @@ TEST(EditorViewModelFrameSetters, PaddingIsClampedAndEndsTheReveal)
                 look.deviceFrameStyle = DeviceFrameStyle::macBook;
         }));
 
-        editor->setCanvasScale(testCase.value);
+        editor->look().setCanvasScale(testCase.value);
 
         EXPECT_EQ(editor->project->look.canvasScale, testCase.stored);
-        EXPECT_TRUE(editor->hasHandledBackgroundReveal);
-        EXPECT_FALSE(editor->revealBackgroundPaddingIfNeeded());
+        EXPECT_TRUE(editor->look().hasHandledBackgroundReveal());
+        EXPECT_FALSE(editor->look().revealBackgroundPaddingIfNeeded());
         EXPECT_EQ(editor->project->look.canvasScale, testCase.stored);
     }
 }
@@ -68,15 +71,15 @@ TEST(EditorViewModelFrameSetters, TheBackgroundRevealPadsOncePerEditor)
     EditorSurroundings surroundings;
     const auto editor = surroundings.open(projectAt(surroundings, 1.0));
 
-    EXPECT_TRUE(editor->revealBackgroundPaddingIfNeeded());
+    EXPECT_TRUE(editor->look().revealBackgroundPaddingIfNeeded());
     EXPECT_EQ(editor->project->look.canvasScale, 0.92);
     settle(surroundings);
     EXPECT_EQ(editor->undoManager().undoActionName(), "Padding");
     ASSERT_TRUE(editor->performUndo());
     EXPECT_EQ(editor->project->look.canvasScale, 1.0);
-    EXPECT_TRUE(editor->hasHandledBackgroundReveal);
+    EXPECT_TRUE(editor->look().hasHandledBackgroundReveal());
 
-    EXPECT_FALSE(editor->revealBackgroundPaddingIfNeeded());
+    EXPECT_FALSE(editor->look().revealBackgroundPaddingIfNeeded());
     EXPECT_EQ(editor->project->look.canvasScale, 1.0);
     EXPECT_FALSE(editor->hasPendingEditorSnapshotUndo());
 }
@@ -89,7 +92,7 @@ TEST(EditorViewModelFrameSetters, AnAlreadyPaddedProjectSpendsTheReveal)
     const auto stamped = editor->project->updatedAt;
     surroundings.clock.advance(5);
 
-    EXPECT_FALSE(editor->revealBackgroundPaddingIfNeeded());
+    EXPECT_FALSE(editor->look().revealBackgroundPaddingIfNeeded());
     EXPECT_EQ(editor->project->look.canvasScale, 0.95);
     EXPECT_EQ(editor->project->updatedAt, stamped);
     EXPECT_FALSE(editor->hasPendingEditorSnapshotUndo());
@@ -97,7 +100,7 @@ TEST(EditorViewModelFrameSetters, AnAlreadyPaddedProjectSpendsTheReveal)
     Project unpadded = *editor->project;
     unpadded.look.canvasScale = 1.0;
     editor->project.set(unpadded);
-    EXPECT_FALSE(editor->revealBackgroundPaddingIfNeeded());
+    EXPECT_FALSE(editor->look().revealBackgroundPaddingIfNeeded());
     EXPECT_EQ(editor->project->look.canvasScale, 1.0);
 }
 
@@ -132,7 +135,7 @@ TEST(EditorViewModelFrameSetters, ShadowOpacityFillsInInvisibleDefaults)
             look.contentShadowOffsetY = testCase.offset;
         }));
 
-        editor->setContentShadowOpacity(testCase.opacity);
+        editor->look().setContentShadowOpacity(testCase.opacity);
 
         const ProjectLook& look = editor->project->look;
         EXPECT_EQ(look.contentShadowOpacity, std::clamp(testCase.opacity, 0.0, 1.0));
@@ -159,27 +162,27 @@ TEST(EditorViewModelFrameSetters, AVisibleDecorationPadsAFullScaleCanvas)
         look.contentShadowOffsetY = 40;
     };
     const Case cases[] = {
-        { "shadow on", shadowReady, [](auto& e) { e.setContentShadowEnabled(true); }, true },
-        { "shadow on without opacity", [](ProjectLook&) { }, [](auto& e) { e.setContentShadowEnabled(true); }, false },
-        { "shadow opacity", [](ProjectLook&) { }, [](auto& e) { e.setContentShadowOpacity(0.5); }, true },
-        { "opacity zero", [](ProjectLook& look) { look.contentShadowRadius = 20; }, [](auto& e) { e.setContentShadowOpacity(0); }, false },
+        { "shadow on", shadowReady, [](auto& e) { e.look().setContentShadowEnabled(true); }, true },
+        { "shadow on without opacity", [](ProjectLook&) { }, [](auto& e) { e.look().setContentShadowEnabled(true); }, false },
+        { "shadow opacity", [](ProjectLook&) { }, [](auto& e) { e.look().setContentShadowOpacity(0.5); }, true },
+        { "opacity zero", [](ProjectLook& look) { look.contentShadowRadius = 20; }, [](auto& e) { e.look().setContentShadowOpacity(0); }, false },
         { "shadow radius of a visible shadow", [&](ProjectLook& look) {
              shadowReady(look);
              look.contentShadowEnabled = true;
              look.contentShadowRadius = 0;
          },
-            [](auto& e) { e.setContentShadowRadius(60); }, true },
-        { "shadow offset of an invisible shadow", [](ProjectLook&) { }, [](auto& e) { e.setContentShadowOffsetY(30); }, false },
-        { "border on", [](ProjectLook&) { }, [](auto& e) { e.setContentBorderEnabled(true); }, true },
+            [](auto& e) { e.look().setContentShadowRadius(60); }, true },
+        { "shadow offset of an invisible shadow", [](ProjectLook&) { }, [](auto& e) { e.look().setContentShadowOffsetY(30); }, false },
+        { "border on", [](ProjectLook&) { }, [](auto& e) { e.look().setContentBorderEnabled(true); }, true },
         { "inset border on", [](ProjectLook& look) { look.contentBorderStyle = ContentBorderStyle::inset; },
-            [](auto& e) { e.setContentBorderEnabled(true); }, false },
+            [](auto& e) { e.look().setContentBorderEnabled(true); }, false },
         { "border turns outward", [](ProjectLook& look) {
              look.contentBorderEnabled = true;
              look.contentBorderStyle = ContentBorderStyle::inset;
          },
-            [](auto& e) { e.setContentBorderStyle(ContentBorderStyle::outline); }, true },
-        { "border preset", [](ProjectLook&) { }, [](auto& e) { e.applyBorderPreset(BorderPreset::matte); }, true },
-        { "corner", [](ProjectLook&) { }, [](auto& e) { e.setContentCornerRadius(250); }, false },
+            [](auto& e) { e.look().setContentBorderStyle(ContentBorderStyle::outline); }, true },
+        { "border preset", [](ProjectLook&) { }, [](auto& e) { e.look().applyBorderPreset(BorderPreset::matte); }, true },
+        { "corner", [](ProjectLook&) { }, [](auto& e) { e.look().setContentCornerRadius(250); }, false },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -193,7 +196,7 @@ TEST(EditorViewModelFrameSetters, AVisibleDecorationPadsAFullScaleCanvas)
             EXPECT_EQ(scale, std::min(CanvasPaddingPolicy::decorationSafeCanvasScale(*editor->project), 0.92));
         else
             EXPECT_EQ(scale, 1.0);
-        EXPECT_EQ(editor->hasHandledBackgroundReveal, testCase.pads);
+        EXPECT_EQ(editor->look().hasHandledBackgroundReveal(), testCase.pads);
     }
 }
 
@@ -201,9 +204,9 @@ TEST(EditorViewModelFrameSetters, TheCornerRadiusIsClamped)
 {
     EditorSurroundings surroundings;
     const auto editor = surroundings.open(projectAt(surroundings, 1.0));
-    editor->setContentCornerRadius(250);
+    editor->look().setContentCornerRadius(250);
     EXPECT_EQ(editor->project->look.contentCornerRadius, 200);
-    editor->setContentCornerRadius(-4);
+    editor->look().setContentCornerRadius(-4);
     EXPECT_EQ(editor->project->look.contentCornerRadius, 0);
 }
 
@@ -217,14 +220,14 @@ TEST(EditorViewModelFrameSetters, BorderWidthAndBlendKeepTheirValueForNonFiniteI
         RGBAColor color;
     };
     const Case cases[] = {
-        { "width not a number", [](auto& e) { e.setContentBorderWidth(std::nan("")); }, 3, { 0.2, 0.4, 0.6, 0.8 } },
-        { "width infinite", [](auto& e) { e.setContentBorderWidth(HUGE_VAL); }, 3, { 0.2, 0.4, 0.6, 0.8 } },
-        { "width zero", [](auto& e) { e.setContentBorderWidth(0); }, 1, { 0.2, 0.4, 0.6, 0.8 } },
-        { "width above", [](auto& e) { e.setContentBorderWidth(25); }, 20, { 0.2, 0.4, 0.6, 0.8 } },
-        { "blend", [](auto& e) { e.setContentBorderBlend(0.5); }, 3, { 0.2, 0.4, 0.6, 0.5 } },
-        { "blend not a number", [](auto& e) { e.setContentBorderBlend(std::nan("")); }, 3, { 0.2, 0.4, 0.6, 0.8 } },
-        { "blend below", [](auto& e) { e.setContentBorderBlend(-2); }, 3, { 0.2, 0.4, 0.6, 0 } },
-        { "blend infinite", [](auto& e) { e.setContentBorderBlend(-HUGE_VAL); }, 3, { 0.2, 0.4, 0.6, 0.8 } },
+        { "width not a number", [](auto& e) { e.look().setContentBorderWidth(std::nan("")); }, 3, { 0.2, 0.4, 0.6, 0.8 } },
+        { "width infinite", [](auto& e) { e.look().setContentBorderWidth(HUGE_VAL); }, 3, { 0.2, 0.4, 0.6, 0.8 } },
+        { "width zero", [](auto& e) { e.look().setContentBorderWidth(0); }, 1, { 0.2, 0.4, 0.6, 0.8 } },
+        { "width above", [](auto& e) { e.look().setContentBorderWidth(25); }, 20, { 0.2, 0.4, 0.6, 0.8 } },
+        { "blend", [](auto& e) { e.look().setContentBorderBlend(0.5); }, 3, { 0.2, 0.4, 0.6, 0.5 } },
+        { "blend not a number", [](auto& e) { e.look().setContentBorderBlend(std::nan("")); }, 3, { 0.2, 0.4, 0.6, 0.8 } },
+        { "blend below", [](auto& e) { e.look().setContentBorderBlend(-2); }, 3, { 0.2, 0.4, 0.6, 0 } },
+        { "blend infinite", [](auto& e) { e.look().setContentBorderBlend(-HUGE_VAL); }, 3, { 0.2, 0.4, 0.6, 0.8 } },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -238,7 +241,7 @@ TEST(EditorViewModelFrameSetters, BorderWidthAndBlendKeepTheirValueForNonFiniteI
 
         EXPECT_EQ(editor->project->look.contentBorderWidth, testCase.width);
         EXPECT_EQ(editor->project->look.contentBorderColor, testCase.color);
-        EXPECT_EQ(editor->contentBorderBlend(), testCase.color.a);
+        EXPECT_EQ(editor->look().contentBorderBlend(), testCase.color.a);
     }
 }
 
@@ -271,17 +274,17 @@ TEST(EditorViewModelFrameSetters, BorderPresetsWriteTheirBorder)
             look.contentBorderColor = own;
         }));
 
-        editor->applyBorderPreset(testCase.preset);
+        editor->look().applyBorderPreset(testCase.preset);
 
         const ProjectLook& look = editor->project->look;
-        EXPECT_EQ(*editor->borderPreset, testCase.preset);
+        EXPECT_EQ(*editor->look().borderPreset(), testCase.preset);
         EXPECT_EQ(look.contentBorderEnabled, testCase.enabled);
         EXPECT_EQ(look.contentBorderStyle, testCase.style);
         EXPECT_EQ(look.contentBorderWidth, testCase.width);
         EXPECT_EQ(look.contentBorderColor, testCase.color);
-        editor->borderPreset.set(BorderPreset::fine);
-        editor->synchronizeBorderPresetFromProject();
-        EXPECT_EQ(*editor->borderPreset, testCase.preset);
+        editor->look().borderPreset().set(BorderPreset::fine);
+        editor->look().synchronizeBorderPresetFromProject();
+        EXPECT_EQ(*editor->look().borderPreset(), testCase.preset);
     }
 }
 
@@ -290,13 +293,15 @@ TEST(EditorViewModelFrameSetters, UndoRestoresTheShownBorderPreset)
 {
     EditorSurroundings surroundings;
     const auto editor = surroundings.open(projectAt(surroundings, 0.8));
-    editor->borderPreset.set(BorderPreset::hairline);
+    editor->look().borderPreset().set(BorderPreset::hairline);
 
-    editor->applyBorderPreset(BorderPreset::bold);
+    editor->look().applyBorderPreset(BorderPreset::bold);
     settle(surroundings);
     EXPECT_EQ(editor->undoManager().undoActionName(), "Frame");
     ASSERT_TRUE(editor->performUndo());
 
-    EXPECT_EQ(*editor->borderPreset, BorderPreset::hairline);
+    EXPECT_EQ(*editor->look().borderPreset(), BorderPreset::hairline);
     EXPECT_FALSE(editor->project->look.contentBorderEnabled);
+}
+
 }

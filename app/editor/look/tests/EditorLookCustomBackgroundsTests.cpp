@@ -1,3 +1,4 @@
+#include "app/editor/look/EditorLook.h"
 #include "app/editor/tests/CustomBackgroundTestSupport.h"
 
 #include <QImage>
@@ -7,6 +8,8 @@
 #include <string>
 #include <sys/stat.h>
 #include <vector>
+
+namespace editorLookCustomBackgroundsTests {
 
 using namespace kestrovane;
 using namespace kestrovane::test;
@@ -20,12 +23,12 @@ TEST(EditorViewModelCustomBackgrounds, AddingSelectsWithoutListingTwice)
     const Url second = fixture.picture("second.png", 12);
     const auto editor = fixture.open({ first, second });
 
-    editor->addCustomBackground(first);
+    editor->look().addCustomBackground(first);
     EXPECT_EQ(editor->project->look.canvasCustomBackgroundURLs, (std::vector { first, second }));
     EXPECT_EQ(editor->project->look.canvasCustomBackgroundURL, first);
     EXPECT_EQ(fixture.cachedWidth(*editor), 8);
     const Url third = fixture.picture("third.png", 16);
-    editor->addCustomBackground(third);
+    editor->look().addCustomBackground(third);
     EXPECT_EQ(editor->project->look.canvasCustomBackgroundURLs, (std::vector { first, second, third }));
     EXPECT_EQ(editor->project->look.canvasCustomBackgroundURL, third);
     EXPECT_EQ(fixture.cachedWidth(*editor), 16);
@@ -37,7 +40,7 @@ TEST(EditorViewModelCustomBackgrounds, AddingSelectsWithoutListingTwice)
     ASSERT_TRUE(editor->performUndo());
     EXPECT_EQ(editor->project->look.canvasCustomBackgroundURLs, (std::vector { first, second }));
     EXPECT_FALSE(editor->project->look.canvasCustomBackgroundURL);
-    EXPECT_FALSE(editor->cachedCustomBackgroundImage);
+    EXPECT_FALSE(editor->look().cachedCustomBackgroundImage());
     ASSERT_TRUE(editor->performRedo());
     EXPECT_EQ(fixture.cachedWidth(*editor), 16);
     EXPECT_TRUE(fixture.alerts.empty());
@@ -52,19 +55,19 @@ TEST(EditorViewModelCustomBackgrounds, RemovingTheSelectedPictureSelectsTheLastL
     const Url c = fixture.picture("c.png", 16);
     const auto editor = fixture.open({ a, b, a, c }, a);
 
-    editor->removeCustomBackground(a);
+    editor->look().removeCustomBackground(a);
     EXPECT_EQ(editor->project->look.canvasCustomBackgroundURLs, (std::vector { b, c }));
     EXPECT_EQ(editor->project->look.canvasCustomBackgroundURL, c);
     EXPECT_EQ(fixture.cachedWidth(*editor), 16);
 
-    editor->removeCustomBackground(b);
+    editor->look().removeCustomBackground(b);
     EXPECT_EQ(editor->project->look.canvasCustomBackgroundURLs, std::vector { c });
     EXPECT_EQ(editor->project->look.canvasCustomBackgroundURL, c);
 
-    editor->removeCustomBackground(c);
+    editor->look().removeCustomBackground(c);
     EXPECT_TRUE(editor->project->look.canvasCustomBackgroundURLs.empty());
     EXPECT_FALSE(editor->project->look.canvasCustomBackgroundURL);
-    EXPECT_FALSE(editor->cachedCustomBackgroundImage);
+    EXPECT_FALSE(editor->look().cachedCustomBackgroundImage());
     EXPECT_EQ(editor->project->look.canvasBackgroundMode, CanvasBackgroundMode::image);
     fixture.settle();
     EXPECT_EQ(editor->undoManager().undoActionName(), "Background");
@@ -82,9 +85,9 @@ TEST(EditorViewModelCustomBackgrounds, ARefusedProtectionChangesNothing)
         std::function<void(EditorViewModel&, const Url&)> choose;
     };
     const Case cases[] = {
-        { "add", [](auto& e, const Url& url) { e.addCustomBackground(url); } },
-        { "select", [](auto& e, const Url& url) { e.selectCustomBackground(url); } },
-        { "set", [](auto& e, const Url& url) { e.setCanvasCustomBackgroundURL(url); } },
+        { "add", [](auto& e, const Url& url) { e.look().addCustomBackground(url); } },
+        { "select", [](auto& e, const Url& url) { e.look().selectCustomBackground(url); } },
+        { "set", [](auto& e, const Url& url) { e.look().setCanvasCustomBackgroundURL(url); } },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -119,12 +122,12 @@ TEST(EditorViewModelCustomBackgrounds, ARemovalWhoseSuccessorIsRefusedLeavesNoSe
     const auto editor = fixture.open({ busy, shown }, shown);
     fixture.exportTo(busy);
 
-    editor->removeCustomBackground(shown);
+    editor->look().removeCustomBackground(shown);
 
     EXPECT_EQ(fixture.alerts, std::vector { protectionRefused });
     EXPECT_EQ(editor->project->look.canvasCustomBackgroundURLs, std::vector { busy });
     EXPECT_FALSE(editor->project->look.canvasCustomBackgroundURL);
-    EXPECT_FALSE(editor->cachedCustomBackgroundImage);
+    EXPECT_FALSE(editor->look().cachedCustomBackgroundImage());
     fixture.settle();
     EXPECT_EQ(editor->undoManager().undoActionName(), "Background");
 }
@@ -155,11 +158,11 @@ TEST(EditorViewModelCustomBackgrounds, AnUnreadableFileIsSelectedWithoutAPicture
         const Url url = testCase.make(fixture);
         const auto editor = fixture.open({ url });
 
-        editor->selectCustomBackground(url);
+        editor->look().selectCustomBackground(url);
 
         EXPECT_EQ(editor->project->look.canvasCustomBackgroundURL, url);
-        EXPECT_FALSE(editor->cachedCustomBackgroundImage);
-        EXPECT_FALSE(editor->presetBackgroundNSImage());
+        EXPECT_FALSE(editor->look().cachedCustomBackgroundImage());
+        EXPECT_FALSE(editor->look().presetBackgroundNSImage());
         EXPECT_TRUE(fixture.alerts.empty());
     }
 }
@@ -172,13 +175,15 @@ TEST(EditorViewModelCustomBackgrounds, ClearingTheSelectionDropsThePicture)
     const auto editor = fixture.open({ shown }, shown);
     ASSERT_EQ(fixture.cachedWidth(*editor), 8);
 
-    editor->setCanvasCustomBackgroundURL(shown);
-    editor->selectCustomBackground(shown);
+    editor->look().setCanvasCustomBackgroundURL(shown);
+    editor->look().selectCustomBackground(shown);
     EXPECT_EQ(editor->propertyUndoSequence, 0u);
 
-    editor->setCanvasCustomBackgroundURL(std::nullopt);
+    editor->look().setCanvasCustomBackgroundURL(std::nullopt);
     EXPECT_FALSE(editor->project->look.canvasCustomBackgroundURL);
-    EXPECT_FALSE(editor->cachedCustomBackgroundImage);
+    EXPECT_FALSE(editor->look().cachedCustomBackgroundImage());
     EXPECT_EQ(editor->project->look.canvasCustomBackgroundURLs, std::vector { shown });
     EXPECT_TRUE(editor->hasPendingEditorSnapshotUndo());
+}
+
 }

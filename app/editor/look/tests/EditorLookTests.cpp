@@ -1,3 +1,4 @@
+#include "app/editor/look/EditorLook.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "platform/paths/Paths.h"
 #include "tests/support/TemporaryDirectory.h"
@@ -8,6 +9,8 @@
 #include <cmath>
 #include <functional>
 #include <string>
+
+namespace editorLookTests {
 
 using namespace kestrovane;
 using namespace kestrovane::test;
@@ -50,7 +53,7 @@ TEST(EditorViewModelLook, GradientColoursFallBackToThePreset)
             look.canvasGradientPreset = CanvasGradientPreset::ocean;
             look.canvasGradientColors = testCase.stored;
         });
-        EXPECT_EQ(editor->canvasGradientColors(),
+        EXPECT_EQ(editor->look().canvasGradientColors(),
             testCase.usesStored ? *testCase.stored : canvasGradientPresetColors(CanvasGradientPreset::ocean));
     }
 }
@@ -82,7 +85,7 @@ TEST(EditorViewModelLook, GradientFillRunsAlongTheAngle)
                 look.canvasGradientColors = std::vector<RGBAColor> { { 1.5, -1, 0.5, std::nan("") }, { std::nan(""), 0.25, 2, 0.5 } };
             });
 
-            const auto fill = editor->canvasBackgroundFill();
+            const auto fill = editor->look().canvasBackgroundFill();
 
             const auto* gradient = std::get_if<CanvasLinearGradientFill>(&fill);
             ASSERT_TRUE(gradient);
@@ -113,7 +116,7 @@ TEST(EditorViewModelLook, SolidAndPictureFills)
             look.canvasBackgroundMode = testCase.mode;
             look.canvasBackground = { 3, 0.5, -2, 1 };
         });
-        EXPECT_EQ(editor->canvasBackgroundFill(), CanvasBackgroundFill(testCase.fill));
+        EXPECT_EQ(editor->look().canvasBackgroundFill(), CanvasBackgroundFill(testCase.fill));
     }
 }
 
@@ -133,17 +136,17 @@ TEST(EditorViewModelLook, ThePictureBehindTheContent)
     EditorSurroundings surroundings;
     const auto editor = openWithLook(surroundings, [](ProjectLook& look) { look.canvasBackgroundPreset = CanvasBackgroundPreset::gloss0; });
 
-    ASSERT_TRUE(editor->presetBackgroundNSImage());
-    EXPECT_EQ(editor->presetBackgroundNSImage()->width(), 10);
-    editor->setCanvasBackgroundPreset(CanvasBackgroundPreset::aqua5);
-    ASSERT_TRUE(editor->presetBackgroundNSImage());
-    EXPECT_EQ(editor->presetBackgroundNSImage()->width(), 20);
-    editor->setCanvasBackgroundPreset(CanvasBackgroundPreset::shadow0);
-    EXPECT_FALSE(editor->presetBackgroundNSImage());
+    ASSERT_TRUE(editor->look().presetBackgroundNSImage());
+    EXPECT_EQ(editor->look().presetBackgroundNSImage()->width(), 10);
+    editor->look().setCanvasBackgroundPreset(CanvasBackgroundPreset::aqua5);
+    ASSERT_TRUE(editor->look().presetBackgroundNSImage());
+    EXPECT_EQ(editor->look().presetBackgroundNSImage()->width(), 20);
+    editor->look().setCanvasBackgroundPreset(CanvasBackgroundPreset::shadow0);
+    EXPECT_FALSE(editor->look().presetBackgroundNSImage());
 
-    editor->setCanvasBackgroundPreset(CanvasBackgroundPreset::aqua5);
-    editor->setCanvasCustomBackgroundURL(Url::fileUrl((tree / "gone.png").string()));
-    EXPECT_FALSE(editor->presetBackgroundNSImage());
+    editor->look().setCanvasBackgroundPreset(CanvasBackgroundPreset::aqua5);
+    editor->look().setCanvasCustomBackgroundURL(Url::fileUrl((tree / "gone.png").string()));
+    EXPECT_FALSE(editor->look().presetBackgroundNSImage());
 }
 
 TEST(EditorViewModelLook, CursorDataNeedsRecordedSamples)
@@ -165,7 +168,7 @@ TEST(EditorViewModelLook, CursorDataNeedsRecordedSamples)
         Project project = makeProject(*surroundings.preferences.defaults);
         project.cursorRecording = testCase.recording;
         const auto editor = surroundings.open(project);
-        EXPECT_EQ(editor->hasCursorData(), testCase.hasData);
+        EXPECT_EQ(editor->look().hasCursorData(), testCase.hasData);
     }
 }
 
@@ -206,7 +209,9 @@ TEST(EditorViewModelLook, PreviewMediaLoading)
             testCase.state(*editor);
 
             EXPECT_EQ(editor->isPreviewMediaLoading(), testCase.loading);
-            EXPECT_EQ(editor->shouldHideImageBasedCanvasBackgroundWhileLoading(), testCase.loading && mode != CanvasBackgroundMode::solid);
+            EXPECT_EQ(editor->look().shouldHideImageBasedCanvasBackgroundWhileLoading(), testCase.loading && mode != CanvasBackgroundMode::solid);
         }
     }
+}
+
 }
