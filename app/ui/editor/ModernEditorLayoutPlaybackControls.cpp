@@ -1,6 +1,7 @@
 #include "app/ui/editor/ModernEditorLayoutPlaybackControls.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/look/EditorLook.h"
 #include "app/model/coding/TimeFormatting.h"
 #include "app/ui/editor/VideoAnnotationToolButton.h"
 #include "app/ui/editor/timeline/SplitModeToggle.h"
@@ -311,7 +312,7 @@ void ModernEditorLayout::setShowVolumePopover(bool shown)
         auto* padding = new QVBoxLayout(content);
         padding->setContentsMargins(10, 10, 10, 10);
         auto* slider = new LiquidPillSlider(playbackBarText("Volume"),
-            { [&editor] { return editor.project->volume; }, [&editor](double volume) { editor.setVolume(volume); } }, { 0, 1 }, {}, {},
+            { [&editor] { return editor.project->volume; }, [&editor](double volume) { editor.look().setVolume(volume); } }, { 0, 1 }, {}, {},
             [](double volume) { return volumeValueText(volume); }, {}, false, true, playbackServices());
         slider->setObjectName("output_volumeSlider");
         slider->setFixedWidth(220);

@@ -1,3 +1,4 @@
+#include "app/editor/look/EditorLook.h"
 #include "app/ui/editor/ModernEditorLayout.h"
 #include "app/ui/editor/tests/EditorLayoutTestSupport.h"
 
@@ -191,7 +192,7 @@ TEST_F(PlaybackBarTest, TheVolumeSymbolAndTextFollowTheThresholdsAndRoundHalvesA
 
     ShownHost host;
     host.editor().hasAudioTrack.set(true);
-    host.editor().setVolume(0.125);
+    host.editor().look().setVolume(0.125);
     settleLayout();
     auto& volume = barButton(*host.layout, "output_volumeButton");
     EXPECT_EQ(volume.inputs().icon, "speaker.wave.1");
