@@ -1,6 +1,7 @@
 #include "app/ui/editor/EditorHeaderAspectPresetPicker.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/look/EditorLook.h"
 #include "app/ui/editor/LiquidAspectIcon.h"
 #include "app/ui/kit/DesignSystem/Components/DSAccessibleElement.h"
 #include "app/ui/kit/DesignSystem/Components/DSKeyboardFocusModifier.h"
@@ -30,7 +31,7 @@ EditorHeaderAspectPresetPicker::EditorHeaderAspectPresetPicker(
     , m_editor(editor)
     , m_showMenu(std::move(showMenu))
     , m_services(services)
-    , m_preset(*editor.exportPreset)
+    , m_preset(*editor.look().exportPreset())
 {
     DSAccessible::installFactory();
     setAttribute(Qt::WA_Hover);
@@ -79,7 +80,7 @@ void EditorHeaderAspectPresetPicker::toggleMenu()
 
 void EditorHeaderAspectPresetPicker::refresh()
 {
-    m_preset = *m_editor.exportPreset;
+    m_preset = *m_editor.look().exportPreset();
     setObjectName(QString::fromStdString("editorHeader_exportPreset_" + std::string(rawValue(m_preset))));
     // Shown as it stands: a name never reads as markup.
     setToolTip(QString::fromStdString(displayName(m_preset)).toHtmlEscaped());

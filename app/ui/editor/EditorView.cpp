@@ -3,6 +3,7 @@
 #include "app/editor/EditorPendingInputCommit.h"
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/EditorWindowStore.h"
+#include "app/editor/look/EditorLook.h"
 #include "app/recovery/TemporaryRecordingStore.h"
 #include "app/state/AppState.h"
 #include "app/state/alerts/AppAlertPresenter.h"
@@ -91,10 +92,10 @@ void EditorView::followDropdowns()
     if (m_aspectOverlay)
         return;
     const std::weak_ptr<EditorViewModel> model = m_viewModel;
-    m_aspectOverlay = new EditorAspectPresetOverlay(*this, *m_aspectPicker, *m_viewModel->exportPreset,
+    m_aspectOverlay = new EditorAspectPresetOverlay(*this, *m_aspectPicker, *m_viewModel->look().exportPreset(),
         [this, model](ExportPreset preset) {
             if (auto live = model.lock())
-                live->applyAspectPreset(preset);
+                live->look().applyAspectPreset(preset);
             m_dropdowns.setActiveDropdown(std::nullopt);
         },
         [this] { m_dropdowns.setActiveDropdown(std::nullopt); });

@@ -1,3 +1,4 @@
+#include "app/editor/look/EditorLook.h"
 #include "app/ui/editor/EditorActiveDropdown.h"
 #include "app/ui/editor/EditorAspectPresetOverlay.h"
 #include "app/ui/editor/EditorHeaderAspectMenu.h"
@@ -133,7 +134,7 @@ TEST_F(HeaderControlsTest, TheAspectButtonShowsTheProjectsPresetWhateverTheMenuL
     PickerHost host;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.identifier);
-        host.video->exportPreset.set(c.preset);
+        host.video->look().exportPreset().set(c.preset);
         settleLayout();
         auto& picker = *host.picker;
         EXPECT_EQ(EditorHeaderAspectPresetPicker::buttonText(c.preset), c.text);

@@ -1,3 +1,4 @@
+#include "app/editor/look/EditorLook.h"
 #include "app/ui/editor/EditorAspectPresetOverlay.h"
 #include "app/ui/editor/EditorHeaderAspectMenu.h"
 #include "app/ui/editor/EditorHeaderAspectMenuRow.h"
@@ -60,7 +61,7 @@ TEST_F(EditorHeaderTest, TheMenuHangsBelowTheHeadersButtonAndAChoiceAppliesItOnc
 
     QPointer<EditorAspectPresetOverlay> shown(&overlay);
     QTest::mouseClick(overlay.menu().rows().back(), Qt::LeftButton);
-    EXPECT_EQ(*editor().exportPreset, ExportPreset::wide16x9);
+    EXPECT_EQ(*editor().look().exportPreset(), ExportPreset::wide16x9);
     EXPECT_EQ(view->dropdowns().activeDropdown(), std::nullopt);
     EXPECT_EQ(view->aspectPresetOverlay(), nullptr);
     EXPECT_TRUE(processEventsUntil([&] {
@@ -72,7 +73,7 @@ TEST_F(EditorHeaderTest, TheMenuHangsBelowTheHeadersButtonAndAChoiceAppliesItOnc
     fixture->executor.runUntilIdle();
     EXPECT_EQ(editor().undoManager().undoActionName(), "Aspect Ratio");
     editor().performUndo();
-    EXPECT_EQ(*editor().exportPreset, ExportPreset::automatic);
+    EXPECT_EQ(*editor().look().exportPreset(), ExportPreset::automatic);
     EXPECT_FALSE(editor().canUndo());
     // The button follows the editor.
     EXPECT_TRUE(processEventsUntil([&] { return picker().objectName() == "editorHeader_exportPreset_auto"; }));
@@ -83,7 +84,7 @@ TEST_F(EditorHeaderTest, ABackdropClickClosesTheMenuAndAppliesNothing)
     auto& overlay = openMenu();
     QTest::mouseClick(&overlay, Qt::LeftButton, {}, QPoint(40, view->height() - 40));
     EXPECT_EQ(view->dropdowns().activeDropdown(), std::nullopt);
-    EXPECT_EQ(*editor().exportPreset, ExportPreset::automatic);
+    EXPECT_EQ(*editor().look().exportPreset(), ExportPreset::automatic);
     fixture->clock.advance(5);
     fixture->executor.runUntilIdle();
     EXPECT_FALSE(editor().canUndo());
