@@ -74,6 +74,8 @@ RGBAColor slotColor(double lightness, const ColorSlot& slot, const HarmonyKeys& 
     return RGBAColor::fromOKLab({ lightness, slot.c * std::cos(radians), slot.c * std::sin(radians) }, 1);
 }
 
+}
+
 std::vector<RGBAColor> buildSolids(const HarmonyKeys& keys, double sourceL, std::size_t count)
 {
     std::vector<RGBAColor> colors;
@@ -95,6 +97,8 @@ std::vector<std::array<RGBAColor, 2>> buildGradients(const HarmonyKeys& keys, do
     }
     return gradients;
 }
+
+namespace {
 
 struct Basis {
     HarmonyKeys keys;

@@ -2,6 +2,7 @@
 
 #include "app/model/coding/RGBAColor.h"
 #include "app/model/look/CanvasMeshGradient.h"
+#include "app/render/backgrounds/BackgroundHarmony.h"
 #include "app/render/backgrounds/ContentColorAnalyzer.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/exec/WorkerPool.h"
@@ -19,6 +20,13 @@ namespace BackgroundRecommendationProvider {
 
 inline constexpr std::size_t solidSlotCount = 8;
 inline constexpr std::size_t gradientSlotCount = 8;
+
+// One opaque colour for each of the first `count` of the eight colour slots, in slot order, hues from
+// the keys and lightness kept away from `sourceL`; with 8 always 8 (which may repeat presets or each
+// other).
+std::vector<RGBAColor> buildSolids(const BackgroundHarmony::HarmonyKeys& keys, double sourceL, std::size_t count);
+// The same for the eight two-colour gradient slots: the pair's mean lightness kept away from `sourceL`.
+std::vector<std::array<RGBAColor, 2>> buildGradients(const BackgroundHarmony::HarmonyKeys& keys, double sourceL, std::size_t count);
 
 // The content colour is `fallback` when there is one, else the palette's first colour; with neither
 // there is nothing to propose. At most `count` of each.

@@ -4,6 +4,7 @@
 #include "app/ui/kit/DesignSystem/Components/ColorPicker/ColorBackgroundPickerBody.h"
 #include "app/ui/kit/DesignSystem/Components/ColorPicker/HSBColorPickerView.h"
 #include "app/ui/kit/DesignSystem/Components/DSButton.h"
+#include "app/ui/kit/DesignSystem/Components/Swatches/MixedColorBackgroundSwatchGrid.h"
 #include "app/ui/kit/DesignSystem/Components/DSKeyboardFocusModifier.h"
 #include "app/ui/kit/DesignSystem/Components/DSText.h"
 #include "app/ui/kit/DesignSystem/Components/HoverHighlight.h"
@@ -565,8 +566,10 @@ struct ColorState {
     std::vector<RGBAColor> gradient { { 0.95, 0.45, 0.2, 1 }, { 0.35, 0.2, 0.85, 1 } };
     double angle = 90;
     CanvasBackgroundMode mode = CanvasBackgroundMode::preset;
+    std::optional<CanvasMeshGradient> mesh;
     QLabel* report = nullptr;
     QLabel* backgroundReport = nullptr;
+    MixedColorBackgroundSwatchGrid* grid = nullptr;
 
     void show()
     {
@@ -576,6 +579,12 @@ struct ColorState {
             stops += (stops.empty() ? "" : " ") + color.hexString();
         backgroundReport->setText(QString::fromStdString(std::string(rawValue(mode)) + " · " + background.hexString() + " · " + stops + " · " +
             NumberText::shortest(angle) + "°"));
+        if (grid) {
+            auto values = grid->values();
+            values.activeMode = mode;
+            values.meshSelection = mesh;
+            grid->setValues(std::move(values));
+        }
     }
 };
 
@@ -615,11 +624,57 @@ QWidget* colorControls(ColorState& state)
                 state.show();
             } });
     body->setObjectName("galleryBackgroundPicker");
+    // Recommendations as a recording's colours would give them, and a few meshes.
+    MixedColorBackgroundSwatchGrid::Values values { .solidRecommendations = { { 0.16, 0.2, 0.32, 1 }, { 0.78, 0.82, 0.9, 1 } },
+        .gradientRecommendations = { { { 0.3, 0.5, 0.9, 1 }, { 0.1, 0.15, 0.4, 1 } } },
+        .showsTransparentOption = true,
+        .activeMode = state.mode };
+    for (int index = 0; index < 10; ++index) {
+        const double hue = index / 10.0;
+        values.meshRecommendations.push_back({ .nodes = { { .x = 0.25, .y = 0.3, .color = RGBAColor::fromHSB({ hue, 0.7, 0.9 }, 1) },
+                                                   { .x = 0.75, .y = 0.7, .color = RGBAColor::fromHSB({ hue + 0.3, 0.6, 0.8 }, 1) } },
+            .baseColor = RGBAColor::fromHSB({ hue, 0.5, 0.3 }, 1),
+            .seed = std::uint64_t(index) });
+    }
+    state.grid = new MixedColorBackgroundSwatchGrid(
+        { .solidSelection = { [&state] { return state.background; },
+              [&state](RGBAColor color) {
+                  state.background = color;
+                  state.show();
+              } },
+            .gradientSelection = { [&state] { return state.gradient; },
+                [&state](std::vector<RGBAColor> colors) {
+                    state.gradient = std::move(colors);
+                    state.show();
+                } },
+            .mode = { [&state] { return state.mode; },
+                [&state](CanvasBackgroundMode mode) {
+                    state.mode = mode;
+                    state.show();
+                } },
+            .onSelectMesh = [&state](const CanvasMeshGradient& mesh) {
+                state.mesh = mesh;
+                state.mode = CanvasBackgroundMode::meshGradient;
+                state.show();
+            },
+            .onSelectGradientPreset = [&state](const std::vector<RGBAColor>& colors) {
+                state.gradient = colors;
+                state.mode = CanvasBackgroundMode::gradient;
+                state.show();
+            },
+            .gradientAngle = LiquidBinding<double> { [&state] { return state.angle; },
+                [&state](double angle) {
+                    state.angle = angle;
+                    state.show();
+                } } },
+        values);
+    state.grid->setFixedWidth(300);
     state.show();
     section.addRow("HSB picker", { picker });
     section.addRow("Bound colour", { state.report });
     section.addRow("Background picker", { body });
     section.addRow("Background", { state.backgroundReport });
+    section.addRow("Swatch grid", { state.grid });
     return section.finished();
 }
 

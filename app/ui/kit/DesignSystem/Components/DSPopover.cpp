@@ -27,9 +27,7 @@ DSPopover::DSPopover(QWidget& anchor, QWidget* content, double width, std::funct
     setObjectName("popover");
     m_content->setParent(this);
     ViewEnvironment::setAnchor(*m_content, &anchor);
-    m_content->resize(static_cast<int>(std::ceil(m_width)), m_content->sizeHint().height());
-    resize(m_content->width(), m_content->height() + static_cast<int>(arrowHeight));
-    reposition();
+    fitContent();
     qApp->installEventFilter(this);
     show();
     raise();
@@ -38,6 +36,15 @@ DSPopover::DSPopover(QWidget& anchor, QWidget* content, double width, std::funct
 DSPopover::~DSPopover()
 {
     qApp->removeEventFilter(this);
+}
+
+void DSPopover::fitContent()
+{
+    const int width = static_cast<int>(std::ceil(m_width));
+    const int height = m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : m_content->sizeHint().height();
+    m_content->resize(width, height);
+    resize(m_content->width(), m_content->height() + static_cast<int>(arrowHeight));
+    reposition();
 }
 
 void DSPopover::reposition()
@@ -86,6 +93,11 @@ bool DSPopover::eventFilter(QObject* watched, QEvent* event)
     if (!watched->isWidgetType())
         return false;
     auto* widget = static_cast<QWidget*>(watched);
+    // The content grew or shrank (an editor swapped inside it): the card takes its new height.
+    if (widget == m_content && event->type() == QEvent::LayoutRequest) {
+        QMetaObject::invokeMethod(this, [this] { fitContent(); }, Qt::QueuedConnection);
+        return false;
+    }
     // The anchor, or a view that holds it, moved or changed size: the card follows.
     if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && m_anchor && widget != this
         && (widget == m_anchor || widget->isAncestorOf(m_anchor))) {

@@ -11,8 +11,8 @@ namespace kestrovane {
 // or top edge with an arrow pointing at the anchor's centre, kept within the window. It opens on the
 // preferred side, and on the other one when the window has no room for it there. A press outside the
 // card and the anchor, or Escape in the window, asks the owner to close it through onDismiss; the owner
-// deletes it. It follows the anchor when the anchor or a view holding it moves or changes size. The
-// content finds its view environment from the anchor.
+// deletes it. It follows the anchor when the anchor or a view holding it moves or changes size, and
+// the content when it changes its height. The content finds its view environment from the anchor.
 class DSPopover final : public QWidget {
 public:
     // The anchor's edge the card hangs from.
@@ -32,6 +32,8 @@ public:
     Edge edge() const { return m_edge; }
     // Places the card again under the anchor, after the anchor moved.
     void reposition();
+    // Takes the content's height again, after the content changed.
+    void fitContent();
 
 protected:
     void paintEvent(QPaintEvent*) override;

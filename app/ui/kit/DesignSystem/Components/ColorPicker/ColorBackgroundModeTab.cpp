@@ -1,10 +1,9 @@
 #include "app/ui/kit/DesignSystem/Components/ColorPicker/ColorBackgroundModeTab.h"
 
+#include "app/ui/kit/DesignSystem/Components/DSHoverAnimation.h"
 #include "app/ui/kit/DesignSystem/Components/DSKeyboardFocusModifier.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/DSGlass.h"
-#include "app/ui/kit/DesignSystem/DSMotion.h"
-#include "app/ui/kit/DesignSystem/DSMovement.h"
 #include "app/ui/kit/DesignSystem/DSShapes.h"
 #include "app/ui/kit/DesignSystem/DSTypography.h"
 #include "platform/text/Localizer.h"
@@ -25,12 +24,11 @@ constexpr int verticalPadding = 6;
 ColorBackgroundModeTab::ColorBackgroundModeTab(const QString& label, std::function<void()> onTap, QWidget* parent)
     : QAbstractButton(parent)
     , m_onTap(std::move(onTap))
-    , m_hover(new DSMovementAnimator(0, [this](double) { update(); }, this))
+    , m_hover(new DSHoverAnimation(*this, [this] { update(); }))
     , m_focus(dsKeyboardFocus(*this, cornerRadius, 0.62, 1.5, [this] { m_onTap(); }))
 {
     setText(QString::fromStdString(Localizer::shared().localizedString(label.toStdString())));
     setFont(DS::Typography::caption());
-    setAttribute(Qt::WA_Hover);
     setAccessibleName(text());
     connect(this, &QAbstractButton::clicked, this, [this] { m_onTap(); });
 }
@@ -43,9 +41,14 @@ void ColorBackgroundModeTab::setSelected(bool selected)
     update();
 }
 
+bool ColorBackgroundModeTab::isHovering() const
+{
+    return m_hover->isHovering();
+}
+
 double ColorBackgroundModeTab::hoverAmount() const
 {
-    return m_hover->value();
+    return m_hover->amount();
 }
 
 bool ColorBackgroundModeTab::isFocusRingShown() const
@@ -57,24 +60,6 @@ QSize ColorBackgroundModeTab::sizeHint() const
 {
     const QFontMetrics metrics(font());
     return { metrics.horizontalAdvance(text()) + 16, metrics.height() + 2 * verticalPadding };
-}
-
-void ColorBackgroundModeTab::setHovering(bool hovering)
-{
-    m_hovering = hovering;
-    m_hover->animateTo(hovering ? 1 : 0, DS::Motion::hover);
-}
-
-void ColorBackgroundModeTab::enterEvent(QEnterEvent* event)
-{
-    QAbstractButton::enterEvent(event);
-    setHovering(true);
-}
-
-void ColorBackgroundModeTab::leaveEvent(QEvent* event)
-{
-    QAbstractButton::leaveEvent(event);
-    setHovering(false);
 }
 
 void ColorBackgroundModeTab::paintEvent(QPaintEvent*)

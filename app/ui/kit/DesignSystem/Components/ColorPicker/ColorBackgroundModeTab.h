@@ -6,8 +6,8 @@
 
 namespace kestrovane {
 
+class DSHoverAnimation;
 class DSKeyboardFocusModifier;
-class DSMovementAnimator;
 
 // One tab of the gradient editor's stop selector ("Start Color", "End Color"): its caption centred on a
 // rounded plate (radius 6). Selected, it lies on the faint wash with a separator border in the label
@@ -20,7 +20,7 @@ public:
 
     bool isSelected() const { return m_selected; }
     void setSelected(bool);
-    bool isHovering() const { return m_hovering; }
+    bool isHovering() const;
     // How much of the hover look shows now, 0 to 1.
     double hoverAmount() const;
     bool isFocusRingShown() const;
@@ -29,16 +29,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void enterEvent(QEnterEvent*) override;
-    void leaveEvent(QEvent*) override;
 
 private:
-    void setHovering(bool);
-
     std::function<void()> m_onTap;
     bool m_selected = false;
-    bool m_hovering = false;
-    DSMovementAnimator* m_hover;
+    DSHoverAnimation* m_hover;
     DSKeyboardFocusModifier* m_focus;
 };
 

@@ -1,0 +1,42 @@
+#include "app/ui/kit/DesignSystem/Components/DSHoverAnimation.h"
+
+#include "app/ui/kit/DesignSystem/DSMotion.h"
+#include "app/ui/kit/DesignSystem/DSMovement.h"
+
+#include <QEvent>
+#include <QWidget>
+
+namespace kestrovane {
+
+DSHoverAnimation::DSHoverAnimation(QWidget& widget, std::function<void()> onChange)
+    : QObject(&widget)
+    , m_widget(widget)
+    , m_onChange(std::move(onChange))
+    , m_amount(new DSMovementAnimator(0, [this](double) { m_onChange(); }, this))
+{
+    widget.setAttribute(Qt::WA_Hover);
+    widget.installEventFilter(this);
+}
+
+double DSHoverAnimation::amount() const
+{
+    return m_amount->value();
+}
+
+bool DSHoverAnimation::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &m_widget && (event->type() == QEvent::Enter || event->type() == QEvent::Leave))
+        setHovering(event->type() == QEvent::Enter);
+    return false;
+}
+
+void DSHoverAnimation::setHovering(bool hovering)
+{
+    if (hovering == m_hovering)
+        return;
+    m_hovering = hovering;
+    m_amount->animateTo(hovering ? 1 : 0, DS::Motion::hover);
+    m_onChange();
+}
+
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+class QWidget;
+
+namespace kestrovane {
+
+class DSMovementAnimator;
+
+// Whether the pointer is over a widget, and how far its hover look has gone (0 to 1), moving with the
+// kit's hover motion. The widget is told on every step. It belongs to its widget.
+class DSHoverAnimation final : public QObject {
+public:
+    DSHoverAnimation(QWidget&, std::function<void()> onChange);
+
+    bool isHovering() const { return m_hovering; }
+    double amount() const;
+
+    bool eventFilter(QObject*, QEvent*) override;
+
+private:
+    void setHovering(bool);
+
+    QWidget& m_widget;
+    std::function<void()> m_onChange;
+    bool m_hovering = false;
+    DSMovementAnimator* m_amount;
+};
+
+}
