@@ -1,8 +1,10 @@
 // The preview's screenshot stack of a window capture with a glass border and its shadow, in a
-// 1,600 × 1,000-point preview at pixel ratio 2: built and painted from nothing (every iteration a
-// shadow size not drawn before) and repainted with unchanged inputs. Run by hand:
+// 1,600 × 1,000-point preview at pixel ratio 2, painted as the canvas paints it (through its picture):
+// built and painted from nothing (every iteration a shadow size not drawn before) and repainted with
+// unchanged inputs. The goals: under 15 ms and under 3 ms of the calling thread's time (Qt's image
+// drawing may use threads of its own; the wall time shows them). Run by hand:
 // bin/bench_preview_screenshot_stack.
-#include "app/ui/editor/canvas/PreviewScreenshotStack.h"
+#include "app/ui/editor/canvas/PreviewScreenshotStackPicture.h"
 
 #include <QImage>
 #include <QPainter>
@@ -49,21 +51,23 @@ QImage target()
     return image;
 }
 
-void paintStack(QImage& image, const PreviewScreenshotStack::Inputs& stackInputs)
+void paintStack(QImage& image, PreviewScreenshotStackPicture& picture, const PreviewScreenshotStack::Inputs& stackInputs)
 {
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    PreviewScreenshotStack::make(stackInputs).paint(painter);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    picture.paint(painter, stackInputs, PreviewScreenshotStack::make(stackInputs));
 }
 
 void BM_StackFromNothing(benchmark::State& state)
 {
     QImage image = target();
+    PreviewScreenshotStackPicture picture;
     double width = 1400;
     for (auto _ : state) {
         // A size not drawn before: no shadow of it is cached.
         width -= 0.25;
-        paintStack(image, inputs(width));
+        paintStack(image, picture, inputs(width));
         benchmark::DoNotOptimize(image.constBits());
     }
 }
@@ -71,10 +75,12 @@ void BM_StackFromNothing(benchmark::State& state)
 void BM_StackRepaint(benchmark::State& state)
 {
     QImage image = target();
+    PreviewScreenshotStackPicture picture;
     const auto same = inputs(1400);
-    paintStack(image, same);
+    paintStack(image, picture, same);
+    paintStack(image, picture, same);
     for (auto _ : state) {
-        paintStack(image, same);
+        paintStack(image, picture, same);
         benchmark::DoNotOptimize(image.constBits());
     }
 }

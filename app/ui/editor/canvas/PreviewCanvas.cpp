@@ -278,7 +278,7 @@ void PreviewCanvas::paintCardShadow(QPainter& painter) const
 
 // The screenshot with its border, shadow and mosaic regions, framed to the stack's area and centred on
 // the content, at the canvas scale.
-void PreviewCanvas::paintScreenshot(QPainter& painter) const
+void PreviewCanvas::paintScreenshot(QPainter& painter)
 {
     const auto& image = *m_viewModel->sourceImage;
     if (!image || image->isNull())
@@ -286,13 +286,14 @@ void PreviewCanvas::paintScreenshot(QPainter& painter) const
     const QRectF picture = screenshotPictureRect(m_presented.canvasRect);
     if (picture.isEmpty() || m_layout.contentSize.width <= 0 || m_layout.contentSize.height <= 0)
         return;
-    const PreviewScreenshotStack stack = PreviewScreenshotStack::make(screenshotStackInputs());
+    const auto inputs = screenshotStackInputs();
+    const PreviewScreenshotStack stack = PreviewScreenshotStack::make(inputs);
     const double scale = picture.width() / m_layout.contentSize.width;
     painter.save();
     painter.translate(picture.center());
     painter.scale(scale, scale);
     painter.translate(-stack.layout.canvasSize.width / 2, -stack.layout.canvasSize.height / 2);
-    stack.paint(painter);
+    m_stackPicture.paint(painter, inputs, stack);
     painter.restore();
 }
 

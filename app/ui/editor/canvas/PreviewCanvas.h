@@ -3,6 +3,7 @@
 #include "app/model/coding/RGBAColor.h"
 #include "app/ui/editor/canvas/PreviewCanvasLayout.h"
 #include "app/ui/editor/canvas/PreviewScreenshotStack.h"
+#include "app/ui/editor/canvas/PreviewScreenshotStackPicture.h"
 #include "platform/signal/Connection.h"
 #include "platform/uuid/Uuid.h"
 
@@ -71,7 +72,7 @@ private:
     void updateChildren();
     void placeChildren();
     void paintCardShadow(QPainter&) const;
-    void paintScreenshot(QPainter&) const;
+    void paintScreenshot(QPainter&);
     PreviewScreenshotStack::Inputs screenshotStackInputs() const;
     // The picture's rectangle in the canvas: the content at the project's canvas scale, centred.
     QRectF screenshotPictureRect(const QRectF& contentRect) const;
@@ -88,6 +89,7 @@ private:
     Presented m_transitionTo;
     std::optional<bool> m_reduceMotionOverride;
     QVariantAnimation* m_transition = nullptr;
+    PreviewScreenshotStackPicture m_stackPicture;
 
     VideoPreviewHostView* m_videoHost = nullptr;
     QWidget* m_loadingOverlay = nullptr;

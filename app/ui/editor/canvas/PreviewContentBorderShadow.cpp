@@ -30,6 +30,15 @@ PreviewContentBorderShadow::Geometry PreviewContentBorderShadow::geometry() cons
     return { shape, corner, margin, shape.insetBy(-margin, -margin) };
 }
 
+// The shadow filter moves the shape's shadow by the offset inside the drawing canvas; the canvas holds
+// it whole, so only the blur's own reach is drawn.
+QRectF PreviewContentBorderShadow::paintedRect() const
+{
+    const Geometry g = geometry();
+    const double reach = DSShadowCache::dropShadowReach(std::max(0.0, finiteOr0(radius)));
+    return { g.shape.x - reach, g.shape.y - reach + finiteOr0(offsetY), g.shape.width + 2 * reach, g.shape.height + 2 * reach };
+}
+
 void PreviewContentBorderShadow::paint(QPainter& painter) const
 {
     if (!contentRect.isFinite() || contentRect.isEmpty() || color.normalized().a <= 0)
@@ -40,10 +49,7 @@ void PreviewContentBorderShadow::paint(QPainter& painter) const
         { QSizeF(g.shape.width, g.shape.height), g.cornerRadius, blur, color.normalized(), painter.device()->devicePixelRatioF() });
     if (shadow.isNull())
         return;
-    // The shadow filter moves the shape's shadow by the offset inside the drawing canvas; the canvas
-    // holds it whole, so only the blur's own reach is drawn.
-    const double reach = DSShadowCache::dropShadowReach(blur);
-    const QRectF target(g.shape.x - reach, g.shape.y - reach + finiteOr0(offsetY), g.shape.width + 2 * reach, g.shape.height + 2 * reach);
+    const QRectF target = paintedRect();
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, shadow);

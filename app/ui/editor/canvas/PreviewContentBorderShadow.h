@@ -6,6 +6,7 @@
 #include "platform/geometry/Size.h"
 
 class QPainter;
+class QRectF;
 
 namespace kestrovane {
 
@@ -30,6 +31,8 @@ struct PreviewContentBorderShadow {
         bool operator==(const Geometry&) const = default;
     };
     Geometry geometry() const;
+    // Where the blurred picture lands: the shape grown by the blur's reach, moved down by the offset.
+    QRectF paintedRect() const;
 
     void paint(QPainter&) const;
 };

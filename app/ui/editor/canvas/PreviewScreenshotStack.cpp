@@ -80,6 +80,14 @@ PreviewScreenshotStack PreviewScreenshotStack::make(const Inputs& inputs)
     return stack;
 }
 
+QRectF PreviewScreenshotStack::bounds() const
+{
+    QRectF area(0, 0, layout.canvasSize.width, layout.canvasSize.height);
+    if (shadow)
+        area = area.united(shadow->paintedRect());
+    return area;
+}
+
 void PreviewScreenshotStack::paint(QPainter& painter) const
 {
     if (shadow)

@@ -52,6 +52,8 @@ struct PreviewScreenshotStack {
     std::optional<PreviewContentBorderLayers> overlay;
 
     static PreviewScreenshotStack make(const Inputs&);
+    // What paint() may touch, in its own coordinates: the canvas and the shadow beyond it.
+    QRectF bounds() const;
     void paint(QPainter&) const;
 };
 
