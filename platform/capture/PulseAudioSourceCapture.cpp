@@ -1,9 +1,8 @@
 #include "platform/capture/PulseAudioSourceCapture.h"
 
+#include "platform/audio/PulseThreadedConnection.h"
 #include "platform/capture/CaptureStreamError.h"
 #include "platform/exec/Clock.h"
-
-#include <pulse/pulseaudio.h>
 
 #include <algorithm>
 #include <limits>
@@ -12,8 +11,7 @@
 namespace kestrovane {
 
 struct PulseAudioSourceCapture::Loop {
-    pa_threaded_mainloop* mainLoop = nullptr;
-    pa_context* context = nullptr;
+    std::unique_ptr<pulse::ThreadedConnection> connection;
     pa_stream* stream = nullptr;
     int sampleRate = 0;
     int channelCount = 0;
@@ -43,15 +41,6 @@ struct PulseAudioSourceCapture::Loop {
 
     void read();
 };
-
-namespace {
-
-void signalLoop(pa_threaded_mainloop* mainLoop)
-{
-    pa_threaded_mainloop_signal(mainLoop, 0);
-}
-
-}
 
 void PulseAudioSourceCapture::Loop::read()
 {
@@ -96,40 +85,26 @@ PulseAudioSourceCapture::PulseAudioSourceCapture(std::optional<std::string> sour
     const pa_sample_spec spec { PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(sampleRate), static_cast<std::uint8_t>(channelCount) };
     if (!pa_sample_spec_valid(&spec))
         loop.fail("The audio format cannot be recorded.");
-    loop.mainLoop = pa_threaded_mainloop_new();
-    if (!loop.mainLoop)
-        loop.fail("The sound server's loop could not be made.");
-    loop.context = pa_context_new(pa_threaded_mainloop_get_api(loop.mainLoop), "Kestrovane");
-    if (!loop.context)
-        loop.fail("The sound server could not be reached.");
-    pa_context_set_state_callback(loop.context, [](pa_context* context, void* user) {
-        auto& self = *static_cast<Loop*>(user);
-        if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context)))
-            self.reportFailure("The connection to the sound server was lost.");
-        signalLoop(self.mainLoop);
-    }, &loop);
-    if (pa_context_connect(loop.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 || pa_threaded_mainloop_start(loop.mainLoop) < 0)
-        loop.fail("The sound server could not be reached.");
-
-    pa_threaded_mainloop_lock(loop.mainLoop);
+    try {
+        loop.connection = pulse::ThreadedConnection::connect([&loop] { loop.reportFailure("The connection to the sound server was lost."); });
+    } catch (const pulse::ConnectionFailure& failure) {
+        loop.fail(failure.what());
+    }
+    pulse::ThreadedConnection& connection = *loop.connection;
+    connection.lock();
     // Everything below runs under the loop's lock; failures unlock before throwing.
     const auto failLocked = [&](const std::string& what) {
-        pa_threaded_mainloop_unlock(loop.mainLoop);
+        connection.unlock();
         loop.fail(what);
     };
-    for (pa_context_state_t state; (state = pa_context_get_state(loop.context)) != PA_CONTEXT_READY;) {
-        if (!PA_CONTEXT_IS_GOOD(state))
-            failLocked("The sound server could not be reached.");
-        pa_threaded_mainloop_wait(loop.mainLoop);
-    }
-    loop.stream = pa_stream_new(loop.context, "Kestrovane capture", &spec, nullptr);
+    loop.stream = pa_stream_new(connection.context(), "Kestrovane capture", &spec, nullptr);
     if (!loop.stream)
         failLocked("The audio stream could not be made.");
     pa_stream_set_state_callback(loop.stream, [](pa_stream* stream, void* user) {
         auto& self = *static_cast<Loop*>(user);
         if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
             self.reportFailure("The audio stream failed.");
-        signalLoop(self.mainLoop);
+        self.connection->signal();
     }, &loop);
     pa_stream_set_read_callback(loop.stream, [](pa_stream*, std::size_t, void* user) { static_cast<Loop*>(user)->read(); }, &loop);
     // Fragments of about 20 ms keep the stamps close to the sound.
@@ -139,13 +114,10 @@ PulseAudioSourceCapture::PulseAudioSourceCapture(std::optional<std::string> sour
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
     if (pa_stream_connect_record(loop.stream, sourceName ? sourceName->c_str() : nullptr, &attributes, flags) < 0)
         failLocked("The audio source could not be recorded.");
-    for (pa_stream_state_t state; (state = pa_stream_get_state(loop.stream)) != PA_STREAM_READY;) {
-        if (!PA_STREAM_IS_GOOD(state))
-            failLocked("The audio source could not be recorded.");
-        pa_threaded_mainloop_wait(loop.mainLoop);
-    }
+    if (!connection.waitUntilReady(loop.stream))
+        failLocked("The audio source could not be recorded.");
     loop.running = true;
-    pa_threaded_mainloop_unlock(loop.mainLoop);
+    connection.unlock();
 }
 
 PulseAudioSourceCapture::~PulseAudioSourceCapture() = default;
@@ -153,28 +125,20 @@ PulseAudioSourceCapture::~PulseAudioSourceCapture() = default;
 // Also what a failed start leaves behind is released here.
 PulseAudioSourceCapture::Loop::~Loop()
 {
-    Loop& loop = *this;
-    if (loop.mainLoop) {
-        pa_threaded_mainloop_lock(loop.mainLoop);
-        loop.running = false;
-        if (loop.stream) {
-            pa_stream_set_read_callback(loop.stream, nullptr, nullptr);
-            pa_stream_set_state_callback(loop.stream, nullptr, nullptr);
-            pa_stream_disconnect(loop.stream);
+    if (connection) {
+        {
+            pulse::ThreadedConnection::Lock lock(*connection);
+            running = false;
+            if (stream) {
+                pa_stream_set_read_callback(stream, nullptr, nullptr);
+                pa_stream_set_state_callback(stream, nullptr, nullptr);
+                pa_stream_disconnect(stream);
+            }
         }
-        if (loop.context) {
-            pa_context_set_state_callback(loop.context, nullptr, nullptr);
-            pa_context_disconnect(loop.context);
-        }
-        pa_threaded_mainloop_unlock(loop.mainLoop);
-        pa_threaded_mainloop_stop(loop.mainLoop);
+        connection->stop();
     }
-    if (loop.stream)
-        pa_stream_unref(loop.stream);
-    if (loop.context)
-        pa_context_unref(loop.context);
-    if (loop.mainLoop)
-        pa_threaded_mainloop_free(loop.mainLoop);
+    if (stream)
+        pa_stream_unref(stream);
 }
 
 }

@@ -1,12 +1,12 @@
 #include "platform/media/CompositionAudioMixReader.h"
 
+#include "platform/media/AudioTempoStages.h"
 #include "platform/media/FFmpegHandles.h"
 #include "platform/media/MediaError.h"
+#include "platform/media/SourceMediaFile.h"
+#include "platform/media/StoppableFileInput.h"
 
 extern "C" {
-#include <libavfilter/avfilter.h>
-#include <libavfilter/buffersink.h>
-#include <libavfilter/buffersrc.h>
 #include <libavutil/audio_fifo.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
@@ -22,9 +22,6 @@ namespace kestrovane {
 
 namespace {
 
-struct FilterGraphFreer {
-    void operator()(AVFilterGraph* graph) const { avfilter_graph_free(&graph); }
-};
 struct FifoFreer {
     void operator()(AVAudioFifo* fifo) const { av_audio_fifo_free(fifo); }
 };
@@ -33,27 +30,6 @@ struct ResamplerFreer {
 };
 
 using FifoPointer = std::unique_ptr<AVAudioFifo, FifoFreer>;
-
-// atempo keeps the pitch for factors of 0.5 to 2 in one stage; other speeds take a chain of stages.
-std::string tempoChain(double speed)
-{
-    std::string chain;
-    auto add = [&](double factor) {
-        if (!chain.empty())
-            chain += ",";
-        chain += "atempo=" + std::to_string(factor);
-    };
-    while (speed > 2) {
-        add(2);
-        speed /= 2;
-    }
-    while (speed < 0.5) {
-        add(0.5);
-        speed /= 0.5;
-    }
-    add(speed);
-    return chain;
-}
 
 [[noreturn]] void fail(MediaError::Code code, const std::string& what, int result)
 {
@@ -65,126 +41,6 @@ void writeToFifo(AVAudioFifo& fifo, void* const* planes, int frames)
     if (frames > 0 && av_audio_fifo_write(&fifo, const_cast<void**>(planes), frames) < frames)
         throw MediaError(MediaError::Code::conversionFailed, "audio buffer");
 }
-
-// The atempo stages of one stretch of audio at one speed, fed interleaved float and giving out the
-// same. The input frame is allocated once and handed over by reference: the stages let go of its
-// samples once they have taken them, and it is written again.
-class TempoStages {
-public:
-    explicit operator bool() const { return m_graph != nullptr; }
-
-    void open(int rate, const AVChannelLayout& layout, double speed)
-    {
-        close();
-        m_channels = layout.nb_channels;
-        m_graph.reset(avfilter_graph_alloc());
-        if (!m_graph)
-            throw MediaError(MediaError::Code::conversionFailed, "audio tempo stages");
-        char layoutName[64] = {};
-        av_channel_layout_describe(&layout, layoutName, sizeof layoutName);
-        const std::string arguments = "time_base=1/" + std::to_string(rate) + ":sample_rate=" + std::to_string(rate) + ":sample_fmt=flt:channel_layout=" + layoutName;
-        int result = avfilter_graph_create_filter(&m_source, avfilter_get_by_name("abuffer"), "in", arguments.c_str(), nullptr, m_graph.get());
-        if (result >= 0)
-            result = avfilter_graph_create_filter(&m_sink, avfilter_get_by_name("abuffersink"), "out", nullptr, nullptr, m_graph.get());
-        AVFilterInOut* outputs = avfilter_inout_alloc();
-        AVFilterInOut* inputs = avfilter_inout_alloc();
-        if (result >= 0) {
-            outputs->name = av_strdup("in");
-            outputs->filter_ctx = m_source;
-            inputs->name = av_strdup("out");
-            inputs->filter_ctx = m_sink;
-            result = avfilter_graph_parse_ptr(m_graph.get(), tempoChain(speed).c_str(), &inputs, &outputs, nullptr);
-        }
-        avfilter_inout_free(&inputs);
-        avfilter_inout_free(&outputs);
-        if (result >= 0)
-            result = avfilter_graph_config(m_graph.get(), nullptr);
-        if (result < 0) {
-            close();
-            fail(MediaError::Code::conversionFailed, "audio tempo stages", result);
-        }
-        if (m_rate != rate || av_channel_layout_compare(&m_layout, &layout) != 0) {
-            av_frame_unref(m_input.get());
-            m_capacity = 0;
-            m_rate = rate;
-            av_channel_layout_uninit(&m_layout);
-            av_channel_layout_copy(&m_layout, &layout);
-        }
-    }
-
-    void close()
-    {
-        m_graph.reset();
-        m_source = m_sink = nullptr;
-    }
-
-    ~TempoStages() { av_channel_layout_uninit(&m_layout); }
-
-    // Room for `frames` interleaved frames of input, to be handed over with push().
-    float* input(int frames)
-    {
-        if (frames > m_capacity || !m_input->buf[0] || !av_frame_is_writable(m_input.get())) {
-            av_frame_unref(m_input.get());
-            m_input->format = AV_SAMPLE_FMT_FLT;
-            m_input->sample_rate = m_rate;
-            m_input->nb_samples = std::max({ frames, m_capacity, int(CompositionAudioMixReader::framesPerBuffer) });
-            av_channel_layout_copy(&m_input->ch_layout, &m_layout);
-            if (av_frame_get_buffer(m_input.get(), 0) < 0)
-                throw MediaError(MediaError::Code::conversionFailed, "audio tempo frame");
-            m_capacity = m_input->nb_samples;
-        }
-        return reinterpret_cast<float*>(m_input->data[0]);
-    }
-
-    // Hands `frames` frames starting at `samples` (inside the input) to the stages; what they give out
-    // goes into the FIFO.
-    void push(float* samples, std::int64_t frames, AVAudioFifo& out)
-    {
-        if (frames <= 0)
-            return;
-        auto* start = reinterpret_cast<float*>(m_input->data[0]);
-        if (samples != start)
-            std::memmove(start, samples, std::size_t(frames) * m_channels * sizeof(float));
-        m_input->nb_samples = static_cast<int>(frames);
-        m_input->pts = AV_NOPTS_VALUE;
-        int result = av_buffersrc_add_frame_flags(m_source, m_input.get(), AV_BUFFERSRC_FLAG_KEEP_REF);
-        m_input->nb_samples = m_capacity;
-        if (result < 0)
-            fail(MediaError::Code::conversionFailed, "audio tempo input", result);
-        drain(out);
-    }
-
-    // Ends the input, so that the stages give out what they still hold.
-    void finish(AVAudioFifo& out)
-    {
-        int result = av_buffersrc_add_frame(m_source, nullptr);
-        if (result < 0)
-            fail(MediaError::Code::conversionFailed, "audio tempo end", result);
-        drain(out);
-    }
-
-private:
-    void drain(AVAudioFifo& out)
-    {
-        while (av_buffersink_get_frame(m_sink, m_output.get()) >= 0) {
-            const int frames = m_output->nb_samples;
-            const int written = av_audio_fifo_write(&out, reinterpret_cast<void**>(m_output->data), frames);
-            av_frame_unref(m_output.get());
-            if (written < frames)
-                throw MediaError(MediaError::Code::conversionFailed, "audio buffer");
-        }
-    }
-
-    std::unique_ptr<AVFilterGraph, FilterGraphFreer> m_graph;
-    AVFilterContext* m_source = nullptr;
-    AVFilterContext* m_sink = nullptr;
-    FramePointer m_input { av_frame_alloc() };
-    FramePointer m_output { av_frame_alloc() };
-    int m_capacity = 0;
-    int m_channels = 0;
-    int m_rate = 0;
-    AVChannelLayout m_layout {};
-};
 
 bool sameSpeed(double a, double b)
 {
@@ -207,16 +63,20 @@ struct CompositionAudioMixReader::TempoRegion {
 
 struct CompositionAudioMixReader::TrackStream {
     CompositionTrack track;
+    // Declared before the demuxer reading through it, so that it is closed after it.
+    std::unique_ptr<StoppableFileInput> input;
     FormatContextPointer format;
     CodecContextPointer decoder;
     AVStream* stream = nullptr;
     std::unique_ptr<SwrContext, ResamplerFreer> resampler;
-    TempoStages tempo;
+    AudioTempoStages tempo { int(framesPerBuffer) };
     FifoPointer fifo;
     FramePointer frame { av_frame_alloc() };
     PacketPointer packet { av_packet_alloc() };
     std::vector<float> converted;
     std::vector<float> scratch;
+    std::shared_ptr<AudioProcessingHook> hook;
+    bool hookStarts = true;
 
     int rate = 0;
     AVChannelLayout layout {};
@@ -228,7 +88,12 @@ struct CompositionAudioMixReader::TrackStream {
     bool sourceDone = false;
     bool exhausted = false;
 
-    ~TrackStream() { av_channel_layout_uninit(&layout); }
+    ~TrackStream()
+    {
+        if (hook)
+            hook->unprepare();
+        av_channel_layout_uninit(&layout);
+    }
 
     std::int64_t samplesAt(const MediaTime& time) const { return time.convertScale(rate).value; }
 
@@ -241,15 +106,19 @@ struct CompositionAudioMixReader::TrackStream {
             fail(MediaError::Code::conversionFailed, "audio resampler", result);
     }
 
-    void open(std::size_t index)
+    // Opens the segment to be read from `at` on this track's timeline, its start or a point inside it.
+    void open(std::size_t index, std::int64_t at)
     {
         const auto& segment = track.segments[index];
         openSegment = index;
-        sourceStart = samplesAt(segment.source.start);
+        const std::int64_t into = std::max<std::int64_t>(0, at - samplesAt(segment.target.start));
+        sourceStart = samplesAt(segment.source.start) + std::llround(double(into) * segment.speed());
         sourceEnd = samplesAt(segment.source.end());
         sourceCursor.reset();
         sourceDone = exhausted = false;
-        const std::int64_t target = av_rescale_q(segment.source.start.convertScale(AV_TIME_BASE).value, AV_TIME_BASE_Q, stream->time_base);
+        hookStarts = true;
+        const std::int64_t target = into == 0 ? av_rescale_q(segment.source.start.convertScale(AV_TIME_BASE).value, AV_TIME_BASE_Q, stream->time_base)
+                                              : av_rescale_q(sourceStart, AVRational { 1, rate }, stream->time_base);
         int result = av_seek_frame(format.get(), stream->index, target, AVSEEK_FLAG_BACKWARD);
         if (result < 0)
             fail(MediaError::Code::seekFailed, "audio seek", result);
@@ -274,6 +143,24 @@ struct CompositionAudioMixReader::TrackStream {
         return converted.data();
     }
 
+    // The hook over the frames in place, in runs it was prepared for; what it drops is silence.
+    void runHook(float* samples, std::int64_t frames)
+    {
+        const int channels = layout.nb_channels;
+        for (std::int64_t done = 0; done < frames;) {
+            const std::int64_t count = std::min(frames - done, framesPerBuffer);
+            float* run = samples + done * channels;
+            MutableAudioBufferList buffers;
+            buffers.count = 1;
+            buffers.buffers[0] = { std::uint32_t(channels), reinterpret_cast<std::uint8_t*>(run), std::size_t(count * channels) * sizeof(float) };
+            const std::int64_t kept = hook->process(buffers, count, hookStarts ? AudioProcessingHook::startOfStream : 0);
+            hookStarts = false;
+            if (kept < count)
+                std::fill(run + std::max<std::int64_t>(kept, 0) * channels, run + count * channels, 0.0f);
+            done += count;
+        }
+    }
+
     // Keeps the part of converted source audio that lies in the segment's source range.
     void keepInSourceRange(float* samples, std::int64_t count)
     {
@@ -282,6 +169,8 @@ struct CompositionAudioMixReader::TrackStream {
         const std::int64_t to = std::min(first + count, sourceEnd);
         if (to > from) {
             float* kept = samples + (from - first) * layout.nb_channels;
+            if (hook)
+                runHook(kept, to - from);
             if (tempo) {
                 tempo.push(kept, to - from, *fifo);
             } else {
@@ -363,8 +252,15 @@ struct CompositionAudioMixReader::TrackStream {
         }
     }
 
+    // Reading starts again from the first segment at the next position asked for.
+    void rewind()
+    {
+        nextSegment = 0;
+        openSegment = SIZE_MAX;
+    }
+
     // Adds this track's audio for [position, position + frames) of its timeline into `out`; frames is
-    // at most framesPerBuffer.
+    // at most framesPerBuffer. Positions follow on from the last call, or from a rewind.
     void mixInto(float* out, std::int64_t position, std::int64_t frames)
     {
         const int channels = layout.nb_channels;
@@ -382,7 +278,7 @@ struct CompositionAudioMixReader::TrackStream {
                 continue;
             }
             if (openSegment != nextSegment)
-                open(nextSegment);
+                open(nextSegment, at);
             const std::int64_t wanted = std::min(frames - done, samplesAt(segment.target.end()) - at);
             fill(wanted);
             const int got = av_audio_fifo_read(fifo.get(), reinterpret_cast<void**>(std::array<float*, 1> { scratch.data() }.data()),
@@ -402,7 +298,7 @@ struct CompositionAudioMixReader::SharedTempo {
     bool regionOpen = false;
     std::int64_t mixCursor = 0;
     bool inputDone = false;
-    TempoStages stages;
+    AudioTempoStages stages { int(framesPerBuffer) };
     FifoPointer fifo;
 };
 
@@ -490,11 +386,23 @@ CompositionAudioMixReader::~CompositionAudioMixReader() = default;
 
 std::unique_ptr<CompositionAudioMixReader> CompositionAudioMixReader::open(const MediaComposition& composition)
 {
+    return open(composition, Options {});
+}
+
+std::unique_ptr<CompositionAudioMixReader> CompositionAudioMixReader::open(const MediaComposition& composition, const Options& options)
+{
     std::unique_ptr<CompositionAudioMixReader> reader(new CompositionAudioMixReader());
-    for (const auto& track : composition.tracks) {
+    for (std::size_t position = 0; position < composition.tracks.size(); ++position) {
+        const auto& track = composition.tracks[position];
         auto stream = std::make_unique<TrackStream>();
         stream->track = track;
-        stream->format = openLocalMediaFile(track.sourcePath);
+        if (options.importedSourcesOnly) {
+            auto opened = openSourceMediaForDecoding(track.sourcePath);
+            stream->input = std::move(opened.input);
+            stream->format = std::move(opened.format);
+        } else {
+            stream->format = openLocalMediaFile(track.sourcePath);
+        }
         if (track.sourceStreamIndex < 0 || unsigned(track.sourceStreamIndex) >= stream->format->nb_streams
             || stream->format->streams[track.sourceStreamIndex]->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
             throw MediaError(MediaError::Code::noVideoStream, "not an audio stream: " + track.sourcePath);
@@ -513,17 +421,23 @@ std::unique_ptr<CompositionAudioMixReader> CompositionAudioMixReader::open(const
             result = avcodec_open2(stream->decoder.get(), codec, nullptr);
         if (result < 0)
             fail(MediaError::Code::unsupportedCodec, track.sourcePath, result);
-        // Every track follows the first one's rate and channels.
+        // Every track follows the first one's rate and channels, unless the options name them.
         const TrackStream* first = reader->m_tracks.empty() ? stream.get() : reader->m_tracks.front().get();
-        stream->rate = first == stream.get() ? stream->decoder->sample_rate : first->rate;
-        if (first == stream.get())
-            av_channel_layout_default(&stream->layout, stream->decoder->ch_layout.nb_channels);
-        else
+        if (first != stream.get()) {
+            stream->rate = first->rate;
             av_channel_layout_copy(&stream->layout, &first->layout);
+        } else {
+            stream->rate = options.sampleRate.value_or(stream->decoder->sample_rate);
+            av_channel_layout_default(&stream->layout, options.channelCount.value_or(stream->decoder->ch_layout.nb_channels));
+        }
         if (stream->rate <= 0 || stream->layout.nb_channels <= 0)
             throw MediaError(MediaError::Code::conversionFailed, "audio without rate or channels: " + track.sourcePath);
         stream->fifo.reset(av_audio_fifo_alloc(AV_SAMPLE_FMT_FLT, stream->layout.nb_channels, static_cast<int>(framesPerBuffer)));
         stream->scratch.resize(std::size_t(framesPerBuffer) * stream->layout.nb_channels);
+        if (position < options.trackHooks.size() && options.trackHooks[position]) {
+            stream->hook = options.trackHooks[position];
+            stream->hook->prepare(framesPerBuffer, AudioStreamDescription::floatPCM(stream->rate, std::uint32_t(stream->layout.nb_channels), false));
+        }
         reader->m_tracks.push_back(std::move(stream));
     }
     if (!reader->m_tracks.empty()) {
@@ -594,7 +508,8 @@ void CompositionAudioMixReader::mixWithSharedTempo(float* out, std::int64_t fram
         if (!shared.regionOpen) {
             shared.stages.open(static_cast<int>(m_description.sampleRate), m_tracks.front()->layout, region.speed);
             av_audio_fifo_reset(shared.fifo.get());
-            shared.mixCursor = region.mixStart;
+            // The region's start, or the point inside it that a seek asked for.
+            shared.mixCursor = region.mixStart + std::llround(double(at - region.start) * region.speed);
             shared.inputDone = false;
             shared.regionOpen = true;
         }
@@ -615,6 +530,19 @@ void CompositionAudioMixReader::mixWithSharedTempo(float* out, std::int64_t fram
         // The stages may give out a few frames less than the stretch lasts: silence fills the rest.
         av_audio_fifo_read(shared.fifo.get(), reinterpret_cast<void**>(&target), static_cast<int>(std::min<std::int64_t>(count, av_audio_fifo_size(shared.fifo.get()))));
         done += count;
+    }
+}
+
+void CompositionAudioMixReader::seek(const MediaTime& time)
+{
+    const std::int64_t position = time.isNumeric() ? time.convertScale(static_cast<std::int32_t>(m_description.sampleRate)).value : 0;
+    m_position = std::clamp<std::int64_t>(position, 0, m_totalFrames);
+    for (auto& track : m_tracks)
+        track->rewind();
+    if (m_sharedTempo) {
+        m_sharedTempo->stages.close();
+        m_sharedTempo->region = 0;
+        m_sharedTempo->regionOpen = false;
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/media/AudioProcessingHook.h"
 #include "platform/media/MediaComposition.h"
 #include "platform/media/PcmAudioBuffer.h"
 
@@ -19,16 +20,34 @@ class CompositionAudioMixReader {
 public:
     static constexpr std::int64_t framesPerBuffer = 1024;
 
+    struct Options {
+        // The mix's rate and channel count; the first track's when none.
+        std::optional<int> sampleRate;
+        std::optional<int> channelCount;
+        // Run on each track's audio once it is resampled to the mix's format, before mixing, by the
+        // track's position in the composition; none leaves a track as decoded. Each is prepared for
+        // runs of up to framesPerBuffer interleaved frames.
+        std::vector<std::shared_ptr<AudioProcessingHook>> trackHooks;
+        // Opens each source as an editor's source media: a regular file, by the imported container
+        // readers only, with every nested open refused.
+        bool importedSourcesOnly = false;
+    };
+
     // Throws MediaError: openFailed when a file cannot be opened, noVideoStream when a track's stream
     // is not audio, unsupportedCodec when it cannot be decoded here, conversionFailed when the
     // resampler or the tempo stages cannot be set up.
     static std::unique_ptr<CompositionAudioMixReader> open(const MediaComposition&);
+    static std::unique_ptr<CompositionAudioMixReader> open(const MediaComposition&, const Options&);
     ~CompositionAudioMixReader();
 
     const AudioStreamDescription& outputDescription() const { return m_description; }
     // The next run of mixed audio, or none after the end. Throws MediaError (decodeFailed) when a
     // source cannot be read on.
     std::optional<PcmAudioBuffer> copyNextSampleBuffer();
+    // The next buffer goes on from this composition time (clamped into the composition).
+    void seek(const MediaTime&);
+    // The composition's length in frames of the mix.
+    std::int64_t totalFrames() const { return m_totalFrames; }
 
     struct TrackStream;
 

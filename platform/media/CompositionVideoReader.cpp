@@ -329,11 +329,9 @@ std::optional<CompositionVideoFrame> CompositionVideoReader::readNextFrame(const
         }
         const auto& segment = state.track.segments[state.segment];
         const MediaTime sourceTime = state.streamTime(pts);
-        const double offset = (sourceTime - segment.source.start).seconds() / segment.speed();
-        const std::int32_t scale = sourceTime.timeScale;
         CompositionVideoFrame frame;
         frame.sourceTime = sourceTime;
-        frame.presentationTime = segment.target.start.convertScale(scale) + MediaTime::makeWithSeconds(offset, scale);
+        frame.presentationTime = segment.compositionTime(sourceTime);
         frame.width = state.decoder->width;
         frame.height = state.decoder->height;
         if (state.decodesPictures) {

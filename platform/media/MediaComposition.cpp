@@ -6,6 +6,18 @@
 
 namespace kestrovane {
 
+MediaTime CompositionSegment::compositionTime(const MediaTime& sourceTime) const
+{
+    const double offset = (sourceTime - source.start).seconds() / speed();
+    const std::int32_t scale = sourceTime.timeScale;
+    return target.start.convertScale(scale) + MediaTime::makeWithSeconds(offset, scale);
+}
+
+double CompositionSegment::sourceSeconds(double compositionSeconds) const
+{
+    return source.start.seconds() + (compositionSeconds - target.start.seconds()) * speed();
+}
+
 void CompositionTrack::insertTimeRange(const MediaTimeRange& sourceRange, MediaTime at)
 {
     for (auto& segment : segments) {

@@ -17,6 +17,10 @@ struct CompositionSegment {
     MediaTimeRange target;
 
     double speed() const { return source.duration.seconds() / target.duration.seconds(); }
+    // Where what the source holds at `sourceTime` lies on the composition, in the source time's scale.
+    MediaTime compositionTime(const MediaTime& sourceTime) const;
+    // The source second that plays at a composition second.
+    double sourceSeconds(double compositionSeconds) const;
 
     bool operator==(const CompositionSegment&) const = default;
 };

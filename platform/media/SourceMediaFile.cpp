@@ -2,6 +2,7 @@
 
 #include "platform/media/FFmpegHandles.h"
 #include "platform/media/FormatProbe.h"
+#include "platform/media/MediaError.h"
 #include "platform/media/RgbaPicture.h"
 #include "platform/media/StoppableFileInput.h"
 #include "platform/media/VideoFileFrameSource.h"
@@ -51,6 +52,18 @@ FormatContextPointer openImportedFormat(StoppableFileInput& input, const std::st
     if (avformat_find_stream_info(format, nullptr) < 0 || input.stopRequested() || stop.stop_requested())
         return nullptr;
     return owned;
+}
+
+OpenedSourceMedia openSourceMediaForDecoding(const std::string& path)
+{
+    OpenedSourceMedia opened;
+    opened.input = StoppableFileInput::open(path);
+    if (!opened.input->isRegularFile())
+        throw MediaError(MediaError::Code::openFailed, "not a regular file");
+    opened.format = openImportedFormat(*opened.input, {});
+    if (!opened.format)
+        throw MediaError(MediaError::Code::openFailed, "not a movie of the imported kinds");
+    return opened;
 }
 
 namespace {

@@ -74,6 +74,17 @@ class StoppableFileInput;
 // nested open refused; none on any failure and when a stop ends the open.
 FormatContextPointer openImportedFormat(StoppableFileInput&, const std::stop_token&);
 
+// A source movie opened for decoding: the reader, and the demuxer reading through it (declared after
+// it, so closed first).
+struct OpenedSourceMedia {
+    std::unique_ptr<StoppableFileInput> input;
+    FormatContextPointer format;
+};
+
+// Opens a source movie as SourceMediaFile says: a regular local file only, read through our own
+// descriptor by the imported demuxers with every nested open refused. Throws MediaError (openFailed).
+OpenedSourceMedia openSourceMediaForDecoding(const std::string& path);
+
 // The display matrix (nine 16.16 and 2.30 fixed-point values, row by row) as the transform that
 // turns the stored picture upright; the identity without one.
 AffineTransform displayTransformOf(const std::int32_t* displayMatrix);

@@ -4,7 +4,7 @@
 
 namespace kestrovane {
 
-CodecContextPointer openVideoStreamDecoder(const AVStream& stream, std::int64_t maximumPixels)
+CodecContextPointer openVideoStreamDecoder(const AVStream& stream, std::int64_t maximumPixels, int threadCount)
 {
     const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
     if (!codec)
@@ -18,6 +18,7 @@ CodecContextPointer openVideoStreamDecoder(const AVStream& stream, std::int64_t 
     decoder->pkt_timebase = stream.time_base;
     if (maximumPixels > 0)
         decoder->max_pixels = maximumPixels;
+    decoder->thread_count = threadCount;
     result = avcodec_open2(decoder.get(), codec, nullptr);
     if (result < 0)
         throw MediaError::fromFFmpeg(MediaError::Code::unsupportedCodec, {}, result);
