@@ -5,6 +5,7 @@
 #include "platform/media/FFmpegHandles.h"
 #include "platform/media/MediaFileTracks.h"
 #include "platform/media/MediaTime.h"
+#include "platform/media/StoppableFileInput.h"
 
 #include <QImage>
 
@@ -67,8 +68,6 @@ private:
     std::mutex m_lock;
     std::unique_ptr<Handles> m_handles;
 };
-
-class StoppableFileInput;
 
 // Opens and probes the reader's file, a regular file, with the imported demuxers only and every
 // nested open refused; none on any failure and when a stop ends the open.

@@ -44,6 +44,7 @@ std::unique_ptr<StoppableFileInput> StoppableFileInput::open(const std::string& 
         throwOpenFailed(path, errno);
     const bool seekable = S_ISREG(status.st_mode);
     input->m_isRegularFile = seekable;
+    input->m_sizeAtOpen = status.st_size;
 
     auto* buffer = static_cast<std::uint8_t*>(av_malloc(readBufferSize));
     if (!buffer)
@@ -127,6 +128,18 @@ std::int64_t StoppableFileInput::seek(void* opaque, std::int64_t offset, int whe
     }
     const off_t position = ::lseek(input.m_descriptor, offset, whence & ~AVSEEK_FORCE);
     return position < 0 ? AVERROR(errno) : position;
+}
+
+std::optional<std::string> StoppableFileInput::lossSinceOpen() const
+{
+    struct stat status {};
+    if (!m_isRegularFile || ::fstat(m_descriptor, &status) != 0)
+        return std::nullopt;
+    if (status.st_nlink == 0)
+        return "deleted";
+    if (status.st_size < m_sizeAtOpen)
+        return "truncated";
+    return std::nullopt;
 }
 
 int StoppableFileInput::askInterrupt(void* opaque)

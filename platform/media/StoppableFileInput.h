@@ -9,6 +9,7 @@ extern "C" {
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 
@@ -33,6 +34,9 @@ public:
 
     // Whether the descriptor names a regular file, not a pipe, a device or a folder.
     bool isRegularFile() const { return m_isRegularFile; }
+    // For a regular file, what became of it since the open that a reader cannot go on from: "deleted"
+    // once no name refers to it any more, "truncated" once it is shorter than it was; none otherwise.
+    std::optional<std::string> lossSinceOpen() const;
 
     // Safe from any thread, also while a read waits: the read ends with AVERROR_EXIT.
     void requestStop();
@@ -55,6 +59,7 @@ private:
     int m_wakeUp = -1;
     AVIOContext* m_context = nullptr;
     bool m_isRegularFile = false;
+    std::int64_t m_sizeAtOpen = 0;
     std::atomic<bool> m_stopRequested { false };
 };
 

@@ -1,6 +1,7 @@
 #include "platform/playback/PreviewQueuePlayer.h"
 
 #include "platform/exec/Clock.h"
+#include "platform/log/Log.h"
 #include "platform/playback/PreviewItemDecoding.h"
 #include "platform/playback/PreviewVideoOutput.h"
 
@@ -18,10 +19,24 @@ struct PreviewQueuePlayer::ItemState {
     bool queued = false;
 };
 
-PreviewQueuePlayer::PreviewQueuePlayer(MainExecutor& executor, const Clock& clock)
+namespace {
+
+const Log& playerLog()
+{
+    static const Log log("PreviewPlayer");
+    return log;
+}
+
+}
+
+PreviewQueuePlayer::PreviewQueuePlayer(MainExecutor& executor, const Clock& clock, PreviewSoundOutput::Kind sound)
     : m_executor(executor)
     , m_clock(clock)
     , m_observers(executor)
+    , m_sound(sound, [this](const PreviewPlayerQueue::Item& item) -> PreviewItemDecoding* {
+        const auto found = m_items.find(item);
+        return found == m_items.end() ? nullptr : found->second->decoding.get();
+    })
 {
 }
 
@@ -74,6 +89,19 @@ std::optional<MediaError> PreviewQueuePlayer::error(const PreviewPlayerQueue::It
     return found == m_items.end() ? std::nullopt : found->second->error;
 }
 
+PreviewQueuePlayer::Token PreviewQueuePlayer::observePlayedToEnd(EndObserver observer)
+{
+    if (!observer)
+        return 0;
+    m_endObservers.emplace(++m_lastToken, std::move(observer));
+    return m_lastToken;
+}
+
+void PreviewQueuePlayer::removePlayedToEndObserver(Token token)
+{
+    m_endObservers.erase(token);
+}
+
 std::optional<double> PreviewQueuePlayer::duration(const PreviewPlayerQueue::Item& item) const
 {
     const auto found = m_items.find(item);
@@ -104,7 +132,15 @@ void PreviewQueuePlayer::syncWithQueue()
         m_current = current;
         m_endReported = false;
         m_starved = false;
-        anchor(0);
+        if (isRunning() && m_sound.plays(current)) {
+            // Its sound already follows the last item's: the clock goes on with it.
+            m_sound.dropBefore(current);
+            m_lastTime = 0;
+            m_followsSound = true;
+            m_playbackClock.anchor(0, m_clock.hostNow(), m_rate, true);
+        } else {
+            anchor(0);
+        }
         m_observers.jumped(0);
         if (current)
             deliverFrames(0);
@@ -115,11 +151,6 @@ void PreviewQueuePlayer::syncWithQueue()
 
 void PreviewQueuePlayer::load(const PreviewPlayerQueue::Item& item, ItemState& itemState)
 {
-    const auto* file = std::get_if<PreviewPlayerItem::SourceFile>(&item->asset());
-    if (!file) {
-        itemFailed(item, MediaError(MediaError::Code::openFailed, "playing a composition is not available"));
-        return;
-    }
     std::weak_ptr<bool> alive = m_alive;
     std::weak_ptr<PreviewPlayerItem> weakItem = item;
     auto guarded = [this, alive, weakItem](auto action) {
@@ -129,7 +160,7 @@ void PreviewQueuePlayer::load(const PreviewPlayerQueue::Item& item, ItemState& i
                 (this->*action)(item, arguments...);
         };
     };
-    itemState.decoding = std::make_unique<PreviewItemDecoding>(file->path, m_executor,
+    itemState.decoding = std::make_unique<PreviewItemDecoding>(PreviewItemDecoding::Source::of(*item), m_executor,
         PreviewItemDecoding::Events {
             .ready = [call = guarded(&PreviewQueuePlayer::itemReady)] { call(); },
             .failed = [call = guarded(&PreviewQueuePlayer::itemFailed)](const MediaError& error) { call(error); },
@@ -162,9 +193,14 @@ void PreviewQueuePlayer::itemFailed(const PreviewPlayerQueue::Item& item, const 
 {
     auto& itemState = state(item);
     itemState.error = error;
-    if (item == m_current)
-        completePendingSeek(false);
+    playerLog().error("A preview item failed", { publicField("code", MediaError::codeName(error.mediaCode())), privateField("error", error.what()) });
+    // Its thread has ended; what it decoded goes with it.
+    itemState.decoding.reset();
     setStatus(item, PreviewPlayerItem::Status::failed);
+    if (item == m_current) {
+        completePendingSeek(false);
+        anchor(m_lastTime);
+    }
 }
 
 void PreviewQueuePlayer::seekLanded(const PreviewPlayerQueue::Item& item, std::uint64_t number, std::optional<double> landedTime)
@@ -212,6 +248,13 @@ bool PreviewQueuePlayer::hasDecodedPast(double itemTime) const
     return found != m_items.end() && found->second->decoding && found->second->decoding->hasDecodedPast(itemTime);
 }
 
+double PreviewQueuePlayer::itemTime(double hostTime) const
+{
+    if (!m_current || m_current->status() != PreviewPlayerItem::Status::readyToPlay)
+        return std::numeric_limits<double>::quiet_NaN();
+    return m_playbackClock.itemTime(hostTime);
+}
+
 PreviewQueuePlayer::TimeControlStatus PreviewQueuePlayer::timeControlStatus() const
 {
     if (m_rate <= 0)
@@ -219,10 +262,46 @@ PreviewQueuePlayer::TimeControlStatus PreviewQueuePlayer::timeControlStatus() co
     return isRunning() ? TimeControlStatus::playing : TimeControlStatus::waitingToPlay;
 }
 
+// Starts counting from the item time: on the sound heard when the current item's sound plays from
+// there, on the host clock otherwise, standing still while the player does not run.
 void PreviewQueuePlayer::anchor(double itemTime)
 {
     m_lastTime = itemTime;
-    m_playbackClock.anchor(itemTime, m_clock.hostNow(), isRunning() ? m_rate : 0, false);
+    const bool running = isRunning();
+    m_followsSound = running && m_sound.start(m_current, itemTime, m_rate);
+    if (!running)
+        m_sound.stop();
+    m_soundStallLogged = false;
+    m_playbackClock.anchor(itemTime, m_clock.hostNow(), running ? m_rate : 0, m_followsSound);
+}
+
+// Writes the sound the output takes and lets the clock follow what has been heard; a failed output,
+// or sound that has all been heard, leaves the clock to the host clock from the time shown.
+void PreviewQueuePlayer::followSound(double hostNow)
+{
+    if (!m_followsSound)
+        return;
+    const bool failed = m_sound.checkFailure();
+    if (failed || m_sound.finished(m_current)) {
+        m_followsSound = false;
+        m_playbackClock.anchor(m_playbackClock.itemTime(hostNow), hostNow, m_rate, false);
+        return;
+    }
+    m_sound.feed(nextItem(), m_rate, gain());
+    const auto heard = m_sound.heardSeconds(m_current);
+    if (!heard)
+        return;
+    const auto change = m_playbackClock.observeAudio(*heard, hostNow);
+    if (change == PreviewPlaybackClock::AudioChange::stalled && !m_soundStallLogged) {
+        m_soundStallLogged = true;
+        playerLog().notice("The preview's sound stands still; its pictures follow the system clock");
+    }
+}
+
+PreviewPlayerQueue::Item PreviewQueuePlayer::nextItem() const
+{
+    const auto& items = m_queue.items();
+    return items.size() > 1 ? items[1] : nullptr;
 }
 
 void PreviewQueuePlayer::deliverFrames(double itemTime)
@@ -245,9 +324,14 @@ void PreviewQueuePlayer::setVolume(float volume)
 
 void PreviewQueuePlayer::setRate(float rate)
 {
+    const float wanted = std::isfinite(rate) && rate > 0 ? std::max(rate, static_cast<float>(minimumRate)) : 0;
+    if (wanted == m_rate)
+        return;
     const double time = m_current ? m_playbackClock.itemTime(m_clock.hostNow()) : 0;
     const bool wasPlaying = m_rate > 0;
-    m_rate = std::isfinite(rate) && rate > 0 ? std::max(rate, static_cast<float>(minimumRate)) : 0;
+    m_rate = wanted;
+    if (!wasPlaying && m_rate > 0)
+        m_sound.allowConnecting();
     if (!m_pendingSeek)
         anchor(time);
     if (wasPlaying != (m_rate > 0))
@@ -281,6 +365,8 @@ void PreviewQueuePlayer::seek(double time, double toleranceBefore, double tolera
     auto& itemState = state(m_current);
     for (const auto& output : itemState.outputs)
         output->flush();
+    m_sound.stop();
+    m_followsSound = false;
     m_playbackClock.anchor(target->time(), m_clock.hostNow(), 0, false);
     if (itemState.decoding)
         itemState.decoding->seek(m_pendingSeek->number, *target);
@@ -329,6 +415,7 @@ void PreviewQueuePlayer::tick()
     if (!isRunning())
         return;
     const double hostNow = m_clock.hostNow();
+    followSound(hostNow);
     double now = m_playbackClock.itemTime(hostNow);
     const auto end = duration(m_current);
     if (end)
@@ -351,6 +438,14 @@ void PreviewQueuePlayer::reachedEnd(double endTime, double hostNow)
 {
     m_endReported = true;
     const double endHostTime = hostNow - (m_playbackClock.itemTime(hostNow) - endTime) / m_rate;
+    for (const auto& [token, observer] : m_endObservers) {
+        m_executor.post([this, alive = std::weak_ptr(m_alive), token, ended = m_current] {
+            if (!alive.lock())
+                return;
+            if (const auto found = m_endObservers.find(token); found != m_endObservers.end())
+                found->second(ended);
+        });
+    }
     const auto action = m_queue.currentItemEnded();
     if (action == PreviewPlayerQueue::ActionAtItemEnd::pause) {
         setRate(0);
@@ -360,7 +455,7 @@ void PreviewQueuePlayer::reachedEnd(double endTime, double hostNow)
         return;
     syncWithQueue();
     if (isRunning()) {
-        m_playbackClock.anchor(0, endHostTime, m_rate, false);
+        m_playbackClock.anchor(0, endHostTime, m_rate, m_followsSound);
         tick();
     }
 }

@@ -5,6 +5,7 @@
 #include "platform/playback/PreviewPlaybackClock.h"
 #include "platform/playback/PreviewPlayer.h"
 #include "platform/playback/PreviewPlayerQueue.h"
+#include "platform/playback/PreviewSoundOutput.h"
 #include "platform/playback/PreviewTimeObservers.h"
 
 #include <map>
@@ -19,12 +20,15 @@ class PreviewVideoOutput;
 
 // The preview player: plays the items of its queue in order, each decoded on a thread of its own
 // while it is current or next (the next one is loaded ahead, so playback moves on to it without a
-// gap), and hands their pictures to the items' video outputs as its clock reaches them. Its clock
-// runs on the host clock it is given. Main thread only; everything it reports runs on the executor.
+// gap), hands their pictures to the items' video outputs as its clock reaches them and plays their
+// sound. Its clock follows the sound heard while there is sound, and the host clock it is given
+// otherwise (also while the sound stands still). Main thread only; everything it reports runs on the
+// executor.
 class PreviewQueuePlayer final : public PreviewPlayer {
 public:
     enum class TimeControlStatus { paused, waitingToPlay, playing };
     using StatusObserver = std::function<void(PreviewPlayerItem::Status)>;
+    using EndObserver = std::function<void(const PreviewPlayerQueue::Item& ended)>;
     using Token = std::uint64_t;
 
     static constexpr double minimumRate = 0.0001;
@@ -33,7 +37,8 @@ public:
     // How far ahead of the clock pictures go to the outputs, in item seconds.
     static constexpr double deliveryLead = 0.05;
 
-    PreviewQueuePlayer(MainExecutor&, const Clock&);
+    // Without a sound output the player is silent and its clock is the host clock alone.
+    PreviewQueuePlayer(MainExecutor&, const Clock&, PreviewSoundOutput::Kind = PreviewSoundOutput::Kind::none);
     ~PreviewQueuePlayer() override;
     PreviewQueuePlayer(const PreviewQueuePlayer&) = delete;
     PreviewQueuePlayer& operator=(const PreviewQueuePlayer&) = delete;
@@ -52,8 +57,13 @@ public:
     std::optional<MediaError> error(const PreviewPlayerQueue::Item&) const;
     // Where the item ends, once its decoding has reached its end.
     std::optional<double> duration(const PreviewPlayerQueue::Item&) const;
+    // Told on the executor, once per pass, of each item that played to its end.
+    Token observePlayedToEnd(EndObserver);
+    void removePlayedToEndObserver(Token);
     // Completes the pending seek with false.
     void cancelPendingSeeks();
+    // The current item's time at a host time; not finite (NaN) without a ready item.
+    double itemTime(double hostTime) const;
     TimeControlStatus timeControlStatus() const;
     bool isMuted() const { return m_muted; }
     void setMuted(bool muted) { m_muted = muted; }
@@ -91,6 +101,9 @@ private:
     bool isRunning() const;
     bool hasDecodedPast(double itemTime) const;
     void anchor(double itemTime);
+    void followSound(double hostNow);
+    float gain() const { return m_muted ? 0.0f : m_volume; }
+    PreviewPlayerQueue::Item nextItem() const;
     void deliverFrames(double itemTime);
     void reachedEnd(double endTime, double hostNow);
     void scheduleTick();
@@ -101,6 +114,11 @@ private:
     PreviewTimeObservers m_observers;
     PreviewPlaybackClock m_playbackClock;
     std::map<PreviewPlayerQueue::Item, std::unique_ptr<ItemState>> m_items;
+    PreviewSoundOutput m_sound;
+    // The clock follows the sound heard since the last anchor.
+    bool m_followsSound = false;
+    bool m_soundStallLogged = false;
+    std::map<Token, EndObserver> m_endObservers;
     PreviewPlayerQueue::Item m_current;
     std::optional<PendingSeek> m_pendingSeek;
     std::uint64_t m_lastSeekNumber = 0;

@@ -14,6 +14,8 @@ public:
     static std::optional<PreviewSeekTarget> make(double time, double toleranceBefore, double toleranceAfter);
 
     double time() const { return m_time; }
+    double toleranceBefore() const { return m_before; }
+    double toleranceAfter() const { return m_after; }
     bool isExact() const { return m_before == 0 && m_after == 0; }
 
     // For a frame shown from `frameTime`, after the frames before it: the first frame inside

@@ -1,5 +1,6 @@
 #include "platform/playback/PreviewVideoDecoder.h"
 
+#include "platform/log/Log.h"
 #include "platform/media/FFmpegHandles.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/SourceMediaFile.h"
@@ -12,6 +13,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace kestrovane {
@@ -20,34 +23,127 @@ namespace {
 
 // A decoder that keeps failing on consecutive packets is not going to produce a picture.
 constexpr int maximumConsecutiveDecodeErrors = 64;
+// How often, in pictures, the file is asked whether it was deleted or cut short.
+constexpr int picturesBetweenLossChecks = 30;
+// Times from stream ticks closer than this are the same time.
+constexpr double sameTime = 1e-6;
+
+const Log& decoderLog()
+{
+    static const Log log("PreviewPlayer");
+    return log;
+}
 
 }
 
 struct PreviewVideoDecoder::State {
+    std::string path;
     // Declared first: the demuxer reading through it is closed before it.
     std::unique_ptr<StoppableFileInput> input;
     FormatContextPointer format;
     CodecContextPointer decoder;
-    PacketPointer packet;
-    FramePointer decoded;
+    PacketPointer packet { av_packet_alloc() };
+    FramePointer decoded { av_frame_alloc() };
     // The frame before the one just decoded, kept while a seek looks for its landing.
-    FramePointer previous;
+    FramePointer previous { av_frame_alloc() };
     // A frame decoded past a seek's landing, handed out by the next call of next().
-    FramePointer pending;
+    FramePointer pending { av_frame_alloc() };
     bool hasPending = false;
     std::unique_ptr<SwsContext, ScalerFreer> scaler;
     std::vector<std::shared_ptr<QImage>> pool;
     int streamIndex = -1;
     AVRational timeBase { 0, 1 };
-    std::int64_t startPts = 0;
+    // A file's pictures are timed from its stream's start; a composition's sources on their own clock.
+    std::int64_t originPts = 0;
+    bool segmented = false;
+    std::vector<CompositionSegment> segments;
+    std::size_t segment = 0;
+    bool segmentOpen = false;
     bool draining = false;
     bool gaveAPicture = false;
+    double streamSpacing = 1.0 / 30;
+    std::optional<double> measuredSpacing;
+    std::optional<double> lastDecodedSeconds;
+    // Pictures may have been left out since the last one decoded, so its distance to the next says
+    // nothing of the spacing.
+    bool skippedSinceLastPicture = false;
+    // While a seek decodes forward: where its window starts, in stream ticks, and the latest picture
+    // read so far at or before it.
+    std::optional<std::int64_t> seekWindowStart;
+    std::int64_t latestPtsBeforeWindow = AV_NOPTS_VALUE;
+    bool loggedRejectedPacket = false;
+    int picturesSinceLossCheck = 0;
 
+    void openStream(int index, std::int64_t maximumPixels);
     bool receive(AVFrame*);
-    double timeOf(const AVFrame*) const;
-    PreviewVideoOutput::Frame convert(const AVFrame*);
+    void chooseSkipping(const AVPacket&);
+    void noteDecoded(const AVFrame&);
+    void checkLoss() const;
+    double sourceSeconds(const AVFrame&) const;
+    std::int64_t ticks(double seconds) const;
+    MediaTime streamTime(std::int64_t pts) const;
+    AVFrame* seekInSource(const PreviewSeekTarget&);
+    AVFrame* takePendingOrDecode();
+    PreviewVideoOutput::Frame convert(AVFrame&, double itemTime);
+    PreviewVideoOutput::Frame stamp(AVFrame&, const CompositionSegment&);
     std::shared_ptr<QImage> imageOf(int width, int height);
+    std::optional<PreviewVideoOutput::Frame> nextInSegments();
+    std::optional<PreviewVideoOutput::Frame> seekInSegments(const PreviewSeekTarget&);
 };
+
+void PreviewVideoDecoder::State::openStream(int index, std::int64_t maximumPixels)
+{
+    if (!packet || !decoded || !previous || !pending)
+        throw MediaError(MediaError::Code::openFailed, "out of memory");
+    const AVStream* stream = format->streams[index];
+    streamIndex = index;
+    timeBase = stream->time_base;
+    // Only the picture stream is demuxed for decoding; the others are skipped at the source.
+    for (unsigned other = 0; other < format->nb_streams; ++other) {
+        if (static_cast<int>(other) != index)
+            format->streams[other]->discard = AVDISCARD_ALL;
+    }
+    const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+    if (rate.num > 0 && rate.den > 0)
+        streamSpacing = av_q2d(av_inv_q(rate));
+    // A thread per processor this process may run on, as the ffmpeg program decodes.
+    decoder = openVideoStreamDecoder(*stream, maximumPixels, 0);
+}
+
+void PreviewVideoDecoder::State::chooseSkipping(const AVPacket& read)
+{
+    decoder->skip_frame = AVDISCARD_DEFAULT;
+    if (!seekWindowStart || read.pts == AV_NOPTS_VALUE)
+        return;
+    // A picture that no other picture refers to cannot be the one a seek shows once a packet read
+    // before it holds a later picture at or before the window's start: that one is nearer.
+    if (latestPtsBeforeWindow != AV_NOPTS_VALUE && read.pts < latestPtsBeforeWindow) {
+        decoder->skip_frame = AVDISCARD_NONREF;
+        skippedSinceLastPicture = true;
+    }
+    if (read.pts <= *seekWindowStart && (latestPtsBeforeWindow == AV_NOPTS_VALUE || read.pts > latestPtsBeforeWindow))
+        latestPtsBeforeWindow = read.pts;
+}
+
+void PreviewVideoDecoder::State::noteDecoded(const AVFrame& frame)
+{
+    gaveAPicture = true;
+    const double seconds = sourceSeconds(frame);
+    if (lastDecodedSeconds && seconds > *lastDecodedSeconds + sameTime && !skippedSinceLastPicture)
+        measuredSpacing = seconds - *lastDecodedSeconds;
+    lastDecodedSeconds = seconds;
+    skippedSinceLastPicture = false;
+    if (++picturesSinceLossCheck >= picturesBetweenLossChecks) {
+        picturesSinceLossCheck = 0;
+        checkLoss();
+    }
+}
+
+void PreviewVideoDecoder::State::checkLoss() const
+{
+    if (const auto loss = input->lossSinceOpen())
+        throw MediaError(MediaError::Code::decodeFailed, path + ": the file was " + *loss + " while it played");
+}
 
 bool PreviewVideoDecoder::State::receive(AVFrame* frame)
 {
@@ -55,11 +151,13 @@ bool PreviewVideoDecoder::State::receive(AVFrame* frame)
     while (true) {
         const int result = avcodec_receive_frame(decoder.get(), frame);
         if (result == 0) {
-            gaveAPicture = true;
+            noteDecoded(*frame);
             return true;
         }
-        if (result == AVERROR_EOF)
+        if (result == AVERROR_EOF) {
+            checkLoss();
             return false;
+        }
         if (result != AVERROR(EAGAIN))
             throw MediaError::fromFFmpeg(MediaError::Code::decodeFailed, "receive frame", result);
         if (draining) {
@@ -73,20 +171,43 @@ bool PreviewVideoDecoder::State::receive(AVFrame* frame)
             continue;
         }
         if (packet->stream_index == streamIndex) {
-            // A damaged packet is skipped; a stream of nothing else gives up.
-            if (avcodec_send_packet(decoder.get(), packet.get()) < 0 && ++errors > maximumConsecutiveDecodeErrors)
-                throw MediaError(MediaError::Code::decodeFailed, "the stream's packets cannot be decoded");
+            chooseSkipping(*packet);
+            const int sent = avcodec_send_packet(decoder.get(), packet.get());
+            if (sent < 0) {
+                // A damaged packet is skipped; a stream of nothing else gives up.
+                if (!loggedRejectedPacket) {
+                    loggedRejectedPacket = true;
+                    decoderLog().error("A damaged packet of a preview's video was skipped",
+                        { privateField("path", path), publicField("error", ffmpegErrorText(sent)) });
+                }
+                if (++errors > maximumConsecutiveDecodeErrors)
+                    throw MediaError(MediaError::Code::decodeFailed, "the stream's packets cannot be decoded");
+            } else {
+                errors = 0;
+            }
         }
         av_packet_unref(packet.get());
     }
 }
 
-double PreviewVideoDecoder::State::timeOf(const AVFrame* frame) const
+double PreviewVideoDecoder::State::sourceSeconds(const AVFrame& frame) const
 {
-    const std::int64_t pts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+    const std::int64_t pts = frame.best_effort_timestamp != AV_NOPTS_VALUE ? frame.best_effort_timestamp : frame.pts;
     if (pts == AV_NOPTS_VALUE)
         return 0;
-    return static_cast<double>(pts - startPts) * av_q2d(timeBase);
+    return static_cast<double>(pts - originPts) * av_q2d(timeBase);
+}
+
+std::int64_t PreviewVideoDecoder::State::ticks(double seconds) const
+{
+    return originPts + static_cast<std::int64_t>(std::floor((seconds + sameTime) / av_q2d(timeBase)));
+}
+
+MediaTime PreviewVideoDecoder::State::streamTime(std::int64_t pts) const
+{
+    if (timeBase.num == 1)
+        return MediaTime::make(pts, timeBase.den);
+    return MediaTime::make(av_rescale_q(pts, timeBase, AVRational { 1, 90000 }), 90000);
 }
 
 std::shared_ptr<QImage> PreviewVideoDecoder::State::imageOf(int width, int height)
@@ -102,17 +223,152 @@ std::shared_ptr<QImage> PreviewVideoDecoder::State::imageOf(int width, int heigh
     return image;
 }
 
-PreviewVideoOutput::Frame PreviewVideoDecoder::State::convert(const AVFrame* frame)
+PreviewVideoOutput::Frame PreviewVideoDecoder::State::convert(AVFrame& frame, double itemTime)
 {
-    auto image = imageOf(frame->width, frame->height);
-    scaler.reset(sws_getCachedContext(scaler.release(), frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-        frame->width, frame->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
+    auto image = imageOf(frame.width, frame.height);
+    scaler.reset(sws_getCachedContext(scaler.release(), frame.width, frame.height, static_cast<AVPixelFormat>(frame.format),
+        frame.width, frame.height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (!scaler)
         throw MediaError(MediaError::Code::conversionFailed, "no converter for the picture's format");
     std::uint8_t* planes[] = { image->bits() };
     const int strides[] = { static_cast<int>(image->bytesPerLine()) };
-    sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
-    return { std::move(image), timeOf(frame) };
+    sws_scale(scaler.get(), frame.data, frame.linesize, 0, frame.height, planes, strides);
+    av_frame_unref(&frame);
+    return { std::move(image), itemTime };
+}
+
+// A composition picture at its place in the segment; the one on screen at the segment's start (before
+// its source range) shows from that start.
+PreviewVideoOutput::Frame PreviewVideoDecoder::State::stamp(AVFrame& frame, const CompositionSegment& at)
+{
+    const std::int64_t pts = frame.best_effort_timestamp != AV_NOPTS_VALUE ? frame.best_effort_timestamp : frame.pts;
+    const double placed = pts == AV_NOPTS_VALUE ? at.target.start.seconds() : at.compositionTime(streamTime(pts)).seconds();
+    return convert(frame, std::max(placed, at.target.start.seconds()));
+}
+
+// Seeks the source to the key frame before the target and decodes forward to the picture the target
+// takes; that picture's frame, none when the source has none.
+AVFrame* PreviewVideoDecoder::State::seekInSource(const PreviewSeekTarget& target)
+{
+    int result = av_seek_frame(format.get(), streamIndex, ticks(target.time()), AVSEEK_FLAG_BACKWARD);
+    if (result < 0)
+        result = av_seek_frame(format.get(), streamIndex, originPts, AVSEEK_FLAG_BACKWARD);
+    if (result < 0)
+        throw MediaError::fromFFmpeg(MediaError::Code::seekFailed, "seek", result);
+    avcodec_flush_buffers(decoder.get());
+    draining = false;
+    hasPending = false;
+    av_frame_unref(pending.get());
+    av_frame_unref(previous.get());
+    lastDecodedSeconds.reset();
+    seekWindowStart = ticks(target.time() - target.toleranceBefore());
+    latestPtsBeforeWindow = AV_NOPTS_VALUE;
+    struct EndOfSkipping {
+        State& state;
+        ~EndOfSkipping()
+        {
+            state.seekWindowStart.reset();
+            state.decoder->skip_frame = AVDISCARD_DEFAULT;
+        }
+    } endOfSkipping { *this };
+    bool hasPrevious = false;
+    while (receive(decoded.get())) {
+        switch (target.judge(sourceSeconds(*decoded), hasPrevious)) {
+        case PreviewSeekTarget::Verdict::takeThis:
+            return decoded.get();
+        case PreviewSeekTarget::Verdict::takePrevious:
+            av_frame_move_ref(pending.get(), decoded.get());
+            hasPending = true;
+            return previous.get();
+        case PreviewSeekTarget::Verdict::keepDecoding:
+            av_frame_unref(previous.get());
+            av_frame_move_ref(previous.get(), decoded.get());
+            hasPrevious = true;
+            break;
+        }
+    }
+    return hasPrevious ? previous.get() : nullptr;
+}
+
+AVFrame* PreviewVideoDecoder::State::takePendingOrDecode()
+{
+    if (hasPending) {
+        hasPending = false;
+        av_frame_unref(decoded.get());
+        av_frame_move_ref(decoded.get(), pending.get());
+        return decoded.get();
+    }
+    return receive(decoded.get()) ? decoded.get() : nullptr;
+}
+
+std::optional<PreviewVideoOutput::Frame> PreviewVideoDecoder::State::nextInSegments()
+{
+    while (segment < segments.size()) {
+        const CompositionSegment& current = segments[segment];
+        if (!segmentOpen) {
+            segmentOpen = true;
+            if (AVFrame* landed = seekInSource(*PreviewSeekTarget::make(current.source.start.seconds(), 0, 0)))
+                return stamp(*landed, current);
+            ++segment;
+            segmentOpen = false;
+            continue;
+        }
+        AVFrame* frame = takePendingOrDecode();
+        if (!frame) {
+            ++segment;
+            segmentOpen = false;
+            continue;
+        }
+        const double seconds = sourceSeconds(*frame);
+        if (seconds >= current.source.end().seconds() - sameTime) {
+            // The next segment going on where this one's source range ends starts with this picture,
+            // without a seek (a clip split in two plays through).
+            if (segment + 1 < segments.size()) {
+                const CompositionSegment& following = segments[segment + 1];
+                if (std::abs(following.source.start.seconds() - current.source.end().seconds()) <= sameTime
+                    && seconds < following.source.end().seconds() - sameTime) {
+                    ++segment;
+                    return stamp(*frame, following);
+                }
+            }
+            av_frame_unref(frame);
+            ++segment;
+            segmentOpen = false;
+            continue;
+        }
+        if (seconds < current.source.start.seconds() - sameTime) {
+            av_frame_unref(frame);
+            continue;
+        }
+        return stamp(*frame, current);
+    }
+    return std::nullopt;
+}
+
+std::optional<PreviewVideoOutput::Frame> PreviewVideoDecoder::State::seekInSegments(const PreviewSeekTarget& target)
+{
+    if (segments.empty())
+        return std::nullopt;
+    // The segment that plays at the time: the last one starting at or before it (the first for a time
+    // before them all), whose last picture shows past its end.
+    std::size_t index = 0;
+    for (std::size_t candidate = 0; candidate < segments.size(); ++candidate) {
+        if (segments[candidate].target.start.seconds() <= target.time() + sameTime)
+            index = candidate;
+    }
+    const CompositionSegment& at = segments[index];
+    const double sourceEnd = at.source.end().seconds();
+    const double sourceStart = at.source.start.seconds();
+    const double sourceTime = std::clamp(at.sourceSeconds(target.time()), sourceStart, std::max(sourceStart, sourceEnd - 2 * sameTime));
+    const double speed = at.speed();
+    const auto sourceTarget = PreviewSeekTarget::make(sourceTime, target.toleranceBefore() * speed,
+        std::min(target.toleranceAfter() * speed, std::max(0.0, sourceEnd - sourceTime - 2 * sameTime)));
+    segment = index;
+    segmentOpen = true;
+    AVFrame* landed = sourceTarget ? seekInSource(*sourceTarget) : nullptr;
+    if (!landed)
+        return std::nullopt;
+    return stamp(*landed, at);
 }
 
 PreviewVideoDecoder::PreviewVideoDecoder(std::unique_ptr<State> state)
@@ -125,90 +381,68 @@ PreviewVideoDecoder::~PreviewVideoDecoder() = default;
 std::unique_ptr<PreviewVideoDecoder> PreviewVideoDecoder::open(const std::string& path, std::int64_t maximumPixels)
 {
     auto state = std::make_unique<State>();
-    state->input = StoppableFileInput::open(path);
-    if (!state->input->isRegularFile())
-        throw MediaError(MediaError::Code::openFailed, "not a regular file");
-    state->format = openImportedFormat(*state->input, {});
-    if (!state->format)
-        throw MediaError(MediaError::Code::openFailed, "not a movie of the imported kinds");
+    state->path = path;
+    auto opened = openSourceMediaForDecoding(path);
+    state->input = std::move(opened.input);
+    state->format = std::move(opened.format);
     AVFormatContext* format = state->format.get();
     const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (index < 0 || (format->streams[index]->disposition & AV_DISPOSITION_ATTACHED_PIC))
         throw MediaError(MediaError::Code::noVideoStream);
     const AVStream* stream = format->streams[index];
-    state->streamIndex = index;
-    state->timeBase = stream->time_base;
-    state->startPts = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
-    state->decoder = openVideoStreamDecoder(*stream, maximumPixels);
-    state->packet.reset(av_packet_alloc());
-    state->decoded.reset(av_frame_alloc());
-    state->previous.reset(av_frame_alloc());
-    state->pending.reset(av_frame_alloc());
-    if (!state->packet || !state->decoded || !state->previous || !state->pending)
-        throw MediaError(MediaError::Code::openFailed, "out of memory");
+    state->originPts = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    state->openStream(index, maximumPixels);
+    return std::unique_ptr<PreviewVideoDecoder>(new PreviewVideoDecoder(std::move(state)));
+}
+
+std::unique_ptr<PreviewVideoDecoder> PreviewVideoDecoder::open(const CompositionTrack& track, std::int64_t maximumPixels)
+{
+    auto state = std::make_unique<State>();
+    state->path = track.sourcePath;
+    auto opened = openSourceMediaForDecoding(track.sourcePath);
+    state->input = std::move(opened.input);
+    state->format = std::move(opened.format);
+    const AVFormatContext* format = state->format.get();
+    if (track.sourceStreamIndex < 0 || static_cast<unsigned>(track.sourceStreamIndex) >= format->nb_streams
+        || format->streams[track.sourceStreamIndex]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
+        throw MediaError(MediaError::Code::noVideoStream, track.sourcePath);
+    state->segmented = true;
+    for (const auto& segment : track.segments) {
+        if (segment.source.isNumeric() && segment.target.isNumeric() && segment.source.duration.seconds() > 0 && segment.target.duration.seconds() > 0)
+            state->segments.push_back(segment);
+    }
+    state->openStream(track.sourceStreamIndex, maximumPixels);
     return std::unique_ptr<PreviewVideoDecoder>(new PreviewVideoDecoder(std::move(state)));
 }
 
 std::optional<PreviewVideoOutput::Frame> PreviewVideoDecoder::next()
 {
     auto& state = *m_state;
-    if (state.hasPending) {
-        state.hasPending = false;
-        auto frame = state.convert(state.pending.get());
-        av_frame_unref(state.pending.get());
-        return frame;
-    }
-    if (!state.receive(state.decoded.get())) {
+    if (state.segmented)
+        return state.nextInSegments();
+    AVFrame* frame = state.takePendingOrDecode();
+    if (!frame) {
         if (!state.gaveAPicture)
             throw MediaError(MediaError::Code::decodeFailed, "the stream has no picture");
         return std::nullopt;
     }
-    auto frame = state.convert(state.decoded.get());
-    av_frame_unref(state.decoded.get());
-    return frame;
+    return state.convert(*frame, state.sourceSeconds(*frame));
 }
 
 std::optional<PreviewVideoOutput::Frame> PreviewVideoDecoder::seek(const PreviewSeekTarget& target)
 {
     auto& state = *m_state;
-    const auto timestamp = state.startPts + static_cast<std::int64_t>(target.time() / av_q2d(state.timeBase));
-    int result = av_seek_frame(state.format.get(), state.streamIndex, timestamp, AVSEEK_FLAG_BACKWARD);
-    if (result < 0)
-        result = av_seek_frame(state.format.get(), state.streamIndex, state.startPts, AVSEEK_FLAG_BACKWARD);
-    if (result < 0)
-        throw MediaError::fromFFmpeg(MediaError::Code::seekFailed, "seek", result);
-    avcodec_flush_buffers(state.decoder.get());
-    state.draining = false;
-    state.hasPending = false;
-    av_frame_unref(state.pending.get());
-    av_frame_unref(state.previous.get());
-    bool hasPrevious = false;
-    while (state.receive(state.decoded.get())) {
-        switch (target.judge(state.timeOf(state.decoded.get()), hasPrevious)) {
-        case PreviewSeekTarget::Verdict::takeThis: {
-            auto frame = state.convert(state.decoded.get());
-            av_frame_unref(state.decoded.get());
-            return frame;
-        }
-        case PreviewSeekTarget::Verdict::takePrevious: {
-            av_frame_move_ref(state.pending.get(), state.decoded.get());
-            state.hasPending = true;
-            auto frame = state.convert(state.previous.get());
-            av_frame_unref(state.previous.get());
-            return frame;
-        }
-        case PreviewSeekTarget::Verdict::keepDecoding:
-            av_frame_unref(state.previous.get());
-            av_frame_move_ref(state.previous.get(), state.decoded.get());
-            hasPrevious = true;
-            break;
-        }
-    }
-    if (!hasPrevious)
+    if (state.segmented)
+        return state.seekInSegments(target);
+    AVFrame* landed = state.seekInSource(target);
+    if (!landed)
         return std::nullopt;
-    auto frame = state.convert(state.previous.get());
-    av_frame_unref(state.previous.get());
-    return frame;
+    return state.convert(*landed, state.sourceSeconds(*landed));
+}
+
+double PreviewVideoDecoder::frameSpacing() const
+{
+    return m_state->measuredSpacing.value_or(m_state->streamSpacing);
 }
 
 std::size_t PreviewVideoDecoder::pooledImageCount() const

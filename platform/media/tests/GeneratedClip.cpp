@@ -326,7 +326,9 @@ void writeDeviceStyleClip(const std::filesystem::path& path, const DeviceStyleCl
 
 void writeUndecodableVideoClip(const std::filesystem::path& path)
 {
-    runFfmpeg("ffmpeg -nostdin -v error -y -f lavfi -i color=s=320x200:d=0.2 -c:v a64multi -f nut '" + path.string() + "'", path);
+    // The container follows the name: a NUT file, or a QuickTime one for ".mov".
+    const std::string container = path.extension() == ".mov" ? "mov" : "nut";
+    runFfmpeg("ffmpeg -nostdin -v error -y -f lavfi -i color=s=320x200:d=0.2 -c:v a64multi -f " + container + " '" + path.string() + "'", path);
 }
 
 void fillPicture(RgbaPicture& picture, int red, int green, int blue)

@@ -78,7 +78,8 @@ struct DeviceStyleClip {
 
 void writeDeviceStyleClip(const std::filesystem::path&, const DeviceStyleClip&);
 
-// A NUT file whose video stream is coded in a format FFmpeg can write but has no decoder for.
+// A NUT file (a QuickTime file for a ".mov" name) whose video stream is coded in a format FFmpeg can
+// write but has no decoder for.
 void writeUndecodableVideoClip(const std::filesystem::path&);
 
 void fillPicture(RgbaPicture&, int red, int green, int blue);

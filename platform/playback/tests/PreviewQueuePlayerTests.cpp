@@ -116,6 +116,7 @@ TEST(PreviewQueuePlayer, AnItemBecomesReadyOrFailsWithATypedError)
 {
     Rig rig;
     test::writeAudioOnlyClip(rig.folder / "sound.m4a", 0.5);
+    test::writeUndecodableVideoClip(rig.folder / "undecodable.mov");
     std::ofstream(rig.folder / "notes.mov") << "not a movie";
     struct Case {
         const char* name;
@@ -126,7 +127,8 @@ TEST(PreviewQueuePlayer, AnItemBecomesReadyOrFailsWithATypedError)
     const std::vector<Case> cases {
         { "a clip", "clip.mov", Status::readyToPlay, std::nullopt },
         { "not media", "notes.mov", Status::failed, MediaError::Code::openFailed },
-        { "sound only", "sound.m4a", Status::failed, MediaError::Code::noVideoStream },
+        { "sound only: ready once its sound decodes", "sound.m4a", Status::readyToPlay, std::nullopt },
+        { "a stream no decoder here reads", "undecodable.mov", Status::failed, MediaError::Code::unsupportedCodec },
         { "missing", "missing.mov", Status::failed, MediaError::Code::openFailed },
     };
     for (const auto& testCase : cases) {

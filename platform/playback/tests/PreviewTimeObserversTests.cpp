@@ -104,6 +104,7 @@ TEST(PreviewTimeObservers, ARemovedObserverIsNotToldEvenOfATurnAlreadyPosted)
     const auto boundary = observing.observers.addBoundary({ 1 }, [&] { told.push_back("boundary"); });
     const auto kept = observing.observers.addBoundary({ 1 }, [&] { told.push_back("kept"); });
     EXPECT_NE(periodic, boundary);
+    EXPECT_NE(kept, boundary);
     EXPECT_EQ(observing.observers.addPeriodic(0, [](double) { }), 0u);
     EXPECT_EQ(observing.observers.addBoundary({ std::numeric_limits<double>::quiet_NaN() }, [] { }), 0u);
 
