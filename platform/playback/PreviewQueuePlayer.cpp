@@ -252,7 +252,10 @@ double PreviewQueuePlayer::itemTime(double hostTime) const
 {
     if (!m_current || m_current->status() != PreviewPlayerItem::Status::readyToPlay)
         return std::numeric_limits<double>::quiet_NaN();
-    return m_playbackClock.itemTime(hostTime);
+    // Between two looks at the clock the time may run past the end; the item's time stops there.
+    const double time = m_playbackClock.itemTime(hostTime);
+    const auto end = duration(m_current);
+    return end ? std::min(time, *end) : time;
 }
 
 PreviewQueuePlayer::TimeControlStatus PreviewQueuePlayer::timeControlStatus() const
@@ -374,9 +377,7 @@ void PreviewQueuePlayer::seek(double time, double toleranceBefore, double tolera
 
 double PreviewQueuePlayer::currentTime() const
 {
-    if (!m_current || m_current->status() != PreviewPlayerItem::Status::readyToPlay)
-        return std::numeric_limits<double>::quiet_NaN();
-    return m_playbackClock.itemTime(m_clock.hostNow());
+    return itemTime(m_clock.hostNow());
 }
 
 bool PreviewQueuePlayer::hasItem() const
@@ -448,6 +449,8 @@ void PreviewQueuePlayer::reachedEnd(double endTime, double hostNow)
     }
     const auto action = m_queue.currentItemEnded();
     if (action == PreviewPlayerQueue::ActionAtItemEnd::pause) {
+        // It stops at its end, not where the clock had run on to since.
+        m_playbackClock.anchor(endTime, hostNow, 0, false);
         setRate(0);
         return;
     }

@@ -64,9 +64,9 @@ struct PreviewVideoDecoder::State {
     double streamSpacing = 1.0 / 30;
     std::optional<double> measuredSpacing;
     std::optional<double> lastDecodedSeconds;
-    // Pictures may have been left out since the last one decoded, so its distance to the next says
-    // nothing of the spacing.
-    bool skippedSinceLastPicture = false;
+    std::int64_t lastDecodedPts = AV_NOPTS_VALUE;
+    // A seek left pictures out, all of them before the latest picture read at or before its window.
+    bool skippedInSeek = false;
     // While a seek decodes forward: where its window starts, in stream ticks, and the latest picture
     // read so far at or before it.
     std::optional<std::int64_t> seekWindowStart;
@@ -76,6 +76,7 @@ struct PreviewVideoDecoder::State {
 
     void openStream(int index, std::int64_t maximumPixels);
     bool receive(AVFrame*);
+    void rejected(int result, int& consecutiveErrors);
     void chooseSkipping(const AVPacket&);
     void noteDecoded(const AVFrame&);
     void checkLoss() const;
@@ -119,7 +120,7 @@ void PreviewVideoDecoder::State::chooseSkipping(const AVPacket& read)
     // before it holds a later picture at or before the window's start: that one is nearer.
     if (latestPtsBeforeWindow != AV_NOPTS_VALUE && read.pts < latestPtsBeforeWindow) {
         decoder->skip_frame = AVDISCARD_NONREF;
-        skippedSinceLastPicture = true;
+        skippedInSeek = true;
     }
     if (read.pts <= *seekWindowStart && (latestPtsBeforeWindow == AV_NOPTS_VALUE || read.pts > latestPtsBeforeWindow))
         latestPtsBeforeWindow = read.pts;
@@ -129,10 +130,13 @@ void PreviewVideoDecoder::State::noteDecoded(const AVFrame& frame)
 {
     gaveAPicture = true;
     const double seconds = sourceSeconds(frame);
-    if (lastDecodedSeconds && seconds > *lastDecodedSeconds + sameTime && !skippedSinceLastPicture)
+    // Pictures a seek left out lie before the latest one it read at or before its window: from there
+    // on the pictures decoded follow each other.
+    const bool mayHaveGap = skippedInSeek && (lastDecodedPts == AV_NOPTS_VALUE || lastDecodedPts < latestPtsBeforeWindow);
+    if (lastDecodedSeconds && seconds > *lastDecodedSeconds + sameTime && !mayHaveGap)
         measuredSpacing = seconds - *lastDecodedSeconds;
     lastDecodedSeconds = seconds;
-    skippedSinceLastPicture = false;
+    lastDecodedPts = frame.best_effort_timestamp != AV_NOPTS_VALUE ? frame.best_effort_timestamp : frame.pts;
     if (++picturesSinceLossCheck >= picturesBetweenLossChecks) {
         picturesSinceLossCheck = 0;
         checkLoss();
@@ -158,8 +162,12 @@ bool PreviewVideoDecoder::State::receive(AVFrame* frame)
             checkLoss();
             return false;
         }
-        if (result != AVERROR(EAGAIN))
-            throw MediaError::fromFFmpeg(MediaError::Code::decodeFailed, "receive frame", result);
+        if (result != AVERROR(EAGAIN)) {
+            // A decoder on threads of its own tells of a damaged picture here rather than when its
+            // packet went in.
+            rejected(result, errors);
+            continue;
+        }
         if (draining) {
             avcodec_send_packet(decoder.get(), nullptr);
             continue;
@@ -173,21 +181,24 @@ bool PreviewVideoDecoder::State::receive(AVFrame* frame)
         if (packet->stream_index == streamIndex) {
             chooseSkipping(*packet);
             const int sent = avcodec_send_packet(decoder.get(), packet.get());
-            if (sent < 0) {
-                // A damaged packet is skipped; a stream of nothing else gives up.
-                if (!loggedRejectedPacket) {
-                    loggedRejectedPacket = true;
-                    decoderLog().error("A damaged packet of a preview's video was skipped",
-                        { privateField("path", path), publicField("error", ffmpegErrorText(sent)) });
-                }
-                if (++errors > maximumConsecutiveDecodeErrors)
-                    throw MediaError(MediaError::Code::decodeFailed, "the stream's packets cannot be decoded");
-            } else {
+            if (sent < 0)
+                rejected(sent, errors);
+            else
                 errors = 0;
-            }
         }
         av_packet_unref(packet.get());
     }
+}
+
+// A damaged packet is skipped, and told of once; a stream of nothing else gives up.
+void PreviewVideoDecoder::State::rejected(int result, int& consecutiveErrors)
+{
+    if (!loggedRejectedPacket) {
+        loggedRejectedPacket = true;
+        decoderLog().error("A damaged packet of a preview's video was skipped", { privateField("path", path), publicField("error", ffmpegErrorText(result)) });
+    }
+    if (++consecutiveErrors > maximumConsecutiveDecodeErrors)
+        throw MediaError::fromFFmpeg(MediaError::Code::decodeFailed, "the stream's packets cannot be decoded", result);
 }
 
 double PreviewVideoDecoder::State::sourceSeconds(const AVFrame& frame) const
@@ -261,6 +272,8 @@ AVFrame* PreviewVideoDecoder::State::seekInSource(const PreviewSeekTarget& targe
     av_frame_unref(pending.get());
     av_frame_unref(previous.get());
     lastDecodedSeconds.reset();
+    lastDecodedPts = AV_NOPTS_VALUE;
+    skippedInSeek = false;
     seekWindowStart = ticks(target.time() - target.toleranceBefore());
     latestPtsBeforeWindow = AV_NOPTS_VALUE;
     struct EndOfSkipping {
@@ -268,6 +281,7 @@ AVFrame* PreviewVideoDecoder::State::seekInSource(const PreviewSeekTarget& targe
         ~EndOfSkipping()
         {
             state.seekWindowStart.reset();
+            state.skippedInSeek = false;
             state.decoder->skip_frame = AVDISCARD_DEFAULT;
         }
     } endOfSkipping { *this };

@@ -282,6 +282,22 @@ void writeYuvHalvesClip(const std::filesystem::path& path, const std::string& co
         throw std::runtime_error("ffmpeg could not write " + path.string());
 }
 
+void writeMovingPatternClip(const std::filesystem::path& path, const MovingPatternClip& clip)
+{
+    const std::string size = std::to_string(clip.width) + "x" + std::to_string(clip.height);
+    std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=" + size + ":rate=" + std::to_string(clip.rate)
+        + ":duration=" + std::to_string(clip.seconds);
+    if (clip.toneFrequency)
+        command += " -f lavfi -i sine=frequency=" + std::to_string(*clip.toneFrequency) + ":sample_rate=48000:duration=" + std::to_string(clip.seconds);
+    command += " -c:v libx264 -preset veryfast -pix_fmt yuv420p -g " + std::to_string(clip.keyFrameInterval) + " -keyint_min "
+        + std::to_string(clip.keyFrameInterval) + " -sc_threshold 0 -bf " + std::to_string(clip.bFrames);
+    if (clip.toneFrequency)
+        command += " -c:a aac -b:a 128k";
+    command += " -f mov '" + path.string() + "'";
+    if (std::system(command.c_str()) != 0)
+        throw std::runtime_error("ffmpeg could not write " + path.string());
+}
+
 namespace {
 
 std::string deviceClipPart(const DeviceStyleClip& clip, int width, int height, double seconds, const std::filesystem::path& path)

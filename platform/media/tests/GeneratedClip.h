@@ -59,6 +59,23 @@ void writeEmptyVideoClip(const std::filesystem::path&);
 // at `rate` frames a second for `seconds`. `colorOptions` picks the pixel format and colour tags.
 void writeYuvHalvesClip(const std::filesystem::path&, const std::string& colorOptions, int rate, double seconds);
 
+// An H.264 QuickTime file as a camera or screen recorder codes it, written by the ffmpeg program: a
+// moving test pattern with a running counter (every picture differs), reordered pictures between the
+// key frames, and optionally a sine tone as AAC beside it.
+struct MovingPatternClip {
+    int width = 160;
+    int height = 90;
+    double rate = 30;
+    double seconds = 2;
+    // Pictures from one key frame to the next.
+    int keyFrameInterval = 60;
+    // Reordered (B) pictures in a row; 0 codes every picture after the one it refers to.
+    int bFrames = 3;
+    std::optional<int> toneFrequency;
+};
+
+void writeMovingPatternClip(const std::filesystem::path&, const MovingPatternClip&);
+
 // How a capture card or a camera sends its pictures: motion JPEG, or raw YUYV 4:2:2 or NV12 frames.
 enum class DeviceClipCoding { mjpeg, yuyv422, nv12 };
 

@@ -325,3 +325,66 @@ TEST(PreviewQueuePlayer, ASeekAskedForWhileTheItemLoadsLandsOnceItIsReady)
     ASSERT_TRUE(frame);
     EXPECT_EQ(test::indexClipFrameIndex(*frame), 7);
 }
+
+TEST(PreviewQueuePlayer, ACompositionItemPlaysItsSegmentsToItsLength)
+{
+    Rig rig;
+    const auto path = (rig.folder / "clip.mov").string();
+    const auto seconds = [](double value) { return MediaTime::makeWithSeconds(value, 600); };
+    // The second half of the clip, then its first half.
+    MediaComposition composition;
+    composition.tracks.push_back({ path, 0,
+        { { { seconds(1), seconds(1) }, { seconds(0), seconds(1) } }, { { seconds(0), seconds(1) }, { seconds(1), seconds(1) } } },
+        AffineTransform::identity() });
+    const auto item = std::make_shared<PreviewPlayerItem>(composition);
+    const auto output = rig.outputFor(item);
+    rig.player.insert(item, nullptr);
+    ASSERT_TRUE(rig.waitFor([&] { return item->status() == Status::readyToPlay; }));
+    EXPECT_EQ(rig.player.duration(item), std::optional(2.0));
+    const auto first = output->copyFrame(0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(test::indexClipFrameIndex(*first), 10);
+
+    std::vector<Item> ended;
+    rig.player.observePlayedToEnd([&](const Item& endedItem) { ended.push_back(endedItem); });
+    rig.player.queue().setActionAtItemEnd(PreviewPlayerQueue::ActionAtItemEnd::pause);
+    rig.player.play();
+    rig.playOn(1.5);
+    const auto shown = output->copyFrame(rig.player.currentTime() + 1e-9);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(test::indexClipFrameIndex(*shown), 5) << "1.5 s in: the first half's 0.5 s";
+    EXPECT_DOUBLE_EQ(rig.player.itemTime(rig.clock.hostNow()), rig.player.currentTime());
+    rig.playOn(1);
+    rig.executor.runUntilIdle();
+    EXPECT_EQ(ended, std::vector<Item> { item }) << "once, posted";
+    EXPECT_EQ(rig.player.currentTime(), 2.0);
+    EXPECT_EQ(rig.player.timeControlStatus(), PreviewQueuePlayer::TimeControlStatus::paused);
+
+    EXPECT_EQ(rig.seekAndWait(0.55), true);
+    const auto landed = output->copyFrame(rig.player.currentTime());
+    ASSERT_TRUE(landed);
+    EXPECT_EQ(test::indexClipFrameIndex(*landed), 15);
+}
+
+TEST(PreviewQueuePlayer, ASourceLostWhilePlayingFailsItsItemAndThePlayerPlaysTheNext)
+{
+    Rig rig;
+    test::writeIndexClip(rig.folder / "next.mov");
+    const auto item = rig.loadedItem();
+    std::filesystem::remove(rig.folder / "clip.mov");
+    rig.player.play();
+    EXPECT_TRUE(rig.waitFor([&] {
+        rig.clock.advance(1.0 / 60);
+        return item->status() == Status::failed;
+    }));
+    const auto error = rig.player.error(item);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->mediaCode(), MediaError::Code::decodeFailed);
+
+    rig.player.removeAllItems();
+    const auto next = rig.item("next.mov");
+    rig.player.insert(next, nullptr);
+    ASSERT_TRUE(rig.waitFor([&] { return next->status() == Status::readyToPlay; }));
+    rig.playOn(0.5);
+    EXPECT_NEAR(rig.player.currentTime(), 0.5, 1.0 / 60);
+}
