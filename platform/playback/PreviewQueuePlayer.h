@@ -5,6 +5,7 @@
 #include "platform/playback/PreviewPlaybackClock.h"
 #include "platform/playback/PreviewPlayer.h"
 #include "platform/playback/PreviewPlayerQueue.h"
+#include "platform/playback/PreviewSeekTarget.h"
 #include "platform/playback/PreviewSoundOutput.h"
 #include "platform/playback/PreviewTimeObservers.h"
 

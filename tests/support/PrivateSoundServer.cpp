@@ -50,8 +50,19 @@ PrivateSoundServer::PrivateSoundServer()
 
 PrivateSoundServer::~PrivateSoundServer()
 {
+    stop();
+}
+
+bool PrivateSoundServer::suspendOutput(bool suspended)
+{
+    return m_started && runServerCommand({ "pactl", "-s", m_socket, "suspend-sink", sinkName, suspended ? "1" : "0" }) == 0;
+}
+
+void PrivateSoundServer::stop()
+{
     if (!m_started)
         return;
+    m_started = false;
     // "--kill" only signals the server, which takes a while to end and then removes its files from
     // the runtime folder: wait for its end, so that it neither outlives the test program nor writes
     // into the folder while that is being removed.
@@ -121,6 +132,44 @@ bool PrivateSoundServer::play(const std::string& sink, const std::vector<float>&
     const bool played = pa_simple_write(stream, frames.data(), frames.size() * sizeof(float), &error) == 0 && pa_simple_drain(stream, &error) == 0;
     pa_simple_free(stream);
     return played;
+}
+
+PrivateSoundServer::OutputRecording::OutputRecording(const PrivateSoundServer& server)
+{
+    const pa_sample_spec spec { PA_SAMPLE_FLOAT32NE, 48000, 2 };
+    // Short fragments, so that a stop is not held up by a long read.
+    pa_buffer_attr buffer {};
+    buffer.maxlength = static_cast<std::uint32_t>(-1);
+    buffer.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(10'000, &spec));
+    int error = 0;
+    pa_simple* stream = pa_simple_new(server.m_socket.c_str(), "Kestrovane tests", PA_STREAM_RECORD, (std::string(sinkName) + ".monitor").c_str(), "monitor",
+        &spec, nullptr, &buffer, &error);
+    if (!stream)
+        return;
+    m_started = true;
+    m_thread = std::thread([this, stream] {
+        std::vector<float> chunk(480 * 2);
+        int readError = 0;
+        while (!m_stopping && pa_simple_read(stream, chunk.data(), chunk.size() * sizeof(float), &readError) == 0) {
+            std::lock_guard guard(m_lock);
+            m_samples.insert(m_samples.end(), chunk.begin(), chunk.end());
+        }
+        pa_simple_free(stream);
+    });
+}
+
+PrivateSoundServer::OutputRecording::~OutputRecording()
+{
+    stop();
+}
+
+std::vector<float> PrivateSoundServer::OutputRecording::stop()
+{
+    m_stopping = true;
+    if (m_thread.joinable())
+        m_thread.join();
+    std::lock_guard guard(m_lock);
+    return m_samples;
 }
 
 bool runningInCI()

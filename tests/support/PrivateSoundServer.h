@@ -3,7 +3,10 @@
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryDirectory.h"
 
+#include <atomic>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kestrovane::test {
@@ -33,6 +36,34 @@ public:
     // Plays interleaved 32-bit float frames into the output through the client library and waits
     // until the server has played them; false when that failed.
     bool play(const std::string& sink, const std::vector<float>& frames, int sampleRate, int channelCount) const;
+
+    // Suspends the output (what plays on it stands still) or lets it run again; false when the server
+    // refused.
+    bool suspendOutput(bool suspended);
+    // Ends the server now; PULSE_SERVER keeps naming its socket, so clients find no server there.
+    void stop();
+
+    // What the output plays, recorded from its monitor as interleaved 32-bit float stereo at 48 kHz
+    // from the moment it starts until stop() or its end.
+    class OutputRecording {
+    public:
+        explicit OutputRecording(const PrivateSoundServer&);
+        ~OutputRecording();
+        OutputRecording(const OutputRecording&) = delete;
+        OutputRecording& operator=(const OutputRecording&) = delete;
+
+        // Whether the recording stream opened.
+        bool started() const { return m_started; }
+        // Stops and answers what was recorded.
+        std::vector<float> stop();
+
+    private:
+        std::atomic<bool> m_stopping { false };
+        bool m_started = false;
+        std::mutex m_lock;
+        std::vector<float> m_samples;
+        std::thread m_thread;
+    };
 
 private:
     int runServerCommand(const std::vector<std::string>& arguments);

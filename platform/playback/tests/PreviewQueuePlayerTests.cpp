@@ -386,5 +386,6 @@ TEST(PreviewQueuePlayer, ASourceLostWhilePlayingFailsItsItemAndThePlayerPlaysThe
     rig.player.insert(next, nullptr);
     ASSERT_TRUE(rig.waitFor([&] { return next->status() == Status::readyToPlay; }));
     rig.playOn(0.5);
-    EXPECT_NEAR(rig.player.currentTime(), 0.5, 1.0 / 60);
+    // A step may go by while the clock waits for the new item's pictures.
+    EXPECT_NEAR(rig.player.currentTime(), 0.5, 2.0 / 60);
 }
