@@ -2,6 +2,7 @@
 
 #include "platform/exec/Clock.h"
 #include "platform/log/Log.h"
+#include "platform/playback/PreviewPlayerLog.h"
 #include "platform/playback/PreviewItemDecoding.h"
 #include "platform/playback/PreviewVideoOutput.h"
 
@@ -18,16 +19,6 @@ struct PreviewQueuePlayer::ItemState {
     std::optional<MediaError> error;
     bool queued = false;
 };
-
-namespace {
-
-const Log& playerLog()
-{
-    static const Log log("PreviewPlayer");
-    return log;
-}
-
-}
 
 PreviewQueuePlayer::PreviewQueuePlayer(MainExecutor& executor, const Clock& clock, PreviewSoundOutput::Kind sound)
     : m_executor(executor)
@@ -193,7 +184,7 @@ void PreviewQueuePlayer::itemFailed(const PreviewPlayerQueue::Item& item, const 
 {
     auto& itemState = state(item);
     itemState.error = error;
-    playerLog().error("A preview item failed", { publicField("code", MediaError::codeName(error.mediaCode())), privateField("error", error.what()) });
+    previewPlayerLog().error("A preview item failed", { publicField("code", MediaError::codeName(error.mediaCode())), privateField("error", error.what()) });
     // Its thread has ended; what it decoded goes with it.
     itemState.decoding.reset();
     setStatus(item, PreviewPlayerItem::Status::failed);
@@ -297,7 +288,7 @@ void PreviewQueuePlayer::followSound(double hostNow)
     const auto change = m_playbackClock.observeAudio(*heard, hostNow);
     if (change == PreviewPlaybackClock::AudioChange::stalled && !m_soundStallLogged) {
         m_soundStallLogged = true;
-        playerLog().notice("The preview's sound stands still; its pictures follow the system clock");
+        previewPlayerLog().notice("The preview's sound stands still; its pictures follow the system clock");
     }
 }
 

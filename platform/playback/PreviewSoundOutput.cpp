@@ -3,6 +3,7 @@
 #include "platform/audio/PulsePlaybackStream.h"
 #include "platform/audio/PulseThreadedConnection.h"
 #include "platform/log/Log.h"
+#include "platform/playback/PreviewPlayerLog.h"
 #include "platform/playback/PreviewAudioDecoder.h"
 #include "platform/playback/PreviewItemDecoding.h"
 
@@ -13,12 +14,6 @@ namespace kestrovane {
 namespace {
 
 constexpr std::size_t bufferFrames = 4096;
-
-const Log& soundLog()
-{
-    static const Log log("PreviewPlayer");
-    return log;
-}
 
 }
 
@@ -45,7 +40,7 @@ bool PreviewSoundOutput::connect()
     } catch (const pulse::ConnectionFailure& failure) {
         if (!m_unavailableLogged) {
             m_unavailableLogged = true;
-            soundLog().notice("The preview plays without sound", { publicField("reason", failure.what()) });
+            previewPlayerLog().notice("The preview plays without sound", { publicField("reason", failure.what()) });
         }
         return false;
     }
@@ -155,7 +150,7 @@ bool PreviewSoundOutput::checkFailure()
 {
     if (!m_stream || !m_stream->failed())
         return false;
-    soundLog().error("The preview's sound output failed; playback goes on without sound");
+    previewPlayerLog().error("The preview's sound output failed; playback goes on without sound");
     for (const auto& sound : m_sounds) {
         if (PreviewItemDecoding* decoding = m_decodingOf(sound.item))
             decoding->stopSound();

@@ -1,6 +1,7 @@
 #include "platform/playback/PreviewVideoDecoder.h"
 
 #include "platform/log/Log.h"
+#include "platform/playback/PreviewPlayerLog.h"
 #include "platform/media/FFmpegHandles.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/SourceMediaFile.h"
@@ -27,12 +28,6 @@ constexpr int maximumConsecutiveDecodeErrors = 64;
 constexpr int picturesBetweenLossChecks = 30;
 // Times from stream ticks closer than this are the same time.
 constexpr double sameTime = 1e-6;
-
-const Log& decoderLog()
-{
-    static const Log log("PreviewPlayer");
-    return log;
-}
 
 }
 
@@ -195,7 +190,7 @@ void PreviewVideoDecoder::State::rejected(int result, int& consecutiveErrors)
 {
     if (!loggedRejectedPacket) {
         loggedRejectedPacket = true;
-        decoderLog().error("A damaged packet of a preview's video was skipped", { privateField("path", path), publicField("error", ffmpegErrorText(result)) });
+        previewPlayerLog().error("A damaged packet of a preview's video was skipped", { privateField("path", path), publicField("error", ffmpegErrorText(result)) });
     }
     if (++consecutiveErrors > maximumConsecutiveDecodeErrors)
         throw MediaError::fromFFmpeg(MediaError::Code::decodeFailed, "the stream's packets cannot be decoded", result);
