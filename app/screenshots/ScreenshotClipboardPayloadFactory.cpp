@@ -27,24 +27,6 @@ void requireReady(SharedRecoveryProcessLease* lease)
         lease->requireReadyForNewOperation();
 }
 
-// Once into sRGB RGBA8; the picture itself when the conversion gives nothing (too large to allocate).
-QImage renderedInSrgb(const QImage& image)
-{
-    QImage rendered = image.convertToFormat(QImage::Format_RGBA8888);
-    if (rendered.isNull())
-        return image;
-    if (rendered.colorSpace().isValid() && rendered.colorSpace() != QColorSpace(QColorSpace::SRgb)) {
-        QImage converted = rendered.convertedToColorSpace(QColorSpace::SRgb);
-        if (converted.isNull())
-            return image;
-        rendered = converted.convertToFormat(QImage::Format_RGBA8888);
-    }
-    if (rendered.isNull())
-        return image;
-    rendered.setColorSpace(QColorSpace::SRgb);
-    return rendered;
-}
-
 // Into a private temporary name, then renamed to a name that must be free: a receiver reading the
 // file never sees it half written, and nothing already there is replaced.
 void writeNewFile(FileSystem& fileSystem, int folder, const std::string& name, const std::string& bytes)
@@ -65,6 +47,23 @@ void writeNewFile(FileSystem& fileSystem, int folder, const std::string& name, c
     }
 }
 
+}
+
+QImage renderedInSrgb(const QImage& image)
+{
+    QImage rendered = image.convertToFormat(QImage::Format_RGBA8888);
+    if (rendered.isNull())
+        return image;
+    if (rendered.colorSpace().isValid() && rendered.colorSpace() != QColorSpace(QColorSpace::SRgb)) {
+        QImage converted = rendered.convertedToColorSpace(QColorSpace::SRgb);
+        if (converted.isNull())
+            return image;
+        rendered = converted.convertToFormat(QImage::Format_RGBA8888);
+    }
+    if (rendered.isNull())
+        return image;
+    rendered.setColorSpace(QColorSpace::SRgb);
+    return rendered;
 }
 
 ResolvedImage resolveSourcePreferredImage(const QImage& fallback, const std::optional<Url>& sourceImageURL)

@@ -36,6 +36,10 @@ ResolvedImage resolveSourcePreferredImage(const QImage& fallback, const std::opt
 // when less than one pixel is left.
 QImage trimmed(const ResolvedImage&);
 
+// The picture rendered once into sRGB RGBA8, as copies and saved files carry it; the picture itself
+// when the conversion gives nothing (too large to allocate).
+QImage renderedInSrgb(const QImage&);
+
 // 72 dots per inch for each device pixel per point, at least 72; 72 for a scale that is not finite.
 double dpi(double sourcePixelScale);
 

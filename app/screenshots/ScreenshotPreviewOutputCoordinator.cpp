@@ -171,15 +171,20 @@ void ScreenshotPreviewOutputCoordinator::writeEagerPayload(const EditorClipboard
 
 void ScreenshotPreviewOutputCoordinator::presentOutputError(const std::exception_ptr& error, const std::string& fallback)
 {
-    std::string message;
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& failure) {
-        if (m_environment.recoveryReview.includeFailure)
-            m_environment.recoveryReview.includeFailure(failure);
-        message = errorDescription(failure);
+        presentOutputError(failure, fallback);
     } catch (...) {
+        m_environment.presentError(fallback);
     }
+}
+
+void ScreenshotPreviewOutputCoordinator::presentOutputError(const std::exception& failure, const std::string& fallback)
+{
+    if (m_environment.recoveryReview.includeFailure)
+        m_environment.recoveryReview.includeFailure(failure);
+    const std::string message = errorDescription(failure);
     m_environment.presentError(message.empty() ? fallback : message);
 }
 

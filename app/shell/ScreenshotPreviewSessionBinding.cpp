@@ -1,6 +1,8 @@
 #include "app/shell/ScreenshotPreviewSessionBinding.h"
 
 #include "app/screenshots/ScreenshotTextRecognizer.h"
+#include "app/shell/FileManagerFolderRevealer.h"
+#include "app/shell/MessageBoxAlertPresenter.h"
 #include "app/shell/QtWindowSystem.h"
 #include "app/shell/ScreenshotPreviewShortcutBinding.h"
 #include "app/shell/ScreenshotSurfaceProviders.h"
@@ -14,6 +16,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/exec/NotificationCenter.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 
@@ -86,7 +89,8 @@ const std::shared_ptr<ScreenshotPreviewSessionController>& ScreenshotPreviewSess
                 else
                     textRecognition()->cancelAllTextRecognition();
             },
-        .saveEntry = {},
+        .saveEntry = [this](const ScreenshotPreviewStackStore::Entry& entry,
+                         std::function<void()> onSuccess) { outputCoordinator()->saveEntry(entry, std::move(onSuccess)); },
         .editProject =
             [state = m_services.state](const Project& project) {
                 if (const auto live = state ? state() : nullptr)
@@ -110,7 +114,12 @@ const std::shared_ptr<ScreenshotPreviewOutputCoordinator>& ScreenshotPreviewSess
         .stackStore = *m_services.stackStore,
         .presentationState = &m_services.shortcuts.presentationState(),
         .presentError = presentError,
-        .revealSavedURLs = {},
+        .revealSavedURLs =
+            [](const std::vector<std::filesystem::path>& files) {
+                FileManagerFolderRevealer revealer;
+                for (const auto& file : files)
+                    revealer.revealItem(file);
+            },
         .sharedRecoveryProcessLease = m_services.sharedRecoveryProcessLease,
         .preferences = *m_services.preferences,
         .pasteboard = *m_pasteboard,
@@ -132,6 +141,11 @@ const std::shared_ptr<ScreenshotPreviewOutputCoordinator>& ScreenshotPreviewSess
                 });
             },
         .temporaryDirectory = m_services.temporaryDirectory,
+        .presentNotice =
+            [](const std::string& title, const std::string& message) {
+                MessageBoxAlertPresenter::presentWarning(title, message, QApplication::activeWindow());
+            },
+        .temporaryRecordingsFolder = m_services.temporaryRecordingsFolder,
     });
     return m_outputCoordinator;
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kestrovane {
 
@@ -49,6 +50,8 @@ public:
         std::shared_ptr<const DefaultsReading> preferences;
         // Where the clipboard folder goes; the system's temporary folder when empty.
         std::filesystem::path temporaryDirectory;
+        // The temporary recordings folder; the application's own when none is given.
+        std::optional<std::filesystem::path> temporaryRecordingsFolder;
     };
 
     explicit ScreenshotPreviewSessionBinding(Services);
