@@ -2,6 +2,7 @@
 #include "app/screenshots/ScreenshotPreviewOutputCoordinator.h"
 #include "app/screenshots/ScreenshotPreviewPresentationState.h"
 #include "app/screenshots/ScreenshotPreviewStackStore.h"
+#include "app/screenshots/tests/PreviewOutputTestSupport.h"
 #include "app/screenshots/tests/ScriptedPreviewPasteboard.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "app/storage/tests/RecoveryStorageFixture.h"
@@ -36,43 +37,11 @@ using Entry = ScreenshotPreviewStackStore::Entry;
 
 constexpr double patienceSeconds = std::chrono::duration<double>(test::patience).count();
 
-std::string errorCode(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const Error& thrown) {
-        return thrown.code();
-    } catch (...) {
-        return "not a typed error";
-    }
-}
-
-std::string contents(const std::filesystem::path& file)
-{
-    std::ifstream stream(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << stream.rdbuf();
-    return bytes.str();
-}
-
 mode_t modeOf(const std::filesystem::path& file)
 {
     struct stat status {};
     ::stat(file.c_str(), &status);
     return status.st_mode & 07777;
-}
-
-// The visible file names of a folder, sorted.
-std::vector<std::string> visibleFiles(const std::filesystem::path& folder)
-{
-    std::vector<std::string> names;
-    if (!std::filesystem::exists(folder))
-        return names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.path().filename().string().front() != '.')
-            names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // A green picture with a transparent band of `border` pixels all round.
@@ -135,7 +104,7 @@ struct SaveTest : ::testing::Test {
             .recoveryReview = {},
             .reportFailure =
                 [this](std::string_view operation, const std::exception_ptr& error) {
-                    reports.push_back(std::string(operation) + " " + errorCode(error));
+                    reports.push_back(std::string(operation) + " " + test::errorCode(error));
                 },
             .presentNotice = [this](const std::string& title, const std::string& message) { notices.push_back(title + ": " + message); },
             .isSourceVideoURLInUse = [this](const Url& movie) { return std::ranges::find(editorMovies, movie) != editorMovies.end(); },
@@ -171,19 +140,19 @@ TEST_F(SaveTest, AnIntactHistoryFileIsCopiedByteForByteAsANewFileAndASecondSaveT
     std::filesystem::create_directories(history.parent_path());
     ASSERT_TRUE(bordered(30, 20, 0).save(QString::fromStdString(history.string())));
     std::filesystem::permissions(history, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    const std::string original = contents(history);
+    const std::string original = test::fileContents(history);
     // The card's own picture differs: the copy must come from the file.
     const auto entry = screenshot("Release notes", bordered(300, 200, 20), history);
 
     EXPECT_TRUE(save(entry));
     EXPECT_TRUE(save(entry));
-    EXPECT_EQ(visibleFiles(shots), (std::vector<std::string> { "Release notes 2.png", "Release notes.png" }));
+    EXPECT_EQ(test::visibleFiles(shots), (std::vector<std::string> { "Release notes 2.png", "Release notes.png" }));
     for (const auto* name : { "Release notes.png", "Release notes 2.png" }) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(contents(shots / name), original);
+        EXPECT_EQ(test::fileContents(shots / name), original);
         EXPECT_EQ(modeOf(shots / name), 0644u) << "a new file with the usual mode, not the History file's";
     }
-    EXPECT_EQ(contents(history), original);
+    EXPECT_EQ(test::fileContents(history), original);
     EXPECT_EQ(modeOf(history), 0600u);
     EXPECT_EQ(revealed, (std::vector<std::vector<std::filesystem::path>> { { shots / "Release notes.png" }, { shots / "Release notes 2.png" } }));
     EXPECT_TRUE(messages.empty());
@@ -228,14 +197,14 @@ TEST_F(SaveTest, AnUnnamedScreenshotTakesTheStandardNameAndAMissingFolderIsMadeO
     preferences.set("screenshotSaveDirectory", Url::fileUrl(shots.string() + "/").string());
     ASSERT_TRUE(save(entry));
     const std::string standard = ScreenshotFilenameFactory::standardDefaultBase(entry.project.createdAt) + ".png";
-    EXPECT_EQ(visibleFiles(shots), std::vector<std::string> { standard });
+    EXPECT_EQ(test::visibleFiles(shots), std::vector<std::string> { standard });
 
     preferences.remove("screenshotSaveDirectory");
     const auto desktop = Paths::desktopDirectory();
-    for (const auto& name : visibleFiles(desktop))
+    for (const auto& name : test::visibleFiles(desktop))
         std::filesystem::remove(desktop / name);
     ASSERT_TRUE(save(entry));
-    EXPECT_EQ(visibleFiles(desktop), std::vector<std::string> { standard });
+    EXPECT_EQ(test::visibleFiles(desktop), std::vector<std::string> { standard });
 }
 
 TEST_F(SaveTest, FailuresAreShownAndLeaveTheCard)
@@ -245,7 +214,7 @@ TEST_F(SaveTest, FailuresAreShownAndLeaveTheCard)
     EXPECT_FALSE(save(clear));
     EXPECT_EQ(messages, std::vector<std::string> { "The image couldn’t be saved" });
     EXPECT_EQ(reports, std::vector<std::string> { "preview_image_save screenshotPreviewSave.emptyImage" });
-    EXPECT_TRUE(visibleFiles(shots).empty());
+    EXPECT_TRUE(test::visibleFiles(shots).empty());
 
     // The card's picture is gone and cannot be read back.
     messages.clear();
@@ -272,12 +241,7 @@ TEST_F(SaveTest, ALeaseThatIsNotReadyStartsNothingAndASecondRequestDuringASaveIs
 {
     // A lease whose storage is never started refuses every new operation.
     SharedRecoveryProcessLease unstarted(folder.path(), "lease.lock");
-    std::string refusal;
-    try {
-        unstarted.requireReadyForNewOperation();
-    } catch (const std::exception& error) {
-        refusal = errorDescription(error);
-    }
+    const std::string refusal = test::refusalOf(unstarted);
     ASSERT_FALSE(refusal.empty());
     coordinator = make(&unstarted);
     EXPECT_FALSE(save(screenshot("Refused", bordered(10, 10, 0))));
@@ -293,7 +257,7 @@ TEST_F(SaveTest, ALeaseThatIsNotReadyStartsNothingAndASecondRequestDuringASaveIs
     executor.runUntil([&] { return consumed > 0; }, patienceSeconds);
     executor.runUntilIdle();
     EXPECT_EQ(consumed, 1);
-    EXPECT_EQ(visibleFiles(shots), std::vector<std::string> { "Once.png" });
+    EXPECT_EQ(test::visibleFiles(shots), std::vector<std::string> { "Once.png" });
 
     // An edit preparation holds the flag too.
     presentation.saveInFlight.set(true);
@@ -386,7 +350,7 @@ TEST_F(SaveTest, ARecordingIsSavedAsAMovieAndItsTemporarySourceGoesOnlyOnceNothi
     });
     executor.runUntil([&] { return consumed; }, patienceSeconds);
     EXPECT_TRUE(std::filesystem::exists(folder / "Outside.mov"));
-    EXPECT_EQ(visibleFiles(shots), (std::vector<std::string> { "Gone.mov", "Kept.mov", "Outside.mov", "Shown.mov" }));
+    EXPECT_EQ(test::visibleFiles(shots), (std::vector<std::string> { "Gone.mov", "Kept.mov", "Outside.mov", "Shown.mov" }));
     EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(notices.empty());
 

@@ -3,6 +3,7 @@
 #include "app/screenshots/ScreenshotClipboardPayloadFactory.h"
 #include "app/screenshots/ScreenshotPreviewOutputCoordinator.h"
 #include "app/screenshots/ScreenshotPreviewStackStore.h"
+#include "app/screenshots/tests/PreviewOutputTestSupport.h"
 #include "app/screenshots/tests/ScriptedPreviewPasteboard.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/defaults/UserDefaults.h"
@@ -37,17 +38,6 @@ namespace Factory = ScreenshotClipboardPayloadFactory;
 
 constexpr double patienceSeconds = std::chrono::duration<double>(test::patience).count();
 
-std::string errorCode(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const Error& thrown) {
-        return thrown.code();
-    } catch (...) {
-        return "not a typed error";
-    }
-}
-
 QImage filled(QColor colour, int width = 40, int height = 20)
 {
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
@@ -62,37 +52,10 @@ QImage decoded(const std::string& bytes)
     return image;
 }
 
-std::string contents(const std::filesystem::path& file)
-{
-    std::ifstream stream(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << stream.rdbuf();
-    return bytes.str();
-}
-
 // The visible files of the process's clipboard folder, sorted.
 std::vector<std::string> clipboardFiles(const std::filesystem::path& root)
 {
-    std::vector<std::string> names;
-    const auto folder = root / TemporaryClipboardFolder::folderName / TemporaryClipboardFolder::processNamespace();
-    if (!std::filesystem::exists(folder))
-        return names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.path().filename().string().front() != '.')
-            names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// A lease whose storage is never started: every question is refused with its own message.
-std::string refusalOf(SharedRecoveryProcessLease& lease)
-{
-    try {
-        lease.requireReadyForNewOperation();
-    } catch (const std::exception& error) {
-        return errorDescription(error);
-    }
-    return {};
+    return test::visibleFiles(root / TemporaryClipboardFolder::folderName / TemporaryClipboardFolder::processNamespace());
 }
 
 struct OutputTest : ::testing::Test {
@@ -128,7 +91,7 @@ struct OutputTest : ::testing::Test {
             .recoveryReview = {},
             .reportFailure =
                 [this](std::string_view operation, const std::exception_ptr& error) {
-                    reports.push_back(std::string(operation) + " " + errorCode(error));
+                    reports.push_back(std::string(operation) + " " + test::errorCode(error));
                 },
         });
     }
@@ -185,7 +148,7 @@ TEST_F(OutputTest, ACopyPromisesThreeTypesAndPreparesOneFileForEveryRequest)
     EXPECT_EQ(provider->preparationCount(), 1);
     EXPECT_EQ(clipboardFiles(temporaryRoot), std::vector<std::string> { "Release notes.png" });
     const auto file = temporaryRoot / TemporaryClipboardFolder::folderName / TemporaryClipboardFolder::processNamespace() / "Release notes.png";
-    EXPECT_EQ(contents(file), *png);
+    EXPECT_EQ(test::fileContents(file), *png);
     EXPECT_EQ(*url, QUrl::fromLocalFile(QString::fromStdString(file.string())).toEncoded().toStdString());
     EXPECT_EQ(decoded(*png).size(), QSize(40, 20));
     EXPECT_EQ(decoded(*tiff).size(), QSize(40, 20));
@@ -339,7 +302,7 @@ TEST_F(OutputTest, ARefusedPromiseCopiesEagerlyWithTheThreeTypes)
     settle();
     ASSERT_TRUE(pasteboard.item);
     EXPECT_EQ(pasteboard.item->fileURL.filename().string(), "Release notes.png");
-    EXPECT_EQ(contents(pasteboard.item->fileURL), pasteboard.item->pngData);
+    EXPECT_EQ(test::fileContents(pasteboard.item->fileURL), pasteboard.item->pngData);
     EXPECT_TRUE(pasteboard.item->tiffData.has_value());
     EXPECT_EQ(coordinator->clipboardDataProvider(), nullptr);
     EXPECT_EQ(copies, (std::vector<ScreenshotPreviewCopyOutcome> { { entry.id.string(), true } }));
@@ -402,7 +365,7 @@ TEST_F(OutputTest, AClipboardFolderThatIsNotPrivateIsRefusedAndNothingIsWrittenT
 TEST_F(OutputTest, ALeaseThatIsNotReadyShowsItsOwnMessageAndTouchesNothing)
 {
     SharedRecoveryProcessLease lease(folder.path(), "lease.lock");
-    const std::string refusal = refusalOf(lease);
+    const std::string refusal = test::refusalOf(lease);
     ASSERT_FALSE(refusal.empty());
     coordinator = make(&lease);
     coordinator->copyScreenshotToClipboard(push());

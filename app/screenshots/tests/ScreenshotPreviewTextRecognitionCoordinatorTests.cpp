@@ -1,6 +1,7 @@
 #include "app/screenshots/tests/ScriptedPreviewPasteboard.h"
 #include "app/screenshots/ScreenshotPreviewStackStore.h"
 #include "app/screenshots/ScreenshotPreviewTextRecognitionCoordinator.h"
+#include "app/screenshots/tests/PreviewOutputTestSupport.h"
 #include "app/screenshots/ScreenshotTextRecognitionError.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/defaults/UserDefaults.h"
@@ -80,18 +81,6 @@ struct ScriptedRecognition {
     }
 };
 
-// The stable code of a reported error.
-std::string errorCode(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const Error& thrown) {
-        return thrown.code();
-    } catch (...) {
-        return "not a typed error";
-    }
-}
-
 std::function<std::string()> gives(std::string text)
 {
     return [text] { return text; };
@@ -132,7 +121,7 @@ struct TextRecognitionTest : ::testing::Test {
             .notifications = notifications,
             .reportFailure =
                 [this](std::string_view operation, const std::exception_ptr& error) {
-                    reports.push_back(std::string(operation) + " " + errorCode(error));
+                    reports.push_back(std::string(operation) + " " + test::errorCode(error));
                 },
         });
     }
@@ -393,12 +382,7 @@ TEST_F(TextRecognitionTest, ACardWithoutAFullImageIsReportedAndShown)
 TEST_F(TextRecognitionTest, ALeaseThatIsNotReadyShowsItsMessageAndEndsTheCardsRequest)
 {
     SharedRecoveryProcessLease lease(folder.path(), "lease.lock");
-    std::string leaseMessage;
-    try {
-        lease.requireReadyForNewOperation();
-    } catch (const std::exception& error) {
-        leaseMessage = errorDescription(error);
-    }
+    const std::string leaseMessage = test::refusalOf(lease);
     ASSERT_FALSE(leaseMessage.empty());
     coordinator = make(&lease);
     const auto shot = push();
