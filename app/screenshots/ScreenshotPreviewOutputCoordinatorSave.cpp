@@ -12,6 +12,7 @@
 #include "app/screenshots/ScreenshotPreviewPresentationState.h"
 #include "app/screenshots/ScreenshotPreviewSaveError.h"
 #include "app/storage/durable/DurableOutputFile.h"
+#include "app/storage/durable/DurableTemporaryOutput.h"
 #include "app/storage/durable/ExportError.h"
 #include "app/storage/durable/RecordingStorageNamespace.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
@@ -57,43 +58,15 @@ struct ScreenshotSaveRequest {
     std::filesystem::path directory;
 };
 
-// Removes a temporary the save made and did not commit, on every way out but the commit.
-class SaveTemporary {
-public:
-    SaveTemporary(std::filesystem::path url, FileSystem& fileSystem, UserDefaults& defaults)
-        : m_url(std::move(url))
-        , m_fileSystem(fileSystem)
-        , m_defaults(defaults)
-    {
-    }
-    ~SaveTemporary()
-    {
-        if (!m_committed)
-            remove();
-    }
-    SaveTemporary(const SaveTemporary&) = delete;
-    SaveTemporary& operator=(const SaveTemporary&) = delete;
-
-    const std::filesystem::path& url() const { return m_url; }
-    void committed() { m_committed = true; }
-    void remove() noexcept
-    {
-        if (std::exchange(m_committed, true))
-            return;
-        try {
-            DurableOutputFile::removeTemporaryFile(m_url, m_fileSystem, m_defaults, std::nullopt);
-        } catch (...) {
-            capturePreviewSaveLog().error("Preview save could not remove its temporary file",
-                { privateField("description", errorDescription(std::current_exception())) });
-        }
-    }
-
-private:
-    std::filesystem::path m_url;
-    FileSystem& m_fileSystem;
-    UserDefaults& m_defaults;
-    bool m_committed = false;
-};
+// The save's temporary, removed on every way out but the commit.
+DurableTemporaryOutput saveTemporary(const std::filesystem::path& preferred, FileSystem& fileSystem, UserDefaults& defaults,
+    SharedRecoveryProcessLease* lease)
+{
+    return DurableTemporaryOutput(DurableOutputFile::temporaryReplacementURL(preferred, fileSystem, defaults, lease), fileSystem, defaults,
+        [](const std::exception_ptr& error) {
+            capturePreviewSaveLog().error("Preview save could not remove its temporary file", { privateField("description", errorDescription(error)) });
+        });
+}
 
 // A new file with the usual mode for new files, holding the History file's bytes: the History file's
 // own private mode does not come along.
@@ -111,7 +84,7 @@ bool copyIntoNewFile(const std::filesystem::path& source, const std::filesystem:
     }
 }
 
-std::filesystem::path commitUnique(SaveTemporary& temporary, const std::filesystem::path& preferred, FileSystem& fileSystem, UserDefaults& defaults,
+std::filesystem::path commitUnique(DurableTemporaryOutput& temporary, const std::filesystem::path& preferred, FileSystem& fileSystem, UserDefaults& defaults,
     SharedRecoveryProcessLease* lease)
 {
     std::filesystem::path saved;
@@ -244,7 +217,7 @@ std::filesystem::path ScreenshotPreviewOutputCoordinator::writeScreenshotImage(c
     const auto localSource = project.sourceImageURL ? project.sourceImageURL->localFilePath() : std::nullopt;
     const std::optional<std::filesystem::path> source = localSource ? std::optional<std::filesystem::path>(*localSource) : std::nullopt;
     if (source && ImageThumbnail::isReadableSourceImageFile(*source)) {
-        SaveTemporary temporary(DurableOutputFile::temporaryReplacementURL(preferred, fileSystem, *defaults, lease), fileSystem, *defaults);
+        DurableTemporaryOutput temporary = saveTemporary(preferred, fileSystem, *defaults, lease);
         if (copyIntoNewFile(*source, temporary.url(), fileSystem))
             return commitUnique(temporary, preferred, fileSystem, *defaults, lease);
     }
@@ -254,7 +227,7 @@ std::filesystem::path ScreenshotPreviewOutputCoordinator::writeScreenshotImage(c
     if (trimmed.width() <= 0 || trimmed.height() <= 0)
         throw ScreenshotPreviewSaveError::emptyImage();
     const QImage rendered = ScreenshotClipboardPayloadFactory::renderedInSrgb(trimmed);
-    SaveTemporary temporary(DurableOutputFile::temporaryReplacementURL(preferred, fileSystem, *defaults, lease), fileSystem, *defaults);
+    DurableTemporaryOutput temporary = saveTemporary(preferred, fileSystem, *defaults, lease);
     {
         auto destination = ImageFileDestination::create(temporary.url(), ImageFileType::png);
         if (!destination)

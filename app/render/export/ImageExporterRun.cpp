@@ -4,6 +4,7 @@
 #include "app/render/export/VideoExporterDiagnostics.h"
 #include "app/storage/durable/DurableOutputFile.h"
 #include "app/storage/durable/DurableTemporaryJournal.h"
+#include "app/storage/durable/DurableTemporaryOutput.h"
 #include "app/storage/durable/RecordingStorageNamespace.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/error/ErrorDescription.h"
@@ -25,43 +26,6 @@ const Log& imageExporterLog()
     static const Log log("ImageExporter");
     return log;
 }
-
-// The run's temporary file until the commit has taken it: removed on every way out before that.
-class TemporaryOutput {
-public:
-    TemporaryOutput(std::filesystem::path url, FileSystem& fileSystem, UserDefaults& defaults)
-        : m_url(std::move(url))
-        , m_fileSystem(fileSystem)
-        , m_defaults(defaults)
-    {
-    }
-    ~TemporaryOutput()
-    {
-        if (!m_committed)
-            remove();
-    }
-    TemporaryOutput(const TemporaryOutput&) = delete;
-    TemporaryOutput& operator=(const TemporaryOutput&) = delete;
-
-    const std::filesystem::path& url() const { return m_url; }
-    void committed() { m_committed = true; }
-
-private:
-    void remove() noexcept
-    {
-        try {
-            DurableOutputFile::removeTemporaryFile(m_url, m_fileSystem, m_defaults, std::nullopt);
-        } catch (...) {
-            imageExporterLog().error("Image export could not remove its temporary file",
-                { privateField("description", errorDescription(std::current_exception())) });
-        }
-    }
-
-    std::filesystem::path m_url;
-    FileSystem& m_fileSystem;
-    UserDefaults& m_defaults;
-    bool m_committed = false;
-};
 
 // The failure as a diagnostic breadcrumb sees it: the error itself, or one standing for a foreign
 // exception.
@@ -143,8 +107,10 @@ ExportedFile ImageExporter::performExport(const State& state, const Run& run)
         = request.sharedRecoveryProcessLease ? request.sharedRecoveryProcessLease : &SharedRecoveryProcessLease::shared();
     auto defaults = RecordingStorageNamespace::currentRecoveryUserDefaults();
     FileSystem& fileSystem = *services.fileSystem;
-    TemporaryOutput temporary(DurableOutputFile::temporaryReplacementURL(request.outputURL.path(), fileSystem, *defaults, recoveryLease), fileSystem,
-        *defaults);
+    DurableTemporaryOutput temporary(DurableOutputFile::temporaryReplacementURL(request.outputURL.path(), fileSystem, *defaults, recoveryLease),
+        fileSystem, *defaults, [](const std::exception_ptr& error) {
+            imageExporterLog().error("Image export could not remove its temporary file", { privateField("description", errorDescription(error)) });
+        });
 
     const double dpi = outputDPI(request.project.recordingPixelScale, request.resolutionScale);
     const ImageDestinationProperties properties
