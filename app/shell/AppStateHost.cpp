@@ -33,7 +33,11 @@
 #include "app/state/windows/KestrovaneWindowID.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "app/ui/home/HomeToolbarRootView.h"
+#include "app/ui/home/DeviceRecordingOverlayView.h"
+#include "app/ui/home/DeviceRecordingPreviewWindowController.h"
 #include "app/ui/home/HomeView.h"
+#include "app/ui/home/RecordingOverlayView.h"
+#include "app/ui/home/RecordingOverlayWindowController.h"
 #include "app/ui/home/HomeWindowController.h"
 #include "app/ui/kit/Utilities/WindowConfigurator.h"
 #include "platform/defaults/UserDefaults.h"
@@ -334,6 +338,17 @@ void AppStateHost::bindHomeWindow(MainWindow& onboardingWindow)
         return HomeWindowController::make(m_state, { .appWindow = [windows = m_windowSystem](QWidget& widget) { return windows->window(widget); },
                                                        .makeRootView = [this]() -> QWidget* { return makeHomeToolbarRootView(); } });
     };
+    hooks.makeRecordingOverlayWindowController = [this]() -> std::shared_ptr<RecordingOverlayWindowControlling> { return makeRecordingOverlay(); };
+    hooks.makeDeviceRecordingPreviewWindowController = [this]() -> std::shared_ptr<DeviceRecordingPreviewWindowControlling> {
+        return std::make_shared<DeviceRecordingPreviewWindowController>(m_state,
+            DeviceRecordingPreviewWindowController::Services {
+                .appWindow = [windows = m_windowSystem](QWidget& widget) { return windows->window(widget); },
+                .captureLayer = [](const std::shared_ptr<DevicePreviewLayer>& layer) -> std::shared_ptr<DeviceCapturePreviewLayer> {
+                    const auto* held = dynamic_cast<const DeviceRecorderPreviewLayer*>(layer.get());
+                    return held ? held->layer : nullptr;
+                },
+            });
+    };
     hooks.showOnboardingWelcome = [widget = QPointer<MainWindow>(&onboardingWindow)] {
         if (!widget)
             return;
@@ -358,6 +373,25 @@ QWidget* AppStateHost::makeHomeToolbarRootView()
     };
     services.makeHomeView = [this] { return makeHomeView(); };
     return new HomeToolbarRootView(m_state, std::move(services));
+}
+
+std::shared_ptr<RecordingOverlayWindowControlling> AppStateHost::makeRecordingOverlay()
+{
+    RecordingOverlayHostView::Bars bars;
+    if (const auto* binding = dynamic_cast<const DeviceRecorderControlBinding*>(m_state->deviceCaptureRecorder().get())) {
+        bars.makeDeviceBar = [state = std::weak_ptr(m_state), recorder = binding->recorder()]() -> QWidget* {
+            const auto live = state.lock();
+            return live ? new DeviceRecordingOverlayView(live, std::make_shared<DeviceRecorderBarBinding>(recorder)) : nullptr;
+        };
+    }
+    if (const auto recorder = screenRecorder()) {
+        bars.makeScreenBar = [state = std::weak_ptr(m_state), recorder]() -> QWidget* {
+            const auto live = state.lock();
+            return live ? new RecordingOverlayView(live, std::make_shared<ScreenRecorderBarBinding>(recorder)) : nullptr;
+        };
+    }
+    return RecordingOverlayWindowController::make(m_state,
+        { .appWindow = [windows = m_windowSystem](QWidget& widget) { return windows->window(widget); }, .bars = std::move(bars) });
 }
 
 QWidget* AppStateHost::makeHomeView()

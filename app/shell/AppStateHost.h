@@ -118,6 +118,8 @@ private:
     QWidget* makeHomeToolbarRootView();
     // The toolbar's home view, with the device recorder and the History folder of device stills.
     QWidget* makeHomeView();
+    // The recording overlay's window with the device bar and the screen bar over their recorders.
+    std::shared_ptr<RecordingOverlayWindowControlling> makeRecordingOverlay();
 
     std::shared_ptr<QtWindowSystem> m_windowSystem = std::make_shared<QtWindowSystem>();
     X11WindowStack m_stack;

@@ -4,19 +4,46 @@
 #include <QPainter>
 
 #include <cmath>
+#include <limits>
 
 namespace kestrovane {
 
 void DeviceCapturePreviewLayer::setFrame(std::shared_ptr<const BgraFrame> frame)
 {
+    std::function<void()> observer;
+    {
+        std::scoped_lock lock(m_lock);
+        m_frame = std::move(frame);
+        observer = m_frameObserver;
+    }
+    if (observer)
+        observer();
+}
+
+void DeviceCapturePreviewLayer::setFrameObserver(std::function<void()> observer)
+{
     std::scoped_lock lock(m_lock);
-    m_frame = std::move(frame);
+    m_frameObserver = std::move(observer);
 }
 
 std::shared_ptr<const BgraFrame> DeviceCapturePreviewLayer::latestFrame() const
 {
     std::scoped_lock lock(m_lock);
     return m_frame;
+}
+
+bool DeviceCapturePreviewLayer::isDrawable(const BgraFrame& frame)
+{
+    if (frame.width <= 0 || frame.height <= 0)
+        return false;
+    // Rows of whole, 32-bit aligned pixels, all of them in the bytes.
+    const std::size_t rowBytes = static_cast<std::size_t>(frame.width) * 4;
+    if (frame.bytesPerRow < rowBytes || frame.bytesPerRow % 4 != 0)
+        return false;
+    const std::size_t height = static_cast<std::size_t>(frame.height);
+    if (frame.bytesPerRow > std::numeric_limits<std::size_t>::max() / height)
+        return false;
+    return frame.bytes.size() >= frame.bytesPerRow * height;
 }
 
 QRect DeviceCapturePreviewLayer::aspectFitRect(int width, int height, const QRect& bounds)
@@ -33,7 +60,7 @@ void DeviceCapturePreviewLayer::paint(QPainter& painter, const QRect& bounds) co
 {
     painter.fillRect(bounds, Qt::black);
     auto frame = latestFrame();
-    if (!frame)
+    if (!frame || !isDrawable(*frame))
         return;
     // The frame's memory is borrowed for the draw only; the shared pointer keeps it alive meanwhile.
     QImage picture(frame->bytes.data(), frame->width, frame->height, static_cast<qsizetype>(frame->bytesPerRow), QImage::Format_ARGB32);

@@ -4,6 +4,7 @@
 
 #include <QRect>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -22,15 +23,23 @@ public:
 
     void setFrame(std::shared_ptr<const BgraFrame>);
     std::shared_ptr<const BgraFrame> latestFrame() const;
+    // Called on the delivering thread after each new frame; none to stop. The observer must be quick
+    // and must not call back into the layer.
+    void setFrameObserver(std::function<void()>);
+
+    // Whether the frame's rows hold what its size says, so that it can be drawn without reading past
+    // its bytes.
+    static bool isDrawable(const BgraFrame&);
 
     // Where a picture of `width` × `height` lands in `bounds`, centred at the largest fitting scale.
     static QRect aspectFitRect(int width, int height, const QRect& bounds);
-    // Black, with the latest frame fitted over it.
+    // Black, with the latest frame fitted over it; a frame that is not drawable leaves it black.
     void paint(QPainter&, const QRect& bounds) const;
 
 private:
     mutable std::mutex m_lock;
     std::shared_ptr<const BgraFrame> m_frame;
+    std::function<void()> m_frameObserver;
 };
 
 }

@@ -213,6 +213,9 @@ public:
     std::optional<RecordingRescueNotice> rescueCompletedRecordingHandoff(std::string_view context);
     // Deletes the segment files of a recording too short to keep and removes the journal record.
     void removeSegmentFiles();
+    // Forgets the partial failure, the segment-loss notice and the salvaged-segment notice: what a
+    // discarded recording leaves behind.
+    void clearPartialFailureState();
     // The completion notice that mentions the set-aside segments was shown. Never fails.
     void acknowledgeSalvagedSegmentRescueNotice(const RecordingRescueNotice&);
     // Cleans the temporary-recordings folder on the pool, sparing the file and the open editors' ones.
@@ -343,7 +346,6 @@ private:
     // written and the partial-failure state cleared; throws the rescue's or the journal's error.
     void rescueAfterFailedStep(const std::vector<std::filesystem::path>& files, std::string_view context,
         const std::function<void(std::vector<std::filesystem::path>&)>& dropRescued);
-    void clearPartialFailureState();
     struct SalvageRun;
     void validateNextSalvageSegment(const std::shared_ptr<SalvageRun>&);
 

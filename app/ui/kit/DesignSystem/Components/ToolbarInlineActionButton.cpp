@@ -40,6 +40,14 @@ ToolbarInlineActionButton::ToolbarInlineActionButton(Content content, std::funct
     connect(this, &QAbstractButton::released, this, qOverload<>(&QWidget::update));
 }
 
+void ToolbarInlineActionButton::setForeground(RGBAColor foreground)
+{
+    if (foreground == m_content.foreground)
+        return;
+    m_content.foreground = foreground;
+    update();
+}
+
 QSize ToolbarInlineActionButton::sizeHint() const
 {
     const Metrics metric = metrics(m_content.size);

@@ -38,6 +38,8 @@ public:
 
     const Content& content() const { return m_content; }
     QString title() const { return m_title; }
+    // The title's colour from now on (clear hides it, as under a spinner).
+    void setForeground(RGBAColor);
 
     QSize sizeHint() const override;
 
