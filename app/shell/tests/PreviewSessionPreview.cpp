@@ -1,9 +1,11 @@
 // A program for looking at the screenshot preview session by hand under an X server: the application's
 // preview binding shows a still of the whole screen (taken as a screenshot is) in the floating panel,
 // beside a focused window that the panel must leave focused; with "plain" after the number of captures
-// the stills hold no text. Every change of the stack, of the key window and of the pointer routing, and
+// the stills hold no text, with "recording" the last capture is a recording's card, and with "banner"
+// the panel shows the banner of shortcuts without their permission. Every change of the stack, of the key window and of the pointer routing, and
 // the end of every copy of a card's text or image, is written to standard output. Not a test and not installed.
 #include "app/screenshots/ScreenshotPreviewOutputCoordinator.h"
+#include "app/screenshots/ScreenshotPreviewPresentationState.h"
 #include "app/screenshots/ScreenshotPreviewShortcutMonitor.h"
 #include "app/screenshots/ScreenshotPreviewTextRecognitionCoordinator.h"
 #include "app/shell/MainExecutorQtBinding.h"
@@ -24,6 +26,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -55,7 +58,15 @@ int main(int argc, char** argv)
     UserDefaults preferences(folder / "preferences.json");
     const int captures = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
     // "plain" takes stills without any text on them, to see a card that has none.
-    const bool plain = argc > 2 && std::string_view(argv[2]) == "plain";
+    const auto asked = [&](std::string_view option) { return std::any_of(argv + std::min(argc, 2), argv + argc, [&](const char* given) { return option == given; }); };
+    const bool plain = asked("plain");
+    const bool recording = asked("recording");
+    // After the captures, when the preview's keys have been set up.
+    if (asked("banner")) {
+        QTimer::singleShot(800 + 400 * captures, [&] {
+            shortcuts.presentationState().shortcutPermissionStatus.set(ScreenshotPreviewPresentationState::ShortcutPermissionStatus::accessibilityDenied);
+        });
+    }
 
     const auto connection = store->publishedEntries().changes().connect([](const auto& entries) {
         std::cout << "cards: " << entries.size() << std::endl;
@@ -92,11 +103,16 @@ int main(int argc, char** argv)
             if (const auto png = encodedPng(still))
                 std::ofstream(path, std::ios::binary) << *png;
             Project project(Url::fileUrl((folder / "none.mov").string()), 1, preferences);
-            project.mediaKind = MediaKind::screenshot;
-            project.sourceImageURL = Url::fileUrl(path.string());
+            const bool isRecording = recording && index == captures - 1;
+            project.mediaKind = isRecording ? MediaKind::video : MediaKind::screenshot;
+            if (!isRecording)
+                project.sourceImageURL = Url::fileUrl(path.string());
             project.recordingPixelScale = 1;
             const auto image = std::make_shared<const QImage>(still);
-            session.controller()->show(image, image, project, ScreenshotPreviewStackStore::Entry::NoMedia {}, std::nullopt);
+            const ScreenshotPreviewStackStore::Entry::MediaInfo media = isRecording
+                ? ScreenshotPreviewStackStore::Entry::MediaInfo(ScreenshotPreviewStackStore::Entry::Video { 83.4, 12'400'000 })
+                : ScreenshotPreviewStackStore::Entry::NoMedia {};
+            session.controller()->show(image, image, project, media, std::nullopt);
             std::cout << "captured " << path.filename().string() << std::endl;
         });
     }
