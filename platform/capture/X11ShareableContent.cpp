@@ -4,6 +4,7 @@
 #include "platform/capture/X11DisplayHandle.h"
 #include "platform/capture/X11ErrorTrap.h"
 #include "platform/capture/X11WindowProperty.h"
+#include "platform/text/UnicodeScalars.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -27,6 +28,31 @@ Property readProperty(Display* display, Window window, Atom name, Atom type)
     return X11WindowProperty::read(display, window, name, type);
 }
 
+// Names come from other programs: at most 64 KiB of one is read, and it is shown as UTF-8 whatever
+// bytes it holds.
+constexpr long maximumNameLongs = 64 * 1024 / 4;
+
+Property readName(Display* display, Window window, Atom name, Atom type)
+{
+    return X11WindowProperty::read(display, window, name, type, maximumNameLongs);
+}
+
+// A STRING property is ISO 8859-1, each byte one character.
+std::string utf8FromLatin1(const std::string& bytes)
+{
+    std::string text;
+    text.reserve(bytes.size());
+    for (const unsigned char byte : bytes) {
+        if (byte < 0x80) {
+            text.push_back(static_cast<char>(byte));
+        } else {
+            text.push_back(static_cast<char>(0xC0 | (byte >> 6)));
+            text.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
+        }
+    }
+    return text;
+}
+
 class WindowReader {
 public:
     explicit WindowReader(Display* display)
@@ -36,16 +62,16 @@ public:
 
     Atom atom(const char* name) const { return XInternAtom(m_display, name, False); }
 
-    // The class and instance names of WM_CLASS; empty when the window has none.
+    // The class and instance names of WM_CLASS (the instance first in the property, each ended by a
+    // NUL); empty when the window has none.
     std::pair<std::string, std::string> classNames(Window window) const
     {
-        XClassHint hint {};
-        if (!XGetClassHint(m_display, window, &hint))
-            return {};
-        std::pair<std::string, std::string> names { hint.res_class ? hint.res_class : "", hint.res_name ? hint.res_name : "" };
-        XFree(hint.res_name);
-        XFree(hint.res_class);
-        return names;
+        const std::string bytes = readName(m_display, window, XA_WM_CLASS, XA_STRING).text();
+        const std::size_t end = bytes.find('\0');
+        const std::string instance = bytes.substr(0, end);
+        std::string className = end == std::string::npos ? std::string() : bytes.substr(end + 1);
+        className = className.substr(0, className.find('\0'));
+        return { utf8FromLatin1(className), utf8FromLatin1(instance) };
     }
 
     // The process of the client that made the window: what the server knows of the connection (X-Resource),
@@ -87,14 +113,14 @@ public:
         std::string name;
         if (!std::getline(comm, name) || name.empty())
             return std::nullopt;
-        return name;
+        return UnicodeScalars::repaired(name);
     }
 
     std::optional<std::string> title(Window window) const
     {
-        std::string name = readProperty(m_display, window, atom("_NET_WM_NAME"), atom("UTF8_STRING")).text();
+        std::string name = UnicodeScalars::repaired(readName(m_display, window, atom("_NET_WM_NAME"), atom("UTF8_STRING")).text());
         if (name.empty())
-            name = readProperty(m_display, window, XA_WM_NAME, XA_STRING).text();
+            name = utf8FromLatin1(readName(m_display, window, XA_WM_NAME, XA_STRING).text());
         if (name.empty())
             return std::nullopt;
         return name;

@@ -117,7 +117,37 @@ TEST_F(X11ShareableContentTests, AMalformedTitleIsSkippedAndAHugeOneCut)
     const auto content = X11ShareableContent::read(false, false);
     ASSERT_EQ(content.windows.size(), 2u);
     EXPECT_FALSE(content.windows[1].contains("title"));
-    EXPECT_EQ(content.windows[0]["title"].get<std::string>().size(), std::size_t { 4 << 20 });
+    EXPECT_EQ(content.windows[0]["title"].get<std::string>().size(), std::size_t { 64 << 10 });
+}
+
+TEST_F(X11ShareableContentTests, NamesAnotherProgramSetsAreCutAndAlwaysReadAsUtf8)
+{
+    const auto setText = [this](Window window, const char* property, Atom type, const std::string& text) {
+        XChangeProperty(display, window, XInternAtom(display, property, False), type, 8, PropModeReplace,
+            reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    };
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    const Window broken = makeWindow("broken", "Broken", true);
+    setText(broken, "_NET_WM_NAME", utf8, "abc\xff\xfe");
+    const Window latin = makeWindow("latin", "Caf\xe9", true);
+    setText(latin, "WM_NAME", XA_STRING, "Caf\xe9 cr\xe8me");
+    // A class name of 10 MB, as a hostile client might set it.
+    const Window huge = makeWindow("huge", "Huge", true);
+    std::string wmClass = "huge";
+    wmClass.push_back('\0');
+    wmClass.append(10 << 20, 'y');
+    setText(huge, "WM_CLASS", XA_STRING, wmClass);
+    XSync(display, False);
+
+    const auto content = X11ShareableContent::read(false, false);
+    ASSERT_EQ(content.windows.size(), 3u);
+    EXPECT_EQ(content.windows[0]["owner"].get<std::string>().size(), std::size_t { (64 << 10) - 5 });
+    EXPECT_EQ(content.windows[1]["title"], "Caf\u00e9 cr\u00e8me");
+    EXPECT_EQ(content.windows[1]["owner"], "Caf\u00e9");
+    EXPECT_EQ(content.windows[2]["title"], "abc\ufffd\ufffd");
+    // Every entry can be written out.
+    for (const auto& window : content.windows)
+        EXPECT_NO_THROW(window.dump());
 }
 
 TEST_F(X11ShareableContentTests, TheListOfOneWindowHoldsJustItsEntryWhateverItsStateUntilItGoes)
