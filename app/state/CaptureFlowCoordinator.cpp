@@ -9,15 +9,6 @@
 
 namespace kestrovane {
 
-namespace {
-
-bool isShownAndNotMinimized(const std::shared_ptr<AppWindow>& window)
-{
-    return window && window->isVisible() && !window->isMiniaturized();
-}
-
-}
-
 std::shared_ptr<CaptureFlowCoordinating> CaptureFlowCoordinator::make(std::weak_ptr<AppState> state)
 {
     return std::make_shared<CaptureFlowCoordinator>(std::move(state));
@@ -90,7 +81,7 @@ void CaptureFlowCoordinator::bringUpToolbarWindowForAreaScreenshot(AppState& sta
     const auto window = state.mainWindowForHotkey();
     if (!window)
         return beginAreaSelectionFromHome();
-    const bool visible = isShownAndNotMinimized(state.mainWindowForHotkey());
+    const bool visible = AppWindow::isShown(state.mainWindowForHotkey());
     if (window->isMiniaturized())
         window->deminiaturize();
     state.reapplyHomeToolbarWindowLayout(false);

@@ -17,9 +17,9 @@ bool holds(const Rect& frame, const Point& point)
     return point.x >= frame.minX() && point.x < frame.maxX() && point.y >= frame.minY() && point.y < frame.maxY();
 }
 
-bool isPickable(const WindowListEntry& window, std::int64_t ownProcessID)
+bool isPickable(const WindowListEntry& window, std::int64_t ownProcessID, const std::set<std::uint32_t>& ownWindowIDs)
 {
-    if (!window.number || !window.bounds)
+    if (!window.number || !window.bounds || ownWindowIDs.contains(*window.number))
         return false;
     if (window.ownerProcessID && *window.ownerProcessID == ownProcessID)
         return false;
@@ -30,11 +30,14 @@ bool isPickable(const WindowListEntry& window, std::int64_t ownProcessID)
 
 }
 
-std::optional<WindowUnderCursor> WindowUnderCursor::find(const Point& quartzPoint, const std::vector<nlohmann::json>& windowList, std::int64_t ownProcessID)
+std::optional<WindowUnderCursor> WindowUnderCursor::find(const Point& quartzPoint, const std::vector<nlohmann::json>& windowList, std::int64_t ownProcessID,
+    const std::set<std::uint32_t>& ownWindowIDs)
 {
+    if (!quartzPoint.isFinite())
+        return std::nullopt;
     for (const auto& entry : windowList) {
         auto window = WindowListEntry::read(entry);
-        if (!isPickable(window, ownProcessID) || !holds(*window.bounds, quartzPoint))
+        if (!isPickable(window, ownProcessID, ownWindowIDs) || !holds(*window.bounds, quartzPoint))
             continue;
         return WindowUnderCursor { *window.number, *window.bounds, std::move(window.title), std::move(window.ownerName), window.ownerProcessID };
     }

@@ -3,6 +3,7 @@
 #include "app/state/windows/DisplayScreen.h"
 #include "platform/geometry/Rect.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,9 @@ public:
     virtual bool isVisible() const = 0;
     virtual bool isMiniaturized() const = 0;
     virtual void close() = 0;
+
+    // A window there and on the screen: shown and not minimised.
+    static bool isShown(const std::shared_ptr<AppWindow>& window) { return window && window->isVisible() && !window->isMiniaturized(); }
 
     // Brings a minimized window back.
     virtual void deminiaturize() = 0;

@@ -9,19 +9,6 @@
 
 namespace kestrovane {
 
-std::set<std::uint64_t> HomeAreaSelectionSession::visibleWindowNumbers(const std::vector<std::unique_ptr<OverlayPanel>>& panels)
-{
-    std::set<std::uint64_t> numbers;
-    for (const auto& panel : panels) {
-        // A panel that never mapped has no X window; asking for one would make it.
-        if (!panel->isVisible() || panel->isMinimized() || !panel->testAttribute(Qt::WA_WState_Created))
-            continue;
-        if (const auto number = std::uint64_t(panel->winId()); number > 0)
-            numbers.insert(number);
-    }
-    return numbers;
-}
-
 void HomeAreaSelectionSession::handleScreenshotSelection(const Rect& rect, const std::optional<Screen>& anchorScreen, const Uuid& selectionID,
     AppState& state, const std::function<void(std::exception_ptr)>& presentToolbarCaptureError)
 {
@@ -30,7 +17,7 @@ void HomeAreaSelectionSession::handleScreenshotSelection(const Rect& rect, const
     AreaSelectionPresentationBridge::isCaptureFiring = true;
     auto trace = AppState::ScreenshotLatencyTrace::begin(ScreenshotLatencyKind::area, state.environment().clock);
     // Taken while the panels are still on screen: once they close there is nothing to wait for.
-    auto hiddenWindowNumbers = visibleWindowNumbers(m_panels);
+    auto hiddenWindowNumbers = OverlayPanel::visibleWindowNumbers(m_panels);
     dismissPanels();
     const bool restoreToolbar = std::exchange(m_restoreMainWindowAfterDismiss, false);
     // From here the delayed capture owns the suspended preview stack.

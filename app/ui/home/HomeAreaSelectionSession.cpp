@@ -14,6 +14,7 @@
 #include "app/ui/home/AreaSelectionView.h"
 #include "app/ui/home/CrosshairHostingView.h"
 #include "app/ui/home/OverlayPanel.h"
+#include "app/ui/home/OverlayScreens.h"
 #include "platform/defaults/UserDefaults.h"
 
 #include <QCursor>
@@ -28,19 +29,10 @@ namespace kestrovane {
 
 namespace {
 
-bool isShown(const std::shared_ptr<AppWindow>& window)
-{
-    return window && window->isVisible() && !window->isMiniaturized();
-}
-
 std::unique_ptr<OverlayPanel> panelOnToolkitScreen(const ScreenCoordinateHelpers::Screen& screen)
 {
-    for (QScreen* candidate : QGuiApplication::screens()) {
-        const QRect bounds = candidate->geometry();
-        if (Rect { double(bounds.x()), double(bounds.y()), double(bounds.width()), double(bounds.height()) } == screen.displayBounds)
-            return OverlayPanel::make(*candidate);
-    }
-    return nullptr;
+    QScreen* shown = OverlayScreens::screenShowing(screen);
+    return shown ? OverlayPanel::make(*shown) : nullptr;
 }
 
 // The pointer in global bottom-left points.
@@ -183,7 +175,7 @@ void HomeAreaSelectionSession::presentSelection(AreaSelectionMode mode, AppState
     if (bootstrap != ToolbarBootstrapVisibility::none)
         m_restoreMainWindowAfterDismiss = std::exchange(bootstrap, ToolbarBootstrapVisibility::none) == ToolbarBootstrapVisibility::visible;
     else
-        m_restoreMainWindowAfterDismiss = isShown(state.mainWindowForHotkey());
+        m_restoreMainWindowAfterDismiss = AppWindow::isShown(state.mainWindowForHotkey());
 
     const std::vector<Screen> screens = m_services.screens();
     m_screens = screens;
@@ -224,7 +216,7 @@ void HomeAreaSelectionSession::presentSelection(AreaSelectionMode mode, AppState
     }
     if (recordsSurface && state.hooks().beginScreenshotSelection)
         state.hooks().beginScreenshotSelection(state.screenshotSelectionTrigger, ScreenshotSurfaceCoordinator::ScreenshotSelectionKind::area,
-            isShown(state.mainWindowForHotkey()));
+            AppWindow::isShown(state.mainWindowForHotkey()));
     frontPanels();
     if (hideMainWindow)
         hideMainWindow();

@@ -128,8 +128,6 @@ public:
     void refreshCursor();
     // The selection view a panel (or any widget) holds; none when it holds none.
     static AreaSelectionView* selectionView(const QWidget&);
-    // The panels' X window numbers that are on screen now.
-    static std::set<std::uint64_t> visibleWindowNumbers(const std::vector<std::unique_ptr<OverlayPanel>>&);
 
 private:
     struct Direct {};

@@ -130,6 +130,19 @@ bool OverlayPanel::isWaitingForKeyboard() const
     return m_keyboardGrab && m_keyboardGrab->isRetrying();
 }
 
+std::set<std::uint64_t> OverlayPanel::visibleWindowNumbers(const std::vector<std::unique_ptr<OverlayPanel>>& panels)
+{
+    std::set<std::uint64_t> numbers;
+    for (const auto& panel : panels) {
+        // A panel that never mapped has no X window; asking for one would make it.
+        if (!panel->isVisible() || panel->isMinimized() || !panel->testAttribute(Qt::WA_WState_Created))
+            continue;
+        if (const auto number = std::uint64_t(panel->winId()); number > 0)
+            numbers.insert(number);
+    }
+    return numbers;
+}
+
 bool OverlayPanel::isOverlayPanel(const QObject* object)
 {
     return object && object->property(roleProperty).toString() == QLatin1String(role);

@@ -6,7 +6,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
+#include <set>
+#include <vector>
 
 class QScreen;
 
@@ -69,6 +72,8 @@ public:
     const QImage& backdropStill() const { return m_backdropStill; }
 
     static bool isOverlayPanel(const QObject*);
+    // The X window numbers of the panels that are on screen now (shown, not minimised).
+    static std::set<std::uint64_t> visibleWindowNumbers(const std::vector<std::unique_ptr<OverlayPanel>>&);
 
     void setVisible(bool visible) override;
 

@@ -22,20 +22,26 @@ QRect devicePixelFrame(const QScreen& screen)
 
 }
 
+QScreen* screenShowing(const ScreenCoordinateHelpers::Screen& display)
+{
+    // The list's bounds start at the primary screen's corner, the toolkit's at the framebuffer's.
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const QPoint origin = primary ? devicePixelFrame(*primary).topLeft() : QPoint();
+    const Rect& bounds = display.displayBounds;
+    const QRect wanted(static_cast<int>(std::lround(bounds.x)), static_cast<int>(std::lround(bounds.y)),
+        static_cast<int>(std::lround(bounds.width)), static_cast<int>(std::lround(bounds.height)));
+    for (QScreen* candidate : QGuiApplication::screens()) {
+        if (devicePixelFrame(*candidate).translated(-origin) == wanted)
+            return candidate;
+    }
+    return nullptr;
+}
+
 QScreen* screen(std::uint32_t displayID)
 {
     // The display's bounds in pixels, at a scale of 1, against each screen's frame in pixels.
     const auto display = ScreenCoordinateHelpers::screen(displayID, ScreenCoordinateHelpers::currentScreens(1));
-    if (!display)
-        return nullptr;
-    const Rect& bounds = display->displayBounds;
-    const QRect wanted(static_cast<int>(std::lround(bounds.x)), static_cast<int>(std::lround(bounds.y)),
-        static_cast<int>(std::lround(bounds.width)), static_cast<int>(std::lround(bounds.height)));
-    for (QScreen* candidate : QGuiApplication::screens()) {
-        if (devicePixelFrame(*candidate) == wanted)
-            return candidate;
-    }
-    return nullptr;
+    return display ? screenShowing(*display) : nullptr;
 }
 
 }

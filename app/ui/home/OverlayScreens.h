@@ -1,10 +1,16 @@
 #pragma once
 
+#include "app/capture/geometry/ScreenCoordinateHelpers.h"
+
 #include <cstdint>
 
 class QScreen;
 
 namespace kestrovane::OverlayScreens {
+
+// The application's screen that shows the screen of the desktop's list (same bounds); none when no
+// screen does now.
+QScreen* screenShowing(const ScreenCoordinateHelpers::Screen&);
 
 // The application's screen that shows the display (a RandR output); none for a display no screen
 // shows now.

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,6 +61,9 @@ TEST(WindowUnderCursorTests, TheFrontMostOtherWindowUnderThePointIsFound)
         EXPECT_EQ(WindowUnderCursor::find(c.point, list, ownProcess), c.window);
     }
     EXPECT_EQ(WindowUnderCursor::find({ 10, 10 }, {}, ownProcess), std::nullopt);
+    // One of ours by its identifier, whatever process and name the list gives it.
+    EXPECT_EQ(WindowUnderCursor::find({ 100, 100 }, list, ownProcess, { 7 })->windowID, 8u);
+    EXPECT_EQ(WindowUnderCursor::find({ std::numeric_limits<double>::quiet_NaN(), 100 }, list, ownProcess), std::nullopt);
 }
 
 }
