@@ -1,6 +1,7 @@
 #include "app/ui/home/RecordingMicrophoneLevel.h"
 
 #include "app/ui/kit/DesignSystem/Components/DSAccessibleElement.h"
+#include "app/ui/kit/DesignSystem/Components/FloatingToolbarTooltipModifier.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/DSShapes.h"
 #include "app/ui/kit/DesignSystem/DSTypography.h"
@@ -27,8 +28,10 @@ constexpr qreal barSpacing = 2;
 RecordingMicrophoneLevel::RecordingMicrophoneLevel(MainExecutor& executor, QWidget* parent)
     : QWidget(parent)
     , m_executor(executor)
+    , m_tooltip(new FloatingToolbarTooltipModifier(*this, std::string("Microphone level"), executor))
 {
     DSAccessible::installFactory();
+    setAttribute(Qt::WA_Hover);
     setObjectName("recording_microphone_level");
     setFixedSize(meterSize);
 }
@@ -41,7 +44,7 @@ RecordingMicrophoneLevel::~RecordingMicrophoneLevel()
 
 QAccessibleInterface* RecordingMicrophoneLevel::createAccessibleInterface()
 {
-    return new DSAccessibleElement(*this, { .label = [this] { return label(); } }, {});
+    return new DSAccessibleElement(*this, { .label = [this] { return label(m_snapshot); } }, {});
 }
 
 void RecordingMicrophoneLevel::setMonitor(std::shared_ptr<MicrophoneCaptureMonitor> monitor)
@@ -66,12 +69,33 @@ int RecordingMicrophoneLevel::litBars(double peakDB)
     return lit;
 }
 
-QString RecordingMicrophoneLevel::label() const
+QString RecordingMicrophoneLevel::label(const MicrophoneCaptureMonitor::Snapshot& snapshot)
 {
-    const char* key = m_snapshot.isUnavailable ? "Microphone level is unavailable."
-        : m_snapshot.isSilent                  ? "No sound from the microphone"
-                                               : "Microphone level";
+    const char* key = snapshot.isUnavailable ? "Microphone level is unavailable."
+        : snapshot.isSilent                  ? "No sound from the microphone"
+                                             : "Microphone level";
     return QString::fromStdString(Localizer::shared().localizedString(key));
+}
+
+std::string RecordingMicrophoneLevel::tooltipTitle(const MicrophoneCaptureMonitor::Snapshot& snapshot)
+{
+    if (snapshot.isUnavailable)
+        return "Microphone level is unavailable.";
+    if (snapshot.isSilent)
+        return "No sound from the microphone. Check the selected input and mute settings.";
+    return "Microphone level";
+}
+
+void RecordingMicrophoneLevel::enterEvent(QEnterEvent* event)
+{
+    m_tooltip->setHovering(true);
+    QWidget::enterEvent(event);
+}
+
+void RecordingMicrophoneLevel::leaveEvent(QEvent* event)
+{
+    m_tooltip->setHovering(false);
+    QWidget::leaveEvent(event);
 }
 
 void RecordingMicrophoneLevel::showEvent(QShowEvent* event)
@@ -94,6 +118,7 @@ void RecordingMicrophoneLevel::sample()
         m_task->cancel();
     m_task.reset();
     m_snapshot = m_monitor ? m_monitor->snapshot(m_executor.clock().hostNow()) : MicrophoneCaptureMonitor::Snapshot {};
+    m_tooltip->setTitle(tooltipTitle(m_snapshot));
     update();
     if (!m_monitor || !isVisible())
         return;

@@ -12,6 +12,7 @@
 namespace kestrovane {
 
 class Clock;
+class FloatingToolbarTooltipModifier;
 
 // The live level of the recording's microphone below the elapsed time, 30 × 12: five bars lit up to
 // the peak level, a warning symbol while the microphone is silent, a question mark while its sound
@@ -29,13 +30,17 @@ public:
     const MicrophoneCaptureMonitor::Snapshot& snapshot() const { return m_snapshot; }
     // How many of the five bars are lit for a peak level.
     static int litBars(double peakDB);
-    // The accessibility label of what it shows.
-    QString label() const;
+    // The accessibility label of what a snapshot shows, and its tooltip (a localizable key).
+    static QString label(const MicrophoneCaptureMonitor::Snapshot&);
+    static std::string tooltipTitle(const MicrophoneCaptureMonitor::Snapshot&);
+    FloatingToolbarTooltipModifier& tooltip() const { return *m_tooltip; }
 
     QSize sizeHint() const override { return meterSize; }
     QAccessibleInterface* createAccessibleInterface() override;
 
 protected:
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
     void showEvent(QShowEvent*) override;
     void hideEvent(QHideEvent*) override;
     void paintEvent(QPaintEvent*) override;
@@ -44,6 +49,7 @@ private:
     void sample();
 
     MainExecutor& m_executor;
+    FloatingToolbarTooltipModifier* m_tooltip;
     std::shared_ptr<MicrophoneCaptureMonitor> m_monitor;
     MicrophoneCaptureMonitor::Snapshot m_snapshot;
     std::optional<MainExecutor::Scheduled> m_task;

@@ -145,7 +145,7 @@ TEST_F(HomeDeviceCapture, ACancelledCountdownOrAFailedStartGivesTheSlotBackAndGo
     EXPECT_FALSE(recorder->isRecording.get());
     const auto errors = takeQueuedErrors();
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_FALSE(errors.front().empty());
+    EXPECT_EQ(errors.front(), "The connected device is no longer available.");
 }
 
 TEST_F(HomeDeviceCapture, ADeviceScreenshotShowsTheStillLikeAnyScreenshot)
@@ -189,7 +189,7 @@ TEST_F(HomeDeviceCapture, AStillThatFailsIsReportedAsACaptureError)
     screenshotCountdown->finish(true);
     ASSERT_TRUE(drive([&] { return !state->isDeviceCaptureInFlight.get(); }));
     EXPECT_TRUE(previewStack->shown.empty());
-    EXPECT_EQ(takeQueuedErrors().size(), 1u);
+    EXPECT_EQ(takeQueuedErrors(), (std::vector<std::string> { "The connected device is no longer available." }));
 }
 
 TEST_F(HomeDeviceCapture, TheTilesModeAndBusyLookFollowTheState)

@@ -189,6 +189,23 @@ TEST_F(RecordingBarViews, TheScreenBarShowsTheMicrophoneLevelOnlyWhileItRecordsT
     advance(0);
     EXPECT_TRUE(bar.microphoneLevel().isVisible());
     EXPECT_EQ(bar.microphoneLevel().objectName(), "recording_microphone_level");
+    EXPECT_EQ(bar.microphoneLevel().tooltip().title(), RecordingMicrophoneLevel::tooltipTitle(bar.microphoneLevel().snapshot()));
+    struct Case {
+        const char* name;
+        MicrophoneCaptureMonitor::Snapshot snapshot;
+        std::string tooltip;
+        QString label;
+    };
+    const std::vector<Case> cases {
+        { "level", {}, "Microphone level", "Microphone level" },
+        { "silent", { .isSilent = true }, "No sound from the microphone. Check the selected input and mute settings.", "No sound from the microphone" },
+        { "unavailable", { .isSilent = true, .isUnavailable = true }, "Microphone level is unavailable.", "Microphone level is unavailable." },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        EXPECT_EQ(RecordingMicrophoneLevel::tooltipTitle(entry.snapshot), entry.tooltip);
+        EXPECT_EQ(RecordingMicrophoneLevel::label(entry.snapshot), entry.label);
+    }
     EXPECT_EQ(RecordingMicrophoneLevel::litBars(-120), 0);
     EXPECT_EQ(RecordingMicrophoneLevel::litBars(-59), 1);
     EXPECT_EQ(RecordingMicrophoneLevel::litBars(-30), 3);
