@@ -64,18 +64,10 @@ std::optional<EditorViewModel::SourceInterval> EditorViewModel::intervalContaini
     return std::nullopt;
 }
 
-// The very end of a clip still belongs to it, so a time at the end of the last clip finds that clip.
 std::optional<Clip> EditorViewModel::clipContaining(double sourceTime) const
 {
-    const auto& clips = project->clips;
-    const auto inside = std::find_if(clips.begin(), clips.end(),
-        [&](const Clip& clip) { return clip.sourceStart <= sourceTime && sourceTime < clip.sourceEnd; });
-    if (inside != clips.end())
-        return *inside;
-    const auto atEnd = std::find_if(clips.rbegin(), clips.rend(), [&](const Clip& clip) { return clip.sourceEnd == sourceTime; });
-    if (atEnd != clips.rend())
-        return *atEnd;
-    return std::nullopt;
+    const Clip* clip = kestrovane::clipContaining(project->clips, sourceTime);
+    return clip ? std::optional(*clip) : std::nullopt;
 }
 
 // Automatic spans are normalised on every pruning, cut or not, so their camera data always fits their

@@ -106,12 +106,13 @@ std::string fillPlaceholders(std::string_view format, std::initializer_list<std:
     for (;;) {
         const auto object = format.find("%@");
         const auto integer = format.find("%lld");
-        const auto position = std::min(object, integer);
+        const auto shortInteger = format.find("%d");
+        const auto position = std::min({ object, integer, shortInteger });
         if (position == std::string_view::npos || value == values.end())
             break;
         text.append(format.substr(0, position));
         text.append(*value++);
-        format.remove_prefix(position + (position == object ? 2 : 4));
+        format.remove_prefix(position + (position == integer ? 4 : 2));
     }
     text.append(format);
     return text;

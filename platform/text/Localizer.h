@@ -43,7 +43,7 @@ private:
 };
 
 // Fills the placeholders of a localized format with the values, in order, left to right: "%@" for a text
-// and "%lld" for an integer, which the caller passes already written out. A value is inserted as it is
+// and "%lld" or "%d" for an integer, which the caller passes already written out. A value is inserted as it is
 // and never read as a format itself, so user text holding "%@" stays text. Placeholders beyond the
 // values stay as written.
 std::string fillPlaceholders(std::string_view format, std::initializer_list<std::string_view> values);

@@ -19,6 +19,16 @@ double Clip::displayLength() const
     return (sourceEnd - sourceStart) / effectiveSpeed();
 }
 
+const Clip* clipContaining(const std::vector<Clip>& clips, double sourceTime)
+{
+    const auto inside = std::find_if(clips.begin(), clips.end(),
+        [&](const Clip& clip) { return clip.sourceStart <= sourceTime && sourceTime < clip.sourceEnd; });
+    if (inside != clips.end())
+        return &*inside;
+    const auto atEnd = std::find_if(clips.rbegin(), clips.rend(), [&](const Clip& clip) { return clip.sourceEnd == sourceTime; });
+    return atEnd != clips.rend() ? &*atEnd : nullptr;
+}
+
 Clip Clip::decode(const nlohmann::json& value, const CodingPath& path)
 {
     KeyedReader reader(value, path);

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <vector>
+
 namespace kestrovane {
 
 // One stretch of the source recording placed on the timeline. Composition times run at normal speed;
@@ -34,5 +36,9 @@ struct Clip {
 
     bool operator==(const Clip&) const = default;
 };
+
+// The first clip, in list order, whose source range holds the time (its end excluded), else the last one
+// ending exactly there, so the very end of the last clip still finds it; none otherwise.
+const Clip* clipContaining(const std::vector<Clip>&, double sourceTime);
 
 }

@@ -39,6 +39,7 @@ TEST(Localizer, PlaceholdersAreFilledInOrderAndInsertedTextIsNeverReadAsAFormat)
         { "an empty value", "Find %@.", { "" }, "Find ." },
         { "an integer", "Number %lld", { "12" }, "Number 12" },
         { "a text and an integer", "%@ of %lld, %lld", { "Clip", "3", "-4" }, "Clip of 3, -4" },
+        { "a short integer", "%d zoom regions", { "2" }, "2 zoom regions" },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);

@@ -3,6 +3,7 @@
 #include "app/editor/EditorViewModel.h"
 #include "app/ui/editor/timeline/ClipSpeedMenu.h"
 #include "app/ui/editor/timeline/ClipView.h"
+#include "app/ui/editor/timeline/DestructiveMenuItemStyle.h"
 #include "app/ui/editor/timeline/SplitModeCursorModifier.h"
 #include "app/ui/editor/timeline/SplitModeToggle.h"
 #include "app/ui/editor/timeline/TimelineTrackBackground.h"
@@ -21,8 +22,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProxyStyle>
-#include <QStyleOptionMenuItem>
 #include <QTimer>
 
 #include <algorithm>
@@ -48,30 +47,6 @@ const Clip* clipWithID(const std::vector<Clip>& clips, const Uuid& id)
     const auto found = std::find_if(clips.begin(), clips.end(), [&](const Clip& clip) { return clip.id == id; });
     return found == clips.end() ? nullptr : &*found;
 }
-
-// Draws one item of a menu in the destructive red: the item whose text it names.
-class DestructiveItemStyle final : public QProxyStyle {
-public:
-    explicit DestructiveItemStyle(QString text)
-        : m_text(std::move(text))
-    {
-    }
-
-    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const override
-    {
-        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
-        if (element != CE_MenuItem || !item || item->text != m_text)
-            return QProxyStyle::drawControl(element, option, painter, widget);
-        QStyleOptionMenuItem red(*item);
-        const QColor colour = DS::Colors::toQColor(DS::Colors::resolveForDarkAppearance(DS::Colors::System::red));
-        for (auto role : { QPalette::Text, QPalette::WindowText, QPalette::ButtonText, QPalette::HighlightedText })
-            red.palette.setColor(QPalette::Active, role, colour), red.palette.setColor(QPalette::Inactive, role, colour);
-        QProxyStyle::drawControl(element, &red, painter, widget);
-    }
-
-private:
-    QString m_text;
-};
 
 // The split-mode tint over the track, and over it the highlight of the clip a click would split.
 class ClipTrackSplitTint final : public QWidget {
@@ -474,7 +449,7 @@ std::unique_ptr<QMenu> ClipTrackRow::makeClipMenu(const Uuid& clipID)
     });
     remove->setObjectName("timelineClip_deleteClip");
     remove->setEnabled(clip && clips.size() >= 2);
-    auto* style = new DestructiveItemStyle(deleteText);
+    auto* style = new DestructiveMenuItemStyle({ deleteText });
     style->setParent(menu.get());
     menu->setStyle(style);
     return menu;

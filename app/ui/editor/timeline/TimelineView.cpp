@@ -229,7 +229,7 @@ void TimelineView::layoutRows()
     y += c.trackHeight;
     m_ruler->raise();
     y += c.sectionSpacing;
-    placeRow(m_zoomTrack, ZoomTrackView::height);
+    placeRow(m_zoomTrack, ZoomTrackView::laneHeight);
     if (m_annotationLane) {
         y += c.sectionSpacing;
         placeRow(m_annotationLane, VideoAnnotationLaneView::height(m_viewModel->videoAnnotationChipLayout().rowCount));

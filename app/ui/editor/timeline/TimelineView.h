@@ -83,6 +83,7 @@ public:
     void setClipTrackHovering(bool);
     void clearScrubTooltipState();
     ClipTrackRow& clipTrackRow() const { return *m_clipTrack; }
+    ZoomTrackView& zoomTrack() const { return *m_zoomTrack; }
     const std::optional<VerticalRange>& captionTrackYRange() const { return m_captionTrackYRange; }
     const std::optional<VerticalRange>& annotationLaneYRange() const { return m_annotationLaneYRange; }
 

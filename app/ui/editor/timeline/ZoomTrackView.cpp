@@ -1,21 +1,37 @@
 #include "app/ui/editor/timeline/ZoomTrackView.h"
 
 #include "app/editor/EditorViewModel.h"
-#include "app/model/timeline/TimeMapping.h"
+#include "app/ui/kit/DesignSystem/Components/DSFocusRingVisibility.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidSpanCaption.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidSpanChrome.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidSpanChromeMotion.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidTrackBackground.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
+#include "app/ui/kit/DesignSystem/DSGlass.h"
+#include "app/ui/kit/DesignSystem/DSMotion.h"
+#include "app/ui/kit/DesignSystem/DSMovement.h"
+#include "app/ui/kit/DesignSystem/DSShapes.h"
+#include "app/ui/kit/DesignSystem/DSSymbol.h"
+#include "app/ui/kit/DesignSystem/DSTypography.h"
+#include "platform/text/Localizer.h"
 
+#include <QAccessible>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kestrovane {
 
 namespace {
 
-constexpr double trackRadius = 10;
-constexpr double spanInset = 4;
-constexpr double spanRadius = 6;
+QColor addPreviewBadgeFill()
+{
+    const RGBAColor wash = DS::Colors::mix(DS::Colors::System::controlBackground, DS::Colors::accent(), 0.01);
+    return DS::Colors::toQColor(DS::Colors::withOpacity(DS::Colors::mix(wash, DS::Colors::white(), 0.035), 0.95));
+}
 
 }
 
@@ -23,7 +39,27 @@ ZoomTrackView::ZoomTrackView(EditorViewModel& viewModel, QWidget* parent)
     : QWidget(parent)
     , m_viewModel(viewModel)
 {
-    setObjectName("timeline_zoomTrack");
+    setObjectName("zoomTrack_root");
+    setAccessibleName(QString::fromStdString(Localizer::shared().localizedString("Zoom track")));
+    setAccessibleDescription(QString::fromStdString(Localizer::shared().localizedString("Click the track to add a zoom region.")));
+    DSAccessible::installFactory();
+    setMouseTracking(true);
+    setAttribute(Qt::WA_NoSystemBackground);
+    // Right clicks open the span menus from the press itself; no second menu comes from the release.
+    setContextMenuPolicy(Qt::PreventContextMenu);
+    m_tracker = std::make_unique<ZoomPressTracker>(m_index, trackerCallbacks());
+    m_trackHover = new DSMovementAnimator(0, [this](double) { update(); }, this);
+    m_previewPresence = new DSMovementAnimator(0, [this](double) { update(); }, this);
+    m_connections.push_back(editor().objectWillChange().connect([this](auto&&...) { scheduleSync(); }));
+    m_connections.push_back(DSFocusRingVisibility::shared().changed().connect([this](bool) { sync(); }));
+    sync();
+}
+
+// A drag still live ends while the editor can still take its last steps.
+ZoomTrackView::~ZoomTrackView()
+{
+    m_connections.clear();
+    m_tracker->grabLost();
 }
 
 void ZoomTrackView::setInputs(Inputs inputs)
@@ -31,30 +67,276 @@ void ZoomTrackView::setInputs(Inputs inputs)
     if (inputs == m_inputs)
         return;
     m_inputs = std::move(inputs);
-    update();
+    sync();
 }
 
-std::vector<QRectF> ZoomTrackView::spanFrames() const
+std::vector<RenderedZoomSpan> ZoomTrackView::renderedSpans() const
 {
-    std::vector<QRectF> frames;
-    const double p = m_inputs.pixelsPerSecond;
-    for (const auto& span : m_viewModel.project->zoomSpans) {
-        const double left = std::clamp(TimeMapping::sourceToDisplay(span.startTime, m_inputs.clips) * p, 0.0, double(width()));
-        const double right = std::clamp(TimeMapping::sourceToDisplay(span.endTime, m_inputs.clips) * p, left, double(width()));
-        frames.emplace_back(left, spanInset, std::max(right - left, m_configuration.minimumSpanWidth), height - 2 * spanInset);
-    }
-    return frames;
+    return ZoomTrackLayout::renderedSpans(editor().project->zoomSpans, m_inputs.clips, m_inputs.pixelsPerSecond,
+        m_configuration.minimumSpanWidth);
 }
 
-void ZoomTrackView::paintEvent(QPaintEvent*)
+std::optional<ZoomAddPreview> ZoomTrackView::preview(std::optional<double> x) const
+{
+    if (*editor().isSplitModeEnabled)
+        return std::nullopt;
+    return ZoomTrackLayout::preview(x, editor().project->zoomSpans, m_inputs.clips, m_inputs.pixelsPerSecond, m_configuration.minimumSpanWidth,
+        m_configuration.defaultZoomDuration);
+}
+
+bool ZoomTrackView::spansAreInteractive() const { return !*editor().isSplitModeEnabled; }
+
+bool ZoomTrackView::showsFocus(const Uuid& id) const
+{
+    return m_focusedSpanId == id && hasFocus() && DSFocusRingVisibility::shared().isKeyboardFocusVisible();
+}
+
+// A published property announces itself before it changes: the lane looks once the change has landed.
+void ZoomTrackView::scheduleSync()
+{
+    if (std::exchange(m_isSyncScheduled, true))
+        return;
+    QMetaObject::invokeMethod(this, [this] {
+        if (m_isSyncScheduled)
+            sync();
+    }, Qt::QueuedConnection);
+}
+
+void ZoomTrackView::sync()
+{
+    m_isSyncScheduled = false;
+    const auto spans = renderedSpans();
+    m_index.configure(spans, *editor().selectedZoomSpanId, m_configuration.edgeHitWidth, m_configuration.dragThreshold);
+    if (!spansAreInteractive()) {
+        // Split mode takes the pointer: a press in flight ends, the hover goes.
+        m_tracker->grabLost();
+        m_hoverTrackX.reset();
+        m_hoveredSpanId.reset();
+    }
+    if (m_focusedSpanId && std::none_of(spans.begin(), spans.end(), [&](const auto& span) { return span.id == *m_focusedSpanId; }))
+        focusSpan(std::nullopt);
+    syncFocusPolicy();
+    syncLooks(spans);
+
+    const auto shown = preview();
+    if (shown) {
+        m_shownPreview = shown;
+        m_previewPresence->animateTo(1, DS::Glass::Motion::hoverIn);
+    } else {
+        m_previewPresence->animateTo(0, DS::Glass::Motion::hoverOut);
+    }
+    m_trackHover->animateTo(m_hoverTrackX ? 1 : 0, DS::Glass::Motion::hover);
+    update();
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent change(this, trackAccessibilityValue());
+        QAccessible::updateAccessibility(&change);
+    }
+}
+
+void ZoomTrackView::syncFocusPolicy()
+{
+    const bool interactive = spansAreInteractive();
+    setFocusPolicy(interactive && !editor().project->zoomSpans.empty() ? Qt::TabFocus : Qt::NoFocus);
+    if (!interactive && hasFocus())
+        clearFocus();
+}
+
+// Each span's looks follow its flags; an added span fades in, a removed one fades out and then goes.
+void ZoomTrackView::syncLooks(const std::vector<RenderedZoomSpan>& spans)
+{
+    const Uuid* selected = editor().selectedZoomSpanId->has_value() ? &**editor().selectedZoomSpanId : nullptr;
+    const auto chromeOf = [&](const RenderedZoomSpan& span) {
+        LiquidSpanChrome chrome;
+        chrome.isSelected = selected && *selected == span.id;
+        chrome.isHovered = m_hoveredSpanId == span.id || showsFocus(span.id);
+        chrome.isGrabbed = m_draggingSpanId == span.id;
+        return chrome;
+    };
+    for (auto it = m_looks.begin(); it != m_looks.end();) {
+        const Uuid id = it->first;
+        if (std::any_of(spans.begin(), spans.end(), [&](const auto& span) { return span.id == id; })) {
+            ++it;
+            continue;
+        }
+        delete it->second.motion;
+        auto* presence = it->second.presence;
+        it = m_looks.erase(it);
+        // It fades out where it was last drawn.
+        RenderedZoomSpan gone;
+        gone.id = id;
+        for (const auto& item : m_lastSpans)
+            if (item.id == id)
+                gone = item;
+        m_leaving.push_back({ gone, presence });
+        presence->animateTo(0, DS::Glass::Motion::dissolve);
+        const int milliseconds = static_cast<int>(std::ceil(DS::Glass::Motion::dissolve.duration * 1000));
+        QTimer::singleShot(milliseconds, presence, [this, presence] {
+            std::erase_if(m_leaving, [presence](const LeavingSpan& leaving) { return leaving.presence == presence; });
+            presence->deleteLater();
+            update();
+        });
+    }
+    for (const auto& span : spans) {
+        const auto chrome = chromeOf(span);
+        auto found = m_looks.find(span.id);
+        if (found == m_looks.end()) {
+            auto* presence = new DSMovementAnimator(0, [this](double) { update(); }, this);
+            // Spans of a lane not yet on screen are simply there; a span added later fades in.
+            presence->animateTo(1, isVisible() ? std::optional(DS::Glass::Motion::hoverIn) : std::nullopt);
+            found = m_looks.emplace(span.id, SpanLook { new LiquidSpanChromeMotion(chrome, [this] { update(); }, this), presence }).first;
+        }
+        found->second.motion->follow(chrome);
+    }
+    m_lastSpans = spans;
+}
+
+void ZoomTrackView::updateHoverTrackX(std::optional<double> x)
+{
+    if (!ZoomTrackLayout::hoverChanges(m_hoverTrackX, x))
+        return;
+    m_hoverTrackX = x;
+    sync();
+}
+
+void ZoomTrackView::updateHoveredSpanID(std::optional<Uuid> id)
+{
+    if (id == m_hoveredSpanId)
+        return;
+    m_hoveredSpanId = id;
+    sync();
+}
+
+void ZoomTrackView::select(const Uuid& id)
+{
+    editor().selectedZoomSpanId.set(id);
+    editor().selectedClipId.set(std::nullopt);
+    editor().selectAnnotation(std::nullopt, std::nullopt);
+}
+
+void ZoomTrackView::clearSelection()
+{
+    editor().selectedZoomSpanId.set(std::nullopt);
+    editor().selectedClipId.set(std::nullopt);
+    editor().selectAnnotation(std::nullopt, std::nullopt);
+}
+
+void ZoomTrackView::onTrackClick(double x)
+{
+    if (const auto proposed = preview(x))
+        editor().addZoomSpan(proposed->startTime, proposed->endTime - proposed->startTime);
+    else
+        clearSelection();
+    m_hoverTrackX.reset();
+    sync();
+}
+
+std::optional<RenderedZoomSpan> ZoomTrackView::topmostSpan(double x) const
+{
+    const auto spans = renderedSpans();
+    const auto selected = *editor().selectedZoomSpanId;
+    const auto isRaised = [&](const RenderedZoomSpan& span) {
+        return selected == span.id || m_hoveredSpanId == span.id || showsFocus(span.id);
+    };
+    const auto contains = [x](const RenderedZoomSpan& span) { return span.x <= x && x <= span.x + span.width; };
+    // Drawn last lies on top: the raised spans in list order after the others.
+    for (const bool raised : { true, false })
+        for (auto it = spans.rbegin(); it != spans.rend(); ++it)
+            if (isRaised(*it) == raised && contains(*it))
+                return *it;
+    return std::nullopt;
+}
+
+QString ZoomTrackView::trackAccessibilityValue() const
+{
+    return QString::fromStdString(ZoomTrackLayout::trackAccessibilityValue(editor().project->zoomSpans.size(), Localizer::shared()));
+}
+
+QString ZoomTrackView::spanAccessibilityValue(const RenderedZoomSpan& span, bool isSelected) const
+{
+    return QString::fromStdString(ZoomTrackLayout::spanAccessibilityValue(span, isSelected, Localizer::shared()));
+}
+
+void ZoomTrackView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    LiquidTrackBackground { trackRadius, false }.paint(painter, rect());
+    LiquidTrackBackground { cornerRadius, m_hoverTrackX.has_value() }.paint(painter, QRectF(rect()), m_trackHover->value());
+    paintPreview(painter);
+
+    // Only what the visible part of the lane shows is drawn; raised spans lie over the others.
+    const QRectF exposed = QRectF(event->rect()).adjusted(-16, 0, 16, 0);
+    const auto spans = renderedSpans();
+    const auto selected = *editor().selectedZoomSpanId;
+    for (const auto& leaving : m_leaving)
+        if (exposed.intersects(QRectF(leaving.span.x, 0, std::max(leaving.span.width, 1.0), height())))
+            paintSpan(painter, leaving.span, leaving.presence->value());
+    for (const bool raised : { false, true }) {
+        for (const auto& span : spans) {
+            const bool isRaised = selected == span.id || m_hoveredSpanId == span.id || showsFocus(span.id);
+            if (isRaised != raised || !exposed.intersects(QRectF(span.x, 0, span.width, height())))
+                continue;
+            const auto look = m_looks.find(span.id);
+            paintSpan(painter, span, look == m_looks.end() ? 1.0 : look->second.presence->value());
+        }
+    }
+}
+
+void ZoomTrackView::paintPreview(QPainter& painter) const
+{
+    const double presence = m_previewPresence->value();
+    if (!m_shownPreview || presence <= 0)
+        return;
+    const QRectF box(m_shownPreview->x, 0, m_shownPreview->width, height());
+    painter.save();
+    painter.setOpacity(std::clamp(presence, 0.0, 1.0));
+    const QPainterPath shape = DSShapes::roundedRectangle(box, cornerRadius);
+    painter.fillPath(shape, DS::Colors::toQColor(DS::Glass::Surface::activeFill));
+    const double lineWidth = 1.25;
+    QPen dashes(DS::Colors::toQColor(DS::Colors::withOpacity(DS::Glass::Surface::activeBorder, 0.82)), lineWidth, Qt::CustomDashLine, Qt::FlatCap,
+        Qt::MiterJoin);
+    dashes.setMiterLimit(10);
+    // Qt counts dashes in line widths.
+    dashes.setDashPattern({ 5 / lineWidth, 4 / lineWidth });
+    dashes.setDashOffset(0);
+    painter.strokePath(shape, dashes);
+
+    const QFont badgeFont = DS::Typography::badge();
+    const double side = badgeFont.pixelSize() > 0 ? badgeFont.pixelSize() : 11;
+    const double diameter = side + 2 * m_configuration.addPreviewBadgePadding;
+    const QRectF badge(box.center().x() - diameter / 2, box.center().y() - diameter / 2, diameter, diameter);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(DS::Colors::resolved(DS::Colors::System::controlAccent, 0.5));
-    for (const auto& frame : spanFrames())
-        painter.drawRoundedRect(frame, spanRadius, spanRadius);
+    painter.setBrush(addPreviewBadgeFill());
+    painter.drawEllipse(badge);
+    const double ring = m_configuration.addPreviewIconStrokeWidth;
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(DS::Colors::toQColor(DS::Colors::withOpacity(DS::Glass::Surface::activeBorder, 0.35)), ring));
+    painter.drawEllipse(badge.adjusted(ring / 2, ring / 2, -ring / 2, -ring / 2));
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QPixmap plus = DSSymbol::pixmap("plus", static_cast<int>(side), DS::Colors::resolved(DS::Colors::System::label), ratio);
+    painter.drawPixmap(QPointF(badge.center().x() - side / 2, badge.center().y() - side / 2), plus);
+    painter.restore();
+}
+
+void ZoomTrackView::paintSpan(QPainter& painter, const RenderedZoomSpan& span, double presence) const
+{
+    if (presence <= 0)
+        return;
+    const auto selected = *editor().selectedZoomSpanId;
+    const bool isSelected = selected == span.id;
+    LiquidSpanChrome chrome { .width = span.width, .radius = cornerRadius, .restFill = ZoomTrackLayout::restFill(span.zoomLevel),
+        .isSelected = isSelected, .isHovered = m_hoveredSpanId == span.id || showsFocus(span.id), .isGrabbed = m_draggingSpanId == span.id,
+        .showsHandles = ZoomTrackLayout::showsHandles(span.width) };
+    if (ZoomTrackLayout::showsCaption(span.width)) {
+        const LiquidSpanCaption caption { "plus.magnifyingglass", QString::fromStdString(ZoomTrackLayout::zoomLevelCaption(span.zoomLevel)),
+            isSelected, LiquidSpanCaption::Placement::centered, DS::Typography::caption() };
+        chrome.content = [caption](QPainter& p, const QRectF& box) { caption.paint(p, box); };
+    }
+    const auto look = m_looks.find(span.id);
+    const auto amounts = look == m_looks.end() ? chrome.amounts() : look->second.motion->amounts();
+    painter.save();
+    painter.setOpacity(std::clamp(presence, 0.0, 1.0));
+    chrome.paint(painter, QRectF(span.x, 0, span.width, height()), amounts);
+    painter.restore();
 }
 
 }

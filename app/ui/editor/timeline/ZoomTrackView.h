@@ -1,18 +1,40 @@
 #pragma once
 
 #include "app/model/timeline/Clip.h"
+#include "app/ui/editor/timeline/RenderedZoomSpan.h"
+#include "app/ui/editor/timeline/ZoomPressTracker.h"
+#include "app/ui/editor/timeline/ZoomTrackHitIndex.h"
+#include "app/ui/editor/timeline/ZoomTrackLayout.h"
+#include "app/ui/kit/DesignSystem/Components/DSAccessible.h"
+#include "platform/signal/Connection.h"
 
 #include <QWidget>
 
+#include <memory>
+#include <optional>
+#include <unordered_map>
 #include <vector>
+
+class QMenu;
 
 namespace kestrovane {
 
+class DSHaptics;
+class DSMovementAnimator;
 class EditorViewModel;
+class LiquidSpanChromeMotion;
 
-// The zoom track row of the timeline: the project's zoom spans as bars over their display times, as wide
-// as the timeline content and 32 points tall. Editing the spans is not offered here.
-class ZoomTrackView final : public QWidget {
+// The zoom lane of the timeline: the project's zoom spans as glass bars at their display times, 32 points
+// tall and as wide as the timeline content. Over the empty lane an add preview shows the span a click would
+// add; a click adds it, or clears the selection where nothing fits. A click or Return selects a span, Space
+// on a focused span plays or pauses, and each span's context menu (right button, middle button or
+// Control-click) removes it, removes them all or analyses the recording again. Tab moves among the spans.
+// In split mode the lane offers none of it.
+//
+// The view keeps only its interaction state (hover, drag, focus); the spans, the selection and split mode
+// are read from the editor at each paint, and every edit goes through the editor's operations. It repaints
+// once per turn of the event loop after each published change.
+class ZoomTrackView final : public QWidget, public DSAccessible {
 public:
     struct Inputs {
         std::vector<Clip> clips;
@@ -20,34 +42,132 @@ public:
         double displayCurrentTime = 0;
         bool operator==(const Inputs&) const = default;
     };
-    // The row's tuning, as the timeline gives it.
+    // The lane's tuning, as the timeline gives it.
     struct Configuration {
         double edgeHitWidth = 16;
         double dragThreshold = 3;
-        double minimumSpanWidth = 6;
-        double defaultZoomDuration = 2;
+        double minimumSpanWidth = ZoomTrackLayout::minimumSpanWidth;
+        double defaultZoomDuration = ZoomTrackLayout::defaultZoomDuration;
         double addPreviewBadgePadding = 5;
         double addPreviewIconStrokeWidth = 0.75;
-        double handleVerticalPadding = 6;
         double splitCutLineHeight = 32;
     };
-    static constexpr double height = 32;
+    static constexpr double laneHeight = 32;
+    static constexpr double cornerRadius = 10;
 
     explicit ZoomTrackView(EditorViewModel&, QWidget* parent = nullptr);
+    ~ZoomTrackView() override;
 
     const Inputs& inputs() const { return m_inputs; }
     void setInputs(Inputs);
     const Configuration& configuration() const { return m_configuration; }
-    // The bars of the project's zoom spans, in the row's coordinates, in the project's order.
-    std::vector<QRectF> spanFrames() const;
+
+    // Layout, from the editor and the inputs as they are now.
+    std::vector<RenderedZoomSpan> renderedSpans() const;
+    // The span a click at the lane x would add; none in split mode.
+    std::optional<ZoomAddPreview> preview(std::optional<double> x) const;
+    // The preview under the hover x now.
+    std::optional<ZoomAddPreview> preview() const { return preview(m_hoverTrackX); }
+
+    // Interaction state.
+    const std::optional<double>& hoverTrackX() const { return m_hoverTrackX; }
+    const std::optional<Uuid>& hoveredSpanId() const { return m_hoveredSpanId; }
+    const std::optional<Uuid>& draggingSpanId() const { return m_draggingSpanId; }
+    const std::optional<Uuid>& focusedSpanId() const { return m_focusedSpanId; }
+    const ZoomTrackHitIndex& hitIndex() const { return m_index; }
+    void updateHoverTrackX(std::optional<double>);
+    void updateHoveredSpanID(std::optional<Uuid>);
+
+    // Selection: exactly this zoom span, or none, and no clip or annotation.
+    void select(const Uuid&);
+    void clearSelection();
+
+    // Dragging: the start selects the span and files the one undo step of the whole drag; each step moves
+    // the span from where it was at the press, snapping its edges with a tick for each new target.
+    void beginInteraction(const Uuid&, ZoomTrackDragKind);
+    void updateDraggedSpan(const RenderedZoomSpan& pressed, ZoomTrackDragKind, double translationX);
+    void endInteraction();
+    std::vector<double> snapTargets(const std::optional<Uuid>& excluding) const;
+    void updateSnapHaptic(std::optional<double> target);
+    const std::optional<double>& lastSnappedTarget() const { return m_lastSnappedTarget; }
+    // The feedback the snapping plays; the kit's shared one unless set.
+    void setHaptics(DSHaptics*);
+
+    // The context menu of a span, acting on it alone; an action for a span gone by then does nothing.
+    std::unique_ptr<QMenu> makeSpanMenu(const Uuid&);
+    // The span whose chrome lies on top at the lane x: raised spans (selected, hovered, focused) first.
+    std::optional<RenderedZoomSpan> topmostSpan(double x) const;
+
+    // What assistive technology reads.
+    QString trackAccessibilityValue() const;
+    QString spanAccessibilityValue(const RenderedZoomSpan&, bool isSelected) const;
+    // Whether spans are read out, focused and hit now (not in split mode).
+    bool spansAreInteractive() const;
+    // The focused span's look: hovered while it holds focus and focus rings show.
+    bool showsFocus(const Uuid&) const;
+
+    QAccessibleInterface* createAccessibleInterface() override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void focusInEvent(QFocusEvent*) override;
+    void focusOutEvent(QFocusEvent*) override;
+    bool focusNextPrevChild(bool next) override;
+    void leaveEvent(QEvent*) override;
+    void hideEvent(QHideEvent*) override;
+    bool event(QEvent*) override;
 
 private:
+    struct SpanLook {
+        LiquidSpanChromeMotion* motion = nullptr;
+        DSMovementAnimator* presence = nullptr;
+    };
+    struct LeavingSpan {
+        RenderedZoomSpan span;
+        DSMovementAnimator* presence = nullptr;
+    };
+
+    EditorViewModel& editor() const { return m_viewModel; }
+    void scheduleSync();
+    void sync();
+    void syncLooks(const std::vector<RenderedZoomSpan>&);
+    void syncFocusPolicy();
+    ZoomPressTracker::Callbacks trackerCallbacks();
+    bool tracksHover() const;
+    void openSpanMenu(const Uuid&, QPoint globalPosition);
+    void focusSpan(std::optional<Uuid>);
+    void setCursorShape(ZoomTrackCursor);
+    void onTrackClick(double x);
+
+    // Painting, in lane points.
+    void paintPreview(QPainter&) const;
+    void paintSpan(QPainter&, const RenderedZoomSpan&, double presence) const;
+
     EditorViewModel& m_viewModel;
     Inputs m_inputs;
     Configuration m_configuration;
+    ZoomTrackHitIndex m_index;
+    std::unique_ptr<ZoomPressTracker> m_tracker;
+
+    std::optional<double> m_hoverTrackX;
+    std::optional<Uuid> m_hoveredSpanId;
+    std::optional<Uuid> m_draggingSpanId;
+    std::optional<Uuid> m_focusedSpanId;
+    std::optional<double> m_lastSnappedTarget;
+    DSHaptics* m_haptics = nullptr;
+
+    DSMovementAnimator* m_trackHover = nullptr;
+    DSMovementAnimator* m_previewPresence = nullptr;
+    std::optional<ZoomAddPreview> m_shownPreview;
+    std::unordered_map<Uuid, SpanLook> m_looks;
+    std::vector<LeavingSpan> m_leaving;
+    std::vector<RenderedZoomSpan> m_lastSpans;
+    bool m_isSyncScheduled = false;
+    std::vector<Connection> m_connections;
 };
 
 }

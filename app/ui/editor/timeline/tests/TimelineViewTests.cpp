@@ -297,7 +297,7 @@ TEST_F(TimelineViewTest, RowsFollowTheClampedMetricsAndTheBindingsKeepTheirValue
         settle();
         const auto& ruler = child<TimelineRuler>(*host.timeline, "timeline_ruler");
         EXPECT_EQ(ruler.width(), item.contentWidth);
-        EXPECT_EQ(child(*host.timeline, "timeline_zoomTrack").width(), item.contentWidth);
+        EXPECT_EQ(child(*host.timeline, "zoomTrack_root").width(), item.contentWidth);
         EXPECT_EQ(child(*host.timeline, "timeline_content").x(), item.columnX);
         const auto& viewport = child(*host.timeline, "timeline_viewport");
         EXPECT_EQ(viewport.geometry(), QRect(12, 10, 1200, 146));

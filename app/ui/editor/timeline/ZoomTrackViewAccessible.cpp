@@ -1,0 +1,238 @@
+#include "app/ui/editor/timeline/ZoomTrackView.h"
+
+#include "app/editor/EditorViewModel.h"
+#include "platform/text/Localizer.h"
+
+#include <QAccessibleWidget>
+#include <QPointer>
+
+#include <map>
+
+namespace kestrovane {
+
+namespace {
+
+QString localized(const char* text) { return QString::fromStdString(Localizer::shared().localizedString(text)); }
+
+// One zoom span as assistive technology reads it: a button "Zoom region" with its times, level and
+// selection, Return's action (select) as its default and the named action "Remove Zoom Region". It
+// reads the lane afresh at each question and is no longer valid once its span or its lane is gone.
+class ZoomTrackSpanAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    ZoomTrackSpanAccessible(ZoomTrackView& lane, EditorViewModel& editor, const Uuid& id)
+        : m_lane(&lane)
+        , m_editor(editor)
+        , m_id(id)
+    {
+    }
+
+    std::optional<RenderedZoomSpan> span() const
+    {
+        if (!m_lane || !m_lane->spansAreInteractive())
+            return std::nullopt;
+        for (const auto& span : m_lane->renderedSpans())
+            if (span.id == m_id)
+                return span;
+        return std::nullopt;
+    }
+
+    bool isValid() const override { return span().has_value(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_lane ? m_lane->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return m_lane ? QAccessible::queryAccessibleInterface(m_lane.data()) : nullptr; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* focusChild() const override { return nullptr; }
+    QAccessible::Role role() const override { return QAccessible::Button; }
+    void setText(QAccessible::Text, const QString&) override {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        const auto shown = span();
+        if (!shown)
+            return {};
+        switch (kind) {
+        case QAccessible::Name:
+            return localized("Zoom region");
+        case QAccessible::Value:
+            return m_lane->spanAccessibilityValue(*shown, isSelected());
+        case QAccessible::Description:
+        case QAccessible::Help:
+            return localized("Press Return to select the zoom region. Press Space to play or pause.");
+        case QAccessible::UserText:
+            return QString::fromStdString(ZoomTrackLayout::spanAccessibilityIdentifier(m_id));
+        default:
+            return {};
+        }
+    }
+
+    QRect rect() const override
+    {
+        const auto shown = span();
+        if (!shown)
+            return {};
+        const QRect local = QRectF(shown->x, 0, shown->width, m_lane->height()).toAlignedRect();
+        return QRect(m_lane->mapToGlobal(local.topLeft()), local.size());
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        if (!span()) {
+            state.invisible = true;
+            return state;
+        }
+        state.focusable = true;
+        state.focused = m_lane->hasFocus() && m_lane->focusedSpanId() == m_id;
+        state.selectable = true;
+        state.selected = isSelected();
+        return state;
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+
+    QStringList actionNames() const override
+    {
+        if (!span())
+            return {};
+        return { pressAction(), removeAction() };
+    }
+
+    void doAction(const QString& name) override
+    {
+        if (!span())
+            return;
+        if (name == pressAction())
+            m_lane->select(m_id);
+        else if (name == removeAction())
+            m_editor.removeZoomSpan(m_id);
+    }
+
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    static QString removeAction() { return localized("Remove Zoom Region"); }
+    bool isSelected() const { return *m_editor.selectedZoomSpanId == m_id; }
+
+    QPointer<ZoomTrackView> m_lane;
+    EditorViewModel& m_editor;
+    Uuid m_id;
+};
+
+// The lane: "Zoom track" with its count of regions and its hint, holding one element per span while the
+// spans are interactive. The span elements are kept (and registered with Qt) per span id and given back
+// when their span goes.
+class ZoomTrackAccessible final : public QAccessibleWidget {
+public:
+    ZoomTrackAccessible(ZoomTrackView& lane, EditorViewModel& editor)
+        : QAccessibleWidget(&lane, QAccessible::Grouping)
+        , m_lane(lane)
+        , m_editor(editor)
+    {
+    }
+
+    ~ZoomTrackAccessible() override
+    {
+        for (const auto& [id, element] : m_children)
+            QAccessible::deleteAccessibleInterface(element);
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        switch (kind) {
+        case QAccessible::Name:
+            return m_lane.accessibleName();
+        case QAccessible::Value:
+            return m_lane.trackAccessibilityValue();
+        case QAccessible::Description:
+        case QAccessible::Help:
+            return m_lane.accessibleDescription();
+        default:
+            return QAccessibleWidget::text(kind);
+        }
+    }
+
+    int childCount() const override { return static_cast<int>(shownSpans().size()); }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        const auto spans = shownSpans();
+        if (index < 0 || index >= static_cast<int>(spans.size()))
+            return nullptr;
+        return element(spans[static_cast<std::size_t>(index)].id);
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        const auto spans = shownSpans();
+        for (std::size_t index = 0; index < spans.size(); ++index) {
+            const auto found = m_children.find(spans[index].id);
+            if (found != m_children.end() && QAccessible::accessibleInterface(found->second) == child)
+                return static_cast<int>(index);
+        }
+        return -1;
+    }
+
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        for (int index = childCount() - 1; index >= 0; --index)
+            if (auto* span = child(index); span && span->rect().contains(x, y))
+                return span;
+        return nullptr;
+    }
+
+    QAccessibleInterface* focusChild() const override
+    {
+        if (!m_lane.hasFocus() || !m_lane.focusedSpanId())
+            return nullptr;
+        return element(*m_lane.focusedSpanId());
+    }
+
+private:
+    std::vector<RenderedZoomSpan> shownSpans() const
+    {
+        if (!m_lane.spansAreInteractive())
+            return {};
+        auto spans = m_lane.renderedSpans();
+        forgetGoneSpans(spans);
+        return spans;
+    }
+
+    void forgetGoneSpans(const std::vector<RenderedZoomSpan>& spans) const
+    {
+        for (auto it = m_children.begin(); it != m_children.end();) {
+            const bool present = std::any_of(spans.begin(), spans.end(), [&](const auto& span) { return span.id == it->first; });
+            if (present) {
+                ++it;
+                continue;
+            }
+            QAccessible::deleteAccessibleInterface(it->second);
+            it = m_children.erase(it);
+        }
+    }
+
+    QAccessibleInterface* element(const Uuid& id) const
+    {
+        auto found = m_children.find(id);
+        if (found == m_children.end()) {
+            auto* span = new ZoomTrackSpanAccessible(m_lane, m_editor, id);
+            found = m_children.emplace(id, QAccessible::registerAccessibleInterface(span)).first;
+        }
+        return QAccessible::accessibleInterface(found->second);
+    }
+
+    ZoomTrackView& m_lane;
+    EditorViewModel& m_editor;
+    mutable std::map<Uuid, QAccessible::Id> m_children;
+};
+
+}
+
+QAccessibleInterface* ZoomTrackView::createAccessibleInterface() { return new ZoomTrackAccessible(*this, editor()); }
+
+}
