@@ -6,6 +6,7 @@
 #include "app/ui/editor/timeline/DestructiveMenuItemStyle.h"
 #include "app/ui/editor/timeline/SplitModeCursorModifier.h"
 #include "app/ui/editor/timeline/SplitModeToggle.h"
+#include "app/ui/editor/timeline/TimelineCutLine.h"
 #include "app/ui/editor/timeline/TimelineTrackBackground.h"
 #include "app/ui/editor/timeline/TimelineView.h"
 #include "app/ui/kit/DesignSystem/Components/DSPresentationEffect.h"
@@ -13,7 +14,6 @@
 #include "app/ui/kit/DesignSystem/DSGlass.h"
 #include "app/ui/kit/DesignSystem/DSMotion.h"
 #include "app/ui/kit/DesignSystem/MotionPreferences.h"
-#include "app/ui/kit/Utilities/PixelSnapping.h"
 #include "app/ui/kit/Utilities/PointerDragGesture.h"
 #include "platform/text/Localizer.h"
 
@@ -87,51 +87,7 @@ private:
     std::optional<QRectF> m_highlight;
 };
 
-class ClipTrackCutLine final : public QWidget {
-public:
-    explicit ClipTrackCutLine(QWidget* parent)
-        : QWidget(parent)
-    {
-        setObjectName("timeline_splitModeCutLine");
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
 
-    void place(double lineX, double devicePixel)
-    {
-        m_lineX = lineX;
-        m_devicePixel = devicePixel;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        ClipTrackRow::paintCutLine(painter, m_lineX, m_devicePixel, height());
-    }
-
-private:
-    double m_lineX = 0;
-    double m_devicePixel = 1;
-};
-
-}
-
-ClipTrackRow::CutLineGeometry ClipTrackRow::cutLineGeometry(double cutX, double displayScale)
-{
-    const double px = 1 / std::max(1.0, std::isfinite(displayScale) ? displayScale : 1.0);
-    const double shift = snappedToPixel(cutX - px / 2, displayScale);
-    const int widgetX = static_cast<int>(std::floor(shift));
-    return { widgetX, std::max(1, pointsUp(shift + px) - widgetX), shift - widgetX };
-}
-
-void ClipTrackRow::paintCutLine(QPainter& painter, double lineX, double devicePixel, double height)
-{
-    QPen pen(accentAt(0.92), devicePixel, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
-    pen.setMiterLimit(10);
-    pen.setDashPattern({ 4 / devicePixel, 3 / devicePixel });
-    painter.setPen(pen);
-    painter.drawLine(QPointF(lineX + devicePixel / 2, 0), QPointF(lineX + devicePixel / 2, height));
 }
 
 bool ClipTrackRow::isTrimmed(const Clip& clip)
@@ -154,7 +110,7 @@ ClipTrackRow::ClipTrackRow(TimelineView& timeline, EditorViewModel& editor, QWid
     m_barsLayer = new QWidget(this);
     m_barsLayer->setObjectName("timeline_clipBars");
     m_tint = new ClipTrackSplitTint(this);
-    m_cutLine = new ClipTrackCutLine(this);
+    m_cutLine = new TimelineCutLineView("timeline_splitModeCutLine", this);
     m_splitInput = new QWidget(this);
     m_splitInput->setObjectName("timeline_splitModeInput");
     m_splitInput->installEventFilter(this);
@@ -163,7 +119,7 @@ ClipTrackRow::ClipTrackRow(TimelineView& timeline, EditorViewModel& editor, QWid
         .changed = [this](QPointF location, QPointF) { splitDragChanged(location.x()); },
         .ended = [this] { splitDragEnded(); },
     });
-    for (QWidget* layer : { static_cast<QWidget*>(m_tint), m_cutLine, m_splitInput })
+    for (QWidget* layer : { m_tint, static_cast<QWidget*>(m_cutLine), m_splitInput })
         layer->hide();
 }
 
@@ -343,9 +299,7 @@ void ClipTrackRow::syncSplitOverlay()
         target ? std::optional(QRectF(target->x, 0, target->width, trackHeight)) : std::nullopt);
     m_tint->setVisible(splitMode);
     if (target) {
-        const auto line = cutLineGeometry(target->cutX, devicePixelRatioF());
-        m_cutLine->setGeometry(line.widgetX, top, line.widgetWidth, trackHeight);
-        static_cast<ClipTrackCutLine*>(m_cutLine)->place(line.lineX, metrics.devicePixel);
+        m_cutLine->place(target->cutX, devicePixelRatioF(), top, trackHeight);
     }
     m_cutLine->setVisible(splitMode && target.has_value());
     m_splitInput->setGeometry(0, top, pointsUp(metrics.contentWidth), trackHeight);

@@ -22,6 +22,7 @@ class DSPresentationEffect;
 class EditorViewModel;
 class PointerDragGesture;
 class SplitModeCursorModifier;
+class TimelineCutLineView;
 class TimelineTrackBackground;
 class TimelineView;
 
@@ -38,16 +39,6 @@ public:
     static constexpr double cornerRadius = 16;
     static constexpr double insertionScale = 0.97;
 
-    // Where the cut line's widget lies in the row and where its px-wide line lies in that widget.
-    struct CutLineGeometry {
-        int widgetX = 0;
-        int widgetWidth = 1;
-        double lineX = 0;
-        bool operator==(const CutLineGeometry&) const = default;
-    };
-    static CutLineGeometry cutLineGeometry(double cutX, double displayScale);
-    // The dashed, px-wide line from the top of the bounds, lineX points from their left.
-    static void paintCutLine(QPainter&, double lineX, double devicePixel, double height);
     // Whether either end of the clip's kept range lies more than 0.0001 s inside its media.
     static bool isTrimmed(const Clip&);
 
@@ -107,7 +98,7 @@ private:
     TimelineTrackBackground* m_background;
     QWidget* m_barsLayer;
     QWidget* m_tint;
-    QWidget* m_cutLine;
+    TimelineCutLineView* m_cutLine;
     QWidget* m_splitInput;
     SplitModeCursorModifier* m_splitCursor;
     std::unique_ptr<PointerDragGesture> m_splitDrag;

@@ -5,6 +5,7 @@
 #include "app/ui/kit/DesignSystem/DSGlass.h"
 #include "app/ui/kit/DesignSystem/DSShadowCache.h"
 #include "app/ui/kit/DesignSystem/DSShapes.h"
+#include "app/ui/kit/DesignSystem/DSTabularDigits.h"
 #include "app/ui/kit/DesignSystem/DSTypography.h"
 
 #include <QFontMetricsF>
@@ -28,8 +29,9 @@ double shadowMargin() { return DSShadowCache::margin(shadowRadius) + std::abs(sh
 
 }
 
-TimelineScrubBubble::TimelineScrubBubble(QWidget* parent)
+TimelineScrubBubble::TimelineScrubBubble(QWidget* parent, Digits digits)
     : QWidget(parent)
+    , m_digits(digits)
 {
     setObjectName("timeline_scrubBubble");
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -48,7 +50,8 @@ void TimelineScrubBubble::setTime(double seconds)
 QSizeF TimelineScrubBubble::capsuleSize() const
 {
     const QFontMetricsF metrics(bubbleFont());
-    return { std::ceil(metrics.horizontalAdvance(m_text)) + 2 * horizontalPadding, std::ceil(metrics.height()) + 2 * verticalPadding };
+    const double textWidth = m_digits == Digits::tabular ? DSTabularDigits::width(m_text, metrics) : metrics.horizontalAdvance(m_text);
+    return { std::ceil(textWidth) + 2 * horizontalPadding, std::ceil(metrics.height()) + 2 * verticalPadding };
 }
 
 void TimelineScrubBubble::centreOn(QPointF centre)
@@ -58,6 +61,15 @@ void TimelineScrubBubble::centreOn(QPointF centre)
     const QRectF frame(centre.x() - capsule.width() / 2 - margin, centre.y() - capsule.height() / 2 - margin,
         capsule.width() + 2 * margin, capsule.height() + 2 * margin);
     setGeometry(frame.toAlignedRect());
+    update();
+}
+
+void TimelineScrubBubble::placeCapsuleAt(QPointF topLeft)
+{
+    const QSizeF capsule = capsuleSize();
+    const int margin = static_cast<int>(std::ceil(shadowMargin()));
+    setGeometry(static_cast<int>(std::lround(topLeft.x())) - margin, static_cast<int>(std::lround(topLeft.y())) - margin,
+        static_cast<int>(capsule.width()) + 2 * margin, static_cast<int>(capsule.height()) + 2 * margin);
     update();
 }
 
@@ -78,7 +90,12 @@ void TimelineScrubBubble::paintEvent(QPaintEvent*)
     DSShapes::strokeInside(painter, capsule, capsule.height() / 2, DS::Glass::bubbleStroke, 1);
     painter.setFont(bubbleFont());
     painter.setPen(DS::Colors::resolved(DS::Colors::System::label));
-    painter.drawText(capsule, Qt::AlignCenter | Qt::TextSingleLine, m_text);
+    if (m_digits == Digits::tabular) {
+        const QFontMetricsF metrics(bubbleFont());
+        DSTabularDigits::draw(painter, { capsule.left() + horizontalPadding, capsule.top() + verticalPadding + metrics.ascent() }, m_text, metrics);
+    } else {
+        painter.drawText(capsule, Qt::AlignCenter | Qt::TextSingleLine, m_text);
+    }
 }
 
 }

@@ -43,6 +43,8 @@ std::optional<ZoomDragEdit> step(const RenderedZoomSpan& pressed, ZoomTrackDragK
 {
     if (!std::isfinite(pixelsPerSecond) || pixelsPerSecond <= 0 || !std::isfinite(translationX))
         return std::nullopt;
+    if (!std::isfinite(pressed.startTime) || !std::isfinite(pressed.endTime) || !std::isfinite(pressed.duration))
+        return std::nullopt;
     const double dt = translationX / pixelsPerSecond;
     const double threshold = snapDistance / pixelsPerSecond;
     const auto moved = [&](double sourceTime) {

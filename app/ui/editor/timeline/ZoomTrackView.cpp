@@ -1,6 +1,10 @@
 #include "app/ui/editor/timeline/ZoomTrackView.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/ui/editor/timeline/SplitModeCursorModifier.h"
+#include "app/ui/editor/timeline/TimelineCutLine.h"
+#include "app/ui/editor/timeline/TimelineScrubBubble.h"
+#include "app/ui/kit/Utilities/PointerDragGesture.h"
 #include "app/ui/kit/DesignSystem/Components/DSFocusRingVisibility.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidSpanCaption.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidSpanChrome.h"
@@ -48,6 +52,18 @@ ZoomTrackView::ZoomTrackView(EditorViewModel& viewModel, QWidget* parent)
     // Right clicks open the span menus from the press itself; no second menu comes from the release.
     setContextMenuPolicy(Qt::PreventContextMenu);
     m_tracker = std::make_unique<ZoomPressTracker>(m_index, trackerCallbacks());
+    m_cutLine = new TimelineCutLineView("zoomTrack_splitModeCutLine", this);
+    m_cutLine->hide();
+    m_splitLayer = new QWidget(this);
+    m_splitLayer->setObjectName("zoomTrack_splitModeInput");
+    m_splitLayer->setMouseTracking(true);
+    m_splitLayer->installEventFilter(this);
+    m_splitLayer->hide();
+    m_splitCursor = new SplitModeCursorModifier(*m_splitLayer);
+    m_splitDrag = std::make_unique<PointerDragGesture>(*m_splitLayer, PointerDragGesture::Handlers {
+        .changed = [this](QPointF location, QPointF) { splitDragChanged(location.x()); },
+        .ended = [this] { splitDragEnded(); },
+    });
     m_trackHover = new DSMovementAnimator(0, [this](double) { update(); }, this);
     m_previewPresence = new DSMovementAnimator(0, [this](double) { update(); }, this);
     m_connections.push_back(editor().objectWillChange().connect([this](auto&&...) { scheduleSync(); }));
@@ -60,6 +76,8 @@ ZoomTrackView::~ZoomTrackView()
 {
     m_connections.clear();
     m_tracker->grabLost();
+    m_splitDrag->end();
+    delete m_splitLabel.data();
 }
 
 void ZoomTrackView::setInputs(Inputs inputs)
@@ -117,6 +135,7 @@ void ZoomTrackView::sync()
         focusSpan(std::nullopt);
     syncFocusPolicy();
     syncLooks(spans);
+    syncSplitLayer();
 
     const auto shown = preview();
     if (shown) {
@@ -279,6 +298,7 @@ void ZoomTrackView::paintEvent(QPaintEvent* event)
             paintSpan(painter, span, look == m_looks.end() ? 1.0 : look->second.presence->value());
         }
     }
+    paintSplitTarget(painter);
 }
 
 void ZoomTrackView::paintPreview(QPainter& painter) const

@@ -3,11 +3,13 @@
 #include "app/model/timeline/Clip.h"
 #include "app/ui/editor/timeline/RenderedZoomSpan.h"
 #include "app/ui/editor/timeline/ZoomPressTracker.h"
+#include "app/ui/editor/timeline/ZoomSplitTarget.h"
 #include "app/ui/editor/timeline/ZoomTrackHitIndex.h"
 #include "app/ui/editor/timeline/ZoomTrackLayout.h"
 #include "app/ui/kit/DesignSystem/Components/DSAccessible.h"
 #include "platform/signal/Connection.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -23,13 +25,18 @@ class DSHaptics;
 class DSMovementAnimator;
 class EditorViewModel;
 class LiquidSpanChromeMotion;
+class PointerDragGesture;
+class SplitModeCursorModifier;
+class TimelineCutLineView;
+class TimelineScrubBubble;
 
 // The zoom lane of the timeline: the project's zoom spans as glass bars at their display times, 32 points
 // tall and as wide as the timeline content. Over the empty lane an add preview shows the span a click would
 // add; a click adds it, or clears the selection where nothing fits. A click or Return selects a span, Space
 // on a focused span plays or pauses, and each span's context menu (right button, middle button or
 // Control-click) removes it, removes them all or analyses the recording again. Tab moves among the spans.
-// In split mode the lane offers none of it.
+// In split mode the lane offers none of it: the span under the pointer is tinted where a cut is possible,
+// a dashed line and a time label above the lane mark the cut, and a click splits the span there.
 //
 // The view keeps only its interaction state (hover, drag, focus); the spans, the selection and split mode
 // are read from the editor at each paint, and every edit goes through the editor's operations. It repaints
@@ -93,6 +100,19 @@ public:
     // The feedback the snapping plays; the kit's shared one unless set.
     void setHaptics(DSHaptics*);
 
+    // Split mode: the cut a click at the lane x would make, stored only when it changes.
+    std::optional<ZoomSplitTarget> zoomSplitTarget(double x, const std::vector<RenderedZoomSpan>&) const;
+    void updateSplitTarget(double x, const std::vector<RenderedZoomSpan>&);
+    const std::optional<ZoomSplitTarget>& splitTarget() const { return m_splitTarget; }
+    QWidget& splitLayer() const { return *m_splitLayer; }
+    TimelineCutLineView& splitCutLine() const { return *m_cutLine; }
+    SplitModeCursorModifier& splitCursor() const { return *m_splitCursor; }
+    // The time label above the lane while a cut is shown; none before the first.
+    TimelineScrubBubble* splitLabel() const;
+    // The cut line's left edge in lane points, on the device pixel grid, and its width.
+    double splitCutLineOffset() const;
+    double hairline() const;
+
     // The context menu of a span, acting on it alone; an action for a span gone by then does nothing.
     std::unique_ptr<QMenu> makeSpanMenu(const Uuid&);
     // The span whose chrome lies on top at the lane x: raised spans (selected, hovered, focused) first.
@@ -119,7 +139,9 @@ protected:
     bool focusNextPrevChild(bool next) override;
     void leaveEvent(QEvent*) override;
     void hideEvent(QHideEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
     bool event(QEvent*) override;
+    bool eventFilter(QObject*, QEvent*) override;
 
 private:
     struct SpanLook {
@@ -142,6 +164,11 @@ private:
     void focusSpan(std::optional<Uuid>);
     void setCursorShape(ZoomTrackCursor);
     void onTrackClick(double x);
+    void syncSplitLayer();
+    void splitHover(double x);
+    void splitDragChanged(double x);
+    void splitDragEnded();
+    void paintSplitTarget(QPainter&) const;
 
     // Painting, in lane points.
     void paintPreview(QPainter&) const;
@@ -159,6 +186,13 @@ private:
     std::optional<Uuid> m_focusedSpanId;
     std::optional<double> m_lastSnappedTarget;
     DSHaptics* m_haptics = nullptr;
+    std::optional<ZoomSplitTarget> m_splitTarget;
+    std::optional<double> m_lastSplitDragX;
+    QWidget* m_splitLayer = nullptr;
+    TimelineCutLineView* m_cutLine = nullptr;
+    SplitModeCursorModifier* m_splitCursor = nullptr;
+    std::unique_ptr<PointerDragGesture> m_splitDrag;
+    QPointer<TimelineScrubBubble> m_splitLabel;
 
     DSMovementAnimator* m_trackHover = nullptr;
     DSMovementAnimator* m_previewPresence = nullptr;

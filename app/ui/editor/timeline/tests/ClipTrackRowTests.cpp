@@ -4,6 +4,7 @@
 #include "app/ui/editor/timeline/ClipView.h"
 #include "app/ui/editor/timeline/SplitModeCursor.h"
 #include "app/ui/editor/timeline/SplitModeCursorModifier.h"
+#include "app/ui/editor/timeline/TimelineCutLine.h"
 #include "app/ui/editor/timeline/TimelineScrubBubble.h"
 #include "app/ui/editor/timeline/TimelineTrackBackground.h"
 #include "app/ui/editor/timeline/TrimHandle.h"
@@ -444,7 +445,7 @@ TEST_F(ClipTrackRowTest, TheCutLineLiesOnDevicePixelsAtScalesOneAndTwo)
             SCOPED_TRACE(scale);
             SCOPED_TRACE(cutX);
             const double px = 1 / scale;
-            const auto line = ClipTrackRow::cutLineGeometry(cutX, scale);
+            const auto line = TimelineCutLine::geometry(cutX, scale);
             const double shift = std::round((cutX - px / 2) * scale) / scale;
             EXPECT_DOUBLE_EQ(line.widgetX + line.lineX, shift);
             QImage image(QSize(line.widgetWidth, 60) * scale, QImage::Format_ARGB32_Premultiplied);
@@ -452,7 +453,7 @@ TEST_F(ClipTrackRowTest, TheCutLineLiesOnDevicePixelsAtScalesOneAndTwo)
             image.fill(Qt::transparent);
             {
                 QPainter painter(&image);
-                ClipTrackRow::paintCutLine(painter, line.lineX, px, 60);
+                TimelineCutLine::paint(painter, line.lineX, px, 60);
             }
             const int column = static_cast<int>(std::lround(line.lineX * scale));
             for (int y = 0; y < image.height(); ++y) {
