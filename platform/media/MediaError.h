@@ -23,6 +23,8 @@ public:
         incompatibleTracks,
         // The file opened as a still picture, which has no list of timed tracks to load.
         trackListUnavailable,
+        // A picture needed more of the file than one request may read (a long stretch without key frames).
+        readLimitExceeded,
     };
 
     // `detail` names the file or the library's own reason; it goes into the details, not the message.

@@ -110,6 +110,9 @@ struct VideoFileFrameSource::State {
     int quarterTurns = 0;
     int maximumPictureSide = 0;
     std::int64_t maximumDecodedPixels = 0;
+    std::int64_t maximumPacketsPerPicture = 0;
+    // Packets read for the picture being asked for.
+    std::int64_t packetsRead = 0;
     // The stream's coded size, before its rotation.
     int codedWidth = 0;
     int codedHeight = 0;
@@ -184,6 +187,14 @@ bool VideoFileFrameSource::State::receiveFrame(AVFrame* frame)
             continue;
         }
         atStart = false;
+        if (maximumPacketsPerPicture > 0 && ++packetsRead > maximumPacketsPerPicture) {
+            av_packet_unref(packet.get());
+            // The decoder stands somewhere in the stretch: the next picture seeks afresh.
+            hasShown = false;
+            hasAhead = false;
+            draining = false;
+            throw MediaError(MediaError::Code::readLimitExceeded);
+        }
         if (packet->stream_index == streamIndex) {
             // A packet the decoder refuses is skipped; decoding resumes at a later key frame.
             avcodec_send_packet(decoder.get(), packet.get());
@@ -210,6 +221,7 @@ void VideoFileFrameSource::State::seek(double time)
 
 const AVFrame* VideoFileFrameSource::State::frameAt(double time)
 {
+    packetsRead = 0;
     bool canDecodeForward;
     if (hasShown)
         canDecodeForward = time >= shownTime && time - (hasAhead ? aheadTime : shownTime) <= farAheadSeconds;
@@ -344,6 +356,7 @@ std::unique_ptr<VideoFileFrameSource> VideoFileFrameSource::adopt(
     auto state = std::make_unique<State>();
     state->maximumPictureSide = std::max(options.maximumPictureSide, 0);
     state->maximumDecodedPixels = std::max<std::int64_t>(options.maximumDecodedPixels, 0);
+    state->maximumPacketsPerPicture = std::max<std::int64_t>(options.maximumPacketsPerPicture, 0);
 
     state->input = std::move(input);
     state->format = std::move(opened);

@@ -20,6 +20,9 @@ public:
         // The decoder refuses pictures of more pixels than this, whatever size the file claims; 0 keeps
         // the decoder's own limit.
         std::int64_t maximumDecodedPixels = 0;
+        // One picture may read at most this many packets of the file; a picture beyond it fails with
+        // MediaError readLimitExceeded. 0 reads as far as the picture needs.
+        std::int64_t maximumPacketsPerPicture = 0;
     };
 
     virtual ~VideoFrameSource() = default;

@@ -407,3 +407,48 @@ TEST(VideoFileFrameSourceTests, PicturesAboveThePixelLimitAreRefused)
 
 }
 }
+
+namespace kestrovane::videoFileFrameSourceTests {
+namespace {
+
+TEST(VideoFileFrameSourceTests, APictureFarFromAKeyFrameFailsWhenItNeedsMoreThanItsReadingAllowance)
+{
+    TemporaryDirectory folder;
+    const auto path = folder / "one-key-frame.mp4";
+    // Ten seconds at 30 frames a second with a single key frame at the start.
+    test::writeYuvHalvesClip(path, "-g 1000 -keyint_min 1000 -sc_threshold 0 -pix_fmt yuv420p", 30, 10);
+    struct Case {
+        const char* name;
+        std::int64_t allowance;
+        double time;
+        bool decodes;
+    };
+    const Case cases[] = {
+        { "no allowance set", 0, 5, true },
+        { "an allowance past the picture", 400, 5, true },
+        { "an allowance short of the picture", 40, 5, false },
+        { "a picture near the key frame", 40, 0.5, true },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        auto source = VideoFileFrameSource::open(path.string(), { .maximumPacketsPerPicture = test.allowance });
+        RgbaPicture picture;
+        if (test.decodes) {
+            EXPECT_TRUE(source->readExactPicture(test.time, { 640, 640 }, {}, picture));
+            continue;
+        }
+        try {
+            source->readExactPicture(test.time, { 640, 640 }, {}, picture);
+            ADD_FAILURE() << "decoded beyond the allowance";
+        } catch (const MediaError& error) {
+            EXPECT_EQ(error.mediaCode(), MediaError::Code::readLimitExceeded);
+            EXPECT_EQ(error.message(), "The video couldn’t be decoded within the reading allowed for one picture.");
+        }
+        // The source reads again afterwards, from a seek.
+        EXPECT_TRUE(source->readExactPicture(0.2, { 640, 640 }, {}, picture));
+        EXPECT_EQ(picture.width, 64);
+    }
+}
+
+}
+}

@@ -30,9 +30,13 @@ void ZoomTrackHitIndex::configure(std::vector<RenderedZoomSpan> spans, std::opti
     }
     std::stable_sort(m_entries.begin(), m_entries.end(), [](const Entry& a, const Entry& b) { return a.span.x < b.span.x; });
     double running = -std::numeric_limits<double>::infinity();
-    for (auto& entry : m_entries) {
+    m_preferredEntry.reset();
+    for (std::size_t index = 0; index < m_entries.size(); ++index) {
+        auto& entry = m_entries[index];
         running = std::max(running, entry.span.x + entry.span.width);
         entry.maxEndThroughIndex = running;
+        if (m_preferredSpanID && !m_preferredEntry && entry.span.id == *m_preferredSpanID)
+            m_preferredEntry = index;
     }
 }
 
@@ -65,12 +69,9 @@ std::optional<RenderedZoomSpan> ZoomTrackHitIndex::spanHit(double x) const
 
 std::optional<ZoomTrackHitIndex::HitTarget> ZoomTrackHitIndex::preferredSpanHit(double x) const
 {
-    if (!m_preferredSpanID || !std::isfinite(x))
+    if (!m_preferredEntry || !std::isfinite(x))
         return std::nullopt;
-    const auto found = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& entry) { return entry.span.id == *m_preferredSpanID; });
-    if (found == m_entries.end())
-        return std::nullopt;
-    const RenderedZoomSpan& span = found->span;
+    const RenderedZoomSpan& span = m_entries[*m_preferredEntry].span;
     const double e = m_edgeHitWidth;
     const double start = span.x;
     const double end = span.x + span.width;

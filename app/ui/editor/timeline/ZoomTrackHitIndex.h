@@ -48,6 +48,8 @@ private:
 
     std::vector<Entry> m_entries;
     std::optional<Uuid> m_preferredSpanID;
+    // The preferred span's entry, found once per configure rather than on every lookup.
+    std::optional<std::size_t> m_preferredEntry;
     double m_edgeHitWidth = 16;
     double m_dragThreshold = 3;
 };
