@@ -129,6 +129,8 @@ Future<DeviceCaptureStartOutcome> HomeDeviceCaptureOperations::prepareDeviceCapt
 void HomeDeviceCaptureOperations::discover(std::stop_token stop, Promise<DeviceCaptureStartOutcome> promise)
 {
     const auto state = m_appState.lock();
+    if (!state)
+        return promise.setValue(DeviceCaptureStartOutcome::denied());
     auto held = std::make_shared<Promise<DeviceCaptureStartOutcome>>(std::move(promise));
     m_services.deviceRecorder->discoverDevicesWithRetry(stop).whenSettled(
         [self = shared_from_this(), held, &executor = state->environment().mainExecutor](std::optional<std::vector<DeviceInfo>> devices, std::exception_ptr) {
@@ -279,6 +281,8 @@ void HomeDeviceCaptureOperations::captureDeviceScreenshot(const std::string& dev
 void HomeDeviceCaptureOperations::captureStill(const Uuid& sessionID, const std::string& deviceUniqueID, std::stop_token stop)
 {
     const auto state = m_appState.lock();
+    if (!state)
+        return;
     const auto controller = m_services.makeStillSessionController();
     // The session lives until its still has settled.
     controller->captureStillFrame(deviceUniqueID, stillSettleSeconds, stillTimeoutSeconds, stop)
