@@ -1,6 +1,8 @@
 #include "app/ui/editor/canvas/PreviewCanvas.h"
 
 #include "app/editor/look/EditorLook.h"
+#include "app/ui/editor/canvas/DeviceFrameOffsetAccessibilityElement.h"
+#include "app/ui/editor/canvas/DeviceFrameScreenshotPreview.h"
 #include "app/ui/editor/canvas/PreviewScreenshotStack.h"
 
 #include "app/editor/EditorViewModel.h"
@@ -8,6 +10,8 @@
 #include "app/ui/editor/annotation-canvas/VideoAnnotationCanvas.h"
 #include "app/ui/editor/preview/CanvasBackgroundFillPainter.h"
 #include "app/ui/editor/preview/VideoPreviewHostView.h"
+#include "app/render/DeviceFrameChromeProvider.h"
+#include "app/editor/screenshot/ScreenshotImageTransform.h"
 #include "app/ui/kit/DesignSystem/Components/DSSpinner.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/DSMotion.h"
@@ -17,6 +21,7 @@
 #include "app/ui/kit/DesignSystem/MotionPreferences.h"
 #include "platform/text/Localizer.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
@@ -50,6 +55,11 @@ protected:
         painter.fillRect(rect(), DS::Colors::toQColor(DS::Colors::withOpacity(PreviewCanvas::loadingColor(), loadingOverlayOpacity)));
     }
 };
+
+bool containsPoint(const Rect& rect, Point point)
+{
+    return point.x >= rect.minX() && point.x <= rect.maxX() && point.y >= rect.minY() && point.y <= rect.maxY();
+}
 
 QRectF centred(const QRectF& within, Size size)
 {
@@ -91,6 +101,24 @@ PreviewCanvas::PreviewCanvas(std::shared_ptr<EditorViewModel> viewModel, QWidget
     m_loadingOverlay->hide();
     m_annotationCanvas->hide();
     m_videoAnnotationCanvas->hide();
+    m_mockup = std::make_unique<DeviceFrameScreenshotPreview>();
+    m_offsetElement = new DeviceFrameOffsetAccessibilityElement(
+        { [this](double deltaX, double deltaY) { m_viewModel->look().nudgeDeviceFrameContentOffset(deltaX, deltaY); },
+            [this] { m_viewModel->look().resetDeviceFrameContentOffset(); } },
+        this);
+    m_offsetElement->hide();
+    // The hand shows while the pointer rests over a frame's screen, without a button held.
+    setMouseTracking(true);
+
+    m_tiltAnimation = new QVariantAnimation(this);
+    m_tiltAnimation->setDuration(static_cast<int>(std::lround(DS::Motion::canvasTransition.passDuration() * 1000)));
+    connect(m_tiltAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        const double from = m_tiltAnimation->startValue().toDouble();
+        const double to = m_tiltAnimation->endValue().toDouble();
+        const double elapsed = (value.toDouble() - from) / (to - from) * DS::Motion::canvasTransition.passDuration();
+        m_tiltProgress = from + (to - from) * DS::Motion::canvasTransition.progress(elapsed);
+        update();
+    });
 
     m_transition->setStartValue(0.0);
     m_transition->setEndValue(1.0);
@@ -111,6 +139,32 @@ PreviewCanvas::PreviewCanvas(std::shared_ptr<EditorViewModel> viewModel, QWidget
 PreviewCanvas::~PreviewCanvas()
 {
     m_connections.clear();
+    endFrameOffsetDrag();
+}
+
+const DeviceFrameScreenshotPreview* PreviewCanvas::deviceFrameMockup() const
+{
+    return m_showsMockup ? m_mockup.get() : nullptr;
+}
+
+void PreviewCanvas::setTiltFlattened(bool flattened)
+{
+    if (flattened == m_tiltFlattened)
+        return;
+    m_tiltFlattened = flattened;
+    const double target = flattened ? 0 : 1;
+    const bool reduceMotion = m_reduceMotionOverride.value_or(MotionPreferences::shared().reduceMotion());
+    m_tiltAnimation->stop();
+    if (!dsMovementAnimation(DS::Motion::canvasTransition, reduceMotion)) {
+        m_tiltProgress = target;
+        update();
+        return;
+    }
+    m_tiltAnimation->setStartValue(m_tiltProgress);
+    m_tiltAnimation->setEndValue(target);
+    if (m_tiltProgress == target)
+        return;
+    m_tiltAnimation->start();
 }
 
 bool PreviewCanvas::shouldShowVideoPreviewLoadingOverlay() const
@@ -206,21 +260,31 @@ void PreviewCanvas::updateChildren()
             inputs.contentOrigin = Point { picture.x(), picture.y() };
             inputs.excludedAnnotationId = m_frameEditingAnnotationId;
             inputs.onEditingAnnotationChange = [this](std::optional<Uuid> id) { m_frameEditingAnnotationId = id; };
+            // Inside a frame the committed annotations are part of the mockup; the canvas keeps only
+            // the editing overlay.
+            if (updateDeviceFrameMockup())
+                inputs.layerMode = AnnotationCanvasLayerMode::editingOverlay;
+        } else {
+            m_showsMockup = false;
         }
         m_annotationCanvas->setInputs(std::move(inputs));
+    } else {
+        m_showsMockup = false;
     }
+    updateFrameOffsetEditing();
     m_annotationCanvas->setVisible(showsAnnotationCanvas);
     m_videoAnnotationCanvas->setSizes(m_layout.contentSize, m_layout.canvasSize);
     m_videoAnnotationCanvas->setVisible(isVideo && !crop);
     m_annotationCanvas->raise();
     m_videoAnnotationCanvas->raise();
+    m_offsetElement->raise();
 }
 
 void PreviewCanvas::placeChildren()
 {
     const QRect canvas = m_presented.canvasRect.toAlignedRect();
     for (QWidget* child : { static_cast<QWidget*>(m_videoHost), m_loadingOverlay, static_cast<QWidget*>(m_annotationCanvas),
-             static_cast<QWidget*>(m_videoAnnotationCanvas) }) {
+             static_cast<QWidget*>(m_videoAnnotationCanvas), static_cast<QWidget*>(m_offsetElement) }) {
         child->setGeometry(canvas);
         setRoundedMask(*child, m_presented.cardCornerRadius);
     }
@@ -283,6 +347,13 @@ void PreviewCanvas::paintScreenshot(QPainter& painter)
     const auto& image = *m_viewModel->sourceImage;
     if (!image || image->isNull())
         return;
+    if (m_showsMockup) {
+        painter.save();
+        painter.translate(m_presented.canvasRect.topLeft());
+        m_mockup->paint(painter, m_tiltProgress);
+        painter.restore();
+        return;
+    }
     const QRectF picture = screenshotPictureRect(m_presented.canvasRect);
     if (picture.isEmpty() || m_layout.contentSize.width <= 0 || m_layout.contentSize.height <= 0)
         return;
@@ -314,6 +385,216 @@ PreviewScreenshotStack::Inputs PreviewCanvas::screenshotStackInputs() const
     inputs.shadow = m_layout.shadow;
     inputs.isCropActive = m_layout.isCropActive;
     return inputs;
+}
+
+// The mockup's resources for this update; false (the plain stack) when they cannot be made.
+bool PreviewCanvas::updateDeviceFrameMockup()
+{
+    const auto& editor = *m_viewModel;
+    const auto& image = *editor.sourceImage;
+    const ProjectLook& look = editor.project->look;
+    DeviceFrameResourceInputs inputs;
+    inputs.mediaKind = editor.project->mediaKind;
+    if (image && !image->isNull())
+        inputs.picturePixelSize = Size { static_cast<double>(image->width()), static_cast<double>(image->height()) };
+    inputs.style = m_layout.frameStyle;
+    inputs.projectStyle = look.deviceFrameStyle;
+    inputs.contentFit = look.deviceFrameContentFit;
+    inputs.orientation = look.deviceFrameOrientation;
+    inputs.colorway = look.deviceFrameColorway;
+    inputs.canvasScale = look.canvasScale;
+    inputs.contentOffsetX = look.deviceFrameContentOffsetX;
+    inputs.contentOffsetY = look.deviceFrameContentOffsetY;
+    inputs.contentSize = m_layout.contentSize;
+    inputs.canvasSize = m_layout.canvasSize;
+    inputs.visibleSourceRect = m_layout.surfaceRect;
+    inputs.displayScale = devicePixelRatioF();
+    auto resources = makeDeviceFrameResources(inputs, &DeviceFrameChromeProvider::previewChromeImage);
+    m_showsMockup = resources.has_value();
+    if (!resources)
+        return false;
+    const auto& transform = editor.imageTransform();
+    DeviceFrameScreenshotPreview::Inputs mockup;
+    mockup.image = *image;
+    if (const auto& pixelated = *editor.pixelatedImage)
+        mockup.pixelatedImage = *pixelated;
+    mockup.mosaicRegions = *editor.mosaicRegions;
+    mockup.annotations = editor.project->annotations;
+    mockup.resources = std::move(*resources);
+    mockup.style = m_layout.frameStyle;
+    mockup.isFit = isDeviceFrameFit(look.deviceFrameStyle, look.deviceFrameContentFit);
+    mockup.shadowEnabled = look.contentShadowEnabled;
+    mockup.shadowColor = DS::Colors::black(std::clamp(std::isfinite(look.contentShadowOpacity) ? look.contentShadowOpacity : 0, 0.0, 1.0));
+    mockup.contentShadowRadius = look.contentShadowRadius;
+    mockup.contentShadowOffsetY = look.contentShadowOffsetY;
+    mockup.excludedAnnotationId = m_frameEditingAnnotationId;
+    mockup.tilt = look.deviceFrameTilt;
+    mockup.transformScaleX = *transform.transformScaleX();
+    mockup.transformScaleY = *transform.transformScaleY();
+    mockup.transformAngle = *transform.transformAngle();
+    m_mockup->setInputs(std::move(mockup));
+    return true;
+}
+
+// The drag context and the element follow each update; a drag whose context went (a tool chosen, the
+// tilt or fit changed, an edit from elsewhere) ends, keeping what it moved.
+void PreviewCanvas::updateFrameOffsetEditing()
+{
+    const auto& editor = *m_viewModel;
+    const ProjectLook& look = editor.project->look;
+    const auto& image = *editor.sourceImage;
+    FrameOffsetDragInputs inputs;
+    inputs.isCropActive = m_layout.isCropActive;
+    inputs.mediaKind = editor.project->mediaKind;
+    inputs.frameStyle = m_layout.frameStyle;
+    inputs.tilt = look.deviceFrameTilt;
+    inputs.contentFit = look.deviceFrameContentFit;
+    inputs.activeDrawTool = *editor.activeDrawTool;
+    if (image && !image->isNull())
+        inputs.picturePixelSize = Size { static_cast<double>(image->width()), static_cast<double>(image->height()) };
+    inputs.contentSize = m_layout.contentSize;
+    inputs.canvasSize = m_layout.canvasSize;
+    inputs.orientation = look.deviceFrameOrientation;
+    inputs.canvasScale = look.canvasScale;
+    inputs.usesWindowCaptureSurfaceForDeviceFrameFill = editor.project->usesWindowCaptureSurfaceForDeviceFrameFill();
+    inputs.isWindowCaptureSurfaceResolved = editor.project->windowCaptureSurface.isResolved;
+    if (const auto& rect = editor.project->windowCaptureSurface.rect)
+        inputs.windowCaptureSurfaceRect = Rect { rect->x, rect->y, rect->width, rect->height };
+    inputs.contentOffsetX = look.deviceFrameContentOffsetX;
+    inputs.contentOffsetY = look.deviceFrameContentOffsetY;
+    m_frameOffsetContext = makeFrameOffsetDragContext(inputs);
+    if (!m_frameOffsetContext) {
+        endFrameOffsetDrag();
+        m_frameOffsetCursor.release();
+    }
+    const auto availability = m_layout.offsetAvailability;
+    const bool moves = editor.project->mediaKind == MediaKind::screenshot && (availability.canOffsetX || availability.canOffsetY);
+    m_offsetElement->setAvailability(availability);
+    m_offsetElement->setVisible(moves);
+}
+
+Point PreviewCanvas::cardPoint(QPointF at) const
+{
+    return { at.x() - m_presented.canvasRect.x(), at.y() - m_presented.canvasRect.y() };
+}
+
+bool PreviewCanvas::startsFrameOffsetDrag(Point at) const
+{
+    return m_frameOffsetContext && containsPoint(m_frameOffsetContext->screenRect, at)
+        && !frameOffsetStartHitsAnnotation(at, m_frameOffsetContext->contentRect, m_viewModel->project->annotations);
+}
+
+// One point of drag moves the picture one point: the offset runs over the slack on each axis that has
+// more than half a point of it; the editor clamps the result.
+void PreviewCanvas::changeFrameOffsetDrag(QPointF translation)
+{
+    if (!m_frameOffsetContext)
+        return;
+    auto& look = m_viewModel->look();
+    if (std::holds_alternative<FrameOffsetDragSessions::Idle>(m_frameOffsetDrag)) {
+        const ProjectLook& current = m_viewModel->project->look;
+        m_frameOffsetDrag = FrameOffsetDragSessions::Engaged { { current.deviceFrameContentOffsetX, current.deviceFrameContentOffsetY } };
+        look.beginDeviceFrameOffsetDrag();
+    }
+    const auto* engaged = std::get_if<FrameOffsetDragSessions::Engaged>(&m_frameOffsetDrag);
+    if (!engaged)
+        return;
+    const FrameOffsetDragContext& context = *m_frameOffsetContext;
+    const double x = context.slackX > frameOffsetSlackThreshold ? engaged->startOffset.x - translation.x() / context.slackX : engaged->startOffset.x;
+    const double y = context.slackY > frameOffsetSlackThreshold ? engaged->startOffset.y - translation.y() / context.slackY : engaged->startOffset.y;
+    look.updateDeviceFrameContentOffset(x, y);
+}
+
+void PreviewCanvas::endFrameOffsetDrag()
+{
+    m_frameOffsetPress.reset();
+    const bool engaged = std::holds_alternative<FrameOffsetDragSessions::Engaged>(m_frameOffsetDrag);
+    m_frameOffsetDrag = FrameOffsetDragSessions::Idle {};
+    if (engaged)
+        m_viewModel->look().endDeviceFrameOffsetDrag();
+}
+
+void PreviewCanvas::followFrameOffsetHover(std::optional<QPointF> pointer)
+{
+    if (pointer && m_frameOffsetContext && containsPoint(m_frameOffsetContext->screenRect, cardPoint(*pointer)))
+        m_frameOffsetCursor.hold();
+    else
+        m_frameOffsetCursor.release();
+}
+
+// A press on the frame's screen, off the annotations, may become a drag of the picture; any other
+// press is left to the views beneath and around.
+void PreviewCanvas::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !startsFrameOffsetDrag(cardPoint(event->position()))) {
+        if (event->button() == Qt::LeftButton && m_frameOffsetContext)
+            m_frameOffsetDrag = FrameOffsetDragSessions::Yielded {};
+        event->ignore();
+        return;
+    }
+    m_frameOffsetDrag = FrameOffsetDragSessions::Idle {};
+    m_frameOffsetPress = event->position();
+    event->accept();
+}
+
+void PreviewCanvas::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!(event->buttons() & Qt::LeftButton)) {
+        followFrameOffsetHover(event->position());
+        event->ignore();
+        return;
+    }
+    if (!m_frameOffsetPress) {
+        event->ignore();
+        return;
+    }
+    const QPointF translation = event->position() - *m_frameOffsetPress;
+    // Two points before a press counts as a drag.
+    if (std::holds_alternative<FrameOffsetDragSessions::Idle>(m_frameOffsetDrag) && std::hypot(translation.x(), translation.y()) < 2)
+        return;
+    changeFrameOffsetDrag(translation);
+}
+
+void PreviewCanvas::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    endFrameOffsetDrag();
+    followFrameOffsetHover(event->position());
+}
+
+void PreviewCanvas::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && startsFrameOffsetDrag(cardPoint(event->position()))) {
+        m_viewModel->look().resetDeviceFrameContentOffset();
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
+
+void PreviewCanvas::leaveEvent(QEvent* event)
+{
+    followFrameOffsetHover(std::nullopt);
+    QWidget::leaveEvent(event);
+}
+
+// The window losing the pointer to another (a menu, another window) takes the press away too.
+bool PreviewCanvas::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowDeactivate)
+        endFrameOffsetDrag();
+    return QWidget::event(event);
+}
+
+// Hidden, the canvas has no pointer: a drag under way ends, and the hand goes.
+void PreviewCanvas::hideEvent(QHideEvent* event)
+{
+    endFrameOffsetDrag();
+    m_frameOffsetCursor.release();
+    QWidget::hideEvent(event);
 }
 
 }

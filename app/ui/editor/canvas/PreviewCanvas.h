@@ -1,10 +1,12 @@
 #pragma once
 
 #include "app/model/coding/RGBAColor.h"
+#include "app/ui/editor/canvas/FrameOffsetDragContext.h"
 #include "app/ui/editor/canvas/PreviewCanvasLayout.h"
 #include "app/ui/editor/canvas/PreviewScreenshotStack.h"
 #include "app/ui/editor/canvas/PreviewScreenshotStackPicture.h"
 #include "platform/signal/Connection.h"
+#include "app/ui/kit/Utilities/CursorStack.h"
 #include "platform/uuid/Uuid.h"
 
 #include <QRectF>
@@ -19,6 +21,8 @@ class QVariantAnimation;
 namespace kestrovane {
 
 class AnnotationCanvasView;
+class DeviceFrameOffsetAccessibilityElement;
+class DeviceFrameScreenshotPreview;
 class DSSpinner;
 class EditorViewModel;
 class VideoAnnotationCanvas;
@@ -55,9 +59,30 @@ public:
     // Lays out and updates the children now instead of at the next turn of the event loop.
     void refresh();
 
+    // The device-frame mockup, while one is shown.
+    const DeviceFrameScreenshotPreview* deviceFrameMockup() const;
+    // Shows a tilted mockup flat; the turn animates over the canvas transition (at once under reduced
+    // motion).
+    void setTiltFlattened(bool);
+    bool isTiltFlattened() const { return m_tiltFlattened; }
+    // The tilt's progress drawn now: 0 flat, 1 turned.
+    double tiltProgress() const { return m_tiltProgress; }
+    // Where the picture can be dragged inside the frame, in the card's coordinates.
+    const std::optional<FrameOffsetDragContext>& frameOffsetDragContext() const { return m_frameOffsetContext; }
+    const FrameOffsetDragSession& frameOffsetDragSession() const { return m_frameOffsetDrag; }
+    bool showsFrameOffsetCursor() const { return m_frameOffsetCursor.isHeld(); }
+    DeviceFrameOffsetAccessibilityElement* deviceFrameOffsetElement() const { return m_offsetElement; }
+
 protected:
     void resizeEvent(QResizeEvent*) override;
     void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void mouseDoubleClickEvent(QMouseEvent*) override;
+    void leaveEvent(QEvent*) override;
+    void hideEvent(QHideEvent*) override;
+    bool event(QEvent*) override;
 
 private:
     struct Presented {
@@ -73,6 +98,15 @@ private:
     void placeChildren();
     void paintCardShadow(QPainter&) const;
     void paintScreenshot(QPainter&);
+    bool updateDeviceFrameMockup();
+    void updateFrameOffsetEditing();
+    // The pointer's place in the card's coordinates.
+    Point cardPoint(QPointF) const;
+    bool startsFrameOffsetDrag(Point) const;
+    void changeFrameOffsetDrag(QPointF translation);
+    // Every way out of a drag: an engaged one ends the editor's drag exactly once.
+    void endFrameOffsetDrag();
+    void followFrameOffsetHover(std::optional<QPointF> pointer);
     PreviewScreenshotStack::Inputs screenshotStackInputs() const;
     // The picture's rectangle in the canvas: the content at the project's canvas scale, centred.
     QRectF screenshotPictureRect(const QRectF& contentRect) const;
@@ -90,6 +124,17 @@ private:
     std::optional<bool> m_reduceMotionOverride;
     QVariantAnimation* m_transition = nullptr;
     PreviewScreenshotStackPicture m_stackPicture;
+    std::unique_ptr<DeviceFrameScreenshotPreview> m_mockup;
+    bool m_showsMockup = false;
+    bool m_tiltFlattened = false;
+    double m_tiltProgress = 1;
+    QVariantAnimation* m_tiltAnimation = nullptr;
+    std::optional<FrameOffsetDragContext> m_frameOffsetContext;
+    FrameOffsetDragSession m_frameOffsetDrag;
+    // A press that may become a drag of the picture, where it began (widget coordinates).
+    std::optional<QPointF> m_frameOffsetPress;
+    CursorHold m_frameOffsetCursor { Qt::OpenHandCursor };
+    DeviceFrameOffsetAccessibilityElement* m_offsetElement = nullptr;
 
     VideoPreviewHostView* m_videoHost = nullptr;
     QWidget* m_loadingOverlay = nullptr;

@@ -3,7 +3,9 @@
 // With --window the screenshot is a window capture with transparent surroundings, a glass border and
 // its shadow.
 // Keys: 0 automatic aspect, 1 16:9, 2 1:1, 3 4:3, 4 9:16, 5 3:4, 6 4:5; c turns the crop tool on and
-// off; b the border; s the shadow; r toggles reduced motion. Each layout is printed as
+// off; b the border; s the shadow; r toggles reduced motion; d steps through the device frames (none,
+// MacBook, iPad, iPhone, the flat iPhone, dark browser, light desktop); t through the tilts; f flattens
+// a tilted frame and back; i switches fill and fit. Each layout is printed as
 // "canvas <w>x<h> content <w>x<h> radius <card radius>". Not part of the application.
 #include "app/editor/EditorSourceMediaProbe.h"
 #include "app/editor/look/EditorLook.h"
@@ -20,6 +22,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace kestrovane::previewCanvasGallery {
 
@@ -47,6 +50,22 @@ protected:
             m_editor.updateProject([](Project& project) { project.look.contentBorderEnabled = !project.look.contentBorderEnabled; });
         } else if (text == "s") {
             m_editor.updateProject([](Project& project) { project.look.contentShadowEnabled = !project.look.contentShadowEnabled; });
+        } else if (text == "d") {
+            constexpr DeviceFrameStyle styles[] = { DeviceFrameStyle::none, DeviceFrameStyle::macBook, DeviceFrameStyle::iPad, DeviceFrameStyle::iPhone,
+                DeviceFrameStyle::iPhoneFlat, DeviceFrameStyle::browserDark, DeviceFrameStyle::desktopLight };
+            m_style = (m_style + 1) % std::size(styles);
+            m_editor.updateProject([&](Project& project) { project.look.deviceFrameStyle = styles[m_style]; });
+        } else if (text == "t") {
+            m_editor.updateProject([](Project& project) {
+                project.look.deviceFrameTilt = static_cast<DeviceFrameTilt>((static_cast<int>(project.look.deviceFrameTilt) + 1) % 3);
+            });
+        } else if (text == "f") {
+            m_canvas.setTiltFlattened(!m_canvas.isTiltFlattened());
+        } else if (text == "i") {
+            m_editor.updateProject([](Project& project) {
+                project.look.deviceFrameContentFit
+                    = project.look.deviceFrameContentFit == DeviceFrameContentFit::fill ? DeviceFrameContentFit::fit : DeviceFrameContentFit::fill;
+            });
         } else if (text == "r") {
             m_reduceMotion = !m_reduceMotion;
             m_canvas.setReduceMotionOverride(m_reduceMotion);
@@ -60,6 +79,7 @@ private:
     EditorViewModel& m_editor;
     PreviewCanvas& m_canvas;
     bool m_reduceMotion = false;
+    std::size_t m_style = 0;
 };
 
 }
@@ -78,6 +98,9 @@ int main(int argc, char** argv)
     project.look.canvasBackgroundMode = CanvasBackgroundMode::gradient;
     project.look.canvasScale = 0.85;
     project.look.contentCornerRadius = 18;
+    // An arrow over the picture, which a device frame draws inside its screen.
+    project.annotations = { { .id = Uuid::random(), .kind = Annotation::Arrow { { 0.15, 0.7 }, { 0.45, 0.35 } }, .color = { 1, 0.2, 0.3, 1 },
+        .lineWidth = 0.012 } };
     if (windowCapture) {
         project.isWindowCapture = true;
         project.windowCaptureSurface = { true, CodableRect { 0.1, 0.1, 0.8, 0.8 }, 0.03 };

@@ -1,0 +1,259 @@
+#include "app/ui/editor/canvas/DeviceFrameScreenshotPreview.h"
+
+#include "app/render/annotations/AnnotationRenderer.h"
+#include "app/ui/editor/canvas/DeviceFrameTiltEffect.h"
+#include "app/ui/editor/canvas/ProjectedImageRenderer.h"
+#include "app/ui/kit/DesignSystem/DSColors.h"
+#include "app/ui/kit/DesignSystem/DSShadowCache.h"
+#include "app/ui/kit/DesignSystem/DSShapes.h"
+#include "platform/exec/WorkerPool.h"
+
+#include <QPaintDevice>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace kestrovane {
+
+namespace {
+
+QRectF toQRect(const Rect& rect)
+{
+    return { rect.x, rect.y, rect.width, rect.height };
+}
+
+double finiteOr(double value, double fallback)
+{
+    return std::isfinite(value) ? value : fallback;
+}
+
+// Two inputs show the same flat mockup: pictures compare by identity, not pixels.
+bool showsSame(const DeviceFrameScreenshotPreview::Inputs& a, const DeviceFrameScreenshotPreview::Inputs& b)
+{
+    const auto key = [](const std::optional<QImage>& image) { return image ? std::optional(image->cacheKey()) : std::nullopt; };
+    return a.image.cacheKey() == b.image.cacheKey() && key(a.pixelatedImage) == key(b.pixelatedImage) && a.mosaicRegions == b.mosaicRegions
+        && a.annotations == b.annotations && a.resources.geometry == b.resources.geometry
+        && a.resources.chromeImage.cacheKey() == b.resources.chromeImage.cacheKey() && a.style == b.style && a.isFit == b.isFit
+        && a.excludedAnnotationId == b.excludedAnnotationId && a.transformScaleX == b.transformScaleX && a.transformScaleY == b.transformScaleY
+        && a.transformAngle == b.transformAngle;
+}
+
+}
+
+double DeviceFrameScreenshotPreview::lookScale(const Rect& frameRect)
+{
+    return std::max(0.0, finiteOr(std::min(frameRect.width, frameRect.height), 0)) / 300;
+}
+
+double DeviceFrameScreenshotPreview::shadowRadius(const Inputs& inputs)
+{
+    return std::clamp(finiteOr(inputs.contentShadowRadius, 0), 0.0, 80.0) * lookScale(inputs.resources.geometry.layout.frameRect);
+}
+
+double DeviceFrameScreenshotPreview::shadowOffsetY(const Inputs& inputs)
+{
+    return std::clamp(finiteOr(inputs.contentShadowOffsetY, 0), -80.0, 80.0) * lookScale(inputs.resources.geometry.layout.frameRect);
+}
+
+Size DeviceFrameScreenshotPreview::fillShift(const Inputs& inputs)
+{
+    const auto& geometry = inputs.resources.geometry;
+    const Rect& screen = geometry.layout.screenRect;
+    const double w = inputs.image.width();
+    const double h = inputs.image.height();
+    double originX = screen.x;
+    double originY = screen.y;
+    if (w > 0 && h > 0 && screen.width > 0 && screen.height > 0) {
+        const double s = std::max(screen.width / w, screen.height / h);
+        originX = screen.x + screen.width / 2 - w * s / 2;
+        originY = screen.y + screen.height / 2 - h * s / 2;
+    }
+    return { geometry.contentRect.x - originX, geometry.contentRect.y - originY };
+}
+
+RGBAColor DeviceFrameScreenshotPreview::screenBackdrop(DeviceFrameStyle style)
+{
+    switch (style) {
+    case DeviceFrameStyle::browserLight:
+    case DeviceFrameStyle::desktopLight:
+        return { 1, 1, 1, 1 };
+    case DeviceFrameStyle::browserDark:
+    case DeviceFrameStyle::desktopDark:
+        return { 0.12, 0.12, 0.13, 1 };
+    default:
+        return { 0, 0, 0, 1 };
+    }
+}
+
+QPainterPath DeviceFrameScreenshotPreview::screenShape(const DeviceFrameLayout& layout)
+{
+    const QRectF screen = toQRect(layout.screenRect).translated(-layout.frameRect.x, -layout.frameRect.y);
+    QPainterPath shape = DSShapes::roundedRectangle(screen, finiteOr(layout.screenCornerRadius, 0));
+    shape.setFillRule(Qt::WindingFill);
+    if (layout.screenCorners == DeviceFrameScreenCorners::bottomOnly) {
+        // The top half made square: only the two lower corners stay round.
+        QPainterPath top;
+        top.addRect(QRectF(screen.left(), screen.top(), screen.width(), screen.height() / 2));
+        shape = shape.united(top);
+    }
+    return shape;
+}
+
+void DeviceFrameScreenshotPreview::setInputs(Inputs inputs)
+{
+    if (!showsSame(inputs, m_inputs))
+        m_compositeIsCurrent = false;
+    m_inputs = std::move(inputs);
+}
+
+// The screenshot, and the mosaic over its regions, in the target; turned and flipped about the centre
+// the view gives (the target's own, or the screen's where the picture fills it).
+void DeviceFrameScreenshotPreview::paintScreenshotContent(QPainter& painter, const QRectF& target, const QPointF& turnCentre) const
+{
+    if (m_inputs.image.isNull() || target.isEmpty())
+        return;
+    painter.save();
+    painter.translate(turnCentre);
+    painter.rotate(finiteOr(m_inputs.transformAngle, 0));
+    painter.scale(finiteOr(m_inputs.transformScaleX, 1), finiteOr(m_inputs.transformScaleY, 1));
+    painter.translate(-turnCentre);
+    painter.drawImage(target, m_inputs.image);
+    if (m_inputs.pixelatedImage && !m_inputs.pixelatedImage->isNull() && !m_inputs.mosaicRegions.empty()) {
+        // The regions are fractions of the picture, so they are laid on the picture where it is drawn.
+        QPainterPath regions;
+        regions.setFillRule(Qt::WindingFill);
+        for (const Rect& region : m_inputs.mosaicRegions) {
+            const Rect r = region.standardized();
+            if (r.isFinite() && !r.isEmpty())
+                regions.addRect(QRectF(target.x() + r.minX() * target.width(), target.y() + r.minY() * target.height(), r.width * target.width(),
+                    r.height * target.height()));
+        }
+        painter.setClipPath(regions, Qt::IntersectClip);
+        painter.drawImage(target, *m_inputs.pixelatedImage);
+    }
+    painter.restore();
+}
+
+// The flat mockup in frame coordinates: the screen's picture and the committed annotations, both cut
+// to the screen's shape, under the chrome stretched over the frame.
+void DeviceFrameScreenshotPreview::paintPlanarComposite(QPainter& painter) const
+{
+    const auto& geometry = m_inputs.resources.geometry;
+    const auto& layout = geometry.layout;
+    const QPointF frameOrigin(layout.frameRect.x, layout.frameRect.y);
+    const QRectF screen = toQRect(layout.screenRect).translated(-frameOrigin);
+    const QRectF content = toQRect(geometry.contentRect).translated(-frameOrigin);
+    const QPainterPath shape = screenShape(layout);
+
+    painter.save();
+    painter.setClipPath(shape, Qt::IntersectClip);
+    if (m_inputs.isFit)
+        painter.fillRect(screen, DS::Colors::toQColor(screenBackdrop(m_inputs.style)));
+    // The picture lands on the content rectangle in every placement; only the centre it turns about
+    // differs: a picture that fills the screen without a window surface turns about the screen's.
+    const bool fillsScreen = !m_inputs.isFit && !geometry.usesVisibleSourceRect;
+    paintScreenshotContent(painter, content, fillsScreen ? screen.center() : content.center());
+    for (const Annotation& annotation : m_inputs.annotations) {
+        if (m_inputs.excludedAnnotationId && annotation.id == *m_inputs.excludedAnnotationId)
+            continue;
+        AnnotationRenderer::draw(painter, annotation, content, VideoAnnotationMotionFrame::resting());
+    }
+    painter.restore();
+    painter.drawImage(QRectF(0, 0, layout.frameRect.width, layout.frameRect.height), m_inputs.resources.chromeImage);
+}
+
+const QImage& DeviceFrameScreenshotPreview::composite(qreal devicePixelRatio)
+{
+    const Rect& frame = m_inputs.resources.geometry.layout.frameRect;
+    const QSize pixels(static_cast<int>(std::ceil(std::max(0.0, frame.width) * devicePixelRatio)),
+        static_cast<int>(std::ceil(std::max(0.0, frame.height) * devicePixelRatio)));
+    if (m_compositeIsCurrent && m_composite.size() == pixels && m_composite.devicePixelRatio() == devicePixelRatio)
+        return m_composite;
+    m_composite = {};
+    if (pixels.isEmpty())
+        return m_composite;
+    QImage picture(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull())
+        return m_composite;
+    picture.setDevicePixelRatio(devicePixelRatio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    paintPlanarComposite(painter);
+    painter.end();
+    m_composite = std::move(picture);
+    m_compositeIsCurrent = true;
+    ++m_compositesMade;
+    return m_composite;
+}
+
+void DeviceFrameScreenshotPreview::paint(QPainter& painter, double tiltProgress)
+{
+    const Rect& frame = m_inputs.resources.geometry.layout.frameRect;
+    if (!frame.isFinite() || frame.isEmpty())
+        return;
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+    const QImage& flat = composite(ratio);
+    if (flat.isNull())
+        return;
+    const int blur = m_inputs.shadowEnabled ? static_cast<int>(std::lround(shadowRadius(m_inputs))) : 0;
+    const double offsetY = m_inputs.shadowEnabled ? shadowOffsetY(m_inputs) : 0;
+    const RGBAColor shadowColor = m_inputs.shadowEnabled ? m_inputs.shadowColor : DS::Colors::clear;
+    const QRectF frameRect(0, 0, frame.width, frame.height);
+
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(frame.x, frame.y);
+    if (m_inputs.tilt == DeviceFrameTilt::none) {
+        if (shadowColor.a > 0) {
+            const QImage& shadow = DSShadowCache::shared().shadow(flat, blur, shadowColor);
+            const qreal reach = DSShadowCache::reach(blur, ratio);
+            painter.drawImage(QPointF(-reach, -reach + offsetY), shadow);
+        }
+        painter.drawImage(frameRect, flat);
+        painter.restore();
+        return;
+    }
+    const DeviceFrameTiltShadowShape outline { m_inputs.tilt, tiltProgress };
+    if (shadowColor.a > 0) {
+        // A wide blur loses nothing on a reduced picture: the outline is drawn at a scale that keeps the
+        // blur some 8 pixels wide (never finer than the target), blurred there, and drawn enlarged.
+        const double reduced = std::min<double>(ratio, std::max(8.0 / std::max(blur, 1), 1.0 / 16));
+        QImage silhouette(QSize(static_cast<int>(std::ceil(frame.width * reduced)), static_cast<int>(std::ceil(frame.height * reduced))),
+            QImage::Format_ARGB32_Premultiplied);
+        silhouette.fill(Qt::transparent);
+        QPainter shape(&silhouette);
+        shape.setRenderHint(QPainter::Antialiasing);
+        shape.scale(reduced, reduced);
+        shape.fillPath(outline.path(frameRect), Qt::white);
+        shape.end();
+        const int reducedBlur = static_cast<int>(std::lround(blur * reduced));
+        const QImage shadow = DSShadowCache::castShadow(silhouette, reducedBlur, shadowColor);
+        const double reach = DSShadowCache::margin(reducedBlur) / reduced;
+        painter.drawImage(QRectF(-reach, -reach + offsetY, shadow.width() / reduced, shadow.height() / reduced), shadow);
+    }
+    painter.drawImage(frameRect, projected(flat, tiltProgress));
+    painter.restore();
+}
+
+// The composite turned at this progress, in the same device pixels; the last one is kept, so a repaint
+// at rest projects nothing.
+const QImage& DeviceFrameScreenshotPreview::projected(const QImage& flat, double tiltProgress)
+{
+    const ProjectionKey key { m_compositesMade, m_inputs.tilt, tiltProgress, flat.devicePixelRatio() };
+    if (m_projectionKey == key && !m_projected.isNull())
+        return m_projected;
+    const qreal ratio = flat.devicePixelRatio();
+    const QSizeF frame = QSizeF(flat.size()) / ratio;
+    // From the composite's pixels to points, turned about the frame's centre, back to pixels.
+    const QTransform turn = QTransform::fromScale(1 / ratio, 1 / ratio) * DeviceFrameTiltEffect { m_inputs.tilt, tiltProgress }.effectValue(frame)
+        * QTransform::fromScale(ratio, ratio);
+    m_projected = ProjectedImageRenderer::project(flat, turn, flat.size(), WorkerPool::shared());
+    m_projectionKey = key;
+    return m_projected;
+}
+
+}

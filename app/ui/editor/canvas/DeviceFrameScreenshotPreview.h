@@ -1,0 +1,91 @@
+#pragma once
+
+#include "app/model/annotations/Annotation.h"
+#include "app/model/coding/RGBAColor.h"
+#include "app/ui/editor/canvas/DeviceFrameScreenshotResources.h"
+
+#include <QImage>
+#include <QPainterPath>
+
+#include <optional>
+#include <vector>
+
+class QPainter;
+
+namespace kestrovane {
+
+// The device-frame mockup of a screenshot on the canvas, drawn from its resources: the screenshot in
+// the frame's screen (fitted on the style's backdrop, or filling it where the offsets put it), the
+// mosaic over its regions, the committed annotations cut at the screen's edge, the chrome over it
+// all, and a drop shadow behind; tilted, the whole turns in perspective over the shadow of the turned
+// outline. The flat mockup (the planar composite) is painted once into a picture at the target's
+// pixel ratio and made again only when what it shows changes; a step of the tilt's animation only
+// projects that picture and its shadow again. Drawn in canvas points; takes no input.
+class DeviceFrameScreenshotPreview {
+public:
+    struct Inputs {
+        QImage image;
+        std::optional<QImage> pixelatedImage;
+        std::vector<Rect> mosaicRegions;
+        std::vector<Annotation> annotations;
+        DeviceFrameScreenshotResources resources;
+        DeviceFrameStyle style = DeviceFrameStyle::none;
+        bool isFit = false;
+        bool shadowEnabled = false;
+        RGBAColor shadowColor;
+        // The project's shadow blur and offset, in look units.
+        double contentShadowRadius = 0;
+        double contentShadowOffsetY = 0;
+        std::optional<Uuid> excludedAnnotationId;
+        DeviceFrameTilt tilt = DeviceFrameTilt::none;
+        // The screenshot's animated rotate and flip: 1, 1 and 0 at rest.
+        double transformScaleX = 1;
+        double transformScaleY = 1;
+        double transformAngle = 0;
+    };
+
+    // Derived values: the look scale min(frame side) / 300, the shadow's blur clamped to 0…80 and its
+    // offset to −80…80 look units, and the shift the fill offsets give the picture (the content's
+    // origin less the centred cover origin).
+    static double lookScale(const Rect& frameRect);
+    static double shadowRadius(const Inputs&);
+    static double shadowOffsetY(const Inputs&);
+    static Size fillShift(const Inputs&);
+    // The colour behind a fitted screenshot.
+    static RGBAColor screenBackdrop(DeviceFrameStyle);
+    // The screen's outline in frame coordinates: square top corners for `bottomOnly`.
+    static QPainterPath screenShape(const DeviceFrameLayout&);
+
+    void setInputs(Inputs);
+    const Inputs& inputs() const { return m_inputs; }
+    // Paints the mockup with the tilt at this progress (0 flat, 1 fully turned); the painter is in
+    // canvas points.
+    void paint(QPainter&, double tiltProgress);
+
+    // The flat mockup as last painted, in the target's device pixels; null before the first paint.
+    const QImage& planarComposite() const { return m_composite; }
+    int compositesMade() const { return m_compositesMade; }
+
+private:
+    void paintPlanarComposite(QPainter&) const;
+    void paintScreenshotContent(QPainter&, const QRectF& target, const QPointF& turnCentre) const;
+    const QImage& composite(qreal devicePixelRatio);
+    const QImage& projected(const QImage& flat, double tiltProgress);
+
+    struct ProjectionKey {
+        int composite = 0;
+        DeviceFrameTilt tilt = DeviceFrameTilt::none;
+        double progress = 0;
+        qreal devicePixelRatio = 1;
+        bool operator==(const ProjectionKey&) const = default;
+    };
+
+    Inputs m_inputs;
+    QImage m_composite;
+    bool m_compositeIsCurrent = false;
+    int m_compositesMade = 0;
+    QImage m_projected;
+    std::optional<ProjectionKey> m_projectionKey;
+};
+
+}
