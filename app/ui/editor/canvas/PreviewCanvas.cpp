@@ -56,6 +56,15 @@ protected:
     }
 };
 
+// The screenshot's size in pixels; none without a picture.
+std::optional<Size> picturePixelSize(const EditorViewModel& editor)
+{
+    const auto& image = *editor.sourceImage;
+    if (!image || image->isNull())
+        return std::nullopt;
+    return Size { static_cast<double>(image->width()), static_cast<double>(image->height()) };
+}
+
 bool containsPoint(const Rect& rect, Point point)
 {
     return point.x >= rect.minX() && point.x <= rect.maxX() && point.y >= rect.minY() && point.y <= rect.maxY();
@@ -395,8 +404,7 @@ bool PreviewCanvas::updateDeviceFrameMockup()
     const ProjectLook& look = editor.project->look;
     DeviceFrameResourceInputs inputs;
     inputs.mediaKind = editor.project->mediaKind;
-    if (image && !image->isNull())
-        inputs.picturePixelSize = Size { static_cast<double>(image->width()), static_cast<double>(image->height()) };
+    inputs.picturePixelSize = picturePixelSize(editor);
     inputs.style = m_layout.frameStyle;
     inputs.projectStyle = look.deviceFrameStyle;
     inputs.contentFit = look.deviceFrameContentFit;
@@ -442,7 +450,6 @@ void PreviewCanvas::updateFrameOffsetEditing()
 {
     const auto& editor = *m_viewModel;
     const ProjectLook& look = editor.project->look;
-    const auto& image = *editor.sourceImage;
     FrameOffsetDragInputs inputs;
     inputs.isCropActive = m_layout.isCropActive;
     inputs.mediaKind = editor.project->mediaKind;
@@ -450,8 +457,7 @@ void PreviewCanvas::updateFrameOffsetEditing()
     inputs.tilt = look.deviceFrameTilt;
     inputs.contentFit = look.deviceFrameContentFit;
     inputs.activeDrawTool = *editor.activeDrawTool;
-    if (image && !image->isNull())
-        inputs.picturePixelSize = Size { static_cast<double>(image->width()), static_cast<double>(image->height()) };
+    inputs.picturePixelSize = picturePixelSize(editor);
     inputs.contentSize = m_layout.contentSize;
     inputs.canvasSize = m_layout.canvasSize;
     inputs.orientation = look.deviceFrameOrientation;
