@@ -12,6 +12,7 @@
 #include "app/editor/look/EditorLook.h"
 #include "app/editor/playback/PlaybackDisplayClock.h"
 #include "platform/playback/PreviewPlayer.h"
+#include "platform/playback/PreviewPlayerLooper.h"
 #include "app/editor/TranscriptEditorSession.h"
 #include "app/editor/tools/AnnotationToolDefaults.h"
 #include "app/model/export/VideoExportDefaults.h"
@@ -112,6 +113,8 @@ void EditorViewModel::applyVolumeToPlayer()
 // keeps the caption session, the coordinator, the player and the task store alive until it has run.
 EditorViewModel::~EditorViewModel()
 {
+    // The looper lets go of the player's queue while the player is surely there.
+    playbackLooper.reset();
     if (editCommitWorkItem)
         editCommitWorkItem->cancel();
     if (!m_services.mainExecutor)

@@ -142,6 +142,8 @@ class ScreenshotTextRecognizing;
 class SharedRecoveryProcessLease;
 class EditorTaskStore;
 class PreviewPlayer;
+class PreviewPlayerItem;
+class PreviewPlayerLooper;
 class TextClipboard;
 class TranscriptEditorSession;
 class UserDefaults;
@@ -571,15 +573,43 @@ public:
     // any ratio. Nothing on a screenshot.
     void beginVideoCropMode();
 
-    // Playback as the user drives it. Display times are seconds along the edited timeline. A seek while
-    // the user scrubs waits for the scrub seek in flight; the newest one replaces a waiting one.
+    // Playback as the user drives it. Display times are seconds along the edited timeline; the others
+    // composition seconds. A seek while the user scrubs waits for the scrub seek in flight; the newest
+    // one replaces a waiting one.
     void seek(double displayTime);
+    void beginPreviewScrub();
     void endPreviewScrub();
-    // Playback runs, and isPlaying becomes true, only when the player has an item to play.
+    // Playback runs, and isPlaying becomes true, once the player has an item and sits at the start:
+    // a start away from the player's position seeks there first. Playing from the end starts over.
     void play();
     void togglePlayPause();
+    // Where the playback clock says playback is: what other parts do too before an edit.
+    void pause();
     void applyPauseState(double compositionTime, double hostTime);
+    void beginPlayback(double from, bool seekingFirst);
+    void finishPlaybackStart(double from);
+    void performImmediateSeek(PendingPlayerSeek);
     void flushQueuedScrubSeekIfNeeded();
+    // The application stopped being active: the playhead keeps what the user saw until the next
+    // interaction, whatever the player's observers report meanwhile.
+    void pauseForApplicationDeactivation();
+    // Empties the player and installs the item, looped for a present, finite, positive duration,
+    // else queued once. The intent stays as it was.
+    void installLoopingPlaybackItem(std::shared_ptr<PreviewPlayerItem>, std::optional<MediaTime> duration);
+    // Every item that can become current, once each: the current one, the looper's copies, the queue.
+    std::vector<std::shared_ptr<PreviewPlayerItem>> activePreviewPlaybackItems() const;
+    std::unique_ptr<PreviewPlayerLooper> playbackLooper;
+
+    // Now, on the clock playback is anchored on: the executor clock's continuous seconds.
+    double playbackHostNow() const;
+
+    // The player's observers feed these: the clip's speed as the player rate, the playhead at a tick,
+    // and the restart of a player that stopped while the intent is still to play.
+    void syncPlaybackRateIfNeeded(double compositionTime, double hostTime);
+    void syncPlaybackRateAtClipBoundary(double hostTime);
+    void updateCurrentTimeFromPlaybackObserver(double playerTime, double hostTime);
+    bool shouldRestorePlaybackFromObserver(double compositionTime) const;
+    void restoreLivePlaybackIfNeeded();
 
     // Video crop geometry. Crops and cursor samples are fractions of the uncropped frame; the zoom plan is
     // in the frame seen through the crop, so it is carried along when the crop changes.
@@ -1329,8 +1359,18 @@ private:
     // The video annotation lane.
     // The playhead in display seconds, as the preview shows it now.
     double playbackDisplayTime() const;
-    // A user interaction with playback: the player's own time reports no longer override the playhead.
+    // A user interaction with playback: the player's own time reports no longer override the playhead,
+    // and the annotation entrance preview ends.
     void notePlaybackInteraction();
+    // The seconds a player is handed: on the media time grid of 1/600 s.
+    static double playerSeekTime(double seconds);
+    // Within the composition, and wrapped into it as looped playback runs.
+    double clampedCompositionTime(double) const;
+    double wrappedCompositionTime(double) const;
+    // Playing, not scrubbing, and meant to play.
+    bool isLivePlayback() const;
+    bool playerHasItem() const;
+    void followLandedSeek(PendingPlayerSeek);
     // Visible chips, then hidden ones.
     std::vector<VideoAnnotationChip> allVideoAnnotationChips() const;
     std::optional<VideoAnnotationTiming> joinedVideoAnnotationTiming(double atPlayhead) const;

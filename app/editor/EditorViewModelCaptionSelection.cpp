@@ -2,7 +2,6 @@
 
 #include "app/editor/ScopedFlag.h"
 #include "app/editor/TranscriptEditorSession.h"
-#include "platform/exec/Clock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -114,12 +113,7 @@ void EditorViewModel::selectCaption(const Uuid& captionID, const std::optional<T
 
     // Paused where playback is now, then 1/30 s into the cue, or its middle when it is shorter.
     const TranscriptTimeRange range = chosen->displayRange;
-    notePlaybackInteraction();
-    abandonVideoAnnotationMotionPreview();
-    if (*isPreviewScrubbing)
-        endPreviewScrub();
-    const double hostTime = m_services.mainExecutor->clock().continuousNow();
-    applyPauseState(currentPlaybackCompositionTime(hostTime), hostTime);
+    pause();
     this->seek(range.start() + std::min((range.end() - range.start()) * 0.5, 1.0 / 30));
 }
 

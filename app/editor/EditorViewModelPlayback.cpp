@@ -1,122 +1,217 @@
 #include "app/editor/EditorViewModel.h"
 
-#include "app/editor/ClipTimelineLayout.h"
 #include "app/editor/EditorLogs.h"
-#include "platform/playback/PreviewPlayer.h"
+#include "app/editor/playback/PlaybackDisplayClock.h"
 #include "app/model/timeline/TimeMapping.h"
 #include "platform/exec/Clock.h"
 #include "platform/log/Log.h"
+#include "platform/media/MediaTime.h"
+#include "platform/playback/PreviewPlayer.h"
+#include "platform/playback/PreviewPlayerLooper.h"
+#include "platform/playback/PreviewPlayerQueue.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace kestrovane {
 
 namespace {
 
-// Scrub seeks land on the player's time grid, close enough for the eye so that a fast drag stays fluid.
-constexpr double seekTimeScale = 600;
-constexpr double scrubSeekToleranceSeconds = 1.0 / 30;
+// The seek that comes before a start may land a little beside the playhead; so may a player at rest
+// that counts as already there.
+constexpr double startSeekToleranceSeconds = 1.0 / 120;
+// A start this close to the end plays from the beginning instead.
+constexpr double endOfCompositionSeconds = 0.0005;
 
+}
+
+double EditorViewModel::playbackHostNow() const
+{
+    return m_services.mainExecutor->clock().continuousNow();
+}
+
+double EditorViewModel::playerSeekTime(double seconds)
+{
+    return MediaTime::makeWithSeconds(seconds, 600).seconds();
+}
+
+double EditorViewModel::clampedCompositionTime(double time) const
+{
+    return PlaybackDisplayClock::clamped(time, project->effectiveDuration());
+}
+
+double EditorViewModel::wrappedCompositionTime(double time) const
+{
+    return PlaybackDisplayClock::wrapped(time, project->effectiveDuration());
+}
+
+bool EditorViewModel::isLivePlayback() const
+{
+    return *isPlaying && !*isPreviewScrubbing && playbackIntent == PlaybackIntent::playing;
+}
+
+bool EditorViewModel::playerHasItem() const
+{
+    return m_player && m_player->hasItem();
 }
 
 double EditorViewModel::playbackDisplayTime() const
 {
-    const double compositionTime = currentPlaybackCompositionTime(m_services.mainExecutor->clock().continuousNow());
-    return TimeMapping::compositionToDisplay(compositionTime, project->clips);
+    return TimeMapping::compositionToDisplay(currentPlaybackCompositionTime(playbackHostNow()), project->clips);
 }
 
 void EditorViewModel::notePlaybackInteraction()
 {
     ++playbackInteractionRevision;
     suppressesPlaybackObserverTimeUntilInteraction = false;
-}
-
-// The playhead moves at once; the player follows, at once or after the scrub seek in flight.
-void EditorViewModel::seek(double displayTime)
-{
-    notePlaybackInteraction();
     abandonVideoAnnotationMotionPreview();
-    const double length = ClipTimelineLayout::compositionLength(project->clips);
-    const double compositionTime = std::clamp(TimeMapping::displayToComposition(displayTime, project->clips), 0.0, std::max(length, 0.0));
-    currentTime.set(compositionTime);
-    reanchorPlaybackDisplayClock(m_services.mainExecutor->clock().continuousNow());
-    if (!m_player)
-        return;
-    if (*isPreviewScrubbing && m_player->hasItem()) {
-        queuedScrubSeek = PendingPlayerSeek { compositionTime };
-        flushQueuedScrubSeekIfNeeded();
-        return;
-    }
-    m_player->seek(compositionTime, 0, 0);
 }
 
-void EditorViewModel::endPreviewScrub()
-{
-    if (!*isPreviewScrubbing)
-        return;
-    notePlaybackInteraction();
-    abandonVideoAnnotationMotionPreview();
-    isPreviewScrubbing.set(false);
-    flushQueuedScrubSeekIfNeeded();
-}
-
-// Only one scrub seek is in flight; its completion sends the newest waiting one, if the editor still exists.
-void EditorViewModel::flushQueuedScrubSeekIfNeeded()
-{
-    if (!m_player || !m_player->hasItem() || isScrubSeekInFlight || !queuedScrubSeek)
-        return;
-    const double time = std::round(queuedScrubSeek->time * seekTimeScale) / seekTimeScale;
-    queuedScrubSeek.reset();
-    isScrubSeekInFlight = true;
-    const auto sequence = ++scrubSeekSequence;
-    const double tolerance = *isPreviewScrubbing ? scrubSeekToleranceSeconds : 0;
-    m_player->seek(time, tolerance, tolerance, [weakEditor = weak_from_this(), sequence](bool) {
-        const auto editor = weakEditor.lock();
-        if (!editor || editor->scrubSeekSequence != sequence)
-            return;
-        editor->isScrubSeekInFlight = false;
-        editor->flushQueuedScrubSeekIfNeeded();
-    });
-}
-
-// A player without an item cannot run: the intent stays playing and isPlaying false until it can.
+// Playing from the end restarts from the beginning; elsewhere the player is seeked there first unless
+// it already sits at the playhead.
 void EditorViewModel::play()
 {
     finishVideoAnnotationTextInput();
-    abandonVideoAnnotationMotionPreview();
-    endPreviewScrub();
+    notePlaybackInteraction();
+    if (*isPreviewScrubbing)
+        endPreviewScrub();
+    const double start = clampedCompositionTime(currentPlaybackCompositionTime(playbackHostNow()));
     playbackIntent = PlaybackIntent::playing;
-    if (!m_player || !m_player->hasItem())
+    if (start >= project->effectiveDuration() - endOfCompositionSeconds) {
+        beginPlayback(0, true);
         return;
-    m_player->play();
-    m_player->setRate(static_cast<float>(playbackRate(*currentTime)));
+    }
+    bool seekingFirst = true;
+    if (m_player) {
+        const double playerTime = m_player->currentTime();
+        if (std::isfinite(playerTime))
+            seekingFirst = std::abs(clampedCompositionTime(playerTime) - start) > startSeekToleranceSeconds;
+    }
+    beginPlayback(start, seekingFirst);
+}
+
+void EditorViewModel::beginPlayback(double from, bool seekingFirst)
+{
+    if (!playerHasItem())
+        return;
+    const double start = clampedCompositionTime(from);
+    currentTime.set(start);
+    anchorPlaybackDisplayClock(start, playbackHostNow(), false);
+    if (!seekingFirst) {
+        finishPlaybackStart(start);
+        return;
+    }
+    const auto sequence = ++playbackStartSeekSequence;
+    m_player->cancelPendingSeeks();
+    m_player->seek(playerSeekTime(start), startSeekToleranceSeconds, startSeekToleranceSeconds,
+        [weakEditor = weak_from_this(), sequence, start](bool finished) {
+            const auto editor = weakEditor.lock();
+            if (editor && finished && editor->playbackStartSeekSequence == sequence && editor->playbackIntent == PlaybackIntent::playing)
+                editor->finishPlaybackStart(start);
+        });
+}
+
+void EditorViewModel::finishPlaybackStart(double from)
+{
+    if (playbackIntent != PlaybackIntent::playing || !playerHasItem())
+        return;
+    const double start = clampedCompositionTime(from);
+    const auto rate = static_cast<float>(playbackRate(start));
+    m_player->setRate(rate);
+    // Read after the player started, so the clock starts with it.
+    anchorPlaybackDisplayClock(wrappedCompositionTime(start), playbackHostNow(), true, rate);
+    currentTime.set(start);
     isPlaying.set(true);
-    reanchorPlaybackDisplayClock(m_services.mainExecutor->clock().continuousNow());
+    EditorLogs::editor().info("Playback started at speed %fx", { publicField("speed", static_cast<double>(rate)) });
 }
 
 void EditorViewModel::togglePlayPause()
 {
-    abandonVideoAnnotationMotionPreview();
-    if (!*isPlaying) {
+    if (!*isPlaying)
         play();
-        return;
-    }
-    endPreviewScrub();
-    const double hostTime = m_services.mainExecutor->clock().continuousNow();
+    else
+        pause();
+}
+
+void EditorViewModel::pause()
+{
+    notePlaybackInteraction();
+    if (*isPreviewScrubbing)
+        endPreviewScrub();
+    const double hostTime = playbackHostNow();
     applyPauseState(currentPlaybackCompositionTime(hostTime), hostTime);
 }
 
-// The clock rests at the paused position, so the playhead stays where the viewer saw it.
+// The player is not seeked: the playhead stays where the clock says playback was.
 void EditorViewModel::applyPauseState(double compositionTime, double hostTime)
 {
     playbackIntent = PlaybackIntent::paused;
+    ++playbackStartSeekSequence;
     if (m_player)
         m_player->pause();
     isPlaying.set(false);
+    anchorPlaybackDisplayClock(clampedCompositionTime(compositionTime), hostTime, false);
     currentTime.set(compositionTime);
-    reanchorPlaybackDisplayClock(hostTime);
     EditorLogs::editor().info("Playback paused");
+}
+
+// The playhead then stays at the time the user last saw until the next interaction, whatever the
+// player's observers report.
+void EditorViewModel::pauseForApplicationDeactivation()
+{
+    const bool pendingScrub = isScrubSeekInFlight || queuedScrubSeek.has_value();
+    if (playbackIntent == PlaybackIntent::paused && !*isPlaying && !pendingScrub && !*isPreviewScrubbing)
+        return;
+    notePlaybackInteraction();
+    const double hostTime = playbackHostNow();
+    const double time = pendingScrub || *isPreviewScrubbing ? clampedCompositionTime(*currentTime) : currentPlaybackCompositionTime(hostTime);
+    suppressesPlaybackObserverTimeUntilInteraction = true;
+    ++scrubSeekSequence;
+    queuedScrubSeek.reset();
+    isScrubSeekInFlight = false;
+    isPreviewScrubbing.set(false);
+    if (playerHasItem())
+        m_player->cancelPendingSeeks();
+    applyPauseState(time, hostTime);
+}
+
+// The intent is left as it is: a rebuild sets it before and plays again afterwards.
+void EditorViewModel::installLoopingPlaybackItem(std::shared_ptr<PreviewPlayerItem> item, std::optional<MediaTime> duration)
+{
+    playbackLooper.reset();
+    if (m_player) {
+        m_player->pause();
+        m_player->removeAllItems();
+        m_player->queue().setActionAtItemEnd(PreviewPlayerQueue::ActionAtItemEnd::advance);
+    }
+    ++playbackStartSeekSequence;
+    isPlaying.set(false);
+    anchorPlaybackDisplayClock(clampedCompositionTime(*currentTime), playbackHostNow(), false);
+    if (!m_player || !item)
+        return;
+    const bool loops = duration && duration->isValid() && !duration->isIndefinite() && std::isfinite(duration->seconds()) && duration->seconds() > 0;
+    if (loops)
+        playbackLooper = m_player->makeLooper(*item);
+    else if (m_player->queue().canInsert(item, nullptr))
+        m_player->insert(std::move(item), nullptr);
+}
+
+std::vector<std::shared_ptr<PreviewPlayerItem>> EditorViewModel::activePreviewPlaybackItems() const
+{
+    std::vector<std::shared_ptr<PreviewPlayerItem>> items;
+    const auto add = [&](const std::shared_ptr<PreviewPlayerItem>& item) {
+        if (item && std::ranges::find(items, item) == items.end())
+            items.push_back(item);
+    };
+    if (!m_player)
+        return items;
+    add(m_player->queue().currentItem());
+    if (playbackLooper) {
+        for (const auto& item : playbackLooper->loopingPlayerItems())
+            add(item);
+    }
+    for (const auto& item : m_player->queue().items())
+        add(item);
+    return items;
 }
 
 }

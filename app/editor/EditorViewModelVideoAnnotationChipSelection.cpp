@@ -1,6 +1,5 @@
 #include "app/editor/EditorViewModel.h"
 
-#include "platform/exec/Clock.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -104,11 +103,7 @@ void EditorViewModel::pauseForVideoAnnotationEditing()
 {
     if (!*isPlaying && playbackIntent == PlaybackIntent::paused)
         return;
-    notePlaybackInteraction();
-    abandonVideoAnnotationMotionPreview();
-    endPreviewScrub();
-    const double hostTime = m_services.mainExecutor->clock().continuousNow();
-    applyPauseState(currentPlaybackCompositionTime(hostTime), hostTime);
+    pause();
 }
 
 void EditorViewModel::seekIntoVideoAnnotationRangeIfOutside(VideoAnnotationTiming::DisplayRange range)

@@ -115,11 +115,8 @@ void EditorViewModel::beginVideoAnnotationClickPreview(const VideoAnnotationClic
         return;
     }
     const double restoreTime = shown ? shown->restoreTime : playbackDisplayTime();
-    if (!shown && !*isPreviewScrubbing) {
-        notePlaybackInteraction();
-        abandonVideoAnnotationMotionPreview();
-        isPreviewScrubbing.set(true);
-    }
+    if (!shown)
+        beginPreviewScrub();
     videoAnnotationClickPreview.set(VideoAnnotationClickPreview { marker.id, restoreTime, std::move(draft->arrow) });
     seek(marker.displayTime);
 }

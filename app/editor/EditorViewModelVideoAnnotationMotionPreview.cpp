@@ -1,7 +1,6 @@
 #include "app/editor/EditorViewModel.h"
 
 #include "platform/playback/PreviewPlayer.h"
-#include "platform/exec/Clock.h"
 #include "platform/signal/FirstValue.h"
 
 #include <algorithm>
@@ -126,10 +125,7 @@ void EditorViewModel::finishVideoAnnotationMotionPreview()
         return;
     videoAnnotationMotionPreview.set(std::nullopt);
     record->cancel();
-    notePlaybackInteraction();
-    endPreviewScrub();
-    const double hostTime = m_services.mainExecutor->clock().continuousNow();
-    applyPauseState(currentPlaybackCompositionTime(hostTime), hostTime);
+    pause();
     seek(record->restoreTime);
     applyVolumeToPlayer();
 }

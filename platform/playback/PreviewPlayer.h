@@ -1,17 +1,27 @@
 #pragma once
 
+#include "platform/playback/PreviewPlayerItem.h"
+
 #include <functional>
+#include <memory>
 
 namespace kestrovane {
+
+class PreviewPlayerLooper;
+class PreviewPlayerQueue;
 
 // The player of an editor's preview, as the editor model drives it. Times are composition seconds.
 // The playback backend implements it; the editor model only talks to this interface, so it runs
 // headless. Main thread only.
 class PreviewPlayer {
 public:
+    using Item = std::shared_ptr<PreviewPlayerItem>;
     // Called once a seek has ended: true when it reached its time, false when it was interrupted
-    // (by another seek, or because the item went away).
+    // (by another seek, because its pending seeks were cancelled, or because the item went away).
     using SeekCompletion = std::function<void(bool finished)>;
+    // What the player does with its rate: nothing (paused), waiting for pictures or for its item
+    // (waitingToPlay), or playing.
+    enum class TimeControlStatus { paused, waitingToPlay, playing };
 
     virtual ~PreviewPlayer() = default;
 
@@ -19,24 +29,36 @@ public:
     virtual float volume() const = 0;
     virtual void setVolume(float) = 0;
 
-    // The playback speed; 0 while paused. Setting a non-zero rate plays at that speed.
+    // The playback speed; 0 while paused. Setting a non-zero rate plays at that speed at once.
     virtual float rate() const = 0;
     virtual void setRate(float) = 0;
+    virtual TimeControlStatus timeControlStatus() const = 0;
 
     virtual void play() = 0;
     virtual void pause() = 0;
 
     // Moves to the time, allowing the position reached to lie up to toleranceBefore earlier and up to
-    // toleranceAfter later; both 0 for an exact seek.
+    // toleranceAfter later; both 0 for an exact seek. The completion runs on the main executor.
     virtual void seek(double time, double toleranceBefore, double toleranceAfter, SeekCompletion = {}) = 0;
+    // Completes the current item's pending seek with false.
+    virtual void cancelPendingSeeks() = 0;
 
     // The current position. Not finite (NaN) while no item is loaded or its position is not known yet,
     // so callers check before they compute with it.
     virtual double currentTime() const = 0;
 
+    // The items in order, the current one first, and what happens when the current one ends. Items
+    // go in and out through the player's own operations below.
+    virtual const PreviewPlayerQueue& queue() const = 0;
+    virtual PreviewPlayerQueue& queue() = 0;
     virtual bool hasItem() const = 0;
+    // Inserts the item after a queued one, or at the end after none; answers whether it went in.
+    virtual bool insert(Item, const Item& after) = 0;
     // Stops and lets go of every queued item; hasItem() is false afterwards.
     virtual void removeAllItems() = 0;
+    // Keeps copies of the template item queued, so that playback wraps from its end to its start,
+    // until the looper is released.
+    virtual std::unique_ptr<PreviewPlayerLooper> makeLooper(const PreviewPlayerItem& templateItem) = 0;
 };
 
 }

@@ -4,6 +4,7 @@
 #include "platform/log/Log.h"
 #include "platform/playback/PreviewPlayerLog.h"
 #include "platform/playback/PreviewItemDecoding.h"
+#include "platform/playback/PreviewPlayerLooper.h"
 #include "platform/playback/PreviewVideoOutput.h"
 
 #include <algorithm>
@@ -51,6 +52,13 @@ bool PreviewQueuePlayer::insert(PreviewPlayerQueue::Item item, const PreviewPlay
         return false;
     syncWithQueue();
     return true;
+}
+
+std::unique_ptr<PreviewPlayerLooper> PreviewQueuePlayer::makeLooper(const PreviewPlayerItem& templateItem)
+{
+    auto looper = std::make_unique<PreviewPlayerLooper>(m_queue, templateItem);
+    syncWithQueue();
+    return looper;
 }
 
 void PreviewQueuePlayer::addVideoOutput(const PreviewPlayerQueue::Item& item, std::shared_ptr<PreviewVideoOutput> output)
@@ -199,8 +207,12 @@ void PreviewQueuePlayer::seekLanded(const PreviewPlayerQueue::Item& item, std::u
     if (item != m_current || !m_pendingSeek || m_pendingSeek->number != number)
         return;
     const auto& target = m_pendingSeek->target;
-    // An exact seek stays at its time, or at the landed picture's when that lies a rounding after it.
-    double time = !landedTime ? target.time() : target.isExact() ? std::max(target.time(), *landedTime) : *landedTime;
+    // An exact seek stays at its time, or at the landed picture's when that lies a rounding after it;
+    // a tolerant one at the landed picture's, kept inside its window (the picture on screen there may
+    // start before it).
+    double time = !landedTime     ? target.time()
+        : target.isExact()        ? std::max(target.time(), *landedTime)
+                                  : std::clamp(*landedTime, target.time() - target.toleranceBefore(), target.time() + target.toleranceAfter());
     if (const auto end = duration(item))
         time = std::min(time, *end);
     time = std::max(time, 0.0);

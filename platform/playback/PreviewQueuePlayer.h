@@ -27,7 +27,6 @@ class PreviewVideoOutput;
 // executor.
 class PreviewQueuePlayer final : public PreviewPlayer {
 public:
-    enum class TimeControlStatus { paused, waitingToPlay, playing };
     using StatusObserver = std::function<void(PreviewPlayerItem::Status)>;
     using EndObserver = std::function<void(const PreviewPlayerQueue::Item& ended)>;
     using Token = std::uint64_t;
@@ -44,10 +43,12 @@ public:
     PreviewQueuePlayer(const PreviewQueuePlayer&) = delete;
     PreviewQueuePlayer& operator=(const PreviewQueuePlayer&) = delete;
 
-    // Items inserted here load at once; items put on the queue directly (a looper's) load at the
-    // player's next look at its queue.
-    PreviewPlayerQueue& queue() { return m_queue; }
-    bool insert(PreviewPlayerQueue::Item, const PreviewPlayerQueue::Item& after);
+    // Items inserted through the player (a looper's it makes included) load at once; items put on the
+    // queue directly load at the player's next look at its queue.
+    const PreviewPlayerQueue& queue() const override { return m_queue; }
+    PreviewPlayerQueue& queue() override { return m_queue; }
+    bool insert(PreviewPlayerQueue::Item, const PreviewPlayerQueue::Item& after) override;
+    std::unique_ptr<PreviewPlayerLooper> makeLooper(const PreviewPlayerItem& templateItem) override;
     PreviewTimeObservers& timeObservers() { return m_observers; }
 
     void addVideoOutput(const PreviewPlayerQueue::Item&, std::shared_ptr<PreviewVideoOutput>);
@@ -61,11 +62,10 @@ public:
     // Told on the executor, once per pass, of each item that played to its end.
     Token observePlayedToEnd(EndObserver);
     void removePlayedToEndObserver(Token);
-    // Completes the pending seek with false.
-    void cancelPendingSeeks();
+    void cancelPendingSeeks() override;
     // The current item's time at a host time; not finite (NaN) without a ready item.
     double itemTime(double hostTime) const;
-    TimeControlStatus timeControlStatus() const;
+    TimeControlStatus timeControlStatus() const override;
     bool isMuted() const { return m_muted; }
     void setMuted(bool muted) { m_muted = muted; }
 

@@ -2,6 +2,8 @@
 
 #include "app/editor/EditorViewModel.h"
 #include "platform/playback/PreviewPlayer.h"
+#include "platform/playback/PreviewPlayerLooper.h"
+#include "platform/playback/PreviewPlayerQueue.h"
 #include "app/model/tests/ProjectTestSupport.h"
 #include "app/storage/drafts/EditDraftAutosaver.h"
 #include "app/storage/tests/TemporaryPreferences.h"
@@ -17,13 +19,17 @@
 
 namespace kestrovane::test {
 
-// The player at the edge of the machine: it keeps what the editor asked of it.
+// The player at the edge of the machine: it keeps what the editor asked of it. Its queue holds one
+// item from the start and its seeks land at once; its items never load.
 class RecordingPreviewPlayer final : public PreviewPlayer {
 public:
+    RecordingPreviewPlayer() { m_queue.insert(std::make_shared<PreviewPlayerItem>(PreviewPlayerItem::SourceFile { "recording.mov", {} }), nullptr); }
+
     float volume() const override { return m_volume; }
     void setVolume(float volume) override { m_volume = volume; }
     float rate() const override { return m_rate; }
     void setRate(float rate) override { m_rate = rate; }
+    TimeControlStatus timeControlStatus() const override { return m_rate > 0 ? TimeControlStatus::playing : TimeControlStatus::paused; }
     void play() override { m_rate = 1; }
     void pause() override { m_rate = 0; }
     void seek(double time, double, double, SeekCompletion completion = {}) override
@@ -32,21 +38,29 @@ public:
         if (completion)
             completion(true);
     }
-    double currentTime() const override { return m_hasItem ? m_time : std::nan(""); }
-    bool hasItem() const override { return m_hasItem; }
+    void cancelPendingSeeks() override { }
+    double currentTime() const override { return hasItem() ? m_time : std::nan(""); }
+    const PreviewPlayerQueue& queue() const override { return m_queue; }
+    PreviewPlayerQueue& queue() override { return m_queue; }
+    bool hasItem() const override { return m_queue.currentItem() != nullptr; }
+    bool insert(Item item, const Item& after) override { return m_queue.insert(std::move(item), after); }
     void removeAllItems() override
     {
-        m_hasItem = false;
+        m_queue.removeAll();
         ++removals;
+    }
+    std::unique_ptr<PreviewPlayerLooper> makeLooper(const PreviewPlayerItem& templateItem) override
+    {
+        return std::make_unique<PreviewPlayerLooper>(m_queue, templateItem);
     }
 
     int removals = 0;
 
 private:
+    PreviewPlayerQueue m_queue;
     float m_volume = 1;
     float m_rate = 0;
     double m_time = 0;
-    bool m_hasItem = true;
 };
 
 // One editor's surroundings: preferences in a temporary suite, a main executor on a manual clock that

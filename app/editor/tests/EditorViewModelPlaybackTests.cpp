@@ -1,117 +1,344 @@
-#include "app/editor/tests/VideoAnnotationTestSupport.h"
+#include "app/editor/tests/PreviewPlaybackTestSupport.h"
+
+#include "app/editor/playback/PlaybackDisplayClock.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <set>
 
 using namespace kestrovane;
 using namespace kestrovane::test;
 
-namespace {
+namespace kestrovane::EditorViewModelPlaybackTests {
 
-// A player whose seeks end only when the test says so, as a real one ends them later.
-class DeferredSeekPlayer final : public PreviewPlayer {
-public:
-    struct Seek {
-        double time;
-        double toleranceBefore;
-        double toleranceAfter;
+using Transport = PlaybackRig::Transport;
+
+constexpr double startTolerance = 1.0 / 120;
+constexpr double scrubTolerance = 1.0 / 30;
+
+}
+
+using namespace kestrovane::EditorViewModelPlaybackTests;
+
+TEST(EditorViewModelPlayback, PlayStartsFromThePlayheadSeekingFirstOnlyWhereThePlayerIsElsewhere)
+{
+    struct Case {
+        const char* name;
+        std::vector<Clip> clips;
+        bool installs;
+        // Where the player and the playhead stand before play().
+        double playerAt;
+        double playheadAt;
+        std::optional<double> seeksTo;
+        Transport right;
+        Transport after;
+        double startsAt;
     };
-
-    float volume() const override { return 1; }
-    void setVolume(float) override { }
-    float rate() const override { return m_rate; }
-    void setRate(float rate) override { m_rate = rate; }
-    void play() override { m_rate = 1; }
-    void pause() override { m_rate = 0; }
-    void seek(double time, double before, double after, SeekCompletion completion = {}) override
-    {
-        seeks.push_back({ time, before, after });
-        m_pending = std::move(completion);
+    const std::vector<Case> cases {
+        { "at the end: from the beginning, after a seek", { clipOver(0, 6) }, true, 6, 6, 0.0, Transport::starting, Transport::playing, 0 },
+        { "no clips: from the beginning, after a seek", {}, true, 0, 0, 0.0, Transport::starting, Transport::playing, 0 },
+        { "the player at the playhead: at once", { clipOver(0, 6) }, true, 2, 2, std::nullopt, Transport::playing, Transport::playing, 2 },
+        { "the player elsewhere: after a seek", { clipOver(0, 6) }, true, 1, 3, 3.0, Transport::starting, Transport::playing, 3 },
+        { "no item: asked for, never started", { clipOver(0, 6) }, false, 0, 2, std::nullopt, Transport::starting, Transport::starting, 2 },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        PlaybackRig rig(testCase.clips);
+        if (testCase.installs) {
+            rig.install();
+            rig.player->engine.seek(testCase.playerAt, 0, 0);
+            ASSERT_TRUE(rig.waitFor([&] { return std::abs(rig.player->currentTime() - testCase.playerAt) < 1e-9; }));
+        }
+        rig->currentTime.set(testCase.playheadAt);
+        rig.player->seeks.clear();
+        rig->play();
+        EXPECT_EQ(rig.transport(), testCase.right);
+        if (testCase.seeksTo) {
+            ASSERT_EQ(rig.player->seeks.size(), 1u);
+            EXPECT_DOUBLE_EQ(rig.player->seeks[0].time, *testCase.seeksTo);
+            EXPECT_DOUBLE_EQ(rig.player->seeks[0].toleranceBefore, startTolerance);
+            EXPECT_DOUBLE_EQ(rig.player->seeks[0].toleranceAfter, startTolerance);
+        } else {
+            EXPECT_TRUE(rig.player->seeks.empty());
+        }
+        rig.settle();
+        EXPECT_EQ(rig.transport(), testCase.after);
+        EXPECT_DOUBLE_EQ(*rig->currentTime, testCase.startsAt);
+        const bool runs = testCase.after == Transport::playing;
+        EXPECT_EQ(rig.player->rate(), runs ? 1.0f : 0.0f);
+        EXPECT_EQ(rig->playbackClock().isRunning(), runs);
     }
-    double currentTime() const override { return seeks.empty() ? 0 : seeks.back().time; }
-    bool hasItem() const override { return true; }
-    void removeAllItems() override { }
+}
 
-    void finishSeek()
-    {
-        auto completion = std::move(m_pending);
-        m_pending = {};
-        if (completion)
-            completion(true);
+TEST(EditorViewModelPlayback, AStartWaitingForItsSeekIsAbandonedByASeekAnInstallOrAPauseAndRequestedAgainByAToggle)
+{
+    struct Case {
+        const char* name;
+        std::function<void(PlaybackRig&)> meanwhile;
+        Transport ends;
+    };
+    const std::vector<Case> cases {
+        { "a seek: still starting", [](PlaybackRig& rig) { rig->seek(4); }, Transport::starting },
+        { "an item installed: still starting", [](PlaybackRig& rig) { rig->installLoopingPlaybackItem(rig.item(), MediaTime::makeWithSeconds(6, 600)); },
+            Transport::starting },
+        { "a pause wins", [](PlaybackRig& rig) { rig->pause(); }, Transport::paused },
+        { "a toggle asks for the start again", [](PlaybackRig& rig) { rig->togglePlayPause(); }, Transport::playing },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        PlaybackRig rig;
+        rig.install();
+        rig->currentTime.set(3);
+        rig->play();
+        ASSERT_EQ(rig.transport(), Transport::starting);
+        testCase.meanwhile(rig);
+        rig.settle();
+        EXPECT_EQ(rig.transport(), testCase.ends);
+        EXPECT_EQ(rig.player->rate() > 0, testCase.ends == Transport::playing);
     }
-
-    std::vector<Seek> seeks;
-
-private:
-    float m_rate = 0;
-    SeekCompletion m_pending;
-};
-
 }
 
-TEST(EditorViewModelPlayback, ScrubSeeksWaitForTheOneInFlightAndOnlyTheNewestIsSent)
+TEST(EditorViewModelPlayback, PausingKeepsThePlayheadWhereTheClockSaysPlaybackWas)
 {
-    EditorSurroundings surroundings;
-    const auto player = std::make_shared<DeferredSeekPlayer>();
-    auto services = surroundings.services();
-    services.makePlayer = [player] { return player; };
-    Project project = annotatedProject(*surroundings.preferences.defaults, MediaKind::video);
-    project.clips = { clipOver(0, 60) };
-    const auto editor = EditorViewModel::make(std::move(project), Uuid::random(), std::nullopt, false, false, false, services);
-
-    editor->isPreviewScrubbing.set(true);
-    editor->seek(10.0004);
-    editor->seek(11);
-    editor->seek(12);
-    EXPECT_DOUBLE_EQ(*editor->currentTime, 12);
-    ASSERT_EQ(player->seeks.size(), 1u);
-    // On the player's 1/600 s grid, within a frame either way.
-    EXPECT_DOUBLE_EQ(player->seeks[0].time, 6000.0 / 600);
-    EXPECT_DOUBLE_EQ(player->seeks[0].toleranceBefore, 1.0 / 30);
-    EXPECT_DOUBLE_EQ(player->seeks[0].toleranceAfter, 1.0 / 30);
-
-    player->finishSeek();
-    ASSERT_EQ(player->seeks.size(), 2u);
-    EXPECT_DOUBLE_EQ(player->seeks[1].time, 12);
-    player->finishSeek();
-    EXPECT_EQ(player->seeks.size(), 2u);
-
-    // Outside a scrub the player goes exactly there at once.
-    editor->endPreviewScrub();
-    editor->seek(30);
-    ASSERT_EQ(player->seeks.size(), 3u);
-    EXPECT_DOUBLE_EQ(player->seeks[2].time, 30);
-    EXPECT_DOUBLE_EQ(player->seeks[2].toleranceBefore, 0);
+    PlaybackRig rig;
+    rig.install();
+    rig->currentTime.set(1);
+    rig->play();
+    ASSERT_TRUE(rig.waitFor([&] { return rig.transport() == Transport::playing; }));
+    rig.playOn(1.5);
+    const auto sequence = rig->playbackStartSeekSequence;
+    const auto revision = rig->playbackInteractionRevision;
+    rig.player->seeks.clear();
+    rig->pause();
+    EXPECT_EQ(rig.transport(), Transport::paused);
+    EXPECT_NEAR(*rig->currentTime, 2.5, 1e-9);
+    EXPECT_EQ(rig.player->rate(), 0);
+    EXPECT_TRUE(rig.player->seeks.empty()) << "the player is not seeked";
+    EXPECT_FALSE(rig->playbackClock().isRunning());
+    EXPECT_EQ(rig->playbackStartSeekSequence, sequence + 1);
+    EXPECT_EQ(rig->playbackInteractionRevision, revision + 1);
 }
 
-TEST(EditorViewModelPlayback, PlayingAndPausingFollowThePlayerAndCountAsInteractions)
+TEST(EditorViewModelPlayback, ScrubSeeksKeepOneInFlightTheNewestWinsAndTheEndIsExact)
 {
-    VideoEditor video;
-    auto& editor = *video;
-    editor.seek(10);
-    editor.togglePlayPause();
-    EXPECT_TRUE(*editor.isPlaying);
-    EXPECT_EQ(editor.playbackIntent, PlaybackIntent::playing);
-    EXPECT_FLOAT_EQ(video.surroundings.player->rate(), 1);
+    PlaybackRig rig;
+    rig.install();
+    rig->beginPreviewScrub();
+    rig.player->seeks.clear();
+    rig->seek(1);
+    rig->seek(2);
+    rig->seek(3.0004);
+    EXPECT_DOUBLE_EQ(*rig->currentTime, 3.0004) << "the playhead moves at once";
+    ASSERT_EQ(rig.player->seeks.size(), 1u);
+    EXPECT_DOUBLE_EQ(rig.player->seeks[0].toleranceBefore, scrubTolerance);
 
-    // The playhead runs on the display clock; pausing keeps it where the viewer saw it.
-    video.surroundings.clock.advance(2);
-    const auto revision = editor.playbackInteractionRevision;
-    editor.seek(20);
-    EXPECT_EQ(editor.playbackInteractionRevision, revision + 1);
-    video.surroundings.clock.advance(1.5);
-    editor.togglePlayPause();
-    EXPECT_FALSE(*editor.isPlaying);
-    EXPECT_EQ(editor.playbackIntent, PlaybackIntent::paused);
-    EXPECT_FLOAT_EQ(video.surroundings.player->rate(), 0);
-    EXPECT_NEAR(video.playhead(), 21.5, 1e-9);
+    ASSERT_TRUE(rig.waitFor([&] { return !rig->isScrubSeekInFlight; }));
+    ASSERT_EQ(rig.player->seeks.size(), 2u) << "the middle target is never sent";
+    EXPECT_DOUBLE_EQ(rig.player->seeks[0].time, 1);
+    EXPECT_DOUBLE_EQ(rig.player->seeks[1].time, 1800.0 / 600) << "on the player's 1/600 s grid";
+
+    rig->endPreviewScrub();
+    ASSERT_EQ(rig.player->seeks.size(), 3u);
+    EXPECT_DOUBLE_EQ(rig.player->seeks[2].time, 1800.0 / 600);
+    EXPECT_DOUBLE_EQ(rig.player->seeks[2].toleranceBefore, 0);
+    EXPECT_DOUBLE_EQ(rig.player->seeks[2].toleranceAfter, 0);
+    ASSERT_TRUE(rig.waitFor([&] { return !rig->isScrubSeekInFlight; }));
+    EXPECT_EQ(rig.player->seeks.size(), 3u);
+    EXPECT_NEAR(rig.player->currentTime(), 3, 1e-9);
+
+    // A completion whose sequence went stale changes nothing.
+    rig->beginPreviewScrub();
+    rig->seek(4);
+    ASSERT_TRUE(rig->isScrubSeekInFlight);
+    ++rig->scrubSeekSequence;
+    rig->queuedScrubSeek = PendingPlayerSeek { 5 };
+    rig.settle();
+    EXPECT_TRUE(rig->isScrubSeekInFlight);
+    EXPECT_EQ(rig->queuedScrubSeek->time, 5);
+    EXPECT_EQ(rig.player->seeks.size(), 4u);
 }
 
-TEST(EditorViewModelPlayback, WithoutAnItemToPlayPlaybackIsAskedForButDoesNotRun)
+TEST(EditorViewModelPlayback, ASeekWhilePlayingGoesOnFromTheLandedTime)
 {
-    VideoEditor video;
-    auto& editor = *video;
-    video.surroundings.player->removeAllItems();
-    editor.play();
-    EXPECT_EQ(editor.playbackIntent, PlaybackIntent::playing);
-    EXPECT_FALSE(*editor.isPlaying);
+    PlaybackRig rig;
+    rig.install();
+    rig->play();
+    ASSERT_TRUE(rig.waitFor([&] { return rig.transport() == Transport::playing; }));
+    rig.player->seeks.clear();
+    rig->seek(4);
+    ASSERT_EQ(rig.player->seeks.size(), 1u);
+    EXPECT_DOUBLE_EQ(rig.player->seeks[0].toleranceBefore, 0);
+    EXPECT_TRUE(rig->playbackClock().isRunning()) << "live playback goes on";
+    rig.settle();
+    EXPECT_DOUBLE_EQ(*rig->currentTime, 4);
+    EXPECT_DOUBLE_EQ(rig->playbackClock().anchorCompositionTime(), 4);
+    rig.playOn(0.5);
+    EXPECT_NEAR(rig->currentPlaybackCompositionTime(rig->playbackHostNow()), 4.5, 1e-9);
+}
+
+TEST(EditorViewModelPlayback, AfterADeactivationPauseTicksLeaveThePlayheadUntilTheNextInteraction)
+{
+    struct Case {
+        const char* name;
+        bool scrubbing;
+        std::function<void(EditorViewModel&)> interaction;
+    };
+    const std::vector<Case> cases {
+        { "playing, then play", false, [](EditorViewModel& editor) { editor.play(); } },
+        { "playing, then pause", false, [](EditorViewModel& editor) { editor.pause(); } },
+        { "scrubbing, then a seek", true, [](EditorViewModel& editor) { editor.seek(1); } },
+        { "scrubbing, then a scrub", true, [](EditorViewModel& editor) { editor.beginPreviewScrub(); } },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        PlaybackRig rig;
+        rig.install();
+        double kept = 0;
+        if (testCase.scrubbing) {
+            rig->beginPreviewScrub();
+            rig->seek(2);
+            rig->seek(3);
+            kept = 3;
+        } else {
+            rig->currentTime.set(1);
+            rig->play();
+            ASSERT_TRUE(rig.waitFor([&] { return rig.transport() == Transport::playing; }));
+            rig.playOn(0.5);
+            kept = 1.5;
+        }
+        rig->pauseForApplicationDeactivation();
+        EXPECT_EQ(rig.transport(), Transport::paused);
+        EXPECT_FALSE(*rig->isPreviewScrubbing);
+        EXPECT_FALSE(rig->isScrubSeekInFlight);
+        EXPECT_FALSE(rig->queuedScrubSeek);
+        EXPECT_NEAR(*rig->currentTime, kept, 1e-9) << "the time the user last saw";
+        rig.settle();
+        rig->updateCurrentTimeFromPlaybackObserver(5, rig->playbackHostNow());
+        EXPECT_NEAR(*rig->currentTime, kept, 1e-9);
+        testCase.interaction(*rig);
+        EXPECT_FALSE(rig->suppressesPlaybackObserverTimeUntilInteraction);
+    }
+}
+
+TEST(EditorViewModelPlayback, CrossingIntoAClipOfAnotherSpeedSetsThePlayerRate)
+{
+    PlaybackRig rig({ clipOver(0, 3, 1), clipOver(3, 6, 2) });
+    rig.install();
+    rig->currentTime.set(2.5);
+    rig->play();
+    ASSERT_TRUE(rig.waitFor([&] { return rig.transport() == Transport::playing; }));
+    EXPECT_EQ(rig.player->rate(), 1.0f);
+
+    // A tick within the rate tolerance changes nothing.
+    const double anchorHost = rig->playbackClock().anchorHostTime();
+    rig.playOn(0.1);
+    rig.tick();
+    EXPECT_EQ(rig->playbackClock().anchorHostTime(), anchorHost);
+
+    rig.playOn(0.5);
+    ASSERT_GE(rig.player->currentTime(), 3);
+    rig->syncPlaybackRateAtClipBoundary(rig->playbackHostNow());
+    EXPECT_EQ(rig.player->rate(), 2.0f);
+    EXPECT_EQ(rig->playbackClock().rate(), 2.0);
+    EXPECT_EQ(rig->playbackClock().anchorHostTime(), rig->playbackHostNow()) << "re-anchored at the edge";
+    EXPECT_NEAR(*rig->currentTime, rig.player->currentTime(), 1e-9);
+    rig.playOn(0.5);
+    EXPECT_NEAR(rig.player->currentTime(), 3.1 + 1, 1e-6) << "twice as fast in the second clip";
+}
+
+TEST(EditorViewModelPlayback, AnItemIsLoopedOnlyForAPositiveDurationAndListedOnce)
+{
+    struct Case {
+        const char* name;
+        std::optional<MediaTime> duration;
+        bool loops;
+    };
+    const std::vector<Case> cases {
+        { "six seconds: looped", MediaTime::makeWithSeconds(6, 600), true },
+        { "indefinite: queued", MediaTime::indefiniteTime(), false },
+        { "zero: queued", MediaTime::zero(), false },
+        { "none: queued", std::nullopt, false },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        PlaybackRig rig;
+        const auto intent = rig->playbackIntent = PlaybackIntent::playing;
+        const auto sequence = rig->playbackStartSeekSequence;
+        rig->currentTime.set(2);
+        const auto current = rig.install(testCase.duration);
+        EXPECT_EQ(rig->playbackLooper != nullptr, testCase.loops);
+        EXPECT_EQ(rig->playbackIntent, intent) << "left as it was";
+        EXPECT_EQ(rig->playbackStartSeekSequence, sequence + 1);
+        EXPECT_EQ(rig.player->queue().actionAtItemEnd(), PreviewPlayerQueue::ActionAtItemEnd::advance);
+        const auto items = rig->activePreviewPlaybackItems();
+        EXPECT_EQ(std::set(items.begin(), items.end()).size(), items.size()) << "no item twice";
+        ASSERT_FALSE(items.empty());
+        EXPECT_EQ(items.front(), current);
+        EXPECT_EQ(items.size(), testCase.loops ? static_cast<std::size_t>(PreviewPlayerLooper::queuedCopies) : 1u);
+    }
+}
+
+TEST(EditorViewModelPlayback, TicksDuringLivePlaybackReconcileTheClockOnlyWithoutALooper)
+{
+    for (const bool looped : { true, false }) {
+        SCOPED_TRACE(looped ? "looped" : "queued once");
+        PlaybackRig rig;
+        rig.install(looped ? std::optional(MediaTime::makeWithSeconds(6, 600)) : std::nullopt);
+        rig->play();
+        ASSERT_TRUE(rig.waitFor([&] { return rig.transport() == Transport::playing; }));
+        rig.playOn(0.5);
+        // The clock a second away from the player.
+        rig->anchorPlaybackDisplayClock(1.5, rig->playbackHostNow(), true);
+        const double before = *rig->currentTime;
+        rig.tick();
+        EXPECT_EQ(*rig->currentTime, before) << "live playback's playhead is the clock's";
+        const double shown = *rig->playbackDisplayClockCompositionTime(rig->playbackHostNow());
+        EXPECT_NEAR(shown, looped ? 1.5 : 0.5, 1e-6);
+    }
+}
+
+TEST(EditorViewModelPlayback, APlayerThatStoppedIsRestartedUnlessItIsAtTheEnd)
+{
+    struct Case {
+        const char* name;
+        double stopsAt;
+        bool restarts;
+    };
+    const std::vector<Case> cases {
+        { "mid-composition", 2, true },
+        { "within 0.05 s of the end", 5.97, false },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        PlaybackRig rig;
+        rig.install(std::nullopt);
+        rig->currentTime.set(testCase.stopsAt);
+        rig->play();
+        ASSERT_TRUE(rig.waitFor([&] { return rig.transport() == Transport::playing; }));
+        rig.player->engine.pause();
+        rig.tick();
+        EXPECT_EQ(rig.player->rate() > 0, testCase.restarts);
+        EXPECT_TRUE(*rig->isPlaying);
+        EXPECT_EQ(rig->playbackIntent, PlaybackIntent::playing);
+    }
+}
+
+TEST(EditorViewModelPlayback, WithoutAnItemTheTransportLeavesThePlayerAloneAndStaysConsistent)
+{
+    PlaybackRig rig;
+    rig->play();
+    EXPECT_EQ(rig.transport(), Transport::starting);
+    rig->seek(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(*rig->currentTime, 0) << "not a number is 0";
+    rig->seek(std::numeric_limits<double>::infinity());
+    EXPECT_EQ(*rig->currentTime, 6) << "infinity is the end";
+    EXPECT_EQ(rig->playbackClock().anchorCompositionTime(), 6);
+    rig->syncPlaybackRateAtClipBoundary(rig->playbackHostNow());
+    rig->restoreLivePlaybackIfNeeded();
+    rig->pause();
+    EXPECT_TRUE(rig.player->seeks.empty());
+    EXPECT_EQ(rig.player->rate(), 0);
+    EXPECT_EQ(rig.transport(), Transport::paused);
 }

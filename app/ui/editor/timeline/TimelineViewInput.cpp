@@ -12,11 +12,7 @@ namespace kestrovane {
 // one in flight.
 void TimelineView::beginPreviewScrubbing()
 {
-    auto& model = *m_viewModel;
-    ++model.playbackInteractionRevision;
-    model.suppressesPlaybackObserverTimeUntilInteraction = false;
-    model.abandonVideoAnnotationMotionPreview();
-    model.isPreviewScrubbing.set(true);
+    m_viewModel->beginPreviewScrub();
 }
 
 void TimelineView::playheadDragChanged(QPointF translation)

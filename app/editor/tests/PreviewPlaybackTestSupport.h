@@ -1,0 +1,148 @@
+#pragma once
+
+#include "app/editor/tests/EditorTestSupport.h"
+#include "platform/media/tests/GeneratedClip.h"
+#include "platform/playback/PreviewPlayerLooper.h"
+#include "platform/playback/PreviewQueuePlayer.h"
+#include "tests/support/TemporaryDirectory.h"
+
+#include <chrono>
+#include <thread>
+
+namespace kestrovane::test {
+
+// The real preview player, with what the editor asked of its seeks kept on the side.
+class SeekRecordingPlayer final : public PreviewPlayer {
+public:
+    struct Seek {
+        double time;
+        double toleranceBefore;
+        double toleranceAfter;
+    };
+
+    SeekRecordingPlayer(MainExecutor& executor, const Clock& clock)
+        : engine(executor, clock)
+    {
+    }
+
+    float volume() const override { return engine.volume(); }
+    void setVolume(float volume) override { engine.setVolume(volume); }
+    float rate() const override { return engine.rate(); }
+    void setRate(float rate) override { engine.setRate(rate); }
+    TimeControlStatus timeControlStatus() const override { return engine.timeControlStatus(); }
+    void play() override { engine.play(); }
+    void pause() override { engine.pause(); }
+    void seek(double time, double before, double after, SeekCompletion completion = {}) override
+    {
+        seeks.push_back({ time, before, after });
+        engine.seek(time, before, after, [this, completion = std::move(completion)](bool finished) {
+            ++completedSeeks;
+            if (completion)
+                completion(finished);
+        });
+    }
+    void cancelPendingSeeks() override { engine.cancelPendingSeeks(); }
+    double currentTime() const override { return engine.currentTime(); }
+    const PreviewPlayerQueue& queue() const override { return engine.queue(); }
+    PreviewPlayerQueue& queue() override { return engine.queue(); }
+    bool hasItem() const override { return engine.hasItem(); }
+    bool insert(Item item, const Item& after) override { return engine.insert(std::move(item), after); }
+    void removeAllItems() override { engine.removeAllItems(); }
+    std::unique_ptr<PreviewPlayerLooper> makeLooper(const PreviewPlayerItem& templateItem) override { return engine.makeLooper(templateItem); }
+
+    PreviewQueuePlayer engine;
+    std::vector<Seek> seeks;
+    std::size_t completedSeeks = 0;
+};
+
+// A video editor over a generated clip of ten plain pictures a second, played by the real preview
+// player (silent) on the surroundings' manual clock, its item a plain file whose time is the
+// composition time of clips laid end to end from the clip's start.
+struct PlaybackRig {
+    static constexpr double clipSeconds = 6;
+
+    EditorSurroundings surroundings;
+    TemporaryDirectory folder;
+    std::shared_ptr<SeekRecordingPlayer> player = std::make_shared<SeekRecordingPlayer>(surroundings.executor, surroundings.clock);
+    std::shared_ptr<EditorViewModel> editor;
+
+    explicit PlaybackRig(std::vector<Clip> clips = { clipOver(0, clipSeconds) })
+    {
+        writeClip(folder / "clip.mov", { .width = 16, .height = 8, .frameTimes = evenFrameTimes(clipSeconds, 10),
+            .paint = [](std::size_t index, RgbaPicture& picture) {
+                const int level = static_cast<int>(index % 200) + 20;
+                fillPicture(picture, level, level, level);
+            },
+            .lastFrameDuration = 0.1 });
+        auto services = surroundings.services();
+        services.makePlayer = [this] { return player; };
+        Project project = makeProject(*surroundings.preferences.defaults);
+        project.mediaKind = MediaKind::video;
+        project.clips = std::move(clips);
+        editor = EditorViewModel::make(std::move(project), surroundings.saveQueueID, std::nullopt, false, false, false, services);
+    }
+
+    EditorViewModel& operator*() const { return *editor; }
+    EditorViewModel* operator->() const { return editor.get(); }
+
+    std::shared_ptr<PreviewPlayerItem> item() const
+    {
+        return std::make_shared<PreviewPlayerItem>(PreviewPlayerItem::SourceFile { (folder / "clip.mov").string(), {} });
+    }
+
+    // Installs an item as a rebuild does (looped for the clip's length) and waits for it to be ready.
+    std::shared_ptr<PreviewPlayerItem> install(std::optional<MediaTime> duration = MediaTime::makeWithSeconds(clipSeconds, 600))
+    {
+        editor->installLoopingPlaybackItem(item(), duration);
+        EXPECT_TRUE(waitFor([&] {
+            const auto current = player->queue().currentItem();
+            return current && current->status() == PreviewPlayerItem::Status::readyToPlay;
+        }));
+        return player->queue().currentItem();
+    }
+
+    // Runs the main executor and the player's look at its clock until the condition holds, for up to
+    // twenty real seconds: the player decodes on threads of its own.
+    bool waitFor(const std::function<bool()>& condition)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            surroundings.executor.runUntilIdle();
+            player->engine.tick();
+            surroundings.executor.runUntilIdle();
+            if (condition())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
+    // Until every seek asked of the player has completed, and what that started has run.
+    void settle()
+    {
+        EXPECT_TRUE(waitFor([&] { return player->completedSeeks == player->seeks.size(); }));
+    }
+
+    // Moves the clock on in display refreshes, each once the player has its pictures.
+    void playOn(double seconds)
+    {
+        for (double moved = 0; moved < seconds - 1e-9; moved += 1.0 / 60) {
+            surroundings.clock.advance(std::min(1.0 / 60, seconds - moved));
+            surroundings.executor.runUntilIdle();
+            EXPECT_TRUE(waitFor([&] { return player->timeControlStatus() != PreviewPlayer::TimeControlStatus::waitingToPlay; }));
+        }
+    }
+
+    // The periodic observer's report of the player's time now.
+    void tick() { editor->updateCurrentTimeFromPlaybackObserver(player->currentTime(), editor->playbackHostNow()); }
+
+    enum class Transport { paused, starting, playing };
+    Transport transport() const
+    {
+        if (editor->playbackIntent == PlaybackIntent::paused)
+            return Transport::paused;
+        return *editor->isPlaying ? Transport::playing : Transport::starting;
+    }
+};
+
+}
