@@ -1,6 +1,7 @@
 // One frame of the flatten animation of a tilted device-frame mockup, 1,200 × 800 points at pixel
 // ratio 2, with its composite cached: the turned shadow and the composite projected again at a new
-// progress every iteration. The goal: under 8 ms. Run by hand: bin/bench_device_frame_tilt.
+// progress every iteration. The goal: under 8 ms. Beside it, one step of dragging the picture inside a
+// flat mockup: the composite and its shadow made anew. Run by hand: bin/bench_device_frame_tilt.
 #include "app/ui/editor/canvas/DeviceFrameScreenshotPreview.h"
 
 #include <QImage>
@@ -74,7 +75,30 @@ void BM_TiltFlattenFrame(benchmark::State& state)
     state.counters["composites"] = preview.compositesMade();
 }
 
+void BM_FlatDragStep(benchmark::State& state)
+{
+    QImage target(QSize(1400, 1000) * pixelRatio, QImage::Format_ARGB32_Premultiplied);
+    target.setDevicePixelRatio(pixelRatio);
+    auto inputs = mockup();
+    inputs.tilt = DeviceFrameTilt::none;
+    inputs.resources.geometry.contentRect = { 120, 140, 1160, 773 };
+    DeviceFrameScreenshotPreview preview;
+    double shift = 0;
+    for (auto _ : state) {
+        shift = shift < 80 ? shift + 1 : 0;
+        inputs.resources.geometry.contentRect.x = 80 + shift;
+        preview.setInputs(inputs);
+        target.fill(Qt::black);
+        QPainter painter(&target);
+        painter.setRenderHint(QPainter::Antialiasing);
+        preview.paint(painter, 1);
+        painter.end();
+        benchmark::DoNotOptimize(target.constBits());
+    }
+}
+
 BENCHMARK(BM_TiltFlattenFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlatDragStep)->Unit(benchmark::kMillisecond);
 
 }
 }

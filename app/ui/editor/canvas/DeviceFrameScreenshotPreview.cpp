@@ -12,6 +12,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <numbers>
 
@@ -208,35 +209,56 @@ void DeviceFrameScreenshotPreview::paint(QPainter& painter, double tiltProgress)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.translate(frame.x, frame.y);
     if (m_inputs.tilt == DeviceFrameTilt::none) {
+        // The flat mockup's shadow follows its picture's coverage; it is kept until the picture changes.
         if (shadowColor.a > 0) {
-            const QImage& shadow = DSShadowCache::shared().shadow(flat, blur, shadowColor);
-            const qreal reach = DSShadowCache::reach(blur, ratio);
-            painter.drawImage(QPointF(-reach, -reach + offsetY), shadow);
+            const ShadowKey key { m_compositesMade, blur, shadowColor };
+            if (m_shadowKey != key) {
+                m_shadow = castShadow(frameRect.size(), ratio, blur, shadowColor, [&](QPainter& shape) { shape.drawImage(frameRect, flat); });
+                m_shadowKey = key;
+            }
+            paintShadow(painter, m_shadow, offsetY);
         }
         painter.drawImage(frameRect, flat);
         painter.restore();
         return;
     }
-    const DeviceFrameTiltShadowShape outline { m_inputs.tilt, tiltProgress };
     if (shadowColor.a > 0) {
-        // A wide blur loses nothing on a reduced picture: the outline is drawn at a scale that keeps the
-        // blur some 8 pixels wide (never finer than the target), blurred there, and drawn enlarged.
-        const double reduced = std::min<double>(ratio, std::max(8.0 / std::max(blur, 1), 1.0 / 16));
-        QImage silhouette(QSize(static_cast<int>(std::ceil(frame.width * reduced)), static_cast<int>(std::ceil(frame.height * reduced))),
-            QImage::Format_ARGB32_Premultiplied);
-        silhouette.fill(Qt::transparent);
-        QPainter shape(&silhouette);
-        shape.setRenderHint(QPainter::Antialiasing);
-        shape.scale(reduced, reduced);
-        shape.fillPath(outline.path(frameRect), Qt::white);
-        shape.end();
-        const int reducedBlur = static_cast<int>(std::lround(blur * reduced));
-        const QImage shadow = DSShadowCache::castShadow(silhouette, reducedBlur, shadowColor);
-        const double reach = DSShadowCache::margin(reducedBlur) / reduced;
-        painter.drawImage(QRectF(-reach, -reach + offsetY, shadow.width() / reduced, shadow.height() / reduced), shadow);
+        const QPainterPath outline = DeviceFrameTiltShadowShape { m_inputs.tilt, tiltProgress }.path(frameRect);
+        paintShadow(painter, castShadow(frameRect.size(), ratio, blur, shadowColor, [&](QPainter& shape) { shape.fillPath(outline, Qt::white); }),
+            offsetY);
     }
     painter.drawImage(frameRect, projected(flat, tiltProgress));
     painter.restore();
+}
+
+// A wide blur loses nothing on a reduced picture: the silhouette is drawn at a scale that keeps the
+// blur some 8 pixels wide (never finer than the target), blurred there, and drawn enlarged.
+DeviceFrameScreenshotPreview::CastShadow DeviceFrameScreenshotPreview::castShadow(
+    QSizeF frame, qreal devicePixelRatio, int blur, const RGBAColor& color, const std::function<void(QPainter&)>& drawSilhouette)
+{
+    const double reduced = std::min<double>(devicePixelRatio, std::max(8.0 / std::max(blur, 1), 1.0 / 16));
+    QImage silhouette(QSize(static_cast<int>(std::ceil(frame.width() * reduced)), static_cast<int>(std::ceil(frame.height() * reduced))),
+        QImage::Format_ARGB32_Premultiplied);
+    if (silhouette.isNull())
+        return {};
+    silhouette.fill(Qt::transparent);
+    QPainter shape(&silhouette);
+    shape.setRenderHint(QPainter::Antialiasing);
+    shape.setRenderHint(QPainter::SmoothPixmapTransform);
+    shape.scale(reduced, reduced);
+    drawSilhouette(shape);
+    shape.end();
+    const int reducedBlur = static_cast<int>(std::lround(blur * reduced));
+    QImage image = DSShadowCache::castShadow(silhouette, reducedBlur, color);
+    const double reach = DSShadowCache::margin(reducedBlur) / reduced;
+    const QRectF rect(-reach, -reach, image.width() / reduced, image.height() / reduced);
+    return { std::move(image), rect };
+}
+
+void DeviceFrameScreenshotPreview::paintShadow(QPainter& painter, const CastShadow& shadow, double offsetY)
+{
+    if (!shadow.image.isNull())
+        painter.drawImage(shadow.rect.translated(0, offsetY), shadow.image);
 }
 
 // The composite turned at this progress, in the same device pixels; the last one is kept, so a repaint

@@ -6,6 +6,9 @@
 
 #include <QImage>
 #include <QPainterPath>
+#include <QRectF>
+
+#include <functional>
 
 #include <optional>
 #include <vector>
@@ -72,6 +75,14 @@ private:
     const QImage& composite(qreal devicePixelRatio);
     const QImage& projected(const QImage& flat, double tiltProgress);
 
+    struct CastShadow {
+        QImage image;
+        // Where it is drawn, in frame points.
+        QRectF rect;
+    };
+    static CastShadow castShadow(QSizeF frame, qreal devicePixelRatio, int blur, const RGBAColor&, const std::function<void(QPainter&)>& drawSilhouette);
+    static void paintShadow(QPainter&, const CastShadow&, double offsetY);
+
     struct ProjectionKey {
         int composite = 0;
         DeviceFrameTilt tilt = DeviceFrameTilt::none;
@@ -86,6 +97,14 @@ private:
     int m_compositesMade = 0;
     QImage m_projected;
     std::optional<ProjectionKey> m_projectionKey;
+    struct ShadowKey {
+        int composite = 0;
+        int blur = 0;
+        RGBAColor color;
+        bool operator==(const ShadowKey&) const = default;
+    };
+    CastShadow m_shadow;
+    std::optional<ShadowKey> m_shadowKey;
 };
 
 }
