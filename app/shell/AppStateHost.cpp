@@ -8,6 +8,7 @@
 #include "app/capture/permissions/CaptureSurfaceSuppressionCoordinator.h"
 #include "app/capture/ScreenRecorder.h"
 #include "app/editor/EditorWindowStore.h"
+#include "app/shell/AppDelegate.h"
 #include "app/shell/QtMenuRenderer.h"
 #include "app/ui/editor/EditorWindowCommandRegistry.h"
 #include "app/ui/editor/QtEditorWindowFactory.h"
@@ -400,8 +401,11 @@ QWidget* AppStateHost::makeHomeView()
     if (const auto* binding = dynamic_cast<const DeviceRecorderControlBinding*>(m_state->deviceCaptureRecorder().get()))
         services.deviceCapture.deviceRecorder = binding->recorder();
     services.deviceCapture.deferredHistoryResult = m_deviceStillHistory;
-    if (const auto recorder = screenRecorder())
+    if (const auto recorder = screenRecorder()) {
         services.busyChanges.push_back(&recorder->objectWillChange());
+        services.recorder = HomeViewRecorderFeed::of(recorder);
+    }
+    services.checkForUpdates = [] { AppDelegate::requestBetaUpdateCheckFromMenu(); };
     return new HomeView(m_state, std::move(services));
 }
 

@@ -362,6 +362,9 @@ public:
     // The windows of a snapshot come back after a capture: the preview when it was suspended, the
     // capture suppression ended, the selection finished.
     void endStaticScreenshotCapture(const StaticScreenshotWindowSnapshot&, bool keepToolbarHidden);
+    // The window when it carries the identifier and is still one of ours; without a window system,
+    // by its identifier alone.
+    std::shared_ptr<AppWindow> registeredWindow(const std::shared_ptr<AppWindow>&, std::string_view identifier) const;
 
     // The device recording's live preview.
     static constexpr double devicePreviewHeight = 320;
@@ -584,9 +587,6 @@ private:
     // Runs the work in a main-thread task while the state exists; callable from any thread.
     static void onMain(std::weak_ptr<AppState>, MainExecutor&, std::function<void(AppState&)> work);
     void onMain(std::function<void(AppState&)> work) { onMain(weak_from_this(), m_environment.mainExecutor, std::move(work)); }
-    // The window when it carries the identifier and is still one of ours; without a window system,
-    // by its identifier alone.
-    std::shared_ptr<AppWindow> registeredWindow(const std::shared_ptr<AppWindow>&, std::string_view identifier) const;
     // One readiness test of a static screenshot.
     bool isStaticScreenshotReady(const StaticScreenshotWindowSnapshot&, const std::set<std::uint64_t>& hiddenWindowNumbers) const;
     void pollStaticScreenshotReadiness(StaticScreenshotWindowSnapshot, std::set<std::uint64_t> watched, double startedAt, double maxWait,

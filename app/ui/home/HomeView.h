@@ -1,54 +1,173 @@
 #pragma once
 
+#include "app/capture/geometry/ScreenCoordinateHelpers.h"
+#include "app/state/AppState.h"
 #include "app/ui/home/DeviceCaptureMenuTile.h"
+#include "app/ui/home/HomeCapturePreferences.h"
 #include "app/ui/home/HomeDeviceCaptureOperations.h"
+#include "app/ui/home/HomeToolbarPillsInputs.h"
+#include "app/ui/home/HomeViewRules.h"
+#include "app/ui/home/HomeWindowSelectionSession.h"
+#include "app/ui/home/OverlayKeyPress.h"
 #include "platform/signal/Connection.h"
+#include "platform/signal/PublishedProperty.h"
+#include "platform/uuid/Uuid.h"
 
 #include <QWidget>
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
+
+class QVariantAnimation;
 
 namespace kestrovane {
 
-class AppState;
+class HomeHotkeyFailureNoticeView;
+class HomeToolbarPills;
+class MotionPreferences;
+class ScreenRecorder;
+class UserDefaults;
 
-// The home toolbar's content: for now the Device tile, on its own plate, with the device operations
-// behind it. Main thread only.
+// What the home view keeps in step with on the screen recorder: its capture settings and the error
+// it publishes. The owner keeps them alive as long as the view; any left out is not followed.
+struct HomeViewRecorderFeed {
+    PublishedProperty<bool>* capturesSystemAudio = nullptr;
+    PublishedProperty<bool>* recordsKeystrokes = nullptr;
+    const PublishedProperty<std::optional<std::string>>* errorMessage = nullptr;
+    std::shared_ptr<const void> owner;
+
+    // The recorder's own properties, the recorder held by the feed.
+    static HomeViewRecorderFeed of(const std::shared_ptr<ScreenRecorder>&);
+};
+
+// The home toolbar's content while no recording runs. It keeps the capture settings (system audio,
+// the microphone and its input, keystrokes, the two countdowns) in the user's preferences and the
+// screen recorder in step with them; builds the pills' inputs on every change and places the
+// shortcut-failure notice above them; and turns each click into a capture: Shot and Record switch
+// the capture mode (the toolbar keeping its left edge while its width changes), Screen captures the
+// toolbar's display, Window opens the window picker, Area asks for the area picker, and the Device
+// tile captures an attached device. Each target first checks the capture gates and the recovery
+// lease. Main thread only; deferred work runs on the state's executor.
 class HomeView final : public QWidget {
 public:
+    using Screen = ScreenCoordinateHelpers::Screen;
+
+    // The captures the targets start; one not given says it is unavailable and, for a picked window,
+    // puts back what the picker hid.
+    struct CaptureOperations {
+        std::function<void(std::uint32_t displayID, ScreenshotLatencyTrace)> captureDisplayScreenshot;
+        std::function<void(std::uint32_t displayID, std::optional<std::string> displayName)> startDisplayRecording;
+        HomeWindowSelectionSession::CaptureWindowScreenshot captureWindowScreenshot;
+        HomeWindowSelectionSession::StartWindowRecordingByID startWindowRecordingByID;
+    };
+
     struct Services {
         HomeDeviceCaptureOperations::Services deviceCapture;
         // Signals announcing a change of what the tile's busy look depends on beyond the state and
         // the device recorder (the screen recorder's).
         std::vector<const Signal<>*> busyChanges;
         DeviceCaptureMenuTile::Services tile;
+        // The preferences; the state's when not given.
+        std::shared_ptr<UserDefaults> defaults;
+        HomeViewRecorderFeed recorder;
+        // The screens now, in the desktop's order; by default the X display's.
+        std::function<std::vector<Screen>()> screens;
+        // The window picker; a new one when not given.
+        std::shared_ptr<HomeWindowSelectionSession> windowSelection;
+        CaptureOperations capture;
+        // The update button's check.
+        std::function<void()> checkForUpdates;
+        // The shortcut-failure notice's action; by default the settings on their shortcuts tab.
+        std::function<void()> openShortcutSettings;
+        const MotionPreferences* motion = nullptr;
     };
 
+    // How long the toolbar keeps its place after a mode switch, in seconds.
+    static constexpr double anchorResetDelay = 0.35;
+    // How far the pills move down while the shortcut-failure notice shows.
+    static constexpr int hotkeyNoticeInset = 72;
+
     HomeView(const std::shared_ptr<AppState>&, Services, QWidget* parent = nullptr);
+    ~HomeView() override;
 
     DeviceCaptureMenuTile& deviceTile() const { return *m_deviceTile; }
     HomeDeviceCaptureOperations& deviceCapture() const { return *m_deviceCapture; }
+    HomeToolbarPills& pills() const { return *m_pills; }
+    HomeCapturePreferences& preferences() { return m_preferences; }
+    HomeWindowSelectionSession& windowSelection() const { return *m_windowSelection; }
+    HomeHotkeyFailureNoticeView* hotkeyFailureNotice() const { return m_notice; }
 
     // The device operations, as the tile reaches them.
     Future<DeviceCaptureStartOutcome> prepareDeviceCapture(std::stop_token stop = {}) { return m_deviceCapture->prepareDeviceCapture(stop); }
     void startDeviceRecording(const std::string& deviceUniqueID) { m_deviceCapture->startDeviceRecording(deviceUniqueID); }
     void captureDeviceScreenshot(const std::string& deviceUniqueID) { m_deviceCapture->captureDeviceScreenshot(deviceUniqueID); }
 
+    // The pills' inputs as of now, every value and action.
+    HomeToolbarPillsInputs pillsInputs();
+    // The toolbar's width: 802 points while recording is chosen, 660 for screenshots, 76 more with an
+    // update available.
+    double homeToolbarWidth() const;
+
+    void selectCaptureMode(AppState::CaptureMode);
+    void selectDisplay();
+    void selectWindow();
+    void selectArea();
+
+    bool isLoadingContent() const { return m_isLoadingContent; }
+    const Rect& displayButtonScreenFrame() const { return m_displayButtonScreenFrame; }
+    // The display a Screen click captures, and the display list entry for it.
+    std::optional<Screen> toolbarScreenForDisplayCapture() const;
+    std::optional<std::uint32_t> toolbarDisplayID() const;
+    std::optional<std::uint32_t> screenshotToolbarDisplayID() const;
+    std::optional<ScreenRecorderControl::AvailableDisplay> resolvedToolbarDisplay(const std::vector<ScreenRecorderControl::AvailableDisplay>&) const;
+
+    // The cancel keys of the pickers: Escape, or W with the command key.
+    static bool isOverlayCancelKeyEvent(const OverlayKeyPress& press) { return kestrovane::isOverlayCancelKeyEvent(press); }
+
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
 
 private:
-    // The tile's inputs follow the state: a will-change announcement is read on the next turn, once the
+    // The view follows the state: a will-change announcement is read on the next turn, once the
     // change is made, and several in one turn are read once.
-    void scheduleTileSync();
-    void syncTile();
+    void scheduleSync();
+    void sync();
+    void preferenceChanged(AppPreferences::Key);
+    void recorderErrorChanged(const std::optional<std::string>&);
+    // The gates every target checks first; false, with the lease's error shown, when it may not start.
+    bool mayBeginCapture(AppState&);
+    void loadDisplaysThenRecord(AppState&);
+    void layOutNotice();
+    void showNotice(bool shown);
+    // The picked window's snapshot comes back when no capture takes it.
+    static void putBack(AppState&, std::optional<StaticScreenshotWindowSnapshot>, bool restoreToolbar);
+    ScreenRecorderControl* recorder() const;
+    HomeViewRules::ToolbarPlace toolbarPlace() const;
 
     std::weak_ptr<AppState> m_appState;
+    Services m_services;
+    HomeCapturePreferences m_preferences;
     std::shared_ptr<HomeDeviceCaptureOperations> m_deviceCapture;
-    DeviceCaptureMenuTile* m_deviceTile;
+    std::shared_ptr<HomeWindowSelectionSession> m_windowSelection;
+    DeviceCaptureMenuTile* m_deviceTile = nullptr;
+    HomeToolbarPills* m_pills = nullptr;
+    HomeHotkeyFailureNoticeView* m_notice = nullptr;
+    QVariantAnimation* m_noticeAnimation = nullptr;
     std::vector<Connection> m_connections;
-    bool m_tileSyncScheduled = false;
+    bool m_syncScheduled = false;
+    bool m_isLoadingContent = false;
+    bool m_hasBeenShown = false;
+    Rect m_displayButtonScreenFrame;
+    Uuid m_toolbarAnchorResetToken = Uuid::random();
+    // What the last sync saw, to tell a change.
+    std::optional<double> m_laidOutWidth;
+    std::optional<bool> m_laidOutWithNotice;
+    std::optional<AppScreen> m_lastScreen;
+    // The recorder's error text last shown.
+    std::optional<std::string> m_lastRecorderError;
     std::shared_ptr<HomeView*> m_self = std::make_shared<HomeView*>(this);
 };
 
