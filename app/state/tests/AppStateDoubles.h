@@ -274,8 +274,13 @@ public:
     void getAvailableDisplays(DisplaysCompletion done) override
     {
         calls.push_back("displays");
+        if (holdsDisplays)
+            return heldDisplays.push_back(std::move(done));
         displaysError ? done(std::nullopt, displaysError) : done(displays, nullptr);
     }
+    // While set, the display list answers only when the test answers the completions it holds.
+    bool holdsDisplays = false;
+    std::vector<DisplaysCompletion> heldDisplays;
     void fetchShareableContent(bool excludingDesktopWindows, bool onScreenWindowsOnly, ShareableContentCompletion done) override
     {
         calls.push_back(std::string("content desktop=") + (excludingDesktopWindows ? "excluded" : "included") + " offScreen="

@@ -32,6 +32,7 @@ bool HomeCapturePreferences::capturesSystemAudio() const
 void HomeCapturePreferences::setCapturesSystemAudio(bool value)
 {
     m_defaults->set(keyName(Key::capturesSystemAudio), value);
+    defaultsChanged();
 }
 
 bool HomeCapturePreferences::capturesMicrophone() const
@@ -42,6 +43,7 @@ bool HomeCapturePreferences::capturesMicrophone() const
 void HomeCapturePreferences::setCapturesMicrophone(bool value)
 {
     m_defaults->set(keyName(Key::capturesMicrophone), value);
+    defaultsChanged();
 }
 
 std::string HomeCapturePreferences::microphoneDeviceID() const
@@ -52,6 +54,7 @@ std::string HomeCapturePreferences::microphoneDeviceID() const
 void HomeCapturePreferences::setMicrophoneDeviceID(const std::string& identifier)
 {
     m_defaults->set(keyName(Key::microphoneDeviceUniqueID), identifier);
+    defaultsChanged();
 }
 
 bool HomeCapturePreferences::recordsKeystrokes() const
@@ -62,6 +65,7 @@ bool HomeCapturePreferences::recordsKeystrokes() const
 void HomeCapturePreferences::setRecordsKeystrokes(bool value)
 {
     m_defaults->set(keyName(Key::recordsKeystrokes), value);
+    defaultsChanged();
 }
 
 int HomeCapturePreferences::recordingStartDelaySeconds() const
@@ -127,6 +131,7 @@ void HomeCapturePreferences::store(Key key, std::int64_t seconds)
     if (storedDelay(key) == seconds)
         return;
     m_defaults->set(keyName(key), seconds);
+    defaultsChanged();
 }
 
 HomeCapturePreferences::Snapshot HomeCapturePreferences::snapshot() const
@@ -135,6 +140,8 @@ HomeCapturePreferences::Snapshot HomeCapturePreferences::snapshot() const
         storedDelay(Key::screenshotStartDelaySeconds), isStored(Key::recordingStartDelaySeconds), isStored(Key::screenshotStartDelaySeconds) };
 }
 
+// Own writes announce themselves at once, so that a write from elsewhere before the defaults' own
+// announcement arrives is still told apart.
 void HomeCapturePreferences::defaultsChanged()
 {
     const Snapshot now = snapshot();
