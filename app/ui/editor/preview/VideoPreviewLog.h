@@ -1,0 +1,10 @@
+#pragma once
+
+namespace kestrovane {
+
+class Log;
+
+// The logger of the preview renderer: category "VideoPreview".
+const Log& previewLogger();
+
+}
