@@ -65,9 +65,7 @@ VideoPreviewFrameSource::~VideoPreviewFrameSource()
 
 std::optional<bool> VideoPreviewFrameSource::sync(EditorViewModel& viewModel)
 {
-    auto* player = PreviewPlayerVideo::engine(viewModel.player());
-    const auto items = player ? PreviewPlayerVideo::activeItems(*player) : std::vector<Item> {};
-    return sync(player, items, *viewModel.currentTime);
+    return sync(PreviewPlayerVideo::engine(viewModel.player()), viewModel.activePreviewPlaybackItems(), *viewModel.currentTime);
 }
 
 std::optional<bool> VideoPreviewFrameSource::sync(PreviewQueuePlayer* player, const std::vector<Item>& activeItems, double fallbackCurrentTime)
