@@ -85,9 +85,12 @@ HomeView::HomeView(const std::shared_ptr<AppState>& state, Services services, QW
     m_notice->hide();
     m_noticeAnimation = new QVariantAnimation(this);
     m_noticeAnimation->setDuration(noticeDurationMilliseconds);
-    connect(m_noticeAnimation, &QVariantAnimation::valueChanged, this, [this] { layOutNotice(); });
+    connect(m_noticeAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_noticeProgress = value.toDouble();
+        layOutNotice();
+    });
     connect(m_noticeAnimation, &QVariantAnimation::finished, this, [this] {
-        if (m_noticeAnimation->endValue().toDouble() == 0)
+        if (m_noticeProgress == 0)
             m_notice->hide();
     });
 
@@ -307,28 +310,24 @@ void HomeView::showNotice(bool shown)
 {
     const bool reduce = (m_services.motion ? *m_services.motion : MotionPreferences::shared()).reduceMotion();
     m_noticeAnimation->stop();
-    const double from = m_notice->isVisible() ? m_noticeAnimation->currentValue().toDouble() : 0;
-    m_noticeAnimation->setStartValue(reduce ? (shown ? 1.0 : 0.0) : from);
-    m_noticeAnimation->setEndValue(shown ? 1.0 : 0.0);
     if (shown)
         m_notice->show();
-    if (reduce) {
+    if (reduce || !isVisible()) {
+        m_noticeProgress = shown ? 1 : 0;
         m_notice->setVisible(shown);
-        m_noticeAnimation->setDuration(0);
-    } else {
-        m_noticeAnimation->setDuration(noticeDurationMilliseconds);
+        layOutNotice();
+        return;
     }
+    m_noticeAnimation->setStartValue(m_noticeProgress);
+    m_noticeAnimation->setEndValue(shown ? 1.0 : 0.0);
     m_noticeAnimation->start();
-    layOutNotice();
 }
 
 void HomeView::layOutNotice()
 {
-    const double progress = m_noticeAnimation->currentValue().isValid() ? m_noticeAnimation->currentValue().toDouble() : 0;
-    const int width = int(homeToolbarWidth());
-    m_notice->setGeometry(0, int(-noticeSlide * (1 - progress)), width, HomeHotkeyFailureNoticeView::noticeHeight);
+    m_notice->setGeometry(0, int(-noticeSlide * (1 - m_noticeProgress)), int(homeToolbarWidth()), HomeHotkeyFailureNoticeView::noticeHeight);
     if (auto* effect = static_cast<QGraphicsOpacityEffect*>(m_notice->graphicsEffect()))
-        effect->setOpacity(progress);
+        effect->setOpacity(m_noticeProgress);
 }
 
 void HomeView::selectCaptureMode(Mode mode)

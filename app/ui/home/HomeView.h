@@ -156,6 +156,8 @@ private:
     HomeToolbarPills* m_pills = nullptr;
     HomeHotkeyFailureNoticeView* m_notice = nullptr;
     QVariantAnimation* m_noticeAnimation = nullptr;
+    // 0 with the notice gone, 1 with it fully in.
+    double m_noticeProgress = 0;
     std::vector<Connection> m_connections;
     bool m_syncScheduled = false;
     bool m_isLoadingContent = false;

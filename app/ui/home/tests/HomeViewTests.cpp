@@ -4,9 +4,13 @@
 #include "app/ui/home/HomeToolbarPills.h"
 #include "app/ui/home/HomeView.h"
 #include "app/ui/home/HomeViewRules.h"
+#include "app/ui/home/HomeHotkeyFailureNoticeView.h"
+#include "app/ui/kit/DesignSystem/MotionPreferences.h"
 #include "platform/defaults/UserDefaults.h"
 
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -101,6 +105,12 @@ struct HomeViewTest : ::testing::Test, AppStateFixture {
     std::vector<std::pair<std::uint32_t, std::string>> displayScreenshots;
     std::vector<std::pair<std::uint32_t, std::optional<std::string>>> displayRecordings;
     std::unique_ptr<HomeView> view;
+    // Reduced motion, as the standard preference "ReduceMotion" of the view's defaults says.
+    std::unique_ptr<MotionPreferences> motion = [this] {
+        std::vector<std::unique_ptr<MotionPreferences::Source>> sources;
+        sources.push_back(MotionPreferences::applicationPreference(defaults));
+        return std::make_unique<MotionPreferences>(std::move(sources));
+    }();
 
     void SetUp() override
     {
@@ -135,6 +145,7 @@ struct HomeViewTest : ::testing::Test, AppStateFixture {
         services.recorder = { &recorderSystemAudio, &recorderKeystrokes, &recorderError, nullptr };
         services.screens = [this] { return screens; };
         services.tile.executor = &executor;
+        services.motion = motion.get();
         if (withCaptures) {
             services.capture.captureDisplayScreenshot = [this](std::uint32_t display, ScreenshotLatencyTrace trace) {
                 displayScreenshots.push_back({ display, std::string(rawValue(trace.kind)) + ":" + std::to_string(trace.id.size()) });
@@ -384,6 +395,35 @@ TEST_F(HomeViewTest, RemovingTheViewEndsWhatItStartedAndDismissesThePreviewAtHom
     const auto steps = flowSteps.take();
     EXPECT_NE(std::find(steps.begin(), steps.end(), "cancel hot-key, hidden"), steps.end());
     EXPECT_EQ(steps.back(), "dismiss preview");
+}
+
+TEST_F(HomeViewTest, TheShortcutFailureNoticeShowsAboveThePillsWhileAShortcutIsMissing)
+{
+    defaults->set("ReduceMotion", true);
+    makeView();
+    auto* notice = view->hotkeyFailureNotice();
+    auto* fade = static_cast<QGraphicsOpacityEffect*>(notice->graphicsEffect());
+    EXPECT_FALSE(notice->isVisible());
+    EXPECT_EQ(view->pills().y(), 0);
+    state->failedHotkeyActions.set({ HotkeyManager::Action::areaScreenshot });
+    executor.runUntilIdle();
+    // Under reduced motion it is there at once, over the toolbar's width, the pills below it.
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(fade->opacity(), 1);
+    EXPECT_EQ(notice->geometry(), QRect(0, 0, 660, HomeHotkeyFailureNoticeView::noticeHeight));
+    EXPECT_EQ(view->pills().y(), HomeView::hotkeyNoticeInset);
+    state->failedHotkeyActions.set({});
+    executor.runUntilIdle();
+    EXPECT_FALSE(notice->isVisible());
+    EXPECT_EQ(view->pills().y(), 0);
+
+    // With motion it fades in from a little above its place.
+    defaults->set("ReduceMotion", false);
+    state->failedHotkeyActions.set({ HotkeyManager::Action::showToolbar });
+    executor.runUntilIdle();
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_LT(fade->opacity(), 1);
+    EXPECT_LT(notice->y(), 0);
 }
 
 }
