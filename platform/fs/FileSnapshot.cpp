@@ -99,12 +99,13 @@ bool FileSnapshot::sameExceptSystemBookkeeping(const FileSnapshot& other) const
     return withoutSystemBookkeeping(*this) == withoutSystemBookkeeping(other);
 }
 
-bool FileSnapshot::sameHeldVersion(const FileSnapshot& current) const
+bool FileSnapshot::sameHeldVersion(const FileSnapshot& current, std::uint64_t namesAdded) const
 {
     if (withoutLinksAndChangeTime(*this) != withoutLinksAndChangeTime(current))
         return false;
+    const auto expectedLinks = linkCount + namesAdded;
     bool sameLinksAndChangeTime = linkCount == current.linkCount && change == current.change;
-    return sameLinksAndChangeTime || current.linkCount < linkCount;
+    return sameLinksAndChangeTime || (namesAdded > 0 && current.linkCount == expectedLinks) || current.linkCount < expectedLinks;
 }
 
 }

@@ -37,8 +37,9 @@ struct FileSnapshot : FileStatus {
     bool sameExceptSystemBookkeeping(const FileSnapshot&) const;
     // Whether an object held open since this snapshot is still that version, given its current
     // snapshot: everything equal, except that a link count that fell (a name of it was removed) may
-    // move the change time with it. A new hard link is a change.
-    bool sameHeldVersion(const FileSnapshot& current) const;
+    // move the change time with it. A new hard link is a change, except the names the holder made
+    // itself since (namesAdded), which move the change time too.
+    bool sameHeldVersion(const FileSnapshot& current, std::uint64_t namesAdded = 0) const;
 
     bool operator==(const FileSnapshot&) const = default;
 };

@@ -152,6 +152,14 @@ void FileSystem::linkAt(int fromDirectory, const std::string& fromName, int toDi
         fail("link", fromName);
 }
 
+void FileSystem::linkDescriptor(int fd, int toDirectory, const std::string& toName)
+{
+    auto held = "/proc/self/fd/" + std::to_string(fd);
+    if (invoke(FileCall::link, toName, [&] { return ::linkat(AT_FDCWD, held.c_str(), toDirectory, toName.c_str(), AT_SYMLINK_FOLLOW); })
+        != 0)
+        fail("link", toName);
+}
+
 void FileSystem::sync(int fd)
 {
     if (invoke(FileCall::sync, {}, [&] { return ::fsync(fd); }) != 0)

@@ -97,6 +97,12 @@ public:
     // Swaps two existing entries atomically.
     void renameExchange(int fromDirectory, const std::string& fromName, int toDirectory, const std::string& toName);
     void linkAt(int fromDirectory, const std::string& fromName, int toDirectory, const std::string& toName);
+    // Gives the open file one more name, whatever names it has now: the object linked is the one the
+    // descriptor holds, never what a name came to point at since (through /proc/self/fd, so no
+    // privilege is needed). Fails as linkat(2) does: EXDEV across file systems, EPERM where the file
+    // system has no hard links, EMLINK at its link limit, ENOENT for a file with no name left or
+    // without /proc, EEXIST when the name is taken.
+    void linkDescriptor(int fd, int toDirectory, const std::string& toName);
     // Virtual so that a test can act at the moment a chosen file or folder is flushed: the descriptor
     // tells it which.
     virtual void sync(int fd);

@@ -6,6 +6,7 @@
 #include "app/storage/durable/DurableTemporaryJournal.h"
 #include "app/storage/package/ProjectBundleIO.h"
 #include "app/storage/package/ProjectBundleSave.h"
+#include "app/storage/package/ProjectSaveInputLeaseHandoff.h"
 #include "app/storage/tests/CallHookFileSystem.h"
 #include "app/storage/tests/ProjectBundleCommitFixture.h"
 #include "app/storage/tests/ProjectBundleTestSupport.h"
@@ -21,6 +22,7 @@
 #include <csignal>
 #include <random>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace sharedRecoveryStartupAfterCrashTests {
@@ -194,6 +196,13 @@ TEST(SharedRecoveryStartupAfterCrash, APackageCommitStoppedAtAnyStepLeavesNoUnre
         fixture.moments(fileSystem).beforeTheCleanUp([] { crash(); });
         fixture.commit(fileSystem);
     };
+    auto afterTheCleanUpRecordIsDropped = [](ProjectBundleCommitFixture& fixture) {
+        CallHookFileSystem fileSystem;
+        fixture.temporaryJournal = std::make_unique<DurableTemporaryJournal>(fixture.journalFile(),
+            DurableTemporaryJournal::StoragePurpose::projectRecovery, &fixture.lease, fileSystem);
+        fixture.moments(fileSystem).afterTheCleanUpRecordIsDropped([] { crash(); });
+        fixture.commit(fileSystem);
+    };
     auto beforeTheNewPackageMovesIn = [](ProjectBundleCommitFixture& fixture) {
         CrashingFileSystem crashing(FileCall::renameNoReplace, fixture.temporary.filename().string());
         fixture.commit(crashing);
@@ -207,6 +216,7 @@ TEST(SharedRecoveryStartupAfterCrash, APackageCommitStoppedAtAnyStepLeavesNoUnre
              // The swap committed: the earlier package is provably superseded and goes with its folder.
              { "replacing: after the swap", true, false, afterRename, false },
              { "replacing: verified, before the clean-up", true, false, beforeCleanup, false },
+             { "replacing: the earlier package's clean-up record dropped", true, false, afterTheCleanUpRecordIsDropped, false },
              { "new without atomic renames: before the move", false, true, beforeTheNewPackageMovesIn, false },
              { "replacing without atomic renames: earlier package moved aside", true, true, beforeTheNewPackageMovesIn, true },
          }) {
@@ -277,6 +287,89 @@ struct RepeatedSaveFixture : JournalFixture {
     double savedGeneration() { return ProjectBundleIO::load(package, *preferences.defaults).project.zoomDefaultLevel; }
 };
 
+// The package opened and saved in place, as the editor saves it: its unchanged media are carried
+// over by links (or clones), and every 25th generation brings a new background from elsewhere.
+struct InPlaceSaveFixture : RepeatedSaveFixture {
+    std::string clip = recordedBytes();
+    Path background = folder / "sources" / "sky.png";
+
+    InPlaceSaveFixture()
+    {
+        writeFile(media, clip);
+        writeFile(background, "sky");
+        auto project = Project(fileURL(media), 3, *preferences.defaults);
+        project.look.canvasCustomBackgroundURLs = { fileURL(background) };
+        UserDefaults defaults(defaultsFile);
+        ProjectBundleIO::SaveEnvironment environment;
+        environment.sharedRecoveryProcessLease = &lease;
+        environment.recoveryDefaults = &defaults;
+        environment.onMainThread = [](const std::function<void()>& call) { call(); };
+        environment.durableTemporaryJournal = launchJournal.get();
+        ProjectBundleIO::save(ProjectDocument::forSaving(project, {}), nullptr, package, ProjectBundleSaveIntent::independentCopy,
+            std::nullopt, std::nullopt, {}, environment);
+    }
+
+    // A megabyte that no two offsets of repeat, so that a swapped or cut block shows.
+    static std::string recordedBytes()
+    {
+        std::string bytes(1 << 20, '\0');
+        std::uint32_t state = 2463534242u;
+        for (auto& byte : bytes) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            byte = static_cast<char>(state);
+        }
+        return bytes;
+    }
+
+    static std::string newBackground(int generation) { return "sea of generation " + std::to_string(generation); }
+
+    ChildEnd saveInPlaceInChild(int generation, int crashBeforeCall)
+    {
+        return runInChild([&] {
+            auto project = ProjectBundleIO::load(package, *preferences.defaults).project;
+            project.zoomDefaultLevel = generation;
+            if (generation % 25 == 0) {
+                auto sea = folder / "sources" / ("sea " + std::to_string(generation) + ".png");
+                writeFile(sea, newBackground(generation));
+                project.look.canvasCustomBackgroundURLs.push_back(fileURL(sea));
+            }
+            auto leases = ProjectSaveInputLeaseHandoff::bundleAssetReadLeases(project);
+            CrashingFileSystem crashing(crashBeforeCall);
+            DurableTemporaryJournal childJournal(journalFile(), DurableTemporaryJournal::StoragePurpose::projectRecovery, &lease, crashing);
+            UserDefaults defaults(defaultsFile);
+            ProjectBundleIO::SaveEnvironment environment;
+            environment.sharedRecoveryProcessLease = &lease;
+            environment.recoveryDefaults = &defaults;
+            environment.onMainThread = [](const std::function<void()>& call) { call(); };
+            environment.durableTemporaryJournal = &childJournal;
+            ProjectBundleIO::save(ProjectDocument::forSaving(project, {}), nullptr, package, ProjectBundleSaveIntent::inPlace, std::nullopt,
+                std::nullopt, leases, environment, crashing);
+            writeFile(callCount, std::to_string(crashing.calls()));
+        });
+    }
+
+    // Every media file of the package holds what it held when it came in, and has no other name.
+    void expectMediaIntact(const Project& project, const std::vector<int>& generationsWithNewBackgrounds) const
+    {
+        EXPECT_TRUE(readFile(project.sourceVideoURL.path()) == clip) << "the clip changed";
+        std::vector<std::string> backgrounds;
+        for (const auto& url : project.look.canvasCustomBackgroundURLs)
+            backgrounds.push_back(readFile(url.path()));
+        std::vector<std::string> expected { "sky" };
+        for (int generation : generationsWithNewBackgrounds)
+            expected.push_back(newBackground(generation));
+        EXPECT_EQ(backgrounds, expected);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(package.path())) {
+            struct stat status {};
+            ASSERT_EQ(::lstat(entry.path().c_str(), &status), 0);
+            if (S_ISREG(status.st_mode))
+                EXPECT_EQ(status.st_nlink, 1u) << entry.path();
+        }
+    }
+};
+
 }
 
 // Nothing is kept for ever either: the launch removes every replacement folder, displaced earlier
@@ -313,6 +406,53 @@ TEST(SharedRecoveryStartupAfterCrash, APackageSaveKilledAtAnyMomentLeavesTheOldO
         saved = now;
     }
     EXPECT_GE(crashed, runs - 1);
+}
+
+// The editor's save in place shares unchanged media with the package it replaces; killed at any
+// moment, the launch after it still finds the old or the new package, every media file with its bytes,
+// nothing shared any more, and a file opened before any of it reads as it did.
+TEST(SharedRecoveryStartupAfterCrash, AnInPlaceSaveSharingItsMediaKilledAtAnyMomentLeavesEveryMediaFileIntact)
+{
+    constexpr int runs = 200;
+    InPlaceSaveFixture fixture;
+    auto held = FileSystem::real().openAt(AT_FDCWD, (fixture.package.path() + "/media/clip.mov"), O_RDONLY | O_CLOEXEC);
+    ASSERT_TRUE(fixture.saveInPlaceInChild(1, 0).finished());
+    const int callsPerSave = std::stoi(readFile(fixture.callCount));
+    ASSERT_GT(callsPerSave, runs / 4);
+
+    std::mt19937 random(156);
+    double saved = 1;
+    int crashed = 0;
+    std::vector<int> newBackgrounds;
+    for (int run = 0; run < runs; ++run) {
+        int generation = run + 2;
+        // A new background makes the save longer: the crash may come anywhere in it too.
+        int crashBeforeCall = 1 + static_cast<int>(random() % static_cast<unsigned>(callsPerSave + callsPerSave / 4));
+        SCOPED_TRACE("generation " + std::to_string(generation) + ", crash before call " + std::to_string(crashBeforeCall) + " of about "
+            + std::to_string(callsPerSave));
+        auto end = fixture.saveInPlaceInChild(generation, crashBeforeCall);
+        ASSERT_TRUE(end.killed || end.finished());
+        crashed += end.killed ? 1 : 0;
+
+        auto outcome = nextLaunch(fixture, *fixture.launchJournal, fixture.defaultsFile);
+
+        EXPECT_EQ(replacementFoldersLeft(fixture.projects, outcome), std::vector<Path> {});
+        EXPECT_EQ(outcome.preservedPaths, std::vector<std::string> {});
+        std::optional<Project> project;
+        ASSERT_NO_THROW(project = ProjectBundleIO::load(fixture.package, *fixture.preferences.defaults).project);
+        double now = project->zoomDefaultLevel;
+        ASSERT_TRUE(now == saved || now == generation) << now;
+        if (now != saved && generation % 25 == 0)
+            newBackgrounds.push_back(generation);
+        saved = now;
+        fixture.expectMediaIntact(*project, newBackgrounds);
+        std::string bytes(fixture.clip.size() + 1, '\0');
+        bytes.resize(static_cast<std::size_t>(::pread(held.get(), bytes.data(), bytes.size(), 0)));
+        EXPECT_TRUE(bytes == fixture.clip) << "the file opened before the saves changed";
+        if (::testing::Test::HasFailure())
+            break;
+    }
+    EXPECT_GE(crashed, runs * 3 / 4);
 }
 
 }

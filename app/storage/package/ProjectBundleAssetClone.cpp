@@ -5,7 +5,6 @@
 #include "app/storage/package/ProjectBundleEntryName.h"
 #include "app/storage/package/ProjectBundleSecureFileAccess.h"
 #include "platform/fs/FileError.h"
-#include "platform/fs/PathExtension.h"
 #include "platform/fs/PosixError.h"
 #include "platform/fs/OpenFlags.h"
 
@@ -22,15 +21,6 @@ using Snapshot = ProjectBundleDescriptorSnapshot;
 constexpr int maximumNameAttempts = 10'000;
 constexpr std::size_t maximumAttributeListBytes = 1'048'576;
 
-// What makes a clone pointless or unsafe to try; the caller copies the bytes instead.
-bool isEligible(const Snapshot& source, const Snapshot& expected, const Snapshot& parent, int sourceDescriptor, int parentDescriptor,
-    FileSystem& fileSystem)
-{
-    return source.device == parent.device && source == expected && source.owner == ::getuid() && source.permissions() == 0600
-        && source.flags == 0 && source.linkCount == 1 && !fileSystem.hasExtendedAcl(sourceDescriptor)
-        && !fileSystem.hasExtendedAcl(parentDescriptor);
-}
-
 bool isUnsupportedCloneError(int error)
 {
     return error == EOPNOTSUPP || error == ENOTSUP || error == EINVAL || error == EXDEV || error == ENOTTY;
@@ -39,12 +29,6 @@ bool isUnsupportedCloneError(int error)
 bool isRefusedNormalization(int error)
 {
     return error == EPERM || error == EACCES || error == EOPNOTSUPP || error == ENOTSUP;
-}
-
-// Attributes the kernel or a security module keeps on every file; they carry nothing of the source.
-bool isSystemAttribute(const std::string& name)
-{
-    return name.starts_with("security.") || name.starts_with("system.");
 }
 
 // Private mode, no access list (an inherited one included) and no user attributes.
@@ -123,17 +107,19 @@ std::optional<Url> finishClone(CloneSite& site, FileSystem& fileSystem)
     return url;
 }
 
-std::string candidateName(const std::string& preferred, int attempt)
-{
-    if (attempt == 0)
-        return preferred;
-    auto [stem, extension] = splitPathExtension(preferred);
-    auto name = std::string(stem) + "_" + std::to_string(attempt);
-    if (!extension.empty())
-        name += "." + std::string(extension);
-    return name;
 }
 
+bool permitsSharing(const Snapshot& source, const Snapshot& expected, const Snapshot& folder, int sourceDescriptor, int folderDescriptor,
+    FileSystem& fileSystem)
+{
+    return source.device == folder.device && source == expected && source.owner == ::getuid() && source.permissions() == 0600
+        && source.flags == 0 && source.linkCount == 1 && !fileSystem.hasExtendedAcl(sourceDescriptor)
+        && !fileSystem.hasExtendedAcl(folderDescriptor);
+}
+
+bool isSystemAttribute(const std::string& name)
+{
+    return name.starts_with("security.") || name.starts_with("system.");
 }
 
 std::optional<Url> copyIfSupported(int source, const ProjectBundleDescriptorSnapshot& expected, const Url& destination,
@@ -143,14 +129,14 @@ std::optional<Url> copyIfSupported(int source, const ProjectBundleDescriptorSnap
     auto parentURL = Url::fileUrl(folder.native());
     auto parent = IO::openRootDirectory(folder, fileSystem);
     auto initialSource = IO::snapshot(source, fileSystem);
-    if (!isEligible(initialSource, expected, parent.snapshot, source, parent.descriptor.get(), fileSystem))
+    if (!permitsSharing(initialSource, expected, parent.snapshot, source, parent.descriptor.get(), fileSystem))
         return std::nullopt;
     fileSystem.sync(source);
     if (IO::snapshot(source, fileSystem) != initialSource)
         refuseSaveDestination();
 
     for (int attempt = 0; attempt < maximumNameAttempts; ++attempt) {
-        auto name = candidateName(preferred, attempt);
+        auto name = ProjectBundleEntryName::numberedCandidate(preferred, attempt);
         IO::requireSafeEntryName(name);
         CloneSite site { source, initialSource, parent.descriptor.get(), parentURL, name, {} };
         try {

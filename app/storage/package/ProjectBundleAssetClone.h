@@ -17,6 +17,15 @@ namespace ProjectBundleAssetClone {
 std::optional<Url> copyIfSupported(int source, const ProjectBundleDescriptorSnapshot& expected, const Url& destination,
     FileSystem& = FileSystem::real());
 
+// Whether the held file may share its data with a copy in the destination folder at all: it is the
+// expected version, this user's private file (mode 0600, no flags, one link, no access list) on the
+// folder's device, and the folder has no access list either.
+bool permitsSharing(const ProjectBundleDescriptorSnapshot& source, const ProjectBundleDescriptorSnapshot& expected,
+    const ProjectBundleDescriptorSnapshot& folder, int sourceDescriptor, int folderDescriptor, FileSystem&);
+
+// Attributes the kernel or a security module keeps on every file; they carry nothing of the source.
+bool isSystemAttribute(const std::string& name);
+
 }
 
 }

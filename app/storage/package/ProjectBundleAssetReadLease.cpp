@@ -2,6 +2,7 @@
 
 #include "app/model/project/ProjectBundleError.h"
 #include "app/storage/package/ProjectBundleAssetClone.h"
+#include "app/storage/package/ProjectBundleAssetLink.h"
 #include "app/storage/package/ProjectBundleAssetContentVersion.h"
 #include "app/storage/package/ProjectBundleDescriptorIO.h"
 #include "app/storage/package/ProjectBundleEntryName.h"
@@ -43,9 +44,9 @@ namespace ProjectBundleDescriptorIO {
 
 namespace {
 
-void requireHeldVersion(const ProjectBundleAssetReadLease& lease, int descriptor, FileSystem& fileSystem)
+void requireHeldVersion(const ProjectBundleAssetReadLease& lease, int descriptor, std::uint64_t namesAdded, FileSystem& fileSystem)
 {
-    if (!lease.snapshot().sameHeldVersion(snapshot(descriptor, fileSystem)))
+    if (!lease.snapshot().sameHeldVersion(snapshot(descriptor, fileSystem), namesAdded))
         refuseSaveDestination();
 }
 
@@ -87,7 +88,9 @@ std::shared_ptr<ProjectBundleAssetReadLease> leaseProvenancedAsset(const Url& ur
     if (recordedDirectory == provenance.directorySnapshots.end() || recordedDirectory->second != directory.snapshot)
         refuseSaveDestination();
     auto file = openRegularEntry(asset->fileName, directory.descriptor.get(), fileSystem);
-    if (file.snapshot != asset->snapshot
+    // A name of the asset removed elsewhere (the package a save linked it from, gone since) leaves
+    // the recorded version as it was.
+    if (!asset->snapshot.sameHeldVersion(file.snapshot)
         && !ProjectBundleAssetContentVersion::permitsMetadataRefresh(*asset, file.descriptor.get(), file.snapshot, fileSystem))
         refuseSaveDestination();
     if (entrySnapshot(asset->fileName, directory.descriptor.get(), fileSystem) != file.snapshot)
@@ -103,17 +106,23 @@ std::shared_ptr<ProjectBundleAssetReadLease> leaseProvenancedAsset(const Url& ur
 Url copyLeasedAsset(ProjectBundleAssetReadLease& lease, const Url& destination, bool permitsCloning, FileSystem& fileSystem)
 {
     return lease.withDescriptor([&](int descriptor) {
-        requireHeldVersion(lease, descriptor, fileSystem);
+        requireHeldVersion(lease, descriptor, 0, fileSystem);
         if (::lseek(descriptor, 0, SEEK_SET) != 0) {
             int error = errno;
             throw PosixError(error, "rewind");
         }
         std::optional<Url> copy;
-        if (permitsCloning)
+        std::uint64_t namesAdded = 0;
+        if (permitsCloning) {
             copy = ProjectBundleAssetClone::copyIfSupported(descriptor, lease.snapshot(), destination, fileSystem);
+            if (!copy) {
+                copy = ProjectBundleAssetLink::linkIfSupported(descriptor, lease.snapshot(), destination, fileSystem);
+                namesAdded = copy ? 1 : 0;
+            }
+        }
         if (!copy)
             copy = copyBytesOfLease(descriptor, lease.snapshot(), destination, fileSystem);
-        requireHeldVersion(lease, descriptor, fileSystem);
+        requireHeldVersion(lease, descriptor, namesAdded, fileSystem);
         return *copy;
     });
 }

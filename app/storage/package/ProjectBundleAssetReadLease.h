@@ -44,13 +44,14 @@ namespace ProjectBundleDescriptorIO {
 
 // Opens the asset the provenance recorded for the URL, proving that the package, its folder and the
 // file are still the recorded ones (a refreshed change time is accepted only with an unchanged
-// content version).
+// content version, or with a name of the file fewer).
 std::shared_ptr<ProjectBundleAssetReadLease> leaseProvenancedAsset(const Url&, const ProjectBundleSourceProvenance&,
     FileSystem& = FileSystem::real());
 
-// Copies the held version to the destination (or its first free numbered variant), by a clone where
-// permitted and possible, else byte by byte; answers the copy's URL. The held file must be the held
-// version before and after.
+// Copies the held version to the destination (or its first free numbered variant) and answers the
+// copy's URL. Where permitted the copy shares the held file's data: a clone where the file system can
+// make one, else a second name of the held file itself; otherwise the bytes are copied. The held file
+// must be the held version before and after, but for the name a link gives it.
 Url copyLeasedAsset(ProjectBundleAssetReadLease&, const Url& destination, bool permitsCloning, FileSystem& = FileSystem::real());
 
 }

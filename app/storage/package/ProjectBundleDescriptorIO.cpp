@@ -4,7 +4,6 @@
 #include "app/storage/package/ProjectBundleEntryName.h"
 #include "app/storage/package/ProjectBundleSecureFileAccess.h"
 #include "platform/fs/FileError.h"
-#include "platform/fs/PathExtension.h"
 #include "platform/fs/PosixError.h"
 #include "platform/fs/OpenFlags.h"
 
@@ -44,17 +43,6 @@ OpenedEntry openEntry(const std::string& name, int parent, int flags, std::uint3
     if (entrySnapshot(name, parent, fileSystem) != opened)
         refuseSaveDestination();
     return { std::move(descriptor), opened };
-}
-
-std::string numberedCandidate(const std::string& preferredName, int attempt)
-{
-    if (attempt == 0)
-        return preferredName;
-    auto [stem, extension] = splitPathExtension(preferredName);
-    std::string candidate = std::string(stem) + "_" + std::to_string(attempt);
-    if (!extension.empty())
-        candidate += "." + std::string(extension);
-    return candidate;
 }
 
 }
@@ -129,7 +117,7 @@ std::string readStableData(int descriptor, const ProjectBundleDescriptorSnapshot
 CreatedEntry createUniqueRegularEntry(const std::string& preferredName, int directory, FileSystem& fileSystem)
 {
     for (int attempt = 0; attempt < maximumNameAttempts; ++attempt) {
-        auto candidate = numberedCandidate(preferredName, attempt);
+        auto candidate = ProjectBundleEntryName::numberedCandidate(preferredName, attempt);
         requireSafeEntryName(candidate);
         std::optional<FileDescriptor> descriptor;
         try {

@@ -1,6 +1,7 @@
 #include "app/storage/package/ProjectBundleEntryName.h"
 
 #include "app/model/project/ProjectBundleError.h"
+#include "platform/fs/PathExtension.h"
 
 namespace kestrovane::ProjectBundleEntryName {
 
@@ -28,6 +29,17 @@ FolderAndName folderAndName(const Url& url)
     auto slash = path.rfind('/');
     auto folder = Url::fileUrl(path.substr(0, slash + 1)).standardizedPath();
     return { folder.empty() ? std::filesystem::path("/") : std::filesystem::path(folder), path.substr(slash + 1) };
+}
+
+std::string numberedCandidate(const std::string& preferredName, int attempt)
+{
+    if (attempt == 0)
+        return preferredName;
+    auto [stem, extension] = splitPathExtension(preferredName);
+    auto candidate = std::string(stem) + "_" + std::to_string(attempt);
+    if (!extension.empty())
+        candidate += "." + std::string(extension);
+    return candidate;
 }
 
 }

@@ -28,6 +28,10 @@ struct FolderAndName {
 };
 FolderAndName folderAndName(const Url&);
 
+// The name a new entry tries on its attempt'th try when the ones before were taken: the preferred
+// name itself, then "stem_1.ext", "stem_2.ext", ...
+std::string numberedCandidate(const std::string& preferredName, int attempt);
+
 }
 
 }

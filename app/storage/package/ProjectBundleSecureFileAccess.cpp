@@ -5,7 +5,6 @@
 #include "app/storage/package/ProjectBundleEntryName.h"
 #include "app/storage/package/ProjectBundleSaveDestination.h"
 #include "platform/fs/FileError.h"
-#include "platform/fs/PathExtension.h"
 #include "platform/fs/PosixError.h"
 #include "platform/json/ParsedJsonDocument.h"
 #include "platform/text/UnicodeScalars.h"
@@ -39,9 +38,9 @@ void requireCreatableName(const std::string& name)
         refuseSaveDestination();
 }
 
-bool isAppOwned(const Snapshot& snapshot, bool hasExtendedACL)
+bool isAppOwned(const Snapshot& snapshot, bool hasExtendedACL, std::uint64_t maximumLinks = 1)
 {
-    return snapshot.isRegularFile() && snapshot.owner == ::getuid() && snapshot.linkCount == 1
+    return snapshot.isRegularFile() && snapshot.owner == ::getuid() && snapshot.linkCount >= 1 && snapshot.linkCount <= maximumLinks
         && (snapshot.permissions() & 0022) == 0 && !hasExtendedACL;
 }
 
@@ -76,7 +75,9 @@ void copyPreservedItem(const std::string& name, int sourceRoot, int destinationR
 
 }
 
-std::string manifestSignature(const Snapshot& snapshot)
+namespace {
+
+std::string signature(const Snapshot& snapshot, bool withLinksAndChangeTime)
 {
     std::string text;
     auto append = [&](auto value) {
@@ -88,14 +89,29 @@ std::string manifestSignature(const Snapshot& snapshot)
     append(snapshot.inode);
     append(snapshot.fileType());
     append(snapshot.owner);
-    append(snapshot.linkCount);
+    if (withLinksAndChangeTime)
+        append(snapshot.linkCount);
     append(snapshot.permissions() & 0777);
     append(snapshot.size);
     append(snapshot.modification.seconds);
     append(snapshot.modification.nanoseconds);
-    append(snapshot.change.seconds);
-    append(snapshot.change.nanoseconds);
+    if (withLinksAndChangeTime) {
+        append(snapshot.change.seconds);
+        append(snapshot.change.nanoseconds);
+    }
     return text;
+}
+
+}
+
+std::string manifestSignature(const Snapshot& snapshot)
+{
+    return signature(snapshot, true);
+}
+
+std::string assetManifestSignature(const Snapshot& snapshot)
+{
+    return signature(snapshot, false);
 }
 
 Snapshot snapshot(int descriptor, FileSystem& fileSystem)
@@ -139,7 +155,8 @@ void requireRegularFile(const Snapshot& snapshot, int descriptor, ProjectBundleR
         return;
     }
     bool hasACL = descriptorHasExtendedACL(descriptor, fileSystem);
-    if (!isAppOwned(snapshot, hasACL))
+    auto maximumLinks = validation == ProjectBundleRegularFileValidation::appOwnedAsset ? 2 : 1;
+    if (!isAppOwned(snapshot, hasACL, maximumLinks))
         refuseSaveDestination();
 }
 
@@ -227,14 +244,8 @@ FileDescriptor createExclusiveRegularEntry(const std::string& name, int director
 
 CreatedFile createUniqueRegularEntry(const std::string& preferredName, int directory, FileSystem& fileSystem)
 {
-    auto [stem, extension] = splitPathExtension(preferredName);
     for (int attempt = 0; attempt < maximumNameAttempts; ++attempt) {
-        std::string candidate = preferredName;
-        if (attempt > 0) {
-            candidate = std::string(stem) + "_" + std::to_string(attempt);
-            if (!extension.empty())
-                candidate += "." + std::string(extension);
-        }
+        auto candidate = ProjectBundleEntryName::numberedCandidate(preferredName, attempt);
         try {
             return { createExclusiveRegularEntry(candidate, directory, fileSystem), candidate };
         } catch (const PosixError& error) {

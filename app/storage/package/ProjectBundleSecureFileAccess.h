@@ -22,8 +22,10 @@ struct FileIdentity;
 }
 
 // How strictly a regular file is checked: any regular file, or one that only this user can have
-// written (owner, one link, no group or other write bit, no extended access list).
-enum class ProjectBundleRegularFileValidation { anyRegularFile, appOwned };
+// written (owner, one link, no group or other write bit, no extended access list), or such an asset
+// of a managed directory, which may have a second name: a save carries an unchanged asset over by a
+// link, and the new package shares it with the package it replaces until that one is gone.
+enum class ProjectBundleRegularFileValidation { anyRegularFile, appOwned, appOwnedAsset };
 
 // The writer's side of the package layer: reading, creating and copying files inside packages and
 // the folders next to them relative to verified folder descriptors, never following a final
@@ -47,6 +49,9 @@ using Snapshot = FileSnapshot;
 // link count, permission bits (the set-id and sticky bits aside), size and the modification and
 // change times.
 std::string manifestSignature(const Snapshot&);
+// An asset's: the same without the link count and the change time, which move when a save links the
+// asset into its new package and again when the package it replaced is removed, while the data stays.
+std::string assetManifestSignature(const Snapshot&);
 
 struct OpenedFile {
     FileDescriptor descriptor;

@@ -23,6 +23,11 @@ ProjectBundleRegularFileValidation validationFor(bool requireAppOwnedFiles)
     return requireAppOwnedFiles ? ProjectBundleRegularFileValidation::appOwned : ProjectBundleRegularFileValidation::anyRegularFile;
 }
 
+ProjectBundleRegularFileValidation assetValidationFor(ProjectBundleRegularFileValidation validation)
+{
+    return validation == ProjectBundleRegularFileValidation::appOwned ? ProjectBundleRegularFileValidation::appOwnedAsset : validation;
+}
+
 void requireSameIdentity(const std::string& name, int directory, const Snapshot& expected, FileSystem& fileSystem)
 {
     auto entry = entrySnapshot(name, directory, fileSystem);
@@ -104,8 +109,8 @@ void appendManagedDirectory(int root, const std::string& name, ProjectBundleRegu
         refuseSaveDestination();
     appendManifestLine("dir:" + name + ":" + manifestSignature(opened), manifest);
     for (const auto& assetName : sortedEntryNames(directory.get(), fileSystem)) {
-        auto asset = openRegularEntry(assetName, directory.get(), validation, fileSystem);
-        appendManifestLine("asset:" + name + "/" + assetName + ":" + manifestSignature(asset.snapshot), manifest);
+        auto asset = openRegularEntry(assetName, directory.get(), assetValidationFor(validation), fileSystem);
+        appendManifestLine("asset:" + name + "/" + assetName + ":" + assetManifestSignature(asset.snapshot), manifest);
     }
     if (!snapshot(directory.get(), fileSystem).sameOwnerLinksPermissionsSizeAndTimes(opened))
         refuseSaveDestination();
@@ -167,7 +172,7 @@ void validateManagedLayout(const Url& rootURL, const std::string& projectJSONNam
         auto directory = openDirectoryEntry(name, root.get(), fileSystem);
         auto opened = snapshot(directory.get(), fileSystem);
         for (const auto& assetName : directoryEntryNames(directory.get(), fileSystem))
-            (void)openRegularEntry(assetName, directory.get(), validation, fileSystem);
+            (void)openRegularEntry(assetName, directory.get(), assetValidationFor(validation), fileSystem);
         if (!snapshot(directory.get(), fileSystem).sameOwnerLinksPermissionsSizeAndTimes(opened))
             refuseSaveDestination();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/storage/durable/DurableTemporaryJournal.h"
 #include "app/storage/tests/CallHookFileSystem.h"
 
 #include <filesystem>
@@ -31,6 +32,19 @@ struct ProjectBundleCommitMoments {
     void afterTheInstallRename(FileCall rename, std::function<void()> action)
     {
         atTheInstallRename(rename, [&fileSystem = fileSystem, action = std::move(action)] { fileSystem.once(FileCall::sync, "", action); });
+    }
+
+    // The earlier package cleaned up: its clean-up holding folder removed and then the journal's record
+    // of it dropped (the journal file renamed into place), before the next call. The journal must be
+    // reached through the same file system.
+    void afterTheCleanUpRecordIsDropped(std::function<void()> action)
+    {
+        fileSystem.onceAfterWhere(FileCall::unlink,
+            [](std::string_view name) { return name.starts_with(DurableTemporaryJournal::cleanupHoldingPrefix); },
+            [&fileSystem = fileSystem, action = std::move(action)] {
+                fileSystem.onceAfterWhere(FileCall::rename, [](std::string_view name) { return name.starts_with(".temporary-items-v1.json."); },
+                    action);
+            });
     }
 
     // After a swap was verified, before the earlier package is cleaned up: the commit reads the

@@ -162,6 +162,43 @@ TEST(FileSnapshot, EachComparisonLetsOnlyItsOwnFieldsMove)
     }
 }
 
+TEST(FileSnapshot, AHeldVersionAcceptsTheNamesItsHolderAddedAndNoMore)
+{
+    struct Case {
+        const char* name;
+        std::uint64_t namesAdded;
+        std::function<void(FileStatus&)> change;
+        bool same;
+    };
+    const std::vector<Case> cases {
+        { "no name added, unchanged", 0, [](FileStatus&) {}, true },
+        { "one name added by the holder", 1, [](FileStatus& s) {
+             s.linkCount = 2;
+             s.change.seconds += 1;
+         }, true },
+        { "one name added by the holder, one removed elsewhere", 1, [](FileStatus& s) { s.change.seconds += 1; }, true },
+        { "two names added, one by the holder", 1, [](FileStatus& s) {
+             s.linkCount = 3;
+             s.change.seconds += 1;
+         }, false },
+        { "one name added by the holder, then rewritten", 1, [](FileStatus& s) {
+             s.linkCount = 2;
+             s.modification.seconds += 1;
+         }, false },
+        { "one name added by the holder, then made readable", 1, [](FileStatus& s) {
+             s.linkCount = 2;
+             s.mode = S_IFREG | 0666;
+         }, false },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        auto held = regularFile();
+        auto current = held;
+        testCase.change(current);
+        EXPECT_EQ(FileSnapshot::from(held).sameHeldVersion(FileSnapshot::from(current), testCase.namesAdded), testCase.same);
+    }
+}
+
 TEST(FileSnapshot, ComparisonsOtherThanTheHeldVersionAreSymmetric)
 {
     auto held = FileSnapshot::from(regularFile());

@@ -201,8 +201,14 @@ TEST(ProjectBundleSaveDestination, AppOwnedFilesAreRequiredOnlyWhenAsked)
     };
     std::vector<Case> cases {
         { "group-writable asset", [](SmallPackage& p) { return ::chmod((p.bundle() / "media/clip.mov").c_str(), 0620) == 0; } },
-        { "asset with two links",
-            [](SmallPackage& p) { return ::link((p.bundle() / "media/clip.mov").c_str(), (p.folder() / "second").c_str()) == 0; } },
+        // A save shares an unchanged asset with the package it replaces, so one second name is allowed.
+        { "asset with three links",
+            [](SmallPackage& p) {
+                auto asset = p.bundle() / "media/clip.mov";
+                return ::link(asset.c_str(), (p.folder() / "second").c_str()) == 0 && ::link(asset.c_str(), (p.folder() / "third").c_str()) == 0;
+            } },
+        { "project file with two links",
+            [](SmallPackage& p) { return ::link((p.bundle() / "project.json").c_str(), (p.folder() / "second").c_str()) == 0; } },
         { "asset with an ACL",
             [](SmallPackage& p) {
                 acl_t acl = acl_from_text("u::rw-,u:0:r--,g::---,m::r--,o::---");
@@ -224,6 +230,23 @@ TEST(ProjectBundleSaveDestination, AppOwnedFilesAreRequiredOnlyWhenAsked)
         EXPECT_NO_THROW(saveDestinationSnapshot(package.bundleURL(), false));
         EXPECT_TRUE(refusesAsInvalidDestination([&] { saveDestinationSnapshot(package.bundleURL(), true); }));
     }
+}
+
+TEST(ProjectBundleSaveDestination, AnAssetSharedWithOnePackageMoreIsAppOwnedAndItsSignatureStaysWhenTheOtherGoes)
+{
+    SmallPackage package;
+    for (const char* file : { "project.json", "media/clip.mov", "backgrounds/sky.png" })
+        ::chmod((package.bundle() / file).c_str(), 0600);
+    auto alone = saveDestinationSnapshot(package.bundleURL(), true);
+    ASSERT_EQ(::link((package.bundle() / "media/clip.mov").c_str(), (package.folder() / "shared").c_str()), 0);
+
+    auto shared = saveDestinationSnapshot(package.bundleURL(), true);
+    std::filesystem::remove(package.folder() / "shared");
+
+    EXPECT_EQ(shared.manifestFingerprint, alone.manifestFingerprint);
+    EXPECT_EQ(saveDestinationSnapshot(package.bundleURL(), true).manifestFingerprint, alone.manifestFingerprint);
+    test::writeFile(package.bundle() / "media/clip.mov", "new frames");
+    EXPECT_NE(saveDestinationSnapshot(package.bundleURL(), true).manifestFingerprint, alone.manifestFingerprint);
 }
 
 TEST(ProjectBundleSaveDestination, APackageChangedWhileItIsDescribedIsRefused)

@@ -21,6 +21,7 @@
 
 #include <QImage>
 #include <atomic>
+#include <fcntl.h>
 #include <numeric>
 #include <sys/stat.h>
 #include <thread>
@@ -127,6 +128,13 @@ std::vector<std::string> treeState(const std::filesystem::path& folder)
         entries.push_back(entry.path().lexically_relative(folder).native() + "=" + describe(entry.path()));
     std::sort(entries.begin(), entries.end());
     return entries;
+}
+
+struct stat statusOf(const std::filesystem::path& path)
+{
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return status;
 }
 
 // Whether the name ends in the temporary package a save builds, the name alone or its full path.
@@ -492,6 +500,78 @@ TEST(ProjectBundleSave, InPlaceSavesOfTheLoadedPackageTryToCloneItsAssetsAndCopi
         EXPECT_EQ(fileSystem.calls(FileCall::clone) > 0, testCase.clones);
         EXPECT_EQ(contentOf(saved.sourceVideoURL.path()), "video");
     }
+}
+
+TEST(ProjectBundleSave, AnInPlaceSaveWithoutClonesCarriesUnchangedMediaByALinkAndACopyStaysACopy)
+{
+    struct Case {
+        const char* name;
+        ProjectBundleSaveIntent intent;
+        bool links;
+    };
+    for (const auto& testCase : { Case { "in place", ProjectBundleSaveIntent::inPlace, true },
+             Case { "independent copy", ProjectBundleSaveIntent::independentCopy, false } }) {
+        SCOPED_TRACE(testCase.name);
+        SaveFixture fixture;
+        auto project = Project(fileURL(fixture.source("clip.mov", "video")), 3, fixture.preferences);
+        project.look.canvasCustomBackgroundURLs = { fileURL(fixture.source("sky.png", "sky")) };
+        fixture.save(documentFor(project), fixture.package());
+        auto bundle = fixture.projects / "Demo.kestrovane";
+        auto before = statusOf(bundle / "media/clip.mov");
+        auto loaded = ProjectBundleIO::load(fixture.package(), fixture.preferences).project;
+        // One new background from elsewhere: that one is copied in whatever the intent.
+        loaded.look.canvasCustomBackgroundURLs.push_back(fileURL(fixture.source("sea.png", "sea")));
+        FaultInjectingFileSystem fileSystem;
+
+        auto saved = fixture.save(documentFor(loaded), fixture.package(), testCase.intent, std::nullopt, std::nullopt,
+            ProjectSaveInputLeaseHandoff::bundleAssetReadLeases(loaded), nullptr, fileSystem);
+
+        auto after = statusOf(saved.sourceVideoURL.path());
+        EXPECT_EQ(after.st_ino == before.st_ino, testCase.links);
+        EXPECT_EQ(fileSystem.calls(FileCall::link), testCase.links ? 2 : 0); // the clip and the unchanged background
+        EXPECT_EQ(after.st_nlink, 1u); // the package it replaced is gone
+        EXPECT_EQ(contentOf(saved.sourceVideoURL.path()), "video");
+        EXPECT_EQ(contentOf(bundle / "backgrounds/sky.png"), "sky");
+        EXPECT_EQ(contentOf(bundle / "backgrounds/sea.png"), "sea");
+        EXPECT_EQ(statusOf(bundle / "backgrounds/sea.png").st_nlink, 1u);
+        EXPECT_TRUE(fixture.leftovers().empty());
+        EXPECT_EQ(fixture.journalRecords(), 0u);
+        // What the save answered is what a later look at the package finds.
+        EXPECT_EQ(ProjectBundleIO::prepareSaveDestination(fixture.package(), std::nullopt).enqueueSnapshot, saved.validatedVersion.snapshot);
+    }
+}
+
+TEST(ProjectBundleSave, AfterALinkedSaveAnEditMakesANewFileAndTheSharedOneKeepsItsBytes)
+{
+    SaveFixture fixture;
+    auto shot = Project(fileURL(fixture.source("shot.png", "first picture")), 0, fixture.preferences);
+    shot.mediaKind = MediaKind::screenshot;
+    shot.sourceImageURL = shot.sourceVideoURL;
+    fixture.save(documentFor(shot), fixture.package());
+    auto media = fixture.projects / "Demo.kestrovane/media/shot.png";
+    auto loaded = ProjectBundleIO::load(fixture.package(), fixture.preferences).project;
+    fixture.save(documentFor(loaded), fixture.package(), ProjectBundleSaveIntent::inPlace, std::nullopt, std::nullopt,
+        ProjectSaveInputLeaseHandoff::bundleAssetReadLeases(loaded));
+    const auto shared = statusOf(media);
+    auto held = FileSystem::real().openAt(AT_FDCWD, media.native(), O_RDONLY | O_CLOEXEC);
+
+    // The picture is edited and saved in place again.
+    loaded = ProjectBundleIO::load(fixture.package(), fixture.preferences).project;
+    auto document = documentFor(loaded);
+    document.editorState.screenshotImageModified = true;
+    QImage image(6, 4, QImage::Format_ARGB32_Premultiplied);
+    image.fill(qRgba(1, 2, 3, 255));
+    auto saved = fixture.save(document, fixture.package(), ProjectBundleSaveIntent::inPlace, std::nullopt, std::nullopt,
+        ProjectSaveInputLeaseHandoff::bundleAssetReadLeases(loaded), &image);
+
+    EXPECT_NE(statusOf(saved.sourceVideoURL.path()).st_ino, shared.st_ino);
+    std::string bytes(64, '\0');
+    bytes.resize(static_cast<std::size_t>(::pread(held.get(), bytes.data(), bytes.size(), 0)));
+    EXPECT_EQ(bytes, "first picture");
+    struct stat heldStatus {};
+    ASSERT_EQ(::fstat(held.get(), &heldStatus), 0);
+    EXPECT_EQ(heldStatus.st_mtim.tv_nsec, shared.st_mtim.tv_nsec);
+    EXPECT_EQ(heldStatus.st_size, shared.st_size);
 }
 
 TEST(ProjectBundleSave, OpeningAndSavingWithoutEditsLeavesTheCursorTrackAsItWas)

@@ -1,0 +1,104 @@
+#include "app/storage/package/ProjectBundleAssetLink.h"
+
+#include "app/model/project/ProjectBundleError.h"
+#include "app/storage/durable/DurableTemporaryIdentity.h"
+#include "app/storage/package/ProjectBundleAssetClone.h"
+#include "app/storage/package/ProjectBundleDescriptorIO.h"
+#include "app/storage/package/ProjectBundleEntryName.h"
+#include "app/storage/package/ProjectBundleSecureFileAccess.h"
+#include "platform/fs/FileError.h"
+#include "platform/fs/PosixError.h"
+
+namespace kestrovane::ProjectBundleAssetLink {
+
+namespace {
+
+namespace IO = ProjectBundleDescriptorIO;
+using Snapshot = ProjectBundleDescriptorSnapshot;
+
+constexpr int maximumNameAttempts = 10'000;
+constexpr std::size_t maximumAttributeListBytes = 1'048'576;
+
+// A link shares the attributes too, and they cannot be taken off the new name alone.
+bool hasUserAttributes(int source, FileSystem& fileSystem)
+{
+    if (fileSystem.extendedAttributeListSize(source) > maximumAttributeListBytes)
+        return true;
+    for (const auto& name : fileSystem.extendedAttributeNames(source)) {
+        if (!ProjectBundleAssetClone::isSystemAttribute(name))
+            return true;
+    }
+    return false;
+}
+
+// No hard links on this file system (or not for this file), the link limit, or no /proc to name the
+// held file by.
+bool isUnsupportedLinkError(int error)
+{
+    return error == EPERM || error == EMLINK || error == ENOENT || error == EXDEV || error == EOPNOTSUPP || error == ENOTSUP
+        || error == ENOSYS;
+}
+
+// The held file with one name more, and nothing else about it changed: the link moves only the
+// link count and the change time.
+bool isLinkedVersion(const Snapshot& initial, const Snapshot& now)
+{
+    auto expected = initial;
+    expected.linkCount += 1;
+    return now.sameExceptChangeTime(expected);
+}
+
+// The new name is the held file, the held file is the version the save expects plus this name, and
+// both stay so across the flush of the folder that holds the name.
+void proveLink(int source, const Snapshot& initial, int parent, const std::string& name, FileSystem& fileSystem)
+{
+    auto linked = ProjectBundleSecureFileAccess::entrySnapshot(name, parent, fileSystem);
+    if (!linked || !linked->sameIdentity(initial) || !isLinkedVersion(initial, *linked))
+        refuseSaveDestination();
+    if (IO::snapshot(source, fileSystem) != *linked)
+        refuseSaveDestination();
+    fileSystem.sync(parent);
+    if (IO::snapshot(source, fileSystem) != *linked || ProjectBundleSecureFileAccess::entrySnapshot(name, parent, fileSystem) != linked)
+        refuseSaveDestination();
+}
+
+}
+
+std::optional<Url> linkIfSupported(int source, const ProjectBundleDescriptorSnapshot& expected, const Url& destination, FileSystem& fileSystem)
+{
+    auto [folder, preferred] = ProjectBundleEntryName::folderAndName(destination);
+    auto parent = IO::openRootDirectory(folder, fileSystem);
+    auto initial = IO::snapshot(source, fileSystem);
+    if (!ProjectBundleAssetClone::permitsSharing(initial, expected, parent.snapshot, source, parent.descriptor.get(), fileSystem)
+        || hasUserAttributes(source, fileSystem))
+        return std::nullopt;
+    // The new package may be all that is left of the data after the old one goes: it must be on disk.
+    fileSystem.sync(source);
+    if (IO::snapshot(source, fileSystem) != initial)
+        refuseSaveDestination();
+
+    for (int attempt = 0; attempt < maximumNameAttempts; ++attempt) {
+        auto name = ProjectBundleEntryName::numberedCandidate(preferred, attempt);
+        IO::requireSafeEntryName(name);
+        try {
+            fileSystem.linkDescriptor(source, parent.descriptor.get(), name);
+        } catch (const PosixError& error) {
+            if (error.errorNumber() == EEXIST)
+                continue;
+            if (isUnsupportedLinkError(error.errorNumber()))
+                return std::nullopt;
+            throw;
+        }
+        try {
+            proveLink(source, initial, parent.descriptor.get(), name, fileSystem);
+        } catch (...) {
+            ProjectBundleSecureFileAccess::unlinkEntryIfIdentityMatches(name, parent.descriptor.get(), DurableTemporaryIdentity::of(initial),
+                fileSystem);
+            throw;
+        }
+        return Url::fileUrl((folder / name).native());
+    }
+    throw FileError(FileError::Code::fileWriteFileExists);
+}
+
+}

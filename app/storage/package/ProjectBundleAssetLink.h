@@ -1,0 +1,25 @@
+#pragma once
+
+#include "app/model/project/ProjectBundleDescriptorSnapshot.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/fs/Url.h"
+
+#include <optional>
+
+namespace kestrovane {
+
+// A second name for an unchanged managed asset in another folder of the same file system, where no
+// clone can be made: the new package and the package it replaces hold the very same file, which is
+// safe because no writer of package media ever writes into an existing file (each makes a new one).
+// The held file must be a private, single-link file of this user with no user attributes, unchanged
+// throughout, and the new name must prove to be that file. Where the file system cannot link it, or
+// the file is not such a file, there is no link (absent) and the caller copies the bytes; where
+// something changed, it fails and removes the name it made.
+namespace ProjectBundleAssetLink {
+
+std::optional<Url> linkIfSupported(int source, const ProjectBundleDescriptorSnapshot& expected, const Url& destination,
+    FileSystem& = FileSystem::real());
+
+}
+
+}

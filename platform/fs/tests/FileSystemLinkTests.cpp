@@ -1,0 +1,91 @@
+#include "platform/fs/FileSystem.h"
+#include "platform/fs/PosixError.h"
+#include "tests/support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+
+namespace fileSystemLinkTests {
+
+using namespace kestrovane;
+
+namespace {
+
+FileDescriptor openAt(const std::filesystem::path& path, int flags)
+{
+    return FileSystem::real().openAt(AT_FDCWD, path.string(), flags | O_CLOEXEC);
+}
+
+ino_t inodeAt(const std::filesystem::path& path)
+{
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return status.st_ino;
+}
+
+// The errno of a failed link, nothing when it succeeded.
+std::optional<int> linkError(int fd, int directory, const std::string& name)
+{
+    try {
+        FileSystem::real().linkDescriptor(fd, directory, name);
+        return std::nullopt;
+    } catch (const PosixError& error) {
+        return error.errorNumber();
+    }
+}
+
+}
+
+TEST(FileSystemLink, TheNewNameIsTheHeldFileEvenAfterItsOldNameWasGivenToAnother)
+{
+    test::TemporaryDirectory folder;
+    auto original = folder.write("clip.mov", "recorded");
+    auto held = openAt(original, O_RDONLY);
+    const auto heldInode = inodeAt(original);
+    // The file moves and another takes its name; the link must still name what the descriptor holds.
+    std::filesystem::rename(original, folder / "moved.mov");
+    folder.write("clip.mov", "someone else's");
+    auto root = openAt(folder.path(), O_RDONLY | O_DIRECTORY);
+
+    FileSystem::real().linkDescriptor(held.get(), root.get(), "linked.mov");
+
+    EXPECT_EQ(inodeAt(folder / "linked.mov"), heldInode);
+    EXPECT_EQ(test::readFile(folder / "linked.mov"), "recorded");
+    EXPECT_EQ(test::readFile(original), "someone else's");
+}
+
+TEST(FileSystemLink, LinksThatCannotBeMadeFailWithTheirReason)
+{
+    test::TemporaryDirectory folder;
+    test::TemporaryDirectory memory("/dev/shm");
+    auto root = openAt(folder.path(), O_RDONLY | O_DIRECTORY);
+    auto elsewhere = openAt(memory.path(), O_RDONLY | O_DIRECTORY);
+    auto kept = openAt(folder.write("kept.mov", "kept"), O_RDONLY);
+    auto removed = openAt(folder.write("removed.mov", "removed"), O_RDONLY);
+    std::filesystem::remove(folder / "removed.mov");
+    folder.write("taken.mov", "taken");
+
+    struct Case {
+        const char* name;
+        int fd;
+        int directory;
+        std::string target;
+        int error;
+    };
+    for (const auto& testCase : std::vector<Case> {
+             { "the name is taken", kept.get(), root.get(), "taken.mov", EEXIST },
+             { "the file has no name left", removed.get(), root.get(), "back.mov", ENOENT },
+             { "another file system", kept.get(), elsewhere.get(), "kept.mov", EXDEV },
+         }) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(linkError(testCase.fd, testCase.directory, testCase.target), testCase.error);
+    }
+    EXPECT_EQ(test::readFile(folder / "taken.mov"), "taken");
+    EXPECT_FALSE(std::filesystem::exists(folder / "back.mov"));
+    EXPECT_TRUE(std::filesystem::is_empty(memory.path()));
+}
+
+}
