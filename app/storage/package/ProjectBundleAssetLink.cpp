@@ -9,6 +9,9 @@
 #include "platform/fs/FileError.h"
 #include "platform/fs/PosixError.h"
 
+#include <map>
+#include <mutex>
+
 namespace kestrovane::ProjectBundleAssetLink {
 
 namespace {
@@ -17,6 +20,26 @@ namespace IO = ProjectBundleDescriptorIO;
 using Snapshot = ProjectBundleDescriptorSnapshot;
 
 constexpr int maximumNameAttempts = 10'000;
+
+// The names made so far, by device and inode. A held file keeps its inode, so a count read while the
+// file is held open is about that file alone.
+struct NamesMade {
+    std::mutex mutex;
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::uint64_t> counts;
+};
+
+NamesMade& namesMade()
+{
+    static NamesMade shared;
+    return shared;
+}
+
+void noteNameMade(const Snapshot& file)
+{
+    auto& names = namesMade();
+    std::lock_guard lock(names.mutex);
+    ++names.counts[{ file.device, file.inode }];
+}
 constexpr std::size_t maximumAttributeListBytes = 1'048'576;
 
 // A link shares the attributes too, and they cannot be taken off the new name alone.
@@ -89,6 +112,8 @@ std::optional<Url> linkIfSupported(int source, const ProjectBundleDescriptorSnap
                 return std::nullopt;
             throw;
         }
+        // The name is there from now on, whatever follows, and it is ours.
+        noteNameMade(initial);
         try {
             proveLink(source, initial, parent.descriptor.get(), name, fileSystem);
         } catch (...) {
@@ -99,6 +124,14 @@ std::optional<Url> linkIfSupported(int source, const ProjectBundleDescriptorSnap
         return Url::fileUrl((folder / name).native());
     }
     throw FileError(FileError::Code::fileWriteFileExists);
+}
+
+std::uint64_t namesMadeFor(const ProjectBundleDescriptorSnapshot& file)
+{
+    auto& names = namesMade();
+    std::lock_guard lock(names.mutex);
+    auto found = names.counts.find({ file.device, file.inode });
+    return found == names.counts.end() ? 0 : found->second;
 }
 
 }

@@ -20,6 +20,11 @@ namespace ProjectBundleAssetLink {
 std::optional<Url> linkIfSupported(int source, const ProjectBundleDescriptorSnapshot& expected, const Url& destination,
     FileSystem& = FileSystem::real());
 
+// How many names the saves of this process have given the file so far. Whoever holds the file open
+// compares the count now with the count when it took hold, so that the links a save made (and the
+// change time they moved) are told apart from a change by anyone else.
+std::uint64_t namesMadeFor(const ProjectBundleDescriptorSnapshot&);
+
 }
 
 }

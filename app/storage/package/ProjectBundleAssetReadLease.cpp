@@ -16,8 +16,14 @@ namespace kestrovane {
 ProjectBundleAssetReadLease::ProjectBundleAssetReadLease(Url sourceURL, ProjectBundleDescriptorSnapshot snapshot, FileDescriptor descriptor)
     : m_sourceURL(std::move(sourceURL))
     , m_snapshot(snapshot)
+    , m_namesMadeBefore(ProjectBundleAssetLink::namesMadeFor(snapshot))
     , m_descriptor(std::move(descriptor))
 {
+}
+
+bool ProjectBundleAssetReadLease::holdsLeasedVersion(const ProjectBundleDescriptorSnapshot& current) const
+{
+    return m_snapshot.sameHeldVersion(current, ProjectBundleAssetLink::namesMadeFor(m_snapshot) - m_namesMadeBefore);
 }
 
 void ProjectBundleAssetReadLease::release()
@@ -44,9 +50,9 @@ namespace ProjectBundleDescriptorIO {
 
 namespace {
 
-void requireHeldVersion(const ProjectBundleAssetReadLease& lease, int descriptor, std::uint64_t namesAdded, FileSystem& fileSystem)
+void requireHeldVersion(const ProjectBundleAssetReadLease& lease, int descriptor, FileSystem& fileSystem)
 {
-    if (!lease.snapshot().sameHeldVersion(snapshot(descriptor, fileSystem), namesAdded))
+    if (!lease.holdsLeasedVersion(snapshot(descriptor, fileSystem)))
         refuseSaveDestination();
 }
 
@@ -106,23 +112,20 @@ std::shared_ptr<ProjectBundleAssetReadLease> leaseProvenancedAsset(const Url& ur
 Url copyLeasedAsset(ProjectBundleAssetReadLease& lease, const Url& destination, bool permitsCloning, FileSystem& fileSystem)
 {
     return lease.withDescriptor([&](int descriptor) {
-        requireHeldVersion(lease, descriptor, 0, fileSystem);
+        requireHeldVersion(lease, descriptor, fileSystem);
         if (::lseek(descriptor, 0, SEEK_SET) != 0) {
             int error = errno;
             throw PosixError(error, "rewind");
         }
         std::optional<Url> copy;
-        std::uint64_t namesAdded = 0;
         if (permitsCloning) {
             copy = ProjectBundleAssetClone::copyIfSupported(descriptor, lease.snapshot(), destination, fileSystem);
-            if (!copy) {
+            if (!copy)
                 copy = ProjectBundleAssetLink::linkIfSupported(descriptor, lease.snapshot(), destination, fileSystem);
-                namesAdded = copy ? 1 : 0;
-            }
         }
         if (!copy)
             copy = copyBytesOfLease(descriptor, lease.snapshot(), destination, fileSystem);
-        requireHeldVersion(lease, descriptor, namesAdded, fileSystem);
+        requireHeldVersion(lease, descriptor, fileSystem);
         return *copy;
     });
 }

@@ -6,6 +6,7 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/Url.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -24,6 +25,9 @@ public:
 
     const Url& sourceURL() const { return m_sourceURL; }
     const ProjectBundleDescriptorSnapshot& snapshot() const { return m_snapshot; }
+    // Whether the held file is still the version leased: the names the saves of this process gave
+    // it since (and the change time they moved) aside.
+    bool holdsLeasedVersion(const ProjectBundleDescriptorSnapshot& current) const;
 
     // Closes the descriptor, waiting for a copy that is running; releasing twice is harmless.
     void release();
@@ -36,6 +40,7 @@ public:
 private:
     const Url m_sourceURL;
     const ProjectBundleDescriptorSnapshot m_snapshot;
+    const std::uint64_t m_namesMadeBefore;
     mutable std::mutex m_mutex;
     FileDescriptor m_descriptor;
 };
@@ -51,7 +56,7 @@ std::shared_ptr<ProjectBundleAssetReadLease> leaseProvenancedAsset(const Url&, c
 // Copies the held version to the destination (or its first free numbered variant) and answers the
 // copy's URL. Where permitted the copy shares the held file's data: a clone where the file system can
 // make one, else a second name of the held file itself; otherwise the bytes are copied. The held file
-// must be the held version before and after, but for the name a link gives it.
+// must be the held version before and after (holdsLeasedVersion).
 Url copyLeasedAsset(ProjectBundleAssetReadLease&, const Url& destination, bool permitsCloning, FileSystem& = FileSystem::real());
 
 }

@@ -77,6 +77,29 @@ TEST(ProjectBundleAssetReadLease, AChangedHeldFileFailsBeforeAnyFileIsCreated)
     }
 }
 
+TEST(ProjectBundleAssetReadLease, ALinkThatAnotherLeaseMadeIsNoChangeAndItsCopyIsThatFile)
+{
+    LeaseFixture fixture;
+    auto earlier = IO::leaseProvenancedAsset(fixture.clipURL, fixture.provenance);
+    auto later = IO::leaseProvenancedAsset(fixture.clipURL, fixture.provenance);
+    // The later lease's save carries the file into a new package by a link; the package it came from
+    // then goes, taking the first name with it.
+    auto linked = IO::copyLeasedAsset(*later, fixture.targetURL("clip.mov"), true);
+    EXPECT_EQ(IO::pathSnapshotWithoutFollowingSymlink(linked.path()).inode, earlier->snapshot().inode);
+
+    // A link anyone else makes is a change.
+    auto elsewhere = fixture.package.bundle().parent_path() / "elsewhere.mov";
+    ASSERT_EQ(::link(linked.path().c_str(), elsewhere.c_str()), 0);
+    EXPECT_TRUE(refusesAsInvalidDestination([&] { IO::copyLeasedAsset(*earlier, fixture.targetURL("copy.mov"), true); }));
+    std::filesystem::remove(elsewhere);
+
+    std::filesystem::remove_all(fixture.package.bundle());
+    later->release();
+    auto copy = IO::copyLeasedAsset(*earlier, fixture.targetURL("copy.mov"), true);
+    EXPECT_EQ(contentOf(copy.path()), "held recording bytes");
+    EXPECT_EQ(namesIn(fixture.target.path()), (std::vector<std::string> { "clip.mov", "copy.mov" }));
+}
+
 TEST(ProjectBundleAssetReadLease, LeasesAreTakenOnlyOfRecordedUnchangedAssets)
 {
     struct Case {
