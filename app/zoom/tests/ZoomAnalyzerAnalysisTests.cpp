@@ -1,4 +1,5 @@
 #include "app/zoom/ZoomAnalyzerAnalysis.h"
+#include "app/zoom/tests/ZoomAnalysisFixtures.h"
 #include "app/zoom/tests/ZoomTestSupport.h"
 #include "platform/media/MediaError.h"
 #include "tests/support/TemporaryDirectory.h"
@@ -349,6 +350,28 @@ TEST(AnalysisEntryTest, MalformedSpansAreTakenOutAndCounted)
     EXPECT_EQ(dropMalformedSpans(spans), cases.size() - kept.size());
     EXPECT_EQ(timesOf(spans), kept);
     EXPECT_EQ(dropMalformedSpans(spans), 0u);
+}
+
+// The analysis makes the same spans, camera plans and follow paths of a long track that never rests as
+// it always did, to the bit: the digests were taken before the follow camera's pointer reads were made
+// to scan forward.
+TEST(AnalysisEntryTest, ARestlessTrackGivesTheSameSpansCameraPlansAndFollowPathsToTheBit)
+{
+    static const CursorRecording recording = test::restlessTrack(300);
+    struct Case {
+        const char* name;
+        bool follow;
+        std::uint64_t fingerprint;
+    };
+    for (const auto& testCase : { Case { "follow camera", true, 0x783e4a1135b5839eull },
+             Case { "no follow camera", false, 0x7c4800536c04a088ull } }) {
+        SCOPED_TRACE(testCase.name);
+        auto config = Config::builtIn(1.525, 0.72);
+        config.followCameraEnabled = testCase.follow;
+        auto spans = analyzeWithDiagnostics(recording, std::nullopt, config).spans;
+        EXPECT_GT(spans.size(), 15u);
+        EXPECT_EQ(test::zoomSpansFingerprint(spans), testCase.fingerprint) << std::hex << test::zoomSpansFingerprint(spans);
+    }
 }
 
 }
