@@ -1,3 +1,7 @@
+// Project saves against the size of their media. The goal: saving in place with 1 GiB of unchanged
+// media takes at most twice the same save with 1 MiB, on ext4 as on btrfs (set KV_SAVE_BENCH_ROOT to a
+// private folder on the volume to measure); `cp -a` of the package is what a user would run instead.
+
 #include "app/model/project/Project.h"
 #include "app/model/project/ProjectDocument.h"
 #include "app/storage/durable/DurableTemporaryJournal.h"
@@ -10,6 +14,7 @@
 #include "tests/support/TemporaryDirectory.h"
 
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -18,10 +23,19 @@ using namespace kestrovane;
 
 namespace {
 
+// Where the packages go: KV_SAVE_BENCH_ROOT when set (a private folder on the file system to measure,
+// such as a loop-mounted btrfs volume), else the private fixture folder beside the program.
+std::filesystem::path benchRoot()
+{
+    if (const char* root = std::getenv("KV_SAVE_BENCH_ROOT"); root && *root)
+        return root;
+    return test::privateFixtureBase();
+}
+
 // A private support folder with a ready recovery lease and journal, and a recording of the given size
-// outside any package. Packages go beside it, on the same disk as the temporary folder.
+// outside any package. Packages go beside it, on the same disk.
 struct SaveBench {
-    test::TemporaryDirectory folder { test::privateFixtureBase() };
+    test::TemporaryDirectory folder { benchRoot() };
     Paths::ScopedOverrides overrides { { .home = folder / "home", .dataHome = folder / "data", .temporaryDirectory = folder / "tmp" } };
     std::unique_ptr<SharedRecoveryProcessLease> lease;
     std::unique_ptr<DurableTemporaryJournal> journal;
@@ -80,7 +94,7 @@ void saveNewPackage(benchmark::State& state)
 }
 
 // Saving over the package the project came from, with its media unchanged: cloned where the file system
-// shares extents, copied once otherwise.
+// shares extents, else linked, so the time stays that of a save with small media.
 void saveUnchangedMediaInPlace(benchmark::State& state)
 {
     SaveBench bench(state.range(0));
@@ -96,7 +110,27 @@ void saveUnchangedMediaInPlace(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
+// What a user would do instead to keep a second version: copy the package with `cp -a` (which, unlike
+// the save, flushes nothing).
+void copyPackageWithCp(benchmark::State& state)
+{
+    SaveBench bench(state.range(0));
+    auto from = bench.package("Demo.kestrovane");
+    bench.save(Project(Url::fileUrl(bench.recording.native()), 60, bench.preferences), from, ProjectBundleSaveIntent::independentCopy);
+    auto to = bench.package("Copy.kestrovane");
+    const auto command = "cp -a '" + from.path() + "' '" + to.path() + "'";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0)
+            state.SkipWithError("cp -a failed");
+        state.PauseTiming();
+        std::filesystem::remove_all(to.path());
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
-BENCHMARK(saveNewPackage)->Arg(1 << 20)->Arg(1 << 30)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(saveUnchangedMediaInPlace)->Arg(1 << 20)->Arg(1 << 30)->Unit(benchmark::kMillisecond)->Iterations(3);
+}
+
+BENCHMARK(saveNewPackage)->Arg(1 << 20)->Arg(1 << 30)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(saveUnchangedMediaInPlace)->Arg(1 << 20)->Arg(1 << 30)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(copyPackageWithCp)->Arg(1 << 20)->Arg(1 << 30)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
