@@ -34,13 +34,10 @@ void checkFingerprint(benchmark::State& state, std::uint64_t fingerprint, std::u
         state.SkipWithError(("the spans differ from the pinned ones: " + hex(fingerprint)).c_str());
 }
 
-void analyzeAnHour(benchmark::State& state)
+// Analyses the recording as often as the state asks, timing only the analysis, and checks the digest of
+// the last result against the pinned one.
+void analyze(benchmark::State& state, const CursorRecording& recording, bool follow, std::uint64_t pinned)
 {
-    static const CursorRecording plain = test::glidingHour(false);
-    static const CursorRecording withDrags = test::glidingHour(true);
-    const bool follow = state.range(0) != 0;
-    const bool drags = state.range(1) != 0;
-    const CursorRecording& recording = drags ? withDrags : plain;
     ZoomAnalyzer::Config config = ZoomAnalyzer::Config::builtIn(1.525, 0.72);
     config.followCameraEnabled = follow;
     std::uint64_t fingerprint = 0;
@@ -53,7 +50,16 @@ void analyzeAnHour(benchmark::State& state)
         state.counters["drags"] = static_cast<double>(recording.displayDragSegments().size());
         state.ResumeTiming();
     }
-    checkFingerprint(state, fingerprint, pinnedHourFingerprints[follow][drags]);
+    checkFingerprint(state, fingerprint, pinned);
+}
+
+void analyzeAnHour(benchmark::State& state)
+{
+    static const CursorRecording plain = test::glidingHour(false);
+    static const CursorRecording withDrags = test::glidingHour(true);
+    const bool follow = state.range(0) != 0;
+    const bool drags = state.range(1) != 0;
+    analyze(state, drags ? withDrags : plain, follow, pinnedHourFingerprints[follow][drags]);
 }
 
 // The pointer that never settles, for five minutes, with the digests the analysis test pins too.
@@ -61,18 +67,7 @@ void analyzeRestlessFiveMinutes(benchmark::State& state)
 {
     static const CursorRecording recording = test::restlessTrack(300);
     const bool follow = state.range(0) != 0;
-    ZoomAnalyzer::Config config = ZoomAnalyzer::Config::builtIn(1.525, 0.72);
-    config.followCameraEnabled = follow;
-    std::uint64_t fingerprint = 0;
-    for (auto _ : state) {
-        auto result = ZoomAnalyzer::analyzeWithDiagnostics(recording, std::nullopt, config);
-        benchmark::DoNotOptimize(result.spans.data());
-        state.PauseTiming();
-        fingerprint = test::zoomSpansFingerprint(result.spans);
-        state.counters["spans"] = static_cast<double>(result.spans.size());
-        state.ResumeTiming();
-    }
-    checkFingerprint(state, fingerprint, pinnedRestlessFingerprints[follow]);
+    analyze(state, recording, follow, pinnedRestlessFingerprints[follow]);
 }
 
 }

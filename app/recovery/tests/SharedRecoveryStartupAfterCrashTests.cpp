@@ -263,23 +263,31 @@ struct RepeatedSaveFixture : JournalFixture {
         writeFile(media, "video");
     }
 
+    // Saves the project as a process of its own does: with the recovery defaults read from their
+    // file and the journal reached through the save's file system.
+    void save(const Project& project, ProjectBundleSaveIntent intent, const ProjectBundleIO::AssetReadLeases& leases,
+        FileSystem& fileSystem = FileSystem::real())
+    {
+        DurableTemporaryJournal saveJournal(journalFile(), DurableTemporaryJournal::StoragePurpose::projectRecovery, &lease, fileSystem);
+        UserDefaults defaults(defaultsFile);
+        ProjectBundleIO::SaveEnvironment environment;
+        environment.sharedRecoveryProcessLease = &lease;
+        environment.recoveryDefaults = &defaults;
+        environment.onMainThread = [](const std::function<void()>& call) { call(); };
+        environment.durableTemporaryJournal = &saveJournal;
+        ProjectBundleIO::save(ProjectDocument::forSaving(project, {}), nullptr, package, intent, std::nullopt, std::nullopt, leases,
+            environment, fileSystem);
+    }
+
     // Saves the project numbered `generation` (its zoom level tells the versions apart) in a child
     // that crashes before its nth file-system call, or never when n is 0; the child notes its calls.
     ChildEnd saveInChild(int generation, int crashBeforeCall)
     {
         return runInChild([&] {
             CrashingFileSystem crashing(crashBeforeCall);
-            DurableTemporaryJournal childJournal(journalFile(), DurableTemporaryJournal::StoragePurpose::projectRecovery, &lease, crashing);
-            UserDefaults defaults(defaultsFile);
-            ProjectBundleIO::SaveEnvironment environment;
-            environment.sharedRecoveryProcessLease = &lease;
-            environment.recoveryDefaults = &defaults;
-            environment.onMainThread = [](const std::function<void()>& call) { call(); };
-            environment.durableTemporaryJournal = &childJournal;
             auto project = Project(fileURL(media), 3, *preferences.defaults);
             project.zoomDefaultLevel = generation;
-            ProjectBundleIO::save(ProjectDocument::forSaving(project, {}), nullptr, package, ProjectBundleSaveIntent::independentCopy,
-                std::nullopt, std::nullopt, {}, environment, crashing);
+            save(project, ProjectBundleSaveIntent::independentCopy, {}, crashing);
             writeFile(callCount, std::to_string(crashing.calls()));
         });
     }
@@ -299,14 +307,7 @@ struct InPlaceSaveFixture : RepeatedSaveFixture {
         writeFile(background, "sky");
         auto project = Project(fileURL(media), 3, *preferences.defaults);
         project.look.canvasCustomBackgroundURLs = { fileURL(background) };
-        UserDefaults defaults(defaultsFile);
-        ProjectBundleIO::SaveEnvironment environment;
-        environment.sharedRecoveryProcessLease = &lease;
-        environment.recoveryDefaults = &defaults;
-        environment.onMainThread = [](const std::function<void()>& call) { call(); };
-        environment.durableTemporaryJournal = launchJournal.get();
-        ProjectBundleIO::save(ProjectDocument::forSaving(project, {}), nullptr, package, ProjectBundleSaveIntent::independentCopy,
-            std::nullopt, std::nullopt, {}, environment);
+        save(project, ProjectBundleSaveIntent::independentCopy, {});
     }
 
     // A megabyte that no two offsets of repeat, so that a swapped or cut block shows.
@@ -337,15 +338,7 @@ struct InPlaceSaveFixture : RepeatedSaveFixture {
             }
             auto leases = ProjectSaveInputLeaseHandoff::bundleAssetReadLeases(project);
             CrashingFileSystem crashing(crashBeforeCall);
-            DurableTemporaryJournal childJournal(journalFile(), DurableTemporaryJournal::StoragePurpose::projectRecovery, &lease, crashing);
-            UserDefaults defaults(defaultsFile);
-            ProjectBundleIO::SaveEnvironment environment;
-            environment.sharedRecoveryProcessLease = &lease;
-            environment.recoveryDefaults = &defaults;
-            environment.onMainThread = [](const std::function<void()>& call) { call(); };
-            environment.durableTemporaryJournal = &childJournal;
-            ProjectBundleIO::save(ProjectDocument::forSaving(project, {}), nullptr, package, ProjectBundleSaveIntent::inPlace, std::nullopt,
-                std::nullopt, leases, environment, crashing);
+            save(project, ProjectBundleSaveIntent::inPlace, leases, crashing);
             writeFile(callCount, std::to_string(crashing.calls()));
         });
     }
