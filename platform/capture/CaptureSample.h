@@ -32,6 +32,11 @@ struct CaptureSample {
     std::optional<std::uint64_t> displayTimeNanoseconds;
     bool dataIsReady = true;
     std::int64_t sampleCount = 1;
+    // What this output lost since the sample before it: pictures or sound buffers pushed out of the
+    // stream's queue by a slow output, and, for the screen, changed pictures the stream did not take
+    // while the output still held every frame it captures into.
+    std::uint64_t droppedBefore = 0;
+    std::uint64_t skippedBefore = 0;
 
     // Ready data and at least one sample, audio included.
     bool holdsReadySamples() const

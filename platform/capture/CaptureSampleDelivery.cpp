@@ -7,6 +7,17 @@
 
 namespace kestrovane {
 
+namespace {
+
+// Adds what `lost` stood for to the counts of the sample handed in its place.
+void carryLoss(const CaptureSample& lost, CaptureSample& into)
+{
+    into.droppedBefore += lost.droppedBefore + ((lost.frame || lost.audio) ? 1 : 0);
+    into.skippedBefore += lost.skippedBefore;
+}
+
+}
+
 CaptureSampleDelivery::CaptureSampleDelivery(CaptureStream::Output output, SerialQueue& queue, std::size_t depth)
     : m_shared(std::make_shared<Shared>())
     , m_queue(queue)
@@ -32,6 +43,8 @@ void CaptureSampleDelivery::deliver(CaptureSample sample, bool kept)
         if (pending.size() >= m_shared->depth) {
             const auto oldest = std::find_if(pending.begin(), pending.end(), [](const Pending& waiting) { return !waiting.kept; });
             if (oldest != pending.end()) {
+                const auto next = std::next(oldest);
+                carryLoss(oldest->sample, next != pending.end() ? next->sample : sample);
                 pending.erase(oldest);
                 ++m_shared->dropped;
             }
@@ -79,6 +92,10 @@ void CaptureSampleDelivery::close(std::optional<CaptureSample> last)
         // The first close has already waited for the handler and had its say.
         if (std::exchange(m_shared->closed, true))
             return;
+        if (last) {
+            for (const auto& waiting : m_shared->pending)
+                carryLoss(waiting.sample, *last);
+        }
         m_shared->pending.clear();
     }
     if (m_queue.isCurrent()) {

@@ -16,7 +16,9 @@ class SerialQueue;
 
 // Hands the samples of one output to its handler on the handler's queue, holding at most `depth`
 // that are not yet handled: one more pushes out the oldest, so a slow handler sees the newest
-// pictures and never makes the capture wait. A sample delivered as kept is never pushed out.
+// pictures and never makes the capture wait. A sample delivered as kept is never pushed out. What a
+// pushed-out sample carried (a picture or sound, and what it said was lost before it) is added to
+// the next sample's lost counts, so the handler hears of every loss.
 class CaptureSampleDelivery {
 public:
     CaptureSampleDelivery(CaptureStream::Output, SerialQueue&, std::size_t depth);
@@ -28,7 +30,7 @@ public:
     // Samples pushed out before they were handled.
     std::uint64_t droppedCount() const;
     // Drops what is waiting and waits for a handler call that is running, then hands `last` to the
-    // handler when there is one; no sample is handled after this returns. Must not be called from a
+    // handler when there is one, with what was dropped counted in it; no sample is handled after this returns. Must not be called from a
     // worker-pool job other than the handler queue's own: it waits on that queue. Closing again does
     // nothing.
     void close(std::optional<CaptureSample> last = std::nullopt);

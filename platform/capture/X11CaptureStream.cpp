@@ -6,11 +6,14 @@
 #include "platform/exec/Clock.h"
 #include "platform/media/BgraFramePool.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace kestrovane {
 
@@ -59,6 +62,9 @@ struct X11CaptureStream::State {
     // Made and released by the capture thread.
     std::unique_ptr<PulseAudioSourceCapture> systemAudioCapture;
     std::unique_ptr<PulseAudioSourceCapture> microphoneCapture;
+    // Changed pictures not grabbed since the last screen sample (capture thread only), and in all.
+    std::uint64_t skippedPictures = 0;
+    std::atomic<std::uint64_t> skippedPictureTotal = 0;
 
     void run(Completion started);
     void startAudio();
@@ -159,13 +165,18 @@ std::uint64_t X11CaptureStream::droppedFrameCount() const
     return m_state->screen ? m_state->screen->droppedCount() : 0;
 }
 
+std::uint64_t X11CaptureStream::skippedPictureCount() const
+{
+    return m_state->skippedPictureTotal.load();
+}
+
 void X11CaptureStream::State::run(Completion started)
 {
     std::unique_ptr<X11FrameSource> source;
     BgraFramePool::Creation pool;
     try {
         source = std::make_unique<X11FrameSource>(filter, configuration, displayName);
-        pool = BgraFramePool::create(source->width(), source->height(), configuration.queueDepth + 4);
+        pool = BgraFramePool::create(source->width(), source->height(), std::max(1, configuration.queueDepth) + frameAllowance);
         if (pool.status != FrameAllocationStatus::success)
             throw streamError(CaptureStreamError::displayUnavailable, "The capture frames could not be allocated.");
         startAudio();
@@ -219,16 +230,24 @@ void X11CaptureStream::State::capture(X11FrameSource& source, BgraFramePool& poo
         }
         // A late grab moves the next deadline on rather than catching up with a burst.
         deadline = std::max(deadline + period, Clock::now());
-        auto allocation = pool.allocateFrame();
-        if (allocation.status != FrameAllocationStatus::success)
-            throw streamError(CaptureStreamError::systemStopped, "A capture frame could not be allocated.");
+        auto frame = pool.takeFreeFrame();
+        if (!frame) {
+            // Grabbing would only make the output drop a picture it cannot take yet; the next tick
+            // grabs what the screen shows then.
+            if (source.hasChangedSinceLastPicture()) {
+                ++skippedPictures;
+                ++skippedPictureTotal;
+            }
+            continue;
+        }
         CaptureSample sample = screenSample(CaptureFrameStatus::complete);
-        const auto status = source.grab(*allocation.frame);
+        const auto status = source.grab(*frame);
         if (status == CaptureFrameStatus::complete)
-            sample.frame = std::move(allocation.frame);
+            sample.frame = std::move(frame);
         // The first callback says that the stream started, with the first picture when there is one;
         // it is never pushed out of the queue by the ones that follow.
         sample.frameStatus = static_cast<std::int64_t>(first ? CaptureFrameStatus::started : status);
+        sample.skippedBefore = std::exchange(skippedPictures, 0);
         if (screen)
             screen->deliver(std::move(sample), first);
         first = false;
@@ -291,8 +310,14 @@ void X11CaptureStream::State::finish(std::optional<CaptureStreamError> failure)
     }
     // Whatever ended the stream, the screen output's last callback says it stopped, before the
     // completion or the stop handler runs.
-    if (screen)
-        screen->close(heard ? std::optional(screenSample(CaptureFrameStatus::stopped)) : std::nullopt);
+    if (screen) {
+        std::optional<CaptureSample> last;
+        if (heard) {
+            last = screenSample(CaptureFrameStatus::stopped);
+            last->skippedBefore = skippedPictures;
+        }
+        screen->close(std::move(last));
+    }
     Completion stopped;
     StopHandler handler;
     {

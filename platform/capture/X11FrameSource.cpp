@@ -371,6 +371,13 @@ CaptureFrameStatus X11FrameSource::grab(BgraFrame& frame)
     return CaptureFrameStatus::complete;
 }
 
+bool X11FrameSource::hasChangedSinceLastPicture()
+{
+    throwIfLost();
+    handleEvents();
+    return m_damaged || (!m_isWindow && CaptureSurfaceExclusions::shared().version() != m_exclusionVersion);
+}
+
 bool X11FrameSource::grabPixels()
 {
     if (m_isWindow)

@@ -41,6 +41,9 @@ public:
     // screen (suspended). Throws CaptureStreamError when the stream has to stop: captureSourceLost for
     // a destroyed window or a lost display, systemStopped for a reconfigured display.
     CaptureFrameStatus grab(BgraFrame&);
+    // Whether the target changed since the last picture grab() wrote, without reading its pixels.
+    // Throws as grab() does for a lost connection or a reconfigured display.
+    bool hasChangedSinceLastPicture();
 
 private:
     // A rectangle of whole pixels.

@@ -43,16 +43,25 @@ std::unique_ptr<BgraFrame> BgraFramePool::makeFrame() const
     return frame;
 }
 
+std::unique_ptr<BgraFrame> BgraFramePool::popFree()
+{
+    std::lock_guard guard(m_lock);
+    if (m_free.empty())
+        return nullptr;
+    auto frame = std::move(m_free.back());
+    m_free.pop_back();
+    return frame;
+}
+
+std::shared_ptr<BgraFrame> BgraFramePool::lend(std::unique_ptr<BgraFrame> frame)
+{
+    // The frame keeps its pool alive, so a frame still held by an encoder outlives its writer safely.
+    return std::shared_ptr<BgraFrame>(frame.release(), [pool = shared_from_this()](BgraFrame* released) { pool->giveBack(released); });
+}
+
 BgraFramePool::Allocation BgraFramePool::allocateFrame()
 {
-    std::unique_ptr<BgraFrame> frame;
-    {
-        std::lock_guard guard(m_lock);
-        if (!m_free.empty()) {
-            frame = std::move(m_free.back());
-            m_free.pop_back();
-        }
-    }
+    std::unique_ptr<BgraFrame> frame = popFree();
     if (!frame) {
         try {
             frame = makeFrame();
@@ -62,10 +71,13 @@ BgraFramePool::Allocation BgraFramePool::allocateFrame()
         std::lock_guard guard(m_lock);
         ++m_frameCount;
     }
-    // The frame keeps its pool alive, so a frame still held by an encoder outlives its writer safely.
-    return { FrameAllocationStatus::success, std::shared_ptr<BgraFrame>(frame.release(), [pool = shared_from_this()](BgraFrame* released) {
-        pool->giveBack(released);
-    }) };
+    return { FrameAllocationStatus::success, lend(std::move(frame)) };
+}
+
+std::shared_ptr<BgraFrame> BgraFramePool::takeFreeFrame()
+{
+    std::unique_ptr<BgraFrame> frame = popFree();
+    return frame ? lend(std::move(frame)) : nullptr;
 }
 
 void BgraFramePool::giveBack(BgraFrame* frame)

@@ -41,10 +41,14 @@ public:
         std::shared_ptr<BgraFrame> frame;
     };
     Allocation allocateFrame();
+    // A free frame, or none while every frame is taken: the pool does not grow for it.
+    std::shared_ptr<BgraFrame> takeFreeFrame();
 
 private:
     BgraFramePool(int width, int height);
     std::unique_ptr<BgraFrame> makeFrame() const;
+    std::unique_ptr<BgraFrame> popFree();
+    std::shared_ptr<BgraFrame> lend(std::unique_ptr<BgraFrame>);
     void giveBack(BgraFrame*);
 
     int m_width;

@@ -1,9 +1,11 @@
 #include "platform/media/VideoEncoderOptions.h"
 
+#include "platform/exec/ProcessorCount.h"
 #include "platform/media/MediaWriter.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace kestrovane::VideoEncoderOptionMapping {
 
@@ -64,6 +66,35 @@ std::vector<std::string> commandLineArguments(VideoCodecType codec, const VideoE
     arguments.insert(arguments.end(), { "-color_primaries", "bt709", "-color_trc", "bt709", "-colorspace", "bt709", "-color_range", "tv" });
     if (codec != VideoCodecType::h264)
         arguments.insert(arguments.end(), { "-tag:v", "hvc1", "-x265-params", "log-level=error" });
+    return arguments;
+}
+
+std::vector<EncoderOption> recordingOptions(const VideoOutputSettings& settings)
+{
+    std::vector<EncoderOption> options { { "preset", "ultrafast" } };
+    if (settings.realTime) {
+        // No look-ahead and no reordering, so a picture reaches the file a few frames after it was
+        // captured; but three frames coded side by side, as one frame at a time (what the tuning alone
+        // gives) codes too few full HD pictures a second to keep up with the screen.
+        options.push_back({ "tune", "zerolatency" });
+        options.push_back({ "threads", std::to_string(std::min(realTimeFrameThreads, usableProcessorCount())) });
+    }
+    options.push_back({ "forced-idr", "1" });
+    // Key frames come when the writer asks for them (one per fragment), not on the encoder's own
+    // schedule.
+    options.push_back({ "x265-params", "log-level=error:keyint=-1" });
+    return options;
+}
+
+std::vector<std::string> recordingCommandLineArguments(const VideoOutputSettings& settings, double keyFrameIntervalSeconds)
+{
+    std::vector<std::string> arguments { "-c:v", encoderName(settings.codec), "-pix_fmt", "yuv420p", "-b:v", std::to_string(settings.averageBitRate), "-bf", "0" };
+    for (const auto& option : recordingOptions(settings))
+        arguments.insert(arguments.end(), { "-" + option.name, option.value });
+    char keyFrames[64];
+    std::snprintf(keyFrames, sizeof keyFrames, "expr:gte(t,n_forced*%g)", keyFrameIntervalSeconds);
+    arguments.insert(arguments.end(), { "-force_key_frames", keyFrames });
+    arguments.insert(arguments.end(), { "-color_primaries", "bt709", "-color_trc", "bt709", "-colorspace", "bt709", "-color_range", "tv", "-tag:v", "hvc1" });
     return arguments;
 }
 

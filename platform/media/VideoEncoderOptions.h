@@ -10,6 +10,7 @@
 namespace kestrovane {
 
 enum class VideoCodecType;
+struct VideoOutputSettings;
 
 // How an export's video encoder is set up: constant quality (libx265 CRF on 10-bit 4:2:0) or an average
 // bit rate (libx264 ABR on 8-bit 4:2:0), the key-frame distance, B-frames, the profile, and the layout
@@ -52,6 +53,27 @@ std::optional<std::string> encoderProfile(const std::string& profileLevel);
 // The `ffmpeg` command-line options that set an encoder up exactly as the writer does, from "-c:v"
 // on, for comparing the writer with the command-line tool.
 std::vector<std::string> commandLineArguments(VideoCodecType, const VideoEncoderOptions&);
+
+// One private option of the encoder, by FFmpeg's name for it.
+struct EncoderOption {
+    std::string name;
+    std::string value;
+
+    bool operator==(const EncoderOption&) const = default;
+};
+
+// Frames a real-time recording's encoder codes at once (fewer on a machine with fewer processors),
+// chosen against ffmpeg's x11grab by bench_screen_recording.
+inline constexpr unsigned realTimeFrameThreads = 3;
+
+// How a recording's encoder runs (settings without export options): the fastest preset, key frames
+// only where the writer asks for them (one per fragment), and, for a capture in real time, the
+// threading and look-ahead that keep up with the screen.
+std::vector<EncoderOption> recordingOptions(const VideoOutputSettings&);
+
+// The `ffmpeg` command-line options that set an encoder up as a recording's, from "-c:v" on, with
+// a key frame asked for every `keyFrameIntervalSeconds` as the recording's fragments do.
+std::vector<std::string> recordingCommandLineArguments(const VideoOutputSettings&, double keyFrameIntervalSeconds);
 
 }
 

@@ -108,13 +108,9 @@ std::unique_ptr<VideoFrameEncoder> VideoFrameEncoder::open(const VideoOutputSett
     if (settings.encoderOptions) {
         applyExportOptions(context, settings.codec, *settings.encoderOptions);
     } else {
-        av_opt_set(context.priv_data, "preset", "ultrafast", 0);
-        if (settings.realTime)
-            av_opt_set(context.priv_data, "tune", "zerolatency", 0);
-        av_opt_set(context.priv_data, "forced-idr", "1", 0);
-        // Key frames come when the writer asks for them (one per fragment), not on the encoder's own
-        // schedule.
-        av_opt_set(context.priv_data, "x265-params", "log-level=error:keyint=-1", 0);
+        // Both the codec's own options and the context's (its threads).
+        for (const auto& option : VideoEncoderOptionMapping::recordingOptions(settings))
+            av_opt_set(&context, option.name.c_str(), option.value.c_str(), AV_OPT_SEARCH_CHILDREN);
     }
     if (avcodec_open2(&context, codec, nullptr) < 0)
         return nullptr;

@@ -183,12 +183,13 @@ void ScreenRecorder::appendCursorVideoSegmentTiming(const std::shared_ptr<Sample
     m_recordingOutputSession->segmentTimings.push_back({ Url::fileUrl(writer->outputURL().string()), *timing });
     const auto metrics = writer->metricsSnapshot();
     log().info("%s cursor/video segment timing: first=%.*f last=%.*f duration=%.*fs frames=%ld expected≈%ld synthetic=%ld dropped=%ld "
-               "displayPTSDriftMax=%.*fms",
+               "skipped=%ld displayPTSDriftMax=%.*fms",
         { publicField("context", context), publicField("first", fixed(timing->firstHostTimeSeconds, 6)),
             publicField("last", fixed(timing->lastHostTimeSeconds, 6)), publicField("duration", fixed(timing->durationSeconds, 3)),
             publicField("frames", static_cast<std::int64_t>(timing->frameTimings.size())),
             publicField("expected", expectedFrameCount(timing->durationSeconds)), publicField("synthetic", metrics.syntheticFrames),
-            publicField("dropped", metrics.droppedFrames), publicField("displayPTSDriftMax", fixed(metrics.maxDisplayTimePTSDriftMS, 2)) });
+            publicField("dropped", metrics.droppedFrames), publicField("skipped", metrics.captureSkippedFrames),
+            publicField("displayPTSDriftMax", fixed(metrics.maxDisplayTimePTSDriftMS, 2)) });
 }
 
 }

@@ -35,8 +35,10 @@ public:
     {
         if (sample.outputType != CaptureOutputType::screen || !sample.frame)
             return;
+        // A copy: holding the stream's own frames would leave it none to capture into.
+        auto copy = std::make_shared<const BgraFrame>(*sample.frame);
         std::lock_guard guard(m_lock);
-        frames.push_back(sample.frame);
+        frames.push_back(std::move(copy));
         m_changed.notify_all();
     }
     bool waitForFrames(std::size_t count)

@@ -245,6 +245,8 @@ private:
 
     // Video.
     std::int64_t queueDepthLocked() const;
+    // Counts what the capture stream said it lost before this sample.
+    void recordCaptureLosses(const CaptureSample&);
     void renderAndEnqueueScreenFrame(const BgraFrame& image, double hostTimeSeconds, const MediaTime& presentationTime);
     void scheduleDrainLocked();
     bool appendVideoFrame(const QueuedScreenFrame&, bool isSynthetic, VideoWriterInput& pixelBufferAdaptor, MediaWriter& writer);

@@ -62,6 +62,8 @@ DiagnosticData SampleBufferWriter::makeForensicDiagnosticData(const Metrics& met
         { "framesReceived", metrics.receivedFrames },
         { "framesAppended", metrics.appendedFrames },
         { "framesDropped", metrics.droppedFrames },
+        { "framesCaptureDropped", metrics.captureQueueDroppedFrames },
+        { "framesCaptureSkipped", metrics.captureSkippedFrames },
         { "framesTimingRejected", metrics.timingRejectedFrames },
         { "framesRejectedAfterEnd", metrics.rejectedAfterCaptureEnd },
         { "framesSynthetic", metrics.syntheticFrames },

@@ -37,6 +37,7 @@ std::string SampleBufferWriterMetrics::description() const
         + " unexpectedNoFrame=" + number(unexpectedNoFrameCallbacks)
         + " synthetic=" + number(syntheticFrames)
         + " dropped=" + number(droppedFrames) + " preRenderDropped=" + number(preRenderDroppedFrames)
+        + " captureDropped=" + number(captureQueueDroppedFrames) + " captureSkipped=" + number(captureSkippedFrames)
         + " timingRejected=" + number(timingRejectedFrames) + " timestampFallbacks=" + number(videoTimestampFallbacks)
         + " rejectedAfterEnd=" + number(rejectedAfterCaptureEnd)
         + " firstPTS=" + secondsOrMissing(firstPTS) + "s lastPTS=" + secondsOrMissing(lastAppendedPTS) + "s duration=" + duration + "s"

@@ -23,6 +23,11 @@ struct SampleBufferWriterMetrics {
     std::int64_t syntheticFrames = 0;
     std::int64_t droppedFrames = 0;
     std::int64_t preRenderDroppedFrames = 0;
+    // Of the dropped frames, those the capture stream pushed out of its queue before the writer got
+    // them; and the changed pictures the stream did not capture at all while the writer still held
+    // every frame it captures into (not counted as dropped: they never were pictures).
+    std::int64_t captureQueueDroppedFrames = 0;
+    std::int64_t captureSkippedFrames = 0;
     std::int64_t timingRejectedFrames = 0;
     std::int64_t videoTimestampFallbacks = 0;
     std::int64_t rejectedAfterCaptureEnd = 0;

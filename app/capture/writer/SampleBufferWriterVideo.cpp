@@ -41,6 +41,7 @@ std::optional<std::int64_t> SampleBufferWriter::frameStatus(const CaptureSample&
 
 void SampleBufferWriter::stream(const CaptureSample& sampleBuffer)
 {
+    recordCaptureLosses(sampleBuffer);
     if (!sampleBuffer.holdsReadySamples())
         return;
     switch (sampleBuffer.outputType) {
@@ -155,8 +156,30 @@ void SampleBufferWriter::stream(const CaptureSample& sampleBuffer)
     }
     if (takeMemorySample)
         sampleMemory();
-    if (render)
+    if (!render)
+        return;
+    // A picture of the encoded size goes to the encoder as it is: the copy into the writer's own frame
+    // would be the same pixels, at a memory pass per frame.
+    if (image->width == m_encodeWidth && image->height == m_encodeHeight)
+        enqueueRenderedFrame(sampleBuffer.frame, f, true);
+    else
         renderAndEnqueueScreenFrame(*image, f, s);
+}
+
+void SampleBufferWriter::recordCaptureLosses(const CaptureSample& sample)
+{
+    if (sample.droppedBefore == 0 && sample.skippedBefore == 0)
+        return;
+    const auto dropped = static_cast<std::int64_t>(sample.droppedBefore);
+    std::lock_guard guard(m_stateLock);
+    auto& metrics = m_stateStore.metrics;
+    if (sample.outputType != CaptureOutputType::screen) {
+        metrics.droppedAudioBuffers += dropped;
+        return;
+    }
+    metrics.droppedFrames += dropped;
+    metrics.captureQueueDroppedFrames += dropped;
+    metrics.captureSkippedFrames += static_cast<std::int64_t>(sample.skippedBefore);
 }
 
 void SampleBufferWriter::renderAndEnqueueScreenFrame(const BgraFrame& image, double hostTimeSeconds, const MediaTime& presentationTime)

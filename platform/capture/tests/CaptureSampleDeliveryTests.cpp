@@ -22,6 +22,40 @@ CaptureSample numbered(std::int64_t number)
     return sample;
 }
 
+// Keeps a queue busy with a job of its own from hold() until release().
+class QueueHold {
+public:
+    explicit QueueHold(SerialQueue& queue)
+        : m_queue(queue)
+    {
+    }
+    void hold()
+    {
+        {
+            std::lock_guard guard(m_lock);
+            m_released = false;
+        }
+        m_queue.async([this] {
+            std::unique_lock guard(m_lock);
+            m_changed.wait(guard, [&] { return m_released; });
+        });
+    }
+    void release()
+    {
+        {
+            std::lock_guard guard(m_lock);
+            m_released = true;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    SerialQueue& m_queue;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_released = false;
+};
+
 }
 
 TEST(CaptureSampleDeliveryTests, ABusyHandlerSeesTheKeptSampleTheNewestOnesAndTheLastOneAtTheCloseOnly)
@@ -29,14 +63,10 @@ TEST(CaptureSampleDeliveryTests, ABusyHandlerSeesTheKeptSampleTheNewestOnesAndTh
     WorkerPool pool { 2 };
     SerialQueue queue { "com.kestrovane.delivery-test", pool };
     std::mutex lock;
-    std::condition_variable changed;
-    bool released = false;
     std::vector<std::int64_t> handled;
     // The handler's queue is held busy until every sample has been delivered.
-    queue.async([&] {
-        std::unique_lock guard(lock);
-        changed.wait(guard, [&] { return released; });
-    });
+    QueueHold busy(queue);
+    busy.hold();
     CaptureSampleDelivery delivery(
         [&](const CaptureSample& sample) {
             std::lock_guard guard(lock);
@@ -48,17 +78,60 @@ TEST(CaptureSampleDeliveryTests, ABusyHandlerSeesTheKeptSampleTheNewestOnesAndTh
         delivery.deliver(numbered(number));
     // The kept sample stays and counts among the three waiting; the oldest of the others made room.
     EXPECT_EQ(delivery.droppedCount(), 4u);
-    {
-        std::lock_guard guard(lock);
-        released = true;
-    }
-    changed.notify_all();
+    busy.release();
     queue.sync([] { });
     delivery.close(numbered(99));
     delivery.deliver(numbered(100));
     queue.sync([] { });
     std::lock_guard guard(lock);
     EXPECT_EQ(handled, (std::vector<std::int64_t> { 1, 6, 7, 99 }));
+}
+
+TEST(CaptureSampleDeliveryTests, WhatAPushedOutSampleCarriedIsCountedInTheNextOneHanded)
+{
+    WorkerPool pool { 2 };
+    SerialQueue queue { "com.kestrovane.delivery-test", pool };
+    std::mutex lock;
+    struct Handled {
+        std::int64_t number;
+        std::uint64_t dropped;
+        std::uint64_t skipped;
+        bool operator==(const Handled&) const = default;
+    };
+    std::vector<Handled> handled;
+    QueueHold busy(queue);
+    busy.hold();
+    CaptureSampleDelivery delivery(
+        [&](const CaptureSample& sample) {
+            std::lock_guard guard(lock);
+            handled.push_back({ sample.sampleCount, sample.droppedBefore, sample.skippedBefore });
+        },
+        queue, 2);
+    const auto picture = std::make_shared<const BgraFrame>();
+    const auto withPicture = [&](std::int64_t number, std::uint64_t skipped) {
+        CaptureSample sample = numbered(number);
+        sample.frame = picture;
+        sample.skippedBefore = skipped;
+        return sample;
+    };
+    // 1 and 2 wait; 3 pushes out 1 (a picture, after 5 skipped), which 2 then stands for; 4 pushes out
+    // 2 (no picture of its own) into 3; 5 pushes out 3, a picture, into 4.
+    delivery.deliver(withPicture(1, 5));
+    delivery.deliver(numbered(2));
+    delivery.deliver(withPicture(3, 0));
+    delivery.deliver(withPicture(4, 1));
+    delivery.deliver(withPicture(5, 0));
+    busy.release();
+    queue.sync([] { });
+    // What waits at the close is counted in the last sample: the close runs on the handler's queue
+    // before the drain that 6 asks for.
+    busy.hold();
+    queue.async([&] { delivery.close(numbered(99)); });
+    delivery.deliver(withPicture(6, 2));
+    busy.release();
+    queue.sync([] { });
+    std::lock_guard guard(lock);
+    EXPECT_EQ(handled, (std::vector<Handled> { { 4, 2, 6 }, { 5, 0, 0 }, { 99, 1, 2 } }));
 }
 
 TEST(CaptureSampleDeliveryTests, GivingUpFromTheHandlerQueueReleasesACloseWaitingOnIt)

@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <limits>
 #include <mutex>
+#include <thread>
 
 namespace x11CaptureStreamTests {
 
@@ -562,6 +563,59 @@ TEST_F(X11CaptureStreamTests, ALostDisplayStopsTheStreamInsteadOfEndingTheProces
     other.reset();
     ASSERT_TRUE(recording.waitFor([&] { return !recording.stopErrors.empty(); }));
     EXPECT_EQ(recording.read([&] { return recording.stopErrors; }), (std::vector<std::int64_t> { CaptureStreamError::captureSourceLost }));
+}
+
+TEST_F(X11CaptureStreamTests, AnOutputHoldingEveryFrameGetsNoPictureAndHearsOfTheChangedOnesItMissed)
+{
+    // The output keeps every picture until it is told to let go.
+    struct Holder {
+        std::mutex lock;
+        std::condition_variable changed;
+        std::vector<std::shared_ptr<const BgraFrame>> held;
+        std::uint64_t skipped = 0;
+        int pictures = 0;
+    } holder;
+    const Window window = paintWindow(10, 10, 40, 40, red);
+    auto configured = configuration(320, 240);
+    configured.queueDepth = 1;
+    X11CaptureStream stream(displayFilter(), configured, recording.stopHandler());
+    stream.addStreamOutput(CaptureOutputType::screen, [&](const CaptureSample& sample) {
+        std::lock_guard guard(holder.lock);
+        holder.skipped += sample.skippedBefore;
+        if (sample.frame) {
+            ++holder.pictures;
+            holder.held.push_back(sample.frame);
+        }
+        holder.changed.notify_all();
+    }, queue);
+    stream.startCapture(recording.completion(recording.started));
+    const auto picturesAfter = [&](int count) {
+        std::unique_lock guard(holder.lock);
+        return holder.changed.wait_for(guard, std::chrono::seconds(20), [&] { return holder.pictures >= count; });
+    };
+    const int frames = configured.queueDepth + X11CaptureStream::frameAllowance;
+    for (int step = 1; step <= frames; ++step) {
+        ASSERT_TRUE(picturesAfter(step)) << step;
+        XMoveWindow(display, window, 10 + step * 20, 10);
+        XSync(display, False);
+    }
+    // Every frame is held: the moves are seen, but no picture is grabbed for them.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (stream.skippedPictureCount() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GT(stream.skippedPictureCount(), 0u);
+    {
+        std::lock_guard guard(holder.lock);
+        EXPECT_EQ(holder.pictures, frames);
+        holder.held.clear();
+    }
+    // Let go, the output gets the screen as it is now, told how many changed ticks it missed.
+    ASSERT_TRUE(picturesAfter(frames + 1));
+    stop(stream);
+    std::lock_guard guard(holder.lock);
+    EXPECT_EQ(holder.skipped, stream.skippedPictureCount());
+    ASSERT_FALSE(holder.held.empty());
+    EXPECT_EQ(pixel(*holder.held.front(), 10 + frames * 20, 10) & 0xFFFFFF, red);
 }
 
 }

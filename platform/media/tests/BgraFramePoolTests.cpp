@@ -47,6 +47,20 @@ TEST(BgraFramePoolTests, GrowsWhenEveryFrameIsTakenAndOutlivesItsOwner)
     EXPECT_EQ(second->bytes[0], 7);
 }
 
+TEST(BgraFramePoolTests, AFreeFrameIsTakenOnlyWhileOneIsLeft)
+{
+    auto pool = BgraFramePool::create(2, 2, 2).pool;
+    auto first = pool->takeFreeFrame();
+    auto second = pool->takeFreeFrame();
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first.get(), second.get());
+    EXPECT_EQ(pool->takeFreeFrame(), nullptr);
+    EXPECT_EQ(pool->frameCount(), 2);
+    const BgraFrame* given = second.get();
+    second.reset();
+    EXPECT_EQ(pool->takeFreeFrame().get(), given);
+}
+
 TEST(BgraFramePoolTests, RefusesSizesItCannotHold)
 {
     struct Case {

@@ -69,6 +69,27 @@ TEST(VideoEncoderOptionsTests, CommandLineNamesTheSameEncoderSetUp)
     EXPECT_FALSE(has({ "-crf" }));
 }
 
+TEST(VideoEncoderOptionsTests, TheRecordingCommandLineNamesTheRecordersEncoderSetUp)
+{
+    VideoOutputSettings settings { .codec = VideoCodecType::hevc, .width = 1920, .height = 1080, .averageBitRate = 16'588'800, .realTime = true };
+    const auto options = VideoEncoderOptionMapping::recordingOptions(settings);
+    auto arguments = VideoEncoderOptionMapping::recordingCommandLineArguments(settings, 1);
+    auto has = [&](std::initializer_list<std::string> pair) { return std::search(arguments.begin(), arguments.end(), pair.begin(), pair.end()) != arguments.end(); };
+    for (const auto& option : options)
+        EXPECT_TRUE(has({ "-" + option.name, option.value })) << option.name;
+    EXPECT_TRUE(has({ "-tune", "zerolatency" }));
+    EXPECT_TRUE(has({ "-threads" }));
+    EXPECT_TRUE(has({ "-c:v", "libx265" }));
+    EXPECT_TRUE(has({ "-b:v", "16588800" }));
+    EXPECT_TRUE(has({ "-bf", "0" }));
+    EXPECT_TRUE(has({ "-force_key_frames", "expr:gte(t,n_forced*1)" }));
+
+    settings.realTime = false;
+    arguments = VideoEncoderOptionMapping::recordingCommandLineArguments(settings, 1);
+    EXPECT_FALSE(has({ "-tune" }));
+    EXPECT_FALSE(has({ "-threads" }));
+}
+
 namespace {
 
 // Writes `frames` pictures of a horizontal gradient through an MPEG-4 writer set up with the options.

@@ -1,10 +1,13 @@
+#include "platform/exec/ProcessorCount.h"
 #include "platform/media/MovSegmentWriter.h"
+#include "platform/media/VideoFrameEncoder.h"
 #include "platform/media/tests/FfprobeReport.h"
 #include "platform/media/tests/MediaWriterDriver.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -129,6 +132,31 @@ TEST(VideoFrameEncoderTests, APictureLeftUnwrittenOutsideItsAreaIsRefusedWhereNo
     EXPECT_FALSE(writeFrames(folder / "new run.mp4", false, [](int index) {
         return std::optional(ChangingArea { std::uint64_t(index < 5 ? 1 : 2), squareArea(index), index > 0 });
     }));
+}
+
+}
+
+namespace videoFrameEncoderTests {
+
+TEST(VideoFrameEncoderTests, ARealTimeRecordingCodesSeveralFramesAtOnceAndOthersOneAtATime)
+{
+    struct Case {
+        const char* name;
+        bool realTime;
+        int threads;
+    };
+    const Case cases[] = {
+        { "real time", true, static_cast<int>(std::min(VideoEncoderOptionMapping::realTimeFrameThreads, usableProcessorCount())) },
+        { "not real time", false, 1 },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        VideoOutputSettings settings { .width = width, .height = height, .averageBitRate = 1'000'000, .expectedFrameRate = 60, .realTime = entry.realTime };
+        auto encoder = VideoFrameEncoder::open(settings, { 1, 60000 }, true);
+        ASSERT_TRUE(encoder);
+        EXPECT_EQ(encoder->context()->thread_count, entry.threads);
+        EXPECT_EQ(encoder->context()->max_b_frames, 0);
+    }
 }
 
 }

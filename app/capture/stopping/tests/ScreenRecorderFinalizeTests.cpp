@@ -89,6 +89,10 @@ TEST(ScreenRecorderFinalizeTests, AConfirmedStopFinishesTheWriterAndItsTimingIsK
     EXPECT_EQ(field("context"), "Stop");
     EXPECT_EQ(field("expected"), std::to_string(ScreenRecorder::expectedFrameCount(timings[0].timing->durationSeconds)));
     EXPECT_EQ(field("frames"), std::to_string(timings[0].timing->frameTimings.size()));
+    // Frames lost on the way are told, never left out.
+    const auto metrics = fixture.writer()->metricsSnapshot();
+    EXPECT_EQ(field("dropped"), std::to_string(metrics.droppedFrames));
+    EXPECT_EQ(field("skipped"), std::to_string(metrics.captureSkippedFrames));
 }
 
 TEST(ScreenRecorderFinalizeTests, AStreamThatNeverConfirmsIsGivenUpAndTheWriterStillFinishes)

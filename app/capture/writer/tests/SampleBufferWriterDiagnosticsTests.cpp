@@ -19,7 +19,7 @@ namespace {
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
 const std::set<std::string> alwaysPresentKeys {
-    "framesReceived", "framesAppended", "framesDropped", "framesTimingRejected", "framesRejectedAfterEnd", "framesSynthetic",
+    "framesReceived", "framesAppended", "framesDropped", "framesCaptureDropped", "framesCaptureSkipped", "framesTimingRejected", "framesRejectedAfterEnd", "framesSynthetic",
     "framesUnexpectedEmpty", "audioAppended", "audioDropped", "audioTimingRejected", "audioBeforeVideoStart", "peakQueueDepth",
     "peakRSSMB", "writerStatus", "stopCaptureTimedOut", "drainWaitSeconds",
 };
@@ -40,7 +40,7 @@ TEST(SampleBufferWriterDiagnosticsTests, AFreshWriterReportsZerosAndNoTimes)
     auto writer = SampleBufferWriter::create("/nonexistent/segment.mov", nullptr, clock);
     EXPECT_EQ(writer->metricsSnapshot().description(),
         "received=0 enqueued=0 appended=0 idleCallbacks=0 expectedNoFrame=0 unexpectedNoFrame=0 synthetic=0 dropped=0 preRenderDropped=0 "
-        "timingRejected=0 timestampFallbacks=0 rejectedAfterEnd=0 firstPTS=n/as lastPTS=n/as duration=n/as peakQueue=0 peakRSS=0MB writerStatus=0 "
+        "captureDropped=0 captureSkipped=0 timingRejected=0 timestampFallbacks=0 rejectedAfterEnd=0 firstPTS=n/as lastPTS=n/as duration=n/as peakQueue=0 peakRSS=0MB writerStatus=0 "
         "audioBuffersAppended=0 audioBuffersDropped=0 audioTimingRejected=0 audioBeforeVideoStart=0 displayPTSDriftMax=n/ams "
         "displayCallbackHostDriftMax=n/ams finished=false stopCaptureTimedOut=false drainWait=0.000s");
     auto data = writer->forensicDiagnosticData();

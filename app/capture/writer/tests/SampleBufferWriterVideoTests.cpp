@@ -279,3 +279,58 @@ TEST(SampleBufferWriterVideoTests, ASleepMarkEndsCaptureAndTheFirstMarkWins)
 }
 
 }
+
+namespace kestrovane::sampleBufferWriterVideoTests {
+
+TEST(SampleBufferWriterVideoTests, APictureOfTheEncodedSizeIsEncodedAsItIsAndOthersAreDrawnIntoTheWritersFrames)
+{
+    ScriptedSegment segment(8, 8, false, false);
+    const auto fitting = grey();
+    const auto smaller = solidFrame(4, 4, 0, 0, 255);
+    segment.writer->stream(screenSample(fitting, now - 1));
+    segment.writer->stream(screenSample(smaller, now - 0.9));
+    segment.settle();
+    const auto& frames = segment.media->video()->frames;
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0], fitting);
+    EXPECT_NE(frames[1], smaller);
+    EXPECT_EQ(frames[1]->width, 8);
+    EXPECT_EQ(frames[1]->row(7)[7 * 4 + 2], 255);
+}
+
+TEST(SampleBufferWriterVideoTests, LossesTheCaptureStreamReportsAreCountedWhateverTheSampleCarries)
+{
+    ScriptedSegment segment(8, 8, true, false);
+    struct Case {
+        const char* name;
+        CaptureSample sample;
+        std::int64_t droppedFrames, captureDropped, captureSkipped, droppedAudio;
+    };
+    auto picture = screenSample(grey(), now - 1);
+    picture.droppedBefore = 2;
+    picture.skippedBefore = 3;
+    auto stopped = screenSample(nullptr, now - 0.9);
+    stopped.frameStatus = static_cast<std::int64_t>(CaptureFrameStatus::stopped);
+    stopped.droppedBefore = 1;
+    stopped.skippedBefore = 4;
+    auto sound = audioSample(CaptureOutputType::audio, silentAudio(now - 0.8));
+    sound.droppedBefore = 5;
+    const Case cases[] = {
+        { "a picture after losses", picture, 2, 2, 3, 0 },
+        { "the stop callback, without a picture", stopped, 3, 3, 7, 0 },
+        { "sound after lost sound", sound, 3, 3, 7, 5 },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        segment.writer->stream(entry.sample);
+        segment.settle();
+        const auto metrics = segment.writer->metricsSnapshot();
+        EXPECT_EQ(metrics.droppedFrames, entry.droppedFrames);
+        EXPECT_EQ(metrics.captureQueueDroppedFrames, entry.captureDropped);
+        EXPECT_EQ(metrics.captureSkippedFrames, entry.captureSkipped);
+        EXPECT_EQ(metrics.droppedAudioBuffers, entry.droppedAudio);
+    }
+    EXPECT_EQ(segment.media->video()->frames.size(), 1u);
+}
+
+}
