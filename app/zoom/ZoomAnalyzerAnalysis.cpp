@@ -91,7 +91,7 @@ AnalysisResult analyzeWithDiagnostics(const CursorRecording& cursorRecording, co
     const std::vector<CursorSample>& samples = recording.samples();
     if (samples.size() < 2)
         return { {}, AutoZoomDiagnostics::empty() };
-    const CameraServices& services = environment.cameraServices;
+    const CameraServices services = rememberingFollowPaths(environment.cameraServices, recording);
     std::unique_ptr<ScreenContentFocusAnalyzer> contentAnalyzer;
     if (sourceVideo)
         contentAnalyzer = ScreenContentFocusAnalyzer::open(*sourceVideo, environment.openVideo);

@@ -3,6 +3,12 @@
 #include "app/zoom/ZoomInterpolator.h"
 #include "app/zoom/ZoomInterpolatorBridgedGaps.h"
 
+#include <bit>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
 namespace kestrovane::ZoomAnalyzer {
 
 const CameraServices& CameraServices::production()
@@ -26,6 +32,66 @@ const CameraServices& CameraServices::production()
         return bound;
     }();
     return services;
+}
+
+namespace {
+
+// Every input of a follow-path request, bit for bit, so that two requests share a key only when the
+// planner would see the same numbers.
+std::string followPathRequestKey(const ZoomSpan& span, const std::optional<Point>& initialCenter)
+{
+    std::string key;
+    auto add = [&key](double value) {
+        auto bits = std::bit_cast<std::uint64_t>(value);
+        key.append(reinterpret_cast<const char*>(&bits), sizeof bits);
+    };
+    auto addCount = [&](const auto& list) { add(list ? static_cast<double>(list->size()) : -1.0); };
+    add(span.startTime);
+    add(span.endTime);
+    add(span.zoomLevel);
+    addCount(span.clickTargets);
+    if (span.clickTargets) {
+        for (const ClickTarget& target : *span.clickTargets) {
+            add(target.timestamp);
+            add(target.x);
+            add(target.y);
+        }
+    }
+    addCount(span.focusRegions);
+    if (span.focusRegions) {
+        for (const FocusRegion& region : *span.focusRegions) {
+            add(region.timestamp);
+            add(region.centerX);
+            add(region.centerY);
+            add(region.width);
+            add(region.height);
+        }
+    }
+    add(initialCenter ? 1.0 : 0.0);
+    if (initialCenter) {
+        add(initialCenter->x);
+        add(initialCenter->y);
+    }
+    return key;
+}
+
+}
+
+CameraServices rememberingFollowPaths(const CameraServices& services, const CursorRecording& recording)
+{
+    using Report = std::optional<ZoomFollowPathPlanner::PathReport>;
+    CameraServices remembering = services;
+    auto planned = std::make_shared<std::unordered_map<std::string, Report>>();
+    remembering.followPathReport = [planner = services.followPathReport, planned, &recording](const ZoomSpan& span,
+                                       const CursorRecording& cursor, std::optional<Point> initialCenter) -> Report {
+        if (&cursor != &recording)
+            return planner(span, cursor, initialCenter);
+        auto key = followPathRequestKey(span, initialCenter);
+        if (auto found = planned->find(key); found != planned->end())
+            return found->second;
+        return planned->emplace(std::move(key), planner(span, cursor, initialCenter)).first->second;
+    };
+    return remembering;
 }
 
 std::vector<CameraKeyframe> followPathKeyframes(const ZoomFollowPathPlanner::PathReport& report, double zoomLevel)

@@ -43,6 +43,13 @@ struct CameraServices {
     static const CameraServices& production();
 };
 
+// The services with a follow-path planner that plans each request once for the given recording: the
+// passes of one analysis ask for the same span's path again and again (the split, the camera plan,
+// the merge, the stitch), and a path depends only on the span's times, zoom, click targets and focus
+// regions and on the centre it starts from, so an earlier answer is the answer. Any other recording is
+// passed through. The returned services refer to the recording.
+CameraServices rememberingFollowPaths(const CameraServices&, const CursorRecording&);
+
 // A follow path as camera keyframes at the span's zoom level, one per path sample, in order.
 std::vector<CameraKeyframe> followPathKeyframes(const ZoomFollowPathPlanner::PathReport&, double zoomLevel);
 

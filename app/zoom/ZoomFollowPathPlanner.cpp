@@ -1,5 +1,6 @@
 #include "app/zoom/ZoomFollowPathPlanner.h"
 
+#include "app/zoom/CursorReferenceMemo.h"
 #include "app/zoom/FixedStepScan.h"
 #include "app/zoom/TimeOrder.h"
 #include "app/zoom/ZoomInterpolatorCameraMath.h"
@@ -22,21 +23,102 @@ bool inUnitSquare(Point point)
     return point.x >= 0 && point.x <= 1 && point.y >= 0 && point.y <= 1;
 }
 
-std::optional<Point> onScreenCursor(double time, CursorTrackReader& pointerReader)
+// The pointer as the camera takes it (cursorReferencePosition) through a reader.
+struct ReadPointer {
+    CursorTrackReader& reader;
+
+    std::optional<Point> operator()(double time) { return cursorReferencePosition(reader, time); }
+};
+
+template <typename PointerAt>
+std::optional<Point> onScreenCursor(double time, PointerAt& pointerAt)
 {
-    auto pointer = cursorReferencePosition(pointerReader, time);
+    auto pointer = pointerAt(time);
     if (pointer && inUnitSquare(*pointer))
         return pointer;
     return std::nullopt;
 }
 
-Point initialTarget(const ZoomSpan& span, CursorTrackReader& pointerReader)
+// Whether the pointer moved slower than the rest speed over one step. The square of the distance
+// decides away from the limit, where its few roundings cannot tip it; near the limit the distance
+// itself is taken, as the test is written.
+class CalmTest {
+public:
+    CalmTest(double interval, double restSpeedThreshold)
+        : m_interval(interval)
+        , m_threshold(restSpeedThreshold)
+    {
+        double limit = restSpeedThreshold * interval;
+        m_surelyCalm = limit * limit * (1 - 1e-9);
+        m_surelyMoving = limit * limit * (1 + 1e-9);
+    }
+
+    bool operator()(Point from, Point to) const
+    {
+        double dx = to.x - from.x;
+        double dy = to.y - from.y;
+        double square = dx * dx + dy * dy;
+        if (square < m_surelyCalm)
+            return true;
+        if (square > m_surelyMoving)
+            return false;
+        return std::hypot(dx, dy) / m_interval < m_threshold;
+    }
+
+private:
+    double m_interval;
+    double m_threshold;
+    double m_surelyCalm;
+    double m_surelyMoving;
+};
+
+template <typename PointerAt>
+std::optional<Point> restTargetOf(double time, PointerAt& pointerAt, const Config& config)
+{
+    double interval = config.sampleInterval;
+    if (!(interval > 1e-9))
+        return onScreenCursor(time, pointerAt);
+    double lookahead = std::max(1.0, std::floor(config.restLookahead / interval));
+    double required = std::max(1.0, std::ceil(config.restMinimumDuration / interval));
+    auto previous = pointerAt(time);
+    std::optional<Point> restStart;
+    double calmSteps = 0;
+    // A look-ahead of more than a few seconds is not a rest search; cap it like every fixed-step scan.
+    double steps = std::min(lookahead, longestPlannableDuration / interval);
+    const CalmTest isCalm(interval, config.restSpeedThreshold);
+    for (double step = 1; step <= steps; ++step) {
+        auto current = pointerAt(time + step * interval);
+        if (!current) {
+            calmSteps = 0;
+            previous.reset();
+            continue;
+        }
+        if (previous) {
+            if (isCalm(*previous, *current)) {
+                if (calmSteps == 0)
+                    restStart = current;
+                ++calmSteps;
+                if (calmSteps >= required && inUnitSquare(*restStart))
+                    return restStart;
+            } else {
+                calmSteps = 0;
+            }
+        }
+        previous = current;
+    }
+    auto shortly = pointerAt(time + config.restFallbackLookahead);
+    if (shortly && inUnitSquare(*shortly))
+        return shortly;
+    return onScreenCursor(time, pointerAt);
+}
+
+Point initialTarget(const ZoomSpan& span, CursorReferenceMemo& pointerAt)
 {
     if (span.clickTargets && !span.clickTargets->empty())
         return { span.clickTargets->front().x, span.clickTargets->front().y };
     if (span.focusRegions && !span.focusRegions->empty())
         return { span.focusRegions->front().centerX, span.focusRegions->front().centerY };
-    return onScreenCursor(span.startTime, pointerReader).value_or(Point { 0.5, 0.5 });
+    return onScreenCursor(span.startTime, pointerAt).value_or(Point { 0.5, 0.5 });
 }
 
 std::optional<double> lastActivityTimestamp(const ZoomSpan& span)
@@ -68,7 +150,6 @@ public:
     FollowPath(const ZoomSpan& span, const CursorRecording& recording, const Config& config, std::optional<Point> override)
         : m_span(span)
         , m_pointer(recording)
-        , m_restPointer(recording)
         , m_config(config)
         , m_zoom(span.zoomLevel)
         , m_halfView(0.5 / span.zoomLevel)
@@ -112,7 +193,7 @@ private:
             m_target = m_position;
             m_velocity = { 0, 0 };
         } else {
-            auto pointer = cursorReferencePosition(m_pointer, time);
+            auto pointer = m_pointer(time);
             retargetIfLeft(time, pointer);
             next = springStep(dt);
             metrics.capExceeded = chaseWithReferenceCamera(pointer, dt);
@@ -134,7 +215,7 @@ private:
         bool left = (validX && std::abs(pointer->x - reference.x) > m_deadZone) || (validY && std::abs(pointer->y - reference.y) > m_deadZone);
         if (!left || !(time - m_lastRetargetTime >= m_config.minimumRetargetInterval))
             return;
-        auto rest = restTarget(time, m_restPointer, m_config);
+        auto rest = restTargetOf(time, m_pointer, m_config);
         if (!rest)
             return;
         double inset = m_config.retargetInsetFraction * m_deadZone;
@@ -219,7 +300,7 @@ private:
         metrics.edgePressure = std::max(std::abs(pointer->x - position.x), std::abs(pointer->y - position.y)) / m_halfView;
         if (!(metrics.edgePressure >= m_config.edgePressureThreshold))
             return;
-        auto earlier = cursorReferencePosition(m_pointer, time - dt);
+        auto earlier = m_pointer(time - dt);
         double speed = earlier && inUnitSquare(*earlier) ? std::hypot(pointer->x - earlier->x, pointer->y - earlier->y) / dt : 0;
         if (speed >= m_config.edgePressureMinimumCursorSpeed)
             metrics.edgePressureExceeded = edgeConstrainedAxis(position.x, pointer->x, m_zoom) || edgeConstrainedAxis(position.y, pointer->y, m_zoom);
@@ -242,9 +323,9 @@ private:
     }
 
     const ZoomSpan& m_span;
-    // The path's own instants, and the look-ahead of the rest search, each moving forward on its own.
-    CursorTrackReader m_pointer;
-    CursorTrackReader m_restPointer;
+    // The path's own instants and the look-ahead of its rest searches, most of them asked more than
+    // once: the step before for the pointer's speed, and rest searches that overlap the one before.
+    CursorReferenceMemo m_pointer;
     const Config& m_config;
     double m_zoom;
     double m_halfView;
@@ -309,41 +390,8 @@ std::optional<Point> restTarget(double time, const CursorRecording& recording, c
 
 std::optional<Point> restTarget(double time, CursorTrackReader& pointerReader, const Config& config)
 {
-    double interval = config.sampleInterval;
-    if (!(interval > 1e-9))
-        return onScreenCursor(time, pointerReader);
-    double lookahead = std::max(1.0, std::floor(config.restLookahead / interval));
-    double required = std::max(1.0, std::ceil(config.restMinimumDuration / interval));
-    auto previous = cursorReferencePosition(pointerReader, time);
-    std::optional<Point> restStart;
-    double calmSteps = 0;
-    // A look-ahead of more than a few seconds is not a rest search; cap it like every fixed-step scan.
-    double steps = std::min(lookahead, longestPlannableDuration / interval);
-    for (double step = 1; step <= steps; ++step) {
-        auto current = cursorReferencePosition(pointerReader, time + step * interval);
-        if (!current) {
-            calmSteps = 0;
-            previous.reset();
-            continue;
-        }
-        if (previous) {
-            bool calm = std::hypot(current->x - previous->x, current->y - previous->y) / interval < config.restSpeedThreshold;
-            if (calm) {
-                if (calmSteps == 0)
-                    restStart = current;
-                ++calmSteps;
-                if (calmSteps >= required && inUnitSquare(*restStart))
-                    return restStart;
-            } else {
-                calmSteps = 0;
-            }
-        }
-        previous = current;
-    }
-    auto shortly = cursorReferencePosition(pointerReader, time + config.restFallbackLookahead);
-    if (shortly && inUnitSquare(*shortly))
-        return shortly;
-    return onScreenCursor(time, pointerReader);
+    ReadPointer pointerAt { pointerReader };
+    return restTargetOf(time, pointerAt, config);
 }
 
 std::vector<RetreatInterval> merge(std::vector<RetreatInterval> intervals, double adjacencyTolerance)

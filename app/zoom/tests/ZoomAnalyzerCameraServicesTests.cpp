@@ -135,4 +135,50 @@ TEST(CameraStepTest, APlanStampsTheSourceThroughItsSetter)
 
 }
 
+TEST(RememberedFollowPathsTest, EachRequestIsPlannedOnceForItsRecordingAndEveryInputTellsRequestsApart)
+{
+    FixedFollowPath planner;
+    planner.report = PathReport { .samples = { { 2, 0.5, 0.5 }, { 6, 0.5, 0.5 } } };
+    const CameraServices services = rememberingFollowPaths(planner.services(), pointer);
+    const CursorRecording other = test::recordingOf({ test::sampleAt(0, 0.6, 0.4), test::sampleAt(8, 0.6, 0.4) });
+    ZoomSpan span = staleAutoSpan();
+
+    EXPECT_EQ(services.followPathReport(span, pointer, std::nullopt), planner.report);
+    // The camera plan and the follow path are not inputs of the planner: a planned span asks again.
+    span.cameraKeyframes.reset();
+    span.followPathSamples.reset();
+    EXPECT_EQ(services.followPathReport(span, pointer, std::nullopt), planner.report);
+    EXPECT_EQ(planner.reportCalls, 1);
+
+    struct Case {
+        const char* name;
+        std::function<void(ZoomSpan&)> change;
+        std::optional<Point> initialCenter;
+    };
+    for (const auto& testCase : std::vector<Case> {
+             { "start", [](ZoomSpan& s) { s.startTime = 2.5; }, std::nullopt },
+             { "end", [](ZoomSpan& s) { s.endTime = 5.5; }, std::nullopt },
+             { "zoom", [](ZoomSpan& s) { s.zoomLevel = 2; }, std::nullopt },
+             { "click target", [](ZoomSpan& s) { s.clickTargets->front().y = 0.5; }, std::nullopt },
+             { "no click targets", [](ZoomSpan& s) { s.clickTargets.reset(); }, std::nullopt },
+             { "a focus region", [](ZoomSpan& s) { s.focusRegions = std::vector<FocusRegion> { { 3, 0.4, 0.4, 0.1, 0.1 } }; }, std::nullopt },
+             { "start centre", [](ZoomSpan&) {}, Point { 0.3, 0.3 } },
+             { "negative zero start centre", [](ZoomSpan&) {}, Point { -0.0, 0.3 } },
+             { "zero start centre", [](ZoomSpan&) {}, Point { 0.0, 0.3 } },
+         }) {
+        SCOPED_TRACE(testCase.name);
+        ZoomSpan changed = span;
+        testCase.change(changed);
+        int before = planner.reportCalls;
+        services.followPathReport(changed, pointer, testCase.initialCenter);
+        services.followPathReport(changed, pointer, testCase.initialCenter);
+        EXPECT_EQ(planner.reportCalls, before + 1);
+    }
+
+    int before = planner.reportCalls;
+    services.followPathReport(span, other, std::nullopt);
+    services.followPathReport(span, other, std::nullopt);
+    EXPECT_EQ(planner.reportCalls, before + 2);
+}
+
 }
