@@ -1,29 +1,19 @@
 #include "app/ui/home/DeviceCaptureMenuTile.h"
 
 #include "app/state/menu/AppNotificationName.h"
-#include "app/ui/home/DeviceCapturePopover.h"
+#include "app/ui/home/HomeToolbarPopover.h"
 #include "app/ui/kit/DesignSystem/Components/DSButton.h"
 #include "app/ui/kit/DesignSystem/Components/FloatingToolbarTooltipModifier.h"
 #include "app/ui/kit/DesignSystem/Components/ToolbarTileButton.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
-#include "platform/exec/MainExecutor.h"
 
 namespace kestrovane {
-
-namespace {
-
-MainExecutor& executorOf(const DeviceCaptureMenuTile::Services& services)
-{
-    return services.executor ? *services.executor : MainExecutor::shared();
-}
-
-}
 
 DeviceCaptureMenuTile::DeviceCaptureMenuTile(DeviceCaptureTileMode mode, bool isCapturing, DeviceCaptureTileState::Prepare onPrepare,
     DeviceCaptureTileState::Start onStart, Services services, QWidget* parent)
     : QWidget(parent)
     , m_services(services)
-    , m_state(mode, executorOf(services))
+    , m_state(mode, services.executorOrShared())
 {
     m_state.setCapturing(isCapturing);
     m_state.setOnPrepare(std::move(onPrepare));
@@ -40,8 +30,7 @@ DeviceCaptureMenuTile::DeviceCaptureMenuTile(DeviceCaptureTileMode mode, bool is
         },
         [this] { m_state.begin(); }, m_services.controls, this);
     setFixedSize(ToolbarTileButton::tileSize);
-    auto& notifications = m_services.notifications ? *m_services.notifications : NotificationCenter::defaultCenter();
-    m_toolbarHidden = notifications.addObserver(AppNotificationName::didHideHomeToolbar, [this](const std::any&) { m_state.resetTransientState(); });
+    m_toolbarHidden = m_services.notificationsOrDefault().addObserver(AppNotificationName::didHideHomeToolbar, [this](const std::any&) { m_state.resetTransientState(); });
     m_stateChanges = m_state.changed().connect([this] { follow(); });
     follow();
 }
@@ -54,12 +43,12 @@ DeviceCaptureMenuTile::~DeviceCaptureMenuTile()
     delete m_picker;
 }
 
-DeviceCapturePopover* DeviceCaptureMenuTile::hintPopover() const
+HomeToolbarPopover* DeviceCaptureMenuTile::hintPopover() const
 {
     return m_hint;
 }
 
-DeviceCapturePopover* DeviceCaptureMenuTile::pickerPopover() const
+HomeToolbarPopover* DeviceCaptureMenuTile::pickerPopover() const
 {
     return m_picker;
 }
@@ -89,11 +78,11 @@ void DeviceCaptureMenuTile::followPopovers()
         [this] { m_state.dismissPickerPopover(); });
 }
 
-void DeviceCaptureMenuTile::followPopover(QPointer<DeviceCapturePopover>& popover, bool presented, const char* name,
+void DeviceCaptureMenuTile::followPopover(QPointer<HomeToolbarPopover>& popover, bool presented, const char* name,
     const std::function<QWidget*()>& makeContent, std::function<void()> dismissed)
 {
     if (presented && !popover) {
-        popover = new DeviceCapturePopover(*this, makeContent(), std::move(dismissed));
+        popover = new HomeToolbarPopover(*this, makeContent(), std::move(dismissed));
         popover->setObjectName(name);
         popover->present();
     } else if (!presented && popover) {

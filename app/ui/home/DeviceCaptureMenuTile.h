@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/ui/home/DeviceCaptureTileState.h"
-#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidControlServices.h"
+#include "app/ui/home/HomeToolbarTileServices.h"
 #include "platform/exec/NotificationCenter.h"
 #include "platform/signal/Connection.h"
 
@@ -13,16 +13,9 @@
 namespace kestrovane {
 
 class DSButton;
-class DeviceCapturePopover;
+class HomeToolbarPopover;
 class MainExecutor;
 class ToolbarTileButton;
-
-// What the Device tile runs on; the application's own where unset.
-struct DeviceCaptureMenuTileServices {
-    MainExecutor* executor = nullptr;
-    NotificationCenter* notifications = nullptr;
-    LiquidControlServices controls = {};
-};
 
 // The "Device" tile of the home toolbar: with it the user records, or takes a screenshot of, the screen
 // of an attached phone or tablet. It draws as the toolbar's other tiles (62 × 50, "iphone" over its
@@ -32,7 +25,7 @@ struct DeviceCaptureMenuTileServices {
 // it. Main thread only.
 class DeviceCaptureMenuTile final : public QWidget {
 public:
-    using Services = DeviceCaptureMenuTileServices;
+    using Services = HomeToolbarTileServices;
 
     static constexpr const char* identifier = "home_capture_device";
     static constexpr const char* recheckIdentifier = "home_capture_device_recheck";
@@ -52,8 +45,8 @@ public:
     const DeviceCaptureTileState& state() const { return m_state; }
     ToolbarTileButton& button() const { return *m_button; }
     // The open popovers; none while closed.
-    DeviceCapturePopover* hintPopover() const;
-    DeviceCapturePopover* pickerPopover() const;
+    HomeToolbarPopover* hintPopover() const;
+    HomeToolbarPopover* pickerPopover() const;
 
 protected:
     void hideEvent(QHideEvent*) override;
@@ -62,7 +55,7 @@ private:
     // Makes what the tile shows follow its state.
     void follow();
     void followPopovers();
-    void followPopover(QPointer<DeviceCapturePopover>&, bool presented, const char* name, const std::function<QWidget*()>& makeContent,
+    void followPopover(QPointer<HomeToolbarPopover>&, bool presented, const char* name, const std::function<QWidget*()>& makeContent,
         std::function<void()> dismissed);
     QWidget* deviceHintPopover();
     QWidget* devicePickerPopover();
@@ -70,8 +63,8 @@ private:
     Services m_services;
     DeviceCaptureTileState m_state;
     ToolbarTileButton* m_button;
-    QPointer<DeviceCapturePopover> m_hint;
-    QPointer<DeviceCapturePopover> m_picker;
+    QPointer<HomeToolbarPopover> m_hint;
+    QPointer<HomeToolbarPopover> m_picker;
     QPointer<DSButton> m_recheck;
     NotificationCenter::Observation m_toolbarHidden;
     Connection m_stateChanges;

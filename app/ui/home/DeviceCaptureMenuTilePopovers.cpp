@@ -1,7 +1,7 @@
 #include "app/ui/home/DeviceCaptureMenuTile.h"
 
 #include "app/ui/home/DeviceCapturePickerRow.h"
-#include "app/ui/home/DeviceCapturePopover.h"
+#include "app/ui/home/HomeToolbarPopover.h"
 #include "app/ui/kit/DesignSystem/Components/DSButton.h"
 #include "app/ui/kit/DesignSystem/Components/DSText.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
@@ -25,7 +25,7 @@ QString localized(const char* key)
 QWidget* DeviceCaptureMenuTile::deviceHintPopover()
 {
     auto* content = new QWidget;
-    content->setFixedWidth(hintWidth - 2 * DeviceCapturePopover::inset);
+    content->setFixedWidth(hintWidth - 2 * HomeToolbarPopover::inset);
     auto* stack = DS::column(12, content);
     auto* texts = DS::column(8);
     auto* title = DS::textLabel(localized("No Device Found"), DS::Typography::label(), DS::Colors::resolved(DS::Colors::System::label), false);

@@ -1,9 +1,6 @@
 #include "app/ui/home/DeviceCapturePickerRow.h"
 
-#include "app/ui/kit/DesignSystem/Components/DSColorTransition.h"
-#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidMenuRowHover.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
-#include "app/ui/kit/DesignSystem/DSMotion.h"
 #include "app/ui/kit/DesignSystem/DSTypography.h"
 
 #include <QFontMetricsF>
@@ -16,9 +13,6 @@ namespace kestrovane {
 
 namespace {
 
-constexpr RGBAColor inactive { 0, 0, 0, 0 };
-constexpr RGBAColor active { 0, 0, 0, 1 };
-
 // The symbol is drawn square at its font's pixel size.
 qreal symbolSide()
 {
@@ -29,14 +23,8 @@ qreal symbolSide()
 
 DeviceCapturePickerRow::DeviceCapturePickerRow(std::string name, const std::string& accessibilityIdentifier, std::function<void()> action,
     LiquidControlServices services, QWidget* parent)
-    : FloatingBarButton(std::move(action),
-          { .focusShape = DSKeyboardFocusShape::roundedRectangle(LiquidMenuRowHover::radius),
-              .pressStyle = LiquidPressableStyle { .scale = 0.97 },
-              .tooltipTitle = std::nullopt },
-          services, parent)
+    : HomeToolbarPopoverRow(std::move(action), services, parent)
     , m_name(QString::fromStdString(name))
-    // The strength travels as the alpha of a colour.
-    , m_highlight(new DSColorTransition(inactive, [this] { update(); }, this))
 {
     setObjectName(QString::fromStdString(accessibilityIdentifier));
     setFixedSize(sizeHint());
@@ -46,23 +34,6 @@ QSize DeviceCapturePickerRow::sizeHint() const
 {
     const qreal line = std::max(symbolSide(), QFontMetricsF(DS::Typography::controlLabel()).height());
     return { rowWidth, int(std::ceil(line)) + 2 * verticalInset };
-}
-
-double DeviceCapturePickerRow::highlightStrength() const
-{
-    return m_highlight->value().a;
-}
-
-void DeviceCapturePickerRow::hoverChanged()
-{
-    m_highlight->animateTo(isHovering() ? active : inactive, isHovering() ? DS::Glass::Motion::hoverIn : DS::Glass::Motion::hoverOut);
-}
-
-QPainterPath DeviceCapturePickerRow::hitShape() const
-{
-    QPainterPath path;
-    path.addRect(QRectF(rect()));
-    return path;
 }
 
 QRectF DeviceCapturePickerRow::symbolRect() const
@@ -87,7 +58,7 @@ void DeviceCapturePickerRow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    LiquidMenuRowHover::paint(painter, QRectF(rect()), highlightStrength());
+    paintHighlight(painter);
     const QRectF symbol = symbolRect();
     const QPixmap image = DS::Icon::symbol("iphone", DS::Icon::chevron(), DS::Colors::resolved(DS::Colors::System::secondaryLabel), devicePixelRatioF());
     const QSizeF side = QSizeF(image.size()) / image.devicePixelRatio();

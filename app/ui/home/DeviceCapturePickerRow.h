@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ui/kit/DesignSystem/Components/FloatingBarButton.h"
+#include "app/ui/home/HomeToolbarPopoverRow.h"
 
 #include <QString>
 
@@ -9,13 +9,11 @@
 
 namespace kestrovane {
 
-class DSColorTransition;
-
 // One device in the Device tile's picker: the "iphone" symbol in the secondary colour and the device's
 // name as given (one line, shortened at the end), 220 wide inset 4 above and below and 8 at the sides,
 // over the menu-row hover highlight while the pointer is on it. The whole row takes clicks; its
 // identifier is its object name.
-class DeviceCapturePickerRow final : public FloatingBarButton {
+class DeviceCapturePickerRow final : public HomeToolbarPopoverRow {
 public:
     static constexpr int contentWidth = 220;
     static constexpr int verticalInset = 4;
@@ -29,14 +27,10 @@ public:
     const QString& name() const { return m_name; }
     // The name as it is drawn in the room it has.
     QString shownName() const;
-    // The highlight's strength drawn now, 0 to 1.
-    double highlightStrength() const;
 
     QSize sizeHint() const override;
 
 protected:
-    void hoverChanged() override;
-    QPainterPath hitShape() const override;
     QString accessibleLabel() const override { return m_name; }
     void paintEvent(QPaintEvent*) override;
 
@@ -45,7 +39,6 @@ private:
     QRectF nameRect() const;
 
     QString m_name;
-    DSColorTransition* m_highlight;
 };
 
 }

@@ -64,22 +64,8 @@ HomeView::HomeView(const std::shared_ptr<AppState>& state, Services services, QW
         m_services.screens = [] { return ScreenCoordinateHelpers::currentScreens(qApp ? qApp->devicePixelRatio() : 1); };
     if (!m_services.openShortcutSettings)
         m_services.openShortcutSettings = [] { SettingsOpener::shared().open(SettingsOpener::Tab::shortcuts); };
-    std::weak_ptr operations = m_deviceCapture;
-    m_deviceTile = new DeviceCaptureMenuTile(
-        m_deviceCapture->tileMode(), m_deviceCapture->isDeviceCaptureBusy(),
-        [operations](std::stop_token stop) {
-            if (auto live = operations.lock())
-                return live->prepareDeviceCapture(stop);
-            Promise<DeviceCaptureStartOutcome> refused;
-            refused.setValue(DeviceCaptureStartOutcome::denied());
-            return refused.future();
-        },
-        [operations](const std::string& deviceUniqueID) {
-            if (auto live = operations.lock())
-                live->startDeviceCapture(deviceUniqueID);
-        },
-        m_services.tile, nullptr);
-    m_pills = new HomeToolbarPills(pillsInputs(), m_deviceTile, m_services.tile.controls, this);
+    m_pillsActions = pillsActions();
+    m_pills = new HomeToolbarPills(pillsInputs(), m_services.tile, this);
     m_notice = new HomeHotkeyFailureNoticeView(m_services.openShortcutSettings, Localizer::shared(), this);
     m_notice->setGraphicsEffect(new QGraphicsOpacityEffect(m_notice));
     m_notice->hide();
@@ -135,6 +121,11 @@ HomeView::~HomeView()
         state->hooks().dismissScreenshotPreview();
 }
 
+DeviceCaptureMenuTile& HomeView::deviceTile() const
+{
+    return m_pills->deviceTile();
+}
+
 ScreenRecorderControl* HomeView::recorder() const
 {
     const auto state = m_appState.lock();
@@ -150,63 +141,77 @@ double HomeView::homeToolbarWidth() const
 
 HomeToolbarPillsInputs HomeView::pillsInputs()
 {
+    HomeToolbarPillsInputs inputs;
+    static_cast<HomeToolbarPillsValues&>(inputs) = pillsValues();
+    static_cast<HomeToolbarPillsActions&>(inputs) = m_pillsActions;
+    return inputs;
+}
+
+HomeToolbarPillsValues HomeView::pillsValues()
+{
     const auto state = m_appState.lock();
+    HomeToolbarPillsValues values;
+    values.isScreenshotMode = !state || state->captureMode.get() == Mode::screenshot;
+    // The sound server records a microphone on every desktop this runs on.
+    values.supportsMicrophoneCapture = true;
+    values.capturesSystemAudio = m_preferences.capturesSystemAudio();
+    values.capturesMicrophone = m_preferences.capturesMicrophone();
+    values.recordingStartDelaySeconds = m_preferences.recordingStartDelaySeconds();
+    values.screenshotStartDelaySeconds = m_preferences.screenshotStartDelaySeconds();
+    values.isLoadingContent = m_isLoadingContent;
+    values.isCaptureStartPending = state && state->pendingRecordingStartSource.get().has_value();
+    values.isDeviceCaptureBusy = m_deviceCapture->isDeviceCaptureBusy();
+    values.betaUpdateAvailable = state && state->betaUpdateAvailable.get();
+    values.selectedMicrophoneDeviceID = m_preferences.microphoneDeviceID();
+    return values;
+}
+
+HomeToolbarPillsActions HomeView::pillsActions()
+{
     const auto self = [weak = std::weak_ptr(m_self)](auto action) {
         return [weak, action](auto&&... arguments) {
             if (const auto live = weak.lock())
                 action(**live, std::forward<decltype(arguments)>(arguments)...);
         };
     };
-    HomeToolbarPillsInputs inputs;
-    inputs.isScreenshotMode = !state || state->captureMode.get() == Mode::screenshot;
-    // The sound server records a microphone on every desktop this runs on.
-    inputs.supportsMicrophoneCapture = true;
-    inputs.capturesSystemAudio = m_preferences.capturesSystemAudio();
-    inputs.capturesMicrophone = m_preferences.capturesMicrophone();
-    inputs.recordingStartDelaySeconds = m_preferences.recordingStartDelaySeconds();
-    inputs.screenshotStartDelaySeconds = m_preferences.screenshotStartDelaySeconds();
-    inputs.isLoadingContent = m_isLoadingContent;
-    inputs.isCaptureStartPending = state && state->pendingRecordingStartSource.get().has_value();
-    inputs.onSelectScreenshotMode = self([](HomeView& view) { view.selectCaptureMode(Mode::screenshot); });
-    inputs.onSelectVideoMode = self([](HomeView& view) { view.selectCaptureMode(Mode::video); });
-    inputs.onSelectDisplay = self([](HomeView& view) { view.selectDisplay(); });
-    inputs.onDisplayButtonFrameChange = self([](HomeView& view, const Rect& frame) {
+    HomeToolbarPillsActions actions;
+    actions.onSelectScreenshotMode = self([](HomeView& view) { view.selectCaptureMode(Mode::screenshot); });
+    actions.onSelectVideoMode = self([](HomeView& view) { view.selectCaptureMode(Mode::video); });
+    actions.onSelectDisplay = self([](HomeView& view) { view.selectDisplay(); });
+    actions.onDisplayButtonFrameChange = self([](HomeView& view, const Rect& frame) {
         const Rect rounded = frame.integral();
         if (rounded != view.m_displayButtonScreenFrame)
             view.m_displayButtonScreenFrame = rounded;
     });
-    inputs.onSelectWindow = self([](HomeView& view) { view.selectWindow(); });
-    inputs.onSelectArea = self([](HomeView& view) { view.selectArea(); });
+    actions.onSelectWindow = self([](HomeView& view) { view.selectWindow(); });
+    actions.onSelectArea = self([](HomeView& view) { view.selectArea(); });
     std::weak_ptr operations = m_deviceCapture;
-    inputs.onPrepareDeviceCapture = [operations](std::stop_token stop) {
+    actions.onPrepareDeviceCapture = [operations](std::stop_token stop) {
         if (auto live = operations.lock())
             return live->prepareDeviceCapture(stop);
         Promise<DeviceCaptureStartOutcome> refused;
         refused.setValue(DeviceCaptureStartOutcome::denied());
         return refused.future();
     };
-    inputs.onStartDeviceCapture = [operations](const std::string& deviceUniqueID) {
+    actions.onStartDeviceCapture = [operations](const std::string& deviceUniqueID) {
         if (auto live = operations.lock())
             live->startDeviceCapture(deviceUniqueID);
     };
-    inputs.isDeviceCaptureBusy = m_deviceCapture->isDeviceCaptureBusy() || (state && state->isRecordingLifecycleOccupied());
-    inputs.onCloseToolbar = [weakState = m_appState] {
+    actions.onCloseToolbar = [weakState = m_appState] {
         if (const auto live = weakState.lock())
             live->hideToolbar();
     };
-    inputs.onToggleSystemAudio = self([](HomeView& view) {
+    actions.onToggleSystemAudio = self([](HomeView& view) {
         view.m_preferences.setCapturesSystemAudio(!view.m_preferences.capturesSystemAudio());
         if (auto* property = view.m_services.recorder.capturesSystemAudio)
             property->set(view.m_preferences.capturesSystemAudio());
     });
-    inputs.onSelectRecordingStartDelay = self([](HomeView& view, std::int64_t seconds) { view.m_preferences.selectRecordingStartDelay(seconds); });
-    inputs.onSelectScreenshotStartDelay = self([](HomeView& view, std::int64_t seconds) { view.m_preferences.selectScreenshotStartDelay(seconds); });
-    inputs.betaUpdateAvailable = state && state->betaUpdateAvailable.get();
-    inputs.onCheckForUpdates = m_services.checkForUpdates;
-    inputs.microphoneDevices = [] { return MicrophoneInputDevice::available(); };
-    inputs.selectedMicrophoneDeviceID = m_preferences.microphoneDeviceID();
-    inputs.onSelectMicrophoneDevice = self([](HomeView& view, const std::string& identifier) { view.m_preferences.setMicrophoneDeviceID(identifier); });
-    return inputs;
+    actions.onSelectRecordingStartDelay = self([](HomeView& view, std::int64_t seconds) { view.m_preferences.selectRecordingStartDelay(seconds); });
+    actions.onSelectScreenshotStartDelay = self([](HomeView& view, std::int64_t seconds) { view.m_preferences.selectScreenshotStartDelay(seconds); });
+    actions.onCheckForUpdates = m_services.checkForUpdates;
+    actions.microphoneDevices = [] { return MicrophoneInputDevice::available(); };
+    actions.onSelectMicrophoneDevice = self([](HomeView& view, const std::string& identifier) { view.m_preferences.setMicrophoneDeviceID(identifier); });
+    return actions;
 }
 
 void HomeView::scheduleSync()
@@ -224,9 +229,7 @@ void HomeView::scheduleSync()
 void HomeView::sync()
 {
     m_syncScheduled = false;
-    m_deviceTile->setMode(m_deviceCapture->tileMode());
-    m_deviceTile->setCapturing(m_deviceCapture->isDeviceCaptureBusy());
-    m_pills->setInputs(pillsInputs());
+    m_pills->setValues(pillsValues());
     const auto state = m_appState.lock();
     if (!state)
         return;

@@ -92,7 +92,7 @@ public:
     HomeView(const std::shared_ptr<AppState>&, Services, QWidget* parent = nullptr);
     ~HomeView() override;
 
-    DeviceCaptureMenuTile& deviceTile() const { return *m_deviceTile; }
+    DeviceCaptureMenuTile& deviceTile() const;
     HomeDeviceCaptureOperations& deviceCapture() const { return *m_deviceCapture; }
     HomeToolbarPills& pills() const { return *m_pills; }
     HomeCapturePreferences& preferences() { return m_preferences; }
@@ -104,8 +104,10 @@ public:
     void startDeviceRecording(const std::string& deviceUniqueID) { m_deviceCapture->startDeviceRecording(deviceUniqueID); }
     void captureDeviceScreenshot(const std::string& deviceUniqueID) { m_deviceCapture->captureDeviceScreenshot(deviceUniqueID); }
 
-    // The pills' inputs as of now, every value and action.
+    // The pills' inputs as of now, every value and action. The values are read anew on every
+    // change; the actions are made once and reach the view as it is when they run.
     HomeToolbarPillsInputs pillsInputs();
+    HomeToolbarPillsValues pillsValues();
     // The toolbar's width: 802 points while recording is chosen, 660 for screenshots, 76 more with an
     // update available.
     double homeToolbarWidth() const;
@@ -134,6 +136,7 @@ private:
     // The view follows the state: a will-change announcement is read on the next turn, once the
     // change is made, and several in one turn are read once.
     void scheduleSync();
+    HomeToolbarPillsActions pillsActions();
     void sync();
     void preferenceChanged(AppPreferences::Key);
     void recorderErrorChanged(const std::optional<std::string>&);
@@ -152,7 +155,7 @@ private:
     HomeCapturePreferences m_preferences;
     std::shared_ptr<HomeDeviceCaptureOperations> m_deviceCapture;
     std::shared_ptr<HomeWindowSelectionSession> m_windowSelection;
-    DeviceCaptureMenuTile* m_deviceTile = nullptr;
+    HomeToolbarPillsActions m_pillsActions;
     HomeToolbarPills* m_pills = nullptr;
     HomeHotkeyFailureNoticeView* m_notice = nullptr;
     QVariantAnimation* m_noticeAnimation = nullptr;

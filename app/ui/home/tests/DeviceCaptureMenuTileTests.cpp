@@ -1,7 +1,7 @@
 #include "app/state/menu/AppNotificationName.h"
 #include "app/ui/home/DeviceCaptureMenuTile.h"
 #include "app/ui/home/DeviceCapturePickerRow.h"
-#include "app/ui/home/DeviceCapturePopover.h"
+#include "app/ui/home/HomeToolbarPopover.h"
 #include "app/ui/kit/DesignSystem/Components/DSButton.h"
 #include "app/ui/kit/DesignSystem/Components/FloatingToolbarTooltipModifier.h"
 #include "app/ui/kit/DesignSystem/Components/ToolbarTileButton.h"
@@ -143,7 +143,7 @@ TEST_F(MenuTile, NoDeviceOpensTheHintBelowTheTileAndSearchAgainPreparesAgain)
 {
     click(tile->button());
     answer(Outcome::noDevices());
-    DeviceCapturePopover* hint = tile->hintPopover();
+    HomeToolbarPopover* hint = tile->hintPopover();
     ASSERT_NE(hint, nullptr);
     EXPECT_TRUE(hint->isVisible());
     EXPECT_EQ(hint->width(), 252);
@@ -205,7 +205,7 @@ TEST_F(MenuTile, ThePickerListsTheDevicesInOrderAndPickingOneStartsIt)
     const DeviceInfo marked { "ipad-7", "<b>Studio</b> iPad with a name far too long to fit in the row" };
     click(tile->button());
     answer(Outcome::found({ phone, marked }));
-    DeviceCapturePopover* picker = tile->pickerPopover();
+    HomeToolbarPopover* picker = tile->pickerPopover();
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->width(), 260);
     const auto rows = picker->findChildren<DeviceCapturePickerRow*>();
@@ -276,7 +276,7 @@ TEST_F(MenuTile, TheSurfaceColourIsTheControlBackgroundWashedTowardTheAccentThen
     const RGBAColor control = DS::Colors::resolveForDarkAppearance(DS::Colors::System::controlBackground);
     const RGBAColor washed = DS::Colors::mix(control, DS::Colors::accent(), 0.01);
     const RGBAColor expected = DS::Colors::mix(washed, DS::Colors::white(), 0.035);
-    const RGBAColor surface = DeviceCapturePopover::surfaceColor();
+    const RGBAColor surface = HomeToolbarPopover::surfaceColor();
     EXPECT_NEAR(surface.r, expected.r, 1e-9);
     EXPECT_NEAR(surface.g, expected.g, 1e-9);
     EXPECT_NEAR(surface.b, expected.b, 1e-9);
@@ -300,7 +300,7 @@ TEST_F(MenuTile, APopoverOpensBelowItsTileUnlessOnlyAboveHasRoom)
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
-        EXPECT_EQ(DeviceCapturePopover::placement(size, entry.anchor, available), entry.expected);
+        EXPECT_EQ(HomeToolbarPopover::placement(size, entry.anchor, available), entry.expected);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "app/state/settings/SettingsOpener.h"
 #include "app/ui/home/HomeHotkeyFailureNoticeView.h"
+#include "app/ui/home/tests/HomeToolbarTestSupport.h"
 #include "app/ui/kit/DesignSystem/Components/DSButton.h"
 #include "app/ui/kit/DesignSystem/Components/DSTruncatedLabel.h"
 #include "app/ui/kit/DesignSystem/DSTextFit.h"
@@ -32,19 +33,6 @@ struct NoticeTest : ::testing::Test {
     void SetUp() override { KestrovaneAppearance::applyToApplication(); }
 };
 
-void saveScreenshot(QWidget& widget, const std::string& name)
-{
-    const auto folder = std::filesystem::path(KV_SCREENSHOT_DIR) / "ui-home";
-    std::filesystem::create_directories(folder);
-    // On the dark desktop the toolbar floats over.
-    QImage image(widget.size() * widget.devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(widget.devicePixelRatio());
-    image.fill(QColor(0x20, 0x20, 0x20));
-    QPainter painter(&image);
-    widget.render(&painter, {}, {}, QWidget::DrawChildren);
-    painter.end();
-    EXPECT_TRUE(image.save(QString::fromStdString((folder / (name + ".png")).string()))) << name;
-}
 
 TEST_F(NoticeTest, TheShortcutFailureNoticeReadsExactlyAndOpensTheShortcutsTabByClickAndKeyboard)
 {
@@ -67,7 +55,7 @@ TEST_F(NoticeTest, TheShortcutFailureNoticeReadsExactlyAndOpensTheShortcutsTabBy
     button->setFocus();
     QTest::keyClick(button, Qt::Key_Space);
     EXPECT_EQ(opened, 2);
-    saveScreenshot(notice, "hotkey-failure-notice");
+    test::saveToolbarScreenshot(notice, "hotkey-failure-notice");
 }
 
 TEST_F(NoticeTest, ANarrowNoticeKeepsItsButtonWholeAndShortensItsTexts)
@@ -104,7 +92,7 @@ TEST_F(NoticeTest, ANarrowNoticeKeepsItsButtonWholeAndShortensItsTexts)
     EXPECT_EQ(wide.detail()->shownFont(), wide.detail()->font());
     EXPECT_EQ(wide.detail()->shownText(), wide.detail()->text());
     EXPECT_LE(narrow.title()->geometry().right(), narrowButton->geometry().left());
-    saveScreenshot(narrow, "notice-narrow");
+    test::saveToolbarScreenshot(narrow, "notice-narrow");
 }
 
 }

@@ -31,7 +31,8 @@ FloatingBarButton::FloatingBarButton(std::function<void()> action, Parts parts, 
 
 QAccessibleInterface* FloatingBarButton::createAccessibleInterface()
 {
-    return new FloatingBarButtonAccessible(*this, [this] { return accessibleLabel(); }, [this] { return accessibleValue(); });
+    return new FloatingBarButtonAccessible(*this, [this] { return accessibleLabel(); }, [this] { return accessibleValue(); },
+        [this] { return accessibleHint(); });
 }
 
 void FloatingBarButton::refreshTooltipHover()

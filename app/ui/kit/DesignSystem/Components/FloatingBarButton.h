@@ -49,6 +49,7 @@ protected:
     virtual QPainterPath hitShape() const = 0;
     virtual QString accessibleLabel() const = 0;
     virtual QString accessibleValue() const { return {}; }
+    virtual QString accessibleHint() const { return {}; }
     // Passes a change of tooltipHover() on to the tooltip.
     void refreshTooltipHover();
 

@@ -4,11 +4,13 @@
 
 namespace kestrovane {
 
-FloatingBarButtonAccessible::FloatingBarButtonAccessible(QAbstractButton& button, std::function<QString()> label, std::function<QString()> value)
+FloatingBarButtonAccessible::FloatingBarButtonAccessible(QAbstractButton& button, std::function<QString()> label, std::function<QString()> value,
+    std::function<QString()> hint)
     : DSLeafAccessible(&button, QAccessible::Button)
     , m_button(button)
     , m_label(std::move(label))
     , m_value(std::move(value))
+    , m_hint(std::move(hint))
 {
 }
 
@@ -19,6 +21,8 @@ QString FloatingBarButtonAccessible::text(QAccessible::Text kind) const
         return m_label();
     case QAccessible::Value:
         return m_value ? m_value() : QString();
+    case QAccessible::Description:
+        return m_hint ? m_hint() : QString();
     default:
         return QAccessibleWidget::text(kind);
     }

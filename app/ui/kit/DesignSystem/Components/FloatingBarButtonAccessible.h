@@ -10,11 +10,12 @@ class QAbstractButton;
 
 namespace kestrovane {
 
-// A floating bar's button read as one element: a button with its own label (and value, if it has one),
-// whose image and text inside are not read out separately; pressing it clicks the button.
+// A floating bar's button read as one element: a button with its own label (and value and hint, if it
+// has them), whose image and text inside are not read out separately; pressing it clicks the button.
 class FloatingBarButtonAccessible final : public DSLeafAccessible {
 public:
-    FloatingBarButtonAccessible(QAbstractButton&, std::function<QString()> label, std::function<QString()> value = {});
+    FloatingBarButtonAccessible(QAbstractButton&, std::function<QString()> label, std::function<QString()> value = {},
+        std::function<QString()> hint = {});
 
     QString text(QAccessible::Text) const override;
     QStringList actionNames() const override;
@@ -24,6 +25,7 @@ private:
     QAbstractButton& m_button;
     std::function<QString()> m_label;
     std::function<QString()> m_value;
+    std::function<QString()> m_hint;
 };
 
 }

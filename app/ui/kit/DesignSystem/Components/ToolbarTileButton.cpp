@@ -67,6 +67,21 @@ void ToolbarTileButton::setBusy(bool busy)
     follow(true);
 }
 
+void ToolbarTileButton::setLabel(std::string title, std::string systemImage)
+{
+    if (title == m_content.title && systemImage == m_content.systemImage)
+        return;
+    m_content.title = std::move(title);
+    m_content.systemImage = std::move(systemImage);
+    m_title = localized(m_content.title);
+    update();
+}
+
+void ToolbarTileButton::setAccessibilityValue(std::optional<std::string> value)
+{
+    m_content.accessibilityValue = std::move(value);
+}
+
 void ToolbarTileButton::setTooltipTitle(std::string title)
 {
     if (!tooltip() || title == m_content.tooltipTitle)
@@ -128,6 +143,8 @@ QString ToolbarTileButton::accessibleLabel() const
 
 QString ToolbarTileButton::accessibleValue() const
 {
+    if (m_content.accessibilityValue)
+        return localized(*m_content.accessibilityValue);
     return localized(m_content.isSelected ? "Selected" : "Not selected");
 }
 

@@ -43,6 +43,9 @@ public:
         std::optional<RGBAColor> selectedFill;
         qreal focusCornerRadius = 6;
         bool isBusy = false;
+        // What assistive technology reads as the tile's value (a localizable key); none reads
+        // "Selected" or "Not selected".
+        std::optional<std::string> accessibilityValue;
     };
 
     ToolbarTileButton(Content, std::function<void()> onTap, LiquidControlServices = {}, QWidget* parent = nullptr);
@@ -50,6 +53,9 @@ public:
     const Content& content() const { return m_content; }
     void setSelected(bool);
     void setBusy(bool);
+    // A new caption (a localizable key) and symbol, as for a toggle that names its state.
+    void setLabel(std::string title, std::string systemImage);
+    void setAccessibilityValue(std::optional<std::string>);
     // The tooltip and the accessibility label; only for a tile made with a tooltip.
     void setTooltipTitle(std::string);
 

@@ -1,4 +1,4 @@
-#include "app/ui/home/DeviceCapturePopover.h"
+#include "app/ui/home/HomeToolbarPopover.h"
 
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/DSShapes.h"
@@ -12,12 +12,12 @@
 
 namespace kestrovane {
 
-RGBAColor DeviceCapturePopover::surfaceColor()
+RGBAColor HomeToolbarPopover::surfaceColor()
 {
     return DS::Colors::mix(DS::Colors::neutralWash(), DS::Colors::white(), 0.035);
 }
 
-QRect DeviceCapturePopover::placement(QSize size, const QRect& anchor, const QRect& available)
+QRect HomeToolbarPopover::placement(QSize size, const QRect& anchor, const QRect& available)
 {
     int x = anchor.center().x() + 1 - size.width() / 2;
     int y = anchor.bottom() + 1 + anchorGap;
@@ -30,7 +30,7 @@ QRect DeviceCapturePopover::placement(QSize size, const QRect& anchor, const QRe
     return { QPoint(x, y), size };
 }
 
-DeviceCapturePopover::DeviceCapturePopover(QWidget& anchor, QWidget* content, std::function<void()> onDismissed)
+HomeToolbarPopover::HomeToolbarPopover(QWidget& anchor, QWidget* content, std::function<void()> onDismissed, int contentInset)
     : QWidget(&anchor, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
     , m_anchor(&anchor)
     , m_content(content)
@@ -38,12 +38,12 @@ DeviceCapturePopover::DeviceCapturePopover(QWidget& anchor, QWidget* content, st
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(inset, inset, inset, inset);
+    layout->setContentsMargins(contentInset, contentInset, contentInset, contentInset);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(content);
 }
 
-void DeviceCapturePopover::present()
+void HomeToolbarPopover::present()
 {
     if (!m_anchor)
         return;
@@ -56,13 +56,13 @@ void DeviceCapturePopover::present()
     raise();
 }
 
-void DeviceCapturePopover::paintEvent(QPaintEvent*)
+void HomeToolbarPopover::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), DS::Colors::toQColor(surfaceColor()));
 }
 
-void DeviceCapturePopover::resizeEvent(QResizeEvent* event)
+void HomeToolbarPopover::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     // The rounded outline as a mask: without a compositor a window has no transparent corners.
@@ -75,7 +75,7 @@ void DeviceCapturePopover::resizeEvent(QResizeEvent* event)
     setMask(mask);
 }
 
-void DeviceCapturePopover::hideEvent(QHideEvent* event)
+void HomeToolbarPopover::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     if (m_onDismissed)
