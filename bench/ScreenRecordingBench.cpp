@@ -253,9 +253,15 @@ void BM_Recording1080p60AgainstFfmpegX11Grab(benchmark::State& state)
         state.counters["cpuPerSecond"] = ourCpu;
         state.counters["ffmpegCpuPerSecond"] = theirCpu;
         state.counters["cpuRatio"] = theirCpu > 0 ? ourCpu / theirCpu : 0;
-        std::printf("medians: delivered %.1f %% (ffmpeg %.1f %%), CPU per recorded second %.3f s against ffmpeg's %.3f s: ratio %.3f; most dropped %.0f\n",
+        // Where a side falls behind the screen, it codes fewer pictures a second: CPU per picture kept
+        // compares the work of the two then.
+        const double ourFrameCpu = medianOf(ours, [](const Round& round) { return round.cpuPerKeptFrame(); });
+        const double theirFrameCpu = medianOf(theirs, [](const Round& round) { return round.cpuPerKeptFrame(); });
+        state.counters["cpuPerKeptFrameRatio"] = theirFrameCpu > 0 ? ourFrameCpu / theirFrameCpu : 0;
+        std::printf("medians: delivered %.1f %% (ffmpeg %.1f %%), CPU per recorded second %.3f s against ffmpeg's %.3f s: ratio %.3f; "
+                    "per kept frame %.1f ms against %.1f ms: ratio %.3f; most dropped %.0f\n",
             100 * state.counters["deliveredShare"].value, 100 * state.counters["ffmpegDeliveredShare"].value, ourCpu, theirCpu,
-            state.counters["cpuRatio"].value, mostDropped);
+            state.counters["cpuRatio"].value, 1000 * ourFrameCpu, 1000 * theirFrameCpu, state.counters["cpuPerKeptFrameRatio"].value, mostDropped);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace kestrovane {
 
@@ -85,28 +86,33 @@ std::uint64_t CaptureSampleDelivery::droppedCount() const
     return m_shared->dropped;
 }
 
-void CaptureSampleDelivery::close(std::optional<CaptureSample> last)
+void CaptureSampleDelivery::close(std::optional<CaptureSample> last, Waiting waiting)
 {
+    std::vector<CaptureSample> handed;
     {
         std::lock_guard guard(m_shared->lock);
         // The first close has already waited for the handler and had its say.
         if (std::exchange(m_shared->closed, true))
             return;
-        if (last) {
-            for (const auto& waiting : m_shared->pending)
-                carryLoss(waiting.sample, *last);
+        for (auto& pending : m_shared->pending) {
+            if (waiting == Waiting::hand)
+                handed.push_back(std::move(pending.sample));
+            else if (last)
+                carryLoss(pending.sample, *last);
         }
         m_shared->pending.clear();
     }
+    if (last)
+        handed.push_back(std::move(*last));
     if (m_queue.isCurrent()) {
-        if (last)
-            m_shared->output(*last);
+        for (const auto& sample : handed)
+            m_shared->output(sample);
         return;
     }
     // The queue runs one job at a time: when this job runs, no other handler call is under way, and a
     // drain that is still queued finds the delivery closed.
     auto finished = std::make_shared<bool>(false);
-    m_queue.async([shared = m_shared, finished, last = std::move(last)] {
+    m_queue.async([shared = m_shared, finished, handed = std::move(handed)] {
         // The waiting close is released however the handler ends.
         struct Release {
             Shared& shared;
@@ -118,13 +124,14 @@ void CaptureSampleDelivery::close(std::optional<CaptureSample> last)
                 shared.changed.notify_all();
             }
         } release { *shared, *finished };
-        bool abandoned = false;
-        {
-            std::lock_guard guard(shared->lock);
-            abandoned = shared->abandoned;
+        for (const auto& sample : handed) {
+            {
+                std::lock_guard guard(shared->lock);
+                if (shared->abandoned)
+                    return;
+            }
+            shared->output(sample);
         }
-        if (!abandoned && last)
-            shared->output(*last);
     });
     std::unique_lock guard(m_shared->lock);
     m_shared->changed.wait(guard, [&] { return *finished || m_shared->abandoned; });

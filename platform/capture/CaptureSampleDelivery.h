@@ -29,11 +29,14 @@ public:
     void deliver(CaptureSample, bool kept = false);
     // Samples pushed out before they were handled.
     std::uint64_t droppedCount() const;
-    // Drops what is waiting and waits for a handler call that is running, then hands `last` to the
-    // handler when there is one, with what was dropped counted in it; no sample is handled after this returns. Must not be called from a
-    // worker-pool job other than the handler queue's own: it waits on that queue. Closing again does
-    // nothing.
-    void close(std::optional<CaptureSample> last = std::nullopt);
+    // What a close does with the samples still waiting: hands them on before the last one, or drops
+    // them (for an output nobody listens to any more), counting them in the last one.
+    enum class Waiting { hand, drop };
+    // Waits for a handler call that is running, hands or drops what is waiting, then hands `last` to
+    // the handler when there is one; no sample is handled after this returns. Must not be called from
+    // a worker-pool job other than the handler queue's own: it waits on that queue. Closing again
+    // does nothing.
+    void close(std::optional<CaptureSample> last = std::nullopt, Waiting = Waiting::drop);
     // Whether the caller runs on the handler's queue.
     bool handlerQueueIsCurrent() const;
     // Closes from a job of the handler's queue whose caller goes away: nothing more is handled, not

@@ -304,9 +304,11 @@ void X11CaptureStream::State::finish(std::optional<CaptureStreamError> failure)
         std::lock_guard guard(lock);
         heard = !abandoned;
     }
+    // Pictures and sound captured before the end still reach an output that hears of the end.
+    const auto waiting = heard ? CaptureSampleDelivery::Waiting::hand : CaptureSampleDelivery::Waiting::drop;
     for (auto* delivery : { systemAudio.get(), microphone.get() }) {
         if (delivery)
-            delivery->close();
+            delivery->close(std::nullopt, waiting);
     }
     // Whatever ended the stream, the screen output's last callback says it stopped, before the
     // completion or the stop handler runs.
@@ -316,7 +318,7 @@ void X11CaptureStream::State::finish(std::optional<CaptureStreamError> failure)
             last = screenSample(CaptureFrameStatus::stopped);
             last->skippedBefore = skippedPictures;
         }
-        screen->close(std::move(last));
+        screen->close(std::move(last), waiting);
     }
     Completion stopped;
     StopHandler handler;

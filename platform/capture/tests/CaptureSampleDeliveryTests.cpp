@@ -123,15 +123,54 @@ TEST(CaptureSampleDeliveryTests, WhatAPushedOutSampleCarriedIsCountedInTheNextOn
     delivery.deliver(withPicture(5, 0));
     busy.release();
     queue.sync([] { });
-    // What waits at the close is counted in the last sample: the close runs on the handler's queue
-    // before the drain that 6 asks for.
-    busy.hold();
-    queue.async([&] { delivery.close(numbered(99)); });
-    delivery.deliver(withPicture(6, 2));
-    busy.release();
-    queue.sync([] { });
     std::lock_guard guard(lock);
-    EXPECT_EQ(handled, (std::vector<Handled> { { 4, 2, 6 }, { 5, 0, 0 }, { 99, 1, 2 } }));
+    EXPECT_EQ(handled, (std::vector<Handled> { { 4, 2, 6 }, { 5, 0, 0 } }));
+}
+
+TEST(CaptureSampleDeliveryTests, AClosePutsWhatWaitsBeforeTheLastSampleOrCountsItThereAsDropped)
+{
+    struct Case {
+        const char* name;
+        CaptureSampleDelivery::Waiting waiting;
+        std::vector<std::int64_t> numbers;
+        std::uint64_t droppedInLast;
+    };
+    const Case cases[] = {
+        { "handed", CaptureSampleDelivery::Waiting::hand, { 1, 2, 99 }, 0 },
+        { "dropped", CaptureSampleDelivery::Waiting::drop, { 99 }, 2 },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        WorkerPool pool { 2 };
+        SerialQueue queue { "com.kestrovane.delivery-test", pool };
+        std::mutex lock;
+        std::vector<std::int64_t> numbers;
+        std::uint64_t droppedInLast = 0;
+        CaptureSampleDelivery delivery(
+            [&](const CaptureSample& sample) {
+                std::lock_guard guard(lock);
+                numbers.push_back(sample.sampleCount);
+                droppedInLast = sample.droppedBefore;
+            },
+            queue, 3);
+        // The close runs on the handler's queue before the drain that the samples ask for.
+        QueueHold busy(queue);
+        busy.hold();
+        queue.async([&] { delivery.close(numbered(99), entry.waiting); });
+        const auto picture = std::make_shared<const BgraFrame>();
+        for (std::int64_t number : { 1, 2 }) {
+            CaptureSample sample = numbered(number);
+            sample.frame = picture;
+            delivery.deliver(sample);
+        }
+        busy.release();
+        queue.sync([] { });
+        delivery.deliver(numbered(100));
+        queue.sync([] { });
+        std::lock_guard guard(lock);
+        EXPECT_EQ(numbers, entry.numbers);
+        EXPECT_EQ(droppedInLast, entry.droppedInLast);
+    }
 }
 
 TEST(CaptureSampleDeliveryTests, GivingUpFromTheHandlerQueueReleasesACloseWaitingOnIt)
