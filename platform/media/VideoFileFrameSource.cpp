@@ -6,6 +6,7 @@
 #include "platform/media/FormatProbe.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/ScalerColorDetails.h"
+#include "platform/media/SourceMediaFile.h"
 #include "platform/media/StoppableFileInput.h"
 #include "platform/media/VideoStreamDecoder.h"
 
@@ -348,6 +349,12 @@ std::unique_ptr<VideoFileFrameSource> VideoFileFrameSource::open(const std::stri
     auto input = StoppableFileInput::open(path);
     auto format = input->openFormat(path, stop);
     return adopt(std::move(input), std::move(format), options);
+}
+
+std::unique_ptr<VideoFileFrameSource> VideoFileFrameSource::openSourceMovie(const std::string& path, const Options& options)
+{
+    auto opened = openSourceMediaForDecoding(path);
+    return adopt(std::move(opened.input), std::move(opened.format), options);
 }
 
 std::unique_ptr<VideoFileFrameSource> VideoFileFrameSource::adopt(

@@ -24,6 +24,9 @@ public:
     // Takes over a file already opened and probed through `input`, so one open serves both its
     // description and its pictures. Throws MediaError (unsupportedCodec) as open does.
     static std::unique_ptr<VideoFileFrameSource> adopt(std::unique_ptr<StoppableFileInput> input, FormatContextPointer, const Options& = {});
+    // A source movie named by a project, opened as SourceMediaFile says (a regular local file of the
+    // imported kinds, every nested open refused). Throws MediaError (openFailed, unsupportedCodec).
+    static std::unique_ptr<VideoFileFrameSource> openSourceMovie(const std::string& path, const Options& = {});
 
     ~VideoFileFrameSource() override;
 

@@ -1,5 +1,11 @@
 #include "app/ui/editor/InspectorPane.h"
 
+#include "app/ui/editor/inspector/ZoomPanel.h"
+
+#include <QVBoxLayout>
+
+#include <cmath>
+
 namespace kestrovane {
 
 InspectorPane::InspectorPane(std::shared_ptr<EditorViewModel> viewModel, InspectorStyleInputs styleInputs, double topContentInset,
@@ -11,6 +17,12 @@ InspectorPane::InspectorPane(std::shared_ptr<EditorViewModel> viewModel, Inspect
     , m_trailingContentInset(trailingContentInset)
 {
     setObjectName("editor_inspectorPane");
+    auto* column = new QVBoxLayout(this);
+    const auto points = [](double value) { return std::isfinite(value) ? static_cast<int>(std::lround(std::max(0.0, value))) : 0; };
+    column->setContentsMargins(16, points(topContentInset), points(trailingContentInset), 16);
+    m_zoomPanel = new ZoomPanel(*m_viewModel, {}, this);
+    column->addWidget(m_zoomPanel);
+    column->addStretch(1);
 }
 
 }

@@ -29,7 +29,10 @@ struct InspectorStyleInputs {
     std::function<void()> onStyleMutation = [] {};
 };
 
-// The editor's inspector column: for now its frame only, holding the inputs its tabs will use.
+class ZoomPanel;
+
+// The editor's inspector column: for now the zoom panel of the selected zoom span, which shows while a
+// span is selected, and the inputs its tabs will use.
 class InspectorPane final : public QWidget {
 public:
     InspectorPane(std::shared_ptr<EditorViewModel>, InspectorStyleInputs, double topContentInset, double trailingContentInset,
@@ -38,12 +41,14 @@ public:
     const InspectorStyleInputs& styleInputs() const { return m_styleInputs; }
     double topContentInset() const { return m_topContentInset; }
     double trailingContentInset() const { return m_trailingContentInset; }
+    ZoomPanel& zoomPanel() const { return *m_zoomPanel; }
 
 private:
     std::shared_ptr<EditorViewModel> m_viewModel;
     InspectorStyleInputs m_styleInputs;
     double m_topContentInset;
     double m_trailingContentInset;
+    ZoomPanel* m_zoomPanel;
 };
 
 }
