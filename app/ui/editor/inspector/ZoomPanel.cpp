@@ -81,6 +81,7 @@ ZoomPanel::ZoomPanel(EditorViewModel& editor, Services services, QWidget* parent
     : QWidget(parent)
     , m_editor(editor)
     , m_services(std::move(services))
+    , m_laterSync(*this, [this] { sync(); })
 {
     setObjectName("zoomInspector_root");
     auto* column = new QVBoxLayout(this);
@@ -143,26 +144,15 @@ ZoomPanel::ZoomPanel(EditorViewModel& editor, Services services, QWidget* parent
     column->addWidget(m_remove);
     column->addStretch(1);
 
-    m_connections.push_back(m_editor.objectWillChange().connect([this](auto&&...) { scheduleSync(); }));
+    m_connections.push_back(m_editor.objectWillChange().connect([this](auto&&...) { m_laterSync.schedule(); }));
     sync();
 }
 
 ZoomPanel::~ZoomPanel() { m_connections.clear(); }
 
-// A published property announces itself before it changes: the panel reads the editor once it landed.
-void ZoomPanel::scheduleSync()
-{
-    if (std::exchange(m_isSyncScheduled, true))
-        return;
-    QMetaObject::invokeMethod(this, [this] {
-        if (m_isSyncScheduled)
-            sync();
-    }, Qt::QueuedConnection);
-}
-
 void ZoomPanel::sync()
 {
-    m_isSyncScheduled = false;
+    m_laterSync.done();
     const auto span = m_editor.selectedZoomSpan();
     m_spanID = span ? std::optional(span->id) : std::nullopt;
     setVisible(span.has_value());

@@ -2,6 +2,7 @@
 
 #include "app/ui/editor/inspector/ManualFocusEditor.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidControlServices.h"
+#include "app/ui/kit/Utilities/NextTurnRefresh.h"
 #include "platform/signal/Connection.h"
 
 #include <QWidget>
@@ -49,8 +50,6 @@ public:
     DSButton& removeButton() const { return *m_remove; }
 
 private:
-    void scheduleSync();
-
     EditorViewModel& m_editor;
     Services m_services;
     std::optional<Uuid> m_spanID;
@@ -63,7 +62,7 @@ private:
     ManualFocusEditor* m_focusEditor = nullptr;
     QLabel* m_hint;
     DSButton* m_remove;
-    bool m_isSyncScheduled = false;
+    NextTurnRefresh m_laterSync;
     std::vector<Connection> m_connections;
 };
 

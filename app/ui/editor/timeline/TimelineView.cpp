@@ -45,6 +45,7 @@ TimelineView::TimelineView(std::shared_ptr<EditorViewModel> viewModel, TimelineB
     , m_onViewportWidthChange(std::move(onViewportWidthChange))
     , m_configuration(configuration)
     , m_zoomGlide(std::make_unique<TimelineZoomGlide>(bindings, configuration))
+    , m_laterRefresh(*this, [this] { refresh(); })
 {
     setObjectName("timeline_root");
     setAccessibleName(localized("Timeline"));
@@ -82,7 +83,7 @@ TimelineView::TimelineView(std::shared_ptr<EditorViewModel> viewModel, TimelineB
         .ended = [this] { playheadDragEnded(); },
     }));
 
-    const auto refreshLater = [this](auto&&...) { scheduleRefresh(); };
+    const auto refreshLater = [this](auto&&...) { m_laterRefresh.schedule(); };
     m_connections.push_back(m_viewModel->objectWillChange().connect(refreshLater));
     m_connections.push_back(session().objectWillChange().connect(refreshLater));
     m_connections.push_back(m_bindings.zoomScaleChanged().connect(refreshLater));
@@ -114,17 +115,6 @@ double TimelineView::playheadDisplayTime() const
     return TimeMapping::compositionToDisplay(model.currentPlaybackCompositionTime(hostTime), model.project->clips);
 }
 
-// A published property announces itself before it changes: the layout waits for the change to land.
-void TimelineView::scheduleRefresh()
-{
-    if (std::exchange(m_isRefreshScheduled, true))
-        return;
-    QMetaObject::invokeMethod(this, [this] {
-        if (m_isRefreshScheduled)
-            refresh();
-    }, Qt::QueuedConnection);
-}
-
 TimelineLayoutInputs TimelineView::layoutInputs() const
 {
     const auto& model = *m_viewModel;
@@ -147,7 +137,7 @@ TimelineLayoutInputs TimelineView::layoutInputs() const
 
 void TimelineView::refresh()
 {
-    m_isRefreshScheduled = false;
+    m_laterRefresh.done();
     m_metrics = TimelineLayoutMetrics::make(layoutInputs(), m_configuration);
     runChangeHandlers();
     syncOptionalRows();

@@ -5,6 +5,7 @@
 #include "app/ui/editor/timeline/TimelineSplitTargets.h"
 #include "app/ui/editor/timeline/TimelineZoomMath.h"
 #include "app/ui/kit/DesignSystem/Components/DSAccessible.h"
+#include "app/ui/kit/Utilities/NextTurnRefresh.h"
 #include "platform/signal/Connection.h"
 #include "platform/uuid/Uuid.h"
 
@@ -141,7 +142,6 @@ private:
 
     TranscriptEditorSession& session() const;
     TimelineLayoutInputs layoutInputs() const;
-    void scheduleRefresh();
     void layoutRows();
     void layoutOverlays();
     void syncOptionalRows();
@@ -191,7 +191,7 @@ private:
 
     Seen m_seen;
     bool m_hasAppeared = false;
-    bool m_isRefreshScheduled = false;
+    NextTurnRefresh m_laterRefresh;
     std::vector<Connection> m_connections;
 };
 

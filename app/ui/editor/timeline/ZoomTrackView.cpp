@@ -42,6 +42,7 @@ QColor addPreviewBadgeFill()
 ZoomTrackView::ZoomTrackView(EditorViewModel& viewModel, QWidget* parent)
     : QWidget(parent)
     , m_viewModel(viewModel)
+    , m_laterSync(*this, [this] { sync(); })
 {
     setObjectName("zoomTrack_root");
     setAccessibleName(QString::fromStdString(Localizer::shared().localizedString("Zoom track")));
@@ -66,7 +67,7 @@ ZoomTrackView::ZoomTrackView(EditorViewModel& viewModel, QWidget* parent)
     });
     m_trackHover = new DSMovementAnimator(0, [this](double) { update(); }, this);
     m_previewPresence = new DSMovementAnimator(0, [this](double) { update(); }, this);
-    m_connections.push_back(editor().objectWillChange().connect([this](auto&&...) { scheduleSync(); }));
+    m_connections.push_back(editor().objectWillChange().connect([this](auto&&...) { m_laterSync.schedule(); }));
     m_connections.push_back(DSFocusRingVisibility::shared().changed().connect([this](bool) { sync(); }));
     sync();
 }
@@ -109,20 +110,9 @@ bool ZoomTrackView::showsFocus(const Uuid& id) const
     return m_focusedSpanId == id && hasFocus() && DSFocusRingVisibility::shared().isKeyboardFocusVisible();
 }
 
-// A published property announces itself before it changes: the lane looks once the change has landed.
-void ZoomTrackView::scheduleSync()
-{
-    if (std::exchange(m_isSyncScheduled, true))
-        return;
-    QMetaObject::invokeMethod(this, [this] {
-        if (m_isSyncScheduled)
-            sync();
-    }, Qt::QueuedConnection);
-}
-
 void ZoomTrackView::sync()
 {
-    m_isSyncScheduled = false;
+    m_laterSync.done();
     const auto spans = renderedSpans();
     m_index.configure(spans, *editor().selectedZoomSpanId, m_configuration.edgeHitWidth, m_configuration.dragThreshold);
     if (!spansAreInteractive()) {

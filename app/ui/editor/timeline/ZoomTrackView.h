@@ -7,6 +7,7 @@
 #include "app/ui/editor/timeline/ZoomTrackHitIndex.h"
 #include "app/ui/editor/timeline/ZoomTrackLayout.h"
 #include "app/ui/kit/DesignSystem/Components/DSAccessible.h"
+#include "app/ui/kit/Utilities/NextTurnRefresh.h"
 #include "platform/signal/Connection.h"
 
 #include <QPointer>
@@ -154,7 +155,6 @@ private:
     };
 
     EditorViewModel& editor() const { return m_viewModel; }
-    void scheduleSync();
     void sync();
     void syncLooks(const std::vector<RenderedZoomSpan>&);
     void syncFocusPolicy();
@@ -200,7 +200,7 @@ private:
     std::unordered_map<Uuid, SpanLook> m_looks;
     std::vector<LeavingSpan> m_leaving;
     std::vector<RenderedZoomSpan> m_lastSpans;
-    bool m_isSyncScheduled = false;
+    NextTurnRefresh m_laterSync;
     std::vector<Connection> m_connections;
 };
 

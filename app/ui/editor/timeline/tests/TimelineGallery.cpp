@@ -32,9 +32,11 @@ std::vector<ZoomSpan> sampleZoomSpans()
     spans[0].id = Uuid::random();
     spans[0].startTime = 6;
     spans[0].endTime = 14;
+    spans[0].zoomLevel = 2;
     spans[1].id = Uuid::random();
     spans[1].startTime = 33;
     spans[1].endTime = 41;
+    spans[1].zoomLevel = 3.5;
     return spans;
 }
 
