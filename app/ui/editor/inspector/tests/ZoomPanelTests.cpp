@@ -97,8 +97,9 @@ struct Panel {
     void loadThumbnail()
     {
         video.advance(0.2);
+        // The worker answers through the main thread, so the wait wakes as soon as it has finished.
         auto done = std::make_shared<std::atomic<bool>>(false);
-        pool.submit([done] { done->store(true); });
+        pool.submit([this, done] { video.surroundings.executor.post([done] { done->store(true); }); });
         EXPECT_TRUE(video.surroundings.executor.runUntil([&] { return done->load(); }, 30));
         settle();
     }

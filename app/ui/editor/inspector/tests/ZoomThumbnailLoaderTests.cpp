@@ -38,8 +38,9 @@ struct Loading {
     {
         clock.advance(seconds);
         executor.runUntilIdle();
+        // The worker answers through the main thread, so the wait wakes as soon as it has finished.
         auto done = std::make_shared<std::atomic<bool>>(false);
-        pool.submit([done] { done->store(true); });
+        pool.submit([this, done] { executor.post([done] { done->store(true); }); });
         const bool finished = executor.runUntil([&] { return done->load(); }, 30);
         executor.runUntilIdle();
         return finished;
