@@ -207,3 +207,5 @@ endfunction()
 if(KV_UNITY_BUILD)
   cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL kv_unity_batch_directory ${CMAKE_SOURCE_DIR})
 endif()
+
+include(${CMAKE_CURRENT_LIST_DIR}/PrecompiledHeaders.cmake)

@@ -10,7 +10,6 @@
 
 namespace kestrovane::mcpserver::contract {
 
-using common::quoted;
 using common::ServerError;
 using strictjson::Token;
 using strictjson::TokenReader;
@@ -49,11 +48,11 @@ bool isBoundedText(std::string_view text, std::size_t maximumCharacters)
 void requireStrictSchema(std::string_view schema, std::string_view word, std::string_view tool)
 {
     if (schema.size() > maximumSchemaBytes)
-        throw ServerError("tool " + quoted(tool) + " " + std::string(word) + " schema exceeds its configured limit");
+        throw ServerError("tool " + common::quoted(tool) + " " + std::string(word) + " schema exceeds its configured limit");
     try {
         strictjson::validate(schema);
     } catch (const ServerError& error) {
-        throw ServerError::wrapping("tool " + quoted(tool) + " has ambiguous " + std::string(word) + " schema: ", error);
+        throw ServerError::wrapping("tool " + common::quoted(tool) + " has ambiguous " + std::string(word) + " schema: ", error);
     }
 }
 
@@ -62,24 +61,24 @@ void checkIdentity(const Tool& tool, std::size_t index, std::set<std::string>& n
     if (tool.name.empty() || tool.title.empty() || tool.description.empty())
         throw ServerError("tool " + std::to_string(index) + " is missing identity metadata");
     if (!isBoundedName(tool.name, isNameCharacter))
-        throw ServerError("tool " + std::to_string(index) + " has invalid MCP name " + quoted(tool.name));
+        throw ServerError("tool " + std::to_string(index) + " has invalid MCP name " + common::quoted(tool.name));
     if (!isBoundedText(tool.title, maximumTitleCharacters))
-        throw ServerError("tool " + quoted(tool.name) + " has an invalid or oversized title");
+        throw ServerError("tool " + common::quoted(tool.name) + " has an invalid or oversized title");
     if (!isBoundedText(tool.description, maximumDescriptionCharacters))
-        throw ServerError("tool " + quoted(tool.name) + " has an invalid or oversized description");
+        throw ServerError("tool " + common::quoted(tool.name) + " has an invalid or oversized description");
     if (!names.insert(tool.name).second)
-        throw ServerError("duplicate tool name " + quoted(tool.name));
+        throw ServerError("duplicate tool name " + common::quoted(tool.name));
 }
 
 void checkWireCommands(const Tool& tool, std::set<std::string>& wireCommands)
 {
     if (tool.wireCommands.empty())
-        throw ServerError("tool " + quoted(tool.name) + " has no wire commands");
+        throw ServerError("tool " + common::quoted(tool.name) + " has no wire commands");
     for (const auto& command : tool.wireCommands) {
         if (!isBoundedName(command, isLowerNameCharacter))
-            throw ServerError("tool " + quoted(tool.name) + " has invalid wire command " + quoted(command));
+            throw ServerError("tool " + common::quoted(tool.name) + " has invalid wire command " + common::quoted(command));
         if (!wireCommands.insert(command).second)
-            throw ServerError("duplicate wire command " + quoted(command));
+            throw ServerError("duplicate wire command " + common::quoted(command));
     }
 }
 
@@ -91,7 +90,7 @@ void checkTools(const std::vector<DecodedTool>& tools)
         const Tool& tool = tools[index].tool;
         checkIdentity(tool, index, names);
         if (!tools[index].hasAnnotations)
-            throw ServerError("tool " + quoted(tool.name) + " is missing its MCP annotations");
+            throw ServerError("tool " + common::quoted(tool.name) + " is missing its MCP annotations");
         validateSchemaObject(tool.inputSchema, "input", tool.name);
         validateSchema(tool.outputSchema, "output", tool.name);
         checkWireCommands(tool, wireCommands);
@@ -131,9 +130,9 @@ Snapshot parse(std::string_view payload)
     }
     DecodedSnapshot snapshot = decoded(payload);
     if (snapshot.contractVersion != "1")
-        throw ServerError("unsupported automation contract version " + quoted(snapshot.contractVersion));
+        throw ServerError("unsupported automation contract version " + common::quoted(snapshot.contractVersion));
     if (!validImplementationVersion(snapshot.implementationVersion))
-        throw ServerError("invalid Kestrovane implementation version " + quoted(snapshot.implementationVersion));
+        throw ServerError("invalid Kestrovane implementation version " + common::quoted(snapshot.implementationVersion));
     if (snapshot.tools.empty())
         throw ServerError("automation contract has no tools");
     checkTools(snapshot.tools);
@@ -179,12 +178,12 @@ void validateSchemaObject(std::string_view schema, std::string_view word, std::s
     TokenReader reader(schema);
     Token first = reader.next();
     auto rootMustBeObject = [&] {
-        return ServerError("tool " + quoted(tool) + " " + std::string(word) + " schema root must be an object");
+        return ServerError("tool " + common::quoted(tool) + " " + std::string(word) + " schema root must be an object");
     };
     if (first.kind == Token::Kind::Null)
         throw rootMustBeObject();
     if (first.kind != Token::Kind::BeginObject)
-        throw ServerError::wrapping("tool " + quoted(tool) + " has invalid " + std::string(word) + " schema: ",
+        throw ServerError::wrapping("tool " + common::quoted(tool) + " has invalid " + std::string(word) + " schema: ",
             ServerError("the schema is not a JSON object"));
     bool typeIsObject = false;
     while (reader.more()) {
@@ -200,11 +199,11 @@ void validateSchemaObject(std::string_view schema, std::string_view word, std::s
 void validateSchema(std::string_view schema, std::string_view word, std::string_view tool)
 {
     if (schema.empty())
-        throw ServerError("tool " + quoted(tool) + " is missing its " + std::string(word) + " schema");
+        throw ServerError("tool " + common::quoted(tool) + " is missing its " + std::string(word) + " schema");
     requireStrictSchema(schema, word, tool);
     TokenReader reader(schema);
     if (reader.next().kind == Token::Kind::Null)
-        throw ServerError("tool " + quoted(tool) + " has a null " + std::string(word) + " schema");
+        throw ServerError("tool " + common::quoted(tool) + " has a null " + std::string(word) + " schema");
 }
 
 }
