@@ -25,10 +25,19 @@ public:
             m_changed.notify_all();
         });
     }
-    bool waitFor(const MediaWriterInput& input)
+    bool waitFor(const MediaWriterInput& input, const std::function<bool()>& writerStopped)
     {
         std::unique_lock guard(m_lock);
-        return m_changed.wait_for(guard, std::chrono::seconds(60), [&] { return input.isReadyForMoreMediaData(); });
+        if (!writerStopped)
+            return m_changed.wait_for(guard, std::chrono::seconds(60), [&] { return input.isReadyForMoreMediaData(); });
+        // A writer that fails calls no when-ready callback, so its state is looked at between wake-ups.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!input.isReadyForMoreMediaData()) {
+            if (writerStopped() || std::chrono::steady_clock::now() >= deadline)
+                return false;
+            m_changed.wait_for(guard, std::chrono::milliseconds(5));
+        }
+        return true;
     }
 
 private:
@@ -83,7 +92,7 @@ bool appendGeneratedMedia(VideoWriterInput& video, const std::vector<AudioWriter
         const MediaTime stamp = MediaTime::makeWithSeconds(time, 60000);
         if (media.pictureCount && index >= *media.pictureCount) {
             // A still picture: no frame.
-        } else if (!readiness.waitFor(video)) {
+        } else if (!readiness.waitFor(video, media.writerStopped)) {
             return false;
         } else if (media.pixelBuffer) {
             if (!video.appendPixelBuffer(media.pixelBuffer(index), stamp))
@@ -97,7 +106,7 @@ bool appendGeneratedMedia(VideoWriterInput& video, const std::vector<AudioWriter
         // Audio up to the next frame's time, in 10 ms buffers.
         while (audioFrames < std::llround((index + 1) / media.frameRate * 48000)) {
             for (auto* input : audio) {
-                if (!readiness.waitFor(*input) || !input->append(toneBuffer(audioFrames, 480)))
+                if (!readiness.waitFor(*input, media.writerStopped) || !input->append(toneBuffer(audioFrames, 480)))
                     return false;
             }
             audioFrames += 480;

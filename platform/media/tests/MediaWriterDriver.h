@@ -25,10 +25,13 @@ struct GeneratedMedia {
     // How many of the frames are appended; the audio goes on over all of them, as a still screen
     // gives sound and no new pictures. All of them when absent.
     std::optional<int> pictureCount;
+    // Whether the writer has stopped for good (failed): a failed writer's inputs never have room again,
+    // so waiting for them ends there instead of at the time limit.
+    std::function<bool()> writerStopped;
 };
 
 // Appends the media to the inputs, waiting for each input's readiness through its when-ready callback
-// (never by sleeping). False when an append is refused.
+// (never by sleeping). False when an append is refused, the writer stops or an input stays full for a minute.
 bool appendGeneratedMedia(VideoWriterInput&, const std::vector<AudioWriterInput*>&, const GeneratedMedia&);
 
 // Finishes and waits for the completion.

@@ -59,6 +59,7 @@ bool writeFrames(const std::filesystem::path& path, bool outsideVaries, const st
         return false;
     writer->startSession(MediaTime::zero());
     test::GeneratedMedia media { .frameCount = frameCount };
+    media.writerStopped = [&] { return writer->status() == MediaWriterStatus::failed; };
     media.pixelBuffer = [&](int index) {
         auto buffer = std::const_pointer_cast<VideoPixelBuffer>(paintedFrame(index, outsideVaries));
         buffer->changingArea = area(index);
