@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
@@ -180,6 +183,20 @@ TEST_F(OCRServiceProcess, TwoConnectionsRecogniseAtTheSameTime)
     EXPECT_EQ(firstAnswer->lines()[1].text(), "Quiet river stones");
     ASSERT_EQ(secondAnswer->lines().size(), 1u);
     EXPECT_EQ(secondAnswer->lines()[0].text(), "Seven amber lamps");
+}
+
+TEST_F(OCRServiceProcess, RecognisesWithOneOpenMPThreadUnlessTheUserChoseOtherwise)
+{
+    if (std::getenv("OMP_THREAD_LIMIT"))
+        GTEST_SKIP() << "this run sets OMP_THREAD_LIMIT itself, and the service keeps it";
+    auto connection = connect();
+    call(*connection, OCRXPCPayload::containsTextSelector, "text", OCRImageRequest(twoLines(), 1600));
+    ASSERT_TRUE(answers.waitFor("text"));
+    const auto pid = launcher.servicePid();
+    ASSERT_TRUE(pid);
+    std::ifstream environment("/proc/" + std::to_string(*pid) + "/environ", std::ios::binary);
+    const std::string entries { std::istreambuf_iterator<char>(environment), {} };
+    EXPECT_NE(entries.find(std::string("OMP_THREAD_LIMIT=1") + '\0'), std::string::npos);
 }
 
 }
