@@ -8,6 +8,7 @@
 #include "platform/paths/Paths.h"
 #include "services/ocr/contract/OCRImageRequest.h"
 #include "services/ocr/service/tests/RenderedText.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <QImage>
@@ -264,12 +265,15 @@ TEST(OCRServiceClientEndToEnd, TheServiceReadsBothRenderedLinesTopFirstThroughTh
     auto png = test::renderedTextPng({ 640, 160 }, { "Hello brave world", "Quiet river stones" }, 36);
     auto image = QImage::fromData(png.data(), static_cast<int>(png.size()), "PNG");
     ASSERT_TRUE(recognizer.isAvailable());
-    EXPECT_EQ(recognizer.recognizeText(image, 9), "Hello brave world\nQuiet river stones");
+    // Recognition under the sanitizers on a busy machine takes seconds: the waits are the test's
+    // patience, not the editor's few seconds.
+    const double timeout = 3 * std::chrono::duration<double>(test::patience).count();
+    EXPECT_EQ(recognizer.recognizeText(image, timeout), "Hello brave world\nQuiet river stones");
     EXPECT_TRUE(recognizer.containsText(image));
 
     // The editor's way: the same lines, completed once from a pool thread.
     std::promise<ScreenshotTextRecognizing::Result> completed;
-    recognizer.recognizeLines(std::make_shared<const QImage>(image), 5, {},
+    recognizer.recognizeLines(std::make_shared<const QImage>(image), timeout, {},
         [&](ScreenshotTextRecognizing::Result result) { completed.set_value(std::move(result)); });
     auto result = completed.get_future().get();
     auto* lines = std::get_if<std::vector<RecognizedScreenshotLine>>(&result);
