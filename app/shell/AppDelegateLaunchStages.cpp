@@ -151,7 +151,7 @@ void AppDelegate::scheduleSharedStorageLaunchMutations(AppEnvironment&)
         return;
     }
     // The start-up may wait for another copy's lock: the wait happens off the main thread.
-    whenReady(*task, [&executor = m_services.mainExecutor, continueOnMain = std::move(continueOnMain)] { executor.post(continueOnMain); });
+    whenReady(*task, [executor = m_services.mainExecutor.poster(), continueOnMain = std::move(continueOnMain)] { executor.post(continueOnMain); });
 }
 
 bool AppDelegate::prepareProductionOnboardingIfNeeded()

@@ -18,6 +18,9 @@
 namespace kestrovane {
 
 struct MainExecutor::Scheduled::State {
+    // Posts without a delay; false once the executor is gone.
+    static bool post(const std::shared_ptr<State>&, Task);
+
     std::mutex lock;
     std::condition_variable posted;
     struct Ready {
@@ -30,7 +33,24 @@ struct MainExecutor::Scheduled::State {
     std::uint64_t nextSequence = 0;
     std::thread::id thread;
     std::function<void()> wake;
+    bool ended = false;
 };
+
+bool MainExecutor::Scheduled::State::post(const std::shared_ptr<State>& state, Task task)
+{
+    std::function<void()> wake;
+    {
+        std::lock_guard guard(state->lock);
+        if (state->ended)
+            return false;
+        state->ready.push_back({ std::nullopt, std::move(task) });
+        wake = state->wake;
+    }
+    state->posted.notify_all();
+    if (wake)
+        wake();
+    return true;
+}
 
 namespace {
 
@@ -91,11 +111,21 @@ MainExecutor::~MainExecutor()
 {
     std::deque<Scheduled::State::Ready> ready;
     std::map<std::pair<double, std::uint64_t>, Task> delayed;
+    std::function<void()> wake;
     {
         std::lock_guard guard(m_state->lock);
         ready.swap(m_state->ready);
         delayed.swap(m_state->delayed);
+        // A poster that still holds the state must neither queue tasks nor wake a loop that is gone.
+        m_state->ended = true;
+        wake.swap(m_state->wake);
     }
+}
+
+void MainExecutor::Poster::post(Task task) const
+{
+    if (auto state = m_state.lock())
+        Scheduled::State::post(state, std::move(task));
 }
 
 MainExecutor& MainExecutor::shared()
@@ -107,15 +137,7 @@ MainExecutor& MainExecutor::shared()
 
 void MainExecutor::post(Task task)
 {
-    std::function<void()> wake;
-    {
-        std::lock_guard guard(m_state->lock);
-        m_state->ready.push_back({ std::nullopt, std::move(task) });
-        wake = m_state->wake;
-    }
-    m_state->posted.notify_all();
-    if (wake)
-        wake();
+    Scheduled::State::post(m_state, std::move(task));
 }
 
 MainExecutor::Scheduled MainExecutor::postAfter(double delaySeconds, Task task)

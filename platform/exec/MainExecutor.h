@@ -38,6 +38,22 @@ public:
         std::uint64_t m_sequence = 0;
     };
 
+    // Posts to the executor while it lives, from any thread; once it is gone a task is released without
+    // running. For work that may outlive the executor, such as a thread waiting on a task of its own.
+    class Poster {
+    public:
+        Poster() = default;
+        void post(Task) const;
+
+    private:
+        friend class MainExecutor;
+        explicit Poster(std::weak_ptr<Scheduled::State> state)
+            : m_state(std::move(state))
+        {
+        }
+        std::weak_ptr<Scheduled::State> m_state;
+    };
+
     // Bound to the thread that creates it.
     explicit MainExecutor(const Clock&);
     // Pending tasks are released without running.
@@ -56,6 +72,7 @@ public:
     // delay of 0 (or a negative or non-finite one) means the next turn.
     void post(Task);
     Scheduled postAfter(double delaySeconds, Task);
+    Poster poster() const { return Poster(m_state); }
 
     bool isCurrent() const;
     void bindToCurrentThread();

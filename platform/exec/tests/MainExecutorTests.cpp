@@ -227,6 +227,31 @@ TEST(MainExecutorTest, PendingTasksAreReleasedWithoutRunningWhenTheExecutorGoes)
     EXPECT_FALSE(ran);
 }
 
+TEST(MainExecutorTest, APosterPostsWhileTheExecutorLivesAndReleasesItsTasksOnceItIsGone)
+{
+    ManualClock clock;
+    MainExecutor::Poster poster;
+    auto capture = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = capture;
+    int ran = 0;
+    int wakes = 0;
+    {
+        MainExecutor executor(clock);
+        executor.setWakeHandler([&] { ++wakes; });
+        poster = executor.poster();
+        poster.post([&ran] { ++ran; });
+        executor.runUntilIdle();
+        EXPECT_EQ(ran, 1);
+        EXPECT_EQ(wakes, 1);
+    }
+    // As a thread that outlived the executor would: nothing queued, nothing woken, nothing kept.
+    poster.post([&ran, capture] { ++ran; });
+    capture.reset();
+    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(wakes, 1);
+}
+
 TEST(MainExecutorTest, TheWakeHandlerHearsOfEveryPost)
 {
     ManualClock clock;

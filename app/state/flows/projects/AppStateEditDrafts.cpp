@@ -95,7 +95,7 @@ void AppState::afterLaunchTask(const std::optional<LaunchTask>& task, std::funct
     }
     // Waited for off the main thread, which keeps running so that a prompt task that itself runs there
     // can finish.
-    whenReady(*task, [weak = weak_from_this(), &executor = m_environment.mainExecutor, then = std::move(then)] {
+    whenReady(*task, [weak = weak_from_this(), executor = m_environment.mainExecutor.poster(), then = std::move(then)] {
         executor.post([weak, then] {
             if (auto state = weak.lock())
                 then(*state);
