@@ -31,6 +31,9 @@ namespace kestrovane {
 
 namespace {
 
+// More spans than this coming or going at once (an analysis, Remove All of many) show or go at once.
+constexpr std::size_t fadedChangeLimit = 16;
+
 QColor addPreviewBadgeFill()
 {
     const RGBAColor wash = DS::Colors::mix(DS::Colors::System::controlBackground, DS::Colors::accent(), 0.01);
@@ -150,7 +153,9 @@ void ZoomTrackView::syncFocusPolicy()
         clearFocus();
 }
 
-// Each span's looks follow its flags; an added span fades in, a removed one fades out and then goes.
+// Each span's looks follow its flags; an added span fades in, a removed one fades out and then goes (a
+// change of many spans at once, such as a new analysis, shows at once). A span keeps no animation of its
+// own until its looks first change, so a great many spans at rest cost no more than their entry.
 void ZoomTrackView::syncLooks(const std::vector<RenderedZoomSpan>& spans)
 {
     const Uuid* selected = editor().selectedZoomSpanId->has_value() ? &**editor().selectedZoomSpanId : nullptr;
@@ -161,21 +166,36 @@ void ZoomTrackView::syncLooks(const std::vector<RenderedZoomSpan>& spans)
         chrome.isGrabbed = m_draggingSpanId == span.id;
         return chrome;
     };
+    std::unordered_map<Uuid, const RenderedZoomSpan*> current;
+    current.reserve(spans.size());
+    for (const auto& span : spans)
+        current.emplace(span.id, &span);
+    std::unordered_map<Uuid, const RenderedZoomSpan*> last;
+    std::size_t removed = 0;
+    for (const auto& [id, look] : m_looks)
+        removed += current.contains(id) ? 0 : 1;
+    const bool fadesOut = removed <= fadedChangeLimit && isVisible();
     for (auto it = m_looks.begin(); it != m_looks.end();) {
-        const Uuid id = it->first;
-        if (std::any_of(spans.begin(), spans.end(), [&](const auto& span) { return span.id == id; })) {
+        if (current.contains(it->first)) {
             ++it;
             continue;
         }
         delete it->second.motion;
-        auto* presence = it->second.presence;
-        it = m_looks.erase(it);
+        if (!fadesOut) {
+            delete it->second.presence;
+            it = m_looks.erase(it);
+            continue;
+        }
+        if (last.empty())
+            for (const auto& item : m_lastSpans)
+                last.emplace(item.id, &item);
+        auto* presence = it->second.presence ? it->second.presence : new DSMovementAnimator(1, [this](double) { update(); }, this);
         // It fades out where it was last drawn.
         RenderedZoomSpan gone;
-        gone.id = id;
-        for (const auto& item : m_lastSpans)
-            if (item.id == id)
-                gone = item;
+        gone.id = it->first;
+        if (const auto found = last.find(it->first); found != last.end())
+            gone = *found->second;
+        it = m_looks.erase(it);
         m_leaving.push_back({ gone, presence });
         presence->animateTo(0, DS::Glass::Motion::dissolve);
         const int milliseconds = static_cast<int>(std::ceil(DS::Glass::Motion::dissolve.duration * 1000));
@@ -185,16 +205,25 @@ void ZoomTrackView::syncLooks(const std::vector<RenderedZoomSpan>& spans)
             update();
         });
     }
+    std::size_t adding = 0;
+    for (const auto& [id, span] : current)
+        adding += m_looks.contains(id) ? 0 : 1;
+    const bool fadesIn = adding <= fadedChangeLimit && isVisible();
     for (const auto& span : spans) {
         const auto chrome = chromeOf(span);
-        auto found = m_looks.find(span.id);
-        if (found == m_looks.end()) {
-            auto* presence = new DSMovementAnimator(0, [this](double) { update(); }, this);
-            // Spans of a lane not yet on screen are simply there; a span added later fades in.
-            presence->animateTo(1, isVisible() ? std::optional(DS::Glass::Motion::hoverIn) : std::nullopt);
-            found = m_looks.emplace(span.id, SpanLook { new LiquidSpanChromeMotion(chrome, [this] { update(); }, this), presence }).first;
+        auto [found, isNew] = m_looks.try_emplace(span.id);
+        SpanLook& look = found->second;
+        // Spans of a lane not yet on screen are simply there; a span added later fades in.
+        if (isNew && fadesIn) {
+            look.presence = new DSMovementAnimator(0, [this](double) { update(); }, this);
+            look.presence->animateTo(1, DS::Glass::Motion::hoverIn);
         }
-        found->second.motion->follow(chrome);
+        if (!look.motion && chrome.amounts() == LiquidSpanChromeAmounts {})
+            continue;
+        // A span that leaves its rest while shown animates from rest; one off screen simply takes its looks.
+        if (!look.motion)
+            look.motion = new LiquidSpanChromeMotion(isVisible() ? LiquidSpanChrome {} : chrome, [this] { update(); }, this);
+        look.motion->follow(chrome);
     }
     m_lastSpans = spans;
 }
@@ -285,7 +314,8 @@ void ZoomTrackView::paintEvent(QPaintEvent* event)
             if (isRaised != raised || !exposed.intersects(QRectF(span.x, 0, span.width, height())))
                 continue;
             const auto look = m_looks.find(span.id);
-            paintSpan(painter, span, look == m_looks.end() ? 1.0 : look->second.presence->value());
+            const bool fades = look != m_looks.end() && look->second.presence;
+            paintSpan(painter, span, fades ? look->second.presence->value() : 1.0);
         }
     }
     paintSplitTarget(painter);
@@ -342,7 +372,8 @@ void ZoomTrackView::paintSpan(QPainter& painter, const RenderedZoomSpan& span, d
         chrome.content = [caption](QPainter& p, const QRectF& box) { caption.paint(p, box); };
     }
     const auto look = m_looks.find(span.id);
-    const auto amounts = look == m_looks.end() ? chrome.amounts() : look->second.motion->amounts();
+    const bool animates = look != m_looks.end() && look->second.motion;
+    const auto amounts = animates ? look->second.motion->amounts() : chrome.amounts();
     painter.save();
     painter.setOpacity(std::clamp(presence, 0.0, 1.0));
     chrome.paint(painter, QRectF(span.x, 0, span.width, height()), amounts);

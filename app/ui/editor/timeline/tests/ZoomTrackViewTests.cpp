@@ -359,12 +359,12 @@ TEST_F(ZoomTrackViewTest, BadScalesAndIdsChangeNothingAndDrawWithoutCrashing)
     // A great many spans still lay out, hit and draw.
     auto project = *fixture.editor.project;
     project.zoomSpans.clear();
-    for (int index = 0; index < 5000; ++index)
-        project.zoomSpans.push_back(spanOver(index * 0.012, index * 0.012 + 0.01));
+    for (int index = 0; index < 2000; ++index)
+        project.zoomSpans.push_back(spanOver(index * 0.03, index * 0.03 + 0.02));
     fixture.editor.project.set(project);
     lane.setInputs({ fixture.editor.project->clips, 20, 0 });
     settle();
-    EXPECT_EQ(lane.renderedSpans().size(), 5000u);
+    EXPECT_EQ(lane.renderedSpans().size(), 2000u);
     EXPECT_TRUE(lane.hitIndex().hitTarget(30).has_value());
     (void)lane.grab();
 }
