@@ -3,11 +3,14 @@
 // made, and the recorder's CPU per recorded second is at most that of ffmpeg's x11grab with the same
 // encoder settings. Each round records the painted display through the recorder's own path (the X11
 // capture stream into the segment writer and its fragmented movie), then lets ffmpeg record it for as
-// long; the rounds alternate and the medians are compared. Run by hand, the measured side pinned and
-// the display on other processors:
+// long; the rounds alternate and the medians are compared, with CPU per kept frame beside CPU per
+// recorded second (a side that falls behind codes fewer pictures a second). Run by hand, the measured
+// side pinned and the display on other processors:
 //   KV_CAPTURE_BENCH_DISPLAY_CPUS=12-14 taskset -c 8-11 build/release/bin/bench_screen_recording
-// KV_CAPTURE_BENCH_SECONDS (20) and KV_CAPTURE_BENCH_ROUNDS (3) change the length and the rounds;
-// KV_CAPTURE_BENCH_DISPLAY picks Xvfb's display number.
+// Both sides' threads are held on the measured processors (libx265 moves its own onto the whole NUMA
+// node otherwise). KV_CAPTURE_BENCH_SECONDS (20), KV_CAPTURE_BENCH_ROUNDS (3) and
+// KV_CAPTURE_BENCH_SIZE (1920x1080) change the length, the rounds and the screen; KV_CAPTURE_BENCH_DISPLAY
+// picks Xvfb's display number.
 
 #include "CaptureBenchSupport.h"
 
