@@ -100,12 +100,34 @@ set(KV_UNITY_BATCH_SIZE 8 CACHE STRING "Sources compiled together in one unity b
 # objects are the larger part of the build.
 set(KV_UNITY_TEST_BATCH_SIZE 16 CACHE STRING "Test sources compiled together in one unity batch")
 
-function(kv_unity_batch_target target)
+# Whether a target compiles sources of its own and does not turn the build setting `property` off.
+function(kv_target_takes target property out)
   get_target_property(type ${target} TYPE)
   get_target_property(imported ${target} IMPORTED)
-  get_target_property(enabled ${target} KV_UNITY_BUILD)
+  get_target_property(enabled ${target} ${property})
   if(imported OR NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$"
      OR (NOT enabled STREQUAL "enabled-NOTFOUND" AND NOT enabled))
+    set(${out} FALSE PARENT_SCOPE)
+  else()
+    set(${out} TRUE PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Calls `command` with each target declared in the folder and the folders below it.
+function(kv_each_target directory command)
+  get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    cmake_language(CALL ${command} ${target})
+  endforeach()
+  get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
+  foreach(subdirectory IN LISTS subdirectories)
+    kv_each_target(${subdirectory} ${command})
+  endforeach()
+endfunction()
+
+function(kv_unity_batch_target target)
+  kv_target_takes(${target} KV_UNITY_BUILD takes)
+  if(NOT takes)
     return()
   endif()
   get_target_property(sources ${target} SOURCES)
@@ -192,20 +214,9 @@ function(kv_write_unity_batch file content)
   file(WRITE ${file} "${content}")
 endfunction()
 
-function(kv_unity_batch_directory directory)
-  get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
-  foreach(target IN LISTS targets)
-    kv_unity_batch_target(${target})
-  endforeach()
-  get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
-  foreach(subdirectory IN LISTS subdirectories)
-    kv_unity_batch_directory(${subdirectory})
-  endforeach()
-endfunction()
-
 # Runs once every folder has declared its targets and sources.
 if(KV_UNITY_BUILD)
-  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL kv_unity_batch_directory ${CMAKE_SOURCE_DIR})
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL kv_each_target ${CMAKE_SOURCE_DIR} kv_unity_batch_target)
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/PrecompiledHeaders.cmake)
