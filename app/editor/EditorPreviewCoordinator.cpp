@@ -1,58 +1,409 @@
 #include "app/editor/EditorPreviewCoordinator.h"
 
+#include "app/editor/ClipTimelineLayout.h"
+#include "app/editor/EditorLogs.h"
+#include "app/editor/EditorSessionCoordinator.h"
+#include "app/editor/EditorSourceMediaProbe.h"
 #include "app/editor/EditorTaskStore.h"
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/PreviewStructureSignature.h"
+#include "app/editor/look/EditorLook.h"
+#include "app/editor/screenshot/ScreenshotTextRecognition.h"
+#include "platform/error/CancellationError.h"
+#include "platform/error/ErrorDescription.h"
+#include "platform/exec/Clock.h"
+#include "platform/log/Log.h"
+#include "platform/playback/PreviewPlayer.h"
 
+#include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <utility>
 
 namespace kestrovane {
+
+namespace {
+
+using Slot = EditorTaskStore::Slot;
+
+// The first picture a retry loads, for the canvas and the background suggestions.
+constexpr Size retryFirstFrameSize { 480, 480 };
+constexpr int suggestedBackgrounds = 8;
+
+std::string milliseconds(double seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", seconds * 1000);
+    return text;
+}
+
+double secondsBetween(Iso8601::Instant from, Iso8601::Instant to)
+{
+    return std::chrono::duration<double>(to - from).count();
+}
+
+// Runs `wake` on the main executor once the delay has passed, or on the next turn once the task is
+// asked to stop, whichever comes first; once only.
+void sleepThen(MainExecutor& executor, double seconds, std::stop_token stop, std::function<void()> wake)
+{
+    struct Sleep {
+        std::function<void()> wake;
+        MainExecutor::Scheduled timer;
+        std::optional<std::stop_callback<std::function<void()>>> onStop;
+        bool woke = false;
+
+        void fire()
+        {
+            if (woke)
+                return;
+            woke = true;
+            timer.cancel();
+            auto run = std::move(wake);
+            run();
+        }
+    };
+    auto sleep = std::make_shared<Sleep>();
+    sleep->wake = std::move(wake);
+    sleep->timer = executor.postAfter(seconds, [sleep] { sleep->fire(); });
+    sleep->onStop.emplace(stop, std::function<void()>([weakSleep = std::weak_ptr(sleep), &executor] {
+        if (auto asleep = weakSleep.lock())
+            executor.post([asleep] { asleep->fire(); });
+    }));
+}
+
+// Runs `work` where the editor runs its background work and `then` with its result on the main thread.
+template<typename Result>
+void inBackground(EditorViewModel& editor, std::function<Result()> work, std::function<void(Result)> then)
+{
+    auto* executor = editor.services().mainExecutor;
+    editor.services().runInBackground([work = std::move(work), then = std::move(then), executor]() mutable {
+        auto result = std::make_shared<Result>(work());
+        executor->post([then = std::move(then), result] { then(std::move(*result)); });
+    });
+}
+
+// One rebuild's state, kept across its build and its seek.
+struct Rebuild {
+    std::weak_ptr<EditorViewModel> editor;
+    EditorTaskStore::Started task;
+    std::optional<PreviewStructureSignature> target;
+    bool preservePlayback = false;
+    bool wasPlaying = false;
+    double requested = 0;
+    double buildStart = 0;
+    double buildEnd = 0;
+    std::uint64_t interactionRevision = 0;
+    PlaybackIntent intent = PlaybackIntent::paused;
+    bool hasAudio = false;
+};
+
+// The editor the rebuild goes on with; none once it is gone, or once the task was cancelled (which
+// ends it).
+std::shared_ptr<EditorViewModel> resume(const Rebuild& rebuild)
+{
+    auto editor = rebuild.editor.lock();
+    if (editor && rebuild.task.stopToken.stop_requested()) {
+        editor->backgroundTaskStore().finish(rebuild.task.token);
+        return nullptr;
+    }
+    return editor;
+}
+
+void finishRebuild(const std::shared_ptr<Rebuild>& rebuild, double seekStart)
+{
+    auto editor = resume(*rebuild);
+    if (!editor)
+        return;
+    const bool planFresh = editor->playbackInteractionRevision == rebuild->interactionRevision;
+    EditorLogs::editor().debug(
+        "preview rebuild applied wait=%.*fms build=%.*fms exactSeek=%.*fms preservePlayback=%{bool,public}d wasPlaying=%{bool,public}d "
+        "playbackPlanFresh=%{bool,public}d hasAudio=%{bool,public}d",
+        { publicField("wait", milliseconds(rebuild->buildStart - rebuild->requested)),
+            publicField("build", milliseconds(rebuild->buildEnd - rebuild->buildStart)),
+            publicField("exactSeek", milliseconds(editor->playbackHostNow() - seekStart)), publicField("preservePlayback", rebuild->preservePlayback),
+            publicField("wasPlaying", rebuild->wasPlaying), publicField("playbackPlanFresh", planFresh), publicField("hasAudio", rebuild->hasAudio) });
+    if (rebuild->intent == PlaybackIntent::playing && planFresh)
+        editor->play();
+    editor->backgroundTaskStore().finish(rebuild->task.token);
+}
+
+// The built item goes in at the playhead, then the player is seeked there; the seek's own outcome
+// does not matter.
+void installBuilt(const std::shared_ptr<Rebuild>& rebuild, EditorViewModel& editor, MadePreviewItem made)
+{
+    editor.playerItem = made.item;
+    editor.isPreviewHostReady.set(true);
+    editor.previewStructureSignature = made.structureSignature;
+    ++editor.previewItemGeneration;
+    editor.previewRenderRevision = 0;
+    editor.isPlayerReady.set(false);
+    rebuild->interactionRevision = editor.playbackInteractionRevision;
+    rebuild->intent = rebuild->preservePlayback && editor.playbackIntent == PlaybackIntent::playing && !*editor.isPreviewScrubbing
+        ? PlaybackIntent::playing
+        : PlaybackIntent::paused;
+    const double playhead = editor.currentPlaybackCompositionTime(editor.playbackHostNow());
+    editor.playbackIntent = rebuild->intent;
+    editor.installLoopingPlaybackItem(made.item, made.loopDuration);
+    editor.sessionCoordinator().configurePlaybackObservers(made.item);
+    const double length = ClipTimelineLayout::compositionLength(editor.project->clips);
+    const double target = std::isnan(playhead) ? 0 : std::clamp(playhead, 0.0, std::max(length, 0.0));
+    editor.currentTime.set(target);
+    const double seekStart = editor.playbackHostNow();
+    PreviewPlayer* player = editor.player();
+    if (!player) {
+        finishRebuild(rebuild, seekStart);
+        return;
+    }
+    player->seek(EditorViewModel::playerSeekTime(target), 0, 0, [rebuild, seekStart](bool) { finishRebuild(rebuild, seekStart); });
+}
+
+void applyBuild(const std::shared_ptr<Rebuild>& rebuild, std::optional<MadePreviewItem> made, std::exception_ptr error)
+{
+    auto editor = rebuild->editor.lock();
+    if (!editor)
+        return;
+    rebuild->buildEnd = editor->playbackHostNow();
+    auto& store = editor->backgroundTaskStore();
+    const bool cancelled = rebuild->task.stopToken.stop_requested();
+    if (error && !CancellationError::isCancellation(error)) {
+        EditorLogs::editor().error("preview rebuild failed: %{private}s", { privateField("error", errorDescription(error)) });
+        if (!cancelled) {
+            editor->isPlayerReady.set(false);
+            editor->isPreviewHostReady.set(false);
+            editor->previewCoordinator().scheduleAssetRetry(*editor);
+        }
+        store.finish(rebuild->task.token);
+        return;
+    }
+    const std::string build = milliseconds(rebuild->buildEnd - rebuild->buildStart);
+    if (cancelled || error) {
+        EditorLogs::editor().debug("preview rebuild cancelled after build build=%.*fms", { publicField("build", build) });
+        store.finish(rebuild->task.token);
+        return;
+    }
+    // The user changed the clips while the item was built.
+    if (PreviewStructureSignature(*editor->project) != rebuild->target) {
+        EditorLogs::editor().debug("preview rebuild skipped reason=targetSignatureMismatch build=%.*fms", { publicField("build", build) });
+        editor->previewCoordinator().schedulePreviewRebuild(*editor);
+        store.finish(rebuild->task.token);
+        return;
+    }
+    rebuild->hasAudio = made->hasAudio;
+    editor->hasAudioTrack.set(made->hasAudio);
+    editor->applyActualDuration(made->actualDuration);
+    // The media's real length reconciled the clips otherwise than the build did.
+    if (PreviewStructureSignature(*editor->project) != made->structureSignature) {
+        EditorLogs::editor().debug("preview rebuild skipped reason=resultSignatureMismatch build=%.*fms", { publicField("build", build) });
+        editor->previewCoordinator().schedulePreviewRebuild(*editor);
+        store.finish(rebuild->task.token);
+        return;
+    }
+    installBuilt(rebuild, *editor, std::move(*made));
+}
+
+// One retry loop's state, kept across its sleeps and probes.
+struct AssetRetry {
+    std::weak_ptr<EditorViewModel> editor;
+    EditorTaskStore::Started task;
+    Url url;
+    Iso8601::Instant start;
+    std::int64_t attempts = 0;
+};
+
+std::shared_ptr<EditorViewModel> resume(const AssetRetry& retry)
+{
+    auto editor = retry.editor.lock();
+    if (editor && retry.task.stopToken.stop_requested()) {
+        editor->backgroundTaskStore().finish(retry.task.token);
+        return nullptr;
+    }
+    return editor;
+}
+
+std::int64_t wholeSecondsSince(const AssetRetry& retry, const EditorViewModel& editor)
+{
+    return static_cast<std::int64_t>(secondsBetween(retry.start, editor.services().mainExecutor->clock().wallNow()));
+}
+
+void retryAttempt(const std::shared_ptr<AssetRetry>&);
+
+// The source has its video track: what the editor still lacks of it is filled in, then the preview
+// is built from this probe.
+void rebuildFromProbe(const std::shared_ptr<AssetRetry>& retry, EditorViewModel& editor, EditorSourceMediaProbe probe)
+{
+    const auto rebuild = [retry](EditorViewModel& editor, EditorSourceMediaProbe probe) {
+        editor.previewCoordinator().rebuildPreviewItem(editor, false, std::move(probe));
+        editor.backgroundTaskStore().finish(retry->task.token);
+    };
+    const auto suggest = [retry, rebuild](EditorViewModel& editor, EditorSourceMediaProbe probe) {
+        const auto& suggestBackgrounds = editor.services().suggestBackgrounds;
+        if (!*editor.sourceImage || !suggestBackgrounds) {
+            rebuild(editor, std::move(probe));
+            return;
+        }
+        suggestBackgrounds(**editor.sourceImage, suggestedBackgrounds, [retry, rebuild, probe = std::move(probe)](BackgroundSuggestions suggestions) mutable {
+            auto editor = resume(*retry);
+            if (!editor)
+                return;
+            if (editor->project->sourceVideoURL != retry->url) {
+                editor->backgroundTaskStore().finish(retry->task.token);
+                return;
+            }
+            editor->look().recommendedBackgrounds().set(std::move(suggestions.solid));
+            editor->look().recommendedGradients().set(std::move(suggestions.gradients));
+            editor->look().recommendedMeshGradients().set(std::move(suggestions.meshGradients));
+            rebuild(*editor, std::move(probe));
+        });
+    };
+    if (!*editor.sourceAspectRatio) {
+        if (const auto metrics = probe.metrics()) {
+            editor.sourceAspectRatio.set(metrics->aspectRatio);
+            editor.sourcePixelSize.set(metrics->size);
+            editor.hasAudioTrack.set(metrics->hasAudio);
+            editor.sourceMediaDurationSeconds = metrics->durationSeconds;
+        }
+    }
+    if (*editor.sourceImage) {
+        suggest(editor, std::move(probe));
+        return;
+    }
+    inBackground<std::optional<QImage>>(
+        editor, [probe, stop = retry->task.stopToken] { return probe.loadFirstFrame(retryFirstFrameSize, stop); },
+        [retry, suggest, probe](std::optional<QImage> frame) mutable {
+            // A retry cancelled while its picture loaded rebuilds nothing.
+            auto editor = resume(*retry);
+            if (!editor)
+                return;
+            if (frame) {
+                editor->sourceImage.set(std::make_shared<const QImage>(std::move(*frame)));
+                editor->textRecognition().handleSourceImageChangeForTextRecognition();
+            }
+            suggest(*editor, std::move(probe));
+        });
+}
+
+void probeAgain(const std::shared_ptr<AssetRetry>& retry, EditorViewModel& editor)
+{
+    inBackground<EditorSourceMediaProbe>(
+        editor, [url = retry->url, stop = retry->task.stopToken] { return EditorSourceMediaProbe::load(url, true, stop); },
+        [retry](EditorSourceMediaProbe probe) {
+            auto editor = resume(*retry);
+            if (!editor)
+                return;
+            const auto elapsed = wholeSecondsSince(*retry, *editor);
+            if (!probe.videoTrack) {
+                EditorLogs::editor().debug("Asset retry #%ld (%lds): tracks not yet available",
+                    { publicField("attempt", retry->attempts), publicField("elapsed", elapsed) });
+                retryAttempt(retry);
+                return;
+            }
+            if (editor->project->sourceVideoURL != retry->url) {
+                editor->backgroundTaskStore().finish(retry->task.token);
+                return;
+            }
+            EditorLogs::editor().debug("Asset retry #%ld (%lds): tracks available, rebuilding",
+                { publicField("attempt", retry->attempts), publicField("elapsed", elapsed) });
+            rebuildFromProbe(retry, *editor, std::move(probe));
+        });
+}
+
+// One turn of the loop: give up once the budget is spent, else sleep and probe.
+void retryAttempt(const std::shared_ptr<AssetRetry>& retry)
+{
+    auto editor = resume(*retry);
+    if (!editor)
+        return;
+    const double elapsed = secondsBetween(retry->start, editor->services().mainExecutor->clock().wallNow());
+    if (!(EditorPreviewCoordinator::assetRetryBudgetSeconds > elapsed)) {
+        EditorLogs::editor().error("Asset retry exhausted after %ld attempts (%lds)",
+            { publicField("attempts", retry->attempts), publicField("elapsed", static_cast<std::int64_t>(elapsed)) });
+        editor->backgroundTaskStore().finish(retry->task.token);
+        return;
+    }
+    ++retry->attempts;
+    const double pause = retry->attempts < 11 ? 1 : 5;
+    sleepThen(*editor->services().mainExecutor, pause, retry->task.stopToken, [retry] {
+        if (auto editor = resume(*retry))
+            probeAgain(retry, *editor);
+    });
+}
+
+}
 
 void EditorPreviewCoordinator::schedulePreviewRebuild(EditorViewModel& editor)
 {
     PreviewStructureSignature signature(*editor.project);
     if (editor.previewStructureSignature == signature)
         return;
-
-    auto& taskStore = editor.backgroundTaskStore();
-    // Starting the slot's task stops the one it replaces, whose stop callback withdraws its timer.
-    auto started = taskStore.start(EditorTaskStore::Slot::previewRebuild);
-    m_pendingDebounce.reset();
-    auto scheduled = editor.services().mainExecutor->postAfter(rebuildDebounceSeconds,
-        [weakEditor = editor.weak_from_this(), token = started.token, stopToken = started.stopToken,
-            signature = std::move(signature)] {
+    const double scheduled = editor.playbackHostNow();
+    EditorLogs::editor().debug("preview rebuild scheduled debounce=150ms");
+    const auto task = editor.backgroundTaskStore().start(Slot::previewRebuild);
+    sleepThen(*editor.services().mainExecutor, rebuildDebounceSeconds, task.stopToken,
+        [weakEditor = editor.weak_from_this(), task, scheduled, signature = std::move(signature)] {
             auto editor = weakEditor.lock();
-            if (!editor || stopToken.stop_requested())
+            if (!editor)
                 return;
-            // A rebuild that ran meanwhile may already have installed this structure.
-            if (editor->previewStructureSignature != signature)
-                editor->previewCoordinator().rebuildPreviewItem(*editor, true, nullptr);
-            editor->backgroundTaskStore().finish(token);
+            const auto wait = publicField("wait", milliseconds(editor->playbackHostNow() - scheduled));
+            if (task.stopToken.stop_requested()) {
+                EditorLogs::editor().debug("preview rebuild debounce cancelled wait=%.*fms", { wait });
+            } else if (editor->previewStructureSignature == signature) {
+                EditorLogs::editor().debug("preview rebuild debounce skipped reason=signatureAlreadyCurrent wait=%.*fms", { wait });
+            } else {
+                EditorLogs::editor().debug("preview rebuild debounce firing wait=%.*fms", { wait });
+                editor->previewCoordinator().rebuildPreviewItem(*editor, true, std::nullopt);
+            }
+            editor->backgroundTaskStore().finish(task.token);
         });
-    m_pendingDebounce.emplace(started.stopToken, CancelScheduled { scheduled });
 }
 
-void EditorPreviewCoordinator::rebuildPreviewItem(EditorViewModel& editor, bool preservePlayback,
-    std::shared_ptr<const EditorSourceMediaProbe> sourceMedia)
+void EditorPreviewCoordinator::rebuildPreviewItem(EditorViewModel& editor, bool preservePlayback, std::optional<EditorSourceMediaProbe> sourceMedia)
 {
-    const auto& buildPreviewItem = editor.services().buildPreviewItem;
-    if (!buildPreviewItem)
+    if (!editor.player())
         return;
+    auto rebuild = std::make_shared<Rebuild>();
+    rebuild->editor = editor.weak_from_this();
+    rebuild->requested = editor.playbackHostNow();
+    rebuild->wasPlaying = editor.playbackIntent == PlaybackIntent::playing;
+    rebuild->preservePlayback = preservePlayback;
+    const Project project = *editor.project;
+    rebuild->target = PreviewStructureSignature(project);
+    EditorLogs::editor().debug("preview rebuild requested preservePlayback=%{bool,public}d wasPlaying=%{bool,public}d hasSourceMedia=%{bool,public}d",
+        { publicField("preservePlayback", preservePlayback), publicField("wasPlaying", rebuild->wasPlaying),
+            publicField("hasSourceMedia", sourceMedia.has_value()) });
+    rebuild->task = editor.backgroundTaskStore().start(Slot::previewRebuildInner);
+    rebuild->buildStart = editor.playbackHostNow();
+    const auto& services = editor.services();
+    const PreviewItemServices itemServices {
+        .mainExecutor = services.mainExecutor, .makeAudioMix = services.makePreviewAudioMix, .runInBackground = services.runInBackground };
+    EditorViewModel::makePreviewItem(project, std::move(sourceMedia), itemServices, {}, rebuild->task.stopToken)
+        .whenSettled([rebuild](std::optional<MadePreviewItem> made, std::exception_ptr error) { applyBuild(rebuild, std::move(made), error); });
+}
 
-    auto started = editor.backgroundTaskStore().start(EditorTaskStore::Slot::previewRebuildInner);
-    auto completion = [weakEditor = editor.weak_from_this(), token = started.token](
-                          std::optional<PreviewStructureSignature> installed) {
-        auto editor = weakEditor.lock();
-        if (!editor)
-            return;
-        if (installed) {
-            editor->previewStructureSignature = std::move(installed);
-            ++editor->previewItemGeneration;
-        }
-        editor->backgroundTaskStore().finish(token);
-    };
-    buildPreviewItem(editor, PreviewItemBuild { .project = *editor.project, .preservePlayback = preservePlayback,
-        .sourceMedia = std::move(sourceMedia), .stopToken = started.stopToken, .completion = std::move(completion) });
+void EditorPreviewCoordinator::scheduleAssetRetry(EditorViewModel& editor)
+{
+    const Url url = editor.project->sourceVideoURL;
+    const auto now = editor.services().mainExecutor->clock().wallNow();
+    if (!m_failures || m_failures->source != url)
+        m_failures = FailureRun { url, 0, now };
+    // An item that fails however often its source is probed again would be retried for ever.
+    if (++m_failures->failures >= failuresBeforeGivingUp) {
+        EditorLogs::editor().error("Asset retry exhausted after %ld attempts (%lds)",
+            { publicField("attempts", static_cast<std::int64_t>(m_failures->failures)),
+                publicField("elapsed", static_cast<std::int64_t>(secondsBetween(m_failures->since, now))) });
+        editor.backgroundTaskStore().cancel(Slot::assetRetry);
+        return;
+    }
+    auto retry = std::make_shared<AssetRetry>();
+    retry->editor = editor.weak_from_this();
+    retry->task = editor.backgroundTaskStore().start(Slot::assetRetry);
+    retry->url = url;
+    retry->start = now;
+    retryAttempt(retry);
+}
+
+void EditorPreviewCoordinator::noteItemReady()
+{
+    m_failures.reset();
 }
 
 }

@@ -1,12 +1,11 @@
 #pragma once
 
 #include "app/editor/PreviewRefreshKind.h"
-#include "platform/exec/MainExecutor.h"
+#include "platform/fs/Url.h"
+#include "platform/time/Iso8601.h"
 
-#include <memory>
 #include <optional>
 #include <set>
-#include <stop_token>
 
 namespace kestrovane {
 
@@ -14,38 +13,50 @@ struct EditorSourceMediaProbe;
 class EditorViewModel;
 
 // Keeps an editor's preview item in step with its clips. The editor owns it and hands itself to each
-// call; the work it starts holds the editor weakly and lives in the editor's task store, one task per
-// slot, so a newer request or the editor's teardown cancels it. Main thread only.
+// call; the work it starts holds the editor weakly across every wait (a closed editor is not kept alive
+// by its own rebuild or retry) and lives in the editor's task store, one task per slot, so a newer
+// request or the editor's teardown cancels it. Main thread only.
 class EditorPreviewCoordinator {
 public:
     // How long the clips must stay unchanged before a scheduled rebuild runs.
     static constexpr double rebuildDebounceSeconds = 0.15;
+    // How long a source that has no video track yet is probed again, on the wall clock.
+    static constexpr double assetRetryBudgetSeconds = 300;
+    // Items of one source that fail in a row before the retrying gives up.
+    static constexpr int failuresBeforeGivingUp = 3;
 
     EditorPreviewCoordinator() = default;
     EditorPreviewCoordinator(const EditorPreviewCoordinator&) = delete;
     EditorPreviewCoordinator& operator=(const EditorPreviewCoordinator&) = delete;
 
     // The live preview edits under way; inspector controls and canvas gestures add and remove theirs.
+    // The preview only asks whether it is empty.
     std::set<PreviewRefreshKind> activePreviewInteractions;
 
     // Rebuilds, preserving playback, once the clips have stayed unchanged for the debounce time; each
     // call restarts the wait. Nothing happens while the preview item already has the project's
     // structure.
     void schedulePreviewRebuild(EditorViewModel&);
-    // Starts building a new preview item from the current clips now, replacing a build in flight; with
-    // preservePlayback the new item keeps the playhead and running playback. An editor without a
-    // playback backend builds nothing.
-    void rebuildPreviewItem(EditorViewModel&, bool preservePlayback, std::shared_ptr<const EditorSourceMediaProbe> sourceMedia);
+    // Builds a new preview item from the current clips now, replacing a build in flight, and installs
+    // it at the playhead; with preservePlayback running playback goes on. A probe of the project's
+    // source that the caller holds is used instead of probing again. An editor without a player
+    // builds nothing.
+    void rebuildPreviewItem(EditorViewModel&, bool preservePlayback, std::optional<EditorSourceMediaProbe> sourceMedia);
+    // Probes the source again and again (every second, then every five) until it has a video track,
+    // then rebuilds from that probe; gives up after the budget, and at once once items of the same
+    // source have failed failuresBeforeGivingUp times in a row.
+    void scheduleAssetRetry(EditorViewModel&);
+    // An item of the source became ready: its failures no longer count.
+    void noteItemReady();
 
 private:
-    struct CancelScheduled {
-        MainExecutor::Scheduled scheduled;
-        void operator()() const { scheduled.cancel(); }
+    // The items of one source that failed or could not be built in a row, and since when.
+    struct FailureRun {
+        Url source;
+        int failures = 0;
+        Iso8601::Instant since;
     };
-
-    // Ties the pending debounce to its task-store slot: replacing or cancelling the slot's task
-    // withdraws the timer at once.
-    std::optional<std::stop_callback<CancelScheduled>> m_pendingDebounce;
+    std::optional<FailureRun> m_failures;
 };
 
 }

@@ -1,21 +1,32 @@
 #pragma once
 
+#include "platform/signal/Connection.h"
+
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kestrovane {
 
 class EditorTaskStore;
 class EditorViewModel;
 class PreviewPlayer;
+class PreviewPlayerItem;
 struct Project;
 
 // Binds an editor to its media for the life of its window: it starts loading the screenshot or the
-// first preview of a video, and at the end lets go of the player's items and stops the editor's
-// background tasks. Holds the editor weakly: the editor owns it. Main thread only.
-class EditorSessionCoordinator {
+// first preview of a video, keeps the player's observers (the playhead ticks, the clip edges, the
+// item's status and end, the application going inactive) feeding the editor, and at the end removes
+// them all, lets go of the player's items and stops the editor's background tasks. Holds the editor
+// weakly: the editor owns it, by a shared pointer, and every observer holds it weakly too. Main
+// thread only.
+class EditorSessionCoordinator : public std::enable_shared_from_this<EditorSessionCoordinator> {
 public:
+    // The periodic observer's interval: 40/600 s, a fifteenth of a second.
+    static constexpr double periodicObserverInterval = 40.0 / 600;
+
     // The loading work of the playback backend, run with the bound editor.
     struct Bootstraps {
         // Loads the screenshot into the editor's source image and fills its background suggestions.
@@ -28,7 +39,8 @@ public:
     EditorSessionCoordinator(const EditorSessionCoordinator&) = delete;
     EditorSessionCoordinator& operator=(const EditorSessionCoordinator&) = delete;
 
-    // Binds the editor and records when its session started (continuous seconds).
+    // Binds the editor and records when its session started (continuous seconds); a video's session
+    // pauses when the application stops being active; both kinds feed the playhead from the player.
     void attach(std::weak_ptr<EditorViewModel>, double startTime);
     std::shared_ptr<EditorViewModel> editor() const { return m_editor.lock(); }
     std::optional<double> startTime() const { return m_startTime; }
@@ -37,13 +49,39 @@ public:
     void bootstrapScreenshot();
     void bootstrapInitialVideoPreview(const Project&);
 
-    // Empties the player (when there is one), cancels every task of the store and unbinds the editor.
+    // For an item just installed: the status of the player's current item (else of this one), the
+    // clip edges, and this item's end.
+    void configurePlaybackObservers(const std::shared_ptr<PreviewPlayerItem>&);
+
+    // Removes every observer, lets go of the looper and the player's items, cancels every task of the
+    // store and unbinds the editor.
     void tearDown(PreviewPlayer*, EditorTaskStore&);
 
+    // The clip edges the boundary observer watches: the end of every clip but the last, where it is
+    // finite and above 0.
+    std::vector<double> clipBoundaryTimes() const;
+
 private:
+    using Token = std::uint64_t;
+
+    // Runs the step on the next turn with the coordinator and its editor, when both are still there.
+    void onMain(std::function<void(EditorSessionCoordinator&, EditorViewModel&)>);
+    void setupTimeObserver(PreviewPlayer*);
+    void setupApplicationResignActiveObserver();
+    void setupPlayerStatusObserver(const std::shared_ptr<PreviewPlayerItem>&);
+    void setupClipBoundaryObserver(PreviewPlayer*);
+    void setupPlaybackEndObserver(const std::shared_ptr<PreviewPlayerItem>&);
+    void handleStatus(EditorViewModel&, const std::shared_ptr<PreviewPlayerItem>&);
+    void handlePlaybackDidReachEnd(EditorViewModel&, const std::shared_ptr<PreviewPlayerItem>& ended);
+
     Bootstraps m_bootstraps;
     std::weak_ptr<EditorViewModel> m_editor;
     std::optional<double> m_startTime;
+    std::optional<Token> m_timeObserver;
+    std::optional<Token> m_boundaryTimeObserver;
+    std::optional<Token> m_playerStatusObserver;
+    std::optional<Token> m_playbackEndObserver;
+    std::optional<Connection> m_applicationResignActiveObserver;
 };
 
 }

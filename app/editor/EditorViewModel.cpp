@@ -13,6 +13,7 @@
 #include "app/editor/playback/PlaybackDisplayClock.h"
 #include "platform/playback/PreviewPlayer.h"
 #include "platform/playback/PreviewPlayerLooper.h"
+#include "platform/playback/PreviewQueuePlayer.h"
 #include "app/editor/TranscriptEditorSession.h"
 #include "app/editor/tools/AnnotationToolDefaults.h"
 #include "app/model/export/VideoExportDefaults.h"
@@ -35,13 +36,14 @@ EditorViewModel::Services EditorViewModel::Services::live()
     return {
         .userDefaults = UserDefaults::standard(),
         .mainExecutor = &MainExecutor::shared(),
-        .makePlayer = {},
+        .makePlayer = [] {
+            return std::make_shared<PreviewQueuePlayer>(MainExecutor::shared(), Clock::system(), PreviewSoundOutput::Kind::soundServer);
+        },
         .makeDraftAutosaver = [] {
             return EditDraftAutosaver::create(EditDraftAutosaverEnvironment::live(), EditDraftAutosaver::Threads::live());
         },
         .bootstraps = {},
         .runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); },
-        .buildPreviewItem = {},
         .projectSaveEnvironment = { .onMainThread = ProjectBundleIO::mainExecutorInvoker(MainExecutor::shared()) },
         .recordingRescue = RecordingRescueOperations::shared(),
         .windowStore = &EditorWindowStore::shared(),

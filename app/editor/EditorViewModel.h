@@ -34,7 +34,7 @@
 #include "app/editor/PlaybackIntent.h"
 #include "app/editor/look/PolishRecipe.h"
 #include "app/editor/look/PolishSnapshot.h"
-#include "app/editor/PreviewItemBuild.h"
+#include "app/editor/BackgroundSuggestions.h"
 #include "app/editor/PreviewStructureSignature.h"
 #include "app/editor/PreviewItemMaking.h"
 #include "app/editor/ProjectOpenPanel.h"
@@ -178,9 +178,12 @@ public:
         EditorSessionCoordinator::Bootstraps bootstraps;
         // Runs image work off the main thread.
         std::function<void(std::function<void()>)> runInBackground;
-        // Builds a preview item of the playback backend and swaps it into the player; an editor without
-        // it keeps the item it has.
-        std::function<void(EditorViewModel&, PreviewItemBuild)> buildPreviewItem;
+        // The de-hiss of the preview's audio tracks at a mix; none plays them as decoded.
+        std::function<std::optional<AudioMix>(const std::vector<std::int32_t>& audioTrackIDs, float mix)> makePreviewAudioMix;
+        // Background suggestions for the source's first picture; none proposes nothing.
+        BackgroundSuggesting suggestBackgrounds;
+        // Announced each time the application stops being the active one; a video's playback pauses.
+        const Signal<>* applicationDidResignActive = nullptr;
 
         // Saving. What the package writer needs besides the request; its authorization callback is the
         // editor's own, and its recovery lease (the process's when none) must be ready to accept a save.
@@ -362,6 +365,8 @@ public:
     std::int64_t previewItemGeneration = 0;
     // The structure of the preview item in the player; none before the first.
     std::optional<PreviewStructureSignature> previewStructureSignature;
+    // The preview item the player shows; none before the first.
+    std::shared_ptr<PreviewPlayerItem> playerItem;
     PublishedProperty<bool> isPreviewScrubbing { m_objectWillChange, false };
     bool isScrubSeekInFlight = false;
     std::optional<PendingPlayerSeek> queuedScrubSeek;
@@ -602,6 +607,13 @@ public:
 
     // Now, on the clock playback is anchored on: the executor clock's continuous seconds.
     double playbackHostNow() const;
+    // The seconds a player is handed: on the media time grid of 1/600 s.
+    static double playerSeekTime(double seconds);
+
+    // A live edit of the preview ended (the look's own is the look's): the project is stamped and the
+    // pending setting steps are filed at once rather than after their coalescing delay.
+    void commitCursorPreviewMutation();
+    void commitBackgroundPreviewMutation();
 
     // The player's observers feed these: the clip's speed as the player rate, the playhead at a tick,
     // and the restart of a player that stopped while the intent is still to play.
@@ -1362,8 +1374,6 @@ private:
     // A user interaction with playback: the player's own time reports no longer override the playhead,
     // and the annotation entrance preview ends.
     void notePlaybackInteraction();
-    // The seconds a player is handed: on the media time grid of 1/600 s.
-    static double playerSeekTime(double seconds);
     // Within the composition, and wrapped into it as looped playback runs.
     double clampedCompositionTime(double) const;
     double wrappedCompositionTime(double) const;

@@ -90,7 +90,7 @@ bool EditorViewModel::splitAtCompositionTime(double compositionTime)
     stampUpdatedAt();
     selectedClipId.set(*isSplitModeEnabled ? std::nullopt : std::optional(second.id));
     syncSelectedSpeedWithSelection();
-    previewCoordinator().rebuildPreviewItem(*this, true, nullptr);
+    previewCoordinator().rebuildPreviewItem(*this, true, std::nullopt);
     if (*isSplitModeEnabled)
         isSplitModeEnabled.set(false);
     registerClipsUndoRedo(Localizer::shared().localizedString("Split"), before, captureClipsSnapshot());
@@ -132,7 +132,7 @@ void EditorViewModel::deleteSelectedClip()
     recalculateTimelinePositions();
     pruneZoomSpansToClips();
     stampUpdatedAt();
-    previewCoordinator().rebuildPreviewItem(*this, true, nullptr);
+    previewCoordinator().rebuildPreviewItem(*this, true, std::nullopt);
     registerClipsUndoRedo(Localizer::shared().localizedString("Delete"), before, captureClipsSnapshot());
     EditorLogs::editor().info("Deleted clip");
 }
@@ -157,7 +157,7 @@ void EditorViewModel::setClipSpeed(Uuid clipID, double speed)
     if (*isPlaying && m_player)
         m_player->setRate(static_cast<float>(playbackRate(*currentTime)));
     stampUpdatedAt();
-    previewCoordinator().rebuildPreviewItem(*this, true, nullptr);
+    previewCoordinator().rebuildPreviewItem(*this, true, std::nullopt);
     registerClipsUndoRedo(Localizer::shared().localizedString("Change Speed"), before, captureClipsSnapshot());
     EditorLogs::editor().info("Clip speed set to %fx", { publicField("speed", newSpeed) });
 }

@@ -52,7 +52,7 @@ void EditorViewModel::applyClipsSnapshot(const ClipsSnapshot& snapshot)
     selectedZoomSpanId.set(snapshot.selectedZoomSpanId);
     syncSelectedSpeedWithSelection();
     stampUpdatedAt();
-    previewCoordinator().rebuildPreviewItem(*this, false, nullptr);
+    previewCoordinator().rebuildPreviewItem(*this, false, std::nullopt);
 }
 
 void EditorViewModel::syncSelectedSpeedWithSelection()

@@ -54,8 +54,8 @@ template<typename Result>
 void runOnWorker(std::shared_ptr<PreviewItemRun> run, std::function<Result()> work,
     std::function<void(std::shared_ptr<PreviewItemRun>, std::optional<Result>, std::exception_ptr)> then)
 {
-    auto& workers = run->workers();
-    workers.submit([run = std::move(run), work = std::move(work), then = std::move(then)]() mutable {
+    auto background = run->services.runInBackground;
+    auto job = [run = std::move(run), work = std::move(work), then = std::move(then)]() mutable {
         std::optional<Result> result;
         std::exception_ptr error;
         try {
@@ -71,7 +71,11 @@ void runOnWorker(std::shared_ptr<PreviewItemRun> run, std::function<Result()> wo
             }
             then(std::move(run), std::move(result), error);
         });
-    });
+    };
+    if (background)
+        background(std::move(job));
+    else
+        run->workers().submit(std::move(job));
 }
 
 MediaTimeRange rangeOrFallback(const SourceMediaTrack& track, const MediaTimeRange& fallback)

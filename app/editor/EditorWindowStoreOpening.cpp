@@ -249,6 +249,8 @@ std::shared_ptr<EditorViewModel> EditorWindowStore::makeEditorModel(const OpenRe
         return m_makeEditorModel(open.project, projectSaveQueueID, sessionID, open.scheduleDeferredWindowCornerAnalysis, open.bootstrapMedia, true);
     auto services = EditorViewModel::Services::live();
     services.windowStore = this;
+    if (m_windowSystem)
+        services.applicationDidResignActive = &m_windowSystem->applicationDidResignActive();
     return EditorViewModel::make(open.project, projectSaveQueueID, sessionID, open.scheduleDeferredWindowCornerAnalysis, open.bootstrapMedia, true,
         std::move(services));
 }

@@ -37,6 +37,8 @@ struct PreviewItemServices {
     WorkerPool* workers = nullptr;
     // The de-hiss hooks for the item's audio tracks at a mix; none leaves the sound as decoded.
     std::function<std::optional<AudioMix>(const std::vector<std::int32_t>& audioTrackIDs, float mix)> makeAudioMix;
+    // Where to read and build instead of the pool, when set.
+    std::function<void(std::function<void()>)> runInBackground;
 };
 
 }

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "platform/media/MediaError.h"
 #include "platform/playback/PreviewPlayerItem.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace kestrovane {
 
@@ -22,6 +26,10 @@ public:
     // What the player does with its rate: nothing (paused), waiting for pictures or for its item
     // (waitingToPlay), or playing.
     enum class TimeControlStatus { paused, waitingToPlay, playing };
+    // Names an observer for its removal; 0 names none.
+    using Token = std::uint64_t;
+    using StatusObserver = std::function<void(PreviewPlayerItem::Status)>;
+    using EndObserver = std::function<void(const Item& ended)>;
 
     virtual ~PreviewPlayer() = default;
 
@@ -59,6 +67,21 @@ public:
     // Keeps copies of the template item queued, so that playback wraps from its end to its start,
     // until the looper is released.
     virtual std::unique_ptr<PreviewPlayerLooper> makeLooper(const PreviewPlayerItem& templateItem) = 0;
+
+    // Observers, each told on the main executor. Periodic: every interval of player time while it
+    // plays, and once after each seek, start and stop. Boundary: each time playback moves forward
+    // across one of the times, never for a seek that jumps over it.
+    virtual Token addPeriodicTimeObserver(double intervalSeconds, std::function<void(double time)>) = 0;
+    virtual Token addBoundaryTimeObserver(std::vector<double> times, std::function<void()>) = 0;
+    virtual void removeTimeObserver(Token) = 0;
+    // Tells the item's status now, and each time it changes.
+    virtual Token observeStatus(const Item&, StatusObserver) = 0;
+    virtual void removeStatusObserver(Token) = 0;
+    // Tells of each item that played to its end, once per pass.
+    virtual Token observePlayedToEnd(EndObserver) = 0;
+    virtual void removePlayedToEndObserver(Token) = 0;
+    // Why the item failed; none while it has not.
+    virtual std::optional<MediaError> error(const Item&) const = 0;
 };
 
 }

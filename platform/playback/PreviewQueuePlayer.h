@@ -27,9 +27,6 @@ class PreviewVideoOutput;
 // executor.
 class PreviewQueuePlayer final : public PreviewPlayer {
 public:
-    using StatusObserver = std::function<void(PreviewPlayerItem::Status)>;
-    using EndObserver = std::function<void(const PreviewPlayerQueue::Item& ended)>;
-    using Token = std::uint64_t;
 
     static constexpr double minimumRate = 0.0001;
     // How often the playing player looks at its clock, in host seconds.
@@ -50,18 +47,25 @@ public:
     bool insert(PreviewPlayerQueue::Item, const PreviewPlayerQueue::Item& after) override;
     std::unique_ptr<PreviewPlayerLooper> makeLooper(const PreviewPlayerItem& templateItem) override;
     PreviewTimeObservers& timeObservers() { return m_observers; }
+    Token addPeriodicTimeObserver(double intervalSeconds, std::function<void(double)> observer) override
+    {
+        return m_observers.addPeriodic(intervalSeconds, std::move(observer));
+    }
+    Token addBoundaryTimeObserver(std::vector<double> times, std::function<void()> observer) override
+    {
+        return m_observers.addBoundary(std::move(times), std::move(observer));
+    }
+    void removeTimeObserver(Token token) override { m_observers.remove(token); }
 
     void addVideoOutput(const PreviewPlayerQueue::Item&, std::shared_ptr<PreviewVideoOutput>);
-    // Tells the item's status now, and each time it changes.
-    Token observeStatus(const PreviewPlayerQueue::Item&, StatusObserver);
-    void removeStatusObserver(Token);
-    // Why the item failed; none while it has not.
-    std::optional<MediaError> error(const PreviewPlayerQueue::Item&) const;
+    Token observeStatus(const PreviewPlayerQueue::Item&, StatusObserver) override;
+    void removeStatusObserver(Token) override;
+    std::optional<MediaError> error(const PreviewPlayerQueue::Item&) const override;
     // Where the item ends, once its decoding has reached its end.
     std::optional<double> duration(const PreviewPlayerQueue::Item&) const;
     // Told on the executor, once per pass, of each item that played to its end.
-    Token observePlayedToEnd(EndObserver);
-    void removePlayedToEndObserver(Token);
+    Token observePlayedToEnd(EndObserver) override;
+    void removePlayedToEndObserver(Token) override;
     void cancelPendingSeeks() override;
     // The current item's time at a host time; not finite (NaN) without a ready item.
     double itemTime(double hostTime) const;

@@ -1,59 +1,76 @@
 #include "app/editor/EditorPreviewCoordinator.h"
 #include "app/editor/EditorTaskStore.h"
-#include "app/editor/tests/EditorTestSupport.h"
+#include "app/editor/tests/PreviewPlaybackTestSupport.h"
+#include "platform/log/Log.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <limits>
+#include <mutex>
 
 using namespace kestrovane;
 using namespace kestrovane::test;
 
-namespace {
+namespace kestrovane::EditorPreviewCoordinatorTests {
 
-// A video editor whose playback backend keeps the builds it was asked for without finishing them.
-struct RebuildingEditor {
-    EditorSurroundings surroundings;
-    std::vector<PreviewItemBuild> builds;
-    std::shared_ptr<EditorViewModel> editor;
+using Slot = EditorTaskStore::Slot;
 
-    RebuildingEditor()
+// The editor's log lines, as written.
+struct EditorLogLines {
+    std::mutex lock;
+    std::vector<std::string> lines;
+    ScopedLogCapture capture { [this](const LogRecord& record) {
+        std::scoped_lock guard(lock);
+        if (record.category == "EditorViewModel")
+            lines.push_back(record.message);
+    } };
+
+    std::vector<std::string> startingWith(std::string_view prefix)
     {
-        Project project = makeProject(*surroundings.preferences.defaults);
-        project.clips = { clipOver(0, 4), clipOver(6, 9, 2) };
-        auto services = surroundings.services();
-        services.buildPreviewItem = [this](EditorViewModel&, PreviewItemBuild build) { builds.push_back(std::move(build)); };
-        editor = EditorViewModel::make(std::move(project), surroundings.saveQueueID, std::nullopt, false, false, true, services);
-        surroundings.executor.runUntilIdle();
+        std::scoped_lock guard(lock);
+        std::vector<std::string> found;
+        for (const auto& line : lines) {
+            if (line.starts_with(prefix))
+                found.push_back(line);
+        }
+        return found;
     }
-
-    void advance(double seconds)
+    std::size_t count(std::string_view prefix) { return startingWith(prefix).size(); }
+    void clear()
     {
-        surroundings.clock.advance(seconds);
-        surroundings.executor.runUntilIdle();
-    }
-
-    // Installs what the last build was asked to build.
-    void installLastBuild()
-    {
-        auto& build = builds.back();
-        build.completion(PreviewStructureSignature(build.project));
-    }
-
-    void changeClipEnd(double sourceEnd)
-    {
-        Project project = *editor->project;
-        project.clips.back().sourceEnd = sourceEnd;
-        editor->project.set(project);
+        std::scoped_lock guard(lock);
+        lines.clear();
     }
 };
 
+void changeLastClipEnd(EditorViewModel& editor, double sourceEnd)
+{
+    Project project = *editor.project;
+    project.clips.back().sourceEnd = sourceEnd;
+    editor.project.set(project);
 }
+
+// Builds and installs a first item, and waits for the player to have it ready.
+void installFirstItem(PlaybackRig& rig)
+{
+    rig->previewCoordinator().rebuildPreviewItem(*rig, false, std::nullopt);
+    rig.runBackground();
+    rig.settle();
+    ASSERT_TRUE(rig.waitFor([&] { return *rig->isPlayerReady; }));
+}
+
+}
+
+using namespace kestrovane::EditorPreviewCoordinatorTests;
 
 TEST(EditorPreviewCoordinator, ANewEditorHasNoActivePreviewInteractionsAndNoPreviewStructure)
 {
-    RebuildingEditor rebuilding;
-    EXPECT_TRUE(rebuilding.editor->previewCoordinator().activePreviewInteractions.empty());
-    EXPECT_FALSE(rebuilding.editor->previewStructureSignature.has_value());
-    EXPECT_EQ(rebuilding.editor->previewItemGeneration, 0);
+    PlaybackRig rig;
+    EXPECT_TRUE(rig->previewCoordinator().activePreviewInteractions.empty());
+    EXPECT_FALSE(rig->previewStructureSignature.has_value());
+    EXPECT_EQ(rig->previewItemGeneration, 0);
 }
 
 TEST(EditorPreviewCoordinator, TheSignatureFollowsSourceRangesSpeedsAndTheSourceFileOnly)
@@ -93,115 +110,238 @@ TEST(EditorPreviewCoordinator, TheSignatureFollowsSourceRangesSpeedsAndTheSource
 
 TEST(EditorPreviewCoordinator, SchedulesInQuickSuccessionRebuildOnceTheDebounceAfterTheLast)
 {
-    RebuildingEditor rebuilding;
-    auto& editor = *rebuilding.editor;
+    PlaybackRig rig({ clipOver(0, 3), clipOver(3, 6, 2) });
+    EditorLogLines log;
+    auto& coordinator = rig->previewCoordinator();
+    coordinator.schedulePreviewRebuild(*rig);
+    rig.advance(0.05);
+    changeLastClipEnd(*rig, 5.5);
+    coordinator.schedulePreviewRebuild(*rig);
+    rig.advance(0.05);
+    changeLastClipEnd(*rig, 5);
+    coordinator.schedulePreviewRebuild(*rig);
+    rig.advance(0.149);
+    EXPECT_EQ(log.count("preview rebuild requested"), 0u);
+    EXPECT_EQ(log.startingWith("preview rebuild debounce cancelled"),
+        (std::vector<std::string> { "preview rebuild debounce cancelled wait=50.00ms", "preview rebuild debounce cancelled wait=50.00ms" }));
 
-    editor.previewCoordinator().schedulePreviewRebuild(editor);
-    rebuilding.advance(0.1);
-    rebuilding.changeClipEnd(8);
-    editor.previewCoordinator().schedulePreviewRebuild(editor);
-    rebuilding.advance(0.149);
-    EXPECT_TRUE(rebuilding.builds.empty());
+    rig.advance(0.002);
+    EXPECT_EQ(log.startingWith("preview rebuild debounce firing"), std::vector<std::string> { "preview rebuild debounce firing wait=151.00ms" });
+    EXPECT_EQ(log.startingWith("preview rebuild requested"),
+        std::vector<std::string> { "preview rebuild requested preservePlayback=true wasPlaying=false hasSourceMedia=false" });
+    EXPECT_EQ(rig->previewItemGeneration, 1);
+    EXPECT_EQ(rig->project->clips.back().sourceEnd, 5);
+    EXPECT_FALSE(rig->backgroundTaskStore().holdsTask(Slot::previewRebuild));
 
-    rebuilding.advance(0.002);
-    ASSERT_EQ(rebuilding.builds.size(), 1u);
-    EXPECT_TRUE(rebuilding.builds[0].preservePlayback);
-    EXPECT_EQ(rebuilding.builds[0].sourceMedia, nullptr);
-    EXPECT_EQ(rebuilding.builds[0].project.clips.back().sourceEnd, 8);
-
-    rebuilding.advance(1);
-    EXPECT_EQ(rebuilding.builds.size(), 1u);
+    // An unchanged structure does nothing at all.
+    log.clear();
+    coordinator.schedulePreviewRebuild(*rig);
+    EXPECT_FALSE(rig->backgroundTaskStore().holdsTask(Slot::previewRebuild));
+    rig.advance(1);
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_EQ(rig->previewItemGeneration, 1);
 }
 
-TEST(EditorPreviewCoordinator, ADebounceOfAReleasedEditorRebuildsNothing)
+TEST(EditorPreviewCoordinator, ASecondRebuildCancelsTheFirstWhoseItemIsNeverApplied)
 {
-    RebuildingEditor rebuilding;
-    rebuilding.editor->previewCoordinator().schedulePreviewRebuild(*rebuilding.editor);
-    rebuilding.editor.reset();
-
-    rebuilding.advance(1);
-    EXPECT_TRUE(rebuilding.builds.empty());
+    PlaybackRig rig;
+    EditorLogLines log;
+    rig->previewCoordinator().rebuildPreviewItem(*rig, false, std::nullopt);
+    rig->previewCoordinator().rebuildPreviewItem(*rig, false, std::nullopt);
+    rig.runBackground();
+    rig.settle();
+    EXPECT_EQ(log.count("preview rebuild cancelled after build build="), 1u);
+    EXPECT_EQ(log.count("preview rebuild applied"), 1u);
+    EXPECT_EQ(rig->previewItemGeneration, 1);
+    EXPECT_TRUE(rig->playbackLooper) << "the item applied loops";
 }
 
-TEST(EditorPreviewCoordinator, ACancelledDebounceRebuildsNothing)
+TEST(EditorPreviewCoordinator, AResultForClipsThatChangedMeanwhileIsDroppedAndBuiltAgain)
 {
-    RebuildingEditor rebuilding;
-    auto& editor = *rebuilding.editor;
-    editor.previewCoordinator().schedulePreviewRebuild(editor);
-    EXPECT_TRUE(editor.backgroundTaskStore().holdsTask(EditorTaskStore::Slot::previewRebuild));
-
-    editor.backgroundTaskStore().cancel(EditorTaskStore::Slot::previewRebuild);
-    rebuilding.advance(1);
-    EXPECT_TRUE(rebuilding.builds.empty());
+    struct Case {
+        const char* name;
+        // During the build, or while the result applies the media's real length.
+        bool duringTheBuild;
+        const char* reason;
+    };
+    const std::vector<Case> cases {
+        { "clips edited during the build", true, "preview rebuild skipped reason=targetSignatureMismatch build=" },
+        { "clips edited as the result applied", false, "preview rebuild skipped reason=resultSignatureMismatch build=" },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        // Longer than the media, so the real length cuts the clip.
+        PlaybackRig rig({ clipOver(0, 8) });
+        EditorLogLines log;
+        std::optional<Connection> edit;
+        if (!testCase.duringTheBuild) {
+            // A source with sound, whose news arrives before the result is checked against the clips.
+            writeClip(rig.folder / "clip.mov", { .width = 16, .height = 8, .frameTimes = evenFrameTimes(PlaybackRig::clipSeconds, 10),
+                .tone = GeneratedClip::Tone { .seconds = PlaybackRig::clipSeconds } });
+            edit = rig->hasAudioTrack.changes().connect([&rig, &edit](const bool&) {
+                edit.reset();
+                Project project = *rig->project;
+                project.clips.front().speedMultiplier = 2;
+                rig->project.set(project);
+            });
+        }
+        rig->previewCoordinator().rebuildPreviewItem(*rig, false, std::nullopt);
+        if (testCase.duringTheBuild)
+            changeLastClipEnd(*rig, 4);
+        rig.runBackground();
+        EXPECT_EQ(log.count(testCase.reason), 1u);
+        EXPECT_EQ(rig->previewItemGeneration, 0) << "nothing applied";
+        EXPECT_TRUE(rig->backgroundTaskStore().holdsTask(Slot::previewRebuild)) << "a debounced rebuild follows";
+    }
 }
 
-TEST(EditorPreviewCoordinator, AnUnchangedStructureSkipsTheScheduledRebuild)
+TEST(EditorPreviewCoordinator, ARebuildInstallsTheItemAtThePlayheadClampedAndPlaysOnOnlyAsPlanned)
 {
-    RebuildingEditor rebuilding;
-    auto& editor = *rebuilding.editor;
-    editor.previewCoordinator().rebuildPreviewItem(editor, false, nullptr);
-    rebuilding.installLastBuild();
-    ASSERT_EQ(rebuilding.builds.size(), 1u);
-
-    // Moving the playhead or changing the look keeps the structure.
-    editor.currentTime.set(2);
-    Project restyled = *editor.project;
-    restyled.speedMultiplier = 2;
-    editor.project.set(restyled);
-    editor.previewCoordinator().schedulePreviewRebuild(editor);
-    EXPECT_FALSE(editor.backgroundTaskStore().holdsTask(EditorTaskStore::Slot::previewRebuild));
-    rebuilding.advance(1);
-    EXPECT_EQ(rebuilding.builds.size(), 1u);
-
-    rebuilding.changeClipEnd(7.5);
-    editor.previewCoordinator().schedulePreviewRebuild(editor);
-    rebuilding.advance(0.2);
-    EXPECT_EQ(rebuilding.builds.size(), 2u);
+    struct Case {
+        const char* name;
+        double playhead;
+        bool playing;
+        bool preserves;
+        bool scrubbing;
+        bool interactsDuringTheSeek;
+        std::optional<double> shortensTo;
+        double installedAt;
+        bool playsOn;
+    };
+    const std::vector<Case> cases {
+        { "past a shorter composition: its end", 5, false, true, false, false, 3.0, 3, false },
+        { "before the start: 0", -2, false, true, false, false, std::nullopt, 0, false },
+        { "not a number: 0", std::numeric_limits<double>::quiet_NaN(), false, true, false, false, std::nullopt, 0, false },
+        { "playing, preserved: plays on", 2, true, true, false, false, std::nullopt, 2, true },
+        { "playing, not preserved: paused", 2, true, false, false, false, std::nullopt, 2, false },
+        { "scrubbing: paused", 2, false, true, true, false, std::nullopt, 2, false },
+        { "an interaction during the seek: paused", 2, true, true, false, true, std::nullopt, 2, false },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        PlaybackRig rig;
+        installFirstItem(rig);
+        if (testCase.playing) {
+            rig->currentTime.set(testCase.playhead);
+            rig->play();
+            ASSERT_TRUE(rig.waitFor([&] { return rig.transport() == PlaybackRig::Transport::playing; }));
+        } else {
+            rig->currentTime.set(testCase.playhead);
+        }
+        if (testCase.scrubbing) {
+            rig->beginPreviewScrub();
+            rig->playbackIntent = PlaybackIntent::playing;
+        }
+        if (testCase.shortensTo)
+            changeLastClipEnd(*rig, *testCase.shortensTo);
+        const auto generation = rig->previewItemGeneration;
+        rig->previewCoordinator().rebuildPreviewItem(*rig, testCase.preserves, std::nullopt);
+        rig.runBackground();
+        EXPECT_EQ(rig->previewItemGeneration, generation + 1);
+        EXPECT_TRUE(*rig->isPreviewHostReady);
+        EXPECT_FALSE(*rig->isPlayerReady) << "until the new item is ready";
+        EXPECT_EQ(rig->previewRenderRevision, 0);
+        ASSERT_FALSE(rig.player->seeks.empty());
+        EXPECT_DOUBLE_EQ(rig.player->seeks.back().time, testCase.installedAt);
+        if (testCase.interactsDuringTheSeek)
+            ++rig->playbackInteractionRevision;
+        rig.settle();
+        EXPECT_DOUBLE_EQ(*rig->currentTime, testCase.installedAt);
+        EXPECT_EQ(*rig->isPlaying, testCase.playsOn);
+        EXPECT_EQ(rig.player->rate() > 0, testCase.playsOn);
+        EXPECT_NEAR(rig.player->currentTime(), testCase.installedAt, 1e-9);
+    }
 }
 
-TEST(EditorPreviewCoordinator, ADebounceFindingItsStructureAlreadyInstalledSkips)
+TEST(EditorPreviewCoordinator, ASourceWithoutItsVideoYetIsRetriedUntilItHasIt)
 {
-    RebuildingEditor rebuilding;
-    auto& editor = *rebuilding.editor;
-    editor.previewCoordinator().schedulePreviewRebuild(editor);
-    editor.previewCoordinator().rebuildPreviewItem(editor, true, nullptr);
-    rebuilding.installLastBuild();
+    PlaybackRig rig({ .writesSource = false });
+    EditorLogLines log;
+    // Without a video track the item is the file itself, which fails.
+    rig->previewCoordinator().rebuildPreviewItem(*rig, false, std::nullopt);
+    rig.runBackground();
+    ASSERT_TRUE(rig.waitFor([&] { return rig->backgroundTaskStore().holdsTask(Slot::assetRetry); }));
+    EXPECT_EQ(log.count("Player item failed: "), 1u);
+    EXPECT_FALSE(*rig->isPlayerReady);
 
-    rebuilding.advance(1);
-    EXPECT_EQ(rebuilding.builds.size(), 1u);
-    EXPECT_FALSE(editor.backgroundTaskStore().holdsTask(EditorTaskStore::Slot::previewRebuild));
+    rig.advance(1);
+    rig.advance(1);
+    EXPECT_EQ(log.startingWith("Asset retry #"),
+        (std::vector<std::string> { "Asset retry #1 (1s): tracks not yet available", "Asset retry #2 (2s): tracks not yet available" }));
+    // The recording's file is written at 2.5 s.
+    rig.advance(0.5);
+    writePlainPictureClip(rig.folder / "clip.mov", PlaybackRig::clipSeconds);
+    rig.advance(0.5);
+    EXPECT_EQ(log.count("Asset retry #3 (3s): tracks available, rebuilding"), 1u);
+    EXPECT_EQ(log.count("preview rebuild requested preservePlayback=false wasPlaying=false hasSourceMedia=true"), 1u);
+    EXPECT_TRUE(rig->sourceAspectRatio->has_value());
+    EXPECT_TRUE(*rig->sourceImage) << "its first picture";
+    ASSERT_TRUE(rig.waitFor([&] { return *rig->isPlayerReady; }));
+    EXPECT_FALSE(rig->backgroundTaskStore().holdsTask(Slot::assetRetry));
 }
 
-TEST(EditorPreviewCoordinator, ARebuildReplacesTheBuildInFlightAndCountsOnlyInstalledItems)
+TEST(EditorPreviewCoordinator, ARetryEndsWithinItsBudgetOrWhenTheSourceChanges)
 {
-    RebuildingEditor rebuilding;
-    auto& editor = *rebuilding.editor;
-    const auto inner = EditorTaskStore::Slot::previewRebuildInner;
-
-    editor.previewCoordinator().rebuildPreviewItem(editor, true, nullptr);
-    rebuilding.changeClipEnd(8);
-    editor.previewCoordinator().rebuildPreviewItem(editor, false, nullptr);
-    ASSERT_EQ(rebuilding.builds.size(), 2u);
-    EXPECT_TRUE(rebuilding.builds[0].stopToken.stop_requested());
-    EXPECT_FALSE(rebuilding.builds[1].stopToken.stop_requested());
-    EXPECT_FALSE(rebuilding.builds[1].preservePlayback);
-
-    // The replaced build ends without an item and leaves its successor's slot alone.
-    rebuilding.builds[0].completion(std::nullopt);
-    EXPECT_EQ(editor.previewItemGeneration, 0);
-    EXPECT_TRUE(editor.backgroundTaskStore().holdsTask(inner));
-
-    rebuilding.installLastBuild();
-    EXPECT_EQ(editor.previewItemGeneration, 1);
-    EXPECT_EQ(editor.previewStructureSignature, PreviewStructureSignature(*editor.project));
-    EXPECT_FALSE(editor.backgroundTaskStore().holdsTask(inner));
+    struct Case {
+        const char* name;
+        bool changesSource;
+        std::optional<std::string> told;
+    };
+    const std::vector<Case> cases {
+        { "a source that never gets its video", false, "Asset retry exhausted after 68 attempts (300s)" },
+        { "a source replaced meanwhile", true, std::nullopt },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        PlaybackRig rig({ .writesSource = false });
+        EditorLogLines log;
+        rig->previewCoordinator().scheduleAssetRetry(*rig);
+        if (testCase.changesSource) {
+            rig.advance(1);
+            writePlainPictureClip(rig.folder / "other.mov", 1);
+            Project project = *rig->project;
+            project.sourceVideoURL = Url::fileUrl((rig.folder / "other.mov").string());
+            rig->project.set(project);
+            writePlainPictureClip(rig.folder / "clip.mov", 1);
+        }
+        for (int step = 0; step < 400 && rig->backgroundTaskStore().holdsTask(Slot::assetRetry); ++step)
+            rig.advance(1);
+        EXPECT_FALSE(rig->backgroundTaskStore().holdsTask(Slot::assetRetry));
+        EXPECT_EQ(log.count("preview rebuild requested"), 0u);
+        EXPECT_EQ(log.startingWith("Asset retry exhausted"), testCase.told ? std::vector<std::string> { *testCase.told } : std::vector<std::string> {});
+    }
 }
 
-TEST(EditorPreviewCoordinator, AnEditorWithoutAPlaybackBackendBuildsNothing)
+TEST(EditorPreviewCoordinator, AnItemThatAlwaysFailsStopsTheRetryingAfterThreeFailures)
 {
-    EditorSurroundings surroundings;
-    auto editor = surroundings.open();
-    editor->previewCoordinator().rebuildPreviewItem(*editor, true, nullptr);
-    EXPECT_FALSE(editor->backgroundTaskStore().holdsTask(EditorTaskStore::Slot::previewRebuildInner));
-    EXPECT_EQ(editor->previewItemGeneration, 0);
+    PlaybackRig rig;
+    writeUndecodableVideoClip(rig.folder / "clip.mov");
+    EditorLogLines log;
+    rig->previewCoordinator().rebuildPreviewItem(*rig, false, std::nullopt);
+    for (int step = 0; step < 20 && log.count("Asset retry exhausted") == 0; ++step) {
+        rig.runBackground();
+        rig.waitFor([&] { return rig->backgroundTaskStore().holdsTask(Slot::assetRetry) || log.count("Asset retry exhausted") > 0; });
+        rig.advance(1);
+    }
+    EXPECT_EQ(log.count("Player item failed: "), 3u);
+    EXPECT_EQ(log.count("preview rebuild requested"), 3u);
+    EXPECT_EQ(log.startingWith("Asset retry exhausted"), std::vector<std::string> { "Asset retry exhausted after 3 attempts (2s)" });
+    EXPECT_FALSE(rig->backgroundTaskStore().holdsTask(Slot::assetRetry));
+    rig.advance(10);
+    EXPECT_EQ(log.count("preview rebuild requested"), 3u) << "no more";
+}
+
+TEST(EditorPreviewCoordinator, ReleasingTheEditorDuringARetrySleepEndsTheLoopAndTearsTheSessionDown)
+{
+    PlaybackRig rig;
+    EditorLogLines log;
+    installFirstItem(rig);
+    rig->previewCoordinator().scheduleAssetRetry(*rig);
+    const std::weak_ptr<EditorViewModel> weakEditor = rig.editor;
+    rig.editor.reset();
+    rig.surroundings.executor.runUntilIdle();
+    EXPECT_TRUE(weakEditor.expired()) << "nothing the retry holds keeps it";
+    EXPECT_FALSE(rig.player->hasItem()) << "torn down";
+    rig.advance(5);
+    EXPECT_EQ(log.count("Asset retry #"), 0u);
 }

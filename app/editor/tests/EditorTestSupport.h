@@ -53,6 +53,19 @@ public:
     {
         return std::make_unique<PreviewPlayerLooper>(m_queue, templateItem);
     }
+    // Its time never moves, so time observers are kept and never told.
+    Token addPeriodicTimeObserver(double, std::function<void(double)>) override { return ++m_lastToken; }
+    Token addBoundaryTimeObserver(std::vector<double>, std::function<void()>) override { return ++m_lastToken; }
+    void removeTimeObserver(Token) override { }
+    Token observeStatus(const Item& item, StatusObserver observer) override
+    {
+        observer(item->status());
+        return ++m_lastToken;
+    }
+    void removeStatusObserver(Token) override { }
+    Token observePlayedToEnd(EndObserver) override { return ++m_lastToken; }
+    void removePlayedToEndObserver(Token) override { }
+    std::optional<MediaError> error(const Item&) const override { return std::nullopt; }
 
     int removals = 0;
 
@@ -61,6 +74,7 @@ private:
     float m_volume = 1;
     float m_rate = 0;
     double m_time = 0;
+    Token m_lastToken = 0;
 };
 
 // One editor's surroundings: preferences in a temporary suite, a main executor on a manual clock that

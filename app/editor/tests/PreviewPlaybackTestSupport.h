@@ -49,17 +49,55 @@ public:
     bool insert(Item item, const Item& after) override { return engine.insert(std::move(item), after); }
     void removeAllItems() override { engine.removeAllItems(); }
     std::unique_ptr<PreviewPlayerLooper> makeLooper(const PreviewPlayerItem& templateItem) override { return engine.makeLooper(templateItem); }
+    Token addPeriodicTimeObserver(double interval, std::function<void(double)> observer) override
+    {
+        return engine.addPeriodicTimeObserver(interval, std::move(observer));
+    }
+    Token addBoundaryTimeObserver(std::vector<double> times, std::function<void()> observer) override
+    {
+        boundaryTimes.push_back(times);
+        return engine.addBoundaryTimeObserver(std::move(times), std::move(observer));
+    }
+    void removeTimeObserver(Token token) override { engine.removeTimeObserver(token); }
+    Token observeStatus(const Item& item, StatusObserver observer) override { return engine.observeStatus(item, std::move(observer)); }
+    void removeStatusObserver(Token token) override { engine.removeStatusObserver(token); }
+    Token observePlayedToEnd(EndObserver observer) override { return engine.observePlayedToEnd(std::move(observer)); }
+    void removePlayedToEndObserver(Token token) override { engine.removePlayedToEndObserver(token); }
+    std::optional<MediaError> error(const Item& item) const override { return engine.error(item); }
 
     PreviewQueuePlayer engine;
     std::vector<Seek> seeks;
     std::size_t completedSeeks = 0;
+    // The times of each boundary observer asked for.
+    std::vector<std::vector<double>> boundaryTimes;
 };
 
-// A video editor over a generated clip of ten plain pictures a second, played by the real preview
-// player (silent) on the surroundings' manual clock, its item a plain file whose time is the
-// composition time of clips laid end to end from the clip's start.
+// Ten plain pictures a second for the seconds, the last one shown for a tenth of a second too.
+inline void writePlainPictureClip(const std::filesystem::path& path, double seconds)
+{
+    writeClip(path, { .width = 16, .height = 8, .frameTimes = evenFrameTimes(seconds, 10),
+        .paint = [](std::size_t index, RgbaPicture& picture) {
+            const int level = static_cast<int>(index % 200) + 20;
+            fillPicture(picture, level, level, level);
+        },
+        .lastFrameDuration = 0.1 });
+}
+
+// An editor over a generated clip (the project's source, "clip.mov") of ten plain pictures a second,
+// played by the real preview player (silent) on the surroundings' manual clock. Its background work
+// (probes, builds) waits for runBackground(). An item from item() is the plain file, whose time is
+// the composition time of clips laid end to end from the clip's start.
 struct PlaybackRig {
     static constexpr double clipSeconds = 6;
+
+    struct Options {
+        std::vector<Clip> clips = { clipOver(0, clipSeconds) };
+        MediaKind mediaKind = MediaKind::video;
+        // Writes the source; none leaves it missing.
+        bool writesSource = true;
+        const Signal<>* applicationDidResignActive = nullptr;
+        std::function<void(EditorViewModel::Services&)> adjust;
+    };
 
     EditorSurroundings surroundings;
     TemporaryDirectory folder;
@@ -67,19 +105,42 @@ struct PlaybackRig {
     std::shared_ptr<EditorViewModel> editor;
 
     explicit PlaybackRig(std::vector<Clip> clips = { clipOver(0, clipSeconds) })
+        : PlaybackRig(Options { .clips = std::move(clips) })
     {
-        writeClip(folder / "clip.mov", { .width = 16, .height = 8, .frameTimes = evenFrameTimes(clipSeconds, 10),
-            .paint = [](std::size_t index, RgbaPicture& picture) {
-                const int level = static_cast<int>(index % 200) + 20;
-                fillPicture(picture, level, level, level);
-            },
-            .lastFrameDuration = 0.1 });
+    }
+
+    explicit PlaybackRig(Options options)
+    {
+        if (options.writesSource)
+            writePlainPictureClip(folder / "clip.mov", clipSeconds);
         auto services = surroundings.services();
         services.makePlayer = [this] { return player; };
+        services.applicationDidResignActive = options.applicationDidResignActive;
+        if (options.adjust)
+            options.adjust(services);
         Project project = makeProject(*surroundings.preferences.defaults);
-        project.mediaKind = MediaKind::video;
-        project.clips = std::move(clips);
+        project.mediaKind = options.mediaKind;
+        project.clips = std::move(options.clips);
+        project.sourceVideoURL = Url::fileUrl((folder / "clip.mov").string());
         editor = EditorViewModel::make(std::move(project), surroundings.saveQueueID, std::nullopt, false, false, false, services);
+    }
+
+    // Runs the editor's background work, and what its results start, until none is left.
+    void runBackground()
+    {
+        do {
+            surroundings.runBackgroundWork();
+            surroundings.executor.runUntilIdle();
+        } while (!surroundings.backgroundWork.empty());
+    }
+
+    // Runs what is due now, then moves the clock on, running what falls due and the background work
+    // it starts.
+    void advance(double seconds)
+    {
+        runBackground();
+        surroundings.clock.advance(seconds);
+        runBackground();
     }
 
     EditorViewModel& operator*() const { return *editor; }
