@@ -55,6 +55,7 @@ void runOnWorker(std::shared_ptr<PreviewItemRun> run, std::function<Result()> wo
     std::function<void(std::shared_ptr<PreviewItemRun>, std::optional<Result>, std::exception_ptr)> then)
 {
     auto background = run->services.runInBackground;
+    auto& pool = run->workers();
     auto job = [run = std::move(run), work = std::move(work), then = std::move(then)]() mutable {
         std::optional<Result> result;
         std::exception_ptr error;
@@ -75,7 +76,7 @@ void runOnWorker(std::shared_ptr<PreviewItemRun> run, std::function<Result()> wo
     if (background)
         background(std::move(job));
     else
-        run->workers().submit(std::move(job));
+        pool.submit(std::move(job));
 }
 
 MediaTimeRange rangeOrFallback(const SourceMediaTrack& track, const MediaTimeRange& fallback)

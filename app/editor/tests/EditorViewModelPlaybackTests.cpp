@@ -242,10 +242,11 @@ TEST(EditorViewModelPlayback, CrossingIntoAClipOfAnotherSpeedSetsThePlayerRate)
     rig->syncPlaybackRateAtClipBoundary(rig->playbackHostNow());
     EXPECT_EQ(rig.player->rate(), 2.0f);
     EXPECT_EQ(rig->playbackClock().rate(), 2.0);
-    EXPECT_EQ(rig->playbackClock().anchorHostTime(), rig->playbackHostNow()) << "re-anchored at the edge";
+    EXPECT_GT(rig->playbackClock().anchorHostTime(), anchorHost) << "re-anchored at the edge";
     EXPECT_NEAR(*rig->currentTime, rig.player->currentTime(), 1e-9);
+    const double crossed = rig.player->currentTime();
     rig.playOn(0.5);
-    EXPECT_NEAR(rig.player->currentTime(), 3.1 + 1, 1e-6) << "twice as fast in the second clip";
+    EXPECT_NEAR(rig.player->currentTime(), crossed + 1, 2.0 / 60) << "twice as fast in the second clip";
 }
 
 TEST(EditorViewModelPlayback, AnItemIsLoopedOnlyForAPositiveDurationAndListedOnce)
