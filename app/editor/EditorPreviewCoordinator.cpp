@@ -4,6 +4,7 @@
 #include "app/editor/EditorLogs.h"
 #include "app/editor/EditorSessionCoordinator.h"
 #include "app/editor/EditorSourceMediaProbe.h"
+#include "app/editor/EditorTaskResumption.h"
 #include "app/editor/EditorTaskStore.h"
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/PreviewStructureSignature.h"
@@ -101,12 +102,7 @@ struct Rebuild {
 // ends it).
 std::shared_ptr<EditorViewModel> resume(const Rebuild& rebuild)
 {
-    auto editor = rebuild.editor.lock();
-    if (editor && rebuild.task.stopToken.stop_requested()) {
-        editor->backgroundTaskStore().finish(rebuild.task.token);
-        return nullptr;
-    }
-    return editor;
+    return resumeEditorTask(rebuild.editor, rebuild.task);
 }
 
 void finishRebuild(const std::shared_ptr<Rebuild>& rebuild, double seekStart)
@@ -212,12 +208,7 @@ struct AssetRetry {
 
 std::shared_ptr<EditorViewModel> resume(const AssetRetry& retry)
 {
-    auto editor = retry.editor.lock();
-    if (editor && retry.task.stopToken.stop_requested()) {
-        editor->backgroundTaskStore().finish(retry.task.token);
-        return nullptr;
-    }
-    return editor;
+    return resumeEditorTask(retry.editor, retry.task);
 }
 
 std::int64_t wholeSecondsSince(const AssetRetry& retry, const EditorViewModel& editor)

@@ -1,5 +1,6 @@
 #include "app/editor/EditorPreviewCoordinator.h"
 #include "app/editor/EditorTaskStore.h"
+#include "app/editor/look/EditorLook.h"
 #include "app/editor/tests/PreviewPlaybackTestSupport.h"
 #include "platform/log/Log.h"
 
@@ -344,4 +345,30 @@ TEST(EditorPreviewCoordinator, ReleasingTheEditorDuringARetrySleepEndsTheLoopAnd
     EXPECT_FALSE(rig.player->hasItem()) << "torn down";
     rig.advance(5);
     EXPECT_EQ(log.count("Asset retry #"), 0u);
+}
+
+TEST(EditorPreviewCoordinator, ALiveEditThatEndsFilesItsStepAtOnceAndABackgroundOneRedrawsThePreview)
+{
+    struct Case {
+        const char* name;
+        std::function<void(EditorViewModel&)> edit;
+        std::function<void(EditorViewModel&)> commit;
+        std::int64_t redraws;
+    };
+    const std::vector<Case> cases {
+        { "the background", [](EditorViewModel& editor) { editor.look().setCanvasBackground({ 0.2, 0.3, 0.4, 1 }); },
+            [](EditorViewModel& editor) { editor.commitBackgroundPreviewMutation(); }, 1 },
+        { "the cursor", [](EditorViewModel& editor) { editor.look().setCursorScale(1.7); },
+            [](EditorViewModel& editor) { editor.commitCursorPreviewMutation(); }, 0 },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        PlaybackRig rig;
+        const auto revision = rig->previewRenderRevision;
+        testCase.edit(*rig);
+        EXPECT_FALSE(rig->undoManager().canUndo()) << "coalescing";
+        testCase.commit(*rig);
+        EXPECT_TRUE(rig->undoManager().canUndo()) << "filed without waiting";
+        EXPECT_EQ(rig->previewRenderRevision, revision + testCase.redraws);
+    }
 }
