@@ -164,11 +164,13 @@ void VideoPlayerView::paintEvent(QPaintEvent*)
     const auto& picture = m_frameSource->lastPixelBuffer();
     if (!picture || picture->isNull())
         return;
-    const ExtentImage upright = VideoPreviewImageRenderer::normalizedPreviewImage(*picture, m_frameSource->preferredTransform());
+    const PreviewFrameImage upright = VideoPreviewImageRenderer::normalizedPreviewImage(picture, m_frameSource->preferredTransform());
+    if (upright.isNull())
+        return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setClipRect(rect());
-    painter.drawImage(placed(upright.pixels().size(), rect(), m_gravity), upright.pixels());
+    painter.drawImage(placed(upright.pixels->size(), rect(), m_gravity), *upright.pixels);
 }
 
 }

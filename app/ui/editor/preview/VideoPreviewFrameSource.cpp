@@ -158,7 +158,9 @@ bool VideoPreviewFrameSource::captureCurrentFrameIfAvailable(std::optional<doubl
         time = m_player->currentTime();
     // An item without a time yet has no picture for it.
     auto frame = std::isfinite(time) ? m_videoOutput->copyFrame(time) : std::nullopt;
-    if (!frame || !frame->image) {
+    // A picture is taken once, as a player's output hands each out once: the one taken last is no news.
+    const bool taken = frame && frame->image == m_lastPixelBuffer && frame->itemTime == m_lastItemTime;
+    if (!frame || !frame->image || taken) {
         m_videoOutput->requestNotificationOfMediaDataChange(mediaDataAdvanceInterval);
         return false;
     }
@@ -177,7 +179,8 @@ bool VideoPreviewFrameSource::shouldForcePlaybackFramePull(double itemTime, doub
         if (!wentBack && !ranAhead)
             return false;
     }
-    if (hostTime - m_lastForcedPlaybackFramePullHostTime < 1.0 / 30)
+    // Ticks exactly 1/30 s apart may differ by a rounding less than that.
+    if (hostTime - m_lastForcedPlaybackFramePullHostTime < 1.0 / 30 - 1e-9)
         return false;
     m_lastForcedPlaybackFramePullHostTime = hostTime;
     return true;

@@ -50,7 +50,8 @@ public:
     std::optional<bool> sync(PreviewQueuePlayer*, const std::vector<Item>& activeItems, double fallbackCurrentTime);
 
     // Takes the picture for the item time, else for the attached item's current time, else for the
-    // fallback; a miss asks to be told of new pictures and keeps the last one.
+    // fallback; a miss (also the picture taken last, again) asks to be told of new pictures and keeps
+    // the last one.
     bool captureCurrentFrameIfAvailable(std::optional<double> itemTime, double fallbackCurrentTime);
     // Whether to pull although no new picture is reported: the item time went back more than 0.05 s or
     // ran more than 1/45 s ahead of the last picture, at most once per 1/30 s of host time.

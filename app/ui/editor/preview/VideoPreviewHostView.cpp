@@ -1,22 +1,25 @@
 #include "app/ui/editor/preview/VideoPreviewHostView.h"
 
 #include "app/editor/EditorViewModel.h"
-#include "app/editor/look/EditorLook.h"
-#include "app/ui/editor/preview/CanvasBackgroundFillPainter.h"
-#include "app/ui/kit/DesignSystem/DSShapes.h"
-
-#include <QPainter>
-
-#include <algorithm>
-#include <cmath>
 
 namespace kestrovane {
 
-VideoPreviewHostView::VideoPreviewHostView(std::shared_ptr<EditorViewModel> viewModel, QWidget* parent)
+VideoPreviewHostView::VideoPreviewHostView(std::shared_ptr<EditorViewModel> viewModel, QWidget* parent,
+    std::optional<VideoPreviewHostContainerView::Environment> environment)
     : QWidget(parent)
     , m_viewModel(std::move(viewModel))
 {
     setObjectName("editorPreview_videoHost");
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    MainExecutor* executor = m_viewModel->services().mainExecutor;
+    m_container = new VideoPreviewHostContainerView(
+        environment ? std::move(*environment) : VideoPreviewHostContainerView::Environment::live(executor ? *executor : MainExecutor::shared()), this);
+    m_changes = m_viewModel->objectWillChange().connect([this] { scheduleRefresh(); });
+}
+
+VideoPreviewHostView::~VideoPreviewHostView()
+{
+    m_changes = {};
 }
 
 void VideoPreviewHostView::apply(const VideoPreviewHostConfiguration& configuration)
@@ -25,26 +28,29 @@ void VideoPreviewHostView::apply(const VideoPreviewHostConfiguration& configurat
         return;
     m_configuration = configuration;
     ++m_applied;
-    update();
+    scheduleRefresh();
 }
 
-void VideoPreviewHostView::paintEvent(QPaintEvent*)
+// The editor announces a change before making it, so the change is read at the next turn.
+void VideoPreviewHostView::scheduleRefresh()
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF bounds = rect();
-    QPainterPath canvas;
-    canvas.addRect(bounds);
-    paintCanvasBackgroundFill(painter, canvas, m_viewModel->look().canvasBackgroundFill());
-
-    const double scale = m_viewModel->project->look.canvasScale;
-    const double cardScale = std::isfinite(scale) && scale > 0 ? scale : 1;
-    const auto finiteLength = [](double value) { return std::isfinite(value) ? std::max(value, 0.0) : 0.0; };
-    const QSizeF card(finiteLength(m_configuration.contentSize.width * cardScale), finiteLength(m_configuration.contentSize.height * cardScale));
-    if (card.isEmpty())
+    if (std::exchange(m_isRefreshScheduled, true))
         return;
-    const QRectF cardRect(bounds.center().x() - card.width() / 2, bounds.center().y() - card.height() / 2, card.width(), card.height());
-    painter.fillPath(DSShapes::roundedRectangle(cardRect.toAlignedRect(), finiteLength(m_configuration.contentCornerRadius * cardScale)), Qt::black);
+    QMetaObject::invokeMethod(this, [this] {
+        if (m_isRefreshScheduled)
+            refresh();
+    }, Qt::QueuedConnection);
+}
+
+void VideoPreviewHostView::refresh()
+{
+    m_isRefreshScheduled = false;
+    m_container->update(m_viewModel, m_configuration);
+}
+
+void VideoPreviewHostView::resizeEvent(QResizeEvent*)
+{
+    m_container->setGeometry(rect());
 }
 
 }

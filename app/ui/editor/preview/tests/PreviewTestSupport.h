@@ -163,6 +163,33 @@ struct PlayerRig {
     }
 };
 
+// A clip of the source range laid in the composition from the time given.
+inline Clip compositionClip(double sourceStart, double sourceEnd, double compositionStart = 0)
+{
+    Clip clip = clipOver(sourceStart, sourceEnd);
+    clip.startTime = compositionStart;
+    clip.endTime = compositionStart + sourceEnd - sourceStart;
+    return clip;
+}
+
+// A video editor over the index clip, played by the rig's real player.
+struct PreviewEditorRig : PlayerRig {
+    std::shared_ptr<EditorViewModel> editor;
+
+    explicit PreviewEditorRig(std::vector<Clip> clips = { compositionClip(0, 2) })
+    {
+        auto services = surroundings.services();
+        services.makePlayer = [this] { return player; };
+        Project project = makeProject(*surroundings.preferences.defaults);
+        project.mediaKind = MediaKind::video;
+        project.clips = std::move(clips);
+        editor = EditorViewModel::make(std::move(project), surroundings.saveQueueID, std::nullopt, false, false, false, services);
+    }
+
+    // Installs the item as the editor does, looped over the clip.
+    void install() { editor->installLoopingPlaybackItem(item(), MediaTime::makeWithSeconds(2, 600)); }
+};
+
 // The index of the index-clip frame a picture shows.
 inline int frameIndex(const QImage& picture)
 {

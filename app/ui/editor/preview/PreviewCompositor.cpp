@@ -1,0 +1,212 @@
+#include "app/ui/editor/preview/PreviewCompositor.h"
+
+#include "app/render/VideoExportImages.h"
+
+#include <QPaintDevice>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestrovane {
+
+namespace {
+
+// Kept this many paints after their layer last drew them, so a layer hidden for a moment keeps them.
+constexpr std::uint64_t unusedPaintsKept = 120;
+
+// Turns a rectangle of y-up coordinates upside down within itself, so that a picture drawn into it
+// through a y-up transform shows upright.
+QTransform flippedWithin(const QRectF& rect)
+{
+    return QTransform(1, 0, 0, -1, 0, rect.top() + rect.bottom());
+}
+
+QRectF placedContents(QSizeF picture, const Rect& bounds, PreviewContentsGravity gravity)
+{
+    const QRectF rect(bounds.minX(), bounds.minY(), std::abs(bounds.width), std::abs(bounds.height));
+    if (gravity == PreviewContentsGravity::resize || picture.isEmpty() || rect.isEmpty())
+        return rect;
+    const double widthScale = rect.width() / picture.width();
+    const double heightScale = rect.height() / picture.height();
+    const double scale = gravity == PreviewContentsGravity::resizeAspect ? std::min(widthScale, heightScale) : std::max(widthScale, heightScale);
+    const QSizeF size = picture * scale;
+    return { rect.center().x() - size.width() / 2, rect.center().y() - size.height() / 2, size.width(), size.height() };
+}
+
+bool isWhole(double value)
+{
+    return std::abs(value - std::round(value)) < 1e-3;
+}
+
+}
+
+bool PreviewCompositor::isAxisAligned(const QTransform& transform)
+{
+    return transform.type() <= QTransform::TxScale && transform.m11() != 0 && transform.m22() != 0;
+}
+
+void PreviewCompositor::drawDevicePicture(QPainter& painter, const QImage& image, QPoint devicePosition) const
+{
+    painter.save();
+    painter.setWorldTransform(QTransform::fromTranslate(devicePosition.x(), devicePosition.y()) * m_deviceBaseInverse);
+    painter.drawImage(QPointF(0, 0), image);
+    painter.restore();
+}
+
+void PreviewCompositor::paint(QPainter& painter, const PreviewLayer& root, double height)
+{
+    ++m_paint;
+    painter.save();
+    painter.resetTransform();
+    m_deviceBase = painter.deviceTransform();
+    m_deviceBaseInverse = m_deviceBase.inverted();
+    painter.setWorldTransform(QTransform());
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    paintLayer(painter, root, QTransform(1, 0, 0, -1, 0, height));
+    painter.restore();
+    const auto unused = [this](const auto& entry) { return entry.second.lastPaint + unusedPaintsKept < m_paint; };
+    std::erase_if(m_shadows, unused);
+    std::erase_if(m_contents, unused);
+}
+
+void PreviewCompositor::paintLayer(QPainter& painter, const PreviewLayer& layer, const QTransform& parentToWorld)
+{
+    if (layer.isHidden() || !(layer.opacity() > 0))
+        return;
+    const QTransform toWorld = layer.placement() * parentToWorld;
+    painter.save();
+    painter.setWorldTransform(toWorld);
+    painter.setOpacity(painter.opacity() * std::min(layer.opacity(), 1.0));
+
+    if (!layer.masksToBounds())
+        paintShadow(painter, layer);
+    if (layer.backgroundColor() && layer.backgroundColor()->alpha() > 0 && !layer.bounds().isEmpty())
+        painter.fillPath(layer.roundedBoundsPath(), *layer.backgroundColor());
+    if (layer.masksToBounds())
+        painter.setClipPath(layer.roundedBoundsPath(), Qt::IntersectClip);
+    if (layer.mask())
+        painter.setClipPath(*layer.mask(), Qt::IntersectClip);
+    paintContents(painter, layer);
+    layer.drawOwnContent(painter, *this);
+    for (const auto& sublayer : layer.sublayers())
+        paintLayer(painter, *sublayer, toWorld);
+    painter.restore();
+}
+
+void PreviewCompositor::paintContents(QPainter& painter, const PreviewLayer& layer)
+{
+    const QImage& image = layer.contents();
+    if (image.isNull() || layer.bounds().isEmpty() || !layer.bounds().isFinite())
+        return;
+    const QRectF target = placedContents(QSizeF(image.size()) / std::max(layer.contentsScale(), 1e-6), layer.bounds(), layer.contentsGravity());
+    const QTransform device = painter.deviceTransform();
+    if (!isAxisAligned(device)) {
+        painter.save();
+        painter.setWorldTransform(flippedWithin(target) * painter.worldTransform());
+        painter.drawImage(target, image);
+        painter.restore();
+        return;
+    }
+    const QRectF onDevice = device.mapRect(target);
+    const QSize size(static_cast<int>(std::lround(onDevice.width())), static_cast<int>(std::lround(onDevice.height())));
+    if (size.isEmpty())
+        return;
+    const QPoint position(static_cast<int>(std::lround(onDevice.x())), static_cast<int>(std::lround(onDevice.y())));
+    const bool flips = (device.m11() < 0) != (device.m22() > 0);
+    if (size == image.size() && isWhole(onDevice.x()) && isWhole(onDevice.y()) && !flips && device.m11() > 0) {
+        drawDevicePicture(painter, image, position);
+        return;
+    }
+    if (flips || device.m11() < 0) {
+        // A mirrored placement is drawn as it stands.
+        painter.save();
+        painter.setWorldTransform(flippedWithin(target) * painter.worldTransform());
+        painter.drawImage(target, image);
+        painter.restore();
+        return;
+    }
+    ScaledContents& scaled = m_contents[&layer];
+    if (scaled.image.isNull() || scaled.imageKey != image.cacheKey() || scaled.size != size) {
+        scaled.image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        scaled.imageKey = image.cacheKey();
+        scaled.size = size;
+        ++m_contentsRenders;
+    }
+    scaled.lastPaint = m_paint;
+    if (!scaled.image.isNull())
+        drawDevicePicture(painter, scaled.image, position);
+}
+
+void PreviewCompositor::paintShadow(QPainter& painter, const PreviewLayer& layer)
+{
+    const PreviewLayer::Shadow& shadow = layer.shadow();
+    if (!(shadow.opacity > 0) || !std::isfinite(shadow.radius) || shadow.radius < 0)
+        return;
+    const QPainterPath& path = shadow.path ? *shadow.path : layer.roundedBoundsPath();
+    if (path.isEmpty())
+        return;
+    const QTransform device = painter.deviceTransform();
+    if (!isAxisAligned(device))
+        return;
+    const ShadowPicture* picture = shadowPicture(layer, path, device);
+    if (!picture || picture->image.isNull())
+        return;
+    const QRectF shape = device.map(path).boundingRect();
+    const QPointF offset = device.map(QPointF(shadow.offset.x, shadow.offset.y)) - device.map(QPointF(0, 0));
+    painter.save();
+    painter.setOpacity(painter.opacity() * std::min(shadow.opacity, 1.0));
+    drawDevicePicture(painter, picture->image,
+        QPoint(static_cast<int>(std::lround(shape.x() + offset.x())), static_cast<int>(std::lround(shape.y() + offset.y()))) + picture->offset);
+    painter.restore();
+}
+
+// The blurred shape in device pixels, made again only when the shape, its device size or the radius
+// changes; a move of the layer reuses it.
+const PreviewCompositor::ShadowPicture* PreviewCompositor::shadowPicture(const PreviewLayer& layer, const QPainterPath& path, const QTransform& device)
+{
+    const QPainterPath onDevice = device.map(path);
+    const QRectF bounds = onDevice.boundingRect();
+    if (bounds.isEmpty() || !std::isfinite(bounds.width()) || !std::isfinite(bounds.height()) || bounds.width() * bounds.height() > 64e6)
+        return nullptr;
+    const QSizeF scale(std::abs(device.m11()), std::abs(device.m22()));
+    const PreviewLayer::Shadow& shadow = layer.shadow();
+    ShadowPicture& picture = m_shadows[&layer];
+    picture.lastPaint = m_paint;
+    const QPainterPath shape = onDevice.translated(-bounds.topLeft());
+    if (!picture.image.isNull() && picture.radius == shadow.radius && picture.deviceScale == scale && picture.color == shadow.color
+        && picture.path == shape)
+        return &picture;
+
+    const double radius = shadow.radius * (scale.width() + scale.height()) / 2;
+    const int margin = static_cast<int>(std::ceil(radius * 3)) + 2;
+    const QSize size(static_cast<int>(std::ceil(bounds.width())) + 2 * margin, static_cast<int>(std::ceil(bounds.height())) + 2 * margin);
+    QImage silhouette(size, QImage::Format_ARGB32_Premultiplied);
+    if (silhouette.isNull())
+        return nullptr;
+    silhouette.fill(Qt::transparent);
+    {
+        QPainter into(&silhouette);
+        into.setRenderHint(QPainter::Antialiasing);
+        into.fillPath(shape.translated(margin, margin), Qt::white);
+    }
+    const Rect area { 0, 0, static_cast<double>(size.width()), static_cast<double>(size.height()) };
+    const ExtentImage blurred = VideoExportImages::makeDropShadow(ExtentImage(silhouette), area, 1, radius, 0);
+    if (blurred.isNull())
+        return nullptr;
+    QImage image = blurred.pixels();
+    if (shadow.color != QColor(Qt::black)) {
+        QPainter tint(&image);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(image.rect(), shadow.color);
+    }
+    const Rect extent = blurred.extent();
+    // The blur is y up; its top row lies at the top of its extent.
+    const QPoint topLeft(static_cast<int>(std::lround(extent.x)), static_cast<int>(std::lround(area.height - (extent.y + extent.height))));
+    picture = { shape, scale, shadow.radius, shadow.color, std::move(image), topLeft - QPoint(margin, margin), m_paint };
+    ++m_shadowRenders;
+    return &picture;
+}
+
+}

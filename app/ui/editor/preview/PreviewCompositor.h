@@ -1,0 +1,71 @@
+#pragma once
+
+#include "app/ui/editor/preview/PreviewLayer.h"
+
+#include <QImage>
+#include <QPoint>
+
+#include <cstdint>
+#include <unordered_map>
+
+class QPainter;
+
+namespace kestrovane {
+
+// Paints a preview layer tree with QPainter. The tree is y up; the compositor turns it into Qt's y-down
+// painting once, at the root, and draws every contents picture upright. Work that does not change from
+// paint to paint is kept: a layer's contents scaled to the device pixels it lands on, and the blurred
+// shadow of each shadow's shape, size and radius (the export's drop shadow, so the preview and the
+// exported frame match). Once those are warm a paint allocates nothing. Main thread only.
+class PreviewCompositor {
+public:
+    // Paints the root and everything in it into a painter whose area is `height` high.
+    void paint(QPainter&, const PreviewLayer& root, double height);
+
+    // Whether the transform keeps rectangles upright and unturned (a scale and a move, flips allowed).
+    static bool isAxisAligned(const QTransform&);
+    // Draws a picture made for the device pixels with its top-left corner at the device position (as the
+    // painter's device transform gives positions), during a paint.
+    void drawDevicePicture(QPainter&, const QImage&, QPoint devicePosition) const;
+
+    // How many shadow pictures and scaled contents it keeps; how often it made one.
+    std::size_t cachedShadowCount() const { return m_shadows.size(); }
+    std::size_t cachedContentsCount() const { return m_contents.size(); }
+    std::uint64_t shadowRenders() const { return m_shadowRenders; }
+    std::uint64_t contentsRenders() const { return m_contentsRenders; }
+
+private:
+    struct ShadowPicture {
+        QPainterPath path;
+        QSizeF deviceScale;
+        double radius = 0;
+        QColor color;
+        QImage image;
+        // Where the picture's top-left lies from the shape's device position.
+        QPoint offset;
+        std::uint64_t lastPaint = 0;
+    };
+    struct ScaledContents {
+        qint64 imageKey = 0;
+        QSize size;
+        QImage image;
+        std::uint64_t lastPaint = 0;
+    };
+
+    void paintLayer(QPainter&, const PreviewLayer&, const QTransform& parentToDevice);
+    void paintShadow(QPainter&, const PreviewLayer&);
+    void paintContents(QPainter&, const PreviewLayer&);
+    const ShadowPicture* shadowPicture(const PreviewLayer&, const QPainterPath& path, const QTransform& device);
+
+    std::unordered_map<const PreviewLayer*, ShadowPicture> m_shadows;
+    std::unordered_map<const PreviewLayer*, ScaledContents> m_contents;
+    std::uint64_t m_paint = 0;
+    // The device transform of the painter's own coordinates: its pixel ratio and where the painted area
+    // lies on the device.
+    QTransform m_deviceBase;
+    QTransform m_deviceBaseInverse;
+    std::uint64_t m_shadowRenders = 0;
+    std::uint64_t m_contentsRenders = 0;
+};
+
+}

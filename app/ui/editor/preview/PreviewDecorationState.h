@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/model/look/CanvasBackground.h"
+#include "app/model/look/ContentBorderRecipe.h"
+#include "app/model/look/DeviceFrameStyle.h"
+#include "platform/geometry/Point.h"
+#include "platform/geometry/Rect.h"
+
+#include <QColor>
+#include <QImage>
+
+#include <optional>
+#include <vector>
+
+namespace kestrovane {
+
+// Every input of the preview's decoration in one value: the canvas and the plain card, the border and
+// shadow, the canvas background and the overlays' looks. Built afresh on every update; the layers
+// change only when it changed. Floating fields that are NaN make two values differ.
+struct PreviewDecorationState {
+    Rect canvasBounds;
+    Rect contentFrame;
+    double contentCornerRadius = 0;
+    double borderWidth = 0;
+    QColor borderColor;
+    std::optional<ContentBorderRecipe> borderRecipe;
+    std::optional<Rect> sourceCropRect;
+    DeviceFrameStyle deviceFrameStyle = DeviceFrameStyle::none;
+    DeviceFrameContentFit deviceFrameContentFit = DeviceFrameContentFit::fill;
+    DeviceFrameOrientation deviceFrameOrientation = DeviceFrameOrientation::portrait;
+    bool shadowEnabled = false;
+    float shadowOpacity = 0;
+    double shadowRadius = 0;
+    double shadowOffsetY = 0;
+    CanvasBackgroundMode backgroundMode = CanvasBackgroundMode::solid;
+    QColor backgroundColor;
+    std::vector<QColor> gradientColors;
+    Point gradientStartPoint;
+    Point gradientEndPoint;
+    // The preset (or chosen) picture of the picture modes; compared by picture, not by pixels.
+    QImage presetImage;
+
+    bool operator==(const PreviewDecorationState& other) const;
+};
+
+// The end points of the canvas gradient at an angle over a size, in the gradient's unit space (y up):
+// angle 0 runs from the middle of the bottom edge to the middle of the top edge.
+std::pair<Point, Point> gradientLayerPoints(double angleDegrees, Size size);
+
+}

@@ -1,0 +1,95 @@
+#include "app/ui/editor/preview/PreviewLayer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestrovane {
+
+PreviewLayer::PreviewLayer(std::string name)
+    : m_name(std::move(name))
+{
+}
+
+PreviewLayer::~PreviewLayer()
+{
+    for (const auto& sublayer : m_sublayers)
+        sublayer->m_superlayer = nullptr;
+}
+
+void PreviewLayer::addSublayer(std::shared_ptr<PreviewLayer> layer)
+{
+    insertSublayer(std::move(layer), m_sublayers.size());
+}
+
+void PreviewLayer::insertSublayer(std::shared_ptr<PreviewLayer> layer, std::size_t index)
+{
+    if (!layer || layer.get() == this)
+        return;
+    // Kept alive while it moves from its old parent.
+    const std::shared_ptr<PreviewLayer> held = layer;
+    held->removeFromSuperlayer();
+    held->m_superlayer = this;
+    m_sublayers.insert(m_sublayers.begin() + static_cast<std::ptrdiff_t>(std::min(index, m_sublayers.size())), held);
+}
+
+void PreviewLayer::removeFromSuperlayer()
+{
+    if (!m_superlayer)
+        return;
+    auto& siblings = m_superlayer->m_sublayers;
+    m_superlayer = nullptr;
+    std::erase_if(siblings, [this](const auto& sibling) { return sibling.get() == this; });
+}
+
+Rect PreviewLayer::frame() const
+{
+    const QRectF mapped = placement().mapRect(QRectF(m_bounds.x, m_bounds.y, m_bounds.width, m_bounds.height));
+    return { mapped.x(), mapped.y(), mapped.width(), mapped.height() };
+}
+
+void PreviewLayer::setFrame(const Rect& frame)
+{
+    m_bounds = { m_bounds.x, m_bounds.y, frame.width, frame.height };
+    m_position = { frame.x + m_anchorPoint.x * frame.width, frame.y + m_anchorPoint.y * frame.height };
+}
+
+QTransform PreviewLayer::placement() const
+{
+    const double anchorX = m_bounds.x + m_anchorPoint.x * m_bounds.width;
+    const double anchorY = m_bounds.y + m_anchorPoint.y * m_bounds.height;
+    QTransform placed = QTransform::fromTranslate(-anchorX, -anchorY) * m_transform * QTransform::fromTranslate(m_position.x, m_position.y);
+    if (m_superlayer && !m_superlayer->m_sublayerTransform.isIdentity()) {
+        const Rect& parent = m_superlayer->m_bounds;
+        const double parentAnchorX = parent.x + m_superlayer->m_anchorPoint.x * parent.width;
+        const double parentAnchorY = parent.y + m_superlayer->m_anchorPoint.y * parent.height;
+        placed = placed * QTransform::fromTranslate(-parentAnchorX, -parentAnchorY) * m_superlayer->m_sublayerTransform
+            * QTransform::fromTranslate(parentAnchorX, parentAnchorY);
+    }
+    return placed;
+}
+
+QTransform PreviewLayer::transformToRoot() const
+{
+    QTransform toRoot = placement();
+    for (const PreviewLayer* parent = m_superlayer; parent && parent->m_superlayer; parent = parent->m_superlayer)
+        toRoot = toRoot * parent->placement();
+    return toRoot;
+}
+
+const QPainterPath& PreviewLayer::roundedBoundsPath() const
+{
+    const double radius = std::isfinite(m_cornerRadius) ? std::clamp(m_cornerRadius, 0.0, std::min(std::abs(m_bounds.width), std::abs(m_bounds.height)) / 2) : 0;
+    if (m_bounds != m_roundedPathBounds || radius != m_roundedPathRadius) {
+        m_roundedPath = QPainterPath();
+        const QRectF rect(m_bounds.minX(), m_bounds.minY(), std::abs(m_bounds.width), std::abs(m_bounds.height));
+        if (radius > 0)
+            m_roundedPath.addRoundedRect(rect, radius, radius);
+        else
+            m_roundedPath.addRect(rect);
+        m_roundedPathBounds = m_bounds;
+        m_roundedPathRadius = radius;
+    }
+    return m_roundedPath;
+}
+
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "platform/geometry/Rect.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPainterPath>
+#include <QTransform>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QPainter;
+
+namespace kestrovane {
+
+class PreviewCompositor;
+
+// How a layer's contents fill its bounds: stretched, fitted within (letterboxed), or filling them with
+// the overflow cut off.
+enum class PreviewContentsGravity { resize, resizeAspect, resizeAspectFill };
+
+// One layer of the preview's retained layer tree, painted by PreviewCompositor. Geometry is y up with
+// the origin at the bottom-left of the parent, as the preview's layout is written: the position is where
+// the anchor point (a fraction of the bounds, measured from the bottom-left) lies in the parent, and the
+// transform turns the layer about that point. A layer has no implicit animations: each change shows at
+// the next paint. Main thread only.
+class PreviewLayer {
+public:
+    struct Shadow {
+        QColor color = Qt::black;
+        double opacity = 0;
+        double radius = 3;
+        // Up is positive, as every other y of the tree.
+        Point offset { 0, -3 };
+        // The shape that casts it; the layer's rounded bounds when none.
+        std::optional<QPainterPath> path;
+        bool operator==(const Shadow&) const = default;
+    };
+
+    explicit PreviewLayer(std::string name = {});
+    virtual ~PreviewLayer();
+    PreviewLayer(const PreviewLayer&) = delete;
+    PreviewLayer& operator=(const PreviewLayer&) = delete;
+
+    const std::string& name() const { return m_name; }
+
+    // The tree.
+    void addSublayer(std::shared_ptr<PreviewLayer>);
+    void insertSublayer(std::shared_ptr<PreviewLayer>, std::size_t index);
+    void removeFromSuperlayer();
+    const std::vector<std::shared_ptr<PreviewLayer>>& sublayers() const { return m_sublayers; }
+    PreviewLayer* superlayer() const { return m_superlayer; }
+
+    // Geometry. The frame is the bounds placed in the parent; setting it places an untransformed layer.
+    Rect frame() const;
+    void setFrame(const Rect&);
+    const Rect& bounds() const { return m_bounds; }
+    void setBounds(const Rect& bounds) { m_bounds = bounds; }
+    Point position() const { return m_position; }
+    void setPosition(Point position) { m_position = position; }
+    Point anchorPoint() const { return m_anchorPoint; }
+    void setAnchorPoint(Point anchorPoint) { m_anchorPoint = anchorPoint; }
+    // A 2-D transform about the anchor point.
+    const QTransform& transform() const { return m_transform; }
+    void setTransform(const QTransform& transform) { m_transform = transform; }
+    // Applied to the sublayers about the anchor point; may carry perspective terms (a tilt).
+    const QTransform& sublayerTransform() const { return m_sublayerTransform; }
+    void setSublayerTransform(const QTransform& transform) { m_sublayerTransform = transform; }
+    // From this layer's coordinates into its parent's.
+    QTransform placement() const;
+    // From this layer's coordinates into the root's, through every parent.
+    QTransform transformToRoot() const;
+
+    // Appearance.
+    bool isHidden() const { return m_hidden; }
+    void setHidden(bool hidden) { m_hidden = hidden; }
+    double opacity() const { return m_opacity; }
+    void setOpacity(double opacity) { m_opacity = opacity; }
+    const std::optional<QColor>& backgroundColor() const { return m_backgroundColor; }
+    void setBackgroundColor(std::optional<QColor> color) { m_backgroundColor = color; }
+    // Drawn upright into the bounds by the gravity; shared, never copied.
+    const QImage& contents() const { return m_contents; }
+    void setContents(QImage contents) { m_contents = std::move(contents); }
+    PreviewContentsGravity contentsGravity() const { return m_contentsGravity; }
+    void setContentsGravity(PreviewContentsGravity gravity) { m_contentsGravity = gravity; }
+    // Pixels of the contents per point, for a gravity that keeps the picture's size.
+    double contentsScale() const { return m_contentsScale; }
+    void setContentsScale(double scale) { m_contentsScale = scale; }
+    double cornerRadius() const { return m_cornerRadius; }
+    void setCornerRadius(double radius) { m_cornerRadius = radius; }
+    // Clips the contents and the sublayers to the rounded bounds (and hides the layer's shadow).
+    bool masksToBounds() const { return m_masksToBounds; }
+    void setMasksToBounds(bool masks) { m_masksToBounds = masks; }
+    // Clips the contents and the sublayers to a shape given in this layer's coordinates.
+    const std::optional<QPainterPath>& mask() const { return m_mask; }
+    void setMask(std::optional<QPainterPath> mask) { m_mask = std::move(mask); }
+    const Shadow& shadow() const { return m_shadow; }
+    void setShadow(Shadow shadow) { m_shadow = std::move(shadow); }
+
+    // The bounds rounded by the corner radius (held to half the shorter side); made again only when
+    // the bounds or the radius change.
+    const QPainterPath& roundedBoundsPath() const;
+
+    // What the layer draws of its own between its contents and its sublayers, in its coordinates.
+    virtual void drawOwnContent(QPainter&, PreviewCompositor&) const {}
+
+private:
+    std::string m_name;
+    PreviewLayer* m_superlayer = nullptr;
+    std::vector<std::shared_ptr<PreviewLayer>> m_sublayers;
+    Rect m_bounds;
+    Point m_position;
+    Point m_anchorPoint { 0.5, 0.5 };
+    QTransform m_transform;
+    QTransform m_sublayerTransform;
+    bool m_hidden = false;
+    double m_opacity = 1;
+    std::optional<QColor> m_backgroundColor;
+    QImage m_contents;
+    PreviewContentsGravity m_contentsGravity = PreviewContentsGravity::resize;
+    double m_contentsScale = 1;
+    double m_cornerRadius = 0;
+    bool m_masksToBounds = false;
+    std::optional<QPainterPath> m_mask;
+    Shadow m_shadow;
+
+    mutable QPainterPath m_roundedPath;
+    mutable Rect m_roundedPathBounds = Rect::null();
+    mutable double m_roundedPathRadius = -1;
+};
+
+}

@@ -1,0 +1,146 @@
+#include "app/ui/editor/preview/VideoPreviewHostContainerView.h"
+
+#include "app/editor/EditorViewModel.h"
+#include "app/editor/look/EditorLook.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestrovane {
+
+namespace {
+
+// An sRGB colour with each component held within 0…1; red, green and blue that are no number become 0,
+// alpha 1.
+QColor layerColor(const RGBAColor& color)
+{
+    const auto component = [](double value, double fallback) { return std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : fallback; };
+    return QColor::fromRgbF(static_cast<float>(component(color.r, 0)), static_cast<float>(component(color.g, 0)),
+        static_cast<float>(component(color.b, 0)), static_cast<float>(component(color.a, 1)));
+}
+
+Rect centredCard(Size canvas, Size content, double canvasScale)
+{
+    const Size card { content.width * canvasScale, content.height * canvasScale };
+    const Rect frame = Rect { (canvas.width - card.width) * 0.5, (canvas.height - card.height) * 0.5, card.width, card.height }.integral();
+    return frame.isFinite() ? frame : Rect {};
+}
+
+}
+
+ContentBorderRecipe VideoPreviewHostContainerView::resolvedBorderRecipe(const EditorViewModel& viewModel,
+    const VideoPreviewHostConfiguration& configuration, double canvasScale) const
+{
+    if (configuration.borderRecipe)
+        return configuration.borderRecipe->scaled(canvasScale);
+    const double width = configuration.borderWidth;
+    const bool isOn = width > 0 && configuration.deviceFrameStyle == DeviceFrameStyle::none;
+    const RGBAColor& color = configuration.borderColor;
+    const bool convertible = std::isfinite(color.r) && std::isfinite(color.g) && std::isfinite(color.b) && std::isfinite(color.a);
+    return ContentBorderRecipe::make(ContentBorderStyle::outline, width, convertible ? color : viewModel.project->look.contentBorderColor, isOn)
+        .scaled(canvasScale);
+}
+
+PreviewDecorationState VideoPreviewHostContainerView::makeDecorationState(const EditorViewModel& viewModel,
+    const VideoPreviewHostConfiguration& configuration) const
+{
+    const ProjectLook& look = viewModel.project->look;
+    const double k = look.canvasScale;
+    PreviewDecorationState state;
+    state.canvasBounds = { 0, 0, configuration.canvasSize.width, configuration.canvasSize.height };
+    state.contentFrame = centredCard(configuration.canvasSize, configuration.contentSize, k);
+    state.contentCornerRadius = configuration.contentCornerRadius * k;
+    state.borderWidth = configuration.borderWidth * k;
+    state.borderColor = layerColor(configuration.borderColor);
+    state.borderRecipe = resolvedBorderRecipe(viewModel, configuration, k);
+    state.sourceCropRect = configuration.sourceCropRect;
+    state.deviceFrameStyle = configuration.deviceFrameStyle;
+    state.deviceFrameContentFit = configuration.deviceFrameContentFit;
+    state.deviceFrameOrientation = configuration.deviceFrameOrientation;
+    state.shadowEnabled = configuration.shadowEnabled;
+    state.shadowOpacity = static_cast<float>(configuration.shadowOpacity);
+    state.shadowRadius = configuration.shadowRadius;
+    state.shadowOffsetY = configuration.shadowOffsetY;
+    state.backgroundMode = look.canvasBackgroundMode;
+    state.backgroundColor = layerColor(look.canvasBackground);
+    for (const RGBAColor& color : viewModel.look().canvasGradientColors())
+        state.gradientColors.push_back(layerColor(color));
+    std::tie(state.gradientStartPoint, state.gradientEndPoint) = gradientLayerPoints(look.canvasGradientAngle, configuration.canvasSize);
+    if (const auto picture = viewModel.look().presetBackgroundNSImage())
+        state.presetImage = *picture;
+    return state;
+}
+
+// The canvas background and the content card's shadow from the decoration state; the layers change
+// only when the state, the card or the loading state changed.
+void VideoPreviewHostContainerView::applyDecorationState()
+{
+    const auto viewModel = m_viewModel.lock();
+    if (!viewModel || !m_configuration)
+        return;
+    const PreviewDecorationState state = makeDecorationState(*viewModel, *m_configuration);
+    m_lastDecorationState = state;
+    const double k = viewModel->project->look.canvasScale;
+    DecorationApplySnapshot snapshot { state, k, m_shadowHostView->bounds(), viewModel->project->look.deviceFrameTilt,
+        viewModel->look().shouldHideImageBasedCanvasBackgroundWhileLoading() };
+    if (state.backgroundMode != CanvasBackgroundMode::image && snapshot == m_lastAppliedDecorationSnapshot)
+        return;
+    m_lastAppliedDecorationSnapshot = std::move(snapshot);
+
+    m_backgroundLayer->setBackgroundColor(std::nullopt);
+    m_gradientLayer->setHidden(true);
+    m_backgroundImageLayer->setHidden(true);
+    m_backgroundDimLayer->setHidden(true);
+    const auto showGradient = [&] {
+        m_gradientLayer->setColors(state.gradientColors);
+        m_gradientLayer->setStartPoint(state.gradientStartPoint);
+        m_gradientLayer->setEndPoint(state.gradientEndPoint);
+        m_gradientLayer->setHidden(false);
+    };
+    const bool hidesWhileLoading = m_lastAppliedDecorationSnapshot->hidesImageBackgroundWhileLoading;
+    switch (state.backgroundMode) {
+    case CanvasBackgroundMode::preset:
+        if (!hidesWhileLoading) {
+            m_backgroundImageLayer->setContents(state.presetImage);
+            m_backgroundImageLayer->setHidden(false);
+        }
+        break;
+    case CanvasBackgroundMode::image:
+        // The blurred picture of the video comes with the background renders.
+        if (!hidesWhileLoading)
+            m_backgroundDimLayer->setHidden(false);
+        break;
+    case CanvasBackgroundMode::gradient:
+        showGradient();
+        break;
+    case CanvasBackgroundMode::solid:
+        m_backgroundLayer->setBackgroundColor(state.backgroundColor);
+        break;
+    case CanvasBackgroundMode::meshGradient:
+        if (const auto& mesh = viewModel->project->look.canvasMeshGradient)
+            m_backgroundLayer->setBackgroundColor(layerColor(mesh->baseColor));
+        else
+            showGradient();
+        break;
+    }
+
+    if (m_deviceFrameLayout)
+        return;
+    const ContentBorderRecipe recipe = state.borderRecipe.value_or(ContentBorderRecipe {});
+    const Rect shadowRect = m_shadowHostView->bounds().insetBy(-recipe.outwardExtent, -recipe.outwardExtent);
+    const double shadowCorner = std::max(0.0, std::min(std::min(shadowRect.width, shadowRect.height) * 0.5,
+                                                  state.contentCornerRadius + recipe.shadowCornerRadiusOffset));
+    PreviewLayer::Shadow shadow;
+    shadow.opacity = state.shadowEnabled ? state.shadowOpacity : 0;
+    shadow.radius = state.shadowRadius * k;
+    shadow.offset = { 0, -state.shadowOffsetY * k };
+    if (!shadowRect.isNull() && shadowRect.isFinite()) {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(shadowRect.x, shadowRect.y, shadowRect.width, shadowRect.height), shadowCorner, shadowCorner);
+        shadow.path = std::move(path);
+    }
+    m_shadowHostView->setShadow(std::move(shadow));
+    updateBorderLayers(recipe, state.contentCornerRadius);
+}
+
+}

@@ -1,0 +1,37 @@
+#include "app/ui/editor/preview/VideoPreviewHostContainerView.h"
+
+namespace kestrovane {
+
+// The border, the device frame and the cursor, caption and annotation overlays lay out and draw their
+// own layers; until they do, the preview shows the plain card without them.
+
+void VideoPreviewHostContainerView::updateBorderLayers(const ContentBorderRecipe&, double)
+{
+}
+
+void VideoPreviewHostContainerView::applyDeviceFrameLayout(const DeviceFrameLayout&, const Rect&, const VideoPreviewHostConfiguration&)
+{
+}
+
+void VideoPreviewHostContainerView::resetDeviceFrameLayers()
+{
+    m_deviceChromeHostView->setHidden(true);
+}
+
+void VideoPreviewHostContainerView::updateCaptionOverlay(double)
+{
+}
+
+void VideoPreviewHostContainerView::updateAnnotationOverlay(double)
+{
+}
+
+void VideoPreviewHostContainerView::updateCursorLayers(const PreviewDecorationState&, double, const ZoomTransform&, const Rect&, const Rect&)
+{
+}
+
+void VideoPreviewHostContainerView::updateBackgroundIfNeeded(const PreviewDecorationState&, const PreviewFrameImage&)
+{
+}
+
+}
