@@ -1,8 +1,8 @@
 // The preview's layer tree painted by its compositor at pixel ratio 2 for a 1,600 × 1,000-point canvas:
 // a blurred background picture, a shadowed card holding a 1080p drawable, border rings and three
 // overlay bitmaps; flat, and with the card tilted in perspective. Caches are warm before timing. The
-// goals: at most 6 ms a paint on one core flat, 16 ms tilted (the thread's own CPU time is the
-// measure; Qt may draw on threads of its own). Run by hand in a Release build:
+// goals: at most 6 ms a paint on one core flat, 16 ms tilted (the process's CPU time is the measure,
+// as Qt may draw on threads of its own). Run by hand in a Release build:
 // bin/bench_preview_compositor.
 #include "app/ui/editor/preview/PreviewCompositor.h"
 #include "app/ui/editor/preview/PreviewGradientLayer.h"
@@ -81,6 +81,7 @@ struct Tree {
         auto surface = std::make_shared<PreviewLayer>("surface");
         surface->setFrame({ 0, 0, card.width, card.height });
         surface->setContents(picture({ 1920, 1080 }, QColor(230, 230, 230), QColor(30, 30, 30)));
+        surface->setChangesEveryFrame(true);
         clip->addSublayer(surface);
         for (int index = 0; index < 3; ++index) {
             auto overlay = std::make_shared<PreviewLayer>("overlay");
@@ -117,11 +118,12 @@ void paintTree(benchmark::State& state, bool tilted)
     PreviewCompositor compositor;
     QImage target((canvas * pixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
     target.setDevicePixelRatio(pixelRatio);
+    // The widget's area holds the last paint: the canvas covers all of it again.
     const auto paint = [&] {
-        target.fill(Qt::transparent);
         QPainter painter(&target);
         compositor.paint(painter, *tree.root, canvas.height());
     };
+    target.fill(Qt::transparent);
     paint();
     for (auto _ : state) {
         paint();
@@ -129,6 +131,7 @@ void paintTree(benchmark::State& state, bool tilted)
     }
     state.counters["shadowRenders"] = static_cast<double>(compositor.shadowRenders());
     state.counters["contentsRenders"] = static_cast<double>(compositor.contentsRenders());
+    state.counters["underlayRenders"] = static_cast<double>(compositor.underlayRenders());
 }
 
 void BM_PreviewTreePaint(benchmark::State& state)

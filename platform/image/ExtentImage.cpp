@@ -169,6 +169,16 @@ bool blendWithMaskInPlace(QImage& output, Point origin, const ExtentImage& foreg
     const int endRow = std::clamp(whole(std::ceil(extent.maxY() - maskExtent.minY())), firstRow, output.height());
     const int firstColumn = std::clamp(whole(std::floor(maskExtent.minX() - extent.minX())), 0, output.width());
     const int endColumn = std::clamp(whole(std::ceil(maskExtent.maxX() - extent.minX())), firstColumn, output.width());
+    // Columns map to the mask and the foreground by whole-pixel steps: one offset each, found once.
+    const double firstX = extent.minX() + firstColumn + 0.5;
+    const int maskColumnOffset = whole(std::floor(firstX - maskExtent.minX())) - firstColumn;
+    const int overColumnOffset = whole(std::floor(firstX - over.minX())) - firstColumn;
+    const int maskWidth = whole(maskExtent.width);
+    const int overWidth = foreground.isNull() ? 0 : foreground.pixels().width();
+    const int overHeight = foreground.isNull() ? 0 : foreground.pixels().height();
+    // The columns whose mask column lies within the mask.
+    const int beginColumn = std::max(firstColumn, -maskColumnOffset);
+    const int stopColumn = std::min(endColumn, maskWidth - maskColumnOffset);
     for (int row = firstRow; row < endRow; ++row) {
         auto* line = reinterpret_cast<QRgb*>(output.scanLine(row));
         double y = extent.maxY() - row - 0.5;
@@ -176,19 +186,13 @@ bool blendWithMaskInPlace(QImage& output, Point origin, const ExtentImage& foreg
         if (maskRow < 0 || maskRow >= whole(maskExtent.height))
             continue;
         int overRow = whole(std::floor(over.maxY() - y));
-        for (int column = firstColumn; column < endColumn; ++column) {
-            double x = extent.minX() + column + 0.5;
-            int maskColumn = whole(std::floor(x - maskExtent.minX()));
-            if (maskColumn < 0 || maskColumn >= whole(maskExtent.width))
-                continue;
-            float share = mask.coverage(maskColumn, maskRow);
+        const QRgb* overLine = overRow >= 0 && overRow < overHeight ? reinterpret_cast<const QRgb*>(foreground.pixels().constScanLine(overRow)) : nullptr;
+        for (int column = beginColumn; column < stopColumn; ++column) {
+            float share = mask.coverage(column + maskColumnOffset, maskRow);
             if (share <= 0)
                 continue;
-            int overColumn = whole(std::floor(x - over.minX()));
-            QRgb pixel = 0;
-            if (!foreground.isNull() && overRow >= 0 && overRow < foreground.pixels().height() && overColumn >= 0
-                && overColumn < foreground.pixels().width())
-                pixel = reinterpret_cast<const QRgb*>(foreground.pixels().constScanLine(overRow))[overColumn];
+            const int overColumn = column + overColumnOffset;
+            const QRgb pixel = overLine && overColumn >= 0 && overColumn < overWidth ? overLine[overColumn] : 0;
             line[column] = share >= 1 ? pixel : mixed(pixel, line[column], share);
         }
     }

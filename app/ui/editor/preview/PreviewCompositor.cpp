@@ -39,6 +39,20 @@ bool isWhole(double value)
     return std::abs(value - std::round(value)) < 1e-3;
 }
 
+// Whether every pixel of a premultiplied picture has full alpha.
+bool isOpaque(const QImage& image)
+{
+    for (int row = 0; row < image.height(); ++row) {
+        const auto* pixels = reinterpret_cast<const std::uint32_t*>(image.constScanLine(row));
+        std::uint32_t all = 0xff000000u;
+        for (int column = 0; column < image.width(); ++column)
+            all &= pixels[column];
+        if ((all & 0xff000000u) != 0xff000000u)
+            return false;
+    }
+    return true;
+}
+
 }
 
 bool PreviewCompositor::isAxisAligned(const QTransform& transform)
@@ -61,38 +75,140 @@ void PreviewCompositor::paint(QPainter& painter, const PreviewLayer& root, doubl
     painter.resetTransform();
     m_deviceBase = painter.deviceTransform();
     m_deviceBaseInverse = m_deviceBase.inverted();
-    painter.setWorldTransform(QTransform());
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    paintLayer(painter, root, QTransform(1, 0, 0, -1, 0, height));
+    const QTransform flip(1, 0, 0, -1, 0, height);
+    Pass pass;
+    if (const PreviewLayer* barrier = firstChangingLayer(root)) {
+        paintUnderlay(painter, root, height, *barrier);
+        pass = { Pass::Part::fromBarrier, barrier };
+    }
+    paintLayer(painter, root, flip, pass);
     painter.restore();
     const auto unused = [this](const auto& entry) { return entry.second.lastPaint + unusedPaintsKept < m_paint; };
     std::erase_if(m_shadows, unused);
     std::erase_if(m_contents, unused);
 }
 
-void PreviewCompositor::paintLayer(QPainter& painter, const PreviewLayer& layer, const QTransform& parentToWorld)
+const PreviewLayer* PreviewCompositor::firstChangingLayer(const PreviewLayer& layer)
 {
-    if (layer.isHidden() || !(layer.opacity() > 0))
+    if (layer.isHidden())
+        return nullptr;
+    if (layer.changesEveryFrame())
+        return &layer;
+    for (const auto& sublayer : layer.sublayers())
+        if (const PreviewLayer* found = firstChangingLayer(*sublayer))
+            return found;
+    return nullptr;
+}
+
+bool PreviewCompositor::holds(const PreviewLayer& layer, const PreviewLayer& descendant)
+{
+    for (const PreviewLayer* above = descendant.superlayer(); above; above = above->superlayer())
+        if (above == &layer)
+            return true;
+    return false;
+}
+
+bool PreviewCompositor::latestRevisionBelow(const PreviewLayer& layer, const PreviewLayer* barrier, std::uint64_t& latest)
+{
+    if (&layer == barrier)
+        return false;
+    latest = std::max(latest, layer.revision());
+    if (layer.isHidden())
+        return true;
+    for (const auto& sublayer : layer.sublayers())
+        if (!latestRevisionBelow(*sublayer, barrier, latest))
+            return false;
+    return true;
+}
+
+// What lies below the first changing layer, as one picture in device pixels over the painted area,
+// made again when one of its layers changed or the area did.
+void PreviewCompositor::paintUnderlay(QPainter& painter, const PreviewLayer& root, double height, const PreviewLayer& barrier)
+{
+    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+    const QSize size(static_cast<int>(std::ceil(root.bounds().width * ratio)), static_cast<int>(std::ceil(height * ratio)));
+    if (size.isEmpty() || static_cast<double>(size.width()) * size.height() > 64e6)
         return;
+    std::uint64_t latest = 0;
+    latestRevisionBelow(root, &barrier, latest);
+    if (m_underlay.size() != size || latest != m_underlayRevision || m_underlayRatio != ratio) {
+        if (m_underlay.size() != size)
+            m_underlay = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        if (m_underlay.isNull())
+            return;
+        m_underlay.fill(Qt::transparent);
+        const QTransform base = m_deviceBase;
+        const QTransform baseInverse = m_deviceBaseInverse;
+        m_deviceBase = QTransform();
+        m_deviceBaseInverse = QTransform();
+        {
+            QPainter into(&m_underlay);
+            into.setRenderHint(QPainter::Antialiasing);
+            into.setRenderHint(QPainter::SmoothPixmapTransform);
+            Pass below { Pass::Part::belowBarrier, &barrier };
+            paintLayer(into, root, QTransform(1, 0, 0, -1, 0, height) * QTransform::fromScale(ratio, ratio), below);
+        }
+        m_deviceBase = base;
+        m_deviceBaseInverse = baseInverse;
+        m_underlayRevision = latest;
+        m_underlayRatio = ratio;
+        m_underlayIsOpaque = isOpaque(m_underlay);
+        ++m_underlayRenders;
+    }
+    // An opaque underlay replaces what the area held: a copy, not a blend.
+    painter.save();
+    if (m_underlayIsOpaque && painter.opacity() >= 1)
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+    drawDevicePicture(painter, m_underlay, m_deviceBase.map(QPointF(0, 0)).toPoint());
+    painter.restore();
+}
+
+bool PreviewCompositor::paintLayer(QPainter& painter, const PreviewLayer& layer, const QTransform& parentToWorld, Pass& pass)
+{
+    const bool isBarrier = &layer == pass.barrier;
+    if (pass.part == Pass::Part::belowBarrier && isBarrier) {
+        pass.reachedBarrier = true;
+        return false;
+    }
+    // Painted in the underlay already: a layer before the barrier that does not hold it.
+    if (pass.part == Pass::Part::fromBarrier && !pass.reachedBarrier && !isBarrier && !holds(layer, *pass.barrier))
+        return true;
+    if (layer.isHidden() || !(layer.opacity() > 0))
+        return true;
     const QTransform toWorld = layer.placement() * parentToWorld;
     painter.save();
     painter.setWorldTransform(toWorld);
     painter.setOpacity(painter.opacity() * std::min(layer.opacity(), 1.0));
+    if (isBarrier)
+        pass.reachedBarrier = true;
+    // A layer holding the barrier painted its own parts in the underlay.
+    const bool paintsItself = pass.part != Pass::Part::fromBarrier || pass.reachedBarrier;
 
-    if (!layer.masksToBounds())
+    if (paintsItself && !layer.masksToBounds())
         paintShadow(painter, layer);
-    if (layer.backgroundColor() && layer.backgroundColor()->alpha() > 0 && !layer.bounds().isEmpty())
+    if (paintsItself && layer.backgroundColor() && layer.backgroundColor()->alpha() > 0 && !layer.bounds().isEmpty())
         painter.fillPath(layer.roundedBoundsPath(), *layer.backgroundColor());
-    if (layer.masksToBounds())
-        painter.setClipPath(layer.roundedBoundsPath(), Qt::IntersectClip);
     if (layer.mask())
         painter.setClipPath(*layer.mask(), Qt::IntersectClip);
-    paintContents(painter, layer);
-    layer.drawOwnContent(painter, *this);
-    for (const auto& sublayer : layer.sublayers())
-        paintLayer(painter, *sublayer, toWorld);
+    if (layer.masksToBounds())
+        painter.setClipPath(layer.roundedBoundsPath(), Qt::IntersectClip);
+    const bool goesOn = paintOwnAndSublayers(painter, layer, toWorld, pass, paintsItself);
     painter.restore();
+    return goesOn;
+}
+
+bool PreviewCompositor::paintOwnAndSublayers(QPainter& painter, const PreviewLayer& layer, const QTransform& toWorld, Pass& pass, bool paintsItself)
+{
+    if (paintsItself) {
+        paintContents(painter, layer);
+        layer.drawOwnContent(painter, *this);
+    }
+    for (const auto& sublayer : layer.sublayers())
+        if (!paintLayer(painter, *sublayer, toWorld, pass))
+            return false;
+    return true;
 }
 
 void PreviewCompositor::paintContents(QPainter& painter, const PreviewLayer& layer)

@@ -14,9 +14,12 @@ namespace kestrovane {
 
 // Paints a preview layer tree with QPainter. The tree is y up; the compositor turns it into Qt's y-down
 // painting once, at the root, and draws every contents picture upright. Work that does not change from
-// paint to paint is kept: a layer's contents scaled to the device pixels it lands on, and the blurred
+// paint to paint is kept: a layer's contents scaled to the device pixels it lands on, the blurred
 // shadow of each shadow's shape, size and radius (the export's drop shadow, so the preview and the
-// exported frame match). Once those are warm a paint allocates nothing. Main thread only.
+// exported frame match), and everything painted below the first layer that changes every frame (the
+// canvas background, the card's shadow, the border's underlay) as one underlay picture, made again
+// only when one of those layers changes. Once those are warm a paint allocates nothing. Main thread
+// only.
 class PreviewCompositor {
 public:
     // Paints the root and everything in it into a painter whose area is `height` high.
@@ -30,6 +33,7 @@ public:
 
     // How many shadow pictures and scaled contents it keeps; how often it made one.
     std::size_t cachedShadowCount() const { return m_shadows.size(); }
+    std::uint64_t underlayRenders() const { return m_underlayRenders; }
     std::size_t cachedContentsCount() const { return m_contents.size(); }
     std::uint64_t shadowRenders() const { return m_shadowRenders; }
     std::uint64_t contentsRenders() const { return m_contentsRenders; }
@@ -52,7 +56,22 @@ private:
         std::uint64_t lastPaint = 0;
     };
 
-    void paintLayer(QPainter&, const PreviewLayer&, const QTransform& parentToDevice);
+    // Which part of the tree a pass paints, around the first layer that changes every frame.
+    struct Pass {
+        enum class Part { whole, belowBarrier, fromBarrier };
+        Part part = Part::whole;
+        const PreviewLayer* barrier = nullptr;
+        bool reachedBarrier = false;
+    };
+
+    // False once a pass that paints below the barrier reached it: nothing more is painted.
+    bool paintLayer(QPainter&, const PreviewLayer&, const QTransform& parentToWorld, Pass&);
+    bool paintOwnAndSublayers(QPainter&, const PreviewLayer&, const QTransform& toWorld, Pass&, bool paintsItself);
+    static const PreviewLayer* firstChangingLayer(const PreviewLayer&);
+    static bool holds(const PreviewLayer& layer, const PreviewLayer& descendant);
+    // The latest change of the layers the pass below the barrier paints; false once it reached it.
+    static bool latestRevisionBelow(const PreviewLayer&, const PreviewLayer* barrier, std::uint64_t& latest);
+    void paintUnderlay(QPainter&, const PreviewLayer& root, double height, const PreviewLayer& barrier);
     void paintShadow(QPainter&, const PreviewLayer&);
     void paintContents(QPainter&, const PreviewLayer&);
     const ShadowPicture* shadowPicture(const PreviewLayer&, const QPainterPath& path, const QTransform& device);
@@ -60,6 +79,11 @@ private:
     std::unordered_map<const PreviewLayer*, ShadowPicture> m_shadows;
     std::unordered_map<const PreviewLayer*, ScaledContents> m_contents;
     std::uint64_t m_paint = 0;
+    QImage m_underlay;
+    std::uint64_t m_underlayRevision = 0;
+    double m_underlayRatio = 0;
+    bool m_underlayIsOpaque = false;
+    std::uint64_t m_underlayRenders = 0;
     // The device transform of the painter's own coordinates: its pixel ratio and where the painted area
     // lies on the device.
     QTransform m_deviceBase;

@@ -17,13 +17,37 @@ public:
     using PreviewLayer::PreviewLayer;
 
     const std::vector<QColor>& colors() const { return m_colors; }
-    void setColors(std::vector<QColor> colors) { m_colors = std::move(colors); }
+    void setColors(std::vector<QColor> colors)
+    {
+        if (m_colors == colors)
+            return;
+        m_colors = std::move(colors);
+        touched();
+    }
     const std::vector<double>& locations() const { return m_locations; }
-    void setLocations(std::vector<double> locations) { m_locations = std::move(locations); }
+    void setLocations(std::vector<double> locations)
+    {
+        if (m_locations == locations)
+            return;
+        m_locations = std::move(locations);
+        touched();
+    }
     Point startPoint() const { return m_startPoint; }
-    void setStartPoint(Point point) { m_startPoint = point; }
+    void setStartPoint(Point point)
+    {
+        if (m_startPoint == point)
+            return;
+        m_startPoint = point;
+        touched();
+    }
     Point endPoint() const { return m_endPoint; }
-    void setEndPoint(Point point) { m_endPoint = point; }
+    void setEndPoint(Point point)
+    {
+        if (m_endPoint == point)
+            return;
+        m_endPoint = point;
+        touched();
+    }
 
     void drawOwnContent(QPainter&, PreviewCompositor&) const override;
 

@@ -5,9 +5,22 @@
 
 namespace kestrovane {
 
+namespace {
+
+// Main thread only, as the layers are.
+std::uint64_t lastRevision = 0;
+
+}
+
 PreviewLayer::PreviewLayer(std::string name)
     : m_name(std::move(name))
 {
+    touched();
+}
+
+void PreviewLayer::touched()
+{
+    m_revision = ++lastRevision;
 }
 
 PreviewLayer::~PreviewLayer()
@@ -30,15 +43,17 @@ void PreviewLayer::insertSublayer(std::shared_ptr<PreviewLayer> layer, std::size
     held->removeFromSuperlayer();
     held->m_superlayer = this;
     m_sublayers.insert(m_sublayers.begin() + static_cast<std::ptrdiff_t>(std::min(index, m_sublayers.size())), held);
+    touched();
 }
 
 void PreviewLayer::removeFromSuperlayer()
 {
     if (!m_superlayer)
         return;
-    auto& siblings = m_superlayer->m_sublayers;
+    PreviewLayer* parent = m_superlayer;
     m_superlayer = nullptr;
-    std::erase_if(siblings, [this](const auto& sibling) { return sibling.get() == this; });
+    parent->touched();
+    std::erase_if(parent->m_sublayers, [this](const auto& sibling) { return sibling.get() == this; });
 }
 
 Rect PreviewLayer::frame() const
@@ -49,8 +64,8 @@ Rect PreviewLayer::frame() const
 
 void PreviewLayer::setFrame(const Rect& frame)
 {
-    m_bounds = { m_bounds.x, m_bounds.y, frame.width, frame.height };
-    m_position = { frame.x + m_anchorPoint.x * frame.width, frame.y + m_anchorPoint.y * frame.height };
+    setBounds({ m_bounds.x, m_bounds.y, frame.width, frame.height });
+    setPosition({ frame.x + m_anchorPoint.x * frame.width, frame.y + m_anchorPoint.y * frame.height });
 }
 
 QTransform PreviewLayer::placement() const

@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QTransform>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,17 +59,47 @@ public:
     Rect frame() const;
     void setFrame(const Rect&);
     const Rect& bounds() const { return m_bounds; }
-    void setBounds(const Rect& bounds) { m_bounds = bounds; }
+    void setBounds(const Rect& bounds)
+    {
+        if (m_bounds == bounds)
+            return;
+        m_bounds = bounds;
+        touched();
+    }
     Point position() const { return m_position; }
-    void setPosition(Point position) { m_position = position; }
+    void setPosition(Point position)
+    {
+        if (m_position == position)
+            return;
+        m_position = position;
+        touched();
+    }
     Point anchorPoint() const { return m_anchorPoint; }
-    void setAnchorPoint(Point anchorPoint) { m_anchorPoint = anchorPoint; }
+    void setAnchorPoint(Point anchorPoint)
+    {
+        if (m_anchorPoint == anchorPoint)
+            return;
+        m_anchorPoint = anchorPoint;
+        touched();
+    }
     // A 2-D transform about the anchor point.
     const QTransform& transform() const { return m_transform; }
-    void setTransform(const QTransform& transform) { m_transform = transform; }
+    void setTransform(const QTransform& transform)
+    {
+        if (m_transform == transform)
+            return;
+        m_transform = transform;
+        touched();
+    }
     // Applied to the sublayers about the anchor point; may carry perspective terms (a tilt).
     const QTransform& sublayerTransform() const { return m_sublayerTransform; }
-    void setSublayerTransform(const QTransform& transform) { m_sublayerTransform = transform; }
+    void setSublayerTransform(const QTransform& transform)
+    {
+        if (m_sublayerTransform == transform)
+            return;
+        m_sublayerTransform = transform;
+        touched();
+    }
     // From this layer's coordinates into its parent's.
     QTransform placement() const;
     // From this layer's coordinates into the root's, through every parent.
@@ -76,29 +107,89 @@ public:
 
     // Appearance.
     bool isHidden() const { return m_hidden; }
-    void setHidden(bool hidden) { m_hidden = hidden; }
+    void setHidden(bool hidden)
+    {
+        if (m_hidden == hidden)
+            return;
+        m_hidden = hidden;
+        touched();
+    }
     double opacity() const { return m_opacity; }
-    void setOpacity(double opacity) { m_opacity = opacity; }
+    void setOpacity(double opacity)
+    {
+        if (m_opacity == opacity)
+            return;
+        m_opacity = opacity;
+        touched();
+    }
     const std::optional<QColor>& backgroundColor() const { return m_backgroundColor; }
-    void setBackgroundColor(std::optional<QColor> color) { m_backgroundColor = color; }
+    void setBackgroundColor(std::optional<QColor> color)
+    {
+        if (m_backgroundColor == color)
+            return;
+        m_backgroundColor = std::move(color);
+        touched();
+    }
     // Drawn upright into the bounds by the gravity; shared, never copied.
     const QImage& contents() const { return m_contents; }
-    void setContents(QImage contents) { m_contents = std::move(contents); }
+    void setContents(QImage contents)
+    {
+        if (m_contents.cacheKey() == contents.cacheKey() && m_contents.isNull() == contents.isNull())
+            return;
+        m_contents = std::move(contents);
+        touched();
+    }
     PreviewContentsGravity contentsGravity() const { return m_contentsGravity; }
-    void setContentsGravity(PreviewContentsGravity gravity) { m_contentsGravity = gravity; }
+    void setContentsGravity(PreviewContentsGravity gravity)
+    {
+        if (m_contentsGravity == gravity)
+            return;
+        m_contentsGravity = gravity;
+        touched();
+    }
     // Pixels of the contents per point, for a gravity that keeps the picture's size.
     double contentsScale() const { return m_contentsScale; }
-    void setContentsScale(double scale) { m_contentsScale = scale; }
+    void setContentsScale(double scale)
+    {
+        if (m_contentsScale == scale)
+            return;
+        m_contentsScale = scale;
+        touched();
+    }
     double cornerRadius() const { return m_cornerRadius; }
-    void setCornerRadius(double radius) { m_cornerRadius = radius; }
+    void setCornerRadius(double radius)
+    {
+        if (m_cornerRadius == radius)
+            return;
+        m_cornerRadius = radius;
+        touched();
+    }
     // Clips the contents and the sublayers to the rounded bounds (and hides the layer's shadow).
     bool masksToBounds() const { return m_masksToBounds; }
-    void setMasksToBounds(bool masks) { m_masksToBounds = masks; }
+    void setMasksToBounds(bool masks)
+    {
+        if (m_masksToBounds == masks)
+            return;
+        m_masksToBounds = masks;
+        touched();
+    }
     // Clips the contents and the sublayers to a shape given in this layer's coordinates.
     const std::optional<QPainterPath>& mask() const { return m_mask; }
-    void setMask(std::optional<QPainterPath> mask) { m_mask = std::move(mask); }
+    void setMask(std::optional<QPainterPath> mask)
+    {
+        if (m_mask == mask)
+            return;
+        m_mask = std::move(mask);
+        touched();
+    }
     const Shadow& shadow() const { return m_shadow; }
-    void setShadow(Shadow shadow) { m_shadow = std::move(shadow); }
+    void setShadow(Shadow shadow)
+    {
+        if (m_shadow == shadow)
+            return;
+        m_shadow = std::move(shadow);
+        touched();
+    }
 
     // The bounds rounded by the corner radius (held to half the shorter side); made again only when
     // the bounds or the radius change.
@@ -106,6 +197,22 @@ public:
 
     // What the layer draws of its own between its contents and its sublayers, in its coordinates.
     virtual void drawOwnContent(QPainter&, PreviewCompositor&) const {}
+
+    // Marks the first layer whose pixels change from frame to frame: everything painted before it is
+    // kept by the compositor as one picture, made again only when one of those layers changes.
+    bool changesEveryFrame() const { return m_changesEveryFrame; }
+    void setChangesEveryFrame(bool changes)
+    {
+        if (m_changesEveryFrame == changes)
+            return;
+        m_changesEveryFrame = changes;
+        touched();
+    }
+    // Rises with every change of the layer's own values or of its list of sublayers.
+    std::uint64_t revision() const { return m_revision; }
+
+protected:
+    void touched();
 
 private:
     std::string m_name;
@@ -126,6 +233,9 @@ private:
     bool m_masksToBounds = false;
     std::optional<QPainterPath> m_mask;
     Shadow m_shadow;
+
+    bool m_changesEveryFrame = false;
+    std::uint64_t m_revision = 0;
 
     mutable QPainterPath m_roundedPath;
     mutable Rect m_roundedPathBounds = Rect::null();

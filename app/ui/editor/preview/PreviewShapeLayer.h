@@ -11,15 +11,43 @@ public:
     using PreviewLayer::PreviewLayer;
 
     const QPainterPath& path() const { return m_path; }
-    void setPath(QPainterPath path) { m_path = std::move(path); }
+    void setPath(QPainterPath path)
+    {
+        if (m_path == path)
+            return;
+        m_path = std::move(path);
+        touched();
+    }
     const std::optional<QColor>& fillColor() const { return m_fillColor; }
-    void setFillColor(std::optional<QColor> color) { m_fillColor = color; }
+    void setFillColor(std::optional<QColor> color)
+    {
+        if (m_fillColor == color)
+            return;
+        m_fillColor = std::move(color);
+        touched();
+    }
     const std::optional<QColor>& strokeColor() const { return m_strokeColor; }
-    void setStrokeColor(std::optional<QColor> color) { m_strokeColor = color; }
+    void setStrokeColor(std::optional<QColor> color)
+    {
+        if (m_strokeColor == color)
+            return;
+        m_strokeColor = std::move(color);
+        touched();
+    }
     double lineWidth() const { return m_lineWidth; }
-    void setLineWidth(double width) { m_lineWidth = width; }
+    void setLineWidth(double width)
+    {
+        if (m_lineWidth == width)
+            return;
+        m_lineWidth = width;
+        touched();
+    }
     Qt::FillRule fillRule() const { return m_path.fillRule(); }
-    void setFillRule(Qt::FillRule rule) { m_path.setFillRule(rule); }
+    void setFillRule(Qt::FillRule rule)
+    {
+        m_path.setFillRule(rule);
+        touched();
+    }
 
     void drawOwnContent(QPainter&, PreviewCompositor&) const override;
 

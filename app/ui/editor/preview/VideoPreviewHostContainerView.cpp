@@ -91,6 +91,8 @@ void VideoPreviewHostContainerView::setupViewHierarchy()
     m_contentClipView->setMasksToBounds(true);
     m_contentClipMaskLayer = std::make_shared<PreviewShapeLayer>("contentClipMaskLayer");
     m_videoSurface = makeLayer("videoSurface", *m_contentClipView);
+    // Everything below the video is kept as one picture between its changes.
+    m_videoSurface->setChangesEveryFrame(true);
     m_overlayHostView = makeLayer("overlayHostView", *m_contentClipView);
     m_annotationOverlayLayer = makeLayer("annotationOverlayLayer", *m_overlayHostView);
     m_annotationOverlayLayer->setHidden(true);

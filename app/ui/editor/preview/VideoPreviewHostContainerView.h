@@ -29,6 +29,7 @@ namespace kestrovane {
 class Clock;
 class EditorViewModel;
 class VideoPreviewFrameSource;
+struct VideoPreviewFrameRender;
 class WorkerPool;
 struct PreviewFrameImage;
 
@@ -151,7 +152,6 @@ protected:
     bool event(QEvent*) override;
 
 private:
-    struct RenderJob;
     // What the decoration was last applied for; an equal one changes no layer.
     struct DecorationApplySnapshot {
         PreviewDecorationState state;
@@ -190,8 +190,8 @@ private:
     void pullPausedFrame(EditorViewModel&);
     void followPlayerItem(EditorViewModel&);
     void draw();
-    void submit(std::shared_ptr<RenderJob>);
-    void finishPreviewFrame(const std::shared_ptr<RenderJob>&);
+    void submit(std::shared_ptr<VideoPreviewFrameRender>);
+    void finishPreviewFrame(const std::shared_ptr<VideoPreviewFrameRender>&);
     void reportSlowFrameIfNeeded(const EditorViewModel&, PreviewQualityMode, const std::array<double, 8>& stageTimes, double end,
         Size drawableSize, Size sourceSize, double overlaySourceTime);
     double now() const;
@@ -241,7 +241,7 @@ private:
     double m_lastSlowPreviewDrawLogAt = 0;
     bool m_suppressPendingDrawAfterCurrentFrame = false;
     double m_lastPlaybackMotionOnlyRefreshHostTime = 0;
-    std::shared_ptr<RenderJob> m_renderJob;
+    std::shared_ptr<VideoPreviewFrameRender> m_renderJob;
     int m_submittedFrames = 0;
     int m_completedFrames = 0;
 

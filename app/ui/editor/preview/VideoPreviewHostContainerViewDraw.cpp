@@ -4,11 +4,10 @@
 #include "app/model/timeline/TimeMapping.h"
 #include "app/ui/editor/preview/PreviewFrameImage.h"
 #include "app/ui/editor/preview/VideoPreviewDiagnostics.h"
+#include "app/ui/editor/preview/VideoPreviewFrameRender.h"
 #include "app/ui/editor/preview/VideoPreviewFrameSource.h"
 #include "app/ui/editor/preview/VideoPreviewImageRenderer.h"
 #include "app/ui/editor/preview/VideoPreviewLog.h"
-#include "platform/image/BilinearScaling.h"
-#include "platform/image/ImageFormat.h"
 #include "platform/log/Breadcrumb.h"
 #include "platform/log/Log.h"
 #include "platform/text/FixedPointText.h"
@@ -16,47 +15,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cstring>
 
 namespace kestrovane {
-
-// One frame's pixel work, done off the main thread: the mosaic on a pooled copy of the picture when
-// regions are active, then one sampling of the placement into the lent back drawable. The object lives
-// as long as the view and is reused frame after frame, so its working memory is made once.
-struct VideoPreviewHostContainerView::RenderJob {
-    PreviewFrameImage image;
-    std::optional<VideoMosaicTrack> mosaic;
-    std::vector<Rect> mosaicRects;
-    QImage target;
-    bool drawn = false;
-    // Working memory.
-    BilinearScalingBuffers scaling;
-    VideoMosaicTrack::Scratch mosaicScratch;
-    QImage mosaicFrame;
-
-    void run()
-    {
-        PreviewFrameImage placed = image;
-        if (mosaic && !mosaicRects.empty() && image.pixels && mosaicked(*image.pixels))
-            placed.pixels = std::shared_ptr<const QImage>(std::shared_ptr<void>(), &mosaicFrame);
-        drawn = placed.drawInto(target, scaling);
-        // The decoded picture goes back to the player's pool as soon as nothing here refers to it.
-        image.pixels.reset();
-    }
-
-    bool mosaicked(const QImage& frame)
-    {
-        if (mosaicFrame.size() != frame.size() || mosaicFrame.format() != imagePixelFormat)
-            mosaicFrame = QImage(frame.size(), imagePixelFormat);
-        if (mosaicFrame.isNull())
-            return false;
-        const std::size_t rowBytes = std::size_t(frame.width()) * 4;
-        for (int row = 0; row < frame.height(); ++row)
-            std::memcpy(mosaicFrame.scanLine(row), frame.constScanLine(row), rowBytes);
-        mosaic->applyRectsInto(ExtentImage(frame), mosaicRects, mosaicFrame, mosaicFrame.rect(), mosaicScratch);
-        return true;
-    }
-};
 
 void VideoPreviewHostContainerView::draw()
 {
@@ -81,8 +41,8 @@ void VideoPreviewHostContainerView::draw()
     const double hostTime = m_previewRenderHostTime > 0 ? m_previewRenderHostTime : now();
 
     if (!m_renderJob)
-        m_renderJob = std::make_shared<RenderJob>();
-    RenderJob& job = *m_renderJob;
+        m_renderJob = std::make_shared<VideoPreviewFrameRender>();
+    VideoPreviewFrameRender& job = *m_renderJob;
     const PreviewFrameImage source = VideoPreviewImageRenderer::normalizedPreviewImage(pixelBuffer, m_frameSource->preferredTransform());
     job.mosaic = videoMosaicTrack(*viewModel);
     job.mosaicRects = job.mosaic ? activeVideoMosaicRects(*viewModel, *job.mosaic, hostTime) : std::vector<Rect> {};
@@ -121,7 +81,7 @@ void VideoPreviewHostContainerView::draw()
 }
 
 // The render runs on a worker; only its completion comes back, to the main thread.
-void VideoPreviewHostContainerView::submit(std::shared_ptr<RenderJob> job)
+void VideoPreviewHostContainerView::submit(std::shared_ptr<VideoPreviewFrameRender> job)
 {
     ++m_submittedFrames;
     MainExecutor* executor = m_environment.executor;
@@ -135,7 +95,7 @@ void VideoPreviewHostContainerView::submit(std::shared_ptr<RenderJob> job)
     });
 }
 
-void VideoPreviewHostContainerView::finishPreviewFrame(const std::shared_ptr<RenderJob>& job)
+void VideoPreviewHostContainerView::finishPreviewFrame(const std::shared_ptr<VideoPreviewFrameRender>& job)
 {
     ++m_completedFrames;
     QImage rendered = std::move(job->target);

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "app/model/tracks/VideoMosaicTrack.h"
+#include "app/ui/editor/preview/PreviewFrameImage.h"
+#include "platform/image/BilinearScaling.h"
+
+#include <QImage>
+
+#include <optional>
+#include <vector>
+
+namespace kestrovane {
+
+// One preview frame's pixel work, done off the main thread: the mosaic on a pooled copy of the decoded
+// picture when regions are active, then one sampling of the drawable's placement into the target. The
+// object is kept and reused frame after frame, so its working memory is made once.
+struct VideoPreviewFrameRender {
+    // What the main thread hands over.
+    PreviewFrameImage image;
+    std::optional<VideoMosaicTrack> mosaic;
+    std::vector<Rect> mosaicRects;
+    QImage target;
+    // What the render says back.
+    bool drawn = false;
+
+    // Renders into the target and lets go of the decoded picture.
+    void run();
+
+private:
+    bool mosaicked(const QImage& frame);
+
+    BilinearScalingBuffers m_scaling;
+    VideoMosaicTrack::Scratch m_mosaicScratch;
+    QImage m_mosaicFrame;
+};
+
+}
