@@ -369,14 +369,18 @@ TEST_F(FrameLoopTest, AMosaicRegionShowsWhenTheDecodedFramesOwnTimeLiesInItsRang
     setProject([](Project& project) { project.annotations = { shownDuring(mosaicAnnotation(), 0.2, 0.5, project.clips) }; });
     const auto track = container->videoMosaicTrack(*rig.editor);
     ASSERT_TRUE(track);
-    rig.seek(0.4);
+    // The host takes the frame at the playhead after each seek.
+    const auto frameAt = [&](double time) {
+        rig.editor->currentTime.set(time);
+        rig.seek(time);
+        return rig.waitFor([&] { return container->frameSource().lastPixelBuffer() && container->frameSource().lastItemTime() == time; });
+    };
+    ASSERT_TRUE(frameAt(0.4));
     rig.editor->currentTime.set(0.5);
-    ASSERT_TRUE(rig.waitFor([&] { return container->frameSource().captureCurrentFrameIfAvailable(0.4, 0.4); }));
     const double host = rig.surroundings.clock.continuousNow();
     // The playhead at the range's end does not count; the frame's own 0.4 s does.
     EXPECT_EQ(container->activeVideoMosaicRects(*rig.editor, *track, host).size(), 1u);
-    rig.seek(1.0);
-    ASSERT_TRUE(rig.waitFor([&] { return container->frameSource().captureCurrentFrameIfAvailable(1.0, 1.0); }));
+    ASSERT_TRUE(frameAt(1.0));
     EXPECT_TRUE(container->activeVideoMosaicRects(*rig.editor, *track, host).empty());
     rig.editor->currentTime.set(0.3);
     EXPECT_EQ(container->activeVideoMosaicRects(*rig.editor, *track, host).size(), 1u);
