@@ -10,6 +10,13 @@ DeviceRecorderControlBinding::DeviceRecorderControlBinding(std::shared_ptr<Devic
 {
 }
 
+void DeviceRecorderControlBinding::startRecording(const std::string& deviceUniqueID, OperationCompletion done)
+{
+    m_recorder->startRecording(deviceUniqueID).whenSettled([done = std::move(done)](std::optional<std::filesystem::path>, std::exception_ptr error) {
+        done(error);
+    });
+}
+
 void DeviceRecorderControlBinding::setCallbacks(Callbacks callbacks)
 {
     auto& recorder = *m_recorder;

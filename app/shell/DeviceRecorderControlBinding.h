@@ -26,6 +26,7 @@ public:
     explicit DeviceRecorderControlBinding(std::shared_ptr<DeviceCaptureRecorder>);
 
     void setCallbacks(Callbacks) override;
+    void startRecording(const std::string& deviceUniqueID, OperationCompletion) override;
     void autoStopForCriticalDiskSpace() override;
     void autoStopForWriterFailure() override;
 

@@ -63,6 +63,11 @@ void ScreenRecorderControlBinding::setActiveAreaRect(const std::optional<Rect>& 
     m_recorder->activeAreaRect.set(rect);
 }
 
+void ScreenRecorderControlBinding::beginPreparingRecording()
+{
+    m_recorder->transitionLifecycle(ScreenRecordingLifecycle::Event::beginPreparing());
+}
+
 void ScreenRecorderControlBinding::withdrawAreaSelectionNeed()
 {
     m_recorder->needsAreaSelection.set(false);

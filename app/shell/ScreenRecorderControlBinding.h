@@ -20,6 +20,7 @@ public:
     void cancelAreaSelection() override;
     void showAreaPicker() override;
     void withdrawAreaSelectionNeed() override;
+    void beginPreparingRecording() override;
     void setActiveAreaRect(const std::optional<Rect>&) override;
     std::optional<std::uint32_t> activeRecordingTargetDisplayID() const override;
     PermissionStatus permissionStatus() const override;

@@ -156,6 +156,9 @@ public:
     // A failed capture start or screenshot: a refused screen permission marks the recorder denied and
     // withdraws the waiting error, without an alert; any other error is shown.
     void handleCaptureError(const std::exception&);
+    // The same for a failure as it was thrown; one that is no std::exception reads as "The capture
+    // failed.". Nothing without a failure.
+    void handleCaptureError(const std::exception_ptr&);
     // The screen permission was refused: a waiting capture error gives way to the permission notice
     // and the queue is published again; an error of any other operation stays queued.
     void withdrawPendingCaptureError();

@@ -42,6 +42,9 @@ public:
     virtual ~DeviceRecorderControl() = default;
 
     virtual void setCallbacks(Callbacks) = 0;
+    // Starts recording the device; `done` gets the recorder's error, if any, once the recording is live
+    // or has failed. The file it records into stays the recorder's.
+    virtual void startRecording(const std::string& deviceUniqueID, OperationCompletion done) = 0;
     // Stop a running device recording that is neither stopping nor finalizing; nothing otherwise.
     virtual void autoStopForCriticalDiskSpace() = 0;
     virtual void autoStopForWriterFailure() = 0;

@@ -52,6 +52,9 @@ public:
     // Drops only the need for an area selection and shows the arrow cursor again; the recorder's
     // target stays, for a recording whose life cycle is under way.
     virtual void withdrawAreaSelectionNeed() = 0;
+    // Enters the preparing phase ahead of a start, as the recording overlay goes up, so that whatever
+    // follows the recorder sees a recording on its way; a lifecycle that refuses it stays as it is.
+    virtual void beginPreparingRecording() = 0;
     // Publishes the area a recording is about to capture (global bottom-left points), for the views that
     // outline it; none forgets it.
     virtual void setActiveAreaRect(const std::optional<Rect>&) = 0;

@@ -19,6 +19,7 @@
 #include "platform/uuid/Uuid.h"
 
 #include <QImage>
+#include <cmath>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -231,6 +232,7 @@ public:
         areaSelectionNeeded = false;
         ++areaSelectionWithdrawals;
     }
+    void beginPreparingRecording() override { calls.push_back("begin preparing"); }
     void setActiveAreaRect(const std::optional<Rect>& rect) override { activeAreaRect = rect; }
     std::optional<Rect> activeAreaRect;
     std::optional<std::uint32_t> activeRecordingTargetDisplayID() const override { return activeTargetDisplayID; }
@@ -315,8 +317,9 @@ public:
     void startAreaRecording(const Rect& rect, std::optional<std::uint32_t> preferredDisplayID, bool refreshDisplayFilterBeforeStart,
         std::optional<bool> recordsKeystrokesOverride, OperationCompletion done) override
     {
-        calls.push_back("start area " + std::to_string(static_cast<int>(rect.x)) + "," + std::to_string(static_cast<int>(rect.y)) + " "
-            + std::to_string(static_cast<int>(rect.width)) + "x" + std::to_string(static_cast<int>(rect.height))
+        // A side that is not a number reads "nan".
+        const auto whole = [](double value) { return std::isfinite(value) ? std::to_string(static_cast<long long>(value)) : std::string("nan"); };
+        calls.push_back("start area " + whole(rect.x) + "," + whole(rect.y) + " " + whole(rect.width) + "x" + whole(rect.height)
             + " display=" + (preferredDisplayID ? std::to_string(*preferredDisplayID) : std::string("none"))
             + " refresh=" + (refreshDisplayFilterBeforeStart ? "true" : "false") + " keystrokes=" + overrideName(recordsKeystrokesOverride));
         pendingStarts.push_back(std::move(done));
@@ -352,6 +355,13 @@ public:
     std::vector<std::string> stops;
 
     void setCallbacks(Callbacks value) override { callbacks = std::move(value); }
+    // The starts waiting for their answer, in order.
+    std::vector<OperationCompletion> pendingStarts;
+    void startRecording(const std::string& deviceUniqueID, OperationCompletion done) override
+    {
+        calls.push_back("start device " + deviceUniqueID);
+        pendingStarts.push_back(std::move(done));
+    }
     void autoStopForCriticalDiskSpace() override { stops.push_back("disk space"); }
     void autoStopForWriterFailure() override { stops.push_back("writer failure"); }
 };

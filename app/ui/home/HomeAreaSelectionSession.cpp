@@ -17,7 +17,6 @@
 #include "app/ui/home/OverlayScreens.h"
 #include "platform/defaults/UserDefaults.h"
 
-#include <QCursor>
 #include <QPointer>
 #include <QGuiApplication>
 #include <QScreen>
@@ -35,14 +34,6 @@ std::unique_ptr<OverlayPanel> panelOnToolkitScreen(const ScreenCoordinateHelpers
     return shown ? OverlayPanel::make(*shown) : nullptr;
 }
 
-// The pointer in global bottom-left points.
-Point cursorLocation()
-{
-    const Point quartz = EventMonitors::quartzLocation(QCursor::pos());
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    return { quartz.x, (primary ? primary->geometry().height() : 0) - quartz.y };
-}
-
 void dropOverrideCursors()
 {
     while (QGuiApplication::overrideCursor())
@@ -54,9 +45,9 @@ void dropOverrideCursors()
 std::shared_ptr<HomeAreaSelectionSession> HomeAreaSelectionSession::make(Services services)
 {
     if (!services.screens)
-        services.screens = [] { return ScreenCoordinateHelpers::currentScreens(qApp ? qApp->devicePixelRatio() : 1); };
+        services.screens = OverlayScreens::currentScreens;
     if (!services.mouseLocation)
-        services.mouseLocation = cursorLocation;
+        services.mouseLocation = OverlayScreens::pointerLocation;
     if (!services.snapCandidates)
         services.snapCandidates = [](const std::vector<Screen>& screens) { return AreaSelectionSnapAssist::windowCandidates(screens); };
     if (!services.defaults)

@@ -1,7 +1,9 @@
 #include "app/ui/home/OverlayScreens.h"
 
 #include "app/capture/geometry/ScreenCoordinateHelpers.h"
+#include "app/ui/home/EventMonitors.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -42,6 +44,18 @@ QScreen* screen(std::uint32_t displayID)
     // The display's bounds in pixels, at a scale of 1, against each screen's frame in pixels.
     const auto display = ScreenCoordinateHelpers::screen(displayID, ScreenCoordinateHelpers::currentScreens(1));
     return display ? screenShowing(*display) : nullptr;
+}
+
+std::vector<ScreenCoordinateHelpers::Screen> currentScreens()
+{
+    return ScreenCoordinateHelpers::currentScreens(qApp ? qApp->devicePixelRatio() : 1);
+}
+
+Point pointerLocation()
+{
+    const Point quartz = EventMonitors::quartzLocation(QCursor::pos());
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    return { quartz.x, (primary ? primary->geometry().height() : 0) - quartz.y };
 }
 
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "app/capture/geometry/ScreenCoordinateHelpers.h"
+#include "platform/geometry/Point.h"
 
 #include <cstdint>
+#include <vector>
 
 class QScreen;
 
@@ -15,5 +17,11 @@ QScreen* screenShowing(const ScreenCoordinateHelpers::Screen&);
 // The application's screen that shows the display (a RandR output); none for a display no screen
 // shows now.
 QScreen* screen(std::uint32_t displayID);
+
+// The X display's screens at the toolkit's scale, in the desktop's order (primary first).
+std::vector<ScreenCoordinateHelpers::Screen> currentScreens();
+
+// The pointer in global bottom-left points.
+Point pointerLocation();
 
 }

@@ -5,6 +5,7 @@
 #include "platform/text/Localizer.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 namespace kestrovane {
@@ -105,6 +106,19 @@ void AppState::handleCaptureError(const std::exception& error)
     showError(message);
     if (pendingOrdinaryErrorMessage == message)
         pendingOrdinaryErrorIsCaptureError = true;
+}
+
+void AppState::handleCaptureError(const std::exception_ptr& error)
+{
+    if (!error)
+        return;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& failure) {
+        handleCaptureError(failure);
+    } catch (...) {
+        handleCaptureError(std::runtime_error("The capture failed."));
+    }
 }
 
 void AppState::withdrawPendingCaptureError()

@@ -157,12 +157,15 @@ public:
     }
 
     std::optional<DisplayScreen> mouseScreen() const override { return mouse; }
+    std::optional<Point> mouseLocation() const override { return pointer; }
     std::optional<std::int32_t> frontmostApplicationPid() const override { return frontmostPid; }
     std::vector<nlohmann::json> onScreenWindowList() const override { return windowList; }
 
     std::shared_ptr<AppWindow> key;
     bool applicationActive = true;
     std::optional<DisplayScreen> mouse;
+    // Global bottom-left points; none when the system cannot tell.
+    std::optional<Point> pointer;
     std::vector<DisplayScreen> displays;
     std::size_t mainIndex = 0;
     std::optional<std::int32_t> frontmostPid;
