@@ -3,6 +3,8 @@
 #include "app/capture/permissions/CapturePermissionService.h"
 #include "app/storage/history/ScreenshotCaptureResult.h"
 #include "app/ui/home/DeviceCaptureStartOutcome.h"
+#include "app/ui/home/RecordingStartFlow.h"
+#include "app/ui/home/ToolbarScreenshotFlow.h"
 #include "platform/exec/Future.h"
 #include "platform/uuid/Uuid.h"
 
@@ -37,9 +39,12 @@ public:
         SharedRecoveryProcessLease* lease = nullptr;
         // Asked on the state's worker pool; the device nodes' answer when unset.
         std::function<CameraPermissionResult()> requestCameraAccess;
+        // The starts of a chosen device; when unset, flows of their own over the three below.
+        std::shared_ptr<RecordingStartFlow> recordingStart;
+        std::shared_ptr<ToolbarScreenshotFlow> screenshots;
         // The countdown before a recording: true to go on, false when cancelled. The application's
         // recording countdown when unset.
-        std::function<void(int seconds, std::uint32_t targetDisplayID, std::function<void(bool proceed)>)> runRecordingStartCountdown;
+        RecordingStartFlow::Countdown runRecordingStartCountdown;
         // The session a device screenshot is taken with, made after device discovery was prepared;
         // the application's when unset.
         std::function<std::shared_ptr<DeviceCaptureSessionController>()> makeStillSessionController;
@@ -47,11 +52,6 @@ public:
         // it a device screenshot fails.
         std::function<ScreenshotCaptureResult(std::shared_ptr<const QImage>)> deferredHistoryResult;
     };
-
-    static constexpr double stillSettleSeconds = 0.3;
-    static constexpr double stillTimeoutSeconds = 8;
-    static constexpr double screenshotWindowCornerRadius = 10;
-    static constexpr const char* recordingPreparingReason = "deviceRecordingPreparing";
 
     static std::shared_ptr<HomeDeviceCaptureOperations> make(const std::shared_ptr<AppState>&, Services);
 
@@ -69,20 +69,13 @@ public:
     void startDeviceCapture(const std::string& deviceUniqueID);
     // Takes the start slot, notes the device and hides the toolbar, then counts down, puts up the
     // recording overlay and starts the recorder; nothing while a home capture may not begin.
-    void startDeviceRecording(const std::string& deviceUniqueID);
+    void startDeviceRecording(const std::string& deviceUniqueID) { m_services.recordingStart->startDeviceRecording(deviceUniqueID); }
     // A still of the device after the screenshot countdown, shown like any screenshot.
-    void captureDeviceScreenshot(const std::string& deviceUniqueID);
+    void captureDeviceScreenshot(const std::string& deviceUniqueID) { m_services.screenshots->captureDeviceScreenshot(deviceUniqueID); }
 
 private:
     HomeDeviceCaptureOperations(const std::shared_ptr<AppState>&, Services);
 
-    struct RecordingStart;
-    void continueRecordingStart(const std::shared_ptr<RecordingStart>&, bool proceed);
-    void finishRecordingStart(const std::shared_ptr<RecordingStart>&, std::exception_ptr);
-    void beginPreparingDeviceRecordingOverlay(std::uint32_t targetDisplayID, const std::string& reason);
-    void captureStill(const Uuid& sessionID, const std::string& deviceUniqueID, std::stop_token);
-    void finishScreenshot(const Uuid& sessionID, std::stop_token, std::optional<QImage>, std::exception_ptr);
-    void endScreenshot(const Uuid& sessionID);
     void discover(std::stop_token, Promise<DeviceCaptureStartOutcome>);
     SharedRecoveryProcessLease& lease(AppState&) const;
 

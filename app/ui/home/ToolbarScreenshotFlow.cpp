@@ -206,13 +206,22 @@ Uuid ToolbarScreenshotFlow::beginSession(AppState& state)
     return session.beginDelayedScreenshot();
 }
 
-void ToolbarScreenshotFlow::startTask(AppState& state, const std::shared_ptr<Capture>& capture,
-    std::function<void(std::shared_ptr<ToolbarScreenshotFlow>, std::shared_ptr<Capture>)> body)
+void ToolbarScreenshotFlow::startTask(AppState& state, const std::shared_ptr<Capture>& capture, CountedDown countedDown, Failed failed)
 {
     std::stop_source task;
     capture->stop = task.get_token();
     state.screenshotCaptureSession().retainDelayedScreenshotTask(task, capture->sessionID);
-    state.environment().mainExecutor.post([self = shared_from_this(), capture, body = std::move(body)] { body(self, capture); });
+    state.environment().mainExecutor.post([self = shared_from_this(), capture, countedDown, failed] {
+        const auto state = self->m_appState.lock();
+        if (!state)
+            return;
+        try {
+            state->services().runScreenshotStartCountdown(capture->delay, capture->targetDisplayID,
+                [self, capture, countedDown](bool ranOut) { ((*self).*countedDown)(capture, ranOut); });
+        } catch (...) {
+            ((*self).*failed)(capture, std::current_exception());
+        }
+    });
 }
 
 // Display.
@@ -239,17 +248,7 @@ void ToolbarScreenshotFlow::captureDisplayScreenshot(std::uint32_t displayID, co
     capture->delay = AppPreferences::screenshotStartDelaySeconds(*state->environment().preferences);
     capture->targetDisplayID = displayID;
     capture->trace = latencyTrace;
-    startTask(*state, capture, [](std::shared_ptr<ToolbarScreenshotFlow> self, std::shared_ptr<Capture> capture) {
-        const auto state = self->m_appState.lock();
-        if (!state)
-            return;
-        try {
-            state->services().runScreenshotStartCountdown(capture->delay, capture->targetDisplayID,
-                [self, capture](bool ranOut) { self->displayCountedDown(capture, ranOut); });
-        } catch (...) {
-            self->displayFailed(capture, std::current_exception());
-        }
-    });
+    startTask(*state, capture, &ToolbarScreenshotFlow::displayCountedDown, &ToolbarScreenshotFlow::displayFailed);
 }
 
 void ToolbarScreenshotFlow::displayCountedDown(const std::shared_ptr<Capture>& capture, bool ranOut)
@@ -352,17 +351,7 @@ void ToolbarScreenshotFlow::captureWindowScreenshot(const WindowUnderCursor& win
     capture->restoreToolbarOnFailure = restoreToolbarOnFailure;
     capture->additionalHiddenWindowNumbers = std::move(additionalHiddenWindowNumbers);
     capture->trace = latencyTrace;
-    startTask(*state, capture, [](std::shared_ptr<ToolbarScreenshotFlow> self, std::shared_ptr<Capture> capture) {
-        const auto state = self->m_appState.lock();
-        if (!state)
-            return;
-        try {
-            state->services().runScreenshotStartCountdown(capture->delay, capture->targetDisplayID,
-                [self, capture](bool ranOut) { self->windowCountedDown(capture, ranOut); });
-        } catch (...) {
-            self->windowFailed(capture, std::current_exception());
-        }
-    });
+    startTask(*state, capture, &ToolbarScreenshotFlow::windowCountedDown, &ToolbarScreenshotFlow::windowFailed);
 }
 
 void ToolbarScreenshotFlow::windowCountedDown(const std::shared_ptr<Capture>& capture, bool ranOut)
@@ -534,17 +523,7 @@ void ToolbarScreenshotFlow::captureDeviceScreenshot(const std::string& deviceUni
             state->screenshotCaptureSession().finishDelayedScreenshot(sessionID);
         }
     };
-    startTask(*state, capture, [](std::shared_ptr<ToolbarScreenshotFlow> self, std::shared_ptr<Capture> capture) {
-        const auto state = self->m_appState.lock();
-        if (!state)
-            return;
-        try {
-            state->services().runScreenshotStartCountdown(capture->delay, capture->targetDisplayID,
-                [self, capture](bool ranOut) { self->deviceCountedDown(capture, ranOut); });
-        } catch (...) {
-            self->deviceFailed(*state, capture, std::current_exception());
-        }
-    });
+    startTask(*state, capture, &ToolbarScreenshotFlow::deviceCountedDown, &ToolbarScreenshotFlow::deviceFailed);
 }
 
 void ToolbarScreenshotFlow::deviceCountedDown(const std::shared_ptr<Capture>& capture, bool ranOut)
@@ -567,7 +546,7 @@ void ToolbarScreenshotFlow::deviceCountedDown(const std::shared_ptr<Capture>& ca
                 });
             });
     } catch (...) {
-        deviceFailed(*state, capture, std::current_exception());
+        deviceFailed(capture, std::current_exception());
     }
 }
 
@@ -577,7 +556,7 @@ void ToolbarScreenshotFlow::deviceStillTaken(const std::shared_ptr<Capture>& cap
     if (!state)
         return;
     if (error || !image)
-        return deviceFailed(*state, capture, error ? error : std::make_exception_ptr(ScreenshotError::captureFailed()));
+        return deviceFailed(capture, error ? error : std::make_exception_ptr(ScreenshotError::captureFailed()));
     if (!isStillOwner(*state, *capture))
         return endDeviceCapture(capture);
     std::optional<ScreenshotCaptureResult> result;
@@ -587,7 +566,7 @@ void ToolbarScreenshotFlow::deviceStillTaken(const std::shared_ptr<Capture>& cap
             std::rethrow_exception(unavailable());
         result = m_services.deferredHistoryResult(std::make_shared<const QImage>(std::move(*image)));
     } catch (...) {
-        return deviceFailed(*state, capture, std::current_exception());
+        return deviceFailed(capture, std::current_exception());
     }
     HistoryFileHold file(*state, result->url);
     if (!isStillOwner(*state, *capture)) {
@@ -598,19 +577,22 @@ void ToolbarScreenshotFlow::deviceStillTaken(const std::shared_ptr<Capture>& cap
         state->showCapturedImage(*result, std::nullopt, std::nullopt, false, screenshotWindowCornerRadius, false);
     } catch (...) {
         file.remove();
-        return deviceFailed(*state, capture, std::current_exception());
+        return deviceFailed(capture, std::current_exception());
     }
     file.handOver();
     state->screenshotSelectionTrigger = Trigger::toolbar;
     endDeviceCapture(capture);
 }
 
-void ToolbarScreenshotFlow::deviceFailed(AppState& state, const std::shared_ptr<Capture>& capture, std::exception_ptr error)
+void ToolbarScreenshotFlow::deviceFailed(const std::shared_ptr<Capture>& capture, std::exception_ptr error)
 {
-    if (!CancellationError::isCancellation(error) && isStillOwner(state, *capture)) {
+    const auto state = m_appState.lock();
+    if (!state)
+        return;
+    if (!CancellationError::isCancellation(error) && isStillOwner(*state, *capture)) {
         HandledDiagnostics::screenshotFailure(deviceCaptureOperation, error);
-        state.handleCaptureError(error);
-        state.screenshotSelectionTrigger = Trigger::toolbar;
+        state->handleCaptureError(error);
+        state->screenshotSelectionTrigger = Trigger::toolbar;
     }
     endDeviceCapture(capture);
 }

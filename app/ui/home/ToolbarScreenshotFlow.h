@@ -87,8 +87,11 @@ private:
     SharedRecoveryProcessLease& lease(AppState&) const;
     // Supersedes the pending screenshot and owns the new one; answers its identifier.
     static Uuid beginSession(AppState&);
-    // Keeps the task as the session's pending one and runs the body on the next turn.
-    void startTask(AppState&, const std::shared_ptr<Capture>&, std::function<void(std::shared_ptr<ToolbarScreenshotFlow>, std::shared_ptr<Capture>)>);
+    using CountedDown = void (ToolbarScreenshotFlow::*)(const std::shared_ptr<Capture>&, bool ranOut);
+    using Failed = void (ToolbarScreenshotFlow::*)(const std::shared_ptr<Capture>&, std::exception_ptr);
+    // Keeps the task as the session's pending one and, on the next turn, runs the countdown; a
+    // countdown that cannot start fails the capture.
+    void startTask(AppState&, const std::shared_ptr<Capture>&, CountedDown, Failed);
 
     void displayCountedDown(const std::shared_ptr<Capture>&, bool ranOut);
     void captureDisplay(const std::shared_ptr<Capture>&);
@@ -100,7 +103,7 @@ private:
     void captured(const std::shared_ptr<Capture>&, ScreenshotCaptureResult);
     void deviceCountedDown(const std::shared_ptr<Capture>&, bool ranOut);
     void deviceStillTaken(const std::shared_ptr<Capture>&, std::optional<QImage>, std::exception_ptr);
-    void deviceFailed(AppState&, const std::shared_ptr<Capture>&, std::exception_ptr);
+    void deviceFailed(const std::shared_ptr<Capture>&, std::exception_ptr);
     void endDeviceCapture(const std::shared_ptr<Capture>&);
 
     std::weak_ptr<AppState> m_appState;

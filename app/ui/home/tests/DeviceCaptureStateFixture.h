@@ -11,6 +11,7 @@
 #include "platform/paths/Paths.h"
 #include "tests/support/FolderRecordingRescue.h"
 
+#include <fstream>
 #include <future>
 
 namespace kestrovane::deviceCaptureStateFixture {
@@ -74,6 +75,7 @@ protected:
         environment.notifications = &notifications;
         environment.screenshotCountdown = screenshotCountdown;
         environment.screenshotPreviewStack = previewStack;
+        environment.screenshotHistory = screenshotHistory;
         state = AppState::make(std::move(environment));
         state->toolbarPresentationState.homeToolbarWindow = toolbar;
         operations = HomeDeviceCaptureOperations::make(state,
@@ -87,8 +89,13 @@ protected:
                     discovery->prepare();
                     return DeviceCaptureSessionController::create({ *discovery, main, localizer, pool });
                 },
+                // The name is reserved as an empty file, as the History does.
                 .deferredHistoryResult = [this](std::shared_ptr<const QImage> image) {
-                    return ScreenshotCaptureResult { image, folder / "History" / "Device.png", 1 };
+                    const auto url = screenshotHistory->makeHistoryURL(lease);
+                    std::ofstream { url };
+                    if (onReserve)
+                        onReserve();
+                    return ScreenshotCaptureResult { image, url, 1 };
                 },
             });
         hiddenToolbar = notifications.addObserver(AppNotificationName::didHideHomeToolbar, [this](const std::any&) { ++toolbarHides; });
@@ -140,6 +147,9 @@ protected:
     std::shared_ptr<test::LoggingOverlayController> overlay = std::make_shared<test::LoggingOverlayController>();
     std::shared_ptr<test::ManualCountdown> screenshotCountdown = std::make_shared<test::ManualCountdown>();
     std::shared_ptr<PreviewStack> previewStack = std::make_shared<PreviewStack>();
+    std::shared_ptr<test::FolderScreenshots> screenshotHistory = std::make_shared<test::FolderScreenshots>(folder / "History");
+    // Runs as a still's History name is reserved.
+    std::function<void()> onReserve;
     std::vector<Countdown> recordingCountdowns;
     CameraPermissionResult camera = CameraPermissionResult::granted;
     std::shared_ptr<std::shared_future<void>> cameraGate;

@@ -163,6 +163,24 @@ TEST_F(HomeDeviceCapture, ADeviceScreenshotShowsTheStillLikeAnyScreenshot)
     screenshotCountdown->finish(true);
     ASSERT_TRUE(drive([&] { return !state->isDeviceCaptureInFlight.get(); }));
     EXPECT_EQ(previewStack->shown, (std::vector<QSize> { QSize(64, 36) }));
+    EXPECT_EQ(screenshotHistory->historyFiles().size(), 1u);
+    EXPECT_FALSE(state->screenshotCaptureSession().delayedScreenshotSessionID.has_value());
+    EXPECT_TRUE(takeQueuedErrors().empty());
+}
+
+TEST_F(HomeDeviceCapture, AStillWhoseScreenshotWasTakenOverMeanwhileLeavesNoHistoryFile)
+{
+    addClip("card", { .rate = 10, .seconds = 60 });
+    makeState();
+    // A recording start takes the screen just as the still's file is reserved.
+    onReserve = [this] { state->pendingRecordingStartSource.set(AppState::RecordingStartSource::screen); };
+    operations->captureDeviceScreenshot("card");
+    main.runUntilIdle();
+    ASSERT_EQ(screenshotCountdown->runs.size(), 1u);
+    screenshotCountdown->finish(true);
+    ASSERT_TRUE(drive([&] { return !state->isDeviceCaptureInFlight.get(); }));
+    EXPECT_TRUE(previewStack->shown.empty());
+    EXPECT_TRUE(screenshotHistory->historyFiles().empty());
     EXPECT_FALSE(state->screenshotCaptureSession().delayedScreenshotSessionID.has_value());
     EXPECT_TRUE(takeQueuedErrors().empty());
 }
