@@ -36,6 +36,7 @@
 #include "app/ui/home/HomeToolbarRootView.h"
 #include "app/ui/home/DeviceRecordingOverlayView.h"
 #include "app/ui/home/DeviceRecordingPreviewWindowController.h"
+#include "app/ui/home/AreaSelectionPanels.h"
 #include "app/ui/home/HomeView.h"
 #include "app/ui/home/RecordingOverlayView.h"
 #include "app/ui/home/RecordingOverlayWindowController.h"
@@ -335,6 +336,8 @@ void AppStateHost::bindHomeWindow(MainWindow& onboardingWindow)
 {
     auto& hooks = m_state->hooks();
     m_areaSelection.install(m_state);
+    if (const auto recorder = screenRecorder())
+        recorder->resetCursorToArrow = AreaSelectionPanels::showArrowCursor;
     hooks.makeHomeWindowController = [this]() -> std::shared_ptr<HomeWindowControlling> {
         return HomeWindowController::make(m_state, { .appWindow = [windows = m_windowSystem](QWidget& widget) { return windows->window(widget); },
                                                        .makeRootView = [this]() -> QWidget* { return makeHomeToolbarRootView(); } });

@@ -1,9 +1,9 @@
 #include "app/shell/AreaSelectionSessionBinding.h"
 
 #include "app/state/AppState.h"
-#include "app/state/recorders/ScreenRecorderControl.h"
 #include "app/state/selection/AreaSelectionPresentationBridge.h"
 #include "app/ui/home/HomeAreaSelectionSession.h"
+#include "app/ui/home/RecordingStartFlow.h"
 
 namespace kestrovane {
 
@@ -43,40 +43,17 @@ void AreaSelectionSessionBinding::present()
     };
     if (state->captureMode.get() == AppState::CaptureMode::screenshot) {
         m_session->startScreenshotSelection(state, std::move(hideToolbar), [weakState](std::exception_ptr error) {
-            const auto held = weakState.lock();
-            if (!held || !error)
-                return;
-            try {
-                std::rethrow_exception(error);
-            } catch (const std::exception& caught) {
-                held->handleCaptureError(caught);
-            }
+            if (const auto held = weakState.lock())
+                held->handleCaptureError(error);
         });
         return;
     }
-    // The recording starts on the confirmed area; the preview transition it was handed ends with the start.
+    // The recording starts on the confirmed area, with the preview transition the selection handed it.
+    if (!m_recordingStart)
+        m_recordingStart = RecordingStartFlow::make(state);
     m_session->startRecordingSelection(state, std::move(hideToolbar),
-        [weakState](const Rect& rect, std::optional<std::uint32_t> displayID, bool restoreMainWindowIfStartFails, const Uuid& transitionID) {
-            const auto held = weakState.lock();
-            if (!held || !held->screenRecorder())
-                return;
-            held->screenRecorder()->startAreaRecording(rect, displayID, false, std::nullopt,
-                [weakState, transitionID, restoreMainWindowIfStartFails](std::exception_ptr error) {
-                    const auto held = weakState.lock();
-                    if (!held)
-                        return;
-                    using Resolution = ScreenshotCaptureSession::ScreenshotPreviewTransitionResolution;
-                    held->screenshotCaptureSession().resolveScreenshotPreviewTransition(transitionID, error ? Resolution::restore : Resolution::discard);
-                    if (!error)
-                        return;
-                    try {
-                        std::rethrow_exception(error);
-                    } catch (const std::exception& caught) {
-                        held->handleCaptureError(caught);
-                    }
-                    if (restoreMainWindowIfStartFails)
-                        held->presentHomeToolbar(false, HomeToolbarDisplayIntent::current());
-                });
+        [start = m_recordingStart](const Rect& rect, std::optional<std::uint32_t> displayID, bool restoreMainWindowIfStartFails, const Uuid& transitionID) {
+            start->startAreaRecording(rect, displayID, restoreMainWindowIfStartFails, transitionID);
         });
 }
 

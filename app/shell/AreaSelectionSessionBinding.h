@@ -8,10 +8,12 @@ namespace kestrovane {
 
 class AppState;
 class HomeAreaSelectionSession;
+class RecordingStartFlow;
 
 // Hosts the one area selection session of the application and installs it in the selection
 // registry: the capture flow's request opens it for the current capture mode, and a preview
-// transition or a new owner of the screen settles it. Unregisters when it goes. Main thread only.
+// transition or a new owner of the screen settles it; a confirmed recording area goes to the toolbar's
+// recording start. Unregisters when it goes. Main thread only.
 class AreaSelectionSessionBinding {
 public:
     AreaSelectionSessionBinding();
@@ -27,6 +29,7 @@ private:
     const Uuid m_registrationID = Uuid::random();
     std::weak_ptr<AppState> m_state;
     std::shared_ptr<HomeAreaSelectionSession> m_session;
+    std::shared_ptr<RecordingStartFlow> m_recordingStart;
 };
 
 }

@@ -6,11 +6,13 @@
 #include "app/shell/AppStateHost.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/ScreenRecorderControlBinding.h"
+#include "app/state/screenshots/ScreenshotCountdown.h"
 #include "app/state/placement/HomeToolbarPlacement.h"
 #include "app/state/recorders/ScreenRecorderControl.h"
 #include "app/state/windows/AppWindow.h"
 #include "app/state/windows/KestrovaneWindowID.h"
 #include "app/storage/durable/DurableTemporaryJournal.h"
+#include "app/storage/durable/RecordingStorageNamespace.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/log/Log.h"
 #include "platform/media/tests/GeneratedClip.h"
@@ -34,9 +36,11 @@
 
 // After gtest: Xlib's macros would break its headers.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "app/ui/home/ToolbarScreenshotFlow.h"
 #include "app/ui/kit/DesignSystem/Components/NativeWindowControls.h"
 #include "app/ui/kit/Utilities/StandardWindowButtons.h"
 #include "tests/support/X11TestClient.h"
@@ -62,7 +66,8 @@ struct AppStateHostTest : ::testing::Test {
     char name[16] = "state-tests";
     char* argv[1] = { name };
     QApplication application { argc, argv };
-    SharedRecoveryProcessLease lease { recorderFixture.folder / "lease", SharedRecoveryProcessLease::sharedLockFilename };
+    // In the support folder, which it trusts once that is private.
+    SharedRecoveryProcessLease lease { RecordingStorageNamespace::currentApplicationSupportDirectoryURL(), SharedRecoveryProcessLease::sharedLockFilename };
     AppState::LaunchRecord launchRecord;
     std::shared_ptr<ScreenRecorder> recorder = recorderFixture.makeRecorder();
 
@@ -493,5 +498,93 @@ TEST_F(AppStateHostTest, TheStandardButtonsOfATitledWindowAreHiddenAndShownAgain
         }
     }
 }
+// Counts nothing: a toolbar screenshot goes at once.
+struct ImmediateCountdown final : ScreenshotCountdown {
+    void run(int, std::optional<std::uint32_t>, std::function<void(bool)> done) override { done(true); }
+    void cancel() override { }
+};
+
+// The pixel of the root window at the point, top-left pixels, as the X server holds it now.
+QRgb screenPixel(::Display* display, int x, int y)
+{
+    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return 0;
+    const unsigned long pixel = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return 0xFF000000 | (pixel & 0xFFFFFF);
+}
+
+TEST_F(AppStateHostTest, AToolbarScreenshotOfTheDisplayLeavesTheToolbarOut)
+{
+    recorderFixture.userDefaults->set("hasCompletedOnboarding", true);
+    std::filesystem::create_directories(recorderFixture.folder / "data");
+    std::filesystem::permissions(recorderFixture.folder / "data", std::filesystem::perms::owner_all);
+    lease.start([] {}).wait();
+    ASSERT_NO_THROW(lease.requireReadyForNewOperation());
+    auto hostServices = services();
+    hostServices.screenshotCountdown = std::make_shared<ImmediateCountdown>();
+    AppStateHost host(std::move(hostServices));
+    const auto state = host.state();
+    MainWindow onboardingWindow;
+    host.bindHomeWindow(onboardingWindow);
+
+    // A plain desktop, so that whatever the toolbar paints stands out from it. The root window's own
+    // colour: a window of this process would be left out of the capture as one of ours.
+    constexpr QRgb backdropColour = 0xFF2277CC;
+    const std::unique_ptr<::Display, int (*)(::Display*)> connection(XOpenDisplay(nullptr), XCloseDisplay);
+    ::Display* painter = connection.get();
+    ASSERT_TRUE(painter);
+    XSetWindowBackground(painter, DefaultRootWindow(painter), backdropColour & 0xFFFFFF);
+    XClearWindow(painter, DefaultRootWindow(painter));
+    XSync(painter, False);
+
+    state->presentHomeToolbar(false, HomeToolbarDisplayIntent::current());
+    const auto toolbar = state->homeWindowController()->window();
+    ASSERT_TRUE(toolbar && toolbar->isVisible());
+    // Bottom-left points at scale 1 on an 800-pixel-high screen: the middle of the toolbar, top-left.
+    const Rect frame = toolbar->frame();
+    const int middleX = static_cast<int>(frame.midX());
+    const int middleY = static_cast<int>(800 - frame.midY());
+    // An error would wait in a modal alert: it fails the test with its text instead.
+    const auto pump = [&](const std::function<bool()>& condition) {
+        for (int step = 0; step < 400 && !condition(); ++step) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (const auto message = state->errorMessage.get()) {
+                ADD_FAILURE() << *message;
+                return false;
+            }
+            recorderFixture.mainExecutor.runUntilIdle();
+            recorderFixture.clock.advance(0.01);
+        }
+        return condition();
+    };
+    // The toolbar is really on the screen before the shot.
+    ASSERT_TRUE(pump([&] { return screenPixel(painter, middleX, middleY) != backdropColour; }));
+
+    const auto displayID = host.windowSystem()->mainScreen()->displayID;
+    ASSERT_TRUE(displayID);
+    const auto flow = ToolbarScreenshotFlow::make(state, {});
+    flow->captureDisplayScreenshot(*displayID, std::nullopt);
+    std::optional<std::filesystem::path> shot;
+    ASSERT_TRUE(pump([&] {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(recorderFixture.folder.path())) {
+            if (entry.path().extension() == ".png" && entry.is_regular_file() && entry.file_size() > 0)
+                shot = entry.path();
+        }
+        return shot.has_value() && !state->screenshotCaptureSession().delayedScreenshotSessionID;
+    }));
+    QImage image(QString::fromStdString(shot->string()));
+    ASSERT_EQ(image.size(), QSize(1280, 800));
+    // The desktop itself is in the picture: read from the screen once our windows are gone, not
+    // composed without them (which leaves the desktop's own background out).
+    EXPECT_EQ(image.pixel(10, 10), backdropColour);
+    EXPECT_EQ(image.pixel(middleX, middleY), backdropColour);
+    EXPECT_EQ(image.pixel(static_cast<int>(frame.minX()) + 20, middleY), backdropColour);
+    // The toolbar stays away while the preview shows the still.
+    EXPECT_FALSE(toolbar->isVisible());
+    EXPECT_TRUE(state->beginErrorPresentation() == std::nullopt);
+}
+
 }
 }

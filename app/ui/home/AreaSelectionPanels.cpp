@@ -35,6 +35,12 @@ OverlayPanel* panelUnderMouse(const std::vector<OverlayPanel*>& panels, const QP
     return panels.empty() ? nullptr : panels.front();
 }
 
+void showArrowCursor()
+{
+    while (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+}
+
 void applyCursor(const std::vector<OverlayPanel*>& panels, const std::function<void()>& setArrowCursor)
 {
     if (setArrowCursor)

@@ -16,6 +16,8 @@ namespace AreaSelectionPanels {
 // The first panel whose frame holds the mouse, else the one covering the main screen, else the
 // first; none without panels.
 OverlayPanel* panelUnderMouse(const std::vector<OverlayPanel*>&, const QPoint& mouse);
+// The arrow cursor again: every cursor the application set over its own goes.
+void showArrowCursor();
 // Puts the arrow cursor back (through setArrowCursor), then lets every panel's content show its own
 // cursor again.
 void applyCursor(const std::vector<OverlayPanel*>&, const std::function<void()>& setArrowCursor);

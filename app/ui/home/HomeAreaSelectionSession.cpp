@@ -18,7 +18,6 @@
 #include "platform/defaults/UserDefaults.h"
 
 #include <QPointer>
-#include <QGuiApplication>
 #include <QScreen>
 
 #include <cmath>
@@ -32,12 +31,6 @@ std::unique_ptr<OverlayPanel> panelOnToolkitScreen(const ScreenCoordinateHelpers
 {
     QScreen* shown = OverlayScreens::screenShowing(screen);
     return shown ? OverlayPanel::make(*shown) : nullptr;
-}
-
-void dropOverrideCursors()
-{
-    while (QGuiApplication::overrideCursor())
-        QGuiApplication::restoreOverrideCursor();
 }
 
 }
@@ -55,7 +48,7 @@ std::shared_ptr<HomeAreaSelectionSession> HomeAreaSelectionSession::make(Service
     if (!services.makePanel)
         services.makePanel = panelOnToolkitScreen;
     if (!services.setArrowCursor)
-        services.setArrowCursor = dropOverrideCursors;
+        services.setArrowCursor = AreaSelectionPanels::showArrowCursor;
     if (!services.addGlobalMouseMonitor)
         services.addGlobalMouseMonitor = EventMonitors::addGlobalMouseMonitor;
     return std::shared_ptr<HomeAreaSelectionSession>(new HomeAreaSelectionSession(std::move(services)));
