@@ -92,6 +92,16 @@ void finish(AppState& state, Capture& capture)
     state.screenshotCaptureSession().finishDelayedScreenshot(capture.sessionID);
 }
 
+// A capture that lost the pending screenshot gives it up (when it still is the pending one) and ends.
+bool endedUnlessStillOwner(AppState& state, Capture& capture)
+{
+    if (isStillOwner(state, capture))
+        return false;
+    giveUp(state, capture);
+    finish(state, capture);
+    return true;
+}
+
 template<typename Failure>
 bool holds(const std::exception_ptr& error)
 {
@@ -265,10 +275,8 @@ void ToolbarScreenshotFlow::displayCountedDown(const std::shared_ptr<Capture>& c
             state->screenshotSelectionTrigger = Trigger::toolbar;
         return finish(*state, *capture);
     }
-    if (!isStillOwner(*state, *capture)) {
-        giveUp(*state, *capture);
-        return finish(*state, *capture);
-    }
+    if (endedUnlessStillOwner(*state, *capture))
+        return;
     if (!capture->trace)
         capture->trace = ScreenshotLatencyTrace::begin(ScreenshotLatencyKind::display, state->environment().clock);
     state->waitForStaticScreenshotReadiness(*capture->snapshot, {}, AppState::staticScreenshotReadinessMaxWait,
@@ -287,12 +295,7 @@ void ToolbarScreenshotFlow::captureDisplay(const std::shared_ptr<Capture>& captu
     if (!state->environment().screenshots)
         return displayFailed(capture, unavailable());
     try {
-        state->environment().screenshots->captureDisplayPreview(*screen,
-            [self = shared_from_this(), capture](std::optional<ScreenshotCaptureResult> result, std::exception_ptr error) {
-                if (error || !result)
-                    return self->displayFailed(capture, error ? error : std::make_exception_ptr(ScreenshotError::captureFailed()));
-                self->captured(capture, std::move(*result));
-            });
+        state->environment().screenshots->captureDisplayPreview(*screen, capturedOr(capture, &ToolbarScreenshotFlow::displayFailed));
     } catch (...) {
         displayFailed(capture, std::current_exception());
     }
@@ -368,10 +371,8 @@ void ToolbarScreenshotFlow::windowCountedDown(const std::shared_ptr<Capture>& ca
             state->screenshotSelectionTrigger = Trigger::toolbar;
         return finish(*state, *capture);
     }
-    if (!isStillOwner(*state, *capture)) {
-        giveUp(*state, *capture);
-        return finish(*state, *capture);
-    }
+    if (endedUnlessStillOwner(*state, *capture))
+        return;
     if (!capture->trace)
         capture->trace = ScreenshotLatencyTrace::begin(ScreenshotLatencyKind::window, state->environment().clock);
     if (!capture->snapshot)
@@ -429,12 +430,7 @@ void ToolbarScreenshotFlow::captureListedWindow(const std::shared_ptr<Capture>& 
                     [id = capture->window->windowID](const nlohmann::json& entry) { return isListedWindow(entry, id); });
                 if (found == windows.end())
                     return self->windowFailed(capture, std::make_exception_ptr(WindowScreenshotCaptureRoutingError::windowNotFound()));
-                state->environment().screenshots->captureWindowPreview(*found, std::nullopt,
-                    [self, capture](std::optional<ScreenshotCaptureResult> result, std::exception_ptr failure) {
-                        if (failure || !result)
-                            return self->windowFailed(capture, failure ? failure : std::make_exception_ptr(ScreenshotError::captureFailed()));
-                        self->captured(capture, std::move(*result));
-                    });
+                state->environment().screenshots->captureWindowPreview(*found, std::nullopt, self->capturedOr(capture, &ToolbarScreenshotFlow::windowFailed));
             });
     } catch (...) {
         windowFailed(capture, std::current_exception());
@@ -446,10 +442,8 @@ void ToolbarScreenshotFlow::windowFailed(const std::shared_ptr<Capture>& capture
     const auto state = m_appState.lock();
     if (!state)
         return;
-    if (!isStillOwner(*state, *capture)) {
-        giveUp(*state, *capture);
-        return finish(*state, *capture);
-    }
+    if (endedUnlessStillOwner(*state, *capture))
+        return;
     if (capture->snapshot)
         HomeCaptureSurfaces::restore(*state, *capture->snapshot, capture->restoreToolbarOnFailure);
     state->screenshotSelectionTrigger = Trigger::toolbar;
@@ -459,6 +453,16 @@ void ToolbarScreenshotFlow::windowFailed(const std::shared_ptr<Capture>& capture
     else
         state->handleCaptureError(error);
     finish(*state, *capture);
+}
+
+std::function<void(std::optional<ScreenshotCaptureResult>, std::exception_ptr)> ToolbarScreenshotFlow::capturedOr(const std::shared_ptr<Capture>& capture,
+    Failed failed)
+{
+    return [self = shared_from_this(), capture, failed](std::optional<ScreenshotCaptureResult> result, std::exception_ptr error) {
+        if (error || !result)
+            return ((*self).*failed)(capture, error ? error : std::make_exception_ptr(ScreenshotError::captureFailed()));
+        self->captured(capture, std::move(*result));
+    };
 }
 
 // The still of a display or a window reaches the preview stack while the capture still owns the
@@ -471,8 +475,8 @@ void ToolbarScreenshotFlow::captured(const std::shared_ptr<Capture>& capture, Sc
     HistoryFileHold file(*state, result.url);
     if (!isStillOwner(*state, *capture)) {
         file.remove();
-        giveUp(*state, *capture);
-        return finish(*state, *capture);
+        endedUnlessStillOwner(*state, *capture);
+        return;
     }
     const bool isWindow = capture->window.has_value();
     try {

@@ -100,6 +100,8 @@ private:
     void routeWindowCapture(const std::shared_ptr<Capture>&);
     void captureListedWindow(const std::shared_ptr<Capture>&);
     void windowFailed(const std::shared_ptr<Capture>&, std::exception_ptr);
+    // The answer of a capture: its result shown, or its failure handled as the kind of capture asks.
+    std::function<void(std::optional<ScreenshotCaptureResult>, std::exception_ptr)> capturedOr(const std::shared_ptr<Capture>&, Failed);
     void captured(const std::shared_ptr<Capture>&, ScreenshotCaptureResult);
     void deviceCountedDown(const std::shared_ptr<Capture>&, bool ranOut);
     void deviceStillTaken(const std::shared_ptr<Capture>&, std::optional<QImage>, std::exception_ptr);
