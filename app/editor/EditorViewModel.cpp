@@ -42,7 +42,11 @@ EditorViewModel::Services EditorViewModel::Services::live()
         .makeDraftAutosaver = [] {
             return EditDraftAutosaver::create(EditDraftAutosaverEnvironment::live(), EditDraftAutosaver::Threads::live());
         },
-        .bootstraps = {},
+        // Until the video bootstrap with its background suggestions exists, a video's first preview is
+        // built and installed as a rebuild builds it.
+        .bootstraps = { .screenshot = {}, .initialVideoPreview = [](EditorViewModel& editor, const Project&) {
+            editor.previewCoordinator().rebuildPreviewItem(editor, false, std::nullopt);
+        } },
         .runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); },
         .projectSaveEnvironment = { .onMainThread = ProjectBundleIO::mainExecutorInvoker(MainExecutor::shared()) },
         .recordingRescue = RecordingRescueOperations::shared(),
