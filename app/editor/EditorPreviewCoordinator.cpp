@@ -5,10 +5,10 @@
 #include "app/editor/EditorSessionCoordinator.h"
 #include "app/editor/EditorSourceMediaProbe.h"
 #include "app/editor/EditorTaskResumption.h"
+#include "app/editor/EditorTaskSteps.h"
 #include "app/editor/EditorTaskStore.h"
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/PreviewStructureSignature.h"
-#include "app/editor/look/EditorLook.h"
 #include "app/editor/screenshot/ScreenshotTextRecognition.h"
 #include "platform/error/CancellationError.h"
 #include "platform/error/ErrorDescription.h"
@@ -26,6 +26,8 @@ namespace kestrovane {
 namespace {
 
 using Slot = EditorTaskStore::Slot;
+using EditorTaskSteps::inBackground;
+using EditorTaskSteps::sleepThen;
 
 // The first picture a retry loads, for the canvas and the background suggestions.
 constexpr Size retryFirstFrameSize { 480, 480 };
@@ -41,46 +43,6 @@ std::string milliseconds(double seconds)
 double secondsBetween(Iso8601::Instant from, Iso8601::Instant to)
 {
     return std::chrono::duration<double>(to - from).count();
-}
-
-// Runs `wake` on the main executor once the delay has passed, or on the next turn once the task is
-// asked to stop, whichever comes first; once only.
-void sleepThen(MainExecutor& executor, double seconds, std::stop_token stop, std::function<void()> wake)
-{
-    struct Sleep {
-        std::function<void()> wake;
-        MainExecutor::Scheduled timer;
-        std::optional<std::stop_callback<std::function<void()>>> onStop;
-        bool woke = false;
-
-        void fire()
-        {
-            if (woke)
-                return;
-            woke = true;
-            timer.cancel();
-            auto run = std::move(wake);
-            run();
-        }
-    };
-    auto sleep = std::make_shared<Sleep>();
-    sleep->wake = std::move(wake);
-    sleep->timer = executor.postAfter(seconds, [sleep] { sleep->fire(); });
-    sleep->onStop.emplace(stop, std::function<void()>([weakSleep = std::weak_ptr(sleep), &executor] {
-        if (auto asleep = weakSleep.lock())
-            executor.post([asleep] { asleep->fire(); });
-    }));
-}
-
-// Runs `work` where the editor runs its background work and `then` with its result on the main thread.
-template<typename Result>
-void inBackground(EditorViewModel& editor, std::function<Result()> work, std::function<void(Result)> then)
-{
-    auto* executor = editor.services().mainExecutor;
-    editor.services().runInBackground([work = std::move(work), then = std::move(then), executor]() mutable {
-        auto result = std::make_shared<Result>(work());
-        executor->post([then = std::move(then), result] { then(std::move(*result)); });
-    });
 }
 
 // One rebuild's state, kept across its build and its seek.
@@ -240,19 +202,13 @@ void rebuildFromProbe(const std::shared_ptr<AssetRetry>& retry, EditorViewModel&
                 editor->backgroundTaskStore().finish(retry->task.token);
                 return;
             }
-            editor->look().recommendedBackgrounds().set(std::move(suggestions.solid));
-            editor->look().recommendedGradients().set(std::move(suggestions.gradients));
-            editor->look().recommendedMeshGradients().set(std::move(suggestions.meshGradients));
+            editor->applyRecommendedBackgrounds(std::move(suggestions.solid), std::move(suggestions.gradients), std::move(suggestions.meshGradients));
             rebuild(*editor, std::move(probe));
         });
     };
     if (!*editor.sourceAspectRatio) {
-        if (const auto metrics = probe.metrics()) {
-            editor.sourceAspectRatio.set(metrics->aspectRatio);
-            editor.sourcePixelSize.set(metrics->size);
-            editor.hasAudioTrack.set(metrics->hasAudio);
-            editor.sourceMediaDurationSeconds = metrics->durationSeconds;
-        }
+        if (const auto metrics = probe.metrics())
+            editor.applySourceMediaMetrics(*metrics);
     }
     if (*editor.sourceImage) {
         suggest(editor, std::move(probe));
@@ -363,10 +319,7 @@ void EditorPreviewCoordinator::rebuildPreviewItem(EditorViewModel& editor, bool 
             publicField("hasSourceMedia", sourceMedia.has_value()) });
     rebuild->task = editor.backgroundTaskStore().start(Slot::previewRebuildInner);
     rebuild->buildStart = editor.playbackHostNow();
-    const auto& services = editor.services();
-    const PreviewItemServices itemServices {
-        .mainExecutor = services.mainExecutor, .makeAudioMix = services.makePreviewAudioMix, .runInBackground = services.runInBackground };
-    EditorViewModel::makePreviewItem(project, std::move(sourceMedia), itemServices, {}, rebuild->task.stopToken)
+    EditorViewModel::makePreviewItem(project, std::move(sourceMedia), editor.previewItemServices(), {}, rebuild->task.stopToken)
         .whenSettled([rebuild](std::optional<MadePreviewItem> made, std::exception_ptr error) { applyBuild(rebuild, std::move(made), error); });
 }
 

@@ -14,11 +14,6 @@
 
 namespace kestrovane {
 
-EditorSessionCoordinator::EditorSessionCoordinator(Bootstraps bootstraps)
-    : m_bootstraps(std::move(bootstraps))
-{
-}
-
 void EditorSessionCoordinator::attach(std::weak_ptr<EditorViewModel> editor, double startTime)
 {
     m_editor = std::move(editor);
@@ -31,18 +26,15 @@ void EditorSessionCoordinator::attach(std::weak_ptr<EditorViewModel> editor, dou
     setupTimeObserver(bound->player());
 }
 
-void EditorSessionCoordinator::bootstrapScreenshot()
+void EditorSessionCoordinator::bootstrapMedia(const Project& project)
 {
-    auto editor = m_editor.lock();
-    if (editor && m_bootstraps.screenshot)
-        m_bootstraps.screenshot(*editor);
-}
-
-void EditorSessionCoordinator::bootstrapInitialVideoPreview(const Project& project)
-{
-    auto editor = m_editor.lock();
-    if (editor && m_bootstraps.initialVideoPreview)
-        m_bootstraps.initialVideoPreview(*editor, project);
+    if (m_hasBootstrappedMedia || !m_editor.lock())
+        return;
+    m_hasBootstrappedMedia = true;
+    if (project.mediaKind == MediaKind::screenshot)
+        bootstrapScreenshot(project);
+    else
+        bootstrapInitialVideoPreview(project);
 }
 
 // Each observer only starts a step of its own on the main thread; the step finds out afresh whether

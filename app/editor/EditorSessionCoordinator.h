@@ -27,15 +27,7 @@ public:
     // The periodic observer's interval: 40/600 s, a fifteenth of a second.
     static constexpr double periodicObserverInterval = 40.0 / 600;
 
-    // The loading work of the playback backend, run with the bound editor.
-    struct Bootstraps {
-        // Loads the screenshot into the editor's source image and fills its background suggestions.
-        std::function<void(EditorViewModel&)> screenshot;
-        // Probes the video's source media, builds the first preview item and makes the player ready.
-        std::function<void(EditorViewModel&, const Project&)> initialVideoPreview;
-    };
-
-    explicit EditorSessionCoordinator(Bootstraps);
+    EditorSessionCoordinator() = default;
     EditorSessionCoordinator(const EditorSessionCoordinator&) = delete;
     EditorSessionCoordinator& operator=(const EditorSessionCoordinator&) = delete;
 
@@ -45,9 +37,9 @@ public:
     std::shared_ptr<EditorViewModel> editor() const { return m_editor.lock(); }
     std::optional<double> startTime() const { return m_startTime; }
 
-    // Each does nothing once the editor is gone or when the backend offers no such loading.
-    void bootstrapScreenshot();
-    void bootstrapInitialVideoPreview(const Project&);
+    // Loads the session's media, once per session and only while the editor is there: a screenshot's
+    // picture, or a video's first preview item; then the background suggestions of either.
+    void bootstrapMedia(const Project&);
 
     // For an item just installed: the status of the player's current item (else of this one), the
     // clip edges, and this item's end.
@@ -74,7 +66,13 @@ private:
     void handleStatus(EditorViewModel&, const std::shared_ptr<PreviewPlayerItem>&);
     void handlePlaybackDidReachEnd(EditorViewModel&, const std::shared_ptr<PreviewPlayerItem>& ended);
 
-    Bootstraps m_bootstraps;
+    // The picture is loaded, trimmed and its window surface found off the main thread; it replaces the
+    // shown one only while the user has not edited meanwhile.
+    void bootstrapScreenshot(const Project&);
+    // On the next turn: probes the source, builds and installs the first preview item, then suggests.
+    void bootstrapInitialVideoPreview(const Project&);
+
+    bool m_hasBootstrappedMedia = false;
     std::weak_ptr<EditorViewModel> m_editor;
     std::optional<double> m_startTime;
     std::optional<Token> m_timeObserver;

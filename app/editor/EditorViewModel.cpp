@@ -42,11 +42,6 @@ EditorViewModel::Services EditorViewModel::Services::live()
         .makeDraftAutosaver = [] {
             return EditDraftAutosaver::create(EditDraftAutosaverEnvironment::live(), EditDraftAutosaver::Threads::live());
         },
-        // Until the video bootstrap with its background suggestions exists, a video's first preview is
-        // built and installed as a rebuild builds it.
-        .bootstraps = { .screenshot = {}, .initialVideoPreview = [](EditorViewModel& editor, const Project&) {
-            editor.previewCoordinator().rebuildPreviewItem(editor, false, std::nullopt);
-        } },
         .runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); },
         .projectSaveEnvironment = { .onMainThread = ProjectBundleIO::mainExecutorInvoker(MainExecutor::shared()) },
         .recordingRescue = RecordingRescueOperations::shared(),
@@ -82,7 +77,7 @@ EditorViewModel::EditorViewModel(Passkey, Project initialProject, Uuid saveQueue
     , m_player(m_services.makePlayer ? m_services.makePlayer() : nullptr)
     , m_backgroundTaskStore(std::make_shared<EditorTaskStore>())
     , m_previewCoordinator(std::make_shared<EditorPreviewCoordinator>())
-    , m_sessionCoordinator(std::make_shared<EditorSessionCoordinator>(m_services.bootstraps))
+    , m_sessionCoordinator(std::make_shared<EditorSessionCoordinator>())
     , m_componentHosts(std::make_unique<ComponentHosts>(*this))
     , m_toolDefaults(std::make_unique<AnnotationToolDefaults>(m_objectWillChange, m_services.userDefaults))
     , m_textRecognition(std::make_unique<ScreenshotTextRecognition>(m_componentHosts->textRecognition, m_objectWillChange,
@@ -191,15 +186,7 @@ void EditorViewModel::completeConstruction(bool scheduleDeferredWindowCornerAnal
 
 void EditorViewModel::startMediaBootstrap()
 {
-    if (project->mediaKind == MediaKind::screenshot) {
-        m_sessionCoordinator->bootstrapScreenshot();
-        return;
-    }
-    // A later turn, so the window shows before the media is probed; the coordinator may be gone by then.
-    m_services.mainExecutor->post([coordinator = std::weak_ptr(m_sessionCoordinator), project = *project] {
-        if (auto bound = coordinator.lock())
-            bound->bootstrapInitialVideoPreview(project);
-    });
+    m_sessionCoordinator->bootstrapMedia(*project);
 }
 
 std::string EditorViewModel::logName(const Project& project)

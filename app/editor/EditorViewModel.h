@@ -175,7 +175,6 @@ public:
         // The preview player of the playback backend; an editor without one has no preview playback.
         std::function<std::shared_ptr<PreviewPlayer>()> makePlayer;
         std::function<std::shared_ptr<EditDraftAutosaver>()> makeDraftAutosaver;
-        EditorSessionCoordinator::Bootstraps bootstraps;
         // Runs image work off the main thread.
         std::function<void(std::function<void()>)> runInBackground;
         // The de-hiss of the preview's audio tracks at a mix; none plays them as decoded.
@@ -348,6 +347,19 @@ public:
     // The screenshot.
     PublishedProperty<std::shared_ptr<const QImage>> sourceImage { m_objectWillChange };
     PublishedProperty<std::optional<std::string>> imageLoadError { m_objectWillChange };
+    // The picture loaded for the screenshot becomes the source image: recognised text starts over (a
+    // hint that the picture has text is kept), the source size follows the picture (no aspect ratio
+    // below one pixel of height), the image export width follows its preset, and the mosaic is made
+    // again. A window capture takes the surface too.
+    void applyLoadedSourceImage(const QImage&, const WindowCaptureSurface& windowCaptureSurface);
+    // A window capture's surface as found in its picture; not an edit, so the project is not made
+    // dirty. Nothing for other screenshots.
+    void applyResolvedWindowCaptureSurface(const WindowCaptureSurface&);
+    // The source video's size, sound and length as its metrics give them.
+    void applySourceMediaMetrics(const EditorSourceMediaProbe::Metrics&);
+    // The backgrounds proposed from the source's colours, in this order.
+    void applyRecommendedBackgrounds(std::vector<RGBAColor> solid, std::vector<std::vector<RGBAColor>> gradients,
+        std::vector<CanvasMeshGradient> meshGradients);
 
     // Exports.
     ImageExportOwnershipState imageExportOwnership;
@@ -1150,6 +1162,9 @@ public:
     // its result is dropped). The insertion is the default one when none is given.
     static Future<MadePreviewItem> makePreviewItem(const Project&, std::optional<EditorSourceMediaProbe> sourceMedia,
         const PreviewItemServices&, EditorPreviewCompositionBuilder::InsertTimeRange insertTimeRange = {}, std::stop_token cancellation = {});
+    // What this editor's preview items are made with: its main executor, its background work and the
+    // sound's de-hiss.
+    PreviewItemServices previewItemServices() const;
 
     // Automatic zoom. The first analysis of a new recording runs by itself (scheduled at construction
     // and when the clips are fitted to the media): a quick pass on the pointer track alone, then, once

@@ -196,4 +196,9 @@ Future<MadePreviewItem> EditorViewModel::makePreviewItem(const Project& project,
     return future;
 }
 
+PreviewItemServices EditorViewModel::previewItemServices() const
+{
+    return { .mainExecutor = m_services.mainExecutor, .makeAudioMix = m_services.makePreviewAudioMix, .runInBackground = m_services.runInBackground };
+}
+
 }

@@ -78,14 +78,12 @@ private:
 };
 
 // One editor's surroundings: preferences in a temporary suite, a main executor on a manual clock that
-// the test turns, a recording player, an inert draft autosaver, and bootstraps that count their runs.
+// the test turns, a recording player, and an inert draft autosaver.
 struct EditorSurroundings {
     TemporaryPreferences preferences;
     ManualClock clock;
     MainExecutor executor { clock };
     std::shared_ptr<RecordingPreviewPlayer> player = std::make_shared<RecordingPreviewPlayer>();
-    int screenshotBootstraps = 0;
-    std::vector<Uuid> videoBootstraps;
     // Work sent off the main thread, run when the test says so.
     std::vector<std::function<void()>> backgroundWork;
 
@@ -105,10 +103,6 @@ struct EditorSurroundings {
         services.makePlayer = [this] { return player; };
         services.makeDraftAutosaver = [this] {
             return EditDraftAutosaver::create({}, { &executor, [](std::function<void()> work) { work(); } });
-        };
-        services.bootstraps.screenshot = [this](EditorViewModel&) { ++screenshotBootstraps; };
-        services.bootstraps.initialVideoPreview = [this](EditorViewModel&, const Project& project) {
-            videoBootstraps.push_back(project.id);
         };
         services.runInBackground = [this](std::function<void()> work) { backgroundWork.push_back(std::move(work)); };
         return services;

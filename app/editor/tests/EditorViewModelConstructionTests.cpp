@@ -277,24 +277,32 @@ TEST(EditorViewModelConstruction, MediaBootstrapStartsTheScreenshotAtOnceAndTheV
     EditorSurroundings surroundings;
     const auto& defaults = *surroundings.preferences.defaults;
 
-    const auto screenshot = surroundings.open(screenshotProject(defaults, "file:///home/me/shot.png"), true, true);
-    EXPECT_EQ(surroundings.screenshotBootstraps, 1);
-
-    const Project video = makeProject(defaults);
-    const auto editor = surroundings.open(video, true, true);
-    EXPECT_TRUE(surroundings.videoBootstraps.empty());
+    // The screenshot's picture is read off the main thread at once; this one is not there.
+    const auto screenshot = surroundings.open(screenshotProject(defaults, "file:///nonexistent/shot.png"), true, true);
+    EXPECT_EQ(surroundings.backgroundWork.size(), 1u);
+    surroundings.runBackgroundWork();
     surroundings.executor.runUntilIdle();
-    EXPECT_EQ(surroundings.videoBootstraps, std::vector<Uuid> { video.id });
+    EXPECT_EQ(*screenshot->imageLoadError, std::optional<std::string>("Failed to load image"));
 
-    // An editor closed before its turn comes loads nothing.
+    // The video's source is probed from the next turn on.
+    const auto editor = surroundings.open(makeProject(defaults), true, true);
+    EXPECT_TRUE(surroundings.backgroundWork.empty());
+    surroundings.executor.runUntilIdle();
+    EXPECT_EQ(surroundings.backgroundWork.size(), 1u);
+    surroundings.backgroundWork.clear();
+
+    // An editor closed before its turn comes loads nothing, and one made without bootstrapping neither.
     auto closed = surroundings.open(makeProject(defaults), true, true);
     closed.reset();
     surroundings.executor.runUntilIdle();
-    EXPECT_EQ(surroundings.videoBootstraps.size(), 1u);
-
     const auto withoutBootstrap = surroundings.open(screenshotProject(defaults, std::nullopt), true, false);
     surroundings.executor.runUntilIdle();
-    EXPECT_EQ(surroundings.screenshotBootstraps, 1);
+    EXPECT_TRUE(surroundings.backgroundWork.empty());
+    EXPECT_EQ(*withoutBootstrap->imageLoadError, std::nullopt);
+
+    // A session loads its media once.
+    screenshot->startMediaBootstrap();
+    EXPECT_TRUE(surroundings.backgroundWork.empty());
 }
 
 TEST(EditorViewModelConstruction, LogsWhichMediaTheEditorOpened)

@@ -1,0 +1,55 @@
+#include "app/editor/EditorViewModel.h"
+
+#include "app/editor/ScopedFlag.h"
+#include "app/editor/look/EditorLook.h"
+#include "app/editor/screenshot/ScreenshotTextRecognition.h"
+
+#include <memory>
+#include <utility>
+
+namespace kestrovane {
+
+void EditorViewModel::applyLoadedSourceImage(const QImage& image, const WindowCaptureSurface& windowCaptureSurface)
+{
+    // The reset below forgets the hint; that the picture has text stays true of the loaded one.
+    const auto hint = project->textRecognitionAvailabilityHint;
+    sourceImage.set(std::make_shared<const QImage>(image));
+    textRecognition().handleSourceImageChangeForTextRecognition();
+    applyResolvedWindowCaptureSurface(windowCaptureSurface);
+    if (hint == TextRecognitionAvailabilityHint::hasText)
+        textRecognition().setTextRecognitionAvailabilityHint(TextRecognitionAvailabilityHint::hasText);
+
+    const double width = image.width();
+    const double height = image.height();
+    sourceAspectRatio.set(height < 1 ? std::nullopt : std::optional(width / height));
+    sourcePixelSize.set(Size { width, height });
+    syncImageExportWidthFromPreset();
+    if (!mosaicRegions->empty())
+        updatePixelatedImage();
+}
+
+void EditorViewModel::applyResolvedWindowCaptureSurface(const WindowCaptureSurface& surface)
+{
+    if (!project->isWindowCapture)
+        return;
+    ScopedFlag suppression(suppressDirtyTracking);
+    updateProject([&](Project& changed) { changed.windowCaptureSurface = surface; });
+}
+
+void EditorViewModel::applySourceMediaMetrics(const EditorSourceMediaProbe::Metrics& metrics)
+{
+    sourceAspectRatio.set(metrics.aspectRatio);
+    sourcePixelSize.set(metrics.size);
+    hasAudioTrack.set(metrics.hasAudio);
+    sourceMediaDurationSeconds = metrics.durationSeconds;
+}
+
+void EditorViewModel::applyRecommendedBackgrounds(std::vector<RGBAColor> solid, std::vector<std::vector<RGBAColor>> gradients,
+    std::vector<CanvasMeshGradient> meshGradients)
+{
+    m_look->recommendedBackgrounds().set(std::move(solid));
+    m_look->recommendedGradients().set(std::move(gradients));
+    m_look->recommendedMeshGradients().set(std::move(meshGradients));
+}
+
+}
