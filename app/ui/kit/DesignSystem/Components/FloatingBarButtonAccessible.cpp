@@ -22,7 +22,8 @@ QString FloatingBarButtonAccessible::text(QAccessible::Text kind) const
     case QAccessible::Value:
         return m_value ? m_value() : QString();
     case QAccessible::Description:
-        return m_hint ? m_hint() : QString();
+        // A button without a hint of its own reads the description set on the widget.
+        return m_hint ? m_hint() : QAccessibleWidget::text(kind);
     default:
         return QAccessibleWidget::text(kind);
     }
