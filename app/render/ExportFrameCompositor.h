@@ -11,6 +11,7 @@
 #include "app/render/BlurBackgroundPolicy.h"
 #include "app/render/CameraMotionBlur.h"
 #include "app/render/CaptionRasterCache.h"
+#include "app/render/ExportFrameScratch.h"
 #include "app/render/KeystrokeRowCache.h"
 #include "app/render/PreviewCursorResources.h"
 #include "app/render/VideoExportImages.h"
@@ -79,10 +80,13 @@ struct PreviewBackgroundResources {
     BlurBackgroundExportMode mode = BlurBackgroundExportMode::followStandard;
 };
 
-// Everything about an export's frames that does not change from frame to frame. Immutable once made,
-// apart from the frozen background built by the first frame that needs it and the caches of the
-// annotation renderer and the caption rasters, each behind its own lock; frames of one export may be
-// composed on several threads at once.
+// Everything about an export's frames that does not change from frame to frame. Immutable once made
+// (and only ever reached as const), apart from the frozen background built by the first frame that
+// needs it, the caches of the annotation renderer and the caption rasters, and the working sets, each
+// behind its own lock; frames of one export may be composed on several threads at once. The layers
+// that the flattened underlay and the border's tiles were made from are not drawn again and are let
+// go once those are made: the layout's shadow, border underlay and border, and the fixed background
+// when the flattened underlay holds it, each a frame's worth of pixels.
 class FrameRenderResources {
 public:
     using FrozenSource = std::function<ExtentImage()>;
@@ -92,9 +96,9 @@ public:
     FrameRenderResources& operator=(const FrameRenderResources&) = delete;
 
     const Size renderSize;
-    const PreviewLayoutResources layout;
+    PreviewLayoutResources layout;
     const std::optional<Rect> sourceCropRect;
-    const ExtentImage baseBackgroundCI;
+    ExtentImage baseBackgroundCI;
     const std::optional<double> blurBackgroundRadius;
     const BlurBackgroundExportMode blurBackgroundMode;
     const PreviewCursorResources cursor;
@@ -136,6 +140,8 @@ public:
     ExtentImage frozenUnderlayCI(const ExtentImage& croppedSource, const FrozenSource& frozenSource = {}) const;
 
     VideoAnnotationRenderer& videoAnnotationRenderer() const { return *m_videoAnnotationRenderer; }
+    // The working sets the frames of this export compose with.
+    ExportFrameScratchShelf& scratchShelf() const { return *m_scratchShelf; }
     CaptionRasterCache& captionRasterCache() const { return *m_captionRasterCache; }
     KeystrokeRowCache& keystrokeRowCache() const { return *m_keystrokeRowCache; }
 
@@ -143,6 +149,7 @@ private:
     std::unique_ptr<VideoAnnotationRenderer> m_videoAnnotationRenderer;
     std::unique_ptr<CaptionRasterCache> m_captionRasterCache;
     std::unique_ptr<KeystrokeRowCache> m_keystrokeRowCache;
+    std::unique_ptr<ExportFrameScratchShelf> m_scratchShelf;
     mutable std::mutex m_backgroundLock;
     mutable std::optional<ExtentImage> m_cachedBlurredBackgroundCI;
     mutable std::optional<ExtentImage> m_cachedFrozenUnderlayCI;

@@ -59,25 +59,6 @@ void keepUnderMask(QImage& layer, const ExtentImage& mask, const Rect& canvas)
         keepUnderAlphaMask(layer, layerOrigin(layer, canvas), mask);
 }
 
-// The working images and memory of one composing thread, sized by its first frame of an export and
-// reused by every later one, so that a frame in the steady state allocates no pixels.
-struct FrameScratch {
-    QImage layers[3];
-    // The frame mosaicked and cropped, when either changes it.
-    QImage source;
-    // The memory the annotations' overlay is drawn in.
-    QImage annotations;
-    VideoMosaicTrack::Scratch mosaic;
-    CameraMotionBlur::Buffers motionBlur;
-    VideoExportImages::BlurredBackgroundBuffers background;
-};
-
-FrameScratch& frameScratch()
-{
-    thread_local FrameScratch scratch;
-    return scratch;
-}
-
 // Clears the pixels of `area` outside `kept`.
 void clearAround(QImage& layer, const QRect& area, const QRect& kept)
 {
@@ -96,11 +77,11 @@ void clearAround(QImage& layer, const QRect& area, const QRect& kept)
     }
 }
 
-// A layer of the output's size for this thread, reused from frame to frame: transparent, or within
-// `cleared` outside `kept` only when the caller uses no pixel outside that.
-QImage& scratchLayer(QSize size, int which, std::optional<QRect> cleared = std::nullopt, QRect kept = {})
+// A layer of the output's size from the frame's working set, reused from frame to frame: transparent,
+// or within `cleared` outside `kept` only when the caller uses no pixel outside that.
+QImage& scratchLayer(ExportFrameScratch& scratch, QSize size, int which, std::optional<QRect> cleared = std::nullopt, QRect kept = {})
 {
-    QImage& layer = frameScratch().layers[which];
+    QImage& layer = scratch.layers[which];
     if (layer.size() != size || layer.format() != imagePixelFormat) {
         layer = QImage(size, imagePixelFormat);
         cleared.reset();
@@ -117,9 +98,9 @@ QImage& scratchLayer(QSize size, int which, std::optional<QRect> cleared = std::
 
 // The frame as the rest of the frame sees it: the regions active at its times mosaicked, then the crop,
 // its extent at the origin (the uncropped frame keeps its own). When either changes the frame, the
-// pixels are this thread's source buffer, copied from the frame and mosaicked there.
+// pixels are the working set's source buffer, copied from the frame and mosaicked there.
 ExtentImage preparedSource(const ExtentImage& frame, std::optional<double> displayTime, std::optional<double> frameTime,
-    const FrameRenderResources& resources, FrameScratch& scratch)
+    const FrameRenderResources& resources, ExportFrameScratch& scratch)
 {
     if (frame.isNull())
         return frame;
@@ -249,7 +230,7 @@ void drawUnderlay(const ExtentImage& cropped, const ExtentImage& frame, const Fr
         cleared = true;
     }
     if (follows) {
-        // Blurred straight into the output with this thread's working images.
+        // Blurred straight into the output with the frame's working images.
         const double radius = *resources.blurBackgroundRadius;
         const auto reduction = resources.blurBackgroundMode == BlurBackgroundExportMode::followReduced
             ? VideoExportImages::reducedBlurReduction(renderRect)
@@ -353,7 +334,8 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
     if (output.isNull())
         return;
 
-    FrameScratch& scratch = frameScratch();
+    const auto lent = resources.scratchShelf().lend();
+    ExportFrameScratch& scratch = *lent;
     const ExtentImage cropped = preparedSource(frame, displayTime, frameTime, resources, scratch);
     const FrameCamera camera = frameCamera(sourceTime, resources);
     PlacementTransform placement = layout.finalTransform;
@@ -371,7 +353,7 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
     // Where the content can show: inside the painted target and the mask.
     Rect contentArea = mask.isNull() ? target.intersection(renderRect) : target.intersection(renderRect).intersection(mask.extent());
 
-    // Placement, crop and zoom in one smooth resampling pass into this thread's picture layer, masked
+    // Placement, crop and zoom in one smooth resampling pass into the frame's picture layer, masked
     // there in place; a motion blur first smears the unmasked picture, which is then kept to the
     // viewport (or the canvas).
     // The layer is read only where the content can show, so only that part needs clearing, unless a
@@ -387,7 +369,7 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
     QRect direct;
     if (!blurs && !layout.deviceFrameActive && !cropped.isNull())
         direct = opaqueContentBand(contentArea, resources, output.size());
-    QImage& pictureLayer = scratchLayer(output.size(), 0, blurs ? std::nullopt : std::optional<QRect>(readPixels), direct);
+    QImage& pictureLayer = scratchLayer(scratch, output.size(), 0, blurs ? std::nullopt : std::optional<QRect>(readPixels), direct);
     ExtentImage content;
     if (!pictureLayer.isNull() && !cropped.isNull()) {
         QPainter picturePainter(&pictureLayer);
@@ -467,14 +449,14 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
     } else {
         // The screen assembly: letterbox, content, cursor clipped to the visible screen, chrome.
         const bool tilted = layout.deviceFrameTiltGeometry.has_value();
-        QImage& screen = tilted ? scratchLayer(output.size(), 1) : output;
+        QImage& screen = tilted ? scratchLayer(scratch, output.size(), 1) : output;
         QPainter screenPainter;
         QPainter& assembly = tilted && screenPainter.begin(&screen) ? screenPainter : painter;
         LayerCompositing::draw(assembly, layout.deviceLetterboxCI, renderRect);
         drawWithin(assembly, content, contentArea, renderRect);
         LayerCompositing::draw(assembly, annotations, renderRect);
         // A frame-sized layer is cleared, masked and drawn only when there is something to put on it.
-        QImage* cursorLayer = resources.cursor.drawsAnything() ? &scratchLayer(output.size(), 2) : nullptr;
+        QImage* cursorLayer = resources.cursor.drawsAnything() ? &scratchLayer(scratch, output.size(), 2) : nullptr;
         if (cursorLayer && !cursorLayer->isNull()) {
             {
                 QPainter cursorPainter(cursorLayer);

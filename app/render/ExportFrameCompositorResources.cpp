@@ -93,7 +93,15 @@ FrameRenderResources::FrameRenderResources(PreviewLayoutResources layoutResource
     , m_videoAnnotationRenderer(std::make_unique<VideoAnnotationRenderer>())
     , m_captionRasterCache(std::make_unique<CaptionRasterCache>())
     , m_keystrokeRowCache(std::make_unique<KeystrokeRowCache>())
+    , m_scratchShelf(std::make_unique<ExportFrameScratchShelf>())
 {
+    if (!flattenedUnderlayCI.isNull()) {
+        layout.precomputedShadowCI = {};
+        layout.borderUnderlayCI = {};
+        if (flattenedUnderlayHasBackground)
+            baseBackgroundCI = {};
+    }
+    layout.borderCI = {};
 }
 
 ExtentImage FrameRenderResources::backgroundCI(const ExtentImage& croppedSource, const FrozenSource& frozenSource) const

@@ -24,6 +24,7 @@ BgraFramePool::Creation BgraFramePool::create(int width, int height, int minimum
         return { FrameAllocationStatus::poolAllocationFailed, nullptr };
     }
     pool->m_frameCount = minimumFrameCount;
+    pool->m_preparedCount = minimumFrameCount;
     return { FrameAllocationStatus::success, pool };
 }
 
@@ -31,6 +32,12 @@ int BgraFramePool::frameCount() const
 {
     std::lock_guard guard(m_lock);
     return m_frameCount;
+}
+
+int BgraFramePool::misses() const
+{
+    std::lock_guard guard(m_lock);
+    return m_frameCount - m_preparedCount;
 }
 
 std::unique_ptr<BgraFrame> BgraFramePool::makeFrame() const

@@ -34,6 +34,8 @@ public:
     int width() const { return m_width; }
     int height() const { return m_height; }
     int frameCount() const;
+    // How many frames were made because none was free, beyond those made up front.
+    int misses() const;
 
     // A free frame, or a new one when all are taken. The frame's pixels are whatever it last held.
     struct Allocation {
@@ -56,6 +58,7 @@ private:
     mutable std::mutex m_lock;
     std::vector<std::unique_ptr<BgraFrame>> m_free;
     int m_frameCount = 0;
+    int m_preparedCount = 0;
 };
 
 }

@@ -29,7 +29,11 @@ struct CompositionVideoReader::State {
     std::int64_t sourceStart = 0;
     std::int64_t sourceEnd = 0;
     bool decodesPictures = false;
+    int picturesHeld = 0;
+    int planesHeld = 0;
     std::shared_ptr<BgraFramePool> pictures;
+    // Misses of the pools given up for a picture of another size.
+    std::size_t earlierMisses = 0;
     // A conversion to BGRA of the whole picture or of one part around a planar area, each with the
     // colour space and range it was told of, so that a frame's parts reuse their contexts.
     struct Converter {
@@ -47,6 +51,8 @@ struct CompositionVideoReader::State {
     struct PlanarFrames {
         std::mutex lock;
         std::vector<FramePointer> free;
+        // Frames made, and planes allocated, when none was free of the size asked.
+        std::size_t made = 0;
     };
     std::shared_ptr<PlanarFrames> planarFrames = std::make_shared<PlanarFrames>();
 
@@ -84,6 +90,10 @@ struct CompositionVideoReader::State {
     {
         const AVFrame& decoded = *frame;
         if (target.width != size.width || target.height != size.height || target.format != decoded.format) {
+            if (&target != resized.get()) {
+                std::lock_guard guard(planarFrames->lock);
+                ++planarFrames->made;
+            }
             av_frame_unref(&target);
             target.width = size.width;
             target.height = size.height;
@@ -158,7 +168,9 @@ struct CompositionVideoReader::State {
         std::shared_ptr<AVFrame> planarFrame = planar ? takePlanarFrame() : nullptr;
         const AVFrame& decoded = planar ? resizedFrame(size, *planarFrame) : resizes ? resizedFrame(size, *resized) : *frame;
         if (!pictures || pictures->width() != size.width || pictures->height() != size.height) {
-            auto creation = BgraFramePool::create(size.width, size.height, 0);
+            if (pictures)
+                earlierMisses += static_cast<std::size_t>(pictures->misses());
+            auto creation = BgraFramePool::create(size.width, size.height, picturesHeld);
             if (!creation.pool)
                 throw MediaError(MediaError::Code::decodeFailed, "no picture memory");
             pictures = std::move(creation.pool);
@@ -300,6 +312,25 @@ std::unique_ptr<CompositionVideoReader> CompositionVideoReader::open(const Compo
     if (result < 0)
         throw MediaError::fromFFmpeg(MediaError::Code::unsupportedCodec, {}, result);
     return std::unique_ptr<CompositionVideoReader>(new CompositionVideoReader(std::move(state)));
+}
+
+void CompositionVideoReader::holdsAtOnce(int pictures, int planes)
+{
+    m_state->picturesHeld = std::max(pictures, 0);
+    m_state->planesHeld = std::max(planes, 0);
+}
+
+std::size_t CompositionVideoReader::poolMisses() const
+{
+    const State& state = *m_state;
+    std::size_t planar = 0;
+    {
+        std::lock_guard guard(state.planarFrames->lock);
+        planar = state.planarFrames->made;
+    }
+    const std::size_t planarPrepared = std::min(planar, static_cast<std::size_t>(state.planesHeld));
+    const std::size_t pictures = state.pictures ? static_cast<std::size_t>(state.pictures->misses()) : 0;
+    return state.earlierMisses + pictures + planar - planarPrepared;
 }
 
 std::optional<CompositionVideoFrame> CompositionVideoReader::readNextFrame()

@@ -5,6 +5,7 @@
 #include "platform/media/PictureRect.h"
 #include "platform/media/Yuv420Inset.h"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -60,6 +61,14 @@ public:
     // request asks for it, and straight to the size it asks for. The conversion of a full picture costs
     // more than the decoding of a frame that is then passed over.
     std::optional<CompositionVideoFrame> readNextFrame(const PictureRequest&);
+
+    // How many pictures, and pictures' resized planes (a frame's planar inset keeps them), the caller
+    // holds at once at most: the pictures are made up front at the first picture's size, the planes by
+    // the first frames. Before the first read.
+    void holdsAtOnce(int pictures, int planes);
+    // How many pictures and planes were made beyond those, because none was free (a new picture size
+    // starts its pictures again).
+    std::size_t poolMisses() const;
 
     struct State;
 

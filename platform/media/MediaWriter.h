@@ -7,6 +7,7 @@
 #include "platform/media/VideoEncoderOptions.h"
 #include "platform/media/VideoPixelBuffer.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -80,6 +81,9 @@ public:
     // its changing area left unwritten after a run's first buffer. Where not, every pixel of a buffer
     // must be drawn.
     virtual bool takesPartlyDrawnBuffers() const { return false; }
+    // How many appended pictures the input holds at most, each until it is coded (it has no room with
+    // that many): what a writer keeps in flight beyond its own.
+    virtual std::size_t heldPictureCapacity() const { return 0; }
 };
 
 class AudioWriterInput : public MediaWriterInput {

@@ -256,6 +256,7 @@ public:
     bool expectsMediaDataInRealTime() const override { return m_settings.realTime; }
     const VideoOutputSettings& outputSettings() const override { return m_settings; }
     bool takesPartlyDrawnBuffers() const override { return m_encoder->takesPartlyDrawnBuffers(); }
+    std::size_t heldPictureCapacity() const override { return m_capacity; }
 
     bool append(std::shared_ptr<const BgraFrame> frame, MediaTime time) override
     {

@@ -29,10 +29,11 @@ Environment Environment::withDefaults() const
         environment.readAudioSample = [](CompositionAudioMixReader& reader) { return reader.copyNextSampleBuffer(); };
     if (!environment.composePool)
         environment.composePool = &WorkerPool::shared();
-    // One frame for each pool thread and one for the appending thread keeps every one of them busy;
-    // a frame more would only hold its source and output pictures while it waits.
+    // One frame for each of two pool threads and one for the appending thread keep the encoder fed:
+    // it takes most of the time. Every frame more holds a source picture, an output buffer and a
+    // working set while it waits, and more threads only spread the same work.
     if (environment.composeAhead == 0)
-        environment.composeAhead = environment.composePool->threadCount() + 1;
+        environment.composeAhead = std::min<std::size_t>(environment.composePool->threadCount(), 2) + 1;
     if (!environment.finishTimers)
         environment.finishTimers = &MainExecutor::shared();
     return environment;

@@ -66,6 +66,10 @@ struct Result {
     ExportedFile exportedFile;
     std::int64_t frameCount = 0;
     std::int64_t adjustedVideoPTSCount = 0;
+    // The pictures, planes, output buffers, canvases and working sets the frame path made after its
+    // first second, each because its pool had none free: none when the pools are as deep as the
+    // pipeline. None for an export of less than a second.
+    std::optional<std::size_t> framePathAllocationsAfterFirstSecond;
 };
 
 // The machine's side of a write, each with the production default: the movie writer, the HEVC probe,
@@ -79,8 +83,9 @@ struct Environment {
     MainExecutor* finishTimers = nullptr;
     // The composer of each frame; by default the export compositor with the configuration's resources.
     VideoWriterSession::FrameComposer compose;
-    // How many frames are composed ahead of the writer, and where: by default one per
-    // shared worker pool thread and one for the appending thread; 1 composes each frame when it is due.
+    // How many frames are composed ahead of the writer, and where: by default one for each of at most
+    // two shared worker pool threads and one for the appending thread; 1 composes each frame when it is
+    // due. The frame path's pools hold as many pictures as this depth keeps in flight.
     std::size_t composeAhead = 0;
     WorkerPool* composePool = nullptr;
     // Whether pictures shown as they are go to an 8-bit encoder in their own planes where that is

@@ -75,7 +75,12 @@ VideoWriterPipeline::Result VideoWriterRun::finish()
     temporaryURL.reset();
     writer.reset();
     progress.reportCompleted();
-    return { std::move(exported), state.framesWritten, state.adjustedVideoPTSCount };
+    VideoWriterPipeline::Result result { std::move(exported), state.framesWritten, state.adjustedVideoPTSCount, std::nullopt };
+    if (framePathAllocationsAtFirstSecond) {
+        result.framePathAllocationsAfterFirstSecond = framePathAllocations() - *framePathAllocationsAtFirstSecond;
+        VideoExporterLog::logger().info("Frame path allocations after the first second: " + std::to_string(*result.framePathAllocationsAfterFirstSecond));
+    }
+    return result;
 }
 
 void VideoWriterRun::abandon()

@@ -67,6 +67,8 @@ void VideoWriterRun::runMainLoop()
         const std::int64_t audioSamplesBefore = state.audioSamplesWritten;
         if (choice == Append::video) {
             state.appendVideoSample(MediaTime::make(state.nextFrameIndex, 60));
+            if (!framePathAllocationsAtFirstSecond && static_cast<double>(state.framesWritten) >= configuration.exportFrameRate)
+                framePathAllocationsAtFirstSecond = framePathAllocations();
         } else {
             ExportAudioPipeline::appendSample(*state.pendingAudioSample, *state.audioInput, *writer,
                 { MediaTime::zero(), configuration.effectiveVolume, noiseReducer.get() }, state.lastAudioSeconds, state.audioSamplesWritten);

@@ -134,7 +134,14 @@ void VideoWriterRun::setUp()
         throw ExportError::writerInputUnavailable();
     }
     auto attributes = format.attributes(configuration.renderSize);
-    pixelBufferPool = VideoPixelBufferPool::create(attributes.pixelFormatType, static_cast<int>(attributes.width), static_cast<int>(attributes.height));
+    // An output buffer is held by its frame from composing until the writer has coded it: one for each
+    // frame composed ahead, each the input holds, and the one whose coding is finishing. A picture is
+    // held by the source (the one shown and the next) and by each frame composed ahead; its planes, in
+    // a planar inset, go on with the output buffer.
+    const auto buffersInFlight = static_cast<int>(environment.composeAhead + videoInput->heldPictureCapacity() + 1);
+    pixelBufferPool = VideoPixelBufferPool::create(attributes.pixelFormatType, static_cast<int>(attributes.width), static_cast<int>(attributes.height),
+        buffersInFlight);
+    videoReader->holdsAtOnce(static_cast<int>(environment.composeAhead) + 2, buffersInFlight + 2);
     VideoExporterLog::logger().info("Writer input pixel format=" + format.fourCharacterCode() + " tenBit=" + (format.isTenBit() ? "true" : "false"));
 
     if (configuration.effectiveVolume > 0)
@@ -215,6 +222,20 @@ void VideoWriterRun::setUp()
     } else {
         audioContext.reset();
     }
+}
+
+std::size_t VideoWriterRun::framePathAllocations() const
+{
+    std::size_t made = 0;
+    if (videoReader)
+        made += videoReader->poolMisses();
+    if (pixelBufferPool)
+        made += pixelBufferPool->misses();
+    if (session)
+        made += session->canvasesMade();
+    if (configuration.frameRenderResources)
+        made += configuration.frameRenderResources->scratchShelf().made();
+    return made;
 }
 
 const VideoWriterRun::PictureRequestPlan& VideoWriterRun::pictureRequestPlan(QSize sourceSize)

@@ -61,6 +61,11 @@ struct VideoWriterRun {
     std::exception_ptr videoReaderError;
     std::optional<ExportAudioPipeline::ReaderContext> audioContext;
     std::exception_ptr audioReaderError;
+    // The pictures, planes, output buffers, canvases and working sets the frame path's pools have made
+    // beyond what they were prepared with.
+    std::size_t framePathAllocations() const;
+    // Taken once the first second of frames is written.
+    std::optional<std::size_t> framePathAllocationsAtFirstSecond;
     std::optional<std::filesystem::path> temporaryURL;
     // The inputs' when-ready callbacks run on the queue and wake the loop's waits; both outlive the
     // writer.

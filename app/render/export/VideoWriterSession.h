@@ -100,6 +100,10 @@ struct VideoWriterSession {
     // audio.
     void dropAudio();
 
+    // How many 10-bit canvases have been made, each when none was free: one for each frame composed at
+    // once, by the first such frames.
+    std::size_t canvasesMade() const;
+
     double remainingVideoSeconds() const;
     double remainingAudioSeconds() const;
     bool isAudioReady() const { return audioInput && audioInput->isReadyForMoreMediaData(); }
@@ -172,6 +176,7 @@ private:
     std::deque<ComposedAhead> m_ahead;
     mutable std::mutex m_canvasLock;
     mutable std::vector<QImage> m_canvases;
+    mutable std::size_t m_canvasesMade = 0;
 };
 
 }

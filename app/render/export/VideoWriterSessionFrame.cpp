@@ -105,8 +105,15 @@ QImage VideoWriterSession::takeCanvas(int width, int height) const
             if (canvas.width() == width && canvas.height() == height)
                 return canvas;
         }
+        ++m_canvasesMade;
     }
     return QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+}
+
+std::size_t VideoWriterSession::canvasesMade() const
+{
+    std::lock_guard guard(m_canvasLock);
+    return m_canvasesMade;
 }
 
 void VideoWriterSession::giveBackCanvas(QImage canvas) const

@@ -160,6 +160,33 @@ TEST(ExportFrameCompositorTests, FramesComposedOnSeveralThreadsMatchOneThread)
         EXPECT_EQ(result, single);
 }
 
+TEST(ExportFrameCompositorTests, FramesBorrowTheirWorkingSetsFromTheExportAndGiveThemBack)
+{
+    Project project = test::plainProject();
+    project.look.canvasScale = 0.7;
+    project.look.contentCornerRadius = 20;
+    auto resources = resourcesFor(project, { 96, 48 });
+    const QImage first = composed(*resources, 1);
+    // Frames one after another on other threads share the one working set.
+    for (int thread = 0; thread < 3; ++thread)
+        std::thread([&] { EXPECT_EQ(composed(*resources, 1), first); }).join();
+    EXPECT_EQ(resources->scratchShelf().made(), 1u);
+
+    // Frames at once take a working set each, and the next ones find them free again.
+    ExportFrameScratchShelf shelf;
+    {
+        auto one = shelf.lend();
+        auto two = shelf.lend();
+        EXPECT_NE(&*one, &*two);
+    }
+    EXPECT_EQ(shelf.made(), 2u);
+    {
+        auto again = shelf.lend();
+        auto andAgain = shelf.lend();
+    }
+    EXPECT_EQ(shelf.made(), 2u);
+}
+
 TEST(ExportFrameCompositorTests, TheCallersBufferKeepsItsSize)
 {
     Project project = test::plainProject();

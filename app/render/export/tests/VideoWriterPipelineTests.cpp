@@ -68,13 +68,14 @@ bool contains(const std::vector<std::string>& lines, const std::string& line)
 }
 
 // A real movie writer whose video input stops taking frames after a number of them, as an encoder
-// that hangs near the end of a file would, and counts the frames that came with planar insets;
-// everything else goes to the real writer.
+// that hangs near the end of a file would, and counts the frames that came with planar insets; one
+// that `keepsEveryBuffer` holds on to every buffer appended, as a leaking encoder would. Everything
+// else goes to the real writer.
 class StallingVideoWriter final : public test::ForwardingMediaWriter {
 public:
-    StallingVideoWriter(std::shared_ptr<MediaWriter> real, int framesBeforeStall)
+    StallingVideoWriter(std::shared_ptr<MediaWriter> real, int framesBeforeStall, bool keepsEveryBuffer = false)
         : ForwardingMediaWriter(std::move(real))
-        , m_video(framesBeforeStall)
+        , m_video(framesBeforeStall, keepsEveryBuffer)
     {
     }
 
@@ -97,8 +98,9 @@ public:
 
 private:
     struct Video final : VideoWriterInput {
-        explicit Video(int framesLeft)
+        Video(int framesLeft, bool keepsEveryBuffer)
             : framesLeft(framesLeft)
+            , keepsEveryBuffer(keepsEveryBuffer)
         {
         }
         bool expectsMediaDataInRealTime() const override { return inner->expectsMediaDataInRealTime(); }
@@ -113,9 +115,12 @@ private:
         bool appendPixelBuffer(std::shared_ptr<const VideoPixelBuffer> buffer, MediaTime time) override
         {
             planarFrames += buffer && !buffer->planarInset.isEmpty() ? 1 : 0;
+            if (keepsEveryBuffer)
+                kept.push_back(buffer);
             return taken(inner->appendPixelBuffer(std::move(buffer), time));
         }
         bool takesPartlyDrawnBuffers() const override { return inner->takesPartlyDrawnBuffers(); }
+        std::size_t heldPictureCapacity() const override { return inner->heldPictureCapacity(); }
         bool taken(bool appended)
         {
             framesLeft -= appended ? 1 : 0;
@@ -124,7 +129,9 @@ private:
 
         VideoWriterInput* inner = nullptr;
         int framesLeft;
+        bool keepsEveryBuffer;
         int planarFrames = 0;
+        std::vector<std::shared_ptr<const VideoPixelBuffer>> kept;
     };
 
     Video m_video;
@@ -176,6 +183,31 @@ protected:
     }
 
     Url outputURL() const { return Url::fileUrl(output.string()); }
+
+    // An export of the first `seconds` of the 256 x 144 `source` as a styled card (background, padding,
+    // corners, shadow, border), with a still pointer at its centre under the `cursor`, into `render`.
+    VideoWriterPipeline::Configuration styledCardConfigurationFor(const std::filesystem::path& source, double seconds, ExportEncoding::VideoCodec codec,
+        bool cursor, Size render = { 256, 144 })
+    {
+        auto configuration = configurationFor(seconds, 0, codec);
+        auto tracks = MediaFileTracks::load(source.string());
+        auto built = ExportCompositionBuilder::buildVideoComposition(tracks.tracksOfKind(SourceMediaTrack::Kind::video).at(0), configuration.clips, 1,
+            tracks.duration);
+        configuration.composition = built.composition;
+        configuration.videoTrack = built.composition.tracks.at(built.videoTrack);
+        configuration.renderSize = render;
+        Project project = test::plainProject();
+        project.look.canvasBackground = { 0.2, 0.3, 0.9, 1 };
+        project.look.canvasScale = 0.5;
+        project.look.contentCornerRadius = 4;
+        project.look.contentShadowEnabled = true;
+        project.look.contentBorderEnabled = true;
+        if (cursor)
+            project.cursorRecording = test::stillCursorAtCentre({ 256, 144 });
+        configuration.frameRenderResources = ExportFrameCompositor::makeFrameRenderResources(project, { 256, 144 }, { 256, 144 }, render,
+            std::nullopt, BlurBackgroundExportMode::followStandard, 0);
+        return configuration;
+    }
 
     VideoWriterPipeline::Result write(const VideoWriterPipeline::Configuration& configuration)
     {
@@ -605,6 +637,58 @@ TEST_F(VideoWriterPipelineTests, ComposingAheadHandsTheWriterTheSameFramesAsOneA
     EXPECT_EQ(aheadOnBusyPool.times, oneAtATime.times);
 }
 
+TEST_F(VideoWriterPipelineTests, AfterTheFirstSecondEveryFrameComesFromThePoolsOfTheFramePath)
+{
+    // A styled card over a tagged BT.709 recording: the picture's planes go to the H.264 encoder where
+    // it shows as it is, a cursor over it keeps the BGRA path and its cursor layer, and 10-bit HEVC
+    // composes on canvases. Every picture, plane, output buffer, canvas and working set comes from its
+    // pool once the first second has filled them; a writer that holds on to every buffer shows that
+    // the count counts.
+    test::TemporaryDirectory sources;
+    const auto source = sources / "tagged.mp4";
+    const std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=256x144:rate=60:duration=2.5 -c:v libx264 -pix_fmt yuv420p "
+                                "-color_range tv -colorspace bt709 -color_primaries bt709 -color_trc bt709 '"
+        + source.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    struct Case {
+        const char* name;
+        ExportEncoding::VideoCodec codec;
+        bool cursor;
+        bool planar;
+        bool keepsEveryBuffer;
+    };
+    const Case cases[] = {
+        { "H.264 from the picture's planes", ExportEncoding::VideoCodec::h264, false, true, false },
+        { "H.264 under a cursor", ExportEncoding::VideoCodec::h264, true, false, false },
+        { "10-bit HEVC", ExportEncoding::VideoCodec::hevc, false, false, false },
+        { "a writer that keeps every buffer", ExportEncoding::VideoCodec::h264, false, true, true },
+    };
+    for (const Case& example : cases) {
+        SCOPED_TRACE(example.name);
+        std::filesystem::remove(output);
+        auto configuration = styledCardConfigurationFor(source, 2.5, example.codec, example.cursor);
+        std::shared_ptr<StallingVideoWriter> writer;
+        environment.makeWriter = [&](const std::filesystem::path& path) -> std::shared_ptr<MediaWriter> {
+            return writer = std::make_shared<StallingVideoWriter>(MovSegmentWriter::create(path, MovSegmentWriter::FileType::mpeg4), 1 << 30,
+                       example.keepsEveryBuffer);
+        };
+
+        auto result = write(configuration);
+        ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.release(configuration.outputPathLease); });
+
+        EXPECT_EQ(result.frameCount, 150);
+        ASSERT_TRUE(writer);
+        EXPECT_EQ(writer->planarFrames() > 0, example.planar);
+        ASSERT_TRUE(result.framePathAllocationsAfterFirstSecond);
+        if (example.keepsEveryBuffer)
+            EXPECT_GE(*result.framePathAllocationsAfterFirstSecond, 90u);
+        else
+            EXPECT_EQ(*result.framePathAllocationsAfterFirstSecond, 0u);
+        EXPECT_TRUE(contains(loggedMessages(),
+            "Frame path allocations after the first second: " + std::to_string(*result.framePathAllocationsAfterFirstSecond)));
+    }
+}
+
 TEST_F(VideoWriterPipelineTests, EveryWrittenFrameMarksItsCompositionRenderAndAppend)
 {
     std::mutex lock;
@@ -777,23 +861,7 @@ TEST_F(VideoWriterPipelineTests, ARecordingShownAsItIsGoesToTheEncoderInItsPlane
         std::vector<std::vector<CompositionVideoFrame>> decoded;
         for (const bool passesPlanar : { true, false }) {
             std::filesystem::remove(output);
-            auto configuration = configurationFor(0.25, 0, ExportEncoding::VideoCodec::h264);
-            auto tracks = MediaFileTracks::load(example.source.string());
-            auto built = ExportCompositionBuilder::buildVideoComposition(tracks.tracksOfKind(SourceMediaTrack::Kind::video).at(0), configuration.clips, 1,
-                tracks.duration);
-            configuration.composition = built.composition;
-            configuration.videoTrack = built.composition.tracks.at(built.videoTrack);
-            configuration.renderSize = example.render;
-            Project project = test::plainProject();
-            project.look.canvasBackground = { 0.2, 0.3, 0.9, 1 };
-            project.look.canvasScale = 0.5;
-            project.look.contentCornerRadius = 4;
-            project.look.contentShadowEnabled = true;
-            project.look.contentBorderEnabled = true;
-            if (example.cursor)
-                project.cursorRecording = test::stillCursorAtCentre({ 256, 144 });
-            configuration.frameRenderResources = ExportFrameCompositor::makeFrameRenderResources(project, { 256, 144 }, { 256, 144 }, example.render,
-                std::nullopt, BlurBackgroundExportMode::followStandard, 0);
+            auto configuration = styledCardConfigurationFor(example.source, 0.25, ExportEncoding::VideoCodec::h264, example.cursor, example.render);
             const QSize outputSize(static_cast<int>(example.render.width), static_cast<int>(example.render.height));
             ASSERT_EQ(ExportFrameCompositor::planarSourceArea(*configuration.frameRenderResources, { 256, 144 }, outputSize).has_value(), !example.cursor);
             const auto placed = ExportFrameCompositor::placedSourceRect(*configuration.frameRenderResources, { 256, 144 });
