@@ -66,6 +66,35 @@ Project styledProject(const std::filesystem::path& source, double seconds)
     return project;
 }
 
+Project styledProjectUnderTheCursor(const std::filesystem::path& source, double seconds)
+{
+    Project project = styledProject(source, seconds);
+    std::vector<CursorSample> samples;
+    for (int index = 0; index <= static_cast<int>(seconds * 60); ++index) {
+        const double time = index / 60.0;
+        // A new place every two seconds, reached in the first half second, with a click on arrival.
+        const int leg = static_cast<int>(time / 2);
+        const double progress = std::min((time - leg * 2) / 0.5, 1.0);
+        const auto place = [](int at) { return Point { 0.2 + 0.6 * ((at * 37) % 10) / 9.0, 0.2 + 0.6 * ((at * 53) % 7) / 6.0 }; };
+        const Point from = place(leg);
+        const Point to = place(leg + 1);
+        CursorSample sample;
+        sample.timestamp = time;
+        sample.x = from.x + (to.x - from.x) * progress;
+        sample.y = from.y + (to.y - from.y) * progress;
+        sample.isPressed = progress >= 1 && time - leg * 2 < 0.6;
+        samples.push_back(sample);
+    }
+    project.cursorRecording = CursorRecording(60, { 1920, 1080 }, { 1920, 1080 }, std::nullopt, std::move(samples));
+    ZoomSpan span;
+    span.startTime = 5;
+    span.endTime = 12;
+    span.zoomLevel = 1.6;
+    span.mode = ZoomMode::automatic;
+    project.zoomSpans = { span };
+    return project;
+}
+
 double processorSeconds()
 {
     rusage usage {};

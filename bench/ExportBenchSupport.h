@@ -39,6 +39,9 @@ inline ProjectLook styledCardLook()
 
 // A project of the recording with the styled card's look.
 Project styledProject(const std::filesystem::path& source, double seconds);
+// The same with the pointer drawn over it, gliding from place to place and clicking, and one
+// automatic zoom span from 5 to 12 seconds (as most exports of a screen recording are).
+Project styledProjectUnderTheCursor(const std::filesystem::path& source, double seconds);
 
 long peakResidentKilobytes();
 // The processor time of every thread of this process so far (user and system), in seconds; child

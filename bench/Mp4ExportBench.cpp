@@ -30,18 +30,19 @@ using namespace kestrovane::bench;
 namespace {
 
 // Exports the styled card, the picture's own planes passed to the encoder where it shows as it is
-// unless `passesPlanarPictures` is off.
-void exportStyledCard(benchmark::State& state, bool passesPlanarPictures)
+// unless `passesPlanarPictures` is off, and with the pointer and a zoom span `underTheCursor`.
+void exportStyledCard(benchmark::State& state, bool passesPlanarPictures, bool underTheCursor = false)
 {
     prepareExportEnvironment();
     const int seconds = static_cast<int>(state.range(0));
     const auto source = generatedRecording(seconds);
-    const Project project = styledProject(source, seconds);
+    const Project project = underTheCursor ? styledProjectUnderTheCursor(source, seconds) : styledProject(source, seconds);
     const ExportEncodeAttempt h264 = ExportFailurePolicy::encodeAttemptCandidates[1];
     SystemClock clock;
     MainExecutor timers { clock };
     std::int64_t frames = 0;
     double processorTime = 0;
+    double allocationsAfterFirstSecond = 0;
     for (auto _ : state) {
         const auto output = benchFolder() / "export.mp4";
         std::filesystem::remove(output);
@@ -61,13 +62,16 @@ void exportStyledCard(benchmark::State& state, bool passesPlanarPictures)
         environment.finishTimers = &timers;
         environment.passesPlanarPictures = passesPlanarPictures;
         const double processorStart = processorSeconds();
-        frames += VideoWriterPipeline::write(configuration, progress, { [] { return false; } }, {}, environment).frameCount;
+        const auto result = VideoWriterPipeline::write(configuration, progress, { [] { return false; } }, {}, environment);
+        frames += result.frameCount;
+        allocationsAfterFirstSecond += static_cast<double>(result.framePathAllocationsAfterFirstSecond.value_or(0));
         processorTime += processorSeconds() - processorStart;
         ExportOutputPathRegistry::shared().withState([&](auto& registry) { return registry.release(*lease); });
     }
     state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
     state.counters["CPU ms/frame"] = frames > 0 ? 1000 * processorTime / static_cast<double>(frames) : 0;
     state.counters["peak RSS MiB"] = static_cast<double>(peakResidentKilobytes()) / 1024;
+    state.counters["allocations after 1 s"] = allocationsAfterFirstSecond;
 }
 
 void mp4Export(benchmark::State& state)
@@ -81,7 +85,14 @@ void mp4ExportThroughBgra(benchmark::State& state)
     exportStyledCard(state, false);
 }
 
+// The styled card with the pointer drawn and one zoom span: every frame composed whole in BGRA.
+void mp4ExportUnderTheCursor(benchmark::State& state)
+{
+    exportStyledCard(state, true, true);
+}
+
 }
 
 BENCHMARK(mp4Export)->Arg(20)->Arg(120)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(mp4ExportThroughBgra)->Arg(20)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(mp4ExportUnderTheCursor)->Arg(20)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
