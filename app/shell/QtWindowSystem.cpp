@@ -208,9 +208,11 @@ void QtWindowSystem::watchActivation()
         [this] { announceOtherApplicationDidActivate(); });
 }
 
+// Work still queued when the application object has gone may hold the window system last.
 QtWindowSystem::~QtWindowSystem()
 {
-    qApp->removeEventFilter(this);
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->removeEventFilter(this);
 }
 
 std::shared_ptr<AppWindow> QtWindowSystem::window(QWidget& widget) const

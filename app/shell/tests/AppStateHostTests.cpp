@@ -17,6 +17,7 @@
 #include "platform/log/Log.h"
 #include "platform/media/tests/GeneratedClip.h"
 #include "platform/paths/Paths.h"
+#include "tests/support/Patience.h"
 #include "tests/support/PrivateXServer.h"
 #include "tests/support/ScopedEnvironment.h"
 
@@ -30,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -546,18 +548,28 @@ TEST_F(AppStateHostTest, AToolbarScreenshotOfTheDisplayLeavesTheToolbarOut)
     const Rect frame = toolbar->frame();
     const int middleX = static_cast<int>(frame.midX());
     const int middleY = static_cast<int>(800 - frame.midY());
-    // An error would wait in a modal alert: it fails the test with its text instead.
+    // An error would wait in a modal alert: it fails the test with its text instead. The capture runs
+    // on workers and on the X server, which a loaded machine slows apart from this thread: the wait is
+    // for real time, and the manual clock follows real time no faster, so the readiness poll comes due
+    // while the capture's own time-out sees no more time than has really passed.
     const auto pump = [&](const std::function<bool()>& condition) {
-        for (int step = 0; step < 400 && !condition(); ++step) {
+        const auto deadline = std::chrono::steady_clock::now() + test::patience;
+        auto last = std::chrono::steady_clock::now();
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             if (const auto message = state->errorMessage.get()) {
                 ADD_FAILURE() << *message;
                 return false;
             }
-            recorderFixture.mainExecutor.runUntilIdle();
-            recorderFixture.clock.advance(0.01);
+            // Waits a little for the workers' answers instead of spinning against them.
+            recorderFixture.mainExecutor.runUntil(condition, 0.005);
+            const auto now = std::chrono::steady_clock::now();
+            recorderFixture.clock.advance(std::min(0.01, std::chrono::duration<double>(now - last).count()));
+            last = now;
         }
-        return condition();
+        return true;
     };
     // The toolbar is really on the screen before the shot.
     ASSERT_TRUE(pump([&] { return screenPixel(painter, middleX, middleY) != backdropColour; }));

@@ -168,6 +168,18 @@ protected:
     }
 };
 
+// Work still queued when the application object goes (a capture at shutdown) may let go of the
+// window system last: that ends quietly instead of reaching for the application.
+TEST_F(QtWindowSystemOnX11Test, AWindowSystemLetGoOfAfterTheApplicationEndsQuietly)
+{
+    auto system = std::make_shared<QtWindowSystem>();
+    ASSERT_TRUE(system->mainScreen());
+    application.reset();
+    ASSERT_EQ(QCoreApplication::instance(), nullptr);
+    system.reset();
+    EXPECT_EQ(system, nullptr);
+}
+
 TEST_F(QtWindowSystemOnX11Test, AScreenIsNamedByItsRandROutputAndFlippedAgainstThePrimary)
 {
     QtWindowSystem system;
