@@ -38,6 +38,14 @@ QRect coveredPixels(const Rect& extent, QSize target)
     return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
+// Lanczos scales whole source pixels, so a picture zoomed past the pixels it reads would make an
+// enlargement far larger than the target; such a zoom is sampled bilinearly instead.
+bool lanczosFits(const QRect& area, double scale)
+{
+    const double enlarged = (area.width() + 8 * scale) * (area.height() + 8 * scale);
+    return std::isfinite(enlarged) && enlarged <= 4.0 * area.width() * area.height() + 1e6;
+}
+
 }
 
 PreviewFrameImage PreviewFrameImage::of(std::shared_ptr<const QImage> pixels)
@@ -103,7 +111,7 @@ bool PreviewFrameImage::drawInto(QImage& target, BilinearScalingBuffers& buffers
     const double scale = 1 / pixelsPerUnit;
     const double offsetX = pixelOrigin.x;
     const double offsetY = target.height() - pixelOrigin.y;
-    if (resampling == PreviewResampling::affine || std::abs(scale - 1) <= 1e-9)
+    if (resampling == PreviewResampling::affine || std::abs(scale - 1) <= 1e-9 || !lanczosFits(area, scale))
         return bilinearScaledInto(source, sampleArea, scale, offsetX, offsetY, target, area, buffers);
 
     // Lanczos scales from a corner of whole pixels: the pixels the area reads (with the kernel's reach),

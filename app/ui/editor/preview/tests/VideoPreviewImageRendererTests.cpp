@@ -137,6 +137,19 @@ TEST(VideoPreviewImageRendererTest, ScalesGuardAgainstBadFactorsAndTakeLanczosOn
     EXPECT_EQ(drawableImage(image, Rect { 0, 0, 0.5, 0.5 }, { 2, 0, 0 }, PreviewQualityMode::idle, { 0, 0 }), image);
 }
 
+TEST(VideoPreviewImageRendererTest, AnExtremeZoomAtRestDrawsWithoutAnEnlargementBeyondTheDrawable)
+{
+    // A window of about two source pixels enlarged a thousand times: Lanczos would first make a
+    // picture of 8,000 × 7,000 pixels.
+    const PreviewFrameImage source = PreviewFrameImage::of(quarters(1920, 1080));
+    const PreviewFrameImage zoomed = drawableImage(source, std::nullopt, { 1000, 0.5, 0.5 }, PreviewQualityMode::idle, { 1920, 1080 });
+    ASSERT_EQ(zoomed.resampling, PreviewResampling::lanczos);
+    QImage target(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    BilinearScalingBuffers buffers;
+    EXPECT_TRUE(zoomed.drawInto(target, buffers));
+    EXPECT_TRUE(isEverywhere(target, QColor(Qt::yellow)));
+}
+
 TEST(VideoPreviewImageRendererTest, CropAndZoomShowTheRegionTheProjectNamesUpright)
 {
     const PreviewFrameImage source = PreviewFrameImage::of(quarters(64, 32));
