@@ -99,10 +99,13 @@ TEST_F(FrameTickerTest, AHandlerThatBlocksForThreeIntervalsIsFollowedByOneTickNo
     ASSERT_GE(delivered.size(), 5u);
     // The tick after the blocked one stands for the latest deadline passed, three or more on.
     EXPECT_GE(std::round(ticksSince(delivered[2].target, delivered[3].target)), 3);
-    // No two ticks come back to back to catch up.
+    // No tick catches up on a deadline that had passed when the one before it ran: each stands for a
+    // later deadline than the last, one still ahead then. (The moments ticks arrive at are not compared:
+    // on a busy machine a tick held up by the scheduler lands close to the next one on time.)
     for (std::size_t index = 4; index < delivered.size(); ++index) {
         SCOPED_TRACE(index);
-        EXPECT_GE(delivered[index].at - delivered[index - 1].at, 0.5 / 60);
+        EXPECT_GE(std::round(ticksSince(delivered[index - 1].target, delivered[index].target)), 1);
+        EXPECT_GT(delivered[index].target, delivered[index - 1].at - 1.0 / 60);
     }
 }
 
