@@ -1,18 +1,60 @@
 #include "app/ui/home/FloatingBarChromeController.h"
 
+#include "app/ui/home/FloatingBarShadowWindow.h"
 #include "app/ui/home/FloatingBarTooltipWindow.h"
+#include "app/ui/kit/Utilities/X11WindowHints.h"
+#include "platform/exec/MainExecutor.h"
+
+#include <QEvent>
 
 namespace kestrovane {
 
-FloatingBarChromeController::FloatingBarChromeController(QWidget& barWindow, QWidget* pill)
-    : m_barWindow(barWindow.window())
-    , m_pill(pill)
+namespace {
+
+// Without a meta-object of its own, the watch is found by name.
+constexpr const char* moveWatchName = "kestrovaneFloatingBarChromeMoveWatch";
+
+}
+
+// Tells the controller of each move of the bar's window. One per chrome: a new attachment makes a new
+// one in place of the old.
+class FloatingBarChromeController::MoveWatch final : public QObject {
+public:
+    MoveWatch(QWidget& bar, std::function<void()> moved)
+        : QObject(&bar)
+        , m_moved(std::move(moved))
+    {
+        setObjectName(moveWatchName);
+        bar.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Move)
+            m_moved();
+        return false;
+    }
+
+private:
+    std::function<void()> m_moved;
+};
+
+FloatingBarChromeController::FloatingBarChromeController(QWidget& barWindow, Services services)
+    : m_executor(services.executor ? *services.executor : MainExecutor::shared())
+    , m_shadow(new FloatingBarShadowWindow(barWindow.window(),
+          services.hasCompositingManager ? std::move(services.hasCompositingManager) : std::function<bool()>(&X11WindowHints::applicationHasCompositingManager)))
     , m_tooltip(new FloatingBarTooltipWindow(barWindow.window()))
+    , m_self(std::make_shared<FloatingBarChromeController*>(this))
 {
+    attach(barWindow);
 }
 
 FloatingBarChromeController::~FloatingBarChromeController()
 {
+    m_self.reset();
+    delete m_moveWatch.data();
+    delete m_shadow.data();
     delete m_tooltip.data();
 }
 
@@ -21,9 +63,47 @@ FloatingBarTooltipWindow* FloatingBarChromeController::tooltipWindow() const
     return m_tooltip;
 }
 
-void FloatingBarChromeController::attach(QWidget& barWindow)
+FloatingBarShadowWindow* FloatingBarChromeController::shadowWindow() const
 {
-    m_barWindow = barWindow.window();
+    return m_shadow;
+}
+
+int FloatingBarChromeController::moveWatchCount() const
+{
+    return m_barWindow ? int(m_barWindow->findChildren<QObject*>(moveWatchName, Qt::FindDirectChildrenOnly).size()) : 0;
+}
+
+void FloatingBarChromeController::attach(QWidget& bar)
+{
+    QWidget* window = bar.window();
+    m_barWindow = window;
+    // A window's own companions are not made again: re-parenting would take them off the screen.
+    for (QWidget* companion : { static_cast<QWidget*>(m_shadow.data()), static_cast<QWidget*>(m_tooltip.data()) }) {
+        if (companion && companion->parentWidget() != window)
+            companion->setParent(window, companion->windowFlags());
+    }
+    delete m_moveWatch.data();
+    m_moveWatch = new MoveWatch(*window, [self = std::weak_ptr(m_self)] {
+        if (const auto live = self.lock())
+            (*live)->barMoved();
+    });
+}
+
+void FloatingBarChromeController::barMoved()
+{
+    // Handled a turn later, when the move is over: the tooltip goes, the shadow follows.
+    m_executor.post([self = std::weak_ptr(m_self)] {
+        const auto live = self.lock();
+        if (!live)
+            return;
+        (*live)->updateTooltip(std::nullopt, std::nullopt);
+        (*live)->reposition();
+    });
+}
+
+void FloatingBarChromeController::syncFrame(double pillHeight, double pillWidth, double bottomInset)
+{
+    syncFrame(pillHeight, pillWidth, bottomInset, { { 0, pillWidth } });
 }
 
 void FloatingBarChromeController::syncFrame(double pillHeight, double pillWidth, double bottomInset, std::vector<FloatingBarPillSegment> segments)
@@ -32,12 +112,32 @@ void FloatingBarChromeController::syncFrame(double pillHeight, double pillWidth,
     m_lastPillWidth = pillWidth;
     m_lastBottomInset = bottomInset;
     m_lastPillSegments = std::move(segments);
+    reposition();
 }
 
 void FloatingBarChromeController::refreshVisibility()
 {
-    // The tooltip window shows only while a control asks for it; there is no shadow window yet.
-    if (m_tooltip && (!m_barWindow || !m_barWindow->isVisible()))
+    reposition();
+}
+
+Rect FloatingBarChromeController::frameOf(const QWidget& window)
+{
+    const QRect frame = window.geometry();
+    return { double(frame.x()), double(frame.y()), double(frame.width()), double(frame.height()) };
+}
+
+void FloatingBarChromeController::reposition()
+{
+    if (!m_barWindow)
+        return;
+    const Rect frame = frameOf(*m_barWindow);
+    m_pillRectInWindow = FloatingBarChromeGeometry::pillRect(frame, m_lastPillWidth, m_lastPillHeight, m_lastBottomInset);
+    if (!m_shadow)
+        return;
+    // A bar off the screen is as good as transparent.
+    const double alpha = m_barWindow->isVisible() ? m_barWindow->windowOpacity() : 0;
+    m_shadow->update(FloatingBarChromeGeometry::shadowRects(frame, m_lastPillHeight, m_lastBottomInset, m_lastPillSegments), alpha);
+    if (!m_barWindow->isVisible() && m_tooltip)
         m_tooltip->dismiss();
 }
 
@@ -45,13 +145,12 @@ void FloatingBarChromeController::updateTooltip(const std::optional<std::string>
 {
     if (!m_tooltip)
         return;
-    if (!title || !controlMidXInWindow || !m_barWindow) {
+    if (!m_barWindow || !title || !controlMidXInWindow) {
         m_tooltip->dismiss();
         return;
     }
-    const QRect content = m_barWindow->geometry();
-    const qreal top = m_pill ? m_pill->mapToGlobal(QPointF(0, 0)).y() : content.y();
-    m_tooltip->present(title, QRectF(content.x() + *controlMidXInWindow, top, 1, 0));
+    const Rect frame = frameOf(*m_barWindow);
+    m_tooltip->present(title, Rect { frame.minX() + *controlMidXInWindow, m_pillRectInWindow.minY(), 1, 0 });
 }
 
 FloatingBarTooltipBridge::Handler FloatingBarChromeController::tooltipHandler(std::weak_ptr<FloatingBarChromeController> controller)

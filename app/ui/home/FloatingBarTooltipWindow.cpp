@@ -1,65 +1,61 @@
 #include "app/ui/home/FloatingBarTooltipWindow.h"
 
+#include "app/ui/home/FloatingBarChromeGeometry.h"
+#include "app/ui/home/FloatingBarTooltipContent.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/DSShapes.h"
-#include "app/ui/kit/DesignSystem/DSTypography.h"
 #include "app/ui/kit/Utilities/KestrovaneAppearance.h"
 #include "app/ui/kit/Utilities/WindowConfigurator.h"
 #include "platform/text/Localizer.h"
 
+#include <QBitmap>
 #include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QScreen>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 
 namespace kestrovane {
 
-namespace {
-
-constexpr int horizontalPadding = 8;
-constexpr int verticalPadding = 4;
-
-}
-
-FloatingBarTooltipWindow::FloatingBarTooltipWindow(QWidget* parentWindow)
-    : QWidget(parentWindow, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus)
-    , m_label(new QLabel(this))
+FloatingBarTooltipWindow::FloatingBarTooltipWindow(QWidget* barWindow)
+    : FloatingBarPassthroughWindow(barWindow)
+    , m_content(new FloatingBarTooltipContent)
 {
     setObjectName("floatingBarTooltipWindow");
-    setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFocusPolicy(Qt::NoFocus);
     KestrovaneAppearance::hostingView(this);
-    m_label->setObjectName("floatingBarTooltipText");
-    // Titles are shown as they are, markup and all.
-    m_label->setTextFormat(Qt::PlainText);
-    m_label->setFont(DS::Typography::caption());
-    QPalette palette = m_label->palette();
-    palette.setColor(QPalette::WindowText, DS::Colors::resolved(DS::Colors::System::label));
-    m_label->setPalette(palette);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(horizontalPadding, verticalPadding, horizontalPadding, verticalPadding);
-    layout->addWidget(m_label);
+    // The dark of the desktop under the rounded surface's edge, where no compositor blends.
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, DS::Colors::resolved(DS::Colors::System::windowBackground));
+    setPalette(palette);
+    setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_content);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void FloatingBarTooltipWindow::present(const std::optional<std::string>& title, const QRectF& anchorRect)
+QLabel& FloatingBarTooltipWindow::label() const
 {
-    if (!title || !(anchorRect.width() > 0)) {
+    return m_content->label();
+}
+
+void FloatingBarTooltipWindow::present(const std::optional<std::string>& title, const Rect& anchorRect)
+{
+    if (!title || !(anchorRect.width > 0) || !anchorRect.isFinite()) {
         dismiss();
         return;
     }
     if (title != m_title) {
         m_title = title;
-        m_label->setText(QString::fromStdString(Localizer::shared().localizedString(*title)));
+        m_content->setTitle(QString::fromStdString(Localizer::shared().localizedString(*title)));
+        ++m_contentBuilds;
         layout()->activate();
     }
     const QSize size = sizeHint().expandedTo(QSize(1, 1));
-    setGeometry(placement(size, anchorRect, visibleFrame()));
+    const Rect frame = FloatingBarChromeGeometry::tooltipFrame({ double(size.width()), double(size.height()) }, anchorRect, visibleFrame());
+    setGeometry(int(std::lround(frame.x)), int(std::lround(frame.y)), size.width(), size.height());
     setAlpha(1);
 }
 
@@ -69,24 +65,17 @@ void FloatingBarTooltipWindow::dismiss()
     setAlpha(0);
 }
 
-QRect FloatingBarTooltipWindow::placement(QSize windowSize, const QRectF& anchorRect, const QRectF& visibleFrame)
+void FloatingBarTooltipWindow::resizeEvent(QResizeEvent* event)
 {
-    const qreal width = windowSize.width();
-    qreal x = anchorRect.center().x() - width / 2;
-    // The right edge first, so that the left one wins when the window is wider than the frame.
-    x = std::min(x, visibleFrame.right() - width);
-    x = std::max(x, visibleFrame.left());
-    const qreal y = anchorRect.top() - anchorGap - windowSize.height();
-    return { static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), windowSize.width(), windowSize.height() };
-}
-
-void FloatingBarTooltipWindow::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
+    FloatingBarPassthroughWindow::resizeEvent(event);
+    // Rounded by a mask: without a compositor a window has no transparent corners.
+    QBitmap mask(size());
+    mask.fill(Qt::color0);
+    QPainter painter(&mask);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF bounds = rect();
-    painter.fillRect(bounds, DS::Colors::resolved(DS::Colors::System::windowBackground));
-    DSShapes::strokeInside(painter, bounds, 0, DS::Colors::white(0.14), 1);
+    painter.fillPath(DSShapes::roundedRectangle(QRectF(rect()), FloatingBarTooltipContent::radius), Qt::color1);
+    painter.end();
+    setMask(mask);
 }
 
 void FloatingBarTooltipWindow::setAlpha(double alpha)
@@ -100,12 +89,16 @@ void FloatingBarTooltipWindow::setAlpha(double alpha)
     }
 }
 
-QRectF FloatingBarTooltipWindow::visibleFrame() const
+std::optional<Rect> FloatingBarTooltipWindow::visibleFrame() const
 {
+    QRectF frame;
     if (const QWidget* parent = parentWidget())
-        return WindowConfigurator::visibleFrame(*parent->window());
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? QRectF(screen->availableGeometry()) : QRectF();
+        frame = WindowConfigurator::visibleFrame(*parent->window());
+    else if (const QScreen* screen = QGuiApplication::primaryScreen())
+        frame = screen->availableGeometry();
+    if (frame.isEmpty())
+        return std::nullopt;
+    return Rect { frame.x(), frame.y(), frame.width(), frame.height() };
 }
 
 }

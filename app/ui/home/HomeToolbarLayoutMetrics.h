@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ui/home/FloatingBarChromeController.h"
+#include "app/ui/home/FloatingBarChromeGeometry.h"
 
 #include <vector>
 

@@ -52,13 +52,6 @@ void stopReveal(QWidget& window)
     }
 }
 
-bool x11CompositingManager()
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return false;
-    const auto* hints = X11WindowHints::application();
-    return hints && hints->hasCompositingManager();
-}
 
 }
 
@@ -94,7 +87,7 @@ void HomeWindowController::initialise()
     const auto state = m_appState.lock();
     const Size size = toolbarSize(*state);
     m_window = std::make_unique<HomeToolbarWindow>(QSize(static_cast<int>(std::lround(size.width)), static_cast<int>(std::lround(size.height))));
-    m_chrome = std::make_shared<FloatingBarChromeController>(*m_window);
+    m_chrome = std::make_shared<FloatingBarChromeController>(*m_window, FloatingBarChromeController::Services { &m_executor, m_services.hasCompositingManager });
 
     QWidget* root = m_services.makeRootView ? m_services.makeRootView() : new QWidget;
     floatingBarTooltipBridge(*root).setBridge(m_tooltipBridge);
@@ -193,7 +186,7 @@ std::optional<DisplayScreen> HomeWindowController::fallbackScreen() const
 
 bool HomeWindowController::fadesWindows() const
 {
-    return m_services.hasCompositingManager ? m_services.hasCompositingManager() : x11CompositingManager();
+    return m_services.hasCompositingManager ? m_services.hasCompositingManager() : X11WindowHints::applicationHasCompositingManager();
 }
 
 void HomeWindowController::show(bool animated, const HomeToolbarDisplayIntent& intent)

@@ -86,7 +86,8 @@ void RecordingOverlayWindowController::initialise()
     auto* layout = new QVBoxLayout(m_window.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(KestrovaneAppearance::firstMouseHostingView(m_host));
-    m_chrome = std::make_shared<FloatingBarChromeController>(*m_window);
+    m_chrome = std::make_shared<FloatingBarChromeController>(
+        *m_window, FloatingBarChromeController::Services { state ? &state->environment().mainExecutor : nullptr, {} });
     m_tooltipBridge->handler = FloatingBarChromeController::tooltipHandler(m_chrome);
 
     // The bottom right of the main screen's visible frame until a placement comes.
@@ -98,7 +99,7 @@ void RecordingOverlayWindowController::initialise()
             main->visibleFrame.y + edgeInset };
     applyPlacement({ 0, origin });
     m_chrome->attach(*m_window);
-    m_chrome->syncFrame(RecordingOverlayPlacement::overlaySize.height, RecordingOverlayPlacement::overlaySize.width, 0, {});
+    m_chrome->syncFrame(RecordingOverlayPlacement::overlaySize.height, RecordingOverlayPlacement::overlaySize.width, 0);
     if (state && m_services.appWindow)
         state->toolbarPresentationState.recordingOverlayWindow = m_services.appWindow(*m_window);
     m_moveWatch = std::make_unique<MoveWatch>(*m_window, [weak = weak_from_this()] {
@@ -155,7 +156,7 @@ void RecordingOverlayWindowController::show(const RecordingOverlayPlacement& pla
     applyPlacement(placement);
     m_window->show();
     m_window->raise();
-    m_chrome->syncFrame(RecordingOverlayPlacement::overlaySize.height, RecordingOverlayPlacement::overlaySize.width, 0, {});
+    m_chrome->syncFrame(RecordingOverlayPlacement::overlaySize.height, RecordingOverlayPlacement::overlaySize.width, 0);
     m_chrome->refreshVisibility();
 }
 
@@ -168,7 +169,7 @@ void RecordingOverlayWindowController::refreshPlacement(const std::string&, cons
     if (!fallback && m_services.appWindow)
         fallback = m_services.appWindow(*m_window);
     applyPlacement(state->resolvedRecordingOverlayPlacement(fallback));
-    m_chrome->syncFrame(RecordingOverlayPlacement::overlaySize.height, RecordingOverlayPlacement::overlaySize.width, 0, {});
+    m_chrome->syncFrame(RecordingOverlayPlacement::overlaySize.height, RecordingOverlayPlacement::overlaySize.width, 0);
     restoreFrontmostWithoutActivation("refreshPlacement");
 }
 

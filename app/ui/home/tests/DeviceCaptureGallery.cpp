@@ -74,7 +74,7 @@ int main(int argc, char** argv)
     auto* layout = DS::column(0, window);
     layout->addWidget(bar);
     KestrovaneAppearance::hostingView(window);
-    auto chrome = std::make_shared<FloatingBarChromeController>(*window, pill);
+    auto chrome = std::make_shared<FloatingBarChromeController>(*window);
     auto bridge = std::make_shared<FloatingBarTooltipBridge>();
     bridge->handler = FloatingBarChromeController::tooltipHandler(chrome);
     floatingBarTooltipBridge(*window).setBridge(bridge);
@@ -83,6 +83,7 @@ int main(int argc, char** argv)
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     window->move(screen.center().x() - window->width() / 2, screen.top() + 120);
     window->show();
+    chrome->syncFrame(window->height(), window->width(), 0);
     const int result = application.exec();
     delete window;
     return result;

@@ -48,7 +48,7 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(bar);
         KestrovaneAppearance::hostingView(m_window);
-        m_chrome = std::make_shared<FloatingBarChromeController>(*m_window, m_pill);
+        m_chrome = std::make_shared<FloatingBarChromeController>(*m_window);
         m_bridge->handler = FloatingBarChromeController::tooltipHandler(m_chrome);
         floatingBarTooltipBridge(*m_window).setBridge(m_bridge);
         m_window->move(origin);
@@ -63,7 +63,12 @@ public:
         m_row->addWidget(control);
         return control;
     }
-    void show() { m_window->show(); }
+    // The whole window is the pill.
+    void show()
+    {
+        m_window->show();
+        m_chrome->syncFrame(m_window->height(), m_window->width(), 0);
+    }
 
 private:
     QWidget* m_window;

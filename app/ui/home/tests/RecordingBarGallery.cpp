@@ -74,6 +74,7 @@ struct BarWindow {
         floatingBarTooltipBridge(*bar).setBridge(bridge);
         window->move(origin);
         window->show();
+        chrome->syncFrame(window->height(), window->width(), 0);
     }
 };
 

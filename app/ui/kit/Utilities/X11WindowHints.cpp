@@ -88,6 +88,12 @@ X11WindowHints* X11WindowHints::application()
     return holder->hints.m_connection->hasAtoms ? &holder->hints : nullptr;
 }
 
+bool X11WindowHints::applicationHasCompositingManager()
+{
+    const auto* hints = application();
+    return hints && hints->hasCompositingManager();
+}
+
 std::optional<bool> X11WindowHints::isMapped(WindowID window) const
 {
     auto* connection = m_connection->connection;

@@ -40,6 +40,8 @@ public:
     // Whether a compositing manager owns the screen's _NET_WM_CM_S<screen> selection; without one a
     // translucent window shows black where it is clear.
     bool hasCompositingManager() const;
+    // The same for the application's own desktop: false off X11.
+    static bool applicationHasCompositingManager();
 
     // What the window's properties say now, after a round trip.
     std::vector<std::uint32_t> states(WindowID) const;

@@ -1,0 +1,44 @@
+// The shadow the home toolbar's two pills cast, rendered at a pixel ratio of 2: with the blurred
+// silhouettes cached (every render after the first for the same pills), and cold (each iteration a main
+// pill width never rendered before, so both its blurs are made anew). Targets: under 2 ms warm and under
+// 10 ms cold. Run by hand: bin/bench_floating_bar_shadow.
+#include "app/ui/home/FloatingBarShadowContent.h"
+#include "app/ui/kit/DesignSystem/DSShadowCache.h"
+
+#include <benchmark/benchmark.h>
+
+namespace kestrovane {
+namespace {
+
+// The recording mode's pills: the 460-point main pill, 6 apart from the 210-point audio pill.
+FloatingBarShadowContent toolbar(double mainWidth)
+{
+    return { { { 0, 0, mainWidth, 66 }, { mainWidth + 6, 0, 210, 66 } } };
+}
+
+void BM_ToolbarShadowWarm(benchmark::State& state)
+{
+    DSShadowCache cache;
+    const FloatingBarShadowContent content = toolbar(460);
+    benchmark::DoNotOptimize(content.render(2, cache).constBits());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(content.render(2, cache).constBits());
+}
+
+void BM_ToolbarShadowCold(benchmark::State& state)
+{
+    DSShadowCache cache;
+    // The 210-point pill is warm after the first render; the main pill's width is new each time (the
+    // cache keeps a few dozen silhouettes and starts afresh beyond them).
+    double width = 460;
+    for (auto _ : state) {
+        width += 1;
+        benchmark::DoNotOptimize(toolbar(width).render(2, cache).constBits());
+    }
+}
+
+}
+}
+
+BENCHMARK(kestrovane::BM_ToolbarShadowWarm)->Unit(benchmark::kMillisecond);
+BENCHMARK(kestrovane::BM_ToolbarShadowCold)->Unit(benchmark::kMillisecond);
