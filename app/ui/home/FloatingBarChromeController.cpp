@@ -2,43 +2,18 @@
 
 #include "app/ui/home/FloatingBarShadowWindow.h"
 #include "app/ui/home/FloatingBarTooltipWindow.h"
+#include "app/ui/home/WindowMoveWatch.h"
 #include "app/ui/kit/Utilities/X11WindowHints.h"
 #include "platform/exec/MainExecutor.h"
-
-#include <QEvent>
 
 namespace kestrovane {
 
 namespace {
 
-// Without a meta-object of its own, the watch is found by name.
+// The chrome's watch among the bar's children, found by name: one per chrome.
 constexpr const char* moveWatchName = "kestrovaneFloatingBarChromeMoveWatch";
 
 }
-
-// Tells the controller of each move of the bar's window. One per chrome: a new attachment makes a new
-// one in place of the old.
-class FloatingBarChromeController::MoveWatch final : public QObject {
-public:
-    MoveWatch(QWidget& bar, std::function<void()> moved)
-        : QObject(&bar)
-        , m_moved(std::move(moved))
-    {
-        setObjectName(moveWatchName);
-        bar.installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Move)
-            m_moved();
-        return false;
-    }
-
-private:
-    std::function<void()> m_moved;
-};
 
 FloatingBarChromeController::FloatingBarChromeController(QWidget& barWindow, Services services)
     : m_executor(services.executor ? *services.executor : MainExecutor::shared())
@@ -83,10 +58,11 @@ void FloatingBarChromeController::attach(QWidget& bar)
             companion->setParent(window, companion->windowFlags());
     }
     delete m_moveWatch.data();
-    m_moveWatch = new MoveWatch(*window, [self = std::weak_ptr(m_self)] {
+    m_moveWatch = new WindowMoveWatch(*window, [self = std::weak_ptr(m_self)] {
         if (const auto live = self.lock())
             (*live)->barMoved();
     });
+    m_moveWatch->setObjectName(moveWatchName);
 }
 
 void FloatingBarChromeController::barMoved()

@@ -17,6 +17,7 @@ namespace kestrovane {
 class FloatingBarShadowWindow;
 class FloatingBarTooltipWindow;
 class MainExecutor;
+class WindowMoveWatch;
 
 // What a chrome runs on.
 struct FloatingBarChromeServices {
@@ -77,8 +78,6 @@ public:
     static FloatingBarTooltipBridge::Handler tooltipHandler(std::weak_ptr<FloatingBarChromeController>);
 
 private:
-    class MoveWatch;
-
     void reposition();
     void barMoved();
     static Rect frameOf(const QWidget&);
@@ -87,7 +86,7 @@ private:
     QPointer<QWidget> m_barWindow;
     QPointer<FloatingBarShadowWindow> m_shadow;
     QPointer<FloatingBarTooltipWindow> m_tooltip;
-    QPointer<MoveWatch> m_moveWatch;
+    QPointer<WindowMoveWatch> m_moveWatch;
     std::shared_ptr<FloatingBarChromeController*> m_self;
     Rect m_pillRectInWindow;
     double m_lastPillHeight = 0;

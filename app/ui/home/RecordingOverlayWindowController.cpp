@@ -5,13 +5,13 @@
 #include "app/state/windows/KestrovaneWindowID.h"
 #include "app/state/windows/WindowSystem.h"
 #include "app/ui/home/FloatingBarChromeController.h"
+#include "app/ui/home/WindowMoveWatch.h"
 #include "app/ui/kit/DesignSystem/Components/FloatingBarTooltipBridge.h"
 #include "app/ui/kit/DesignSystem/DSShapes.h"
 #include "app/ui/kit/Utilities/KestrovaneAppearance.h"
 #include "app/ui/kit/Utilities/WindowConfigurator.h"
 
 #include <QBitmap>
-#include <QEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -21,27 +21,6 @@ namespace kestrovane {
 namespace {
 
 constexpr double overlayRadius = 14;
-
-// Reports the window's moves to the controller.
-class MoveWatch final : public QObject {
-public:
-    MoveWatch(QWidget& window, std::function<void()> moved)
-        : m_moved(std::move(moved))
-    {
-        window.installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Move)
-            m_moved();
-        return false;
-    }
-
-private:
-    std::function<void()> m_moved;
-};
 
 void applyRoundedMask(QWidget& window)
 {
@@ -72,7 +51,7 @@ RecordingOverlayWindowController::RecordingOverlayWindowController(const std::sh
 
 RecordingOverlayWindowController::~RecordingOverlayWindowController()
 {
-    m_moveWatch.reset();
+    delete m_moveWatch.data();
     m_chrome.reset();
 }
 
@@ -102,7 +81,7 @@ void RecordingOverlayWindowController::initialise()
     m_chrome->syncFrame(RecordingOverlayPlacement::overlaySize.height, RecordingOverlayPlacement::overlaySize.width, 0);
     if (state && m_services.appWindow)
         state->toolbarPresentationState.recordingOverlayWindow = m_services.appWindow(*m_window);
-    m_moveWatch = std::make_unique<MoveWatch>(*m_window, [weak = weak_from_this()] {
+    m_moveWatch = new WindowMoveWatch(*m_window, [weak = weak_from_this()] {
         if (auto controller = weak.lock())
             controller->windowMoved();
     });

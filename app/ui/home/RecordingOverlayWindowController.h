@@ -17,6 +17,7 @@ class AppState;
 class AppWindow;
 class FloatingBarChromeController;
 struct FloatingBarTooltipBridge;
+class WindowMoveWatch;
 
 // The recording overlay's window, one per run: a frameless 312 × 60 tool window above other windows
 // on every workspace, shown without taking the keyboard, kept out of our own captures, rounded by a
@@ -63,7 +64,7 @@ private:
     RecordingOverlayHostView* m_host = nullptr;
     std::shared_ptr<FloatingBarChromeController> m_chrome;
     std::shared_ptr<FloatingBarTooltipBridge> m_tooltipBridge;
-    std::unique_ptr<QObject> m_moveWatch;
+    QPointer<WindowMoveWatch> m_moveWatch;
     int m_level = floatingLevel;
 };
 
