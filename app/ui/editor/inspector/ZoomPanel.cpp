@@ -1,8 +1,8 @@
 #include "app/ui/editor/inspector/ZoomPanel.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/ui/editor/inspector/InspectorFade.h"
 #include "app/ui/kit/DesignSystem/Components/DSButton.h"
-#include "app/ui/kit/DesignSystem/Components/DSPresentationEffect.h"
 #include "app/ui/kit/DesignSystem/Components/DSText.h"
 #include "app/ui/kit/DesignSystem/Components/HoverHighlight.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidPillSlider.h"
@@ -27,19 +27,6 @@ namespace kestrovane {
 namespace {
 
 std::string localized(const char* text) { return Localizer::shared().localizedString(text); }
-
-// The mode's content comes in with a fade, reduced motion or not: a fade is no movement.
-void fadeIn(QWidget& widget)
-{
-    // The fade before, if any, goes first: it drives the effect that the new one replaces.
-    delete widget.findChild<QObject*>("zoomPanelFade", Qt::FindDirectChildrenOnly);
-    auto* effect = new DSPresentationEffect(widget);
-    widget.setGraphicsEffect(effect);
-    auto* fade = new DSMovementAnimator(0, [effect](double opacity) { effect->setPresentation({ .opacity = opacity }); }, &widget);
-    fade->setObjectName("zoomPanelFade");
-    effect->setPresentation({ .opacity = 0 });
-    fade->animateTo(1, DS::Motion::hover);
-}
 
 // The way back to the tabs: the back chevron in a 28-point frame beside the section's title, with the
 // hover wash of radius 8 over the whole label and 8 points to spare after the title.
@@ -171,7 +158,7 @@ void ZoomPanel::sync()
         m_focusEditor = new ManualFocusEditor(m_editor, *span, m_services.focusEditor);
         static_cast<QVBoxLayout*>(m_modeSection->layout())->addWidget(m_focusEditor);
         if (modeChanged)
-            fadeIn(*m_focusEditor);
+            InspectorFade::in(*m_focusEditor, DS::Motion::hover);
     } else if (manual) {
         m_focusEditor->setSpan(*span);
     } else {
@@ -180,7 +167,7 @@ void ZoomPanel::sync()
     if (m_focusEditor)
         m_focusEditor->show();
     if (!manual && modeChanged)
-        fadeIn(*m_hint);
+        InspectorFade::in(*m_hint, DS::Motion::hover);
     m_hint->setVisible(!manual);
 }
 

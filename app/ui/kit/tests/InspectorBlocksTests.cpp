@@ -72,6 +72,21 @@ TEST_F(InspectorBlocksTest, AGroupShowsItsTitleInUpperCaseOverItsCentredColumn)
     EXPECT_EQ(second.x() + 50, first.x() + 100) << "centred on the widest";
 }
 
+TEST_F(InspectorBlocksTest, AGroupWithAnItemThatGrowsIsAsWideAsTheGroupAndCentresTheRestOnIt)
+{
+    auto* growing = block(100, 30);
+    growing->setMinimumWidth(0);
+    growing->setMaximumWidth(QWIDGETSIZE_MAX);
+    growing->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* fixed = block(100, 20);
+    auto* group = new LiquidGroup("Frame", { growing, fixed });
+    group->setFixedWidth(320);
+    Window window(group);
+    EXPECT_EQ(group->contentColumn()->width(), 320);
+    EXPECT_EQ(growing->geometry(), QRect(0, growing->y(), 320, 30)) << "the growing item takes the whole width";
+    EXPECT_EQ(fixed->geometry().center().x(), group->contentColumn()->rect().center().x()) << "the fixed one is centred on it";
+}
+
 TEST_F(InspectorBlocksTest, AnAccessorySitsAtTheTrailingEdgeOfAFullWidthHeader)
 {
     auto* accessory = block(24, 16, Qt::blue);

@@ -1,6 +1,7 @@
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
 #include "app/ui/editor/inspector/ManualFocusEditor.h"
 #include "app/ui/editor/inspector/ZoomPanel.h"
+#include "app/ui/editor/inspector/tests/InspectorTestSupport.h"
 #include "app/ui/kit/DesignSystem/Components/DSButton.h"
 #include "app/ui/kit/DesignSystem/Components/DSPresentationEffect.h"
 #include "app/ui/kit/DesignSystem/Components/DSSpinner.h"
@@ -104,13 +105,6 @@ struct Panel {
         settle();
     }
 };
-
-void saveScreenshot(QWidget& widget, const std::string& name)
-{
-    const auto folder = std::filesystem::path(KV_SCREENSHOT_DIR) / "inspector";
-    std::filesystem::create_directories(folder);
-    EXPECT_TRUE(widget.grab().save(QString::fromStdString((folder / (name + ".png")).string())));
-}
 
 TEST_F(ZoomPanelTest, ThePanelShowsOnlyForASelectedSpanAndBackOnlyDeselects)
 {
@@ -241,13 +235,13 @@ TEST_F(ZoomPanelTest, ThePanelInBothModesAsScreenshots)
     SteppedDriver animations;
     animations.install();
     Panel fixture({ spanOver(5, 10, ZoomMode::automatic), spanOver(20, 25, ZoomMode::manual) });
-    saveScreenshot(fixture.window, "zoom-panel-auto");
+    saveInspectorScreenshot(fixture.window, "zoom-panel-auto");
     fixture.editor.selectedZoomSpanId.set(fixture.span(1).id);
     fixture.settle();
     fixture.loadThumbnail();
     animations.run(500);
     EXPECT_EQ(fixture.panel->modeSwitch().selectedIndex(), 1u);
-    saveScreenshot(fixture.window, "zoom-panel-manual");
+    saveInspectorScreenshot(fixture.window, "zoom-panel-manual");
     animations.uninstall();
 }
 

@@ -51,10 +51,14 @@ QHBoxLayout* row(int spacing, QWidget* parent)
     return layout;
 }
 
+bool growsAcross(const QWidget& item)
+{
+    return item.maximumWidth() >= QWIDGETSIZE_MAX && (item.sizePolicy().horizontalPolicy() & QSizePolicy::GrowFlag);
+}
+
 void addCentred(QVBoxLayout& column, QWidget* item)
 {
-    const bool grows = item->maximumWidth() >= QWIDGETSIZE_MAX && (item->sizePolicy().horizontalPolicy() & QSizePolicy::GrowFlag);
-    column.addWidget(item, 0, grows ? Qt::Alignment() : Qt::AlignHCenter);
+    column.addWidget(item, 0, growsAcross(*item) ? Qt::Alignment() : Qt::AlignHCenter);
 }
 
 }

@@ -28,5 +28,7 @@ QHBoxLayout* row(int spacing, QWidget* parent = nullptr);
 // Adds an item to a column: one that can grow takes the column's width, one of a fixed width is
 // centred on it.
 void addCentred(QVBoxLayout&, QWidget*);
+// Whether an item can grow across: no maximum width and a policy that may grow.
+bool growsAcross(const QWidget&);
 
 }

@@ -24,11 +24,19 @@ LiquidGroup::LiquidGroup(const std::string& title, QWidget* accessory, std::vect
     auto* column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(spacing);
-    for (QWidget* item : content)
+    bool anyGrows = false;
+    for (QWidget* item : content) {
         DS::addCentred(*column, item);
-    // The column is as wide as its widest item and lies at the group's leading edge.
-    m_content->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    stack->addWidget(m_content, 0, Qt::AlignLeft);
+        anyGrows = anyGrows || DS::growsAcross(*item);
+    }
+    // The column is as wide as its widest item and lies at the group's leading edge, unless an item can
+    // grow: then it takes the group's whole width, as a full-width slider or row asks.
+    if (anyGrows) {
+        stack->addWidget(m_content);
+    } else {
+        m_content->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+        stack->addWidget(m_content, 0, Qt::AlignLeft);
+    }
 }
 
 bool LiquidGroup::hasAccessory() const

@@ -11,6 +11,7 @@ class LiquidGroupHeader;
 
 // A titled section of an inspector: its header, then 12 points below it the content, a column whose
 // items are 12 points apart and centred on each other, the column itself at the group's leading edge.
+// A column holding an item that can grow is as wide as the group, and such items take its width.
 class LiquidGroup final : public QWidget {
 public:
     static constexpr int spacing = 12;

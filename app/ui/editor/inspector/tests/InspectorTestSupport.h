@@ -1,0 +1,106 @@
+#pragma once
+
+#include "app/editor/tests/AutoZoomTestSupport.h"
+#include "app/editor/tests/VideoAnnotationTestSupport.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidControlServices.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidPillSlider.h"
+#include "app/ui/kit/DesignSystem/DSHaptics.h"
+#include "app/ui/kit/Utilities/KestrovaneAppearance.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace kestrovane::test {
+
+// The application every panel test runs in.
+struct InspectorTest : ::testing::Test {
+    int argc = 1;
+    char name[24] = "kv_ui_inspector_tests";
+    char* argv[2] = { name, nullptr };
+    QApplication application { argc, argv };
+};
+
+// A window of the inspector's width over an editor of a one-minute video, for the inspector's panels.
+struct InspectorWindow {
+    VideoEditor video { {}, { clipOver(0, 60) } };
+    EditorViewModel& editor = *video.editor;
+    ManualClock hapticsClock;
+    DSHaptics haptics { hapticsClock, [](DSHaptics::Pattern) {} };
+    QWidget window;
+
+    InspectorWindow()
+    {
+        window.resize(312, 760);
+        KestrovaneAppearance::hostingView(&window);
+    }
+
+    LiquidControlServices services() { return { .haptics = &haptics, .executor = &video.surroundings.executor }; }
+
+    // Changes the project as a file opened with it would hold it, without an undo step.
+    void changeProject(const std::function<void(Project&)>& change)
+    {
+        auto project = *editor.project;
+        change(project);
+        editor.project.set(project);
+        settle();
+    }
+
+    // Puts the panel in the window at the inspector's width and shows it.
+    void show(QWidget& panel)
+    {
+        panel.setParent(&window);
+        panel.setGeometry(8, 8, 296, 744);
+        window.show();
+        settle();
+    }
+
+    // The name of the step Undo would undo, as filed now.
+    std::string undoName() const { return editor.canUndo() ? editor.undoActionName() : ""; }
+    // The same once a burst of setting changes has been filed after its pause.
+    std::string filedUndoName()
+    {
+        video.advance(0.4);
+        settle();
+        return undoName();
+    }
+
+    void settle()
+    {
+        for (int turn = 0; turn < 3; ++turn) {
+            QCoreApplication::processEvents();
+            video.surroundings.executor.runUntilIdle();
+        }
+    }
+
+    // A drag on a slider from one fraction of its width to another, with a stop on the way.
+    void drag(LiquidPillSlider& slider, double from, double to, const std::function<void()>& during = {})
+    {
+        const auto at = [&slider](double fraction) { return QPoint(int(slider.width() * fraction), slider.height() / 2); };
+        QTest::mousePress(&slider, Qt::LeftButton, Qt::NoModifier, at(from));
+        for (const double fraction : { (from + to) / 2, to }) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(at(fraction)), slider.mapToGlobal(QPointF(at(fraction))), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&slider, &move);
+            settle();
+        }
+        if (during)
+            during();
+        QTest::mouseRelease(&slider, Qt::LeftButton, Qt::NoModifier, at(to));
+        settle();
+    }
+};
+
+inline void saveInspectorScreenshot(QWidget& widget, const std::string& name)
+{
+    const auto folder = std::filesystem::path(KV_SCREENSHOT_DIR) / "inspector";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(widget.grab().save(QString::fromStdString((folder / (name + ".png")).string())));
+}
+
+}
