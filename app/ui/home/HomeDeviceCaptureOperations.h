@@ -56,6 +56,9 @@ public:
     static std::shared_ptr<HomeDeviceCaptureOperations> make(const std::shared_ptr<AppState>&, Services);
 
     const std::shared_ptr<DeviceCaptureRecorder>& deviceRecorder() const { return m_services.deviceRecorder; }
+    // The toolbar's recording start and stills these operations go through.
+    const std::shared_ptr<RecordingStartFlow>& recordingStart() const { return m_services.recordingStart; }
+    const std::shared_ptr<ToolbarScreenshotFlow>& screenshots() const { return m_services.screenshots; }
     // Busy while a device capture is in flight or the recording lifecycle is occupied.
     bool isDeviceCaptureBusy() const;
     // Screenshot while the state's capture mode is screenshot, else record.

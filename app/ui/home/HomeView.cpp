@@ -64,6 +64,7 @@ HomeView::HomeView(const std::shared_ptr<AppState>& state, Services services, QW
         m_services.screens = [] { return ScreenCoordinateHelpers::currentScreens(qApp ? qApp->devicePixelRatio() : 1); };
     if (!m_services.openShortcutSettings)
         m_services.openShortcutSettings = [] { SettingsOpener::shared().open(SettingsOpener::Tab::shortcuts); };
+    installOwnCaptureOperations();
     m_pillsActions = pillsActions();
     m_pills = new HomeToolbarPills(pillsInputs(), m_services.tile, this);
     m_notice = new HomeHotkeyFailureNoticeView(m_services.openShortcutSettings, Localizer::shared(), this);
@@ -389,17 +390,13 @@ void HomeView::selectDisplay()
         if (hooks.suspendScreenshotPreviewForCapture)
             hooks.suspendScreenshotPreviewForCapture();
         const auto displayID = screenshotToolbarDisplayID();
-        if (!displayID || !m_services.capture.captureDisplayScreenshot) {
+        if (!displayID) {
             if (hooks.restoreSuspendedScreenshotPreview)
                 hooks.restoreSuspendedScreenshotPreview();
-            state->showError(homeText(displayID ? "Display capture is unavailable." : "Screen not found"));
+            state->showError(homeText("Screen not found"));
             return;
         }
         m_services.capture.captureDisplayScreenshot(*displayID, *trace);
-        return;
-    }
-    if (!m_services.capture.startDisplayRecording) {
-        state->showError(homeText("Display capture is unavailable."));
         return;
     }
     if (const auto displayID = toolbarDisplayID())
@@ -445,15 +442,6 @@ void HomeView::loadDisplaysThenRecord(AppState& state)
     });
 }
 
-void HomeView::putBack(AppState& state, std::optional<StaticScreenshotWindowSnapshot> snapshot, bool restoreToolbar)
-{
-    if (!snapshot)
-        return;
-    if (restoreToolbar)
-        state.restoreToolbarWindow(snapshot->toolbarWindow);
-    state.endStaticScreenshotCapture(*snapshot, !restoreToolbar);
-}
-
 void HomeView::selectWindow()
 {
     const auto state = m_appState.lock();
@@ -467,26 +455,7 @@ void HomeView::selectWindow()
         if (state->hooks().suspendScreenshotPreviewForCapture)
             state->hooks().suspendScreenshotPreviewForCapture();
     }
-    auto capture = m_services.capture.captureWindowScreenshot;
-    if (!capture) {
-        capture = [weakState = m_appState](const WindowUnderCursor&, std::optional<StaticScreenshotWindowSnapshot> snapshot, bool restoreToolbar,
-                      std::set<std::uint64_t>, std::optional<ScreenshotLatencyTrace>) {
-            if (const auto held = weakState.lock()) {
-                putBack(*held, std::move(snapshot), restoreToolbar);
-                held->showError(homeText("Window capture is unavailable."));
-            }
-        };
-    }
-    auto record = m_services.capture.startWindowRecordingByID;
-    if (!record) {
-        record = [weakState = m_appState](std::uint32_t, std::optional<StaticScreenshotWindowSnapshot> snapshot, bool restoreToolbar) {
-            if (const auto held = weakState.lock()) {
-                putBack(*held, std::move(snapshot), restoreToolbar);
-                held->showError(homeText("Window capture is unavailable."));
-            }
-        };
-    }
-    m_windowSelection->startSelection(state, std::move(trace), std::move(capture), std::move(record));
+    m_windowSelection->startSelection(state, std::move(trace), m_services.capture.captureWindowScreenshot, m_services.capture.startWindowRecordingByID);
 }
 
 void HomeView::selectArea()

@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,8 +55,7 @@ class HomeView final : public QWidget {
 public:
     using Screen = ScreenCoordinateHelpers::Screen;
 
-    // The captures the targets start; one not given says it is unavailable and, for a picked window,
-    // puts back what the picker hid.
+    // The captures the targets start; one not given is the view's own.
     struct CaptureOperations {
         std::function<void(std::uint32_t displayID, ScreenshotLatencyTrace)> captureDisplayScreenshot;
         std::function<void(std::uint32_t displayID, std::optional<std::string> displayName)> startDisplayRecording;
@@ -101,8 +101,21 @@ public:
 
     // The device operations, as the tile reaches them.
     Future<DeviceCaptureStartOutcome> prepareDeviceCapture(std::stop_token stop = {}) { return m_deviceCapture->prepareDeviceCapture(stop); }
-    void startDeviceRecording(const std::string& deviceUniqueID) { m_deviceCapture->startDeviceRecording(deviceUniqueID); }
-    void captureDeviceScreenshot(const std::string& deviceUniqueID) { m_deviceCapture->captureDeviceScreenshot(deviceUniqueID); }
+
+    // The recordings the toolbar starts (HomeViewRecordingStart.cpp): each takes the one start slot,
+    // counts down, puts up the recording overlay and starts its recorder, settling everything on every
+    // way out. They are the capture operations of the targets unless others are given.
+    void startDisplayRecording(std::uint32_t displayID, const std::optional<std::string>& displayName);
+    void startWindowRecordingByID(std::uint32_t windowID, std::optional<StaticScreenshotWindowSnapshot>, bool restoreToolbarOnFailure);
+    void startAreaRecording(const Rect&, std::optional<std::uint32_t> preferredDisplayID, bool restoreMainWindowIfStartFails, const Uuid& previewTransitionID);
+    void startDeviceRecording(const std::string& deviceUniqueID);
+
+    // The stills the toolbar takes (HomeViewScreenshots.cpp), each owning the one pending screenshot
+    // and handing its image to the preview stack.
+    void captureDisplayScreenshot(std::uint32_t displayID, const std::optional<ScreenshotLatencyTrace>&);
+    void captureWindowScreenshot(const WindowUnderCursor&, std::optional<StaticScreenshotWindowSnapshot>, bool restoreToolbarOnFailure,
+        std::set<std::uint64_t> additionalHiddenWindowNumbers, const std::optional<ScreenshotLatencyTrace>&);
+    void captureDeviceScreenshot(const std::string& deviceUniqueID);
 
     // The pills' inputs as of now, every value and action. The values are read anew on every
     // change; the actions are made once and reach the view as it is when they run.
@@ -133,6 +146,11 @@ protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
+    // The targets' capture operations not given are the view's own.
+    void installOwnCaptureOperations();
+    std::uint32_t fallbackRecordingTargetDisplayID() const;
+    std::uint32_t fallbackScreenshotTargetDisplayID() const;
+
     // The view follows the state: a will-change announcement is read on the next turn, once the
     // change is made, and several in one turn are read once.
     void scheduleSync();
@@ -145,8 +163,6 @@ private:
     void loadDisplaysThenRecord(AppState&);
     void layOutNotice();
     void showNotice(bool shown);
-    // The picked window's snapshot comes back when no capture takes it.
-    static void putBack(AppState&, std::optional<StaticScreenshotWindowSnapshot>, bool restoreToolbar);
     ScreenRecorderControl* recorder() const;
     HomeViewRules::ToolbarPlace toolbarPlace() const;
 

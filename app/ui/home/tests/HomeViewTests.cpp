@@ -343,11 +343,37 @@ TEST_F(HomeViewTest, ARecordingOfTheScreenLoadsTheDisplaysWhenTheToolbarsCannotB
     }
 }
 
-TEST_F(HomeViewTest, WithoutACaptureTheTargetsSayItIsUnavailableAndAnAreaClickAsksForTheAreaPicker)
+TEST_F(HomeViewTest, WithoutCapturesGivenARecordClickOnTheScreenStartsTheToolbarsDisplayThroughTheStartSlot)
+{
+    makeView(false);
+    state->captureMode.set(Mode::video);
+    executor.runUntilIdle();
+    view->selectDisplay();
+    // Admitted at once: the slot held for a screen recording, the toolbar's display asked for next.
+    EXPECT_EQ(state->pendingRecordingStartSource.get(), AppState::RecordingStartSource::screen);
+    EXPECT_TRUE(screenRecorder->calls.empty());
+    executor.runUntilIdle();
+    // No countdown stored: the recorder prepares, then starts the display the toolbar lies on, with no
+    // keystroke override.
+    const std::vector<std::string> started { "begin preparing", "start display 11 name=none keystrokes=none" };
+    EXPECT_EQ(screenRecorder->calls, started);
+    EXPECT_TRUE(takeQueuedErrors().empty());
+    // A second click while the first start holds the slot starts nothing more.
+    view->selectDisplay();
+    executor.runUntilIdle();
+    EXPECT_EQ(screenRecorder->calls, started);
+}
+
+TEST_F(HomeViewTest, WithoutCapturesGivenTheTargetsUseTheViewsOwnAndAnAreaClickAsksForTheAreaPicker)
 {
     makeView(false);
     view->selectDisplay();
-    EXPECT_EQ(takeQueuedErrors(), std::vector<std::string> { "Display capture is unavailable." });
+    executor.runUntilIdle();
+    // The view's own display screenshot owns the pending screenshot and counts down.
+    EXPECT_TRUE(takeQueuedErrors().empty());
+    EXPECT_TRUE(state->screenshotCaptureSession().delayedScreenshotSessionID.has_value());
+    EXPECT_EQ(countdown->runs.size(), 1u);
+    state->screenshotCaptureSession().cancelDelayedScreenshot(DelayedScreenshotCancellationContext::ownershipTransition);
     flowSteps.take();
     view->selectArea();
     EXPECT_EQ(flowSteps.take(), std::vector<std::string> { "trigger area ui" });
