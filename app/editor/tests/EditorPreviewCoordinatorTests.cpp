@@ -2,14 +2,12 @@
 #include "app/editor/EditorTaskStore.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/editor/tests/PreviewPlaybackTestSupport.h"
-#include "platform/log/Log.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <limits>
-#include <mutex>
 
 using namespace kestrovane;
 using namespace kestrovane::test;
@@ -17,34 +15,6 @@ using namespace kestrovane::test;
 namespace kestrovane::EditorPreviewCoordinatorTests {
 
 using Slot = EditorTaskStore::Slot;
-
-// The editor's log lines, as written.
-struct EditorLogLines {
-    std::mutex lock;
-    std::vector<std::string> lines;
-    ScopedLogCapture capture { [this](const LogRecord& record) {
-        std::scoped_lock guard(lock);
-        if (record.category == "EditorViewModel")
-            lines.push_back(record.message);
-    } };
-
-    std::vector<std::string> startingWith(std::string_view prefix)
-    {
-        std::scoped_lock guard(lock);
-        std::vector<std::string> found;
-        for (const auto& line : lines) {
-            if (line.starts_with(prefix))
-                found.push_back(line);
-        }
-        return found;
-    }
-    std::size_t count(std::string_view prefix) { return startingWith(prefix).size(); }
-    void clear()
-    {
-        std::scoped_lock guard(lock);
-        lines.clear();
-    }
-};
 
 void changeLastClipEnd(EditorViewModel& editor, double sourceEnd)
 {

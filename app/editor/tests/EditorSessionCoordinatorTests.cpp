@@ -21,6 +21,7 @@ void installItem(PlaybackRig& rig)
 {
     rig->previewCoordinator().rebuildPreviewItem(*rig, false, std::nullopt);
     rig.runBackground();
+    rig.settle();
     ASSERT_TRUE(rig.waitFor([&] { return *rig->isPlayerReady; }));
 }
 

@@ -77,6 +77,30 @@ private:
     Token m_lastToken = 0;
 };
 
+// A background suggester that keeps each request until the test answers it.
+struct ScriptedSuggestions {
+    struct Request {
+        QImage image;
+        int count;
+        std::function<void(BackgroundSuggestions)> completion;
+    };
+    std::vector<Request> requests;
+
+    BackgroundSuggesting service()
+    {
+        return [this](QImage image, int count, std::function<void(BackgroundSuggestions)> completion) {
+            requests.push_back({ std::move(image), count, std::move(completion) });
+        };
+    }
+
+    static BackgroundSuggestions answer()
+    {
+        return { .solid = { RGBAColor { 0.1, 0.2, 0.3, 1 } },
+            .gradients = { { RGBAColor { 0.4, 0.5, 0.6, 1 }, RGBAColor { 0.7, 0.8, 0.9, 1 } } },
+            .meshGradients = {} };
+    }
+};
+
 // One editor's surroundings: preferences in a temporary suite, a main executor on a manual clock that
 // the test turns, a recording player, and an inert draft autosaver.
 struct EditorSurroundings {

@@ -3,10 +3,14 @@
 #include "app/editor/tests/EditorTestSupport.h"
 #include "platform/media/tests/GeneratedClip.h"
 #include "platform/playback/PreviewPlayerLooper.h"
+#include "platform/log/Log.h"
 #include "platform/playback/PreviewQueuePlayer.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <chrono>
+#include <mutex>
+#include <string>
+#include <string_view>
 #include <thread>
 
 namespace kestrovane::test {
@@ -70,6 +74,34 @@ public:
     std::size_t completedSeeks = 0;
     // The times of each boundary observer asked for.
     std::vector<std::vector<double>> boundaryTimes;
+};
+
+// The editor's log lines, as written.
+struct EditorLogLines {
+    std::mutex lock;
+    std::vector<std::string> lines;
+    ScopedLogCapture capture { [this](const LogRecord& record) {
+        std::scoped_lock guard(lock);
+        if (record.category == "EditorViewModel")
+            lines.push_back(record.message);
+    } };
+
+    std::vector<std::string> startingWith(std::string_view prefix)
+    {
+        std::scoped_lock guard(lock);
+        std::vector<std::string> found;
+        for (const auto& line : lines) {
+            if (line.starts_with(prefix))
+                found.push_back(line);
+        }
+        return found;
+    }
+    std::size_t count(std::string_view prefix) { return startingWith(prefix).size(); }
+    void clear()
+    {
+        std::scoped_lock guard(lock);
+        lines.clear();
+    }
 };
 
 // Ten plain pictures a second for the seconds, the last one shown for a tenth of a second too.
