@@ -295,7 +295,8 @@ void PreviewCanvas::placeChildren()
     for (QWidget* child : { static_cast<QWidget*>(m_videoHost), m_loadingOverlay, static_cast<QWidget*>(m_annotationCanvas),
              static_cast<QWidget*>(m_videoAnnotationCanvas), static_cast<QWidget*>(m_offsetElement) }) {
         child->setGeometry(canvas);
-        setRoundedMask(*child, m_presented.cardCornerRadius);
+        // The video host takes no input and clips its own painting to the corners, smoothly.
+        setRoundedMask(*child, child == m_videoHost ? 0 : m_presented.cardCornerRadius);
     }
     const QSize spinner = m_spinner->sizeHint();
     m_spinner->setGeometry((canvas.width() - spinner.width()) / 2, (canvas.height() - spinner.height()) / 2, spinner.width(), spinner.height());

@@ -1,11 +1,15 @@
 #include "app/ui/editor/preview/VideoPreviewHostContainerView.h"
 
 #include "app/ui/editor/preview/VideoPreviewFrameSource.h"
+#include "app/ui/kit/DesignSystem/DSShapes.h"
 #include "platform/exec/Clock.h"
 #include "platform/exec/WorkerPool.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QWindow>
+
+#include <cmath>
 
 namespace kestrovane {
 
@@ -150,6 +154,12 @@ void VideoPreviewHostContainerView::paintEvent(QPaintEvent*)
 {
     m_rootLayer->setFrame({ 0, 0, static_cast<double>(width()), static_cast<double>(height()) });
     QPainter painter(this);
+    // The canvas's rounded corners are clipped here, smooth, where a widget mask would step them.
+    const double cornerRadius = m_configuration ? m_configuration->cardCornerRadius : 0;
+    if (std::isfinite(cornerRadius) && cornerRadius > 0) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setClipPath(DSShapes::roundedRectangle(QRectF(rect()), cornerRadius));
+    }
     m_compositor.paint(painter, *m_rootLayer, height());
 }
 

@@ -197,6 +197,35 @@ TEST_F(HostContainerTest, ACanvasLowerThanTheViewLiesAtItsBottomAndPicturesAreDr
     EXPECT_EQ(shown.pixelColor(200, top - 2), QColor(Qt::red));
 }
 
+TEST_F(HostContainerTest, TheCanvasCornersAreCutRoundAndSmooth)
+{
+    rig.editor->look().setCanvasBackgroundMode(CanvasBackgroundMode::solid);
+    rig.editor->look().setCanvasBackground(RGBAColor { 1, 0, 0, 1 });
+    auto configured = configuration({ 400, 300 }, { 200, 100 });
+    configured.cardCornerRadius = 20;
+    container->update(rig.editor, configured);
+    const QImage shown = screenshot("host-canvas-corners.png");
+
+    const auto alpha = [&](int x, int y) { return shown.pixelColor(x, y).alpha(); };
+    // Each corner is cut away and the canvas is whole a little inside it and along its edges.
+    for (const QPoint corner : { QPoint(0, 0), QPoint(399, 0), QPoint(0, 299), QPoint(399, 299) }) {
+        const QPoint inward(corner.x() == 0 ? 1 : -1, corner.y() == 0 ? 1 : -1);
+        SCOPED_TRACE(corner.x() * 1000 + corner.y());
+        EXPECT_EQ(alpha(corner.x(), corner.y()), 0);
+        EXPECT_EQ(alpha(corner.x() + 3 * inward.x(), corner.y() + 3 * inward.y()), 0);
+        EXPECT_EQ(alpha(corner.x() + 12 * inward.x(), corner.y() + 12 * inward.y()), 255);
+        EXPECT_EQ(alpha(corner.x() + 40 * inward.x(), corner.y()), 255);
+        EXPECT_EQ(alpha(corner.x(), corner.y() + 40 * inward.y()), 255);
+    }
+    // The edge of the cut is smooth: the pixels it crosses are partly covered.
+    int partlyCovered = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            partlyCovered += alpha(x, y) > 0 && alpha(x, y) < 255;
+    EXPECT_GE(partlyCovered, 10);
+    EXPECT_EQ(shown.pixelColor(200, 150), QColor(Qt::red));
+}
+
 TEST_F(HostContainerTest, ClicksAnywhereOnThePreviewReachTheWidgetBeneath)
 {
     struct Beneath final : QWidget {
