@@ -113,9 +113,13 @@ Content missingMedia(const EditDraftEnvelope& envelope, const std::vector<std::s
     std::string message = fillPlaceholders(
         localizer.localizedString("Kestrovane kept your edits to \u201c%@\u201d, but a file they use is missing:"),
         { envelope.displayName(preferences) });
+    // The listed paths one per line, between the line that announces them and the advice, so an
+    // empty list leaves an empty line.
+    message += '\n';
     auto listed = std::min(missingPaths.size(), listedMissingPathLimit);
     for (std::size_t index = 0; index < listed; ++index) {
-        message += '\n';
+        if (index > 0)
+            message += '\n';
         message += Paths::abbreviatedWithTilde(missingPaths[index]);
     }
     message += '\n';

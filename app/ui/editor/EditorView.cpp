@@ -3,22 +3,60 @@
 #include "app/editor/EditorPendingInputCommit.h"
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/EditorWindowStore.h"
+#include "app/editor/TranscriptEditorSession.h"
 #include "app/editor/look/EditorLook.h"
-#include "app/recovery/TemporaryRecordingStore.h"
 #include "app/state/AppState.h"
-#include "app/state/alerts/AppAlertPresenter.h"
+#include "app/ui/editor/CloseConfirmSheet.h"
 #include "app/ui/editor/EditorAspectPresetOverlay.h"
 #include "app/ui/editor/EditorHeaderAspectPresetPicker.h"
+#include "app/ui/editor/EditorWindow.h"
 #include "app/ui/editor/EditorWindowCommandRegistry.h"
+#include "app/ui/editor/ExportModalPresentation.h"
 #include "app/ui/editor/ModernEditorLayout.h"
-#include "platform/text/Localizer.h"
+#include "app/ui/kit/DesignSystem/Components/DSTitlebarHeader.h"
+#include "app/ui/kit/DesignSystem/DSColors.h"
+#include "app/ui/kit/DesignSystem/DSTypography.h"
+#include "app/ui/kit/Utilities/WindowAccessor.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
+#include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace kestrovane {
+
+namespace {
+
+// The header's row: 12 above, 36 high, 12 at the ends, 8 between items, 7 before the window buttons,
+// and the title kept 360 clear of both ends.
+constexpr DSWindowChromeMetrics headerMetrics { .topPadding = 12, .contentHeight = 36, .horizontalPadding = 12, .contentSpacing = 8,
+    .leadingInset = 7, .titleHorizontalPadding = 360 };
+
+// The window colour taken towards the accent by nothing: the editor's background and its header's.
+QColor editorBackgroundColor()
+{
+    return DS::Colors::toQColor(DS::Colors::mix(DS::Colors::System::windowBackground, DS::Colors::accent(), 0));
+}
+
+QWidget* headerRow(QWidget* parent, const char* name)
+{
+    auto* row = new QWidget(parent);
+    row->setObjectName(name);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->setAlignment(Qt::AlignVCenter);
+    return row;
+}
+
+int points(double value)
+{
+    return static_cast<int>(std::lround(value));
+}
+
+}
 
 EditorView::EditorView(std::shared_ptr<EditorViewModel> viewModel, EditorWindowStore& store, AppState& appState,
     EditorWindowCommandRegistry& commands, QWidget* parent)
@@ -30,42 +68,69 @@ EditorView::EditorView(std::shared_ptr<EditorViewModel> viewModel, EditorWindowS
 {
     setObjectName("editorView");
     ViewEnvironment::set(*this, editorPendingInputCommit, m_viewModel->pendingInputCommit().get());
+    const Size minimum = editorMinimumSize();
+    setMinimumSize(points(minimum.width), points(minimum.height));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_title = new QLabel(QString::fromStdString(m_viewModel->project->name), this);
-    m_title->setObjectName("editorProjectName");
-    m_title->setTextFormat(Qt::PlainText);
-    m_title->setAlignment(Qt::AlignCenter);
-    QFont font = m_title->font();
-    font.setPointSizeF(font.pointSizeF() * 1.4);
-    font.setWeight(QFont::DemiBold);
-    m_title->setFont(font);
-    // The label's text never widens the window.
-    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    // The header strip above the body.
-    auto* header = new QWidget(this);
-    header->setObjectName("editorHeader");
-    auto* headerLayout = new QHBoxLayout(header);
-    headerLayout->setContentsMargins(24, 12, 24, 0);
-    headerLayout->addWidget(m_title, 1);
-    // The trailing controls.
-    m_aspectPicker = new EditorHeaderAspectPresetPicker(
-        *m_viewModel, editorDropdownBinding(EditorActiveDropdown::aspectPreset), m_dropdowns.changed(), {}, header);
-    headerLayout->addWidget(m_aspectPicker, 0, Qt::AlignVCenter);
-    layout->addWidget(header);
+    makeHeader();
+    layout->addWidget(m_header);
     m_layout = new ModernEditorLayout(m_viewModel, styleInputs(), this);
     layout->addWidget(m_layout, 1);
+    // The header lies above the layout, the export overlay above everything.
+    m_header->raise();
+    m_exportPresentation = new ExportModalPresentation(*this, m_viewModel);
+    m_windowAccessor = new WindowAccessor([this](QWidget& window) {
+        if (!m_window)
+            windowResolved(window);
+    }, this);
     m_observations.push_back(m_dropdowns.changed().connect([this] { followDropdowns(); }));
-    observeCommandState();
+    observeModel();
 }
 
 EditorView::~EditorView()
 {
+    disappear();
     m_observations.clear();
     delete m_aspectOverlay.data();
-    if (m_commandWindow)
-        m_commands.unregisterWindow(*m_commandWindow);
+    delete m_closeConfirmSheet.data();
+}
+
+CloseConfirmSheet* EditorView::closeConfirmSheet() const
+{
+    return m_closeConfirmSheet;
+}
+
+EditorAspectPresetOverlay* EditorView::aspectPresetOverlay() const
+{
+    return m_aspectOverlay;
+}
+
+void EditorView::makeHeader()
+{
+    m_leadingRow = headerRow(this, "editorHeaderLeading");
+    m_trailingRow = headerRow(this, "editorHeaderTrailing");
+    m_aspectPicker = new EditorHeaderAspectPresetPicker(
+        *m_viewModel, editorDropdownBinding(EditorActiveDropdown::aspectPreset), m_dropdowns.changed(), {}, m_trailingRow);
+    m_trailingRow->layout()->addWidget(m_aspectPicker);
+    m_header = new DSTitlebarHeader(
+        {
+            .title = QString::fromStdString(editorHeaderTitle()),
+            .safeAreaTop = 0,
+            .titlebarHeight = m_titlebarHeight,
+            .metrics = headerMetrics,
+            .titleFont = DS::Typography::windowTitle(),
+            .titleColor = DS::Colors::resolved(DS::Colors::System::tertiaryLabel),
+            .showsSeparator = true,
+            .backgroundColor = editorBackgroundColor(),
+        },
+        m_leadingRow, m_trailingRow, this);
+    m_header->setObjectName("editorHeader");
+}
+
+void EditorView::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), editorBackgroundColor());
 }
 
 // The style menu's state lives with the window, as one of its header dropdowns; the style actions come
@@ -80,10 +145,11 @@ InspectorStyleInputs EditorView::styleInputs()
 }
 
 // The aspect menu shows exactly while its dropdown is the open one; a choice applies the aspect and
-// closes it, as a click on the backdrop does.
+// closes it, as a click on the backdrop does. The header's separator goes while it is open.
 void EditorView::followDropdowns()
 {
     const bool open = m_dropdowns.isOpen(EditorActiveDropdown::aspectPreset);
+    m_header->setShowsSeparator(!open);
     if (!open) {
         if (m_aspectOverlay)
             std::exchange(m_aspectOverlay, nullptr)->dismiss();
@@ -99,25 +165,70 @@ void EditorView::followDropdowns()
             m_dropdowns.setActiveDropdown(std::nullopt);
         },
         [this] { m_dropdowns.setActiveDropdown(std::nullopt); });
+    // The export overlay stays above the menus.
+    m_exportPresentation->raise();
+}
+
+// In this order: the window kept, its minimum size, its commands, its title, and on the next turn the
+// height of its title-bar area, which the header reaches into. A desktop window's client area is all
+// content, so that height is what the window's own margins take.
+void EditorView::windowResolved(QWidget& window)
+{
+    m_window = &window;
+    const Size minimum = editorMinimumSize();
+    const QSize minimumSize(points(minimum.width), points(minimum.height));
+    if (auto* editorWindow = dynamic_cast<EditorWindow*>(&window))
+        editorWindow->setMinimumContentSize(minimumSize);
+    else
+        window.setMinimumSize(window.minimumSize().expandedTo(minimumSize));
+    registerEditorCommands(&window);
+    window.setWindowTitle(QString::fromStdString(editorWindowTitle()));
+    const QPointer<QWidget> resolved(&window);
+    QTimer::singleShot(0, this, [this, resolved] {
+        if (!resolved)
+            return;
+        m_titlebarHeight = resolved->height() - resolved->contentsRect().height();
+        m_header->setTitlebarHeight(m_titlebarHeight);
+    });
 }
 
 void EditorView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    registerEditorCommands(window());
+    // Shown in its window, the view knows the window already: a close asked for before the next turn
+    // finds the window's commands.
+    if (!m_window && window() != this)
+        windowResolved(*window());
     if (m_registered)
         return;
     m_registered = true;
     m_store.registerEditorViewModel(m_viewModel, m_viewModel->editorSessionID);
 }
 
-// Undo availability and names are computed from the model, the undo history and the pending inputs, so
-// any announced change is a reason to look again; the look runs once per turn, after the change landed.
-void EditorView::observeCommandState()
+// The commands' flags and names are computed from the model, the undo history, the pending inputs and
+// the captions, so any announced change is a reason to look again; the look runs once per turn, after
+// the change landed. The titles follow the project's name and its file.
+void EditorView::observeModel()
 {
     const auto changed = [this] { scheduleCommandStateCheck(); };
     m_observations.push_back(m_viewModel->objectWillChange().connect(changed));
     m_observations.push_back(m_viewModel->pendingInputCommit()->objectWillChange().connect(changed));
+    // The signals come before the model holds the new value.
+    m_observations.push_back(m_viewModel->project.changes().connect([this](const Project& project) {
+        if (project.name != m_shownProjectName)
+            refreshTitles(project, *m_viewModel->projectFileURL);
+    }));
+    m_observations.push_back(m_viewModel->projectFileURL.changes().connect(
+        [this](const std::optional<Url>& fileURL) { refreshTitles(*m_viewModel->project, fileURL); }));
+    m_shownProjectName = m_viewModel->project->name;
+}
+
+void EditorView::refreshTitles(const Project& project, const std::optional<Url>& fileURL)
+{
+    m_shownProjectName = project.name;
+    m_header->setTitle(QString::fromStdString(editorHeaderTitle(project, fileURL)));
+    if (m_window)
+        m_window->setWindowTitle(QString::fromStdString(editorWindowTitle(project, fileURL)));
 }
 
 void EditorView::scheduleCommandStateCheck()
@@ -127,138 +238,21 @@ void EditorView::scheduleCommandStateCheck()
     m_commandCheckScheduled = true;
     QTimer::singleShot(0, this, [this] {
         m_commandCheckScheduled = false;
-        if (m_commandWindow && m_registeredCommandState != commandState())
-            registerEditorCommands(m_commandWindow);
+        if (m_window && !m_disappeared && m_registeredCommandState != commandState())
+            registerEditorCommands(m_window);
     });
 }
 
-EditorView::CommandState EditorView::commandState() const
+// In this order: the caption generation's ticket dropped, a generation still running cancelled as the
+// user's, the window's commands gone (the registry then follows the next active editor window).
+void EditorView::disappear()
 {
-    const auto& model = *m_viewModel;
-    return {
-        .canSave = canTriggerSave(),
-        .canUndo = model.canUndo(),
-        .canRedo = model.canRedo(),
-        .undoActionName = model.undoActionName(),
-        .redoActionName = model.undoManager().redoActionName(),
-    };
-}
-
-void EditorView::registerEditorCommands(QWidget* window)
-{
-    if (!window)
+    if (std::exchange(m_disappeared, true))
         return;
-    m_commandWindow = window;
-    const auto state = commandState();
-    m_registeredCommandState = state;
-    const std::weak_ptr<EditorViewModel> model = m_viewModel;
-    const QPointer<EditorView> view(this);
-    m_commands.registerWindow(*window,
-        EditorCommandActions {
-            .save = [model] {
-                if (auto live = model.lock())
-                    live->saveProject();
-            },
-            .saveAs = [model] {
-                if (auto live = model.lock())
-                    live->saveProjectAs();
-            },
-            .undo = [model] {
-                if (auto live = model.lock())
-                    live->performUndo();
-            },
-            .redo = [model] {
-                if (auto live = model.lock())
-                    live->performRedo();
-            },
-            .canSave = state.canSave,
-            .canUndo = state.canUndo,
-            .canRedo = state.canRedo,
-            .undoActionName = state.undoActionName,
-            .redoActionName = state.redoActionName,
-            .requestClose = [view] { return view && view->requestCloseFromWindow(); },
-        });
-}
-
-bool EditorView::canTriggerSave() const
-{
-    const auto& model = *m_viewModel;
-    return !*model.projectFileURL || *model.needsSave || model.pendingInputCommit()->hasPendingEdits().get()
-        || model.videoAnnotationEditingID->has_value();
-}
-
-bool EditorView::isUnsavedTemporaryRecording() const
-{
-    const auto& model = *m_viewModel;
-    if (model.project->mediaKind != MediaKind::video || *model.projectFileURL)
-        return false;
-    const auto path = model.project->sourceVideoURL.standardizedFileUrl().localFilePath();
-    return path && TemporaryRecordingStore::isDefaultTemporaryRecordingURL(*path);
-}
-
-bool EditorView::requestCloseFromWindow()
-{
-    if (!m_viewModel->pendingEditRegistry().commitAll(EditorPendingEditRegistry::Reason::close))
-        return false;
-    if (!*m_viewModel->needsSave && !isUnsavedTemporaryRecording())
-        return true;
-    presentCloseConfirmation();
-    return false;
-}
-
-// The question waits for the next turn: the window's close handling and the quit review get their
-// answer first, and at most one confirmation is ever up.
-void EditorView::presentCloseConfirmation()
-{
-    if (m_showsCloseConfirm)
-        return;
-    m_showsCloseConfirm = true;
-    QTimer::singleShot(0, this, [this] {
-        const auto& localizer = Localizer::shared();
-        std::string message = localizer.localizedString("Unsaved edits will be lost.");
-        if (isUnsavedTemporaryRecording()) {
-            message += "\n\n";
-            message += localizer.localizedString(
-                "Save it as a Kestrovane project if you want to reopen it on another computer or after temporary files are cleaned up.");
-        }
-        const std::vector<AppAlertPresenter::Choice> choices {
-            { .title = localizer.localizedString("Save and Close") },
-            { .title = localizer.localizedString("Don’t Save"), .isDestructive = true },
-            { .title = localizer.localizedString("Cancel"), .isCancel = true },
-        };
-        const QPointer<EditorView> view(this);
-        const int choice = m_appState.environment().alerts.presentChoices(localizer.localizedString("Close without saving?"), message,
-            choices, AppAlertPresenter::Style::warning);
-        // The editor may have gone while the question was up.
-        if (!view)
-            return;
-        m_showsCloseConfirm = false;
-        if (choice == 0)
-            saveAndClose();
-        else if (choice == 1)
-            closeWithoutAsking();
-    });
-}
-
-// Closes only once the save landed, no edit in progress refuses and nothing is left unsaved; any other
-// outcome (a failed or cancelled save included) asks again.
-void EditorView::saveAndClose()
-{
-    const QPointer<EditorView> view(this);
-    m_viewModel->saveProject([view](bool saved) {
-        if (!view)
-            return;
-        auto& model = *view->m_viewModel;
-        if (saved && model.pendingEditRegistry().commitAll(EditorPendingEditRegistry::Reason::close) && !*model.needsSave)
-            view->closeWithoutAsking();
-        else
-            view->presentCloseConfirmation();
-    });
-}
-
-void EditorView::closeWithoutAsking()
-{
-    m_store.closeWindowWithoutAsking(m_viewModel->editorSessionID);
+    m_viewModel->transcriptGenerationTicket = std::nullopt;
+    m_viewModel->transcriptSession().cancel(TranscriptGenerationCancellation::user);
+    if (m_window)
+        m_commands.unregisterWindow(*m_window);
 }
 
 }

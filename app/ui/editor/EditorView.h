@@ -3,6 +3,8 @@
 #include "app/model/presets/StylePresetSelection.h"
 #include "app/ui/editor/EditorActiveDropdown.h"
 #include "app/ui/kit/Utilities/EditorPendingInputCommitKey.h"
+#include "platform/fs/Url.h"
+#include "platform/geometry/Size.h"
 #include "platform/signal/Connection.h"
 
 #include <QPointer>
@@ -13,26 +15,32 @@
 #include <string>
 #include <vector>
 
-class QLabel;
-
 namespace kestrovane {
 
 class AppState;
+class CloseConfirmSheet;
+class DSTitlebarHeader;
 class EditorAspectPresetOverlay;
 class EditorHeaderAspectPresetPicker;
 class EditorPendingInputCommit;
 class EditorViewModel;
 class EditorWindowCommandRegistry;
 class EditorWindowStore;
+class ExportModalPresentation;
 class ModernEditorLayout;
+class WindowAccessor;
+struct Project;
 struct InspectorStyleInputs;
 
-// The root view of an editor window. It owns the editor's model (the store only refers to it), puts
-// the model's pending-input channel into its widgets' environment, and once shown registers the model
-// with the store under the model's session and its window's commands with the command registry; it
-// registers them again whenever what they show changes, and unregisters when it goes away. It never
-// resizes its window. Its header holds the aspect button; of the header's dropdowns at most one is
-// open, and the open aspect dropdown's menu lies above everything else in the editor.
+// The root view of an editor window: the title-bar header (the title, the leading and trailing rows of
+// controls, a separator that goes while the aspect dropdown is open) over the editor's layout, on the
+// window colour, with the export overlay over both. It owns the editor's model (the store only refers
+// to it) and puts the model's pending-input channel into its widgets' environment. Made, it starts
+// nothing and touches no window; once it learns its window it holds that window at the editor's
+// minimum size, registers the window's commands and titles it, and registers the model with the store
+// when first shown. The commands are registered again whenever what they show changes, and go when
+// the view disappears (its window closes, or the view goes first). Of the header's dropdowns at most
+// one is open, and the open aspect dropdown's menu lies above everything else in the editor.
 class EditorView final : public QWidget {
 public:
     EditorView(std::shared_ptr<EditorViewModel>, EditorWindowStore&, AppState&, EditorWindowCommandRegistry&, QWidget* parent = nullptr);
@@ -42,31 +50,62 @@ public:
     AppState& appState() const { return m_appState; }
     EditorWindowCommandRegistry& commandRegistry() const { return m_commands; }
 
-    // Registers the window's commands with the registry; nothing without a window.
+    // Titles (EditorViewTitles.cpp). The header's: the saved file's name without its extension, else
+    // the project's name, through editorDisplayTitle. The window's: the header's, else the trimmed
+    // project name, else the application's display name, else its name, else "Kestrovane".
+    std::string editorHeaderTitle() const;
+    std::string editorWindowTitle() const;
+    // The name trimmed, without the product word alone or as one of its prefixes ("Kestrovane_",
+    // "Kestrovane - ", "Kestrovane ", tried in that order).
+    static std::string editorDisplayTitle(const std::string& name);
+    // 1120 wide; 820 high for a video, 720 for a screenshot.
+    Size editorMinimumSize() const;
+
+    // Commands (EditorViewCommands.cpp).
+    // Registers the window's commands with the registry, replacing what it had; nothing without a window.
     void registerEditorCommands(QWidget* window);
-    // Whether Save is offered: never saved, unsaved changes, or typed text or an annotation edit not
-    // yet committed.
+    // Whether Save is offered: never saved, unsaved changes, typed text, marked caption text or an
+    // annotation edit not yet committed.
     bool canTriggerSave() const;
     // A video recording that lives only as a temporary file.
     bool isUnsavedTemporaryRecording() const;
     // The window's answer when it is asked to close. False with nothing shown when an edit in progress
-    // cannot be committed; true when nothing would be lost; otherwise false, and the close
-    // confirmation comes up on the next turn and closes the window itself once answered.
+    // cannot be committed; true when nothing would be lost; otherwise false with the close
+    // confirmation up, which closes the window itself once answered.
     bool requestCloseFromWindow();
-    // The close confirmation is up or about to come up.
-    bool showsCloseConfirmation() const { return m_showsCloseConfirm; }
+    // Commits the edits in progress and ends text editing in the window (either may refuse, which
+    // stops it), then opens the export overlay on the next turn.
+    void presentExport();
+    // A video whose player is not ready yet; a screenshot never.
+    bool isEditorExportDisabled() const;
+
+    // Close confirmation (EditorViewClose.cpp): up while set.
+    bool showsCloseConfirmation() const { return m_showCloseConfirm; }
+    CloseConfirmSheet* closeConfirmSheet() const;
+
+    // The window the view learned it is in; none before.
+    QWidget* resolvedWindow() const { return m_window; }
+    double titlebarHeight() const { return m_titlebarHeight; }
+    DSTitlebarHeader* header() const { return m_header; }
+    QWidget* leadingHeaderRow() const { return m_leadingRow; }
+    QWidget* trailingHeaderRow() const { return m_trailingRow; }
     // The body under the header.
     ModernEditorLayout* editorLayout() const { return m_layout; }
+    ExportModalPresentation* exportPresentation() const { return m_exportPresentation; }
 
     // Which header dropdown is open, and each dropdown's binding to it.
     EditorDropdownState& dropdowns() { return m_dropdowns; }
     LiquidBinding<bool> editorDropdownBinding(EditorActiveDropdown dropdown) { return m_dropdowns.binding(dropdown); }
     EditorHeaderAspectPresetPicker* aspectPresetPicker() const { return m_aspectPicker; }
     // Only while the aspect dropdown is open (or fading out).
-    EditorAspectPresetOverlay* aspectPresetOverlay() const { return m_aspectOverlay; }
+    EditorAspectPresetOverlay* aspectPresetOverlay() const;
+
+    // The view disappears: its window closed, or it goes first. Only the first call does anything.
+    void disappear();
 
 protected:
     void showEvent(QShowEvent*) override;
+    void paintEvent(QPaintEvent*) override;
 
 private:
     // What the window's command items show.
@@ -79,9 +118,15 @@ private:
         bool operator==(const CommandState&) const = default;
     };
     CommandState commandState() const;
-    void observeCommandState();
+    void makeHeader();
+    void windowResolved(QWidget& window);
+    void observeModel();
     void scheduleCommandStateCheck();
-    void presentCloseConfirmation();
+    // The titles of the project with that file, which the model may not hold yet.
+    static std::string editorHeaderTitle(const Project&, const std::optional<Url>& fileURL);
+    static std::string editorWindowTitle(const Project&, const std::optional<Url>& fileURL);
+    void refreshTitles(const Project&, const std::optional<Url>& fileURL);
+    void setShowCloseConfirm(bool);
     void saveAndClose();
     void closeWithoutAsking();
     InspectorStyleInputs styleInputs();
@@ -92,17 +137,26 @@ private:
     // Put into the views below as their environment; the view does not keep it alive.
     AppState& m_appState;
     EditorWindowCommandRegistry& m_commands;
-    QLabel* m_title = nullptr;
+    DSTitlebarHeader* m_header = nullptr;
+    QWidget* m_leadingRow = nullptr;
+    QWidget* m_trailingRow = nullptr;
     ModernEditorLayout* m_layout = nullptr;
+    ExportModalPresentation* m_exportPresentation = nullptr;
+    WindowAccessor* m_windowAccessor = nullptr;
+    QPointer<QWidget> m_window;
+    double m_titlebarHeight = 0;
     std::optional<StylePresetSelection> m_activeStyleSelection;
     EditorDropdownState m_dropdowns;
     EditorHeaderAspectPresetPicker* m_aspectPicker = nullptr;
     QPointer<EditorAspectPresetOverlay> m_aspectOverlay;
     bool m_registered = false;
-    QPointer<QWidget> m_commandWindow;
+    bool m_disappeared = false;
     std::optional<CommandState> m_registeredCommandState;
     bool m_commandCheckScheduled = false;
-    bool m_showsCloseConfirm = false;
+    bool m_showCloseConfirm = false;
+    // The name the titles were made from.
+    std::string m_shownProjectName;
+    QPointer<CloseConfirmSheet> m_closeConfirmSheet;
     std::vector<Connection> m_observations;
 };
 

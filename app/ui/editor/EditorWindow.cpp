@@ -56,6 +56,7 @@ void EditorWindow::closeEvent(QCloseEvent* event)
     }
     event->accept();
     m_closed = true;
+    m_rootView->disappear();
     m_rootView->commandRegistry().windowWillClose(*this);
     if (m_delegate.willClose)
         m_delegate.willClose();

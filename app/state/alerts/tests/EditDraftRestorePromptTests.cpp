@@ -109,6 +109,18 @@ TEST(EditDraftRestorePrompt, EveryVariantReadsExactly)
                 "/srv/c.png\nPut it back where it was to restore the edits. They stay on this computer until you do or discard "
                 "them.",
                 missingChoices, missingActions } },
+        { "missing, no paths", EditDraftRestorePrompt::missingMedia(unsavedDraft(), {}, *preferences.defaults),
+            { "Kestrovane kept your unsaved edits",
+                "Kestrovane kept your edits to \u201cDemo\u201d, but a file they use is missing:\n\nPut it back where it was to "
+                "restore the edits. They stay on this computer until you do or discard them.",
+                missingChoices, missingActions } },
+        { "missing, a sibling of home and odd paths",
+            EditDraftRestorePrompt::missingMedia(unsavedDraft(), { "/home/annie/a.mov", "", "clips/<b>b</b>.mov" }, *preferences.defaults),
+            { "Kestrovane kept your unsaved edits",
+                "Kestrovane kept your edits to \u201cDemo\u201d, but a file they use is missing:\n/home/annie/a.mov\n\n"
+                "clips/<b>b</b>.mov\nPut it back where it was to restore the edits. They stay on this computer until you do or "
+                "discard them.",
+                missingChoices, missingActions } },
         { "recording kept", EditDraftRestorePrompt::recordingKept("/home/ann/.local/share/Kestrovane/Rescued/2026-12-17/"),
             { "The recording was kept",
                 "The edits were discarded. The recording that was never saved is in "

@@ -5,6 +5,7 @@
 #include "app/recovery/RecordingRescueStore.h"
 #include "app/shell/QtWindowSystem.h"
 #include "app/state/tests/AppStateTestSupport.h"
+#include "app/ui/editor/CloseConfirmSheet.h"
 #include "app/ui/editor/EditorView.h"
 #include "app/ui/editor/EditorWindow.h"
 #include "app/ui/editor/QtEditorWindowFactory.h"
@@ -17,7 +18,9 @@
 #include "tests/support/TemporaryDirectory.h"
 #include "app/ui/editor/tests/EditorWindowFixture.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -205,9 +208,6 @@ TEST_F(EditorCloseTest, AWindowClosesAtOnceOnlyWhenNothingWouldBeLost)
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
-        auto& alerts = fixture->surroundings->alerts;
-        alerts.shown.clear();
-        alerts.answers = { 2 }; // Cancel, should the confirmation come up.
         const auto session = entry.open();
         ASSERT_TRUE(session);
         QPointer<EditorWindow> window = WindowFixture::window(*session);
@@ -218,20 +218,28 @@ TEST_F(EditorCloseTest, AWindowClosesAtOnceOnlyWhenNothingWouldBeLost)
         window->close();
         EXPECT_EQ(fixture->store.hasSession(*session), !entry.closes);
         QCoreApplication::processEvents();
-        ASSERT_EQ(alerts.shown.size(), entry.asks ? 1u : 0u);
+        CloseConfirmSheet* sheet = window ? window->rootView()->closeConfirmSheet() : nullptr;
+        ASSERT_EQ(sheet != nullptr, entry.asks);
         if (entry.asks) {
-            EXPECT_EQ(alerts.shown[0].title, "Close without saving?");
-            const std::string hint = "Save it as a Kestrovane project if you want to reopen it on another computer or after temporary files are cleaned up.";
+            EXPECT_TRUE(sheet->isVisible());
+            EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+            EXPECT_EQ(sheet->titleLabel()->text(), "Close without saving?");
+            EXPECT_EQ(sheet->messageLabel()->text(), "Unsaved edits will be lost.");
             const bool isRecording = std::string(entry.name).find("recording") != std::string::npos;
-            EXPECT_EQ(alerts.shown[0].message, isRecording ? "Unsaved edits will be lost.\n\n" + hint : std::string("Unsaved edits will be lost."));
-            std::vector<std::string> titles;
-            for (const auto& choice : alerts.shown[0].choices)
-                titles.push_back(choice.title);
-            EXPECT_EQ(titles, (std::vector<std::string> { "Save and Close", "Don’t Save", "Cancel" }));
-            EXPECT_TRUE(alerts.shown[0].choices[2].isCancel);
+            ASSERT_EQ(sheet->hintLabel() != nullptr, isRecording);
+            if (isRecording)
+                EXPECT_EQ(sheet->hintLabel()->text(),
+                    "Save it as a Kestrovane project if you want to reopen it on another computer or after temporary files are cleaned up.");
+            const std::vector<QString> titles { sheet->saveButton()->text(), sheet->discardButton()->text(), sheet->cancelButton()->text() };
+            EXPECT_EQ(titles, (std::vector<QString> { "Save and Close", "Don’t Save", "Cancel" }));
+            for (auto* button : { sheet->saveButton(), sheet->discardButton(), sheet->cancelButton() })
+                EXPECT_TRUE(button->shortcut().isEmpty());
             // Cancelled: the window stays with its changes.
+            QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+            EXPECT_FALSE(window->rootView()->showsCloseConfirmation());
             EXPECT_TRUE(fixture->store.hasSession(*session));
             EXPECT_TRUE(window && window->isVisible());
+            EXPECT_EQ(*window->rootView()->viewModel()->needsSave, std::string(entry.name).find("changes") != std::string::npos);
         }
         if (fixture->store.hasSession(*session))
             fixture->store.closeEditor(*session);
@@ -250,9 +258,6 @@ TEST_F(EditorCloseTest, TheQuitReviewStopsAtTheUnsavedEditorWithItsWindowInFront
     QPointer<EditorWindow> clean = WindowFixture::window(*saved);
     ASSERT_TRUE(edited && clean);
     edited->rootView()->viewModel()->needsSave.set(true);
-    auto& alerts = fixture->surroundings->alerts;
-    alerts.shown.clear();
-    alerts.answers = { 2 };
     std::vector<QWidget*> broughtForward;
     EditorWindowCommandRegistry::shared().setWindows({ .keyWindow = {}, .windowsFrontToBack = {},
         .bringForward = [&](QWidget& widget) { broughtForward.push_back(&widget); },
@@ -262,8 +267,10 @@ TEST_F(EditorCloseTest, TheQuitReviewStopsAtTheUnsavedEditorWithItsWindowInFront
     EditorWindowCommandRegistry::shared().setWindows({});
 
     QCoreApplication::processEvents();
-    ASSERT_EQ(alerts.shown.size(), 1u);
-    EXPECT_EQ(alerts.shown[0].title, "Close without saving?");
+    ASSERT_TRUE(edited->rootView()->closeConfirmSheet());
+    EXPECT_TRUE(edited->rootView()->closeConfirmSheet()->isVisible());
+    EXPECT_EQ(clean->rootView()->closeConfirmSheet(), nullptr);
+    QTest::mouseClick(edited->rootView()->closeConfirmSheet()->cancelButton(), Qt::LeftButton);
     EXPECT_TRUE(fixture->store.hasSession(*unsaved));
     EXPECT_TRUE(fixture->store.hasSession(*saved)) << "the review closes no window";
     EXPECT_EQ(broughtForward, (std::vector<QWidget*> { edited.data() })) << "the unsaved editor's window comes to the front";
@@ -281,13 +288,11 @@ TEST_F(EditorCloseTest, DontSaveClosesTheWindowAndLetsTheDraftGo)
     auto model = window->rootView()->viewModel();
     model->needsSave.set(true);
     ASSERT_TRUE(model->editDraftAutosaver());
-    auto& alerts = fixture->surroundings->alerts;
-    alerts.answers = { 1 };
-
     window->close();
-    EXPECT_TRUE(fixture->store.hasSession(*session)) << "the question comes on the next turn";
-    ASSERT_TRUE(processEventsUntil([&] { return !fixture->store.hasSession(*session); }));
-    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_TRUE(fixture->store.hasSession(*session)) << "the question is up";
+    ASSERT_TRUE(window->rootView()->closeConfirmSheet());
+    QTest::mouseClick(window->rootView()->closeConfirmSheet()->discardButton(), Qt::LeftButton);
+    EXPECT_FALSE(fixture->store.hasSession(*session)) << "closed without a second question";
     EXPECT_TRUE(model->editDraftAutosaver()->isDiscarded());
     EXPECT_FALSE(model->editDraftAutosaver()->isKeptForRelaunch());
     EXPECT_TRUE(processEventsUntil([&] { return window.isNull(); }));
@@ -338,15 +343,17 @@ TEST_F(EditorCloseTest, SaveAndCloseAsksAgainWhenTheSaveFails)
     QPointer<EditorWindow> window = WindowFixture::window(*session);
     ASSERT_TRUE(window);
     window->rootView()->viewModel()->needsSave.set(true);
-    auto& alerts = fixture->surroundings->alerts;
-    alerts.answers = { 0, 2 };
 
     window->close();
+    ASSERT_TRUE(window->rootView()->closeConfirmSheet());
+    QPointer<CloseConfirmSheet> first = window->rootView()->closeConfirmSheet();
+    QTest::mouseClick(first->saveButton(), Qt::LeftButton);
+    EXPECT_FALSE(first && first->isVisible()) << "the answered sheet goes";
     ASSERT_TRUE(processEventsUntil([&] {
         fixture->executor.runUntilIdle();
-        return alerts.shown.size() == 2;
+        return window->rootView()->closeConfirmSheet() != nullptr;
     }));
-    EXPECT_EQ(alerts.shown[1].title, "Close without saving?");
+    EXPECT_TRUE(window->rootView()->closeConfirmSheet()->isVisible());
     EXPECT_TRUE(fixture->store.hasSession(*session)) << "nothing was saved, so the window stays";
     EXPECT_TRUE(window && window->isVisible());
 }

@@ -81,23 +81,57 @@ DSTitlebarHeader::DSTitlebarHeader(Settings settings, QWidget* leading, QWidget*
     , m_settings(std::move(settings))
 {
     setObjectName("titlebarHeader");
-    const auto& metrics = m_settings.metrics;
-    setFixedHeight(points(headerHeight(m_settings.safeAreaTop, m_settings.titlebarHeight, metrics)));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // Bottom to top: the drag area, the title, the items, the separator.
     m_dragArea = new TitlebarWindowDragView(this);
     m_title = new Title(*this);
-    auto* row = new QHBoxLayout(this);
-    const int bottom = points(rowBottomGap(m_settings.safeAreaTop, m_settings.titlebarHeight, metrics));
-    row->setContentsMargins(points(metrics.horizontalPadding), points(metrics.topPadding), points(metrics.horizontalPadding), bottom);
-    row->setSpacing(points(metrics.contentSpacing));
+    m_row = new QHBoxLayout(this);
+    m_row->setSpacing(points(m_settings.metrics.contentSpacing));
     if (leading)
-        row->addWidget(leading, 0, Qt::AlignVCenter);
-    row->addStretch(1);
+        m_row->addWidget(leading, 0, Qt::AlignVCenter);
+    m_row->addStretch(1);
     if (trailing)
-        row->addWidget(trailing, 0, Qt::AlignVCenter);
-    if (m_settings.showsSeparator)
+        m_row->addWidget(trailing, 0, Qt::AlignVCenter);
+    layOutRow();
+    setShowsSeparator(m_settings.showsSeparator);
+}
+
+void DSTitlebarHeader::layOutRow()
+{
+    const auto& metrics = m_settings.metrics;
+    setFixedHeight(points(headerHeight(m_settings.safeAreaTop, m_settings.titlebarHeight, metrics)));
+    const int bottom = points(rowBottomGap(m_settings.safeAreaTop, m_settings.titlebarHeight, metrics));
+    m_row->setContentsMargins(points(metrics.horizontalPadding), points(metrics.topPadding), points(metrics.horizontalPadding), bottom);
+}
+
+void DSTitlebarHeader::setTitle(const QString& title)
+{
+    if (title == m_settings.title)
+        return;
+    m_settings.title = title;
+    m_title->setAccessibleName(title);
+    m_title->update();
+}
+
+void DSTitlebarHeader::setShowsSeparator(bool shows)
+{
+    m_settings.showsSeparator = shows;
+    if (shows && !m_separator) {
         m_separator = new Separator(*this);
+        m_separator->setGeometry(0, height() - 1, width(), 1);
+        m_separator->show();
+        m_separator->raise();
+    }
+    if (m_separator)
+        m_separator->setVisible(shows);
+}
+
+void DSTitlebarHeader::setTitlebarHeight(double titlebarHeight)
+{
+    if (titlebarHeight == m_settings.titlebarHeight)
+        return;
+    m_settings.titlebarHeight = titlebarHeight;
+    layOutRow();
 }
 
 QRect DSTitlebarHeader::rowRect() const

@@ -9,6 +9,8 @@
 
 #include <optional>
 
+class QBoxLayout;
+
 namespace kestrovane {
 
 class TitlebarWindowDragView;
@@ -41,6 +43,10 @@ public:
     static double rowBottomGap(double safeAreaTop, double titlebarHeight, const DSWindowChromeMetrics&);
 
     const Settings& settings() const { return m_settings; }
+    void setTitle(const QString&);
+    void setShowsSeparator(bool);
+    // The strip grows to the title-bar area's height when that is the largest.
+    void setTitlebarHeight(double);
     // Where the row of items lies in the header.
     QRect rowRect() const;
     // The title as it is drawn at the present width.
@@ -59,11 +65,13 @@ private:
     class Separator;
 
     QRect titleRect() const;
+    void layOutRow();
 
     Settings m_settings;
     TitlebarWindowDragView* m_dragArea;
     Title* m_title;
     Separator* m_separator = nullptr;
+    QBoxLayout* m_row = nullptr;
 };
 
 }

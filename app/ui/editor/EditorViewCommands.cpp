@@ -1,0 +1,108 @@
+#include "app/ui/editor/EditorView.h"
+
+#include "app/editor/EditorPendingInputCommit.h"
+#include "app/editor/EditorViewModel.h"
+#include "app/editor/TranscriptEditorSession.h"
+#include "app/recovery/TemporaryRecordingStore.h"
+#include "app/ui/editor/EditorWindowCommandRegistry.h"
+#include "app/ui/kit/Utilities/TextEditingResignation.h"
+
+#include <QApplication>
+#include <QTimer>
+
+namespace kestrovane {
+
+EditorView::CommandState EditorView::commandState() const
+{
+    const auto& model = *m_viewModel;
+    return {
+        .canSave = canTriggerSave(),
+        .canUndo = model.canUndo(),
+        .canRedo = model.canRedo(),
+        .undoActionName = model.undoActionName(),
+        .redoActionName = model.undoManager().redoActionName(),
+    };
+}
+
+void EditorView::registerEditorCommands(QWidget* window)
+{
+    if (!window)
+        return;
+    const auto state = commandState();
+    m_registeredCommandState = state;
+    const std::weak_ptr<EditorViewModel> model = m_viewModel;
+    const QPointer<EditorView> view(this);
+    m_commands.registerWindow(*window,
+        EditorCommandActions {
+            .save = [model] {
+                if (auto live = model.lock())
+                    live->saveProject();
+            },
+            .saveAs = [model] {
+                if (auto live = model.lock())
+                    live->saveProjectAs();
+            },
+            .undo = [model] {
+                if (auto live = model.lock())
+                    live->performUndo();
+            },
+            .redo = [model] {
+                if (auto live = model.lock())
+                    live->performRedo();
+            },
+            .canSave = state.canSave,
+            .canUndo = state.canUndo,
+            .canRedo = state.canRedo,
+            .undoActionName = state.undoActionName,
+            .redoActionName = state.redoActionName,
+            .requestClose = [view] { return view && view->requestCloseFromWindow(); },
+        });
+}
+
+bool EditorView::canTriggerSave() const
+{
+    const auto& model = *m_viewModel;
+    return !*model.projectFileURL || *model.needsSave || model.pendingInputCommit()->hasPendingEdits().get()
+        || model.transcriptSession().hasMarkedCaptionText || model.videoAnnotationEditingID->has_value();
+}
+
+bool EditorView::isUnsavedTemporaryRecording() const
+{
+    const auto& model = *m_viewModel;
+    if (model.project->mediaKind != MediaKind::video || *model.projectFileURL)
+        return false;
+    const auto path = model.project->sourceVideoURL.standardizedFileUrl().localFilePath();
+    return path && TemporaryRecordingStore::isDefaultTemporaryRecordingURL(*path);
+}
+
+bool EditorView::requestCloseFromWindow()
+{
+    if (!m_viewModel->pendingEditRegistry().commitAll(EditorPendingEditRegistry::Reason::close))
+        return false;
+    if (!*m_viewModel->needsSave && !isUnsavedTemporaryRecording())
+        return true;
+    setShowCloseConfirm(true);
+    return false;
+}
+
+void EditorView::presentExport()
+{
+    if (!m_viewModel->pendingEditRegistry().commitAll(EditorPendingEditRegistry::Reason::export_))
+        return;
+    QWidget* window = m_window ? m_window.data() : QApplication::activeWindow();
+    if (window && !TextEditingResignation::endEditing(*window))
+        return;
+    // After the focus change has been handled.
+    const std::weak_ptr<EditorViewModel> model = m_viewModel;
+    QTimer::singleShot(0, this, [model] {
+        if (auto live = model.lock())
+            live->showExportSheet.set(true);
+    });
+}
+
+bool EditorView::isEditorExportDisabled() const
+{
+    return m_viewModel->project->mediaKind == MediaKind::video && !*m_viewModel->isPlayerReady;
+}
+
+}

@@ -1,0 +1,388 @@
+#include "app/editor/EditorPendingInputCommit.h"
+#include "app/editor/TranscriptEditorSession.h"
+#include "app/editor/look/EditorLook.h"
+#include "app/ui/editor/EditorView.h"
+#include "app/ui/editor/ExportModalPresentation.h"
+#include "app/ui/editor/ExportView.h"
+#include "app/ui/editor/tests/EditorWindowFixture.h"
+#include "app/ui/kit/DesignSystem/Components/DSTitlebarHeader.h"
+#include "app/ui/kit/DesignSystem/Components/SheetContainer.h"
+#include "app/ui/kit/DesignSystem/Components/SheetHeaderIconButton.h"
+#include "app/ui/kit/DesignSystem/DSColors.h"
+#include "app/ui/kit/Utilities/TextEditingResignation.h"
+
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+
+#include <filesystem>
+
+namespace kestrovane::EditorViewTests {
+
+using test::processEventsUntil;
+using test::WindowFixture;
+
+// A text field that holds on to the keyboard while it is told to.
+class StubbornField final : public QLineEdit, public TextEditingResignation {
+public:
+    using QLineEdit::QLineEdit;
+    bool refuses = true;
+    bool resignTextEditing() override { return !refuses; }
+};
+
+struct EditorViewTest : ::testing::Test {
+    std::optional<WindowFixture> fixture;
+    int unsavedCount = 0;
+
+    void SetUp() override
+    {
+        if (!test::X11Application::instance->application)
+            GTEST_SKIP() << test::X11Application::instance->server->failure();
+        fixture.emplace();
+        fixture->start();
+    }
+
+    // A saved project's window, shown.
+    EditorWindow* openShown(MediaKind kind, const std::string& name, const std::string& packageName)
+    {
+        const auto session = fixture->open(fixture->document(kind, name), packageName);
+        if (!session)
+            return nullptr;
+        auto* window = WindowFixture::window(*session);
+        if (!window || !processEventsUntil([&] { return window->isVisible() && window->rootView()->resolvedWindow(); }))
+            return nullptr;
+        return window;
+    }
+
+    // A never-saved project's window, shown.
+    EditorWindow* openUnsaved(MediaKind kind, const std::string& name)
+    {
+        Project project = makeProject(*fixture->preferences.defaults);
+        project.id = Uuid::random();
+        project.mediaKind = kind;
+        project.name = name;
+        project.sourceVideoURL = Url::fileUrl(fixture->folder.write("Unsaved " + std::to_string(++unsavedCount) + ".mov", "movie").string());
+        if (fixture->store.show(project, *fixture->surroundings->state) != EditorWindowStoring::ShowOutcome::shown)
+            return nullptr;
+        for (const auto& session : fixture->store.registeredSessionIDs()) {
+            auto* window = WindowFixture::window(session);
+            if (window && window->rootView()->viewModel()->project->id == project.id
+                && processEventsUntil([&] { return window->isVisible() && window->rootView()->resolvedWindow(); }))
+                return window;
+        }
+        return nullptr;
+    }
+
+    void saveScreenshot(QWidget& widget, const std::string& name)
+    {
+#ifdef KV_SCREENSHOT_DIR
+        std::filesystem::create_directories(KV_SCREENSHOT_DIR);
+        widget.grab().save(QString::fromStdString(std::string(KV_SCREENSHOT_DIR) + "/" + name + ".png"));
+#else
+        (void)widget;
+        (void)name;
+#endif
+    }
+};
+
+TEST(EditorViewTitles, TheDisplayTitleDropsTheProductWordAloneOrAsAPrefix)
+{
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string expected;
+    };
+    const std::vector<Case> cases {
+        { "the word alone", "Kestrovane", "" },
+        { "the word in spaces and a line break", "  Kestrovane \n", "" },
+        { "the underscore prefix", "Kestrovane_Launch Demo", "Launch Demo" },
+        { "the underscore prefix alone", "Kestrovane_", "" },
+        { "the dash prefix, its rest trimmed", "Kestrovane -  Launch ", "Launch" },
+        { "the dash prefix is not taken for the shorter space prefix", "Kestrovane - Demo", "Demo" },
+        { "the space prefix", "Kestrovane Demo", "Demo" },
+        { "the space prefix alone, trimmed first", "Kestrovane   ", "" },
+        { "a dash without its space falls to the space prefix", "Kestrovane -Demo", "-Demo" },
+        { "the word glued to more", "KestrovaneDemo", "KestrovaneDemo" },
+        { "another case", "kestrovane demo", "kestrovane demo" },
+        { "a plain name, trimmed", "  Quarterly <b>Review</b> ", "Quarterly <b>Review</b>" },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        EXPECT_EQ(EditorView::editorDisplayTitle(entry.input), entry.expected);
+    }
+}
+
+TEST_F(EditorViewTest, TheHeaderAndWindowTitlesFollowTheSavedFileElseTheNameAndFallBackInOrder)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> packageName;
+        std::string projectName;
+        QString displayName;
+        QString applicationName;
+        std::string header;
+        std::string window;
+    };
+    const QString savedDisplayName = QGuiApplication::applicationDisplayName();
+    const QString savedName = QCoreApplication::applicationName();
+    const std::vector<Case> cases {
+        { "a saved file overrides the project name", "Kestrovane - Launch.kestrovane", "Other", {}, "kv", "Launch", "Launch" },
+        { "an unsaved project by its name", std::nullopt, "Kestrovane_Review", {}, "kv", "Review", "Review" },
+        { "the product word alone: the trimmed name", std::nullopt, " Kestrovane ", {}, "kv", "", "Kestrovane" },
+        // A window never opens without a name, but the name can be cleared while it is open.
+        { "no name: the display name", std::nullopt, "  ", "Kestrovane Dev", "kv", "", "Kestrovane Dev" },
+        { "no display name: the application name", std::nullopt, "\n", {}, "kv-app", "", "kv-app" },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        QGuiApplication::setApplicationDisplayName(entry.displayName);
+        QCoreApplication::setApplicationName(entry.applicationName);
+        auto* window = entry.packageName ? openShown(MediaKind::video, entry.projectName, *entry.packageName)
+                                         : openUnsaved(MediaKind::video, entry.projectName);
+        ASSERT_TRUE(window);
+        auto& view = *window->rootView();
+        if (view.viewModel()->project->name != entry.projectName) {
+            Project renamed = *view.viewModel()->project;
+            renamed.name = entry.projectName;
+            view.viewModel()->project.set(renamed);
+        }
+        EXPECT_EQ(view.editorHeaderTitle(), entry.header);
+        EXPECT_EQ(view.header()->settings().title.toStdString(), entry.header);
+        EXPECT_EQ(window->windowTitle().toStdString(), entry.window);
+        for (const auto& session : fixture->store.registeredSessionIDs())
+            fixture->store.closeEditor(session);
+        QPointer<EditorWindow> closing(window);
+        processEventsUntil([&] { return closing.isNull(); });
+    }
+    QGuiApplication::setApplicationDisplayName(savedDisplayName);
+    QCoreApplication::setApplicationName(savedName);
+}
+
+TEST_F(EditorViewTest, RenamingAnUnsavedProjectRetitlesTheHeaderAndTheWindowAtOnce)
+{
+    auto* window = openUnsaved(MediaKind::screenshot, "Draft");
+    ASSERT_TRUE(window);
+    auto& model = *window->rootView()->viewModel();
+    Project renamed = *model.project;
+    renamed.name = "Kestrovane - Final Cut";
+    model.project.set(renamed);
+    EXPECT_EQ(window->windowTitle(), "Final Cut");
+    EXPECT_EQ(window->rootView()->header()->settings().title, "Final Cut");
+    saveScreenshot(*window, "editor-root-view");
+}
+
+TEST_F(EditorViewTest, NeitherKindOfEditorGetsSmallerThanItsMinimum)
+{
+    struct Case {
+        MediaKind kind;
+        QSize minimum;
+    };
+    for (const auto& entry : { Case { MediaKind::video, { 1120, 820 } }, Case { MediaKind::screenshot, { 1120, 720 } } }) {
+        SCOPED_TRACE(entry.kind == MediaKind::video ? "video" : "screenshot");
+        auto* window = openShown(entry.kind, "Sizes", entry.kind == MediaKind::video ? "Video.kestrovane" : "Shot.kestrovane");
+        ASSERT_TRUE(window);
+        auto& view = *window->rootView();
+        EXPECT_EQ(view.minimumSize(), entry.minimum);
+        EXPECT_EQ(window->content()->minimumSize(), entry.minimum);
+        window->resize(600, 400);
+        QCoreApplication::processEvents();
+        EXPECT_GE(view.width(), entry.minimum.width());
+        EXPECT_GE(view.height(), entry.minimum.height());
+    }
+}
+
+TEST_F(EditorViewTest, TheHeaderHasItsMetricsAndHidesItsSeparatorOnlyWhileTheAspectDropdownIsOpen)
+{
+    auto* window = openShown(MediaKind::video, "Separator", "Separator.kestrovane");
+    ASSERT_TRUE(window);
+    auto& view = *window->rootView();
+    auto& header = *view.header();
+    EXPECT_EQ(header.height(), 60);
+    EXPECT_EQ(header.rowRect(), QRect(0, 12, header.width(), 36));
+    EXPECT_EQ(header.settings().metrics.titleHorizontalPadding, 360);
+    EXPECT_EQ(header.settings().titleColor, DS::Colors::resolved(DS::Colors::System::tertiaryLabel));
+    // The title-bar area: a desktop window's client area is all content.
+    ASSERT_TRUE(processEventsUntil([&] { return true; }));
+    EXPECT_EQ(view.titlebarHeight(), 0);
+    auto* separator = header.findChild<QWidget*>("titlebarHeaderSeparator");
+    ASSERT_TRUE(separator);
+    struct Case {
+        const char* name;
+        std::optional<EditorActiveDropdown> open;
+        bool shows;
+    };
+    for (const auto& entry : { Case { "none", std::nullopt, true }, Case { "aspect", EditorActiveDropdown::aspectPreset, false },
+             Case { "style", EditorActiveDropdown::stylePreset, true }, Case { "closed again", std::nullopt, true } }) {
+        SCOPED_TRACE(entry.name);
+        view.dropdowns().setActiveDropdown(entry.open);
+        EXPECT_EQ(separator->isVisible(), entry.shows);
+        EXPECT_EQ(header.settings().showsSeparator, entry.shows);
+    }
+}
+
+TEST_F(EditorViewTest, SaveIsOfferedForEachOfItsFiveReasons)
+{
+    struct Case {
+        const char* name;
+        bool saved;
+        std::function<void(EditorView&)> prepare;
+        bool offered;
+    };
+    const std::vector<Case> cases {
+        { "saved and clean", true, [](EditorView&) {}, false },
+        { "never saved", false, [](EditorView&) {}, true },
+        { "unsaved changes", true, [](EditorView& view) { view.viewModel()->needsSave.set(true); }, true },
+        { "typed text", true, [](EditorView& view) { view.viewModel()->pendingInputCommit()->setPending(true, Uuid::random()); }, true },
+        { "marked caption text", true, [](EditorView& view) { view.viewModel()->transcriptSession().hasMarkedCaptionText = true; }, true },
+        { "an annotation being edited", true, [](EditorView& view) { view.viewModel()->videoAnnotationEditingID.set(Uuid::random()); }, true },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        auto* window = entry.saved ? openShown(MediaKind::video, "Save", "Save.kestrovane") : openUnsaved(MediaKind::video, "Save");
+        ASSERT_TRUE(window);
+        auto& view = *window->rootView();
+        entry.prepare(view);
+        EXPECT_EQ(view.canTriggerSave(), entry.offered);
+        for (const auto& session : fixture->store.registeredSessionIDs())
+            fixture->store.closeEditor(session);
+        QPointer<EditorWindow> closing(window);
+        processEventsUntil([&] { return closing.isNull(); });
+    }
+}
+
+// The registry publishes the key window's commands; every flag and name follows its editor, and once
+// the window closes the menus follow the other editor window, then none.
+TEST_F(EditorViewTest, TheCommandsFollowTheEditorAndGoWithItsWindow)
+{
+    auto* first = openShown(MediaKind::video, "First", "First.kestrovane");
+    auto* second = openShown(MediaKind::video, "Second", "Second.kestrovane");
+    ASSERT_TRUE(first && second);
+    auto& registry = EditorWindowCommandRegistry::shared();
+    QPointer<QWidget> key = first;
+    QPointer<QWidget> fallback = second;
+    registry.setWindows({ .keyWindow = [&] { return key ? key.data() : fallback.data(); }, .windowsFrontToBack = {}, .bringForward = {},
+        .executor = &fixture->executor });
+    registry.refreshActiveWindow();
+    auto& model = *first->rootView()->viewModel();
+    EXPECT_FALSE(registry.canSave().get());
+    EXPECT_FALSE(registry.canUndo().get());
+
+    model.needsSave.set(true);
+    ASSERT_TRUE(processEventsUntil([&] { return registry.canSave().get(); }));
+    model.look().applyAspectPreset(ExportPreset::wide16x9);
+    fixture->clock.advance(5);
+    fixture->executor.runUntilIdle();
+    ASSERT_TRUE(processEventsUntil([&] { return registry.canUndo().get(); }));
+    EXPECT_EQ(registry.undoActionName().get(), "Aspect Ratio");
+    EXPECT_FALSE(registry.canRedo().get());
+    model.performUndo();
+    ASSERT_TRUE(processEventsUntil([&] { return registry.canRedo().get(); }));
+    EXPECT_EQ(registry.redoActionName().get(), "Aspect Ratio");
+    EXPECT_FALSE(registry.canUndo().get());
+
+    model.needsSave.set(false);
+    QPointer<EditorWindow> closing(first);
+    first->close();
+    ASSERT_TRUE(processEventsUntil([&] { return closing.isNull(); }));
+    registry.refreshActiveWindow();
+    EXPECT_TRUE(registry.canSaveAs().get()) << "the second editor's commands";
+    EXPECT_FALSE(registry.canRedo().get());
+    QPointer<EditorWindow> last(second);
+    second->close();
+    ASSERT_TRUE(processEventsUntil([&] { return last.isNull(); }));
+    registry.refreshActiveWindow();
+    EXPECT_FALSE(registry.activeActions().has_value());
+    EXPECT_FALSE(registry.canSaveAs().get());
+    registry.setWindows({});
+}
+
+TEST_F(EditorViewTest, ClosingTheWindowDropsTheCaptionTicketAndTheWindowsEntry)
+{
+    auto* window = openShown(MediaKind::video, "Teardown", "Teardown.kestrovane");
+    ASSERT_TRUE(window);
+    auto model = window->rootView()->viewModel();
+    model->transcriptGenerationTicket = TranscriptGenerationTicket { .id = Uuid::random(), .source = TranscriptSource(model->project->id, { 1 }) };
+    QPointer<EditorWindow> closing(window);
+    window->close();
+    EXPECT_FALSE(model->transcriptGenerationTicket.has_value());
+    EXPECT_FALSE(EditorWindowCommandRegistry::shared().requestClose(*window)) << "no entry is left to ask";
+    ASSERT_TRUE(processEventsUntil([&] { return closing.isNull(); }));
+}
+
+TEST_F(EditorViewTest, ExportOpensOneTurnLaterUnlessAFieldRefusesAndItsDismissalHidesIt)
+{
+    auto* window = openShown(MediaKind::screenshot, "Export", "Export.kestrovane");
+    ASSERT_TRUE(window);
+    auto& view = *window->rootView();
+    auto& model = *view.viewModel();
+    auto& presentation = *view.exportPresentation();
+    EXPECT_FALSE(view.isEditorExportDisabled()) << "a screenshot never waits for a player";
+    EXPECT_FALSE(presentation.isVisible());
+
+    auto* field = new StubbornField(&view);
+    field->show();
+    window->activateWindow();
+    field->setFocus();
+    ASSERT_TRUE(processEventsUntil([&] { return window->focusWidget() == field; }));
+    view.presentExport();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(*model.showExportSheet) << "the field kept its editing";
+    EXPECT_FALSE(presentation.isPresented());
+
+    field->refuses = false;
+    view.presentExport();
+    EXPECT_FALSE(*model.showExportSheet) << "not before the next turn";
+    EXPECT_NE(window->focusWidget(), field);
+    ASSERT_TRUE(processEventsUntil([&] { return *model.showExportSheet; }));
+    EXPECT_TRUE(presentation.isVisible());
+    EXPECT_EQ(presentation.geometry(), view.rect()) << "over the whole editor, its header included";
+    QPointer<ExportView> exportView = presentation.exportView();
+    ASSERT_TRUE(exportView);
+    EXPECT_EQ(exportView->sheet().titleLabel()->text(), "Export");
+    model.showExportSheet.set(true);
+    EXPECT_EQ(presentation.exportView(), exportView.data()) << "setting it again changes nothing";
+    saveScreenshot(*window, "editor-export-overlay");
+
+    QTest::mouseClick(exportView->sheet().closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(*model.showExportSheet);
+    EXPECT_FALSE(presentation.isPresented());
+    ASSERT_TRUE(processEventsUntil([&] { return !presentation.isVisible() && exportView.isNull(); }));
+}
+
+TEST_F(EditorViewTest, AVideoWaitsForItsPlayerToExport)
+{
+    auto* window = openShown(MediaKind::video, "Player", "Player.kestrovane");
+    ASSERT_TRUE(window);
+    auto& view = *window->rootView();
+    view.viewModel()->isPlayerReady.set(false);
+    EXPECT_TRUE(view.isEditorExportDisabled());
+    view.viewModel()->isPlayerReady.set(true);
+    EXPECT_FALSE(view.isEditorExportDisabled());
+}
+
+// The sheet closes the window only through a window of the store's; without one, nothing closes.
+TEST_F(EditorViewTest, WithoutTheWindowsControllerNoAnswerClosesTheWindow)
+{
+    auto* window = openShown(MediaKind::video, "Orphan", "Orphan.kestrovane");
+    ASSERT_TRUE(window);
+    auto& view = *window->rootView();
+    const auto session = view.viewModel()->editorSessionID;
+    view.viewModel()->needsSave.set(true);
+    EXPECT_FALSE(view.requestCloseFromWindow());
+    ASSERT_TRUE(view.closeConfirmSheet());
+    saveScreenshot(*view.closeConfirmSheet(), "editor-close-confirm-sheet");
+    auto controller = fixture->store.removeController(session);
+    ASSERT_TRUE(controller);
+    EditorWindowStore::releaseInputProtectionLeases(controller->inputProtectionLeases);
+
+    QTest::mouseClick(view.closeConfirmSheet()->discardButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(view.showsCloseConfirmation());
+    QPointer<EditorWindow> orphan(window);
+    delete window;
+    EXPECT_TRUE(orphan.isNull());
+}
+
+}
