@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/editor/BackgroundSuggestions.h"
 #include "app/editor/EditorClosedSessions.h"
 #include "app/editor/EditorWindowController.h"
 #include "app/editor/EditorWindowFactory.h"
@@ -150,6 +151,9 @@ public:
     void setWarmUpEditorMasterAssets(std::function<void()>);
     // The application's editor models, saving through this store, when none is set.
     void setMakeEditorModel(MakeEditorModel);
+    // Where the application's editor models get background suggestions for their pictures; none
+    // proposes nothing.
+    void setBackgroundSuggesting(BackgroundSuggesting);
     // Whether a source is a temporary recording (canonical path); the default store's folder when
     // none is set.
     void setTemporaryRecordingTest(std::function<bool(const std::filesystem::path&)>);
@@ -233,6 +237,7 @@ private:
     std::shared_ptr<EditorWindowFactory> m_windowFactory;
     std::function<void()> m_warmUpEditorMasterAssets;
     MakeEditorModel m_makeEditorModel;
+    BackgroundSuggesting m_suggestBackgrounds;
     std::function<bool(const std::filesystem::path&)> m_isTemporaryRecording;
     EditorClosedSessions m_closedSessions;
 

@@ -35,6 +35,11 @@ void EditorWindowStore::setMakeEditorModel(MakeEditorModel make)
     m_makeEditorModel = std::move(make);
 }
 
+void EditorWindowStore::setBackgroundSuggesting(BackgroundSuggesting suggest)
+{
+    m_suggestBackgrounds = std::move(suggest);
+}
+
 void EditorWindowStore::setTemporaryRecordingTest(std::function<bool(const std::filesystem::path&)> test)
 {
     m_isTemporaryRecording = std::move(test);
@@ -249,6 +254,7 @@ std::shared_ptr<EditorViewModel> EditorWindowStore::makeEditorModel(const OpenRe
         return m_makeEditorModel(open.project, projectSaveQueueID, sessionID, open.scheduleDeferredWindowCornerAnalysis, open.bootstrapMedia, true);
     auto services = EditorViewModel::Services::live();
     services.windowStore = this;
+    services.suggestBackgrounds = m_suggestBackgrounds;
     if (m_windowSystem)
         services.applicationDidResignActive = &m_windowSystem->applicationDidResignActive();
     return EditorViewModel::make(open.project, projectSaveQueueID, sessionID, open.scheduleDeferredWindowCornerAnalysis, open.bootstrapMedia, true,

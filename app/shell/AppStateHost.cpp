@@ -13,6 +13,7 @@
 #include "app/ui/editor/EditorWindowCommandRegistry.h"
 #include "app/ui/editor/QtEditorWindowFactory.h"
 #include "app/render/CursorRenderer.h"
+#include "app/render/backgrounds/BackgroundRecommendationProvider.h"
 #include "app/render/export/AutomationPreviewFrameRenderer.h"
 #include "app/screenshots/WindowCornerAnalyzer.h"
 #include "app/shell/ContentWindowConfigurator.h"
@@ -139,6 +140,23 @@ AppStateHost::AppStateHost(Services services)
     bindEditorWindows();
 }
 
+namespace {
+
+// An editor's background suggestions: the colours, gradients and meshes proposed for its picture,
+// worked out on the application's workers.
+void suggestBackgrounds(QImage picture, int count, std::function<void(BackgroundSuggestions)> completion)
+{
+    BackgroundRecommendationProvider::makeImageRecommendations(std::move(picture), count,
+        [completion = std::move(completion)](BackgroundRecommendationProvider::ImageRecommendations made) {
+            BackgroundSuggestions suggestions { .solid = std::move(made.solid), .gradients = {}, .meshGradients = std::move(made.meshGradients) };
+            for (const auto& pair : made.gradients)
+                suggestions.gradients.push_back({ pair[0], pair[1] });
+            completion(std::move(suggestions));
+        });
+}
+
+}
+
 void AppStateHost::bindEditorWindows()
 {
     auto& store = EditorWindowStore::shared();
@@ -151,6 +169,7 @@ void AppStateHost::bindEditorWindows()
     });
     store.setWindowing(m_windowSystem, std::move(factory));
     store.setWarmUpEditorMasterAssets(CursorRenderer::warmUpEditorMasterAssets);
+    store.setBackgroundSuggesting(suggestBackgrounds);
     store.setCommandRequests(editorCommandRequests());
     // The menu's editor commands follow the windows in the order the window system keeps them.
     EditorWindowCommandRegistry::shared().setWindows({
