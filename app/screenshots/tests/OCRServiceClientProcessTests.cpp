@@ -216,9 +216,14 @@ TEST_F(OCRServiceClientProcess, RepliesThatDoNotDecodeOrExceedTheFrameLimitAreCo
     for (const char* step : { "garbage", "oversized" }) {
         SCOPED_TRACE(step);
         setStep(step);
-        auto started = std::chrono::steady_clock::now();
-        EXPECT_ANY_THROW(client->recognizeLines(smallImage(), 2400, 5));
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+        // The reply fails the link as it arrives, not by the call's time running out.
+        try {
+            client->recognizeLines(smallImage(), 2400, 5);
+            ADD_FAILURE() << "the reply was taken";
+        } catch (const ScreenshotTextRecognitionError& error) {
+            EXPECT_NE(error.kind(), ScreenshotTextRecognitionError::Kind::timedOut);
+        } catch (...) {
+        }
         EXPECT_TRUE(client->circuitBreaker().isOpen());
         EXPECT_EQ(client->effectiveTimeout(1), 60);
         EXPECT_EQ(health->consecutiveFailures(), ++count);
@@ -269,7 +274,7 @@ TEST(OCRServiceClientEndToEnd, TheServiceReadsBothRenderedLinesTopFirstThroughTh
     // patience, not the editor's few seconds.
     const double timeout = 3 * std::chrono::duration<double>(test::patience).count();
     EXPECT_EQ(recognizer.recognizeText(image, timeout), "Hello brave world\nQuiet river stones");
-    EXPECT_TRUE(recognizer.containsText(image));
+    EXPECT_TRUE(client->containsText(image, timeout));
 
     // The editor's way: the same lines, completed once from a pool thread.
     std::promise<ScreenshotTextRecognizing::Result> completed;
