@@ -12,6 +12,8 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <nlohmann/json.hpp>
+
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
@@ -205,7 +207,9 @@ void QtWindowSystem::watchActivation()
     if (!display)
         return;
     m_activeWindowWatcher = std::make_unique<X11ActiveWindowWatcher>(DisplayString(display), static_cast<std::int32_t>(::getpid()),
-        [this] { announceOtherApplicationDidActivate(); });
+        X11ActiveWindowWatcher::Callbacks { .otherApplicationActivated = [this] { announceOtherApplicationDidActivate(); },
+            .activated = [this](std::optional<std::int32_t> pid) { announceApplicationDidActivate(pid); },
+            .stackingChanged = [this] { announceStackingDidChange(); } });
 }
 
 // Work still queued when the application object has gone may hold the window system last.
@@ -315,6 +319,36 @@ std::vector<nlohmann::json> QtWindowSystem::onScreenWindowList() const
         return {};
     const QScreen* primary = QGuiApplication::primaryScreen();
     return WindowListEntry::onScreenWindows(primary ? primary->devicePixelRatio() : 1);
+}
+
+bool QtWindowSystem::isWindowCovered(const AppWindow& window) const
+{
+    const QWidget* shown = widget(window);
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !shown || !shown->isVisible())
+        return false;
+    const auto number = static_cast<std::uint32_t>(shown->winId());
+    return isCoveredIn(onScreenWindowList(), number, static_cast<std::int32_t>(::getpid()));
+}
+
+bool QtWindowSystem::isCoveredIn(const std::vector<nlohmann::json>& frontToBack, std::uint32_t number, std::int32_t ownPid)
+{
+    std::vector<WindowListEntry> above;
+    for (const auto& json : frontToBack) {
+        auto entry = WindowListEntry::read(json);
+        if (entry.number != number) {
+            above.push_back(std::move(entry));
+            continue;
+        }
+        if (!entry.bounds)
+            return false;
+        return std::any_of(above.begin(), above.end(), [&](const WindowListEntry& other) {
+            if (other.ownerProcessID == ownPid || other.alpha == 0.0 || !other.bounds)
+                return false;
+            const Rect shared = other.bounds->intersection(*entry.bounds);
+            return shared.width > 0 && shared.height > 0;
+        });
+    }
+    return false;
 }
 
 bool QtWindowSystem::isApplicationActive() const

@@ -51,6 +51,13 @@ public:
     // On X11, the display's window list (the window manager's stacking list, else the mapped top-level
     // windows), in points of the primary screen; empty elsewhere.
     std::vector<nlohmann::json> onScreenWindowList() const override;
+    // On X11, whether a window of another process stands above it in the window list and shares some of
+    // its area; no elsewhere.
+    bool isWindowCovered(const AppWindow&) const override;
+    // Whether, in a window list front to back, a window above the one of that number belongs to another
+    // process (or to none it names), is not fully transparent and overlaps it by more than an edge. A
+    // number not in the list is not covered.
+    static bool isCoveredIn(const std::vector<nlohmann::json>& frontToBack, std::uint32_t number, std::int32_t ownPid);
 
     // Converts between Qt's global coordinates (origin at the top left, y down) and the state's (origin
     // at the bottom left, y up), flipped against the primary screen's height. Both ways are the same.
@@ -72,8 +79,8 @@ private:
     void forget(const QWidget*);
     void noteRaised(const QWidget*) const;
 
-    // Resigning activation is Qt's application state leaving active; another application's
-    // activation, on X11, the window manager naming a window of another process active.
+    // Resigning activation is Qt's application state leaving active; an activation, on X11, the window
+    // manager naming a window active; a stacking change, on X11, a change among the root's windows.
     void watchActivation();
 
     mutable std::map<const QWidget*, std::shared_ptr<Window>> m_windows;

@@ -49,6 +49,7 @@ struct X11ActiveWindowWatcher::Connection {
     xcb_window_t root = XCB_WINDOW_NONE;
     xcb_atom_t activeWindow = XCB_ATOM_NONE;
     xcb_atom_t pid = XCB_ATOM_NONE;
+    xcb_atom_t clientListStacking = XCB_ATOM_NONE;
 
     ~Connection()
     {
@@ -57,10 +58,10 @@ struct X11ActiveWindowWatcher::Connection {
     }
 };
 
-X11ActiveWindowWatcher::X11ActiveWindowWatcher(const std::string& displayName, std::int32_t ownPid, Callback otherApplicationActivated)
+X11ActiveWindowWatcher::X11ActiveWindowWatcher(const std::string& displayName, std::int32_t ownPid, Callbacks callbacks)
     : m_connection(std::make_unique<Connection>())
     , m_ownPid(ownPid)
-    , m_callback(std::move(otherApplicationActivated))
+    , m_callbacks(std::move(callbacks))
 {
     int screenNumber = 0;
     m_connection->connection = xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), &screenNumber);
@@ -79,7 +80,9 @@ X11ActiveWindowWatcher::X11ActiveWindowWatcher(const std::string& displayName, s
     m_connection->root = screens.data->root;
     m_connection->activeWindow = internAtom(connection, "_NET_ACTIVE_WINDOW");
     m_connection->pid = internAtom(connection, "_NET_WM_PID");
-    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    m_connection->clientListStacking = internAtom(connection, "_NET_CLIENT_LIST_STACKING");
+    // Only redirection of the root's children is for one client alone; their notifications are for all.
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(connection, m_connection->root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(connection);
     readActiveWindow();
@@ -106,11 +109,24 @@ void X11ActiveWindowWatcher::readEvents()
 {
     auto* connection = m_connection->connection;
     bool activeChanged = false;
+    bool stackingChanged = false;
     while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
         // Errors (response type 0) are for windows that went while they were read.
-        if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY) {
+        switch (event->response_type & 0x7F) {
+        case XCB_PROPERTY_NOTIFY: {
             const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
             activeChanged |= notify->window == m_connection->root && notify->atom == m_connection->activeWindow;
+            stackingChanged |= notify->window == m_connection->root && notify->atom == m_connection->clientListStacking;
+            break;
+        }
+        case XCB_CONFIGURE_NOTIFY:
+        case XCB_MAP_NOTIFY:
+        case XCB_UNMAP_NOTIFY:
+        case XCB_DESTROY_NOTIFY:
+            stackingChanged = true;
+            break;
+        default:
+            break;
         }
         std::free(event);
     }
@@ -120,6 +136,8 @@ void X11ActiveWindowWatcher::readEvents()
     }
     if (activeChanged)
         activeWindowChanged();
+    if (stackingChanged && m_callbacks.stackingChanged)
+        m_callbacks.stackingChanged();
 }
 
 std::optional<bool> X11ActiveWindowWatcher::isActiveWindowOurs() const
@@ -137,17 +155,23 @@ bool X11ActiveWindowWatcher::readActiveWindow()
         return false;
     m_lastActive = active;
     m_activeIsOurs.reset();
+    m_activeOwner.reset();
     if (active) {
-        const auto owner = cardinalProperty(connection, *active, m_connection->pid, XCB_ATOM_CARDINAL);
-        m_activeIsOurs = owner && static_cast<std::int32_t>(*owner) == m_ownPid;
+        if (const auto owner = cardinalProperty(connection, *active, m_connection->pid, XCB_ATOM_CARDINAL))
+            m_activeOwner = static_cast<std::int32_t>(*owner);
+        m_activeIsOurs = m_activeOwner == m_ownPid;
     }
     return true;
 }
 
 void X11ActiveWindowWatcher::activeWindowChanged()
 {
-    if (readActiveWindow() && m_activeIsOurs == false && m_callback)
-        m_callback();
+    if (!readActiveWindow() || !m_lastActive)
+        return;
+    if (m_callbacks.activated)
+        m_callbacks.activated(m_activeOwner);
+    if (m_activeIsOurs == false && m_callbacks.otherApplicationActivated)
+        m_callbacks.otherApplicationActivated();
 }
 
 }

@@ -14,16 +14,23 @@ namespace kestrovane {
 
 // Watches which window the window manager names active (the root window's _NET_ACTIVE_WINDOW) over a
 // connection of its own to the X display, and calls back, on the thread that made it, each time the
-// active window changes to a window of another process (by its _NET_WM_PID; a window without one
-// counts as another's). Without a window manager nothing is ever named active. A connection that
-// cannot be made, or is lost, is logged once and watching stops; windows that vanish while they are
-// read are passed over.
+// active window changes: with the owner's process (by its _NET_WM_PID), and once more when that is
+// another process (a window without one counts as another's). It also tells of each change in the
+// stacking of the top-level windows (the window manager's _NET_CLIENT_LIST_STACKING, and windows
+// mapped, unmapped, moved or restacked on the root). Without a window manager nothing is ever named
+// active. A connection that cannot be made, or is lost, is logged once and watching stops; windows
+// that vanish while they are read are passed over.
 class X11ActiveWindowWatcher final : public QObject {
 public:
     using Callback = std::function<void()>;
+    struct Callbacks {
+        Callback otherApplicationActivated;
+        std::function<void(std::optional<std::int32_t> ownerPid)> activated = {};
+        Callback stackingChanged = {};
+    };
 
     // On the display the name gives, the default display when it is empty.
-    X11ActiveWindowWatcher(const std::string& displayName, std::int32_t ownPid, Callback otherApplicationActivated);
+    X11ActiveWindowWatcher(const std::string& displayName, std::int32_t ownPid, Callbacks);
     ~X11ActiveWindowWatcher() override;
 
     bool isWatching() const;
@@ -43,8 +50,9 @@ private:
     std::unique_ptr<Connection> m_connection;
     QSocketNotifier* m_notifier = nullptr;
     std::int32_t m_ownPid;
-    Callback m_callback;
+    Callbacks m_callbacks;
     std::optional<std::uint32_t> m_lastActive;
+    std::optional<std::int32_t> m_activeOwner;
     std::optional<bool> m_activeIsOurs;
 };
 

@@ -225,4 +225,64 @@ TEST_F(QtWindowSystemWindowListTest, UnderAWindowManagerTheFrameIncludesItsDecor
     EXPECT_EQ(HomeToolbarDisplayResolver::screen(HomeToolbarDisplayIntent::activeApplication(), nullptr, system), system.mainScreen());
 }
 
+TEST(QtWindowSystemCovering, AWindowIsCoveredByAnOverlappingWindowOfAnotherProcessAboveIt)
+{
+    const auto entry = [](std::uint32_t number, std::optional<std::int32_t> pid, Rect bounds, std::optional<double> alpha = std::nullopt) {
+        nlohmann::json json { { "number", number }, { "bounds", { { "X", bounds.x }, { "Y", bounds.y }, { "Width", bounds.width }, { "Height", bounds.height } } } };
+        if (pid)
+            json["pid"] = *pid;
+        if (alpha)
+            json["alpha"] = *alpha;
+        return json;
+    };
+    constexpr std::int32_t ours = 100;
+    const nlohmann::json bar = entry(7, ours, { 100, 100, 312, 60 });
+    struct Row {
+        const char* name;
+        std::vector<nlohmann::json> list;
+        bool covered;
+    };
+    const Row rows[] = {
+        { "alone", { bar }, false },
+        { "another's window above, overlapping", { entry(9, 200, { 300, 120, 400, 400 }), bar }, true },
+        { "another's window below", { bar, entry(9, 200, { 100, 100, 400, 400 }) }, false },
+        { "our own window above", { entry(9, ours, { 100, 100, 400, 400 }), bar }, false },
+        { "above but only touching an edge", { entry(9, 200, { 412, 100, 50, 60 }), bar }, false },
+        { "above and apart", { entry(9, 200, { 600, 600, 50, 50 }), bar }, false },
+        { "a window that names no process", { entry(9, std::nullopt, { 100, 100, 20, 20 }), bar }, true },
+        { "a fully transparent window", { entry(9, 200, { 100, 100, 400, 400 }, 0.0), bar }, false },
+        { "not listed", { entry(9, 200, { 100, 100, 400, 400 }) }, false },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(QtWindowSystem::isCoveredIn(row.list, 7, ours), row.covered);
+    }
+}
+
+TEST_F(QtWindowSystemWindowListTest, AWindowOfAnotherProgramMappedOverOursCoversItAndTellsOfTheRestacking)
+{
+    QtWindowSystem system;
+    int restacks = 0;
+    const auto restacked = system.stackingDidChange().connect([&] { ++restacks; });
+    QWidget bar(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    bar.setObjectName("KestrovaneRecordingOverlayWindow");
+    bar.setGeometry(300, 100, 312, 60);
+    bar.show();
+    const auto window = system.window(bar);
+    ASSERT_TRUE(eventually([&] {
+        QCoreApplication::processEvents();
+        return listedWindow(system, ::getpid()).has_value();
+    }));
+    EXPECT_FALSE(system.isWindowCovered(*window));
+    restacks = 0;
+    OtherApplication logo({ "xlogo", "-bw", "0", "-geometry", "200x150+350+80" });
+    ASSERT_GT(logo.pid(), 0);
+    EXPECT_TRUE(eventually([&] {
+        QCoreApplication::processEvents();
+        return system.isWindowCovered(*window) && restacks > 0;
+    })) << "restacks seen: " << restacks;
+    bar.hide();
+    EXPECT_FALSE(system.isWindowCovered(*window)) << "a hidden window is covered by nothing";
+}
+
 }

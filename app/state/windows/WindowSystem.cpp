@@ -14,6 +14,11 @@ std::optional<Point> WindowSystem::mouseLocation() const
     return std::nullopt;
 }
 
+bool WindowSystem::isWindowCovered(const AppWindow&) const
+{
+    return false;
+}
+
 std::vector<nlohmann::json> WindowSystem::onScreenWindowList() const
 {
     return {};

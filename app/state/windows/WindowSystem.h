@@ -49,6 +49,16 @@ public:
     // Announced on the main thread each time a window of another application becomes the active one.
     const Signal<>& otherApplicationDidActivate() const { return m_otherApplicationDidActivate; }
 
+    // Announced on the main thread each time the system names another window active, with the process
+    // of the application it belongs to (none when the system cannot tell), ours included.
+    const Signal<std::optional<std::int32_t>>& applicationDidActivate() const { return m_applicationDidActivate; }
+    // Announced on the main thread each time windows on the screen change their stacking, place or
+    // size, whichever application they belong to.
+    const Signal<>& stackingDidChange() const { return m_stackingDidChange; }
+    // Whether a visible window of another application lies over some of the window; no where the
+    // system cannot tell.
+    virtual bool isWindowCovered(const AppWindow&) const;
+
     // The windows on the screen of every application, front to back and without desktop windows, as
     // window-list entries: "number", "pid", "layer" (0 for ordinary windows), "alpha" (when the window
     // sets one) and "bounds" ("X", "Y", "Width", "Height" in points from the primary display's top-left
@@ -74,10 +84,14 @@ public:
 protected:
     void announceApplicationDidResignActive() { m_applicationDidResignActive.emit(); }
     void announceOtherApplicationDidActivate() { m_otherApplicationDidActivate.emit(); }
+    void announceApplicationDidActivate(std::optional<std::int32_t> pid) { m_applicationDidActivate.emit(pid); }
+    void announceStackingDidChange() { m_stackingDidChange.emit(); }
 
 private:
     Signal<> m_applicationDidResignActive;
     Signal<> m_otherApplicationDidActivate;
+    Signal<std::optional<std::int32_t>> m_applicationDidActivate;
+    Signal<> m_stackingDidChange;
 };
 
 }

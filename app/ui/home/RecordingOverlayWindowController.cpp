@@ -5,22 +5,38 @@
 #include "app/state/windows/KestrovaneWindowID.h"
 #include "app/state/windows/WindowSystem.h"
 #include "app/ui/home/FloatingBarChromeController.h"
+#include "app/ui/home/FloatingBarTooltipWindow.h"
+#include "app/ui/home/RecordingOverlayFrontGuard.h"
 #include "app/ui/home/WindowMoveWatch.h"
 #include "app/ui/kit/DesignSystem/Components/FloatingBarTooltipBridge.h"
 #include "app/ui/kit/DesignSystem/DSShapes.h"
 #include "app/ui/kit/Utilities/KestrovaneAppearance.h"
 #include "app/ui/kit/Utilities/WindowConfigurator.h"
+#include "app/ui/kit/Utilities/X11WindowHints.h"
+#include "platform/exec/MainExecutor.h"
 
 #include <QBitmap>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <QWidget>
+
+#include <cmath>
 
 namespace kestrovane {
 
 namespace {
 
 constexpr double overlayRadius = 14;
+constexpr const char* revealAnimationName = "recordingOverlayReveal";
+
+void stopReveal(QWidget& window)
+{
+    if (auto* running = window.findChild<QVariantAnimation*>(revealAnimationName, Qt::FindDirectChildrenOnly)) {
+        running->stop();
+        delete running;
+    }
+}
 
 void applyRoundedMask(QWidget& window)
 {
@@ -66,7 +82,7 @@ void RecordingOverlayWindowController::initialise()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(KestrovaneAppearance::firstMouseHostingView(m_host));
     m_chrome = std::make_shared<FloatingBarChromeController>(
-        *m_window, FloatingBarChromeController::Services { state ? &state->environment().mainExecutor : nullptr, {} });
+        *m_window, FloatingBarChromeController::Services { state ? &state->environment().mainExecutor : nullptr, m_services.hasCompositingManager });
     m_tooltipBridge->handler = FloatingBarChromeController::tooltipHandler(m_chrome);
 
     // The bottom right of the main screen's visible frame until a placement comes.
@@ -87,20 +103,33 @@ void RecordingOverlayWindowController::initialise()
     });
 }
 
-void RecordingOverlayWindowController::applyPlacement(const RecordingOverlayPlacement& placement)
+std::shared_ptr<AppWindow> RecordingOverlayWindowController::appWindow() const
+{
+    return m_window && m_services.appWindow ? m_services.appWindow(*m_window) : nullptr;
+}
+
+bool RecordingOverlayWindowController::applyPlacement(const RecordingOverlayPlacement& placement)
 {
     const auto state = m_appState.lock();
-    ToolbarPresentationState* toolbar = state ? &state->toolbarPresentationState : nullptr;
-    if (toolbar)
-        toolbar->isApplyingRecordingOverlayPlacement = true;
+    const auto window = appWindow();
+    if (!state || !window)
+        return false;
+    bool needsReveal = true;
+    if (AppWindow::isShown(window)) {
+        const auto screen = window->screen();
+        const auto current = screen ? screen->displayID : std::nullopt;
+        needsReveal = !current || *current != placement.targetDisplayID;
+    }
+    stopReveal(*m_window);
+    window->setAlphaValue(needsReveal ? 0 : 1);
+    auto& toolbar = state->toolbarPresentationState;
+    toolbar.isApplyingRecordingOverlayPlacement = true;
     WindowConfigurator::applyRecordingOverlay(*m_window, QPointF(m_window->pos()));
     applyRoundedMask(*m_window);
-    const Rect frame { placement.preferredOrigin.x, placement.preferredOrigin.y, RecordingOverlayPlacement::overlaySize.width,
-        RecordingOverlayPlacement::overlaySize.height };
-    if (const auto window = m_services.appWindow ? m_services.appWindow(*m_window) : nullptr)
-        window->setFrame(frame);
-    if (toolbar)
-        toolbar->isApplyingRecordingOverlayPlacement = false;
+    window->setFrame({ placement.preferredOrigin.x, placement.preferredOrigin.y, RecordingOverlayPlacement::overlaySize.width,
+        RecordingOverlayPlacement::overlaySize.height });
+    toolbar.isApplyingRecordingOverlayPlacement = false;
+    return needsReveal;
 }
 
 void RecordingOverlayWindowController::windowMoved()
@@ -122,21 +151,26 @@ void RecordingOverlayWindowController::windowMoved()
 
 void RecordingOverlayWindowController::setWindowLevel(int level)
 {
-    m_level = level;
-    // Every level of ours keeps the bar above other windows; above the device preview it is raised
-    // over the preview's window too.
-    if (m_window->isVisible())
-        m_window->raise();
+    m_tooltipLevel = level;
+    // Every level of ours keeps the tooltip above other windows; above the device preview it is
+    // raised over the preview's window too.
+    if (auto* tooltip = m_chrome->tooltipWindow(); tooltip && tooltip->isVisible())
+        tooltip->raise();
 }
 
 void RecordingOverlayWindowController::show(const RecordingOverlayPlacement& placement, const std::string&)
 {
+    if (!m_window)
+        return;
     m_chrome->attach(*m_window);
-    applyPlacement(placement);
-    m_window->show();
-    m_window->raise();
+    const bool needsReveal = applyPlacement(placement);
+    bootstrapFrontmost();
     m_chrome->syncFrame(RecordingOverlayPlacement::overlaySize.height, RecordingOverlayPlacement::overlaySize.width, 0);
-    m_chrome->refreshVisibility();
+    if (needsReveal)
+        revealFloatingWindow();
+    else
+        m_chrome->refreshVisibility();
+    installRecordingOverlayFrontGuard();
 }
 
 void RecordingOverlayWindowController::refreshPlacement(const std::string&, const std::shared_ptr<AppWindow>& fallbackWindow)
@@ -144,30 +178,131 @@ void RecordingOverlayWindowController::refreshPlacement(const std::string&, cons
     const auto state = m_appState.lock();
     if (!state)
         return;
-    auto fallback = fallbackWindow;
-    if (!fallback && m_services.appWindow)
-        fallback = m_services.appWindow(*m_window);
-    applyPlacement(state->resolvedRecordingOverlayPlacement(fallback));
+    const auto fallback = fallbackWindow ? fallbackWindow : appWindow();
+    const bool needsReveal = applyPlacement(state->resolvedRecordingOverlayPlacement(fallback));
     m_chrome->syncFrame(RecordingOverlayPlacement::overlaySize.height, RecordingOverlayPlacement::overlaySize.width, 0);
     restoreFrontmostWithoutActivation("refreshPlacement");
+    if (needsReveal && m_window)
+        revealFloatingWindow();
+    else
+        m_chrome->refreshVisibility();
 }
 
 void RecordingOverlayWindowController::hide()
 {
+    m_frontGuard.reset();
     m_chrome->updateTooltip(std::nullopt, std::nullopt);
-    m_window->setWindowOpacity(1);
-    if (m_window->isVisible())
-        m_window->hide();
+    if (!m_window)
+        return;
+    stopReveal(*m_window);
+    if (const auto window = appWindow()) {
+        window->setAlphaValue(1);
+        if (window->isVisible())
+            window->orderOut();
+    }
     m_chrome->refreshVisibility();
+}
+
+void RecordingOverlayWindowController::orderFront(bool deminiaturize)
+{
+    const auto window = appWindow();
+    if (!window)
+        return;
+    if (deminiaturize && window->isMiniaturized())
+        window->deminiaturize();
+    window->orderFrontRegardless();
+}
+
+// Shown in front now and once more a turn later, when the window manager has mapped it; the keyboard
+// only while our application is the active one.
+void RecordingOverlayWindowController::bootstrapFrontmost()
+{
+    const auto state = m_appState.lock();
+    if (!state || !appWindow())
+        return;
+    const auto frontAndKey = [weak = weak_from_this()](bool deminiaturize) {
+        const auto controller = weak.lock();
+        const auto state = controller ? controller->m_appState.lock() : nullptr;
+        const auto window = controller ? controller->appWindow() : nullptr;
+        if (!window || !state)
+            return;
+        controller->orderFront(deminiaturize);
+        const auto& windows = state->environment().windowSystem;
+        if (windows && windows->isApplicationActive())
+            window->makeKey();
+    };
+    frontAndKey(true);
+    state->environment().mainExecutor.post([frontAndKey] { frontAndKey(false); });
 }
 
 void RecordingOverlayWindowController::restoreFrontmostWithoutActivation(const std::string&)
 {
-    if (m_window->isMinimized())
-        m_window->showNormal();
-    if (!m_window->isVisible())
+    orderFront(true);
+}
+
+bool RecordingOverlayWindowController::fadesWindows() const
+{
+    return m_services.hasCompositingManager ? m_services.hasCompositingManager() : X11WindowHints::applicationHasCompositingManager();
+}
+
+// The bar, transparent now, and its shadow come in together. Without a compositing manager nothing can
+// fade: both show at once.
+void RecordingOverlayWindowController::revealFloatingWindow()
+{
+    stopReveal(*m_window);
+    const auto setAlpha = [weak = weak_from_this()](double alpha) {
+        const auto controller = weak.lock();
+        if (const auto window = controller ? controller->appWindow() : nullptr) {
+            window->setAlphaValue(alpha);
+            controller->m_chrome->refreshVisibility();
+        }
+    };
+    if (!fadesWindows()) {
+        setAlpha(1);
         return;
-    m_window->raise();
+    }
+    auto* animation = new QVariantAnimation(m_window.get());
+    animation->setObjectName(revealAnimationName);
+    animation->setDuration(static_cast<int>(std::lround(revealDuration * 1000)));
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    QObject::connect(animation, &QVariantAnimation::valueChanged, m_window.get(), [setAlpha](const QVariant& value) { setAlpha(value.toDouble()); });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void RecordingOverlayWindowController::installRecordingOverlayFrontGuard()
+{
+    const auto state = m_appState.lock();
+    const auto& windows = state ? state->environment().windowSystem : nullptr;
+    m_frontGuard.reset();
+    if (!windows)
+        return;
+    const auto rule = [weak = weak_from_this()](void (RecordingOverlayWindowController::*step)()) {
+        return [weak, step] {
+            if (const auto controller = weak.lock())
+                ((*controller).*step)();
+        };
+    };
+    m_frontGuard = std::make_unique<RecordingOverlayFrontGuard>(appWindow(), *windows, state->environment().mainExecutor,
+        RecordingOverlayFrontGuard::Rules { rule(&RecordingOverlayWindowController::bumpLevel), rule(&RecordingOverlayWindowController::restoreLevel) });
+    m_frontGuard->installObservers();
+}
+
+void RecordingOverlayWindowController::bumpLevel()
+{
+    const auto state = m_appState.lock();
+    if (!state || !appWindow() || state->currentScreen() != AppScreen::recording)
+        return;
+    m_level = statusLevel;
+    restoreFrontmostWithoutActivation("frontGuard");
+}
+
+void RecordingOverlayWindowController::restoreLevel()
+{
+    const auto state = m_appState.lock();
+    if (!state || !appWindow() || state->currentScreen() != AppScreen::recording)
+        return;
+    m_level = mainMenuLevel;
 }
 
 }

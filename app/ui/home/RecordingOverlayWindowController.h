@@ -17,14 +17,16 @@ class AppState;
 class AppWindow;
 class FloatingBarChromeController;
 struct FloatingBarTooltipBridge;
+class RecordingOverlayFrontGuard;
 class WindowMoveWatch;
 
 // The recording overlay's window, one per run: a frameless 312 × 60 tool window above other windows
 // on every workspace, shown without taking the keyboard, kept out of our own captures, rounded by a
 // mask where no compositor draws its corners. It holds the host of the two recording bars, places the
-// bar on the recording's display, keeps where the user drags it during a recording, and shows the
-// bars' tooltips in the chrome's tooltip window. Frames are global, origin at the bottom left. Main
-// thread only.
+// bar on the recording's display (fading it in when it was hidden or comes from another display),
+// keeps where the user drags it during a recording, keeps it in front of other applications through a
+// front guard while it shows, and gives it the floating-bar shadow and tooltips. Frames are global,
+// origin at the bottom left. Main thread only.
 class RecordingOverlayWindowController final : public RecordingOverlayWindowControlling,
                                                public std::enable_shared_from_this<RecordingOverlayWindowController> {
 public:
@@ -32,14 +34,23 @@ public:
         // The state's window for one of the application's top-level widgets.
         std::function<std::shared_ptr<AppWindow>(QWidget&)> appWindow;
         RecordingOverlayHostView::Bars bars;
+        // Whether a compositing manager draws the desktop, so that the bar can fade in; by default the
+        // X11 desktop's answer.
+        std::function<bool()> hasCompositingManager = {};
     };
 
     static constexpr double edgeInset = 24;
+    // The bar's own level, and the level a bump raises it to.
+    static constexpr int mainMenuLevel = 24;
+    static constexpr int statusLevel = 25;
+    // How long a hidden bar, or one that comes from another display, takes to fade in.
+    static constexpr double revealDuration = 0.18;
 
     // Builds the window, hidden, at the bottom right of the main screen's visible frame.
     static std::shared_ptr<RecordingOverlayWindowController> make(const std::shared_ptr<AppState>&, Services);
     ~RecordingOverlayWindowController() override;
 
+    // The level of the bar's tooltip window: above the device preview's while that shows.
     void setWindowLevel(int) override;
     void refreshPlacement(const std::string& reason, const std::shared_ptr<AppWindow>& fallbackWindow) override;
     void show(const RecordingOverlayPlacement&, const std::string& reason) override;
@@ -49,12 +60,27 @@ public:
     QWidget& window() const { return *m_window; }
     RecordingOverlayHostView& host() const { return *m_host; }
     FloatingBarChromeController& chrome() const { return *m_chrome; }
+    // The bar's level: the main-menu level, or the status level after a bump.
     int windowLevel() const { return m_level; }
+    int tooltipLevel() const { return m_tooltipLevel; }
+    // The guard of the last show; none before it and after a hide.
+    RecordingOverlayFrontGuard* frontGuard() const { return m_frontGuard.get(); }
 
 private:
     RecordingOverlayWindowController(const std::shared_ptr<AppState>&, Services);
     void initialise();
-    void applyPlacement(const RecordingOverlayPlacement&);
+    std::shared_ptr<AppWindow> appWindow() const;
+    // Moves the bar to the placement; answers whether it must fade in (it was hidden or is on another
+    // display), in which case it is transparent now.
+    bool applyPlacement(const RecordingOverlayPlacement&);
+    void bootstrapFrontmost();
+    void orderFront(bool deminiaturize);
+    void revealFloatingWindow();
+    bool fadesWindows() const;
+    void installRecordingOverlayFrontGuard();
+    // The guard's rules, acting only while a recording runs.
+    void bumpLevel();
+    void restoreLevel();
     // A move the user made during a recording becomes the stored placement's origin.
     void windowMoved();
 
@@ -65,7 +91,9 @@ private:
     std::shared_ptr<FloatingBarChromeController> m_chrome;
     std::shared_ptr<FloatingBarTooltipBridge> m_tooltipBridge;
     QPointer<WindowMoveWatch> m_moveWatch;
-    int m_level = floatingLevel;
+    std::unique_ptr<RecordingOverlayFrontGuard> m_frontGuard;
+    int m_level = mainMenuLevel;
+    int m_tooltipLevel = floatingLevel;
 };
 
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,12 @@ public:
     std::optional<Point> mouseLocation() const override { return pointer; }
     std::optional<std::int32_t> frontmostApplicationPid() const override { return frontmostPid; }
     std::vector<nlohmann::json> onScreenWindowList() const override { return windowList; }
+    bool isWindowCovered(const AppWindow& window) const override { return covered.contains(&window); }
+
+    // The system names a window of the application with that process active.
+    void activate(std::optional<std::int32_t> pid) { announceApplicationDidActivate(pid); }
+    // Windows on the screen changed their stacking; the covered ones are those of `covered`.
+    void restack() { announceStackingDidChange(); }
 
     std::shared_ptr<AppWindow> key;
     bool applicationActive = true;
@@ -170,6 +177,7 @@ public:
     std::size_t mainIndex = 0;
     std::optional<std::int32_t> frontmostPid;
     std::vector<nlohmann::json> windowList;
+    std::set<const AppWindow*> covered;
 
 private:
     std::shared_ptr<AppWindow> find(const AppWindow* window) const
