@@ -81,7 +81,12 @@ InspectorBorderControls::InspectorBorderControls(EditorViewModel& editor, std::f
     sync();
 }
 
-InspectorBorderControls::~InspectorBorderControls() { m_projectChanges.disconnect(); }
+InspectorBorderControls::~InspectorBorderControls()
+{
+    m_projectChanges.disconnect();
+    // Closed while this is whole: the picker commits a typed colour through it as it hides.
+    m_well->setPresented(false);
+}
 
 LiquidBorderTile& InspectorBorderControls::tile(ContentBorderStyle style) const
 {

@@ -82,6 +82,8 @@ InspectorFrameSection::InspectorFrameSection(EditorViewModel& editor, std::funct
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->addWidget(m_group);
+    // Given more height than it asks, the section keeps its rows together at the top.
+    stack->addStretch(1);
 
     const Project& project = *m_editor.project;
     m_seen = { project.id, project.look.deviceFrameStyle, project.look.deviceFrameColorway, project.look.contentBorderEnabled,

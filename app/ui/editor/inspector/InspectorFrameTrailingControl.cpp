@@ -67,6 +67,8 @@ QColor InspectorFrameTrailingControl::controlFill() const
 
 double InspectorFrameTrailingControl::chevronAngle() const { return m_chevron->value(); }
 
+bool InspectorFrameTrailingControl::isMoving() const { return m_presented->isRunning() || m_hover->isRunning() || m_chevron->isRunning(); }
+
 QSize InspectorFrameTrailingControl::contentSize() const
 {
     return m_content ? m_content->sizeHint().expandedTo(m_content->minimumSize()) : QSize();

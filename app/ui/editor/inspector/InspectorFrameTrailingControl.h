@@ -37,6 +37,8 @@ public:
     // The chevron's turn now, in radians: 0 down, π up.
     double chevronAngle() const;
     QRectF chevronRect() const;
+    // Whether the fill or the chevron is still on its way.
+    bool isMoving() const;
     // Lays the content out again after it changed its size.
     void contentChanged();
 

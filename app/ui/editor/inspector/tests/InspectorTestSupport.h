@@ -6,8 +6,10 @@
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidPillSlider.h"
 #include "app/ui/kit/DesignSystem/DSHaptics.h"
 #include "app/ui/kit/Utilities/KestrovaneAppearance.h"
+#include "app/ui/kit/tests/KitTestApplication.h"
 
 #include <QApplication>
+#include <QThread>
 #include <QMouseEvent>
 #include <QTest>
 #include <QWidget>
@@ -19,13 +21,14 @@
 
 namespace kestrovane::test {
 
-// The application every panel test runs in.
-struct InspectorTest : ::testing::Test {
-    int argc = 1;
-    char name[24] = "kv_ui_inspector_tests";
-    char* argv[2] = { name, nullptr };
-    QApplication application { argc, argv };
-};
+// Qt takes the first thread that asks for its thread data as the main one; the program's own thread
+// asks before any test, so a test whose worker touches Qt first does not move the applications of the
+// later tests (and their animation timers) off the thread they run on.
+inline const bool inspectorTestsClaimQtMainThread = QThread::currentThread() != nullptr;
+
+// The application every panel test runs in, and the same with the animations stepped by hand.
+using InspectorTest = KitTest;
+using SteppedInspectorTest = SteppedKitTest;
 
 // A window of the inspector's width over an editor of a one-minute video, for the inspector's panels.
 struct InspectorWindow {
@@ -75,6 +78,7 @@ struct InspectorWindow {
     {
         for (int turn = 0; turn < 3; ++turn) {
             QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             video.surroundings.executor.runUntilIdle();
         }
     }

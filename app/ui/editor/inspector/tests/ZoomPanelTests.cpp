@@ -39,12 +39,9 @@ ZoomSpan spanOver(double start, double end, ZoomMode mode = ZoomMode::automatic)
     return span;
 }
 
-struct ZoomPanelTest : ::testing::Test {
-    int argc = 1;
-    char name[24] = "kv_ui_inspector_tests";
-    char* argv[2] = { name, nullptr };
-    QApplication application { argc, argv };
-};
+// The application's posted work is done before it goes (KitTest), so the animation timers of later
+// tests run.
+using ZoomPanelTest = InspectorTest;
 
 // A panel over an editor of a one-minute video with the spans, the first selected, in a window of the
 // inspector's width; thumbnails are painted pictures of 16:10 made on a worker of the test's own.
