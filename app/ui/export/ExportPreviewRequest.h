@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/geometry/Size.h"
+
+#include <optional>
+
+namespace kestrovane {
+
+// How large the export sheet asks for its preview picture of a screenshot.
+namespace ExportPreviewRequest {
+
+// The picture's place in the panel, in points.
+inline constexpr Size previewPointSize { 492, 168 };
+
+// The screen's scale limited to 1...3; 2 without a screen (or with a scale that is no number).
+double previewScale(std::optional<double> screenScale);
+// The largest picture asked for: the place in the panel at that scale.
+Size maximumPixelSize(std::optional<double> screenScale);
+
+}
+
+}
