@@ -111,7 +111,7 @@ std::string resolveSymbolicLinks(std::string_view absolutePath)
 
 std::string standardizedFilePath(std::string_view path)
 {
-    return Url::fileUrl(path).standardizedPath();
+    return Url::standardizedPath(path);
 }
 
 bool isSameOrDescendant(std::string_view path, std::string_view base)

@@ -335,7 +335,11 @@ std::string Url::path() const
 
 std::string Url::standardizedPath() const
 {
-    std::string decoded = path();
+    return standardizedPath(path());
+}
+
+std::string Url::standardizedPath(std::string_view decoded)
+{
     bool absolute = decoded.starts_with('/');
     std::vector<std::string_view> components;
     std::string_view rest = decoded;
@@ -355,6 +359,7 @@ std::string Url::standardizedPath() const
         components.push_back(component);
     }
     std::string result = absolute ? "/" : "";
+    result.reserve(decoded.size());
     for (std::size_t index = 0; index < components.size(); ++index) {
         if (index > 0)
             result += '/';

@@ -52,6 +52,8 @@ public:
     static std::optional<std::string> strictlyPercentDecoded(std::string_view);
     // path() with "." and ".." resolved lexically and repeated slashes collapsed.
     std::string standardizedPath() const;
+    // The same for a decoded path: what fileUrl(path).standardizedPath() answers.
+    static std::string standardizedPath(std::string_view path);
     // The file URL of standardizedPath(): symbolic links and letter case are kept as written. Like
     // appendingPathComponent, it keeps a rootless path rootless and the host of a URL that names
     // another host (one naming this machine drops it), so the result never names a local file this

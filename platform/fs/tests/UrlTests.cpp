@@ -80,6 +80,17 @@ TEST(Url, StandardizesPathsLexically)
     }
 }
 
+TEST(Url, APathStandardizesAsItsFileUrlDoes)
+{
+    using namespace std::string_literals;
+    const std::string paths[] = { "", "/", "//", "/a/./b/../c.png", "/a//b/", "/../x", "a/../../b", "./a/..", "..", "//host/a",
+        "/a b/100%/?q#f/é", "/a/%2F/b", "rel:colon/x", "/a\0b/../c"s, "/a/.../b/..", "/x/y/../../../z" };
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(Url::standardizedPath(path), Url::fileUrl(path).standardizedPath());
+    }
+}
+
 TEST(Url, LastComponentAndExtension)
 {
     struct Case {
