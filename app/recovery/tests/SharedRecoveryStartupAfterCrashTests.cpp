@@ -203,6 +203,14 @@ TEST(SharedRecoveryStartupAfterCrash, APackageCommitStoppedAtAnyStepLeavesNoUnre
         fixture.moments(fileSystem).afterTheCleanUpRecordIsDropped([] { crash(); });
         fixture.commit(fileSystem);
     };
+    auto whileTheEarlierPackageIsRemoved = [](ProjectBundleCommitFixture& fixture) {
+        // Its document is gone, the rest of the package is not.
+        CallHookFileSystem fileSystem;
+        fixture.temporaryJournal = std::make_unique<DurableTemporaryJournal>(fixture.journalFile(),
+            DurableTemporaryJournal::StoragePurpose::projectRecovery, &fixture.lease, fileSystem);
+        fileSystem.onceAfter(FileCall::unlink, "project.json", [] { crash(); });
+        fixture.commit(fileSystem);
+    };
     auto beforeTheNewPackageMovesIn = [](ProjectBundleCommitFixture& fixture) {
         CrashingFileSystem crashing(FileCall::renameNoReplace, fixture.temporary.filename().string());
         fixture.commit(crashing);
@@ -217,6 +225,7 @@ TEST(SharedRecoveryStartupAfterCrash, APackageCommitStoppedAtAnyStepLeavesNoUnre
              { "replacing: after the swap", true, false, afterRename, false },
              { "replacing: verified, before the clean-up", true, false, beforeCleanup, false },
              { "replacing: the earlier package's clean-up record dropped", true, false, afterTheCleanUpRecordIsDropped, false },
+             { "replacing: the earlier package partly removed", true, false, whileTheEarlierPackageIsRemoved, false },
              { "new without atomic renames: before the move", false, true, beforeTheNewPackageMovesIn, false },
              { "replacing without atomic renames: earlier package moved aside", true, true, beforeTheNewPackageMovesIn, true },
          }) {
@@ -296,8 +305,9 @@ struct RepeatedSaveFixture : JournalFixture {
 };
 
 // The package opened and saved in place, as the editor saves it: its unchanged media are carried
-// over by links (or clones), and every 25th generation brings a new background from elsewhere.
+// over by links (or clones), and every tenth generation brings a new background from elsewhere.
 struct InPlaceSaveFixture : RepeatedSaveFixture {
+    static constexpr int newBackgroundEvery = 10;
     std::string clip = recordedBytes();
     Path background = folder / "sources" / "sky.png";
 
@@ -326,12 +336,15 @@ struct InPlaceSaveFixture : RepeatedSaveFixture {
 
     static std::string newBackground(int generation) { return "sea of generation " + std::to_string(generation); }
 
-    ChildEnd saveInPlaceInChild(int generation, int crashBeforeCall)
+    Project opened() { return ProjectBundleIO::load(package, *preferences.defaults).project; }
+
+    // Saves the package as `opened` from it (by the parent, so that each run loads it once), edited.
+    ChildEnd saveInPlaceInChild(const Project& opened, int generation, int crashBeforeCall)
     {
         return runInChild([&] {
-            auto project = ProjectBundleIO::load(package, *preferences.defaults).project;
+            auto project = opened;
             project.zoomDefaultLevel = generation;
-            if (generation % 25 == 0) {
+            if (generation % newBackgroundEvery == 0) {
                 auto sea = folder / "sources" / ("sea " + std::to_string(generation) + ".png");
                 writeFile(sea, newBackground(generation));
                 project.look.canvasCustomBackgroundURLs.push_back(fileURL(sea));
@@ -406,12 +419,13 @@ TEST(SharedRecoveryStartupAfterCrash, APackageSaveKilledAtAnyMomentLeavesTheOldO
 // nothing shared any more, and a file opened before any of it reads as it did.
 TEST(SharedRecoveryStartupAfterCrash, AnInPlaceSaveSharingItsMediaKilledAtAnyMomentLeavesEveryMediaFileIntact)
 {
-    constexpr int runs = 200;
+    constexpr int runs = 80;
     InPlaceSaveFixture fixture;
     auto held = FileSystem::real().openAt(AT_FDCWD, (fixture.package.path() + "/media/clip.mov"), O_RDONLY | O_CLOEXEC);
-    ASSERT_TRUE(fixture.saveInPlaceInChild(1, 0).finished());
+    ASSERT_TRUE(fixture.saveInPlaceInChild(fixture.opened(), 1, 0).finished());
     const int callsPerSave = std::stoi(readFile(fixture.callCount));
-    ASSERT_GT(callsPerSave, runs / 4);
+    ASSERT_GT(callsPerSave, runs);
+    std::optional<Project> project = fixture.opened();
 
     std::mt19937 random(156);
     double saved = 1;
@@ -419,11 +433,15 @@ TEST(SharedRecoveryStartupAfterCrash, AnInPlaceSaveSharingItsMediaKilledAtAnyMom
     std::vector<int> newBackgrounds;
     for (int run = 0; run < runs; ++run) {
         int generation = run + 2;
-        // A new background makes the save longer: the crash may come anywhere in it too.
-        int crashBeforeCall = 1 + static_cast<int>(random() % static_cast<unsigned>(callsPerSave + callsPerSave / 4));
+        // One crash point in each stretch of the save, at a pseudo-random place within it; a new
+        // background makes the save longer, so the stretches reach a quarter beyond its calls.
+        const int span = callsPerSave + callsPerSave / 4;
+        int first = 1 + run * span / runs;
+        int last = (run + 1) * span / runs;
+        int crashBeforeCall = first + static_cast<int>(random() % static_cast<unsigned>(last - first + 1));
         SCOPED_TRACE("generation " + std::to_string(generation) + ", crash before call " + std::to_string(crashBeforeCall) + " of about "
             + std::to_string(callsPerSave));
-        auto end = fixture.saveInPlaceInChild(generation, crashBeforeCall);
+        auto end = fixture.saveInPlaceInChild(*project, generation, crashBeforeCall);
         ASSERT_TRUE(end.killed || end.finished());
         crashed += end.killed ? 1 : 0;
 
@@ -431,11 +449,11 @@ TEST(SharedRecoveryStartupAfterCrash, AnInPlaceSaveSharingItsMediaKilledAtAnyMom
 
         EXPECT_EQ(replacementFoldersLeft(fixture.projects, outcome), std::vector<Path> {});
         EXPECT_EQ(outcome.preservedPaths, std::vector<std::string> {});
-        std::optional<Project> project;
-        ASSERT_NO_THROW(project = ProjectBundleIO::load(fixture.package, *fixture.preferences.defaults).project);
+        project.reset();
+        ASSERT_NO_THROW(project = fixture.opened());
         double now = project->zoomDefaultLevel;
         ASSERT_TRUE(now == saved || now == generation) << now;
-        if (now != saved && generation % 25 == 0)
+        if (now != saved && generation % InPlaceSaveFixture::newBackgroundEvery == 0)
             newBackgrounds.push_back(generation);
         saved = now;
         fixture.expectMediaIntact(*project, newBackgrounds);

@@ -143,6 +143,9 @@ public:
     // link and re-identified after it was opened.
     static constexpr std::string_view cleanupHoldingPrefix = ".kestrovane-cleanup-";
     static constexpr const char* cleanupClaimName = "artifact";
+    // What the claim is named once it was proven ours and its removal begins, in the same holding folder:
+    // a removal that a crash ends is known for ours by the next sweep, which finishes it.
+    static constexpr const char* cleanupRemovalName = "artifact-removing";
 
     static std::filesystem::path freshSecureCleanupHoldingDirectoryURL(const std::filesystem::path& beside);
     static bool cleanupClaimPathIsStructurallyValid(const std::filesystem::path& claimURL, const std::filesystem::path& originalArtifactURL);

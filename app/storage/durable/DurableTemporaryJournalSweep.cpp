@@ -5,6 +5,7 @@
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/fs/FileError.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/fs/PosixError.h"
 #include "platform/log/Log.h"
 
 #include <algorithm>
@@ -365,15 +366,33 @@ private:
         return false;
     }
 
+    // The claim is first named as being removed, so that a removal a crash ends, which the version
+    // check would find changed, is finished by the next sweep rather than kept as a recovery.
     void removeClaimedItem(const Record& bound, const Path& item, const Path& claim)
     {
-        auto holding = holdingOf(claim);
+        const auto holding = holdingOf(claim);
+        const auto removal = holding / DurableTemporaryJournal::cleanupRemovalName;
+        bool renamed = true;
+        try {
+            auto folder = DurableTemporaryJournal::openSweepDirectory(holding, m_fileSystem);
+            m_fileSystem.renameNoReplace(folder.get(), claim.filename().string(), folder.get(), removal.filename().string());
+        } catch (const PosixError& error) {
+            if (!isUnsupportedRenameFlagError(error.errorNumber()))
+                throw;
+            renamed = false;
+        }
+        removeFromHolding(renamed ? removal : claim);
+        clearMissingRecordAndHoldingIfSafe(bound, item.string(), true);
+    }
+
+    void removeFromHolding(const Path& entry)
+    {
+        const auto holding = entry.parent_path();
         {
             auto folder = DurableTemporaryJournal::openSweepDirectory(holding, m_fileSystem);
-            m_fileSystem.removeTreeNoFollow(folder.get(), claim.filename().string());
+            m_fileSystem.removeTreeNoFollow(folder.get(), entry.filename().string());
         }
         DurableTemporaryJournal::fsyncDirectory(holding, m_fileSystem);
-        clearMissingRecordAndHoldingIfSafe(bound, item.string(), true);
     }
 
     void clearMissingRecordAndHoldingIfSafe(const Record& record, const std::string& clearedPath, bool reportAsRemoved)
@@ -410,6 +429,8 @@ private:
             return false;
         }
         try {
+            if (!finishedInterruptedRemoval(holding, record))
+                return false;
             if (!DurableTemporaryJournal::secureCleanupHoldingDirectoryIsEmpty(holding, m_fileSystem)) {
                 report(holding);
                 return false;
@@ -424,6 +445,22 @@ private:
             return true;
         report(holding);
         return false;
+    }
+
+    // What a removal that a crash ended left in the holding folder is removed when it is still the
+    // claimed item; anything else there is reported and kept (false).
+    bool finishedInterruptedRemoval(const Path& holding, const Record& record)
+    {
+        const auto removal = holding / DurableTemporaryJournal::cleanupRemovalName;
+        auto left = m_journal.inspect(removal);
+        if (left.isMissing())
+            return true;
+        if (left.isUninspectable() || left.identity != expectedIdentity(record)) {
+            report(removal);
+            return false;
+        }
+        removeFromHolding(removal);
+        return true;
     }
 
     void report(const Path& path) { DurableTemporaryJournal::appendFailClosedRetainedPath(path, false, m_result, m_fileSystem); }
