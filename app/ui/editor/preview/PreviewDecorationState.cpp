@@ -1,9 +1,17 @@
 #include "app/ui/editor/preview/PreviewDecorationState.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 namespace kestrovane {
+
+QColor previewLayerColor(const RGBAColor& color)
+{
+    const auto component = [](double value, double fallback) { return std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : fallback; };
+    return QColor::fromRgbF(static_cast<float>(component(color.r, 0)), static_cast<float>(component(color.g, 0)),
+        static_cast<float>(component(color.b, 0)), static_cast<float>(component(color.a, 1)));
+}
 
 bool PreviewDecorationState::operator==(const PreviewDecorationState& other) const
 {

@@ -43,6 +43,10 @@ struct PreviewDecorationState {
     bool operator==(const PreviewDecorationState& other) const;
 };
 
+// A colour of the preview's layers: sRGB with each component held within 0…1; red, green and blue that
+// are no number become 0, alpha 1.
+QColor previewLayerColor(const RGBAColor&);
+
 // The end points of the canvas gradient at an angle over a size, in the gradient's unit space (y up):
 // angle 0 runs from the middle of the bottom edge to the middle of the top edge.
 std::pair<Point, Point> gradientLayerPoints(double angleDegrees, Size size);

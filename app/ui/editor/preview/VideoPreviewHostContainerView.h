@@ -179,6 +179,10 @@ private:
     PreviewDecorationState makeDecorationState(const EditorViewModel&, const VideoPreviewHostConfiguration&) const;
     ContentBorderRecipe resolvedBorderRecipe(const EditorViewModel&, const VideoPreviewHostConfiguration&, double canvasScale) const;
     void updateBorderLayers(const ContentBorderRecipe&, double contentCornerRadius);
+    void hideBorderLayers();
+    void positionBorderOverlay(const ContentBorderRecipe&);
+    void configureBorderLayers(const std::vector<std::shared_ptr<PreviewShapeLayer>>&, const std::vector<ContentBorderLayer>& specs,
+        const Rect& hostBounds, const Rect& contentRect, double contentCornerRadius);
     void applyDeviceFrameLayout(const DeviceFrameLayout&, const Rect& canvasBounds, const VideoPreviewHostConfiguration&);
     void resetDeviceFrameLayers();
     void updateCaptionOverlay(double hostTime);

@@ -10,15 +10,6 @@ namespace kestrovane {
 
 namespace {
 
-// An sRGB colour with each component held within 0…1; red, green and blue that are no number become 0,
-// alpha 1.
-QColor layerColor(const RGBAColor& color)
-{
-    const auto component = [](double value, double fallback) { return std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : fallback; };
-    return QColor::fromRgbF(static_cast<float>(component(color.r, 0)), static_cast<float>(component(color.g, 0)),
-        static_cast<float>(component(color.b, 0)), static_cast<float>(component(color.a, 1)));
-}
-
 Rect centredCard(Size canvas, Size content, double canvasScale)
 {
     const Size card { content.width * canvasScale, content.height * canvasScale };
@@ -51,7 +42,7 @@ PreviewDecorationState VideoPreviewHostContainerView::makeDecorationState(const 
     state.contentFrame = centredCard(configuration.canvasSize, configuration.contentSize, k);
     state.contentCornerRadius = configuration.contentCornerRadius * k;
     state.borderWidth = configuration.borderWidth * k;
-    state.borderColor = layerColor(configuration.borderColor);
+    state.borderColor = previewLayerColor(configuration.borderColor);
     state.borderRecipe = resolvedBorderRecipe(viewModel, configuration, k);
     state.sourceCropRect = configuration.sourceCropRect;
     state.deviceFrameStyle = configuration.deviceFrameStyle;
@@ -62,9 +53,9 @@ PreviewDecorationState VideoPreviewHostContainerView::makeDecorationState(const 
     state.shadowRadius = configuration.shadowRadius;
     state.shadowOffsetY = configuration.shadowOffsetY;
     state.backgroundMode = look.canvasBackgroundMode;
-    state.backgroundColor = layerColor(look.canvasBackground);
+    state.backgroundColor = previewLayerColor(look.canvasBackground);
     for (const RGBAColor& color : viewModel.look().canvasGradientColors())
-        state.gradientColors.push_back(layerColor(color));
+        state.gradientColors.push_back(previewLayerColor(color));
     std::tie(state.gradientStartPoint, state.gradientEndPoint) = gradientLayerPoints(look.canvasGradientAngle, configuration.canvasSize);
     if (const auto picture = viewModel.look().presetBackgroundNSImage())
         state.presetImage = *picture;
@@ -118,14 +109,16 @@ void VideoPreviewHostContainerView::applyDecorationState()
         break;
     case CanvasBackgroundMode::meshGradient:
         if (const auto& mesh = viewModel->project->look.canvasMeshGradient)
-            m_backgroundLayer->setBackgroundColor(layerColor(mesh->baseColor));
+            m_backgroundLayer->setBackgroundColor(previewLayerColor(mesh->baseColor));
         else
             showGradient();
         break;
     }
 
-    if (m_deviceFrameLayout)
+    if (m_deviceFrameLayout) {
+        hideBorderLayers();
         return;
+    }
     const ContentBorderRecipe recipe = state.borderRecipe.value_or(ContentBorderRecipe {});
     const Rect shadowRect = m_shadowHostView->bounds().insetBy(-recipe.outwardExtent, -recipe.outwardExtent);
     const double shadowCorner = std::max(0.0, std::min(std::min(shadowRect.width, shadowRect.height) * 0.5,

@@ -53,6 +53,7 @@ void VideoPreviewHostContainerView::updateLayout()
                 metrics->screenRect.height * s };
             m_deviceFrameLayout = DeviceFrameLayout { { origin.x, origin.y, frameSize.width, frameSize.height }, screen,
                 metrics->screenCornerRadius * s, metrics->screenCorners, metrics->outerCornerRadius * s };
+            hideBorderLayers();
             applyDeviceFrameLayout(*m_deviceFrameLayout, canvasFrame, configuration);
             syncDrawableSize();
             return;

@@ -2,12 +2,8 @@
 
 namespace kestrovane {
 
-// The border, the device frame and the cursor, caption and annotation overlays lay out and draw their
+// The device frame and the cursor, caption and annotation overlays lay out and draw their
 // own layers; until they do, the preview shows the plain card without them.
-
-void VideoPreviewHostContainerView::updateBorderLayers(const ContentBorderRecipe&, double)
-{
-}
 
 void VideoPreviewHostContainerView::applyDeviceFrameLayout(const DeviceFrameLayout&, const Rect&, const VideoPreviewHostConfiguration&)
 {
