@@ -21,7 +21,7 @@
 #include "app/shell/MediaImportOpenPanel.h"
 #include "app/shell/MenuBarLifecycleCoordinator.h"
 #include "app/shell/PermissionProbeBinding.h"
-#include "app/shell/MimeContentTypes.h"
+#include "app/ui/kit/Utilities/MimeContentTypes.h"
 #include "app/shell/ScreenCapturePreflight.h"
 #include "app/shell/DeviceRecorderControlBinding.h"
 #include "app/shell/ScreenRecorderControlBinding.h"

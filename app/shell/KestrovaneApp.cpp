@@ -14,7 +14,7 @@
 #include "app/ui/editor/EditorWindowCommandRegistry.h"
 #include "app/shell/ApplicationOpenService.h"
 #include "app/shell/MenuBarLifecycleCoordinator.h"
-#include "app/shell/MimeContentTypes.h"
+#include "app/ui/kit/Utilities/MimeContentTypes.h"
 #include "app/shell/ScreenRecorderControlBinding.h"
 #include "app/shell/TerminationController.h"
 #include "app/shell/X11DesktopSwitchObserver.h"

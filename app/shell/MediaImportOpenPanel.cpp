@@ -1,6 +1,6 @@
 #include "app/shell/MediaImportOpenPanel.h"
 
-#include "app/shell/MimeContentTypes.h"
+#include "app/ui/kit/Utilities/MimeContentTypes.h"
 #include "platform/log/ExpectedModalAppHangScope.h"
 #include "platform/text/Localizer.h"
 

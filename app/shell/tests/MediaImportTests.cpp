@@ -1,6 +1,6 @@
 #include "app/shell/AppStateHost.h"
 #include "app/shell/MediaImportOpenPanel.h"
-#include "app/shell/MimeContentTypes.h"
+#include "app/ui/kit/Utilities/MimeContentTypes.h"
 #include "app/state/AppState.h"
 #include "platform/log/ExpectedModalAppHangScope.h"
 #include "tests/support/TemporaryDirectory.h"

@@ -9,6 +9,7 @@
 #include "app/state/windows/KestrovaneWindowID.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "app/ui/home/HomeHotkeyFailureNoticeView.h"
+#include "app/ui/home/HomeMediaDropTarget.h"
 #include "app/ui/home/HomeToolbarPills.h"
 #include "app/ui/home/HomeViewRules.h"
 #include "app/ui/kit/DesignSystem/MotionPreferences.h"
@@ -65,6 +66,7 @@ HomeView::HomeView(const std::shared_ptr<AppState>& state, Services services, QW
     if (!m_services.openShortcutSettings)
         m_services.openShortcutSettings = [] { SettingsOpener::shared().open(SettingsOpener::Tab::shortcuts); };
     installOwnCaptureOperations();
+    HomeMediaDropTarget::install(*this, m_appState);
     m_pillsActions = pillsActions();
     m_pills = new HomeToolbarPills(pillsInputs(), m_services.tile, this);
     m_notice = new HomeHotkeyFailureNoticeView(m_services.openShortcutSettings, Localizer::shared(), this);

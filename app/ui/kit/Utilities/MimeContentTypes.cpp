@@ -1,4 +1,4 @@
-#include "app/shell/MimeContentTypes.h"
+#include "app/ui/kit/Utilities/MimeContentTypes.h"
 
 #include <QMimeDatabase>
 #include <QMimeType>
@@ -21,6 +21,11 @@ std::optional<ContentType> contentType(const Url& url)
     if (!path)
         return std::nullopt;
     return contentType(QMimeDatabase().mimeTypeForFile(QString::fromStdString(*path), QMimeDatabase::MatchExtension));
+}
+
+std::optional<ContentType> contentTypeOfData(QIODevice& device)
+{
+    return contentType(QMimeDatabase().mimeTypeForData(&device));
 }
 
 }
