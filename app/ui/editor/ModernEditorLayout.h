@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ui/editor/InspectorPane.h"
+#include "app/ui/editor/inspector/InspectorPane.h"
 #include "app/ui/editor/timeline/TimelineBindings.h"
 #include "app/ui/editor/timeline/TimelineZoomMath.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidControlServices.h"

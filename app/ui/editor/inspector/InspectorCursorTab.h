@@ -6,13 +6,12 @@
 #include "platform/log/ExpectedModalAppHangScope.h"
 #include "platform/signal/Connection.h"
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
 #include <array>
 #include <memory>
-
-class QMessageBox;
 
 namespace kestrovane {
 

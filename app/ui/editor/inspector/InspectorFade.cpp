@@ -7,15 +7,16 @@
 
 namespace kestrovane {
 
-void InspectorFade::in(QWidget& widget, const DSAnimation& animation)
+void InspectorFade::in(QWidget& widget, const DSAnimation& animation, QPointF fromOffset)
 {
     // The fade before, if any, goes first: it drives the effect that the new one replaces.
     delete widget.findChild<QObject*>("inspectorFade", Qt::FindDirectChildrenOnly);
     auto* effect = new DSPresentationEffect(widget);
     widget.setGraphicsEffect(effect);
-    auto* fade = new DSMovementAnimator(0, [effect](double opacity) { effect->setPresentation({ .opacity = opacity }); }, &widget);
+    const auto present = [effect, fromOffset](double progress) { effect->setPresentation({ .opacity = progress, .offset = fromOffset * (1 - progress) }); };
+    auto* fade = new DSMovementAnimator(0, present, &widget);
     fade->setObjectName("inspectorFade");
-    effect->setPresentation({ .opacity = 0 });
+    present(0);
     fade->animateTo(1, animation);
 }
 

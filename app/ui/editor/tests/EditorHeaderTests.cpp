@@ -4,7 +4,7 @@
 #include "app/ui/editor/EditorHeaderAspectMenuRow.h"
 #include "app/ui/editor/EditorHeaderAspectPresetPicker.h"
 #include "app/ui/editor/EditorView.h"
-#include "app/ui/editor/InspectorPane.h"
+#include "app/ui/editor/inspector/InspectorPane.h"
 #include "app/ui/editor/ModernEditorLayout.h"
 #include "app/ui/editor/tests/EditorWindowFixture.h"
 

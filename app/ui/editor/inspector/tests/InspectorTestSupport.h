@@ -38,7 +38,8 @@ struct InspectorWindow {
     DSHaptics haptics { hapticsClock, [](DSHaptics::Pattern) {} };
     QWidget window;
 
-    InspectorWindow()
+    explicit InspectorWindow(MediaKind kind = MediaKind::video)
+        : video({}, { clipOver(0, 60) }, kind)
     {
         window.resize(312, 760);
         KestrovaneAppearance::hostingView(&window);
