@@ -136,6 +136,18 @@ struct EditorCloseTest : QtEditorWindowFactoryTest {
     std::optional<SharedRecoveryProcessLease> unstartedLease;
     bool leaseReady = true;
 
+    // A save panel the user cancels, or answers with a place.
+    struct AnsweringSavePanel final : ProjectSavePanel {
+        int begun = 0;
+        std::optional<Url> answer;
+        void begin(ProjectSavePanelSettings, Completion completion) override
+        {
+            ++begun;
+            completion(answer);
+        }
+    };
+    std::shared_ptr<AnsweringSavePanel> savePanel = std::make_shared<AnsweringSavePanel>();
+
     void SetUp() override
     {
         QtEditorWindowFactoryTest::SetUp();
@@ -154,6 +166,7 @@ struct EditorCloseTest : QtEditorWindowFactoryTest {
             services.projectSaveEnvironment.recoveryDefaults = &*recoveryDefaults;
             services.projectSaveEnvironment.durableTemporaryJournal = journal.get();
             services.projectSaveEnvironment.onMainThread = [](const std::function<void()>& call) { call(); };
+            services.savePanel = savePanel;
             return EditorViewModel::make(std::move(project), queue, session, corners, bootstrap, saved, services);
         });
     }
@@ -165,6 +178,7 @@ struct EditorCloseTest : QtEditorWindowFactoryTest {
     std::optional<Uuid> openUnsaved(MediaKind kind)
     {
         Project project = makeProject(*fixture->preferences.defaults);
+        project.id = Uuid::random();
         project.mediaKind = kind;
         project.name = kind == MediaKind::video ? "Recording" : "Screenshot";
         std::filesystem::path source = fixture->folder / "Shot.mov";
@@ -356,6 +370,75 @@ TEST_F(EditorCloseTest, SaveAndCloseAsksAgainWhenTheSaveFails)
     EXPECT_TRUE(window->rootView()->closeConfirmSheet()->isVisible());
     EXPECT_TRUE(fixture->store.hasSession(*session)) << "nothing was saved, so the window stays";
     EXPECT_TRUE(window && window->isVisible());
+}
+
+}
+
+namespace kestrovane::QtEditorWindowFactoryTests {
+
+TEST_F(EditorCloseTest, SaveAndCloseOnANeverSavedRecordingAsksForAPlaceAndACancelledPanelAsksAgain)
+{
+    const auto session = openUnsaved(MediaKind::video);
+    ASSERT_TRUE(session);
+    QPointer<EditorWindow> window = WindowFixture::window(*session);
+    ASSERT_TRUE(window);
+
+    window->close();
+    ASSERT_TRUE(window->rootView()->closeConfirmSheet());
+    QTest::mouseClick(window->rootView()->closeConfirmSheet()->saveButton(), Qt::LeftButton);
+    EXPECT_EQ(savePanel->begun, 1);
+    ASSERT_TRUE(processEventsUntil([&] {
+        fixture->executor.runUntilIdle();
+        return window->rootView()->closeConfirmSheet() != nullptr;
+    }));
+    EXPECT_TRUE(window->rootView()->closeConfirmSheet()->hintLabel());
+    EXPECT_TRUE(fixture->store.hasSession(*session));
+}
+
+TEST_F(EditorCloseTest, SaveAndCloseClosesOnceSavedUnlessAnEditThenRefusesToCommit)
+{
+    for (const bool refuses : { false, true }) {
+        SCOPED_TRACE(refuses ? "an edit refuses after the save" : "saved");
+        savePanel->answer = Url::fileUrl((fixture->folder / (refuses ? "Refusing.kestrovane" : "Saving.kestrovane")).string());
+        const auto session = openUnsaved(MediaKind::screenshot);
+        ASSERT_TRUE(session);
+        QPointer<EditorWindow> window = WindowFixture::window(*session);
+        ASSERT_TRUE(window);
+        auto& model = *window->rootView()->viewModel();
+        model.needsSave.set(true);
+        auto refusesClose = std::make_shared<bool>(false);
+        model.pendingEditRegistry().registerKind(EditorPendingEditRegistry::Kind::trim,
+            { .hasPending = [] { return true; }, .blocks = [](auto) { return false; },
+                .commit = [refusesClose](EditorPendingEditRegistry::Reason reason) {
+                    return !(*refusesClose && reason == EditorPendingEditRegistry::Reason::close);
+                } });
+
+        window->close();
+        ASSERT_TRUE(window->rootView()->closeConfirmSheet());
+        *refusesClose = refuses;
+        QTest::mouseClick(window->rootView()->closeConfirmSheet()->saveButton(), Qt::LeftButton);
+        if (!refuses) {
+            ASSERT_TRUE(processEventsUntil([&] {
+                fixture->executor.runUntilIdle();
+            fixture->runBackgroundWork();
+                return !fixture->store.hasSession(*session);
+            }));
+            EXPECT_TRUE(processEventsUntil([&] { return window.isNull(); }));
+            continue;
+        }
+        ASSERT_TRUE(processEventsUntil([&] {
+            fixture->executor.runUntilIdle();
+            fixture->runBackgroundWork();
+            return window->rootView()->closeConfirmSheet() != nullptr;
+        }));
+        EXPECT_TRUE(fixture->store.hasSession(*session)) << "the save landed, but the edit stays open";
+        EXPECT_TRUE(window->isVisible());
+        *refusesClose = false;
+        QTest::mouseClick(window->rootView()->closeConfirmSheet()->cancelButton(), Qt::LeftButton);
+        fixture->store.closeEditor(*session);
+        processEventsUntil([&] { return window.isNull(); });
+    }
+    EXPECT_EQ(savePanel->begun, 2);
 }
 
 }
