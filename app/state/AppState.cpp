@@ -1,4 +1,6 @@
 #include "app/state/AppState.h"
+
+#include "app/state/SavedStylePresets.h"
 #include "app/automation/ledgers/AutomationCaptureOwnershipLedger.h"
 #include "app/state/recorders/HotkeyRegistering.h"
 
@@ -111,6 +113,13 @@ AppState::AppState(Environment environment)
 }
 
 AppState::~AppState() = default;
+
+SavedStylePresets& AppState::savedStylePresets()
+{
+    if (!m_savedStylePresets)
+        m_savedStylePresets = std::make_unique<SavedStylePresets>(m_environment.preferences);
+    return *m_savedStylePresets;
+}
 
 void AppState::start()
 {

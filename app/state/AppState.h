@@ -38,6 +38,8 @@ class QImage;
 
 namespace kestrovane {
 
+class SavedStylePresets;
+
 class Clock;
 class DefaultsReading;
 class EditDraftStore;
@@ -265,6 +267,8 @@ public:
 
     const Environment& environment() const { return m_environment; }
     AppStateHooks& hooks() { return m_environment.hooks; }
+    // The saved style presets every editor window shows, read from the preferences on first use.
+    SavedStylePresets& savedStylePresets();
 
     // Automation's project binding. Each binding operation writes all four binding fields of the
     // session context, so that at most one kind of arrival is awaited at a time.
@@ -553,6 +557,8 @@ private:
     // The capture flow is the state's own entry for area captures: it passes the state's onboarding
     // and lease gates.
     friend class CaptureFlowCoordinator;
+
+    std::unique_ptr<SavedStylePresets> m_savedStylePresets;
 
     static void startOwned(const std::shared_ptr<AppState>&);
     // The wiring of make(), once the state is owned by its pointer.

@@ -67,6 +67,11 @@ EditorView::EditorView(std::shared_ptr<EditorViewModel> viewModel, EditorWindowS
     , m_commands(commands)
 {
     setObjectName("editorView");
+    const Project& project = *m_viewModel->project;
+    m_activeStyleSelection = StylePresetSelection::initial(project);
+    if (m_activeStyleSelection)
+        m_activeStyleSnapshot = StylePresetSnapshot::captured(project, project.lastExportPreset.value_or(ExportPreset::automatic));
+    m_activeStyleProjectID = project.id;
     ViewEnvironment::set(*this, editorPendingInputCommit, m_viewModel->pendingInputCommit().get());
     const Size minimum = editorMinimumSize();
     setMinimumSize(points(minimum.width), points(minimum.height));
@@ -86,6 +91,7 @@ EditorView::EditorView(std::shared_ptr<EditorViewModel> viewModel, EditorWindowS
     }, this);
     m_observations.push_back(m_dropdowns.changed().connect([this] { followDropdowns(); }));
     observeModel();
+    observeStyle();
 }
 
 EditorView::~EditorView()
@@ -131,17 +137,6 @@ void EditorView::makeHeader()
 void EditorView::paintEvent(QPaintEvent*)
 {
     QPainter(this).fillRect(rect(), editorBackgroundColor());
-}
-
-// The style menu's state lives with the window, as one of its header dropdowns; the style actions come
-// with the inspector's tabs.
-InspectorStyleInputs EditorView::styleInputs()
-{
-    return {
-        .activeStyleSelection = { [this] { return m_activeStyleSelection; },
-            [this](std::optional<StylePresetSelection> selection) { m_activeStyleSelection = std::move(selection); } },
-        .styleMenuPresented = editorDropdownBinding(EditorActiveDropdown::stylePreset),
-    };
 }
 
 // The aspect menu shows exactly while its dropdown is the open one; a choice applies the aspect and
@@ -202,6 +197,7 @@ void EditorView::showEvent(QShowEvent* event)
     if (m_registered)
         return;
     m_registered = true;
+    syncActiveStyleSelectionForCurrentProject();
     m_store.registerEditorViewModel(m_viewModel, m_viewModel->editorSessionID);
 }
 

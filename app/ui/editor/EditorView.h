@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/model/presets/StylePresetSelection.h"
+#include "app/model/presets/StylePresetSnapshot.h"
+#include "app/model/presets/UserStylePreset.h"
 #include "app/ui/editor/EditorActiveDropdown.h"
 #include "app/ui/kit/Utilities/EditorPendingInputCommitKey.h"
 #include "platform/fs/Url.h"
@@ -83,6 +85,24 @@ public:
     bool showsCloseConfirmation() const { return m_showCloseConfirm; }
     CloseConfirmSheet* closeConfirmSheet() const;
 
+    // Style presets (EditorViewStylePresets.cpp). The preset shown as active stays marked only while the
+    // editor's style is exactly what applying it produced. The saved presets are the application's one
+    // list, which every editor window shows and changes.
+    const std::optional<StylePresetSelection>& activeStyleSelection() const { return m_activeStyleSelection; }
+    const std::optional<StylePresetSnapshot>& activeStyleSnapshot() const { return m_activeStyleSnapshot; }
+    const std::vector<UserStylePreset>& savedStylePresets() const;
+    // For the project shown now, once: the untouched original look marks `original`, any other none.
+    void syncActiveStyleSelectionForCurrentProject();
+    // Clears the mark once the editor's style differs from the marked preset's.
+    void clearActiveStyleIfDrifted();
+    // Saves the editor's style as a new preset, "Style n", and marks it.
+    void saveCurrentStylePreset();
+    void renameSavedStylePreset(const UserStylePreset&, const std::string& name);
+    void deleteSavedStylePreset(const UserStylePreset&);
+    // The style menu's choices: mark the preset, apply it, close the menu.
+    void selectBuiltInStyleFromMenu(CanvasPolishPreset);
+    void selectSavedStyleFromMenu(const UserStylePreset&);
+
     // The window the view learned it is in; none before.
     QWidget* resolvedWindow() const { return m_window; }
     double titlebarHeight() const { return m_titlebarHeight; }
@@ -130,6 +150,8 @@ private:
     void saveAndClose();
     void closeWithoutAsking();
     InspectorStyleInputs styleInputs();
+    void observeStyle();
+    void scheduleStyleCheck(bool projectChanged);
     void followDropdowns();
 
     std::shared_ptr<EditorViewModel> m_viewModel;
@@ -146,6 +168,10 @@ private:
     QPointer<QWidget> m_window;
     double m_titlebarHeight = 0;
     std::optional<StylePresetSelection> m_activeStyleSelection;
+    std::optional<StylePresetSnapshot> m_activeStyleSnapshot;
+    std::optional<Uuid> m_activeStyleProjectID;
+    bool m_styleCheckScheduled = false;
+    bool m_styleSyncScheduled = false;
     EditorDropdownState m_dropdowns;
     EditorHeaderAspectPresetPicker* m_aspectPicker = nullptr;
     QPointer<EditorAspectPresetOverlay> m_aspectOverlay;

@@ -2,6 +2,8 @@
 #include "app/editor/TranscriptEditorSession.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/ui/editor/EditorView.h"
+#include "app/ui/editor/InspectorPane.h"
+#include "app/ui/editor/ModernEditorLayout.h"
 #include "app/ui/editor/ExportModalPresentation.h"
 #include "app/ui/editor/ExportView.h"
 #include "app/ui/editor/tests/EditorWindowFixture.h"
@@ -383,6 +385,99 @@ TEST_F(EditorViewTest, WithoutTheWindowsControllerNoAnswerClosesTheWindow)
     QPointer<EditorWindow> orphan(window);
     delete window;
     EXPECT_TRUE(orphan.isNull());
+}
+
+// Style presets.
+
+TEST_F(EditorViewTest, AnUntouchedProjectIsMarkedOriginalUntilItsLookChanges)
+{
+    auto* window = openShown(MediaKind::video, "Original", "Original.kestrovane");
+    ASSERT_TRUE(window);
+    auto& view = *window->rootView();
+    EXPECT_EQ(view.activeStyleSelection(), StylePresetSelection::builtIn(CanvasPolishPreset::original));
+    ASSERT_TRUE(view.activeStyleSnapshot());
+    EXPECT_EQ(*view.activeStyleSnapshot(), view.viewModel()->look().currentStylePresetSnapshot());
+
+    // Shown again under the same project, nothing is derived anew.
+    view.syncActiveStyleSelectionForCurrentProject();
+    EXPECT_EQ(view.activeStyleSelection(), StylePresetSelection::builtIn(CanvasPolishPreset::original));
+
+    view.viewModel()->look().applyPolishPreset(CanvasPolishPreset::launch);
+    ASSERT_TRUE(processEventsUntil([&] { return !view.activeStyleSelection(); }));
+    EXPECT_FALSE(view.activeStyleSnapshot());
+}
+
+TEST_F(EditorViewTest, AMenuChoiceMarksItsPresetAndClosesTheMenuUntilOnlyTheAspectChanges)
+{
+    auto* window = openShown(MediaKind::video, "Menu", "Menu.kestrovane");
+    ASSERT_TRUE(window);
+    auto& view = *window->rootView();
+    view.dropdowns().setActiveDropdown(EditorActiveDropdown::stylePreset);
+    view.selectBuiltInStyleFromMenu(CanvasPolishPreset::clean);
+    EXPECT_EQ(view.activeStyleSelection(), StylePresetSelection::builtIn(CanvasPolishPreset::clean));
+    EXPECT_EQ(view.dropdowns().activeDropdown(), std::nullopt);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.activeStyleSelection(), StylePresetSelection::builtIn(CanvasPolishPreset::clean)) << "the date change it made keeps it";
+
+    // The inspector's own choice applies without marking anything anew.
+    auto inputs = view.editorLayout()->inspector()->styleInputs();
+    inputs.onSelectBuiltInStyle(CanvasPolishPreset::docs);
+    EXPECT_EQ(view.activeStyleSelection(), StylePresetSelection::builtIn(CanvasPolishPreset::clean));
+    EXPECT_EQ(*view.activeStyleSnapshot(), view.viewModel()->look().currentStylePresetSnapshot());
+
+    view.viewModel()->look().applyAspectPreset(ExportPreset::square1x1);
+    ASSERT_TRUE(processEventsUntil([&] { return !view.activeStyleSelection(); }));
+
+    view.selectBuiltInStyleFromMenu(CanvasPolishPreset::clean);
+    inputs.onStyleMutation();
+    EXPECT_FALSE(view.activeStyleSelection());
+    EXPECT_FALSE(view.activeStyleSnapshot());
+}
+
+TEST_F(EditorViewTest, SavingNamesAndMarksThePresetAndDeletingTheMarkedOneClearsTheMark)
+{
+    auto* window = openShown(MediaKind::screenshot, "Presets", "Presets.kestrovane");
+    ASSERT_TRUE(window);
+    auto& view = *window->rootView();
+    view.saveCurrentStylePreset();
+    view.saveCurrentStylePreset();
+    const auto presets = view.savedStylePresets();
+    ASSERT_EQ(presets.size(), 2u);
+    EXPECT_EQ(presets[0].name, "Style 1");
+    EXPECT_EQ(presets[1].name, "Style 2");
+    EXPECT_EQ(view.activeStyleSelection(), StylePresetSelection::saved(presets[1].id));
+    EXPECT_EQ(view.activeStyleSnapshot(), presets[1].snapshot);
+
+    view.renameSavedStylePreset(presets[1], "Launch <b>deck</b>");
+    EXPECT_EQ(view.savedStylePresets()[1].name, "Launch <b>deck</b>");
+    EXPECT_EQ(view.activeStyleSelection(), StylePresetSelection::saved(presets[1].id)) << "a rename keeps the mark";
+    view.deleteSavedStylePreset(presets[0]);
+    EXPECT_EQ(view.activeStyleSelection(), StylePresetSelection::saved(presets[1].id)) << "another preset went";
+    view.deleteSavedStylePreset(presets[1]);
+    EXPECT_FALSE(view.activeStyleSelection());
+    EXPECT_FALSE(view.activeStyleSnapshot());
+    EXPECT_TRUE(view.savedStylePresets().empty());
+    view.deleteSavedStylePreset(presets[1]);
+    view.renameSavedStylePreset(presets[0], "Gone");
+    EXPECT_TRUE(view.savedStylePresets().empty());
+}
+
+TEST_F(EditorViewTest, EveryEditorWindowSavesIntoAndShowsTheOneList)
+{
+    auto* first = openShown(MediaKind::video, "First", "First.kestrovane");
+    auto* second = openShown(MediaKind::video, "Second", "Second.kestrovane");
+    ASSERT_TRUE(first && second);
+    first->rootView()->saveCurrentStylePreset();
+    second->rootView()->saveCurrentStylePreset();
+    const auto shown = second->rootView()->savedStylePresets();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].name, "Style 2") << "named after the other window's preset";
+    first->rootView()->renameSavedStylePreset(shown[1], "Renamed elsewhere");
+    EXPECT_EQ(second->rootView()->savedStylePresets(), first->rootView()->savedStylePresets());
+    const auto stored = UserStylePresetStore::load(*fixture->surroundings->state->environment().preferences);
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].name, "Style 1");
+    EXPECT_EQ(stored[1].name, "Renamed elsewhere");
 }
 
 }

@@ -1,0 +1,144 @@
+#include "app/ui/editor/EditorView.h"
+
+#include "app/editor/EditorViewModel.h"
+#include "app/editor/look/EditorLook.h"
+#include "app/state/AppState.h"
+#include "app/state/SavedStylePresets.h"
+#include "app/ui/editor/InspectorPane.h"
+
+#include <QTimer>
+
+namespace kestrovane {
+
+const std::vector<UserStylePreset>& EditorView::savedStylePresets() const
+{
+    return m_appState.savedStylePresets().presets();
+}
+
+// The inspector's own style controls apply without touching the menu; a change by hand ends the mark.
+InspectorStyleInputs EditorView::styleInputs()
+{
+    const QPointer<EditorView> view(this);
+    return {
+        .activeStyleSelection = { [this] { return m_activeStyleSelection; },
+            [this](std::optional<StylePresetSelection> selection) { m_activeStyleSelection = std::move(selection); } },
+        .styleMenuPresented = editorDropdownBinding(EditorActiveDropdown::stylePreset),
+        .savedStylePresets = savedStylePresets(),
+        .onSelectBuiltInStyle = [view](CanvasPolishPreset preset) {
+            if (!view)
+                return;
+            view->m_viewModel->look().applyPolishPreset(preset);
+            view->m_activeStyleSnapshot = view->m_viewModel->look().currentStylePresetSnapshot();
+        },
+        .onSelectSavedStyle = [view](const UserStylePreset& preset) {
+            if (!view)
+                return;
+            view->m_viewModel->look().applyUserStylePreset(preset);
+            view->m_activeStyleSnapshot = view->m_viewModel->look().currentStylePresetSnapshot();
+        },
+        .onSaveCurrentStyle = [view] {
+            if (view)
+                view->saveCurrentStylePreset();
+        },
+        .onStyleMutation = [view] {
+            if (!view)
+                return;
+            view->m_activeStyleSelection = std::nullopt;
+            view->m_activeStyleSnapshot = std::nullopt;
+        },
+    };
+}
+
+// Another project shown resets the mark; a change of the project's date or of the aspect preset checks
+// it. The signals come before the model holds the new value, so both look on the next turn.
+void EditorView::observeStyle()
+{
+    m_observations.push_back(m_viewModel->project.changes().connect([this](const Project& next) {
+        const Project& shown = *m_viewModel->project;
+        if (next.id != shown.id)
+            scheduleStyleCheck(true);
+        if (!(next.updatedAt == shown.updatedAt))
+            scheduleStyleCheck(false);
+    }));
+    m_observations.push_back(m_viewModel->look().exportPreset().changes().connect([this](ExportPreset next) {
+        if (next != *m_viewModel->look().exportPreset())
+            scheduleStyleCheck(false);
+    }));
+    // A preset another window removed or renamed shows here too.
+    m_observations.push_back(m_appState.savedStylePresets().changed().connect([this] { update(); }));
+}
+
+void EditorView::scheduleStyleCheck(bool projectChanged)
+{
+    bool& scheduled = projectChanged ? m_styleSyncScheduled : m_styleCheckScheduled;
+    if (std::exchange(scheduled, true))
+        return;
+    QTimer::singleShot(0, this, [this, projectChanged] {
+        if (projectChanged) {
+            m_styleSyncScheduled = false;
+            syncActiveStyleSelectionForCurrentProject();
+        } else {
+            m_styleCheckScheduled = false;
+            clearActiveStyleIfDrifted();
+        }
+    });
+}
+
+void EditorView::syncActiveStyleSelectionForCurrentProject()
+{
+    const Project& project = *m_viewModel->project;
+    if (m_activeStyleProjectID == project.id)
+        return;
+    m_activeStyleSelection = StylePresetSelection::initial(project);
+    m_activeStyleSnapshot = m_activeStyleSelection ? std::optional(m_viewModel->look().currentStylePresetSnapshot()) : std::nullopt;
+    m_activeStyleProjectID = project.id;
+}
+
+void EditorView::clearActiveStyleIfDrifted()
+{
+    if (!m_activeStyleSnapshot || m_viewModel->look().currentStylePresetSnapshot() == *m_activeStyleSnapshot)
+        return;
+    m_activeStyleSelection = std::nullopt;
+    m_activeStyleSnapshot = std::nullopt;
+}
+
+void EditorView::saveCurrentStylePreset()
+{
+    const auto preset = m_appState.savedStylePresets().saveNew(m_viewModel->look().currentStylePresetSnapshot());
+    m_activeStyleSelection = StylePresetSelection::saved(preset.id);
+    m_activeStyleSnapshot = preset.snapshot;
+}
+
+// The menu has trimmed the name and refused an empty one; the mark stays.
+void EditorView::renameSavedStylePreset(const UserStylePreset& preset, const std::string& name)
+{
+    m_appState.savedStylePresets().rename(preset.id, name);
+}
+
+void EditorView::deleteSavedStylePreset(const UserStylePreset& preset)
+{
+    if (!m_appState.savedStylePresets().remove(preset.id))
+        return;
+    if (m_activeStyleSelection == StylePresetSelection::saved(preset.id)) {
+        m_activeStyleSelection = std::nullopt;
+        m_activeStyleSnapshot = std::nullopt;
+    }
+}
+
+void EditorView::selectBuiltInStyleFromMenu(CanvasPolishPreset preset)
+{
+    m_activeStyleSelection = StylePresetSelection::builtIn(preset);
+    m_viewModel->look().applyPolishPreset(preset);
+    m_activeStyleSnapshot = m_viewModel->look().currentStylePresetSnapshot();
+    m_dropdowns.setActiveDropdown(std::nullopt);
+}
+
+void EditorView::selectSavedStyleFromMenu(const UserStylePreset& preset)
+{
+    m_activeStyleSelection = StylePresetSelection::saved(preset.id);
+    m_viewModel->look().applyUserStylePreset(preset);
+    m_activeStyleSnapshot = m_viewModel->look().currentStylePresetSnapshot();
+    m_dropdowns.setActiveDropdown(std::nullopt);
+}
+
+}
