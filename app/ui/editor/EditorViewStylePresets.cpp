@@ -4,7 +4,7 @@
 #include "app/editor/look/EditorLook.h"
 #include "app/state/AppState.h"
 #include "app/state/SavedStylePresets.h"
-#include "app/ui/editor/InspectorPane.h"
+#include "app/ui/editor/inspector/InspectorPane.h"
 
 #include <QTimer>
 

@@ -2,7 +2,7 @@
 #include "app/editor/TranscriptEditorSession.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/ui/editor/EditorView.h"
-#include "app/ui/editor/InspectorPane.h"
+#include "app/ui/editor/inspector/InspectorPane.h"
 #include "app/ui/editor/ModernEditorLayout.h"
 #include "app/ui/editor/ExportModalPresentation.h"
 #include "app/ui/editor/ExportView.h"
