@@ -295,7 +295,8 @@ const PreviewCompositor::ShadowPicture* PreviewCompositor::shadowPicture(const P
         && picture.path == shape)
         return &picture;
 
-    const double radius = shadow.radius * (scale.width() + scale.height()) / 2;
+    // A blur wider than the shape looks no different, and a radius from a project file may be huge.
+    const double radius = std::min(shadow.radius * (scale.width() + scale.height()) / 2, std::max(bounds.width(), bounds.height()));
     const int margin = static_cast<int>(std::ceil(radius * 3)) + 2;
     const QSize size(static_cast<int>(std::ceil(bounds.width())) + 2 * margin, static_cast<int>(std::ceil(bounds.height())) + 2 * margin);
     QImage silhouette(size, QImage::Format_ARGB32_Premultiplied);

@@ -6,6 +6,15 @@
 
 namespace kestrovane {
 
+namespace {
+
+bool samePicture(const QImage& one, const QImage& other)
+{
+    return one.cacheKey() == other.cacheKey() && one.isNull() == other.isNull();
+}
+
+}
+
 QColor previewLayerColor(const RGBAColor& color)
 {
     const auto component = [](double value, double fallback) { return std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : fallback; };
@@ -22,8 +31,22 @@ bool PreviewDecorationState::operator==(const PreviewDecorationState& other) con
         && shadowEnabled == other.shadowEnabled && shadowOpacity == other.shadowOpacity && shadowRadius == other.shadowRadius
         && shadowOffsetY == other.shadowOffsetY && backgroundMode == other.backgroundMode && backgroundColor == other.backgroundColor
         && gradientColors == other.gradientColors && gradientStartPoint == other.gradientStartPoint
-        && gradientEndPoint == other.gradientEndPoint && presetImage.cacheKey() == other.presetImage.cacheKey()
-        && presetImage.isNull() == other.presetImage.isNull();
+        && gradientEndPoint == other.gradientEndPoint && samePicture(presetImage, other.presetImage) && samePicture(meshImage, other.meshImage)
+        && deviceFrameColorway == other.deviceFrameColorway && deviceFrameContentOffsetX == other.deviceFrameContentOffsetX
+        && deviceFrameContentOffsetY == other.deviceFrameContentOffsetY && blurRadius == other.blurRadius && cursorEnabled == other.cursorEnabled
+        && cursorStyle == other.cursorStyle && cursorScale == other.cursorScale && clickHighlightEnabled == other.clickHighlightEnabled
+        && clickHighlightColor == other.clickHighlightColor && clickHighlightRadius == other.clickHighlightRadius
+        && keystrokeOverlayEnabled == other.keystrokeOverlayEnabled && keystrokeOverlayScale == other.keystrokeOverlayScale;
+}
+
+double previewClickHighlightRadius(double cursorScale)
+{
+    return cursorScale <= 0.5 ? 9 : std::min(cursorScale, 4.0) * 18;
+}
+
+double previewKeystrokeOverlayScale(double scale)
+{
+    return std::isfinite(scale) ? std::clamp(scale, 0.5, 2.0) : 1;
 }
 
 std::pair<Point, Point> gradientLayerPoints(double angleDegrees, Size size)

@@ -2,6 +2,8 @@
 
 #include "app/model/look/CanvasBackground.h"
 #include "app/model/look/ContentBorderRecipe.h"
+#include "app/model/look/CursorStyle.h"
+#include "app/model/look/DeviceFrameColorway.h"
 #include "app/model/look/DeviceFrameStyle.h"
 #include "platform/geometry/Point.h"
 #include "platform/geometry/Rect.h"
@@ -28,6 +30,11 @@ struct PreviewDecorationState {
     DeviceFrameStyle deviceFrameStyle = DeviceFrameStyle::none;
     DeviceFrameContentFit deviceFrameContentFit = DeviceFrameContentFit::fill;
     DeviceFrameOrientation deviceFrameOrientation = DeviceFrameOrientation::portrait;
+    // Fixed here: the colourway and the offsets reach the device frame through the configuration, so
+    // an offset drag or a colourway change leaves the state unchanged.
+    DeviceFrameColorway deviceFrameColorway = DeviceFrameColorway::standard;
+    double deviceFrameContentOffsetX = 0;
+    double deviceFrameContentOffsetY = 0;
     bool shadowEnabled = false;
     float shadowOpacity = 0;
     double shadowRadius = 0;
@@ -39,9 +46,25 @@ struct PreviewDecorationState {
     Point gradientEndPoint;
     // The preset (or chosen) picture of the picture modes; compared by picture, not by pixels.
     QImage presetImage;
+    // The mesh's canvas picture when it is rendered already; compared by picture.
+    QImage meshImage;
+    double blurRadius = 0;
+    bool cursorEnabled = false;
+    CursorStyle cursorStyle = CursorStyle::defaultArrow;
+    double cursorScale = 1;
+    bool clickHighlightEnabled = false;
+    QColor clickHighlightColor;
+    double clickHighlightRadius = 0;
+    bool keystrokeOverlayEnabled = false;
+    double keystrokeOverlayScale = 1;
 
     bool operator==(const PreviewDecorationState& other) const;
 };
+
+// The radius of a click's ring: 9 up to a cursor scale of 0.5, else 18 times the scale up to 4.
+double previewClickHighlightRadius(double cursorScale);
+// The keystroke badges' scale held within 0.5…2; 1 when it is no number.
+double previewKeystrokeOverlayScale(double scale);
 
 // A colour of the preview's layers: sRGB with each component held within 0…1; red, green and blue that
 // are no number become 0, alpha 1.

@@ -48,6 +48,7 @@ VideoPreviewHostContainerView::VideoPreviewHostContainerView(Environment environ
     , m_environment(std::move(environment))
     , m_frameScheduler(m_environment.scheduler)
     , m_frameSource(VideoPreviewFrameSource::make(*m_environment.executor))
+    , m_backgroundCache(*m_environment.executor, m_environment.renderInBackground)
 {
     setObjectName("editorPreview_videoHostContainer");
     // Clicks anywhere on the preview reach what lies beneath it.
@@ -64,6 +65,8 @@ VideoPreviewHostContainerView::~VideoPreviewHostContainerView()
     QObject::disconnect(m_screenChange);
     m_frameScheduler.teardown();
     m_frameSource->detach();
+    m_backgroundIdleWorkItem.cancel();
+    m_backgroundCache.cancel();
 }
 
 void VideoPreviewHostContainerView::setupViewHierarchy()

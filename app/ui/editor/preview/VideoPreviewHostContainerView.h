@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/model/look/CanvasMeshGradient.h"
 #include "app/model/look/DeviceFrameMetrics.h"
 #include "app/model/tracks/VideoMosaicTrack.h"
 #include "app/ui/editor/preview/PreviewCompositor.h"
@@ -10,6 +11,7 @@
 #include "app/ui/editor/preview/PreviewQualityMode.h"
 #include "app/ui/editor/preview/PreviewShapeLayer.h"
 #include "app/ui/editor/preview/PreviewZoomPlanSignature.h"
+#include "app/ui/editor/preview/VideoPreviewBackgroundCache.h"
 #include "app/ui/editor/preview/VideoPreviewFrameScheduler.h"
 #include "app/ui/editor/preview/VideoPreviewHostConfiguration.h"
 #include "app/ui/editor/preview/VideoPreviewRenderGate.h"
@@ -112,6 +114,8 @@ public:
     const PreviewCompositor& compositor() const { return m_compositor; }
     const std::optional<PreviewDecorationState>& lastDecorationState() const { return m_lastDecorationState; }
     const std::optional<DeviceFrameLayout>& deviceFrameLayout() const { return m_deviceFrameLayout; }
+    const VideoPreviewBackgroundCache& backgroundCache() const { return m_backgroundCache; }
+    const std::optional<CanvasMeshGradient>& pendingMeshRenderSpec() const { return m_pendingMeshRenderSpec; }
     double lastObservedTime() const { return m_lastObservedTime; }
     bool previewNeedsImmediateRefresh() const { return m_previewNeedsImmediateRefresh; }
     double previewRenderHostTime() const { return m_previewRenderHostTime; }
@@ -159,6 +163,7 @@ private:
         Rect shadowHostBounds;
         DeviceFrameTilt deviceFrameTilt = DeviceFrameTilt::none;
         bool hidesImageBackgroundWhileLoading = false;
+        std::optional<CanvasMeshGradient> meshSpec;
         bool operator==(const DecorationApplySnapshot&) const = default;
     };
 
@@ -188,7 +193,12 @@ private:
     void updateCaptionOverlay(double hostTime);
     void updateAnnotationOverlay(double hostTime);
     void updateCursorLayers(const PreviewDecorationState&, double sourceTime, const ZoomTransform&, const Rect& contentExtent, const Rect& drawableBounds);
+    // The canvas backgrounds that are rendered: the blurred video and the mesh.
     void updateBackgroundIfNeeded(const PreviewDecorationState&, const PreviewFrameImage&);
+    void scheduleBackgroundIdleUpgradeIfNeeded(const PreviewDecorationState&, std::optional<PreviewFrameImage>);
+    void renderBlurBackground(PreviewFrameImage, const PreviewDecorationState&, double scale);
+    std::optional<PreviewFrameImage> currentBackgroundSourceImage() const;
+    void ensureMeshBackgroundRendered(const CanvasMeshGradient&);
 
     // The frame.
     void pullPausedFrame(EditorViewModel&);
@@ -255,6 +265,10 @@ private:
     std::optional<PreviewZoomPlanSignature> m_previewZoomPlanSignature;
     ZoomInterpolator::PlaybackPlan m_previewZoomPlaybackPlan = ZoomInterpolator::PlaybackPlan::empty();
     std::optional<DeviceFrameLayout> m_deviceFrameLayout;
+    VideoPreviewBackgroundCache m_backgroundCache;
+    MainExecutor::Scheduled m_backgroundIdleWorkItem;
+    std::optional<CanvasMeshGradient> m_pendingMeshRenderSpec;
+    int m_meshRenderGeneration = 0;
 
     // The window and its backing.
     QPointer<QWindow> m_window;

@@ -2,6 +2,7 @@
 
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/look/EditorLook.h"
+#include "app/render/backgrounds/MeshGradientRenderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,6 +60,19 @@ PreviewDecorationState VideoPreviewHostContainerView::makeDecorationState(const 
     std::tie(state.gradientStartPoint, state.gradientEndPoint) = gradientLayerPoints(look.canvasGradientAngle, configuration.canvasSize);
     if (const auto picture = viewModel.look().presetBackgroundNSImage())
         state.presetImage = *picture;
+    if (look.canvasBackgroundMode == CanvasBackgroundMode::meshGradient && look.canvasMeshGradient)
+        if (auto mesh = MeshGradientRenderer::cachedCanvasImage(*look.canvasMeshGradient))
+            state.meshImage = std::move(*mesh);
+    state.blurRadius = look.canvasBackgroundBlurRadius;
+    const Project& project = *viewModel.project;
+    state.cursorEnabled = project.cursorEnabled;
+    state.cursorStyle = project.cursorStyle;
+    state.cursorScale = project.cursorScale;
+    state.clickHighlightEnabled = project.clickHighlightEnabled;
+    state.clickHighlightColor = previewLayerColor(project.clickHighlightColor);
+    state.clickHighlightRadius = previewClickHighlightRadius(project.cursorScale);
+    state.keystrokeOverlayEnabled = project.keystrokeOverlayEnabled;
+    state.keystrokeOverlayScale = previewKeystrokeOverlayScale(project.keystrokeOverlayScale);
     return state;
 }
 
@@ -72,11 +86,14 @@ void VideoPreviewHostContainerView::applyDecorationState()
     const PreviewDecorationState state = makeDecorationState(*viewModel, *m_configuration);
     m_lastDecorationState = state;
     const double k = viewModel->project->look.canvasScale;
+    const auto& mesh = viewModel->project->look.canvasMeshGradient;
     DecorationApplySnapshot snapshot { state, k, m_shadowHostView->bounds(), viewModel->project->look.deviceFrameTilt,
-        viewModel->look().shouldHideImageBasedCanvasBackgroundWhileLoading() };
+        viewModel->look().shouldHideImageBasedCanvasBackgroundWhileLoading(),
+        state.backgroundMode == CanvasBackgroundMode::meshGradient ? mesh : std::nullopt };
     if (state.backgroundMode != CanvasBackgroundMode::image && snapshot == m_lastAppliedDecorationSnapshot)
         return;
     m_lastAppliedDecorationSnapshot = std::move(snapshot);
+    m_backgroundIdleWorkItem.cancel();
 
     m_backgroundLayer->setBackgroundColor(std::nullopt);
     m_gradientLayer->setHidden(true);
@@ -97,9 +114,13 @@ void VideoPreviewHostContainerView::applyDecorationState()
         }
         break;
     case CanvasBackgroundMode::image:
-        // The blurred picture of the video comes with the background renders.
-        if (!hidesWhileLoading)
+        // The last blurred picture (none at first) until the render at rest replaces it.
+        if (!hidesWhileLoading) {
+            m_backgroundImageLayer->setContents(m_backgroundCache.image());
+            m_backgroundImageLayer->setHidden(false);
             m_backgroundDimLayer->setHidden(false);
+        }
+        scheduleBackgroundIdleUpgradeIfNeeded(state, std::nullopt);
         break;
     case CanvasBackgroundMode::gradient:
         showGradient();
@@ -108,10 +129,16 @@ void VideoPreviewHostContainerView::applyDecorationState()
         m_backgroundLayer->setBackgroundColor(state.backgroundColor);
         break;
     case CanvasBackgroundMode::meshGradient:
-        if (const auto& mesh = viewModel->project->look.canvasMeshGradient)
+        if (!state.meshImage.isNull()) {
+            m_backgroundImageLayer->setContents(state.meshImage);
+            m_backgroundImageLayer->setHidden(false);
+        } else if (mesh) {
+            // The base colour until the render arrives.
             m_backgroundLayer->setBackgroundColor(previewLayerColor(mesh->baseColor));
-        else
+            ensureMeshBackgroundRendered(*mesh);
+        } else {
             showGradient();
+        }
         break;
     }
 

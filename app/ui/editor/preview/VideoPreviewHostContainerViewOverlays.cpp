@@ -26,8 +26,5 @@ void VideoPreviewHostContainerView::updateCursorLayers(const PreviewDecorationSt
 {
 }
 
-void VideoPreviewHostContainerView::updateBackgroundIfNeeded(const PreviewDecorationState&, const PreviewFrameImage&)
-{
-}
 
 }

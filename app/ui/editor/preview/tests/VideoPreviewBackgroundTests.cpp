@@ -1,0 +1,230 @@
+#include "app/render/backgrounds/MeshGradientRenderer.h"
+#include "app/ui/editor/preview/VideoPreviewBackgroundCache.h"
+#include "app/ui/editor/preview/tests/PreviewHostTestSupport.h"
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+namespace kestrovane::VideoPreviewBackgroundTests {
+
+using namespace kestrovane::test;
+
+PreviewFrameImage solidFrame(QColor color, QSize size = { 64, 36 })
+{
+    auto pixels = std::make_shared<QImage>(size, QImage::Format_ARGB32_Premultiplied);
+    pixels->fill(color);
+    return PreviewFrameImage::of(std::move(pixels));
+}
+
+// A colour under the background's 30 % black wash.
+QColor washed(QColor color)
+{
+    return QColor(std::lround(color.red() * 0.7), std::lround(color.green() * 0.7), std::lround(color.blue() * 0.7));
+}
+
+bool near(QColor one, QColor other)
+{
+    return std::abs(one.red() - other.red()) <= 2 && std::abs(one.green() - other.green()) <= 2 && std::abs(one.blue() - other.blue()) <= 2
+        && one.alpha() == 255;
+}
+
+struct BackgroundTest : HostContainerTest {
+    void editProject(const std::function<void(Project&)>& edit)
+    {
+        Project project = *rig.editor->project;
+        edit(project);
+        rig.editor->project.set(std::move(project));
+    }
+    void apply() { container->update(rig.editor, configuration({ 400, 300 }, { 200, 100 })); }
+    // A mesh no other test renders: the renderer's cache is shared by the whole program.
+    static CanvasMeshGradient uniqueMesh(double softness)
+    {
+        CanvasMeshGradient mesh;
+        mesh.baseColor = RGBAColor { 0, 0.5, 0, 1 };
+        mesh.nodes = { { 0.1, 0.1, RGBAColor { 1, 0, 0, 1 } }, { 0.9, 0.9, RGBAColor { 0, 0, 1, 1 } } };
+        mesh.softness = softness;
+        return mesh;
+    }
+};
+
+TEST_F(BackgroundTest, TheStateDerivesTheClickRadiusAndKeystrokeScaleAndIgnoresTheFramesOffsetAndColourway)
+{
+    struct Case {
+        const char* name;
+        double cursorScale;
+        double keystrokeScale;
+        double clickRadius;
+        double badgeScale;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const Case& testCase : std::vector<Case> {
+             { "small cursor, large badges", 0.4, 3, 9, 2 },
+             { "at the half", 0.5, 0.2, 9, 0.5 },
+             { "double cursor, badges that are no number", 2, nan, 36, 1 },
+             { "the cursor past four", 10, 1.25, 72, 1.25 },
+         }) {
+        SCOPED_TRACE(testCase.name);
+        editProject([&](Project& project) {
+            project.cursorScale = testCase.cursorScale;
+            project.keystrokeOverlayScale = testCase.keystrokeScale;
+        });
+        apply();
+        ASSERT_TRUE(container->lastDecorationState());
+        EXPECT_EQ(container->lastDecorationState()->clickHighlightRadius, testCase.clickRadius);
+        EXPECT_EQ(container->lastDecorationState()->keystrokeOverlayScale, testCase.badgeScale);
+    }
+
+    const PreviewDecorationState before = *container->lastDecorationState();
+    const auto revisions = [&] {
+        return std::vector<std::uint64_t> { container->backgroundLayer().revision(), container->gradientLayer().revision(),
+            container->backgroundImageLayer().revision(), container->shadowHostView().revision() };
+    };
+    const auto layersBefore = revisions();
+    auto moved = configuration({ 400, 300 }, { 200, 100 });
+    moved.deviceFrameContentOffsetX = 0.3;
+    moved.deviceFrameContentOffsetY = -0.2;
+    moved.deviceFrameColorway = DeviceFrameColorway::silver;
+    container->update(rig.editor, moved);
+    EXPECT_EQ(*container->lastDecorationState(), before);
+    EXPECT_EQ(revisions(), layersBefore);
+}
+
+TEST_F(BackgroundTest, OfTwoRendersInARowOnlyTheSecondIsDelivered)
+{
+    for (const bool inOrder : { true, false }) {
+        SCOPED_TRACE(inOrder ? "finished in order" : "the second finished first");
+        std::vector<std::function<void()>> jobs;
+        VideoPreviewBackgroundCache cache(rig.surroundings.executor, [&](std::function<void()> job) { jobs.push_back(std::move(job)); });
+        std::vector<QColor> delivered;
+        const auto deliver = [&](const QImage& picture) { delivered.push_back(picture.pixelColor(50, 40)); };
+        cache.scheduleRender(solidFrame(Qt::red), { 400, 300 }, 10, 0.25, deliver);
+        cache.scheduleRender(solidFrame(Qt::blue), { 400, 300 }, 10, 0.25, deliver);
+        ASSERT_EQ(jobs.size(), 2u);
+        if (!inOrder)
+            std::swap(jobs[0], jobs[1]);
+        for (auto& job : jobs) {
+            job();
+            rig.surroundings.executor.runUntilIdle();
+        }
+        ASSERT_EQ(delivered.size(), 1u);
+        EXPECT_TRUE(near(delivered[0], washed(Qt::blue))) << delivered[0].name().toStdString();
+        EXPECT_EQ(cache.image().size(), QSize(100, 75));
+        EXPECT_EQ(cache.generation(), 2);
+    }
+}
+
+TEST_F(BackgroundTest, ABlurWiderThanThePictureOrNoNumberStillMakesThePicture)
+{
+    const double infinity = std::numeric_limits<double>::infinity();
+    for (const double radius : { 0.0, 12.0, 1e12, infinity, -infinity, std::numeric_limits<double>::quiet_NaN() }) {
+        SCOPED_TRACE(radius);
+        const auto start = std::chrono::steady_clock::now();
+        const QImage picture = VideoPreviewBackgroundCache::render(solidFrame(QColor(0, 200, 100)), { 1600, 1000 }, radius, 1);
+        ASSERT_EQ(picture.size(), QSize(1600, 1000));
+        // The blur fades in from the picture's ends, which a blur as wide as the picture reaches.
+        if (std::isfinite(radius) && radius < 100)
+            EXPECT_TRUE(near(picture.pixelColor(800, 500), washed(QColor(0, 200, 100))));
+        else
+            EXPECT_GT(picture.pixelColor(800, 500).green(), 20);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    }
+}
+
+TEST_F(BackgroundTest, ACardShadowWiderThanTheCardIsDrawnAtTheCardsSize)
+{
+    rig.editor->look().setCanvasBackgroundMode(CanvasBackgroundMode::solid);
+    rig.editor->look().setCanvasBackground(RGBAColor { 1, 1, 1, 1 });
+    auto configured = configuration({ 400, 300 }, { 200, 100 });
+    configured.shadowEnabled = true;
+    configured.shadowOpacity = 1;
+    configured.shadowRadius = 5000;
+    container->update(rig.editor, configured);
+    const auto start = std::chrono::steady_clock::now();
+    const QImage shown = screenshot("background-wide-shadow.png");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    // Faint and wide, but there: the white canvas darkest just outside the card.
+    EXPECT_LT(shown.pixelColor(200, 95).red(), shown.pixelColor(2, 2).red());
+    EXPECT_GT(shown.pixelColor(2, 2).red(), 200);
+}
+
+TEST_F(BackgroundTest, TheBlurredVideoIsRenderedAtRestAndLeavesWithItsModeButComesBackAtOnce)
+{
+    rig.editor->hasCompletedInitialPreviewBootstrap.set(true);
+    showFirstFrame(configuration({ 400, 300 }, { 200, 100 }));
+    const int first = container->backgroundCache().generation();
+    rig.editor->look().setCanvasBackgroundMode(CanvasBackgroundMode::image);
+    apply();
+    // No picture yet: the dim layer over nothing until the render at rest arrives.
+    EXPECT_FALSE(container->backgroundDimLayer().isHidden());
+    EXPECT_TRUE(container->backgroundImageLayer().contents().isNull());
+    EXPECT_EQ(container->backgroundCache().generation(), first);
+
+    // Leaving the mode before the rest's render cancels it and leaves only the colour.
+    rig.editor->look().setCanvasBackgroundMode(CanvasBackgroundMode::solid);
+    rig.editor->look().setCanvasBackground(RGBAColor { 0, 0, 1, 1 });
+    apply();
+    turnTheClock(0.5);
+    EXPECT_EQ(container->backgroundCache().generation(), first);
+    EXPECT_TRUE(container->backgroundImageLayer().isHidden());
+    EXPECT_TRUE(container->backgroundDimLayer().isHidden());
+    EXPECT_TRUE(container->gradientLayer().isHidden());
+    EXPECT_EQ(container->backgroundLayer().backgroundColor(), QColor(Qt::blue));
+
+    rig.editor->look().setCanvasBackgroundMode(CanvasBackgroundMode::image);
+    apply();
+    turnTheClock(0.1);
+    EXPECT_EQ(container->backgroundCache().generation(), first) << "not before 0.12 s of rest";
+    turnTheClock(0.05);
+    ASSERT_EQ(container->backgroundCache().generation(), first + 1);
+    runRenders();
+    const QImage& picture = container->backgroundImageLayer().contents();
+    ASSERT_EQ(picture.size(), QSize(400, 300)) << "at full size, at rest";
+    EXPECT_FALSE(container->backgroundImageLayer().isHidden());
+    EXPECT_FALSE(container->backgroundLayer().backgroundColor());
+    screenshot("background-blurred-video.png");
+
+    rig.editor->look().setCanvasBackgroundMode(CanvasBackgroundMode::solid);
+    apply();
+    rig.editor->look().setCanvasBackgroundMode(CanvasBackgroundMode::image);
+    apply();
+    EXPECT_EQ(container->backgroundImageLayer().contents().cacheKey(), container->backgroundCache().image().cacheKey());
+    EXPECT_FALSE(container->backgroundDimLayer().isHidden());
+}
+
+TEST_F(BackgroundTest, AMeshShowsItsBaseColourUntilItsOneRenderArrivesAndAtOnceWhenCached)
+{
+    const CanvasMeshGradient mesh = uniqueMesh(0.31);
+    ASSERT_FALSE(MeshGradientRenderer::cachedCanvasImage(mesh));
+    rig.editor->look().setCanvasBackgroundMode(CanvasBackgroundMode::meshGradient);
+    editProject([&](Project& project) { project.look.canvasMeshGradient = mesh; });
+    apply();
+    EXPECT_EQ(container->backgroundLayer().backgroundColor(), QColor::fromRgbF(0, 0.5, 0, 1));
+    EXPECT_TRUE(container->backgroundImageLayer().isHidden());
+    EXPECT_EQ(container->pendingMeshRenderSpec(), mesh);
+    // Another application while it renders asks for no second render.
+    container->update(rig.editor, configuration({ 420, 300 }, { 200, 100 }));
+    EXPECT_EQ(container->pendingMeshRenderSpec(), mesh);
+
+    ASSERT_TRUE(rig.waitFor([&] { return !container->backgroundImageLayer().isHidden(); }));
+    EXPECT_FALSE(container->pendingMeshRenderSpec());
+    EXPECT_EQ(container->backgroundImageLayer().contents().size(), QSize(MeshGradientRenderer::canvasWidth, MeshGradientRenderer::canvasHeight));
+    EXPECT_FALSE(container->backgroundLayer().backgroundColor());
+
+    // Cached now: shown at once, without a render.
+    rig.editor->look().setCanvasBackgroundMode(CanvasBackgroundMode::solid);
+    apply();
+    rig.editor->look().setCanvasBackgroundMode(CanvasBackgroundMode::meshGradient);
+    apply();
+    EXPECT_FALSE(container->backgroundImageLayer().isHidden());
+    EXPECT_FALSE(container->pendingMeshRenderSpec());
+    screenshot("background-mesh.png");
+
+    // A project without a mesh shows the gradient.
+    editProject([](Project& project) { project.look.canvasMeshGradient.reset(); });
+    apply();
+    EXPECT_TRUE(container->backgroundImageLayer().isHidden());
+    EXPECT_FALSE(container->gradientLayer().isHidden());
+}
+
+}
