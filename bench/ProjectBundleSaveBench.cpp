@@ -10,11 +10,13 @@
 #include "app/storage/package/ProjectBundleSave.h"
 #include "app/storage/package/ProjectSaveInputLeaseHandoff.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/fs/FileSystem.h"
 #include "platform/paths/Paths.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -56,9 +58,15 @@ struct SaveBench {
         std::vector<char> chunk(1 << 20);
         for (std::size_t index = 0; index < chunk.size(); ++index)
             chunk[index] = static_cast<char>(index * 131);
-        std::ofstream out(recording, std::ios::binary);
-        for (std::int64_t written = 0; written < bytes; written += static_cast<std::int64_t>(chunk.size()))
-            out.write(chunk.data(), static_cast<std::streamsize>(std::min<std::int64_t>(bytes - written, chunk.size())));
+        {
+            std::ofstream out(recording, std::ios::binary);
+            for (std::int64_t written = 0; written < bytes; written += static_cast<std::int64_t>(chunk.size()))
+                out.write(chunk.data(), static_cast<std::streamsize>(std::min<std::int64_t>(bytes - written, chunk.size())));
+        }
+        // On disk before anything is timed: a recording that is still being written back would slow
+        // every flush of the saves (ext4 commits its journal behind it).
+        auto written = FileSystem::real().openAt(AT_FDCWD, recording.native(), O_RDONLY | O_CLOEXEC);
+        FileSystem::real().sync(written.get());
     }
 
     Url package(const std::string& name) const { return Url::fileUrl((folder / "projects" / name).native()); }
