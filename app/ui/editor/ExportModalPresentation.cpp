@@ -1,14 +1,13 @@
 #include "app/ui/editor/ExportModalPresentation.h"
 
 #include "app/editor/EditorViewModel.h"
-#include "app/ui/editor/ExportView.h"
+#include "app/ui/export/ExportView.h"
 #include "app/ui/kit/DesignSystem/Components/DSPresentationEffect.h"
 #include "app/ui/kit/DesignSystem/DSMotion.h"
 #include "app/ui/kit/DesignSystem/DSMovement.h"
 
 #include <QEvent>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace kestrovane {
@@ -19,7 +18,7 @@ ExportModalPresentation::ExportModalPresentation(QWidget& root, std::shared_ptr<
 {
     setObjectName("exportModalPresentation");
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setContentsMargins(0, 0, 0, 0);
     m_effect = new DSPresentationEffect(*this);
     setGraphicsEffect(m_effect);
     m_presence = new DSMovementAnimator(0, [this](double opacity) {
@@ -76,12 +75,6 @@ bool ExportModalPresentation::eventFilter(QObject* watched, QEvent* event)
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         setGeometry(parentWidget()->rect());
     return false;
-}
-
-// The editor's colour dimmed under the sheet.
-void ExportModalPresentation::paintEvent(QPaintEvent*)
-{
-    QPainter(this).fillRect(rect(), QColor(0, 0, 0, 96));
 }
 
 // Presses beside the sheet reach nothing below it.

@@ -31,7 +31,6 @@ public:
     bool eventFilter(QObject*, QEvent*) override;
 
 protected:
-    void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
 
 private:

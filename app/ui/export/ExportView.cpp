@@ -1,0 +1,248 @@
+#include "app/ui/export/ExportView.h"
+
+#include "app/editor/EditorViewModel.h"
+#include "app/render/export/VideoExporter.h"
+#include "app/ui/export/ExportSheetController.h"
+#include "app/ui/export/ExportSheetGeometry.h"
+#include "app/ui/kit/DesignSystem/Components/SheetContainer.h"
+#include "app/ui/kit/DesignSystem/Components/SheetHeaderIconButton.h"
+#include "app/ui/kit/DesignSystem/DSColors.h"
+#include "app/ui/kit/DesignSystem/DSGlass.h"
+#include "app/ui/kit/DesignSystem/DSShadowCache.h"
+#include "platform/defaults/UserDefaults.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace kestrovane {
+
+namespace {
+
+constexpr ExportSheetPanel panelOrder[] = { ExportSheetPanel::exporting, ExportSheetPanel::completed, ExportSheetPanel::settings };
+
+struct PanelShadow {
+    RGBAColor color;
+    double radius;
+    double offsetY;
+};
+// The ambient shadow first, then the floor shadow over it.
+constexpr PanelShadow panelShadows[] = { { DS::Glass::Panel::dropShadowAmbient, 56, 22 }, { DS::Glass::Panel::dropShadowFloor, 14, 5 } };
+
+// One content of the panel: a column its panel fills, shown alone.
+QWidget* makePanelContent(ExportSheetPanel panel)
+{
+    auto* content = new QWidget;
+    content->setObjectName(QString::fromUtf8(exportSheetPanelIdentifier(panel).data(), static_cast<qsizetype>(exportSheetPanelIdentifier(panel).size())));
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+    return content;
+}
+
+}
+
+ExportView::ExportView(std::shared_ptr<EditorViewModel> viewModel, std::function<void()> onDismiss, QWidget* parent, Options options)
+    : QWidget(parent)
+    , m_viewModel(std::move(viewModel))
+    , m_onDismiss(std::move(onDismiss))
+{
+    setObjectName("exportSheet_root");
+    setFocusPolicy(Qt::StrongFocus);
+    QPointer<ExportView> guarded(this);
+    const auto& services = m_viewModel->services();
+    m_controller = std::make_unique<ExportSheetController>(m_viewModel,
+        ExportSheetController::Environment {
+            .mainExecutor = services.mainExecutor,
+            .userDefaults = services.userDefaults,
+            .exporter = options.exporter ? options.exporter : std::make_shared<VideoExporter>(),
+            .screenScale = options.screenScale ? options.screenScale : [guarded] {
+                return guarded ? guarded->defaultScreenScale() : std::optional<double>();
+            },
+            .generateScreenshotThumbnail = {},
+            .startExport = {},
+        });
+
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    for (std::size_t index = 0; index < std::size(panelOrder); ++index) {
+        m_panels[index] = makePanelContent(panelOrder[index]);
+        column->addWidget(m_panels[index]);
+    }
+    m_sheet = new SheetContainer(
+        {
+            .title = "Export",
+            .width = static_cast<int>(ExportSheetGeometry::panelWidth),
+            .closable = true,
+            .closeDisabled = false,
+            .surfaceStyle = SheetContainer::SurfaceStyle::liquidGlass,
+            .showsTitle = true,
+            .closeButtonAccessibilityIdentifier = QStringLiteral("exportSheet_close"),
+            .onBack = {},
+            .backButtonAccessibilityIdentifier = std::nullopt,
+            // The container's Escape comes here too; a run is left only through Cancel.
+            .onClose = [guarded] {
+                if (guarded)
+                    guarded->dismissUnlessExporting();
+            },
+        },
+        content);
+    m_scroller = new QScrollArea(this);
+    m_scroller->setObjectName("exportSheet_panel");
+    m_scroller->setFrameShape(QFrame::NoFrame);
+    m_scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroller->setWidgetResizable(true);
+    m_scroller->setFixedWidth(static_cast<int>(ExportSheetGeometry::panelWidth));
+    m_scroller->setAutoFillBackground(false);
+    m_scroller->viewport()->setAutoFillBackground(false);
+    m_scroller->setWidget(m_sheet);
+    // The scroll area fills what it holds; the glass shows the scrim through its rounded corners.
+    m_sheet->setAutoFillBackground(false);
+    m_sheet->installEventFilter(this);
+
+    m_changes = m_controller->changed().connect([this] { scheduleRefresh(); });
+    refresh();
+}
+
+ExportView::~ExportView()
+{
+    if (m_shown)
+        m_controller->handleDisappear();
+}
+
+std::optional<double> ExportView::defaultScreenScale() const
+{
+    const QScreen* shown = window() ? window()->screen() : nullptr;
+    if (!shown)
+        return std::nullopt;
+    return shown->devicePixelRatio();
+}
+
+void ExportView::dismissUnlessExporting()
+{
+    if (m_controller->canDismissByEscapeOrScrim() && m_onDismiss)
+        m_onDismiss();
+}
+
+void ExportView::scheduleRefresh()
+{
+    if (m_refreshScheduled)
+        return;
+    m_refreshScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_refreshScheduled = false;
+        refresh();
+    });
+}
+
+void ExportView::refresh()
+{
+    const auto& state = m_controller->state();
+    const auto chosen = state.panel();
+    for (std::size_t index = 0; index < std::size(panelOrder); ++index)
+        m_panels[index]->setVisible(panelOrder[index] == chosen);
+    if (auto* close = m_sheet->closeButton())
+        close->setVisible(!state.isExporting);
+    layoutPanel();
+    update();
+}
+
+void ExportView::measurePanel()
+{
+    const int width = static_cast<int>(ExportSheetGeometry::panelWidth);
+    const int measured = m_sheet->hasHeightForWidth() ? m_sheet->heightForWidth(width) : m_sheet->sizeHint().height();
+    m_controller->notePanelHeight(measured);
+    layoutPanel();
+}
+
+void ExportView::layoutPanel()
+{
+    const auto& measurement = m_controller->state().panelMeasurement;
+    const double available = height();
+    const double gap = ExportSheetGeometry::panelTopInset(available, measurement.anchorPanelHeight);
+    const double maxHeight = ExportSheetGeometry::panelMaxHeight(available, gap);
+    const auto resolved = ExportSheetGeometry::resolvedPanelHeight(maxHeight, measurement.measuredPanelHeight);
+    const int panelHeight = resolved ? static_cast<int>(std::lround(*resolved)) : m_sheet->sizeHint().height();
+    const int panelWidth = static_cast<int>(ExportSheetGeometry::panelWidth);
+    m_scroller->setGeometry((width() - panelWidth) / 2, static_cast<int>(std::lround(gap)), panelWidth, panelHeight);
+}
+
+void ExportView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), DS::Colors::toQColor(DS::Overlay::scrim));
+    const QRectF panel = m_scroller->geometry();
+    auto& shadows = DSShadowCache::shared();
+    for (const auto& shadow : panelShadows) {
+        const auto& picture = shadows.dropShadow({ .size = panel.size(), .cornerRadius = SheetContainer::glassCornerRadius,
+            .blurRadius = shadow.radius, .color = shadow.color, .devicePixelRatio = devicePixelRatioF() });
+        if (picture.isNull())
+            continue;
+        const double reach = DSShadowCache::dropShadowReach(shadow.radius);
+        painter.drawImage(panel.adjusted(-reach, -reach, reach, reach).translated(0, shadow.offsetY), picture);
+    }
+}
+
+void ExportView::resizeEvent(QResizeEvent*)
+{
+    layoutPanel();
+}
+
+// A press anywhere on the scrim; the panel takes its own presses.
+void ExportView::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (!m_scroller->geometry().contains(event->position().toPoint()))
+        dismissUnlessExporting();
+}
+
+void ExportView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        dismissUnlessExporting();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ExportView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    m_shown = true;
+    m_controller->handleAppear();
+    measurePanel();
+}
+
+void ExportView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (event->spontaneous() || !m_shown)
+        return;
+    m_shown = false;
+    m_controller->handleDisappear();
+}
+
+// The content's layout changed: its height is measured again on the next turn, once laid out.
+bool ExportView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_sheet && event->type() == QEvent::LayoutRequest) {
+        QTimer::singleShot(0, this, [this] { measurePanel(); });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/signal/Connection.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QScrollArea;
+
+namespace kestrovane {
+
+class EditorViewModel;
+class ExportSheetController;
+class SheetContainer;
+class VideoExporting;
+
+// The export sheet of an editor window: a dimmed scrim over the whole window and one floating panel
+// titled "Export" whose gap above it follows the first height its content measured, and whose scroll
+// area follows every measurement. The panel shows the settings, a run in progress or the finished
+// export. A click on the scrim, Escape and the close button call onDismiss, except during a run, which
+// only Cancel leaves. Showing and removing it start and end the editor's settings session.
+class ExportView final : public QWidget {
+public:
+    struct Options {
+        // The scale of the screen the sheet is on; the window's screen when none is given.
+        std::function<std::optional<double>()> screenScale;
+        // The sheet's own video exporter; a new one when none is given.
+        std::shared_ptr<VideoExporting> exporter;
+    };
+
+    ExportView(std::shared_ptr<EditorViewModel>, std::function<void()> onDismiss, QWidget* parent = nullptr, Options = {});
+    ~ExportView() override;
+
+    ExportSheetController& controller() const { return *m_controller; }
+    SheetContainer& sheet() const { return *m_sheet; }
+    QScrollArea& panelScroller() const { return *m_scroller; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void showEvent(QShowEvent*) override;
+    void hideEvent(QHideEvent*) override;
+    bool eventFilter(QObject*, QEvent*) override;
+
+private:
+    void dismissUnlessExporting();
+    // Once per turn of the event loop, however many changes came.
+    void scheduleRefresh();
+    void refresh();
+    void layoutPanel();
+    void measurePanel();
+    std::optional<double> defaultScreenScale() const;
+
+    std::shared_ptr<EditorViewModel> m_viewModel;
+    std::function<void()> m_onDismiss;
+    std::unique_ptr<ExportSheetController> m_controller;
+    QScrollArea* m_scroller;
+    SheetContainer* m_sheet;
+    QWidget* m_panels[3];
+    bool m_refreshScheduled = false;
+    bool m_shown = false;
+    Connection m_changes;
+};
+
+}

@@ -1,0 +1,161 @@
+#include "app/ui/export/ExportView.h"
+
+#include "app/editor/tests/EditorTestSupport.h"
+#include "app/editor/tests/RecordingExporters.h"
+#include "app/ui/export/ExportSheetController.h"
+#include "app/ui/export/ExportSheetGeometry.h"
+#include "app/ui/kit/DesignSystem/Components/SheetContainer.h"
+#include "app/ui/kit/DesignSystem/Components/SheetHeaderIconButton.h"
+#include "tests/support/QtEventWait.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QScrollArea>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace kestrovane;
+using namespace kestrovane::test;
+
+namespace ExportViewTests {
+
+// A widgets application for each test, and a window of the editor's size that the sheet covers.
+struct ExportViewTest : ::testing::Test {
+    int argc = 1;
+    char name[20] = "kv_ui_export_tests";
+    char* argv[2] = { name, nullptr };
+    QApplication application { argc, argv };
+    EditorSurroundings surroundings;
+    std::shared_ptr<EditorViewModel> editor = surroundings.open();
+    QWidget window;
+    int dismissals = 0;
+
+    ~ExportViewTest() override
+    {
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+    }
+
+    ExportView& showSheet(int height = 700)
+    {
+        window.resize(1136, height);
+        auto* sheet = new ExportView(editor, [this] { ++dismissals; }, &window,
+            { .screenScale = [] { return std::optional(1.0); }, .exporter = std::make_shared<RecordingVideoExporter>() });
+        sheet->setGeometry(window.rect());
+        window.show();
+        sheet->show();
+        surroundings.executor.runUntilIdle();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        return *sheet;
+    }
+
+    void saveScreenshot(QWidget& widget, const char* fileName)
+    {
+#ifdef KV_SCREENSHOT_DIR
+        const auto folder = std::filesystem::path(KV_SCREENSHOT_DIR) / "export";
+        std::filesystem::create_directories(folder);
+        widget.grab().save(QString::fromStdString((folder / fileName).string()));
+#else
+        (void)widget;
+        (void)fileName;
+#endif
+    }
+};
+
+}
+
+using namespace ExportViewTests;
+
+TEST_F(ExportViewTest, ThePanelSitsBelowTheGapOfItsFirstMeasuredHeightWithItsScrollAreaOfTheMeasuredHeight)
+{
+    auto& sheet = showSheet(700);
+    EXPECT_EQ(sheet.objectName(), "exportSheet_root");
+    EXPECT_EQ(sheet.sheet().titleLabel()->text(), "Export");
+    const auto& measurement = sheet.controller().state().panelMeasurement;
+    ASSERT_GT(measurement.anchorPanelHeight, 0) << "measured once shown";
+    const double gap = ExportSheetGeometry::panelTopInset(700, measurement.anchorPanelHeight);
+    const QRect panel = sheet.panelScroller().geometry();
+    EXPECT_EQ(panel.top(), static_cast<int>(std::lround(gap)));
+    EXPECT_EQ(panel.width(), 540);
+    EXPECT_EQ(panel.left(), (1136 - 540) / 2);
+    EXPECT_EQ(panel.height(), static_cast<int>(std::lround(std::min(measurement.measuredPanelHeight,
+                                  ExportSheetGeometry::panelMaxHeight(700, gap)))));
+    EXPECT_EQ(panel.height(), sheet.sheet().height()) << "no more and no less than its content";
+    EXPECT_TRUE(sheet.findChild<QWidget*>("exportSheet_settings")->isVisible());
+    EXPECT_FALSE(sheet.findChild<QWidget*>("exportSheet_exporting")->isVisible());
+    EXPECT_FALSE(sheet.findChild<QWidget*>("exportSheet_completed")->isVisible());
+    saveScreenshot(window, "export-sheet.png");
+
+    // A content taller than the window scrolls inside the panel; the gap stays.
+    auto* tall = new QWidget;
+    tall->setMinimumHeight(900);
+    sheet.findChild<QWidget*>("exportSheet_settings")->layout()->addWidget(tall);
+    ASSERT_TRUE(processEventsUntil([&] { return sheet.controller().state().panelMeasurement.measuredPanelHeight > 900; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sheet.panelScroller().geometry().top(), static_cast<int>(std::lround(gap)));
+    EXPECT_EQ(sheet.panelScroller().geometry().height(), static_cast<int>(std::lround(ExportSheetGeometry::panelMaxHeight(700, gap))));
+}
+
+TEST_F(ExportViewTest, EscapeTheScrimAndTheCloseButtonCloseTheSheetExceptDuringARun)
+{
+    enum class Way { escape, scrim, closeButton };
+    enum class Panel { settings, exporting, completed };
+    struct Case {
+        const char* name;
+        Way way;
+        Panel panel;
+        int dismissals;
+    };
+    const std::vector<Case> cases {
+        { "Escape on the settings", Way::escape, Panel::settings, 1 },
+        { "Escape during a run", Way::escape, Panel::exporting, 0 },
+        { "Escape on a finished export", Way::escape, Panel::completed, 1 },
+        { "the scrim on the settings", Way::scrim, Panel::settings, 1 },
+        { "the scrim during a run", Way::scrim, Panel::exporting, 0 },
+        { "the scrim on a finished export", Way::scrim, Panel::completed, 1 },
+        { "the close button on the settings", Way::closeButton, Panel::settings, 1 },
+        { "the close button on a finished export", Way::closeButton, Panel::completed, 1 },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        dismissals = 0;
+        auto& sheet = showSheet();
+        auto& state = sheet.controller().runState();
+        state.isExporting = testCase.panel == Panel::exporting;
+        if (testCase.panel == Panel::completed)
+            state.exportedURL = Url::fileUrl("/tmp/exported.mp4");
+        sheet.controller().notePanelHeight(state.panelMeasurement.measuredPanelHeight + 1);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(sheet.sheet().closeButton()->isVisible(), testCase.panel != Panel::exporting) << "no close button during a run";
+        switch (testCase.way) {
+        case Way::escape:
+            QTest::keyClick(&sheet, Qt::Key_Escape);
+            break;
+        case Way::scrim:
+            QTest::mouseClick(&sheet, Qt::LeftButton, {}, QPoint(10, 10));
+            break;
+        case Way::closeButton:
+            QTest::mouseClick(sheet.sheet().closeButton(), Qt::LeftButton);
+            break;
+        }
+        EXPECT_EQ(dismissals, testCase.dismissals);
+        // A click on the panel itself is no dismissal.
+        QTest::mouseClick(&sheet.panelScroller(), Qt::LeftButton, {}, QPoint(270, 5));
+        EXPECT_EQ(dismissals, testCase.dismissals);
+        delete &sheet;
+    }
+}
+
+TEST_F(ExportViewTest, ShowingBeginsTheSessionAndRemovingTheSheetEndsIt)
+{
+    auto& sheet = showSheet();
+    const auto session = sheet.controller().state().videoDefaultsSessionID;
+    ASSERT_TRUE(session.has_value());
+    EXPECT_EQ(editor->exportSheetSessionID, *session);
+    delete &sheet;
+    EXPECT_NE(editor->exportSheetSessionID, *session);
+}
