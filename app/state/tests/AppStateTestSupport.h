@@ -86,7 +86,18 @@ public:
         notices.push_back({ title, message, host });
         completion();
     }
-    void presentMicrophonePermission() override { ADD_FAILURE() << "unexpected microphone prompt"; }
+    // The microphone alert is expected only where a test says so; counted, with what runs while it is up.
+    bool expectsMicrophonePrompts = false;
+    int microphonePrompts = 0;
+    std::function<void()> whileShowingMicrophonePrompt;
+    void presentMicrophonePermission() override
+    {
+        if (!expectsMicrophonePrompts)
+            ADD_FAILURE() << "unexpected microphone prompt";
+        ++microphonePrompts;
+        if (whileShowingMicrophonePrompt)
+            whileShowingMicrophonePrompt();
+    }
     void presentCameraPermission() override { ADD_FAILURE() << "unexpected camera prompt"; }
 
     // Queues the index that the next alert answers with.

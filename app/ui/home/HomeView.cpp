@@ -2,6 +2,7 @@
 
 #include "app/capture/ScreenRecorder.h"
 #include "app/capture/device/DeviceCaptureRecorder.h"
+#include "app/state/menu/AppNotificationName.h"
 #include "app/state/recorders/CaptureFlowCoordinating.h"
 #include "app/state/selection/AreaSelectionPresentationBridge.h"
 #include "app/state/settings/SettingsOpener.h"
@@ -13,6 +14,7 @@
 #include "app/ui/home/HomeToolbarPills.h"
 #include "app/ui/home/HomeViewRules.h"
 #include "app/ui/kit/DesignSystem/MotionPreferences.h"
+#include "platform/audio/DeviceAccess.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/text/Localizer.h"
@@ -49,7 +51,15 @@ HomeViewRecorderFeed HomeViewRecorderFeed::of(const std::shared_ptr<ScreenRecord
 {
     if (!recorder)
         return {};
-    return { &recorder->capturesSystemAudio, &recorder->recordsKeystrokes, &recorder->errorMessage, recorder };
+    HomeViewRecorderFeed feed { &recorder->capturesSystemAudio, &recorder->recordsKeystrokes, &recorder->errorMessage, recorder };
+    feed.capturesMicrophone = &recorder->capturesMicrophone;
+    feed.requestMicrophoneAccess = [weak = std::weak_ptr(recorder)](std::function<void(MicrophonePermissionResult)> done) {
+        if (const auto live = weak.lock())
+            live->requestMicrophoneAccessIfNeeded(std::move(done));
+        else
+            done(MicrophonePermissionResult::unsupported);
+    };
+    return feed;
 }
 
 HomeView::HomeView(const std::shared_ptr<AppState>& state, Services services, QWidget* parent)
@@ -65,6 +75,8 @@ HomeView::HomeView(const std::shared_ptr<AppState>& state, Services services, QW
         m_services.screens = [] { return ScreenCoordinateHelpers::currentScreens(qApp ? qApp->devicePixelRatio() : 1); };
     if (!m_services.openShortcutSettings)
         m_services.openShortcutSettings = [] { SettingsOpener::shared().open(SettingsOpener::Tab::shortcuts); };
+    if (!m_services.isMicrophoneAuthorized)
+        m_services.isMicrophoneAuthorized = [] { return probeAudioInputAccess() == DeviceAccess::granted; };
     installOwnCaptureOperations();
     HomeMediaDropTarget::install(*this, m_appState);
     m_pillsActions = pillsActions();
@@ -102,6 +114,13 @@ HomeView::HomeView(const std::shared_ptr<AppState>& state, Services services, QW
                         (*live)->recorderErrorChanged((*live)->m_services.recorder.errorMessage->get());
                 });
         }));
+    if (state && state->environment().notifications) {
+        m_activationObservation = state->environment().notifications->addObserver(AppNotificationName::applicationDidBecomeActive,
+            [self = std::weak_ptr(m_self)](const std::any&) {
+                if (const auto live = self.lock())
+                    (*live)->syncMicrophoneCapturePreferenceWithPermission();
+            });
+    }
     if (state)
         m_lastScreen = state->currentScreen();
     sync();
@@ -204,6 +223,7 @@ HomeToolbarPillsActions HomeView::pillsActions()
         if (const auto live = weakState.lock())
             live->hideToolbar();
     };
+    actions.onToggleMicrophone = self([](HomeView& view) { view.toggleMicrophoneCapture(); });
     actions.onToggleSystemAudio = self([](HomeView& view) {
         view.m_preferences.setCapturesSystemAudio(!view.m_preferences.capturesSystemAudio());
         if (auto* property = view.m_services.recorder.capturesSystemAudio)
@@ -276,6 +296,9 @@ void HomeView::preferenceChanged(AppPreferences::Key key)
         if (auto* property = m_services.recorder.capturesSystemAudio)
             property->set(m_preferences.capturesSystemAudio());
         break;
+    case AppPreferences::Key::capturesMicrophone:
+        syncMicrophoneCapturePreferenceWithPermission();
+        break;
     case AppPreferences::Key::recordsKeystrokes:
         if (auto* property = m_services.recorder.recordsKeystrokes)
             property->set(m_preferences.recordsKeystrokes());
@@ -301,6 +324,7 @@ void HomeView::showEvent(QShowEvent* event)
         property->set(m_preferences.capturesSystemAudio());
     if (auto* property = m_services.recorder.recordsKeystrokes)
         property->set(m_preferences.recordsKeystrokes());
+    syncMicrophoneCapturePreferenceWithPermission();
     // An error the recorder already holds is shown too.
     if (const auto* error = m_services.recorder.errorMessage)
         recorderErrorChanged(error->get());

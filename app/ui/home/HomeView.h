@@ -8,7 +8,9 @@
 #include "app/ui/home/HomeToolbarPillsInputs.h"
 #include "app/ui/home/HomeViewRules.h"
 #include "app/ui/home/HomeWindowSelectionSession.h"
+#include "app/ui/home/MicrophonePreferenceRule.h"
 #include "app/ui/home/OverlayKeyPress.h"
+#include "platform/exec/NotificationCenter.h"
 #include "platform/signal/Connection.h"
 #include "platform/signal/PublishedProperty.h"
 #include "platform/uuid/Uuid.h"
@@ -38,6 +40,9 @@ struct HomeViewRecorderFeed {
     PublishedProperty<bool>* recordsKeystrokes = nullptr;
     const PublishedProperty<std::optional<std::string>>* errorMessage = nullptr;
     std::shared_ptr<const void> owner;
+    PublishedProperty<bool>* capturesMicrophone = nullptr;
+    // Asks for the microphone (the recorder sets its flag by the answer) and answers on the main thread.
+    std::function<void(std::function<void(MicrophonePermissionResult)>)> requestMicrophoneAccess;
 
     // The recorder's own properties, the recorder held by the feed.
     static HomeViewRecorderFeed of(const std::shared_ptr<ScreenRecorder>&);
@@ -82,6 +87,9 @@ public:
         // The shortcut-failure notice's action; by default the settings on their shortcuts tab.
         std::function<void()> openShortcutSettings;
         const MotionPreferences* motion = nullptr;
+        // Whether the microphone may be recorded now, asked afresh on a worker each time; by default
+        // whether the sound server lets this user read its default source.
+        std::function<bool()> isMicrophoneAuthorized;
     };
 
     // How long the toolbar keeps its place after a mode switch, in seconds.
@@ -117,6 +125,15 @@ public:
         std::set<std::uint64_t> additionalHiddenWindowNumbers, const std::optional<ScreenshotLatencyTrace>&);
     void captureDeviceScreenshot(const std::string& deviceUniqueID);
 
+    // The microphone tile and the permission behind it (HomeViewMicrophone.cpp): turning the capture
+    // on asks for the permission, and a permission refused before brings up the alert that leads to
+    // the settings; on showing, on each activation and on every change of the preference the
+    // preference and the recorder's flag are switched off where the permission is missing.
+    void toggleMicrophoneCapture();
+    void syncMicrophoneCapturePreferenceWithPermission();
+    // Shows the permission alert once per request; a request made while it is up is served after.
+    void presentMicrophonePermissionAlertIfNeeded();
+
     // The pills' inputs as of now, every value and action. The values are read anew on every
     // change; the actions are made once and reach the view as it is when they run.
     HomeToolbarPillsInputs pillsInputs();
@@ -146,6 +163,7 @@ protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
+    void applyMicrophoneOutcome(const MicrophonePreferenceRule::Outcome&);
     // The targets' capture operations not given are the view's own.
     void installOwnCaptureOperations();
     std::uint32_t fallbackRecordingTargetDisplayID() const;
@@ -189,6 +207,9 @@ private:
     std::optional<AppScreen> m_lastScreen;
     // The recorder's error text last shown.
     std::optional<std::string> m_lastRecorderError;
+    bool m_showMicrophonePermissionAlert = false;
+    bool m_isPresentingMicrophonePermissionAlert = false;
+    NotificationCenter::Observation m_activationObservation;
     std::shared_ptr<HomeView*> m_self = std::make_shared<HomeView*>(this);
 };
 

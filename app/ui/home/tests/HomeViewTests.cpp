@@ -1,5 +1,6 @@
 #include "app/state/selection/AreaSelectionPresentationBridge.h"
 #include "app/state/tests/AppStateTestSupport.h"
+#include "app/ui/home/tests/HomeViewFixture.h"
 #include "app/state/windows/KestrovaneWindowID.h"
 #include "app/ui/home/HomeToolbarPills.h"
 #include "app/ui/home/HomeView.h"
@@ -89,12 +90,7 @@ TEST(HomeView, TheCancelKeysOfThePickersAreEscapeAndWWithTheCommandKey)
     }
 }
 
-struct HomeViewTest : ::testing::Test, AppStateFixture {
-    int argc = 1;
-    char name[22] = "kv_ui_home_view_tests";
-    char* argv[2] = { name, nullptr };
-    QApplication application { argc, argv };
-    std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(folder / "home.json", executor);
+struct HomeViewTest : ::testing::Test, HomeViewFixture {
     // The recorder's settings, as the view keeps them in step.
     Signal<> recorderWillChange;
     PublishedProperty<bool> recorderSystemAudio { recorderWillChange, false };
