@@ -5,12 +5,16 @@
 #include "app/ui/export/ExportSheetController.h"
 #include "app/ui/export/ExportSheetGeometry.h"
 #include "app/ui/kit/DesignSystem/Components/SheetContainer.h"
+#include "app/ui/kit/DesignSystem/Components/DSPresentationEffect.h"
 #include "app/ui/kit/DesignSystem/Components/SheetHeaderIconButton.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/DSGlass.h"
+#include "app/ui/kit/DesignSystem/DSMotion.h"
+#include "app/ui/kit/DesignSystem/DSMovement.h"
 #include "app/ui/kit/DesignSystem/DSShadowCache.h"
 #include "platform/defaults/UserDefaults.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -37,6 +41,37 @@ struct PanelShadow {
 };
 // The ambient shadow first, then the floor shadow over it.
 constexpr PanelShadow panelShadows[] = { { DS::Glass::Panel::dropShadowAmbient, 56, 22 }, { DS::Glass::Panel::dropShadowFloor, 14, 5 } };
+
+// The panel grows from this scale about its top edge as it fades in.
+constexpr double panelEntranceScale = 0.985;
+
+// The shadows the panel casts, drawn under the panel's own fade and scale.
+void paintPanelShadows(QPainter& painter, const QRectF& panel, qreal devicePixelRatio)
+{
+    auto& shadows = DSShadowCache::shared();
+    for (const auto& shadow : panelShadows) {
+        const auto& picture = shadows.dropShadow({ .size = panel.size(), .cornerRadius = SheetContainer::glassCornerRadius,
+            .blurRadius = shadow.radius, .color = shadow.color, .devicePixelRatio = devicePixelRatio });
+        if (picture.isNull())
+            continue;
+        const double reach = DSShadowCache::dropShadowReach(shadow.radius);
+        painter.drawImage(panel.adjusted(-reach, -reach, reach, reach).translated(0, shadow.offsetY), picture);
+    }
+}
+
+// How far the shadows reach past the panel.
+QMarginsF panelShadowReach()
+{
+    QMarginsF reach;
+    for (const auto& shadow : panelShadows) {
+        const double spread = DSShadowCache::dropShadowReach(shadow.radius);
+        reach.setLeft(std::max(reach.left(), spread));
+        reach.setRight(std::max(reach.right(), spread));
+        reach.setTop(std::max(reach.top(), spread - shadow.offsetY));
+        reach.setBottom(std::max(reach.bottom(), spread + shadow.offsetY));
+    }
+    return reach;
+}
 
 // One content of the panel: a column its panel fills, shown alone.
 QWidget* makePanelContent(ExportSheetPanel panel)
@@ -110,6 +145,15 @@ ExportView::ExportView(std::shared_ptr<EditorViewModel> viewModel, std::function
     // The scroll area fills what it holds; the glass shows the scrim through its rounded corners.
     m_sheet->setAutoFillBackground(false);
     m_sheet->installEventFilter(this);
+    m_panelEffect = new DSPresentationEffect(*m_scroller);
+    m_panelEffect->setBackdrop([this](QPainter& painter, const QRectF& bounds) { paintPanelShadows(painter, bounds, devicePixelRatioF()); },
+        panelShadowReach());
+    m_scroller->setGraphicsEffect(m_panelEffect);
+    m_panelPresence = new DSMovementAnimator(0, [this](double presence) {
+        const auto entrance = dsMovementTransition(panelEntranceScale, QPointF(0.5, 0));
+        m_panelEffect->setPresentation({ .opacity = presence, .scale = entrance.scale + (1 - entrance.scale) * presence,
+            .anchor = entrance.anchor, .offset = {} });
+    }, this);
 
     m_changes = m_controller->changed().connect([this] { scheduleRefresh(); });
     refresh();
@@ -180,18 +224,12 @@ void ExportView::layoutPanel()
 
 void ExportView::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    painter.fillRect(rect(), DS::Colors::toQColor(DS::Overlay::scrim));
-    const QRectF panel = m_scroller->geometry();
-    auto& shadows = DSShadowCache::shared();
-    for (const auto& shadow : panelShadows) {
-        const auto& picture = shadows.dropShadow({ .size = panel.size(), .cornerRadius = SheetContainer::glassCornerRadius,
-            .blurRadius = shadow.radius, .color = shadow.color, .devicePixelRatio = devicePixelRatioF() });
-        if (picture.isNull())
-            continue;
-        const double reach = DSShadowCache::dropShadowReach(shadow.radius);
-        painter.drawImage(panel.adjusted(-reach, -reach, reach, reach).translated(0, shadow.offsetY), picture);
-    }
+    QPainter(this).fillRect(rect(), DS::Colors::toQColor(DS::Overlay::scrim));
+}
+
+double ExportView::panelPresence() const
+{
+    return m_panelPresence->value();
 }
 
 void ExportView::resizeEvent(QResizeEvent*)
@@ -209,12 +247,26 @@ void ExportView::mousePressEvent(QMouseEvent* event)
 
 void ExportView::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape) {
+    // Keys the panel's controls leave reach nothing of the editor below the scrim.
+    event->accept();
+    if (event->key() == Qt::Key_Escape)
         dismissUnlessExporting();
-        event->accept();
-        return;
+}
+
+bool ExportView::focusNextPrevChild(bool next)
+{
+    QList<QWidget*> chain;
+    for (QWidget* candidate = nextInFocusChain(); candidate && candidate != this; candidate = candidate->nextInFocusChain()) {
+        if (isAncestorOf(candidate) && candidate->isVisibleTo(this) && candidate->isEnabled() && (candidate->focusPolicy() & Qt::TabFocus))
+            chain.push_back(candidate);
     }
-    QWidget::keyPressEvent(event);
+    if (chain.isEmpty())
+        return true;
+    const auto at = chain.indexOf(QApplication::focusWidget());
+    const auto count = chain.size();
+    const auto target = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
+    chain[target]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void ExportView::showEvent(QShowEvent* event)
@@ -223,6 +275,7 @@ void ExportView::showEvent(QShowEvent* event)
     if (event->spontaneous())
         return;
     m_shown = true;
+    m_panelPresence->animateTo(1, DS::Motion::sheet);
     m_controller->handleAppear();
     measurePanel();
 }

@@ -12,6 +12,8 @@ class QScrollArea;
 
 namespace kestrovane {
 
+class DSMovementAnimator;
+class DSPresentationEffect;
 class EditorViewModel;
 class ExportSheetController;
 class SheetContainer;
@@ -37,6 +39,8 @@ public:
     ExportSheetController& controller() const { return *m_controller; }
     SheetContainer& sheet() const { return *m_sheet; }
     QScrollArea& panelScroller() const { return *m_scroller; }
+    // The panel's entrance: 0 before, 1 once it has faded in and grown from 0.985 about its top edge.
+    double panelPresence() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -46,6 +50,8 @@ protected:
     void showEvent(QShowEvent*) override;
     void hideEvent(QHideEvent*) override;
     bool eventFilter(QObject*, QEvent*) override;
+    // Tab and Backtab go round the panel's controls only.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void dismissUnlessExporting();
@@ -60,6 +66,8 @@ private:
     std::function<void()> m_onDismiss;
     std::unique_ptr<ExportSheetController> m_controller;
     QScrollArea* m_scroller;
+    DSPresentationEffect* m_panelEffect;
+    DSMovementAnimator* m_panelPresence;
     SheetContainer* m_sheet;
     QWidget* m_panels[3];
     bool m_refreshScheduled = false;

@@ -6,11 +6,13 @@
 #include "app/ui/export/ExportSheetGeometry.h"
 #include "app/ui/kit/DesignSystem/Components/SheetContainer.h"
 #include "app/ui/kit/DesignSystem/Components/SheetHeaderIconButton.h"
+#include "app/ui/kit/tests/KitTestApplication.h"
 #include "tests/support/QtEventWait.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -22,6 +24,19 @@ using namespace kestrovane::test;
 
 namespace ExportViewTests {
 
+// The editor's window below the sheet, counting the keys that reach it.
+class KeyCountingWindow final : public QWidget {
+public:
+    int keys = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        ++keys;
+        QWidget::keyPressEvent(event);
+    }
+};
+
 // A widgets application for each test, and a window of the editor's size that the sheet covers.
 struct ExportViewTest : ::testing::Test {
     int argc = 1;
@@ -30,7 +45,7 @@ struct ExportViewTest : ::testing::Test {
     QApplication application { argc, argv };
     EditorSurroundings surroundings;
     std::shared_ptr<EditorViewModel> editor = surroundings.open();
-    QWidget window;
+    KeyCountingWindow window;
     int dismissals = 0;
 
     ~ExportViewTest() override
@@ -158,4 +173,38 @@ TEST_F(ExportViewTest, ShowingBeginsTheSessionAndRemovingTheSheetEndsIt)
     EXPECT_EQ(editor->exportSheetSessionID, *session);
     delete &sheet;
     EXPECT_NE(editor->exportSheetSessionID, *session);
+}
+
+TEST_F(ExportViewTest, ThePanelFadesInAndTabAndOtherKeysStayWithTheSheet)
+{
+    SteppedDriver animations;
+    animations.install();
+    auto* outside = new QLineEdit(&window);
+    outside->setObjectName("editorField");
+    auto& sheet = showSheet();
+    EXPECT_LT(sheet.panelPresence(), 1) << "on its way in";
+    animations.run(400);
+    EXPECT_DOUBLE_EQ(sheet.panelPresence(), 1);
+
+    auto* settings = sheet.findChild<QWidget*>("exportSheet_settings");
+    auto* first = new QLineEdit;
+    auto* second = new QLineEdit;
+    settings->layout()->addWidget(first);
+    settings->layout()->addWidget(second);
+    QCoreApplication::processEvents();
+    window.activateWindow();
+    first->setFocus();
+    for (int press = 0; press < 6; ++press) {
+        SCOPED_TRACE(press);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_TRUE(sheet.isAncestorOf(QApplication::focusWidget())) << "never the editor's own field";
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_TRUE(sheet.isAncestorOf(QApplication::focusWidget()));
+
+    QTest::keyClick(&sheet.panelScroller(), Qt::Key_Space);
+    QTest::keyClick(&sheet, Qt::Key_Delete);
+    EXPECT_EQ(window.keys, 0) << "nothing reaches the editor below";
+    animations.uninstall();
 }
