@@ -1,21 +1,132 @@
 #include "app/ui/editor/inspector/InspectorDesignTab.h"
 
+#include "app/editor/EditorViewModel.h"
+#include "app/editor/look/EditorLook.h"
+#include "app/ui/editor/inspector/InspectorFade.h"
 #include "app/ui/editor/inspector/InspectorFrameSection.h"
+#include "app/ui/editor/inspector/InspectorSliderEdit.h"
+#include "app/ui/editor/inspector/InspectorTexts.h"
 #include "app/ui/kit/DesignSystem/Components/DSText.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidGroup.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidPillSlider.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidSegmentedControl.h"
+#include "app/ui/kit/DesignSystem/DSMotion.h"
+#include "platform/text/NumberText.h"
 
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace kestrovane {
+
+namespace {
+
+// The padding as shown: what the scale leaves, never below 0; a scale that is no number shows none.
+double shownPadding(double canvasScale) { return std::isfinite(canvasScale) ? std::max(0.0, 1 - canvasScale) : 0; }
+
+std::vector<LiquidSegmentedItem<InspectorBackgroundMode>> backgroundModeItems()
+{
+    return {
+        { InspectorBackgroundMode::image, inspectorText("Image"), "bgMode_image" },
+        { InspectorBackgroundMode::blur, inspectorText("Blur"), "bgMode_blur" },
+        { InspectorBackgroundMode::color, inspectorText("backgroundMode.color"), "bgMode_color" },
+    };
+}
+
+}
 
 InspectorDesignTab::InspectorDesignTab(EditorViewModel& editor, std::function<void()> onFrameContentExpanded, std::function<void()> onStyleMutation,
     LiquidControlServices services, QWidget* parent)
     : QWidget(parent)
+    , m_editor(editor)
+    , m_onStyleMutation(std::move(onStyleMutation))
+    , m_services(services)
+    , m_selectedMode(initialBackgroundMode(*editor.project))
+    , m_seenProject(editor.project->id)
+    , m_seenMode(m_selectedMode)
+    , m_laterSync(*this, [this] { sync(); })
 {
     setObjectName("inspectorDesign_root");
     auto* stack = DS::column(22, this);
     stack->setAlignment(Qt::AlignTop);
-    m_frame = new InspectorFrameSection(editor, std::move(onFrameContentExpanded), std::move(onStyleMutation), services);
+
+    m_padding = new LiquidPillSlider(QString::fromStdString(inspectorText("Padding")),
+        { [this] { return shownPadding(m_editor.project->look.canvasScale); },
+            [this](double padding) {
+                styleMutation();
+                m_editor.look().setCanvasScale(1 - padding);
+            } },
+        { 0, 0.5 }, {}, {}, [](double padding) { return NumberText::whole(std::max(0.0, padding * 100)) + "%"; },
+        InspectorSliderEdit::onEditingChanged(m_editor, PreviewRefreshKind::look), true, true, m_services);
+    m_padding->setObjectName("inspectorDesign_padding");
+    m_modeSwitch = new LiquidSegmentedControl<InspectorBackgroundMode>(backgroundModeItems(),
+        { [this] { return m_selectedMode; }, [this](InspectorBackgroundMode mode) { selectBackgroundMode(mode); } }, LiquidSegmentedSize::modeSwitch,
+        m_services);
+    m_modeSwitch->setObjectName("inspectorDesign_backgroundMode");
+    m_modeSwitch->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_blur = new LiquidPillSlider(QString::fromStdString(inspectorText("Blur")),
+        { [this] { return m_editor.project->look.canvasBackgroundBlurRadius; },
+            [this](double radius) {
+                styleMutation();
+                m_editor.look().setCanvasBackgroundBlurRadius(radius);
+            } },
+        { 0, 120 }, {}, {}, [](double radius) { return NumberText::whole(radius); },
+        InspectorSliderEdit::onEditingChanged(m_editor, PreviewRefreshKind::background), true, true, m_services);
+    m_blur->setObjectName("inspectorDesign_backgroundBlur");
+    m_background = new LiquidGroup("Background", { m_padding, m_modeSwitch, m_blur });
+    stack->addWidget(m_background);
+
+    m_frame = new InspectorFrameSection(editor, std::move(onFrameContentExpanded), [this] { styleMutation(); }, m_services);
     stack->addWidget(m_frame);
+
+    m_projectChanges = m_editor.project.changes().connect([this](const Project&) { m_laterSync.schedule(); });
+    m_blur->setVisible(m_selectedMode == InspectorBackgroundMode::blur);
+    sync();
+}
+
+InspectorDesignTab::~InspectorDesignTab() { m_projectChanges.disconnect(); }
+
+void InspectorDesignTab::styleMutation()
+{
+    if (m_onStyleMutation)
+        m_onStyleMutation();
+}
+
+void InspectorDesignTab::selectBackgroundMode(InspectorBackgroundMode mode)
+{
+    if (mode == m_selectedMode)
+        return;
+    const CanvasBackgroundMode current = m_editor.project->look.canvasBackgroundMode;
+    m_selectedMode = mode;
+    // The user's gradient or mesh stays when the switch moves to the colours.
+    if (!(mode == InspectorBackgroundMode::color && isColorBackgroundMode(current))) {
+        const CanvasBackgroundMode target = canvasBackgroundMode(mode);
+        if (target != current) {
+            m_editor.look().setCanvasBackgroundMode(target);
+            styleMutation();
+            m_editor.look().revealBackgroundPaddingIfNeeded();
+        }
+    }
+    sync();
+}
+
+void InspectorDesignTab::sync()
+{
+    m_laterSync.done();
+    const Project& project = *m_editor.project;
+    const InspectorBackgroundMode implied = initialBackgroundMode(project);
+    if (project.id != m_seenProject) {
+        m_selectedMode = implied;
+    } else if (implied != m_seenMode) {
+        m_selectedMode = implied;
+    }
+    m_seenProject = project.id;
+    m_seenMode = implied;
+    m_modeSwitch->refreshSelection();
+    InspectorFade::setShown(*m_blur, m_selectedMode == InspectorBackgroundMode::blur, DS::Motion::panelTransition);
+    m_padding->refreshValue();
+    m_blur->refreshValue();
 }
 
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "app/ui/editor/inspector/InspectorBackgroundMode.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidControlServices.h"
+#include "app/ui/kit/Utilities/NextTurnRefresh.h"
+#include "platform/signal/Connection.h"
+#include "platform/uuid/Uuid.h"
 
 #include <QWidget>
 
@@ -10,20 +14,52 @@ namespace kestrovane {
 
 class EditorViewModel;
 class InspectorFrameSection;
+class LiquidGroup;
+class LiquidPillSlider;
+class LiquidSegmentedControlView;
 
-// The inspector's design tab: how the recording sits on the canvas. For now its "Frame" group, the frame
-// section; the style presets and the background groups come above it.
+// The inspector's design tab: the "Background" group (the padding around the recording, the background
+// mode switch of pictures, blur and colours, and the chosen mode's controls) over the "Frame" group. The
+// mode switch shows the user's last choice and follows the project when its background mode changes
+// elsewhere (undo, automation) or another project opens; choosing the colours while the project is on a
+// gradient or mesh keeps them. Every look change is preceded by onStyleMutation; choosing what is in
+// effect calls nothing. The style presets group comes above the background with the style picker.
 class InspectorDesignTab final : public QWidget {
 public:
-    // onFrameContentExpanded runs when the frame section grew at its end (the pane scrolls there);
-    // onStyleMutation before each look change made by hand.
+    // onFrameContentExpanded runs when the frame section grew at its end (the pane scrolls there).
     InspectorDesignTab(EditorViewModel&, std::function<void()> onFrameContentExpanded, std::function<void()> onStyleMutation,
         LiquidControlServices = {}, QWidget* parent = nullptr);
+    ~InspectorDesignTab() override;
 
+    // Reads the editor again now; published changes do it on the next turn of the event loop.
+    void sync();
+
+    InspectorBackgroundMode selectedBackgroundMode() const { return m_selectedMode; }
+    void selectBackgroundMode(InspectorBackgroundMode);
+
+    LiquidGroup& backgroundGroup() const { return *m_background; }
+    LiquidPillSlider& paddingSlider() const { return *m_padding; }
+    LiquidSegmentedControlView& modeSwitch() const { return *m_modeSwitch; }
+    LiquidPillSlider& blurSlider() const { return *m_blur; }
     InspectorFrameSection& frameSection() const { return *m_frame; }
 
 private:
+    void styleMutation();
+
+    EditorViewModel& m_editor;
+    std::function<void()> m_onStyleMutation;
+    LiquidControlServices m_services;
+    InspectorBackgroundMode m_selectedMode;
+    // What the mode switch last followed: the project and the mode it implied.
+    Uuid m_seenProject;
+    InspectorBackgroundMode m_seenMode;
+    LiquidGroup* m_background;
+    LiquidPillSlider* m_padding;
+    LiquidSegmentedControlView* m_modeSwitch;
+    LiquidPillSlider* m_blur;
     InspectorFrameSection* m_frame;
+    NextTurnRefresh m_laterSync;
+    Connection m_projectChanges;
 };
 
 }

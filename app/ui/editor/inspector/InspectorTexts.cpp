@@ -19,6 +19,7 @@ struct InspectorDefaultText {
 
 // The English texts of the dotted keys. Device and colour names are our own, generic words.
 constexpr InspectorDefaultText inspectorDefaultTexts[] = {
+    { "backgroundMode.color", "Color" },
     { "borderColor.accent", "Accent" },
     { "borderColor.black", "Black" },
     { "borderColor.graphite", "Graphite" },

@@ -1,0 +1,177 @@
+#include "app/editor/EditorPreviewCoordinator.h"
+#include "app/editor/look/EditorLook.h"
+#include "app/ui/editor/inspector/InspectorBackgroundMode.h"
+#include "app/ui/editor/inspector/InspectorDesignTab.h"
+#include "app/ui/editor/inspector/InspectorFrameSection.h"
+#include "app/ui/editor/inspector/tests/InspectorTestSupport.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidGroup.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidSegment.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidSegmentedControl.h"
+
+namespace kestrovane::InspectorDesignTabTests {
+
+using namespace kestrovane::test;
+
+TEST_F(InspectorTest, TheProjectsBackgroundModeReadsAsPicturesBlurOrColoursAndAClearScreenshotAsPictures)
+{
+    InspectorWindow fixture;
+    const struct {
+        CanvasBackgroundMode mode;
+        MediaKind kind;
+        RGBAColor background;
+        InspectorBackgroundMode shown;
+    } cases[] = {
+        { CanvasBackgroundMode::preset, MediaKind::video, { 0, 0, 0, 1 }, InspectorBackgroundMode::image },
+        { CanvasBackgroundMode::image, MediaKind::video, { 0, 0, 0, 1 }, InspectorBackgroundMode::blur },
+        { CanvasBackgroundMode::gradient, MediaKind::video, { 0, 0, 0, 1 }, InspectorBackgroundMode::color },
+        { CanvasBackgroundMode::meshGradient, MediaKind::screenshot, { 0, 0, 0, 0 }, InspectorBackgroundMode::color },
+        { CanvasBackgroundMode::solid, MediaKind::video, { 0, 0, 0, 0 }, InspectorBackgroundMode::color },
+        { CanvasBackgroundMode::solid, MediaKind::screenshot, { 0, 0, 0, 0 }, InspectorBackgroundMode::image },
+        { CanvasBackgroundMode::solid, MediaKind::screenshot, { 0, 0, 0, 0.01 }, InspectorBackgroundMode::color },
+    };
+    for (const auto& entry : cases) {
+        Project project = *fixture.editor.project;
+        project.mediaKind = entry.kind;
+        project.look.canvasBackgroundMode = entry.mode;
+        project.look.canvasBackground = entry.background;
+        EXPECT_EQ(initialBackgroundMode(project), entry.shown) << rawValue(entry.mode) << " " << entry.background.a;
+    }
+    EXPECT_EQ(canvasBackgroundMode(InspectorBackgroundMode::image), CanvasBackgroundMode::preset);
+    EXPECT_EQ(canvasBackgroundMode(InspectorBackgroundMode::blur), CanvasBackgroundMode::image);
+    EXPECT_EQ(canvasBackgroundMode(InspectorBackgroundMode::color), CanvasBackgroundMode::solid);
+}
+
+// The design tab over a project with the background given, counting the host's calls.
+struct Design : InspectorWindow {
+    int styleMutations = 0;
+    InspectorDesignTab* tab = nullptr;
+
+    explicit Design(const std::function<void(Project&)>& change = {})
+    {
+        if (change)
+            changeProject(change);
+        tab = new InspectorDesignTab(editor, {}, [this] { ++styleMutations; }, services());
+        show(*tab);
+    }
+
+    const ProjectLook& look() const { return editor.project->look; }
+    void choose(InspectorBackgroundMode mode)
+    {
+        QTest::mouseClick(tab->modeSwitch().segments().at(std::size_t(mode)), Qt::LeftButton);
+        settle();
+    }
+};
+
+TEST_F(InspectorTest, TheBackgroundGroupHoldsThePaddingTheModeSwitchAndTheModesControlsOverTheFrame)
+{
+    Design fixture;
+    auto& tab = *fixture.tab;
+    EXPECT_EQ(tab.paddingSlider().objectName(), "inspectorDesign_padding");
+    EXPECT_EQ(tab.paddingSlider().label(), "Padding");
+    EXPECT_EQ(tab.paddingSlider().formattedValue(), "0%") << "a scale of 1 has no padding";
+    const auto segments = tab.modeSwitch().segments();
+    ASSERT_EQ(segments.size(), 3u);
+    EXPECT_EQ(segments[0]->objectName(), "bgMode_image");
+    EXPECT_EQ(segments[1]->objectName(), "bgMode_blur");
+    EXPECT_EQ(segments[2]->objectName(), "bgMode_color");
+    EXPECT_EQ(segments[0]->text(), "Image");
+    EXPECT_EQ(segments[1]->text(), "Blur");
+    EXPECT_EQ(segments[2]->text(), "Color");
+    EXPECT_EQ(tab.selectedBackgroundMode(), initialBackgroundMode(*fixture.editor.project));
+    EXPECT_EQ(tab.blurSlider().isVisible(), tab.selectedBackgroundMode() == InspectorBackgroundMode::blur);
+    EXPECT_LT(tab.backgroundGroup().y(), tab.frameSection().y());
+    EXPECT_EQ(tab.frameSection().y() - tab.backgroundGroup().geometry().bottom() - 1, 22);
+}
+
+TEST_F(InspectorTest, ThePaddingIsWhatTheScaleLeavesAndADragIsOnePaddingStep)
+{
+    Design fixture([](Project& project) { project.look.canvasScale = 0.875; });
+    auto& slider = fixture.tab->paddingSlider();
+    EXPECT_EQ(slider.formattedValue(), "13%") << "halves away from zero";
+    auto& interactions = fixture.editor.previewCoordinator().activePreviewInteractions;
+    bool live = false;
+    fixture.drag(slider, 0.5, 0.8, [&] { live = interactions.contains(PreviewRefreshKind::look); });
+    EXPECT_TRUE(live);
+    EXPECT_TRUE(interactions.empty());
+    EXPECT_NEAR(fixture.look().canvasScale, 1 - slider.value(), 1e-9);
+    EXPECT_LT(fixture.look().canvasScale, 0.875);
+    EXPECT_GE(fixture.styleMutations, 1);
+    EXPECT_EQ(fixture.undoName(), "Padding") << "filed at release";
+    fixture.editor.performUndo();
+    fixture.settle();
+    EXPECT_DOUBLE_EQ(fixture.look().canvasScale, 0.875) << "one step";
+}
+
+TEST_F(InspectorTest, ChoosingBlurOnASolidWritesTheBlurredRecordingOnceAndRevealsThePadding)
+{
+    Design fixture([](Project& project) { project.look.canvasBackgroundBlurRadius = 12.5; });
+    fixture.choose(InspectorBackgroundMode::blur);
+    EXPECT_EQ(fixture.look().canvasBackgroundMode, CanvasBackgroundMode::image);
+    EXPECT_EQ(fixture.styleMutations, 1);
+    EXPECT_DOUBLE_EQ(fixture.look().canvasScale, 0.92) << "the first background shows with 8% padding";
+    EXPECT_EQ(fixture.tab->paddingSlider().formattedValue(), "8%");
+    EXPECT_TRUE(fixture.tab->blurSlider().isVisible());
+    EXPECT_EQ(fixture.tab->blurSlider().objectName(), "inspectorDesign_backgroundBlur");
+    EXPECT_EQ(fixture.tab->blurSlider().formattedValue(), "13");
+
+    // The choice in effect does nothing; the reveal happens once per editor.
+    fixture.choose(InspectorBackgroundMode::blur);
+    EXPECT_EQ(fixture.styleMutations, 1);
+    fixture.changeProject([](Project& project) { project.look.canvasScale = 1; });
+    fixture.choose(InspectorBackgroundMode::image);
+    EXPECT_EQ(fixture.look().canvasBackgroundMode, CanvasBackgroundMode::preset);
+    EXPECT_EQ(fixture.styleMutations, 2);
+    EXPECT_DOUBLE_EQ(fixture.look().canvasScale, 1);
+}
+
+TEST_F(InspectorTest, TheColoursOnAGradientOrMeshKeepItAndTheSwitchFollowsAnUndo)
+{
+    for (const auto mode : { CanvasBackgroundMode::gradient, CanvasBackgroundMode::meshGradient }) {
+        Design fixture([mode](Project& project) { project.look.canvasBackgroundMode = mode; });
+        ASSERT_EQ(fixture.tab->selectedBackgroundMode(), InspectorBackgroundMode::color);
+        fixture.choose(InspectorBackgroundMode::color);
+        EXPECT_EQ(fixture.look().canvasBackgroundMode, mode);
+        EXPECT_EQ(fixture.styleMutations, 0) << "nothing written, nothing called";
+        fixture.choose(InspectorBackgroundMode::blur);
+        ASSERT_EQ(fixture.look().canvasBackgroundMode, CanvasBackgroundMode::image);
+        EXPECT_EQ(fixture.styleMutations, 1);
+        fixture.filedUndoName();
+        // Undo brings the gradient back, and the switch with it, without telling the host.
+        fixture.editor.performUndo();
+        fixture.settle();
+        EXPECT_EQ(fixture.look().canvasBackgroundMode, mode);
+        EXPECT_EQ(fixture.tab->selectedBackgroundMode(), InspectorBackgroundMode::color);
+        EXPECT_FALSE(fixture.tab->blurSlider().isVisible());
+        EXPECT_EQ(fixture.styleMutations, 1);
+    }
+}
+
+TEST_F(InspectorTest, AnotherProjectResetsTheModeSwitchToItsOwnBackground)
+{
+    Design fixture;
+    fixture.choose(InspectorBackgroundMode::image);
+    EXPECT_EQ(fixture.tab->selectedBackgroundMode(), InspectorBackgroundMode::image);
+    fixture.changeProject([](Project& project) {
+        project.id = Uuid::random();
+        project.look.canvasBackgroundMode = CanvasBackgroundMode::image;
+    });
+    EXPECT_EQ(fixture.tab->selectedBackgroundMode(), InspectorBackgroundMode::blur);
+    EXPECT_TRUE(fixture.tab->blurSlider().isVisible());
+}
+
+TEST_F(InspectorTest, ABlurDragIsOneBackgroundStep)
+{
+    Design fixture([](Project& project) { project.look.canvasBackgroundMode = CanvasBackgroundMode::image; });
+    auto& interactions = fixture.editor.previewCoordinator().activePreviewInteractions;
+    bool live = false;
+    fixture.drag(fixture.tab->blurSlider(), 0.1, 0.9, [&] { live = interactions.contains(PreviewRefreshKind::background); });
+    EXPECT_TRUE(live);
+    EXPECT_TRUE(interactions.empty());
+    EXPECT_GT(fixture.look().canvasBackgroundBlurRadius, 90);
+    EXPECT_EQ(fixture.undoName(), "Background");
+    fixture.editor.performUndo();
+    fixture.settle();
+    EXPECT_DOUBLE_EQ(fixture.look().canvasBackgroundBlurRadius, 40);
+}
+
+}
