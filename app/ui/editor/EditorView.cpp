@@ -8,6 +8,7 @@
 #include "app/state/AppState.h"
 #include "app/ui/editor/CloseConfirmSheet.h"
 #include "app/ui/editor/EditorAspectPresetOverlay.h"
+#include "app/ui/editor/EditorStylePresetOverlay.h"
 #include "app/ui/editor/EditorHeaderAspectPresetPicker.h"
 #include "app/ui/editor/EditorWindow.h"
 #include "app/ui/editor/EditorWindowCommandRegistry.h"
@@ -99,6 +100,7 @@ EditorView::~EditorView()
     disappear();
     m_observations.clear();
     delete m_aspectOverlay.data();
+    delete m_styleOverlay.data();
     delete m_closeConfirmSheet.data();
 }
 
@@ -145,6 +147,7 @@ void EditorView::followDropdowns()
 {
     const bool open = m_dropdowns.isOpen(EditorActiveDropdown::aspectPreset);
     m_header->setShowsSeparator(!open);
+    followStyleDropdown();
     if (!open) {
         if (m_aspectOverlay)
             std::exchange(m_aspectOverlay, nullptr)->dismiss();

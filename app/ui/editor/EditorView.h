@@ -23,6 +23,7 @@ class AppState;
 class CloseConfirmSheet;
 class DSTitlebarHeader;
 class EditorAspectPresetOverlay;
+class EditorStylePresetOverlay;
 class EditorHeaderAspectPresetPicker;
 class EditorPendingInputCommit;
 class EditorViewModel;
@@ -119,6 +120,11 @@ public:
     EditorHeaderAspectPresetPicker* aspectPresetPicker() const { return m_aspectPicker; }
     // Only while the aspect dropdown is open (or fading out).
     EditorAspectPresetOverlay* aspectPresetOverlay() const;
+    // The style menu's trigger, which the inspector's style picker installs; without one no style
+    // menu shows, whatever the dropdown says.
+    void setStylePresetAnchor(QWidget*);
+    // Only while the style dropdown is open with its trigger there (or fading out).
+    EditorStylePresetOverlay* stylePresetOverlay() const;
 
     // The view disappears: its window closed, or it goes first. Only the first call does anything.
     void disappear();
@@ -153,6 +159,8 @@ private:
     void observeStyle();
     void scheduleStyleCheck(bool projectChanged);
     void followDropdowns();
+    void followStyleDropdown();
+    void refreshStyleMenu();
 
     std::shared_ptr<EditorViewModel> m_viewModel;
     EditorWindowStore& m_store;
@@ -175,6 +183,8 @@ private:
     EditorDropdownState m_dropdowns;
     EditorHeaderAspectPresetPicker* m_aspectPicker = nullptr;
     QPointer<EditorAspectPresetOverlay> m_aspectOverlay;
+    QPointer<QWidget> m_styleAnchor;
+    QPointer<EditorStylePresetOverlay> m_styleOverlay;
     bool m_registered = false;
     bool m_disappeared = false;
     std::optional<CommandState> m_registeredCommandState;

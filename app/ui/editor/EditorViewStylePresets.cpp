@@ -4,6 +4,9 @@
 #include "app/editor/look/EditorLook.h"
 #include "app/state/AppState.h"
 #include "app/state/SavedStylePresets.h"
+#include "app/ui/editor/EditorStylePresetOverlay.h"
+#include "app/ui/editor/ExportModalPresentation.h"
+#include "app/ui/editor/LiquidStyleMenu.h"
 #include "app/ui/editor/inspector/InspectorPane.h"
 
 #include <QTimer>
@@ -64,8 +67,8 @@ void EditorView::observeStyle()
         if (next != *m_viewModel->look().exportPreset())
             scheduleStyleCheck(false);
     }));
-    // A preset another window removed or renamed shows here too.
-    m_observations.push_back(m_appState.savedStylePresets().changed().connect([this] { update(); }));
+    // A preset another window saved, removed or renamed shows here too.
+    m_observations.push_back(m_appState.savedStylePresets().changed().connect([this] { refreshStyleMenu(); }));
 }
 
 void EditorView::scheduleStyleCheck(bool projectChanged)
@@ -123,6 +126,7 @@ void EditorView::deleteSavedStylePreset(const UserStylePreset& preset)
         m_activeStyleSelection = std::nullopt;
         m_activeStyleSnapshot = std::nullopt;
     }
+    refreshStyleMenu();
 }
 
 void EditorView::selectBuiltInStyleFromMenu(CanvasPolishPreset preset)
@@ -139,6 +143,54 @@ void EditorView::selectSavedStyleFromMenu(const UserStylePreset& preset)
     m_viewModel->look().applyUserStylePreset(preset);
     m_activeStyleSnapshot = m_viewModel->look().currentStylePresetSnapshot();
     m_dropdowns.setActiveDropdown(std::nullopt);
+}
+
+EditorStylePresetOverlay* EditorView::stylePresetOverlay() const
+{
+    return m_styleOverlay;
+}
+
+void EditorView::setStylePresetAnchor(QWidget* anchor)
+{
+    m_styleAnchor = anchor;
+    followStyleDropdown();
+}
+
+// The style menu shows exactly while its dropdown is open and its trigger is there.
+void EditorView::followStyleDropdown()
+{
+    const bool open = m_dropdowns.isOpen(EditorActiveDropdown::stylePreset) && m_styleAnchor;
+    if (!open) {
+        if (m_styleOverlay)
+            std::exchange(m_styleOverlay, nullptr)->dismiss();
+        return;
+    }
+    if (m_styleOverlay)
+        return;
+    const auto close = [this] { m_dropdowns.setActiveDropdown(std::nullopt); };
+    auto* menu = new LiquidStyleMenu(m_activeStyleSelection, savedStylePresets(),
+        {
+            .onSelectBuiltIn = [this](CanvasPolishPreset preset) { selectBuiltInStyleFromMenu(preset); },
+            .onSelectSaved = [this](const UserStylePreset& preset) { selectSavedStyleFromMenu(preset); },
+            .onRenameSaved = [this](const UserStylePreset& preset, const std::string& name) { renameSavedStylePreset(preset, name); },
+            .onDeleteSaved = [this](const UserStylePreset& preset) { deleteSavedStylePreset(preset); },
+            .onSaveCurrent = [this, close] {
+                saveCurrentStylePreset();
+                close();
+            },
+            .dismiss = close,
+        });
+    m_styleOverlay = new EditorStylePresetOverlay(*this, *m_styleAnchor, menu, close);
+    m_exportPresentation->raise();
+}
+
+void EditorView::refreshStyleMenu()
+{
+    if (!m_styleOverlay || m_styleOverlay->isDismissed())
+        return;
+    m_styleOverlay->menu().setActiveSelection(m_activeStyleSelection);
+    m_styleOverlay->menu().setSavedPresets(savedStylePresets());
+    m_styleOverlay->reposition();
 }
 
 }

@@ -38,6 +38,11 @@ ExportModalPresentation::ExportModalPresentation(QWidget& root, std::shared_ptr<
 
 ExportModalPresentation::~ExportModalPresentation() = default;
 
+ExportView* ExportModalPresentation::exportView() const
+{
+    return m_exportView;
+}
+
 double ExportModalPresentation::shownOpacity() const
 {
     return m_presence->value();

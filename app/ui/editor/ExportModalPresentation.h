@@ -24,7 +24,7 @@ public:
     ~ExportModalPresentation() override;
 
     // Only while shown (or fading out).
-    ExportView* exportView() const { return m_exportView; }
+    ExportView* exportView() const;
     bool isPresented() const { return m_presented; }
     double shownOpacity() const;
 

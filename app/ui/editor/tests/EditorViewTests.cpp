@@ -1,7 +1,9 @@
 #include "app/editor/EditorPendingInputCommit.h"
 #include "app/editor/TranscriptEditorSession.h"
 #include "app/editor/look/EditorLook.h"
+#include "app/ui/editor/EditorStylePresetOverlay.h"
 #include "app/ui/editor/EditorView.h"
+#include "app/ui/editor/LiquidStyleMenu.h"
 #include "app/ui/editor/inspector/InspectorPane.h"
 #include "app/ui/editor/ModernEditorLayout.h"
 #include "app/ui/editor/ExportModalPresentation.h"
@@ -14,6 +16,7 @@
 #include "app/ui/kit/Utilities/TextEditingResignation.h"
 
 #include <QGuiApplication>
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
@@ -478,6 +481,98 @@ TEST_F(EditorViewTest, EveryEditorWindowSavesIntoAndShowsTheOneList)
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(stored[0].name, "Style 1");
     EXPECT_EQ(stored[1].name, "Renamed elsewhere");
+}
+
+TEST(EditorStylePresetOverlay, TheMenuFollowsTheTriggersLeftEdgeButKeepsInsideTheRoot)
+{
+    struct Case {
+        const char* name;
+        int anchorMinX;
+        int rootWidth;
+        int expected;
+    };
+    for (const auto& entry : { Case { "room to the right", 100, 1200, 100 }, Case { "near the right edge", 1100, 1200, 948 },
+             Case { "left of the root", -5, 1200, 0 }, Case { "a root narrower than the menu and its margin", 40, 200, 0 } }) {
+        SCOPED_TRACE(entry.name);
+        EXPECT_EQ(EditorStylePresetOverlay::menuX(entry.anchorMinX, entry.rootWidth), entry.expected);
+    }
+}
+
+TEST_F(EditorViewTest, TheStyleMenuShowsOnlyWithItsTriggerAndItsRowsChooseSaveRenameAndDelete)
+{
+    auto* window = openShown(MediaKind::video, "Style Menu", "StyleMenu.kestrovane");
+    ASSERT_TRUE(window);
+    auto& view = *window->rootView();
+    auto style = view.editorDropdownBinding(EditorActiveDropdown::stylePreset);
+    style.set(true);
+    EXPECT_EQ(view.stylePresetOverlay(), nullptr) << "no trigger on screen";
+    style.set(false);
+
+    auto* trigger = new QWidget(&view);
+    trigger->setGeometry(view.width() - 100, 200, 80, 28);
+    trigger->show();
+    view.setStylePresetAnchor(trigger);
+    style.set(true);
+    ASSERT_TRUE(view.stylePresetOverlay());
+    auto* overlay = view.stylePresetOverlay();
+    const QRectF plate = overlay->menu().surfaceRect().translated(overlay->menu().pos());
+    EXPECT_EQ(plate.left(), view.width() - 252);
+    EXPECT_EQ(plate.top(), 200 + 28 + 6);
+    EXPECT_FALSE(overlay->menu().findChild<QWidget*>("stylePresetOption_saved_", Qt::FindChildrenRecursively));
+    for (const char* name : { "stylePresetOption_builtIn_original", "stylePresetOption_builtIn_clean", "stylePresetOption_builtIn_docs",
+             "stylePresetOption_builtIn_launch", "stylePreset_saveCurrent" })
+        EXPECT_TRUE(overlay->menu().findChild<QAbstractButton*>(name)) << name;
+
+    // Saving closes the menu and marks the new preset.
+    QTest::mouseClick(overlay->menu().findChild<QAbstractButton*>("stylePreset_saveCurrent"), Qt::LeftButton);
+    EXPECT_EQ(view.dropdowns().activeDropdown(), std::nullopt);
+    ASSERT_EQ(view.savedStylePresets().size(), 1u);
+    const auto saved = view.savedStylePresets().front();
+    EXPECT_EQ(view.activeStyleSelection(), StylePresetSelection::saved(saved.id));
+
+    style.set(true);
+    overlay = view.stylePresetOverlay();
+    ASSERT_TRUE(overlay);
+    const QString rowName = QString::fromStdString("stylePresetOption_saved_" + saved.id.string());
+    auto* row = overlay->menu().findChild<QAbstractButton*>(rowName);
+    ASSERT_TRUE(row);
+    saveScreenshot(view, "editor-style-menu");
+    // A rename in place: blank is ignored, a name is trimmed; the menu stays.
+    QTest::mouseDClick(row, Qt::LeftButton);
+    QLineEdit* field = overlay->menu().renameField();
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text(), "Style 1");
+    field->setText("   ");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(view.savedStylePresets().front().name, "Style 1");
+    EXPECT_TRUE(overlay->menu().renameField());
+    field->setText("  Launch <i>deck</i>\n");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(view.savedStylePresets().front().name, "Launch <i>deck</i>");
+    EXPECT_FALSE(overlay->menu().renameField());
+    EXPECT_EQ(view.dropdowns().activeDropdown(), EditorActiveDropdown::stylePreset);
+
+    // A close request of the aspect dropdown leaves the style menu open.
+    view.editorDropdownBinding(EditorActiveDropdown::aspectPreset).set(false);
+    EXPECT_EQ(view.stylePresetOverlay(), overlay);
+
+    QCoreApplication::processEvents();
+    QTest::mouseClick(overlay->menu().findChild<QAbstractButton*>(rowName + "_delete"), Qt::LeftButton);
+    EXPECT_TRUE(view.savedStylePresets().empty());
+    EXPECT_FALSE(view.activeStyleSelection());
+    EXPECT_EQ(view.dropdowns().activeDropdown(), EditorActiveDropdown::stylePreset) << "deleting keeps the menu";
+
+    QTest::mouseClick(overlay->menu().findChild<QAbstractButton*>("stylePresetOption_builtIn_docs"), Qt::LeftButton);
+    EXPECT_EQ(view.activeStyleSelection(), StylePresetSelection::builtIn(CanvasPolishPreset::docs));
+    EXPECT_EQ(view.dropdowns().activeDropdown(), std::nullopt);
+
+    // Escape dismisses; so does a click on the backdrop.
+    style.set(true);
+    QTest::keyClick(&view.stylePresetOverlay()->menu(), Qt::Key_Escape);
+    EXPECT_EQ(view.dropdowns().activeDropdown(), std::nullopt);
+    style.set(true);
+    QTest::mouseClick(view.stylePresetOverlay(), Qt::LeftButton, {}, QPoint(20, view.height() - 20));
+    EXPECT_EQ(view.dropdowns().activeDropdown(), std::nullopt);
 }
 
 }
