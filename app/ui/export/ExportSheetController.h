@@ -48,8 +48,9 @@ public:
     ExportSheetController& operator=(const ExportSheetController&) = delete;
 
     const ExportSheetState& state() const { return m_state; }
-    // The run's part of the state, for the run to set.
+    // The run's part of the state, for the run to set; it calls runStateChanged() after a change.
     ExportSheetState& runState() { return m_state; }
+    void runStateChanged() { m_changed.emit(); }
     // After each change of the state made here.
     const Signal<>& changed() const { return m_changed; }
 

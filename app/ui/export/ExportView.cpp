@@ -113,6 +113,9 @@ ExportView::ExportView(std::shared_ptr<EditorViewModel> viewModel, std::function
     for (std::size_t index = 0; index < std::size(panelOrder); ++index) {
         m_panels[index] = makePanelContent(panelOrder[index]);
         column->addWidget(m_panels[index]);
+        auto* effect = new DSPresentationEffect(*m_panels[index]);
+        m_panels[index]->setGraphicsEffect(effect);
+        m_panelFades[index] = new DSMovementAnimator(1, [effect](double opacity) { effect->setPresentation({ .opacity = opacity }); }, this);
     }
     m_sheet = new SheetContainer(
         {
@@ -194,8 +197,16 @@ void ExportView::refresh()
 {
     const auto& state = m_controller->state();
     const auto chosen = state.panel();
-    for (std::size_t index = 0; index < std::size(panelOrder); ++index)
-        m_panels[index]->setVisible(panelOrder[index] == chosen);
+    // The content that takes over fades in.
+    for (std::size_t index = 0; index < std::size(panelOrder); ++index) {
+        const bool shows = panelOrder[index] == chosen;
+        if (shows && m_panels[index]->isHidden() && m_shownPanel) {
+            m_panelFades[index]->animateTo(0, std::nullopt);
+            m_panelFades[index]->animateTo(1, DS::Motion::sheet);
+        }
+        m_panels[index]->setVisible(shows);
+    }
+    m_shownPanel = chosen;
     if (auto* close = m_sheet->closeButton())
         close->setVisible(!state.isExporting);
     layoutPanel();
@@ -230,6 +241,15 @@ void ExportView::paintEvent(QPaintEvent*)
 double ExportView::panelPresence() const
 {
     return m_panelPresence->value();
+}
+
+double ExportView::contentOpacity(ExportSheetPanel panel) const
+{
+    for (std::size_t index = 0; index < std::size(panelOrder); ++index) {
+        if (panelOrder[index] == panel)
+            return m_panelFades[index]->value();
+    }
+    return 0;
 }
 
 void ExportView::resizeEvent(QResizeEvent*)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ui/export/ExportSheetPanel.h"
 #include "platform/signal/Connection.h"
 
 #include <QWidget>
@@ -41,6 +42,8 @@ public:
     QScrollArea& panelScroller() const { return *m_scroller; }
     // The panel's entrance: 0 before, 1 once it has faded in and grown from 0.985 about its top edge.
     double panelPresence() const;
+    // A content's fade: it fades in as it takes over from another.
+    double contentOpacity(ExportSheetPanel) const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -70,6 +73,8 @@ private:
     DSMovementAnimator* m_panelPresence;
     SheetContainer* m_sheet;
     QWidget* m_panels[3];
+    DSMovementAnimator* m_panelFades[3];
+    std::optional<ExportSheetPanel> m_shownPanel;
     bool m_refreshScheduled = false;
     bool m_shown = false;
     Connection m_changes;

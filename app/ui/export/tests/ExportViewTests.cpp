@@ -143,7 +143,7 @@ TEST_F(ExportViewTest, EscapeTheScrimAndTheCloseButtonCloseTheSheetExceptDuringA
         state.isExporting = testCase.panel == Panel::exporting;
         if (testCase.panel == Panel::completed)
             state.exportedURL = Url::fileUrl("/tmp/exported.mp4");
-        sheet.controller().notePanelHeight(state.panelMeasurement.measuredPanelHeight + 1);
+        sheet.controller().runStateChanged();
         QCoreApplication::processEvents();
         EXPECT_EQ(sheet.sheet().closeButton()->isVisible(), testCase.panel != Panel::exporting) << "no close button during a run";
         switch (testCase.way) {
@@ -206,5 +206,24 @@ TEST_F(ExportViewTest, ThePanelFadesInAndTabAndOtherKeysStayWithTheSheet)
     QTest::keyClick(&sheet.panelScroller(), Qt::Key_Space);
     QTest::keyClick(&sheet, Qt::Key_Delete);
     EXPECT_EQ(window.keys, 0) << "nothing reaches the editor below";
+    animations.uninstall();
+}
+
+TEST_F(ExportViewTest, TheContentThatTakesOverFadesIn)
+{
+    SteppedDriver animations;
+    animations.install();
+    auto& sheet = showSheet();
+    animations.run(400);
+    EXPECT_DOUBLE_EQ(sheet.contentOpacity(ExportSheetPanel::settings), 1) << "shown with the sheet, not faded on its own";
+
+    sheet.controller().runState().isExporting = true;
+    sheet.controller().runStateChanged();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(sheet.findChild<QWidget*>("exportSheet_exporting")->isVisible());
+    EXPECT_FALSE(sheet.findChild<QWidget*>("exportSheet_settings")->isVisible());
+    EXPECT_LT(sheet.contentOpacity(ExportSheetPanel::exporting), 1);
+    animations.run(400);
+    EXPECT_DOUBLE_EQ(sheet.contentOpacity(ExportSheetPanel::exporting), 1);
     animations.uninstall();
 }
