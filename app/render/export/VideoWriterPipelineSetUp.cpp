@@ -226,15 +226,18 @@ void VideoWriterRun::setUp()
 
 std::size_t VideoWriterRun::framePathAllocations() const
 {
+    // Canvases and working sets are made as frames first compose at once, which may come after the
+    // first second on a busy machine: only those beyond one per frame in flight are misses.
+    const auto beyondTheDepth = [this](std::size_t made) { return made > environment.composeAhead ? made - environment.composeAhead : 0; };
     std::size_t made = 0;
     if (videoReader)
         made += videoReader->poolMisses();
     if (pixelBufferPool)
         made += pixelBufferPool->misses();
     if (session)
-        made += session->canvasesMade();
+        made += beyondTheDepth(session->canvasesMade());
     if (configuration.frameRenderResources)
-        made += configuration.frameRenderResources->scratchShelf().made();
+        made += beyondTheDepth(configuration.frameRenderResources->scratchShelf().made());
     return made;
 }
 

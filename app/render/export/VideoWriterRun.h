@@ -62,7 +62,7 @@ struct VideoWriterRun {
     std::optional<ExportAudioPipeline::ReaderContext> audioContext;
     std::exception_ptr audioReaderError;
     // The pictures, planes, output buffers, canvases and working sets the frame path's pools have made
-    // beyond what they were prepared with.
+    // beyond what they were prepared with, or beyond one for each frame in flight.
     std::size_t framePathAllocations() const;
     // Taken once the first second of frames is written.
     std::optional<std::size_t> framePathAllocationsAtFirstSecond;
