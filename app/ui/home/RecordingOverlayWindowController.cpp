@@ -1,5 +1,6 @@
 #include "app/ui/home/RecordingOverlayWindowController.h"
 
+#include "app/capture/permissions/CaptureSurfaceSuppressionCoordinator.h"
 #include "app/state/AppState.h"
 #include "app/state/windows/AppWindow.h"
 #include "app/state/windows/KestrovaneWindowID.h"
@@ -165,6 +166,8 @@ void RecordingOverlayWindowController::show(const RecordingOverlayPlacement& pla
     m_chrome->attach(*m_window);
     const bool needsReveal = applyPlacement(placement);
     bootstrapFrontmost();
+    // A capture running now keeps the bar out of it as soon as it shows.
+    CaptureSurfaceSuppressionCoordinator::shared()->refresh("recordingOverlay.show");
     m_chrome->syncFrame(RecordingOverlayPlacement::overlaySize.height, RecordingOverlayPlacement::overlaySize.width, 0);
     if (needsReveal)
         revealFloatingWindow();
