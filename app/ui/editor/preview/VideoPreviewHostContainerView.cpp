@@ -105,8 +105,7 @@ void VideoPreviewHostContainerView::setupViewHierarchy()
     m_annotationOverlayLayer->setHidden(true);
     m_overlayClipLayer = makeLayer("overlayClipLayer", *m_overlayHostView);
     m_overlayClipLayer->setMasksToBounds(true);
-    m_clickLayer = makeLayer("clickLayer", *m_overlayClipLayer);
-    m_cursorLayer = makeLayer("cursorLayer", *m_overlayClipLayer);
+    m_overlayRenderer.attach(*m_overlayClipLayer);
     m_borderOverlayView = makeLayer("borderOverlayView", card);
     m_borderLayer = makeClearShape("borderLayer", *m_borderOverlayView);
     for (auto& layer : m_borderOverlayDetailLayers)
@@ -117,7 +116,8 @@ void VideoPreviewHostContainerView::setupViewHierarchy()
 
     m_keystrokeHostView = makeLayer("keystrokeHostView", root);
     m_keystrokeHostView->setMasksToBounds(true);
-    m_keystrokeLayer = makeLayer("keystrokeLayer", *m_keystrokeHostView);
+    // Before the captions, which show above the badge.
+    m_overlayRenderer.attachKeystrokeLayer(*m_keystrokeHostView);
     m_captionOverlayLayer = makeLayer("captionOverlayLayer", *m_keystrokeHostView);
     m_captionOverlayLayer->setHidden(true);
 }

@@ -14,6 +14,7 @@
 #include "app/ui/editor/preview/VideoPreviewBackgroundCache.h"
 #include "app/ui/editor/preview/VideoPreviewFrameScheduler.h"
 #include "app/ui/editor/preview/VideoPreviewHostConfiguration.h"
+#include "app/ui/editor/preview/VideoPreviewOverlayRenderer.h"
 #include "app/ui/editor/preview/VideoPreviewRenderGate.h"
 #include "app/zoom/ZoomInterpolator.h"
 #include "app/zoom/ZoomTransform.h"
@@ -29,7 +30,10 @@
 namespace kestrovane {
 
 class Clock;
+class CursorRecording;
 class EditorViewModel;
+struct ClickEvent;
+struct Project;
 class VideoPreviewFrameSource;
 struct VideoPreviewFrameRender;
 class WorkerPool;
@@ -93,6 +97,10 @@ public:
     void handleFrameSourceMediaDataWillChange();
     void handleFrameSourceSequenceFlushed();
 
+    // The pointer, click rings and keystroke badge for a drawn frame: its source time, the camera at it,
+    // the extent of the upright source frame and the drawable's pixel bounds.
+    void updateCursorLayers(const PreviewDecorationState&, double sourceTime, const ZoomTransform&, const Rect& contentExtent, const Rect& drawableBounds);
+
     // Times and camera.
     std::optional<double> previewRenderedCompositionTime(const EditorViewModel&, double hostTime) const;
     double previewRenderedDisplayTime(const EditorViewModel&, double hostTime) const;
@@ -140,13 +148,14 @@ public:
     PreviewLayer& overlayHostView() { return *m_overlayHostView; }
     PreviewLayer& annotationOverlayLayer() { return *m_annotationOverlayLayer; }
     PreviewLayer& overlayClipLayer() { return *m_overlayClipLayer; }
-    PreviewLayer& clickLayer() { return *m_clickLayer; }
-    PreviewLayer& cursorLayer() { return *m_cursorLayer; }
+    PreviewLayer& clickLayer() { return *m_overlayRenderer.clickLayer; }
+    PreviewLayer& cursorLayer() { return *m_overlayRenderer.cursorLayer; }
     PreviewLayer& borderOverlayView() { return *m_borderOverlayView; }
     PreviewLayer& deviceChromeHostView() { return *m_deviceChromeHostView; }
     PreviewLayer& deviceChromeLayer() { return *m_deviceChromeLayer; }
     PreviewLayer& keystrokeHostView() { return *m_keystrokeHostView; }
-    PreviewLayer& keystrokeLayer() { return *m_keystrokeLayer; }
+    PreviewLayer& keystrokeLayer() { return *m_overlayRenderer.keystrokeLayer; }
+    const VideoPreviewOverlayRenderer& overlayRenderer() const { return m_overlayRenderer; }
     PreviewLayer& captionOverlayLayer() { return *m_captionOverlayLayer; }
 
 protected:
@@ -192,7 +201,11 @@ private:
     void resetDeviceFrameLayers();
     void updateCaptionOverlay(double hostTime);
     void updateAnnotationOverlay(double hostTime);
-    void updateCursorLayers(const PreviewDecorationState&, double sourceTime, const ZoomTransform&, const Rect& contentExtent, const Rect& drawableBounds);
+    void updateCursorLayer(const PreviewDecorationState&, const std::optional<CursorRecording>&, bool smoothing, double sourceTime, const Rect& mapping,
+        const Rect& bounds, double unpressedScale, double displayScale);
+    void updateClickRings(const PreviewDecorationState&, const std::vector<ClickEvent>&, double sourceTime, const Rect& mapping, double radius,
+        double displayScale);
+    void updateKeystrokeBadge(const PreviewDecorationState&, const Project&, double sourceTime, double displayScale);
     // The canvas backgrounds that are rendered: the blurred video and the mesh.
     void updateBackgroundIfNeeded(const PreviewDecorationState&, const PreviewFrameImage&);
     void scheduleBackgroundIdleUpgradeIfNeeded(const PreviewDecorationState&, std::optional<PreviewFrameImage>);
@@ -232,15 +245,13 @@ private:
     std::shared_ptr<PreviewLayer> m_overlayHostView;
     std::shared_ptr<PreviewLayer> m_annotationOverlayLayer;
     std::shared_ptr<PreviewLayer> m_overlayClipLayer;
-    std::shared_ptr<PreviewLayer> m_clickLayer;
-    std::shared_ptr<PreviewLayer> m_cursorLayer;
     std::shared_ptr<PreviewLayer> m_borderOverlayView;
     std::shared_ptr<PreviewShapeLayer> m_borderLayer;
     std::array<std::shared_ptr<PreviewShapeLayer>, 2> m_borderOverlayDetailLayers;
     std::shared_ptr<PreviewLayer> m_deviceChromeHostView;
     std::shared_ptr<PreviewLayer> m_deviceChromeLayer;
     std::shared_ptr<PreviewLayer> m_keystrokeHostView;
-    std::shared_ptr<PreviewLayer> m_keystrokeLayer;
+    VideoPreviewOverlayRenderer m_overlayRenderer;
     std::shared_ptr<PreviewLayer> m_captionOverlayLayer;
 
     VideoPreviewFrameScheduler m_frameScheduler;

@@ -78,7 +78,7 @@ void VideoPreviewHostContainerView::updateLayout()
     m_videoSurface->setFrame(clipBounds);
     m_overlayHostView->setFrame(clipBounds);
     m_overlayClipLayer->setFrame(clipBounds);
-    m_clickLayer->setFrame(clipBounds);
+    m_overlayRenderer.clickLayer->setFrame(clipBounds);
     const double radius = configuration.contentCornerRadius * canvasScale;
     const double cornerRadius = std::isfinite(radius) && radius > 0 ? radius : 0;
     for (PreviewLayer* layer : { m_shadowHostView.get(), m_contentClipView.get(), m_overlayHostView.get(), m_overlayClipLayer.get() })
@@ -103,8 +103,8 @@ void VideoPreviewHostContainerView::syncDrawableSize()
 void VideoPreviewHostContainerView::syncOverlayScale(double displayScale)
 {
     for (PreviewLayer* layer : { m_overlayHostView.get(), m_keystrokeHostView.get(), m_borderUnderlayView.get(), m_borderOverlayView.get(),
-             m_overlayClipLayer.get(), static_cast<PreviewLayer*>(m_borderLayer.get()), m_cursorLayer.get(), m_clickLayer.get(),
-             m_keystrokeLayer.get() })
+             m_overlayClipLayer.get(), static_cast<PreviewLayer*>(m_borderLayer.get()), m_overlayRenderer.cursorLayer.get(),
+             m_overlayRenderer.clickLayer.get(), m_overlayRenderer.keystrokeLayer.get() })
         layer->setContentsScale(displayScale);
     for (const auto& layer : m_borderUnderlayLayers)
         layer->setContentsScale(displayScale);

@@ -2,7 +2,7 @@
 
 namespace kestrovane {
 
-// The device frame and the cursor, caption and annotation overlays lay out and draw their
+// The device frame and the caption and annotation overlays lay out and draw their
 // own layers; until they do, the preview shows the plain card without them.
 
 void VideoPreviewHostContainerView::applyDeviceFrameLayout(const DeviceFrameLayout&, const Rect&, const VideoPreviewHostConfiguration&)
@@ -22,9 +22,6 @@ void VideoPreviewHostContainerView::updateAnnotationOverlay(double)
 {
 }
 
-void VideoPreviewHostContainerView::updateCursorLayers(const PreviewDecorationState&, double, const ZoomTransform&, const Rect&, const Rect&)
-{
-}
 
 
 }

@@ -1,0 +1,229 @@
+#include "app/editor/EditorViewModel.h"
+#include "app/model/recording/CursorRecording.h"
+#include "app/render/CursorRenderer.h"
+#include "app/ui/editor/preview/VideoPreviewOverlayRenderer.h"
+#include "app/ui/editor/preview/tests/PreviewHostTestSupport.h"
+
+#include <cmath>
+#include <limits>
+
+namespace kestrovane::VideoPreviewOverlayTests {
+
+using namespace kestrovane::test;
+
+TEST(VideoPreviewOverlayRendererTest, RasterScalesQuantiseToHundredthsAndPickTheirSupersample)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    struct Case {
+        double scale;
+        int quantised;
+        int supersample;
+    };
+    for (const Case& testCase : std::vector<Case> { { 0.3, 50, 2 }, { 0.5, 50, 2 }, { 1.006, 101, 2 }, { 3, 300, 2 }, { 3.2, 320, 3 },
+             { 4.5, 450, 3 }, { 4.6, 460, 4 }, { 64, 6400, 4 }, { 65, 6500, 4 }, { 1e300, 100000, 4 }, { nan, 50, 2 }, { infinity, 50, 2 },
+             { 0.05, 50, 2 } }) {
+        SCOPED_TRACE(testCase.scale);
+        EXPECT_EQ(VideoPreviewOverlayRenderer::quantizedCursorRasterScale(testCase.scale), testCase.quantised);
+        EXPECT_EQ(CursorRenderer::defaultSupersample(testCase.scale), testCase.supersample);
+    }
+}
+
+TEST(VideoPreviewOverlayRendererTest, APressShrinksTheCursorToAtMostNinetyTwoPercent)
+{
+    for (const auto& [depth, factor] : std::vector<std::pair<double, double>> { { -1, 1 }, { 0, 1 }, { 0.5, 0.96 }, { 1, 0.92 }, { 1.5, 0.92 } }) {
+        SCOPED_TRACE(depth);
+        EXPECT_NEAR(VideoPreviewOverlayRenderer::cursorPressFactor(depth), factor, 1e-12);
+    }
+}
+
+TEST(VideoPreviewClickLayerPoolTest, ThePoolOnlyGrowsReusesItsRingsAndMovesThemIntoTheContainer)
+{
+    PreviewLayer first("first");
+    PreviewLayer second("second");
+    VideoPreviewClickLayerPool pool;
+    PreviewShapeLayer& ring = pool.ringLayer(2, first);
+    EXPECT_EQ(pool.ringLayers().size(), 3u);
+    EXPECT_EQ(first.sublayers().size(), 3u);
+    EXPECT_TRUE(ring.isHidden());
+    EXPECT_FALSE(ring.fillColor());
+    EXPECT_EQ(&pool.ringLayer(2, first), &ring);
+    EXPECT_EQ(&pool.ringLayer(0, second), pool.ringLayers()[0].get());
+    EXPECT_EQ(pool.ringLayers()[0]->superlayer(), &second);
+    EXPECT_EQ(first.sublayers().size(), 2u);
+    for (const auto& layer : pool.ringLayers())
+        layer->setHidden(false);
+    pool.hideLayers(1);
+    EXPECT_FALSE(pool.ringLayers()[0]->isHidden());
+    EXPECT_TRUE(pool.ringLayers()[1]->isHidden());
+    EXPECT_TRUE(pool.ringLayers()[2]->isHidden());
+    pool.hideLayers(7);
+    EXPECT_EQ(pool.ringLayers().size(), 3u);
+}
+
+// The container with a 200 × 100 card, whose overlay bounds the source frame fills.
+struct OverlayTest : HostContainerTest {
+    OverlayTest()
+    {
+        container->update(rig.editor, configuration({ 400, 300 }, { 200, 100 }));
+    }
+    void editProject(const std::function<void(Project&)>& edit)
+    {
+        Project project = *rig.editor->project;
+        edit(project);
+        rig.editor->project.set(std::move(project));
+        container->update(rig.editor, configuration({ 400, 300 }, { 200, 100 }));
+    }
+    void drawOverlays(double sourceTime)
+    {
+        container->updateCursorLayers(*container->lastDecorationState(), sourceTime, {}, { 0, 0, 1920, 1080 }, { 0, 0, 200, 100 });
+    }
+    // A pointer resting at a fraction of the frame (y from the top) for two seconds.
+    static CursorRecording restingAt(double x, double y)
+    {
+        std::vector<CursorSample> samples;
+        for (int index = 0; index <= 120; ++index)
+            samples.push_back({ .timestamp = index / 60.0, .x = x, .y = y });
+        return CursorRecording(60, { 1920, 1080 }, { 1920, 1080 }, std::nullopt, std::move(samples));
+    }
+    std::vector<const PreviewShapeLayer*> shownRings() const
+    {
+        std::vector<const PreviewShapeLayer*> shown;
+        for (const auto& ring : container->overlayRenderer().clickLayerPool.ringLayers())
+            if (!ring->isHidden())
+                shown.push_back(ring.get());
+        return shown;
+    }
+};
+
+TEST_F(OverlayTest, RingsGrowAndFadeOverTheirLifeAndTheirLayersStayPooled)
+{
+    editProject([](Project& project) {
+        project.clickHighlightEnabled = true;
+        project.clickHighlightColor = RGBAColor { 1, 0, 0, 1 };
+        project.cursorMotionSmoothingEnabled = false;
+    });
+    rig.editor->cachedRawClickEvents = { { 1.0, 0.5, 0.5 }, { 1.2, 0.5, 0.5 }, { 1.3, 0.25, 0.25 }, { 1.5, 0.5, 0.5 } };
+    rig.editor->cachedClickEvents = { { 1.35, 0.75, 0.75 } };
+    // Without a cursor recording the rings take the decoration's radius: 18 at cursor scale 1.
+    const double radius = container->lastDecorationState()->clickHighlightRadius;
+    ASSERT_EQ(radius, 18);
+    drawOverlays(1.4);
+    const auto rings = shownRings();
+    ASSERT_EQ(rings.size(), 3u) << "the click 0.1 s ahead ends the walk";
+    struct Expected {
+        double t;
+        Point centre;
+    };
+    const std::vector<Expected> expected { { 1, { 100, 50 } }, { 0.5, { 100, 50 } }, { 0.25, { 50, 75 } } };
+    for (std::size_t index = 0; index < rings.size(); ++index) {
+        SCOPED_TRACE(index);
+        const double r = radius * expected[index].t;
+        EXPECT_EQ(rings[index]->path().boundingRect(), QRectF(expected[index].centre.x - r, expected[index].centre.y - r, 2 * r, 2 * r));
+        EXPECT_NEAR(rings[index]->strokeColor()->alphaF(), 1 - expected[index].t, 1e-3);
+        EXPECT_EQ(rings[index]->strokeColor()->red(), 255);
+        EXPECT_EQ(rings[index]->lineWidth(), 2);
+    }
+
+    drawOverlays(2.5);
+    EXPECT_TRUE(shownRings().empty());
+    EXPECT_EQ(container->overlayRenderer().clickLayerPool.ringLayers().size(), 3u);
+
+    // Smoothing on: the clicks of the smoothed track.
+    editProject([](Project& project) { project.cursorMotionSmoothingEnabled = true; });
+    drawOverlays(1.4);
+    ASSERT_EQ(shownRings().size(), 1u);
+    EXPECT_EQ(shownRings()[0]->path().boundingRect().center(), QPointF(150, 25));
+
+    editProject([](Project& project) { project.clickHighlightEnabled = false; });
+    drawOverlays(1.4);
+    EXPECT_TRUE(shownRings().empty());
+}
+
+TEST_F(OverlayTest, TheCursorShowsHalfAPointOutsideClampedOntoTheEdgeAndReusesItsBitmap)
+{
+    struct Case {
+        const char* name;
+        double x;
+        bool shown;
+    };
+    for (const Case& testCase : std::vector<Case> { { "0.4 point outside", -0.4 / 200, true }, { "0.6 point outside", -0.6 / 200, false },
+             { "inside", 0.25, true } }) {
+        SCOPED_TRACE(testCase.name);
+        editProject([&](Project& project) {
+            project.cursorRecording = restingAt(testCase.x, 0.5);
+            project.cursorMotionSmoothingEnabled = false;
+        });
+        drawOverlays(1);
+        const PreviewLayer& cursor = container->cursorLayer();
+        EXPECT_EQ(!cursor.isHidden(), testCase.shown);
+        if (testCase.shown)
+            EXPECT_EQ(cursor.position().x, std::max(0.0, testCase.x * 200));
+    }
+    const int rasters = container->overlayRenderer().cursorRasters;
+    const qint64 bitmap = container->cursorLayer().contents().cacheKey();
+    drawOverlays(1.5);
+    EXPECT_EQ(container->overlayRenderer().cursorRasters, rasters);
+    EXPECT_EQ(container->cursorLayer().contents().cacheKey(), bitmap);
+    EXPECT_FALSE(container->cursorLayer().contents().isNull());
+    // Off: hidden, its bitmap kept for when it comes back.
+    editProject([](Project& project) { project.cursorEnabled = false; });
+    drawOverlays(1.5);
+    EXPECT_TRUE(container->cursorLayer().isHidden());
+    EXPECT_EQ(container->overlayRenderer().cursorRasters, rasters);
+}
+
+TEST_F(OverlayTest, ACircleInTheCornerStaysWhollyInsideWhileAnArrowPutsItsHotspotThere)
+{
+    editProject([](Project& project) {
+        project.cursorRecording = restingAt(0, 0);
+        project.cursorMotionSmoothingEnabled = false;
+        project.cursorStyle = CursorStyle::defaultArrow;
+    });
+    drawOverlays(1);
+    ASSERT_FALSE(container->cursorLayer().isHidden());
+    // The top-left corner of the frame, y up.
+    EXPECT_EQ(container->cursorLayer().position().x, 0);
+    EXPECT_EQ(container->cursorLayer().position().y, 100);
+
+    editProject([](Project& project) { project.cursorStyle = CursorStyle::circle; });
+    drawOverlays(1);
+    ASSERT_FALSE(container->cursorLayer().isHidden());
+    const auto& geometry = container->overlayRenderer().lastCursorGeometry;
+    const Point at = container->cursorLayer().position();
+    EXPECT_GT(geometry.width, 4);
+    EXPECT_NEAR(at.x, geometry.anchor.x * geometry.width, 1e-9);
+    EXPECT_GE(at.x - geometry.anchor.x * geometry.width, -1e-9);
+    EXPECT_LE(at.y + (1 - geometry.anchor.y) * geometry.height, 100 + 1e-9);
+    screenshot("overlay-circle-cursor-in-corner.png");
+}
+
+TEST_F(OverlayTest, TheBadgeSitsAtTheBottomCentreAndAHostWithoutWidthHidesItKeepingItsState)
+{
+    editProject([](Project& project) {
+        project.keystrokeOverlayEnabled = true;
+        project.keystrokeRecording = KeystrokeRecording {};
+        project.keystrokeRecording->events = { KeystrokeEvent { 0.5, 0, 0x100, "K" } };
+    });
+    drawOverlays(0.6);
+    const PreviewLayer& badge = container->keystrokeLayer();
+    ASSERT_FALSE(badge.isHidden());
+    ASSERT_TRUE(container->overlayRenderer().lastKeystrokeMetrics);
+    const auto& metrics = *container->overlayRenderer().lastKeystrokeMetrics;
+    // Placed before its pop scale, which grows it about its centre.
+    EXPECT_NEAR(badge.position().x, 200, 1e-9);
+    EXPECT_NEAR(badge.position().y - badge.bounds().height / 2, std::max(metrics.bottomMargin, metrics.shadowPadding) - metrics.shadowPadding, 1e-9);
+    EXPECT_GT(badge.bounds().width, 10);
+    EXPECT_EQ(container->overlayRenderer().lastKeystrokeVisualState->tokens, (std::vector<std::string> { "⌘", "K" }));
+    const int rasters = container->overlayRenderer().keystrokeRasters;
+    drawOverlays(0.7);
+    EXPECT_EQ(container->overlayRenderer().keystrokeRasters, rasters) << "the same badge fades without a new bitmap";
+    screenshot("overlay-keystroke-badge.png");
+
+    container->update(rig.editor, configuration({ 0, 300 }, { 200, 100 }));
+    drawOverlays(0.7);
+    EXPECT_TRUE(badge.isHidden());
+    EXPECT_TRUE(container->overlayRenderer().lastKeystrokeVisualState);
+}
+
+}
