@@ -74,18 +74,31 @@ InspectorDesignTab::InspectorDesignTab(EditorViewModel& editor, std::function<vo
         { 0, 120 }, {}, {}, [](double radius) { return NumberText::whole(radius); },
         InspectorSliderEdit::onEditingChanged(m_editor, PreviewRefreshKind::background), true, true, m_services);
     m_blur->setObjectName("inspectorDesign_backgroundBlur");
-    m_background = new LiquidGroup("Background", { m_padding, m_modeSwitch, m_blur });
+    m_modeContent = new QWidget;
+    m_modeContent->setObjectName("inspectorDesign_backgroundModeContent");
+    m_modeContent->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    DS::column(0, m_modeContent)->addWidget(m_blur);
+    m_background = new LiquidGroup("Background", { m_padding, m_modeSwitch, m_modeContent });
     stack->addWidget(m_background);
 
     m_frame = new InspectorFrameSection(editor, std::move(onFrameContentExpanded), [this] { styleMutation(); }, m_services);
     stack->addWidget(m_frame);
 
     m_projectChanges = m_editor.project.changes().connect([this](const Project&) { m_laterSync.schedule(); });
+    auto& look = m_editor.look();
+    m_recommendationChanges[0] = look.recommendedBackgrounds().changes().connect([this](const auto&) { m_laterSync.schedule(); });
+    m_recommendationChanges[1] = look.recommendedGradients().changes().connect([this](const auto&) { m_laterSync.schedule(); });
+    m_recommendationChanges[2] = look.recommendedMeshGradients().changes().connect([this](const auto&) { m_laterSync.schedule(); });
     m_blur->setVisible(m_selectedMode == InspectorBackgroundMode::blur);
     sync();
 }
 
-InspectorDesignTab::~InspectorDesignTab() { m_projectChanges.disconnect(); }
+InspectorDesignTab::~InspectorDesignTab()
+{
+    m_projectChanges.disconnect();
+    for (auto& connection : m_recommendationChanges)
+        connection.disconnect();
+}
 
 void InspectorDesignTab::styleMutation()
 {
@@ -124,9 +137,8 @@ void InspectorDesignTab::sync()
     m_seenProject = project.id;
     m_seenMode = implied;
     m_modeSwitch->refreshSelection();
-    InspectorFade::setShown(*m_blur, m_selectedMode == InspectorBackgroundMode::blur, DS::Motion::panelTransition);
+    syncModeContent();
     m_padding->refreshValue();
-    m_blur->refreshValue();
 }
 
 }

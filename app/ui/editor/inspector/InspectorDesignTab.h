@@ -1,11 +1,13 @@
 #pragma once
 
 #include "app/ui/editor/inspector/InspectorBackgroundMode.h"
+#include "app/ui/kit/DesignSystem/Components/Swatches/MixedColorBackgroundSwatchGrid.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidControlServices.h"
 #include "app/ui/kit/Utilities/NextTurnRefresh.h"
 #include "platform/signal/Connection.h"
 #include "platform/uuid/Uuid.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -41,10 +43,17 @@ public:
     LiquidPillSlider& paddingSlider() const { return *m_padding; }
     LiquidSegmentedControlView& modeSwitch() const { return *m_modeSwitch; }
     LiquidPillSlider& blurSlider() const { return *m_blur; }
+    // The colours of the colour mode while it is shown; made anew, its sections collapsed, each time.
+    MixedColorBackgroundSwatchGrid* colorGrid() const { return m_colorGrid; }
     InspectorFrameSection& frameSection() const { return *m_frame; }
 
 private:
     void styleMutation();
+    // In InspectorDesignTabBackground.cpp: the chosen mode's controls.
+    void syncModeContent();
+    MixedColorBackgroundSwatchGrid* makeColorGrid();
+    void writeBackground(const std::function<void()>& write);
+    void setColorMode(CanvasBackgroundMode);
 
     EditorViewModel& m_editor;
     std::function<void()> m_onStyleMutation;
@@ -56,7 +65,10 @@ private:
     LiquidGroup* m_background;
     LiquidPillSlider* m_padding;
     LiquidSegmentedControlView* m_modeSwitch;
+    QWidget* m_modeContent;
     LiquidPillSlider* m_blur;
+    QPointer<MixedColorBackgroundSwatchGrid> m_colorGrid;
+    Connection m_recommendationChanges[3];
     InspectorFrameSection* m_frame;
     NextTurnRefresh m_laterSync;
     Connection m_projectChanges;

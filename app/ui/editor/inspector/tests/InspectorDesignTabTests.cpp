@@ -175,3 +175,68 @@ TEST_F(InspectorTest, ABlurDragIsOneBackgroundStep)
 }
 
 }
+
+#include "app/ui/kit/DesignSystem/Components/Swatches/BackgroundSwatchButton.h"
+
+namespace kestrovane::InspectorDesignTabTests {
+
+const BackgroundSwatchCell* firstCell(const MixedColorBackgroundSwatchGrid& grid, MixedColorBackgroundSwatchGrid::Section section, BackgroundSwatchCell::Kind kind)
+{
+    for (const auto& cell : grid.cells(section)) {
+        if (cell.kind == kind)
+            return &cell;
+    }
+    return nullptr;
+}
+
+TEST_F(InspectorTest, TheColourModeShowsTheSwatchGridWhoseTilesWriteTheBackgroundAfterTellingTheHost)
+{
+    Design fixture([](Project& project) {
+        project.look.canvasBackgroundMode = CanvasBackgroundMode::preset;
+        project.look.canvasScale = 1;
+    });
+    EXPECT_EQ(fixture.tab->colorGrid(), nullptr) << "only in the colour mode";
+    fixture.choose(InspectorBackgroundMode::color);
+    auto* grid = fixture.tab->colorGrid();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->objectName(), "inspectorDesign_backgroundColors");
+    EXPECT_TRUE(grid->isVisible());
+    EXPECT_EQ(fixture.look().canvasBackgroundMode, CanvasBackgroundMode::solid);
+    EXPECT_EQ(fixture.styleMutations, 1);
+    EXPECT_DOUBLE_EQ(fixture.look().canvasScale, 0.92) << "the first background reveals the padding";
+    for (const auto section : { MixedColorBackgroundSwatchGrid::Section::mesh, MixedColorBackgroundSwatchGrid::Section::gradient,
+             MixedColorBackgroundSwatchGrid::Section::solid })
+        EXPECT_FALSE(grid->isExpanded(section)) << "all sections start collapsed";
+
+    const auto* solid = firstCell(*grid, MixedColorBackgroundSwatchGrid::Section::solid, BackgroundSwatchCell::Kind::solid);
+    ASSERT_NE(solid, nullptr);
+    const RGBAColor colour = solid->color;
+    auto* tile = grid->tile(QString::fromStdString(solid->identifier));
+    ASSERT_NE(tile, nullptr);
+    QTest::mouseClick(tile, Qt::LeftButton, Qt::NoModifier, tile->rect().center());
+    fixture.settle();
+    EXPECT_EQ(fixture.look().canvasBackground, colour);
+    EXPECT_EQ(fixture.look().canvasBackgroundMode, CanvasBackgroundMode::solid);
+    EXPECT_EQ(fixture.styleMutations, 3) << "the colour, then the solid mode, each after telling the host";
+
+    const auto* gradient = firstCell(*grid, MixedColorBackgroundSwatchGrid::Section::gradient, BackgroundSwatchCell::Kind::gradient);
+    ASSERT_NE(gradient, nullptr);
+    tile = grid->tile(QString::fromStdString(gradient->identifier));
+    ASSERT_NE(tile, nullptr);
+    QTest::mouseClick(tile, Qt::LeftButton, Qt::NoModifier, tile->rect().center());
+    fixture.settle();
+    EXPECT_EQ(fixture.look().canvasBackgroundMode, CanvasBackgroundMode::gradient);
+    EXPECT_EQ(fixture.styleMutations, 4);
+    EXPECT_EQ(fixture.tab->selectedBackgroundMode(), InspectorBackgroundMode::color);
+    EXPECT_EQ(grid->inputs().activeMode, CanvasBackgroundMode::gradient);
+
+    // Leaving the colours removes the grid; coming back makes it anew, collapsed.
+    grid->setExpanded(MixedColorBackgroundSwatchGrid::Section::solid, true);
+    fixture.choose(InspectorBackgroundMode::blur);
+    EXPECT_EQ(fixture.tab->colorGrid(), nullptr);
+    fixture.choose(InspectorBackgroundMode::color);
+    ASSERT_NE(fixture.tab->colorGrid(), nullptr);
+    EXPECT_FALSE(fixture.tab->colorGrid()->isExpanded(MixedColorBackgroundSwatchGrid::Section::solid));
+}
+
+}
