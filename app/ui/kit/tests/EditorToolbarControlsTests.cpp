@@ -59,6 +59,65 @@ TEST_F(ToolbarControlsTest, ThePrimaryButtonsHoverLightsThePlateAndOnlyATextGive
     EXPECT_EQ(actions, 1);
 }
 
+// The hover steps, each a hover change (or a suppression change) and then the time that passes.
+TEST_F(ToolbarControlsTest, TheTooltipShowsOnlyAfterTheLastHoverHasRestedAndSuppressionHidesItUntilTheNextHover)
+{
+    struct Step {
+        enum Kind { enter, leave, suppress, unsuppress } kind;
+        double wait;
+        bool shows;
+    };
+    struct Case {
+        const char* name;
+        std::optional<std::string> text;
+        std::vector<Step> steps;
+    };
+    const std::vector<Case> cases {
+        { "leaving early", "Crop (C)", { { Step::enter, 0.2, false }, { Step::leave, 0.5, false } } },
+        { "in, out and in again", "Crop (C)",
+            { { Step::enter, 0.2, false }, { Step::leave, 0.05, false }, { Step::enter, 0.31, false }, { Step::unsuppress, 0.02, true } } },
+        { "an empty text", "", { { Step::enter, 1, false } } },
+        { "suppressed while shown", "Crop (C)",
+            { { Step::enter, 0.33, true }, { Step::suppress, 0, false }, { Step::unsuppress, 1, false }, { Step::leave, 0, false },
+                { Step::enter, 0.33, true } } },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        auto& button = primary(entry.text, false);
+        for (const auto& step : entry.steps) {
+            if (step.kind == Step::enter || step.kind == Step::leave)
+                test::sendHover(button, step.kind == Step::enter);
+            else
+                button.tooltip().setSuppressed(step.kind == Step::suppress);
+            advance(step.wait);
+            EXPECT_EQ(button.tooltip().showsTooltip(), step.shows);
+        }
+        test::sendHover(button, false);
+        delete &button;
+    }
+}
+
+TEST_F(ToolbarControlsTest, TheTooltipBubbleLiesThirtyTwoAboveTheControlAndGrowsFromItsBottomEdge)
+{
+    auto& button = primary(std::string("Apply the crop"), false);
+    test::sendHover(button, true);
+    advance(0.33);
+    auto* label = button.tooltip().label();
+    ASSERT_TRUE(label);
+    EXPECT_TRUE(label->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(label->focusPolicy(), Qt::NoFocus);
+    const QRect bubble = label->bubbleRect().translated(label->pos());
+    EXPECT_EQ(bubble.top(), 80 - EditorToolbarTooltip::rise);
+    EXPECT_NEAR(bubble.center().x(), button.geometry().center().x(), 1);
+    EXPECT_EQ(EditorToolbarTooltipLabel::radius, 10);
+    EXPECT_DOUBLE_EQ(EditorToolbarTooltipLabel::enteringScale, 0.9);
+    driver.run(300);
+    EXPECT_DOUBLE_EQ(label->shownOpacity(), 1);
+    // Drawn whole once in: the caption's white over the plate in the bubble's middle row.
+    const QImage drawn = label->grab().toImage();
+    EXPECT_GT(qAlpha(drawn.pixel(label->bubbleRect().center())), 0);
+}
+
 TEST_F(ToolbarControlsTest, SpaceRunsThePrimaryButtonOnlyWhenItActivatesAndOtherwiseTravelsOn)
 {
     struct Case {

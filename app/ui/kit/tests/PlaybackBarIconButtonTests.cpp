@@ -139,8 +139,10 @@ TEST_F(ButtonTest, TheTooltipShowsAfterTheDelayAboveTheButtonAndHidesOnLeaving)
     settle();
     EXPECT_TRUE(label->isVisible());
     EXPECT_DOUBLE_EQ(label->shownOpacity(), 1);
-    EXPECT_EQ(label->geometry().bottom() + 1, 100 - static_cast<int>(EditorToolbarTooltip::gap));
-    EXPECT_NEAR(label->geometry().center().x(), made.geometry().center().x(), 1);
+    // The bubble's top 32 above the control's, centred on it.
+    const QRect bubble = label->bubbleRect().translated(label->pos());
+    EXPECT_EQ(bubble.top(), 100 - EditorToolbarTooltip::rise);
+    EXPECT_NEAR(bubble.center().x(), made.geometry().center().x(), 1);
 
     test::sendHover(made, false);
     EXPECT_FALSE(made.tooltip().showsTooltip());

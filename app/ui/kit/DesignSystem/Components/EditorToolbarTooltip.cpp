@@ -1,11 +1,13 @@
 #include "app/ui/kit/DesignSystem/Components/EditorToolbarTooltip.h"
 
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidFloatingBarBackground.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/DSGlass.h"
 #include "app/ui/kit/DesignSystem/DSMotion.h"
 #include "app/ui/kit/DesignSystem/DSMovement.h"
 #include "app/ui/kit/DesignSystem/DSShapes.h"
 #include "app/ui/kit/DesignSystem/DSTypography.h"
+#include "app/ui/kit/DesignSystem/MotionPreferences.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -31,13 +33,36 @@ EditorToolbarTooltipLabel::EditorToolbarTooltipLabel(QWidget& window)
     hide();
 }
 
+namespace {
+
+const LiquidFloatingBarBackground& tooltipBubbleBackground()
+{
+    static const LiquidFloatingBarBackground background { .radius = EditorToolbarTooltipLabel::radius };
+    return background;
+}
+
+QMargins tooltipShadowMargins()
+{
+    const QMarginsF reach = tooltipBubbleBackground().shadowReach();
+    return { static_cast<int>(std::ceil(reach.left())), static_cast<int>(std::ceil(reach.top())), static_cast<int>(std::ceil(reach.right())),
+        static_cast<int>(std::ceil(reach.bottom())) };
+}
+
+}
+
 void EditorToolbarTooltipLabel::setText(const QString& text)
 {
     m_text = text;
     const QFontMetricsF metrics(DS::Typography::caption());
-    resize(static_cast<int>(std::ceil(metrics.horizontalAdvance(text) + 2 * horizontalPadding)),
+    const QSize bubble(static_cast<int>(std::ceil(metrics.horizontalAdvance(text) + 2 * horizontalPadding)),
         static_cast<int>(std::ceil(metrics.height() + 2 * verticalPadding)));
+    resize(bubble.grownBy(tooltipShadowMargins()));
     update();
+}
+
+QRect EditorToolbarTooltipLabel::bubbleRect() const
+{
+    return rect().marginsRemoved(tooltipShadowMargins());
 }
 
 double EditorToolbarTooltipLabel::shownOpacity() const
@@ -45,7 +70,8 @@ double EditorToolbarTooltipLabel::shownOpacity() const
     return m_presence->value();
 }
 
-// Fading is no movement: it runs under reduced motion too.
+// In with the selection motion, out with the quick fade. The growth is movement, so with reduced motion
+// the bubble only fades.
 void EditorToolbarTooltipLabel::present(bool shown)
 {
     m_presented = shown;
@@ -53,20 +79,27 @@ void EditorToolbarTooltipLabel::present(bool shown)
         show();
         raise();
     }
-    m_presence->animateTo(shown ? 1 : 0, DS::Motion::quickFade);
+    m_presence->animateTo(shown ? 1 : 0, shown ? DS::Motion::selection : DS::Motion::quickFade);
 }
 
 void EditorToolbarTooltipLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(m_presence->value());
-    const QRectF plate = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.fillPath(DSShapes::roundedRectangle(plate, radius), DS::Colors::toQColor(DS::Glass::bubbleFill));
-    DSShapes::strokeInside(painter, plate, radius, DS::Glass::bubbleStroke, 1);
+    const double progress = m_presence->value();
+    painter.setOpacity(progress);
+    const QRectF bubble = bubbleRect();
+    if (!MotionPreferences::shared().reduceMotion()) {
+        const double scale = enteringScale + (1 - enteringScale) * progress;
+        const QPointF anchor(bubble.center().x(), bubble.bottom());
+        painter.translate(anchor);
+        painter.scale(scale, scale);
+        painter.translate(-anchor);
+    }
+    tooltipBubbleBackground().paint(painter, bubble);
     painter.setFont(DS::Typography::caption());
-    painter.setPen(DS::Colors::resolved(DS::Colors::System::label));
-    painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, m_text);
+    painter.setPen(DS::Colors::toQColor(DS::Colors::white(0.96 * 0.88)));
+    painter.drawText(bubble, Qt::AlignCenter | Qt::TextSingleLine, m_text);
 }
 
 EditorToolbarTooltip::EditorToolbarTooltip(QWidget& control, std::optional<std::string> text, LiquidControlServices services)
@@ -120,12 +153,14 @@ void EditorToolbarTooltip::placeLabel()
         return;
     QWidget* window = m_label->parentWidget();
     const QRect control(m_control.mapTo(window, QPoint(0, 0)), m_control.size());
-    const int maximumX = std::max(0, window->width() - m_label->width());
-    const int x = std::clamp(control.center().x() + 1 - m_label->width() / 2, 0, maximumX);
-    int y = control.top() - static_cast<int>(gap) - m_label->height();
+    const QRect bubble = m_label->bubbleRect();
+    const int maximumX = std::max(0, window->width() - bubble.width());
+    const int x = std::clamp(control.center().x() + 1 - bubble.width() / 2, 0, maximumX);
+    int y = control.top() - rise;
     if (y < 0)
         y = control.bottom() + 1 + static_cast<int>(gap);
-    m_label->move(x, y);
+    // Placed by its bubble; the shadow around it may reach past the window's edge.
+    m_label->move(x - bubble.left(), y - bubble.top());
 }
 
 bool EditorToolbarTooltip::eventFilter(QObject*, QEvent* event)

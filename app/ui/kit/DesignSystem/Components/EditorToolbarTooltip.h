@@ -14,14 +14,20 @@ namespace kestrovane {
 
 class DSMovementAnimator;
 
-// The plate an editor toolbar tooltip shows: one line of caption text on a small dark plate, lying in
-// the control's window so it may reach past the control's bar. It takes no click and is no element for
-// assistive technology (the control carries its own texts).
+// The bubble an editor toolbar tooltip shows: one line of caption text in white (0.96, then 0.88) on
+// the floating bar background (radius 10, standard prominence and shadow), sized to its text, lying in
+// the control's window so it may reach past the control's bar. It grows in from 0.9 about its bottom
+// edge as it fades in, and fades out quickly. It takes no click and is no element for assistive
+// technology (the control carries its own texts). The widget holds the bubble's shadow around it.
 class EditorToolbarTooltipLabel final : public QWidget {
 public:
-    static constexpr qreal radius = 6;
+    static constexpr qreal radius = 10;
     static constexpr qreal horizontalPadding = 8;
     static constexpr qreal verticalPadding = 4;
+    static constexpr double enteringScale = 0.9;
+
+    // The bubble within the widget.
+    QRect bubbleRect() const;
 
     explicit EditorToolbarTooltipLabel(QWidget& window);
 
@@ -41,12 +47,15 @@ private:
     DSMovementAnimator* m_presence;
 };
 
-// The tooltip of an editor toolbar control, after HoverTooltipTiming: the label above the control,
-// centred on it and kept inside the window (below the control when the window has no room above), once
-// the pointer has rested on it; it fades in and out with the quick fade. It follows the control when a
-// view between the control and the window moves. It belongs to its control.
+// The tooltip of an editor toolbar control, after HoverTooltipTiming: once the pointer has rested on
+// the control, the bubble's top edge lies 32 above the control's, centred on it and kept inside the
+// window (below the control when the window has no room above). It follows the control when a view
+// between the control and the window moves. It belongs to its control.
 class EditorToolbarTooltip final : public QObject {
 public:
+    // How far the bubble's top lies above the control's top.
+    static constexpr int rise = 32;
+    // Between the control and a bubble placed below it.
     static constexpr qreal gap = 6;
 
     // No text means no tooltip.
