@@ -130,14 +130,26 @@ TEST_F(FrameLoopTest, AHiddenHostOrAMinimisedWindowChangesNothingNotEvenThePendi
 
 TEST_F(FrameLoopTest, ADrawMissingItsFrameReleasesTheGate)
 {
-    // A seek flushes the picture: there is nothing to draw until the next one is taken.
+    // A seek flushes the picture: there is nothing to draw until the next one is taken. The draw is
+    // asked for as the flush arrives, before the host hears of it; on a fast machine the seek's next
+    // picture may follow in the same turn of the event loop.
+    auto& source = container->frameSource();
+    const auto hostHandler = source.onSequenceFlushed;
+    bool drawnWithoutPicture = false;
+    source.onSequenceFlushed = [&] {
+        if (!drawnWithoutPicture && !source.lastPixelBuffer()) {
+            drawnWithoutPicture = true;
+            const int submitted = container->submittedFrames();
+            container->requestGatedDraw();
+            EXPECT_EQ(container->submittedFrames(), submitted);
+            EXPECT_FALSE(container->renderGate().frameInFlight);
+            EXPECT_FALSE(container->renderGate().pendingDraw);
+        }
+        hostHandler();
+    };
     rig.player->seek(1.0, 0, 0);
-    ASSERT_TRUE(rig.waitFor([&] { return !container->frameSource().lastPixelBuffer(); }));
-    const int submitted = container->submittedFrames();
-    container->requestGatedDraw();
-    EXPECT_EQ(container->submittedFrames(), submitted);
-    EXPECT_FALSE(container->renderGate().frameInFlight);
-    EXPECT_FALSE(container->renderGate().pendingDraw);
+    EXPECT_TRUE(rig.waitFor([&] { return drawnWithoutPicture; }));
+    source.onSequenceFlushed = hostHandler;
 }
 
 TEST_F(FrameLoopTest, SlowFramesAreReportedAroundBothThresholdsAtMostOncePerSecond)
