@@ -419,7 +419,7 @@ TEST(SharedRecoveryStartupAfterCrash, APackageSaveKilledAtAnyMomentLeavesTheOldO
 // nothing shared any more, and a file opened before any of it reads as it did.
 TEST(SharedRecoveryStartupAfterCrash, AnInPlaceSaveSharingItsMediaKilledAtAnyMomentLeavesEveryMediaFileIntact)
 {
-    constexpr int runs = 80;
+    constexpr int runs = 200;
     InPlaceSaveFixture fixture;
     auto held = FileSystem::real().openAt(AT_FDCWD, (fixture.package.path() + "/media/clip.mov"), O_RDONLY | O_CLOEXEC);
     ASSERT_TRUE(fixture.saveInPlaceInChild(fixture.opened(), 1, 0).finished());
