@@ -1,7 +1,11 @@
 #include "app/ui/kit/DesignSystem/Components/CropRatioPresetMenu.h"
 #include "app/ui/kit/DesignSystem/Components/CropRatioPresetMenuRow.h"
+#include "app/ui/kit/DesignSystem/Components/DSKeyboardFocusModifier.h"
+#include "app/ui/kit/DesignSystem/Components/DrawToolIconButton.h"
 #include "app/ui/kit/DesignSystem/Components/EditorToolbarPrimaryButton.h"
+#include "app/ui/kit/DesignSystem/Components/FloatingSwatchButton.h"
 #include "app/ui/kit/DesignSystem/Components/EditorToolbarTooltip.h"
+#include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/DSGlass.h"
 #include "app/ui/kit/tests/ValueControlsTestSupport.h"
 #include "app/ui/kit/tests/WidgetEvents.h"
@@ -138,6 +142,91 @@ TEST_F(ToolbarControlsTest, SpaceRunsThePrimaryButtonOnlyWhenItActivatesAndOther
         EXPECT_EQ(actions, c.actionsAfterSpace + 1);
         delete &button;
     }
+}
+
+// Each key once (press and release): what ran, and what reached the bar's owner.
+TEST_F(ToolbarControlsTest, TheDrawToolButtonsKeysFollowSpaceActivatesAndUnusedKeysTravelOn)
+{
+    struct Case {
+        bool spaceActivates;
+        int key;
+        int actions;
+        std::vector<int> passedOn;
+    };
+    const std::vector<Case> cases {
+        { false, Qt::Key_Return, 1, {} },
+        { false, Qt::Key_Space, 0, { Qt::Key_Space } },
+        { true, Qt::Key_Return, 1, {} },
+        { true, Qt::Key_Space, 1, {} },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(std::to_string(entry.spaceActivates) + " " + std::to_string(entry.key));
+        actions = 0;
+        window.keys.clear();
+        window.resize(300, 160);
+        auto* button = new DrawToolIconButton("pencil.and.scribble", false, entry.spaceActivates, std::nullopt, 36, [this] { ++actions; }, &window);
+        button->show();
+        if (!window.isVisible())
+            test::showActive(window);
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, static_cast<Qt::Key>(entry.key));
+        EXPECT_EQ(actions, entry.actions);
+        EXPECT_EQ(window.keys, entry.passedOn);
+        EXPECT_EQ(button->size(), QSize(36, 32));
+        delete button;
+    }
+}
+
+TEST_F(ToolbarControlsTest, AHoveredActiveDrawToolButtonShowsOnlyTheActivePlate)
+{
+    window.resize(300, 160);
+    auto* button = new DrawToolIconButton("pencil.and.scribble", false, false, std::nullopt, 32, [] {}, &window);
+    button->show();
+    test::showActive(window);
+    test::sendHover(*button, true);
+    driver.run(300);
+    EXPECT_DOUBLE_EQ(button->hoverFillOpacity(), 1);
+    EXPECT_DOUBLE_EQ(button->activeFillOpacity(), 0);
+    EXPECT_EQ(button->iconColor(), DS::Colors::resolved(DS::Colors::System::secondaryLabel));
+    button->setActive(true);
+    EXPECT_DOUBLE_EQ(button->hoverFillOpacity(), 0);
+    EXPECT_DOUBLE_EQ(button->activeFillOpacity(), 1);
+    EXPECT_EQ(button->iconColor(), DS::Colors::resolved(DS::Colors::System::label));
+    delete button;
+}
+
+TEST_F(ToolbarControlsTest, ASwatchIsSelectedBySpaceOrReturnOnlyWhileEnabledAndGrowsWhileHovered)
+{
+    struct Case {
+        bool enabled;
+        int key;
+        int actions;
+    };
+    for (const auto& entry : { Case { true, Qt::Key_Space, 1 }, Case { true, Qt::Key_Return, 1 }, Case { false, Qt::Key_Space, 0 },
+             Case { false, Qt::Key_Return, 0 } }) {
+        SCOPED_TRACE(std::to_string(entry.enabled) + " " + std::to_string(entry.key));
+        actions = 0;
+        window.resize(300, 160);
+        auto* swatch = new FloatingSwatchButton(QColor("#ED5C4F"), true, "Red", "Selected", [this] { ++actions; }, &window);
+        swatch->show();
+        if (!window.isVisible())
+            test::showActive(window);
+        swatch->setFocus(Qt::TabFocusReason);
+        swatch->setEnabled(entry.enabled);
+        QTest::keyClick(swatch, static_cast<Qt::Key>(entry.key));
+        EXPECT_EQ(actions, entry.actions);
+        if (!entry.enabled)
+            EXPECT_DOUBLE_EQ(swatch->focus().ringOpacity(), 0) << "a disabled swatch shows no ring";
+        EXPECT_EQ(test::accessibleText(*swatch, QAccessible::Name), "Red");
+        delete swatch;
+    }
+    auto* swatch = new FloatingSwatchButton(QColor("#ED5C4F"), false, "Red", "", [] {}, &window);
+    swatch->show();
+    EXPECT_DOUBLE_EQ(swatch->scale(), 1);
+    test::sendHover(*swatch, true);
+    driver.run(300);
+    EXPECT_DOUBLE_EQ(swatch->scale(), 1.15);
+    delete swatch;
 }
 
 struct CropMenuTest : test::SteppedKitTest {
