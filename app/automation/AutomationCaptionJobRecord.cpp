@@ -1,7 +1,8 @@
 #include "app/automation/AutomationCaptionJobRecord.h"
 
 #include "app/editor/EditorViewModel.h"
-#include "app/editor/TranscriptEditorSession.h"
+#include "app/editor/captions/EditorCaptions.h"
+#include "app/editor/captions/TranscriptEditorSession.h"
 
 #include <utility>
 
@@ -34,13 +35,13 @@ AutomationCaptionJobRecord::AutomationCaptionJobRecord(Uuid projectID, Uuid jobI
 bool AutomationCaptionJobRecord::isSessionRunningThisJob() const
 {
     auto running = editor.lock();
-    return running && runID && running->transcriptSession().operationID == runID;
+    return running && runID && running->captions().transcriptSession().operationID == runID;
 }
 
 AutomationCaptionJobRecord::State AutomationCaptionJobRecord::state() const
 {
     if (storedState == State::generating && isSessionRunningThisJob()
-        && *editor.lock()->transcriptSession().phase == TranscriptEditorSession::Phase::cancelling)
+        && *editor.lock()->captions().transcriptSession().phase == TranscriptEditorSession::Phase::cancelling)
         return State::cancelling;
     return storedState;
 }
@@ -55,7 +56,7 @@ std::optional<double> AutomationCaptionJobRecord::progress() const
 {
     if (terminal() || !isSessionRunningThisJob())
         return std::nullopt;
-    return *editor.lock()->transcriptSession().progress;
+    return *editor.lock()->captions().transcriptSession().progress;
 }
 
 void AutomationCaptionJobRecord::started(const Uuid& run, const std::shared_ptr<EditorViewModel>& runningEditor)
@@ -74,9 +75,7 @@ void AutomationCaptionJobRecord::cancel()
     storedState = State::cancelling;
     if (isSessionRunningThisJob()) {
         // The ticket goes first, so that no result of the run can still enter the project.
-        auto running = editor.lock();
-        running->transcriptGenerationTicket.reset();
-        running->transcriptSession().cancel(TranscriptGenerationCancellation::user);
+        editor.lock()->captions().cancelTranscriptGeneration(TranscriptGenerationCancellation::user);
         return;
     }
     // A run that is gone or no longer current reports its ending through its completion.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/editor/TranscriptGenerationLifecycle.h"
+#include "app/editor/captions/TranscriptGenerationLifecycle.h"
 #include "platform/json/EnumRawValues.h"
 #include "platform/uuid/Uuid.h"
 

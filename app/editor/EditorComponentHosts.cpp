@@ -2,7 +2,7 @@
 
 #include "app/editor/EditorPreviewCoordinator.h"
 #include "app/editor/EditorWindowStore.h"
-#include "app/editor/ScopedFlag.h"
+#include "app/editor/core/ScopedFlag.h"
 #include "app/model/project/ProjectBundleError.h"
 
 namespace kestrovane {
@@ -71,5 +71,22 @@ bool EditorViewModel::ComponentHosts::Look::protectAdditionalInput(const Url& ur
         services.presentError(ProjectBundleError::destinationInUse().errorDescription());
     return false;
 }
+
+double EditorViewModel::ComponentHosts::Captions::playbackDisplayTime() const { return m_editor.playbackDisplayTime(); }
+
+// Paused where playback is now, so that the seek starts from a still frame.
+void EditorViewModel::ComponentHosts::Captions::pauseAndSeek(double displayTime)
+{
+    m_editor.pause();
+    m_editor.seek(displayTime);
+}
+
+void EditorViewModel::ComponentHosts::Captions::clearTimelineSelection()
+{
+    m_editor.selectedZoomSpanId.set(std::nullopt);
+    m_editor.selectedClipId.set(std::nullopt);
+}
+
+void EditorViewModel::ComponentHosts::Captions::leaveSplitMode() { m_editor.isSplitModeEnabled.set(false); }
 
 }

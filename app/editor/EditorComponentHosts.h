@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/editor/screenshot/ScreenshotImageTransform.h"
 #include "app/editor/screenshot/ScreenshotTextRecognition.h"
@@ -59,16 +60,33 @@ struct EditorViewModel::ComponentHosts {
         EditorViewModel& m_editor;
     };
 
+    class Captions final : public EditorCaptions::Host {
+    public:
+        explicit Captions(EditorViewModel& editor)
+            : m_editor(editor)
+        {
+        }
+        double playbackDisplayTime() const override;
+        void pauseAndSeek(double displayTime) override;
+        void clearTimelineSelection() override;
+        void leaveSplitMode() override;
+
+    private:
+        EditorViewModel& m_editor;
+    };
+
     explicit ComponentHosts(EditorViewModel& editor)
         : textRecognition(editor)
         , imageTransform(editor)
         , look(editor)
+        , captions(editor)
     {
     }
 
     TextRecognition textRecognition;
     ImageTransform imageTransform;
     Look look;
+    Captions captions;
 };
 
 }

@@ -14,7 +14,8 @@
 #include "platform/playback/PreviewPlayer.h"
 #include "platform/playback/PreviewPlayerLooper.h"
 #include "platform/playback/PreviewQueuePlayer.h"
-#include "app/editor/TranscriptEditorSession.h"
+#include "app/editor/captions/EditorCaptions.h"
+#include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/editor/tools/AnnotationToolDefaults.h"
 #include "app/model/export/VideoExportDefaults.h"
 #include "app/recovery/EditDraftAutosaverEnvironment.h"
@@ -71,7 +72,6 @@ EditorViewModel::EditorViewModel(Passkey, Project initialProject, Uuid saveQueue
     : EditorCore(normalizedProject(std::move(initialProject), *services.userDefaults), saveQueueID, sessionID, useSavedPreferences,
           services.mainExecutor)
     , m_services(std::move(services))
-    , m_transcriptSession(std::make_shared<TranscriptEditorSession>())
     , m_pendingInputCommit(std::make_shared<EditorPendingInputCommit>())
     , m_editDraftAutosaver(m_services.makeDraftAutosaver ? m_services.makeDraftAutosaver() : nullptr)
     , m_player(m_services.makePlayer ? m_services.makePlayer() : nullptr)
@@ -90,6 +90,14 @@ EditorViewModel::EditorViewModel(Passkey, Project initialProject, Uuid saveQueue
     , m_playbackClock(std::make_unique<PlaybackDisplayClock>())
     , m_exportOutputPath(std::make_unique<ExportOutputPathSlot>())
     , m_look(std::make_unique<EditorLook>(*this, m_componentHosts->look))
+    , m_captions(std::make_unique<EditorCaptions>(*this, m_componentHosts->captions,
+          EditorCaptions::Services { .userDefaults = m_services.userDefaults,
+              .runInBackground = m_services.runInBackground,
+              .subtitleSavePanel = m_services.subtitleSavePanel,
+              .presentError = m_services.presentError,
+              .loadTranscriptionAudioTracks = m_services.loadTranscriptionAudioTracks,
+              .transcriptionSetup = m_services.transcriptionSetup,
+              .transcriptionClient = m_services.transcriptionClient }))
 {
     if (usesSavedPreferences)
         defaultVideoAnnotationEntrance.set(AppPreferences::videoAnnotationEntrance(*m_services.userDefaults));
@@ -120,7 +128,7 @@ EditorViewModel::~EditorViewModel()
         editCommitWorkItem->cancel();
     if (!m_services.mainExecutor)
         return;
-    m_services.mainExecutor->post([session = m_transcriptSession, coordinator = m_sessionCoordinator, player = m_player,
+    m_services.mainExecutor->post([session = m_captions->sharedTranscriptSession(), coordinator = m_sessionCoordinator, player = m_player,
                                       taskStore = m_backgroundTaskStore] {
         session->cancel(TranscriptGenerationCancellation::editorClosed);
         coordinator->tearDown(player.get(), *taskStore);
@@ -209,32 +217,10 @@ void EditorViewModel::installChangeObservers()
     mosaicStyle.observe([this](const auto&) { syncVideoMosaicLookToProject(); });
 }
 
-// A running caption generation belongs to a source and a baseline transcript: it goes on only while both
-// still hold for the new project.
 void EditorViewModel::projectDidChange(const Project& old)
 {
     const Project& now = *project;
-    const bool sourceUnchanged = now.id == old.id && (now.sourceVideoURL == old.sourceVideoURL || isRebasingSavedSourceURL);
-    if (transcriptGenerationTicket) {
-        const bool continues = sourceUnchanged
-            && (now.transcript == old.transcript || transcriptGenerationTicket->canStage(now.transcript));
-        if (!continues) {
-            transcriptGenerationTicket.reset();
-            transcriptSession().cancel(Localizer::shared().localizedString("Stopped because the project changed."));
-            if (!sourceUnchanged)
-                transcriptSession().sourceDidChange();
-        }
-    } else if (!sourceUnchanged) {
-        transcriptSession().sourceDidChange();
-    }
-
-    const auto recognitionID = [](const Project& of) -> std::optional<Uuid> {
-        return of.transcript ? std::optional(of.transcript->recognition().id()) : std::nullopt;
-    };
-    if (recognitionID(now) != recognitionID(old))
-        transcriptSession().recognitionDidChange();
-    else if (now.clips != old.clips)
-        resolveCaptionSelectionAfterClipChange();
+    m_captions->projectDidChange(old);
     // Zoom planning must never follow a cursor track the project no longer holds.
     if (cachedCropRemappedCursorRecording && now.cursorRecording != old.cursorRecording)
         cachedCropRemappedCursorRecording.reset();

@@ -2,7 +2,7 @@
 
 #include "app/editor/EditorLogs.h"
 #include "app/editor/EditorTaskResumption.h"
-#include "app/editor/ScopedFlag.h"
+#include "app/editor/core/ScopedFlag.h"
 #include "app/zoom/ZoomAnalyzerConfig.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/log/Log.h"

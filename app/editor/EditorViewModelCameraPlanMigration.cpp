@@ -2,7 +2,7 @@
 
 #include "app/editor/EditorLogs.h"
 #include "app/editor/EditorTaskResumption.h"
-#include "app/editor/ScopedFlag.h"
+#include "app/editor/core/ScopedFlag.h"
 #include "app/model/project/AppPreferences.h"
 #include "app/zoom/ZoomAnalyzerFollowStitching.h"
 #include "app/zoom/ZoomSpanCameraPlanner.h"

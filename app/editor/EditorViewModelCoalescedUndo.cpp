@@ -1,6 +1,7 @@
 #include "app/editor/EditorViewModel.h"
 
-#include "app/editor/ScopedFlag.h"
+#include "app/editor/captions/EditorCaptions.h"
+#include "app/editor/core/ScopedFlag.h"
 
 #include "app/editor/look/EditorLook.h"
 #include "app/editor/tools/AnnotationToolDefaults.h"
@@ -40,7 +41,7 @@ EditorUndoSnapshot EditorViewModel::makeUndoSnapshot(EditorSnapshotUndoKey key) 
 // caption text edit is filed first, so that it stays a step of its own.
 void EditorViewModel::beginSnapshotUndo(EditorSnapshotUndoKey key)
 {
-    finishCaptionTextEditing();
+    m_captions->finishCaptionTextEditing();
     if (propertyUndoSnapshots.contains(key))
         return;
     propertyUndoSnapshots.emplace(key, makeUndoSnapshot(key));

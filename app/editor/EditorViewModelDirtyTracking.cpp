@@ -1,6 +1,7 @@
 #include "app/editor/EditorViewModel.h"
 
-#include "app/editor/TranscriptEditorSession.h"
+#include "app/editor/captions/EditorCaptions.h"
+#include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/editor/tools/AnnotationToolDefaults.h"
 #include "app/storage/drafts/EditDraftAutosaver.h"
@@ -99,8 +100,7 @@ ProjectDocument EditorViewModel::captureDocumentSnapshot() const
 // Opening a package or restoring a draft is no edit: the caller decides whether the result is dirty.
 void EditorViewModel::applyDocumentSnapshot(const ProjectDocument& document)
 {
-    transcriptGenerationTicket.reset();
-    transcriptSession().cancel(TranscriptGenerationCancellation::user);
+    m_captions->cancelTranscriptGeneration(TranscriptGenerationCancellation::user);
     suppressDirtyTracking = true;
     projectSaveBackgroundSourceByLiveURL.clear();
 

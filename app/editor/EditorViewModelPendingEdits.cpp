@@ -1,8 +1,9 @@
 #include "app/editor/EditorViewModel.h"
 
-#include "app/editor/EditorPendingEditError.h"
+#include "app/editor/captions/EditorCaptions.h"
+#include "app/editor/core/EditorPendingEditError.h"
 #include "app/editor/EditorPendingInputCommit.h"
-#include "app/editor/TranscriptEditorSession.h"
+#include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/model/captions/TranscriptError.h"
 #include "app/model/tracks/CaptionOutputError.h"
 
@@ -43,7 +44,7 @@ EditorPendingEditRegistry::Entry entryHoldingWeakly(const std::weak_ptr<EditorVi
 void EditorViewModel::configurePendingEditRegistry()
 {
     const std::weak_ptr<EditorViewModel> weakEditor = weak_from_this();
-    auto& registry = m_pendingEditRegistry;
+    auto& registry = pendingEditRegistry();
     const auto timingEditRuns = [](EditorViewModel& editor) { return editor.activeVideoAnnotationTimingEditID.has_value(); };
     registry.registerKind(Kind::videoAnnotationTiming,
         entryHoldingWeakly(weakEditor, timingEditRuns, timingEditRuns, [](EditorViewModel&) { }));
@@ -59,12 +60,12 @@ void EditorViewModel::configurePendingEditRegistry()
         {
             .hasPending = [weakEditor] {
                 auto editor = weakEditor.lock();
-                return editor && editor->hasPendingCaptionInput();
+                return editor && editor->captions().hasPendingCaptionInput();
             },
             .blocks = [](Reason) { return false; },
             .commit = [weakEditor](Reason) {
                 auto editor = weakEditor.lock();
-                return !editor || editor->finishCaptionInput();
+                return !editor || editor->captions().finishCaptionInput();
             },
         });
     registry.registerKind(Kind::trim,
@@ -81,17 +82,11 @@ void EditorViewModel::configurePendingEditRegistry()
             [](EditorViewModel& editor) { editor.flushPendingAnnotationEdit(); }));
 }
 
-bool EditorViewModel::hasPendingCaptionInput() const
-{
-    // A blank draft too: settling the caption input closes it.
-    return hasPendingCaptionText() || transcriptSession().captionDraft->has_value() || hasPendingCaptionAppearanceEdit();
-}
-
 void EditorViewModel::requirePendingEdits(Reason reason)
 {
-    if (m_pendingEditRegistry.commitAll(reason))
+    if (pendingEditRegistry().commitAll(reason))
         return;
-    const bool captionInputRefused = m_pendingEditRegistry.lastFailure()
+    const bool captionInputRefused = pendingEditRegistry().lastFailure()
         == std::optional<EditorPendingEditRegistry::Failure>(EditorPendingEditRegistry::Refused { Kind::captionInput });
     if (captionInputRefused && reason == Reason::export_)
         throw CaptionOutputError(CaptionOutputError::Kind::unfinishedCaptionEdit);

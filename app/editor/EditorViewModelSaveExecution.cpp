@@ -1,6 +1,7 @@
 #include "app/editor/EditorViewModel.h"
 
 #include "app/editor/EditorWindowStore.h"
+#include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/look/EditorLook.h"
 #include "platform/error/ErrorDescription.h"
 #include "app/model/project/ProjectBundleError.h"
@@ -186,7 +187,7 @@ void EditorViewModel::releaseProjectSaveRunInputLeases(const std::vector<ExportO
 // Each change is an assignment of its own, so that every change observer sees each step.
 void EditorViewModel::updateProjectURLsForBundle(const ProjectBundleIO::SavedBundleURLs& saved)
 {
-    rebaseProjectSourceURLAfterSave(saved.sourceVideoURL);
+    m_captions->rebaseProjectSourceURLAfterSave(saved.sourceVideoURL);
     updateProject([&](Project& changed) { changed.sourceImageURL = saved.sourceImageURL; });
     updateProject([&](Project& changed) {
         changed.bundleSourceProvenance = std::make_shared<const ProjectBundleSourceProvenance>(saved.bundleSourceProvenance);

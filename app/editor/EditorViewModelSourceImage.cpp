@@ -1,6 +1,6 @@
 #include "app/editor/EditorViewModel.h"
 
-#include "app/editor/ScopedFlag.h"
+#include "app/editor/core/ScopedFlag.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/editor/screenshot/ScreenshotTextRecognition.h"
 

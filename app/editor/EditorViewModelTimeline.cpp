@@ -2,7 +2,7 @@
 
 #include "app/editor/ClipTimelineLayout.h"
 #include "app/editor/EditorTaskStore.h"
-#include "app/editor/ScopedFlag.h"
+#include "app/editor/core/ScopedFlag.h"
 #include "app/editor/EditorLogs.h"
 #include "platform/log/Log.h"
 

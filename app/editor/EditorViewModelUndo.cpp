@@ -1,5 +1,6 @@
 #include "app/editor/EditorViewModel.h"
 
+#include "app/editor/captions/EditorCaptions.h"
 #include "platform/log/Log.h"
 
 namespace kestrovane {
@@ -8,12 +9,10 @@ void EditorViewModel::registerUndoRedo(const std::string& actionName, EditorOper
 {
     // While a step is being undone or redone, the registration below is that step's own renewal: filing
     // other pending edits now would put them on the wrong stack.
-    if (!m_undoManager.isUndoing() && !m_undoManager.isRedoing()) {
-        finishCaptionTextEditing();
-        flushPendingEditorSnapshotUndos();
-    }
+    if (!undoManager().isUndoing() && !undoManager().isRedoing())
+        filePendingEditsBeforeStep();
 
-    m_undoManager.registerInverse<EditorViewModel>(weak_from_this(), actionName,
+    undoManager().registerInverse<EditorViewModel>(weak_from_this(), actionName,
         [actionName, undo, redo](EditorViewModel& target) {
             undo(target);
             target.registerUndoRedo(actionName, redo, undo);
@@ -26,6 +25,12 @@ void EditorViewModel::registerUndoRedo(const std::string& actionName, UndoOperat
 {
     registerUndoRedo(actionName, EditorOperation([undo](EditorViewModel&) { undo(); }),
         EditorOperation([redo](EditorViewModel&) { redo(); }));
+}
+
+void EditorViewModel::filePendingEditsBeforeStep()
+{
+    m_captions->finishCaptionTextEditing();
+    flushPendingEditorSnapshotUndos();
 }
 
 namespace {
@@ -54,16 +59,16 @@ HistoryResult EditorViewModel::performRedo()
 // afterwards the undo manager names the next one.
 HistoryResult EditorViewModel::performHistoryStep(HistoryDirection direction)
 {
-    if (!m_pendingEditRegistry.commitAll(EditorPendingEditRegistry::Reason::undoRedo))
-        return { HistoryResult::BlockedByPendingEdit { m_pendingEditRegistry.lastFailure().value_or(EditorPendingEditRegistry::Reentrant {}) } };
+    if (!pendingEditRegistry().commitAll(EditorPendingEditRegistry::Reason::undoRedo))
+        return { HistoryResult::BlockedByPendingEdit { pendingEditRegistry().lastFailure().value_or(EditorPendingEditRegistry::Reentrant {}) } };
     const bool undoing = direction == HistoryDirection::undo;
-    if (undoing ? !m_undoManager.canUndo() : !m_undoManager.canRedo())
+    if (undoing ? !undoManager().canUndo() : !undoManager().canRedo())
         return { HistoryResult::NothingToPerform {} };
-    std::string actionName = undoing ? m_undoManager.undoActionName() : m_undoManager.redoActionName();
+    std::string actionName = undoing ? undoManager().undoActionName() : undoManager().redoActionName();
     if (undoing)
-        m_undoManager.undo();
+        undoManager().undo();
     else
-        m_undoManager.redo();
+        undoManager().redo();
     syncEditSnapshotToSelection();
     m_objectWillChange.emit();
     historyLogger().info(undoing ? "Undo performed: %s" : "Redo performed: %s", { privateField("actionName", actionName) });

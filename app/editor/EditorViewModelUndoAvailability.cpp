@@ -1,5 +1,6 @@
 #include "app/editor/EditorPendingInputCommit.h"
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/captions/EditorCaptions.h"
 #include "platform/text/Localizer.h"
 
 namespace kestrovane {
@@ -17,8 +18,8 @@ bool isTimelineDragLive(const EditorViewModel& editor)
 bool hasPendingUndoableEdit(const EditorViewModel& editor)
 {
     return editor.hasPendingEditorSnapshotUndo() || editor.editCommitWorkItem
-        || editor.hasPendingCaptionText() || editor.hasPendingCaptionAppearanceEdit()
-        || editor.pendingInputCommit()->hasPendingEdits().get() || editor.hasPendingCaptionDraft();
+        || editor.captions().hasPendingCaptionText() || editor.captions().hasPendingCaptionAppearanceEdit()
+        || editor.pendingInputCommit()->hasPendingEdits().get() || editor.captions().hasPendingCaptionDraft();
 }
 
 }
@@ -27,27 +28,27 @@ bool EditorViewModel::canUndo() const
 {
     if (isTimelineDragLive(*this))
         return false;
-    return m_undoManager.canUndo() || hasPendingUndoableEdit(*this);
+    return undoManager().canUndo() || hasPendingUndoableEdit(*this);
 }
 
 bool EditorViewModel::canRedo() const
 {
     if (isTimelineDragLive(*this) || hasPendingUndoableEdit(*this))
         return false;
-    return m_undoManager.canRedo();
+    return undoManager().canRedo();
 }
 
 // A caption edit in progress is what Undo undoes first, so it names the step.
 std::string EditorViewModel::undoActionName() const
 {
     const auto& localizer = Localizer::shared();
-    if (hasPendingCaptionDraft())
+    if (m_captions->hasPendingCaptionDraft())
         return localizer.localizedString("Add Caption");
-    if (hasPendingCaptionAppearanceEdit())
+    if (m_captions->hasPendingCaptionAppearanceEdit())
         return localizer.localizedString("Caption Appearance");
-    if (hasPendingCaptionText())
+    if (m_captions->hasPendingCaptionText())
         return localizer.localizedString("Caption Text");
-    return m_undoManager.undoActionName();
+    return undoManager().undoActionName();
 }
 
 }

@@ -76,8 +76,8 @@ void EditorViewModel::setVideoAnnotationColor(const RGBAColor& color, const std:
         recoloured.insert(annotation.id);
     const std::string actionName = Localizer::shared().localizedString(changeColorActionName);
     const auto& open = videoAnnotationColorEdit;
-    if (open && open->ids == recoloured && now - open->lastChange < colorStepMergeSeconds && m_undoManager.canUndo()
-        && !m_undoManager.canRedo() && m_undoManager.undoActionName() == actionName) {
+    if (open && open->ids == recoloured && now - open->lastChange < colorStepMergeSeconds && undoManager().canUndo()
+        && !undoManager().canRedo() && undoManager().undoActionName() == actionName) {
         open->latest = std::move(after);
         open->lastChange = now;
     } else {

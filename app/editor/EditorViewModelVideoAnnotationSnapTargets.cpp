@@ -1,6 +1,7 @@
 #include "app/editor/EditorViewModel.h"
 
-#include "app/editor/TranscriptEditorSession.h"
+#include "app/editor/captions/EditorCaptions.h"
+#include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/model/captions/CaptionTimelineMappingError.h"
 
 namespace kestrovane {
@@ -17,11 +18,11 @@ std::vector<VideoAnnotationSnapTarget> EditorViewModel::videoAnnotationSnapTarge
 // the timeline give none.
 std::vector<double> EditorViewModel::videoAnnotationCaptionEdges() const
 {
-    if (!project->transcript || (!project->captionsEnabled && !*transcriptSession().isCaptionMode))
+    if (!project->transcript || (!project->captionsEnabled && !*m_captions->transcriptSession().isCaptionMode))
         return {};
     std::vector<TranscriptCaptionCue> cues;
     try {
-        cues = makeTranscriptCaptionCues();
+        cues = m_captions->makeTranscriptCaptionCues();
     } catch (const CaptionTimelineMappingError&) {
         return {};
     }

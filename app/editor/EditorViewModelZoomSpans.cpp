@@ -1,5 +1,6 @@
 #include "app/editor/EditorViewModel.h"
 
+#include "app/editor/captions/EditorCaptions.h"
 #include "app/zoom/ZoomSpanEditing.h"
 #include "platform/exec/Clock.h"
 #include "platform/text/Localizer.h"
@@ -215,11 +216,11 @@ void EditorViewModel::registerCoalescedZoomSpansChange(double& lastChangeUptime,
 
 void EditorViewModel::registerUndoForZoomSpansChange(const std::string& actionName)
 {
-    finishCaptionTextEditing();
+    m_captions->finishCaptionTextEditing();
     // Pending setting groups become steps of their own below this one.
     if (hasPendingEditorSnapshotUndo() && !isFlushingEditorSnapshotUndo)
         flushPendingEditorSnapshotUndos();
-    m_undoManager.registerInverse<EditorViewModel>(weak_from_this(), actionName,
+    undoManager().registerInverse<EditorViewModel>(weak_from_this(), actionName,
         [actionName, before = project->zoomSpans](EditorViewModel& editor) {
             editor.applyZoomSpansUndoRedoTransition(actionName, before, editor.project->zoomSpans);
         });
@@ -232,7 +233,7 @@ void EditorViewModel::applyZoomSpansUndoRedoTransition(const std::string& action
 {
     updateProject([&](Project& changed) { changed.zoomSpans = restore; });
     stampUpdatedAt();
-    m_undoManager.registerInverse<EditorViewModel>(weak_from_this(), actionName,
+    undoManager().registerInverse<EditorViewModel>(weak_from_this(), actionName,
         [actionName, restore = std::move(restore), inverse = std::move(inverse)](EditorViewModel& editor) {
             editor.applyZoomSpansUndoRedoTransition(actionName, inverse, restore);
         });

@@ -2,6 +2,7 @@
 
 #include "app/editor/EditorLogs.h"
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/captions/EditorCaptions.h"
 #include "app/recovery/RecordingRescueOperations.h"
 #include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
 #include "app/state/AppState.h"
@@ -94,7 +95,7 @@ void EditorWindowStore::handleWindowClose(const Uuid& sessionID, const std::shar
         if (!model) {
             releaseInputProtectionLeases(leases);
         } else {
-            model->closeTranscription();
+            model->captions().closeTranscription();
             model->cancelAutomationExport();
             const bool isIdle = std::holds_alternative<AutomationExportPhase::Idle>(model->automationExportPhase.value);
             if (!model->isExportBusy() && isIdle) {

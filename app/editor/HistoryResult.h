@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/editor/EditorPendingEditRegistry.h"
+#include "app/editor/core/EditorPendingEditRegistry.h"
 
 #include <string>
 #include <variant>

@@ -1,6 +1,6 @@
 #include "app/automation/AppStateAutomation.h"
 
-#include "app/editor/EditorPendingEditError.h"
+#include "app/editor/core/EditorPendingEditError.h"
 #include "app/editor/EditorViewModel.h"
 #include "platform/json/EnumRawValues.h"
 #include "platform/text/UnicodeScalarProperties.h"

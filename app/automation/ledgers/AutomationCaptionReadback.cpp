@@ -1,5 +1,6 @@
 #include "app/automation/ledgers/AutomationCaptionReadback.h"
 
+#include "app/editor/captions/EditorCaptions.h"
 #include "app/model/captions/CaptionTimelineMapper.h"
 #include "app/model/captions/CaptionTimelineMappingError.h"
 

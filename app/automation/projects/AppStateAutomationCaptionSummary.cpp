@@ -1,7 +1,8 @@
 #include "app/automation/AppStateAutomation.h"
 
 #include "app/editor/EditorViewModel.h"
-#include "app/editor/TranscriptEditorSession.h"
+#include "app/editor/captions/EditorCaptions.h"
+#include "app/editor/captions/TranscriptEditorSession.h"
 
 namespace kestrovane {
 
@@ -43,7 +44,7 @@ AutomationCaptionSummary AppStateAutomation::automationCaptionSummary(const Edit
             summary.pendingRecognitionId = pending->recognition().id().string();
         }
     }
-    const TranscriptEditorSession& session = editor.transcriptSession();
+    const TranscriptEditorSession& session = editor.captions().transcriptSession();
     summary.generation.state = phaseName(*session.phase);
     if (session.operationID)
         summary.generation.runId = session.operationID->string();

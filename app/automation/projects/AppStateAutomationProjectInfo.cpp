@@ -1,6 +1,7 @@
 #include "app/automation/AppStateAutomation.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/model/timeline/SourceDisplayMap.h"
 #include "app/transcription/TranscriptionSetup.h"
@@ -78,7 +79,7 @@ std::optional<bool> speechModelAvailability(const TranscriptionModelStore& model
 
 AutomationProjectInfo AppStateAutomation::automationProjectInfo(EditorViewModel& editor)
 {
-    const auto setup = editor.defaultTranscriptionSetup();
+    const auto setup = editor.captions().defaultTranscriptionSetup();
     const auto availability = setup && setup->models ? speechModelAvailability(*setup->models) : std::nullopt;
     return automationProjectInfo(editor, availability);
 }

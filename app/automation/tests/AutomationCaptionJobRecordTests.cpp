@@ -1,8 +1,9 @@
 #include "app/automation/AutomationCaptionJobRecord.h"
 
+#include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/tests/TranscriptGenerationTestSupport.h"
-#include "app/editor/TranscriptEditorSession.h"
+#include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/model/tests/TranscriptTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,13 +23,13 @@ struct GeneratingJob {
     EditorSurroundings surroundings;
     std::shared_ptr<EditorViewModel> editor = surroundings.open(
         transcribableProject(*surroundings.preferences.defaults, MediaKind::video, { clipOver(0, 10) }, std::nullopt));
-    TranscriptEditorSession& session = editor->transcriptSession();
+    TranscriptEditorSession& session = editor->captions().transcriptSession();
     TestGeneration generation { session, surroundings.executor };
     AutomationCaptionJobRecord record { Uuid::random(), Uuid::random() };
 
     GeneratingJob()
     {
-        editor->transcriptGenerationTicket = editor->makeTranscriptGenerationTicket(testSource(), true);
+        editor->captions().transcriptGenerationTicket() = editor->captions().makeTranscriptGenerationTicket(testSource(), true);
         record.preparation = std::stop_source();
         record.started(generation.operationID, editor);
     }
@@ -93,7 +94,7 @@ TEST(AutomationCaptionJobRecordTests, CancellingAGeneratingJobStopsTheEditorsRun
     job.record.cancel();
     EXPECT_EQ(job.record.storedState, State::cancelling);
     EXPECT_EQ(job.record.state(), State::cancelling);
-    EXPECT_FALSE(job.editor->transcriptGenerationTicket);
+    EXPECT_FALSE(job.editor->captions().transcriptGenerationTicket());
     EXPECT_TRUE(job.generation.stopRequested());
     EXPECT_EQ(job.generation.completion->cancellation, Cause::user);
     EXPECT_EQ(*job.session.phase, TranscriptEditorSession::Phase::cancelling);
@@ -114,7 +115,7 @@ TEST(AutomationCaptionJobRecordTests, AGeneratingJobReportsCancellingWhileTheSes
     job.record.cancel();
     EXPECT_EQ(job.record.storedState, State::generating);
     EXPECT_EQ(job.generation.completion->cancellation, Cause::sourceChanged);
-    EXPECT_TRUE(job.editor->transcriptGenerationTicket);
+    EXPECT_TRUE(job.editor->captions().transcriptGenerationTicket());
 }
 
 TEST(AutomationCaptionJobRecordTests, CancellingAJobWhoseRunIsNoLongerCurrentWaitsForItsOutcome)
@@ -124,7 +125,7 @@ TEST(AutomationCaptionJobRecordTests, CancellingAJobWhoseRunIsNoLongerCurrentWai
     job.record.cancel();
     EXPECT_EQ(job.record.state(), State::cancelling);
     EXPECT_FALSE(job.generation.stopRequested());
-    EXPECT_TRUE(job.editor->transcriptGenerationTicket);
+    EXPECT_TRUE(job.editor->captions().transcriptGenerationTicket());
     EXPECT_FALSE(job.record.preparationCancellation);
 }
 

@@ -1,13 +1,18 @@
 #pragma once
 
+#include "app/editor/core/EditorPendingEditRegistry.h"
 #include "app/editor/core/EditorSnapshotUndoKey.h"
+#include "app/editor/core/EditorUndoManager.h"
 #include "app/model/project/Project.h"
 #include "platform/signal/PublishedProperty.h"
 #include "platform/uuid/Uuid.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 namespace kestrovane {
 
@@ -47,8 +52,14 @@ public:
 
     MainExecutor& mainExecutor() const { return *m_mainExecutor; }
 
-    // Undo. A step files its undo and its redo operation under the name; each renews the other when it
-    // runs, and neither runs once the editor is gone.
+    // The edits under way that undo, saving, exports, closing and commands commit first.
+    EditorPendingEditRegistry& pendingEditRegistry() { return m_pendingEditRegistry; }
+
+    // Undo. The editor's history; every undoable edit files its step there through the editor.
+    EditorUndoManager& undoManager() { return m_undoManager; }
+    const EditorUndoManager& undoManager() const { return m_undoManager; }
+    // A step files its undo and its redo operation under the name; each renews the other when it runs,
+    // and neither runs once the editor is gone.
     virtual void registerUndoRedo(const std::string& actionName, UndoOperation undo, UndoOperation redo) = 0;
     // Applies the change inside its group's burst, which files one step for all changes of the group
     // that follow each other closely; while an undo or redo applies a snapshot, only the change.
@@ -56,6 +67,25 @@ public:
     // Files every pending group now, each as a step of its own; the second only when one is pending.
     virtual void flushPendingEditorSnapshotUndos() = 0;
     virtual void flushPendingEditorSnapshotUndosClosingGroup() = 0;
+    // Files the user's pending edits as steps of their own: typed caption text, then the coalesced groups.
+    virtual void filePendingEditsBeforeStep() = 0;
+    // Runs the body as one undo step and answers its result; the user's pending edits are filed first,
+    // below it.
+    template<typename Body>
+    auto performDiscreteUndoStep(Body&& body) -> std::invoke_result_t<Body&>
+    {
+        filePendingEditsBeforeStep();
+        return m_undoManager.performDiscreteStep(std::forward<Body>(body));
+    }
+
+    // What a task that outlives its call holds to learn whether the editor is still there.
+    virtual std::weak_ptr<void> lifetime() = 0;
+    // A weak reference to a part of the editor, alive exactly as long as the editor.
+    template<typename Part>
+    std::weak_ptr<Part> weakReference(Part& part)
+    {
+        return std::shared_ptr<Part>(lifetime().lock(), &part);
+    }
 
 protected:
     // Without an editor session identifier the project's own identifier is used.
@@ -65,6 +95,8 @@ protected:
 
 private:
     MainExecutor* m_mainExecutor;
+    EditorUndoManager m_undoManager;
+    EditorPendingEditRegistry m_pendingEditRegistry;
 };
 
 }

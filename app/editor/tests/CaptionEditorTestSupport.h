@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/editor/TranscriptEditorSession.h"
+#include "app/editor/captions/EditorCaptions.h"
+#include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/model/tests/TranscriptTestSupport.h"
 
@@ -44,7 +45,7 @@ struct CaptionEditor {
     explicit CaptionEditor(std::optional<TranscriptDocument> transcript = helloWorldDocument(),
         std::vector<Clip> clips = { clipOver(0, 12.5) }, bool captionsEnabled = false)
         : editor(open(surroundings, std::move(transcript), std::move(clips), captionsEnabled))
-        , session(editor->transcriptSession())
+        , session(editor->captions().transcriptSession())
     {
     }
 
@@ -70,7 +71,7 @@ struct CaptionEditor {
     }
     std::vector<TranscriptCaptionCue> cuesOf(const Uuid& captionID) const
     {
-        auto cues = editor->makeTranscriptCaptionCues();
+        auto cues = editor->captions().makeTranscriptCaptionCues();
         std::erase_if(cues, [&](const TranscriptCaptionCue& cue) { return cue.captionID != captionID; });
         return cues;
     }

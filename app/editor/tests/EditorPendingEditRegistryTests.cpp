@@ -1,5 +1,5 @@
-#include "app/editor/EditorPendingEditError.h"
-#include "app/editor/EditorPendingEditRegistry.h"
+#include "app/editor/core/EditorPendingEditError.h"
+#include "app/editor/core/EditorPendingEditRegistry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/editor/EditorUndoManager.h"
+#include "app/editor/core/EditorUndoManager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "app/editor/EditorTaskStore.h"
-#include "app/editor/TranscriptEditorSession.h"
+#include "app/editor/captions/EditorCaptions.h"
+#include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/editor/screenshot/tests/TextRecognitionTestSupport.h"
 #include "app/editor/tests/EditorTestSupport.h"
@@ -79,9 +80,9 @@ TEST(EditorViewModelConstruction, StartsFromTheDocumentedValues)
     EXPECT_FALSE(editor->look().cachedCustomBackgroundImage().has_value());
     EXPECT_FALSE(editor->projectFileURL->has_value());
     EXPECT_FALSE(editor->isVideoExportBusy());
-    EXPECT_EQ(*editor->transcriptSession().phase, TranscriptEditorSession::Phase::idle);
-    EXPECT_FALSE(editor->transcriptGenerationTicket);
-    EXPECT_FALSE(editor->isRebasingSavedSourceURL);
+    EXPECT_EQ(*editor->captions().transcriptSession().phase, TranscriptEditorSession::Phase::idle);
+    EXPECT_FALSE(editor->captions().transcriptGenerationTicket());
+    EXPECT_FALSE(editor->captions().isRebasingSavedSourceURL());
     EXPECT_NE(editor->editDraftAutosaver(), nullptr);
     EXPECT_EQ(editor->sessionCoordinator().editor(), editor);
     EXPECT_EQ(editor->sessionCoordinator().startTime(), surroundings.clock.continuousNow());
@@ -334,7 +335,7 @@ TEST(EditorViewModelConstruction, ReleasedOnAWorkerItTearsDownOnTheMainLoop)
     auto editor = EditorViewModel::make(makeProject(*surroundings.preferences.defaults), surroundings.saveQueueID, std::nullopt, false,
         false, true, services);
     // The completion outlives the session and keeps the cause it was cancelled for.
-    const TestGeneration generation(editor->transcriptSession(), surroundings.executor);
+    const TestGeneration generation(editor->captions().transcriptSession(), surroundings.executor);
     const auto analysis = editor->backgroundTaskStore().start(EditorTaskStore::Slot::autoZoomAnalysis);
     editor->sourceImage.set(std::make_shared<const QImage>(8, 6, QImage::Format_ARGB32));
     editor->textRecognition().refreshRecognizedText();

@@ -1,4 +1,5 @@
-#include "app/editor/TranscriptEditorSession.h"
+#include "app/editor/captions/EditorCaptions.h"
+#include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/tests/TranscriptGenerationTestSupport.h"
 #include "app/editor/tools/AnnotationToolDefaults.h"
@@ -328,7 +329,7 @@ TEST(EditorViewModelDirtyTracking, ApplyingADocumentStopsCaptionGenerationAndFor
 {
     EditorSurroundings surroundings;
     const auto editor = openSettled(surroundings);
-    TestGeneration generation(editor->transcriptSession(), surroundings.executor);
+    TestGeneration generation(editor->captions().transcriptSession(), surroundings.executor);
     editor->projectSaveBackgroundSourceByLiveURL[Url::fileUrl("/tmp/a.png")] = Url::fileUrl("/tmp/b.png");
     editor->cachedCropRemappedCursorRecording = std::pair { Rect {}, CursorRecording {} };
 
@@ -336,7 +337,7 @@ TEST(EditorViewModelDirtyTracking, ApplyingADocumentStopsCaptionGenerationAndFor
 
     EXPECT_TRUE(generation.stopRequested());
     EXPECT_EQ(generation.completion->cancellation, TranscriptGenerationCancellation::user);
-    EXPECT_FALSE(editor->transcriptGenerationTicket);
+    EXPECT_FALSE(editor->captions().transcriptGenerationTicket());
     EXPECT_TRUE(editor->projectSaveBackgroundSourceByLiveURL.empty());
     EXPECT_FALSE(editor->cachedCropRemappedCursorRecording);
 }

@@ -1,3 +1,4 @@
+#include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/tests/CaptionEditorTestSupport.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "platform/log/Log.h"
@@ -101,9 +102,9 @@ TEST(EditorViewModelHistory, AnUndoFromInsideACommitIsReentrantAndTouchesNothing
 TEST(EditorViewModelHistory, ACaptionBeingTypedBecomesTheStepThatIsUndone)
 {
     CaptionEditor captions;
-    const auto opened = captions.editor->beginCaptionDraft(1.0);
+    const auto opened = captions.editor->captions().beginCaptionDraft(1.0);
     const auto& draft = std::get<CaptionInsertionDraft>(opened);
-    ASSERT_TRUE(captions.editor->updateCaptionDraft(draft.id, "Typed"));
+    ASSERT_TRUE(captions.editor->captions().updateCaptionDraft(draft.id, "Typed"));
 
     EXPECT_EQ(captions.editor->performUndo(), HistoryResult { HistoryResult::Performed { "Add Caption" } });
     EXPECT_FALSE(captions.session.captionDraft->has_value());

@@ -1,6 +1,7 @@
-#include "app/editor/EditorPendingEditError.h"
+#include "app/editor/captions/EditorCaptions.h"
+#include "app/editor/core/EditorPendingEditError.h"
 #include "app/editor/EditorPendingInputCommit.h"
-#include "app/editor/TranscriptEditorSession.h"
+#include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/model/captions/TranscriptError.h"
@@ -46,7 +47,7 @@ struct PendingEditor {
 
     void beginAppearanceEdit()
     {
-        editor->transcriptSession().captionAppearanceBeforeEdit = editor->project->captionAppearance;
+        editor->captions().transcriptSession().captionAppearanceBeforeEdit = editor->project->captionAppearance;
         editor->updateProject([](Project& changed) {
             changed.captionAppearance = CaptionAppearance(CaptionAppearance::Style::outline, 1.4, std::nullopt);
         });
@@ -117,7 +118,7 @@ TEST(EditorViewModelPendingEdits, WithNothingPendingEveryCommitStillRuns)
         int fieldRequests = 0;
         const auto field = editor.pendingInputCommit()->requests().connect([&] { ++fieldRequests; });
         int compositionCommits = 0;
-        editor.transcriptSession().commitComposition = [&] {
+        editor.captions().transcriptSession().commitComposition = [&] {
             ++compositionCommits;
             return true;
         };
@@ -184,27 +185,27 @@ TEST(EditorViewModelPendingEdits, PendingCaptionInput)
     };
     const std::vector<Case> cases {
         { "nothing", [](PendingEditor&) { }, false },
-        { "marked text", [](PendingEditor& p) { p.editor->transcriptSession().hasMarkedCaptionText = true; }, true },
+        { "marked text", [](PendingEditor& p) { p.editor->captions().transcriptSession().hasMarkedCaptionText = true; }, true },
         { "text edit",
             [](PendingEditor& p) {
                 const auto document = helloWorldDocument();
-                p.editor->transcriptSession().captionTextEdit = CaptionTextEdit { p.editor->project->id, Uuid::random(), document, document };
+                p.editor->captions().transcriptSession().captionTextEdit = CaptionTextEdit { p.editor->project->id, Uuid::random(), document, document };
             },
             true },
         { "draft",
             [](PendingEditor& p) {
-                p.editor->transcriptSession().captionDraft.set(
+                p.editor->captions().transcriptSession().captionDraft.set(
                     CaptionInsertionDraft { Uuid::random(), p.editor->project->id, Uuid::random(), timeRange(1, 2), "New" });
             },
             true },
         { "blank draft",
             [](PendingEditor& p) {
-                p.editor->transcriptSession().captionDraft.set(
+                p.editor->captions().transcriptSession().captionDraft.set(
                     CaptionInsertionDraft { Uuid::random(), p.editor->project->id, Uuid::random(), timeRange(1, 2), " " });
             },
             true },
         { "appearance edit back where it began",
-            [](PendingEditor& p) { p.editor->transcriptSession().captionAppearanceBeforeEdit = p.editor->project->captionAppearance; },
+            [](PendingEditor& p) { p.editor->captions().transcriptSession().captionAppearanceBeforeEdit = p.editor->project->captionAppearance; },
             false },
         { "appearance edit", [](PendingEditor& p) { p.beginAppearanceEdit(); }, true },
     };
@@ -250,7 +251,7 @@ TEST(EditorViewModelPendingEdits, AnUnfinishedCaptionCompositionRefusesWithTheEr
         SCOPED_TRACE(testCase.name);
         PendingEditor pending;
         auto& editor = *pending.editor;
-        auto& session = editor.transcriptSession();
+        auto& session = editor.captions().transcriptSession();
         session.hasMarkedCaptionText = true;
         pending.beginAppearanceEdit();
         pending.beginTrimDrag();
@@ -284,7 +285,7 @@ TEST(EditorViewModelPendingEdits, SettlingCaptionInputFilesTheAppearanceEdit)
 
     editor.requirePendingEdits(Reason::command);
 
-    EXPECT_FALSE(editor.transcriptSession().captionAppearanceBeforeEdit);
+    EXPECT_FALSE(editor.captions().transcriptSession().captionAppearanceBeforeEdit);
     EXPECT_EQ(editor.undoManager().undoActionName(), "Caption Appearance");
     ASSERT_TRUE(editor.performUndo());
     EXPECT_EQ(editor.project->captionAppearance, original);
@@ -296,12 +297,12 @@ TEST(EditorViewModelPendingEdits, ACaptionDraftThatNoLongerFitsRefusesTheSave)
 {
     PendingEditor pending;
     auto& editor = *pending.editor;
-    editor.transcriptSession().captionDraft.set(
+    editor.captions().transcriptSession().captionDraft.set(
         CaptionInsertionDraft { Uuid::random(), editor.project->id, Uuid::random(), timeRange(1, 2), "New" });
     pending.beginAppearanceEdit();
 
     EXPECT_THROW(editor.captureProjectSaveRequestSnapshot(), TranscriptError);
 
-    EXPECT_TRUE(editor.transcriptSession().captionDraft->has_value());
-    EXPECT_TRUE(editor.transcriptSession().captionAppearanceBeforeEdit);
+    EXPECT_TRUE(editor.captions().transcriptSession().captionDraft->has_value());
+    EXPECT_TRUE(editor.captions().transcriptSession().captionAppearanceBeforeEdit);
 }

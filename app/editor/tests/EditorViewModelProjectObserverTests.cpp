@@ -1,4 +1,5 @@
-#include "app/editor/TranscriptEditorSession.h"
+#include "app/editor/captions/EditorCaptions.h"
+#include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/tests/TranscriptGenerationTestSupport.h"
@@ -28,19 +29,19 @@ struct GeneratingEditor {
         project.transcript = documentWithText("Hello");
         editor = surroundings.open(project);
         if (generating) {
-            generation.emplace(editor->transcriptSession(), surroundings.executor);
-            editor->transcriptGenerationTicket = TranscriptGenerationTicket { Uuid::random(), testSource(),
+            generation.emplace(editor->captions().transcriptSession(), surroundings.executor);
+            editor->captions().transcriptGenerationTicket() = TranscriptGenerationTicket { Uuid::random(), testSource(),
                 project.sourceVideoURL, { timeRange(0, 1) }, project.transcript, false };
         }
-        editor->transcriptSession().selectedCaptionID.set(Uuid::random());
+        editor->captions().transcriptSession().selectedCaptionID.set(Uuid::random());
     }
 
     bool continues() const
     {
-        return editor->transcriptGenerationTicket.has_value() && !generation->stopRequested()
-            && *editor->transcriptSession().phase != TranscriptEditorSession::Phase::cancelling;
+        return editor->captions().transcriptGenerationTicket().has_value() && !generation->stopRequested()
+            && *editor->captions().transcriptSession().phase != TranscriptEditorSession::Phase::cancelling;
     }
-    bool selectionKept() const { return editor->transcriptSession().selectedCaptionID->has_value(); }
+    bool selectionKept() const { return editor->captions().transcriptSession().selectedCaptionID->has_value(); }
 };
 
 }
@@ -59,8 +60,8 @@ TEST(EditorViewModelProjectObserver, AGenerationGoesOnOnlyWhileItsSourceAndTrans
         { "another look", [](Project& project, EditorViewModel&) { project.look.canvasScale = 0.5; }, true, false },
         { "the source moved by a save",
             [](Project& project, EditorViewModel& editor) {
-                editor.isRebasingSavedSourceURL = true;
                 project.sourceVideoURL = Url::fileUrl("/home/me/Projects/Demo.kestrovane/source.mov");
+                editor.captions().rebaseProjectSourceURLAfterSave(project.sourceVideoURL);
             },
             true, false },
         { "another source video",
@@ -85,10 +86,10 @@ TEST(EditorViewModelProjectObserver, AGenerationGoesOnOnlyWhileItsSourceAndTrans
         EXPECT_EQ(generating.continues(), testCase.continues);
         EXPECT_EQ(generating.selectionKept(), !testCase.sourceChanged);
         if (!testCase.continues) {
-            EXPECT_FALSE(editor.transcriptGenerationTicket.has_value());
+            EXPECT_FALSE(editor.captions().transcriptGenerationTicket().has_value());
             EXPECT_TRUE(generating.generation->stopRequested());
             EXPECT_EQ(generating.generation->completion->cancellation, TranscriptGenerationCancellation::sourceChanged);
-            EXPECT_EQ(editor.transcriptSession().pendingCancellationMessage, "Stopped because the project changed.");
+            EXPECT_EQ(editor.captions().transcriptSession().pendingCancellationMessage, "Stopped because the project changed.");
         }
     }
 }
@@ -115,7 +116,7 @@ TEST(EditorViewModelProjectObserver, WithoutAGenerationOnlyANewSourceOrRecogniti
         idle.editor->project.set(changed);
 
         EXPECT_EQ(idle.selectionKept(), testCase.selectionKept);
-        EXPECT_FALSE(idle.editor->transcriptSession().pendingCancellationMessage.has_value());
+        EXPECT_FALSE(idle.editor->captions().transcriptSession().pendingCancellationMessage.has_value());
     }
 }
 

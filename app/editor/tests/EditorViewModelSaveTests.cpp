@@ -1,5 +1,6 @@
 #include "app/editor/ProjectSaveActivity.h"
-#include "app/editor/TranscriptEditorSession.h"
+#include "app/editor/captions/EditorCaptions.h"
+#include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/editor/tests/EditorSaveTestSupport.h"
 #include "app/editor/tests/TranscriptGenerationTestSupport.h"
@@ -336,8 +337,8 @@ TEST(EditorViewModelSave, ASavedFreshRecordingLeavesTheTemporaryFolder)
 {
     FreshRecording fresh;
     auto& editor = *fresh.editor;
-    const TestGeneration generation(editor.transcriptSession(), *editor.services().mainExecutor);
-    editor.transcriptGenerationTicket = TranscriptGenerationTicket { Uuid::random(), testSource(), editor.project->sourceVideoURL,
+    const TestGeneration generation(editor.captions().transcriptSession(), *editor.services().mainExecutor);
+    editor.captions().transcriptGenerationTicket() = TranscriptGenerationTicket { Uuid::random(), testSource(), editor.project->sourceVideoURL,
         { timeRange(0, 1) }, std::nullopt, false };
     editor.restoredDraftNotice.set(EditDraftRestoredNotice::neverSaved);
     bool idle = false;
@@ -356,7 +357,7 @@ TEST(EditorViewModelSave, ASavedFreshRecordingLeavesTheTemporaryFolder)
     EXPECT_EQ(TemporaryRecordingOwnershipRegistry::ownerCount(fresh.key), 0);
     EXPECT_FALSE(fresh.fixture.windowStore.controller(fresh.editor->editorSessionID)->sourceOwnership.temporarySourceLeaseURL);
     // The caption generation follows the source into the package.
-    EXPECT_TRUE(editor.transcriptGenerationTicket);
+    EXPECT_TRUE(editor.captions().transcriptGenerationTicket());
     EXPECT_FALSE(generation.stopRequested());
     EXPECT_FALSE(*editor.restoredDraftNotice);
     // The waiter resumes on a later turn of the application's executor.
@@ -471,8 +472,8 @@ TEST(EditorViewModelSave, PendingEditsDecideWhetherASaveIsAccepted)
         SCOPED_TRACE("caption composition");
         SavingSurroundings fixture;
         auto editor = fixture.open(fixture.videoProject());
-        editor->transcriptSession().hasMarkedCaptionText = true;
-        editor->transcriptSession().commitComposition = [] { return false; };
+        editor->captions().transcriptSession().hasMarkedCaptionText = true;
+        editor->captions().transcriptSession().commitComposition = [] { return false; };
         editor->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true, fixture.completion());
         EXPECT_EQ(fixture.events, (std::vector<std::string> { "diagnostics: save", "alert: Finish the current edit, then try again.",
                                       "completion: false" }));

@@ -1,5 +1,6 @@
 #include "app/editor/EditorPendingInputCommit.h"
-#include "app/editor/TranscriptEditorSession.h"
+#include "app/editor/captions/EditorCaptions.h"
+#include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/model/tests/TranscriptTestSupport.h"
 #include "app/editor/tests/EditorTestSupport.h"
@@ -40,12 +41,12 @@ CaptionInsertionDraft draftCaption(const EditorViewModel& editor)
 void typeCaptionText(EditorViewModel& editor)
 {
     const auto document = helloWorldDocument();
-    editor.transcriptSession().captionTextEdit = CaptionTextEdit { editor.project->id, Uuid::random(), document, document };
+    editor.captions().transcriptSession().captionTextEdit = CaptionTextEdit { editor.project->id, Uuid::random(), document, document };
 }
 
 void beginAppearanceEdit(EditorViewModel& editor)
 {
-    editor.transcriptSession().captionAppearanceBeforeEdit = editor.project->captionAppearance;
+    editor.captions().transcriptSession().captionAppearanceBeforeEdit = editor.project->captionAppearance;
     Project changed = *editor.project;
     changed.captionAppearance = CaptionAppearance(CaptionAppearance::Style::outline, 1.4, std::nullopt);
     editor.project.set(changed);
@@ -105,10 +106,10 @@ TEST(EditorViewModelUndoAvailability, AnEditNotYetFiledMakesUndoAvailableAndRedo
             } },
         { "a volume change waiting to become a step", [](EditorViewModel& editor) { editor.look().setVolume(0.25); } },
         { "typed caption text", typeCaptionText },
-        { "marked caption text", [](EditorViewModel& editor) { editor.transcriptSession().hasMarkedCaptionText = true; } },
+        { "marked caption text", [](EditorViewModel& editor) { editor.captions().transcriptSession().hasMarkedCaptionText = true; } },
         { "a changed caption appearance", beginAppearanceEdit },
         { "a caption draft",
-            [](EditorViewModel& editor) { editor.transcriptSession().captionDraft.set(draftCaption(editor)); } },
+            [](EditorViewModel& editor) { editor.captions().transcriptSession().captionDraft.set(draftCaption(editor)); } },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -149,20 +150,20 @@ TEST(EditorViewModelUndoAvailability, ACaptionEditInProgressNamesTheStep)
         { "an appearance edit", beginAppearanceEdit, "Caption Appearance" },
         { "an appearance edit without a change",
             [](EditorViewModel& editor) {
-                editor.transcriptSession().captionAppearanceBeforeEdit = editor.project->captionAppearance;
+                editor.captions().transcriptSession().captionAppearanceBeforeEdit = editor.project->captionAppearance;
             },
             "Split" },
         { "a draft before typed text",
             [](EditorViewModel& editor) {
                 typeCaptionText(editor);
-                editor.transcriptSession().captionDraft.set(draftCaption(editor));
+                editor.captions().transcriptSession().captionDraft.set(draftCaption(editor));
             },
             "Add Caption" },
         { "a draft with nothing typed yet",
             [](EditorViewModel& editor) {
                 auto draft = draftCaption(editor);
                 draft.text = " ";
-                editor.transcriptSession().captionDraft.set(draft);
+                editor.captions().transcriptSession().captionDraft.set(draft);
             },
             "Split" },
     };

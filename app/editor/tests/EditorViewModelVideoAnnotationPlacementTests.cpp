@@ -1,4 +1,5 @@
-#include "app/editor/TranscriptEditorSession.h"
+#include "app/editor/captions/EditorCaptions.h"
+#include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
 #include "app/model/tests/TranscriptTestSupport.h"
 
@@ -74,10 +75,10 @@ TEST(EditorViewModelVideoAnnotationPlacement, CaptionEdgesSnapOnlyWhileCaptionsA
         project.transcript = helloWorldDocument();
         project.captionsEnabled = testCase.captionsEnabled;
         const auto editor = surroundings.open(project);
-        editor->transcriptSession().isCaptionMode.set(testCase.captionMode);
+        editor->captions().transcriptSession().isCaptionMode.set(testCase.captionMode);
         editor->seek(8);
 
-        const auto cues = editor->makeTranscriptCaptionCues();
+        const auto cues = editor->captions().makeTranscriptCaptionCues();
         ASSERT_FALSE(cues.empty());
         const auto targets = editor->videoAnnotationSnapTargets({});
         EXPECT_EQ(hasKind(targets, VideoAnnotationSnapKind::caption), testCase.snapsToCaptions);

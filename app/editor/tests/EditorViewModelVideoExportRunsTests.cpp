@@ -1,5 +1,6 @@
-#include "app/editor/EditorPendingEditError.h"
-#include "app/editor/TranscriptEditorSession.h"
+#include "app/editor/captions/EditorCaptions.h"
+#include "app/editor/core/EditorPendingEditError.h"
+#include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/editor/VideoExportRunSnapshot.h"
 #include "app/editor/export/ExportOutputPathSlot.h"
 #include "app/editor/look/EditorLook.h"
@@ -46,8 +47,8 @@ TEST(EditorViewModelVideoExportRuns, PreparingCommitsPendingEditsOrThrowsTheMess
         { "a setting change waiting to be filed", [](EditorViewModel& editor) { editor.look().setVolume(0.3); }, std::nullopt },
         { "a caption being typed that refuses",
             [](EditorViewModel& editor) {
-                editor.transcriptSession().hasMarkedCaptionText = true;
-                editor.transcriptSession().commitComposition = [] { return false; };
+                editor.captions().transcriptSession().hasMarkedCaptionText = true;
+                editor.captions().transcriptSession().commitComposition = [] { return false; };
             },
             "Finish or correct the caption edit before exporting." },
         { "an annotation timing drag",

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/editor/EditorViewModel.h"
-#include "app/editor/TranscriptEditorSession.h"
+#include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/tests/TranscriptGenerationTestSupport.h"
 #include "app/model/tests/TranscriptTestSupport.h"

@@ -1,7 +1,8 @@
 #include "app/ui/editor/EditorTimeline.h"
 
 #include "app/editor/EditorViewModel.h"
-#include "app/editor/TranscriptEditorSession.h"
+#include "app/editor/captions/EditorCaptions.h"
+#include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/ui/editor/timeline/TimelineLayoutMetrics.h"
 #include "app/ui/editor/timeline/TimelineView.h"
 #include "app/ui/kit/DesignSystem/DSMotion.h"
@@ -38,7 +39,7 @@ EditorTimeline::EditorTimeline(std::shared_ptr<EditorViewModel> viewModel, Timel
             Qt::QueuedConnection);
     };
     m_observations.push_back(m_viewModel->objectWillChange().connect(changed));
-    m_observations.push_back(m_viewModel->transcriptSession().objectWillChange().connect(changed));
+    m_observations.push_back(m_viewModel->captions().transcriptSession().objectWillChange().connect(changed));
 }
 
 EditorTimeline::~EditorTimeline() = default;
@@ -63,12 +64,12 @@ std::optional<int> EditorTimeline::laneRowCount() const
 
 double EditorTimeline::targetHeight() const
 {
-    return timelineHeight(laneRowCount(), *m_viewModel->transcriptSession().isCaptionMode);
+    return timelineHeight(laneRowCount(), *m_viewModel->captions().transcriptSession().isCaptionMode);
 }
 
 double EditorTimeline::shownHeight() const
 {
-    return timelineHeight(std::nullopt, *m_viewModel->transcriptSession().isCaptionMode) + m_lane->value();
+    return timelineHeight(std::nullopt, *m_viewModel->captions().transcriptSession().isCaptionMode) + m_lane->value();
 }
 
 void EditorTimeline::follow()

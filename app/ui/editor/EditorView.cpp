@@ -3,7 +3,8 @@
 #include "app/editor/EditorPendingInputCommit.h"
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/EditorWindowStore.h"
-#include "app/editor/TranscriptEditorSession.h"
+#include "app/editor/captions/EditorCaptions.h"
+#include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/state/AppState.h"
 #include "app/ui/editor/CloseConfirmSheet.h"
@@ -248,8 +249,8 @@ void EditorView::disappear()
 {
     if (std::exchange(m_disappeared, true))
         return;
-    m_viewModel->transcriptGenerationTicket = std::nullopt;
-    m_viewModel->transcriptSession().cancel(TranscriptGenerationCancellation::user);
+    m_viewModel->captions().transcriptGenerationTicket() = std::nullopt;
+    m_viewModel->captions().transcriptSession().cancel(TranscriptGenerationCancellation::user);
     if (m_window)
         m_commands.unregisterWindow(*m_window);
 }

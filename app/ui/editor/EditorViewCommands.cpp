@@ -2,7 +2,8 @@
 
 #include "app/editor/EditorPendingInputCommit.h"
 #include "app/editor/EditorViewModel.h"
-#include "app/editor/TranscriptEditorSession.h"
+#include "app/editor/captions/EditorCaptions.h"
+#include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/recovery/TemporaryRecordingStore.h"
 #include "app/ui/editor/EditorWindowCommandRegistry.h"
 #include "app/ui/kit/Utilities/TextEditingResignation.h"
@@ -63,7 +64,7 @@ bool EditorView::canTriggerSave() const
 {
     const auto& model = *m_viewModel;
     return !*model.projectFileURL || *model.needsSave || model.pendingInputCommit()->hasPendingEdits().get()
-        || model.transcriptSession().hasMarkedCaptionText || model.videoAnnotationEditingID->has_value();
+        || model.captions().transcriptSession().hasMarkedCaptionText || model.videoAnnotationEditingID->has_value();
 }
 
 bool EditorView::isUnsavedTemporaryRecording() const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/editor/SubtitleSavePanel.h"
+#include "app/editor/captions/SubtitleSavePanel.h"
 #include "app/ui/editor/AnsweringFileDialog.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
 #include "app/automation/tests/AppStateAutomationEditingFixture.h"
 
-#include "app/editor/EditorPendingEditError.h"
+#include "app/editor/core/EditorPendingEditError.h"
 
 #include <gtest/gtest.h>
 

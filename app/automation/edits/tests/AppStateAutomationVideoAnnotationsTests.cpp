@@ -1,6 +1,6 @@
 #include "app/automation/tests/AutomationEditRefusal.h"
 
-#include "app/editor/EditorPendingEditError.h"
+#include "app/editor/core/EditorPendingEditError.h"
 #include "app/editor/tools/AnnotationToolDefaults.h"
 #include "platform/text/UnicodeCaseMapping.h"
 

@@ -2,11 +2,12 @@
 #include "app/automation/tests/AppStateAutomationEditingFixture.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/editor/tests/EditorSaveTestSupport.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/tests/TranscriptionClientTestSupport.h"
-#include "app/editor/TranscriptEditorSession.h"
+#include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/model/tests/TranscriptTestSupport.h"
 #include "app/state/tests/AppStateTestSupport.h"
 #include "app/transcription/TranscriptionPreferences.h"
@@ -309,7 +310,7 @@ TEST(AppStateAutomationProjectInfo, TheCaptionSummaryOfATranscriptWithAPendingRe
     project.transcript = document;
     auto editor = fixture.open(project);
     const auto run = Uuid::random();
-    auto& session = editor->transcriptSession();
+    auto& session = editor->captions().transcriptSession();
     session.phase.set(TranscriptEditorSession::Phase::loadingAudio);
     session.operationID = run;
     session.progress.set(0.25);

@@ -1,5 +1,6 @@
 #include "app/model/tests/TranscriptTestSupport.h"
 
+#include "app/editor/captions/EditorCaptions.h"
 #include "app/model/captions/CaptionOperationError.h"
 
 namespace kestrovane::captionOperationsTests {

@@ -1,3 +1,4 @@
+#include "app/editor/captions/EditorCaptions.h"
 #include "app/model/tests/ModelTestSupport.h"
 #include "app/model/tests/TranscriptTestSupport.h"
 

@@ -1,6 +1,7 @@
 #include "app/ui/editor/inspector/InspectorPane.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/captions/EditorCaptions.h"
 #include "app/ui/editor/inspector/InspectorCaptionsTab.h"
 #include "app/ui/editor/inspector/InspectorCursorTab.h"
 #include "app/ui/editor/inspector/InspectorDesignTab.h"
@@ -216,7 +217,7 @@ void InspectorPane::updateCaptionMode()
         return;
     m_captionInputs = inputs;
     const bool captions = effectiveTab() == InspectorTab::captions && !m_viewModel->selectedZoomSpan();
-    m_viewModel->setCaptionEditingMode(captions && !m_viewModel->isAnnotationModeActive());
+    m_viewModel->captions().setCaptionEditingMode(captions && !m_viewModel->isAnnotationModeActive());
 }
 
 // A window brought back from the dock is no new showing; one shown again by its layout is.
@@ -235,7 +236,7 @@ void InspectorPane::hideEvent(QHideEvent* event)
     if (event->spontaneous())
         return;
     m_captionInputs.reset();
-    m_viewModel->setCaptionEditingMode(false);
+    m_viewModel->captions().setCaptionEditingMode(false);
 }
 
 }

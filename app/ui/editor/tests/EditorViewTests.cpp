@@ -1,5 +1,6 @@
 #include "app/editor/EditorPendingInputCommit.h"
-#include "app/editor/TranscriptEditorSession.h"
+#include "app/editor/captions/EditorCaptions.h"
+#include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/ui/editor/EditorStylePresetOverlay.h"
 #include "app/ui/editor/EditorView.h"
@@ -239,7 +240,7 @@ TEST_F(EditorViewTest, SaveIsOfferedForEachOfItsFiveReasons)
         { "never saved", false, [](EditorView&) {}, true },
         { "unsaved changes", true, [](EditorView& view) { view.viewModel()->needsSave.set(true); }, true },
         { "typed text", true, [](EditorView& view) { view.viewModel()->pendingInputCommit()->setPending(true, Uuid::random()); }, true },
-        { "marked caption text", true, [](EditorView& view) { view.viewModel()->transcriptSession().hasMarkedCaptionText = true; }, true },
+        { "marked caption text", true, [](EditorView& view) { view.viewModel()->captions().transcriptSession().hasMarkedCaptionText = true; }, true },
         { "an annotation being edited", true, [](EditorView& view) { view.viewModel()->videoAnnotationEditingID.set(Uuid::random()); }, true },
     };
     for (const auto& entry : cases) {
@@ -307,10 +308,10 @@ TEST_F(EditorViewTest, ClosingTheWindowDropsTheCaptionTicketAndTheWindowsEntry)
     auto* window = openShown(MediaKind::video, "Teardown", "Teardown.kestrovane");
     ASSERT_TRUE(window);
     auto model = window->rootView()->viewModel();
-    model->transcriptGenerationTicket = TranscriptGenerationTicket { .id = Uuid::random(), .source = TranscriptSource(model->project->id, { 1 }) };
+    model->captions().transcriptGenerationTicket() = TranscriptGenerationTicket { .id = Uuid::random(), .source = TranscriptSource(model->project->id, { 1 }) };
     QPointer<EditorWindow> closing(window);
     window->close();
-    EXPECT_FALSE(model->transcriptGenerationTicket.has_value());
+    EXPECT_FALSE(model->captions().transcriptGenerationTicket().has_value());
     EXPECT_FALSE(EditorWindowCommandRegistry::shared().requestClose(*window)) << "no entry is left to ask";
     ASSERT_TRUE(processEventsUntil([&] { return closing.isNull(); }));
 }

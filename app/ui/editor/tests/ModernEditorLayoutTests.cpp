@@ -1,7 +1,8 @@
+#include "app/editor/captions/EditorCaptions.h"
 #include "app/ui/editor/ModernEditorLayout.h"
 #include "app/ui/editor/tests/EditorLayoutTestSupport.h"
 
-#include "app/editor/TranscriptEditorSession.h"
+#include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/ui/editor/EditDraftRestoredBanner.h"
 #include "app/ui/editor/EditorTimeline.h"
 #include "app/ui/editor/ScreenshotDrawToolbar.h"
@@ -111,10 +112,10 @@ TEST_F(LayoutTest, TheTimelineIsAsHighAsTheRowsItShows)
     LayoutHost host;
     host.layout->show();
     settleLayout();
-    host.editor().transcriptSession().isCaptionMode.set(true);
+    host.editor().captions().transcriptSession().isCaptionMode.set(true);
     settleLayout();
     EXPECT_EQ(host.layout->timeline()->height(), 208);
-    host.editor().transcriptSession().isCaptionMode.set(false);
+    host.editor().captions().transcriptSession().isCaptionMode.set(false);
     settleLayout();
     EXPECT_EQ(host.layout->timeline()->height(), 156);
 }

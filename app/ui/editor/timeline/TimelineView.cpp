@@ -1,7 +1,8 @@
 #include "app/ui/editor/timeline/TimelineView.h"
 
 #include "app/editor/EditorViewModel.h"
-#include "app/editor/TranscriptEditorSession.h"
+#include "app/editor/captions/EditorCaptions.h"
+#include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/model/timeline/TimeMapping.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasKeyMonitor.h"
 #include "app/ui/editor/annotations/VideoAnnotationLaneView.h"
@@ -106,7 +107,7 @@ TimelineView::~TimelineView()
     delete std::exchange(m_clipTrack, nullptr);
 }
 
-TranscriptEditorSession& TimelineView::session() const { return m_viewModel->transcriptSession(); }
+TranscriptEditorSession& TimelineView::session() const { return m_viewModel->captions().transcriptSession(); }
 
 double TimelineView::playheadDisplayTime() const
 {

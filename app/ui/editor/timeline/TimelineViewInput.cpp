@@ -1,6 +1,7 @@
 #include "app/ui/editor/timeline/TimelineView.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/captions/EditorCaptions.h"
 #include "app/ui/editor/timeline/TimelineZoomGlide.h"
 
 #include <algorithm>
@@ -62,7 +63,7 @@ void TimelineView::onDoubleClick() { fitTimelineToViewport(); }
 // Double clicks on the caption track (in caption mode) and on the annotation lane belong to those rows.
 bool TimelineView::doubleClickExclusion(QPointF point) const
 {
-    const bool onCaptions = *m_viewModel->transcriptSession().isCaptionMode && m_captionTrackYRange
+    const bool onCaptions = *m_viewModel->captions().transcriptSession().isCaptionMode && m_captionTrackYRange
         && m_captionTrackYRange->contains(point.y());
     const bool onLane = m_annotationLaneYRange && m_annotationLaneYRange->contains(point.y());
     return onCaptions || onLane;

@@ -1,7 +1,8 @@
 #include "app/ui/editor/timeline/TimelineView.h"
 
 #include "app/editor/EditorViewModel.h"
-#include "app/editor/TranscriptEditorSession.h"
+#include "app/editor/captions/EditorCaptions.h"
+#include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/ui/editor/timeline/TimelineSelectionRangeResolver.h"
 #include "app/ui/editor/timeline/TimelineZoomGlide.h"
 
@@ -67,7 +68,7 @@ void TimelineView::revealSelectedCaption(double contentWidth, double viewportWid
         return;
     std::vector<TranscriptCaptionCue> cues;
     try {
-        cues = m_viewModel->makeTranscriptCaptionCues();
+        cues = m_viewModel->captions().makeTranscriptCaptionCues();
     } catch (const std::exception&) {
         return;
     }

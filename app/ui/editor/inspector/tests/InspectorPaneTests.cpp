@@ -1,4 +1,5 @@
-#include "app/editor/TranscriptEditorSession.h"
+#include "app/editor/captions/EditorCaptions.h"
+#include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/ui/editor/inspector/InspectorBorderAdvancedControls.h"
 #include "app/ui/editor/inspector/InspectorCaptionsTab.h"
 #include "app/ui/editor/inspector/InspectorCursorTab.h"
@@ -50,7 +51,7 @@ struct Pane : InspectorWindow {
         editor.selectedZoomSpanId.set(selected ? std::optional(editor.project->zoomSpans.front().id) : std::nullopt);
         settle();
     }
-    bool captionMode() const { return *editor.transcriptSession().isCaptionMode; }
+    bool captionMode() const { return *editor.captions().transcriptSession().isCaptionMode; }
 };
 
 TEST_F(InspectorTest, ThePaneShowsTheTabBarOverTheDesignTabAndEachTabItsContent)

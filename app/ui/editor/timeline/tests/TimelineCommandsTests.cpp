@@ -1,6 +1,7 @@
 #include "app/ui/editor/timeline/tests/TimelineTestHost.h"
 
-#include "app/editor/TranscriptEditorSession.h"
+#include "app/editor/captions/EditorCaptions.h"
+#include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/editor/tests/CaptionEditorTestSupport.h"
 #include "app/ui/editor/timeline/TimelineZoomGlide.h"
 
@@ -376,14 +377,14 @@ struct CaptionedTimeline : Timeline {
         auto project = *editor().project;
         project.transcript = documentOf({ testSegment("Intro", 2, 4), testSegment("Later", 40, 45) });
         editor().project.set(project);
-        editor().transcriptSession().isCaptionMode.set(true);
+        editor().captions().transcriptSession().isCaptionMode.set(true);
         bindings.setZoomScale(4);
         settle();
     }
     void selectCue(const char* text)
     {
-        auto& session = editor().transcriptSession();
-        const auto cues = editor().makeTranscriptCaptionCues();
+        auto& session = editor().captions().transcriptSession();
+        const auto cues = editor().captions().makeTranscriptCaptionCues();
         const auto cue = std::find_if(cues.begin(), cues.end(), [&](const TranscriptCaptionCue& item) { return item.text == text; });
         ASSERT_NE(cue, cues.end());
         session.selectedCueID.set(cue->id);
@@ -407,7 +408,7 @@ TEST_F(TimelineCommandsTest, ASelectedCaptionIsScrolledIntoView)
     host.selectCue("Intro");
     EXPECT_DOUBLE_EQ(host.bindings.contentOffsetX(), 100);
     // Outside caption mode nothing is revealed.
-    host.editor().transcriptSession().isCaptionMode.set(false);
+    host.editor().captions().transcriptSession().isCaptionMode.set(false);
     host.selectCue("Later");
     EXPECT_DOUBLE_EQ(host.bindings.contentOffsetX(), 100);
 }
@@ -423,7 +424,7 @@ TEST_F(TimelineCommandsTest, ACueListThatCannotBeBuiltLeavesTheOffset)
     project.clips = { clipOver(0, 60) };
     host.editor().project.set(project);
     settle();
-    ASSERT_THROW(host.editor().makeTranscriptCaptionCues(), std::exception);
+    ASSERT_THROW(host.editor().captions().makeTranscriptCaptionCues(), std::exception);
     host.timeline->revealSelectedCaption(metrics.contentWidth, metrics.viewportWidth, metrics.pixelsPerSecond);
     EXPECT_DOUBLE_EQ(host.bindings.contentOffsetX(), 40);
 }

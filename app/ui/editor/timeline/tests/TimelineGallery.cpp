@@ -12,6 +12,7 @@
 #include "app/ui/editor/timeline/tests/TimelineTestHost.h"
 
 
+#include "app/editor/captions/EditorCaptions.h"
 #include "app/ui/kit/Utilities/KestrovaneAppearance.h"
 #include "app/ui/kit/tests/GalleryLayout.h"
 
@@ -119,7 +120,7 @@ int main(int argc, char** argv)
     auto project = *editor.project;
     project.zoomSpans = sampleZoomSpans();
     editor.project.set(project);
-    editor.transcriptSession().isCaptionMode.set(captions);
+    editor.captions().transcriptSession().isCaptionMode.set(captions);
     host.bindings.setZoomScale(zoom);
     host.bindings.setContentOffsetX(offset);
     if (selectedClip >= 0 && selectedClip < static_cast<int>(clips.size()))

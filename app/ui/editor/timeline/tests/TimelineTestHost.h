@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/editor/TranscriptEditorSession.h"
+#include "app/editor/captions/EditorCaptions.h"
+#include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
 #include "app/ui/editor/timeline/TimelineBindings.h"
 #include "app/ui/editor/timeline/TimelineLayoutMetrics.h"
@@ -51,7 +52,7 @@ struct TimelineTestHost {
         if (editor.isVideoAnnotationLaneVisible())
             rows = editor.videoAnnotationChipLayout().rowCount;
         return timelineHostHeight(timeline ? timeline->configuration() : TimelineConfiguration {}, rows,
-            *editor.transcriptSession().isCaptionMode);
+            *editor.captions().transcriptSession().isCaptionMode);
     }
 
     void fitHeight() { timeline->resize(timeline->width(), static_cast<int>(hostHeight())); }

@@ -1,6 +1,7 @@
 #include "app/ui/editor/timeline/tests/TimelineTestHost.h"
 
-#include "app/editor/TranscriptEditorSession.h"
+#include "app/editor/captions/EditorCaptions.h"
+#include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/ui/editor/annotations/VideoAnnotationLaneView.h"
 #include "app/ui/editor/timeline/PlayheadHitTarget.h"
 #include "app/ui/editor/timeline/TimelineRuler.h"
@@ -327,7 +328,7 @@ TEST_F(TimelineViewTest, RowsStackToTheHostHeightForTheLaneAndCaptionMode)
     for (const auto& item : cases) {
         SCOPED_TRACE(item.name);
         TimelineTestHost host(item.annotations, clips);
-        host.video.editor->transcriptSession().isCaptionMode.set(item.captions);
+        host.video.editor->captions().transcriptSession().isCaptionMode.set(item.captions);
         host.fitHeight();
         host.window->show();
         settle();
@@ -508,7 +509,7 @@ TEST_F(ScaledTimelineViewTest, HandleCentreFallsOnHalfPointsAndTheStripIsPicture
 {
     const std::vector<Clip> clips { clipOver(0, 60) };
     TimelineTestHost host({ shownDuring(arrowAnnotation(), 8, 20, clips), shownDuring(textAnnotation(), 12, 30, clips) }, clips);
-    host.video.editor->transcriptSession().isCaptionMode.set(true);
+    host.video.editor->captions().transcriptSession().isCaptionMode.set(true);
     host.video.editor->seek(21.5);
     host.fitHeight();
     host.window->resize(host.timeline->size());
@@ -519,7 +520,7 @@ TEST_F(ScaledTimelineViewTest, HandleCentreFallsOnHalfPointsAndTheStripIsPicture
 
     // Without the lane and caption mode, a view 157 points tall grabs 123 points: the centre 95.5.
     auto& editor = *host.video.editor;
-    editor.transcriptSession().isCaptionMode.set(false);
+    editor.captions().transcriptSession().isCaptionMode.set(false);
     auto project = *editor.project;
     const auto annotations = project.annotations;
     project.annotations.clear();
@@ -533,7 +534,7 @@ TEST_F(ScaledTimelineViewTest, HandleCentreFallsOnHalfPointsAndTheStripIsPicture
     // The whole strip with the lane and the caption track, mid-scrub, for the eye.
     project.annotations = annotations;
     editor.project.set(project);
-    editor.transcriptSession().isCaptionMode.set(true);
+    editor.captions().transcriptSession().isCaptionMode.set(true);
     settle();
     host.fitHeight();
     settle();
