@@ -11,6 +11,7 @@
 #include "app/ui/kit/DesignSystem/DSGlass.h"
 #include "app/ui/kit/DesignSystem/DSMotion.h"
 #include "app/ui/kit/DesignSystem/DSMovement.h"
+#include "app/ui/kit/DesignSystem/MotionPreferences.h"
 #include "app/ui/kit/DesignSystem/DSShadowCache.h"
 #include "platform/defaults/UserDefaults.h"
 
@@ -90,6 +91,7 @@ ExportView::ExportView(std::shared_ptr<EditorViewModel> viewModel, std::function
     : QWidget(parent)
     , m_viewModel(std::move(viewModel))
     , m_onDismiss(std::move(onDismiss))
+    , m_motion(options.motion ? options.motion : &MotionPreferences::shared())
 {
     setObjectName("exportSheet_root");
     setFocusPolicy(Qt::StrongFocus);
@@ -153,7 +155,7 @@ ExportView::ExportView(std::shared_ptr<EditorViewModel> viewModel, std::function
         panelShadowReach());
     m_scroller->setGraphicsEffect(m_panelEffect);
     m_panelPresence = new DSMovementAnimator(0, [this](double presence) {
-        const auto entrance = dsMovementTransition(panelEntranceScale, QPointF(0.5, 0));
+        const auto entrance = dsMovementTransition(panelEntranceScale, QPointF(0.5, 0), m_motion->reduceMotion());
         m_panelEffect->setPresentation({ .opacity = presence, .scale = entrance.scale + (1 - entrance.scale) * presence,
             .anchor = entrance.anchor, .offset = {} });
     }, this);
@@ -241,6 +243,11 @@ void ExportView::paintEvent(QPaintEvent*)
 double ExportView::panelPresence() const
 {
     return m_panelPresence->value();
+}
+
+const DSPresentation& ExportView::panelPresentation() const
+{
+    return m_panelEffect->presentation();
 }
 
 double ExportView::contentOpacity(ExportSheetPanel panel) const

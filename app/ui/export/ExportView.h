@@ -15,10 +15,22 @@ namespace kestrovane {
 
 class DSMovementAnimator;
 class DSPresentationEffect;
+class MotionPreferences;
+struct DSPresentation;
 class EditorViewModel;
 class ExportSheetController;
 class SheetContainer;
 class VideoExporting;
+
+// What an export sheet may be given in place of the application's own.
+struct ExportViewOptions {
+    // The scale of the screen the sheet is on; the window's screen when none is given.
+    std::function<std::optional<double>()> screenScale;
+    // The sheet's own video exporter; a new one when none is given.
+    std::shared_ptr<VideoExporting> exporter;
+    // Whether to reduce motion; the application's setting when none is given.
+    const MotionPreferences* motion = nullptr;
+};
 
 // The export sheet of an editor window: a dimmed scrim over the whole window and one floating panel
 // titled "Export" whose gap above it follows the first height its content measured, and whose scroll
@@ -27,12 +39,7 @@ class VideoExporting;
 // only Cancel leaves. Showing and removing it start and end the editor's settings session.
 class ExportView final : public QWidget {
 public:
-    struct Options {
-        // The scale of the screen the sheet is on; the window's screen when none is given.
-        std::function<std::optional<double>()> screenScale;
-        // The sheet's own video exporter; a new one when none is given.
-        std::shared_ptr<VideoExporting> exporter;
-    };
+    using Options = ExportViewOptions;
 
     ExportView(std::shared_ptr<EditorViewModel>, std::function<void()> onDismiss, QWidget* parent = nullptr, Options = {});
     ~ExportView() override;
@@ -42,6 +49,7 @@ public:
     QScrollArea& panelScroller() const { return *m_scroller; }
     // The panel's entrance: 0 before, 1 once it has faded in and grown from 0.985 about its top edge.
     double panelPresence() const;
+    const DSPresentation& panelPresentation() const;
     // A content's fade: it fades in as it takes over from another.
     double contentOpacity(ExportSheetPanel) const;
 
@@ -71,6 +79,7 @@ private:
     QScrollArea* m_scroller;
     DSPresentationEffect* m_panelEffect;
     DSMovementAnimator* m_panelPresence;
+    const MotionPreferences* m_motion;
     SheetContainer* m_sheet;
     QWidget* m_panels[3];
     DSMovementAnimator* m_panelFades[3];

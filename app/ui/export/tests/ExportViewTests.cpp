@@ -6,6 +6,7 @@
 #include "app/ui/export/ExportSheetGeometry.h"
 #include "app/ui/kit/DesignSystem/Components/SheetContainer.h"
 #include "app/ui/kit/DesignSystem/Components/SheetHeaderIconButton.h"
+#include "app/ui/kit/DesignSystem/DSMovement.h"
 #include "app/ui/kit/tests/KitTestApplication.h"
 #include "tests/support/QtEventWait.h"
 
@@ -54,11 +55,11 @@ struct ExportViewTest : ::testing::Test {
             QCoreApplication::processEvents();
     }
 
-    ExportView& showSheet(int height = 700)
+    ExportView& showSheet(int height = 700, const MotionPreferences* motion = nullptr)
     {
         window.resize(1136, height);
         auto* sheet = new ExportView(editor, [this] { ++dismissals; }, &window,
-            { .screenScale = [] { return std::optional(1.0); }, .exporter = std::make_shared<RecordingVideoExporter>() });
+            { .screenScale = [] { return std::optional(1.0); }, .exporter = std::make_shared<RecordingVideoExporter>(), .motion = motion });
         sheet->setGeometry(window.rect());
         window.show();
         sheet->show();
@@ -226,4 +227,31 @@ TEST_F(ExportViewTest, TheContentThatTakesOverFadesIn)
     animations.run(400);
     EXPECT_DOUBLE_EQ(sheet.contentOpacity(ExportSheetPanel::exporting), 1);
     animations.uninstall();
+}
+
+TEST_F(ExportViewTest, ThePanelGrowsFromItsTopEdgeUnlessMotionIsReduced)
+{
+    for (const bool reduced : { false, true }) {
+        SCOPED_TRACE(reduced ? "reduced motion: a fade only" : "full motion");
+        SteppedDriver animations;
+        animations.install();
+        std::vector<std::unique_ptr<MotionPreferences::Source>> sources;
+        sources.push_back(std::make_unique<FixedMotionSource>(reduced));
+        const MotionPreferences motion(std::move(sources));
+        auto& sheet = showSheet(700, &motion);
+        animations.step(16);
+        const auto early = sheet.panelPresentation();
+        EXPECT_LT(early.opacity, 1);
+        EXPECT_EQ(early.anchor, QPointF(0.5, 0));
+        if (reduced)
+            EXPECT_DOUBLE_EQ(early.scale, 1);
+        else
+            EXPECT_LT(early.scale, 1);
+        EXPECT_GE(early.scale, 0.985);
+        animations.run(400);
+        EXPECT_DOUBLE_EQ(sheet.panelPresentation().opacity, 1);
+        EXPECT_DOUBLE_EQ(sheet.panelPresentation().scale, 1);
+        delete &sheet;
+        animations.uninstall();
+    }
 }
