@@ -81,8 +81,10 @@ X11ActiveWindowWatcher::X11ActiveWindowWatcher(const std::string& displayName, s
     m_connection->activeWindow = internAtom(connection, "_NET_ACTIVE_WINDOW");
     m_connection->pid = internAtom(connection, "_NET_WM_PID");
     m_connection->clientListStacking = internAtom(connection, "_NET_CLIENT_LIST_STACKING");
-    // Only redirection of the root's children is for one client alone; their notifications are for all.
-    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    // The root's properties only: the window manager names every change of the stacking there. Asking
+    // for the root's substructure too would queue an event for every configure of every window, which
+    // pile up on this connection whenever the main loop is busy.
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(connection, m_connection->root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(connection);
     readActiveWindow();
@@ -119,12 +121,6 @@ void X11ActiveWindowWatcher::readEvents()
             stackingChanged |= notify->window == m_connection->root && notify->atom == m_connection->clientListStacking;
             break;
         }
-        case XCB_CONFIGURE_NOTIFY:
-        case XCB_MAP_NOTIFY:
-        case XCB_UNMAP_NOTIFY:
-        case XCB_DESTROY_NOTIFY:
-            stackingChanged = true;
-            break;
         default:
             break;
         }

@@ -16,9 +16,8 @@ namespace kestrovane {
 // connection of its own to the X display, and calls back, on the thread that made it, each time the
 // active window changes: with the owner's process (by its _NET_WM_PID), and once more when that is
 // another process (a window without one counts as another's). It also tells of each change in the
-// stacking of the top-level windows (the window manager's _NET_CLIENT_LIST_STACKING, and windows
-// mapped, unmapped, moved or restacked on the root). Without a window manager nothing is ever named
-// active. A connection that cannot be made, or is lost, is logged once and watching stops; windows
+// stacking of the managed windows, as the window manager names it (_NET_CLIENT_LIST_STACKING).
+// Without a window manager nothing is ever named active and no stacking is told. A connection that cannot be made, or is lost, is logged once and watching stops; windows
 // that vanish while they are read are passed over.
 class X11ActiveWindowWatcher final : public QObject {
 public:

@@ -80,6 +80,8 @@ protected:
         if (!server.started())
             GTEST_SKIP() << server.failure();
         environment.set("QT_QPA_PLATFORM", "xcb");
+        // No session bus: a window shown here brings no accessibility bridge along.
+        environment.set("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null/no-bus");
         application.emplace(argc, argv);
         client.emplace();
     }
@@ -262,6 +264,10 @@ TEST(QtWindowSystemCovering, AWindowIsCoveredByAnOverlappingWindowOfAnotherProce
 TEST_F(QtWindowSystemWindowListTest, AWindowOfAnotherProgramMappedOverOursCoversItAndTellsOfTheRestacking)
 {
     QtWindowSystem system;
+    // The window manager tells of the stacking.
+    OtherApplication windowManager({ "openbox", "--sm-disable" });
+    ASSERT_GT(windowManager.pid(), 0);
+    ASSERT_TRUE(eventually([&] { return rootWindows("_NET_CLIENT_LIST_STACKING").has_value(); })) << "openbox never started";
     int restacks = 0;
     const auto restacked = system.stackingDidChange().connect([&] { ++restacks; });
     QWidget bar(nullptr, Qt::Tool | Qt::FramelessWindowHint);

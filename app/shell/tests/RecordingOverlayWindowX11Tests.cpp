@@ -67,6 +67,8 @@ struct RecordingOverlayOnX11 : ::testing::Test, test::AppStateFixture {
         if (!server.started())
             GTEST_SKIP() << server.failure();
         environment.set("QT_QPA_PLATFORM", "xcb");
+        // No session bus: the toolkit's accessibility bridge stays away, as on the other X tests.
+        environment.set("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null/no-bus");
         application.emplace(argc, argv);
     }
 

@@ -52,8 +52,8 @@ public:
     // Announced on the main thread each time the system names another window active, with the process
     // of the application it belongs to (none when the system cannot tell), ours included.
     const Signal<std::optional<std::int32_t>>& applicationDidActivate() const { return m_applicationDidActivate; }
-    // Announced on the main thread each time windows on the screen change their stacking, place or
-    // size, whichever application they belong to.
+    // Announced on the main thread each time the windows on the screen change their stacking (one is
+    // shown, hidden or raised), whichever application they belong to.
     const Signal<>& stackingDidChange() const { return m_stackingDidChange; }
     // Whether a visible window of another application lies over some of the window; no where the
     // system cannot tell.
