@@ -118,8 +118,7 @@ void VideoPreviewHostContainerView::setupViewHierarchy()
     m_keystrokeHostView->setMasksToBounds(true);
     // Before the captions, which show above the badge.
     m_overlayRenderer.attachKeystrokeLayer(*m_keystrokeHostView);
-    m_captionOverlayLayer = makeLayer("captionOverlayLayer", *m_keystrokeHostView);
-    m_captionOverlayLayer->setHidden(true);
+    m_keystrokeHostView->addSublayer(m_captionOverlay.layer());
 }
 
 void VideoPreviewHostContainerView::configureFrameScheduler()

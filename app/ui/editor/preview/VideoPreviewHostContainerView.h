@@ -12,6 +12,7 @@
 #include "app/ui/editor/preview/PreviewShapeLayer.h"
 #include "app/ui/editor/preview/PreviewZoomPlanSignature.h"
 #include "app/ui/editor/preview/VideoPreviewBackgroundCache.h"
+#include "app/ui/editor/preview/VideoPreviewCaptionOverlay.h"
 #include "app/ui/editor/preview/VideoPreviewFrameScheduler.h"
 #include "app/ui/editor/preview/VideoPreviewHostConfiguration.h"
 #include "app/ui/editor/preview/VideoPreviewOverlayRenderer.h"
@@ -156,7 +157,8 @@ public:
     PreviewLayer& keystrokeHostView() { return *m_keystrokeHostView; }
     PreviewLayer& keystrokeLayer() { return *m_overlayRenderer.keystrokeLayer; }
     const VideoPreviewOverlayRenderer& overlayRenderer() const { return m_overlayRenderer; }
-    PreviewLayer& captionOverlayLayer() { return *m_captionOverlayLayer; }
+    PreviewLayer& captionOverlayLayer() { return *m_captionOverlay.layer(); }
+    const VideoPreviewCaptionOverlay& captionOverlay() const { return m_captionOverlay; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -252,7 +254,7 @@ private:
     std::shared_ptr<PreviewLayer> m_deviceChromeLayer;
     std::shared_ptr<PreviewLayer> m_keystrokeHostView;
     VideoPreviewOverlayRenderer m_overlayRenderer;
-    std::shared_ptr<PreviewLayer> m_captionOverlayLayer;
+    VideoPreviewCaptionOverlay m_captionOverlay;
 
     VideoPreviewFrameScheduler m_frameScheduler;
     std::shared_ptr<VideoPreviewFrameSource> m_frameSource;

@@ -2,7 +2,7 @@
 
 namespace kestrovane {
 
-// The device frame and the caption and annotation overlays lay out and draw their
+// The device frame and the annotation overlay lay out and draw their
 // own layers; until they do, the preview shows the plain card without them.
 
 void VideoPreviewHostContainerView::applyDeviceFrameLayout(const DeviceFrameLayout&, const Rect&, const VideoPreviewHostConfiguration&)
@@ -12,10 +12,6 @@ void VideoPreviewHostContainerView::applyDeviceFrameLayout(const DeviceFrameLayo
 void VideoPreviewHostContainerView::resetDeviceFrameLayers()
 {
     m_deviceChromeHostView->setHidden(true);
-}
-
-void VideoPreviewHostContainerView::updateCaptionOverlay(double)
-{
 }
 
 void VideoPreviewHostContainerView::updateAnnotationOverlay(double)

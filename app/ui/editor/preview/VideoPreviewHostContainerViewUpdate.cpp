@@ -20,6 +20,8 @@ void VideoPreviewHostContainerView::update(const std::shared_ptr<EditorViewModel
     QWidget::update();
 
     const double hostTime = now();
+    if (viewModel)
+        m_captionOverlay.synchronize(*viewModel->project);
     updateCaptionOverlay(hostTime);
     updateAnnotationOverlay(hostTime);
     syncDisplayLinkState();
