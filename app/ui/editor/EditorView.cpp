@@ -119,9 +119,7 @@ void EditorView::makeHeader()
 {
     m_leadingRow = headerRow(this, "editorHeaderLeading");
     m_trailingRow = headerRow(this, "editorHeaderTrailing");
-    m_aspectPicker = new EditorHeaderAspectPresetPicker(
-        *m_viewModel, editorDropdownBinding(EditorActiveDropdown::aspectPreset), m_dropdowns.changed(), {}, m_trailingRow);
-    m_trailingRow->layout()->addWidget(m_aspectPicker);
+    makeHeaderControls();
     m_header = new DSTitlebarHeader(
         {
             .title = QString::fromStdString(editorHeaderTitle()),
@@ -181,6 +179,7 @@ void EditorView::windowResolved(QWidget& window)
     else
         window.setMinimumSize(window.minimumSize().expandedTo(minimumSize));
     registerEditorCommands(&window);
+    installHeaderShortcuts(window);
     window.setWindowTitle(QString::fromStdString(editorWindowTitle()));
     const QPointer<QWidget> resolved(&window);
     QTimer::singleShot(0, this, [this, resolved] {
@@ -238,6 +237,7 @@ void EditorView::scheduleCommandStateCheck()
     m_commandCheckScheduled = true;
     QTimer::singleShot(0, this, [this] {
         m_commandCheckScheduled = false;
+        refreshHeaderControls();
         if (m_window && !m_disappeared && m_registeredCommandState != commandState())
             registerEditorCommands(m_window);
     });

@@ -12,10 +12,14 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+class QAbstractButton;
 
 namespace kestrovane {
 
@@ -104,6 +108,19 @@ public:
     void selectBuiltInStyleFromMenu(CanvasPolishPreset);
     void selectSavedStyleFromMenu(const UserStylePreset&);
 
+    // Header controls (EditorViewHeaderControls.cpp). Space on a header control toggles playback in a
+    // video editor and is not taken in a screenshot editor.
+    std::function<void()> editorToolbarSpaceAction();
+    bool isCopyTransient() const;
+    std::string copyButtonHelp() const;
+    std::string exportButtonHelp() const;
+    QAbstractButton* saveButton() const { return m_saveButton; }
+    QAbstractButton* undoButton() const { return m_undoButton; }
+    QAbstractButton* redoButton() const { return m_redoButton; }
+    // Only in a screenshot editor.
+    QAbstractButton* copyButton() const { return m_copyButton; }
+    QAbstractButton* exportButton() const { return m_exportButton; }
+
     // The window the view learned it is in; none before.
     QWidget* resolvedWindow() const { return m_window; }
     double titlebarHeight() const { return m_titlebarHeight; }
@@ -145,6 +162,11 @@ private:
     };
     CommandState commandState() const;
     void makeHeader();
+    void makeHeaderControls();
+    QAbstractButton* makeHeaderIconButton(const char* symbol, const std::string& help, const char* identifier, std::function<void()>, QWidget* row);
+    void installHeaderShortcuts(QWidget& window);
+    void refreshHeaderControls();
+    void copyToClipboard();
     void windowResolved(QWidget& window);
     void observeModel();
     void scheduleCommandStateCheck();
@@ -182,6 +204,11 @@ private:
     bool m_styleSyncScheduled = false;
     EditorDropdownState m_dropdowns;
     EditorHeaderAspectPresetPicker* m_aspectPicker = nullptr;
+    QAbstractButton* m_saveButton = nullptr;
+    QAbstractButton* m_undoButton = nullptr;
+    QAbstractButton* m_redoButton = nullptr;
+    QAbstractButton* m_copyButton = nullptr;
+    QAbstractButton* m_exportButton = nullptr;
     QPointer<EditorAspectPresetOverlay> m_aspectOverlay;
     QPointer<QWidget> m_styleAnchor;
     QPointer<EditorStylePresetOverlay> m_styleOverlay;

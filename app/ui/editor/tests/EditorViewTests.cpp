@@ -576,4 +576,93 @@ TEST_F(EditorViewTest, TheStyleMenuShowsOnlyWithItsTriggerAndItsRowsChooseSaveRe
     EXPECT_EQ(view.dropdowns().activeDropdown(), std::nullopt);
 }
 
+// Header controls.
+
+TEST_F(EditorViewTest, TheHeaderControlsFollowTheirFlagsAndExportWaitsForTheVideosPlayer)
+{
+    auto* window = openShown(MediaKind::video, "Header", "Header.kestrovane");
+    ASSERT_TRUE(window);
+    auto& view = *window->rootView();
+    auto& model = *view.viewModel();
+    EXPECT_EQ(view.saveButton()->objectName(), "editorToolbar_save");
+    EXPECT_EQ(view.undoButton()->objectName(), "editorToolbar_undo");
+    EXPECT_EQ(view.redoButton()->objectName(), "editorToolbar_redo");
+    EXPECT_EQ(view.exportButton()->objectName(), "editorToolbar_export");
+    EXPECT_EQ(view.copyButton(), nullptr) << "a video has no Copy";
+
+    model.isPlayerReady.set(false);
+    ASSERT_TRUE(processEventsUntil([&] { return !view.exportButton()->isEnabled(); }));
+    EXPECT_EQ(view.exportButton()->accessibleDescription(), "Preparing video\u2026");
+    model.isPlayerReady.set(true);
+    ASSERT_TRUE(processEventsUntil([&] { return view.exportButton()->isEnabled(); }));
+    EXPECT_EQ(view.exportButton()->accessibleDescription(), "Export");
+
+    EXPECT_FALSE(view.saveButton()->isEnabled()) << "saved and unchanged";
+    EXPECT_FALSE(view.undoButton()->isEnabled());
+    model.look().applyAspectPreset(ExportPreset::wide16x9);
+    fixture->clock.advance(5);
+    fixture->executor.runUntilIdle();
+    ASSERT_TRUE(processEventsUntil([&] { return view.undoButton()->isEnabled() && view.saveButton()->isEnabled(); }));
+    EXPECT_FALSE(view.redoButton()->isEnabled());
+    view.undoButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(view.undoButton(), Qt::Key_Return);
+    EXPECT_FALSE(model.canUndo()) << "Return on Undo undid the step";
+    ASSERT_TRUE(processEventsUntil([&] { return view.redoButton()->isEnabled() && !view.undoButton()->isEnabled(); }));
+    saveScreenshot(*window, "editor-header-video");
+}
+
+// Space on a header control never presses it: in a video it is the playback key (taken here), in a
+// screenshot it travels on.
+TEST_F(EditorViewTest, SpaceOnAHeaderControlIsThePlaybackKeyOnlyInAVideo)
+{
+    for (const auto kind : { MediaKind::video, MediaKind::screenshot }) {
+        SCOPED_TRACE(kind == MediaKind::video ? "video" : "screenshot");
+        auto* window = openShown(kind, "Keys", kind == MediaKind::video ? "KeysVideo.kestrovane" : "KeysShot.kestrovane");
+        ASSERT_TRUE(window);
+        auto& view = *window->rootView();
+        view.viewModel()->isPlayerReady.set(true);
+        QCoreApplication::processEvents();
+        auto* exportButton = view.exportButton();
+        exportButton->setFocus(Qt::TabFocusReason);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+        QCoreApplication::sendEvent(exportButton, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ");
+        QCoreApplication::sendEvent(exportButton, &release);
+        EXPECT_EQ(press.isAccepted(), kind == MediaKind::video);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(*view.viewModel()->showExportSheet) << "Space never presses Export";
+        QTest::keyClick(exportButton, Qt::Key_Return);
+        ASSERT_TRUE(processEventsUntil([&] { return *view.viewModel()->showExportSheet; })) << "Return does";
+        view.viewModel()->showExportSheet.set(false);
+        for (const auto& session : fixture->store.registeredSessionIDs())
+            fixture->store.closeEditor(session);
+        QPointer<EditorWindow> closing(window);
+        processEventsUntil([&] { return closing.isNull(); });
+    }
+}
+
+TEST_F(EditorViewTest, ControlEOpensTheExportOverlayOneTurnLaterInBothKindsOfEditor)
+{
+    for (const auto kind : { MediaKind::video, MediaKind::screenshot }) {
+        SCOPED_TRACE(kind == MediaKind::video ? "video" : "screenshot");
+        auto* window = openShown(kind, "Shortcut", kind == MediaKind::video ? "ShortcutVideo.kestrovane" : "ShortcutShot.kestrovane");
+        ASSERT_TRUE(window);
+        auto& view = *window->rootView();
+        view.viewModel()->isPlayerReady.set(true);
+        EXPECT_EQ(view.copyButton() != nullptr, kind == MediaKind::screenshot);
+        window->activateWindow();
+        ASSERT_TRUE(processEventsUntil([&] { return QApplication::activeWindow() == window; }));
+        QTest::keyClick(window, Qt::Key_E, Qt::ControlModifier);
+        EXPECT_FALSE(*view.viewModel()->showExportSheet);
+        ASSERT_TRUE(processEventsUntil([&] { return *view.viewModel()->showExportSheet; }));
+        if (kind == MediaKind::screenshot)
+            saveScreenshot(*window, "editor-header-screenshot");
+        view.viewModel()->showExportSheet.set(false);
+        for (const auto& session : fixture->store.registeredSessionIDs())
+            fixture->store.closeEditor(session);
+        QPointer<EditorWindow> closing(window);
+        processEventsUntil([&] { return closing.isNull(); });
+    }
+}
+
 }

@@ -1,0 +1,199 @@
+#include "app/ui/editor/EditorView.h"
+
+#include "app/editor/EditorViewModel.h"
+#include "app/storage/durable/SharedRecoveryProcessLease.h"
+#include "app/ui/editor/EditorHeaderAspectPresetPicker.h"
+#include "app/ui/kit/DesignSystem/Components/DSButton.h"
+#include "app/ui/kit/DesignSystem/Components/EditorToolbarKeyboardFocus.h"
+#include "app/ui/kit/DesignSystem/Components/HoverHighlight.h"
+#include "app/ui/kit/DesignSystem/Components/NativeWindowControls.h"
+#include "app/ui/kit/DesignSystem/DSColors.h"
+#include "app/ui/kit/DesignSystem/DSSymbol.h"
+#include "app/ui/kit/DesignSystem/DSTypography.h"
+#include "platform/text/Localizer.h"
+
+#include <QFontInfo>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QShortcut>
+
+namespace kestrovane {
+
+namespace {
+
+std::string localized(const char* text)
+{
+    return Localizer::shared().localizedString(text);
+}
+
+// Help is the tool tip (escaped: tool tips detect rich text) and the accessible description.
+void setHelp(QWidget& control, const std::string& help)
+{
+    const QString text = QString::fromStdString(help);
+    control.setToolTip(text.toHtmlEscaped());
+    control.setAccessibleDescription(text);
+}
+
+int headerSymbolSide()
+{
+    return QFontInfo(DS::Typography::label()).pixelSize() + 2;
+}
+
+void setSymbol(QAbstractButton& button, const char* symbol, const QColor& color)
+{
+    const int side = headerSymbolSide();
+    button.setIcon(QIcon(DSSymbol::pixmap(symbol, side, color, button.devicePixelRatioF())));
+    button.setIconSize(QSize(side, side));
+}
+
+}
+
+std::function<void()> EditorView::editorToolbarSpaceAction()
+{
+    if (m_viewModel->project->mediaKind == MediaKind::screenshot)
+        return {};
+    const std::weak_ptr<EditorViewModel> model = m_viewModel;
+    return [model] {
+        if (auto live = model.lock())
+            live->togglePlayPause();
+    };
+}
+
+bool EditorView::isCopyTransient() const
+{
+    return *m_viewModel->isCopyingToClipboard || m_viewModel->copyFeedback->has_value();
+}
+
+std::string EditorView::copyButtonHelp() const
+{
+    return m_viewModel->copyFeedback->value_or(localized("Copy to clipboard"));
+}
+
+std::string EditorView::exportButtonHelp() const
+{
+    return localized(isEditorExportDisabled() ? "Preparing video\u2026" : "Export");
+}
+
+// The shared icon button: the symbol in the secondary colour on the neutral icon style (radius 8, 28),
+// the hover highlight, and toolbar focus where Return runs the action and Space the space action.
+QAbstractButton* EditorView::makeHeaderIconButton(
+    const char* symbol, const std::string& help, const char* identifier, std::function<void()> action, QWidget* row)
+{
+    auto* button = new DSButton(DSIconButtonStyle { .cornerRadius = 8, .size = 28, .isActive = false, .tone = DS::Tone::neutral }, {}, row);
+    button->setObjectName(identifier);
+    setSymbol(*button, symbol, DS::Colors::resolved(DS::Colors::System::secondaryLabel));
+    setHelp(*button, help);
+    button->setAccessibleName(QString::fromStdString(help));
+    button->setFocusPolicy(Qt::TabFocus);
+    QObject::connect(button, &QAbstractButton::clicked, button, action);
+    hoverHighlight(*button, 8);
+    editorToolbarKeyboardFocus(*button, 8, { .onActivate = action, .onSpace = editorToolbarSpaceAction(), .onFocusChange = {}, .spaceActivates = false });
+    row->layout()->addWidget(button);
+    return button;
+}
+
+void EditorView::makeHeaderControls()
+{
+    const std::weak_ptr<EditorViewModel> model = m_viewModel;
+    const auto withModel = [model](auto call) {
+        return [model, call] {
+            if (auto live = model.lock())
+                call(*live);
+        };
+    };
+    // Leading: the window buttons 7 in, then Save.
+    auto* leading = static_cast<QHBoxLayout*>(m_leadingRow->layout());
+    leading->addSpacing(7);
+    leading->addWidget(new NativeWindowControls(nullptr, std::nullopt, m_leadingRow));
+    m_saveButton = makeHeaderIconButton("square.and.arrow.down", localized("Save"), "editorToolbar_save",
+        withModel([](EditorViewModel& live) { live.saveProject(); }), m_leadingRow);
+
+    // Trailing: Undo, Redo, Copy for a screenshot, the aspect picker, Export.
+    m_undoButton = makeHeaderIconButton("arrow.uturn.backward", localized("Undo"), "editorToolbar_undo",
+        withModel([](EditorViewModel& live) { live.performUndo(); }), m_trailingRow);
+    m_redoButton = makeHeaderIconButton("arrow.uturn.forward", localized("Redo"), "editorToolbar_redo",
+        withModel([](EditorViewModel& live) { live.performRedo(); }), m_trailingRow);
+    if (m_viewModel->project->mediaKind == MediaKind::screenshot) {
+        m_copyButton = makeHeaderIconButton("doc.on.doc", copyButtonHelp(), "editorToolbar_copy", [this] { copyToClipboard(); }, m_trailingRow);
+        m_copyButton->setAccessibleName(QString::fromStdString(localized("Copy")));
+    }
+    m_aspectPicker = new EditorHeaderAspectPresetPicker(
+        *m_viewModel, editorDropdownBinding(EditorActiveDropdown::aspectPreset), m_dropdowns.changed(), {}, m_trailingRow);
+    m_trailingRow->layout()->addWidget(m_aspectPicker);
+
+    auto* exportButton = new DSButton(DSProminentButtonStyle { .minHeight = 36, .cornerRadius = 12 }, {}, m_trailingRow);
+    exportButton->setObjectName("editorToolbar_export");
+    exportButton->setAccessibleName(QString::fromStdString(localized("Export")));
+    exportButton->setFocusPolicy(Qt::TabFocus);
+    const QColor labelColor = DS::Colors::toQColor(DS::Colors::toolbarPrimaryButtonLabel());
+    auto* content = new QWidget;
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    auto* icon = new QLabel(content);
+    icon->setPixmap(DSSymbol::pixmap("square.and.arrow.up", headerSymbolSide(), labelColor, devicePixelRatioF()));
+    auto* title = new QLabel(QString::fromStdString(localized("Export")), content);
+    title->setTextFormat(Qt::PlainText);
+    QFont font = DS::Typography::label();
+    font.setWeight(QFont::DemiBold);
+    title->setFont(font);
+    QPalette palette = title->palette();
+    palette.setColor(QPalette::WindowText, labelColor);
+    title->setPalette(palette);
+    row->addWidget(icon);
+    row->addWidget(title);
+    exportButton->setContent(content);
+    const auto present = [this] { presentExport(); };
+    QObject::connect(exportButton, &QAbstractButton::clicked, this, present);
+    editorToolbarKeyboardFocus(*exportButton, 12, { .onActivate = present, .onSpace = editorToolbarSpaceAction(), .onFocusChange = {}, .spaceActivates = false });
+    m_trailingRow->layout()->addWidget(exportButton);
+    m_exportButton = exportButton;
+    refreshHeaderControls();
+}
+
+// Ctrl+E exports in either kind of editor; Ctrl+Shift+C copies a screenshot and exists only with the
+// Copy control.
+void EditorView::installHeaderShortcuts(QWidget& window)
+{
+    auto* exportShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), &window);
+    exportShortcut->setContext(Qt::WindowShortcut);
+    QObject::connect(exportShortcut, &QShortcut::activated, this, [this] {
+        if (!isEditorExportDisabled())
+            presentExport();
+    });
+    if (m_copyButton) {
+        auto* copyShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), &window);
+        copyShortcut->setContext(Qt::WindowShortcut);
+        QObject::connect(copyShortcut, &QShortcut::activated, this, [this] { copyToClipboard(); });
+    }
+}
+
+void EditorView::copyToClipboard()
+{
+    if (isCopyTransient())
+        return;
+    m_viewModel->copyToClipboard(&SharedRecoveryProcessLease::shared());
+}
+
+// The enabled states and the texts that follow the editor.
+void EditorView::refreshHeaderControls()
+{
+    m_saveButton->setEnabled(canTriggerSave());
+    m_undoButton->setEnabled(m_viewModel->canUndo());
+    m_redoButton->setEnabled(m_viewModel->canRedo());
+    m_exportButton->setEnabled(!isEditorExportDisabled());
+    setHelp(*m_exportButton, exportButtonHelp());
+    if (m_copyButton) {
+        setHelp(*m_copyButton, copyButtonHelp());
+        const auto& feedback = *m_viewModel->copyFeedback;
+        if (!feedback)
+            setSymbol(*m_copyButton, "doc.on.doc", DS::Colors::resolved(DS::Colors::System::secondaryLabel));
+        else if (*feedback == localized("Copied!"))
+            setSymbol(*m_copyButton, "checkmark", DS::Colors::resolved(DS::Colors::System::green));
+        else
+            setSymbol(*m_copyButton, "xmark", DS::Colors::resolved(DS::Colors::System::red));
+    }
+}
+
+}
