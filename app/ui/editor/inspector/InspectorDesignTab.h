@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ui/editor/inspector/InspectorBackgroundMode.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidImageBackgroundGrid.h"
 #include "app/ui/kit/DesignSystem/Components/Swatches/MixedColorBackgroundSwatchGrid.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidControlServices.h"
 #include "app/ui/kit/Utilities/NextTurnRefresh.h"
@@ -10,7 +11,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 
 namespace kestrovane {
 
@@ -45,6 +48,19 @@ public:
     LiquidPillSlider& blurSlider() const { return *m_blur; }
     // The colours of the colour mode while it is shown; made anew, its sections collapsed, each time.
     MixedColorBackgroundSwatchGrid* colorGrid() const { return m_colorGrid; }
+    // The background pictures of the image mode while it is shown.
+    LiquidImageBackgroundGrid* imageGrid() const { return m_imageGrid; }
+
+    // The add swatch's action: a picture the user picks (an image by its content, else "The file is not
+    // an image." and nothing changes) is copied into the application's own folder when storage allows
+    // new work (else, or when the copy fails, it is used where it is), added and chosen.
+    void pickCustomBackgroundImage();
+    // Replaces the whole pick (a host of its own); none by default.
+    std::function<void()> onChooseCustomBackground;
+    // Asks the user for one existing file; the desktop's open dialog unless a test gives its own.
+    std::function<std::optional<std::filesystem::path>()> pickPictureFile;
+    // The notice for a picked file that is no picture, while it is shown.
+    QWidget* notImageNotice() const { return m_notImageNotice; }
     InspectorFrameSection& frameSection() const { return *m_frame; }
 
 private:
@@ -52,6 +68,7 @@ private:
     // In InspectorDesignTabBackground.cpp: the chosen mode's controls.
     void syncModeContent();
     MixedColorBackgroundSwatchGrid* makeColorGrid();
+    LiquidImageBackgroundGrid::Values imageGridValues();
     void writeBackground(const std::function<void()>& write);
     void setColorMode(CanvasBackgroundMode);
 
@@ -68,6 +85,8 @@ private:
     QWidget* m_modeContent;
     LiquidPillSlider* m_blur;
     QPointer<MixedColorBackgroundSwatchGrid> m_colorGrid;
+    QPointer<LiquidImageBackgroundGrid> m_imageGrid;
+    QPointer<QWidget> m_notImageNotice;
     Connection m_recommendationChanges[3];
     InspectorFrameSection* m_frame;
     NextTurnRefresh m_laterSync;

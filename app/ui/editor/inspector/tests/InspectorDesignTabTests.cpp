@@ -240,3 +240,115 @@ TEST_F(InspectorTest, TheColourModeShowsTheSwatchGridWhoseTilesWriteTheBackgroun
 }
 
 }
+
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidCustomImageSwatch.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidThemeSwatch.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidUploadSwatch.h"
+#include "tests/support/TemporaryDirectory.h"
+
+#include <QAction>
+#include <QImage>
+#include <QMenu>
+#include <QMessageBox>
+
+#include <fstream>
+#include <sstream>
+
+namespace kestrovane::InspectorDesignTabTests {
+
+std::string fileBytes(const std::filesystem::path& file)
+{
+    std::ifstream stream(file, std::ios::binary);
+    std::stringstream bytes;
+    bytes << stream.rdbuf();
+    return bytes.str();
+}
+
+// The design tab in the image mode, with a picture and a text file to pick.
+struct Pictures : Design {
+    test::TemporaryDirectory folder;
+    std::filesystem::path picture = folder / "photo.png";
+    std::filesystem::path text = folder / "notes.png";
+    std::optional<std::filesystem::path> picked;
+
+    Pictures()
+        : Design([](Project& project) { project.look.canvasBackgroundMode = CanvasBackgroundMode::preset; })
+    {
+        QImage image(16, 12, QImage::Format_ARGB32);
+        image.fill(QColor(20, 120, 200));
+        EXPECT_TRUE(image.save(QString::fromStdString(picture.string())));
+        std::ofstream(text) << "not a picture, whatever its name says";
+        tab->pickPictureFile = [this] { return picked; };
+    }
+
+    void upload()
+    {
+        ASSERT_NE(tab->imageGrid(), nullptr);
+        QTest::mouseClick(tab->imageGrid()->uploadSwatch(), Qt::LeftButton, Qt::NoModifier, tab->imageGrid()->uploadSwatch()->rect().center());
+        settle();
+    }
+};
+
+TEST_F(InspectorTest, TheImageModeShowsThePicturesAndAPresetWritesThePictureMode)
+{
+    Pictures fixture;
+    auto* grid = fixture.tab->imageGrid();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->objectName(), "inspectorDesign_backgroundPictures");
+    EXPECT_EQ(grid->presetSwatches().size(), 15u);
+    ASSERT_NE(grid->uploadSwatch(), nullptr);
+    auto* second = grid->presetSwatches().at(1);
+    QTest::mouseClick(second, Qt::LeftButton, Qt::NoModifier, second->rect().center());
+    fixture.settle();
+    EXPECT_NE(fixture.look().canvasBackgroundPreset, CanvasBackgroundPreset::shadow6);
+    EXPECT_EQ(fixture.look().canvasBackgroundMode, CanvasBackgroundMode::preset);
+    EXPECT_GE(fixture.styleMutations, 1);
+    fixture.choose(InspectorBackgroundMode::blur);
+    EXPECT_EQ(fixture.tab->imageGrid(), nullptr) << "only in the image mode";
+}
+
+TEST_F(InspectorTest, AFileThatIsNoPictureByItsContentIsRefusedWithAMessageAndACancelChangesNothing)
+{
+    Pictures fixture;
+    fixture.upload();
+    EXPECT_EQ(fixture.tab->notImageNotice(), nullptr) << "cancelled";
+    fixture.picked = fixture.text;
+    fixture.upload();
+    auto* notice = qobject_cast<QMessageBox*>(fixture.tab->notImageNotice());
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text(), "The file is not an image.");
+    EXPECT_TRUE(fixture.look().canvasCustomBackgroundURLs.empty());
+    EXPECT_EQ(fixture.styleMutations, 0);
+    EXPECT_FALSE(fixture.editor.canUndo());
+    notice->close();
+}
+
+TEST_F(InspectorTest, APickedPictureIsAddedAndChosenAndRemovingItInUseKeepsTheFile)
+{
+    Pictures fixture;
+    fixture.picked = fixture.picture;
+    fixture.upload();
+    const auto& urls = fixture.look().canvasCustomBackgroundURLs;
+    ASSERT_EQ(urls.size(), 1u);
+    EXPECT_EQ(fixture.look().canvasCustomBackgroundURL, urls.front()) << "chosen";
+    EXPECT_EQ(fixture.look().canvasBackgroundMode, CanvasBackgroundMode::preset);
+    EXPECT_EQ(fixture.styleMutations, 1);
+    const auto added = urls.front().localFilePath();
+    ASSERT_TRUE(added);
+    // The application's own copy when storage allows it, else the file itself: the same bytes.
+    EXPECT_EQ(fileBytes(*added), fileBytes(fixture.picture));
+    ASSERT_EQ(fixture.tab->imageGrid()->customSwatches().size(), 1u);
+
+    auto* swatch = fixture.tab->imageGrid()->customSwatches().front();
+    // The swatch owns its menu, and goes with the picture.
+    QPointer<QMenu> menu(swatch->makeContextMenu());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_FALSE(menu->actions().isEmpty());
+    menu->actions().back()->trigger();
+    fixture.settle();
+    EXPECT_TRUE(fixture.look().canvasCustomBackgroundURLs.empty());
+    EXPECT_EQ(fixture.styleMutations, 2) << "removing the picture in use tells the host once";
+    EXPECT_TRUE(std::filesystem::exists(*added)) << "the file stays";
+}
+
+}
