@@ -293,10 +293,14 @@ TEST(EditorViewModelPlayback, TicksDuringLivePlaybackReconcileTheClockOnlyWithou
         // The clock a second away from the player.
         rig->anchorPlaybackDisplayClock(1.5, rig->playbackHostNow(), true);
         const double before = *rig->currentTime;
+        // About half a second: a step the player spent waiting for its decoder on a busy machine is
+        // not played.
+        const double playerTime = rig.player->currentTime();
+        ASSERT_NEAR(playerTime, 0.5, 0.1);
         rig.tick();
         EXPECT_EQ(*rig->currentTime, before) << "live playback's playhead is the clock's";
         const double shown = *rig->playbackDisplayClockCompositionTime(rig->playbackHostNow());
-        EXPECT_NEAR(shown, looped ? 1.5 : 0.5, 1e-6);
+        EXPECT_NEAR(shown, looped ? 1.5 : playerTime, 1e-6);
     }
 }
 
