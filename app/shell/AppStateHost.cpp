@@ -354,7 +354,6 @@ std::shared_ptr<ScreenRecorder> AppStateHost::screenRecorder() const
 void AppStateHost::bindHomeWindow(MainWindow& onboardingWindow)
 {
     auto& hooks = m_state->hooks();
-    m_areaSelection.install(m_state);
     if (const auto recorder = screenRecorder())
         recorder->resetCursorToArrow = AreaSelectionPanels::showArrowCursor;
     hooks.makeHomeWindowController = [this]() -> std::shared_ptr<HomeWindowControlling> {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/editor/EditorWindowStore.h"
-#include "app/shell/AreaSelectionSessionBinding.h"
 #include "app/shell/FileManagerFolderRevealer.h"
 #include "app/shell/MessageBoxAlertPresenter.h"
 #include "app/shell/QtWindowSystem.h"
@@ -130,7 +129,6 @@ private:
     ScreenshotPreviewShortcutBinding m_screenshotPreview;
     std::shared_ptr<ScreenshotPreviewStackStore> m_screenshotPreviewStack = std::make_shared<ScreenshotPreviewStackStore>();
     ScreenshotPreviewSessionBinding m_screenshotPreviewSession;
-    AreaSelectionSessionBinding m_areaSelection;
     // The widgets set up as content windows, with their current X windows.
     std::map<const QWidget*, X11WindowStack::WindowID> m_setUpWindows;
     // Holds the connections to those widgets' destruction, which end with the host.

@@ -10,6 +10,7 @@ std::optional<Uuid> activeAreaSelectionID;
 std::optional<Uuid> activeWindowSelectionID;
 ToolbarBootstrapVisibility toolbarBootstrapVisibility = ToolbarBootstrapVisibility::none;
 bool isCaptureFiring = false;
+bool suppressToolbarRestore = false;
 
 bool isSessionActive() { return activeAreaSelectionID.has_value(); }
 

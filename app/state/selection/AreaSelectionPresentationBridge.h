@@ -42,6 +42,9 @@ extern ToolbarBootstrapVisibility toolbarBootstrapVisibility;
 // While true, the area session's confirm and cancel handlers do nothing, so one selection is acted on
 // once; reset when a new selection starts.
 extern bool isCaptureFiring;
+// Set by a party that ends an area request and puts the toolbar back itself: the home view then
+// settles the selection without showing the toolbar. The home view clears it when the request ends.
+extern bool suppressToolbarRestore;
 
 bool isSessionActive();
 bool isWindowSessionActive();

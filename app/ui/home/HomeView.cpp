@@ -9,6 +9,7 @@
 #include "app/state/windows/AppWindow.h"
 #include "app/state/windows/KestrovaneWindowID.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
+#include "app/ui/home/HomeAreaSelectionSession.h"
 #include "app/ui/home/HomeHotkeyFailureNoticeView.h"
 #include "app/ui/home/HomeMediaDropTarget.h"
 #include "app/ui/home/HomeToolbarPills.h"
@@ -53,6 +54,7 @@ HomeViewRecorderFeed HomeViewRecorderFeed::of(const std::shared_ptr<ScreenRecord
         return {};
     HomeViewRecorderFeed feed { &recorder->capturesSystemAudio, &recorder->recordsKeystrokes, &recorder->errorMessage, recorder };
     feed.capturesMicrophone = &recorder->capturesMicrophone;
+    feed.needsAreaSelection = &recorder->needsAreaSelection;
     feed.requestMicrophoneAccess = [weak = std::weak_ptr(recorder)](std::function<void(MicrophonePermissionResult)> done) {
         if (const auto live = weak.lock())
             live->requestMicrophoneAccessIfNeeded(std::move(done));
@@ -69,6 +71,7 @@ HomeView::HomeView(const std::shared_ptr<AppState>& state, Services services, QW
     , m_preferences(defaultsOf(state, m_services.defaults))
     , m_deviceCapture(HomeDeviceCaptureOperations::make(state, std::move(m_services.deviceCapture)))
     , m_windowSelection(m_services.windowSelection ? m_services.windowSelection : HomeWindowSelectionSession::make())
+    , m_areaSelection(m_services.areaSelection)
 {
     setObjectName("home_view");
     if (!m_services.screens)
@@ -114,6 +117,17 @@ HomeView::HomeView(const std::shared_ptr<AppState>& state, Services services, QW
                         (*live)->recorderErrorChanged((*live)->m_services.recorder.errorMessage->get());
                 });
         }));
+    if (const auto* needed = m_services.recorder.needsAreaSelection)
+        m_connections.push_back(needed->changes().connect([this](const bool& value) {
+            // Heard before the recorder stores it: the request is served on the next turn, once the
+            // gates read the new value.
+            const auto state = m_appState.lock();
+            if (state && m_hasBeenShown)
+                state->environment().mainExecutor.post([self = std::weak_ptr(m_self), value] {
+                    if (const auto live = self.lock())
+                        (*live)->areaSelectionRequestChanged(value);
+                });
+        }));
     if (state && state->environment().notifications) {
         m_activationObservation = state->environment().notifications->addObserver(AppNotificationName::applicationDidBecomeActive,
             [self = std::weak_ptr(m_self)](const std::any&) {
@@ -130,17 +144,20 @@ HomeView::~HomeView()
 {
     m_connections.clear();
     const auto state = m_appState.lock();
-    if (!state)
+    if (!state) {
+        AreaSelectionPresentationBridge::unregister(m_selectionBridgeRegistrationID);
         return;
+    }
     // The view leaves the screen: what it started, or would start, ends with it.
     if (auto* flow = state->captureFlowCoordinator())
         flow->cancelHotkeyAreaScreenshot(true);
     state->screenshotCaptureSession().cancelDelayedScreenshot(DelayedScreenshotCancellationContext::ownershipTransition);
-    AreaSelectionPresentationBridge::callIfInstalled(AreaSelectionPresentationBridge::dismissSelectionForOwnershipTransition);
-    m_windowSelection->handleOwnershipTransition(*state);
+    dismissSelectionForOwnershipTransition();
     if (state->currentScreen() == AppScreen::home && !state->screenshotCaptureSession().screenshotPreviewTransitionID
         && state->hooks().dismissScreenshotPreview)
         state->hooks().dismissScreenshotPreview();
+    // A newer view's registration stays.
+    AreaSelectionPresentationBridge::unregister(m_selectionBridgeRegistrationID);
 }
 
 DeviceCaptureMenuTile& HomeView::deviceTile() const
@@ -272,7 +289,8 @@ void HomeView::sync()
     // Leaving home (for a recording) ends the pickers.
     const AppScreen screen = state->currentScreen();
     if (screen != m_lastScreen && screen != AppScreen::home) {
-        AreaSelectionPresentationBridge::callIfInstalled(AreaSelectionPresentationBridge::dismissSelectionForOwnershipTransition);
+        if (m_areaSelection)
+            m_areaSelection->settleInterruptedSelection(*state, HomeAreaSelectionSession::Resolution::discard);
         m_windowSelection->handleHomeExit(*state);
     }
     m_lastScreen = screen;
@@ -325,6 +343,7 @@ void HomeView::showEvent(QShowEvent* event)
     if (auto* property = m_services.recorder.recordsKeystrokes)
         property->set(m_preferences.recordsKeystrokes());
     syncMicrophoneCapturePreferenceWithPermission();
+    registerWithSelectionBridge();
     // An error the recorder already holds is shown too.
     if (const auto* error = m_services.recorder.errorMessage)
         recorderErrorChanged(error->get());

@@ -27,6 +27,7 @@ class QVariantAnimation;
 
 namespace kestrovane {
 
+class HomeAreaSelectionSession;
 class HomeHotkeyFailureNoticeView;
 class HomeToolbarPills;
 class MotionPreferences;
@@ -41,6 +42,9 @@ struct HomeViewRecorderFeed {
     const PublishedProperty<std::optional<std::string>>* errorMessage = nullptr;
     std::shared_ptr<const void> owner;
     PublishedProperty<bool>* capturesMicrophone = nullptr;
+    // Whether an area selection is asked for: the view opens the area picker, or settles it when the
+    // request ends.
+    const PublishedProperty<bool>* needsAreaSelection = nullptr;
     // Asks for the microphone (the recorder sets its flag by the answer) and answers on the main thread.
     std::function<void(std::function<void(MicrophonePermissionResult)>)> requestMicrophoneAccess;
 
@@ -81,6 +85,8 @@ public:
         std::function<std::vector<Screen>()> screens;
         // The window picker; a new one when not given.
         std::shared_ptr<HomeWindowSelectionSession> windowSelection;
+        // The area picker; a new one, made when first asked for, when not given.
+        std::shared_ptr<HomeAreaSelectionSession> areaSelection;
         CaptureOperations capture;
         // The update button's check.
         std::function<void()> checkForUpdates;
@@ -134,6 +140,20 @@ public:
     // Shows the permission alert once per request; a request made while it is up is served after.
     void presentMicrophonePermissionAlertIfNeeded();
 
+    // The area picker and its hand-overs (HomeViewAreaRequests.cpp). Once shown the view installs these
+    // three in the selection registry and removes them when it goes; the recorder's area request opens
+    // the picker too, and its end settles a pick still on screen, showing the toolbar again when the
+    // pick had hidden it.
+    // Opens the area picker for the capture mode, when the recorder's request may be served now.
+    void presentRequestedAreaSelection();
+    // A screenshot-preview transition takes the screen: the pick settles restoring the preview (and the
+    // toolbar it hid), and the window picker hands over to the transition.
+    void transferSelectionToPreviewTransition();
+    // Another owner takes the screen: the pick settles discarding, the window picker hands over.
+    void dismissSelectionForOwnershipTransition();
+    HomeAreaSelectionSession& areaSelection();
+    const Uuid& selectionBridgeRegistrationID() const { return m_selectionBridgeRegistrationID; }
+
     // The pills' inputs as of now, every value and action. The values are read anew on every
     // change; the actions are made once and reach the view as it is when they run.
     HomeToolbarPillsInputs pillsInputs();
@@ -164,6 +184,10 @@ protected:
 
 private:
     void applyMicrophoneOutcome(const MicrophonePreferenceRule::Outcome&);
+    void registerWithSelectionBridge();
+    void areaSelectionRequestChanged(bool needed);
+    // Settles the pick restoring what it suspended; the toolbar comes back when the pick had hidden it.
+    void settleAreaSelectionRestoringToolbar(AppState&);
     // The targets' capture operations not given are the view's own.
     void installOwnCaptureOperations();
     std::uint32_t fallbackRecordingTargetDisplayID() const;
@@ -189,6 +213,8 @@ private:
     HomeCapturePreferences m_preferences;
     std::shared_ptr<HomeDeviceCaptureOperations> m_deviceCapture;
     std::shared_ptr<HomeWindowSelectionSession> m_windowSelection;
+    std::shared_ptr<HomeAreaSelectionSession> m_areaSelection;
+    const Uuid m_selectionBridgeRegistrationID = Uuid::random();
     HomeToolbarPillsActions m_pillsActions;
     HomeToolbarPills* m_pills = nullptr;
     HomeHotkeyFailureNoticeView* m_notice = nullptr;

@@ -19,13 +19,14 @@ struct Snapshot {
     std::optional<Uuid> activeWindowSelectionID;
     ToolbarBootstrapVisibility toolbarBootstrapVisibility = ToolbarBootstrapVisibility::hidden;
     bool isCaptureFiring = true;
+    bool suppressToolbarRestore = true;
 };
 
 Snapshot snapshot()
 {
     return { Bridge::registrationID, bool(Bridge::presentAreaSelection), bool(Bridge::transferSelectionToPreviewTransition),
         bool(Bridge::dismissSelectionForOwnershipTransition), Bridge::activeAreaSelectionID, Bridge::activeWindowSelectionID,
-        Bridge::toolbarBootstrapVisibility, Bridge::isCaptureFiring };
+        Bridge::toolbarBootstrapVisibility, Bridge::isCaptureFiring, Bridge::suppressToolbarRestore };
 }
 
 const Snapshot atLoad = snapshot();
@@ -40,6 +41,7 @@ void reset()
     Bridge::activeWindowSelectionID.reset();
     Bridge::toolbarBootstrapVisibility = ToolbarBootstrapVisibility::none;
     Bridge::isCaptureFiring = false;
+    Bridge::suppressToolbarRestore = false;
 }
 
 class AreaSelectionPresentationBridgeTest : public ::testing::Test {
@@ -58,6 +60,7 @@ TEST(AreaSelectionPresentationBridgeStart, StartsEmpty)
     EXPECT_EQ(atLoad.activeWindowSelectionID, std::nullopt);
     EXPECT_EQ(atLoad.toolbarBootstrapVisibility, ToolbarBootstrapVisibility::none);
     EXPECT_FALSE(atLoad.isCaptureFiring);
+    EXPECT_FALSE(atLoad.suppressToolbarRestore);
 }
 
 // Ending a session of either kind with an equal, a different or an absent identity, while one is on

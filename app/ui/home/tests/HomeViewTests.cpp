@@ -2,9 +2,11 @@
 #include "app/state/tests/AppStateTestSupport.h"
 #include "app/ui/home/tests/HomeViewFixture.h"
 #include "app/state/windows/KestrovaneWindowID.h"
+#include "app/ui/home/HomeAreaSelectionSession.h"
 #include "app/ui/home/HomeToolbarPills.h"
 #include "app/ui/home/HomeView.h"
 #include "app/ui/home/HomeViewRules.h"
+#include "app/ui/home/OverlayPanel.h"
 #include "app/ui/home/HomeHotkeyFailureNoticeView.h"
 #include "app/ui/kit/DesignSystem/MotionPreferences.h"
 #include "platform/defaults/UserDefaults.h"
@@ -96,6 +98,19 @@ struct HomeViewTest : ::testing::Test, HomeViewFixture {
     PublishedProperty<bool> recorderSystemAudio { recorderWillChange, false };
     PublishedProperty<bool> recorderKeystrokes { recorderWillChange, false };
     PublishedProperty<std::optional<std::string>> recorderError { recorderWillChange };
+    PublishedProperty<bool> recorderNeedsArea { recorderWillChange, false };
+    // The area picker the view opens, with no panels on screen and no pointer or key handling.
+    std::shared_ptr<HomeAreaSelectionSession> areaSelection = [this] {
+        HomeAreaSelectionSession::Services services;
+        services.screens = [this] { return screens; };
+        services.mouseLocation = [] { return Point { 500, 400 }; };
+        services.snapCandidates = [](const std::vector<Screen>&) { return std::vector<AreaSelectionSnapCandidate> {}; };
+        services.defaults = defaults;
+        services.makePanel = [](const Screen&) { return std::unique_ptr<OverlayPanel> {}; };
+        services.installMonitors = [](const HomeAreaSelectionSession::MonitorRequest&) { return HomeAreaSelectionSession::Monitors {}; };
+        services.setArrowCursor = [] {};
+        return HomeAreaSelectionSession::make(std::move(services));
+    }();
     std::vector<Screen> screens { left, right };
     std::shared_ptr<TestWindow> toolbar = std::make_shared<TestWindow>(std::string(KestrovaneWindowID::main));
     std::vector<std::pair<std::uint32_t, std::string>> displayScreenshots;
@@ -119,8 +134,15 @@ struct HomeViewTest : ::testing::Test, HomeViewFixture {
     void TearDown() override
     {
         view.reset();
+        areaSelection.reset();
         AreaSelectionPresentationBridge::activeAreaSelectionID.reset();
+        AreaSelectionPresentationBridge::registrationID.reset();
+        AreaSelectionPresentationBridge::presentAreaSelection = nullptr;
+        AreaSelectionPresentationBridge::transferSelectionToPreviewTransition = nullptr;
         AreaSelectionPresentationBridge::dismissSelectionForOwnershipTransition = nullptr;
+        AreaSelectionPresentationBridge::toolbarBootstrapVisibility = ToolbarBootstrapVisibility::none;
+        AreaSelectionPresentationBridge::isCaptureFiring = false;
+        AreaSelectionPresentationBridge::suppressToolbarRestore = false;
     }
     AppStateHooks hooks()
     {
@@ -139,6 +161,8 @@ struct HomeViewTest : ::testing::Test, HomeViewFixture {
         HomeView::Services services;
         services.defaults = defaults;
         services.recorder = { &recorderSystemAudio, &recorderKeystrokes, &recorderError, nullptr };
+        services.recorder.needsAreaSelection = &recorderNeedsArea;
+        services.areaSelection = areaSelection;
         services.screens = [this] { return screens; };
         services.tile.executor = &executor;
         services.motion = motion.get();
@@ -155,6 +179,30 @@ struct HomeViewTest : ::testing::Test, HomeViewFixture {
         executor.runUntilIdle();
     }
     std::optional<std::int64_t> stored(const char* key) const { return defaults->integerValue(key); }
+    // A state like the fixture's on another recovery lease.
+    std::shared_ptr<AppState> stateWithLease(SharedRecoveryProcessLease& lease)
+    {
+        AppState::Environment withLease { executor, workers, clock, lease, alerts, editorWindows, revealer, launchRecord, preferences.defaults,
+            rescue, hooks() };
+        withLease.recoveryReviewStore = environment().recoveryReviewStore;
+        withLease.makeScreenRecorder = [this] { return screenRecorder; };
+        withLease.makeCaptureFlowCoordinator = [this](std::weak_ptr<AppState>) { return std::make_shared<LoggingCaptureFlow>(flowSteps); };
+        return AppState::make(std::move(withLease));
+    }
+    // The recorder's area request, as the recorder publishes it and as the state's gates read it.
+    void requestArea(bool needed)
+    {
+        screenRecorder->areaSelectionNeeded = needed;
+        recorderNeedsArea.set(needed);
+        executor.runUntilIdle();
+    }
+    // The toolbar shown and hidden through its controller, on the step log.
+    std::shared_ptr<RecordingHomeWindowController> toolbarController()
+    {
+        auto controller = std::make_shared<RecordingHomeWindowController>(toolbar, &flowSteps);
+        state->toolbarPresentationState.homeWindowController = controller;
+        return controller;
+    }
 };
 
 TEST_F(HomeViewTest, TheCaptureSettingsKeepTheRecorderInStepAlsoWhenAnotherWriterChangesThem)
@@ -376,13 +424,8 @@ TEST_F(HomeViewTest, WithoutCapturesGivenTheTargetsUseTheViewsOwnAndAnAreaClickA
 
     // A lease that is not ready stops every target with its message.
     SharedRecoveryProcessLease unstarted { storageRoot() / "other", SharedRecoveryProcessLease::sharedLockFilename };
-    AppState::Environment withUnstartedLease { executor, workers, clock, unstarted, alerts, editorWindows, revealer, launchRecord,
-        preferences.defaults, rescue, hooks() };
-    withUnstartedLease.recoveryReviewStore = environment().recoveryReviewStore;
-    withUnstartedLease.makeScreenRecorder = [this] { return screenRecorder; };
-    withUnstartedLease.makeCaptureFlowCoordinator = [this](std::weak_ptr<AppState>) { return std::make_shared<LoggingCaptureFlow>(flowSteps); };
     view.reset();
-    state = AppState::make(std::move(withUnstartedLease));
+    state = stateWithLease(unstarted);
     makeView(false);
     flowSteps.take();
     view->selectArea();
@@ -408,15 +451,163 @@ TEST_F(HomeViewTest, TheRecordersErrorIsShownOnceFromTheTimeTheViewShows)
 
 TEST_F(HomeViewTest, RemovingTheViewEndsWhatItStartedAndDismissesThePreviewAtHome)
 {
-    int settled = 0;
-    AreaSelectionPresentationBridge::dismissSelectionForOwnershipTransition = [&settled] { ++settled; };
+    namespace Bridge = AreaSelectionPresentationBridge;
     makeView();
+    requestArea(true);
+    ASSERT_TRUE(Bridge::activeAreaSelectionID);
+    // A newer view registered meanwhile: its hooks are its own and stay.
+    int newerSettles = 0;
+    const Uuid newer = Uuid::random();
+    Bridge::registrationID = newer;
+    Bridge::dismissSelectionForOwnershipTransition = [&newerSettles] { ++newerSettles; };
     flowSteps.take();
     view.reset();
-    EXPECT_EQ(settled, 1);
+    // The view's own pick is discarded: the preview it suspended is dismissed, the request withdrawn.
+    EXPECT_FALSE(Bridge::activeAreaSelectionID);
+    EXPECT_FALSE(screenRecorder->areaSelectionNeeded);
+    EXPECT_EQ(newerSettles, 0);
+    EXPECT_EQ(Bridge::registrationID, newer);
+    EXPECT_TRUE(Bridge::dismissSelectionForOwnershipTransition);
     const auto steps = flowSteps.take();
     EXPECT_NE(std::find(steps.begin(), steps.end(), "cancel hot-key, hidden"), steps.end());
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "dismiss preview"), 2);
     EXPECT_EQ(steps.back(), "dismiss preview");
+}
+
+TEST_F(HomeViewTest, OnceShownTheViewInstallsItsAreaPickerInTheRegistryAndRemovesItWhenItGoes)
+{
+    namespace Bridge = AreaSelectionPresentationBridge;
+    HomeView::Services services;
+    services.defaults = defaults;
+    services.areaSelection = areaSelection;
+    services.screens = [this] { return screens; };
+    services.recorder.needsAreaSelection = &recorderNeedsArea;
+    view = std::make_unique<HomeView>(state, std::move(services));
+    // Not yet on screen: not registered, and deaf to the recorder's request.
+    requestArea(true);
+    EXPECT_FALSE(Bridge::registrationID);
+    EXPECT_FALSE(Bridge::presentAreaSelection);
+    EXPECT_FALSE(Bridge::activeAreaSelectionID);
+    screenRecorder->areaSelectionNeeded = false;
+    view->show();
+    EXPECT_EQ(Bridge::registrationID, view->selectionBridgeRegistrationID());
+    ASSERT_TRUE(Bridge::presentAreaSelection);
+    EXPECT_TRUE(Bridge::transferSelectionToPreviewTransition);
+    EXPECT_TRUE(Bridge::dismissSelectionForOwnershipTransition);
+
+    // The hook opens the picker only for a pending request.
+    Bridge::presentAreaSelection();
+    EXPECT_FALSE(Bridge::activeAreaSelectionID);
+    screenRecorder->areaSelectionNeeded = true;
+    Bridge::presentAreaSelection();
+    EXPECT_EQ(Bridge::activeAreaSelectionID, areaSelection->selectionID());
+    EXPECT_TRUE(Bridge::activeAreaSelectionID);
+
+    view.reset();
+    EXPECT_FALSE(Bridge::registrationID);
+    EXPECT_FALSE(Bridge::presentAreaSelection);
+    EXPECT_FALSE(Bridge::transferSelectionToPreviewTransition);
+    EXPECT_FALSE(Bridge::dismissSelectionForOwnershipTransition);
+    EXPECT_FALSE(Bridge::activeAreaSelectionID);
+}
+
+TEST_F(HomeViewTest, TheRecordersAreaRequestOpensOnePickerForTheModeAndALeaseNotReadyShowsItsError)
+{
+    namespace Bridge = AreaSelectionPresentationBridge;
+    makeView();
+    const auto controller = toolbarController();
+    flowSteps.take();
+    // Screenshot mode: the preview is suspended and the toolbar hidden for the pick.
+    requestArea(true);
+    const auto first = Bridge::activeAreaSelectionID;
+    ASSERT_TRUE(first);
+    EXPECT_EQ(flowSteps.take(), (std::vector<std::string> { "cancel countdown", "suspend preview", "hide toolbar" }));
+    // A second request while it is on screen opens no second picker.
+    requestArea(true);
+    EXPECT_EQ(Bridge::activeAreaSelectionID, first);
+    EXPECT_TRUE(flowSteps.take().empty());
+    Bridge::dismissSelectionForOwnershipTransition();
+    EXPECT_FALSE(Bridge::activeAreaSelectionID);
+    EXPECT_EQ(flowSteps.take(), std::vector<std::string> { "dismiss preview" });
+
+    // Recording mode: the pick owns a preview transition until it ends.
+    state->captureMode.set(Mode::video);
+    requestArea(true);
+    EXPECT_TRUE(Bridge::activeAreaSelectionID);
+    EXPECT_TRUE(state->screenshotCaptureSession().screenshotPreviewTransitionID);
+    EXPECT_TRUE(areaSelection->ownsPreview());
+    Bridge::dismissSelectionForOwnershipTransition();
+    EXPECT_FALSE(areaSelection->ownsPreview());
+
+    // A request with the lease not ready opens nothing and shows the lease's error.
+    SharedRecoveryProcessLease unstarted { storageRoot() / "other", SharedRecoveryProcessLease::sharedLockFilename };
+    view.reset();
+    requestArea(false);
+    state = stateWithLease(unstarted);
+    makeView();
+    takeQueuedErrors();
+    requestArea(true);
+    EXPECT_FALSE(Bridge::activeAreaSelectionID);
+    EXPECT_EQ(takeQueuedErrors().size(), 1u);
+}
+
+// How the end of the recorder's request settles a pick on screen.
+TEST_F(HomeViewTest, TheEndOfTheAreaRequestSettlesThePickAndShowsTheToolbarOnlyWhenThePickHadHiddenIt)
+{
+    namespace Bridge = AreaSelectionPresentationBridge;
+    struct Case {
+        const char* name;
+        bool toolbarVisible;
+        bool suppressToolbarRestore;
+        std::vector<std::string> steps;
+    };
+    const Case cases[] = {
+        { "visible toolbar", true, false, { "restore preview", "present toolbar" } },
+        { "hidden toolbar", false, false, { "restore preview" } },
+        { "restore suppressed", true, true, { "restore preview" } },
+    };
+    makeView();
+    const auto controller = toolbarController();
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        toolbar->visible = row.toolbarVisible;
+        requestArea(true);
+        ASSERT_TRUE(Bridge::activeAreaSelectionID);
+        flowSteps.take();
+        controller->shows.clear();
+        Bridge::suppressToolbarRestore = row.suppressToolbarRestore;
+        requestArea(false);
+        EXPECT_FALSE(Bridge::activeAreaSelectionID);
+        EXPECT_FALSE(Bridge::suppressToolbarRestore);
+        EXPECT_EQ(flowSteps.take(), row.steps);
+        if (!controller->shows.empty())
+            EXPECT_EQ(controller->shows.back(), (std::pair { false, HomeToolbarDisplayIntent::current() }));
+    }
+    // The end of a request with nothing on screen settles nothing.
+    requestArea(false);
+    EXPECT_TRUE(flowSteps.take().empty());
+}
+
+TEST_F(HomeViewTest, AHandOverToAPreviewTransitionRestoresWhatThePickHidAndADismissalDiscardsIt)
+{
+    namespace Bridge = AreaSelectionPresentationBridge;
+    makeView();
+    const auto controller = toolbarController();
+    requestArea(true);
+    flowSteps.take();
+    Bridge::transferSelectionToPreviewTransition();
+    EXPECT_FALSE(Bridge::activeAreaSelectionID);
+    EXPECT_EQ(flowSteps.take(), (std::vector<std::string> { "restore preview", "present toolbar" }));
+
+    toolbar->visible = true;
+    screenRecorder->areaSelectionNeeded = true;
+    Bridge::presentAreaSelection();
+    ASSERT_TRUE(Bridge::activeAreaSelectionID);
+    flowSteps.take();
+    Bridge::dismissSelectionForOwnershipTransition();
+    EXPECT_FALSE(Bridge::activeAreaSelectionID);
+    EXPECT_FALSE(screenRecorder->areaSelectionNeeded);
+    EXPECT_EQ(flowSteps.take(), std::vector<std::string> { "dismiss preview" });
 }
 
 TEST_F(HomeViewTest, TheShortcutFailureNoticeShowsAboveThePillsWhileAShortcutIsMissing)
