@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QAbstractButton;
@@ -114,6 +115,14 @@ public:
     bool isCopyTransient() const;
     std::string copyButtonHelp() const;
     std::string exportButtonHelp() const;
+    // The Copy control's symbol and its colour's role: the copy symbol at rest, a green checkmark for
+    // the exact "Copied!", a red cross for any other feedback.
+    struct CopySymbol {
+        std::string_view name;
+        int role;
+        bool operator==(const CopySymbol&) const = default;
+    };
+    CopySymbol copySymbol() const;
     QAbstractButton* saveButton() const { return m_saveButton; }
     QAbstractButton* undoButton() const { return m_undoButton; }
     QAbstractButton* redoButton() const { return m_redoButton; }

@@ -40,7 +40,7 @@ int headerSymbolSide()
     return QFontInfo(DS::Typography::label()).pixelSize() + 2;
 }
 
-void setSymbol(QAbstractButton& button, const char* symbol, const QColor& color)
+void setSymbol(QAbstractButton& button, std::string_view symbol, const QColor& color)
 {
     const int side = headerSymbolSide();
     button.setIcon(QIcon(DSSymbol::pixmap(symbol, side, color, button.devicePixelRatioF())));
@@ -73,6 +73,17 @@ std::string EditorView::copyButtonHelp() const
 std::string EditorView::exportButtonHelp() const
 {
     return localized(isEditorExportDisabled() ? "Preparing video\u2026" : "Export");
+}
+
+EditorView::CopySymbol EditorView::copySymbol() const
+{
+    using System = DS::Colors::System;
+    const auto& feedback = *m_viewModel->copyFeedback;
+    if (!feedback)
+        return { "doc.on.doc", static_cast<int>(System::secondaryLabel) };
+    if (*feedback == localized("Copied!"))
+        return { "checkmark", static_cast<int>(System::green) };
+    return { "xmark", static_cast<int>(System::red) };
 }
 
 // The shared icon button: the symbol in the secondary colour on the neutral icon style (radius 8, 28),
@@ -186,13 +197,8 @@ void EditorView::refreshHeaderControls()
     setHelp(*m_exportButton, exportButtonHelp());
     if (m_copyButton) {
         setHelp(*m_copyButton, copyButtonHelp());
-        const auto& feedback = *m_viewModel->copyFeedback;
-        if (!feedback)
-            setSymbol(*m_copyButton, "doc.on.doc", DS::Colors::resolved(DS::Colors::System::secondaryLabel));
-        else if (*feedback == localized("Copied!"))
-            setSymbol(*m_copyButton, "checkmark", DS::Colors::resolved(DS::Colors::System::green));
-        else
-            setSymbol(*m_copyButton, "xmark", DS::Colors::resolved(DS::Colors::System::red));
+        const auto symbol = copySymbol();
+        setSymbol(*m_copyButton, symbol.name, DS::Colors::resolved(static_cast<DS::Colors::System>(symbol.role)));
     }
 }
 

@@ -665,4 +665,46 @@ TEST_F(EditorViewTest, ControlEOpensTheExportOverlayOneTurnLaterInBothKindsOfEdi
     }
 }
 
+TEST_F(EditorViewTest, TheCopyControlShowsTheFeedbackExactlyAndDoesNothingWhileCopyingOrShowingIt)
+{
+    auto* window = openShown(MediaKind::screenshot, "Copy", "Copy.kestrovane");
+    ASSERT_TRUE(window);
+    auto& view = *window->rootView();
+    auto& model = *view.viewModel();
+    ASSERT_TRUE(view.copyButton());
+    EXPECT_EQ(view.copyButton()->objectName(), "editorToolbar_copy");
+    EXPECT_EQ(view.copyButton()->accessibleName(), "Copy");
+    using System = DS::Colors::System;
+    struct Case {
+        const char* name;
+        bool copying;
+        std::optional<std::string> feedback;
+        bool transient;
+        std::string help;
+        EditorView::CopySymbol symbol;
+    };
+    const std::vector<Case> cases {
+        { "at rest", false, std::nullopt, false, "Copy to clipboard", { "doc.on.doc", static_cast<int>(System::secondaryLabel) } },
+        { "copying", true, std::nullopt, true, "Copy to clipboard", { "doc.on.doc", static_cast<int>(System::secondaryLabel) } },
+        { "copied", false, "Copied!", true, "Copied!", { "checkmark", static_cast<int>(System::green) } },
+        { "another letter case", false, "copied!", true, "copied!", { "xmark", static_cast<int>(System::red) } },
+        { "a failure", false, "Couldn\u2019t copy", true, "Couldn\u2019t copy", { "xmark", static_cast<int>(System::red) } },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        model.isCopyingToClipboard.set(entry.copying);
+        model.copyFeedback.set(entry.feedback);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view.isCopyTransient(), entry.transient);
+        EXPECT_EQ(view.copyButtonHelp(), entry.help);
+        EXPECT_EQ(view.copyButton()->accessibleDescription().toStdString(), entry.help);
+        EXPECT_EQ(view.copySymbol(), entry.symbol);
+        if (entry.transient) {
+            QTest::mouseClick(view.copyButton(), Qt::LeftButton);
+            EXPECT_EQ(*model.isCopyingToClipboard, entry.copying) << "nothing started";
+            EXPECT_EQ(*model.copyFeedback, entry.feedback);
+        }
+    }
+}
+
 }
