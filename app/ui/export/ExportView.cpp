@@ -280,6 +280,20 @@ void ExportView::keyPressEvent(QKeyEvent* event)
         dismissUnlessExporting();
 }
 
+bool ExportView::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        // The menu's Quit and Close, Ctrl+Q and Ctrl+W.
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QKeyCombination pressed = key->keyCombination();
+        if (pressed != QKeyCombination(Qt::ControlModifier, Qt::Key_Q) && pressed != QKeyCombination(Qt::ControlModifier, Qt::Key_W)) {
+            key->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
 bool ExportView::focusNextPrevChild(bool next)
 {
     QList<QWidget*> chain;

@@ -58,6 +58,10 @@ protected:
     void resizeEvent(QResizeEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
+    // Claims every key with a shortcut before the editor's window and menu shortcuts see it, except
+    // the menu's Quit and Close (Ctrl+Q, Ctrl+W): saving, undoing, copying or playing must not act on the editor
+    // below the scrim.
+    bool event(QEvent*) override;
     void showEvent(QShowEvent*) override;
     void hideEvent(QHideEvent*) override;
     bool eventFilter(QObject*, QEvent*) override;

@@ -15,6 +15,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -253,5 +254,47 @@ TEST_F(ExportViewTest, ThePanelGrowsFromItsTopEdgeUnlessMotionIsReduced)
         EXPECT_DOUBLE_EQ(sheet.panelPresentation().scale, 1);
         delete &sheet;
         animations.uninstall();
+    }
+}
+
+TEST_F(ExportViewTest, TheEditorsShortcutsDoNotFireUnderTheSheetButQuittingAndClosingDo)
+{
+    struct Case {
+        const char* name;
+        QKeySequence keys;
+        Qt::ShortcutContext context;
+        bool firesUnderTheSheet;
+    };
+    const std::vector<Case> cases {
+        { "copy, a window shortcut", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), Qt::WindowShortcut, false },
+        { "undo, a window shortcut", QKeySequence(Qt::CTRL | Qt::Key_Z), Qt::WindowShortcut, false },
+        { "playback, a window shortcut", QKeySequence(Qt::Key_Space), Qt::WindowShortcut, false },
+        { "save, a menu shortcut", QKeySequence(Qt::CTRL | Qt::Key_S), Qt::ApplicationShortcut, false },
+        { "quit, a menu shortcut", QKeySequence(Qt::CTRL | Qt::Key_Q), Qt::ApplicationShortcut, true },
+        { "close the window", QKeySequence(Qt::CTRL | Qt::Key_W), Qt::ApplicationShortcut, true },
+    };
+    window.setFocusPolicy(Qt::StrongFocus);
+    std::vector<int> fired(cases.size());
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        auto* shortcut = new QShortcut(cases[index].keys, &window);
+        shortcut->setContext(cases[index].context);
+        QObject::connect(shortcut, &QShortcut::activated, [&fired, index] { ++fired[index]; });
+    }
+    auto& sheet = showSheet();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto press = [](QWidget* target, const QKeySequence& keys) {
+        const QKeyCombination combination = keys[0];
+        QTest::keyClick(target, combination.key(), combination.keyboardModifiers());
+    };
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        SCOPED_TRACE(cases[index].name);
+        // Shown so that the rows below can fail: each fires from the editor's window.
+        window.setFocus();
+        press(&window, cases[index].keys);
+        ASSERT_EQ(fired[index], 1) << "from the editor's window";
+        sheet.setFocus();
+        press(&sheet, cases[index].keys);
+        EXPECT_EQ(fired[index], cases[index].firesUnderTheSheet ? 2 : 1) << "from the sheet";
     }
 }
