@@ -1,7 +1,8 @@
 // The shadow the home toolbar's two pills cast, rendered at a pixel ratio of 2: with the blurred
-// silhouettes cached (every render after the first for the same pills), and cold (each iteration a main
-// pill width never rendered before, so both its blurs are made anew). Targets: under 2 ms warm and under
-// 10 ms cold. Run by hand: bin/bench_floating_bar_shadow.
+// silhouettes cached (every render after the first for the same pills), and cold (each iteration with
+// an empty cache, so every blur is made anew; a new pill width alone blurs nothing new, as a wide
+// pill's shadow is a narrow one's stretched). Targets: under 2 ms warm and under 10 ms cold. Run by
+// hand: bin/bench_floating_bar_shadow.
 #include "app/ui/home/FloatingBarShadowContent.h"
 #include "app/ui/kit/DesignSystem/DSShadowCache.h"
 
@@ -27,13 +28,10 @@ void BM_ToolbarShadowWarm(benchmark::State& state)
 
 void BM_ToolbarShadowCold(benchmark::State& state)
 {
-    DSShadowCache cache;
-    // The 210-point pill is warm after the first render; the main pill's width is new each time (the
-    // cache keeps a few dozen silhouettes and starts afresh beyond them).
-    double width = 460;
+    const FloatingBarShadowContent content = toolbar(460);
     for (auto _ : state) {
-        width += 1;
-        benchmark::DoNotOptimize(toolbar(width).render(2, cache).constBits());
+        DSShadowCache cache;
+        benchmark::DoNotOptimize(content.render(2, cache).constBits());
     }
 }
 

@@ -22,6 +22,11 @@
 #include <thread>
 #include <unistd.h>
 
+// After gtest and Qt: Xlib's macros would break their headers.
+#include "tests/support/X11TestClient.h"
+
+#include <X11/Xatom.h>
+
 extern char** environ;
 
 namespace kestrovane::recordingOverlayWindowX11Tests {
@@ -85,6 +90,24 @@ struct RecordingOverlayOnX11 : ::testing::Test, test::AppStateFixture {
         return true;
     }
 
+    // Whether the window manager has taken the screen: it publishes its stacking list then.
+    static bool windowManagerReady()
+    {
+        test::X11TestClient client;
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool found = client.display()
+            && XGetWindowProperty(client.display(), client.root(), XInternAtom(client.display(), "_NET_CLIENT_LIST_STACKING", False), 0, 1024, False,
+                   XA_WINDOW, &type, &format, &count, &after, &data)
+                == Success
+            && type == XA_WINDOW;
+        if (data)
+            XFree(data);
+        return found;
+    }
+
     // The processes of the listed windows, front to back, and whether one of ours is 312 × 60.
     static std::vector<std::int32_t> listedOwners(const WindowSystem& system, bool& barListed)
     {
@@ -105,6 +128,7 @@ TEST_F(RecordingOverlayOnX11, TheBarMapsWithoutAShadowWindowAndStaysAboveAWindow
 {
     Program windowManager({ "openbox", "--sm-disable" });
     ASSERT_GT(windowManager.pid(), 0);
+    ASSERT_TRUE(eventually(windowManagerReady)) << "openbox never started";
     QtWindowSystem system;
     auto controller = RecordingOverlayWindowController::make(state, { .appWindow = [&](QWidget& widget) { return system.window(widget); } });
     controller->show({ 0, { 200, 300 } }, "test");

@@ -4,14 +4,20 @@
 #include "app/ui/home/FloatingBarShadowContent.h"
 #include "app/ui/home/FloatingBarShadowWindow.h"
 #include "app/ui/home/FloatingBarTooltipWindow.h"
+#include "app/ui/kit/DesignSystem/DSShadowCache.h"
+#include "app/ui/kit/DesignSystem/DSColors.h"
+#include "app/ui/kit/DesignSystem/DSShapes.h"
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -130,6 +136,55 @@ TEST(FloatingBarShadowContent, ThePillsStayClearAndTheirShadowFallsBelowThem)
     EXPECT_TRUE((FloatingBarShadowContent { { { 0, 0, 1e9, 66 } } }.render(2).isNull())) << "no picture too large to make";
     EXPECT_EQ(FloatingBarShadowContent {}.render(1).size(), QSize(56, 56));
     EXPECT_EQ((FloatingBarShadowContent { { { 0, 0, 10, 10 } } }.render(nan).devicePixelRatio()), 1);
+}
+
+TEST(FloatingBarShadowContent, AWidePillsShadowIsTheWholeShapesBlurAndNewWidthsBlurNothingNew)
+{
+    // The plain way: each pill's whole shape blurred, then the pills cut out.
+    const auto plain = [](const std::vector<Rect>& pills, qreal ratio) {
+        DSShadowCache cache;
+        const Size canvas = shadowCanvasSize(pills);
+        QImage picture(int(std::ceil(canvas.width * ratio)), int(std::ceil(canvas.height * ratio)), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const int radius = int(std::lround(pillCornerRadius * ratio));
+        for (const Rect& pill : pills) {
+            const QRectF shape((pill.x + shadowMargin) * ratio, (pill.y + shadowMargin) * ratio, pill.width * ratio, pill.height * ratio);
+            cache.draw(painter, shape, radius, int(std::lround(7 * ratio)), DS::Colors::black(0.26), QPointF(0, 4 * ratio));
+            cache.draw(painter, shape, radius, int(std::lround(3 * ratio)), DS::Colors::black(0.2), QPointF(0, 1 * ratio));
+        }
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+        for (const Rect& pill : pills)
+            painter.fillPath(DSShapes::roundedRectangle(QRectF((pill.x + shadowMargin) * ratio, (pill.y + shadowMargin) * ratio, pill.width * ratio,
+                                                          pill.height * ratio),
+                                 radius),
+                Qt::black);
+        return picture;
+    };
+    for (const qreal ratio : { 1.0, 2.0 }) {
+        SCOPED_TRACE(ratio);
+        const std::vector<Rect> pills { { 0, 0, 460, 66 }, { 466, 0, 210, 66 }, { 682, 0, 40, 66 } };
+        const QImage expected = plain(pills, ratio);
+        const QImage drawn = FloatingBarShadowContent { pills }.render(ratio);
+        ASSERT_EQ(drawn.size(), expected.size());
+        int worst = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QRgb a = drawn.pixel(x, y);
+                const QRgb b = expected.pixel(x, y);
+                worst = std::max({ worst, std::abs(qAlpha(a) - qAlpha(b)), std::abs(qRed(a) - qRed(b)) });
+            }
+        }
+        EXPECT_LE(worst, 1);
+    }
+    // Once one wide pill has been drawn, another width needs no blur of its own.
+    DSShadowCache cache;
+    FloatingBarShadowContent { { { 0, 0, 460, 66 } } }.render(2, cache);
+    const std::size_t blurs = cache.renderCount();
+    FloatingBarShadowContent { { { 0, 0, 461, 66 } } }.render(2, cache);
+    FloatingBarShadowContent { { { 0, 0, 900, 66 } } }.render(2, cache);
+    EXPECT_EQ(cache.renderCount(), blurs);
 }
 
 struct ChromeTest : ::testing::Test {
