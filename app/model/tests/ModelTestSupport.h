@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "app/model/annotations/Annotation.h"
 #include "app/model/annotations/VideoAnnotationTiming.h"
 #include "app/model/timeline/Clip.h"
 
@@ -70,6 +71,20 @@ inline VideoAnnotationTiming testTiming(double start, double end, Uuid clip = {}
     timing.sourceStart = start;
     timing.sourceEnd = end;
     return timing;
+}
+
+// A red annotation of the kind, thin lines, shown over the source stretch [start, end].
+inline Annotation testAnnotation(Annotation::Kind kind, double start, double end,
+    VideoAnnotationTiming::Entrance entrance = VideoAnnotationTiming::Entrance::none)
+{
+    Annotation annotation;
+    annotation.id = Uuid::random();
+    annotation.kind = std::move(kind);
+    annotation.color = { 1, 0, 0, 1 };
+    annotation.lineWidth = 0.01;
+    annotation.videoTiming = testTiming(start, end);
+    annotation.videoTiming->entrance = entrance;
+    return annotation;
 }
 
 }

@@ -28,14 +28,7 @@ const std::vector<Clip>& clips()
 
 Annotation timed(Annotation::Kind kind, double start, double end, Entrance entrance = Entrance::none)
 {
-    Annotation annotation;
-    annotation.id = Uuid::random();
-    annotation.kind = std::move(kind);
-    annotation.color = { 1, 0, 0, 1 };
-    annotation.lineWidth = 0.01;
-    annotation.videoTiming = testTiming(start, end);
-    annotation.videoTiming->entrance = entrance;
-    return annotation;
+    return testAnnotation(std::move(kind), start, end, entrance);
 }
 
 std::vector<Visible> visibleAt(const std::vector<Annotation>& annotations, double time, bool animate = true)

@@ -101,8 +101,7 @@ void VideoPreviewHostContainerView::setupViewHierarchy()
     // Everything below the video is kept as one picture between its changes.
     m_videoSurface->setChangesEveryFrame(true);
     m_overlayHostView = makeLayer("overlayHostView", *m_contentClipView);
-    m_annotationOverlayLayer = makeLayer("annotationOverlayLayer", *m_overlayHostView);
-    m_annotationOverlayLayer->setHidden(true);
+    m_overlayHostView->addSublayer(m_annotationOverlay.layer());
     m_overlayClipLayer = makeLayer("overlayClipLayer", *m_overlayHostView);
     m_overlayClipLayer->setMasksToBounds(true);
     m_overlayRenderer.attach(*m_overlayClipLayer);

@@ -11,6 +11,7 @@
 #include "app/ui/editor/preview/PreviewQualityMode.h"
 #include "app/ui/editor/preview/PreviewShapeLayer.h"
 #include "app/ui/editor/preview/PreviewZoomPlanSignature.h"
+#include "app/ui/editor/preview/VideoPreviewAnnotationOverlay.h"
 #include "app/ui/editor/preview/VideoPreviewBackgroundCache.h"
 #include "app/ui/editor/preview/VideoPreviewCaptionOverlay.h"
 #include "app/ui/editor/preview/VideoPreviewFrameScheduler.h"
@@ -147,7 +148,8 @@ public:
     PreviewLayer& contentClipView() { return *m_contentClipView; }
     PreviewLayer& videoSurface() { return *m_videoSurface; }
     PreviewLayer& overlayHostView() { return *m_overlayHostView; }
-    PreviewLayer& annotationOverlayLayer() { return *m_annotationOverlayLayer; }
+    PreviewLayer& annotationOverlayLayer() { return *m_annotationOverlay.layer(); }
+    const VideoPreviewAnnotationOverlay& annotationOverlay() const { return m_annotationOverlay; }
     PreviewLayer& overlayClipLayer() { return *m_overlayClipLayer; }
     PreviewLayer& clickLayer() { return *m_overlayRenderer.clickLayer; }
     PreviewLayer& cursorLayer() { return *m_overlayRenderer.cursorLayer; }
@@ -245,7 +247,7 @@ private:
     std::shared_ptr<PreviewShapeLayer> m_contentClipMaskLayer;
     std::shared_ptr<PreviewLayer> m_videoSurface;
     std::shared_ptr<PreviewLayer> m_overlayHostView;
-    std::shared_ptr<PreviewLayer> m_annotationOverlayLayer;
+    VideoPreviewAnnotationOverlay m_annotationOverlay;
     std::shared_ptr<PreviewLayer> m_overlayClipLayer;
     std::shared_ptr<PreviewLayer> m_borderOverlayView;
     std::shared_ptr<PreviewShapeLayer> m_borderLayer;

@@ -2,7 +2,7 @@
 
 namespace kestrovane {
 
-// The device frame and the annotation overlay lay out and draw their
+// The device frame lay out and draw their
 // own layers; until they do, the preview shows the plain card without them.
 
 void VideoPreviewHostContainerView::applyDeviceFrameLayout(const DeviceFrameLayout&, const Rect&, const VideoPreviewHostConfiguration&)
@@ -14,9 +14,6 @@ void VideoPreviewHostContainerView::resetDeviceFrameLayers()
     m_deviceChromeHostView->setHidden(true);
 }
 
-void VideoPreviewHostContainerView::updateAnnotationOverlay(double)
-{
-}
 
 
 
