@@ -129,11 +129,14 @@ void InspectorDesignTab::sync()
     m_laterSync.done();
     const Project& project = *m_editor.project;
     const InspectorBackgroundMode implied = initialBackgroundMode(project);
-    if (project.id != m_seenProject) {
+    std::optional<StylePresetSelection> styleSelection;
+    if (activeStyleSelection.get)
+        styleSelection = activeStyleSelection.get();
+    const bool styleApplied = m_seenStyleSelection && styleSelection && styleSelection != *m_seenStyleSelection;
+    if (project.id != m_seenProject || implied != m_seenMode || styleApplied)
         m_selectedMode = implied;
-    } else if (implied != m_seenMode) {
-        m_selectedMode = implied;
-    }
+    if (activeStyleSelection.get)
+        m_seenStyleSelection = styleSelection;
     m_seenProject = project.id;
     m_seenMode = implied;
     m_modeSwitch->refreshSelection();

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/model/presets/StylePresetSelection.h"
 #include "app/ui/editor/inspector/InspectorBackgroundMode.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidBinding.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidImageBackgroundGrid.h"
 #include "app/ui/kit/DesignSystem/Components/Swatches/MixedColorBackgroundSwatchGrid.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidControlServices.h"
@@ -55,6 +57,9 @@ public:
     // an image." and nothing changes) is copied into the application's own folder when storage allows
     // new work (else, or when the copy fails, it is used where it is), added and chosen.
     void pickCustomBackgroundImage();
+    // The style preset the pane regards as active: when one is applied the mode switch shows the mode
+    // of the project it made. None by default.
+    LiquidBinding<std::optional<StylePresetSelection>> activeStyleSelection;
     // Replaces the whole pick (a host of its own); none by default.
     std::function<void()> onChooseCustomBackground;
     // Asks the user for one existing file; the desktop's open dialog unless a test gives its own.
@@ -79,6 +84,8 @@ private:
     // What the mode switch last followed: the project and the mode it implied.
     Uuid m_seenProject;
     InspectorBackgroundMode m_seenMode;
+    // The active style as last seen; none before the first look, which only records it.
+    std::optional<std::optional<StylePresetSelection>> m_seenStyleSelection;
     LiquidGroup* m_background;
     LiquidPillSlider* m_padding;
     LiquidSegmentedControlView* m_modeSwitch;

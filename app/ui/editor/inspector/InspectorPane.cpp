@@ -152,9 +152,11 @@ void InspectorPane::showTab(InspectorTab tab)
         return;
     }
     QWidget* content = nullptr;
-    if (tab == InspectorTab::design)
-        content = new InspectorDesignTab(*m_viewModel, [this] { revealFrameBottom(); }, m_styleInputs.onStyleMutation, m_services);
-    else
+    if (tab == InspectorTab::design) {
+        auto* design = new InspectorDesignTab(*m_viewModel, [this] { revealFrameBottom(); }, m_styleInputs.onStyleMutation, m_services);
+        design->activeStyleSelection = m_styleInputs.activeStyleSelection;
+        content = design;
+    } else
         content = new InspectorCursorTab(*m_viewModel, m_services);
     static_cast<QVBoxLayout*>(m_scrollColumn->layout())->insertWidget(0, content);
     m_tabContent = content;

@@ -46,7 +46,8 @@ struct Design : InspectorWindow {
     int styleMutations = 0;
     InspectorDesignTab* tab = nullptr;
 
-    explicit Design(const std::function<void(Project&)>& change = {})
+    explicit Design(const std::function<void(Project&)>& change = {}, MediaKind kind = MediaKind::video)
+        : InspectorWindow(kind)
     {
         if (change)
             changeProject(change);
@@ -350,5 +351,39 @@ TEST_F(InspectorTest, APickedPictureIsAddedAndChosenAndRemovingItInUseKeepsTheFi
     EXPECT_EQ(fixture.styleMutations, 2) << "removing the picture in use tells the host once";
     EXPECT_TRUE(std::filesystem::exists(*added)) << "the file stays";
 }
+
+}
+
+namespace kestrovane::InspectorDesignTabTests {
+
+TEST_F(InspectorTest, AnAppliedStyleBringsTheModeSwitchBackToTheProjectsModeButTheStyleAtFirstShowDoesNot)
+{
+    // A screenshot on a clear solid shows the pictures; choosing the colours only moves the switch.
+    Design fixture(
+        [](Project& project) {
+            project.look.canvasBackgroundMode = CanvasBackgroundMode::solid;
+            project.look.canvasBackground = { 0, 0, 0, 0 };
+        },
+        MediaKind::screenshot);
+    auto& tab = *fixture.tab;
+    std::optional<StylePresetSelection> active = StylePresetSelection::builtIn(CanvasPolishPreset::original);
+    tab.activeStyleSelection = { [&] { return active; }, [&](std::optional<StylePresetSelection> value) { active = value; } };
+    ASSERT_EQ(tab.selectedBackgroundMode(), InspectorBackgroundMode::image);
+    fixture.choose(InspectorBackgroundMode::color);
+    EXPECT_EQ(tab.selectedBackgroundMode(), InspectorBackgroundMode::color);
+    EXPECT_EQ(fixture.look().canvasBackgroundMode, CanvasBackgroundMode::solid) << "nothing written";
+    EXPECT_EQ(fixture.styleMutations, 0);
+
+    // The style there from the start moves nothing, nor does its going.
+    tab.sync();
+    active.reset();
+    tab.sync();
+    EXPECT_EQ(tab.selectedBackgroundMode(), InspectorBackgroundMode::color);
+    // A style applied brings the switch to the project's own mode.
+    active = StylePresetSelection::builtIn(CanvasPolishPreset::original);
+    tab.sync();
+    EXPECT_EQ(tab.selectedBackgroundMode(), InspectorBackgroundMode::image);
+}
+
 
 }
