@@ -37,11 +37,12 @@ std::vector<LiquidSegmentedItem<InspectorBackgroundMode>> backgroundModeItems()
 }
 
 InspectorDesignTab::InspectorDesignTab(EditorViewModel& editor, std::function<void()> onFrameContentExpanded, std::function<void()> onStyleMutation,
-    LiquidControlServices services, QWidget* parent)
+    LiquidControlServices services, WorkerPool* swatchPool, QWidget* parent)
     : QWidget(parent)
     , m_editor(editor)
     , m_onStyleMutation(std::move(onStyleMutation))
     , m_services(services)
+    , m_swatchPool(swatchPool)
     , m_selectedMode(initialBackgroundMode(*editor.project))
     , m_seenProject(editor.project->id)
     , m_seenMode(m_selectedMode)

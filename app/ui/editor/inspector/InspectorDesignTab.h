@@ -20,6 +20,7 @@
 namespace kestrovane {
 
 class EditorViewModel;
+class WorkerPool;
 class InspectorFrameSection;
 class LiquidGroup;
 class LiquidPillSlider;
@@ -34,8 +35,9 @@ class LiquidSegmentedControlView;
 class InspectorDesignTab final : public QWidget {
 public:
     // onFrameContentExpanded runs when the frame section grew at its end (the pane scrolls there).
+    // The swatch pool reads the pictures' thumbnails and renders the meshes; the application's when none.
     InspectorDesignTab(EditorViewModel&, std::function<void()> onFrameContentExpanded, std::function<void()> onStyleMutation,
-        LiquidControlServices = {}, QWidget* parent = nullptr);
+        LiquidControlServices = {}, WorkerPool* swatchPool = nullptr, QWidget* parent = nullptr);
     ~InspectorDesignTab() override;
 
     // Reads the editor again now; published changes do it on the next turn of the event loop.
@@ -80,6 +82,7 @@ private:
     EditorViewModel& m_editor;
     std::function<void()> m_onStyleMutation;
     LiquidControlServices m_services;
+    WorkerPool* m_swatchPool;
     InspectorBackgroundMode m_selectedMode;
     // What the mode switch last followed: the project and the mode it implied.
     Uuid m_seenProject;

@@ -11,6 +11,7 @@
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "app/ui/editor/inspector/InspectorTexts.h"
 #include "app/ui/kit/DesignSystem/DSMotion.h"
+#include "platform/exec/WorkerPool.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/log/ExpectedModalAppHangScope.h"
 
@@ -86,7 +87,7 @@ MixedColorBackgroundSwatchGrid* InspectorDesignTab::makeColorGrid()
             } },
         .onGradientAngleEditingChanged = InspectorSliderEdit::onEditingChanged(m_editor, PreviewRefreshKind::background),
     };
-    auto* grid = new MixedColorBackgroundSwatchGrid(std::move(bindings), colorGridValues(m_editor), { .executor = m_services.executor });
+    auto* grid = new MixedColorBackgroundSwatchGrid(std::move(bindings), colorGridValues(m_editor), { .pool = m_swatchPool, .executor = m_services.executor });
     grid->setObjectName("inspectorDesign_backgroundColors");
     return grid;
 }
@@ -223,7 +224,7 @@ void InspectorDesignTab::syncModeContent()
     if (m_selectedMode != InspectorBackgroundMode::image) {
         delete m_imageGrid;
     } else if (!m_imageGrid) {
-        m_imageGrid = new LiquidImageBackgroundGrid(imageGridValues());
+        m_imageGrid = new LiquidImageBackgroundGrid(imageGridValues(), m_swatchPool ? *m_swatchPool : WorkerPool::shared(), m_services.executorOrShared());
         m_imageGrid->setObjectName("inspectorDesign_backgroundPictures");
         static_cast<QVBoxLayout*>(m_modeContent->layout())->addWidget(m_imageGrid);
         if (window()->isVisible())

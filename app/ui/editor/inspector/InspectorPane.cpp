@@ -41,13 +41,14 @@ std::vector<LiquidSegmentedItem<InspectorTab>> tabItems()
 }
 
 InspectorPane::InspectorPane(std::shared_ptr<EditorViewModel> viewModel, InspectorStyleInputs styleInputs, double topContentInset,
-    double trailingContentInset, QWidget* parent, LiquidControlServices services)
+    double trailingContentInset, QWidget* parent, LiquidControlServices services, WorkerPool* swatchPool)
     : QWidget(parent)
     , m_viewModel(std::move(viewModel))
     , m_styleInputs(std::move(styleInputs))
     , m_topContentInset(topContentInset)
     , m_trailingContentInset(trailingContentInset)
     , m_services(services)
+    , m_swatchPool(swatchPool)
     , m_laterSync(*this, [this] { sync(); })
 {
     setObjectName("editorInspector_root");
@@ -153,7 +154,7 @@ void InspectorPane::showTab(InspectorTab tab)
     }
     QWidget* content = nullptr;
     if (tab == InspectorTab::design) {
-        auto* design = new InspectorDesignTab(*m_viewModel, [this] { revealFrameBottom(); }, m_styleInputs.onStyleMutation, m_services);
+        auto* design = new InspectorDesignTab(*m_viewModel, [this] { revealFrameBottom(); }, m_styleInputs.onStyleMutation, m_services, m_swatchPool);
         design->activeStyleSelection = m_styleInputs.activeStyleSelection;
         content = design;
     } else

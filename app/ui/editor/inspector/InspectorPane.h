@@ -29,6 +29,7 @@ class DSMovementAnimator;
 class EditorViewModel;
 class LiquidPanel;
 class LiquidSegmentedControlView;
+class WorkerPool;
 class ZoomPanel;
 
 // What the editor's style controls share with the window that hosts them: the active preset and the
@@ -56,8 +57,9 @@ public:
     static constexpr double bottomInset = 24;
     static constexpr int contentInset = 22;
 
+    // The swatch pool is the design tab's (the application's when none).
     InspectorPane(std::shared_ptr<EditorViewModel>, InspectorStyleInputs, double topContentInset, double trailingContentInset,
-        QWidget* parent = nullptr, LiquidControlServices = {});
+        QWidget* parent = nullptr, LiquidControlServices = {}, WorkerPool* swatchPool = nullptr);
     ~InspectorPane() override;
 
     const InspectorStyleInputs& styleInputs() const { return m_styleInputs; }
@@ -107,6 +109,7 @@ private:
     double m_topContentInset;
     double m_trailingContentInset;
     LiquidControlServices m_services;
+    WorkerPool* m_swatchPool;
     InspectorTab m_selectedTab = InspectorTab::design;
     std::optional<InspectorTab> m_shownTab;
     std::optional<bool> m_showsZoom;

@@ -51,7 +51,7 @@ struct Design : InspectorWindow {
     {
         if (change)
             changeProject(change);
-        tab = new InspectorDesignTab(editor, {}, [this] { ++styleMutations; }, services());
+        tab = new InspectorDesignTab(editor, {}, [this] { ++styleMutations; }, services(), &swatchPool);
         show(*tab);
     }
 

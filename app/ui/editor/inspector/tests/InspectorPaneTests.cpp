@@ -35,7 +35,7 @@ struct Pane : InspectorWindow {
             project.zoomSpans = { span };
         });
         window.resize(360, height);
-        pane = new InspectorPane(video.editor, {}, 24, 24, &window, services());
+        pane = new InspectorPane(video.editor, {}, 24, 24, &window, services(), &swatchPool);
         pane->setGeometry(0, 0, 360, height);
         window.show();
         settle();

@@ -7,6 +7,7 @@
 #include "app/ui/kit/DesignSystem/DSHaptics.h"
 #include "app/ui/kit/Utilities/KestrovaneAppearance.h"
 #include "app/ui/kit/tests/KitTestApplication.h"
+#include "platform/exec/WorkerPool.h"
 
 #include <QApplication>
 #include <QThread>
@@ -36,6 +37,8 @@ struct InspectorWindow {
     EditorViewModel& editor = *video.editor;
     ManualClock hapticsClock;
     DSHaptics haptics { hapticsClock, [](DSHaptics::Pattern) {} };
+    // The panels' picture and mesh work, finished before the application of the test goes.
+    WorkerPool swatchPool { 1, "inspector swatches" };
     QWidget window;
 
     explicit InspectorWindow(MediaKind kind = MediaKind::video)
