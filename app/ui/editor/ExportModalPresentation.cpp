@@ -69,8 +69,10 @@ void ExportModalPresentation::follow(bool presented)
         m_exportView->setFocus(Qt::OtherFocusReason);
     } else {
         setAttribute(Qt::WA_TransparentForMouseEvents, true);
-        if (m_exportView)
+        if (m_exportView) {
             m_exportView->setEnabled(false);
+            m_exportView->beginRemoval();
+        }
     }
     m_presence->animateTo(presented ? 1 : 0, DS::Motion::sheet);
 }

@@ -245,6 +245,11 @@ double ExportView::panelPresence() const
     return m_panelPresence->value();
 }
 
+void ExportView::beginRemoval()
+{
+    m_panelPresence->animateTo(0, DS::Motion::sheet);
+}
+
 const DSPresentation& ExportView::panelPresentation() const
 {
     return m_panelEffect->presentation();

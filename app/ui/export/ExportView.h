@@ -49,6 +49,9 @@ public:
     QScrollArea& panelScroller() const { return *m_scroller; }
     // The panel's entrance: 0 before, 1 once it has faded in and grown from 0.985 about its top edge.
     double panelPresence() const;
+    // The sheet is on its way out: the panel fades and shrinks back to 0.985 about its top edge, as it
+    // came in. The host removes the view once its own fade is over.
+    void beginRemoval();
     const DSPresentation& panelPresentation() const;
     // A content's fade: it fades in as it takes over from another.
     double contentOpacity(ExportSheetPanel) const;

@@ -350,9 +350,12 @@ TEST_F(EditorViewTest, ExportOpensOneTurnLaterUnlessAFieldRefusesAndItsDismissal
     EXPECT_EQ(presentation.exportView(), exportView.data()) << "setting it again changes nothing";
     saveScreenshot(*window, "editor-export-overlay");
 
+    ASSERT_TRUE(processEventsUntil([&] { return exportView->panelPresence() == 1; }));
     QTest::mouseClick(exportView->sheet().closeButton(), Qt::LeftButton);
     EXPECT_FALSE(*model.showExportSheet);
     EXPECT_FALSE(presentation.isPresented());
+    ASSERT_TRUE(processEventsUntil([&] { return exportView.isNull() || exportView->panelPresence() < 1; }))
+        << "the panel leaves as it came";
     ASSERT_TRUE(processEventsUntil([&] { return !presentation.isVisible() && exportView.isNull(); }));
 }
 

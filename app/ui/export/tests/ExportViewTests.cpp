@@ -230,7 +230,7 @@ TEST_F(ExportViewTest, TheContentThatTakesOverFadesIn)
     animations.uninstall();
 }
 
-TEST_F(ExportViewTest, ThePanelGrowsFromItsTopEdgeUnlessMotionIsReduced)
+TEST_F(ExportViewTest, ThePanelGrowsFromItsTopEdgeAndShrinksBackUnlessMotionIsReduced)
 {
     for (const bool reduced : { false, true }) {
         SCOPED_TRACE(reduced ? "reduced motion: a fade only" : "full motion");
@@ -252,6 +252,21 @@ TEST_F(ExportViewTest, ThePanelGrowsFromItsTopEdgeUnlessMotionIsReduced)
         animations.run(400);
         EXPECT_DOUBLE_EQ(sheet.panelPresentation().opacity, 1);
         EXPECT_DOUBLE_EQ(sheet.panelPresentation().scale, 1);
+
+        // And back the same way when the sheet goes.
+        sheet.beginRemoval();
+        animations.run(32);
+        const auto leaving = sheet.panelPresentation();
+        EXPECT_LT(leaving.opacity, 1);
+        EXPECT_GT(leaving.opacity, 0);
+        EXPECT_EQ(leaving.anchor, QPointF(0.5, 0));
+        if (reduced)
+            EXPECT_DOUBLE_EQ(leaving.scale, 1);
+        else
+            EXPECT_LT(leaving.scale, 1);
+        animations.run(400);
+        EXPECT_DOUBLE_EQ(sheet.panelPresentation().opacity, 0);
+        EXPECT_DOUBLE_EQ(sheet.panelPresentation().scale, reduced ? 1 : 0.985);
         delete &sheet;
         animations.uninstall();
     }
