@@ -345,6 +345,17 @@ TEST_F(RecordingBarViews, TheOverlayWindowShowsAtItsPlacementAndKeepsWhereTheUse
     window.move(window.pos() + QPoint(40, 0));
     QCoreApplication::processEvents();
     EXPECT_EQ(state->toolbarPresentationState.recordingOverlayPlacement, (RecordingOverlayPlacement { 1, { 140, 200 } }));
+    // During a recording without a stored placement, nothing is recorded.
+    state->setCurrentScreen(AppScreen::recording);
+    state->toolbarPresentationState.recordingOverlayPlacement.reset();
+    window.move(window.pos() + QPoint(40, 0));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(state->toolbarPresentationState.recordingOverlayPlacement, std::nullopt);
+    // A placement the controller applies is not taken for the user's move.
+    state->toolbarPresentationState.recordingOverlayPlacement = RecordingOverlayPlacement { 1, { 140, 200 } };
+    controller->show({ 1, { 500, 300 } }, "test");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(state->toolbarPresentationState.recordingOverlayPlacement, (RecordingOverlayPlacement { 1, { 140, 200 } }));
 
     controller->hide();
     EXPECT_FALSE(window.isVisible());
