@@ -166,6 +166,8 @@ void AppStateHost::bindEditorWindows()
             return live ? live->window(widget) : nullptr;
         },
         .attachMenuBar = [](QMenuBar& bar) { QtMenuRenderer::shared().attach(bar); },
+        .commandRegistry = nullptr,
+        .checkForUpdates = [] { AppDelegate::requestBetaUpdateCheckFromMenu(); },
     });
     store.setWindowing(m_windowSystem, std::move(factory));
     store.setWarmUpEditorMasterAssets(CursorRenderer::warmUpEditorMasterAssets);

@@ -129,6 +129,9 @@ public:
     // Only in a screenshot editor.
     QAbstractButton* copyButton() const { return m_copyButton; }
     QAbstractButton* exportButton() const { return m_exportButton; }
+    // Shown only while an update is available; it runs the update check the shell installs.
+    QAbstractButton* updateBadge() const { return m_updateBadge; }
+    void setCheckForUpdates(std::function<void()>);
 
     // The window the view learned it is in; none before.
     QWidget* resolvedWindow() const { return m_window; }
@@ -218,6 +221,8 @@ private:
     QAbstractButton* m_redoButton = nullptr;
     QAbstractButton* m_copyButton = nullptr;
     QAbstractButton* m_exportButton = nullptr;
+    QAbstractButton* m_updateBadge = nullptr;
+    std::function<void()> m_checkForUpdates;
     QPointer<EditorAspectPresetOverlay> m_aspectOverlay;
     QPointer<QWidget> m_styleAnchor;
     QPointer<EditorStylePresetOverlay> m_styleOverlay;

@@ -3,7 +3,9 @@
 #include "app/editor/EditorViewModel.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "app/ui/editor/EditorHeaderAspectPresetPicker.h"
+#include "app/state/AppState.h"
 #include "app/ui/kit/DesignSystem/Components/DSButton.h"
+#include "app/ui/kit/DesignSystem/Components/DSStateBadge.h"
 #include "app/ui/kit/DesignSystem/Components/EditorToolbarKeyboardFocus.h"
 #include "app/ui/kit/DesignSystem/Components/HoverHighlight.h"
 #include "app/ui/kit/DesignSystem/Components/NativeWindowControls.h"
@@ -47,6 +49,32 @@ void setSymbol(QAbstractButton& button, std::string_view symbol, const QColor& c
     button.setIconSize(QSize(side, side));
 }
 
+// The update badge: a plain button whose label is the state badge, taking the whole badge's clicks.
+class EditorUpdateBadgeButton final : public QAbstractButton {
+public:
+    explicit EditorUpdateBadgeButton(QWidget* parent)
+        : QAbstractButton(parent)
+    {
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* badge = new DSStateBadge(QString::fromStdString(localized("Update")), std::string("arrow.down.circle.fill"), DS::Tone::info,
+            std::nullopt, this);
+        badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+        layout->addWidget(badge);
+        setFocusPolicy(Qt::TabFocus);
+    }
+
+    QSize sizeHint() const override { return layout()->sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override { }
+};
+
+}
+
+void EditorView::setCheckForUpdates(std::function<void()> check)
+{
+    m_checkForUpdates = std::move(check);
 }
 
 std::function<void()> EditorView::editorToolbarSpaceAction()
@@ -119,6 +147,23 @@ void EditorView::makeHeaderControls()
     leading->addWidget(new NativeWindowControls(nullptr, std::nullopt, m_leadingRow));
     m_saveButton = makeHeaderIconButton("square.and.arrow.down", localized("Save"), "editorToolbar_save",
         withModel([](EditorViewModel& live) { live.saveProject(); }), m_leadingRow);
+
+    // The update badge after Save, while an update is available.
+    const auto checkForUpdates = [this] {
+        if (m_checkForUpdates)
+            m_checkForUpdates();
+    };
+    m_updateBadge = new EditorUpdateBadgeButton(m_leadingRow);
+    m_updateBadge->setObjectName("editorToolbar_update");
+    setHelp(*m_updateBadge, localized("Update available"));
+    m_updateBadge->setAccessibleName(QString::fromStdString(localized("Update available")));
+    m_updateBadge->setAccessibleDescription(QString::fromStdString(localized("Opens update details.")));
+    QObject::connect(m_updateBadge, &QAbstractButton::clicked, this, checkForUpdates);
+    hoverHighlight(*m_updateBadge, 999);
+    editorToolbarKeyboardFocus(*m_updateBadge, 999, { .onActivate = checkForUpdates, .onSpace = editorToolbarSpaceAction(), .onFocusChange = {}, .spaceActivates = false });
+    leading->addWidget(m_updateBadge);
+    m_updateBadge->setVisible(*m_appState.betaUpdateAvailable);
+    m_observations.push_back(m_appState.betaUpdateAvailable.changes().connect([this](bool available) { m_updateBadge->setVisible(available); }));
 
     // Trailing: Undo, Redo, Copy for a screenshot, the aspect picker, Export.
     m_undoButton = makeHeaderIconButton("arrow.uturn.backward", localized("Undo"), "editorToolbar_undo",

@@ -21,6 +21,7 @@ std::shared_ptr<AppWindow> QtEditorWindowFactory::makeWindow(Window request, App
         return nullptr;
     auto& commands = m_bindings.commandRegistry ? *m_bindings.commandRegistry : EditorWindowCommandRegistry::shared();
     auto* view = new EditorView(std::move(request.model), request.store, appState, commands);
+    view->setCheckForUpdates(m_bindings.checkForUpdates);
     QMenuBar* menuBar = nullptr;
     if (m_bindings.attachMenuBar) {
         menuBar = new QMenuBar;

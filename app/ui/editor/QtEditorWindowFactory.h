@@ -23,6 +23,8 @@ public:
         std::function<void(QMenuBar&)> attachMenuBar;
         // Where the windows' editors register their commands; the shared registry when none.
         EditorWindowCommandRegistry* commandRegistry = nullptr;
+        // What the header's update badge runs.
+        std::function<void()> checkForUpdates;
     };
 
     explicit QtEditorWindowFactory(Bindings);

@@ -710,4 +710,30 @@ TEST_F(EditorViewTest, TheCopyControlShowsTheFeedbackExactlyAndDoesNothingWhileC
     }
 }
 
+TEST_F(EditorViewTest, TheUpdateBadgeShowsOnlyWhileAnUpdateIsAvailableAndRunsTheUpdateCheck)
+{
+    auto* window = openShown(MediaKind::video, "Badge", "Badge.kestrovane");
+    ASSERT_TRUE(window);
+    auto& view = *window->rootView();
+    int checks = 0;
+    view.setCheckForUpdates([&] { ++checks; });
+    auto* badge = view.updateBadge();
+    ASSERT_TRUE(badge);
+    EXPECT_EQ(badge->objectName(), "editorToolbar_update");
+    EXPECT_FALSE(badge->isVisible()) << "no update: the leading row holds the window buttons and Save";
+    auto& state = *fixture->surroundings->state;
+    state.betaUpdateAvailable.set(true);
+    EXPECT_TRUE(badge->isVisible());
+    EXPECT_EQ(badge->accessibleName(), "Update available");
+    EXPECT_EQ(badge->accessibleDescription(), "Opens update details.");
+    QTest::mouseClick(badge, Qt::LeftButton);
+    EXPECT_EQ(checks, 1);
+    badge->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(badge, Qt::Key_Return);
+    EXPECT_EQ(checks, 2);
+    saveScreenshot(*window, "editor-header-update-badge");
+    state.betaUpdateAvailable.set(false);
+    EXPECT_FALSE(badge->isVisible());
+}
+
 }
