@@ -37,6 +37,8 @@ public:
     std::size_t cachedContentsCount() const { return m_contents.size(); }
     std::uint64_t shadowRenders() const { return m_shadowRenders; }
     std::uint64_t contentsRenders() const { return m_contentsRenders; }
+    // How many times it painted.
+    std::uint64_t paints() const { return m_paint; }
 
 private:
     struct ShadowPicture {

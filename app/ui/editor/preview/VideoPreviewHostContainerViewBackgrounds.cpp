@@ -61,8 +61,11 @@ void VideoPreviewHostContainerView::renderBlurBackground(PreviewFrameImage image
 {
     const QPointer<VideoPreviewHostContainerView> self(this);
     m_backgroundCache.scheduleRender(std::move(image), state.canvasBounds.size(), state.blurRadius, scale, [self](const QImage& picture) {
-        if (self && self->m_lastDecorationState && self->m_lastDecorationState->backgroundMode == CanvasBackgroundMode::image)
-            self->m_backgroundImageLayer->setContents(picture);
+        if (!self || !self->m_lastDecorationState || self->m_lastDecorationState->backgroundMode != CanvasBackgroundMode::image)
+            return;
+        self->m_backgroundImageLayer->setContents(picture);
+        // At rest no frame follows to show it.
+        self->QWidget::update();
     });
 }
 

@@ -173,11 +173,16 @@ TEST_F(BackgroundTest, TheBlurredVideoIsRenderedAtRestAndLeavesWithItsModeButCom
 
     rig.editor->look().setCanvasBackgroundMode(CanvasBackgroundMode::image);
     apply();
+    runRenders();
     turnTheClock(0.1);
     EXPECT_EQ(container->backgroundCache().generation(), first) << "not before 0.12 s of rest";
     turnTheClock(0.05);
     ASSERT_EQ(container->backgroundCache().generation(), first + 1);
+    PreviewApplication::settleEvents();
+    const auto paints = container->compositor().paints();
     runRenders();
+    PreviewApplication::settleEvents();
+    EXPECT_GT(container->compositor().paints(), paints) << "at rest, the picture is shown when it comes";
     const QImage& picture = container->backgroundImageLayer().contents();
     ASSERT_EQ(picture.size(), QSize(400, 300)) << "at full size, at rest";
     EXPECT_FALSE(container->backgroundImageLayer().isHidden());
