@@ -101,6 +101,8 @@ void EditorSessionCoordinator::setupPlayerStatusObserver(const std::shared_ptr<P
     if (player && m_playerStatusObserver)
         player->removeStatusObserver(*m_playerStatusObserver);
     m_playerStatusObserver.reset();
+    m_handledItem.reset();
+    m_handledStatus.reset();
     if (!player || !item)
         return;
     // Told at once of the status it has now.
@@ -118,7 +120,12 @@ void EditorSessionCoordinator::setupPlayerStatusObserver(const std::shared_ptr<P
 // The item's status as it is when the step runs, not as it was when it was told.
 void EditorSessionCoordinator::handleStatus(EditorViewModel& editor, const std::shared_ptr<PreviewPlayerItem>& item)
 {
-    switch (item->status()) {
+    const auto status = item->status();
+    if (m_handledItem.lock() == item && m_handledStatus == status)
+        return;
+    m_handledItem = item;
+    m_handledStatus = status;
+    switch (status) {
     case PreviewPlayerItem::Status::unknown:
         EditorLogs::editor().info("Player item status unknown");
         return;

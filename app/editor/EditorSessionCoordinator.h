@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/playback/PreviewPlayerItem.h"
 #include "platform/signal/Connection.h"
 
 #include <cstdint>
@@ -78,6 +79,11 @@ private:
     std::optional<Token> m_timeObserver;
     std::optional<Token> m_boundaryTimeObserver;
     std::optional<Token> m_playerStatusObserver;
+    // The item and status last handled: notices queued before their step runs all read the status the
+    // item has then, and one status of an item is handled once (a failure counted twice would end the
+    // asset retry early).
+    std::weak_ptr<PreviewPlayerItem> m_handledItem;
+    std::optional<PreviewPlayerItem::Status> m_handledStatus;
     std::optional<Token> m_playbackEndObserver;
     std::optional<Connection> m_applicationResignActiveObserver;
 };
