@@ -7,8 +7,9 @@
 // the scheduler may run first; the call itself is measured with a second core free for the pool.
 #include "bench/ExportBenchSupport.h"
 
-#include "app/editor/EditorClipboardPayload.h"
+#include "app/editor/export/EditorClipboardPayload.h"
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/export/EditorExports.h"
 #include "app/editor/screenshot/TextClipboard.h"
 #include "app/screenshots/PreviewPasteboard.h"
 #include "app/screenshots/ScreenshotClipboardDataProvider.h"
@@ -85,7 +86,7 @@ struct CopyBench {
     void finish(double& mainThreadSeconds)
     {
         const int writes = clipboard->writes;
-        while (clipboard->writes == writes && *editor->isCopyingToClipboard) {
+        while (clipboard->writes == writes && *editor->exports().isCopyingToClipboard()) {
             const auto start = std::chrono::steady_clock::now();
             const bool ran = main.runUntilIdle() > 0;
             if (ran)
@@ -101,7 +102,7 @@ void copyCall(benchmark::State& state)
     CopyBench bench;
     double mainThreadSeconds = 0;
     for (auto _ : state) {
-        if (!bench.editor->copyToClipboard(nullptr))
+        if (!bench.editor->exports().copyToClipboard(nullptr))
             state.SkipWithError("the copy did not start");
         state.PauseTiming();
         bench.finish(mainThreadSeconds);
@@ -114,7 +115,7 @@ void mainThreadAfterRender(benchmark::State& state)
     CopyBench bench;
     for (auto _ : state) {
         state.PauseTiming();
-        bench.editor->copyToClipboard(nullptr);
+        bench.editor->exports().copyToClipboard(nullptr);
         state.ResumeTiming();
         double mainThreadSeconds = 0;
         bench.finish(mainThreadSeconds);
@@ -127,7 +128,7 @@ void wholeCopy(benchmark::State& state)
     CopyBench bench;
     double mainThreadSeconds = 0;
     for (auto _ : state) {
-        bench.editor->copyToClipboard(nullptr);
+        bench.editor->exports().copyToClipboard(nullptr);
         bench.finish(mainThreadSeconds);
     }
     state.counters["pngBytes"] = static_cast<double>(bench.clipboard->bytes) / static_cast<double>(std::max(bench.clipboard->writes, 1));

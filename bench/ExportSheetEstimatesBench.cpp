@@ -1,4 +1,5 @@
 #include "app/editor/tests/EditorTestSupport.h"
+#include "app/editor/export/EditorExports.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,15 +33,15 @@ void BM_ExportSheetReadOuts(benchmark::State& state, ExportFormat format)
 {
     EditorSurroundings surroundings;
     const auto editor = openCutRecording(surroundings, state.range(0));
-    editor->exportFormat.set(format);
+    editor->exports().exportFormat().set(format);
     for (auto _ : state) {
         for (const ExportResolution resolution : everyResolution)
-            benchmark::DoNotOptimize(editor->videoResolutionMenuLabel(resolution));
-        benchmark::DoNotOptimize(EditorViewModel::formatEstimatedFileSize(editor->estimatedFileSizeRange()));
-        benchmark::DoNotOptimize(editor->estimatedVideoFileSizeRange(ExportResolution::twoThirds, 70));
-        benchmark::DoNotOptimize(editor->estimatedGifFileSizeRange(ExportResolution::half, 65));
-        benchmark::DoNotOptimize(editor->exportLimitWarningMessage());
-        benchmark::DoNotOptimize(editor->exportReadinessNotice());
+            benchmark::DoNotOptimize(editor->exports().videoResolutionMenuLabel(resolution));
+        benchmark::DoNotOptimize(EditorExports::formatEstimatedFileSize(editor->exports().estimatedFileSizeRange()));
+        benchmark::DoNotOptimize(editor->exports().estimatedVideoFileSizeRange(ExportResolution::twoThirds, 70));
+        benchmark::DoNotOptimize(editor->exports().estimatedGifFileSizeRange(ExportResolution::half, 65));
+        benchmark::DoNotOptimize(editor->exports().exportLimitWarningMessage());
+        benchmark::DoNotOptimize(editor->exports().exportReadinessNotice());
     }
     state.SetComplexityN(state.range(0));
 }

@@ -1,6 +1,8 @@
 #include "app/editor/EditorComponentHosts.h"
 
 #include "app/editor/EditorPreviewCoordinator.h"
+#include "app/editor/EditorSourceMediaProbe.h"
+#include "app/editor/EditorTaskStore.h"
 #include "app/editor/EditorWindowStore.h"
 #include "app/editor/core/ScopedFlag.h"
 #include "app/model/project/ProjectBundleError.h"
@@ -88,5 +90,79 @@ void EditorViewModel::ComponentHosts::Captions::clearTimelineSelection()
 }
 
 void EditorViewModel::ComponentHosts::Captions::leaveSplitMode() { m_editor.isSplitModeEnabled.set(false); }
+
+std::optional<Size> EditorViewModel::ComponentHosts::Exports::sourcePixelSize() const { return *m_editor.sourcePixelSize; }
+
+bool EditorViewModel::ComponentHosts::Exports::hasAudioTrack() const { return *m_editor.hasAudioTrack; }
+
+std::optional<double> EditorViewModel::ComponentHosts::Exports::sourceDuration() const
+{
+    return m_editor.sourceMediaDurationSeconds ? m_editor.sourceMediaDurationSeconds : m_editor.reconciledSourceDuration;
+}
+
+std::shared_ptr<const QImage> EditorViewModel::ComponentHosts::Exports::sourceImage() const { return *m_editor.sourceImage; }
+
+ExportPreset EditorViewModel::ComponentHosts::Exports::exportPreset() const { return *m_editor.look().exportPreset(); }
+
+std::vector<Rect> EditorViewModel::ComponentHosts::Exports::mosaicRegions() const { return *m_editor.mosaicRegions; }
+
+double EditorViewModel::ComponentHosts::Exports::mosaicBlockSize() const { return *m_editor.mosaicBlockSize; }
+
+MosaicStyle EditorViewModel::ComponentHosts::Exports::mosaicStyle() const { return *m_editor.mosaicStyle; }
+
+void EditorViewModel::ComponentHosts::Exports::requirePendingEdits(EditorPendingEditRegistry::Reason reason)
+{
+    m_editor.requirePendingEdits(reason);
+}
+
+bool EditorViewModel::ComponentHosts::Exports::hasSelectedRecognizedText() const
+{
+    return !m_editor.textRecognition().selectedRecognizedTextFragments().empty();
+}
+
+bool EditorViewModel::ComponentHosts::Exports::copySelectedRecognizedText(SharedRecoveryProcessLease* sharedRecoveryProcessLease)
+{
+    auto& recognition = m_editor.textRecognition();
+    return recognition.copyRecognizedTextFragments(recognition.selectedRecognizedTextFragments(), sharedRecoveryProcessLease);
+}
+
+// The source is measured from the file the project has now; what is found is published before the
+// continuation runs, even when the caller was stopped meanwhile.
+void EditorViewModel::ComponentHosts::Exports::probeSourceMedia(std::stop_token cancellation, std::function<void()> then)
+{
+    m_editor.m_services.runInBackground([weakEditor = m_editor.weak_from_this(), executor = m_editor.m_services.mainExecutor,
+                                            source = m_editor.project->sourceVideoURL, cancellation, then = std::move(then)]() mutable {
+        const auto metrics = EditorSourceMediaProbe::load(source, false, cancellation).loadMetrics(cancellation);
+        executor->post([weakEditor, metrics, then = std::move(then)] {
+            const auto editor = weakEditor.lock();
+            if (!editor)
+                return;
+            if (metrics) {
+                editor->sourceAspectRatio.set(metrics->aspectRatio);
+                editor->sourcePixelSize.set(metrics->size);
+                editor->hasAudioTrack.set(metrics->hasAudio);
+                editor->sourceMediaDurationSeconds = metrics->durationSeconds;
+            }
+            then();
+        });
+    });
+}
+
+// The feedback slot of the editor's tasks: a newer expiry replaces the one waiting, and the editor's
+// teardown ends it.
+void EditorViewModel::ComponentHosts::Exports::replaceFeedbackExpiry(double seconds, std::function<void()> expire)
+{
+    auto& store = m_editor.backgroundTaskStore();
+    store.cancel(EditorTaskStore::Slot::feedback);
+    const auto task = store.start(EditorTaskStore::Slot::feedback);
+    m_editor.m_services.mainExecutor->postAfter(seconds, [weakEditor = m_editor.weak_from_this(), task, expire = std::move(expire)] {
+        auto editor = weakEditor.lock();
+        if (!editor)
+            return;
+        if (!task.stopToken.stop_requested())
+            expire();
+        editor->backgroundTaskStore().finish(task.token);
+    });
+}
 
 }

@@ -2,6 +2,7 @@
 
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/captions/EditorCaptions.h"
+#include "app/editor/export/EditorExports.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/editor/screenshot/ScreenshotImageTransform.h"
 #include "app/editor/screenshot/ScreenshotTextRecognition.h"
@@ -75,11 +76,36 @@ struct EditorViewModel::ComponentHosts {
         EditorViewModel& m_editor;
     };
 
+    class Exports final : public EditorExports::Host {
+    public:
+        explicit Exports(EditorViewModel& editor)
+            : m_editor(editor)
+        {
+        }
+        std::optional<Size> sourcePixelSize() const override;
+        bool hasAudioTrack() const override;
+        std::optional<double> sourceDuration() const override;
+        std::shared_ptr<const QImage> sourceImage() const override;
+        ExportPreset exportPreset() const override;
+        std::vector<Rect> mosaicRegions() const override;
+        double mosaicBlockSize() const override;
+        MosaicStyle mosaicStyle() const override;
+        void requirePendingEdits(EditorPendingEditRegistry::Reason) override;
+        bool hasSelectedRecognizedText() const override;
+        bool copySelectedRecognizedText(SharedRecoveryProcessLease*) override;
+        void probeSourceMedia(std::stop_token cancellation, std::function<void()> then) override;
+        void replaceFeedbackExpiry(double seconds, std::function<void()> expire) override;
+
+    private:
+        EditorViewModel& m_editor;
+    };
+
     explicit ComponentHosts(EditorViewModel& editor)
         : textRecognition(editor)
         , imageTransform(editor)
         , look(editor)
         , captions(editor)
+        , exports(editor)
     {
     }
 
@@ -87,6 +113,7 @@ struct EditorViewModel::ComponentHosts {
     ImageTransform imageTransform;
     Look look;
     Captions captions;
+    Exports exports;
 };
 
 }

@@ -1,7 +1,7 @@
 #include "app/editor/EditorPreviewCoordinator.h"
 
 #include "app/editor/ClipTimelineLayout.h"
-#include "app/editor/EditorLogs.h"
+#include "app/editor/core/EditorLogs.h"
 #include "app/editor/EditorSessionCoordinator.h"
 #include "app/editor/EditorSourceMediaProbe.h"
 #include "app/editor/EditorTaskResumption.h"

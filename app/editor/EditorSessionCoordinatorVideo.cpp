@@ -1,6 +1,6 @@
 #include "app/editor/EditorSessionCoordinator.h"
 
-#include "app/editor/EditorLogs.h"
+#include "app/editor/core/EditorLogs.h"
 #include "app/editor/EditorPreviewCoordinator.h"
 #include "app/editor/EditorSourceMediaProbe.h"
 #include "app/editor/EditorTaskResumption.h"

@@ -3,12 +3,12 @@
 
 #include "app/editor/ClipTimelineLayout.h"
 #include "app/editor/EditorComponentHosts.h"
-#include "app/editor/EditorLogs.h"
+#include "app/editor/core/EditorLogs.h"
 #include "app/editor/EditorPendingInputCommit.h"
 #include "app/editor/EditorPreviewCoordinator.h"
 #include "app/editor/EditorTaskStore.h"
 #include "app/editor/EditorWindowStore.h"
-#include "app/editor/export/ExportOutputPathSlot.h"
+#include "app/editor/export/EditorExports.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/editor/playback/PlaybackDisplayClock.h"
 #include "platform/playback/PreviewPlayer.h"
@@ -88,7 +88,6 @@ EditorViewModel::EditorViewModel(Passkey, Project initialProject, Uuid saveQueue
     , m_imageTransform(
           std::make_unique<ScreenshotImageTransform>(m_componentHosts->imageTransform, m_objectWillChange, m_services.mainExecutor))
     , m_playbackClock(std::make_unique<PlaybackDisplayClock>())
-    , m_exportOutputPath(std::make_unique<ExportOutputPathSlot>())
     , m_look(std::make_unique<EditorLook>(*this, m_componentHosts->look))
     , m_captions(std::make_unique<EditorCaptions>(*this, m_componentHosts->captions,
           EditorCaptions::Services { .userDefaults = m_services.userDefaults,
@@ -98,6 +97,15 @@ EditorViewModel::EditorViewModel(Passkey, Project initialProject, Uuid saveQueue
               .loadTranscriptionAudioTracks = m_services.loadTranscriptionAudioTracks,
               .transcriptionSetup = m_services.transcriptionSetup,
               .transcriptionClient = m_services.transcriptionClient }))
+    , m_exports(std::make_unique<EditorExports>(*this, m_componentHosts->exports,
+          EditorExports::Services { .userDefaults = m_services.userDefaults,
+              .runInBackground = m_services.runInBackground,
+              .makeImageExporter = m_services.makeImageExporter,
+              .makeVideoExporter = m_services.makeVideoExporter,
+              .recoveryReview = m_services.recoveryReview,
+              .textClipboard = m_services.textClipboard,
+              .temporaryDirectory = m_services.temporaryDirectory,
+              .now = m_services.now }))
 {
     if (usesSavedPreferences)
         defaultVideoAnnotationEntrance.set(AppPreferences::videoAnnotationEntrance(*m_services.userDefaults));
@@ -107,7 +115,7 @@ EditorViewModel::EditorViewModel(Passkey, Project initialProject, Uuid saveQueue
     applyVolumeToPlayer();
     if (usesSavedPreferences)
         m_toolDefaults->restoreStoredAnnotationColors(*m_services.userDefaults);
-    exportFilename.set(project->resolvedName(*m_services.userDefaults));
+    m_exports->exportFilename().set(project->resolvedName(*m_services.userDefaults));
 }
 
 // Muting silences the player without touching the volume the project keeps.
@@ -143,32 +151,11 @@ Project EditorViewModel::normalizedProject(Project project, const DefaultsReadin
     return project;
 }
 
-// The project's own last choices come first; then, for a video, the defaults the user last chose by
-// hand; then the built-in values.
+// The aspect the project last exported at, and the exports' own settings.
 void EditorViewModel::takeExportSettings()
 {
-    const Project& current = *project;
-    std::optional<StoredVideoExportDefaults> saved;
-    if (usesSavedPreferences && current.mediaKind == MediaKind::video)
-        saved = VideoExportDefaultsStore::load(*m_services.userDefaults);
-
-    m_look->exportPreset().set(current.lastExportPreset.value_or(ExportPreset::automatic));
-    exportFormat.set(current.lastExportFormat.value_or(ExportFormat::mp4));
-    exportVideoQualityPercent.set(current.lastExportVideoQualityPercent
-            .value_or(saved && saved->videoQualityPercent ? *saved->videoQualityPercent : 70));
-    exportGifQualityPercent.set(current.lastGifQualityPercent
-            .value_or(saved && saved->gifQualityPercent ? *saved->gifQualityPercent : 55));
-    // Half resolution is offered only as a saved default, never carried over from a project.
-    if (current.lastExportResolution)
-        exportResolution.set(*current.lastExportResolution == ExportResolution::half ? ExportResolution::one : *current.lastExportResolution);
-    else
-        exportResolution.set(saved && saved->resolution ? *saved->resolution : ExportResolution::one);
-    if (current.lastImageExportScalePreset)
-        imageExportScalePreset.set(*current.lastImageExportScalePreset);
-    if (current.lastImageExportWidthPx)
-        imageExportWidthPx.set(*current.lastImageExportWidthPx);
-    if (current.lastExportJpegQuality)
-        jpegQuality.set(*current.lastExportJpegQuality);
+    m_look->exportPreset().set(project->lastExportPreset.value_or(ExportPreset::automatic));
+    m_exports->takeExportSettings();
 }
 
 void EditorViewModel::completeConstruction(bool scheduleDeferredWindowCornerAnalysis, bool bootstrapMedia)
@@ -255,16 +242,6 @@ bool EditorViewModel::isPreviewMediaLoading() const
     if (project->mediaKind == MediaKind::screenshot)
         return !*sourceImage && !*imageLoadError;
     return !*hasCompletedInitialPreviewBootstrap && (!*isPlayerReady || !*isPreviewHostReady);
-}
-
-bool EditorViewModel::isVideoExportBusy() const
-{
-    return videoExportOwnership.activeLease().has_value();
-}
-
-bool EditorViewModel::isExportBusy() const
-{
-    return project->mediaKind == MediaKind::screenshot ? imageExportOwnership.activeLease.has_value() : isVideoExportBusy();
 }
 
 }

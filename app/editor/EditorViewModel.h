@@ -2,8 +2,6 @@
 
 #include "app/editor/AnnotationSelectionOrigin.h"
 #include "app/editor/AnnotationStyleSource.h"
-#include "app/editor/AutomationExportPhase.h"
-#include "app/editor/AutomationExportReservation.h"
 #include "app/editor/AutoZoomAnalysis.h"
 #include "app/editor/look/BorderPreset.h"
 #include "app/editor/look/CanvasBackgroundFill.h"
@@ -22,14 +20,11 @@
 #include "app/editor/EditorTaskStore.h"
 #include "app/editor/core/EditorUndoManager.h"
 #include "app/editor/EditorUndoSnapshots.h"
-#include "app/editor/ExportReadinessNotice.h"
-#include "app/editor/ExportRecoveryReviewSink.h"
+#include "app/editor/export/ExportRecoveryReviewSink.h"
 #include "app/editor/HistoryResult.h"
 #include "app/editor/HeadlessCropRatio.h"
 #include "app/editor/ImageCropSnapshot.h"
 #include "app/editor/screenshot/ImageOrientationChange.h"
-#include "app/editor/ImageExportOwnershipState.h"
-#include "app/editor/ImageExportRunSnapshot.h"
 #include "app/editor/PendingPlayerSeek.h"
 #include "app/editor/PlaybackIntent.h"
 #include "app/editor/look/PolishRecipe.h"
@@ -53,11 +48,6 @@
 #include "app/editor/VideoAnnotationMotionPreview.h"
 #include "app/editor/VideoAnnotationTimingEdge.h"
 #include "app/editor/VideoAnnotationTimingEdit.h"
-#include "app/editor/VideoExportDefaultField.h"
-#include "app/editor/VideoExportDefaultsBaseline.h"
-#include "app/editor/VideoExportLease.h"
-#include "app/editor/VideoExportOwnershipState.h"
-#include "app/editor/VideoExportRenderPlan.h"
 #include "app/editor/WindowCornerAnalysisRequest.h"
 #include "app/editor/WindowCornerRadiusEstimation.h"
 #include "app/model/annotations/Annotation.h"
@@ -65,9 +55,7 @@
 #include "app/model/annotations/VideoAnnotationTiming.h"
 #include "app/model/captions/TranscriptCaptionCue.h"
 #include "app/model/coding/RGBAColor.h"
-#include "app/model/export/ExportEncoding.h"
 #include "app/model/export/ExportSettings.h"
-#include "app/model/export/VideoExportDefaults.h"
 #include "app/model/look/CanvasMeshGradient.h"
 #include "app/model/look/DeviceFrameColorway.h"
 #include "app/model/look/DeviceFrameMetrics.h"
@@ -86,8 +74,6 @@
 #include "app/storage/package/ProjectSaveCommitToken.h"
 #include "app/storage/package/ProjectSaveRequestSnapshot.h"
 #include "app/storage/package/QueuedProjectSaveRequest.h"
-#include "app/storage/exports/ImageExporting.h"
-#include "app/storage/exports/VideoExporting.h"
 #include "app/transcription/TranscriptionClient.h"
 #include "app/transcription/TranscriptionSetup.h"
 #include "app/zoom/ZoomTransform.h"
@@ -134,7 +120,9 @@ class EditorCaptions;
 class EditorLook;
 class EditorPreviewCoordinator;
 class EditorWindowStore;
-class ExportOutputPathSlot;
+class EditorExports;
+class ImageExporting;
+class VideoExporting;
 class PlaybackDisplayClock;
 class RecordingRescueOperations;
 class ScreenshotImageTransform;
@@ -149,7 +137,6 @@ class TextClipboard;
 class TranscriptEditorSession;
 class UserDefaults;
 struct ProjectSaveRun;
-struct VideoExportRunSnapshot;
 
 // The state of one open editor window: the project being edited, the playhead, every selection, the
 // draw tools and their defaults, the export sheet settings, captions, saving and drafts. Views follow
@@ -259,25 +246,6 @@ public:
     PublishedProperty<bool> isSplitModeEnabled { m_objectWillChange, false };
     PublishedProperty<std::optional<Uuid>> selectedZoomSpanId { m_objectWillChange };
 
-    // Export sheet.
-    PublishedProperty<bool> showExportSheet { m_objectWillChange, false };
-    PublishedProperty<ExportFormat> exportFormat { m_objectWillChange, ExportFormat::mp4 };
-    PublishedProperty<double> jpegQuality { m_objectWillChange, 0.85 };
-    PublishedProperty<GIFLoopMode> gifLoopMode { m_objectWillChange, GIFLoopMode::infinite };
-    PublishedProperty<double> exportVideoQualityPercent { m_objectWillChange, 70 };
-    PublishedProperty<double> exportGifQualityPercent { m_objectWillChange, 55 };
-    PublishedProperty<ExportResolution> exportResolution { m_objectWillChange, ExportResolution::one };
-    PublishedProperty<ImageExportScalePreset> imageExportScalePreset { m_objectWillChange, ImageExportScalePreset::one };
-    PublishedProperty<std::int64_t> imageExportWidthPx { m_objectWillChange, 1920 };
-    PublishedProperty<std::string> exportFilename { m_objectWillChange };
-    PublishedProperty<std::optional<Size>> sourcePixelSize { m_objectWillChange };
-    PublishedProperty<bool> isCopyingToClipboard { m_objectWillChange, false };
-    PublishedProperty<std::optional<std::string>> copyFeedback { m_objectWillChange };
-    Uuid exportSheetSessionID = Uuid::random();
-    std::optional<Uuid> exportSheetManuallyEditedSessionID;
-    std::set<VideoExportDefaultField> exportSheetEditedVideoDefaultFields;
-    std::optional<VideoExportLease> automationVideoExportLease;
-    std::uint64_t automationExportRunID = 0;
 
 
     // Draw tools, crop and mosaic. Setting a shape tool also remembers it in lastShapeTool.
@@ -342,6 +310,7 @@ public:
     bool screenshotImageModified = false;
 
     // The screenshot.
+    PublishedProperty<std::optional<Size>> sourcePixelSize { m_objectWillChange };
     PublishedProperty<std::shared_ptr<const QImage>> sourceImage { m_objectWillChange };
     PublishedProperty<std::optional<std::string>> imageLoadError { m_objectWillChange };
     // The picture loaded for the screenshot becomes the source image: recognised text starts over (a
@@ -358,9 +327,6 @@ public:
     void applyRecommendedBackgrounds(std::vector<RGBAColor> solid, std::vector<std::vector<RGBAColor>> gradients,
         std::vector<CanvasMeshGradient> meshGradients);
 
-    // Exports.
-    ImageExportOwnershipState imageExportOwnership;
-    VideoExportOwnershipState videoExportOwnership;
 
     // Preview player and playback clock.
     PublishedProperty<bool> isPlayerReady { m_objectWillChange, false };
@@ -424,12 +390,12 @@ public:
     const ScreenshotImageTransform& imageTransform() const { return *m_imageTransform; }
     PlaybackDisplayClock& playbackClock() { return *m_playbackClock; }
     const PlaybackDisplayClock& playbackClock() const { return *m_playbackClock; }
-    ExportOutputPathSlot& exportOutputPath() { return *m_exportOutputPath; }
-    const ExportOutputPathSlot& exportOutputPath() const { return *m_exportOutputPath; }
     EditorLook& look() { return *m_look; }
     const EditorLook& look() const { return *m_look; }
     EditorCaptions& captions() { return *m_captions; }
     const EditorCaptions& captions() const { return *m_captions; }
+    EditorExports& exports() { return *m_exports; }
+    const EditorExports& exports() const { return *m_exports; }
 
     // Undo availability, for the menus, the header controls and automation. Both are false during a
     // live trim or timing drag; edits not yet filed make Undo available and Redo not.
@@ -472,8 +438,6 @@ public:
     // Speeds are kept within 1 to 8.
     void setClipSpeed(Uuid clipID, double speed);
     void selectClip(Uuid clipID);
-    // Shows the text on the Copy button for 2 s after the last call.
-    void showCopyFeedback(const std::string& text);
 
     // Clip layout.
     // Lays the clips end to end from 0 in one assignment of the project.
@@ -925,11 +889,6 @@ public:
     // Starts loading the media: the screenshot at once, a video's first preview on a later turn.
     void startMediaBootstrap();
 
-    // Exports.
-    bool isVideoExportBusy() const;
-    // Whether the export of this project's kind runs: a video export's lease for a video, an image
-    // export's (or clipboard copy's) lease for a screenshot.
-    bool isExportBusy() const;
 
     // Playback clock. Host times are the executor clock's continuous seconds.
     // The composition time the running display clock shows at the host time, wrapped into the
@@ -1241,217 +1200,10 @@ private:
     std::unique_ptr<ScreenshotTextRecognition> m_textRecognition;
     std::unique_ptr<ScreenshotImageTransform> m_imageTransform;
     std::unique_ptr<PlaybackDisplayClock> m_playbackClock;
-    std::unique_ptr<ExportOutputPathSlot> m_exportOutputPath;
     std::unique_ptr<EditorLook> m_look;
     std::unique_ptr<EditorCaptions> m_captions;
+    std::unique_ptr<EditorExports> m_exports;
 
-    // The export sheet's settings and what it reads from them: the format that fits the media kind,
-    // the output file name, the pixel size of an exported image and the export profiles; the render plan
-    // of each video resolution, the size estimates and the sheet's notices. Every read recomputes from
-    // the current state; nothing is cached.
-public:
-    using ExportReadinessNotice = kestrovane::ExportReadinessNotice;
-
-    // PNG or JPEG for a screenshot, MP4 or GIF for a video: the current format when it fits, else PNG
-    // or MP4.
-    ExportFormat exportFormatForMediaKind() const;
-    // Writes the fitting format only when it differs, so an unchanged value announces nothing.
-    void normalizeExportFormatForMediaKind();
-    // The typed file name without surrounding white space; the project's name when nothing is left.
-    std::string resolvedExportFilenameBase() const;
-    // A blank file name becomes the project's name; a name with text keeps its surrounding spaces.
-    void repairExportFilenameIfNeeded();
-    // The base a save panel proposes: a screenshot's image export adds "@" and the scale token, unless
-    // the base already ends with it.
-    std::string suggestedExportFilenameBase(ExportFormat format) const;
-    // The scale of an image export for a file name ("2x", "0.5x", "0.67x"); none within 0.01 of 1.
-    std::optional<std::string> imageExportScaleTokenForFilename() const;
-    // The styled image (background, padding, device frame) of a source that size, at scale 1.
-    Size imageRenderSize(Size sourceSize, ExportPreset preset) const;
-    // The scale held so that the image's longer side stays within 8192 pixels and its area within
-    // 48,000,000; never below 0.01, and 1 for a scale that is not a finite number above 0.
-    static double clampedImageExportScale(double scale, Size baseRenderSize);
-    // The scale an image export renders with; 1 until the source size is known.
-    double imageExportResolutionScaleForExport() const;
-    // The size of the exported image at a preset (`custom` takes imageExportWidthPx) or at a width;
-    // none until the source size is known.
-    std::optional<Size> imageExportedPixelSize(ImageExportScalePreset preset) const;
-    std::optional<Size> imageExportedPixelSize(std::int64_t customWidthPx) const;
-    // Shows the width a non-custom preset exports at in imageExportWidthPx; a custom width stays.
-    void syncImageExportWidthFromPreset();
-    void applyImageExportProfile(ImageExportProfile);
-    // The exported size of the profile's preset as "3840×2160"; none until the source size is known.
-    std::optional<std::string> pixelDimensions(ImageExportProfile) const;
-    VideoExportProfile currentVideoExportProfile() const;
-    GIFExportProfile currentGIFExportProfile() const;
-    // Set the resolution, then the quality; only for a video project. Not an edit of the sheet's user.
-    void applyVideoExportProfile(VideoExportProfile);
-    void applyGIFExportProfile(GIFExportProfile);
-
-    // None until the source size is known.
-    std::optional<VideoExportRenderPlan> videoExportRenderPlan(ExportResolution) const;
-    // "1920×1080 (1080p)"; the scale alone ("0.67x") until the source size is known.
-    std::string videoResolutionMenuLabel(ExportResolution) const;
-    // The localized "Original" for `one`, else the class of the size ("4K" … "360p") or the scale.
-    static std::string videoResolutionUserLabel(ExportResolution, Size renderSize);
-    // Seconds of the edited timeline with the clips cut at the source duration; the uncut sum when the
-    // duration is unusable or no clip lies inside it.
-    double estimatedTimelineDuration(double clampedToSourceDuration) const;
-    // 16,000 bytes a second of audible audio; 0 without a track, muted or at volume 0.
-    std::int64_t estimatedMP4AudioBytes(double seconds) const;
-    // Byte ranges; none without the render plan of the resolution. Counts beyond the 64-bit range
-    // saturate.
-    std::optional<ExportEncoding::IntegerRange> estimatedVideoFileSizeRange(ExportResolution resolution, double qualityPercent) const;
-    std::optional<ExportEncoding::IntegerRange> estimatedGifFileSizeRange(ExportResolution resolution, double qualityPercent) const;
-    // The range of the current settings; none for an image format.
-    std::optional<ExportEncoding::IntegerRange> estimatedFileSizeRange() const;
-    // "~" and the upper bound as a file size ("~22.8 MB").
-    static std::optional<std::string> formatEstimatedFileSize(const std::optional<ExportEncoding::IntegerRange>&);
-    // Present while a GIF would exceed the frame or pixel budget; the export is refused then.
-    std::optional<std::string> exportLimitWarningMessage() const;
-    std::optional<std::string> gifAudioDropNoticeMessage() const;
-    std::optional<ExportReadinessNotice> exportReadinessNotice() const;
-
-private:
-    // The image render size of the source for the current aspect; none while the source size is unknown
-    // or the render has no width.
-    std::optional<Size> baseImageRenderSize() const;
-    std::optional<double> imageExportScale(ImageExportScalePreset) const;
-    // The image render size of the source at the scale, for the current aspect.
-    Size exportedImageSize(double scale) const;
-    void applyExportQualitySettings(const ExportQualitySettings&, PublishedProperty<double>& qualityPercent);
-    // "W×H" of the whole pixels, saturated.
-    static std::string pixelDimensionsText(Size);
-    static Size scaledSize(Size, double scale);
-    double uncutTimelineDuration() const;
-    // The duration every estimate and the GIF limit use: at least 0.1 s.
-    double estimatedExportDuration() const;
-    bool hasAudibleAudio() const;
-    std::optional<ExportEncoding::IntegerRange> estimatedGifFileSizeRange(double pixels, double qualityPercent) const;
-    // Video exports: the export sheet's session, the runs and the remembered video export defaults.
-public:
-    // The sheet's five export values as one.
-    VideoExportDefaultsBaseline currentVideoExportDefaultsBaseline() const;
-    // Records fields the user is about to change in the sheet session (the current one when none is
-    // given); an empty set or a session that is no longer current changes nothing.
-    void markExportSheetSettingsEdited(const std::set<VideoExportDefaultField>& fields, std::optional<Uuid> sessionID = std::nullopt);
-    // Ends the session when it is the current one: a new identifier, and no edited fields.
-    void endExportSheetSession(std::optional<Uuid> sessionID);
-
-    // Commits every pending edit before a video export. Throws CaptionOutputError::unfinishedCaptionEdit
-    // when the caption being typed refuses, EditorPendingEditError::unfinishedEdit for any other refusal.
-    void prepareCaptionInputForVideoExport();
-    // Records a successful run's settings in the project's last-export fields: five assignments of the
-    // project, which mark it unsaved but file no undo step.
-    void applySuccessfulVideoExportMetadata(const VideoExportRunSnapshot&);
-
-    // Remembered video export defaults. A value is missing when neither the project's last export nor
-    // the stored defaults give it; only missing values are filled in with the recommended ones, and
-    // only while the sheet session is current and nothing changed since its baseline was taken.
-    bool needsRecommendedVideoExportDefaults(ExportFormat, const std::optional<StoredVideoExportDefaults>& storedGlobalDefaults) const;
-    bool canApplyVideoExportDefaults(const Uuid& sessionID, const VideoExportDefaultsBaseline&) const;
-    // True when only the format moved to GIF since the baseline, the GIF quality perhaps already set to
-    // the recommended one.
-    bool canApplyVideoExportDefaultsAfterFormatSwitchToGIF(const Uuid& sessionID, const VideoExportDefaultsBaseline&) const;
-    void applyVideoExportDefaultsIfNeeded(const Uuid& sessionID, const VideoExportDefaultsBaseline&,
-        const std::optional<StoredVideoExportDefaults>& storedGlobalDefaults);
-    // Without a session, the current one.
-    void applyGIFExportDefaultsIfNeeded(std::optional<Uuid> sessionID, const VideoExportDefaultsBaseline&,
-        const std::optional<StoredVideoExportDefaults>& storedGlobalDefaults);
-    // When the sheet opens on a video: fills in the missing values, first probing the source on a
-    // worker when its size is needed and unknown. The probe's metrics are published on the main thread
-    // even when the preparation was stopped meanwhile; a stopped preparation fills in nothing.
-    void prepareVideoExportDefaultsIfNeeded(const Uuid& sessionID, const VideoExportDefaultsBaseline&,
-        std::optional<StoredVideoExportDefaults> storedGlobalDefaults, std::stop_token cancellation = {});
-    // Completes a successful export: a sheet run's lease is released here, before anything is stored;
-    // then the fields edited in the run's session are stored with the run's values, the others kept.
-    // False, with nothing stored, for a screenshot, without a session, for a lease that is not the
-    // active one of that session, and without a lease for a session that is not current and marked.
-    bool persistVideoExportDefaults(const VideoExportDefaultsBaseline& settings, const std::set<VideoExportDefaultField>& editedFields,
-        std::optional<Uuid> sessionID, std::optional<VideoExportLease> completingExportLease, UserDefaults&);
-
-private:
-    // The part of the preparation after the probe, on the main thread.
-    void finishVideoExportDefaultsPreparation(const Uuid& sessionID, const VideoExportDefaultsBaseline&,
-        const std::optional<StoredVideoExportDefaults>& storedGlobalDefaults, const std::stop_token& cancellation);
-
-    // Image export runs: one at a time per editor, whoever starts it (the export sheet, a clipboard
-    // copy, automation), each under an image export lease and from a frozen snapshot.
-public:
-    // The exporter of the image run in flight; what keeps it alive until its result is delivered.
-    std::shared_ptr<ImageExporting> imageExporter;
-
-    // Hands the snapshot to a new exporter under the lease. False, calling nothing, without the
-    // lease or while a run of this editor is in flight; false after the completion has already run
-    // (with imageNotLoaded, or exportSessionCreationFailed without an exporter) and the lease has
-    // ended. Progress reaches the handler on the main thread only while the lease is held; the
-    // completion runs before the lease is released, and not at all once the lease has ended.
-    bool startImageExport(const ImageExportLease&, const ImageExportRunSnapshot&, ExportPreset, ExportFormat, double resolutionScale,
-        const Url& outputURL, const std::optional<ExportOutputPathRegistry::Lease>& outputPathLease, std::function<void(double)> progressHandler,
-        ImageExporting::Completion completion);
-    // Stops the lease's run, or gives back a lease with no run started; false for a lease that is not
-    // the active one and for a run that can no longer be cancelled (its result then ends the lease).
-    bool cancelImageExport(const ImageExportLease&);
-    // The settings a successful file export ran with, into the project's eight last-export fields:
-    // one project assignment each, no undo step.
-    void recordSuccessfulImageExport(const ImageExportRunSnapshot&);
-
-    // The Copy button: the selected recognised text, else the edited screenshot rendered as a PNG
-    // into this process's clipboard folder and put on the clipboard as PNG, TIFF and the file. True
-    // when text was copied or the render started. Feedback goes through showCopyFeedback().
-    bool copyToClipboard(SharedRecoveryProcessLease* sharedRecoveryProcessLease);
-    // Only the selected recognised text. True also when the lease refused, since the key press was
-    // handled then; false when there is nothing to copy.
-    bool copySelectedRecognizedText(SharedRecoveryProcessLease* sharedRecoveryProcessLease);
-    // A failed clipboard render: its kept files are listed for review (true when that started). The
-    // render committed no file, so nothing is removed.
-    static bool finishClipboardImageExportFailure(const std::exception_ptr& error, const ExportRecoveryReviewSink&);
-    static constexpr const char* copiedFeedback = "Copied!";
-    static constexpr const char* copyFailedFeedback = "Couldn’t copy";
-    static constexpr double clipboardFileMaxAge = 86400;
-    static constexpr std::size_t clipboardFileMaxCount = 32;
-
-private:
-    // The five settings every successful export records, one project assignment each.
-    void recordLastExportSettings(const VideoExportDefaultsBaseline&);
-    ExportRecoveryReviewSink recoveryReviewSink() const;
-    // Steps of the copy: the temporary file's location, or none after showing the failure.
-    std::optional<std::filesystem::path> prepareClipboardFile(SharedRecoveryProcessLease*);
-    bool startClipboardRender(const std::filesystem::path& file, ExportPreset, SharedRecoveryProcessLease*);
-    // The render's result: on success the payload is built off the main thread and written back on it.
-    static void finishClipboardRender(const std::weak_ptr<EditorViewModel>&, SharedRecoveryProcessLease*, std::optional<ExportedFile>,
-        std::exception_ptr);
-
-    // Automation exports: reserve the slot, start the run, follow its phase, cancel it.
-public:
-    using RecoveryRequired = std::function<void(const std::exception&)>;
-
-    AutomationExportPhase automationExportPhase;
-    std::shared_ptr<VideoExporting> automationVideoExporter;
-
-    // Each throws AutomationExportError, the recovery lease's error or the pending-edit error. A
-    // reserve changes no phase and stores no run identifier; a refused start leaves the caller its
-    // reservation and output-path lease to release.
-    AutomationVideoExportReservation reserveAutomationVideoExport(SharedRecoveryProcessLease* sharedRecoveryProcessLease);
-    AutomationImageExportReservation reserveAutomationImageExport(SharedRecoveryProcessLease* sharedRecoveryProcessLease);
-    std::uint64_t startAutomationVideoExport(const Url& outputURL, const AutomationVideoExportReservation&,
-        const ExportOutputPathRegistry::Lease& outputPathLease, SharedRecoveryProcessLease* sharedRecoveryProcessLease);
-    std::uint64_t startAutomationImageExport(const Url& outputURL, const AutomationImageExportReservation&,
-        const ExportOutputPathRegistry::Lease& outputPathLease, SharedRecoveryProcessLease* sharedRecoveryProcessLease);
-    // True when it stopped the running automation export; the phase becomes `cancelled`.
-    bool cancelAutomationExport();
-    // The completion of an image run: the outcome, then on success the snapshot's settings recorded,
-    // then the output path released. Without a recovery closure, kept files go to the review sink.
-    ImageExporting::Completion automationImageExportCompletion(std::uint64_t runID, const ExportOutputPathRegistry::Lease& outputPathLease,
-        const ImageExportRunSnapshot& snapshot, RecoveryRequired onRecoveryRequired = {});
-
-private:
-    std::function<void(double)> automationExportProgressHandler(std::uint64_t runID);
-    bool finishAutomationExport(std::uint64_t runID, const std::optional<ExportedFile>&, const std::exception_ptr&, const RecoveryRequired&);
-    void finishAutomationVideoExport(std::uint64_t runID, const ExportOutputPathRegistry::Lease&, const VideoExportRunSnapshot&,
-        const std::optional<ExportedFile>&, const std::exception_ptr&);
-    // The proposed identifier of the next run: wrapping, not stored.
-    std::uint64_t nextAutomationExportRunID() const { return automationExportRunID + 1; }
 };
 
 }

@@ -1,6 +1,6 @@
 #include "app/editor/EditorViewModel.h"
 
-#include "app/editor/EditorLogs.h"
+#include "app/editor/core/EditorLogs.h"
 #include "app/editor/tools/AnnotationToolDefaults.h"
 #include "platform/log/Log.h"
 #include "platform/text/Localizer.h"

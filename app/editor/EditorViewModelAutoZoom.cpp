@@ -1,6 +1,6 @@
 #include "app/editor/EditorViewModel.h"
 
-#include "app/editor/EditorLogs.h"
+#include "app/editor/core/EditorLogs.h"
 #include "app/editor/EditorTaskResumption.h"
 #include "app/editor/core/ScopedFlag.h"
 #include "app/zoom/ZoomAnalyzerConfig.h"

@@ -7,7 +7,7 @@
 #include "app/editor/playback/PlaybackDisplayClock.h"
 #include "app/model/timeline/TimeMapping.h"
 #include "platform/exec/Clock.h"
-#include "app/editor/EditorLogs.h"
+#include "app/editor/core/EditorLogs.h"
 #include "platform/log/Log.h"
 #include "platform/text/Localizer.h"
 
@@ -21,7 +21,6 @@ namespace {
 // A clip shorter than this is not split, nor closer than half of it to either end of its source.
 constexpr double minimumSplitLength = 0.6;
 constexpr double minimumSplitDistance = 0.3;
-constexpr double copyFeedbackSeconds = 2;
 
 // Speeds set here stay within 1 to 8; a value that is not a number counts as normal speed.
 double clampedClipSpeed(double speed)
@@ -179,23 +178,6 @@ void EditorViewModel::selectClip(Uuid clipID)
     selectedZoomSpanId.set(std::nullopt);
     selectAnnotation(std::nullopt, std::nullopt);
     syncSelectedSpeedWithSelection();
-}
-
-// The text stays 2 s after the last copy: each call replaces the timer of the one before.
-void EditorViewModel::showCopyFeedback(const std::string& text)
-{
-    copyFeedback.set(text);
-    auto& store = backgroundTaskStore();
-    store.cancel(EditorTaskStore::Slot::feedback);
-    const auto task = store.start(EditorTaskStore::Slot::feedback);
-    m_services.mainExecutor->postAfter(copyFeedbackSeconds, [weakEditor = weak_from_this(), task] {
-        auto editor = weakEditor.lock();
-        if (!editor)
-            return;
-        if (!task.stopToken.stop_requested())
-            editor->copyFeedback.set(std::nullopt);
-        editor->backgroundTaskStore().finish(task.token);
-    });
 }
 
 }

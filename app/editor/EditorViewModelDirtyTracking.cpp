@@ -1,5 +1,6 @@
 #include "app/editor/EditorViewModel.h"
 
+#include "app/editor/export/EditorExports.h"
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/editor/look/EditorLook.h"
@@ -54,7 +55,7 @@ void EditorViewModel::trackChanges()
     track(m_toolDefaults->annotationFontSize());
     track(m_toolDefaults->annotationNumberSize());
     track(m_toolDefaults->annotationTextBackground());
-    track(exportFilename);
+    track(m_exports->exportFilename());
 }
 
 // Does not look at suppressDirtyTracking: callers that mark a change on purpose (a restored draft, an
@@ -91,7 +92,7 @@ ProjectDocument EditorViewModel::captureDocumentSnapshot() const
     state.annotationFontSize = *m_toolDefaults->annotationFontSize();
     state.annotationNumberSize = *m_toolDefaults->annotationNumberSize();
     state.annotationTextBackground = *m_toolDefaults->annotationTextBackground();
-    state.exportFilename = *exportFilename;
+    state.exportFilename = *m_exports->exportFilename();
     state.screenshotImageModified = screenshotImageModified;
     // Carries the editor-state raw values the reader did not recognise, so they are written back as read.
     return ProjectDocument::forSaving(*project, std::move(state));
@@ -147,7 +148,7 @@ void EditorViewModel::applyEditorState(const EditorStateSnapshot& state)
     m_toolDefaults->annotationFontSize().set(state.annotationFontSize);
     m_toolDefaults->annotationNumberSize().set(state.annotationNumberSize);
     m_toolDefaults->annotationTextBackground().set(state.annotationTextBackground);
-    exportFilename.set(state.exportFilename);
+    m_exports->exportFilename().set(state.exportFilename);
     screenshotImageModified = state.screenshotImageModified;
 }
 

@@ -1,6 +1,6 @@
 #include "app/editor/EditorViewModel.h"
 
-#include "app/editor/EditorLogs.h"
+#include "app/editor/core/EditorLogs.h"
 #include "app/editor/playback/PlaybackDisplayClock.h"
 #include "app/model/timeline/TimeMapping.h"
 #include "platform/exec/Clock.h"

@@ -1,7 +1,7 @@
 #include "app/editor/EditorViewModel.h"
 
 #include "app/editor/ClipTimelineLayout.h"
-#include "app/editor/EditorLogs.h"
+#include "app/editor/core/EditorLogs.h"
 #include "app/editor/EditorSourceMediaProbe.h"
 #include "platform/error/CancellationError.h"
 #include "platform/error/ErrorDescription.h"

@@ -1,5 +1,6 @@
 #include "app/editor/EditorViewModel.h"
 
+#include "app/editor/export/EditorExports.h"
 #include "app/editor/AutomationSaveError.h"
 #include "app/model/project/ProjectBundleError.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
@@ -55,7 +56,7 @@ void EditorViewModel::saveProjectAs(SaveCompletion completion)
     const auto& localizer = Localizer::shared();
     ProjectSavePanelSettings settings {
         .allowedContentType = ProjectBundleIO::projectUTType(),
-        .nameFieldStringValue = exportFilename->empty() ? project->resolvedName(*m_services.userDefaults) : *exportFilename,
+        .nameFieldStringValue = m_exports->exportFilename()->empty() ? project->resolvedName(*m_services.userDefaults) : *m_exports->exportFilename(),
         .canCreateDirectories = true,
         .prompt = localizer.localizedString("Save"),
         .message = localizer.localizedString("Save Kestrovane project"),

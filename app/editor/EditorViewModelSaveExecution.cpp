@@ -9,7 +9,7 @@
 #include "app/storage/drafts/EditDraftAutosaver.h"
 #include "app/storage/package/ProjectSaveInputLeaseHandoff.h"
 #include "platform/log/ElapsedTimer.h"
-#include "app/editor/EditorLogs.h"
+#include "app/editor/core/EditorLogs.h"
 #include "platform/log/Log.h"
 
 #include <unordered_set>

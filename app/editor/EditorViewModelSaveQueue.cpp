@@ -1,5 +1,6 @@
 #include "app/editor/EditorViewModel.h"
 
+#include "app/editor/export/EditorExports.h"
 #include "app/editor/ProjectSaveActivity.h"
 #include "platform/error/ErrorDescription.h"
 #include "app/model/project/ProjectBundleError.h"
@@ -9,7 +10,7 @@
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "app/storage/package/ProjectBundleSaveDestination.h"
 #include "platform/fs/PathResolution.h"
-#include "app/editor/EditorLogs.h"
+#include "app/editor/core/EditorLogs.h"
 #include "platform/log/Log.h"
 
 #include <algorithm>
@@ -97,7 +98,7 @@ void EditorViewModel::enqueueSave(const Url& to, ProjectBundleSaveIntent intent,
         auto snapshot = ProjectBundleIO::validatedSaveDestinationSnapshot(canonicalURL, committedVersion);
         ProjectBundleIO::PreparedSaveDestination destination { to, canonicalURL, std::move(snapshot) };
 
-        if (isExportBusy())
+        if (m_exports->isExportBusy())
             throw ProjectBundleError::destinationInUse();
 
         content = captureProjectSaveRequestSnapshot();

@@ -1,5 +1,6 @@
 #include "app/editor/EditorViewModel.h"
 
+#include "app/editor/export/EditorExports.h"
 #include "app/editor/core/ScopedFlag.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/editor/screenshot/ScreenshotTextRecognition.h"
@@ -23,7 +24,7 @@ void EditorViewModel::applyLoadedSourceImage(const QImage& image, const WindowCa
     const double height = image.height();
     sourceAspectRatio.set(height < 1 ? std::nullopt : std::optional(width / height));
     sourcePixelSize.set(Size { width, height });
-    syncImageExportWidthFromPreset();
+    m_exports->syncImageExportWidthFromPreset();
     if (!mosaicRegions->empty())
         updatePixelatedImage();
 }

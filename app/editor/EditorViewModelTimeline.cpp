@@ -3,7 +3,7 @@
 #include "app/editor/ClipTimelineLayout.h"
 #include "app/editor/EditorTaskStore.h"
 #include "app/editor/core/ScopedFlag.h"
-#include "app/editor/EditorLogs.h"
+#include "app/editor/core/EditorLogs.h"
 #include "platform/log/Log.h"
 
 #include <cmath>

@@ -1,7 +1,8 @@
 #include "app/editor/EditorWindowStore.h"
 
-#include "app/editor/EditorLogs.h"
+#include "app/editor/core/EditorLogs.h"
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/export/EditorExports.h"
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/recovery/RecordingRescueOperations.h"
 #include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
@@ -96,15 +97,15 @@ void EditorWindowStore::handleWindowClose(const Uuid& sessionID, const std::shar
             releaseInputProtectionLeases(leases);
         } else {
             model->captions().closeTranscription();
-            model->cancelAutomationExport();
-            const bool isIdle = std::holds_alternative<AutomationExportPhase::Idle>(model->automationExportPhase.value);
-            if (!model->isExportBusy() && isIdle) {
+            model->exports().cancelAutomationExport();
+            const bool isIdle = std::holds_alternative<AutomationExportPhase::Idle>(model->exports().automationExportPhase().value);
+            if (!model->exports().isExportBusy() && isIdle) {
                 releaseInputProtectionLeases(leases);
             } else {
                 RetiredEditor retired { .controller = *controller, .model = model };
                 retired.controller.inputProtectionLeases = std::move(leases);
                 if (!isIdle) {
-                    retired.automationRunID = model->automationExportRunID;
+                    retired.automationRunID = model->exports().automationExportRunID();
                     retired.preserveAutomationTerminalStatus = [hook = m_exportCloseHook, weakModel = std::weak_ptr(model)] {
                         auto live = weakModel.lock();
                         return live && hook && hook(*live);
@@ -174,8 +175,8 @@ void EditorWindowStore::watchRetiredEditor(const Uuid& sessionID, std::weak_ptr<
         };
         if (!isThisEditor())
             return;
-        const bool stillExporting = live->isExportBusy()
-            || (retainsAutomationStatus && std::holds_alternative<AutomationExportPhase::Exporting>(live->automationExportPhase.value));
+        const bool stillExporting = live->exports().isExportBusy()
+            || (retainsAutomationStatus && std::holds_alternative<AutomationExportPhase::Exporting>(live->exports().automationExportPhase().value));
         if (stillExporting)
             return watchRetiredEditor(sessionID, model, retainsAutomationStatus, retiredEditorWatchInterval);
         auto found = m_retiredEditors.find(sessionID);
@@ -198,7 +199,7 @@ void EditorWindowStore::watchRetiredEditor(const Uuid& sessionID, std::weak_ptr<
 void EditorWindowStore::releaseRetiredEditorAfterTerminalStatus(const Uuid& sessionID, std::uint64_t automationRunID)
 {
     auto found = m_retiredEditors.find(sessionID);
-    if (found == m_retiredEditors.end() || found->second.automationRunID != automationRunID || found->second.model->isExportBusy())
+    if (found == m_retiredEditors.end() || found->second.automationRunID != automationRunID || found->second.model->exports().isExportBusy())
         return;
     auto leases = std::move(found->second.controller.inputProtectionLeases);
     m_retiredEditors.erase(found);

@@ -1,6 +1,6 @@
 #include "app/editor/EditorWindowStore.h"
 
-#include "app/editor/EditorLogs.h"
+#include "app/editor/core/EditorLogs.h"
 #include "app/editor/EditorViewModel.h"
 #include "app/recovery/RecordingRescueOperations.h"
 #include "app/recovery/TemporaryRecordingOwnershipRegistry.h"

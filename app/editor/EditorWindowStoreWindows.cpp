@@ -1,7 +1,8 @@
 #include "app/editor/EditorWindowStore.h"
 
-#include "app/editor/EditorLogs.h"
+#include "app/editor/core/EditorLogs.h"
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/export/EditorExports.h"
 #include "app/editor/EditorWindowSizing.h"
 #include "app/state/windows/AppWindow.h"
 #include "app/state/windows/WindowSystem.h"
@@ -74,7 +75,7 @@ bool EditorWindowStore::prepareRetiredEditorsForReopen(const EditorWindowMatchin
         if (found == m_retiredEditors.end())
             continue;
         auto model = found->second.model;
-        if (model->isExportBusy())
+        if (model->exports().isExportBusy())
             return false;
         if (m_exportCloseHook && !m_exportCloseHook(*model))
             return false;

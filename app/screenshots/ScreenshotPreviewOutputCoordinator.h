@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/editor/ExportRecoveryReviewSink.h"
+#include "app/editor/export/ExportRecoveryReviewSink.h"
 #include "app/screenshots/ScreenshotPreviewStackStore.h"
 #include "app/screenshots/ScreenshotPreviewTextRecognitionCoordinator.h"
 #include "app/state/alerts/HandledDiagnostics.h"

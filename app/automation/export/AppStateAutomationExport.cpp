@@ -2,8 +2,9 @@
 
 #include "app/automation/export/AutomationExportSettingsText.h"
 #include "app/automation/ledgers/AutomationProcessFilePath.h"
-#include "app/editor/AutomationExportError.h"
+#include "app/editor/export/AutomationExportError.h"
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/export/EditorExports.h"
 #include "app/editor/export/ExportOutputPathSlot.h"
 #include "app/state/automation/AutomationExportJobLedgerError.h"
 #include "app/state/windows/EditorWindowStoring.h"
@@ -49,7 +50,7 @@ Status statusFrom(const AutomationExportPhase::Cancelled&) { return { .state = S
 
 bool isRunOf(const EditorViewModel& editor, const AutomationExportJobIdentity& identity)
 {
-    return editor.editorSessionID == identity.projectID && editor.automationExportRunID == identity.editorRunID;
+    return editor.editorSessionID == identity.projectID && editor.exports().automationExportRunID() == identity.editorRunID;
 }
 
 bool isPreparing(const std::optional<AutomationExportJobResolution>& resolution)
@@ -219,12 +220,12 @@ struct AppStateAutomation::ExportReservations {
     void release()
     {
         if (video)
-            editor.videoExportOwnership.release(video->lease);
+            editor.exports().videoExportOwnership().release(video->lease);
         // Only the very lease this start reserved: same owner, same generation.
-        if (image && editor.imageExportOwnership.owns(image->lease))
-            editor.imageExportOwnership.release(image->lease);
+        if (image && editor.exports().imageExportOwnership().owns(image->lease))
+            editor.exports().imageExportOwnership().release(image->lease);
         if (outputPath)
-            editor.exportOutputPath().releaseExportOutputPath(*outputPath);
+            editor.exports().outputPath().releaseExportOutputPath(*outputPath);
     }
 };
 
@@ -241,20 +242,20 @@ AutomationExportJobIdentity AppStateAutomation::finishExportStart(const ExportSt
     const bool isScreenshot = editor.project->mediaKind == MediaKind::screenshot;
     ExportReservations held { editor };
     if (isScreenshot)
-        held.image = editor.reserveAutomationImageExport(start.lease);
+        held.image = editor.exports().reserveAutomationImageExport(start.lease);
     else
-        held.video = editor.reserveAutomationVideoExport(start.lease);
+        held.video = editor.exports().reserveAutomationVideoExport(start.lease);
     std::uint64_t runID = 0;
     try {
-        held.outputPath = editor.exportOutputPath().beginExportOutputPath(outputURL);
+        held.outputPath = editor.exports().outputPath().beginExportOutputPath(outputURL);
         if (!held.outputPath)
             throw AutomationExportError::alreadyExporting();
         if (start.settings.hasSettings())
             automationApplyExportSettings(start.settings, editor);
         if ((editor.project->mediaKind == MediaKind::screenshot) != isScreenshot)
             throw AutomationExportError::alreadyExporting();
-        runID = isScreenshot ? editor.startAutomationImageExport(outputURL, *held.image, *held.outputPath, start.lease)
-                             : editor.startAutomationVideoExport(outputURL, *held.video, *held.outputPath, start.lease);
+        runID = isScreenshot ? editor.exports().startAutomationImageExport(outputURL, *held.image, *held.outputPath, start.lease)
+                             : editor.exports().startAutomationVideoExport(outputURL, *held.video, *held.outputPath, start.lease);
     } catch (...) {
         held.release();
         throw;
@@ -281,7 +282,7 @@ void AppStateAutomation::requireExportExtension(const Url& outputURL, ExportForm
 ExportFormat AppStateAutomation::automationResolvedExportFormat(const AutomationExportSettingsRequest& request, const EditorViewModel& editor)
 {
     if (!request.format)
-        return editor.exportFormatForMediaKind();
+        return editor.exports().exportFormatForMediaKind();
     const auto trimmed = automationExportIdentifier(*request.format, "format");
     const std::span<const ExportFormat> allowed = editor.project->mediaKind == MediaKind::screenshot
         ? std::span<const ExportFormat>(AutomationExportSettingsText::stillFormats)
@@ -302,7 +303,7 @@ void AppStateAutomation::automationRejectActivePinnedExport()
     auto editor = environment().editorWindows.exportJobViewModel(pinned->projectID);
     if (!editor)
         return;
-    if (isRunOf(*editor, *pinned) && editor->automationExportPhase.isExporting())
+    if (isRunOf(*editor, *pinned) && editor->exports().automationExportPhase().isExporting())
         throw AutomationExportError::alreadyExporting();
     // The pinned job's outcome is kept before a new pin takes its place.
     automationPreserveTerminalExportStatus(*editor);
@@ -313,11 +314,11 @@ bool AppStateAutomation::automationPreserveTerminalExportStatus(EditorViewModel&
     const auto pinned = automationSessionContext.exportJob;
     if (!pinned || !isRunOf(editor, *pinned))
         return true;
-    const auto& phase = editor.automationExportPhase.value;
+    const auto& phase = editor.exports().automationExportPhase().value;
     // The editor still owes this job its outcome.
     if (std::holds_alternative<AutomationExportPhase::Idle>(phase) || std::holds_alternative<AutomationExportPhase::Exporting>(phase))
         return false;
-    automationCacheTerminalExportStatus(automationExportStatus(editor.automationExportPhase), *pinned);
+    automationCacheTerminalExportStatus(automationExportStatus(editor.exports().automationExportPhase()), *pinned);
     return true;
 }
 
@@ -338,9 +339,9 @@ std::optional<AutomationExportStatus> AppStateAutomation::automationExportStatus
         automationCacheTerminalExportStatus(gone, identity);
         return gone;
     }
-    if (editor->automationExportRunID != identity.editorRunID)
+    if (editor->exports().automationExportRunID() != identity.editorRunID)
         return std::nullopt;
-    auto status = automationExportStatus(editor->automationExportPhase);
+    auto status = automationExportStatus(editor->exports().automationExportPhase());
     if (status.state != Status::State::exporting) {
         automationCacheTerminalExportStatus(status, identity);
         windows.releaseRetiredEditorAfterTerminalStatus(identity.projectID, identity.editorRunID);
@@ -361,9 +362,9 @@ std::optional<bool> AppStateAutomation::automationCancelExport(const Uuid& proje
     auto editor = environment().editorWindows.exportJobViewModel(identity.projectID);
     if (!editor)
         return false;
-    if (editor->automationExportRunID != identity.editorRunID)
+    if (editor->exports().automationExportRunID() != identity.editorRunID)
         return std::nullopt;
-    return editor->cancelAutomationExport();
+    return editor->exports().cancelAutomationExport();
 }
 
 }

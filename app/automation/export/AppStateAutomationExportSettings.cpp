@@ -1,8 +1,9 @@
 #include "app/automation/AppStateAutomation.h"
 
 #include "app/automation/export/AutomationExportSettingsText.h"
-#include "app/editor/AutomationExportError.h"
+#include "app/editor/export/AutomationExportError.h"
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/export/EditorExports.h"
 #include "platform/text/NumberText.h"
 #include "platform/text/TextTrimming.h"
 
@@ -51,15 +52,15 @@ VideoExportSettings validatedVideoSettings(const AutomationExportSettingsRequest
 void applyVideoSettings(const VideoExportSettings& settings, EditorViewModel& editor)
 {
     if (settings.format)
-        editor.exportFormat.set(*settings.format);
+        editor.exports().exportFormat().set(*settings.format);
     if (settings.resolution)
-        editor.exportResolution.set(*settings.resolution);
+        editor.exports().exportResolution().set(*settings.resolution);
     if (settings.quality)
-        editor.exportVideoQualityPercent.set(*settings.quality);
+        editor.exports().exportVideoQualityPercent().set(*settings.quality);
     if (settings.gifQuality)
-        editor.exportGifQualityPercent.set(*settings.gifQuality);
+        editor.exports().exportGifQualityPercent().set(*settings.gifQuality);
     if (settings.gifLoop)
-        editor.gifLoopMode.set(*settings.gifLoop);
+        editor.exports().gifLoopMode().set(*settings.gifLoop);
 }
 
 }
@@ -76,7 +77,7 @@ void AppStateAutomation::automationSetExportSettings(const AutomationExportSetti
             if (!editor || !state)
                 throw AutomationCommandError::noEditor();
             // A running export reads the settings it started with; nothing of the request matters then.
-            if (editor->isExportBusy())
+            if (editor->exports().isExportBusy())
                 throw AutomationExportError::alreadyExporting();
             if (!request.hasSettings())
                 throw AutomationCommandError::editFailed("edit.export needs at least one of \"format\", \"resolution\", \"quality\", \"gifQuality\", "

@@ -2,6 +2,7 @@
 
 #include "app/automation/export/AutomationExportSettingsText.h"
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/export/EditorExports.h"
 #include "platform/text/NumberText.h"
 
 #include <cmath>
@@ -46,16 +47,16 @@ ImageExportSettings validatedImageSettings(const AutomationExportSettingsRequest
 void applyImageSettings(const ImageExportSettings& settings, EditorViewModel& editor)
 {
     if (settings.format)
-        editor.exportFormat.set(*settings.format);
+        editor.exports().exportFormat().set(*settings.format);
     if (settings.quality)
-        editor.jpegQuality.set(*settings.quality / 100);
+        editor.exports().jpegQuality().set(*settings.quality / 100);
     if (settings.scale) {
-        editor.imageExportScalePreset.set(*settings.scale);
-        editor.syncImageExportWidthFromPreset();
+        editor.exports().imageExportScalePreset().set(*settings.scale);
+        editor.exports().syncImageExportWidthFromPreset();
     }
     if (settings.width) {
-        editor.imageExportScalePreset.set(ImageExportScalePreset::custom);
-        editor.imageExportWidthPx.set(*settings.width);
+        editor.exports().imageExportScalePreset().set(ImageExportScalePreset::custom);
+        editor.exports().imageExportWidthPx().set(*settings.width);
     }
 }
 
@@ -115,7 +116,7 @@ std::int64_t AppStateAutomation::automationImageExportWidth(double value, const 
         throw AutomationCommandError::editFailed(
             "\"width\" must be from 2 to " + std::to_string(largestWidth) + " pixels: " + NumberText::shortest(value));
     const auto width = static_cast<std::int64_t>(value);
-    const auto size = editor.imageExportedPixelSize(width);
+    const auto size = editor.exports().imageExportedPixelSize(width);
     if (!size)
         throw AutomationCommandError::editFailed("\"width\" cannot be validated until the screenshot dimensions are loaded");
     // The editor holds a width within its side and area limits; a width it would have to change is

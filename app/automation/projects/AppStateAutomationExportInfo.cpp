@@ -1,6 +1,7 @@
 #include "app/automation/AppStateAutomation.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/export/EditorExports.h"
 
 #include <cmath>
 
@@ -9,19 +10,19 @@ namespace kestrovane {
 AutomationProjectInfo::ExportInfo AppStateAutomation::automationExportInfo(const EditorViewModel& editor)
 {
     AutomationProjectInfo::ExportInfo info;
-    info.format = std::string(rawValue(editor.exportFormatForMediaKind()));
-    info.resolution = std::string(rawValue(*editor.exportResolution));
-    info.resolutionScale = std::string(automationResolutionLabel(*editor.exportResolution));
-    info.quality = *editor.exportVideoQualityPercent;
-    info.gifQuality = *editor.exportGifQualityPercent;
-    info.gifLoop = *editor.gifLoopMode == GIFLoopMode::once ? "once" : "infinite";
+    info.format = std::string(rawValue(editor.exports().exportFormatForMediaKind()));
+    info.resolution = std::string(rawValue(*editor.exports().exportResolution()));
+    info.resolutionScale = std::string(automationResolutionLabel(*editor.exports().exportResolution()));
+    info.quality = *editor.exports().exportVideoQualityPercent();
+    info.gifQuality = *editor.exports().exportGifQualityPercent();
+    info.gifLoop = *editor.exports().gifLoopMode() == GIFLoopMode::once ? "once" : "infinite";
 
     std::optional<Size> outputSize;
     if (editor.project->mediaKind == MediaKind::screenshot) {
-        info.scale = std::string(rawValue(*editor.imageExportScalePreset));
-        info.jpegQuality = std::round(*editor.jpegQuality * 100);
-        outputSize = editor.imageExportedPixelSize(*editor.imageExportScalePreset);
-    } else if (auto plan = editor.videoExportRenderPlan(*editor.exportResolution)) {
+        info.scale = std::string(rawValue(*editor.exports().imageExportScalePreset()));
+        info.jpegQuality = std::round(*editor.exports().jpegQuality() * 100);
+        outputSize = editor.exports().imageExportedPixelSize(*editor.exports().imageExportScalePreset());
+    } else if (auto plan = editor.exports().videoExportRenderPlan(*editor.exports().exportResolution())) {
         outputSize = plan->renderSize;
     }
     if (outputSize) {

@@ -5,6 +5,7 @@
 #include "app/automation/ledgers/AutomationPreviewRenderer.h"
 #include "app/automation/projects/AutomationCloseEnvironment.h"
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/export/EditorExports.h"
 #include "app/state/windows/EditorWindowStoring.h"
 #include "app/storage/durable/RecordingStorageNamespace.h"
 #include "platform/log/Log.h"
@@ -105,7 +106,7 @@ void AppStateAutomation::automationFreezeCaptureOwnershipFacts(const Uuid& proje
 
 bool AppStateAutomation::automationEditorIsExporting(const EditorViewModel& editor)
 {
-    return editor.isExportBusy() || editor.automationExportPhase.isExporting();
+    return editor.exports().isExportBusy() || editor.exports().automationExportPhase().isExporting();
 }
 
 std::optional<Url> AppStateAutomation::automationCaptureSourceURL(const EditorViewModel& editor)

@@ -80,11 +80,17 @@ public:
 
     // What a task that outlives its call holds to learn whether the editor is still there.
     virtual std::weak_ptr<void> lifetime() = 0;
+    // A reference to a part of the editor that keeps the editor alive while it is held.
+    template<typename Part>
+    std::shared_ptr<Part> strongReference(Part& part)
+    {
+        return std::shared_ptr<Part>(lifetime().lock(), &part);
+    }
     // A weak reference to a part of the editor, alive exactly as long as the editor.
     template<typename Part>
     std::weak_ptr<Part> weakReference(Part& part)
     {
-        return std::shared_ptr<Part>(lifetime().lock(), &part);
+        return strongReference(part);
     }
 
 protected:

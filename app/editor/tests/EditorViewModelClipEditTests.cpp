@@ -1,6 +1,7 @@
 #include "app/editor/playback/PlaybackDisplayClock.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "platform/log/Log.h"
+#include "app/editor/export/EditorExports.h"
 
 #include <gtest/gtest.h>
 
@@ -340,15 +341,15 @@ TEST(EditorViewModelCopyFeedback, TheTextStaysTwoSecondsAfterTheLastCopy)
     auto& clock = clips.surroundings.clock;
     auto& executor = clips.surroundings.executor;
 
-    editor.showCopyFeedback("Copied!");
+    editor.exports().showCopyFeedback("Copied!");
     clock.advance(1);
     executor.runUntilIdle();
-    editor.showCopyFeedback("Copied!");
+    editor.exports().showCopyFeedback("Copied!");
     clock.advance(1.5);
     executor.runUntilIdle();
-    EXPECT_EQ(editor.copyFeedback.get(), "Copied!");
+    EXPECT_EQ(editor.exports().copyFeedback().get(), "Copied!");
 
     clock.advance(0.6);
     executor.runUntilIdle();
-    EXPECT_FALSE(editor.copyFeedback->has_value());
+    EXPECT_FALSE(editor.exports().copyFeedback()->has_value());
 }

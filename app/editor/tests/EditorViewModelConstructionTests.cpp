@@ -9,6 +9,7 @@
 #include "app/model/coding/DefaultsJsonRecord.h"
 #include "app/model/export/VideoExportDefaults.h"
 #include "platform/log/Log.h"
+#include "app/editor/export/EditorExports.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -67,19 +68,19 @@ TEST(EditorViewModelConstruction, StartsFromTheDocumentedValues)
     EXPECT_EQ(*editor->defaultVideoAnnotationEntrance, VideoAnnotationTiming::Entrance::automatic);
     EXPECT_EQ(editor->annotationControlPopoverDismissedAt, -std::numeric_limits<double>::infinity());
     EXPECT_EQ(*editor->look().exportPreset(), ExportPreset::automatic);
-    EXPECT_EQ(*editor->exportFormat, ExportFormat::mp4);
-    EXPECT_EQ(*editor->jpegQuality, 0.85);
-    EXPECT_EQ(*editor->gifLoopMode, GIFLoopMode::infinite);
-    EXPECT_EQ(*editor->imageExportScalePreset, ImageExportScalePreset::one);
-    EXPECT_EQ(*editor->imageExportWidthPx, 1920);
-    EXPECT_EQ(*editor->exportFilename, project.resolvedName(*surroundings.preferences.defaults));
+    EXPECT_EQ(*editor->exports().exportFormat(), ExportFormat::mp4);
+    EXPECT_EQ(*editor->exports().jpegQuality(), 0.85);
+    EXPECT_EQ(*editor->exports().gifLoopMode(), GIFLoopMode::infinite);
+    EXPECT_EQ(*editor->exports().imageExportScalePreset(), ImageExportScalePreset::one);
+    EXPECT_EQ(*editor->exports().imageExportWidthPx(), 1920);
+    EXPECT_EQ(*editor->exports().exportFilename(), project.resolvedName(*surroundings.preferences.defaults));
     EXPECT_EQ(*editor->look().borderPreset(), BorderPreset::none);
     EXPECT_EQ(editor->look().lastDeviceFrameStyle(), DeviceFrameStyle::macBook);
     EXPECT_EQ(editor->look().lastDeviceFrameColorway(), DeviceFrameColorway::standard);
     EXPECT_EQ(editor->look().lastDeviceFrameOrientation(), DeviceFrameOrientation::portrait);
     EXPECT_FALSE(editor->look().cachedCustomBackgroundImage().has_value());
     EXPECT_FALSE(editor->projectFileURL->has_value());
-    EXPECT_FALSE(editor->isVideoExportBusy());
+    EXPECT_FALSE(editor->exports().isVideoExportBusy());
     EXPECT_EQ(*editor->captions().transcriptSession().phase, TranscriptEditorSession::Phase::idle);
     EXPECT_FALSE(editor->captions().transcriptGenerationTicket());
     EXPECT_FALSE(editor->captions().isRebasingSavedSourceURL());
@@ -137,9 +138,9 @@ TEST(EditorViewModelConstruction, ExportSettingsComeFromTheProjectThenTheSavedDe
 
         const auto editor = surroundings.open(project, testCase.useSavedPreferences);
 
-        EXPECT_EQ(*editor->exportVideoQualityPercent, testCase.videoQuality);
-        EXPECT_EQ(*editor->exportGifQualityPercent, testCase.gifQuality);
-        EXPECT_EQ(*editor->exportResolution, testCase.resolution);
+        EXPECT_EQ(*editor->exports().exportVideoQualityPercent(), testCase.videoQuality);
+        EXPECT_EQ(*editor->exports().exportGifQualityPercent(), testCase.gifQuality);
+        EXPECT_EQ(*editor->exports().exportResolution(), testCase.resolution);
     }
 }
 
@@ -156,10 +157,10 @@ TEST(EditorViewModelConstruction, TakesTheProjectsOtherExportChoices)
     const auto editor = surroundings.open(project);
 
     EXPECT_EQ(*editor->look().exportPreset(), ExportPreset::square1x1);
-    EXPECT_EQ(*editor->exportFormat, ExportFormat::gif);
-    EXPECT_EQ(*editor->imageExportScalePreset, ImageExportScalePreset::custom);
-    EXPECT_EQ(*editor->imageExportWidthPx, 800);
-    EXPECT_EQ(*editor->jpegQuality, 0.6);
+    EXPECT_EQ(*editor->exports().exportFormat(), ExportFormat::gif);
+    EXPECT_EQ(*editor->exports().imageExportScalePreset(), ImageExportScalePreset::custom);
+    EXPECT_EQ(*editor->exports().imageExportWidthPx(), 800);
+    EXPECT_EQ(*editor->exports().jpegQuality(), 0.6);
 }
 
 TEST(EditorViewModelConstruction, NormalisesTheProjectItEdits)
@@ -176,7 +177,7 @@ TEST(EditorViewModelConstruction, NormalisesTheProjectItEdits)
     const auto editor = surroundings.open(project);
 
     EXPECT_EQ(editor->project->name, "Demo Take");
-    EXPECT_EQ(*editor->exportFilename, "Demo Take");
+    EXPECT_EQ(*editor->exports().exportFilename(), "Demo Take");
     const std::vector<std::pair<double, double>> expected = { { 0, 3 }, { 3, 4 }, { 4, 8 } };
     ASSERT_EQ(editor->project->clips.size(), expected.size());
     for (std::size_t index = 0; index < expected.size(); ++index) {

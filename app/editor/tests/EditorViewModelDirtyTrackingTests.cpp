@@ -7,6 +7,7 @@
 #include "app/storage/drafts/EditDraftTimer.h"
 #include "app/storage/package/ProjectSaveInputLeaseHandoff.h"
 #include "tests/support/TemporaryDirectory.h"
+#include "app/editor/export/EditorExports.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ std::vector<AssignmentCase> trackedAssignments()
         { "annotationNumberSize", [](EditorViewModel& editor) { editor.toolDefaults().annotationNumberSize().set(*editor.toolDefaults().annotationNumberSize()); } },
         { "annotationTextBackground",
             [](EditorViewModel& editor) { editor.toolDefaults().annotationTextBackground().set(*editor.toolDefaults().annotationTextBackground()); } },
-        { "exportFilename", [](EditorViewModel& editor) { editor.exportFilename.set(*editor.exportFilename); } },
+        { "exportFilename", [](EditorViewModel& editor) { editor.exports().exportFilename().set(*editor.exports().exportFilename()); } },
     };
 }
 
@@ -111,9 +112,9 @@ TEST(EditorViewModelDirtyTracking, TheMarkIsMadeInsideTheAssignment)
     // A subscriber that comes after the editor's own sees the mark already made.
     std::optional<bool> dirtyWhenObserved;
     const auto laterSubscriber
-        = editor->exportFilename.changes().connect([&](const std::string&) { dirtyWhenObserved = *editor->needsSave; });
+        = editor->exports().exportFilename().changes().connect([&](const std::string&) { dirtyWhenObserved = *editor->needsSave; });
 
-    editor->exportFilename.set("Quarterly");
+    editor->exports().exportFilename().set("Quarterly");
 
     EXPECT_EQ(dirtyWhenObserved, true);
 }
@@ -127,7 +128,7 @@ TEST(EditorViewModelDirtyTracking, UntrackedStateLeavesTheEditorClean)
         { "playhead", [](EditorViewModel& editor) { editor.currentTime.set(3); } },
         { "playing", [](EditorViewModel& editor) { editor.isPlaying.set(true); } },
         { "tool", [](EditorViewModel& editor) { editor.activeDrawTool.set(DrawTool::arrow); } },
-        { "export format", [](EditorViewModel& editor) { editor.exportFormat.set(ExportFormat::gif); } },
+        { "export format", [](EditorViewModel& editor) { editor.exports().exportFormat().set(ExportFormat::gif); } },
         { "package location", [](EditorViewModel& editor) { editor.projectFileURL.set(Url::fileUrl("/tmp/Demo.kestrovane")); } },
         { "edited screenshot flag", [](EditorViewModel& editor) { editor.screenshotImageModified = true; } },
     };
@@ -193,11 +194,11 @@ TEST(EditorViewModelDirtyTracking, ATrackedChangeArmsTheDraftTimer)
     };
     const auto editor = EditorViewModel::make(makeProject(*surroundings.preferences.defaults), surroundings.saveQueueID,
         std::nullopt, false, false, true, services);
-    editor->exportFilename.set("Before tracking");
+    editor->exports().exportFilename().set("Before tracking");
     surroundings.executor.runUntilIdle();
     EXPECT_FALSE(editor->editDraftAutosaver()->timerFireAt());
 
-    editor->exportFilename.set("Tracked");
+    editor->exports().exportFilename().set("Tracked");
 
     EXPECT_TRUE(editor->editDraftAutosaver()->timerFireAt());
     EditDraftAutosaver::discard(editor->editorSessionID, environment);
@@ -242,7 +243,7 @@ TEST(EditorViewModelDirtyTracking, ACapturedDocumentHoldsTheEditorsStateAtTheRea
     editor->mosaicStyle.set(MosaicStyle::blur);
     editor->toolDefaults().numberColor().set(blue);
     editor->toolDefaults().ellipseLineWidth().set(0.02);
-    editor->exportFilename.set("Quarterly");
+    editor->exports().exportFilename().set("Quarterly");
     editor->screenshotImageModified = true;
     const auto needsSave = *editor->needsSave;
     const auto generation = editor->dirtyGeneration;
@@ -273,7 +274,7 @@ TEST(EditorViewModelDirtyTracking, ApplyingADocumentTakesItsStateWithoutMarkingA
     source->toolDefaults().arrowColor().set(green);
     source->toolDefaults().freehandLineWidth().set(0.03);
     source->toolDefaults().annotationTextBackground().set(false);
-    source->exportFilename.set("Walkthrough");
+    source->exports().exportFilename().set("Walkthrough");
     const ProjectDocument document = source->captureDocumentSnapshot();
 
     const auto editor = surroundings.open();

@@ -3,6 +3,7 @@
 #include "app/model/project/ProjectBundleError.h"
 #include "app/storage/package/ProjectBundleIO.h"
 #include "platform/fs/FileError.h"
+#include "app/editor/export/EditorExports.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,7 @@ TEST(EditorViewModelSaveAs, ThePanelProposesTheExportNameElseTheProjectsName)
     SaveAsSurroundings fixture;
     auto editor = fixture.open(fixture.videoProject());
     editor->saveProjectAs();
-    editor->exportFilename.set("Quarterly review");
+    editor->exports().exportFilename().set("Quarterly review");
     editor->saveProjectAs();
 
     ASSERT_EQ(fixture.panel->shown.size(), 2u);
@@ -218,7 +219,8 @@ TEST(EditorViewModelSaveAs, EveryRefusalReachesTheAutomationCallerOnceAndShowsNo
         { "pending edit", MediaKind::video, [](SaveAsSurroundings&, EditorViewModel& editor) { editor.setActiveVideoAnnotationTimingEditID(Uuid::random()); },
             "Demo", "Finish the current edit, then try again." },
         { "export running", MediaKind::screenshot,
-            [](SaveAsSurroundings&, EditorViewModel& editor) { editor.imageExportOwnership.activeLease = ImageExportLease { ImageExportOwner::exportSheet(), 1 }; }, "Demo",
+            [](SaveAsSurroundings&,
+                EditorViewModel& editor) { editor.exports().imageExportOwnership().activeLease = ImageExportLease { ImageExportOwner::exportSheet(), 1 }; }, "Demo",
             inUse },
         { "another save holds the place", MediaKind::video,
             [](SaveAsSurroundings& fixture, EditorViewModel&) {

@@ -10,6 +10,7 @@
 #include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
 #include "app/storage/package/ProjectBundleIO.h"
 #include "platform/log/Log.h"
+#include "app/editor/export/EditorExports.h"
 
 #include <gtest/gtest.h>
 
@@ -276,7 +277,7 @@ TEST(EditorViewModelSave, ASaveWhileAnExportRunsIsRefused)
     auto project = fixture.videoProject();
     project.mediaKind = MediaKind::screenshot;
     auto editor = fixture.open(project);
-    editor->imageExportOwnership.activeLease = ImageExportLease { ImageExportOwner::exportSheet(), 1 };
+    editor->exports().imageExportOwnership().activeLease = ImageExportLease { ImageExportOwner::exportSheet(), 1 };
 
     editor->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true, fixture.completion());
 

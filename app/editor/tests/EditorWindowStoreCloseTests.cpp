@@ -1,6 +1,7 @@
 #include "app/editor/EditorWindowStore.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/export/EditorExports.h"
 #include "app/editor/export/ExportOutputPathSlot.h"
 #include "app/editor/tests/EditorWindowStoreFixture.h"
 #include "app/state/tests/AppStateDoubles.h"
@@ -78,8 +79,9 @@ struct CloseFixture : WindowStoreFixture {
     std::uint64_t startAutomationExport(EditorViewModel& editor)
     {
         const auto output = Url::fileUrl((folder / "out.mp4").string());
-        const auto outputLease = editor.exportOutputPath().beginExportOutputPath(output);
-        return editor.startAutomationVideoExport(output, editor.reserveAutomationVideoExport(nullptr), *outputLease, nullptr);
+        const auto outputLease = editor.exports().outputPath().beginExportOutputPath(output);
+        return editor.exports().startAutomationVideoExport(output, editor.exports().reserveAutomationVideoExport(nullptr), *outputLease,
+            nullptr);
     }
 
     void advance(double seconds)
@@ -159,7 +161,7 @@ TEST(EditorWindowStoreClose, TheRetireTableDecidesHowLongTheInputsStayProtected)
         const auto session = fixture.openPackage("Demo");
         const Url package = *fixture.store.controller(session)->projectFileURL;
         auto& editor = fixture.editor(0);
-        const auto lease = *editor.videoExportOwnership.begin(VideoExportOwner::exportSheet(session));
+        const auto lease = *editor.exports().videoExportOwnership().begin(VideoExportOwner::exportSheet(session));
 
         fixture.store.closeEditor(session);
         fixture.advance(0.2);
@@ -170,7 +172,7 @@ TEST(EditorWindowStoreClose, TheRetireTableDecidesHowLongTheInputsStayProtected)
         EXPECT_FALSE(fixture.store.holdsEditor(editor.project->sourceVideoURL, session));
         EXPECT_TRUE(fixture.store.holdsEditor(editor.project->sourceVideoURL, Uuid::random())) << "its retired export reads it";
 
-        editor.videoExportOwnership.release(lease);
+        editor.exports().videoExportOwnership().release(lease);
         fixture.advance(EditorWindowStore::retiredEditorWatchInterval);
 
         EXPECT_FALSE(fixture.store.exportJobViewModel(session));
@@ -188,12 +190,12 @@ TEST(EditorWindowStoreClose, TheRetireTableDecidesHowLongTheInputsStayProtected)
 
         fixture.store.closeEditor(session);
 
-        EXPECT_EQ(editor.automationExportPhase, AutomationExportPhase { AutomationExportPhase::Cancelled {} });
+        EXPECT_EQ(editor.exports().automationExportPhase(), AutomationExportPhase { AutomationExportPhase::Cancelled {} });
         EXPECT_EQ(fixture.store.exportJobViewModel(session).get(), &editor);
         fixture.store.releaseRetiredEditorAfterTerminalStatus(session, runID + 1);
         EXPECT_TRUE(fixture.store.exportJobViewModel(session)) << "another run's status";
         fixture.advance(EditorWindowStore::retiredEditorWatchInterval);
-        if (editor.isExportBusy()) {
+        if (editor.exports().isExportBusy()) {
             fixture.videoExporters.last().calls[0].completion(ExportedFile { fixture.folder / "out.mp4", std::nullopt }, nullptr);
             fixture.advance(EditorWindowStore::retiredEditorWatchInterval);
         }
@@ -211,13 +213,13 @@ TEST(EditorWindowStoreClose, AReopenedPackageWaitsForItsRetiredExportAndGetsANew
     const Url package = fixture.package("Demo.kestrovane");
     const auto session = *fixture.open(document, package);
     auto& editor = fixture.editor(0);
-    const auto lease = *editor.videoExportOwnership.begin(VideoExportOwner::exportSheet(session));
+    const auto lease = *editor.exports().videoExportOwnership().begin(VideoExportOwner::exportSheet(session));
     fixture.store.closeEditor(session);
 
     EXPECT_FALSE(fixture.open(document, package));
     EXPECT_EQ(fixture.factory->made.size(), 1u);
 
-    editor.videoExportOwnership.release(lease);
+    editor.exports().videoExportOwnership().release(lease);
     fixture.advance(EditorWindowStore::retiredEditorWatchInterval);
     const auto reopened = fixture.open(document, package);
     ASSERT_TRUE(reopened);

@@ -1,6 +1,7 @@
 #include "app/editor/EditorWindowStore.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/export/EditorExports.h"
 #include "app/editor/export/ExportOutputPathSlot.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/tests/EditorWindowStoreFixture.h"
@@ -180,11 +181,11 @@ TEST(EditorWindowStoreOpening, ARetiredEditorStillExportingBlocksReopeningUntilT
     ASSERT_TRUE(fixture.open(document, package));
     auto& editor = *fixture.factory->made[0].request.model;
     const auto output = Url::fileUrl((fixture.folder / "out.mp4").string());
-    const auto outputLease = editor.exportOutputPath().beginExportOutputPath(output);
-    editor.startAutomationVideoExport(output, editor.reserveAutomationVideoExport(nullptr), *outputLease, nullptr);
+    const auto outputLease = editor.exports().outputPath().beginExportOutputPath(output);
+    editor.exports().startAutomationVideoExport(output, editor.exports().reserveAutomationVideoExport(nullptr), *outputLease, nullptr);
     fixture.videoExporters.last().acceptedCancels = 0;
     fixture.factory->close(0);
-    ASSERT_TRUE(editor.isVideoExportBusy());
+    ASSERT_TRUE(editor.exports().isVideoExportBusy());
 
     EXPECT_FALSE(fixture.open(document, package));
     EXPECT_EQ(fixture.factory->made.size(), 1u);

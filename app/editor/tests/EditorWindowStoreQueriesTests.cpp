@@ -1,6 +1,7 @@
 #include "app/editor/EditorWindowStore.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/export/EditorExports.h"
 #include "app/editor/tests/EditorWindowStoreFixture.h"
 
 #include <gtest/gtest.h>
@@ -69,7 +70,7 @@ TEST(EditorWindowStoreQueries, MinimisedAndRetiredEditorsAnswerAsTheirRowsSay)
     EXPECT_TRUE(fixture.store.frontmostEditorViewModel()) << "a live model still answers";
 
     auto& editor = fixture.editor(0);
-    const auto lease = *editor.videoExportOwnership.begin(VideoExportOwner::exportSheet(fixture.packageSession));
+    const auto lease = *editor.exports().videoExportOwnership().begin(VideoExportOwner::exportSheet(fixture.packageSession));
     EXPECT_TRUE(fixture.store.closeEditor(fixture.packageSession));
 
     EXPECT_FALSE(fixture.store.editorViewModel(fixture.packageSession));
@@ -77,7 +78,7 @@ TEST(EditorWindowStoreQueries, MinimisedAndRetiredEditorsAnswerAsTheirRowsSay)
     EXPECT_FALSE(fixture.store.automationOpenedFileURL(fixture.packageSession));
     EXPECT_FALSE(fixture.store.sessionID(fixture.packageURL));
     EXPECT_EQ(fixture.store.frontmostEditorViewModel().get(), &fixture.editor(1));
-    editor.videoExportOwnership.release(lease);
+    editor.exports().videoExportOwnership().release(lease);
 }
 
 TEST(EditorWindowStoreQueries, OnlyLeasesInsideTheTemporaryFolderCountAsOpenTemporaryRecordings)

@@ -1,6 +1,7 @@
 #include "app/editor/EditorWindowStore.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/export/EditorExports.h"
 #include "app/editor/export/ExportOutputPathSlot.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/tests/RecordingExporters.h"
@@ -53,10 +54,10 @@ struct RetiringFixture : EditorSurroundings {
 
     std::uint64_t startExport()
     {
-        const auto reservation = editor->reserveAutomationVideoExport(nullptr);
+        const auto reservation = editor->exports().reserveAutomationVideoExport(nullptr);
         const auto output = Url::fileUrl((folder / "out.mp4").string());
-        const auto outputLease = editor->exportOutputPath().beginExportOutputPath(output);
-        return editor->startAutomationVideoExport(output, reservation, *outputLease, nullptr);
+        const auto outputLease = editor->exports().outputPath().beginExportOutputPath(output);
+        return editor->exports().startAutomationVideoExport(output, reservation, *outputLease, nullptr);
     }
 
     bool isProtectionHeld()
@@ -73,11 +74,11 @@ TEST(EditorWindowStoreRetiredEditors, AClosedAutomationExportIsCancelledAndItsSt
 
     fixture.store.handleWindowClose(fixture.sessionID);
 
-    EXPECT_EQ(fixture.editor->automationExportPhase, AutomationExportPhase { AutomationExportPhase::Cancelled {} });
+    EXPECT_EQ(fixture.editor->exports().automationExportPhase(), AutomationExportPhase { AutomationExportPhase::Cancelled {} });
     EXPECT_EQ(fixture.store.exportJobViewModel(fixture.sessionID), fixture.editor) << "a phase other than idle retires it";
     EXPECT_EQ(fixture.hookCalls, 0);
     fixture.executor.runUntilIdle();
-    if (fixture.editor->isExportBusy()) {
+    if (fixture.editor->exports().isExportBusy()) {
         fixture.videoExporters.last().calls[0].completion(ExportedFile { fixture.folder / "out.mp4", std::nullopt }, nullptr);
         fixture.clock.advance(EditorWindowStore::retiredEditorWatchInterval);
         fixture.executor.runUntilIdle();
@@ -121,7 +122,7 @@ TEST(EditorWindowStoreRetiredEditors, AFinalStatusReleasesOnlyTheRetiredEditorOf
     const auto runID = fixture.startExport();
     fixture.videoExporters.last().acceptedCancels = 0;
     fixture.store.handleWindowClose(fixture.sessionID);
-    ASSERT_TRUE(fixture.editor->isVideoExportBusy()) << "a refused cancel leaves the export running";
+    ASSERT_TRUE(fixture.editor->exports().isVideoExportBusy()) << "a refused cancel leaves the export running";
 
     fixture.store.releaseRetiredEditorAfterTerminalStatus(fixture.sessionID, runID);
     EXPECT_TRUE(fixture.store.exportJobViewModel(fixture.sessionID)) << "its video export still winds down";

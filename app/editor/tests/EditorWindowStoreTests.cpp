@@ -10,6 +10,7 @@
 #include "platform/log/Log.h"
 #include "tests/support/FolderRecordingRescue.h"
 #include "tests/support/TemporaryDirectory.h"
+#include "app/editor/export/EditorExports.h"
 
 #include <gtest/gtest.h>
 
@@ -379,11 +380,11 @@ TEST(EditorWindowStore, AForcedCloseRunsTheHookThenKeepsOnlyTheUsersUnsavedDraft
         });
         store.setAutomationCaptureTest([&](const Uuid&) { return entry.automationCapture; });
         if (entry.edited) {
-            editor->exportFilename.set("First");
+            editor->exports().exportFilename().set("First");
             editors.settle();
             ASSERT_TRUE(editors.hasDraft(*editor));
             // An edit the timer has not written yet: the kept draft must carry it.
-            editor->exportFilename.set("Latest");
+            editor->exports().exportFilename().set("Latest");
         }
 
         EXPECT_TRUE(store.closeEditor(session));

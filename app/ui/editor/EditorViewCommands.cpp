@@ -4,6 +4,7 @@
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
+#include "app/editor/export/EditorExports.h"
 #include "app/recovery/TemporaryRecordingStore.h"
 #include "app/ui/editor/EditorWindowCommandRegistry.h"
 #include "app/ui/kit/Utilities/TextEditingResignation.h"
@@ -97,7 +98,7 @@ void EditorView::presentExport()
     const std::weak_ptr<EditorViewModel> model = m_viewModel;
     QTimer::singleShot(0, this, [model] {
         if (auto live = model.lock())
-            live->showExportSheet.set(true);
+            live->exports().showExportSheet().set(true);
     });
 }
 

@@ -1,6 +1,7 @@
 #include "app/ui/editor/EditorView.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/export/EditorExports.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "app/ui/editor/EditorHeaderAspectPresetPicker.h"
 #include "app/state/AppState.h"
@@ -90,12 +91,12 @@ std::function<void()> EditorView::editorToolbarSpaceAction()
 
 bool EditorView::isCopyTransient() const
 {
-    return *m_viewModel->isCopyingToClipboard || m_viewModel->copyFeedback->has_value();
+    return *m_viewModel->exports().isCopyingToClipboard() || m_viewModel->exports().copyFeedback()->has_value();
 }
 
 std::string EditorView::copyButtonHelp() const
 {
-    return m_viewModel->copyFeedback->value_or(localized("Copy to clipboard"));
+    return m_viewModel->exports().copyFeedback()->value_or(localized("Copy to clipboard"));
 }
 
 std::string EditorView::exportButtonHelp() const
@@ -106,7 +107,7 @@ std::string EditorView::exportButtonHelp() const
 EditorView::CopySymbol EditorView::copySymbol() const
 {
     using System = DS::Colors::System;
-    const auto& feedback = *m_viewModel->copyFeedback;
+    const auto& feedback = *m_viewModel->exports().copyFeedback();
     if (!feedback)
         return { "doc.on.doc", static_cast<int>(System::secondaryLabel) };
     if (*feedback == localized("Copied!"))
@@ -229,7 +230,7 @@ void EditorView::copyToClipboard()
 {
     if (isCopyTransient())
         return;
-    m_viewModel->copyToClipboard(&SharedRecoveryProcessLease::shared());
+    m_viewModel->exports().copyToClipboard(&SharedRecoveryProcessLease::shared());
 }
 
 // The enabled states and the texts that follow the editor.

@@ -1,6 +1,7 @@
 #include "app/ui/editor/ExportModalPresentation.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/export/EditorExports.h"
 #include "app/ui/export/ExportView.h"
 #include "app/ui/kit/DesignSystem/Components/DSPresentationEffect.h"
 #include "app/ui/kit/DesignSystem/DSMotion.h"
@@ -32,8 +33,8 @@ ExportModalPresentation::ExportModalPresentation(QWidget& root, std::shared_ptr<
     setGeometry(root.rect());
     root.installEventFilter(this);
     hide();
-    m_observation = m_viewModel->showExportSheet.changes().connect([this](bool shows) { follow(shows); });
-    follow(*m_viewModel->showExportSheet);
+    m_observation = m_viewModel->exports().showExportSheet().changes().connect([this](bool shows) { follow(shows); });
+    follow(*m_viewModel->exports().showExportSheet());
 }
 
 ExportModalPresentation::~ExportModalPresentation() = default;
@@ -60,7 +61,7 @@ void ExportModalPresentation::follow(bool presented)
         const std::weak_ptr<EditorViewModel> model = m_viewModel;
         m_exportView = new ExportView(m_viewModel, [model] {
             if (auto live = model.lock())
-                live->showExportSheet.set(false);
+                live->exports().showExportSheet().set(false);
         }, this);
         layout()->addWidget(m_exportView);
         setAttribute(Qt::WA_TransparentForMouseEvents, false);

@@ -1,6 +1,7 @@
 #include "app/ui/export/ExportSheetController.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/export/EditorExports.h"
 #include "app/editor/export/ExportOutputPathSlot.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/model/export/VideoExportDefaults.h"
@@ -15,7 +16,7 @@ namespace kestrovane {
 ExportSheetController::ExportSheetController(std::shared_ptr<EditorViewModel> viewModel, Environment environment)
     : m_viewModel(std::move(viewModel))
     , m_environment(std::move(environment))
-    , m_shownFormat(*m_viewModel->exportFormat)
+    , m_shownFormat(*m_viewModel->exports().exportFormat())
     , m_lifetime(std::make_shared<ExportSheetController*>(this))
 {
     // A property announces its new value before it stores it; the reaction reads the model afterwards,
@@ -23,8 +24,8 @@ ExportSheetController::ExportSheetController(std::shared_ptr<EditorViewModel> vi
     m_presetObservation = m_viewModel->look().exportPreset().changes().connect([this](const ExportPreset&) {
         later(0, [](ExportSheetController& sheet) { sheet.exportPresetChanged(); });
     });
-    m_formatObservation = m_viewModel->exportFormat.changes().connect([this](const ExportFormat&) {
-        later(0, [](ExportSheetController& sheet) { sheet.exportFormatChanged(*sheet.m_viewModel->exportFormat); });
+    m_formatObservation = m_viewModel->exports().exportFormat().changes().connect([this](const ExportFormat&) {
+        later(0, [](ExportSheetController& sheet) { sheet.exportFormatChanged(*sheet.m_viewModel->exports().exportFormat()); });
     });
 }
 
@@ -54,16 +55,13 @@ void ExportSheetController::later(double seconds, std::function<void(ExportSheet
 void ExportSheetController::handleAppear()
 {
     auto& model = *m_viewModel;
-    model.normalizeExportFormatForMediaKind();
-    m_shownFormat = *model.exportFormat;
+    model.exports().normalizeExportFormatForMediaKind();
+    m_shownFormat = *model.exports().exportFormat();
     const bool isScreenshot = model.project->mediaKind == MediaKind::screenshot;
     if (isScreenshot)
-        model.syncImageExportWidthFromPreset();
+        model.exports().syncImageExportWidthFromPreset();
     if (!isScreenshot && !m_state.videoDefaultsSessionID) {
-        const Uuid sessionID = Uuid::random();
-        model.exportSheetSessionID = sessionID;
-        model.exportSheetManuallyEditedSessionID = std::nullopt;
-        model.exportSheetEditedVideoDefaultFields.clear();
+        const Uuid sessionID = model.exports().beginExportSheetSession();
         m_state.videoDefaultsSessionID = sessionID;
         startVideoDefaultsPreparation(sessionID);
     }
@@ -72,7 +70,7 @@ void ExportSheetController::handleAppear()
 
 void ExportSheetController::startVideoDefaultsPreparation(const Uuid& sessionID)
 {
-    const auto baseline = m_viewModel->currentVideoExportDefaultsBaseline();
+    const auto baseline = m_viewModel->exports().currentVideoExportDefaultsBaseline();
     if (m_videoDefaultsPreparationTask)
         m_videoDefaultsPreparationTask->request_stop();
     std::stop_source task;
@@ -82,14 +80,14 @@ void ExportSheetController::startVideoDefaultsPreparation(const Uuid& sessionID)
             return;
         const auto& defaults = sheet.m_environment.userDefaults;
         auto stored = defaults ? VideoExportDefaultsStore::load(*defaults) : std::nullopt;
-        sheet.m_viewModel->prepareVideoExportDefaultsIfNeeded(sessionID, baseline, std::move(stored), stop);
+        sheet.m_viewModel->exports().prepareVideoExportDefaultsIfNeeded(sessionID, baseline, std::move(stored), stop);
     });
 }
 
 void ExportSheetController::exportPresetChanged()
 {
     if (m_viewModel->project->mediaKind == MediaKind::screenshot)
-        m_viewModel->syncImageExportWidthFromPreset();
+        m_viewModel->exports().syncImageExportWidthFromPreset();
     regeneratePreview();
 }
 
@@ -101,11 +99,11 @@ void ExportSheetController::exportFormatChanged(ExportFormat format)
     switch (format) {
     case ExportFormat::png:
     case ExportFormat::jpeg:
-        m_viewModel->syncImageExportWidthFromPreset();
+        m_viewModel->exports().syncImageExportWidthFromPreset();
         break;
     case ExportFormat::gif: {
         const auto& defaults = m_environment.userDefaults;
-        m_viewModel->applyGIFExportDefaultsIfNeeded(m_state.videoDefaultsSessionID, m_viewModel->currentVideoExportDefaultsBaseline(),
+        m_viewModel->exports().applyGIFExportDefaultsIfNeeded(m_state.videoDefaultsSessionID, m_viewModel->exports().currentVideoExportDefaultsBaseline(),
             defaults ? VideoExportDefaultsStore::load(*defaults) : std::nullopt);
         break;
     }
@@ -138,8 +136,8 @@ void ExportSheetController::notePanelHeight(double height)
 
 void ExportSheetController::releaseRunOutputPath()
 {
-    if (runOutputPathLease && m_viewModel->exportOutputPath().ownsExportOutputPath(*runOutputPathLease))
-        m_viewModel->exportOutputPath().releaseExportOutputPath(*runOutputPathLease);
+    if (runOutputPathLease && m_viewModel->exports().outputPath().ownsExportOutputPath(*runOutputPathLease))
+        m_viewModel->exports().outputPath().releaseExportOutputPath(*runOutputPathLease);
     runOutputPathLease.reset();
 }
 
@@ -149,18 +147,18 @@ void ExportSheetController::handleDisappear()
     stopTask(m_videoDefaultsPreparationTask);
     stopTask(thumbnailTask);
     ++m_state.thumbnailGeneration;
-    m_viewModel->endExportSheetSession(m_state.videoDefaultsSessionID);
+    m_viewModel->exports().endExportSheetSession(m_state.videoDefaultsSessionID);
     m_state.videoDefaultsSessionID.reset();
 
     const bool hasRun = m_state.isExporting || m_state.imageExportLease || m_state.videoExportLease;
     if (hasRun) {
         bool cleanUp = false;
         if (m_viewModel->project->mediaKind == MediaKind::screenshot) {
-            cleanUp = m_state.imageExportLease && m_viewModel->cancelImageExport(*m_state.imageExportLease);
+            cleanUp = m_state.imageExportLease && m_viewModel->exports().cancelImageExport(*m_state.imageExportLease);
         } else if (m_state.videoExportLease) {
             // The exporter is asked only while the run writes.
             const bool stopped = hadPreparationTask || !m_state.isExporting || (m_environment.exporter && m_environment.exporter->cancel());
-            cleanUp = stopped && m_viewModel->videoExportOwnership.release(*m_state.videoExportLease);
+            cleanUp = stopped && m_viewModel->exports().videoExportOwnership().release(*m_state.videoExportLease);
         }
         if (cleanUp) {
             m_state.imageExportLease.reset();
@@ -181,23 +179,23 @@ void ExportSheetController::cancelExport()
             return;
         // Someone else ended the run (automation, the editor's clean-up): nothing is left to cancel,
         // and its end will not reach this sheet.
-        if (!model.imageExportOwnership.owns(*m_state.imageExportLease)) {
+        if (!model.exports().imageExportOwnership().owns(*m_state.imageExportLease)) {
             endCancelledRun();
             return;
         }
-        if (!model.cancelImageExport(*m_state.imageExportLease))
+        if (!model.exports().cancelImageExport(*m_state.imageExportLease))
             return;
     } else {
         if (!m_state.videoExportLease)
             return;
-        if (!model.videoExportOwnership.owns(*m_state.videoExportLease)) {
+        if (!model.exports().videoExportOwnership().owns(*m_state.videoExportLease)) {
             endCancelledRun();
             return;
         }
         // A completion already on its way keeps the run.
         if (!hadPreparationTask && !(m_environment.exporter && m_environment.exporter->cancel()))
             return;
-        if (!model.videoExportOwnership.release(*m_state.videoExportLease))
+        if (!model.exports().videoExportOwnership().release(*m_state.videoExportLease))
             return;
     }
     endCancelledRun();

@@ -1,7 +1,8 @@
 #include "app/automation/AppStateAutomation.h"
 
-#include "app/editor/AutomationExportError.h"
+#include "app/editor/export/AutomationExportError.h"
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/export/EditorExports.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/state/tests/AppStateTestSupport.h"
 
@@ -37,8 +38,10 @@ struct ExportSettings {
 
     static ExportSettings of(const EditorViewModel& editor)
     {
-        return { *editor.exportFormat, *editor.exportResolution, *editor.exportVideoQualityPercent, *editor.exportGifQualityPercent,
-            *editor.gifLoopMode, *editor.jpegQuality, *editor.imageExportScalePreset, *editor.imageExportWidthPx };
+        return { *editor.exports().exportFormat(), *editor.exports().exportResolution(), *editor.exports().exportVideoQualityPercent(),
+            *editor.exports().exportGifQualityPercent(),
+            *editor.exports().gifLoopMode(), *editor.exports().jpegQuality(), *editor.exports().imageExportScalePreset(),
+                *editor.exports().imageExportWidthPx() };
     }
 };
 
@@ -71,14 +74,14 @@ struct ExportSettingsFixture {
         if (kind == MediaKind::screenshot)
             editor->sourcePixelSize.set(loadedImage);
         // Settings away from every value the requests below ask for, so that each change shows.
-        editor->exportFormat.set(kind == MediaKind::video ? ExportFormat::mp4 : ExportFormat::png);
-        editor->exportResolution.set(ExportResolution::one);
-        editor->exportVideoQualityPercent.set(70);
-        editor->exportGifQualityPercent.set(55);
-        editor->gifLoopMode.set(GIFLoopMode::infinite);
-        editor->jpegQuality.set(0.5);
-        editor->imageExportScalePreset.set(ImageExportScalePreset::one);
-        editor->imageExportWidthPx.set(1000);
+        editor->exports().exportFormat().set(kind == MediaKind::video ? ExportFormat::mp4 : ExportFormat::png);
+        editor->exports().exportResolution().set(ExportResolution::one);
+        editor->exports().exportVideoQualityPercent().set(70);
+        editor->exports().exportGifQualityPercent().set(55);
+        editor->exports().gifLoopMode().set(GIFLoopMode::infinite);
+        editor->exports().jpegQuality().set(0.5);
+        editor->exports().imageExportScalePreset().set(ImageExportScalePreset::one);
+        editor->exports().imageExportWidthPx().set(1000);
         // In front for the first lookup, and under its session for those after the session is pinned.
         surroundings.editorWindows.frontmost = editor;
         surroundings.editorWindows.registeredEditors[editor->editorSessionID] = editor;
@@ -142,7 +145,7 @@ const std::string scales = "0.5x, 1x, 2x, 3x, 4x";
 
 TEST(AppStateAutomationExportSettings, VideoSettingsAreValidatedInOrderAndAppliedAllOrNothing)
 {
-    const auto toGif = [](EditorViewModel& editor) { editor.exportFormat.set(ExportFormat::gif); };
+    const auto toGif = [](EditorViewModel& editor) { editor.exports().exportFormat().set(ExportFormat::gif); };
     const std::vector<Case> cases {
         { "mp4 in capitals", request([](auto& r) { r.format = "MP4"; }), {}, [](auto& s) { s.format = ExportFormat::mp4; }, toGif },
         { "gif with spaces around", request([](auto& r) { r.format = " gif\n"; }), {}, [](auto& s) { s.format = ExportFormat::gif; } },
@@ -264,19 +267,19 @@ TEST(AppStateAutomationExportSettings, AWidthWaitsForTheScreenshotImage)
     EXPECT_EQ(ExportSettings::of(*fixture.editor), before);
     // What needs no image size is taken meanwhile.
     EXPECT_FALSE(fixture.exportSettings(request([](auto& r) { r.format = "jpeg"; })).error);
-    EXPECT_EQ(*fixture.editor->exportFormat, ExportFormat::jpeg);
+    EXPECT_EQ(*fixture.editor->exports().exportFormat(), ExportFormat::jpeg);
 }
 
 TEST(AppStateAutomationExportSettings, AWidthAfterAScaleSwitchesThePresetToCustom)
 {
     ExportSettingsFixture fixture(MediaKind::screenshot);
     EXPECT_FALSE(fixture.exportSettings(request([](auto& r) { r.scale = "3x"; })).error);
-    EXPECT_EQ(*fixture.editor->imageExportScalePreset, ImageExportScalePreset::three);
-    EXPECT_EQ(*fixture.editor->imageExportWidthPx, 3000);
+    EXPECT_EQ(*fixture.editor->exports().imageExportScalePreset(), ImageExportScalePreset::three);
+    EXPECT_EQ(*fixture.editor->exports().imageExportWidthPx(), 3000);
     const auto outcome = fixture.exportSettings(request([](auto& r) { r.width = 640; }));
     EXPECT_FALSE(outcome.error);
-    EXPECT_EQ(*fixture.editor->imageExportScalePreset, ImageExportScalePreset::custom);
-    EXPECT_EQ(*fixture.editor->imageExportWidthPx, 640);
+    EXPECT_EQ(*fixture.editor->exports().imageExportScalePreset(), ImageExportScalePreset::custom);
+    EXPECT_EQ(*fixture.editor->exports().imageExportWidthPx(), 640);
     // The snapshot answered is taken after the change.
     ASSERT_TRUE(outcome.project);
     EXPECT_EQ(outcome.project->exportInfo.scale, "custom");
@@ -292,9 +295,9 @@ TEST(AppStateAutomationExportSettings, ARunningExportRefusesBeforeTheArgumentsAr
     };
     const BusyCase cases[] = {
         { "a video export", MediaKind::video,
-            [](EditorViewModel& editor) { editor.videoExportOwnership.begin(VideoExportOwner::exportSheet(editor.exportSheetSessionID)); } },
+            [](EditorViewModel& editor) { editor.exports().videoExportOwnership().begin(VideoExportOwner::exportSheet(editor.exports().exportSheetSessionID())); } },
         { "a copy of the image to the clipboard", MediaKind::screenshot,
-            [](EditorViewModel& editor) { editor.imageExportOwnership.begin(ImageExportOwner::clipboard()); } },
+            [](EditorViewModel& editor) { editor.exports().imageExportOwnership().begin(ImageExportOwner::clipboard()); } },
     };
     const AutomationExportSettingsRequest invalid[] = { {}, request([](auto& r) { r.format = "png"; r.mediaKind = "Video"; }),
         request([](auto& r) { r.format = "gif"; }) };
@@ -342,7 +345,7 @@ TEST(AppStateAutomationExportSettings, WithoutAnEditorTheLookupsErrorIsPassedOn)
     }
     EXPECT_EQ(outcome.calls, 1);
     EXPECT_EQ(outcome.error, "no editor is open");
-    EXPECT_EQ(*fixture.editor->exportFormat, ExportFormat::mp4);
+    EXPECT_EQ(*fixture.editor->exports().exportFormat(), ExportFormat::mp4);
 }
 
 TEST(AppStateAutomationExportSettings, ValidatorsWriteNumbersThatAreNotFinite)

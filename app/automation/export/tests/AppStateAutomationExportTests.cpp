@@ -2,6 +2,7 @@
 
 #include "app/automation/ledgers/AutomationProcessFilePath.h"
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/export/EditorExports.h"
 #include "app/editor/EditorWindowStore.h"
 #include "app/editor/export/ExportOutputPathSlot.h"
 #include "app/editor/tests/EditorTestSupport.h"
@@ -111,13 +112,13 @@ struct ExportFixture {
     // Nothing is left reserved: no export lease, no output-path lease, and the path can be taken again.
     void expectNothingHeld(const std::string& outputPath) const
     {
-        EXPECT_FALSE(editor->isVideoExportBusy());
-        EXPECT_FALSE(editor->imageExportOwnership.activeLease);
-        EXPECT_FALSE(editor->exportOutputPath().exportOutputPathLease());
-        const auto again = editor->exportOutputPath().beginExportOutputPath(Url::fileUrl(outputPath));
+        EXPECT_FALSE(editor->exports().isVideoExportBusy());
+        EXPECT_FALSE(editor->exports().imageExportOwnership().activeLease);
+        EXPECT_FALSE(editor->exports().outputPath().exportOutputPathLease());
+        const auto again = editor->exports().outputPath().beginExportOutputPath(Url::fileUrl(outputPath));
         EXPECT_TRUE(again);
         if (again)
-            editor->exportOutputPath().releaseExportOutputPath(*again);
+            editor->exports().outputPath().releaseExportOutputPath(*again);
     }
 };
 
@@ -159,12 +160,12 @@ TEST(AppStateAutomationExport, ExtensionsAreCheckedAgainstTheFormatBeforeAnythin
             ASSERT_TRUE(started.identity);
             EXPECT_EQ(fixture.state->automationSessionContext.exportJob, started.identity);
             EXPECT_EQ(fixture.status(job)->state, State::exporting);
-            EXPECT_EQ(fixture.editor->cancelAutomationExport(), true);
+            EXPECT_EQ(fixture.editor->exports().cancelAutomationExport(), true);
             continue;
         }
         EXPECT_EQ(fixture.status(job), failedWith(testCase.error));
         EXPECT_EQ(fixture.videoExporters.made.size() + fixture.imageExporters.made.size(), 0u);
-        EXPECT_EQ(fixture.editor->automationExportRunID, 0u);
+        EXPECT_EQ(fixture.editor->exports().automationExportRunID(), 0u);
         fixture.expectNothingHeld(fixture.path(testCase.file));
         EXPECT_FALSE(std::filesystem::exists(fixture.path(testCase.file)));
     }
@@ -205,7 +206,7 @@ TEST(AppStateAutomationExport, ASecondStartWhileThePinnedExportRunsFailsAndLeave
     EXPECT_EQ(fixture.state->automationSessionContext.exportJob, started.identity);
     EXPECT_EQ(fixture.status(first)->state, State::exporting);
     EXPECT_EQ(fixture.videoExporters.made.size(), 1u);
-    EXPECT_TRUE(fixture.editor->cancelAutomationExport());
+    EXPECT_TRUE(fixture.editor->exports().cancelAutomationExport());
 }
 
 TEST(AppStateAutomationExport, StartsRefuseWhileASaveRunsOrOnceTheEditorIsGone)
@@ -254,7 +255,7 @@ TEST(AppStateAutomationExport, SettingsRefusedAtTheLastStepReleaseEveryLease)
     EXPECT_NE(refused.error, "");
     EXPECT_EQ(fixture.status(second), failedWith(refused.error));
     EXPECT_EQ(fixture.state->automationSessionContext.exportJob, started.identity);
-    EXPECT_EQ(fixture.editor->automationExportRunID, started.identity->editorRunID);
+    EXPECT_EQ(fixture.editor->exports().automationExportRunID(), started.identity->editorRunID);
     fixture.expectNothingHeld(fixture.path("second.mp4"));
     // The replaced pin's outcome was kept before the refusal.
     EXPECT_EQ(fixture.status(first)->state, State::done);
@@ -283,7 +284,7 @@ TEST(AppStateAutomationExport, StatusFollowsThePhaseAndKeepsTheFinalOne)
     EXPECT_EQ(fixture.status(job), done);
 
     // A later run of the editor no longer changes what the job answers.
-    fixture.editor->automationExportPhase = { AutomationExportPhase::Failed { "later" } };
+    fixture.editor->exports().automationExportPhase() = { AutomationExportPhase::Failed { "later" } };
     EXPECT_EQ(fixture.status(job), done);
     EXPECT_EQ(fixture.status(Uuid::random()), std::nullopt);
 }
@@ -336,7 +337,7 @@ TEST(AppStateAutomationExport, ClosingTheWindowWhileExportingLeavesTheJobCancell
     EXPECT_EQ(fixture.videoExporters.last().cancels, 1);
     EXPECT_EQ(fixture.status(job), AutomationExportStatus { .state = State::cancelled });
     EXPECT_FALSE(fixture.store.exportJobViewModel(fixture.projectID)) << "the final status was kept, so nothing stays retired";
-    fixture.editor->automationExportPhase = { AutomationExportPhase::Failed { "later" } };
+    fixture.editor->exports().automationExportPhase() = { AutomationExportPhase::Failed { "later" } };
     EXPECT_EQ(fixture.status(job), AutomationExportStatus { .state = State::cancelled });
 }
 
@@ -351,7 +352,7 @@ TEST(AppStateAutomationExport, AnEditorGoneWithoutAFinalStatusAnswersThatForGood
     const auto gone = failedWith("the editor that started this export is no longer open");
 
     EXPECT_EQ(fixture.status(job), gone);
-    fixture.editor->automationExportPhase = { AutomationExportPhase::Cancelled {} };
+    fixture.editor->exports().automationExportPhase() = { AutomationExportPhase::Cancelled {} };
     fixture.surroundings.editorWindows.registeredEditors[fixture.projectID] = fixture.editor;
     EXPECT_EQ(fixture.status(job), gone);
     EXPECT_EQ(fixture.state->automationCancelExport(fixture.projectID, job), false);

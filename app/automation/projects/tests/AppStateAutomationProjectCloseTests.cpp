@@ -4,6 +4,7 @@
 #include "app/automation/ledgers/AutomationPreviewRenderer.h"
 #include "app/automation/projects/AutomationCloseEnvironment.h"
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/export/EditorExports.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/recovery/RecordingRescueStore.h"
 #include "app/recovery/RecordingSessionJournal.h"
@@ -284,11 +285,11 @@ TEST(AppStateAutomationProjectClose, ARunningExportRefusesBeforeAnythingChanges)
     };
     const Case cases[] = {
         { "an image export holds a screenshot", MediaKind::screenshot,
-            [](EditorViewModel& editor) { editor.imageExportOwnership.begin(ImageExportOwner { ImageExportOwner::Automation { 1 } }); } },
+            [](EditorViewModel& editor) { editor.exports().imageExportOwnership().begin(ImageExportOwner { ImageExportOwner::Automation { 1 } }); } },
         { "a video export is busy", MediaKind::video,
-            [](EditorViewModel& editor) { editor.videoExportOwnership.begin(VideoExportOwner { VideoExportOwner::Automation { 1 } }); } },
+            [](EditorViewModel& editor) { editor.exports().videoExportOwnership().begin(VideoExportOwner { VideoExportOwner::Automation { 1 } }); } },
         { "an automation export runs", MediaKind::video,
-            [](EditorViewModel& editor) { editor.automationExportPhase = { AutomationExportPhase::Exporting { 0.5 } }; } },
+            [](EditorViewModel& editor) { editor.exports().automationExportPhase() = { AutomationExportPhase::Exporting { 0.5 } }; } },
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
@@ -401,7 +402,7 @@ TEST(AppStateAutomationProjectClose, ARetiredEditorStillExportingRefusesTheClose
     const auto file = fixture.recordingFile();
     auto editor = fixture.capture(id, Kind::recording, file);
     fixture.close(id, false);
-    editor->automationExportPhase = { AutomationExportPhase::Exporting { 0.2 } };
+    editor->exports().automationExportPhase() = { AutomationExportPhase::Exporting { 0.2 } };
     fixture.windows.retiredExportJobEditor = [&](const Uuid& session) { return session == id ? editor : nullptr; };
     fixture.lifecycleLines.clear();
 
@@ -410,7 +411,7 @@ TEST(AppStateAutomationProjectClose, ARetiredEditorStillExportingRefusesTheClose
     EXPECT_TRUE(fixture.ledger.entry(id));
     EXPECT_TRUE(fixture.lifecycleLines.empty());
 
-    editor->automationExportPhase = { AutomationExportPhase::Cancelled {} };
+    editor->exports().automationExportPhase() = { AutomationExportPhase::Cancelled {} };
     EXPECT_TRUE(fixture.close(id, true).discarded);
 }
 

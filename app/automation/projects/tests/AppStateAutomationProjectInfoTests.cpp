@@ -2,6 +2,7 @@
 #include "app/automation/tests/AppStateAutomationEditingFixture.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/export/EditorExports.h"
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/editor/tests/EditorSaveTestSupport.h"
@@ -571,9 +572,9 @@ TEST(AppStateAutomationProjectInfo, ExportInfoOfVideosAndScreenshots)
     EXPECT_EQ(info["gifLoop"], "infinite");
 
     video->sourcePixelSize.set(Size { 1920, 1080 });
-    video->exportResolution.set(ExportResolution::twoThirds);
-    video->gifLoopMode.set(GIFLoopMode::once);
-    const auto plan = video->videoExportRenderPlan(ExportResolution::twoThirds);
+    video->exports().exportResolution().set(ExportResolution::twoThirds);
+    video->exports().gifLoopMode().set(GIFLoopMode::once);
+    const auto plan = video->exports().videoExportRenderPlan(ExportResolution::twoThirds);
     ASSERT_TRUE(plan);
     info = AutomationProjectInfo::ExportInfo::encode(AppStateAutomation::automationExportInfo(*video));
     EXPECT_EQ(info["resolution"], "twoThirds");
@@ -584,9 +585,9 @@ TEST(AppStateAutomationProjectInfo, ExportInfoOfVideosAndScreenshots)
 
     auto screenshot = fixture.open(fixture.project(MediaKind::screenshot));
     screenshot->sourcePixelSize.set(Size { 1000, 500 });
-    screenshot->jpegQuality.set(0.85);
-    screenshot->imageExportScalePreset.set(ImageExportScalePreset::custom);
-    screenshot->imageExportWidthPx.set(640);
+    screenshot->exports().jpegQuality().set(0.85);
+    screenshot->exports().imageExportScalePreset().set(ImageExportScalePreset::custom);
+    screenshot->exports().imageExportWidthPx().set(640);
     const auto image = AppStateAutomation::automationExportInfo(*screenshot);
     EXPECT_EQ(image.scale, "custom");
     EXPECT_EQ(image.jpegQuality, 85);

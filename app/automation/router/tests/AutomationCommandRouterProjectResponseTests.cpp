@@ -1,6 +1,7 @@
 #include "app/automation/AppStateAutomation.h"
 #include "app/automation/router/AutomationCommandRouter.h"
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/export/EditorExports.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/state/tests/AppStateTestSupport.h"
 
@@ -82,7 +83,7 @@ TEST(AutomationCommandRouterProjectResponse, ASnapshotThatCannotBeEncodedFailsPl
             { "details", "Do not retry this operation. Inspect this exact project before making another change." },
             { "projectId", fixture.session() } }));
     // The change the agent is told about did happen.
-    EXPECT_EQ(*fixture.editor->exportFormat, ExportFormat::gif);
+    EXPECT_EQ(*fixture.editor->exports().exportFormat(), ExportFormat::gif);
 }
 
 TEST(AutomationCommandRouterProjectResponse, AnEditAnswersTheSnapshotAfterTheChange)
@@ -121,8 +122,8 @@ TEST(AutomationCommandRouterProjectResponse, ArgumentsAreReadBeforeTheHandlerJud
         SCOPED_TRACE(testCase.name);
         ProjectReplyFixture fixture(ProjectReplyFixture::project(*preferences.defaults));
         EXPECT_EQ(fixture.reply(AutomationWireCommand::editExport, testCase.request), testCase.expected);
-        EXPECT_EQ(*fixture.editor->exportFormat, ExportFormat::mp4);
-        EXPECT_EQ(*fixture.editor->exportVideoQualityPercent, 70);
+        EXPECT_EQ(*fixture.editor->exports().exportFormat(), ExportFormat::mp4);
+        EXPECT_EQ(*fixture.editor->exports().exportVideoQualityPercent(), 70);
     }
 }
 
@@ -130,7 +131,7 @@ TEST(AutomationCommandRouterProjectResponse, ARunningExportIsNamedInTheReply)
 {
     TemporaryPreferences preferences;
     ProjectReplyFixture fixture(ProjectReplyFixture::project(*preferences.defaults));
-    fixture.editor->videoExportOwnership.begin(VideoExportOwner::exportSheet(fixture.editor->exportSheetSessionID));
+    fixture.editor->exports().videoExportOwnership().begin(VideoExportOwner::exportSheet(fixture.editor->exports().exportSheetSessionID()));
     EXPECT_EQ(fixture.reply(AutomationWireCommand::editExport, { { "format", "png" } }),
         (json { { "ok", false }, { "error", "an export is already in progress" } }));
 }

@@ -1,6 +1,7 @@
 #include "app/editor/screenshot/tests/TextRecognitionTestSupport.h"
 
 #include "platform/defaults/UserDefaults.h"
+#include "app/editor/export/EditorExports.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -275,7 +276,7 @@ TEST(EditorViewModelTextRecognition, TheHintNeverMakesTheEditorDirty)
     EXPECT_EQ(projectChanges, 1);
 
     // Tracking is on: an edit of the user's still counts.
-    editor->exportFilename.set("Receipt");
+    editor->exports().exportFilename().set("Receipt");
     EXPECT_TRUE(*editor->needsSave);
 }
 

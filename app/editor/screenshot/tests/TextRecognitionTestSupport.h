@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/editor/EditorClipboardPayload.h"
+#include "app/editor/export/EditorClipboardPayload.h"
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/screenshot/ScreenshotTextRecognition.h"
 #include "app/editor/screenshot/ScreenshotTextRecognizing.h"

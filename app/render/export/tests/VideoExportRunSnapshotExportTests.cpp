@@ -1,4 +1,4 @@
-#include "app/editor/VideoExportRunSnapshot.h"
+#include "app/editor/export/VideoExportRunSnapshot.h"
 
 #include "app/editor/export/ExportOutputPathSlot.h"
 #include "app/editor/tests/EditorTestSupport.h"
@@ -7,6 +7,7 @@
 #include "platform/exec/WorkerPool.h"
 #include "platform/media/tests/FfprobeReport.h"
 #include "platform/media/tests/MediaWriterDriver.h"
+#include "app/editor/export/EditorExports.h"
 
 #include <gtest/gtest.h>
 
@@ -29,12 +30,12 @@ TEST(VideoExportRunSnapshotExport, TheRealExporterWritesTheSnapshotAtItsScale)
     project.look = ProjectLook::plain();
     auto editor = surroundings.open(project);
     surroundings.executor.runUntilIdle();
-    editor->exportFormat.set(ExportFormat::mp4);
-    editor->exportResolution.set(ExportResolution::twoThirds);
-    editor->exportVideoQualityPercent.set(60);
-    const VideoExportRunSnapshot snapshot(*editor, editor->exportSheetSessionID);
+    editor->exports().exportFormat().set(ExportFormat::mp4);
+    editor->exports().exportResolution().set(ExportResolution::twoThirds);
+    editor->exports().exportVideoQualityPercent().set(60);
+    const VideoExportRunSnapshot snapshot(editor->exports(), editor->exports().exportSheetSessionID());
     // A change after the snapshot does not reach the file.
-    editor->exportResolution.set(ExportResolution::two);
+    editor->exports().exportResolution().set(ExportResolution::two);
 
     SystemClock clock;
     MainExecutor main { clock };
@@ -45,7 +46,7 @@ TEST(VideoExportRunSnapshotExport, TheRealExporterWritesTheSnapshotAtItsScale)
     services.pipeline.finishTimers = &main;
     const auto exporter = VideoExporterAdapter::factory(services)();
     const auto output = folder / "export.mp4";
-    const auto outputLease = editor->exportOutputPath().beginExportOutputPath(Url::fileUrl(output.string()));
+    const auto outputLease = editor->exports().outputPath().beginExportOutputPath(Url::fileUrl(output.string()));
     ASSERT_TRUE(outputLease);
 
     bool done = false;
@@ -58,8 +59,8 @@ TEST(VideoExportRunSnapshotExport, TheRealExporterWritesTheSnapshotAtItsScale)
     ASSERT_TRUE(main.runUntil([&] { return done; }, 120));
     main.runUntilIdle();
     ASSERT_TRUE(exported);
-    editor->applySuccessfulVideoExportMetadata(snapshot);
-    EXPECT_TRUE(editor->exportOutputPath().releaseExportOutputPath(*outputLease));
+    editor->exports().applySuccessfulVideoExportMetadata(snapshot);
+    EXPECT_TRUE(editor->exports().outputPath().releaseExportOutputPath(*outputLease));
 
     const auto report = ffprobeReport(output);
     ASSERT_FALSE(report.empty());

@@ -1,6 +1,7 @@
 #include "app/editor/EditorPendingInputCommit.h"
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
+#include "app/editor/export/EditorExports.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/ui/editor/EditorStylePresetOverlay.h"
 #include "app/ui/editor/EditorView.h"
@@ -333,26 +334,26 @@ TEST_F(EditorViewTest, ExportOpensOneTurnLaterUnlessAFieldRefusesAndItsDismissal
     ASSERT_TRUE(processEventsUntil([&] { return window->focusWidget() == field; }));
     view.presentExport();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(*model.showExportSheet) << "the field kept its editing";
+    EXPECT_FALSE(*model.exports().showExportSheet()) << "the field kept its editing";
     EXPECT_FALSE(presentation.isPresented());
 
     field->refuses = false;
     view.presentExport();
-    EXPECT_FALSE(*model.showExportSheet) << "not before the next turn";
+    EXPECT_FALSE(*model.exports().showExportSheet()) << "not before the next turn";
     EXPECT_NE(window->focusWidget(), field);
-    ASSERT_TRUE(processEventsUntil([&] { return *model.showExportSheet; }));
+    ASSERT_TRUE(processEventsUntil([&] { return *model.exports().showExportSheet(); }));
     EXPECT_TRUE(presentation.isVisible());
     EXPECT_EQ(presentation.geometry(), view.rect()) << "over the whole editor, its header included";
     QPointer<ExportView> exportView = presentation.exportView();
     ASSERT_TRUE(exportView);
     EXPECT_EQ(exportView->sheet().titleLabel()->text(), "Export");
-    model.showExportSheet.set(true);
+    model.exports().showExportSheet().set(true);
     EXPECT_EQ(presentation.exportView(), exportView.data()) << "setting it again changes nothing";
     saveScreenshot(*window, "editor-export-overlay");
 
     ASSERT_TRUE(processEventsUntil([&] { return exportView->panelPresence() == 1; }));
     QTest::mouseClick(exportView->sheet().closeButton(), Qt::LeftButton);
-    EXPECT_FALSE(*model.showExportSheet);
+    EXPECT_FALSE(*model.exports().showExportSheet());
     EXPECT_FALSE(presentation.isPresented());
     ASSERT_TRUE(processEventsUntil([&] { return exportView.isNull() || exportView->panelPresence() < 1; }))
         << "the panel leaves as it came";
@@ -633,10 +634,10 @@ TEST_F(EditorViewTest, SpaceOnAHeaderControlIsThePlaybackKeyOnlyInAVideo)
         QCoreApplication::sendEvent(exportButton, &release);
         EXPECT_EQ(press.isAccepted(), kind == MediaKind::video);
         QCoreApplication::processEvents();
-        EXPECT_FALSE(*view.viewModel()->showExportSheet) << "Space never presses Export";
+        EXPECT_FALSE(*view.viewModel()->exports().showExportSheet()) << "Space never presses Export";
         QTest::keyClick(exportButton, Qt::Key_Return);
-        ASSERT_TRUE(processEventsUntil([&] { return *view.viewModel()->showExportSheet; })) << "Return does";
-        view.viewModel()->showExportSheet.set(false);
+        ASSERT_TRUE(processEventsUntil([&] { return *view.viewModel()->exports().showExportSheet(); })) << "Return does";
+        view.viewModel()->exports().showExportSheet().set(false);
         for (const auto& session : fixture->store.registeredSessionIDs())
             fixture->store.closeEditor(session);
         QPointer<EditorWindow> closing(window);
@@ -656,11 +657,11 @@ TEST_F(EditorViewTest, ControlEOpensTheExportOverlayOneTurnLaterInBothKindsOfEdi
         window->activateWindow();
         ASSERT_TRUE(processEventsUntil([&] { return QApplication::activeWindow() == window; }));
         QTest::keyClick(window, Qt::Key_E, Qt::ControlModifier);
-        EXPECT_FALSE(*view.viewModel()->showExportSheet);
-        ASSERT_TRUE(processEventsUntil([&] { return *view.viewModel()->showExportSheet; }));
+        EXPECT_FALSE(*view.viewModel()->exports().showExportSheet());
+        ASSERT_TRUE(processEventsUntil([&] { return *view.viewModel()->exports().showExportSheet(); }));
         if (kind == MediaKind::screenshot)
             saveScreenshot(*window, "editor-header-screenshot");
-        view.viewModel()->showExportSheet.set(false);
+        view.viewModel()->exports().showExportSheet().set(false);
         for (const auto& session : fixture->store.registeredSessionIDs())
             fixture->store.closeEditor(session);
         QPointer<EditorWindow> closing(window);
@@ -695,8 +696,8 @@ TEST_F(EditorViewTest, TheCopyControlShowsTheFeedbackExactlyAndDoesNothingWhileC
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
-        model.isCopyingToClipboard.set(entry.copying);
-        model.copyFeedback.set(entry.feedback);
+        model.exports().isCopyingToClipboard().set(entry.copying);
+        model.exports().copyFeedback().set(entry.feedback);
         QCoreApplication::processEvents();
         EXPECT_EQ(view.isCopyTransient(), entry.transient);
         EXPECT_EQ(view.copyButtonHelp(), entry.help);
@@ -704,8 +705,8 @@ TEST_F(EditorViewTest, TheCopyControlShowsTheFeedbackExactlyAndDoesNothingWhileC
         EXPECT_EQ(view.copySymbol(), entry.symbol);
         if (entry.transient) {
             QTest::mouseClick(view.copyButton(), Qt::LeftButton);
-            EXPECT_EQ(*model.isCopyingToClipboard, entry.copying) << "nothing started";
-            EXPECT_EQ(*model.copyFeedback, entry.feedback);
+            EXPECT_EQ(*model.exports().isCopyingToClipboard(), entry.copying) << "nothing started";
+            EXPECT_EQ(*model.exports().copyFeedback(), entry.feedback);
         }
     }
 }

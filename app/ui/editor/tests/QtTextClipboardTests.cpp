@@ -1,6 +1,6 @@
 #include "app/ui/editor/QtTextClipboard.h"
 
-#include "app/editor/EditorClipboardPayload.h"
+#include "app/editor/export/EditorClipboardPayload.h"
 
 #include <QApplication>
 #include <QClipboard>

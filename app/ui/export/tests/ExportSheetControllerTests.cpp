@@ -4,6 +4,7 @@
 #include "app/editor/look/EditorLook.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/tests/RecordingExporters.h"
+#include "app/editor/export/EditorExports.h"
 
 #include <gtest/gtest.h>
 
@@ -37,14 +38,14 @@ struct SheetRig {
         editor = surroundings.open(std::move(project));
         editor->sourcePixelSize.set(Size { 1000, 500 });
         if (format)
-            editor->exportFormat.set(*format);
+            editor->exports().exportFormat().set(*format);
         surroundings.executor.runUntilIdle();
         sheet = std::make_unique<ExportSheetController>(editor, ExportSheetController::Environment {
             .mainExecutor = &surroundings.executor,
             .userDefaults = surroundings.preferences.defaults,
             .exporter = exporter,
             .screenScale = [this] { return screenScale; },
-            .generateScreenshotThumbnail = [this](Size size) { previewRequests.push_back({ size, *editor->imageExportWidthPx }); },
+            .generateScreenshotThumbnail = [this](Size size) { previewRequests.push_back({ size, *editor->exports().imageExportWidthPx() }); },
             .startExport = {},
         });
     }
@@ -57,10 +58,10 @@ struct SheetRig {
         auto& state = sheet->runState();
         state.isExporting = true;
         if (editor->project->mediaKind == MediaKind::screenshot)
-            state.imageExportLease = editor->imageExportOwnership.begin(ImageExportOwner::exportSheet());
+            state.imageExportLease = editor->exports().imageExportOwnership().begin(ImageExportOwner::exportSheet());
         else
-            state.videoExportLease = editor->videoExportOwnership.begin(VideoExportOwner::exportSheet(*state.videoDefaultsSessionID));
-        sheet->runOutputPathLease = editor->exportOutputPath().beginExportOutputPath(uniqueOutputURL());
+            state.videoExportLease = editor->exports().videoExportOwnership().begin(VideoExportOwner::exportSheet(*state.videoDefaultsSessionID));
+        sheet->runOutputPathLease = editor->exports().outputPath().beginExportOutputPath(uniqueOutputURL());
         if (preparing)
             sheet->exportPreparationTask.emplace();
     }
@@ -69,8 +70,8 @@ struct SheetRig {
     {
         const auto& state = sheet->state();
         if (state.videoExportLease)
-            return editor->videoExportOwnership.owns(*state.videoExportLease);
-        return state.imageExportLease && editor->imageExportOwnership.owns(*state.imageExportLease);
+            return editor->exports().videoExportOwnership().owns(*state.videoExportLease);
+        return state.imageExportLease && editor->exports().imageExportOwnership().owns(*state.imageExportLease);
     }
 };
 
@@ -99,7 +100,7 @@ TEST(ExportSheetController, ShowingMakesTheFormatFitTheMediaKind)
         SheetRig rig(testCase.mediaKind, testCase.held);
         rig.sheet->handleAppear();
         rig.turn();
-        EXPECT_EQ(*rig.editor->exportFormat, testCase.shown);
+        EXPECT_EQ(*rig.editor->exports().exportFormat(), testCase.shown);
     }
 }
 
@@ -109,27 +110,27 @@ TEST(ExportSheetController, AVideoSheetHoldsOneSettingsSessionPerShowing)
     rig.sheet->handleAppear();
     const auto first = rig.sheet->state().videoDefaultsSessionID;
     ASSERT_TRUE(first.has_value());
-    EXPECT_EQ(rig.editor->exportSheetSessionID, *first);
-    EXPECT_EQ(rig.editor->exportSheetManuallyEditedSessionID, std::nullopt);
-    rig.editor->markExportSheetSettingsEdited({ VideoExportDefaultField::resolution });
+    EXPECT_EQ(rig.editor->exports().exportSheetSessionID(), *first);
+    EXPECT_EQ(rig.editor->exports().exportSheetManuallyEditedSessionID(), std::nullopt);
+    rig.editor->exports().markExportSheetSettingsEdited({ VideoExportDefaultField::resolution });
     rig.sheet->handleAppear();
     EXPECT_EQ(rig.sheet->state().videoDefaultsSessionID, first) << "no second session";
-    EXPECT_FALSE(rig.editor->exportSheetEditedVideoDefaultFields.empty()) << "the session goes on";
+    EXPECT_FALSE(rig.editor->exports().exportSheetEditedVideoDefaultFields().empty()) << "the session goes on";
 
     rig.sheet->handleDisappear();
     EXPECT_EQ(rig.sheet->state().videoDefaultsSessionID, std::nullopt);
-    EXPECT_NE(rig.editor->exportSheetSessionID, *first) << "ended";
-    EXPECT_TRUE(rig.editor->exportSheetEditedVideoDefaultFields.empty());
+    EXPECT_NE(rig.editor->exports().exportSheetSessionID(), *first) << "ended";
+    EXPECT_TRUE(rig.editor->exports().exportSheetEditedVideoDefaultFields().empty());
     rig.sheet->handleAppear();
     ASSERT_TRUE(rig.sheet->state().videoDefaultsSessionID.has_value());
     EXPECT_NE(*rig.sheet->state().videoDefaultsSessionID, *first);
-    EXPECT_EQ(rig.editor->exportSheetSessionID, *rig.sheet->state().videoDefaultsSessionID);
+    EXPECT_EQ(rig.editor->exports().exportSheetSessionID(), *rig.sheet->state().videoDefaultsSessionID);
 
     SheetRig screenshot(MediaKind::screenshot);
-    const auto session = screenshot.editor->exportSheetSessionID;
+    const auto session = screenshot.editor->exports().exportSheetSessionID();
     screenshot.sheet->handleAppear();
     EXPECT_EQ(screenshot.sheet->state().videoDefaultsSessionID, std::nullopt);
-    EXPECT_EQ(screenshot.editor->exportSheetSessionID, session);
+    EXPECT_EQ(screenshot.editor->exports().exportSheetSessionID(), session);
 }
 
 TEST(ExportSheetController, ThePreviewIsAskedForAScreenshotOnlyAtTheScreensScale)
@@ -153,16 +154,16 @@ TEST(ExportSheetController, APresetChangeSyncsTheImageWidthBeforeThePreviewAndAn
     rig.sheet->handleAppear();
     rig.turn();
     rig.previewRequests.clear();
-    rig.editor->imageExportWidthPx.set(77);
+    rig.editor->exports().imageExportWidthPx().set(77);
     rig.editor->look().exportPreset().set(ExportPreset::square1x1);
     rig.turn();
     ASSERT_EQ(rig.previewRequests.size(), 1u);
     EXPECT_NE(rig.previewRequests[0].second, 77) << "synced before the preview was asked for";
 
-    rig.editor->imageExportWidthPx.set(77);
-    rig.editor->exportFormat.set(ExportFormat::jpeg);
+    rig.editor->exports().imageExportWidthPx().set(77);
+    rig.editor->exports().exportFormat().set(ExportFormat::jpeg);
     rig.turn();
-    EXPECT_NE(*rig.editor->imageExportWidthPx, 77);
+    EXPECT_NE(*rig.editor->exports().imageExportWidthPx(), 77);
     EXPECT_EQ(rig.previewRequests.size(), 1u) << "no new preview";
 }
 
@@ -171,18 +172,18 @@ TEST(ExportSheetController, SwitchingAVideoToGIFFillsInTheMissingGIFQualityAndBa
     SheetRig rig(MediaKind::video);
     rig.sheet->handleAppear();
     rig.turn();
-    const auto before = rig.editor->currentVideoExportDefaultsBaseline();
+    const auto before = rig.editor->exports().currentVideoExportDefaultsBaseline();
 
-    rig.editor->exportFormat.set(ExportFormat::gif);
+    rig.editor->exports().exportFormat().set(ExportFormat::gif);
     rig.turn();
-    const auto withGIF = rig.editor->currentVideoExportDefaultsBaseline();
+    const auto withGIF = rig.editor->exports().currentVideoExportDefaultsBaseline();
     EXPECT_NE(withGIF.gifQualityPercent, before.gifQualityPercent) << "the recommended quality, nothing being remembered";
 
-    rig.editor->exportFormat.set(ExportFormat::mp4);
+    rig.editor->exports().exportFormat().set(ExportFormat::mp4);
     rig.turn();
     auto expected = withGIF;
     expected.format = ExportFormat::mp4;
-    EXPECT_EQ(rig.editor->currentVideoExportDefaultsBaseline(), expected);
+    EXPECT_EQ(rig.editor->exports().currentVideoExportDefaultsBaseline(), expected);
 }
 
 TEST(ExportSheetController, CancelGivesTheRunsClaimsBackAndShowsTheNoticeForTwoAndAHalfSeconds)
@@ -207,7 +208,7 @@ TEST(ExportSheetController, CancelGivesTheRunsClaimsBackAndShowsTheNoticeForTwoA
         EXPECT_EQ(rig.exporter->cancels, testCase.exporterCancels);
         EXPECT_FALSE(rig.runLeaseHeld());
         EXPECT_FALSE(rig.sheet->state().videoExportLease || rig.sheet->state().imageExportLease);
-        EXPECT_EQ(rig.editor->exportOutputPath().exportOutputPathLease(), std::nullopt);
+        EXPECT_EQ(rig.editor->exports().outputPath().exportOutputPathLease(), std::nullopt);
         EXPECT_EQ(rig.sheet->exportPreparationTask, std::nullopt);
         EXPECT_EQ(rig.sheet->state().panel(), ExportSheetPanel::settings);
         EXPECT_TRUE(rig.sheet->state().exportCancelled);
@@ -232,9 +233,9 @@ TEST(ExportSheetController, ACancelTheExporterRefusesChangesNothingAndOneWhoseRu
         EXPECT_EQ(rig.exporter->cancels, 1);
         EXPECT_EQ(rig.sheet->state().panel(), ExportSheetPanel::exporting);
         EXPECT_TRUE(rig.runLeaseHeld());
-        EXPECT_NE(rig.editor->exportOutputPath().exportOutputPathLease(), std::nullopt);
+        EXPECT_NE(rig.editor->exports().outputPath().exportOutputPathLease(), std::nullopt);
         EXPECT_FALSE(rig.sheet->state().exportCancelled);
-        rig.editor->exportOutputPath().releaseExportOutputPath(*rig.sheet->runOutputPathLease);
+        rig.editor->exports().outputPath().releaseExportOutputPath(*rig.sheet->runOutputPathLease);
     }
     for (const auto mediaKind : { MediaKind::video, MediaKind::screenshot }) {
         SCOPED_TRACE(mediaKind == MediaKind::video ? "a video run ended elsewhere" : "a screenshot run ended elsewhere");
@@ -242,14 +243,14 @@ TEST(ExportSheetController, ACancelTheExporterRefusesChangesNothingAndOneWhoseRu
         rig.sheet->handleAppear();
         rig.startRun(false);
         if (mediaKind == MediaKind::video)
-            rig.editor->videoExportOwnership.release(*rig.sheet->state().videoExportLease);
+            rig.editor->exports().videoExportOwnership().release(*rig.sheet->state().videoExportLease);
         else
-            rig.editor->imageExportOwnership.release(*rig.sheet->state().imageExportLease);
+            rig.editor->exports().imageExportOwnership().release(*rig.sheet->state().imageExportLease);
         rig.sheet->cancelExport();
         EXPECT_EQ(rig.exporter->cancels, 0);
         EXPECT_EQ(rig.sheet->state().panel(), ExportSheetPanel::settings);
         EXPECT_TRUE(rig.sheet->state().exportCancelled);
-        EXPECT_EQ(rig.editor->exportOutputPath().exportOutputPathLease(), std::nullopt) << "the run's own path";
+        EXPECT_EQ(rig.editor->exports().outputPath().exportOutputPathLease(), std::nullopt) << "the run's own path";
     }
 }
 
@@ -261,17 +262,17 @@ TEST(ExportSheetController, CancelAndRemovalGiveBackOnlyTheRunsOwnOutputPath)
         rig.sheet->handleAppear();
         rig.startRun(true);
         // Another holder's path in the editor's slot, the run holding none.
-        rig.editor->exportOutputPath().releaseExportOutputPath(*rig.sheet->runOutputPathLease);
+        rig.editor->exports().outputPath().releaseExportOutputPath(*rig.sheet->runOutputPathLease);
         rig.sheet->runOutputPathLease.reset();
-        const auto other = rig.editor->exportOutputPath().beginExportOutputPath(uniqueOutputURL());
+        const auto other = rig.editor->exports().outputPath().beginExportOutputPath(uniqueOutputURL());
         ASSERT_TRUE(other.has_value());
         if (removal)
             rig.sheet->handleDisappear();
         else
             rig.sheet->cancelExport();
         EXPECT_FALSE(rig.runLeaseHeld());
-        EXPECT_EQ(rig.editor->exportOutputPath().exportOutputPathLease(), other);
-        rig.editor->exportOutputPath().releaseExportOutputPath(*other);
+        EXPECT_EQ(rig.editor->exports().outputPath().exportOutputPathLease(), other);
+        rig.editor->exports().outputPath().releaseExportOutputPath(*other);
     }
 }
 
@@ -286,7 +287,7 @@ TEST(ExportSheetController, RemovalCancelsAWritingRunAndTouchesNothingWithoutOne
         rig.sheet->handleDisappear();
         EXPECT_EQ(rig.exporter->cancels, 1);
         EXPECT_FALSE(rig.runLeaseHeld());
-        EXPECT_EQ(rig.editor->exportOutputPath().exportOutputPathLease(), std::nullopt);
+        EXPECT_EQ(rig.editor->exports().outputPath().exportOutputPathLease(), std::nullopt);
         EXPECT_FALSE(rig.sheet->state().isExporting);
         EXPECT_EQ(rig.sheet->state().thumbnailGeneration, generation + 1) << "a picture still coming is not applied";
     }
@@ -294,13 +295,13 @@ TEST(ExportSheetController, RemovalCancelsAWritingRunAndTouchesNothingWithoutOne
         SCOPED_TRACE("no run");
         SheetRig rig(MediaKind::video);
         rig.sheet->handleAppear();
-        const auto held = rig.editor->exportOutputPath().beginExportOutputPath(uniqueOutputURL());
-        const auto automation = rig.editor->videoExportOwnership.begin(VideoExportOwner::automation(7));
+        const auto held = rig.editor->exports().outputPath().beginExportOutputPath(uniqueOutputURL());
+        const auto automation = rig.editor->exports().videoExportOwnership().begin(VideoExportOwner::automation(7));
         rig.sheet->handleDisappear();
         EXPECT_EQ(rig.exporter->cancels, 0);
-        EXPECT_EQ(rig.editor->exportOutputPath().exportOutputPathLease(), held);
-        EXPECT_TRUE(rig.editor->videoExportOwnership.owns(*automation));
-        rig.editor->exportOutputPath().releaseExportOutputPath(*held);
+        EXPECT_EQ(rig.editor->exports().outputPath().exportOutputPathLease(), held);
+        EXPECT_TRUE(rig.editor->exports().videoExportOwnership().owns(*automation));
+        rig.editor->exports().outputPath().releaseExportOutputPath(*held);
     }
 }
 
@@ -322,11 +323,11 @@ TEST(ExportSheetController, TasksLeftBehindDoNothingOnceTheSheetIsGone)
     rig.sheet->handleAppear();
     rig.startRun(true);
     rig.sheet->cancelExport();
-    const auto before = rig.editor->currentVideoExportDefaultsBaseline();
+    const auto before = rig.editor->exports().currentVideoExportDefaultsBaseline();
     rig.sheet.reset();
     rig.surroundings.clock.advance(3);
     rig.turn();
-    rig.editor->exportFormat.set(ExportFormat::gif);
+    rig.editor->exports().exportFormat().set(ExportFormat::gif);
     rig.turn();
-    EXPECT_EQ(rig.editor->currentVideoExportDefaultsBaseline().gifQualityPercent, before.gifQualityPercent) << "no reaction of the gone sheet";
+    EXPECT_EQ(rig.editor->exports().currentVideoExportDefaultsBaseline().gifQualityPercent, before.gifQualityPercent) << "no reaction of the gone sheet";
 }

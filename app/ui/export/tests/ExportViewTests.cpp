@@ -9,6 +9,7 @@
 #include "app/ui/kit/DesignSystem/DSMovement.h"
 #include "app/ui/kit/tests/KitTestApplication.h"
 #include "tests/support/QtEventWait.h"
+#include "app/editor/export/EditorExports.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -172,9 +173,9 @@ TEST_F(ExportViewTest, ShowingBeginsTheSessionAndRemovingTheSheetEndsIt)
     auto& sheet = showSheet();
     const auto session = sheet.controller().state().videoDefaultsSessionID;
     ASSERT_TRUE(session.has_value());
-    EXPECT_EQ(editor->exportSheetSessionID, *session);
+    EXPECT_EQ(editor->exports().exportSheetSessionID(), *session);
     delete &sheet;
-    EXPECT_NE(editor->exportSheetSessionID, *session);
+    EXPECT_NE(editor->exports().exportSheetSessionID(), *session);
 }
 
 TEST_F(ExportViewTest, ThePanelFadesInAndTabAndOtherKeysStayWithTheSheet)
