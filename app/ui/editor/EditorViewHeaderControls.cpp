@@ -206,6 +206,8 @@ void EditorView::makeHeaderControls()
     editorToolbarKeyboardFocus(*exportButton, 12, { .onActivate = present, .onSpace = editorToolbarSpaceAction(), .onFocusChange = {}, .spaceActivates = false });
     m_trailingRow->layout()->addWidget(exportButton);
     m_exportButton = exportButton;
+    // The aspect picker draws above its neighbours, Export included, so its open look is never cut.
+    m_aspectPicker->raise();
     refreshHeaderControls();
 }
 

@@ -4,6 +4,7 @@
 #include "app/editor/export/EditorExports.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/ui/editor/EditorStylePresetOverlay.h"
+#include "app/ui/editor/EditorHeaderAspectPresetPicker.h"
 #include "app/ui/editor/EditorView.h"
 #include "app/ui/editor/LiquidStyleMenu.h"
 #include "app/ui/editor/inspector/InspectorPane.h"
@@ -593,6 +594,9 @@ TEST_F(EditorViewTest, TheHeaderControlsFollowTheirFlagsAndExportWaitsForTheVide
     EXPECT_EQ(view.redoButton()->objectName(), "editorToolbar_redo");
     EXPECT_EQ(view.exportButton()->objectName(), "editorToolbar_export");
     EXPECT_EQ(view.copyButton(), nullptr) << "a video has no Copy";
+    // The aspect picker lies above its neighbours in the row.
+    const auto siblings = view.trailingHeaderRow()->children();
+    EXPECT_GT(siblings.indexOf(view.aspectPresetPicker()), siblings.indexOf(view.exportButton()));
 
     model.isPlayerReady.set(false);
     ASSERT_TRUE(processEventsUntil([&] { return !view.exportButton()->isEnabled(); }));
