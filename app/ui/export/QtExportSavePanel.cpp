@@ -1,0 +1,37 @@
+#include "app/ui/export/QtExportSavePanel.h"
+
+#include "platform/log/ExpectedModalAppHangScope.h"
+
+#include <QFileDialog>
+
+namespace kestrovane {
+
+QtExportSavePanel::QtExportSavePanel(QWidget* window)
+    : m_window(window)
+{
+}
+
+std::optional<std::filesystem::path> QtExportSavePanel::run(const ExportSavePanelRequest& request)
+{
+    QFileDialog dialog(m_window);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    // Our own dialog, like the editor's other save panels: the same look and behaviour on every desktop.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(request.fileType.nameFilter);
+    dialog.setDefaultSuffix(request.fileType.fileExtension);
+    dialog.setDirectory(QString::fromStdString(request.directory.string()));
+    dialog.selectFile(request.proposedFileName);
+    int result = QDialog::Rejected;
+    {
+        const ExpectedModalAppHangScope::Entered modal(CrashReporter::expectedModalScope());
+        result = dialog.exec();
+    }
+    const QStringList chosen = dialog.selectedFiles();
+    if (result != QDialog::Accepted || chosen.isEmpty() || chosen.front().isEmpty())
+        return std::nullopt;
+    return std::filesystem::path(pathWithExportExtension(chosen.front(), request.format).toStdString());
+}
+
+}
