@@ -1,0 +1,59 @@
+#include "app/ui/export/ExportStartRefusal.h"
+
+#include "app/editor/EditorViewModel.h"
+#include "app/editor/export/EditorExports.h"
+#include "app/editor/tests/EditorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <vector>
+
+using namespace kestrovane;
+using namespace kestrovane::test;
+
+TEST(ExportStartRefusal, TheFirstFailingCheckNamesItsReasonAndNothingIsHeld)
+{
+    struct Case {
+        const char* name;
+        MediaKind mediaKind;
+        bool saveRunning;
+        bool exportRunning;
+        bool imageDecoded;
+        std::optional<std::string> refusal;
+    };
+    const std::vector<Case> cases {
+        { "a video may start", MediaKind::video, false, false, false, std::nullopt },
+        { "a decoded screenshot may start", MediaKind::screenshot, false, false, true, std::nullopt },
+        { "a project save runs", MediaKind::video, true, false, false, "Wait for the current save or export to finish, then try again." },
+        { "the save comes before the busy check", MediaKind::screenshot, true, true, false,
+            "Wait for the current save or export to finish, then try again." },
+        { "a video export runs", MediaKind::video, false, true, false, "Another export is already in progress." },
+        { "an image export runs", MediaKind::screenshot, false, true, true, "Another export is already in progress." },
+        { "the busy check comes before the image", MediaKind::screenshot, false, true, false, "Another export is already in progress." },
+        { "a screenshot not decoded yet", MediaKind::screenshot, false, false, false, "Image not loaded yet. Wait a moment and try again." },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        EditorSurroundings surroundings;
+        Project project = makeProject(*surroundings.preferences.defaults);
+        project.mediaKind = entry.mediaKind;
+        auto editor = surroundings.open(std::move(project));
+        surroundings.executor.runUntilIdle();
+        editor->sourceImage.set(entry.imageDecoded ? std::make_shared<const QImage>(8, 8, QImage::Format_ARGB32_Premultiplied) : nullptr);
+        editor->projectSaveActivityCount = entry.saveRunning ? 1 : 0;
+        auto& exports = editor->exports();
+        if (entry.exportRunning) {
+            if (entry.mediaKind == MediaKind::screenshot)
+                ASSERT_TRUE(exports.imageExportOwnership().begin(ImageExportOwner::automation(7)));
+            else
+                ASSERT_TRUE(exports.videoExportOwnership().begin(VideoExportOwner::automation(7)));
+        }
+        const auto imageBefore = exports.imageExportOwnership();
+        const auto videoBefore = exports.videoExportOwnership();
+        EXPECT_EQ(exportStartRefusal(*editor, nullptr), entry.refusal);
+        EXPECT_EQ(exports.imageExportOwnership(), imageBefore) << "no lease taken or given back";
+        EXPECT_EQ(exports.videoExportOwnership(), videoBefore);
+    }
+}
