@@ -3,6 +3,9 @@
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/export/EditorExports.h"
 #include "app/editor/tests/EditorTestSupport.h"
+#include "app/storage/durable/SharedRecoveryProcessLease.h"
+#include "platform/fs/FileSystem.h"
+#include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -56,4 +59,16 @@ TEST(ExportStartRefusal, TheFirstFailingCheckNamesItsReasonAndNothingIsHeld)
         EXPECT_EQ(exports.imageExportOwnership(), imageBefore) << "no lease taken or given back";
         EXPECT_EQ(exports.videoExportOwnership(), videoBefore);
     }
+}
+
+TEST(ExportStartRefusal, RecoveryStorageNotReadyComesFirst)
+{
+    EditorSurroundings surroundings;
+    auto editor = surroundings.open();
+    surroundings.executor.runUntilIdle();
+    editor->projectSaveActivityCount = 1;
+    TemporaryDirectory storage;
+    // Never started: the start-up is still to come.
+    SharedRecoveryProcessLease lease(storage.path(), "recovery.lock", FileSystem::real());
+    EXPECT_EQ(exportStartRefusal(*editor, &lease), "Kestrovane is still starting up. Try again in a moment.");
 }
