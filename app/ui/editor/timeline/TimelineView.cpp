@@ -23,6 +23,7 @@
 
 #include <QKeyEvent>
 #include <QResizeEvent>
+#include <QScreen>
 
 #include <cmath>
 
@@ -92,6 +93,9 @@ TimelineView::TimelineView(std::shared_ptr<EditorViewModel> viewModel, TimelineB
 
     m_seen = { *m_viewModel->isPlaying, *m_viewModel->isSplitModeEnabled, *session().selectionRequestID,
         m_viewModel->timelineDuration(), -1 };
+    m_playbackTicker = std::make_unique<FrameTicker>(m_viewModel->services().mainExecutor->clock(),
+        FrameRateRange::forScreenRefreshRate(screen() ? screen()->refreshRate() : 60), [this](double) { followPlayback(); });
+    m_playbackTicker->setPaused(!*m_viewModel->isPlaying);
     refresh();
 }
 
@@ -136,6 +140,12 @@ TimelineLayoutInputs TimelineView::layoutInputs() const
     return inputs;
 }
 
+void TimelineView::followPlayback()
+{
+    m_metrics = TimelineLayoutMetrics::make(layoutInputs(), m_configuration);
+    layoutOverlays();
+}
+
 void TimelineView::refresh()
 {
     m_laterRefresh.done();
@@ -156,6 +166,8 @@ void TimelineView::runChangeHandlers()
     const auto& metrics = m_metrics;
     if (now.isPlaying && !before.isPlaying)
         m_isPlayheadHovering = false;
+    if (now.isPlaying != before.isPlaying && m_playbackTicker)
+        m_playbackTicker->setPaused(!now.isPlaying);
     if (now.selectionRequestID != before.selectionRequestID)
         revealSelectedCaption(metrics.contentWidth, metrics.viewportWidth, metrics.pixelsPerSecond);
     if (!now.isSplitModeEnabled && before.isSplitModeEnabled) {

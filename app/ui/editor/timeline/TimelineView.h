@@ -5,6 +5,7 @@
 #include "app/ui/editor/timeline/TimelineSplitTargets.h"
 #include "app/ui/editor/timeline/TimelineZoomMath.h"
 #include "app/ui/kit/DesignSystem/Components/DSAccessible.h"
+#include "app/ui/kit/Utilities/FrameTicker.h"
 #include "app/ui/kit/Utilities/NextTurnRefresh.h"
 #include "platform/signal/Connection.h"
 #include "platform/uuid/Uuid.h"
@@ -71,6 +72,8 @@ public:
     // Lays the view out now from the current state; published changes do it on the next turn of the
     // event loop, once the change has landed.
     void refresh();
+    // Places the playhead again where the playback clock has it.
+    void followPlayback();
 
     // View-local state.
     bool isDraggingPlayhead() const { return m_isDraggingPlayhead; }
@@ -192,6 +195,9 @@ private:
     Seen m_seen;
     bool m_hasAppeared = false;
     NextTurnRefresh m_laterRefresh;
+    // Live playback moves the playhead by the playback clock, which no change of the editor announces:
+    // while playing, each display tick places it again.
+    std::unique_ptr<FrameTicker> m_playbackTicker;
     std::vector<Connection> m_connections;
 };
 

@@ -9,6 +9,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -445,6 +446,28 @@ TEST_F(TimelineViewTest, ChangeHandlersFollowTheEditorAndTheWidth)
     EXPECT_FALSE(timeline.isPlayheadHovering());
     // While playing the handle cannot be grabbed.
     EXPECT_TRUE(handle.testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+TEST_F(TimelineViewTest, DuringPlaybackThePlayheadFollowsThePlaybackClockWithoutAnyChangeOfTheEditor)
+{
+    TimelineTestHost host;
+    host.window->show();
+    settle();
+    auto& editor = *host.video.editor;
+    auto& line = child(*host.timeline, "timeline_playheadHandle");
+    const double startX = centreX(line);
+    editor.isPlaying.set(true);
+    editor.playbackIntent = PlaybackIntent::playing;
+    editor.anchorPlaybackDisplayClock(0, editor.playbackHostNow(), true);
+    settle();
+    host.video.surroundings.clock.advance(2);
+    // No change is published: only the display ticks place the playhead again.
+    const double pixelsPerSecond = host.timeline->metrics().pixelsPerSecond;
+    QElapsedTimer waited;
+    waited.start();
+    while (std::abs(centreX(line) - (startX + 2 * pixelsPerSecond)) > 0.5 && waited.elapsed() < 10'000)
+        QTest::qWait(5);
+    EXPECT_NEAR(centreX(line), startX + 2 * pixelsPerSecond, 0.5);
 }
 
 TEST_F(TimelineViewTest, PlayheadOutOfViewCannotBeGrabbed)
