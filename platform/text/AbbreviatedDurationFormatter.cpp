@@ -32,13 +32,13 @@ std::string AbbreviatedDurationFormatter::text(double seconds)
     return text(seconds, Localizer::shared());
 }
 
-std::string AbbreviatedDurationFormatter::text(double seconds, const Localizer& localizer)
+std::string AbbreviatedDurationFormatter::text(double seconds, const Localizer& localizer, Units allowed)
 {
     const long long total = displayedSeconds(seconds);
     std::vector<std::pair<long long, std::string_view>> units;
     if (total < secondsPerMinute)
         units = { { total, "%llds" } };
-    else if (total < secondsPerHour)
+    else if (total < secondsPerHour || allowed == Units::minutesSeconds)
         units = { { total / secondsPerMinute, "%lldm" }, { total % secondsPerMinute, "%llds" } };
     else
         units = { { total / secondsPerHour, "%lldh" }, { total % secondsPerHour / secondsPerMinute, "%lldm" } };

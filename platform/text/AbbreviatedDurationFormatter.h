@@ -16,12 +16,16 @@ struct AbbreviatedDurationFormatter {
     // The longest length written exactly; longer ones read as this.
     static constexpr double longestSeconds = 1e12;
 
+    // The units a text may use. Without hours, an hour or more reads as minutes and seconds
+    // ("62m 5s").
+    enum class Units { hoursMinutesSeconds, minutesSeconds };
+
     // The whole seconds the text stands for: at least 1, at most longestSeconds.
     static long long displayedSeconds(double seconds);
 
     // With the shared Localizer.
     static std::string text(double seconds);
-    static std::string text(double seconds, const Localizer&);
+    static std::string text(double seconds, const Localizer&, Units = Units::hoursMinutesSeconds);
 };
 
 }

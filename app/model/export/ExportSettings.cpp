@@ -220,6 +220,36 @@ std::string displayName(ImageExportProfile profile)
     return localized("Custom");
 }
 
+std::string exportSheetSubtitle(VideoExportProfile profile)
+{
+    switch (profile) {
+    case VideoExportProfile::recommended:
+        return localized("Default for most videos");
+    case VideoExportProfile::highQuality:
+        return localized("For crisp text");
+    case VideoExportProfile::smallerFile:
+        return localized("For chat and quick review");
+    case VideoExportProfile::custom:
+        break;
+    }
+    return localized("Manual settings");
+}
+
+std::string exportSheetSubtitle(GIFExportProfile profile)
+{
+    switch (profile) {
+    case GIFExportProfile::recommended:
+        return localized("Balanced motion and file size");
+    case GIFExportProfile::highQuality:
+        return localized("Smooth, crisp playback");
+    case GIFExportProfile::smallerFile:
+        return localized("Compact export for chat");
+    case GIFExportProfile::custom:
+        break;
+    }
+    return localized("Manual settings");
+}
+
 VideoExportSettings settings(VideoExportProfile profile, std::optional<Size> size)
 {
     const double pixels = pixelCount(size);

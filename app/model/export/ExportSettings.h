@@ -173,6 +173,9 @@ std::string displayName(ExportPreset);
 std::string displayName(VideoExportProfile);
 std::string displayName(GIFExportProfile);
 std::string displayName(ImageExportProfile);
+// The line under a profile's name in the export sheet, localized.
+std::string exportSheetSubtitle(VideoExportProfile);
+std::string exportSheetSubtitle(GIFExportProfile);
 
 // The pair a video or GIF profile stands for.
 struct ExportQualitySettings {

@@ -45,6 +45,29 @@ TEST(AbbreviatedDurationFormatter, ChoosesItsUnitsByTheRoundedSecondsAndNeverSho
     EXPECT_EQ(AbbreviatedDurationFormatter::displayedSeconds(1e300), 1'000'000'000'000LL);
 }
 
+TEST(AbbreviatedDurationFormatter, WithoutHoursAnHourOrMoreReadsAsMinutesAndSeconds)
+{
+    const Localizer english;
+    struct Case {
+        const char* name;
+        double seconds;
+        const char* text;
+    };
+    const std::vector<Case> cases {
+        { "seconds alone", 42, "42s" },
+        { "minutes and seconds", 125, "2m 5s" },
+        { "just under an hour", 3599, "59m 59s" },
+        { "an hour", 3600, "60m" },
+        { "over an hour keeps its seconds", 3725, "62m 5s" },
+        { "a day", 86400 + 1, "1440m 1s" },
+        { "not a number shows one second", std::numeric_limits<double>::quiet_NaN(), "1s" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(AbbreviatedDurationFormatter::text(c.seconds, english, AbbreviatedDurationFormatter::Units::minutesSeconds), c.text);
+    }
+}
+
 TEST(AbbreviatedDurationFormatter, TheUnitFormsAreLocalized)
 {
     const Localizer german({ { "%lldm", "%lld Min." }, { "%llds", "%lld Sek." } });

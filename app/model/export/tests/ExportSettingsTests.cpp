@@ -2,6 +2,8 @@
 #include "app/model/tests/ModelTestSupport.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace exportSettingsTests {
 
@@ -60,6 +62,29 @@ TEST(ExportSettings, PresetLabelsAndThePicker)
     EXPECT_EQ(displayName(VideoExportProfile::recommended), "Standard");
     EXPECT_EQ(displayName(GIFExportProfile::smallerFile), "Share");
     EXPECT_EQ(displayName(ImageExportProfile::web), "Original");
+}
+
+TEST(ExportSettings, ProfileSubtitlesFollowTheProfileNotItsPlaceInTheList)
+{
+    struct Case {
+        const char* name;
+        std::string subtitle;
+        const char* expected;
+    };
+    const std::vector<Case> cases {
+        { "video recommended", exportSheetSubtitle(VideoExportProfile::recommended), "Default for most videos" },
+        { "video high quality", exportSheetSubtitle(VideoExportProfile::highQuality), "For crisp text" },
+        { "video smaller file", exportSheetSubtitle(VideoExportProfile::smallerFile), "For chat and quick review" },
+        { "video custom", exportSheetSubtitle(VideoExportProfile::custom), "Manual settings" },
+        { "GIF recommended", exportSheetSubtitle(GIFExportProfile::recommended), "Balanced motion and file size" },
+        { "GIF high quality", exportSheetSubtitle(GIFExportProfile::highQuality), "Smooth, crisp playback" },
+        { "GIF smaller file", exportSheetSubtitle(GIFExportProfile::smallerFile), "Compact export for chat" },
+        { "GIF custom", exportSheetSubtitle(GIFExportProfile::custom), "Manual settings" },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(testCase.subtitle, testCase.expected);
+    }
 }
 
 TEST(ExportSettings, ResolutionsReadOlderLabelsAndFallBackToOne)
