@@ -6,20 +6,18 @@
 #include "platform/capture/X11StillCapture.h"
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"
-#include "tests/support/ChildProcess.h"
 #include "tests/support/Patience.h"
 #include "tests/support/PrivateXServer.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/SpawnedProgram.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
-#include <csignal>
 #include <functional>
 #include <optional>
-#include <spawn.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -27,43 +25,14 @@
 
 // After gtest and Qt: Xlib's macros would break their headers.
 #include "tests/support/X11TestClient.h"
+#include "tests/support/X11WindowManager.h"
 
 #include <X11/Xatom.h>
-
-extern char** environ;
 
 namespace kestrovane::qtWindowSystemWindowListTests {
 namespace {
 
 constexpr QRgb red = 0xFFCC2211;
-
-// A program of its own on the private server, ended with the test.
-class OtherApplication {
-public:
-    explicit OtherApplication(std::vector<std::string> arguments)
-    {
-        std::vector<char*> argv;
-        for (auto& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        if (::posix_spawnp(&m_pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-            m_pid = -1;
-    }
-    ~OtherApplication()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            test::waitForChild(m_pid);
-        }
-    }
-    OtherApplication(const OtherApplication&) = delete;
-    OtherApplication& operator=(const OtherApplication&) = delete;
-
-    pid_t pid() const { return m_pid; }
-
-private:
-    pid_t m_pid = -1;
-};
 
 class QtWindowSystemWindowListTest : public ::testing::Test {
 protected:
@@ -160,7 +129,7 @@ TEST_F(QtWindowSystemWindowListTest, AnotherApplicationsWindowIsListedNamesTheFr
     const Window ours = XCreateSimpleWindow(client->display(), client->root(), 250, 50, 400, 300, 0, 0, 0xCC2211);
     XMapWindow(client->display(), ours);
     XSync(client->display(), False);
-    OtherApplication logo({ "xlogo", "-bw", "0", "-geometry", "200x150+300+100" });
+    test::SpawnedProgram logo({ "xlogo", "-bw", "0", "-geometry", "200x150+300+100" });
     ASSERT_GT(logo.pid(), 0);
     const auto listed = listedWindow(system, logo.pid());
     ASSERT_TRUE(listed) << "xlogo's window was never listed";
@@ -206,11 +175,11 @@ TEST_F(QtWindowSystemWindowListTest, AnotherApplicationsWindowIsListedNamesTheFr
 TEST_F(QtWindowSystemWindowListTest, UnderAWindowManagerTheFrameIncludesItsDecorationAndTheFocusedApplicationIsFrontmost)
 {
     QtWindowSystem system;
-    OtherApplication windowManager({ "openbox", "--sm-disable" });
-    ASSERT_GT(windowManager.pid(), 0);
+    test::X11WindowManager windowManager;
+    ASSERT_TRUE(windowManager.ready()) << "openbox never started";
     // The window manager publishes its client list once it manages the screen.
-    ASSERT_TRUE(eventually([&] { return rootWindows("_NET_CLIENT_LIST_STACKING").has_value(); })) << "openbox never started";
-    OtherApplication logo({ "xlogo", "-bw", "0", "-geometry", "200x150+300+100" });
+    ASSERT_TRUE(rootWindows("_NET_CLIENT_LIST_STACKING"));
+    test::SpawnedProgram logo({ "xlogo", "-bw", "0", "-geometry", "200x150+300+100" });
     ASSERT_GT(logo.pid(), 0);
     const auto listed = listedWindow(system, logo.pid());
     ASSERT_TRUE(listed) << "xlogo's window was never listed";
@@ -265,9 +234,8 @@ TEST_F(QtWindowSystemWindowListTest, AWindowOfAnotherProgramMappedOverOursCovers
 {
     QtWindowSystem system;
     // The window manager tells of the stacking.
-    OtherApplication windowManager({ "openbox", "--sm-disable" });
-    ASSERT_GT(windowManager.pid(), 0);
-    ASSERT_TRUE(eventually([&] { return rootWindows("_NET_CLIENT_LIST_STACKING").has_value(); })) << "openbox never started";
+    test::X11WindowManager windowManager;
+    ASSERT_TRUE(windowManager.ready()) << "openbox never started";
     int restacks = 0;
     const auto restacked = system.stackingDidChange().connect([&] { ++restacks; });
     QWidget bar(nullptr, Qt::Tool | Qt::FramelessWindowHint);
@@ -281,7 +249,7 @@ TEST_F(QtWindowSystemWindowListTest, AWindowOfAnotherProgramMappedOverOursCovers
     }));
     EXPECT_FALSE(system.isWindowCovered(*window));
     restacks = 0;
-    OtherApplication logo({ "xlogo", "-bw", "0", "-geometry", "200x150+350+80" });
+    test::SpawnedProgram logo({ "xlogo", "-bw", "0", "-geometry", "200x150+350+80" });
     ASSERT_GT(logo.pid(), 0);
     EXPECT_TRUE(eventually([&] {
         QCoreApplication::processEvents();

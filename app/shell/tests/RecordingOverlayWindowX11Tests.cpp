@@ -4,10 +4,10 @@
 #include "app/ui/home/FloatingBarShadowWindow.h"
 #include "app/ui/home/RecordingOverlayWindowController.h"
 #include "platform/capture/WindowListEntry.h"
-#include "tests/support/ChildProcess.h"
 #include "tests/support/Patience.h"
 #include "tests/support/PrivateXServer.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/SpawnedProgram.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -15,49 +15,17 @@
 
 #include <nlohmann/json.hpp>
 
-#include <csignal>
 #include <functional>
 #include <optional>
-#include <spawn.h>
 #include <thread>
 #include <unistd.h>
 
 // After gtest and Qt: Xlib's macros would break their headers.
-#include "tests/support/X11TestClient.h"
+#include "tests/support/X11WindowManager.h"
 
-#include <X11/Xatom.h>
-
-extern char** environ;
 
 namespace kestrovane::recordingOverlayWindowX11Tests {
 namespace {
-
-// A program of its own on the private server, ended with the test.
-class Program {
-public:
-    explicit Program(std::vector<std::string> arguments)
-    {
-        std::vector<char*> argv;
-        for (auto& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        if (::posix_spawnp(&m_pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-            m_pid = -1;
-    }
-    ~Program()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            test::waitForChild(m_pid);
-        }
-    }
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
-    pid_t pid() const { return m_pid; }
-
-private:
-    pid_t m_pid = -1;
-};
 
 struct RecordingOverlayOnX11 : ::testing::Test, test::AppStateFixture {
     test::PrivateXServer server;
@@ -90,24 +58,6 @@ struct RecordingOverlayOnX11 : ::testing::Test, test::AppStateFixture {
         return true;
     }
 
-    // Whether the window manager has taken the screen: it publishes its stacking list then.
-    static bool windowManagerReady()
-    {
-        test::X11TestClient client;
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        const bool found = client.display()
-            && XGetWindowProperty(client.display(), client.root(), XInternAtom(client.display(), "_NET_CLIENT_LIST_STACKING", False), 0, 1024, False,
-                   XA_WINDOW, &type, &format, &count, &after, &data)
-                == Success
-            && type == XA_WINDOW;
-        if (data)
-            XFree(data);
-        return found;
-    }
-
     // The processes of the listed windows, front to back, and whether one of ours is 312 × 60.
     static std::vector<std::int32_t> listedOwners(const WindowSystem& system, bool& barListed)
     {
@@ -126,9 +76,8 @@ struct RecordingOverlayOnX11 : ::testing::Test, test::AppStateFixture {
 
 TEST_F(RecordingOverlayOnX11, TheBarMapsWithoutAShadowWindowAndStaysAboveAWindowOpenedAfterIt)
 {
-    Program windowManager({ "openbox", "--sm-disable" });
-    ASSERT_GT(windowManager.pid(), 0);
-    ASSERT_TRUE(eventually(windowManagerReady)) << "openbox never started";
+    test::X11WindowManager windowManager;
+    ASSERT_TRUE(windowManager.ready()) << "openbox never started";
     QtWindowSystem system;
     auto controller = RecordingOverlayWindowController::make(state, { .appWindow = [&](QWidget& widget) { return system.window(widget); } });
     controller->show({ 0, { 200, 300 } }, "test");
@@ -143,7 +92,7 @@ TEST_F(RecordingOverlayOnX11, TheBarMapsWithoutAShadowWindowAndStaysAboveAWindow
     EXPECT_FALSE(controller->chrome().shadowWindow()->isVisible());
 
     // A program's window opened later over the same place stays below the bar.
-    Program logo({ "xlogo", "-bw", "0", "-geometry", "400x300+150+" + std::to_string(int(QGuiApplication::primaryScreen()->geometry().height()) - 420) });
+    test::SpawnedProgram logo({ "xlogo", "-bw", "0", "-geometry", "400x300+150+" + std::to_string(int(QGuiApplication::primaryScreen()->geometry().height()) - 420) });
     ASSERT_GT(logo.pid(), 0);
     std::vector<std::int32_t> owners;
     ASSERT_TRUE(eventually([&] {

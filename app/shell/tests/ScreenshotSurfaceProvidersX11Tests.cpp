@@ -3,18 +3,16 @@
 #include "app/shell/QtWindowSystem.h"
 #include "app/state/windows/AppWindow.h"
 #include "app/ui/home/OverlayPanel.h"
-#include "tests/support/ChildProcess.h"
 #include "tests/support/PrivateXServer.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/SpawnedProgram.h"
 
 #include <QApplication>
 #include <QScreen>
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <optional>
-#include <spawn.h>
 #include <string>
 #include <unistd.h>
 
@@ -23,38 +21,8 @@
 
 #include <X11/Xatom.h>
 
-extern char** environ;
-
 namespace kestrovane::screenshotSurfaceProvidersX11Tests {
 namespace {
-
-// A process of its own that outlives the test's reads: sleep, ended with the object.
-class Sleeper {
-public:
-    Sleeper()
-    {
-        char program[] = "sleep";
-        char duration[] = "600";
-        char* argv[] = { program, duration, nullptr };
-        if (::posix_spawnp(&m_pid, program, nullptr, nullptr, argv, environ) != 0)
-            m_pid = -1;
-    }
-    ~Sleeper() { end(); }
-    Sleeper(const Sleeper&) = delete;
-    Sleeper& operator=(const Sleeper&) = delete;
-
-    void end()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            test::waitForChild(m_pid);
-        }
-    }
-    pid_t pid() const { return m_pid; }
-
-private:
-    pid_t m_pid = -1;
-};
 
 // The test is the window manager: it names the active window on the root and hears the requests sent
 // there, so no window manager needs to run.
@@ -120,7 +88,7 @@ using Requests = std::vector<std::pair<Window, long>>;
 
 TEST_F(ScreenshotSurfaceProvidersX11Test, TheActiveWindowNamesItsApplicationAndReactivationAsksTheWindowManagerOnce)
 {
-    Sleeper other;
+    test::SpawnedProgram other({ "sleep", "600" }); // outlives the test's reads
     ASSERT_GT(other.pid(), 0);
     const Window window = otherWindow(static_cast<unsigned long>(other.pid()), std::string("gedit\0Gedit\0", 12));
     activate(window);
@@ -140,7 +108,7 @@ TEST_F(ScreenshotSurfaceProvidersX11Test, TheActiveWindowNamesItsApplicationAndR
 
 TEST_F(ScreenshotSurfaceProvidersX11Test, AWindowThatHasGoneIsSkipped)
 {
-    Sleeper other;
+    test::SpawnedProgram other({ "sleep", "600" }); // outlives the test's reads
     const Window window = otherWindow(static_cast<unsigned long>(other.pid()), std::string("xterm\0XTerm\0", 12));
     activate(window);
     const auto snapshot = ScreenshotSurfaceProviders::frontmostApplication();
@@ -178,7 +146,7 @@ TEST_F(ScreenshotSurfaceProvidersX11Test, AWindowWithoutALiveProcessGivesASnapsh
     };
     for (const auto& item : cases) {
         SCOPED_TRACE(item.name);
-        Sleeper other;
+        test::SpawnedProgram other({ "sleep", "600" });
         const auto pid = static_cast<unsigned long>(other.pid());
         if (item.processEnded)
             other.end();
