@@ -7,6 +7,12 @@ if(NOT kv_publisher_length EQUAL 10 OR NOT KV_PUBLISHER_ID MATCHES "^[A-Z0-9]+$"
   message(FATAL_ERROR "KV_PUBLISHER_ID must be exactly ten upper-case ASCII letters or digits, not '${KV_PUBLISHER_ID}'")
 endif()
 
+# With the project's own libraries shared (the sanitizer build), an installed tree carries them in lib/
+# and its programs find them there, so the tree runs on its own, away from the build folder.
+if(BUILD_SHARED_LIBS)
+  set(CMAKE_INSTALL_RPATH "$ORIGIN/../lib")
+endif()
+
 # kv_install_program(<target>): a deliverable program, installed into bin/ and listed in the build
 # tree's manifest.
 function(kv_install_program target)
@@ -20,18 +26,51 @@ function(kv_runtime_resource)
   set_property(GLOBAL APPEND PROPERTY KV_RUNTIME_RESOURCES ${ARGN})
 endfunction()
 
+# The project's shared libraries that the target links, directly or through others, added to the list
+# named `found` of the caller.
+function(kv_collect_shared_libraries target found)
+  set(libraries ${${found}})
+  get_target_property(direct ${target} LINK_LIBRARIES)
+  get_target_property(interface ${target} INTERFACE_LINK_LIBRARIES)
+  foreach(library IN LISTS direct interface)
+    if(NOT TARGET ${library} OR library IN_LIST libraries)
+      continue()
+    endif()
+    get_target_property(imported ${library} IMPORTED)
+    get_target_property(type ${library} TYPE)
+    if(imported OR NOT type MATCHES "^(SHARED|STATIC|OBJECT|INTERFACE)_LIBRARY$")
+      continue()
+    endif()
+    list(APPEND libraries ${library})
+    kv_collect_shared_libraries(${library} libraries)
+  endforeach()
+  set(${found} ${libraries} PARENT_SCOPE)
+endfunction()
+
 # kv_write_install_manifest(): called last. The install rule writes the manifest from the files as
 # installed (installing rewrites run paths, so digests of the build tree would not match them). The
 # build tree gets its own over the deliverable programs and the bundle information alone, written
 # once they link, so the application run from the build tree accepts its own programs; test programs
 # and build helpers in bin/ stay unlisted.
 function(kv_write_install_manifest)
+  get_property(programs GLOBAL PROPERTY KV_DELIVERABLE_PROGRAMS)
+  if(BUILD_SHARED_LIBS)
+    set(libraries)
+    foreach(program IN LISTS programs)
+      kv_collect_shared_libraries(${program} libraries)
+    endforeach()
+    foreach(library IN LISTS libraries)
+      get_target_property(type ${library} TYPE)
+      if(type STREQUAL "SHARED_LIBRARY")
+        install(TARGETS ${library} LIBRARY DESTINATION lib)
+      endif()
+    endforeach()
+  endif()
   set(script ${PROJECT_SOURCE_DIR}/cmake/WriteInstallManifest.cmake)
   install(CODE "
     execute_process(COMMAND \${CMAKE_COMMAND} \"-DKV_TREE=\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\"
       \"-DKV_PUBLISHER_ID=${KV_PUBLISHER_ID}\" -P \"${script}\" COMMAND_ERROR_IS_FATAL ANY)")
 
-  get_property(programs GLOBAL PROPERTY KV_DELIVERABLE_PROGRAMS)
   set(files share/kestrovane/bundle-info.json)
   foreach(program IN LISTS programs)
     list(APPEND files bin/$<TARGET_FILE_NAME:${program}>)

@@ -1,0 +1,249 @@
+#include "tests/journeys/JourneyDesktop.h"
+
+#include "platform/codeidentity/InstallTreeManifest.h"
+#include "tests/support/ChildProcess.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace kestrovane::test {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A session id the kernel reads as "none": the process was never given a login.
+constexpr std::string_view noSession = "4294967295";
+
+std::string firstLineOf(const fs::path& path)
+{
+    std::ifstream file(path);
+    std::string line;
+    std::getline(file, line);
+    return line;
+}
+
+// This process's environment with the overrides joined or replacing, as NAME=value entries.
+std::vector<std::string> mergedEnvironment(const std::vector<std::string>& overrides)
+{
+    std::vector<std::string> merged = overrides;
+    auto named = [&](const std::string& entry) {
+        const auto name = entry.substr(0, entry.find('=') + 1);
+        for (const auto& given : overrides) {
+            if (given.starts_with(name))
+                return true;
+        }
+        return false;
+    };
+    for (char** entry = environ; *entry; ++entry) {
+        if (!named(*entry))
+            merged.emplace_back(*entry);
+    }
+    return merged;
+}
+
+// Starts the program with that environment, its output appended to the log; -1 when it could not.
+pid_t spawnWithLog(const std::vector<std::string>& arguments, const std::vector<std::string>& environment, const fs::path& log,
+    const fs::path& workingFolder)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    if (!workingFolder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+    std::vector<char*> argv;
+    for (const auto& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const auto& entry : environment)
+        envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    const int failed = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return failed ? -1 : pid;
+}
+
+int exitStatusOf(pid_t pid)
+{
+    if (pid < 0)
+        return -1;
+    const auto end = waitForChild(pid);
+    return end.killed ? -1 : end.exitCode;
+}
+
+void makePrivateFolder(const fs::path& path)
+{
+    fs::create_directories(path);
+    fs::permissions(path, fs::perms::owner_all, fs::perm_options::replace);
+}
+
+}
+
+JourneyDesktop::JourneyDesktop(const std::string& journeyName)
+    : m_output(fs::path(KV_JOURNEY_OUTPUT_DIR) / journeyName)
+{
+    std::error_code ignored;
+    fs::remove_all(m_output, ignored);
+    fs::create_directories(m_output);
+    m_root = std::make_unique<TemporaryDirectory>(shortPrivateFixtureBase());
+    fs::permissions(m_root->path(), fs::perms::owner_all, fs::perm_options::replace);
+    m_tree = m_root->path() / "tree";
+    m_home = m_root->path() / "home";
+    if (!install())
+        return;
+    m_display = std::make_unique<PrivateXServer>("1280x800x24");
+    if (!m_display->started()) {
+        m_failure = "the X server: " + m_display->failure();
+        return;
+    }
+    m_sound = std::make_unique<PrivateSoundServer>();
+    if (!m_sound->started()) {
+        m_failure = "the sound server: " + m_sound->failure();
+        return;
+    }
+    m_bus = std::make_unique<PrivateMessageBus>();
+    if (!m_bus->started()) {
+        m_failure = "the session bus did not start";
+        return;
+    }
+    prepareHome();
+    const auto run = m_home / ".run";
+    m_environment = mergedEnvironment({ "HOME=" + m_home.string(), "XDG_CONFIG_HOME=" + (m_home / ".config").string(),
+        "XDG_DATA_HOME=" + (m_home / ".local/share").string(), "XDG_CACHE_HOME=" + (m_home / ".cache").string(),
+        "XDG_STATE_HOME=" + (m_home / ".local/state").string(), "XDG_RUNTIME_DIR=" + run.string(),
+        "DISPLAY=" + m_display->displayName(), "DBUS_SESSION_BUS_ADDRESS=" + m_bus->address(), "QT_QPA_PLATFORM=xcb",
+        "QT_PLUGIN_PATH=" KV_JOURNEY_PLUGIN_DIR, "QT_QPA_GENERIC_PLUGINS=kvjourney",
+        "KV_JOURNEY_DRIVER_SOCKET=" + (run / "journey-driver").string(), "TMPDIR=" + (m_root->path() / "tmp").string() });
+    makePrivateFolder(m_root->path() / "tmp");
+    m_driver = std::make_unique<JourneyWidgetDriver>(run / "journey-driver");
+}
+
+JourneyDesktop::~JourneyDesktop()
+{
+    if (m_application > 0) {
+        ::kill(m_application, SIGTERM);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        int status = 0;
+        while (::waitpid(m_application, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(m_application, SIGKILL);
+                ::waitpid(m_application, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+}
+
+bool JourneyDesktop::install()
+{
+    const int status = exitStatusOf(spawnWithLog({ KV_CMAKE_COMMAND, "--install", KV_BINARY_DIR, "--prefix", m_tree.string() },
+        mergedEnvironment({}), m_output / "install.log", {}));
+    if (status != 0) {
+        m_failure = "cmake --install ended with " + std::to_string(status) + " (see " + (m_output / "install.log").string() + ")";
+        return false;
+    }
+    try {
+        InstallTreeManifest::verify(m_tree);
+    } catch (const InstallTreeError& error) {
+        m_failure = std::string("the installed tree does not match its manifest: ") + error.what();
+        return false;
+    }
+    return true;
+}
+
+void JourneyDesktop::prepareHome()
+{
+    makePrivateFolder(m_home);
+    for (const auto* folder : { ".config/Kestrovane", ".local/share", ".local/state", ".cache", ".run", "Desktop", "Documents" })
+        makePrivateFolder(m_home / folder);
+    // A returning user: onboarding is behind them, so the application opens on its home toolbar.
+    std::ofstream(m_home / ".config/Kestrovane/standard.json")
+        << R"({"formatVersion":1,"values":{"hasCompletedOnboarding":{"bool":true}}})";
+}
+
+bool JourneyDesktop::startApplication()
+{
+    m_application = spawnWithLog({ (m_tree / "bin/kestrovane").string() }, m_environment, m_output / "application.log", m_home);
+    return m_application > 0;
+}
+
+bool JourneyDesktop::applicationRuns()
+{
+    int status = 0;
+    if (m_application <= 0 || ::waitpid(m_application, &status, WNOHANG) != 0) {
+        m_application = -1;
+        return false;
+    }
+    return true;
+}
+
+fs::path JourneyDesktop::screenshot(const std::string& step)
+{
+    char number[8];
+    std::snprintf(number, sizeof(number), "%02d", ++m_screenshots);
+    const auto path = m_output / (std::string(number) + "-" + step + ".png");
+    run({ "ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-i", m_display->displayName(), "-frames:v", "1", path.string() }, "screenshots");
+    return path;
+}
+
+std::optional<std::pair<int, int>> JourneyDesktop::middleOf(const std::string& objectName)
+{
+    auto widget = m_driver->waitFor(objectName, [](const nlohmann::json& shown) { return shown.value("enabled", false); });
+    if (!widget)
+        return std::nullopt;
+    return std::pair { (*widget)["x"].get<int>() + (*widget)["width"].get<int>() / 2, (*widget)["y"].get<int>() + (*widget)["height"].get<int>() / 2 };
+}
+
+bool JourneyDesktop::hover(const std::string& objectName)
+{
+    auto middle = middleOf(objectName);
+    return middle && xdotool({ "mousemove", "--sync", std::to_string(middle->first), std::to_string(middle->second) }) == 0;
+}
+
+bool JourneyDesktop::click(const std::string& objectName)
+{
+    return hover(objectName) && xdotool({ "click", "1" }) == 0;
+}
+
+int JourneyDesktop::xdotool(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> command { "xdotool" };
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return run(command, "xdotool");
+}
+
+int JourneyDesktop::run(const std::vector<std::string>& arguments, const std::string& logName)
+{
+    return exitStatusOf(spawnWithLog(arguments, m_environment.empty() ? mergedEnvironment({}) : m_environment, m_output / (logName + ".log"), {}));
+}
+
+bool JourneyDesktop::ensureLoginSession(std::string& reason)
+{
+    if (firstLineOf("/proc/self/sessionid") != noSession)
+        return true;
+    {
+        std::ofstream loginUser("/proc/self/loginuid");
+        loginUser << ::getuid();
+    }
+    if (firstLineOf("/proc/self/sessionid") != noSession)
+        return true;
+    reason = "this machine gives no login session to a process that writes its login user (no audit support, or no right to set it)";
+    return false;
+}
+
+}

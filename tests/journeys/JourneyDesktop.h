@@ -1,0 +1,85 @@
+#pragma once
+
+#include "tests/journeys/JourneyWidgetDriver.h"
+#include "tests/support/PrivateMessageBus.h"
+#include "tests/support/PrivateSoundServer.h"
+#include "tests/support/PrivateXServer.h"
+#include "tests/support/TemporaryDirectory.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace kestrovane::test {
+
+// Everything a journey runs in: the application installed by `cmake --install` into a private
+// prefix (its manifest verified), a private X server, sound server and session bus, and a scratch home
+// with its XDG folders, the user having finished onboarding. The application, started from the
+// installed tree, carries the driver plugin, through which the journey reads its widgets; the journey
+// acts through the X server alone. Screenshots and the application's log go into the journey's output
+// folder in the build tree, which stays after the run.
+class JourneyDesktop {
+public:
+    explicit JourneyDesktop(const std::string& journeyName);
+    ~JourneyDesktop();
+    JourneyDesktop(const JourneyDesktop&) = delete;
+    JourneyDesktop& operator=(const JourneyDesktop&) = delete;
+
+    // Why the desktop could not be made; empty when it was.
+    const std::string& failure() const { return m_failure; }
+
+    const std::filesystem::path& tree() const { return m_tree; }
+    const std::filesystem::path& home() const { return m_home; }
+    const std::filesystem::path& outputFolder() const { return m_output; }
+    const PrivateSoundServer& sound() const { return *m_sound; }
+    // The environment the application and everything a journey runs beside it see: NAME=value.
+    const std::vector<std::string>& environment() const { return m_environment; }
+
+    // Starts bin/kestrovane of the tree; false when it could not be started.
+    bool startApplication();
+    // Whether the application still runs.
+    bool applicationRuns();
+    JourneyWidgetDriver& driver() { return *m_driver; }
+
+    // Saves the whole screen as <output>/<NN>-<step>.png, numbered in the order taken; answers its path.
+    std::filesystem::path screenshot(const std::string& step);
+
+    // Moves the pointer to the middle of the widget and clicks it, as a person does; false when no
+    // shown, enabled widget of that name came within the time.
+    bool click(const std::string& objectName);
+    // Moves the pointer over the widget without clicking.
+    bool hover(const std::string& objectName);
+    // Runs xdotool on the private display; its exit status.
+    int xdotool(const std::vector<std::string>& arguments);
+
+    // Runs a program with the desktop's environment and waits for it; its exit status (-1 when it
+    // could not run or died by a signal). Its output goes to <output>/<logName>.log.
+    int run(const std::vector<std::string>& arguments, const std::string& logName);
+
+    // Gives this process (and so every process it starts) a login session when it has none, the way a
+    // login does: by writing its login user. False, with the reason, when the machine refuses.
+    static bool ensureLoginSession(std::string& reason);
+
+private:
+    void prepareHome();
+    bool install();
+    std::optional<std::pair<int, int>> middleOf(const std::string& objectName);
+
+    std::string m_failure;
+    std::filesystem::path m_output;
+    std::unique_ptr<TemporaryDirectory> m_root;
+    std::filesystem::path m_tree;
+    std::filesystem::path m_home;
+    std::unique_ptr<PrivateXServer> m_display;
+    std::unique_ptr<PrivateSoundServer> m_sound;
+    std::unique_ptr<PrivateMessageBus> m_bus;
+    std::vector<std::string> m_environment;
+    std::unique_ptr<JourneyWidgetDriver> m_driver;
+    pid_t m_application = -1;
+    int m_screenshots = 0;
+};
+
+}

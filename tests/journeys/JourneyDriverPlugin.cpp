@@ -1,0 +1,128 @@
+// Loaded into the application under test through Qt's generic plugin mechanism
+// (QT_QPA_GENERIC_PLUGINS=kvjourney): it answers a journey's questions about the widgets on screen,
+// found by their objectNames, over a local socket named by KV_JOURNEY_DRIVER_SOCKET. It reports what it
+// sees and nothing else: every action a journey takes goes through the X server as a person's would.
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QApplication>
+#include <QGenericPlugin>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QWidget>
+
+namespace kestrovane::journeyDriverPlugin {
+
+namespace {
+
+QJsonObject describe(const QWidget& widget)
+{
+    const QPoint origin = widget.mapToGlobal(QPoint(0, 0));
+    QJsonObject description { { "objectName", widget.objectName() }, { "className", widget.metaObject()->className() },
+        { "visible", widget.isVisible() }, { "enabled", widget.isEnabled() }, { "x", origin.x() }, { "y", origin.y() },
+        { "width", widget.width() }, { "height", widget.height() }, { "window", widget.window()->objectName() },
+        { "windowTitle", widget.window()->windowTitle() }, { "accessibleName", widget.accessibleName() } };
+    if (const auto* button = qobject_cast<const QAbstractButton*>(&widget)) {
+        description["text"] = button->text();
+        description["checked"] = button->isChecked();
+    } else if (const auto* label = qobject_cast<const QLabel*>(&widget)) {
+        description["text"] = label->text();
+    } else if (const auto* field = qobject_cast<const QLineEdit*>(&widget)) {
+        description["text"] = field->text();
+    }
+    if (const auto* slider = qobject_cast<const QAbstractSlider*>(&widget)) {
+        description["value"] = slider->value();
+        description["minimum"] = slider->minimum();
+        description["maximum"] = slider->maximum();
+    }
+    return description;
+}
+
+// Widgets shown on screen: visible, in a visible window.
+QList<QWidget*> shownWidgets()
+{
+    QList<QWidget*> shown;
+    for (auto* widget : QApplication::allWidgets()) {
+        if (widget->isVisible() && widget->window()->isVisible())
+            shown.push_back(widget);
+    }
+    return shown;
+}
+
+QJsonObject answer(const QJsonObject& request)
+{
+    const QString command = request["command"].toString();
+    QJsonArray found;
+    if (command == "windows") {
+        for (auto* widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible())
+                found.push_back(describe(*widget));
+        }
+    } else if (command == "find") {
+        const QString name = request["name"].toString();
+        for (auto* widget : shownWidgets()) {
+            if (widget->objectName() == name)
+                found.push_back(describe(*widget));
+        }
+    } else if (command == "names") {
+        for (auto* widget : shownWidgets()) {
+            if (!widget->objectName().isEmpty())
+                found.push_back(widget->objectName());
+        }
+    } else {
+        return { { "error", "unknown command: " + command } };
+    }
+    return { { "widgets", found } };
+}
+
+class Driver final : public QObject {
+public:
+    explicit Driver(const QString& socketPath)
+    {
+        QLocalServer::removeServer(socketPath);
+        connect(&m_server, &QLocalServer::newConnection, this, [this] { accept(); });
+        if (!m_server.listen(socketPath))
+            qWarning("journey driver: cannot listen on %s: %s", qPrintable(socketPath), qPrintable(m_server.errorString()));
+    }
+
+private:
+    void accept()
+    {
+        while (auto* client = m_server.nextPendingConnection()) {
+            connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
+            connect(client, &QLocalSocket::readyRead, client, [client] {
+                while (client->canReadLine()) {
+                    const auto request = QJsonDocument::fromJson(client->readLine()).object();
+                    client->write(QJsonDocument(answer(request)).toJson(QJsonDocument::Compact) + '\n');
+                }
+            });
+        }
+    }
+
+    QLocalServer m_server;
+};
+
+}
+
+class JourneyDriverPlugin final : public QGenericPlugin {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "JourneyDriverPlugin.json")
+
+public:
+    QObject* create(const QString& key, const QString&) override
+    {
+        const QString socketPath = qEnvironmentVariable("KV_JOURNEY_DRIVER_SOCKET");
+        if (key != "kvjourney" || socketPath.isEmpty())
+            return nullptr;
+        return new journeyDriverPlugin::Driver(socketPath);
+    }
+};
+
+}
+
+#include "JourneyDriverPlugin.moc"
