@@ -15,10 +15,10 @@
 #include "platform/exec/Clock.h"
 #include "platform/log/Log.h"
 #include "platform/playback/PreviewPlayer.h"
+#include "platform/text/FixedPointText.h"
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <utility>
 
 namespace kestrovane {
@@ -32,13 +32,6 @@ using EditorTaskSteps::sleepThen;
 // The first picture a retry loads, for the canvas and the background suggestions.
 constexpr Size retryFirstFrameSize { 480, 480 };
 constexpr int suggestedBackgrounds = 8;
-
-std::string milliseconds(double seconds)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", seconds * 1000);
-    return text;
-}
 
 double secondsBetween(Iso8601::Instant from, Iso8601::Instant to)
 {
@@ -76,9 +69,9 @@ void finishRebuild(const std::shared_ptr<Rebuild>& rebuild, double seekStart)
     EditorLogs::editor().debug(
         "preview rebuild applied wait=%.*fms build=%.*fms exactSeek=%.*fms preservePlayback=%{bool,public}d wasPlaying=%{bool,public}d "
         "playbackPlanFresh=%{bool,public}d hasAudio=%{bool,public}d",
-        { publicField("wait", milliseconds(rebuild->buildStart - rebuild->requested)),
-            publicField("build", milliseconds(rebuild->buildEnd - rebuild->buildStart)),
-            publicField("exactSeek", milliseconds(editor->playbackHostNow() - seekStart)), publicField("preservePlayback", rebuild->preservePlayback),
+        { publicField("wait", millisecondsText(rebuild->buildStart - rebuild->requested)),
+            publicField("build", millisecondsText(rebuild->buildEnd - rebuild->buildStart)),
+            publicField("exactSeek", millisecondsText(editor->playbackHostNow() - seekStart)), publicField("preservePlayback", rebuild->preservePlayback),
             publicField("wasPlaying", rebuild->wasPlaying), publicField("playbackPlanFresh", planFresh), publicField("hasAudio", rebuild->hasAudio) });
     if (rebuild->intent == PlaybackIntent::playing && planFresh)
         editor->play();
@@ -133,7 +126,7 @@ void applyBuild(const std::shared_ptr<Rebuild>& rebuild, std::optional<MadePrevi
         store.finish(rebuild->task.token);
         return;
     }
-    const std::string build = milliseconds(rebuild->buildEnd - rebuild->buildStart);
+    const std::string build = millisecondsText(rebuild->buildEnd - rebuild->buildStart);
     if (cancelled || error) {
         EditorLogs::editor().debug("preview rebuild cancelled after build build=%.*fms", { publicField("build", build) });
         store.finish(rebuild->task.token);
@@ -290,7 +283,7 @@ void EditorPreviewCoordinator::schedulePreviewRebuild(EditorViewModel& editor)
             auto editor = weakEditor.lock();
             if (!editor)
                 return;
-            const auto wait = publicField("wait", milliseconds(editor->playbackHostNow() - scheduled));
+            const auto wait = publicField("wait", millisecondsText(editor->playbackHostNow() - scheduled));
             if (task.stopToken.stop_requested()) {
                 EditorLogs::editor().debug("preview rebuild debounce cancelled wait=%.*fms", { wait });
             } else if (editor->previewStructureSignature == signature) {

@@ -1,5 +1,6 @@
 #include "app/editor/EditorViewModel.h"
 
+#include "app/editor/annotations/MosaicMarks.h"
 #include "app/editor/core/EditorLogs.h"
 #include "platform/log/Log.h"
 #include "platform/text/Localizer.h"
@@ -10,9 +11,6 @@
 namespace kestrovane {
 
 namespace {
-
-// A drag shorter than this on either side is a click, not a region.
-constexpr double smallestMosaicRegionSide = 0.005;
 
 // A region is part of the document's editor state: a non-finite one would make every later save and
 // draft of the project fail to encode.

@@ -8,21 +8,14 @@
 #include "platform/exec/Clock.h"
 #include "platform/exec/WorkerPool.h"
 #include "platform/log/Log.h"
+#include "platform/text/FixedPointText.h"
 #include "platform/playback/PreviewPlayerItem.h"
 
-#include <cstdio>
 #include <utility>
 
 namespace kestrovane {
 
 namespace {
-
-std::string milliseconds(double seconds)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", seconds * 1000);
-    return text;
-}
 
 // One call's state, kept by the steps that follow each other across threads.
 struct PreviewItemRun {
@@ -89,7 +82,7 @@ void finishWithoutVideo(PreviewItemRun& run, PreviewStructureSignature signature
     const auto& probe = *run.sourceMedia;
     const double end = run.now();
     EditorLogs::editor().debug("makePreviewItem timings sourceMedia=%.*fms composition=0.00ms total=%.*fms reusedSourceMedia=%{bool,public}d noVideo=true",
-        { publicField("sourceMedia", milliseconds(run.probeEnd - run.probeStart)), publicField("total", milliseconds(end - run.start)),
+        { publicField("sourceMedia", millisecondsText(run.probeEnd - run.probeStart)), publicField("total", millisecondsText(end - run.start)),
             publicField("reusedSourceMedia", run.reusedSourceMedia) });
     auto item = std::make_shared<PreviewPlayerItem>(PreviewPlayerItem::SourceFile { probe.url.localFilePath().value_or(std::string()), {} });
     run.promise.setValue({ std::move(item), probe.duration, false, std::nullopt, std::move(signature) });
@@ -104,8 +97,8 @@ void finishWithPayload(std::shared_ptr<PreviewItemRun> run, EditorPreviewComposi
     const double end = run->now();
     EditorLogs::editor().debug(
         "makePreviewItem timings sourceMedia=%.*fms composition=%.*fms total=%.*fms clips=%{public}ld audioTracks=%{public}ld reusedSourceMedia=%{bool,public}d",
-        { publicField("sourceMedia", milliseconds(run->probeEnd - run->probeStart)),
-            publicField("composition", milliseconds(end - run->compositionStart)), publicField("total", milliseconds(end - run->start)),
+        { publicField("sourceMedia", millisecondsText(run->probeEnd - run->probeStart)),
+            publicField("composition", millisecondsText(end - run->compositionStart)), publicField("total", millisecondsText(end - run->start)),
             publicField("clips", static_cast<std::int64_t>(clipCount)), publicField("audioTracks", payload.sourceAudioTrackCount),
             publicField("reusedSourceMedia", run->reusedSourceMedia) });
     run->promise.setValue({ std::move(item), payload.loopDuration, payload.hasAudio, actualDuration, std::move(signature) });

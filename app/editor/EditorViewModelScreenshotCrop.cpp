@@ -1,6 +1,7 @@
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/screenshot/ScreenshotTextRecognition.h"
 
+#include "app/editor/annotations/MosaicMarks.h"
 #include "app/editor/AnnotationImageMapping.h"
 #include "app/model/look/WindowScreenshotGeometry.h"
 #include "platform/image/ImageCrop.h"
@@ -15,8 +16,6 @@ namespace {
 // Mapped points further outside the cut image than half its size no longer belong to it.
 constexpr double keptMarginLow = -0.5;
 constexpr double keptMarginHigh = 1.5;
-// A mosaic region thinner than this in the cut image is a sliver, not a region.
-constexpr double smallestMosaicRegionSide = 0.005;
 
 // Positions are not clamped: a mark reaching past the new edge keeps its shape.
 Point mapped(const Point& point, const Rect& crop)

@@ -1,5 +1,6 @@
 #include "app/editor/EditorViewModel.h"
 
+#include "app/editor/annotations/MosaicMarks.h"
 #include "platform/text/Localizer.h"
 
 #include <algorithm>
@@ -37,8 +38,6 @@ constexpr KindSymbol kindSymbols[] = {
     { DrawTool::loupe, "plus.magnifyingglass" },
     { DrawTool::freehand, "pencil.tip" },
 };
-
-bool isMosaic(const Annotation& annotation) { return std::holds_alternative<Annotation::Mosaic>(annotation.kind); }
 
 }
 

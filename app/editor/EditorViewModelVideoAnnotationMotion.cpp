@@ -1,13 +1,13 @@
 #include "app/editor/EditorViewModel.h"
 
+#include "app/editor/annotations/MosaicMarks.h"
+
 #include <algorithm>
 #include <unordered_set>
 
 namespace kestrovane {
 
 namespace {
-
-bool isMosaic(const Annotation& annotation) { return std::holds_alternative<Annotation::Mosaic>(annotation.kind); }
 
 bool takesMotion(const Annotation& annotation) { return annotation.videoTiming && !isMosaic(annotation); }
 

@@ -23,4 +23,9 @@ std::string trimmedFixedPointText(double value, int maximumFractionDigits)
     return text == "-0" ? "0" : text;
 }
 
+std::string millisecondsText(double seconds)
+{
+    return fixedPointText(seconds * 1000, 2);
+}
+
 }

@@ -13,4 +13,8 @@ std::string fixedPointText(double value, int fractionDigits);
 // a decimal point left at the end. A value that rounds to zero reads "0", without a sign.
 std::string trimmedFixedPointText(double value, int maximumFractionDigits);
 
+// A duration given in seconds as milliseconds with two fraction digits ("12.35"), as log lines give
+// waits and build times.
+std::string millisecondsText(double seconds);
+
 }

@@ -4,6 +4,8 @@
 #include <concepts>
 #include <gtest/gtest.h>
 
+namespace canvasPasteResultTests {
+
 using namespace kestrovane;
 
 // The clipboard item is only stored and read back, never compared.
@@ -33,4 +35,6 @@ TEST(CanvasPasteResult, EqualOnlyAsTheSameCaseWithEqualPayloads)
         EXPECT_EQ(testCase.left == testCase.right, testCase.equal);
         EXPECT_EQ(testCase.right == testCase.left, testCase.equal);
     }
+}
+
 }

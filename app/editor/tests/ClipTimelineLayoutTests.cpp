@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace clipTimelineLayoutTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -287,4 +289,6 @@ TEST(ClipTimelineLayout, ReconcilingWithoutAUsableDurationChangesNothing)
         EXPECT_EQ(reconciled, clips);
         EXPECT_FALSE(changed);
     }
+}
+
 }

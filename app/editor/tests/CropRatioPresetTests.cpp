@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+namespace cropRatioPresetTests {
+
 using namespace kestrovane;
 
 TEST(CropRatioPreset, EveryRawValueReadsBackAsItsOwnCase)
@@ -105,4 +107,6 @@ TEST(CropRatioPreset, OnlyFreeformIsTranslated)
         EXPECT_EQ(displayName(testCase.preset, german), testCase.displayName);
     }
     EXPECT_EQ(displayName(CropRatioPreset::free, Localizer()), "Freeform");
+}
+
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace editorPendingEditRegistryTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -303,4 +305,6 @@ TEST(EditorPendingEditRegistry, FailuresAreEqualByCaseAndKind)
     EXPECT_NE(Failure(Blocked { Kind::trim }), Failure(Refused { Kind::trim }));
     EXPECT_EQ(Failure(Reentrant {}), Failure(Reentrant {}));
     EXPECT_NE(Failure(Reentrant {}), Failure(Refused { Kind::trim }));
+}
+
 }

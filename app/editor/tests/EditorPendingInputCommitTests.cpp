@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace editorPendingInputCommitTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -85,4 +87,6 @@ TEST(EditorPendingInputCommit, ARequestReachesEverySubscribedField)
     captionField.disconnect();
     commit.requestCommit();
     EXPECT_EQ(committed, (std::vector<std::string> { "title", "caption", "title" }));
+}
+
 }

@@ -12,10 +12,12 @@
 #include <limits>
 #include <stdexcept>
 
+namespace editorPreviewCompositionBuilderTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
-namespace kestrovane::EditorPreviewCompositionBuilderTests {
+namespace {
 
 constexpr double frameRate = 10;
 
@@ -113,8 +115,6 @@ std::string messageOf(const std::function<void()>& build)
 }
 
 }
-
-using namespace kestrovane::EditorPreviewCompositionBuilderTests;
 
 TEST(EditorPreviewCompositionBuilder, DecodingTheCompositionShowsTheSourceFrameAtTheMappedTime)
 {
@@ -260,4 +260,6 @@ TEST(EditorPreviewCompositionBuilder, AFailedInsertionGivesTheExportErrorOfItsKi
         EXPECT_EQ(messageOf([&] { EditorPreviewCompositionBuilder::build({ clip(0, 2) }, sourceOver(10, { range(0, 10) }), failing); }),
             testCase.message);
     }
+}
+
 }

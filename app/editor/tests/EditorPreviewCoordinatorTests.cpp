@@ -9,10 +9,12 @@
 #include <filesystem>
 #include <limits>
 
+namespace editorPreviewCoordinatorTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
-namespace kestrovane::EditorPreviewCoordinatorTests {
+namespace {
 
 using Slot = EditorTaskStore::Slot;
 
@@ -33,8 +35,6 @@ void installFirstItem(PlaybackRig& rig)
 }
 
 }
-
-using namespace kestrovane::EditorPreviewCoordinatorTests;
 
 TEST(EditorPreviewCoordinator, ANewEditorHasNoActivePreviewInteractionsAndNoPreviewStructure)
 {
@@ -341,4 +341,6 @@ TEST(EditorPreviewCoordinator, ALiveEditThatEndsFilesItsStepAtOnceAndABackground
         EXPECT_TRUE(rig->undoManager().canUndo()) << "filed without waiting";
         EXPECT_EQ(rig->previewRenderRevision, revision + testCase.redraws);
     }
+}
+
 }

@@ -13,10 +13,12 @@
 
 #include <fstream>
 
+namespace editorSessionCoordinatorScreenshotTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
-namespace kestrovane::EditorSessionCoordinatorScreenshotTests {
+namespace {
 
 // A picture of `size` whose outer `margin` is fully transparent around an opaque red body: a window
 // as a window capture shows it.
@@ -77,8 +79,6 @@ struct ScreenshotRig {
 };
 
 }
-
-using namespace kestrovane::EditorSessionCoordinatorScreenshotTests;
 
 TEST(EditorSessionCoordinatorScreenshot, TheShownPictureIsTheFilesOrTheTransientOneTrimmedOfItsTransparentBorderUnlessModified)
 {
@@ -325,4 +325,6 @@ TEST(EditorSessionCoordinatorScreenshot, AResolvedSurfaceIsStoredForWindowCaptur
         rig->project.set(edited);
         EXPECT_TRUE(*rig->needsSave) << "later edits count again";
     }
+}
+
 }

@@ -9,10 +9,12 @@
 #include <cmath>
 #include <limits>
 
+namespace editorSessionCoordinatorTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
-namespace kestrovane::EditorSessionCoordinatorTests {
+namespace {
 
 using Slot = EditorTaskStore::Slot;
 
@@ -34,8 +36,6 @@ void setClipEnds(EditorViewModel& editor, const std::vector<double>& ends)
 }
 
 }
-
-using namespace kestrovane::EditorSessionCoordinatorTests;
 
 TEST(EditorSessionCoordinator, TheClipEdgesAreTheEndsOfEveryClipButTheLastThatAreFiniteAndPositive)
 {
@@ -182,4 +182,6 @@ TEST(EditorSessionCoordinator, TeardownRemovesEveryObserverAndCancelsEverySlot)
     EXPECT_EQ(*rig->currentTime, 1);
     EXPECT_FALSE(*rig->isPlayerReady);
     EXPECT_EQ(rig->playbackIntent, PlaybackIntent::playing);
+}
+
 }

@@ -7,10 +7,12 @@
 
 #include <regex>
 
+namespace editorSessionCoordinatorVideoTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
-namespace kestrovane::EditorSessionCoordinatorVideoTests {
+namespace {
 
 using Slot = EditorTaskStore::Slot;
 
@@ -59,8 +61,6 @@ void changeLastClipEnd(EditorViewModel& editor, double sourceEnd)
 }
 
 }
-
-using namespace kestrovane::EditorSessionCoordinatorVideoTests;
 
 TEST(EditorSessionCoordinatorVideo, TheFirstPreviewIsInstalledThenTheFirstPictureIsSuggestedFrom)
 {
@@ -228,4 +228,6 @@ TEST(EditorSessionCoordinatorVideo, AnEditorClosedBeforeItsFirstPreviewLoadsNoth
     rig.surroundings.executor.runUntilIdle();
     EXPECT_TRUE(rig.surroundings.backgroundWork.empty()) << "no build for a gone editor";
     EXPECT_TRUE(bootstrap.suggestions.requests.empty());
+}
+
 }

@@ -15,10 +15,12 @@
 #include <limits>
 #include <sys/stat.h>
 
+namespace editorSourceMediaProbeTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
-namespace kestrovane::EditorSourceMediaProbeTests {
+namespace {
 
 using Metrics = EditorSourceMediaProbe::Metrics;
 
@@ -28,8 +30,6 @@ void writeBytes(const std::filesystem::path& path, const std::string& bytes)
 }
 
 }
-
-using namespace kestrovane::EditorSourceMediaProbeTests;
 
 TEST(EditorSourceMediaProbe, MetricsGiveTheUprightSizeTheSoundAndTheLength)
 {
@@ -289,4 +289,6 @@ TEST(EditorSourceMediaProbe, TheExecutorFormsReadOnAWorkerAndSettleOnTheMainExec
     const auto missing = settle(EditorSourceMediaProbe::load(Url::fileUrl((folder / "missing.mov").string()), true, executors));
     EXPECT_FALSE(missing.videoTrack);
     EXPECT_EQ(settledOnMain, std::vector<bool>(4, true));
+}
+
 }

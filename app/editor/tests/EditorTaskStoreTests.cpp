@@ -13,6 +13,8 @@
 #include <optional>
 #include <vector>
 
+namespace editorTaskStoreTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -279,4 +281,6 @@ TEST(EditorTaskStore, ReplacedBackgroundWorkStopsAndItsResultIsDropped)
 
     EXPECT_EQ(applied, std::vector<int> { 2 });
     EXPECT_FALSE(store.holdsTask(Slot::previewRebuild));
+}
+
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace editorUndoManagerTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -84,7 +86,7 @@ TEST(EditorUndoManager, DisabledRegistrationOpensNoGroupAndFilesNothing)
     EXPECT_FALSE(manager.canUndo());
 }
 
-namespace kestrovane::editorUndoManagerTests {
+namespace {
 
 // Each registration appends its name to the log when undone, so a case shows what one undo runs.
 struct Journal {
@@ -108,7 +110,6 @@ int stepCount(EditorUndoManager& manager)
 
 TEST(EditorUndoManager, RegistrationsFormStepsByWhereTheyAreMade)
 {
-    using namespace kestrovane::editorUndoManagerTests;
     struct Case {
         const char* name;
         std::function<void(EditorUndoManager&, const std::shared_ptr<Journal>&)> record;
@@ -180,7 +181,6 @@ TEST(EditorUndoManager, RegistrationsFormStepsByWhereTheyAreMade)
 
 TEST(EditorUndoManager, StepsDuringUndoAndRedoOnlyRunTheirBodyAndRecordTheInverse)
 {
-    using namespace kestrovane::editorUndoManagerTests;
     EditorUndoManager manager;
     auto counter = std::make_shared<Counter>();
     std::vector<int> depths;
@@ -217,11 +217,12 @@ TEST(EditorUndoManager, StepsDuringUndoAndRedoOnlyRunTheirBodyAndRecordTheInvers
 
 TEST(EditorUndoManager, KeepsTheNewestHundredSteps)
 {
-    using namespace kestrovane::editorUndoManagerTests;
     EditorUndoManager manager;
     auto journal = std::make_shared<Journal>();
     for (int step = 0; step < 101; ++step)
         file(manager, journal, "Step " + std::to_string(step));
     EXPECT_EQ(stepCount(manager), 100);
     EXPECT_EQ(journal->undone.back(), "Step 1") << "the oldest step was dropped";
+}
+
 }

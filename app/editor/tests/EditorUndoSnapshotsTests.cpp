@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+namespace editorUndoSnapshotsTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -138,4 +140,6 @@ TEST(EditorUndoSnapshots, AudioMosaicAndAnnotationDefaultsCompareEveryField)
             { "lineColor", [](Defaults& s) { s.lineColor.r = notANumber; } },
             { "ellipseLineWidth", [](Defaults& s) { s.ellipseLineWidth = notANumber; } },
         });
+}
+
 }

@@ -5,6 +5,8 @@
 
 #include <limits>
 
+namespace editorViewModelAnnotationEditingTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -536,4 +538,6 @@ TEST(EditorViewModelAnnotationEditing, OnAVideoCropStartsOnceAndOtherToolsGoToVi
     EXPECT_EQ(editor.activeDrawTool.get(), DrawTool::freehand);
     EXPECT_FALSE(editor.selectedClipId->has_value());
     EXPECT_FALSE(editor.cropRect->has_value());
+}
+
 }

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+namespace editorViewModelAnnotationSelectionTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -371,4 +373,6 @@ TEST(EditorViewModelAnnotationSelection, WithNothingSelectedEditsAndCommitsDoNot
     EXPECT_EQ(writes, 0);
     EXPECT_FALSE(editor.undoManager().canUndo());
     EXPECT_FALSE(editor.selectedAnnotationId->has_value());
+}
+
 }

@@ -7,6 +7,8 @@
 
 #include <limits>
 
+namespace editorViewModelAnnotationStyleTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -441,4 +443,6 @@ TEST(EditorViewModelAnnotationStyle, TheColourOfASelectedChipGoesToItsMembers)
     EXPECT_EQ(editor.undoManager().undoActionName(), "Change Annotation Color");
     EXPECT_TRUE(editor.performUndo());
     EXPECT_EQ(styled.current(arrow), arrow);
+}
+
 }

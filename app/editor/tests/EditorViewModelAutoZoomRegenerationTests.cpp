@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace editorViewModelAutoZoomRegenerationTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -262,4 +264,6 @@ TEST(EditorViewModelFollowPathSeams, ATouchingSpanContinuesFromTheEndOfTheOneBef
     EXPECT_EQ(editor.project->zoomSpans, ZoomAnalyzer::stitchConnectedFollowPaths(editor.project->zoomSpans, recording));
     const auto rebakedAlone = ZoomSpanEditing::independentlyRebakedGeneratedFollowPath(generatedFollowSpan(2, 5), recording);
     EXPECT_NE(second, *rebakedAlone.followPathSamples);
+}
+
 }

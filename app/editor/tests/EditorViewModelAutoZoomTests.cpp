@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace editorViewModelAutoZoomTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -313,4 +315,6 @@ TEST(EditorViewModelInitialAutoZoom, AClosedEditorAppliesNothingAndIsReleased)
     EXPECT_TRUE(closed.expired());
     EXPECT_EQ(harness.breadcrumbs.back().message, "analysis cancelled");
     EXPECT_EQ(harness.logLines.size(), 1u);
+}
+
 }

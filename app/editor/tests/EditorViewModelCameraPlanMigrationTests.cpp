@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace editorViewModelCameraPlanMigrationTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -167,4 +169,6 @@ TEST(EditorViewModelCameraPlanMigration, AClosedEditorTakesNoResult)
 
     EXPECT_TRUE(weakEditor.expired());
     EXPECT_TRUE(fixture.migrationLines.empty());
+}
+
 }

@@ -5,6 +5,8 @@
 
 #include <limits>
 
+namespace editorViewModelCanvasClipboardTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -379,4 +381,6 @@ TEST(EditorViewModelCanvasClipboard, DuplicatingAChipOnAVideoKeepsItsCopiesToget
     editor.performRedo();
     EXPECT_EQ(editor.project->annotations.size(), 4u);
     EXPECT_EQ(*editor.selectedVideoAnnotationChipMemberIDs, (std::unordered_set { copies[2].id, copies[3].id }));
+}
+
 }

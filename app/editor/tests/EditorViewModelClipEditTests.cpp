@@ -8,6 +8,8 @@
 #include <cmath>
 #include <limits>
 
+namespace editorViewModelClipEditTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -352,4 +354,6 @@ TEST(EditorViewModelCopyFeedback, TheTextStaysTwoSecondsAfterTheLastCopy)
     clock.advance(0.6);
     executor.runUntilIdle();
     EXPECT_FALSE(editor.exports().copyFeedback()->has_value());
+}
+
 }

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace editorViewModelCoalescedUndoTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -595,4 +597,6 @@ TEST(EditorViewModelCoalescedUndo, ASingleUndoStepHoldsEverythingTheBodyRegister
     EXPECT_TRUE(editor->performUndo());
     EXPECT_EQ(editor->project->cursorScale, 1);
     EXPECT_FALSE(editor->undoManager().canUndo());
+}
+
 }

@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 #include <thread>
 
+namespace editorViewModelConstructionTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -356,4 +358,6 @@ TEST(EditorViewModelConstruction, ReleasedOnAWorkerItTearsDownOnTheMainLoop)
     EXPECT_EQ(generation.completion->cancellation, TranscriptGenerationCancellation::editorClosed);
     EXPECT_TRUE(analysis.stopToken.stop_requested());
     EXPECT_EQ(surroundings.player->removals, 1);
+}
+
 }

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+namespace editorViewModelCropEditingTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -169,4 +171,6 @@ TEST(EditorViewModelCropEditing, RatioWithoutARectangleOrWithoutARatio)
     editor->setCropAspectRatioConstraint(std::nullopt);
     EXPECT_FALSE(*editor->cropAspectRatio);
     EXPECT_EQ(*editor->cropRect, (Rect { 0.1, 0.2, 0.3, 0.4 }));
+}
+
 }

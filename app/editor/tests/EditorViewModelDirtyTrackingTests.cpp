@@ -15,6 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
+namespace editorViewModelDirtyTrackingTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -364,4 +366,6 @@ TEST(EditorViewModelDirtyTracking, ASaveRequestCarriesTheGenerationOfTheEditsItC
     EXPECT_EQ(request.sourceImage, *editor->sourceImage);
     EXPECT_EQ(request.inputSpecs, ProjectSaveInputLeaseHandoff::inputSpecs(editor->project.get(), surroundings.saveQueueID));
     request.releaseBundleAssetReadLeases();
+}
+
 }

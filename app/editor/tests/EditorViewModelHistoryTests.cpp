@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace editorViewModelHistoryTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -124,4 +126,6 @@ TEST(EditorViewModelHistory, UndoingTheCreationOfTheSelectedAnnotationEmptiesThe
 
     EXPECT_EQ(*editor->selectedAnnotationId, std::nullopt);
     EXPECT_EQ(editor->editSnapshot, std::nullopt);
+}
+
 }

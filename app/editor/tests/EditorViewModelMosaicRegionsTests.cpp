@@ -6,6 +6,8 @@
 
 #include <limits>
 
+namespace editorViewModelMosaicRegionsTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -220,4 +222,6 @@ TEST(EditorViewModelMosaicRegions, APreviewWhoseEditorClosedEndsQuietly)
     // The filtering still runs; its main-thread step finds no editor and touches nothing.
     surroundings.runBackgroundWork();
     EXPECT_NO_THROW(surroundings.executor.runUntilIdle());
+}
+
 }

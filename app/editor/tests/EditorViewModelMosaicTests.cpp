@@ -4,6 +4,8 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+namespace editorViewModelMosaicTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -93,4 +95,6 @@ TEST(EditorViewModelMosaic, MosaicsReachingAClipsEndFollowItWhenItGrowsToTheMedi
     EXPECT_EQ(editor->project->annotations[0].videoTiming->sourceEnd, 9);
     EXPECT_EQ(editor->project->annotations[1].videoTiming->sourceEnd, 6);
     EXPECT_EQ(editor->editSnapshot->videoTiming->sourceEnd, 9);
+}
+
 }

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace editorViewModelPendingEditsTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -305,4 +307,6 @@ TEST(EditorViewModelPendingEdits, ACaptionDraftThatNoLongerFitsRefusesTheSave)
 
     EXPECT_TRUE(editor.captions().transcriptSession().captionDraft->has_value());
     EXPECT_TRUE(editor.captions().transcriptSession().captionAppearanceBeforeEdit);
+}
+
 }

@@ -8,10 +8,12 @@
 #include <limits>
 #include <set>
 
+namespace editorViewModelPlaybackTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
-namespace kestrovane::EditorViewModelPlaybackTests {
+namespace {
 
 using Transport = PlaybackRig::Transport;
 
@@ -19,8 +21,6 @@ constexpr double startTolerance = 1.0 / 120;
 constexpr double scrubTolerance = 1.0 / 30;
 
 }
-
-using namespace kestrovane::EditorViewModelPlaybackTests;
 
 TEST(EditorViewModelPlayback, PlayStartsFromThePlayheadSeekingFirstOnlyWhereThePlayerIsElsewhere)
 {
@@ -346,4 +346,6 @@ TEST(EditorViewModelPlayback, WithoutAnItemTheTransportLeavesThePlayerAloneAndSt
     EXPECT_TRUE(rig.player->seeks.empty());
     EXPECT_EQ(rig.player->rate(), 0);
     EXPECT_EQ(rig.transport(), Transport::paused);
+}
+
 }

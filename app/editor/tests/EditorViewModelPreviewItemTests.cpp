@@ -15,10 +15,12 @@
 #include <mutex>
 #include <stdexcept>
 
+namespace editorViewModelPreviewItemTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
-namespace kestrovane::EditorViewModelPreviewItemTests {
+namespace {
 
 Clip clipOf(double sourceStart, double sourceEnd, double speed = 1)
 {
@@ -89,8 +91,6 @@ struct Making {
 };
 
 }
-
-using namespace kestrovane::EditorViewModelPreviewItemTests;
 
 TEST(EditorViewModelPreviewItem, AProjectBecomesOneCompositionWithTheNoiseMixOnItsSound)
 {
@@ -251,4 +251,6 @@ TEST(EditorViewModelPreviewItem, SoundOnAClockOfItsOwnIsReadFromItsOwnStart)
     EXPECT_NEAR(sound[1].source.start.seconds(), 4, 1e-3);
     EXPECT_NEAR(sound[1].target.start.seconds(), 1, 1e-9);
     EXPECT_NEAR(sound[1].source.duration.seconds(), 0.5, 1e-3);
+}
+
 }

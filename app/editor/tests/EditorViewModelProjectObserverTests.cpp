@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace editorViewModelProjectObserverTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -159,4 +161,6 @@ TEST(EditorViewModelProjectObserver, RecalculatingTheTimelineAssignsTheProjectOn
             EXPECT_EQ(editor->project->clips[1].endTime, 3);
         }
     }
+}
+
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace editorViewModelProjectOpeningTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -136,4 +138,6 @@ TEST(EditorViewModelLoadProjectDocument, ThePackagesDocumentOrItsReadersErrorUnc
     } catch (const ProjectBundleError& error) {
         EXPECT_EQ(error.kind(), ProjectBundleError::Kind::missingMedia);
     }
+}
+
 }

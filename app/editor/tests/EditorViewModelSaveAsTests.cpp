@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace editorViewModelSaveAsTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -258,4 +260,6 @@ TEST(EditorViewModelSaveAs, EveryRefusalReachesTheAutomationCallerOnceAndShowsNo
             EXPECT_FALSE(event.starts_with("alert: ")) << event;
         EXPECT_FALSE(*editor->projectFileURL);
     }
+}
+
 }

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace editorViewModelSaveTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -548,4 +550,6 @@ TEST(EditorViewModelSave, ASaveThroughALinkedFolderFindsTheCommitOfTheFirst)
     EXPECT_EQ(fixture.events, (std::vector<std::string> { "completion: true", "completion: true" }));
     EXPECT_EQ(editor->projectSaveCommitTokensByPath.size(), 1u);
     EXPECT_EQ(editor->projectSaveCommitTokensByPath.begin()->second.requestSequence, 2u);
+}
+
 }

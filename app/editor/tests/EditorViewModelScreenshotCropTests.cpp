@@ -7,6 +7,8 @@
 #include <cstring>
 #include <limits>
 
+namespace editorViewModelScreenshotCropTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -317,4 +319,6 @@ TEST(EditorViewModelScreenshotCrop, AnOrdinaryScreenshotKeepsItsSurface)
     EXPECT_EQ(fixture.editor->project->windowCaptureSurface, stored);
     EXPECT_EQ(detections, 0);
     EXPECT_EQ(undoAllSteps(*fixture.editor), 1);
+}
+
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace editorViewModelSelectionTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -177,4 +179,6 @@ TEST(EditorViewModelSelection, FinishingTextInputRunsTheInstalledCommitOnce)
     editor.finishAnnotationTextInput();
     editor.finishAnnotationTextInput();
     EXPECT_EQ(commits, 1);
+}
+
 }

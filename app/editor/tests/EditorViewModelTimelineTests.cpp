@@ -7,6 +7,8 @@
 #include <functional>
 #include <limits>
 
+namespace editorViewModelTimelineTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -185,4 +187,6 @@ TEST(EditorViewModelTimeline, AFittingThatChangesNothingLogsNothingAndKeepsTheDr
     EXPECT_TRUE(editor.trimSnapshot.has_value());
     EXPECT_TRUE(editor.suppressDirtyTracking);
     EXPECT_TRUE(records.empty());
+}
+
 }

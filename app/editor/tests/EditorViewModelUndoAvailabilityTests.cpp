@@ -9,6 +9,8 @@
 
 #include <functional>
 
+namespace editorViewModelUndoAvailabilityTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -173,4 +175,6 @@ TEST(EditorViewModelUndoAvailability, ACaptionEditInProgressNamesTheStep)
         testCase.leavePending(*history.editor);
         EXPECT_EQ(history.editor->undoActionName(), testCase.expected);
     }
+}
+
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace editorViewModelUndoTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -132,4 +134,6 @@ TEST(EditorViewModelUndo, ClipSnapshotsCompareOnlyTheirClips)
     EXPECT_EQ(one, other);
     other.clips[0].sourceEnd = 2;
     EXPECT_NE(one, other);
+}
+
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace editorViewModelVideoAnnotationChipSelectionTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -206,4 +208,6 @@ TEST(EditorViewModelVideoAnnotationChipSelection, SeekingIntoARangeLandsFiveMill
     VideoEditor video;
     video->seekIntoVideoAnnotationRangeIfOutside({ 20, 30 });
     EXPECT_NEAR(video.playhead(), 20.005, 1e-12);
+}
+
 }

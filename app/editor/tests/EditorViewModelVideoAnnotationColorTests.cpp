@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+namespace editorViewModelVideoAnnotationColorTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -114,4 +116,6 @@ TEST(EditorViewModelVideoAnnotationColor, ARecolourFinishesTheEntrancePreviewAnd
     screenshot->setVideoAnnotationColor(blue, { scene.arrow.id });
     EXPECT_EQ(screenshot->project->annotations[0].color, scene.arrow.color);
     EXPECT_EQ(*screenshot->toolDefaults().arrowColor(), AnnotationToolDefaults::startingAnnotationColor);
+}
+
 }

@@ -4,6 +4,8 @@
 
 #include <limits>
 
+namespace editorViewModelVideoAnnotationCreationTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -288,4 +290,6 @@ TEST(EditorViewModelVideoAnnotationCreation, AnExactTimingIsAnchoredToTheFirstCl
     EXPECT_FALSE(screenshot->explicitVideoAnnotationTiming(6, 10, Entrance::fade).has_value());
     VideoEditor badClip({}, { trimmedClip(0, 5, notANumber, 25) });
     EXPECT_FALSE(badClip->explicitVideoAnnotationTiming(6, 10, Entrance::fade).has_value());
+}
+
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace editorViewModelVideoAnnotationDuplicationTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -87,4 +89,6 @@ TEST(EditorViewModelVideoAnnotationDuplication, RedoPutsTheCopiesBackAtTheirInde
     VideoEditor screenshot({ first }, clips, MediaKind::screenshot);
     screenshot->duplicateVideoAnnotations({ first.id });
     EXPECT_EQ(screenshot->project->annotations.size(), 1u);
+}
+
 }

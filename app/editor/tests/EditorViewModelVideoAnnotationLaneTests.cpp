@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace editorViewModelVideoAnnotationLaneTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -240,4 +242,6 @@ TEST(EditorViewModelVideoAnnotationLane, AnArrowDraftPointsWithinTheCrop)
         EXPECT_GE(point.x, 0.5);
         EXPECT_GE(point.y, 0.5);
     }
+}
+
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace editorViewModelVideoAnnotationMotionTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -320,4 +322,6 @@ TEST(EditorViewModelVideoAnnotationMotion, OnAScreenshotTheLaneOperationsChangeN
     EXPECT_TRUE(editor.selectedVideoAnnotationChipMemberIDs->empty());
     EXPECT_FALSE(editor.undoManager().canUndo());
     EXPECT_DOUBLE_EQ(*editor.currentTime, 0);
+}
+
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace editorViewModelVideoAnnotationPlacementTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -155,4 +157,6 @@ TEST(EditorViewModelVideoAnnotationPlacement, WithoutADraftOnlyTheClickPreviewGo
     screenshot->placeVideoAnnotationArrow(clickAt(10));
     EXPECT_TRUE(screenshot->videoAnnotationClickPreview->has_value());
     EXPECT_TRUE(screenshot->project->annotations.empty());
+}
+
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace editorViewModelVideoAnnotationRemovalTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -72,4 +74,6 @@ TEST(EditorViewModelVideoAnnotationRemoval, DeleteVisibleKeepsWhatEndsAtThePlayh
     screenshot->deleteVisibleVideoAnnotations();
     screenshot->deleteVideoAnnotations({ ending.id });
     EXPECT_EQ(screenshot->project->annotations.size(), 1u);
+}
+
 }

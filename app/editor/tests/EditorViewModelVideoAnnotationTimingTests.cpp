@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace editorViewModelVideoAnnotationTimingTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -244,4 +246,6 @@ TEST(EditorViewModelVideoAnnotationTiming, AnEdgeGoesToThePlayheadOnlyWhenAtLeas
     EXPECT_EQ(timingOf(*video, arrow.id).sourceEnd, 4);
     ASSERT_TRUE(video->performUndo());
     EXPECT_EQ(timingOf(*video, arrow.id).sourceStart, 2);
+}
+
 }

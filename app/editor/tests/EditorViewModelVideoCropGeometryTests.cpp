@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+namespace editorViewModelVideoCropGeometryTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -290,4 +292,6 @@ TEST(EditorViewModelVideoCropGeometry, PlanningRecordingFollowsAReplacedCursorTr
     const CursorRecording* planning = editor->zoomPlanningCursorRecording(crop);
     ASSERT_TRUE(planning);
     EXPECT_NEAR(planning->recordedSamples().front().x, 0.6, 1e-12);
+}
+
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace editorViewModelVideoCropTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -172,4 +174,6 @@ TEST(EditorViewModelVideoCrop, HeadlessCropOfAScreenshotIsRefused)
     EXPECT_FALSE(editor.project->videoCropRect);
     EXPECT_EQ(editor.project->updatedAt, updatedAt);
     EXPECT_FALSE(editor.undoManager().canUndo());
+}
+
 }

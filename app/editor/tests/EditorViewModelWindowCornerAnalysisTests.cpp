@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+namespace editorViewModelWindowCornerAnalysisTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -232,4 +234,6 @@ TEST(EditorViewModelWindowCornerAnalysis, AClosedEditorGetsNothingWritten)
     EXPECT_TRUE(weakEditor.expired());
     released.resume(0, 14.5);
     EXPECT_TRUE(weakEditor.expired());
+}
+
 }

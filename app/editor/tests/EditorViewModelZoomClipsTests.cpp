@@ -5,6 +5,8 @@
 
 #include <limits>
 
+namespace editorViewModelZoomClipsTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -207,4 +209,6 @@ TEST(EditorViewModelZoomClips, TheZoomTransformIsTheCameraAtThePlayhead)
         EXPECT_NEAR(transform.offsetX, testCase.expected.offsetX, 1e-9);
         EXPECT_NEAR(transform.offsetY, testCase.expected.offsetY, 1e-9);
     }
+}
+
 }

@@ -4,6 +4,8 @@
 
 #include <limits>
 
+namespace editorViewModelZoomSpanTimingTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -219,4 +221,6 @@ TEST(EditorViewModelZoomSpanTiming, ADragRecordsOneStepThatRestoresTheSpansFromB
     EXPECT_FALSE(editor.canUndo());
     ASSERT_TRUE(editor.performRedo());
     EXPECT_EQ(timesOf(editor.project->zoomSpans), (Times { { 5, 8 } }));
+}
+
 }

@@ -4,6 +4,8 @@
 
 #include <limits>
 
+namespace editorViewModelZoomSpansTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -370,4 +372,6 @@ TEST(EditorViewModelZoomSpans, ALevelChangeOfAnAutomaticSpanPlansItsFollowPathAt
         EXPECT_EQ(sample.scale, 3);
     ASSERT_TRUE(editor.performUndo());
     EXPECT_EQ(editor.project->zoomSpans, std::vector { span });
+}
+
 }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace editorWindowStoreRetiredEditorsTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -137,6 +139,8 @@ TEST(EditorWindowStoreRetiredEditors, AFinalStatusReleasesOnlyTheRetiredEditorOf
     fixture.store.releaseRetiredEditorAfterTerminalStatus(fixture.sessionID, runID);
     EXPECT_FALSE(fixture.store.exportJobViewModel(fixture.sessionID));
     EXPECT_FALSE(fixture.isProtectionHeld());
+}
+
 }
 
 }

@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <functional>
 
+namespace editorWindowStoreTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -422,4 +424,6 @@ TEST(EditorWindowStore, AnotherEditorHoldsASourceItReadsAsWritten)
     EXPECT_TRUE(store.holdsEditor(fileURL(folder / "History" / "Shot.png"), first));
     EXPECT_FALSE(store.holdsEditor(fileURL(folder / "History" / "Shot.png"), second));
     EXPECT_FALSE(store.holdsEditor(fileURL(folder / "Other.mov"), Uuid::random()));
+}
+
 }

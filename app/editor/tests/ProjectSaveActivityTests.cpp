@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
+namespace projectSaveActivityTests {
+
 using namespace kestrovane;
 
-namespace kestrovane::projectSaveActivityTests {
+namespace {
 
 struct Activity {
     ManualClock clock;
@@ -30,7 +32,6 @@ struct Activity {
 
 }
 
-using kestrovane::projectSaveActivityTests::Activity;
 
 TEST(ProjectSaveActivity, WithNothingInFlightAWaiterResumesAtOnce)
 {
@@ -110,4 +111,6 @@ TEST(EditorFileIdentity, NamesTheFileWhateverPathLeadsToIt)
     EXPECT_NE(EditorFileIdentity::of(Url::fileUrl(other.string())), identity);
     EXPECT_FALSE(EditorFileIdentity::of(Url::fileUrl((folder / "missing").string())).has_value());
     EXPECT_FALSE(EditorFileIdentity::of(*Url::fromString("file://server" + file.string())).has_value());
+}
+
 }

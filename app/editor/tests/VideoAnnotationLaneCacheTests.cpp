@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace videoAnnotationLaneCacheTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -107,4 +109,6 @@ TEST(VideoAnnotationLaneCache, DuringAFreezeAChipKeepsItsRowAndEndingItLaysRowsO
     EXPECT_TRUE(cache.endRowFreeze());
     EXPECT_EQ(chipOf(cache.layout({ first, second }, clips), second.id)->row, 0);
     EXPECT_FALSE(cache.endRowFreeze());
+}
+
 }

@@ -62,4 +62,22 @@ TEST(FixedPointTextTests, TrimmedTextDropsTrailingFractionZerosThenALonePoint)
     std::setlocale(LC_NUMERIC, "C");
 }
 
+TEST(FixedPointTextTests, MillisecondsTextGivesSecondsAsMillisecondsWithTwoFractionDigits)
+{
+    struct Case {
+        double seconds;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { 0.0123456, "12.35" },
+        { 0, "0.00" },
+        { 2, "2000.00" },
+        { -0.00025, "-0.25" },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.expected);
+        EXPECT_EQ(millisecondsText(entry.seconds), entry.expected);
+    }
+}
+
 }
