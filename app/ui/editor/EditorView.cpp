@@ -100,6 +100,8 @@ EditorView::~EditorView()
 {
     disappear();
     m_observations.clear();
+    // The layout's style picker tells this view of its going, which needs the view's members.
+    delete std::exchange(m_layout, nullptr);
     delete m_aspectOverlay.data();
     delete m_styleOverlay.data();
     delete m_closeConfirmSheet.data();

@@ -8,6 +8,7 @@
 #include "platform/fs/Url.h"
 #include "platform/geometry/Size.h"
 #include "platform/signal/Connection.h"
+#include "platform/signal/Signal.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -152,6 +153,8 @@ public:
     // The style menu's trigger, which the inspector's style picker installs; without one no style
     // menu shows, whatever the dropdown says.
     void setStylePresetAnchor(QWidget*);
+    // The picker's report: on screen (true), or gone from it (false, which ends only its own anchoring).
+    void publishStylePresetAnchor(QWidget*, bool shown);
     // Only while the style dropdown is open with its trigger there (or fading out).
     EditorStylePresetOverlay* stylePresetOverlay() const;
 
@@ -195,6 +198,8 @@ private:
     void followDropdowns();
     void followStyleDropdown();
     void refreshStyleMenu();
+    // The active preset, the saved presets or the menu's presentation changed: the menu and the picker follow.
+    void styleStateChanged();
 
     std::shared_ptr<EditorViewModel> m_viewModel;
     EditorWindowStore& m_store;
@@ -234,6 +239,7 @@ private:
     // The name the titles were made from.
     std::string m_shownProjectName;
     QPointer<CloseConfirmSheet> m_closeConfirmSheet;
+    Signal<> m_styleChanged;
     std::vector<Connection> m_observations;
 };
 

@@ -8,6 +8,7 @@
 #include "app/ui/editor/ExportModalPresentation.h"
 #include "app/ui/editor/LiquidStyleMenu.h"
 #include "app/ui/editor/inspector/InspectorPane.h"
+#include "app/ui/editor/inspector/InspectorStylePresetPicker.h"
 
 #include <QTimer>
 
@@ -24,20 +25,30 @@ InspectorStyleInputs EditorView::styleInputs()
     const QPointer<EditorView> view(this);
     return {
         .activeStyleSelection = { [this] { return m_activeStyleSelection; },
-            [this](std::optional<StylePresetSelection> selection) { m_activeStyleSelection = std::move(selection); } },
+            [this](std::optional<StylePresetSelection> selection) {
+                m_activeStyleSelection = std::move(selection);
+                styleStateChanged();
+            } },
         .styleMenuPresented = editorDropdownBinding(EditorActiveDropdown::stylePreset),
-        .savedStylePresets = savedStylePresets(),
+        .savedStylePresets = [this] { return savedStylePresets(); },
+        .styleChanged = &m_styleChanged,
+        .publishStylePickerAnchor = [view](QWidget* anchor, bool shown) {
+            if (view)
+                view->publishStylePresetAnchor(anchor, shown);
+        },
         .onSelectBuiltInStyle = [view](CanvasPolishPreset preset) {
             if (!view)
                 return;
             view->m_viewModel->look().applyPolishPreset(preset);
             view->m_activeStyleSnapshot = view->m_viewModel->look().currentStylePresetSnapshot();
+            view->styleStateChanged();
         },
         .onSelectSavedStyle = [view](const UserStylePreset& preset) {
             if (!view)
                 return;
             view->m_viewModel->look().applyUserStylePreset(preset);
             view->m_activeStyleSnapshot = view->m_viewModel->look().currentStylePresetSnapshot();
+            view->styleStateChanged();
         },
         .onSaveCurrentStyle = [view] {
             if (view)
@@ -48,6 +59,7 @@ InspectorStyleInputs EditorView::styleInputs()
                 return;
             view->m_activeStyleSelection = std::nullopt;
             view->m_activeStyleSnapshot = std::nullopt;
+            view->styleStateChanged();
         },
     };
 }
@@ -68,7 +80,7 @@ void EditorView::observeStyle()
             scheduleStyleCheck(false);
     }));
     // A preset another window saved, removed or renamed shows here too.
-    m_observations.push_back(m_appState.savedStylePresets().changed().connect([this] { refreshStyleMenu(); }));
+    m_observations.push_back(m_appState.savedStylePresets().changed().connect([this] { styleStateChanged(); }));
 }
 
 void EditorView::scheduleStyleCheck(bool projectChanged)
@@ -95,6 +107,7 @@ void EditorView::syncActiveStyleSelectionForCurrentProject()
     m_activeStyleSelection = StylePresetSelection::initial(project);
     m_activeStyleSnapshot = m_activeStyleSelection ? std::optional(m_viewModel->look().currentStylePresetSnapshot()) : std::nullopt;
     m_activeStyleProjectID = project.id;
+    styleStateChanged();
 }
 
 void EditorView::clearActiveStyleIfDrifted()
@@ -103,6 +116,7 @@ void EditorView::clearActiveStyleIfDrifted()
         return;
     m_activeStyleSelection = std::nullopt;
     m_activeStyleSnapshot = std::nullopt;
+    styleStateChanged();
 }
 
 void EditorView::saveCurrentStylePreset()
@@ -110,6 +124,7 @@ void EditorView::saveCurrentStylePreset()
     const auto preset = m_appState.savedStylePresets().saveNew(m_viewModel->look().currentStylePresetSnapshot());
     m_activeStyleSelection = StylePresetSelection::saved(preset.id);
     m_activeStyleSnapshot = preset.snapshot;
+    styleStateChanged();
 }
 
 // The menu has trimmed the name and refused an empty one; the mark stays.
@@ -126,7 +141,7 @@ void EditorView::deleteSavedStylePreset(const UserStylePreset& preset)
         m_activeStyleSelection = std::nullopt;
         m_activeStyleSnapshot = std::nullopt;
     }
-    refreshStyleMenu();
+    styleStateChanged();
 }
 
 void EditorView::selectBuiltInStyleFromMenu(CanvasPolishPreset preset)
@@ -135,6 +150,7 @@ void EditorView::selectBuiltInStyleFromMenu(CanvasPolishPreset preset)
     m_viewModel->look().applyPolishPreset(preset);
     m_activeStyleSnapshot = m_viewModel->look().currentStylePresetSnapshot();
     m_dropdowns.setActiveDropdown(std::nullopt);
+    styleStateChanged();
 }
 
 void EditorView::selectSavedStyleFromMenu(const UserStylePreset& preset)
@@ -143,6 +159,7 @@ void EditorView::selectSavedStyleFromMenu(const UserStylePreset& preset)
     m_viewModel->look().applyUserStylePreset(preset);
     m_activeStyleSnapshot = m_viewModel->look().currentStylePresetSnapshot();
     m_dropdowns.setActiveDropdown(std::nullopt);
+    styleStateChanged();
 }
 
 EditorStylePresetOverlay* EditorView::stylePresetOverlay() const
@@ -156,19 +173,37 @@ void EditorView::setStylePresetAnchor(QWidget* anchor)
     followStyleDropdown();
 }
 
+// A picker that leaves the screen takes the anchor away only while it is the anchor.
+void EditorView::publishStylePresetAnchor(QWidget* anchor, bool shown)
+{
+    if (shown)
+        setStylePresetAnchor(anchor);
+    else if (m_styleAnchor == anchor)
+        setStylePresetAnchor(nullptr);
+}
+
+void EditorView::styleStateChanged()
+{
+    refreshStyleMenu();
+    m_styleChanged.emit();
+}
+
 // The style menu shows exactly while its dropdown is open and its trigger is there.
 void EditorView::followStyleDropdown()
 {
     const bool open = m_dropdowns.isOpen(EditorActiveDropdown::stylePreset) && m_styleAnchor;
     if (!open) {
-        if (m_styleOverlay)
+        if (m_styleOverlay) {
             std::exchange(m_styleOverlay, nullptr)->dismiss();
+            m_styleChanged.emit();
+        }
         return;
     }
     if (m_styleOverlay)
         return;
     const auto close = [this] { m_dropdowns.setActiveDropdown(std::nullopt); };
     auto* menu = new LiquidStyleMenu(m_activeStyleSelection, savedStylePresets(),
+        [this](CanvasPolishPreset look) { return builtInStyleThumbnail(m_viewModel->look(), look); },
         {
             .onSelectBuiltIn = [this](CanvasPolishPreset preset) { selectBuiltInStyleFromMenu(preset); },
             .onSelectSaved = [this](const UserStylePreset& preset) { selectSavedStyleFromMenu(preset); },
@@ -182,6 +217,7 @@ void EditorView::followStyleDropdown()
         });
     m_styleOverlay = new EditorStylePresetOverlay(*this, *m_styleAnchor, menu, close);
     m_exportPresentation->raise();
+    m_styleChanged.emit();
 }
 
 void EditorView::refreshStyleMenu()

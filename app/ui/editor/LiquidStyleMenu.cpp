@@ -1,110 +1,53 @@
 #include "app/ui/editor/LiquidStyleMenu.h"
 
+#include "app/ui/editor/inspector/LiquidSavedStyleMenuRow.h"
+#include "app/ui/editor/inspector/LiquidStyleMenuRow.h"
+#include "app/ui/editor/inspector/LiquidStyleRenameRow.h"
+#include "app/ui/editor/inspector/LiquidStyleSaveRow.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidMenuSurface.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/DSTypography.h"
 #include "platform/json/EnumRawValues.h"
 #include "platform/text/Localizer.h"
-#include "platform/text/TextTrimming.h"
 
-#include <QAbstractButton>
-#include <QEvent>
-#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace kestrovane {
 
 namespace {
 
-constexpr int rowHeight = 30;
-
-QString styleMenuText(const std::string& value)
+QLabel* sectionHeader(const std::string& title, QWidget* parent)
 {
-    return QString::fromStdString(value);
-}
-
-QLabel* sectionTitle(const std::string& title, QWidget* parent)
-{
-    auto* label = new QLabel(styleMenuText(Localizer::shared().localizedString(title)), parent);
+    auto* label = new QLabel(QString::fromStdString(Localizer::shared().localizedString(title)), parent);
+    label->setObjectName(QString::fromStdString("stylePresetSection_" + title));
     label->setTextFormat(Qt::PlainText);
     label->setFont(DS::Typography::caption());
-    label->setContentsMargins(14, 6, 14, 2);
+    label->setContentsMargins(12, 12, 12, 6);
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, DS::Colors::resolved(DS::Colors::System::tertiaryLabel));
+    palette.setColor(QPalette::WindowText, DS::Colors::resolved(DS::Colors::System::tertiaryLabel, 0.82));
     label->setPalette(palette);
     return label;
 }
 
+StylePresetMenuOption builtInOption(CanvasPolishPreset look)
+{
+    return { StylePresetSelection::BuiltIn { look } };
 }
 
-// One row: its name on one line, cut at its end, with a checkmark when selected and a plate while the
-// pointer is over it.
-class LiquidStyleMenuRow final : public QAbstractButton {
-public:
-    LiquidStyleMenuRow(const QString& name, bool selected, QWidget* parent)
-        : QAbstractButton(parent)
-        , m_selected(selected)
-    {
-        setText(name);
-        setToolTip(name.toHtmlEscaped());
-        setAccessibleName(name);
-        setAccessibleDescription(selected ? styleMenuText(Localizer::shared().localizedString("Selected")) : name);
-        setFont(DS::Typography::label());
-        setFixedHeight(rowHeight);
-        setAttribute(Qt::WA_Hover);
-        setFocusPolicy(Qt::TabFocus);
-    }
+StylePresetMenuOption savedOption(const Uuid& id)
+{
+    return { StylePresetSelection::Saved { id } };
+}
 
-    bool isSelected() const { return m_selected; }
-    std::function<void()> onDoubleClick;
-    // Room kept at the trailing end for a child control.
-    int trailingRoom = 0;
-    // A small control: its label alone, in the middle.
-    bool centred = false;
+const StylePresetMenuOption saveCurrentOption { StylePresetMenuOption::SaveCurrent {} };
 
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF plate = centred ? QRectF(rect()).adjusted(2, 3, -2, -3) : QRectF(rect()).adjusted(6, 1, -6, -1);
-        if (underMouse() || hasFocus())
-            painter.fillPath([&] {
-                QPainterPath path;
-                path.addRoundedRect(plate, 8, 8);
-                return path;
-            }(), DS::Colors::toQColor(DS::Colors::white(0.08)));
-        painter.setFont(font());
-        painter.setPen(DS::Colors::resolved(DS::Colors::System::label));
-        if (centred) {
-            painter.setPen(DS::Colors::resolved(DS::Colors::System::secondaryLabel));
-            painter.drawText(rect(), Qt::AlignCenter, text());
-            return;
-        }
-        const QRect textRect = rect().adjusted(16, 0, -(16 + 18 + trailingRoom), 0);
-        painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-            QFontMetrics(font()).elidedText(text(), Qt::ElideRight, textRect.width()));
-        if (m_selected) {
-            painter.setPen(DS::Colors::resolved(DS::Colors::System::label));
-            painter.drawText(rect().adjusted(0, 0, -(14 + trailingRoom), 0), Qt::AlignVCenter | Qt::AlignRight, QStringLiteral("\u2713"));
-        }
-    }
-    void mouseDoubleClickEvent(QMouseEvent* event) override
-    {
-        if (onDoubleClick)
-            onDoubleClick();
-        else
-            QAbstractButton::mouseDoubleClickEvent(event);
-    }
-
-private:
-    bool m_selected;
-};
+}
 
 const std::vector<CanvasPolishPreset>& LiquidStyleMenu::builtInLooks()
 {
@@ -113,11 +56,12 @@ const std::vector<CanvasPolishPreset>& LiquidStyleMenu::builtInLooks()
     return looks;
 }
 
-LiquidStyleMenu::LiquidStyleMenu(
-    std::optional<StylePresetSelection> activeSelection, std::vector<UserStylePreset> savedPresets, Actions actions, QWidget* parent)
+LiquidStyleMenu::LiquidStyleMenu(std::optional<StylePresetSelection> activeSelection, std::vector<UserStylePreset> savedPresets,
+    BuiltInStyleThumbnail builtInThumbnail, Actions actions, QWidget* parent)
     : QWidget(parent)
     , m_activeSelection(std::move(activeSelection))
     , m_savedPresets(std::move(savedPresets))
+    , m_builtInThumbnail(std::move(builtInThumbnail))
     , m_actions(std::move(actions))
 {
     setObjectName("liquidStyleMenu");
@@ -125,21 +69,28 @@ LiquidStyleMenu::LiquidStyleMenu(
     m_list->setObjectName("stylePresetList");
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_list->setWidgetResizable(true);
     m_list->setFixedWidth(menuWidth);
     m_list->viewport()->setAutoFillBackground(false);
-    auto* saveRow = new QWidget;
-    saveRow->setFixedWidth(menuWidth);
-    auto* saveLayout = new QVBoxLayout(saveRow);
+    // The list lies on the menu's plate: nothing of its own behind the rows.
+    QPalette clear = m_list->palette();
+    clear.setColor(QPalette::Window, Qt::transparent);
+    clear.setColor(QPalette::Base, Qt::transparent);
+    m_list->setPalette(clear);
+    m_list->setAutoFillBackground(false);
+    auto* saveHolder = new QWidget;
+    saveHolder->setFixedWidth(menuWidth);
+    auto* saveLayout = new QVBoxLayout(saveHolder);
     saveLayout->setContentsMargins(0, saveRowGap, 0, 0);
-    auto* save = new LiquidStyleMenuRow("+  " + styleMenuText(Localizer::shared().localizedString("Save Current Style")), false, saveRow);
-    save->setObjectName("stylePreset_saveCurrent");
-    connect(save, &QAbstractButton::clicked, this, [this] {
+    m_saveRow = new LiquidStyleSaveRow(saveHolder);
+    m_saveRow->setOnTap([this] {
         if (m_actions.onSaveCurrent)
             m_actions.onSaveCurrent();
     });
-    saveLayout->addWidget(save);
-    m_surface = new LiquidMenuSurface(menuWidth, { m_list, saveRow }, this);
+    m_saveRow->setOnHover([this](bool over) { updateHover(saveCurrentOption, over); });
+    saveLayout->addWidget(m_saveRow);
+    m_surface = new LiquidMenuSurface(menuWidth, { m_list, saveHolder }, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_surface);
@@ -153,18 +104,42 @@ QRectF LiquidStyleMenu::surfaceRect() const
     return m_surface->surfaceRect().translated(m_surface->pos());
 }
 
+QLineEdit* LiquidStyleMenu::renameField() const
+{
+    return m_renameRow ? &m_renameRow->field() : nullptr;
+}
+
+LiquidSavedStyleMenuRow* LiquidStyleMenu::savedRow(const Uuid& id) const
+{
+    const auto found = m_savedRows.find(id);
+    return found == m_savedRows.end() ? nullptr : found->second;
+}
+
+LiquidStyleMenuRow* LiquidStyleMenu::builtInRow(CanvasPolishPreset look) const
+{
+    const auto found = m_builtInRows.find(look);
+    return found == m_builtInRows.end() ? nullptr : found->second;
+}
+
 void LiquidStyleMenu::setSavedPresets(std::vector<UserStylePreset> presets)
 {
     m_savedPresets = std::move(presets);
-    if (m_renaming && !savedPreset(*m_renaming))
-        m_renaming.reset();
+    if (m_state.renamingPresetID && !savedPreset(*m_state.renamingPresetID))
+        m_state.cancelRename();
+    if (m_state.actionMenuPresetID && !savedPreset(*m_state.actionMenuPresetID))
+        m_state.dismissActions();
     rebuild();
 }
 
 void LiquidStyleMenu::setActiveSelection(std::optional<StylePresetSelection> selection)
 {
+    if (selection == m_activeSelection)
+        return;
     m_activeSelection = std::move(selection);
-    rebuild();
+    for (const auto& [look, row] : m_builtInRows)
+        row->setSelected(m_activeSelection == StylePresetSelection::builtIn(look));
+    for (const auto& [id, row] : m_savedRows)
+        row->contentButton().setSelected(m_activeSelection == StylePresetSelection::saved(id));
 }
 
 const UserStylePreset* LiquidStyleMenu::savedPreset(const Uuid& id) const
@@ -176,6 +151,84 @@ const UserStylePreset* LiquidStyleMenu::savedPreset(const Uuid& id) const
     return nullptr;
 }
 
+void LiquidStyleMenu::updateHover(const StylePresetMenuOption& option, bool isOver)
+{
+    m_state.updateHover(option, isOver);
+    followHover();
+}
+
+void LiquidStyleMenu::followHover()
+{
+    for (const auto& [look, row] : m_builtInRows)
+        row->setHovered(m_state.hoveredOption == builtInOption(look));
+    for (const auto& [id, row] : m_savedRows)
+        row->setHovered(m_state.hoveredOption == savedOption(id));
+    m_saveRow->setHovered(m_state.hoveredOption == saveCurrentOption);
+}
+
+void LiquidStyleMenu::followActions()
+{
+    for (const auto& [id, row] : m_savedRows)
+        row->setActionMenuOpen(m_state.actionMenuPresetID == id);
+}
+
+void LiquidStyleMenu::beginRename(const UserStylePreset& preset)
+{
+    if (!savedPreset(preset.id))
+        return;
+    m_state.beginRename(*savedPreset(preset.id));
+    rebuild();
+}
+
+void LiquidStyleMenu::commitRename(const UserStylePreset& preset)
+{
+    const auto name = m_state.commitRename();
+    if (!name)
+        return;
+    rebuild();
+    if (auto* row = savedRow(preset.id))
+        row->contentButton().setFocus(Qt::OtherFocusReason);
+    if (m_actions.onRenameSaved)
+        m_actions.onRenameSaved(preset, *name);
+}
+
+void LiquidStyleMenu::cancelRename()
+{
+    const auto renamed = m_state.renamingPresetID;
+    m_state.cancelRename();
+    rebuild();
+    if (auto* row = renamed ? savedRow(*renamed) : nullptr)
+        row->contentButton().setFocus(Qt::OtherFocusReason);
+}
+
+void LiquidStyleMenu::toggleActions(const UserStylePreset& preset)
+{
+    const bool wasRenaming = m_state.renamingPresetID.has_value();
+    m_state.toggleActions(preset);
+    if (wasRenaming)
+        rebuild();
+    else
+        followActions();
+}
+
+void LiquidStyleMenu::dismissActions()
+{
+    m_state.dismissActions();
+    followActions();
+}
+
+void LiquidStyleMenu::deleteSavedPreset(const UserStylePreset& preset)
+{
+    const bool wasRenaming = m_state.renamingPresetID == preset.id;
+    m_state.deleteSavedPreset(preset);
+    if (wasRenaming)
+        rebuild();
+    else
+        followActions();
+    if (m_actions.onDeleteSaved)
+        m_actions.onDeleteSaved(preset);
+}
+
 void LiquidStyleMenu::rebuild()
 {
     auto* rows = new QWidget;
@@ -183,58 +236,49 @@ void LiquidStyleMenu::rebuild()
     auto* column = new QVBoxLayout(rows);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    m_builtInRows.clear();
+    m_savedRows.clear();
+    m_renameRow = nullptr;
     if (!m_savedPresets.empty()) {
-        column->addWidget(sectionTitle("Saved", rows));
+        column->addWidget(sectionHeader("Saved", rows));
         for (const auto& preset : m_savedPresets) {
-            const QString id = styleMenuText("stylePresetOption_saved_" + preset.id.string());
-            if (m_renaming == preset.id) {
-                auto* field = new QLineEdit(styleMenuText(preset.name), rows);
-                field->setObjectName("stylePreset_renameField");
-                field->setPlaceholderText(styleMenuText(Localizer::shared().localizedString("Style Name")));
-                field->setAccessibleName(field->placeholderText());
-                field->setFixedHeight(rowHeight);
-                field->installEventFilter(this);
-                connect(field, &QLineEdit::returnPressed, this, [this] { commitRename(); });
-                column->addWidget(field);
-                m_renameField = field;
+            const CanvasPolishThumbnail thumbnail { preset.snapshot.thumbnailBackground() };
+            if (m_state.renamingPresetID == preset.id) {
+                m_renameRow = new LiquidStyleRenameRow({ [this] { return m_state.renameDraftName; }, [this](std::string draft) { m_state.renameDraftName = std::move(draft); } },
+                    thumbnail, [this, preset] { commitRename(preset); }, [this] { cancelRename(); }, rows);
+                column->addWidget(m_renameRow);
                 continue;
             }
-            auto* row = new LiquidStyleMenuRow(styleMenuText(preset.name), m_activeSelection == StylePresetSelection::saved(preset.id), rows);
-            row->setObjectName(id);
-            row->trailingRoom = 22;
-            const Uuid presetID = preset.id;
-            connect(row, &QAbstractButton::clicked, this, [this, presetID] {
-                if (const auto* chosen = savedPreset(presetID); chosen && m_actions.onSelectSaved)
-                    m_actions.onSelectSaved(UserStylePreset(*chosen));
-            });
-            row->onDoubleClick = [this, presetID] { beginRename(presetID); };
-            auto* remove = new LiquidStyleMenuRow(QStringLiteral("\u00d7"), false, row);
-            remove->setObjectName(id + "_delete");
-            remove->centred = true;
-            remove->setAccessibleName(styleMenuText(Localizer::shared().localizedString("Delete Style")));
-            remove->setToolTip(remove->accessibleName().toHtmlEscaped());
-            remove->setGeometry(menuWidth - 40, 0, 32, rowHeight);
-            connect(remove, &QAbstractButton::clicked, this, [this, presetID] {
-                const auto* doomed = savedPreset(presetID);
-                if (!doomed)
-                    return;
-                const UserStylePreset copy = *doomed;
-                if (m_renaming == presetID)
-                    endRename();
-                if (m_actions.onDeleteSaved)
-                    m_actions.onDeleteSaved(copy);
-            });
+            const Uuid id = preset.id;
+            auto* row = new LiquidSavedStyleMenuRow(QString::fromStdString(preset.name), thumbnail, m_activeSelection == StylePresetSelection::saved(id),
+                QString::fromStdString("stylePresetOption_saved_" + id.string()),
+                {
+                    .onTap = [this, preset] {
+                        if (m_actions.onSelectSaved)
+                            m_actions.onSelectSaved(preset);
+                    },
+                    .onRename = [this, preset] { beginRename(preset); },
+                    .onDelete = [this, preset] { deleteSavedPreset(preset); },
+                    .onToggleActions = [this, preset] { toggleActions(preset); },
+                    .onDismissActions = [this] { dismissActions(); },
+                    .onHover = [this, id](bool over) { updateHover(savedOption(id), over); },
+                },
+                rows);
+            m_savedRows.emplace(id, row);
             column->addWidget(row);
         }
     }
-    column->addWidget(sectionTitle("Presets", rows));
+    column->addWidget(sectionHeader("Presets", rows));
     for (const auto look : builtInLooks()) {
-        auto* row = new LiquidStyleMenuRow(styleMenuText(displayName(look)), m_activeSelection == StylePresetSelection::builtIn(look), rows);
-        row->setObjectName(styleMenuText("stylePresetOption_builtIn_" + std::string(rawValue(look))));
-        connect(row, &QAbstractButton::clicked, this, [this, look] {
+        auto* row = new LiquidStyleMenuRow(QString::fromStdString(displayName(look)), std::nullopt,
+            m_builtInThumbnail ? m_builtInThumbnail(look) : CanvasPolishThumbnail {}, m_activeSelection == StylePresetSelection::builtIn(look), false,
+            QString::fromStdString("stylePresetOption_builtIn_" + std::string(rawValue(look))), rows);
+        row->setOnTap([this, look] {
             if (m_actions.onSelectBuiltIn)
                 m_actions.onSelectBuiltIn(look);
         });
+        row->setOnHover([this, look](bool over) { updateHover(builtInOption(look), over); });
+        m_builtInRows.emplace(look, row);
         column->addWidget(row);
     }
     column->addStretch(1);
@@ -245,52 +289,15 @@ void LiquidStyleMenu::rebuild()
     }
     m_list->setWidget(rows);
     rows->adjustSize();
-    m_list->setFixedHeight(std::min(rows->sizeHint().height(), listHeightLimit));
+    m_state.listContentHeight = rows->sizeHint().height();
+    m_list->setFixedHeight(static_cast<int>(std::ceil(m_state.listHeight().value_or(m_state.listContentHeight))));
     layout()->activate();
     m_surface->layout()->activate();
     resize(sizeHint());
-    if (m_renameField)
-        m_renameField->setFocus(Qt::OtherFocusReason);
-}
-
-void LiquidStyleMenu::beginRename(const Uuid& id)
-{
-    if (!savedPreset(id))
-        return;
-    m_renaming = id;
-    rebuild();
-}
-
-void LiquidStyleMenu::commitRename()
-{
-    if (!m_renaming || !m_renameField)
-        return;
-    const std::string name(trimmedWhitespaceAndNewlines(m_renameField->text().toStdString()));
-    if (name.empty())
-        return;
-    const auto* preset = savedPreset(*m_renaming);
-    if (!preset)
-        return;
-    const UserStylePreset renamed = *preset;
-    endRename();
-    if (m_actions.onRenameSaved)
-        m_actions.onRenameSaved(renamed, name);
-}
-
-void LiquidStyleMenu::endRename()
-{
-    m_renaming.reset();
-    m_renameField = nullptr;
-    rebuild();
-}
-
-bool LiquidStyleMenu::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_renameField && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        endRename();
-        return true;
-    }
-    return false;
+    followHover();
+    followActions();
+    if (m_renameRow && isVisible())
+        m_renameRow->field().setFocus(Qt::OtherFocusReason);
 }
 
 void LiquidStyleMenu::keyPressEvent(QKeyEvent* event)

@@ -101,6 +101,16 @@ InspectorDesignTab::~InspectorDesignTab()
         connection.disconnect();
 }
 
+void InspectorDesignTab::showStylePresets(InspectorStylePresetPicker::Inputs inputs)
+{
+    if (m_stylePicker)
+        return;
+    m_stylePicker = new InspectorStylePresetPicker(std::move(inputs));
+    auto* group = new LiquidGroup("Presets", { m_stylePicker });
+    group->setObjectName("inspectorDesign_stylePreset");
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, group);
+}
+
 void InspectorDesignTab::styleMutation()
 {
     if (m_onStyleMutation)
@@ -143,6 +153,8 @@ void InspectorDesignTab::sync()
     m_modeSwitch->refreshSelection();
     syncModeContent();
     m_padding->refreshValue();
+    if (m_stylePicker)
+        m_stylePicker->refresh();
 }
 
 }

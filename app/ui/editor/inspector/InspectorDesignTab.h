@@ -2,6 +2,7 @@
 
 #include "app/model/presets/StylePresetSelection.h"
 #include "app/ui/editor/inspector/InspectorBackgroundMode.h"
+#include "app/ui/editor/inspector/InspectorStylePresetPicker.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidBinding.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidImageBackgroundGrid.h"
 #include "app/ui/kit/DesignSystem/Components/Swatches/MixedColorBackgroundSwatchGrid.h"
@@ -31,7 +32,7 @@ class LiquidSegmentedControlView;
 // mode switch shows the user's last choice and follows the project when its background mode changes
 // elsewhere (undo, automation) or another project opens; choosing the colours while the project is on a
 // gradient or mesh keeps them. Every look change is preceded by onStyleMutation; choosing what is in
-// effect calls nothing. The style presets group comes above the background with the style picker.
+// effect calls nothing. The "Presets" group with the style picker comes above the background.
 class InspectorDesignTab final : public QWidget {
 public:
     // onFrameContentExpanded runs when the frame section grew at its end (the pane scrolls there).
@@ -42,6 +43,10 @@ public:
 
     // Reads the editor again now; published changes do it on the next turn of the event loop.
     void sync();
+    // Puts the "Presets" group with the style picker above the background.
+    void showStylePresets(InspectorStylePresetPicker::Inputs);
+    // While the presets group is shown.
+    InspectorStylePresetPicker* stylePicker() const { return m_stylePicker; }
 
     InspectorBackgroundMode selectedBackgroundMode() const { return m_selectedMode; }
     void selectBackgroundMode(InspectorBackgroundMode);
@@ -89,6 +94,7 @@ private:
     InspectorBackgroundMode m_seenMode;
     // The active style as last seen; none before the first look, which only records it.
     std::optional<std::optional<StylePresetSelection>> m_seenStyleSelection;
+    QPointer<InspectorStylePresetPicker> m_stylePicker;
     LiquidGroup* m_background;
     LiquidPillSlider* m_padding;
     LiquidSegmentedControlView* m_modeSwitch;

@@ -2,6 +2,7 @@
 
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/captions/EditorCaptions.h"
+#include "app/editor/look/EditorLook.h"
 #include "app/ui/editor/inspector/InspectorCaptionsTab.h"
 #include "app/ui/editor/inspector/InspectorCursorTab.h"
 #include "app/ui/editor/inspector/InspectorDesignTab.h"
@@ -156,6 +157,16 @@ void InspectorPane::showTab(InspectorTab tab)
     if (tab == InspectorTab::design) {
         auto* design = new InspectorDesignTab(*m_viewModel, [this] { revealFrameBottom(); }, m_styleInputs.onStyleMutation, m_services, m_swatchPool);
         design->activeStyleSelection = m_styleInputs.activeStyleSelection;
+        const std::shared_ptr<EditorViewModel> editor = m_viewModel;
+        design->showStylePresets({
+            .selection = m_styleInputs.activeStyleSelection,
+            .showMenu = m_styleInputs.styleMenuPresented,
+            .currentSnapshot = [editor] { return editor->look().currentStylePresetSnapshot(); },
+            .savedPresets = m_styleInputs.savedStylePresets,
+            .builtInThumbnail = [editor](CanvasPolishPreset look) { return builtInStyleThumbnail(editor->look(), look); },
+            .publishAnchor = m_styleInputs.publishStylePickerAnchor,
+            .changed = m_styleInputs.styleChanged,
+        });
         content = design;
     } else
         content = new InspectorCursorTab(*m_viewModel, m_services);

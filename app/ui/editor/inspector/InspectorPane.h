@@ -10,6 +10,7 @@
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidControlServices.h"
 #include "app/ui/kit/Utilities/NextTurnRefresh.h"
 #include "platform/signal/Connection.h"
+#include "platform/signal/Signal.h"
 #include "platform/uuid/Uuid.h"
 
 #include <QPointer>
@@ -38,7 +39,11 @@ class ZoomPanel;
 struct InspectorStyleInputs {
     LiquidBinding<std::optional<StylePresetSelection>> activeStyleSelection;
     LiquidBinding<bool> styleMenuPresented;
-    std::vector<UserStylePreset> savedStylePresets;
+    std::function<std::vector<UserStylePreset>()> savedStylePresets;
+    // Sent when the active preset, the saved presets or the menu's presentation changed.
+    const Signal<>* styleChanged = nullptr;
+    // Told of the style picker when it comes on screen (true) and when it leaves it (false).
+    std::function<void(QWidget*, bool)> publishStylePickerAnchor;
     std::function<void(CanvasPolishPreset)> onSelectBuiltInStyle;
     std::function<void(const UserStylePreset&)> onSelectSavedStyle;
     std::function<void()> onSaveCurrentStyle;

@@ -8,6 +8,9 @@
 #include "app/ui/editor/EditorView.h"
 #include "app/ui/editor/LiquidStyleMenu.h"
 #include "app/ui/editor/inspector/InspectorPane.h"
+#include "app/ui/editor/inspector/InspectorStylePresetPicker.h"
+#include "app/ui/editor/inspector/LiquidSavedStyleMenuRow.h"
+#include "app/ui/editor/inspector/LiquidStyleSaveRow.h"
 #include "app/ui/editor/ModernEditorLayout.h"
 #include "app/ui/editor/ExportModalPresentation.h"
 #include "app/ui/export/ExportView.h"
@@ -20,6 +23,7 @@
 
 #include <QGuiApplication>
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
@@ -510,6 +514,8 @@ TEST_F(EditorViewTest, TheStyleMenuShowsOnlyWithItsTriggerAndItsRowsChooseSaveRe
     ASSERT_TRUE(window);
     auto& view = *window->rootView();
     auto style = view.editorDropdownBinding(EditorActiveDropdown::stylePreset);
+    // The design tab's picker is the trigger; on another tab there is none.
+    view.editorLayout()->inspector()->selectTab(InspectorTab::interaction);
     style.set(true);
     EXPECT_EQ(view.stylePresetOverlay(), nullptr) << "no trigger on screen";
     style.set(false);
@@ -543,8 +549,10 @@ TEST_F(EditorViewTest, TheStyleMenuShowsOnlyWithItsTriggerAndItsRowsChooseSaveRe
     auto* row = overlay->menu().findChild<QAbstractButton*>(rowName);
     ASSERT_TRUE(row);
     saveScreenshot(view, "editor-style-menu");
-    // A rename in place: blank is ignored, a name is trimmed; the menu stays.
-    QTest::mouseDClick(row, Qt::LeftButton);
+    // A rename in place through the row's actions: blank is ignored, a name is trimmed; the menu stays.
+    QTest::mouseClick(overlay->menu().findChild<QAbstractButton*>(rowName + "_actions"), Qt::LeftButton);
+    ASSERT_TRUE(overlay->menu().savedRow(saved.id)->actionsMenu());
+    QTest::mouseClick(overlay->menu().savedRow(saved.id)->actionsMenu()->findChild<QAbstractButton*>("stylePresetAction_rename"), Qt::LeftButton);
     QLineEdit* field = overlay->menu().renameField();
     ASSERT_TRUE(field);
     EXPECT_EQ(field->text(), "Style 1");
@@ -563,7 +571,9 @@ TEST_F(EditorViewTest, TheStyleMenuShowsOnlyWithItsTriggerAndItsRowsChooseSaveRe
     EXPECT_EQ(view.stylePresetOverlay(), overlay);
 
     QCoreApplication::processEvents();
-    QTest::mouseClick(overlay->menu().findChild<QAbstractButton*>(rowName + "_delete"), Qt::LeftButton);
+    QTest::mouseClick(overlay->menu().findChild<QAbstractButton*>(rowName + "_actions"), Qt::LeftButton);
+    ASSERT_TRUE(overlay->menu().savedRow(saved.id)->actionsMenu());
+    QTest::mouseClick(overlay->menu().savedRow(saved.id)->actionsMenu()->findChild<QAbstractButton*>("stylePresetAction_delete"), Qt::LeftButton);
     EXPECT_TRUE(view.savedStylePresets().empty());
     EXPECT_FALSE(view.activeStyleSelection());
     EXPECT_EQ(view.dropdowns().activeDropdown(), EditorActiveDropdown::stylePreset) << "deleting keeps the menu";
@@ -739,6 +749,57 @@ TEST_F(EditorViewTest, TheUpdateBadgeShowsOnlyWhileAnUpdateIsAvailableAndRunsThe
     saveScreenshot(*window, "editor-header-update-badge");
     state.betaUpdateAvailable.set(false);
     EXPECT_FALSE(badge->isVisible());
+}
+
+// The design tab's picker is the menu's trigger: it opens the menu under itself and names the style the
+// window marks, following every choice, save, rename and deletion.
+TEST_F(EditorViewTest, TheDesignTabsPickerOpensTheMenuUnderItAndNamesTheActiveStyle)
+{
+    auto* window = openShown(MediaKind::video, "Picker", "Picker.kestrovane");
+    ASSERT_TRUE(window);
+    auto& view = *window->rootView();
+    auto* picker = view.findChild<InspectorStylePresetPicker*>("stylePreset_current");
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(view.findChild<QWidget*>("inspectorDesign_stylePreset")->isAncestorOf(picker));
+    ASSERT_TRUE(processEventsUntil([&] { return picker->shownNow().label == displayName(CanvasPolishPreset::original); }));
+
+    QTest::mouseClick(picker, Qt::LeftButton);
+    EXPECT_EQ(view.dropdowns().activeDropdown(), EditorActiveDropdown::stylePreset);
+    ASSERT_TRUE(view.stylePresetOverlay());
+    auto& menu = view.stylePresetOverlay()->menu();
+    const QRect anchor(picker->mapTo(&view, QPoint()), picker->size());
+    const QRectF plate = menu.surfaceRect().translated(menu.pos());
+    EXPECT_EQ(plate.top(), anchor.bottom() + 1 + 6);
+    EXPECT_EQ(plate.left(), EditorStylePresetOverlay::menuX(anchor.left(), view.width()));
+    EXPECT_TRUE(picker->isMenuShown());
+    QTest::mouseClick(menu.findChild<QAbstractButton*>("stylePresetOption_builtIn_docs"), Qt::LeftButton);
+    EXPECT_EQ(view.dropdowns().activeDropdown(), std::nullopt);
+    EXPECT_EQ(picker->shownNow().label, displayName(CanvasPolishPreset::docs));
+    EXPECT_FALSE(picker->isMenuShown());
+
+    // Space and Return on the focused picker open and close the menu.
+    picker->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(picker, Qt::Key_Space);
+    EXPECT_EQ(view.dropdowns().activeDropdown(), EditorActiveDropdown::stylePreset);
+    QTest::keyClick(picker, Qt::Key_Return);
+    EXPECT_EQ(view.dropdowns().activeDropdown(), std::nullopt);
+
+    QTest::mouseClick(picker, Qt::LeftButton);
+    ASSERT_TRUE(view.stylePresetOverlay());
+    saveScreenshot(view, "editor-style-picker-menu");
+    QTest::mouseClick(&view.stylePresetOverlay()->menu().saveRow(), Qt::LeftButton);
+    ASSERT_EQ(view.savedStylePresets().size(), 1u);
+    const auto saved = view.savedStylePresets().front();
+    EXPECT_EQ(view.activeStyleSelection(), StylePresetSelection::saved(saved.id));
+    EXPECT_EQ(picker->shownNow().label, "Style 1");
+
+    view.renameSavedStylePreset(saved, "<b>deck</b>");
+    EXPECT_EQ(picker->shownNow().label, "<b>deck</b>");
+    QAccessibleInterface* readOut = QAccessible::queryAccessibleInterface(picker);
+    ASSERT_TRUE(readOut);
+    EXPECT_EQ(readOut->text(QAccessible::Name), "<b>deck</b>");
+    view.deleteSavedStylePreset(view.savedStylePresets().front());
+    EXPECT_EQ(picker->shownNow().label, "Custom");
 }
 
 }
