@@ -2,7 +2,7 @@
 
 #include "app/render/annotations/AnnotationRenderer.h"
 #include "app/ui/editor/canvas/DeviceFrameTiltEffect.h"
-#include "app/ui/editor/canvas/ProjectedImageRenderer.h"
+#include "platform/image/ProjectedImageRenderer.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/DSShadowCache.h"
 #include "app/ui/kit/DesignSystem/DSShapes.h"
@@ -273,7 +273,7 @@ const QImage& DeviceFrameScreenshotPreview::projected(const QImage& flat, double
     // From the composite's pixels to points, turned about the frame's centre, back to pixels.
     const QTransform turn = QTransform::fromScale(1 / ratio, 1 / ratio) * DeviceFrameTiltEffect { m_inputs.tilt, tiltProgress }.effectValue(frame)
         * QTransform::fromScale(ratio, ratio);
-    m_projected = ProjectedImageRenderer::project(flat, turn, flat.size(), WorkerPool::shared());
+    ProjectedImageRenderer::project(flat, turn, flat.size(), m_projected, WorkerPool::shared());
     m_projectionKey = key;
     return m_projected;
 }

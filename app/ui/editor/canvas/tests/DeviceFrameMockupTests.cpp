@@ -2,7 +2,7 @@
 #include "app/ui/editor/canvas/DeviceFrameScreenshotResources.h"
 #include "app/ui/editor/canvas/DeviceFrameTiltEffect.h"
 #include "app/ui/editor/canvas/FrameOffsetDragContext.h"
-#include "app/ui/editor/canvas/ProjectedImageRenderer.h"
+#include "platform/image/ProjectedImageRenderer.h"
 #include "platform/exec/WorkerPool.h"
 
 #include <QGuiApplication>

@@ -1,0 +1,360 @@
+#include "platform/image/ProjectedImageRenderer.h"
+
+#include "platform/exec/WorkerPool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace kestrovane::ProjectedImageRenderer {
+
+namespace {
+
+constexpr int rowsPerBand = 32;
+// Pixels whose source positions are worked out together, in a loop the compiler turns into vector code.
+constexpr int chunkPixels = 64;
+// Source positions are fixed point with 8 bits of fraction, the weights of the bilinear blend.
+constexpr int fractionBits = 8;
+constexpr int unit = 1 << fractionBits;
+// Larger sources are not drawn: their fixed-point positions would not fit in 32 bits.
+constexpr int largestSide = 1 << 22;
+
+// Where on a row a linear condition a + b·x > 0 holds, narrowing [from, to).
+void narrow(double a, double b, double& from, double& to)
+{
+    if (b == 0) {
+        if (!(a > 0))
+            to = from;
+        return;
+    }
+    const double edge = -a / b;
+    if (b > 0)
+        from = std::max(from, edge);
+    else
+        to = std::min(to, edge);
+}
+
+// The work of one projection, shared with the pool's tasks, which may start after it is done.
+struct Projection {
+    const std::uint8_t* source = nullptr;
+    qsizetype sourceStride = 0;
+    int sourceWidth = 0;
+    int sourceHeight = 0;
+    std::uint8_t* target = nullptr;
+    qsizetype targetStride = 0;
+    int targetWidth = 0;
+    int bands = 0;
+    int firstRow = 0;
+    int lastRow = 0;
+    // Target pixel coordinates to homogeneous source coordinates; where w is not positive, the point lies
+    // behind the eye, as Qt takes it.
+    double m11 = 1, m12 = 0, m13 = 0, m21 = 0, m22 = 1, m23 = 0, m31 = 0, m32 = 0, m33 = 1;
+
+    std::atomic<int> nextBand { 0 };
+    std::mutex lock;
+    std::condition_variable finished;
+    int bandsDone = 0;
+
+    void drawBands()
+    {
+        for (int band = nextBand.fetch_add(1); band < bands; band = nextBand.fetch_add(1)) {
+            const int from = firstRow + band * rowsPerBand;
+            drawRows(from, std::min(from + rowsPerBand, lastRow));
+            std::lock_guard hold(lock);
+            if (++bandsDone == bands)
+                finished.notify_all();
+        }
+    }
+
+    std::uint32_t* targetRow(int y) const { return reinterpret_cast<std::uint32_t*>(target + y * targetStride); }
+    const std::uint32_t* sourceRow(int y) const { return reinterpret_cast<const std::uint32_t*>(source + y * sourceStride); }
+
+    // The rows in blocks of a few columns: a block reads only a small patch of the source, which stays
+    // in the cache from row to row, where whole rows of a turned picture would walk across many lines of
+    // the source each and read every one of them from memory again.
+    void drawRows(int from, int to) const
+    {
+        int firsts[rowsPerBand];
+        int lasts[rowsPerBand];
+        int left = targetWidth, right = 0;
+        for (int y = from; y < to; ++y) {
+            int& first = firsts[y - from];
+            int& last = lasts[y - from];
+            coveredSpan(y, first, last);
+            std::uint32_t* row = targetRow(y);
+            std::fill(row, row + first, 0u);
+            std::fill(row + std::max(first, last), row + targetWidth, 0u);
+            if (first < last)
+                left = std::min(left, first), right = std::max(right, last);
+        }
+        alignas(16) std::int32_t xs[chunkPixels];
+        alignas(16) std::int32_t ys[chunkPixels];
+        for (int block = left; block < right; block += chunkPixels) {
+            for (int y = from; y < to; ++y) {
+                const int start = std::max(block, firsts[y - from]);
+                const int end = std::min(block + chunkPixels, lasts[y - from]);
+                if (start >= end)
+                    continue;
+                const double cy = y + 0.5;
+                // The homogeneous source point of the first pixel's centre.
+                const double x = start + 0.5;
+                sourcePositions(x * m11 + cy * m21 + m31, x * m12 + cy * m22 + m32, x * m13 + cy * m23 + m33, end - start, xs, ys);
+                sampleSpan(xs, ys, end - start, targetRow(y) + start);
+            }
+        }
+    }
+
+    // The pixels of a row whose centres fall in front and within a pixel of the source: u/w − 0.5 in
+    // (−1, width), the same for v, widened by a pixel against rounding; each pixel is still checked on
+    // its own.
+    void coveredSpan(int y, int& first, int& last) const
+    {
+        const double cy = y + 0.5;
+        // The homogeneous source point of the row's first pixel centre; each pixel further adds (m11, m12, m13).
+        const double u = 0.5 * m11 + cy * m21 + m31;
+        const double v = 0.5 * m12 + cy * m22 + m32;
+        const double w = 0.5 * m13 + cy * m23 + m33;
+        double from = 0, to = targetWidth;
+        narrow(w, m13, from, to);
+        narrow(u + 0.5 * w, m11 + 0.5 * m13, from, to);
+        narrow((sourceWidth + 0.5) * w - u, (sourceWidth + 0.5) * m13 - m11, from, to);
+        narrow(v + 0.5 * w, m12 + 0.5 * m13, from, to);
+        narrow((sourceHeight + 0.5) * w - v, (sourceHeight + 0.5) * m13 - m12, from, to);
+        first = from < to ? static_cast<int>(std::clamp(std::floor(from) - 1, 0.0, static_cast<double>(targetWidth))) : 0;
+        last = from < to ? static_cast<int>(std::clamp(std::ceil(to) + 1, 0.0, static_cast<double>(targetWidth))) : 0;
+    }
+
+    // The fixed-point source positions of `count` pixels from the homogeneous point of the first (filled
+    // up to a whole group of four); a pixel behind the eye or far outside gets a position outside the
+    // source. Positions are shifted by 2 so that truncation floors, and held inside (0, side + 3) so that
+    // the conversion is defined.
+    void sourcePositions(double u, double v, double w, int count, std::int32_t* xs, std::int32_t* ys) const
+    {
+        const float u0 = static_cast<float>(u), v0 = static_cast<float>(v), w0 = static_cast<float>(w);
+        const float du = static_cast<float>(m11), dv = static_cast<float>(m12), dw = static_cast<float>(m13);
+        const float rightmost = static_cast<float>(sourceWidth + 3), lowest = static_cast<float>(sourceHeight + 3);
+        constexpr float nearest = 1e-9f;
+#if defined(__SSE2__)
+        const __m128 steps = _mm_set_ps(3, 2, 1, 0);
+        for (int index = 0; index < count; index += 4) {
+            const __m128 i = _mm_add_ps(_mm_set1_ps(static_cast<float>(index)), steps);
+            const __m128 depth = _mm_add_ps(_mm_set1_ps(w0), _mm_mul_ps(i, _mm_set1_ps(dw)));
+            const __m128 inFront = _mm_cmpgt_ps(depth, _mm_set1_ps(nearest));
+            const __m128 reciprocal = _mm_div_ps(_mm_set1_ps(1), _mm_max_ps(depth, _mm_set1_ps(nearest)));
+            const auto fixedPoint = [&](float start, float step, float side) {
+                __m128 position = _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_set1_ps(start), _mm_mul_ps(i, _mm_set1_ps(step))), reciprocal), _mm_set1_ps(1.5f));
+                // The second operand wins over a NaN.
+                position = _mm_max_ps(_mm_min_ps(position, _mm_set1_ps(side)), _mm_setzero_ps());
+                position = _mm_and_ps(position, inFront);
+                return _mm_sub_epi32(_mm_cvttps_epi32(_mm_mul_ps(position, _mm_set1_ps(unit))), _mm_set1_epi32(2 * unit));
+            };
+            _mm_store_si128(reinterpret_cast<__m128i*>(xs + index), fixedPoint(u0, du, rightmost));
+            _mm_store_si128(reinterpret_cast<__m128i*>(ys + index), fixedPoint(v0, dv, lowest));
+        }
+#else
+        for (int index = 0; index < count; ++index) {
+            const float i = static_cast<float>(index);
+            const float depth = w0 + i * dw;
+            const bool inFront = depth > nearest;
+            const float reciprocal = 1.0f / (inFront ? depth : 1.0f);
+            const auto fixedPoint = [&](float start, float step, float side) {
+                float position = (start + i * step) * reciprocal + 1.5f;
+                position = position < side ? position : side;
+                position = position > 0 ? position : 0;
+                return static_cast<std::int32_t>((inFront ? position : 0) * unit) - 2 * unit;
+            };
+            xs[index] = fixedPoint(u0, du, rightmost);
+            ys[index] = fixedPoint(v0, dv, lowest);
+        }
+#endif
+    }
+
+    std::uint32_t texel(int x, int y) const
+    {
+        if (x < 0 || y < 0 || x >= sourceWidth || y >= sourceHeight)
+            return 0;
+        return sourceRow(y)[x];
+    }
+
+    // Bilinear between the four texels about the position, outside the source clear.
+    std::uint32_t sample(std::int32_t fx, std::int32_t fy) const
+    {
+        if (fx <= -unit || fy <= -unit)
+            return 0;
+        const int x0 = fx >> fractionBits;
+        const int y0 = fy >> fractionBits;
+        if (x0 >= sourceWidth || y0 >= sourceHeight)
+            return 0;
+        const auto wx = static_cast<std::uint32_t>(fx & (unit - 1));
+        const auto wy = static_cast<std::uint32_t>(fy & (unit - 1));
+        if (static_cast<unsigned>(x0) < static_cast<unsigned>(sourceWidth - 1) && static_cast<unsigned>(y0) < static_cast<unsigned>(sourceHeight - 1)) {
+            // Inside, the four texels are read without checks.
+            const std::uint32_t* top = sourceRow(y0) + x0;
+            const std::uint32_t* bottom = sourceRow(y0 + 1) + x0;
+            return blend(top, bottom, wx, wy);
+        }
+        const std::uint32_t corners[4] = { texel(x0, y0), texel(x0 + 1, y0), texel(x0, y0 + 1), texel(x0 + 1, y0 + 1) };
+        return blend(corners, corners + 2, wx, wy);
+    }
+
+    // The four channels of premultiplied pixels two at a time, 16 bits of room for each (no sum exceeds
+    // 255 × 256); down the column, then across, as the four-pixel blend does.
+    static std::uint32_t lerp(std::uint32_t p, std::uint32_t q, std::uint32_t t)
+    {
+        const std::uint32_t rb = (((p & 0x00ff00ffu) * (unit - t) + (q & 0x00ff00ffu) * t) >> fractionBits) & 0x00ff00ffu;
+        const std::uint32_t ag = ((((p >> 8) & 0x00ff00ffu) * (unit - t) + ((q >> 8) & 0x00ff00ffu) * t) >> fractionBits) & 0x00ff00ffu;
+        return rb | (ag << 8);
+    }
+
+    static std::uint32_t blend(const std::uint32_t* top, const std::uint32_t* bottom, std::uint32_t wx, std::uint32_t wy)
+    {
+        return lerp(lerp(top[0], bottom[0], wy), lerp(top[1], bottom[1], wy), wx);
+    }
+
+    // `count` pixels from their positions; four at a time where all four read inside the source.
+    void sampleSpan(const std::int32_t* xs, const std::int32_t* ys, int count, std::uint32_t* row) const
+    {
+        int index = 0;
+#if defined(__SSE2__)
+        const __m128i lowest = _mm_setzero_si128();
+        const __m128i columns = _mm_set1_epi32(sourceWidth - 1);
+        const __m128i rows = _mm_set1_epi32(sourceHeight - 1);
+        for (; index + 4 <= count; index += 4) {
+            const __m128i fx = _mm_load_si128(reinterpret_cast<const __m128i*>(xs + index));
+            const __m128i fy = _mm_load_si128(reinterpret_cast<const __m128i*>(ys + index));
+            const __m128i x0 = _mm_srai_epi32(fx, fractionBits);
+            const __m128i y0 = _mm_srai_epi32(fy, fractionBits);
+            const __m128i outside = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi32(x0, lowest), _mm_cmplt_epi32(y0, lowest)),
+                _mm_or_si128(_mm_cmplt_epi32(_mm_sub_epi32(columns, x0), _mm_set1_epi32(1)), _mm_cmplt_epi32(_mm_sub_epi32(rows, y0), _mm_set1_epi32(1))));
+            if (_mm_movemask_epi8(outside) != 0) {
+                for (int each = index; each < index + 4; ++each)
+                    row[each] = sample(xs[each], ys[each]);
+                continue;
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + index), blendFour(xs + index, ys + index, fx, fy));
+        }
+#endif
+        for (; index < count; ++index)
+            row[index] = sample(xs[index], ys[index]);
+    }
+
+#if defined(__SSE2__)
+    // Four pixels whose texels all lie inside: each pair of texels read at once and regrouped into the
+    // four upper-left, upper-right, lower-left and lower-right texels, blended down, then across, with the
+    // red and blue channels apart from the green and alpha ones, 16 bits of room for each.
+    __m128i blendFour(const std::int32_t* xs, const std::int32_t* ys, __m128i fx, __m128i fy) const
+    {
+        __m128i upper[4], lower[4];
+        for (int k = 0; k < 4; ++k) {
+            const std::uint32_t* top = sourceRow(ys[k] >> fractionBits) + (xs[k] >> fractionBits);
+            upper[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top));
+            lower[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(reinterpret_cast<const std::uint8_t*>(top) + sourceStride));
+        }
+        const auto regroup = [](const __m128i* pairs, __m128i& left, __m128i& right) {
+            const __m128i first = _mm_unpacklo_epi32(pairs[0], pairs[1]);
+            const __m128i second = _mm_unpacklo_epi32(pairs[2], pairs[3]);
+            left = _mm_unpacklo_epi64(first, second);
+            right = _mm_unpackhi_epi64(first, second);
+        };
+        __m128i upperLeft, upperRight, lowerLeft, lowerRight;
+        regroup(upper, upperLeft, upperRight);
+        regroup(lower, lowerLeft, lowerRight);
+
+        const __m128i fraction = _mm_set1_epi32(unit - 1);
+        const auto weights = [&](__m128i position) {
+            const __m128i weight = _mm_and_si128(position, fraction);
+            return _mm_or_si128(weight, _mm_slli_epi32(weight, 16));
+        };
+        const __m128i full = _mm_set1_epi16(unit);
+        const __m128i down = weights(fy), across = weights(fx);
+        const __m128i up = _mm_sub_epi16(full, down), back = _mm_sub_epi16(full, across);
+        const __m128i evenBytes = _mm_set1_epi32(0x00ff00ff);
+        const auto mix = [&](__m128i p, __m128i q, __m128i pWeight, __m128i qWeight) {
+            return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(p, pWeight), _mm_mullo_epi16(q, qWeight)), fractionBits);
+        };
+        const auto redBlue = [&](__m128i pixels) { return _mm_and_si128(pixels, evenBytes); };
+        const auto greenAlpha = [](__m128i pixels) { return _mm_srli_epi16(pixels, 8); };
+        const __m128i leftRB = mix(redBlue(upperLeft), redBlue(lowerLeft), up, down);
+        const __m128i leftGA = mix(greenAlpha(upperLeft), greenAlpha(lowerLeft), up, down);
+        const __m128i rightRB = mix(redBlue(upperRight), redBlue(lowerRight), up, down);
+        const __m128i rightGA = mix(greenAlpha(upperRight), greenAlpha(lowerRight), up, down);
+        const __m128i rb = mix(leftRB, rightRB, back, across);
+        const __m128i ga = mix(leftGA, rightGA, back, across);
+        return _mm_or_si128(rb, _mm_slli_epi16(ga, 8));
+    }
+#endif
+};
+
+}
+
+QImage project(const QImage& source, const QTransform& sourceToTarget, QSize targetSize, WorkerPool& pool)
+{
+    QImage target;
+    project(source, sourceToTarget, targetSize, target, pool);
+    return target;
+}
+
+void project(const QImage& source, const QTransform& sourceToTarget, QSize targetSize, QImage& target, WorkerPool& pool)
+{
+    if (targetSize.isEmpty()) {
+        target = QImage();
+        return;
+    }
+    if (target.size() != targetSize || target.format() != QImage::Format_ARGB32_Premultiplied || target.isDetached() == false)
+        target = QImage(targetSize, QImage::Format_ARGB32_Premultiplied);
+    if (target.isNull())
+        return;
+    target.setDevicePixelRatio(source.devicePixelRatio());
+    bool invertible = false;
+    const QTransform inverse = sourceToTarget.inverted(&invertible);
+    if (!invertible || source.isNull() || source.width() > largestSide || source.height() > largestSide) {
+        target.fill(Qt::transparent);
+        return;
+    }
+    const QImage pixels = source.format() == QImage::Format_ARGB32_Premultiplied ? source : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+
+    // Only the rows the projected picture touches.
+    const QRectF touched = sourceToTarget.mapRect(QRectF(pixels.rect())).intersected(QRectF(target.rect()));
+    if (touched.isEmpty()) {
+        target.fill(Qt::transparent);
+        return;
+    }
+    auto work = std::make_shared<Projection>();
+    work->source = pixels.constBits();
+    work->sourceStride = pixels.bytesPerLine();
+    work->sourceWidth = pixels.width();
+    work->sourceHeight = pixels.height();
+    work->target = target.bits();
+    work->targetStride = target.bytesPerLine();
+    work->targetWidth = target.width();
+    work->firstRow = std::max(0, static_cast<int>(std::floor(touched.top())));
+    work->lastRow = std::min(target.height(), static_cast<int>(std::ceil(touched.bottom())));
+    work->bands = (work->lastRow - work->firstRow + rowsPerBand - 1) / rowsPerBand;
+    work->m11 = inverse.m11(), work->m12 = inverse.m12(), work->m13 = inverse.m13();
+    work->m21 = inverse.m21(), work->m22 = inverse.m22(), work->m23 = inverse.m23();
+    work->m31 = inverse.m31(), work->m32 = inverse.m32(), work->m33 = inverse.m33();
+    // The bands write every pixel of their rows; the rows above and below are cleared here.
+    const auto clearRows = [&](int from, int to) {
+        for (int y = from; y < to; ++y)
+            std::fill_n(work->targetRow(y), target.width(), 0u);
+    };
+    clearRows(0, work->firstRow);
+    clearRows(work->lastRow, target.height());
+    const int helpers = std::min<int>(static_cast<int>(pool.threadCount()), work->bands - 1);
+    for (int helper = 0; helper < helpers; ++helper)
+        pool.submit([work] { work->drawBands(); });
+    work->drawBands();
+    // Bands a worker took are finished before the pictures they read and write go.
+    std::unique_lock hold(work->lock);
+    work->finished.wait(hold, [&] { return work->bandsDone == work->bands; });
+}
+
+}

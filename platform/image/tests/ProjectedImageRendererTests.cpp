@@ -1,0 +1,144 @@
+// A picture projected through affine and perspective transforms samples the source bilinearly at the
+// point each target pixel's centre maps back to, leaves clear what maps outside the source or behind
+// the eye, and reuses the caller's picture when it can.
+#include "platform/exec/WorkerPool.h"
+#include "platform/image/ProjectedImageRenderer.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace kestrovane::projectedImageRendererTests {
+namespace {
+
+// Colours that change from pixel to pixel, some of them translucent.
+QImage patternImage(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int alpha = (x * 7 + y * 3) % 5 == 0 ? 96 : 255;
+            image.setPixel(x, y, qPremultiply(qRgba((x * 37) % 256, (y * 53) % 256, ((x ^ y) * 11) % 256, alpha)));
+        }
+    return image;
+}
+
+struct Expected {
+    bool clear = true;
+    // Too near an edge of the source or the horizon to hold the sampler to a value.
+    bool uncertain = false;
+    double channels[4] = {};
+};
+
+// The bilinear blend, in doubles, of the texels about the point the pixel's centre maps back to.
+Expected expectedPixel(const QImage& source, const QTransform& inverse, int x, int y)
+{
+    const double cx = x + 0.5, cy = y + 0.5;
+    const double u = cx * inverse.m11() + cy * inverse.m21() + inverse.m31();
+    const double v = cx * inverse.m12() + cy * inverse.m22() + inverse.m32();
+    const double w = cx * inverse.m13() + cy * inverse.m23() + inverse.m33();
+    Expected expected;
+    if (std::abs(w) < 1e-3) {
+        expected.uncertain = true;
+        return expected;
+    }
+    const double sx = u / w - 0.5, sy = v / w - 0.5;
+    const auto near = [](double value, double edge) { return std::abs(value - edge) < 0.02; };
+    if (near(sx, -1) || near(sy, -1) || near(sx, source.width()) || near(sy, source.height())) {
+        expected.uncertain = true;
+        return expected;
+    }
+    if (w < 0 || sx <= -1 || sy <= -1 || sx >= source.width() || sy >= source.height())
+        return expected;
+    expected.clear = false;
+    const int x0 = static_cast<int>(std::floor(sx)), y0 = static_cast<int>(std::floor(sy));
+    const double fx = sx - x0, fy = sy - y0;
+    for (int dy = 0; dy < 2; ++dy)
+        for (int dx = 0; dx < 2; ++dx) {
+            const int tx = x0 + dx, ty = y0 + dy;
+            if (tx < 0 || ty < 0 || tx >= source.width() || ty >= source.height())
+                continue;
+            const double weight = (dx ? fx : 1 - fx) * (dy ? fy : 1 - fy);
+            const uchar* texel = source.constScanLine(ty) + tx * 4;
+            for (int channel = 0; channel < 4; ++channel)
+                expected.channels[channel] += weight * texel[channel];
+        }
+    return expected;
+}
+
+TEST(ProjectedImageRenderer, EachPixelSamplesTheSourceWhereItsCentreMapsBack)
+{
+    const QImage source = patternImage(90, 70);
+    QTransform tilted;
+    tilted.setMatrix(0.9, 0.05, 0.0012, -0.04, 0.95, 0.0004, 14, 9, 1);
+    QTransform mirrored = QTransform::fromScale(-1.2, 0.8) * QTransform::fromTranslate(120, 12);
+    // A perspective strong enough that part of the target lies beyond the horizon.
+    QTransform beyondHorizon;
+    beyondHorizon.setMatrix(1, 0, 0.012, 0, 1, 0, 5, 5, 1);
+    struct Case {
+        std::string name;
+        QTransform transform;
+    };
+    const Case cases[] = {
+        { "identity", QTransform() },
+        { "scaled and moved", QTransform::fromScale(0.7, 1.3) * QTransform::fromTranslate(11.25, -4.5) },
+        { "turned", QTransform().translate(60, 10).rotate(30) },
+        { "tilted", tilted },
+        { "mirrored", mirrored },
+        { "beyond the horizon", beyondHorizon },
+    };
+    WorkerPool pool(2, "projection test");
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const QImage projected = ProjectedImageRenderer::project(source, test.transform, { 130, 110 }, pool);
+        ASSERT_EQ(projected.size(), QSize(130, 110));
+        const QTransform inverse = test.transform.inverted();
+        int drawn = 0;
+        for (int y = 0; y < projected.height(); ++y)
+            for (int x = 0; x < projected.width(); ++x) {
+                const uchar* pixel = projected.constScanLine(y) + x * 4;
+                for (int channel = 0; channel < 3; ++channel)
+                    ASSERT_LE(pixel[channel], pixel[3]) << "premultiplied at " << x << ", " << y;
+                const Expected expected = expectedPixel(source, inverse, x, y);
+                if (expected.uncertain)
+                    continue;
+                if (expected.clear) {
+                    ASSERT_EQ(reinterpret_cast<const QRgb*>(projected.constScanLine(y))[x], 0u) << x << ", " << y;
+                    continue;
+                }
+                ++drawn;
+                for (int channel = 0; channel < 4; ++channel)
+                    ASSERT_NEAR(pixel[channel], expected.channels[channel], 4) << "channel " << channel << " at " << x << ", " << y;
+            }
+        EXPECT_GT(drawn, 2000);
+    }
+}
+
+TEST(ProjectedImageRenderer, AProjectionAtEveryFrameReusesThePictureItWasGiven)
+{
+    const QImage source = patternImage(64, 48);
+    WorkerPool pool(1, "projection test");
+    QTransform tilt;
+    tilt.setMatrix(0.9, 0, 0.002, 0, 1, 0, 4, 2, 1);
+    QImage target;
+    ProjectedImageRenderer::project(source, tilt, { 80, 60 }, target, pool);
+    const uchar* pixels = target.constBits();
+    tilt.setMatrix(0.8, 0, 0.003, 0, 1, 0, 4, 2, 1);
+    ProjectedImageRenderer::project(source, tilt, { 80, 60 }, target, pool);
+    EXPECT_EQ(target.constBits(), pixels);
+    EXPECT_EQ(target, ProjectedImageRenderer::project(source, tilt, { 80, 60 }, pool));
+
+    // A picture someone else holds is left as it was; the projection gets pixels of its own.
+    const QImage held = target;
+    ProjectedImageRenderer::project(source, QTransform(), { 80, 60 }, target, pool);
+    EXPECT_NE(target.constBits(), held.constBits());
+    EXPECT_EQ(held, ProjectedImageRenderer::project(source, tilt, { 80, 60 }, pool));
+    EXPECT_EQ(target.copy(0, 0, 64, 48), source);
+}
+
+}
+}
