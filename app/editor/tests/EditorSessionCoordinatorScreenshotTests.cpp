@@ -1,3 +1,4 @@
+#include "app/editor/export/EditorExports.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/editor/screenshot/ScreenshotImageTransform.h"
 #include "app/editor/tests/EditorTestSupport.h"
@@ -324,6 +325,35 @@ TEST(EditorSessionCoordinatorScreenshot, AResolvedSurfaceIsStoredForWindowCaptur
         edited.annotations.push_back(rectangleAnnotation());
         rig->project.set(edited);
         EXPECT_TRUE(*rig->needsSave) << "later edits count again";
+    }
+}
+
+TEST(EditorSessionCoordinatorScreenshot, ALoadedPictureSetsTheImageExportWidthAndPixelatesTheMosaicRegionsAgain)
+{
+    struct Case {
+        const char* name;
+        std::vector<Rect> mosaicRegions;
+        bool pixelated;
+    };
+    const std::vector<Case> cases {
+        { "with a mosaic region", { Rect { 0.1, 0.1, 0.4, 0.4 } }, true },
+        { "without one", {}, false },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        ScreenshotRig rig;
+        rig->exports().imageExportScalePreset().set(ImageExportScalePreset::two);
+        rig->mosaicRegions.set(testCase.mosaicRegions);
+        const std::int64_t widthBefore = *rig->exports().imageExportWidthPx();
+        rig.setSource(rig.save("shot.png", windowPicture({ 300, 200 }, 0)));
+        rig->startMediaBootstrap();
+        rig.finishLoading();
+        ASSERT_NE(*rig->sourceImage, nullptr);
+        EXPECT_NE(*rig->exports().imageExportWidthPx(), widthBefore);
+        EXPECT_EQ(*rig->exports().imageExportWidthPx(), 600) << "twice the picture's width";
+        EXPECT_EQ(*rig->pixelatedImage != nullptr, testCase.pixelated);
+        if (testCase.pixelated)
+            EXPECT_EQ((*rig->pixelatedImage)->size(), QSize(300, 200));
     }
 }
 

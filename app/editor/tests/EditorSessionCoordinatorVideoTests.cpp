@@ -26,11 +26,12 @@ struct VideoBootstrapRig {
     struct Options {
         std::vector<Clip> clips = { clipOver(0, PlaybackRig::clipSeconds) };
         bool playerNeverReady = false;
+        bool writesSource = true;
     };
 
     explicit VideoBootstrapRig(Options options)
         : idlePlayer(options.playerNeverReady ? std::make_shared<RecordingPreviewPlayer>() : nullptr)
-        , rig(PlaybackRig::Options { .clips = std::move(options.clips), .adjust = [this](EditorViewModel::Services& services) {
+        , rig(PlaybackRig::Options { .clips = std::move(options.clips), .writesSource = options.writesSource, .adjust = [this](EditorViewModel::Services& services) {
             services.suggestBackgrounds = suggestions.service();
             if (idlePlayer)
                 services.makePlayer = [player = idlePlayer] { return player; };
@@ -227,6 +228,36 @@ TEST(EditorSessionCoordinatorVideo, AnEditorClosedBeforeItsFirstPreviewLoadsNoth
     rig.surroundings.runBackgroundWork();
     rig.surroundings.executor.runUntilIdle();
     EXPECT_TRUE(rig.surroundings.backgroundWork.empty()) << "no build for a gone editor";
+    EXPECT_TRUE(bootstrap.suggestions.requests.empty());
+}
+
+TEST(EditorSessionCoordinatorVideo, AFirstBuildThatFailsIsLoggedClearsTheReadinessAndHandsOverToTheAssetRetry)
+{
+    // Clips far longer than any media, over a live stream whose length no header names: nothing cuts
+    // them to the source, and laid end to end they run past the last time the composition can hold.
+    const double endless = 8e15;
+    VideoBootstrapRig bootstrap({ .clips = { clipOver(0, endless), clipOver(0, endless), clipOver(0, endless) }, .writesSource = false });
+    auto& rig = bootstrap.rig;
+    writeLiveStreamClip(rig.folder / "clip.mov", 1);
+    rig->isPlayerReady.set(true);
+    rig->isPreviewHostReady.set(true);
+    EditorLogLines log;
+    rig->startMediaBootstrap();
+    rig.runBackground();
+
+    EXPECT_EQ(log.startingWith("Initial preview item build failed: "), std::vector<std::string> { "Initial preview item build failed: <private>" });
+    EXPECT_EQ(log.count("makePreviewItem completed"), 0u);
+    EXPECT_EQ(rig->previewItemGeneration, 0);
+    EXPECT_EQ(rig->playerItem, nullptr);
+    EXPECT_FALSE(*rig->isPlayerReady);
+    EXPECT_FALSE(*rig->isPreviewHostReady);
+    EXPECT_EQ(rig->sourceMediaDurationSeconds, std::nullopt);
+    EXPECT_TRUE(rig->backgroundTaskStore().holdsTask(Slot::assetRetry));
+    EXPECT_FALSE(rig->backgroundTaskStore().holdsTask(Slot::backgroundRecommendations)) << "no suggestions without an item";
+
+    // The retry probes the source again a second later.
+    rig.advance(1);
+    EXPECT_EQ(log.count("Asset retry #1 (1s): "), 1u);
     EXPECT_TRUE(bootstrap.suggestions.requests.empty());
 }
 

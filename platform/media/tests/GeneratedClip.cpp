@@ -347,6 +347,13 @@ void writeUndecodableVideoClip(const std::filesystem::path& path)
     runFfmpeg("ffmpeg -nostdin -v error -y -f lavfi -i color=s=320x200:d=0.2 -c:v a64multi -f " + container + " '" + path.string() + "'", path);
 }
 
+void writeLiveStreamClip(const std::filesystem::path& path, double seconds)
+{
+    runFfmpeg("ffmpeg -nostdin -v error -f lavfi -i color=c=gray:s=16x8:r=10:d=" + std::to_string(seconds)
+            + " -c:v libx264 -pix_fmt yuv420p -f matroska - > '" + path.string() + "'",
+        path);
+}
+
 void fillPicture(RgbaPicture& picture, int red, int green, int blue)
 {
     fillRectangle(picture, 0, 0, picture.width, picture.height, red, green, blue);

@@ -99,6 +99,10 @@ void writeDeviceStyleClip(const std::filesystem::path&, const DeviceStyleClip&);
 // write but has no decoder for.
 void writeUndecodableVideoClip(const std::filesystem::path&);
 
+// A Matroska file as a live stream writes it, through a pipe: plain grey pictures, 16 × 8 at ten a
+// second, and a header that names no duration, so a reader learns the length only by reading it through.
+void writeLiveStreamClip(const std::filesystem::path&, double seconds);
+
 void fillPicture(RgbaPicture&, int red, int green, int blue);
 void fillRectangle(RgbaPicture&, int x, int y, int width, int height, int red, int green, int blue);
 
