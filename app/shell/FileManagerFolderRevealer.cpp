@@ -47,20 +47,26 @@ FileManagerFolderRevealer::FileManagerFolderRevealer(QDBusConnection bus)
 
 void FileManagerFolderRevealer::revealFolder(const std::filesystem::path& folder)
 {
-    showItem(folder, folder, {});
+    showItems({ folder }, folder, {});
 }
 
 void FileManagerFolderRevealer::revealItem(const std::filesystem::path& item)
 {
-    showItem(item, item.parent_path(), {});
+    showItems({ item }, item.parent_path(), {});
 }
 
 void FileManagerFolderRevealer::revealItem(const std::filesystem::path& item, Shown done)
 {
-    showItem(item, item.parent_path(), std::move(done));
+    showItems({ item }, item.parent_path(), std::move(done));
 }
 
-void FileManagerFolderRevealer::showItem(const std::filesystem::path& item, const std::filesystem::path& fallbackFolder, Shown done)
+void FileManagerFolderRevealer::revealItems(const std::vector<std::filesystem::path>& items)
+{
+    if (!items.empty())
+        showItems(items, items.front().parent_path(), {});
+}
+
+void FileManagerFolderRevealer::showItems(const std::vector<std::filesystem::path>& items, const std::filesystem::path& fallbackFolder, Shown done)
 {
     QUrl fallback = folderURL(fallbackFolder);
     if (!m_bus.isConnected()) {
@@ -69,7 +75,10 @@ void FileManagerFolderRevealer::showItem(const std::filesystem::path& item, cons
     }
     auto call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
         "org.freedesktop.FileManager1", "ShowItems");
-    call << QStringList { folderURL(item).toString(QUrl::FullyEncoded) } << QString();
+    QStringList uris;
+    for (const auto& item : items)
+        uris << folderURL(item).toString(QUrl::FullyEncoded);
+    call << uris << QString();
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), QCoreApplication::instance());
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [fallback, done = std::move(done)](QDBusPendingCallWatcher* finished) {
         bool shown = true;

@@ -5,10 +5,11 @@
 #include <QDBusConnection>
 
 #include <functional>
+#include <vector>
 
 namespace kestrovane {
 
-// Shows a folder or a file through the desktop's file-manager service (org.freedesktop.FileManager1
+// Shows a folder, a file or several files through the desktop's file-manager service (org.freedesktop.FileManager1
 // ShowItems, which opens the parent folder with this one selected). Where no file manager answers
 // on the bus, a folder itself, or a file's parent folder, is opened with the desktop's handler for
 // folders. The path travels
@@ -25,10 +26,11 @@ public:
     void revealFolder(const std::filesystem::path&) override;
     void revealItem(const std::filesystem::path&) override;
     void revealItem(const std::filesystem::path&, Shown);
+    void revealItems(const std::vector<std::filesystem::path>&) override;
 
 private:
-    // Asks the file manager to show the item, else opens the fallback folder.
-    void showItem(const std::filesystem::path& item, const std::filesystem::path& fallbackFolder, Shown);
+    // Asks the file manager to show the items, else opens the fallback folder.
+    void showItems(const std::vector<std::filesystem::path>& items, const std::filesystem::path& fallbackFolder, Shown);
 
     QDBusConnection m_bus;
 };

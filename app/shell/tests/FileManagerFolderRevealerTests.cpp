@@ -156,6 +156,36 @@ TEST_F(FileManagerFolderRevealerTest, AFileIsShownSelectedOrElseItsFolderIsOpene
     QDBusConnection::disconnectFromBus("client");
 }
 
+TEST_F(FileManagerFolderRevealerTest, SeveralFilesGoInOneRequestInTheirOrderOrElseTheFirstFilesFolderOpens)
+{
+    RecordingFileManager fileManager;
+    QDBusConnection service("none"), client("none");
+    ASSERT_NO_FATAL_FAILURE(startFileManager(fileManager, service, client));
+
+    std::filesystem::create_directory(folder / "kept");
+    const std::vector<std::filesystem::path> files { folder / "kept" / "b part.mp4", folder / "a\nnewline.mp4", folder / "-leading.json" };
+    QStringList uris;
+    for (const auto& file : files)
+        uris << QUrl::fromLocalFile(QString::fromStdString(file.string())).toString(QUrl::FullyEncoded);
+    FileManagerFolderRevealer revealer(client);
+    revealer.revealItems(files);
+    runEventsUntil([&] { return !fileManager.shownItems.isEmpty(); });
+    EXPECT_EQ(fileManager.shownItems, uris);
+    EXPECT_TRUE(opened.urls.isEmpty());
+    service.unregisterObject("/org/freedesktop/FileManager1");
+    QDBusConnection::disconnectFromBus("file-manager");
+
+    revealer.revealItems(files);
+    runEventsUntil([&] { return !opened.urls.isEmpty(); });
+    EXPECT_EQ(opened.urls, QList<QUrl> { QUrl::fromLocalFile(QString::fromStdString((folder / "kept").string())) });
+    QDBusConnection::disconnectFromBus("client");
+
+    // Nothing to show asks nothing, even without a bus.
+    opened.urls.clear();
+    FileManagerFolderRevealer(QDBusConnection("not connected")).revealItems({});
+    EXPECT_TRUE(opened.urls.isEmpty());
+}
+
 // The recovery files window's file actions hand the desktop exactly the named file, or nothing.
 TEST_F(FileManagerFolderRevealerTest, RecoveryFileActionsOpenExactlyTheNamedFileOrRefuse)
 {

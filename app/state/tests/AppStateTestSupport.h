@@ -110,6 +110,8 @@ public:
     void revealFolder(const std::filesystem::path& folder) override { revealed.push_back(folder); }
     std::vector<std::filesystem::path> revealedItems;
     void revealItem(const std::filesystem::path& item) override { revealedItems.push_back(item); }
+    std::vector<std::vector<std::filesystem::path>> revealedItemLists;
+    void revealItems(const std::vector<std::filesystem::path>& items) override { revealedItemLists.push_back(items); }
 };
 
 // Editors as the window store would open them, without windows.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <vector>
 
 namespace kestrovane {
 
@@ -12,6 +13,9 @@ public:
     virtual void revealFolder(const std::filesystem::path&) = 0;
     // Where no file manager answers, the file's folder is opened instead.
     virtual void revealItem(const std::filesystem::path&) = 0;
+    // Several files at once, selected together, in one request and in the list's order; where no file
+    // manager answers, the first file's folder is opened. An empty list shows nothing.
+    virtual void revealItems(const std::vector<std::filesystem::path>&) = 0;
 };
 
 }

@@ -53,6 +53,11 @@ class PrintingRevealer final : public FolderRevealer {
 public:
     void revealFolder(const std::filesystem::path& folder) override { std::printf("reveal %s\n", folder.c_str()); }
     void revealItem(const std::filesystem::path& item) override { std::printf("reveal %s\n", item.c_str()); }
+    void revealItems(const std::vector<std::filesystem::path>& items) override
+    {
+        for (const auto& item : items)
+            revealItem(item);
+    }
 };
 
 // One bar in a frameless window of its own, its tooltips in the chrome's tooltip window above it.

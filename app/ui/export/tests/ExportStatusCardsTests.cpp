@@ -1,0 +1,177 @@
+#include "app/state/windows/FolderRevealer.h"
+#include "app/ui/export/ExportCompletedStatusCard.h"
+#include "app/ui/export/ExportProgressCard.h"
+#include "app/ui/export/ExportRecoveryWarningView.h"
+#include "app/ui/kit/DesignSystem/Components/DSButton.h"
+#include "app/ui/kit/DesignSystem/Components/DSTabularDigitsLabel.h"
+#include "app/ui/kit/DesignSystem/Components/DSTruncatedLabel.h"
+#include "app/ui/kit/DesignSystem/Components/SheetInlineMessage.h"
+#include "app/ui/kit/tests/KitTestApplication.h"
+
+#include <QLabel>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <vector>
+
+using namespace kestrovane;
+using namespace kestrovane::test;
+
+namespace ExportStatusCardsTests {
+
+// Keeps what it was asked to show.
+class ListingRevealer final : public FolderRevealer {
+public:
+    std::vector<std::vector<std::filesystem::path>> requests;
+    void revealFolder(const std::filesystem::path& folder) override { requests.push_back({ folder }); }
+    void revealItem(const std::filesystem::path& item) override { requests.push_back({ item }); }
+    void revealItems(const std::vector<std::filesystem::path>& items) override { requests.push_back(items); }
+};
+
+struct ExportStatusCardsTest : SteppedKitTest {
+    std::unique_ptr<MotionPreferences> fullMotion = fixedMotion(false);
+    std::unique_ptr<MotionPreferences> reducedMotion = fixedMotion(true);
+};
+
+QString labelText(QWidget& card, const char* name)
+{
+    if (auto* label = card.findChild<QLabel*>(name))
+        return label->text();
+    auto* tabular = card.findChild<DSTabularDigitsLabel*>(name);
+    return tabular ? tabular->text() : QString("<missing>");
+}
+
+TEST_F(ExportStatusCardsTest, TheProgressRowShowsThePhaseTheTimeLeftOnlyWithAnEstimateAndThePercent)
+{
+    struct Case {
+        const char* name;
+        ExportProgressCard::Fields fields;
+        QString phase;
+        std::optional<QString> remaining;
+        QString percent;
+    };
+    const std::vector<Case> cases {
+        { "a GIF at its start without an estimate", { ExportFormat::gif, 0, false, std::nullopt }, "Building the color palette…", std::nullopt, "0%" },
+        { "a video with a long estimate", { ExportFormat::mp4, 0.5, false, 3725 }, "Exporting the video…", "About 62m 5s left", "50%" },
+        { "a retry near the end", { ExportFormat::mp4, 0.996, true, 125 }, "Retrying with a different encoder…", "About 2m 5s left", "99%" },
+        { "an image with a progress of no number", { ExportFormat::png, std::numeric_limits<double>::quiet_NaN(), false, std::nullopt },
+            "Exporting the image…", std::nullopt, "0%" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExportProgressCard card(c.fields, {}, *reducedMotion);
+        card.resize(492, card.sizeHint().height());
+        card.show();
+        EXPECT_EQ(labelText(card, "exportSheet_phase"), c.phase);
+        EXPECT_EQ(labelText(card, "exportSheet_progressPercent"), c.percent);
+        auto* remaining = card.findChild<DSTabularDigitsLabel*>("exportSheet_eta");
+        ASSERT_NE(remaining, nullptr);
+        EXPECT_EQ(remaining->isVisible(), c.remaining.has_value());
+        if (c.remaining)
+            EXPECT_EQ(remaining->text(), *c.remaining);
+        // The dot stands only before a time left.
+        const auto labels = card.findChildren<QLabel*>();
+        const auto dot = std::find_if(labels.begin(), labels.end(), [](QLabel* label) { return label->text() == QStringLiteral("\u00B7"); });
+        ASSERT_NE(dot, labels.end());
+        EXPECT_EQ((*dot)->isVisible(), c.remaining.has_value());
+    }
+}
+
+TEST_F(ExportStatusCardsTest, CancelCallsItsActionOncePerPress)
+{
+    int cancels = 0;
+    ExportProgressCard card({}, [&] { ++cancels; }, *reducedMotion);
+    card.show();
+    auto* cancel = card.findChild<DSButton*>("exportSheet_cancel");
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->text(), "Cancel");
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_EQ(cancels, 1);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_EQ(cancels, 2);
+}
+
+TEST_F(ExportStatusCardsTest, TheFillMovesWithTheProgressMotionUnlessMotionIsReducedAndTheTextsChangeAtOnce)
+{
+    for (const bool reduced : { false, true }) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "full motion");
+        ExportProgressCard card({ ExportFormat::mp4, 0, false, std::nullopt }, {}, reduced ? *reducedMotion : *fullMotion);
+        card.setFixedWidth(100);
+        card.show();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(card.findChild<QWidget*>("exportSheet_progress")->width(), 100);
+        EXPECT_DOUBLE_EQ(card.drawnFillFraction(), 0.08) << "a dot as wide as the bar is high";
+
+        card.setFields({ ExportFormat::mp4, 0.5, false, std::nullopt });
+        EXPECT_EQ(labelText(card, "exportSheet_progressPercent"), "50%");
+        driver.run(100);
+        if (reduced)
+            EXPECT_DOUBLE_EQ(card.drawnFillFraction(), 0.5);
+        else {
+            EXPECT_GT(card.drawnFillFraction(), 0.08);
+            EXPECT_LT(card.drawnFillFraction(), 0.5);
+        }
+        driver.run(400);
+        EXPECT_DOUBLE_EQ(card.drawnFillFraction(), 0.5);
+
+        // Beyond the whole stays inside the track.
+        card.setFields({ ExportFormat::mp4, 4, false, std::nullopt });
+        driver.run(400);
+        EXPECT_DOUBLE_EQ(card.drawnFillFraction(), 1);
+        EXPECT_EQ(labelText(card, "exportSheet_progressPercent"), "100%");
+    }
+}
+
+TEST_F(ExportStatusCardsTest, TheCompletedCardShowsTheFileNameOnOneLineShortenedInItsMiddle)
+{
+    struct Case {
+        const char* name;
+        std::string path;
+        QString start;
+        QString end;
+    };
+    const std::vector<Case> cases {
+        { "a long name keeps its start and extension",
+            "/tmp/Quarterly review of the onboarding flow with every step recorded twice over and again.mp4", "Quarterly", ".mp4" },
+        { "a line break stays on the line", "/tmp/first line\nsecond line of a name that goes on and on and on and on.gif", "first line second", ".gif" },
+        { "markup is text", "/tmp/<b>bold<br> &amp; more.png", "<b>bold<br> &amp; more.png", "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExportCompletedStatusCard card(Url::fileUrl(c.path));
+        card.setFixedWidth(300);
+        card.show();
+        QCoreApplication::processEvents();
+        const auto labels = card.findChildren<QLabel*>();
+        EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* label) { return label->text() == "Export complete"; }));
+        const QString shown = card.nameLabel().shownText();
+        EXPECT_TRUE(shown.startsWith(c.start)) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(c.end)) << shown.toStdString();
+        EXPECT_FALSE(shown.contains('\n'));
+        EXPECT_LE(card.nameLabel().height(), QFontMetrics(card.nameLabel().shownFont()).height() + 1) << "one line";
+    }
+}
+
+TEST_F(ExportStatusCardsTest, TheRecoveryWarningShowsEveryKeptFileInOneRequestInItsOrder)
+{
+    ListingRevealer revealer;
+    const ExportRecoveryWarning warning { "kept", "Some files were kept for recovery.", { "/tmp/b.mp4", "/tmp/a part.mp4", "/tmp/-c\n.json" }, "/tmp/j" };
+    ExportRecoveryWarningView view(warning, &revealer);
+    view.show();
+    auto* message = view.findChild<SheetInlineMessage*>("exportSheet_recoveryWarning");
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->message(), "Some files were kept for recovery.");
+    EXPECT_EQ(message->style(), SheetInlineMessage::Style::warning);
+    ASSERT_NE(view.revealButton(), nullptr);
+    EXPECT_EQ(view.revealButton()->text(), "Show in the file manager");
+    QTest::mouseClick(view.revealButton(), Qt::LeftButton);
+    ASSERT_EQ(revealer.requests.size(), 1u);
+    EXPECT_EQ(revealer.requests[0], (std::vector<std::filesystem::path> { "/tmp/b.mp4", "/tmp/a part.mp4", "/tmp/-c\n.json" }));
+
+    ExportRecoveryWarningView withoutFiles({ "kept", "Nothing was kept.", {}, "/tmp/j" }, &revealer);
+    EXPECT_EQ(withoutFiles.revealButton(), nullptr);
+    EXPECT_TRUE(withoutFiles.findChildren<DSButton*>().isEmpty());
+}
+
+}
