@@ -86,7 +86,7 @@ EditorView::EditorView(std::shared_ptr<EditorViewModel> viewModel, EditorWindowS
     layout->addWidget(m_layout, 1);
     // The header lies above the layout, the export overlay above everything.
     m_header->raise();
-    m_exportPresentation = new ExportModalPresentation(*this, m_viewModel);
+    m_exportPresentation = new ExportModalPresentation(*this, m_viewModel, &m_appState.environment().folderRevealer);
     m_windowAccessor = new WindowAccessor([this](QWidget& window) {
         if (!m_window)
             windowResolved(window);

@@ -13,9 +13,10 @@
 
 namespace kestrovane {
 
-ExportModalPresentation::ExportModalPresentation(QWidget& root, std::shared_ptr<EditorViewModel> viewModel)
+ExportModalPresentation::ExportModalPresentation(QWidget& root, std::shared_ptr<EditorViewModel> viewModel, FolderRevealer* revealer)
     : QWidget(&root)
     , m_viewModel(std::move(viewModel))
+    , m_revealer(revealer)
 {
     setObjectName("exportModalPresentation");
     auto* layout = new QVBoxLayout(this);
@@ -62,7 +63,7 @@ void ExportModalPresentation::follow(bool presented)
         m_exportView = new ExportView(m_viewModel, [model] {
             if (auto live = model.lock())
                 live->exports().showExportSheet().set(false);
-        }, this);
+        }, this, { .screenScale = {}, .exporter = {}, .motion = nullptr, .revealer = m_revealer });
         layout()->addWidget(m_exportView);
         setAttribute(Qt::WA_TransparentForMouseEvents, false);
         show();

@@ -13,6 +13,7 @@ class DSMovementAnimator;
 class DSPresentationEffect;
 class EditorViewModel;
 class ExportView;
+class FolderRevealer;
 
 // The export sheet over the whole editor, its header included, while the editor's showExportSheet is
 // set: a modal layer that keeps the editor below from being used, with the export view in its middle,
@@ -20,7 +21,8 @@ class ExportView;
 // room and no input.
 class ExportModalPresentation final : public QWidget {
 public:
-    ExportModalPresentation(QWidget& root, std::shared_ptr<EditorViewModel>);
+    // The revealer shows exported and kept files in the file manager.
+    ExportModalPresentation(QWidget& root, std::shared_ptr<EditorViewModel>, FolderRevealer* revealer = nullptr);
     ~ExportModalPresentation() override;
 
     // Only while shown (or fading out).
@@ -40,6 +42,7 @@ private:
     QPointer<ExportView> m_exportView;
     DSPresentationEffect* m_effect;
     DSMovementAnimator* m_presence;
+    FolderRevealer* m_revealer;
     bool m_presented = false;
     Connection m_observation;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/model/export/ExportSettings.h"
 #include "platform/geometry/Size.h"
 
 #include <optional>
@@ -16,6 +17,12 @@ inline constexpr Size previewPointSize { 492, 168 };
 double previewScale(std::optional<double> screenScale);
 // The largest picture asked for: the place in the panel at that scale.
 Size maximumPixelSize(std::optional<double> screenScale);
+
+// Width ÷ height of the preview: a fixed preset's own ratio; for the automatic one, the picture's
+// ratio once there is a picture, else the source's, else 16:9.
+double previewAspect(std::optional<Size> pictureSize, ExportPreset, std::optional<Size> sourcePixelSize);
+// The preview's box in the panel: the place's height, and the width of the aspect up to the place's.
+Size previewBoxSize(double aspect);
 
 }
 

@@ -92,6 +92,7 @@ ExportProgressCard::ExportProgressCard(Fields fields, std::function<void()> onCa
     m_cancel = new DSButton(DSTextButtonStyle { .cornerRadius = 12, .padding = { 12, 9, 12, 9 }, .minHeight = 36 }, localizedLabel("Cancel"), this);
     m_cancel->setObjectName("exportSheet_cancel");
     m_cancel->setFont(DS::Typography::label());
+    m_cancel->setLabelColor(DS::Colors::resolved(DS::Colors::System::label));
     QObject::connect(m_cancel, &QAbstractButton::clicked, this, [onCancel = std::move(onCancel)] {
         if (onCancel)
             onCancel();

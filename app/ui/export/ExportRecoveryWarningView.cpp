@@ -4,6 +4,7 @@
 #include "app/ui/kit/DesignSystem/Components/DSButton.h"
 #include "app/ui/kit/DesignSystem/Components/DSText.h"
 #include "app/ui/kit/DesignSystem/Components/SheetInlineMessage.h"
+#include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/DSTypography.h"
 #include "platform/text/Localizer.h"
 
@@ -28,6 +29,7 @@ ExportRecoveryWarningView::ExportRecoveryWarningView(const ExportRecoveryWarning
     m_reveal = new DSButton(DSTextButtonStyle { .cornerRadius = 12, .padding = { 12, 9, 12, 9 }, .minHeight = 36 },
         QString::fromStdString(Localizer::shared().localizedString("Show in the file manager")), this);
     m_reveal->setFont(DS::Typography::label());
+    m_reveal->setLabelColor(DS::Colors::resolved(DS::Colors::System::label));
     column->addWidget(m_reveal, 0, Qt::AlignLeft);
     QObject::connect(m_reveal, &QAbstractButton::clicked, this, [this, revealer] {
         revealer->revealItems(std::vector<std::filesystem::path>(m_warning.recoveryPaths.begin(), m_warning.recoveryPaths.end()));

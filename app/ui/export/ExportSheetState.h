@@ -9,8 +9,11 @@
 #include "platform/uuid/Uuid.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+
+class QImage;
 
 namespace kestrovane {
 
@@ -35,6 +38,8 @@ struct ExportSheetState {
     std::optional<VideoExportLease> videoExportLease;
     // Counts preview requests; only the latest one's picture is applied.
     std::uint64_t thumbnailGeneration = 0;
+    // The latest preview picture of a screenshot; its size is its pixel size.
+    std::shared_ptr<const QImage> thumbnailImage;
     // This showing's settings session of a video project, from its first appearance on.
     std::optional<Uuid> videoDefaultsSessionID;
     // When writing began, in seconds on the sheet's clock, and the time it is estimated still to take.

@@ -1,5 +1,7 @@
 #include "app/ui/export/ExportView.h"
 
+#include "app/ui/export/ExportViewPanelWidgets.h"
+
 #include "app/editor/EditorViewModel.h"
 #include "app/render/export/VideoExporter.h"
 #include "app/ui/export/ExportSheetController.h"
@@ -27,6 +29,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kestrovane {
@@ -92,6 +95,7 @@ ExportView::ExportView(std::shared_ptr<EditorViewModel> viewModel, std::function
     , m_viewModel(std::move(viewModel))
     , m_onDismiss(std::move(onDismiss))
     , m_motion(options.motion ? options.motion : &MotionPreferences::shared())
+    , m_revealer(options.revealer)
 {
     setObjectName("exportSheet_root");
     setFocusPolicy(Qt::StrongFocus);
@@ -160,7 +164,10 @@ ExportView::ExportView(std::shared_ptr<EditorViewModel> viewModel, std::function
             .anchor = entrance.anchor, .offset = {} });
     }, this);
 
+    buildPanels();
     m_changes = m_controller->changed().connect([this] { scheduleRefresh(); });
+    // The estimate, the notices and the title follow the editor's export settings.
+    m_editorChanges = m_viewModel->objectWillChange().connect([this] { scheduleRefresh(); });
     refresh();
 }
 
@@ -195,8 +202,15 @@ void ExportView::scheduleRefresh()
     });
 }
 
+QWidget& ExportView::panelContent(ExportSheetPanel panel) const
+{
+    const auto at = std::find(std::begin(panelOrder), std::end(panelOrder), panel) - std::begin(panelOrder);
+    return *m_panels[at];
+}
+
 void ExportView::refresh()
 {
+    refreshPanels();
     const auto& state = m_controller->state();
     const auto chosen = state.panel();
     // The content that takes over fades in.

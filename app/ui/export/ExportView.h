@@ -1,6 +1,9 @@
 #pragma once
 
+#include "app/model/export/ExportEncoding.h"
+#include "app/model/export/ExportSettings.h"
 #include "app/ui/export/ExportSheetPanel.h"
+#include "platform/fs/Url.h"
 #include "platform/signal/Connection.h"
 
 #include <QWidget>
@@ -8,8 +11,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QScrollArea;
+class QVBoxLayout;
 
 namespace kestrovane {
 
@@ -18,7 +23,9 @@ class DSPresentationEffect;
 class MotionPreferences;
 struct DSPresentation;
 class EditorViewModel;
+class ExportPreviewBox;
 class ExportSheetController;
+class FolderRevealer;
 class SheetContainer;
 class VideoExporting;
 
@@ -30,6 +37,8 @@ struct ExportViewOptions {
     std::shared_ptr<VideoExporting> exporter;
     // Whether to reduce motion; the application's setting when none is given.
     const MotionPreferences* motion = nullptr;
+    // Shows exported and kept files in the file manager; without one they cannot be shown.
+    FolderRevealer* revealer = nullptr;
 };
 
 // The export sheet of an editor window: a dimmed scrim over the whole window and one floating panel
@@ -56,6 +65,15 @@ public:
     // A content's fade: it fades in as it takes over from another.
     double contentOpacity(ExportSheetPanel) const;
 
+    // MP4 and GIF for a video, PNG and JPEG for a screenshot.
+    std::vector<ExportFormat> availableFormats() const;
+    // "Export MP4" and the like, for the selected format.
+    QString primaryActionTitle() const;
+    // Width ÷ height of the screenshot's preview.
+    double previewAspect() const;
+    // An estimate of a video or GIF beyond 200,000,000 bytes, drawn as a warning.
+    static bool isLargeEstimate(ExportFormat, const std::optional<ExportEncoding::IntegerRange>&);
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
@@ -80,6 +98,23 @@ private:
     void measurePanel();
     std::optional<double> defaultScreenScale() const;
 
+    // The three contents, built once and then kept in step with the sheet and the editor.
+    struct PanelWidgets;
+    QWidget& panelContent(ExportSheetPanel) const;
+    bool isScreenshotProject() const;
+    void buildPanels();
+    void refreshPanels();
+    void settingsContent(QWidget& panel);
+    QWidget* exportSummaryBlock();
+    QWidget* formatControl();
+    QWidget* estimatedSizeText();
+    QWidget* primaryButton();
+    void exportingContent(QWidget& panel);
+    void completedContent(const Url&);
+    QWidget* previewBlock(ExportPreviewBox&);
+    void refreshEstimate();
+    void refreshNotices();
+
     std::shared_ptr<EditorViewModel> m_viewModel;
     std::function<void()> m_onDismiss;
     std::unique_ptr<ExportSheetController> m_controller;
@@ -93,7 +128,10 @@ private:
     std::optional<ExportSheetPanel> m_shownPanel;
     bool m_refreshScheduled = false;
     bool m_shown = false;
+    FolderRevealer* m_revealer;
+    std::unique_ptr<PanelWidgets> m_widgets;
     Connection m_changes;
+    Connection m_editorChanges;
 };
 
 }

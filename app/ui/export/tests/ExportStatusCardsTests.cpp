@@ -38,7 +38,7 @@ QString labelText(QWidget& card, const char* name)
 {
     if (auto* label = card.findChild<QLabel*>(name))
         return label->text();
-    auto* tabular = card.findChild<DSTabularDigitsLabel*>(name);
+    auto* tabular = static_cast<DSTabularDigitsLabel*>(card.findChild<QWidget*>(name));
     return tabular ? tabular->text() : QString("<missing>");
 }
 
@@ -65,7 +65,7 @@ TEST_F(ExportStatusCardsTest, TheProgressRowShowsThePhaseTheTimeLeftOnlyWithAnEs
         card.show();
         EXPECT_EQ(labelText(card, "exportSheet_phase"), c.phase);
         EXPECT_EQ(labelText(card, "exportSheet_progressPercent"), c.percent);
-        auto* remaining = card.findChild<DSTabularDigitsLabel*>("exportSheet_eta");
+        auto* remaining = static_cast<DSTabularDigitsLabel*>(card.findChild<QWidget*>("exportSheet_eta"));
         ASSERT_NE(remaining, nullptr);
         EXPECT_EQ(remaining->isVisible(), c.remaining.has_value());
         if (c.remaining)
@@ -83,7 +83,7 @@ TEST_F(ExportStatusCardsTest, CancelCallsItsActionOncePerPress)
     int cancels = 0;
     ExportProgressCard card({}, [&] { ++cancels; }, *reducedMotion);
     card.show();
-    auto* cancel = card.findChild<DSButton*>("exportSheet_cancel");
+    auto* cancel = static_cast<DSButton*>(card.findChild<QWidget*>("exportSheet_cancel"));
     ASSERT_NE(cancel, nullptr);
     EXPECT_EQ(cancel->text(), "Cancel");
     QTest::mouseClick(cancel, Qt::LeftButton);
@@ -171,7 +171,7 @@ TEST_F(ExportStatusCardsTest, TheRecoveryWarningShowsEveryKeptFileInOneRequestIn
 
     ExportRecoveryWarningView withoutFiles({ "kept", "Nothing was kept.", {}, "/tmp/j" }, &revealer);
     EXPECT_EQ(withoutFiles.revealButton(), nullptr);
-    EXPECT_TRUE(withoutFiles.findChildren<DSButton*>().isEmpty());
+    EXPECT_TRUE(withoutFiles.findChildren<QAbstractButton*>().isEmpty());
 }
 
 }

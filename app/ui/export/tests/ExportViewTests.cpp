@@ -10,6 +10,15 @@
 #include "app/ui/kit/tests/KitTestApplication.h"
 #include "tests/support/QtEventWait.h"
 #include "app/editor/export/EditorExports.h"
+#include "app/editor/look/EditorLook.h"
+#include "app/ui/export/ExportPreviewBox.h"
+#include "app/ui/kit/DesignSystem/Components/DSButton.h"
+#include "app/ui/kit/DesignSystem/Components/DSTabularDigitsLabel.h"
+#include "app/ui/kit/DesignSystem/Components/DSTruncatedLabel.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidSegment.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidSegmentedControl.h"
+#include "app/ui/kit/DesignSystem/Components/SheetInlineMessage.h"
+#include "app/ui/kit/DesignSystem/DSColors.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -21,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 using namespace kestrovane;
 using namespace kestrovane::test;
@@ -312,5 +322,283 @@ TEST_F(ExportViewTest, TheEditorsShortcutsDoNotFireUnderTheSheetButQuittingAndCl
         sheet.setFocus();
         press(&sheet, cases[index].keys);
         EXPECT_EQ(fired[index], cases[index].firesUnderTheSheet ? 2 : 1) << "from the sheet";
+    }
+}
+
+namespace ExportViewTests {
+
+// The segments of the format control, in their order.
+std::vector<std::string> formatSegments(ExportView& sheet)
+{
+    std::vector<std::string> names;
+    auto* control = sheet.findChild<LiquidSegmentedControlView*>("exportSheet_format");
+    if (!control)
+        return names;
+    for (auto* segment : control->segments())
+        names.push_back(segment->objectName().toStdString());
+    return names;
+}
+
+QString primaryTitle(ExportView& sheet)
+{
+    auto* button = sheet.findChild<DSButton*>("exportSheet_primary");
+    auto* title = button ? button->content()->findChild<QLabel*>("exportSheet_primaryTitle") : nullptr;
+    return title ? title->text() : QString("<missing>");
+}
+
+// The notices that stand in the settings, top to bottom.
+std::vector<std::string> shownNotices(ExportView& sheet)
+{
+    const std::set<QString> identifiers { "exportSheet_cancelled", "exportSheet_error", "exportSheet_limitWarning", "exportSheet_readinessWarning" };
+    QList<QWidget*> notices;
+    for (auto* widget : sheet.findChild<QWidget*>("exportSheet_settings")->findChildren<QWidget*>()) {
+        if (identifiers.contains(widget->objectName()))
+            notices.push_back(widget);
+    }
+    std::sort(notices.begin(), notices.end(), [](QWidget* a, QWidget* b) { return a->mapTo(a->window(), QPoint()).y() < b->mapTo(b->window(), QPoint()).y(); });
+    std::vector<std::string> names;
+    for (auto* notice : notices) {
+        if (notice->isVisibleTo(&sheet))
+            names.push_back(notice->objectName().toStdString());
+    }
+    return names;
+}
+
+// A recording three hours long.
+Project longRecording(const DefaultsReading& preferences)
+{
+    Project project = annotatedProject(preferences, MediaKind::video);
+    project.clips.front().sourceEnd = project.clips.front().sourceStart + 3 * 3600.0;
+    project.clips.front().endTime = project.clips.front().startTime + 3 * 3600.0;
+    return project;
+}
+
+void settle(ExportView& sheet, EditorSurroundings& surroundings)
+{
+    surroundings.executor.runUntilIdle();
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+    (void)sheet;
+}
+
+}
+
+TEST_F(ExportViewTest, TheFormatControlOffersTheFormatsOfTheMediaKindAndTheTitleFollowsTheChoiceAtOnce)
+{
+    struct Case {
+        const char* name;
+        MediaKind kind;
+        std::vector<std::string> segments;
+        const char* secondTitle;
+        bool estimates;
+    };
+    const std::vector<Case> cases {
+        { "a video", MediaKind::video, { "exportSheet_format_mp4", "exportSheet_format_gif" }, "Export GIF", true },
+        { "a screenshot", MediaKind::screenshot, { "exportSheet_format_png", "exportSheet_format_jpeg" }, "Export JPEG", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor = surroundings.open(annotatedProject(*surroundings.preferences.defaults, c.kind));
+        editor->sourcePixelSize.set(Size { 1920, 1080 });
+        auto& sheet = showSheet();
+        EXPECT_EQ(formatSegments(sheet), c.segments);
+        EXPECT_EQ(sheet.findChild<QWidget*>("exportSheet_format")->width(), 148);
+        auto* control = sheet.findChild<LiquidSegmentedControlView*>("exportSheet_format");
+        QTest::mouseClick(control->segments().at(1), Qt::LeftButton);
+        settle(sheet, surroundings);
+        EXPECT_EQ(primaryTitle(sheet), c.secondTitle);
+        EXPECT_EQ(control->selectedIndex(), 1u);
+        EXPECT_EQ(sheet.findChild<QWidget*>("exportSheet_estimatedSize")->isVisibleTo(&sheet), c.estimates);
+        if (c.estimates) {
+            const auto text = EditorExports::formatEstimatedFileSize(editor->exports().estimatedFileSizeRange());
+            ASSERT_TRUE(text);
+            EXPECT_EQ(sheet.findChild<DSTabularDigitsLabel*>("exportSheet_estimatedSizeText")->text().toStdString(), *text);
+        }
+        delete &sheet;
+    }
+}
+
+TEST_F(ExportViewTest, AnEstimateOfAVideoOrGIFBeyondTwoHundredMillionBytesIsAWarning)
+{
+    struct Case {
+        const char* name;
+        ExportFormat format;
+        std::optional<ExportEncoding::IntegerRange> range;
+        bool large;
+    };
+    const std::vector<Case> cases {
+        { "a video at the bound", ExportFormat::mp4, ExportEncoding::IntegerRange { 1, 200'000'000 }, false },
+        { "a video just beyond it", ExportFormat::mp4, ExportEncoding::IntegerRange { 1, 200'000'001 }, true },
+        { "a GIF just beyond it", ExportFormat::gif, ExportEncoding::IntegerRange { 1, 200'000'001 }, true },
+        { "an image beyond it", ExportFormat::png, ExportEncoding::IntegerRange { 1, 900'000'000 }, false },
+        { "no estimate", ExportFormat::mp4, std::nullopt, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ExportView::isLargeEstimate(c.format, c.range), c.large);
+    }
+
+    // In the sheet: the triangle and the colour change with the estimate, the text stays the model's.
+    editor->sourcePixelSize.set(Size { 1280, 720 });
+    auto& sheet = showSheet();
+    auto* estimate = sheet.findChild<QWidget*>("exportSheet_estimatedSize");
+    auto* text = estimate->findChild<DSTabularDigitsLabel*>("exportSheet_estimatedSizeText");
+    auto* triangle = estimate->findChild<QLabel*>();
+    ASSERT_FALSE(ExportView::isLargeEstimate(ExportFormat::mp4, editor->exports().estimatedFileSizeRange()));
+    EXPECT_FALSE(triangle->isVisibleTo(&sheet));
+    EXPECT_EQ(text->color(), DS::Colors::resolved(DS::Colors::System::secondaryLabel));
+
+    delete &sheet;
+    editor = surroundings.open(longRecording(*surroundings.preferences.defaults));
+    editor->sourcePixelSize.set(Size { 160, 90 });
+    auto& large = showSheet();
+    estimate = large.findChild<QWidget*>("exportSheet_estimatedSize");
+    text = estimate->findChild<DSTabularDigitsLabel*>("exportSheet_estimatedSizeText");
+    triangle = estimate->findChild<QLabel*>();
+    EXPECT_FALSE(triangle->isVisibleTo(&large));
+    editor->sourcePixelSize.set(Size { 7680, 4320 });
+    editor->exports().exportVideoQualityPercent().set(100);
+    settle(large, surroundings);
+    ASSERT_TRUE(ExportView::isLargeEstimate(ExportFormat::mp4, editor->exports().estimatedFileSizeRange()));
+    EXPECT_TRUE(triangle->isVisibleTo(&large));
+    EXPECT_EQ(text->color(), DS::Colors::resolved(DS::Colors::System::orange));
+    EXPECT_EQ(text->text().toStdString(), *EditorExports::formatEstimatedFileSize(editor->exports().estimatedFileSizeRange()));
+}
+
+TEST_F(ExportViewTest, NoticesStandInTheirOrderAndTheLimitWarningDisablesThePrimaryButton)
+{
+    SteppedDriver animations;
+    animations.install();
+    editor = surroundings.open(longRecording(*surroundings.preferences.defaults));
+    editor->sourcePixelSize.set(Size { 1920, 1080 });
+    auto& sheet = showSheet();
+    auto* primary = sheet.findChild<DSButton*>("exportSheet_primary");
+    EXPECT_TRUE(primary->isEnabled());
+
+    auto& state = sheet.controller().runState();
+    state.exportCancelled = true;
+    state.exportError = "The disk is full.";
+    sheet.controller().runStateChanged();
+    // A GIF far beyond its frame budget.
+    editor->exports().exportFormat().set(ExportFormat::gif);
+    settle(sheet, surroundings);
+    ASSERT_TRUE(editor->exports().exportLimitWarningMessage());
+    EXPECT_EQ(shownNotices(sheet), (std::vector<std::string> { "exportSheet_cancelled", "exportSheet_error", "exportSheet_limitWarning" }));
+    EXPECT_EQ(sheet.findChild<SheetInlineMessage*>("exportSheet_cancelled")->message(), "Export cancelled");
+    EXPECT_EQ(sheet.findChild<SheetInlineMessage*>("exportSheet_error")->message(), "The disk is full.");
+    EXPECT_EQ(sheet.findChild<SheetInlineMessage*>("exportSheet_error")->style(), SheetInlineMessage::Style::error);
+    EXPECT_FALSE(primary->isEnabled());
+    const auto noticesBottom = sheet.findChild<SheetInlineMessage*>("exportSheet_limitWarning")->mapTo(&sheet, QPoint(0, 0)).y();
+    EXPECT_LT(noticesBottom, primary->mapTo(&sheet, QPoint(0, 0)).y()) << "above the primary button";
+    animations.run(400);
+    saveScreenshot(window, "export-sheet-notices.png");
+
+    // Back to MP4: no limit; a large MP4 gives its readiness warning.
+    state.exportCancelled = false;
+    state.exportError.reset();
+    sheet.controller().runStateChanged();
+    editor->sourcePixelSize.set(Size { 7680, 4320 });
+    editor->exports().exportVideoQualityPercent().set(100);
+    editor->exports().exportFormat().set(ExportFormat::mp4);
+    settle(sheet, surroundings);
+    ASSERT_TRUE(editor->exports().exportReadinessNotice());
+    EXPECT_EQ(shownNotices(sheet), std::vector<std::string> { "exportSheet_readinessWarning" });
+    EXPECT_EQ(sheet.findChild<SheetInlineMessage*>("exportSheet_readinessWarning")->style(), SheetInlineMessage::Style::warning);
+    EXPECT_TRUE(primary->isEnabled());
+    animations.uninstall();
+}
+
+TEST_F(ExportViewTest, ThePrimaryButtonIsTheProminentOneAtTheTrailingEdge)
+{
+    auto& sheet = showSheet();
+    auto* primary = sheet.findChild<DSButton*>("exportSheet_primary");
+    EXPECT_EQ(primaryTitle(sheet), "Export MP4");
+    EXPECT_TRUE(std::holds_alternative<DSProminentButtonStyle>(primary->buttonStyle()));
+    EXPECT_GE(primary->height(), 36);
+    EXPECT_GT(primary->mapTo(&sheet, QPoint(primary->width(), 0)).x(),
+        sheet.findChild<QWidget*>("exportSheet_settings")->mapTo(&sheet, QPoint(sheet.findChild<QWidget*>("exportSheet_settings")->width() - 2, 0)).x())
+        << "at the trailing edge";
+}
+
+TEST_F(ExportViewTest, TheExportingAndCompletedPanelsOfAVideoShowTheirCardsWithoutAPreview)
+{
+    SteppedDriver animations;
+    animations.install();
+    auto& sheet = showSheet();
+    auto& state = sheet.controller().runState();
+    state.isExporting = true;
+    state.exportProgress = 0.42;
+    state.estimatedRemaining = 125;
+    sheet.controller().runStateChanged();
+    settle(sheet, surroundings);
+    auto* exporting = sheet.findChild<QWidget*>("exportSheet_exporting");
+    ASSERT_TRUE(exporting->isVisible());
+    EXPECT_EQ(exporting->findChild<QWidget*>("exportSheet_preview"), nullptr);
+    EXPECT_EQ(exporting->findChild<DSTabularDigitsLabel*>("exportSheet_progressPercent")->text(), "42%");
+    EXPECT_EQ(exporting->findChild<DSTabularDigitsLabel*>("exportSheet_eta")->text(), "About 2m 5s left");
+    animations.run(400);
+    saveScreenshot(window, "export-sheet-exporting.png");
+
+    state.isExporting = false;
+    state.exportedURL = Url::fileUrl("/tmp/Exported clip.mp4");
+    state.exportRecoveryWarning = ExportRecoveryWarning { "kept", "A copy was kept for recovery.", { "/tmp/kept.mp4" }, "/tmp/journal" };
+    sheet.controller().runStateChanged();
+    settle(sheet, surroundings);
+    auto* completed = sheet.findChild<QWidget*>("exportSheet_completed");
+    ASSERT_TRUE(completed->isVisible());
+    EXPECT_EQ(completed->findChild<QWidget*>("exportSheet_preview"), nullptr);
+    EXPECT_EQ(completed->findChild<DSTruncatedLabel*>("exportSheet_completedFileName")->text(), "Exported clip.mp4");
+    EXPECT_NE(completed->findChild<SheetInlineMessage*>("exportSheet_recoveryWarning"), nullptr);
+    animations.run(400);
+    saveScreenshot(window, "export-sheet-completed.png");
+    QTest::mouseClick(completed->findChild<DSButton*>("exportSheet_done"), Qt::LeftButton);
+    EXPECT_EQ(dismissals, 1);
+    animations.uninstall();
+}
+
+TEST_F(ExportViewTest, AScreenshotsPreviewKeepsThePresetsRatioInsideItsPlace)
+{
+    struct Case {
+        const char* name;
+        ExportPreset preset;
+        std::optional<QSize> picture;
+        std::optional<Size> source;
+        QSize box;
+    };
+    const std::vector<Case> cases {
+        { "square", ExportPreset::square1x1, std::nullopt, Size { 4000, 1000 }, { 168, 168 } },
+        { "wide", ExportPreset::wide16x9, QSize(100, 100), std::nullopt, { 299, 168 } },
+        { "story", ExportPreset::vertical9x16, std::nullopt, std::nullopt, { 95, 168 } },
+        { "auto with a very wide picture is capped", ExportPreset::automatic, QSize(4000, 1000), std::nullopt, { 492, 168 } },
+        { "auto with a picture", ExportPreset::automatic, QSize(300, 200), Size { 100, 400 }, { 252, 168 } },
+        { "auto without a picture takes the source", ExportPreset::automatic, std::nullopt, Size { 1000, 1000 }, { 168, 168 } },
+        { "auto without anything is 16:9", ExportPreset::automatic, std::nullopt, std::nullopt, { 299, 168 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor = surroundings.open(annotatedProject(*surroundings.preferences.defaults, MediaKind::screenshot));
+        editor->look().exportPreset().set(c.preset);
+        if (c.source)
+            editor->sourcePixelSize.set(*c.source);
+        auto& sheet = showSheet();
+        auto& state = sheet.controller().runState();
+        if (c.picture) {
+            auto picture = std::make_shared<QImage>(*c.picture, QImage::Format_ARGB32_Premultiplied);
+            picture->fill(Qt::red);
+            state.thumbnailImage = picture;
+        }
+        state.isExporting = true;
+        sheet.controller().runStateChanged();
+        settle(sheet, surroundings);
+        auto* preview = static_cast<ExportPreviewBox*>(sheet.findChild<QWidget*>("exportSheet_exporting")->findChild<QWidget*>("exportSheet_preview"));
+        ASSERT_NE(preview, nullptr);
+        EXPECT_EQ(preview->size(), c.box);
+        EXPECT_EQ(preview->picture() != nullptr, c.picture.has_value());
+        if (c.picture) {
+            const QRectF drawn = preview->pictureRect();
+            EXPECT_NEAR(drawn.width() / drawn.height(), double(c.picture->width()) / c.picture->height(), 0.02) << "fitted with its own aspect";
+            EXPECT_LE(drawn.width(), c.box.width() - 8 + 0.01);
+        }
+        delete &sheet;
     }
 }

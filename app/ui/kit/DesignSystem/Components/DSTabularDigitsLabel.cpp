@@ -30,6 +30,14 @@ void DSTabularDigitsLabel::setText(const QString& text)
     update();
 }
 
+void DSTabularDigitsLabel::setColor(const QColor& color)
+{
+    if (color == m_color)
+        return;
+    m_color = color;
+    update();
+}
+
 QSize DSTabularDigitsLabel::sizeHint() const
 {
     const QFontMetricsF metrics(font());

@@ -15,6 +15,7 @@ public:
     const QString& text() const { return m_text; }
     void setText(const QString&);
     QColor color() const { return m_color; }
+    void setColor(const QColor&);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
