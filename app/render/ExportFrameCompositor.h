@@ -222,9 +222,9 @@ std::optional<QSize> placedSourceSize(const FrameRenderResources&, QSize sourceS
 std::optional<QRect> planarSourceArea(const FrameRenderResources&, QSize sourceSize, QSize outputSize);
 // Where (in the pixels of an output of `outputSize`) the frames of the export can differ from one
 // another: outside it every frame shows the same background, shadow and border underlay. On whole 2 × 2
-// blocks, or reaching the output's edges. None when a frame may differ anywhere: without a content
-// mask, or with a background made from the picture, a device frame, the camera, annotations, a cursor,
-// keystrokes or captions.
+// blocks, or reaching the output's edges; the camera and the cursor stay inside the card. None when a
+// frame may differ anywhere: without a content mask, or with a background made from the picture, a
+// device frame, annotations, keystrokes or captions.
 std::optional<QRect> changingArea(const FrameRenderResources&, QSize outputSize);
 // Where, in the output's pixels, a picture at its `placedSourceSize` lands; none as for that size.
 std::optional<QRect> placedSourceRect(const FrameRenderResources&, QSize sourceSize);

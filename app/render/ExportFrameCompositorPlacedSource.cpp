@@ -29,12 +29,17 @@ bool drawsSourceOnlyThroughPlacement(const FrameRenderResources& resources)
         && !resources.blurBackgroundRadius;
 }
 
+// Whether text can be drawn in some frame: keystrokes or captions, which may lie beside the card.
+bool drawsText(const FrameRenderResources& resources)
+{
+    return (resources.keystrokeOverlayEnabled && !resources.keystrokeEvents.empty()) || (resources.captionTrack && !resources.captionTrack->cues().empty());
+}
+
 // Whether anything but the border can be drawn over the picture in some frame: the cursor and its
 // clicks, keystrokes or captions (annotations and a device's screen need the picture's own pixels).
 bool drawsOverContent(const FrameRenderResources& resources)
 {
-    return resources.cursor.drawsAnything() || (resources.keystrokeOverlayEnabled && !resources.keystrokeEvents.empty())
-        || (resources.captionTrack && !resources.captionTrack->cues().empty());
+    return resources.cursor.drawsAnything() || drawsText(resources);
 }
 
 // The largest part of `area` beside `obstacle` on one of its four sides.
@@ -110,16 +115,19 @@ std::optional<QRect> planarSourceArea(const FrameRenderResources& resources, QSi
 
 std::optional<QRect> changingArea(const FrameRenderResources& resources, QSize outputSize)
 {
-    // The underlay of every frame is the same background, shadow and border underlay; the picture is
-    // drawn within the content mask and the border over its edges, and nothing else is drawn.
+    // The underlay of every frame is the same background, shadow and border underlay; the picture,
+    // magnified by the camera or not, is drawn within the content mask, the border over its edges, the
+    // pointer and its clicks within the mask's rectangle, and nothing else is drawn.
     const ExtentImage& mask = resources.contentClipMaskCI;
-    if (mask.isNull() || resources.blurBackgroundRadius || resources.layout.deviceFrameActive || !resources.zoomPlaybackPlan.empty()
-        || !resources.videoAnnotations.empty() || drawsOverContent(resources) || outputSize.isEmpty())
+    if (mask.isNull() || resources.blurBackgroundRadius || resources.layout.deviceFrameActive || !resources.videoAnnotations.empty()
+        || drawsText(resources) || outputSize.isEmpty())
         return std::nullopt;
     const Rect& canvas = resources.layout.renderRect;
     QRect area = LayerCompositing::pixelRect(canvas.intersection(mask.extent()).integral(), canvas).toAlignedRect();
     for (const ExtentImage& tile : resources.borderTilesCI)
         area |= LayerCompositing::pixelRect(tile.extent(), canvas).toAlignedRect();
+    if (resources.cursor.drawsAnything())
+        area |= LayerCompositing::pixelRect(resources.layout.contentMaskRect.intersection(canvas).integral(), canvas).toAlignedRect();
     area &= QRect(QPoint(0, 0), outputSize);
     if (area.isEmpty())
         return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "app/render/LayerCompositing.h"
 #include "app/render/tests/RenderTestSupport.h"
+#include "app/zoom/tests/ZoomTestSupport.h"
 
 #include <QPainter>
 #include <cstdlib>
@@ -33,6 +34,18 @@ std::shared_ptr<const FrameRenderResources> resourcesFor(const Project& project,
     return ExportFrameCompositor::makeFrameRenderResources(project, source, source, render, std::nullopt, blurMode, 0);
 }
 
+// The camera held at twice the size about `centre` for the first ten seconds.
+ZoomSpan manualZoom(Point centre)
+{
+    ZoomSpan zoom;
+    zoom.startTime = 0;
+    zoom.endTime = 10;
+    zoom.zoomLevel = 2;
+    zoom.mode = ZoomMode::manual;
+    zoom.manualCenter = centre;
+    return zoom;
+}
+
 // A picture whose colour ramps steeply across it, so that a picture placed a pixel off shows.
 QImage rampPicture(QSize size)
 {
@@ -54,12 +67,7 @@ TEST(ExportFrameCompositorPlacedSourceTests, ASourceIsPlacedAheadOnlyWhenEveryFr
     Annotation mosaic;
     mosaic.kind = Annotation::Mosaic { { 0.2, 0.2 }, { 0.5, 0.6 } };
     mosaic.videoTiming = timing;
-    ZoomSpan zoom;
-    zoom.startTime = 0;
-    zoom.endTime = 10;
-    zoom.zoomLevel = 2;
-    zoom.mode = ZoomMode::manual;
-    zoom.manualCenter = Point { 0.5, 0.5 };
+    const ZoomSpan zoom = manualZoom({ 0.5, 0.5 });
     struct Case {
         const char* name;
         std::function<void(Project&)> change;
@@ -281,6 +289,11 @@ TEST(ExportFrameCompositorPlacedSourceTests, AFrameLeavesItsPlanarAreaUnreadAndU
 
 TEST(ExportFrameCompositorPlacedSourceTests, FramesOfACardDifferOnlyWithinTheirChangingArea)
 {
+    const ZoomSpan zoom = manualZoom({ 0.3, 0.6 });
+    // At the first frame's time in one corner, pressed shortly before the second's in the other.
+    using test::sampleAt;
+    const CursorRecording cornerToCornerClick(60, { 256, 128 }, { 256, 128 }, std::nullopt,
+        { sampleAt(0, 0, 0), sampleAt(0.9, 1, 1, true), sampleAt(0.95, 1, 1), sampleAt(2, 1, 1) });
     struct Case {
         const char* name;
         std::function<void(Project&)> change;
@@ -297,8 +310,19 @@ TEST(ExportFrameCompositorPlacedSourceTests, FramesOfACardDifferOnlyWithinTheirC
         { "cursor", [](Project& project) {
              project = styledCard(project);
              project.cursorRecording = test::stillCursorAtCentre({ 256, 128 });
-         },
-            std::nullopt, false },
+         } },
+        { "zoomed", [&](Project& project) {
+             project = styledCard(project);
+             project.zoomSpans = { zoom };
+         } },
+        // Rounded corners alone: the area is the card's, with no border or shadow around it.
+        { "a large pointer crossing corner to corner and clicking", [&](Project& project) {
+             project.look.contentCornerRadius = 12;
+             project.cursorMotionSmoothingEnabled = false;
+             project.cursorRecording = cornerToCornerClick;
+             project.cursorScale = 3;
+             project.clickHighlightEnabled = true;
+         } },
         { "blurred background", [](Project& project) {
              project = styledCard(project);
              project.look.canvasBackgroundMode = CanvasBackgroundMode::image;
