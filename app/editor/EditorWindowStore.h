@@ -19,6 +19,10 @@
 
 namespace kestrovane {
 
+class ImageExporting;
+class ScreenshotTextRecognizing;
+class VideoExporting;
+
 class AppState;
 class MainExecutor;
 class RecordingRescueOperations;
@@ -154,6 +158,13 @@ public:
     // Where the application's editor models get background suggestions for their pictures; none
     // proposes nothing.
     void setBackgroundSuggesting(BackgroundSuggesting);
+    // Where the application's editor models get their image and video exporters, one per run; without
+    // them an editor's exports cannot start.
+    void setExporters(std::function<std::shared_ptr<ImageExporting>()> makeImageExporter,
+        std::function<std::shared_ptr<VideoExporting>()> makeVideoExporter);
+    // What recognises the text of the application's screenshot editors; without one they offer no
+    // text recognition.
+    void setTextRecognizer(std::shared_ptr<ScreenshotTextRecognizing>);
     // Whether a source is a temporary recording (canonical path); the default store's folder when
     // none is set.
     void setTemporaryRecordingTest(std::function<bool(const std::filesystem::path&)>);
@@ -238,6 +249,9 @@ private:
     std::function<void()> m_warmUpEditorMasterAssets;
     MakeEditorModel m_makeEditorModel;
     BackgroundSuggesting m_suggestBackgrounds;
+    std::function<std::shared_ptr<ImageExporting>()> m_makeImageExporter;
+    std::function<std::shared_ptr<VideoExporting>()> m_makeVideoExporter;
+    std::shared_ptr<ScreenshotTextRecognizing> m_textRecognizer;
     std::function<bool(const std::filesystem::path&)> m_isTemporaryRecording;
     EditorClosedSessions m_closedSessions;
 

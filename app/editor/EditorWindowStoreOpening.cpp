@@ -40,6 +40,18 @@ void EditorWindowStore::setBackgroundSuggesting(BackgroundSuggesting suggest)
     m_suggestBackgrounds = std::move(suggest);
 }
 
+void EditorWindowStore::setExporters(std::function<std::shared_ptr<ImageExporting>()> makeImageExporter,
+    std::function<std::shared_ptr<VideoExporting>()> makeVideoExporter)
+{
+    m_makeImageExporter = std::move(makeImageExporter);
+    m_makeVideoExporter = std::move(makeVideoExporter);
+}
+
+void EditorWindowStore::setTextRecognizer(std::shared_ptr<ScreenshotTextRecognizing> recognizer)
+{
+    m_textRecognizer = std::move(recognizer);
+}
+
 void EditorWindowStore::setTemporaryRecordingTest(std::function<bool(const std::filesystem::path&)> test)
 {
     m_isTemporaryRecording = std::move(test);
@@ -255,6 +267,9 @@ std::shared_ptr<EditorViewModel> EditorWindowStore::makeEditorModel(const OpenRe
     auto services = EditorViewModel::Services::live();
     services.windowStore = this;
     services.suggestBackgrounds = m_suggestBackgrounds;
+    services.makeImageExporter = m_makeImageExporter;
+    services.makeVideoExporter = m_makeVideoExporter;
+    services.textRecognizer = m_textRecognizer;
     if (m_windowSystem)
         services.applicationDidResignActive = &m_windowSystem->applicationDidResignActive();
     return EditorViewModel::make(open.project, projectSaveQueueID, sessionID, open.scheduleDeferredWindowCornerAnalysis, open.bootstrapMedia, true,

@@ -15,6 +15,9 @@
 #include "app/render/CursorRenderer.h"
 #include "app/render/backgrounds/BackgroundRecommendationProvider.h"
 #include "app/render/export/AutomationPreviewFrameRenderer.h"
+#include "app/render/export/ImageExporter.h"
+#include "app/render/export/VideoExporterAdapter.h"
+#include "app/screenshots/ScreenshotTextRecognizer.h"
 #include "app/screenshots/WindowCornerAnalyzer.h"
 #include "app/shell/ContentWindowConfigurator.h"
 #include "app/shell/MainWindow.h"
@@ -172,6 +175,8 @@ void AppStateHost::bindEditorWindows()
     store.setWindowing(m_windowSystem, std::move(factory));
     store.setWarmUpEditorMasterAssets(CursorRenderer::warmUpEditorMasterAssets);
     store.setBackgroundSuggesting(suggestBackgrounds);
+    store.setExporters(ImageExporter::factory({}), VideoExporterAdapter::factory());
+    store.setTextRecognizer(ScreenshotTextRecognizer::shared());
     store.setCommandRequests(editorCommandRequests());
     // The menu's editor commands follow the windows in the order the window system keeps them.
     EditorWindowCommandRegistry::shared().setWindows({
