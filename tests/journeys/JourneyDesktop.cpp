@@ -93,16 +93,17 @@ void makePrivateFolder(const fs::path& path)
 
 }
 
-JourneyDesktop::JourneyDesktop(const std::string& journeyName)
+JourneyDesktop::JourneyDesktop(const std::string& journeyName, bool automation)
     : m_output(fs::path(KV_JOURNEY_OUTPUT_DIR) / journeyName)
 {
     std::error_code ignored;
     fs::remove_all(m_output, ignored);
     fs::create_directories(m_output);
-    m_root = std::make_unique<TemporaryDirectory>(shortPrivateFixtureBase());
+    m_root = std::make_unique<TemporaryDirectory>();
     fs::permissions(m_root->path(), fs::perms::owner_all, fs::perm_options::replace);
     m_tree = m_root->path() / "tree";
-    m_home = m_root->path() / "home";
+    // Short: the automation endpoint, a Unix socket, lies a few folders below the home folder.
+    m_home = m_root->path() / "h";
     if (!install())
         return;
     m_display = std::make_unique<PrivateXServer>("1280x800x24");
@@ -120,7 +121,7 @@ JourneyDesktop::JourneyDesktop(const std::string& journeyName)
         m_failure = "the session bus did not start";
         return;
     }
-    prepareHome();
+    prepareHome(automation);
     const auto run = m_home / ".run";
     m_environment = mergedEnvironment({ "HOME=" + m_home.string(), "XDG_CONFIG_HOME=" + (m_home / ".config").string(),
         "XDG_DATA_HOME=" + (m_home / ".local/share").string(), "XDG_CACHE_HOME=" + (m_home / ".cache").string(),
@@ -134,6 +135,10 @@ JourneyDesktop::JourneyDesktop(const std::string& journeyName)
 
 JourneyDesktop::~JourneyDesktop()
 {
+    for (const pid_t program : m_beside) {
+        ::kill(program, SIGKILL);
+        ::waitpid(program, nullptr, 0);
+    }
     if (m_application > 0) {
         ::kill(m_application, SIGTERM);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -166,20 +171,29 @@ bool JourneyDesktop::install()
     return true;
 }
 
-void JourneyDesktop::prepareHome()
+void JourneyDesktop::prepareHome(bool automation)
 {
     makePrivateFolder(m_home);
     for (const auto* folder : { ".config/Kestrovane", ".local/share", ".local/state", ".cache", ".run", "Desktop", "Documents" })
         makePrivateFolder(m_home / folder);
     // A returning user: onboarding is behind them, so the application opens on its home toolbar.
     std::ofstream(m_home / ".config/Kestrovane/standard.json")
-        << R"({"formatVersion":1,"values":{"hasCompletedOnboarding":{"bool":true}}})";
+        << R"({"formatVersion":1,"values":{"hasCompletedOnboarding":{"bool":true},"automation.serverEnabled":{"bool":)"
+        << (automation ? "true" : "false") << "}}}";
 }
 
 bool JourneyDesktop::startApplication()
 {
     m_application = spawnWithLog({ (m_tree / "bin/kestrovane").string() }, m_environment, m_output / "application.log", m_home);
     return m_application > 0;
+}
+
+bool JourneyDesktop::startBeside(const std::vector<std::string>& arguments, const std::string& logName)
+{
+    const pid_t program = spawnWithLog(arguments, m_environment, m_output / (logName + ".log"), m_home);
+    if (program > 0)
+        m_beside.push_back(program);
+    return program > 0;
 }
 
 bool JourneyDesktop::applicationRuns()

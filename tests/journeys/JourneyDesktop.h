@@ -23,7 +23,8 @@ namespace kestrovane::test {
 // folder in the build tree, which stays after the run.
 class JourneyDesktop {
 public:
-    explicit JourneyDesktop(const std::string& journeyName);
+    // `automation`: the user has turned local automation on, so agents may connect.
+    explicit JourneyDesktop(const std::string& journeyName, bool automation = false);
     ~JourneyDesktop();
     JourneyDesktop(const JourneyDesktop&) = delete;
     JourneyDesktop& operator=(const JourneyDesktop&) = delete;
@@ -52,6 +53,9 @@ public:
     bool click(const std::string& objectName);
     // Moves the pointer over the widget without clicking.
     bool hover(const std::string& objectName);
+    // Starts a program beside the application (a window to look at, say), ended with the desktop;
+    // false when it could not be started.
+    bool startBeside(const std::vector<std::string>& arguments, const std::string& logName);
     // Runs xdotool on the private display; its exit status.
     int xdotool(const std::vector<std::string>& arguments);
 
@@ -64,7 +68,7 @@ public:
     static bool ensureLoginSession(std::string& reason);
 
 private:
-    void prepareHome();
+    void prepareHome(bool automation);
     bool install();
     std::optional<std::pair<int, int>> middleOf(const std::string& objectName);
 
@@ -79,7 +83,18 @@ private:
     std::vector<std::string> m_environment;
     std::unique_ptr<JourneyWidgetDriver> m_driver;
     pid_t m_application = -1;
+    std::vector<pid_t> m_beside;
     int m_screenshots = 0;
 };
 
 }
+
+// The desktop, or a skip (a failure in CI, where every daemon must be there) saying what is missing.
+#define KV_REQUIRE_JOURNEY_DESKTOP(desktop)                                                          \
+    do {                                                                                             \
+        if (!(desktop).failure().empty()) {                                                          \
+            if (::kestrovane::test::runningInCI())                                                   \
+                FAIL() << (desktop).failure();                                                       \
+            GTEST_SKIP() << (desktop).failure();                                                     \
+        }                                                                                            \
+    } while (false)

@@ -9,20 +9,10 @@ namespace {
 using test::JourneyDesktop;
 using Widget = nlohmann::json;
 
-// The desktop, or a skip (a failure in CI) saying what is missing.
-#define KV_REQUIRE_DESKTOP(desktop)                                                                  \
-    do {                                                                                             \
-        if (!(desktop).failure().empty()) {                                                          \
-            if (test::runningInCI())                                                                 \
-                FAIL() << (desktop).failure();                                                       \
-            GTEST_SKIP() << (desktop).failure();                                                     \
-        }                                                                                            \
-    } while (false)
-
 TEST(PersonJourney, HomeToolbarOfTheInstalledApplication)
 {
     JourneyDesktop desktop("person");
-    KV_REQUIRE_DESKTOP(desktop);
+    KV_REQUIRE_JOURNEY_DESKTOP(desktop);
     ASSERT_TRUE(desktop.startApplication());
     auto& driver = desktop.driver();
 

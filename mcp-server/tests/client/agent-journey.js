@@ -1,0 +1,209 @@
+// The agent's whole way through Kestrovane, run by the agent's own program: the reference client starts
+// kestrovane-mcp in mcp mode from the installed tree, as a coding agent starts a configured server, and
+// records, edits, exports and takes a screenshot. Each step's outcome goes to descriptor 3 as one JSON
+// line ({ step, ok, detail } or { step, ok: false, error }); the journey that started this program
+// reads them, answers the consent panel and judges the run. The first failed step ends the run.
+//   agent-journey.js <kestrovane-mcp> <output folder>
+import { Client } from '@modelcontextprotocol/sdk/client/index.js';
+import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { randomUUID } from 'node:crypto';
+import { createWriteStream, readFileSync, statSync } from 'node:fs';
+import { join } from 'node:path';
+import { setTimeout as delay } from 'node:timers/promises';
+
+const [tool, outputFolder] = process.argv.slice(2);
+const report = createWriteStream(null, { fd: 3 });
+const tell = (record) => new Promise((resolve) => report.write(`${JSON.stringify(record)}\n`, resolve));
+
+// Generous bounds for a loaded sanitizer build; a step that outlasts them fails by name.
+const waitLimitMilliseconds = 120000;
+const askingIntervalMilliseconds = 200;
+
+// Asks until the answer satisfies the condition, or fails once the limit has passed.
+async function until(what, ask, satisfied) {
+  const deadline = Date.now() + waitLimitMilliseconds;
+  for (;;) {
+    const answer = await ask();
+    if (satisfied(answer)) return answer;
+    if (Date.now() > deadline) throw new Error(`${what} did not come: last answer ${JSON.stringify(answer)}`);
+    await delay(askingIntervalMilliseconds);
+  }
+}
+
+const client = new Client({ name: 'kestrovane-agent-journey', version: '1.0.0' });
+
+// A successful call's structured result, which the text content repeats.
+async function call(name, args = {}) {
+  const result = await client.callTool({ name, arguments: args }, undefined, { timeout: waitLimitMilliseconds });
+  assert.equal(result.isError ?? false, false, `${name} failed: ${JSON.stringify(result)}`);
+  assert.equal(result.structuredContent?.ok, true, JSON.stringify(result));
+  assert.deepEqual(JSON.parse(result.content[0].text), result.structuredContent);
+  return result.structuredContent;
+}
+
+function probe(file) {
+  return JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-show_format', '-show_streams', '-of', 'json', file], { encoding: 'utf8' }));
+}
+
+// What the journey learns on its way: the ids and numbers later steps use.
+const journey = {};
+const recordedSeconds = 3;
+const uuid = /^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$/i;
+
+const steps = [
+  ['connect', async () => {
+    await client.connect(new StdioClientTransport({ command: tool, args: ['mcp'], env: { ...process.env }, stderr: 'inherit' }));
+    const { tools } = await client.listTools();
+    const names = tools.map((listed) => listed.name);
+    assert.equal(client.getServerVersion().name, 'kestrovane');
+    for (const name of ['status', 'list_capture_targets', 'capture', 'control_recording', 'inspect_project', 'edit_timeline', 'export', 'close_project'])
+      assert.ok(names.includes(name), `${name} is not listed: ${names}`);
+    return { server: client.getServerVersion(), tools: names };
+  }],
+  ['status', async () => {
+    const status = await call('status', { includeServerIdentity: true });
+    assert.equal(status.recording, false);
+    assert.equal(status.editorOpen, false);
+    assert.deepEqual(status.openProjectIds, []);
+    assert.equal(status.permissions.screenRecording, 'granted');
+    assert.equal(typeof status.pid, 'number');
+    return status;
+  }],
+  ['targets', async () => {
+    const targets = await call('list_capture_targets');
+    const main = targets.displays.find((display) => display.isMain);
+    assert.ok(main, JSON.stringify(targets));
+    assert.deepEqual(main.frame, { x: 0, y: 0, width: 1280, height: 800 });
+    journey.display = main;
+    // The window whose text the screenshot's recognition is to read, shown beside the application.
+    assert.ok(targets.windows.some((window) => window.title === 'xmessage'), JSON.stringify(targets.windows));
+    return targets;
+  }],
+  ['record', async () => {
+    const started = await call('capture', { action: 'record', target: { kind: 'display', id: journey.display.id } });
+    assert.equal(started.recording, true);
+    assert.match(started.operationId, uuid);
+    return started;
+  }],
+  ['recording', async () => {
+    const status = await until(`${recordedSeconds} s of recording`, () => call('status'), (answer) => answer.recordingElapsed >= recordedSeconds);
+    assert.equal(status.recording, true);
+    assert.deepEqual(status.recordingTarget, { displayId: journey.display.id, kind: 'display' });
+    return status;
+  }],
+  ['stop', async () => {
+    const stopped = await call('control_recording', { action: 'stop' });
+    assert.equal(stopped.recording, false);
+    assert.match(stopped.projectId, uuid);
+    assert.ok(stopped.duration >= recordedSeconds && stopped.duration < recordedSeconds + 5, `duration ${stopped.duration}`);
+    journey.projectId = stopped.projectId;
+    journey.duration = stopped.duration;
+    return stopped;
+  }],
+  ['info', async () => {
+    const info = await until('the project information', () => call('inspect_project', { action: 'info', projectId: journey.projectId }),
+      (answer) => (answer.project?.clips ?? answer.clips ?? []).length > 0);
+    journey.info = info;
+    return info;
+  }],
+  ['zoom', async () => {
+    const zoomed = await call('edit_timeline', { action: 'zoom_add', projectId: journey.projectId, at: 0.5, duration: 1.5, level: 2 });
+    const info = await call('inspect_project', { action: 'info', projectId: journey.projectId });
+    assert.equal(info.project.zoomSpans.length, 1, JSON.stringify(info.project.zoomSpans));
+    return { zoomed, zoomSpans: info.project.zoomSpans };
+  }],
+  ['trim', async () => {
+    const [clip] = journey.info.project.clips;
+    journey.trimmedEnd = clip.sourceEnd - 0.5;
+    const trimmed = await call('edit_timeline', { action: 'trim', projectId: journey.projectId, id: clip.id, start: 0.5, end: journey.trimmedEnd });
+    const info = await call('inspect_project', { action: 'info', projectId: journey.projectId });
+    const [after] = info.project.clips;
+    assert.equal(after.sourceStart, 0.5);
+    assert.ok(Math.abs(after.sourceEnd - journey.trimmedEnd) < 1e-6, JSON.stringify(after));
+    journey.timelineDuration = info.project.timelineDuration;
+    assert.ok(Math.abs(journey.timelineDuration - (journey.trimmedEnd - 0.5)) < 1e-6, `timeline ${journey.timelineDuration}`);
+    return { trimmed, clips: info.project.clips, timelineDuration: info.project.timelineDuration };
+  }],
+  ['export', async () => {
+    journey.exportPath = join(outputFolder, 'agent-export.mp4');
+    journey.jobId = randomUUID().toUpperCase();
+    const started = await call('export', { action: 'start', projectId: journey.projectId, jobId: journey.jobId, path: journey.exportPath,
+      settings: { format: 'mp4' } });
+    const done = await until('the export to finish', () => call('export', { action: 'status', projectId: journey.projectId, jobId: journey.jobId }),
+      (answer) => answer.state !== 'exporting');
+    assert.equal(done.state, 'done', JSON.stringify(done));
+    assert.ok(statSync(journey.exportPath).size > 0);
+    return { started, done };
+  }],
+  ['ffprobe', async () => {
+    const probed = probe(journey.exportPath);
+    const video = probed.streams.find((stream) => stream.codec_type === 'video');
+    assert.ok(video, JSON.stringify(probed.streams));
+    assert.equal(video.width, 1280);
+    assert.equal(video.height, 800);
+    const seconds = Number(probed.format.duration);
+    assert.ok(Math.abs(seconds - journey.timelineDuration) < 0.2, `the file lasts ${seconds} s, the timeline ${journey.timelineDuration} s`);
+    return { format: probed.format.format_name, seconds, width: video.width, height: video.height, codec: video.codec_name,
+      streams: probed.streams.map((stream) => stream.codec_type) };
+  }],
+  ['close-recording', async () => {
+    const closed = await call('close_project', { projectId: journey.projectId });
+    const status = await until('the recording closed', () => call('status'), (answer) => !answer.openProjectIds.includes(journey.projectId));
+    return { closed, status };
+  }],
+  ['screenshot', async () => {
+    const shot = await call('capture', { action: 'screenshot', target: { kind: 'display', id: journey.display.id } });
+    assert.match(shot.projectId, uuid);
+    assert.notEqual(shot.projectId, journey.projectId);
+    assert.equal(shot.project.mediaKind, 'screenshot');
+    assert.equal(shot.project.export.widthPx, 1280);
+    assert.equal(shot.project.export.heightPx, 800);
+    journey.screenshotId = shot.projectId;
+    return shot;
+  }],
+  ['screenshot-export', async () => {
+    const path = join(outputFolder, 'agent-screenshot.png');
+    const jobId = randomUUID().toUpperCase();
+    await call('export', { action: 'start', projectId: journey.screenshotId, jobId, path, settings: { format: 'png' } });
+    const done = await until('the picture export', () => call('export', { action: 'status', projectId: journey.screenshotId, jobId }),
+      (answer) => answer.state !== 'exporting');
+    assert.equal(done.state, 'done', JSON.stringify(done));
+    // The PNG header's size: the display's.
+    const header = readFileSync(path).subarray(16, 24);
+    assert.deepEqual([header.readUInt32BE(0), header.readUInt32BE(4)], [1280, 800]);
+    return done;
+  }],
+  ['text', async () => {
+    const recognised = await call('inspect_project', { action: 'text', projectId: journey.screenshotId });
+    assert.match(recognised.text, /Kestrovane journey/i);
+    assert.ok(recognised.lines.length >= 1);
+    return recognised;
+  }],
+  ['close', async () => {
+    const closed = await call('close_project', { projectId: journey.screenshotId });
+    const status = await until('no open projects', () => call('status'), (answer) => answer.openProjectIds.length === 0);
+    assert.equal(status.editorOpen, false);
+    assert.equal(status.recording, false);
+    return { closed, status };
+  }],
+];
+
+async function main() {
+  await tell({ pid: process.pid });
+  for (const [step, run] of steps) {
+    try {
+      const detail = await run();
+      await tell({ step, ok: true, detail });
+    } catch (error) {
+      await tell({ step, ok: false, error: String(error?.stack ?? error) });
+      break;
+    }
+  }
+  await client.close().catch(() => {});
+  await tell({ end: true });
+  report.end();
+}
+
+main().then(() => process.exit(0), () => process.exit(1));

@@ -1,0 +1,155 @@
+#include "tests/journeys/JourneyDesktop.h"
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <map>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace kestrovane::agentJourneyTests {
+namespace {
+
+namespace fs = std::filesystem;
+using test::JourneyDesktop;
+
+// The whole run's bound: a loaded sanitizer build records, exports and recognises text well inside it.
+constexpr auto journeyLimit = std::chrono::minutes(4);
+
+// The agent's program where its installer puts it: a native executable named after the agent in the
+// user's ~/.local/bin, which only the user can change. Node.js is that program here.
+fs::path installAgentProgram(const fs::path& home)
+{
+    const auto folder = home / ".local/bin";
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+    const auto program = folder / "claude";
+    fs::copy_file(fs::canonical("/usr/bin/node"), program, fs::copy_options::overwrite_existing);
+    fs::permissions(program, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
+        fs::perm_options::replace);
+    return program;
+}
+
+// The agent as a person starts it from a terminal that then goes away: it leaves its starter and lives
+// on below the system's first process, which makes it the host of its session. Its reports come on the
+// descriptor answered; -1 when it could not be started.
+int startDetached(const std::vector<std::string>& arguments, const std::vector<std::string>& environment)
+{
+    int reports[2];
+    if (::pipe2(reports, O_CLOEXEC) != 0)
+        return -1;
+    std::vector<char*> argv;
+    for (const auto& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const auto& entry : environment)
+        envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+    const pid_t starter = ::fork();
+    if (starter == 0) {
+        ::setsid();
+        if (::fork() == 0) {
+            ::dup2(reports[1], 3);
+            const int null = ::open("/dev/null", O_RDONLY);
+            ::dup2(null, STDIN_FILENO);
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+        ::_exit(0);
+    }
+    ::close(reports[1]);
+    if (starter < 0) {
+        ::close(reports[0]);
+        return -1;
+    }
+    int status = 0;
+    ::waitpid(starter, &status, 0);
+    return reports[0];
+}
+
+struct AgentRun {
+    std::map<std::string, nlohmann::json> steps;
+    std::vector<std::string> order;
+    pid_t agent = -1;
+    bool ended = false;
+    bool consentAnswered = false;
+};
+
+TEST(AgentJourney, RecordsEditsExportsAndTakesAScreenshotThroughTheReferenceClient)
+{
+    std::string noSession;
+    if (!JourneyDesktop::ensureLoginSession(noSession)) {
+        if (test::runningInCI())
+            FAIL() << noSession;
+        GTEST_SKIP() << noSession;
+    }
+    JourneyDesktop desktop("agent", true);
+    KV_REQUIRE_JOURNEY_DESKTOP(desktop);
+    ASSERT_TRUE(desktop.startApplication());
+    auto& driver = desktop.driver();
+    ASSERT_TRUE(driver.waitFor("home_mode_record")) << "shown: " << driver.shownNames();
+
+    // A window whose text the screenshot's recognition must find.
+    ASSERT_TRUE(desktop.startBeside({ "xmessage", "-geometry", "+60+80", "-fn", "-adobe-helvetica-bold-r-normal--48-*-*-*-*-*-iso8859-1",
+                                        "Kestrovane journey" },
+        "xmessage"));
+    const auto agentProgram = installAgentProgram(desktop.home());
+    const fs::path script = fs::path(KV_PROJECT_SOURCE_DIR) / "mcp-server/tests/client/agent-journey.js";
+    auto environment = desktop.environment();
+    const int reports = startDetached({ agentProgram.string(), script.string(), (desktop.tree() / "bin/kestrovane-mcp").string(),
+                                          desktop.outputFolder().string() },
+        environment);
+    ASSERT_GE(reports, 0);
+
+    AgentRun run;
+    std::string buffer;
+    const auto deadline = std::chrono::steady_clock::now() + journeyLimit;
+    while (!run.ended && std::chrono::steady_clock::now() < deadline) {
+        if (!run.consentAnswered && !driver.find("automationConsent_allow").empty()) {
+            desktop.screenshot("consent-panel");
+            ASSERT_TRUE(desktop.click("automationConsent_allow"));
+            run.consentAnswered = true;
+        }
+        pollfd readable { reports, POLLIN, 0 };
+        if (::poll(&readable, 1, 100) <= 0)
+            continue;
+        char chunk[65536];
+        const auto received = ::read(reports, chunk, sizeof(chunk));
+        if (received <= 0)
+            break;
+        buffer.append(chunk, static_cast<std::size_t>(received));
+        for (auto end = buffer.find('\n'); end != std::string::npos; end = buffer.find('\n')) {
+            auto record = nlohmann::json::parse(buffer.substr(0, end));
+            buffer.erase(0, end + 1);
+            if (record.contains("pid"))
+                run.agent = record["pid"].get<pid_t>();
+            else if (record.contains("end"))
+                run.ended = true;
+            else {
+                const auto step = record["step"].get<std::string>();
+                run.order.push_back(step);
+                run.steps[step] = record;
+                desktop.screenshot("agent-" + step);
+                std::cerr << "agent step " << step << ": " << record.dump().substr(0, 600) << "\n";
+            }
+        }
+    }
+    ::close(reports);
+    if (!run.ended && run.agent > 0)
+        ::kill(run.agent, SIGKILL);
+    EXPECT_TRUE(run.ended) << "the agent did not finish within the journey's time";
+    EXPECT_TRUE(run.consentAnswered) << "the consent panel never showed";
+    // Every step, in order, each with the contents its reply must hold (judged by the agent).
+    const std::vector<std::string> journey { "connect", "status", "targets", "record", "recording", "stop", "info", "zoom", "trim", "export",
+        "ffprobe", "close-recording", "screenshot", "screenshot-export", "text", "close" };
+    for (const auto& step : run.order)
+        EXPECT_TRUE(run.steps[step].value("ok", false)) << "step " << step << ": " << run.steps[step].value("error", std::string());
+    EXPECT_EQ(run.order, journey);
+}
+
+}
+}
