@@ -10,6 +10,7 @@
 #include "platform/json/EnumRawValues.h"
 #include "platform/text/Localizer.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -93,6 +94,8 @@ LiquidStyleMenu::LiquidStyleMenu(std::optional<StylePresetSelection> activeSelec
     m_surface = new LiquidMenuSurface(menuWidth, { m_list, saveHolder }, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The menu is always exactly its surface, so the surface never moves inside it.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(m_surface);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
@@ -186,8 +189,7 @@ void LiquidStyleMenu::commitRename(const UserStylePreset& preset)
     if (!name)
         return;
     rebuild();
-    if (auto* row = savedRow(preset.id))
-        row->contentButton().setFocus(Qt::OtherFocusReason);
+    focusRow(savedOption(preset.id));
     if (m_actions.onRenameSaved)
         m_actions.onRenameSaved(preset, *name);
 }
@@ -197,8 +199,8 @@ void LiquidStyleMenu::cancelRename()
     const auto renamed = m_state.renamingPresetID;
     m_state.cancelRename();
     rebuild();
-    if (auto* row = renamed ? savedRow(*renamed) : nullptr)
-        row->contentButton().setFocus(Qt::OtherFocusReason);
+    if (renamed)
+        focusRow(savedOption(*renamed));
 }
 
 void LiquidStyleMenu::toggleActions(const UserStylePreset& preset)
@@ -229,8 +231,26 @@ void LiquidStyleMenu::deleteSavedPreset(const UserStylePreset& preset)
         m_actions.onDeleteSaved(preset);
 }
 
+std::optional<StylePresetMenuOption> LiquidStyleMenu::focusedOption() const
+{
+    const QWidget* focused = QApplication::focusWidget();
+    if (!focused)
+        return std::nullopt;
+    for (const auto& [look, row] : m_builtInRows) {
+        if (row == focused)
+            return builtInOption(look);
+    }
+    for (const auto& [id, row] : m_savedRows) {
+        if (row->isAncestorOf(focused))
+            return savedOption(id);
+    }
+    return std::nullopt;
+}
+
+// Rows are made anew, but the row that had focus keeps it: the new row of the same style takes it.
 void LiquidStyleMenu::rebuild()
 {
+    const auto keptFocus = focusedOption();
     auto* rows = new QWidget;
     rows->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(rows);
@@ -291,13 +311,25 @@ void LiquidStyleMenu::rebuild()
     rows->adjustSize();
     m_state.listContentHeight = rows->sizeHint().height();
     m_list->setFixedHeight(static_cast<int>(std::ceil(m_state.listHeight().value_or(m_state.listContentHeight))));
-    layout()->activate();
     m_surface->layout()->activate();
-    resize(sizeHint());
+    layout()->activate();
     followHover();
     followActions();
     if (m_renameRow && isVisible())
         m_renameRow->field().setFocus(Qt::OtherFocusReason);
+    else if (keptFocus)
+        focusRow(*keptFocus);
+}
+
+void LiquidStyleMenu::focusRow(const StylePresetMenuOption& option)
+{
+    if (const auto* builtIn = std::get_if<StylePresetSelection::BuiltIn>(&option.value)) {
+        if (auto* row = builtInRow(builtIn->preset))
+            row->setFocus(Qt::OtherFocusReason);
+    } else if (const auto* saved = std::get_if<StylePresetSelection::Saved>(&option.value)) {
+        if (auto* row = savedRow(saved->id))
+            row->contentButton().setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void LiquidStyleMenu::keyPressEvent(QKeyEvent* event)

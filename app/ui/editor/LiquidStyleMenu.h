@@ -84,6 +84,8 @@ protected:
 
 private:
     void rebuild();
+    std::optional<StylePresetMenuOption> focusedOption() const;
+    void focusRow(const StylePresetMenuOption&);
     void followHover();
     void followActions();
     const UserStylePreset* savedPreset(const Uuid&) const;

@@ -94,7 +94,9 @@ void LiquidSavedStyleMenuRow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     m_content->setGeometry(rect());
-    m_actionsButton->move(width() - actionsTrailingPadding - m_actionsButton->width(), (height() - m_actionsButton->height()) / 2);
+    // 18 in from the content's trailing edge, over the clear square kept before the checkmark.
+    const int contentRight = width() - static_cast<int>(LiquidStyleRowButton::horizontalPadding);
+    m_actionsButton->move(contentRight - actionsTrailingPadding - m_actionsButton->width(), (height() - m_actionsButton->height()) / 2);
     m_actionsButton->raise();
     placeActionsMenu();
 }

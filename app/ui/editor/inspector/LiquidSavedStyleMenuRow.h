@@ -16,7 +16,7 @@ class LiquidStyleMenuRow;
 
 // A saved style in the style menu: its row (the name verbatim, tooltip and accessible name the whole
 // name) with the "Style Actions" button ("ellipsis") over the clear square before the checkmark, 18 in
-// from the trailing edge. The button is at full strength while the row is hovered, its focus shows or
+// from the content's trailing edge. The button is at full strength while the row is hovered, its focus shows or
 // its actions are open, else at 0.56, and highlighted while they are open; the row stays lit while they
 // are open. Open, the actions menu hangs 38 below the row's top and 10 in from its trailing edge, over
 // the rows that follow: "Rename Style" and "Delete Style" each close it first, then act.

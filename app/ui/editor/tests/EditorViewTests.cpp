@@ -798,8 +798,16 @@ TEST_F(EditorViewTest, TheDesignTabsPickerOpensTheMenuUnderItAndNamesTheActiveSt
     QAccessibleInterface* readOut = QAccessible::queryAccessibleInterface(picker);
     ASSERT_TRUE(readOut);
     EXPECT_EQ(readOut->text(QAccessible::Name), "<b>deck</b>");
+    // Deleting from the open menu keeps it open and hanging under the picker as its list shrinks.
+    QTest::mouseClick(picker, Qt::LeftButton);
+    ASSERT_TRUE(view.stylePresetOverlay());
     view.deleteSavedStylePreset(view.savedStylePresets().front());
     EXPECT_EQ(picker->shownNow().label, "Custom");
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(view.stylePresetOverlay());
+    auto& shrunk = view.stylePresetOverlay()->menu();
+    EXPECT_EQ(shrunk.surfaceRect().translated(shrunk.pos()).top(), anchor.bottom() + 1 + 6);
 }
 
 }

@@ -9,6 +9,7 @@
 #include "app/ui/kit/Utilities/KestrovaneAppearance.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QLayout>
@@ -206,6 +207,7 @@ TEST_F(LiquidStyleMenuTest, TheActionsMenuRenamesTrimmedAndIgnoresABlankDraft)
     EXPECT_TRUE(row->actionsButton().isSelected());
     EXPECT_TRUE(row->contentButton().isActive()) << "lit while its actions are open";
     EXPECT_EQ(row->actionsOpacity(), 1);
+    EXPECT_EQ(row->actionsButton().geometry().right() + 1, row->width() - 12 - 18) << "over the clear square, clear of the checkmark";
     EXPECT_EQ(row->actionsMenu()->plateRect().width(), LiquidStyleActionsMenu::menuWidth);
     const QPoint corner = row->actionsMenu()->mapTo(row->parentWidget(), row->actionsMenu()->plateRect().topRight().toPoint());
     EXPECT_NEAR(corner.x(), row->geometry().right() - 10, 1);
@@ -232,6 +234,14 @@ TEST_F(LiquidStyleMenuTest, TheActionsMenuRenamesTrimmedAndIgnoresABlankDraft)
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(host.calls, std::vector<std::string> { "rename Style 1 to Launch <b>deck</b>" });
     EXPECT_FALSE(host.menu->renameRow());
+    EXPECT_EQ(QApplication::focusWidget(), &host.menu->savedRow(style.id)->contentButton()) << "focus back on the renamed row";
+    // The owner hands back the renamed list; the row keeps its place and its focus.
+    auto renamed = host.menu->savedPresets();
+    renamed.front().name = "Launch <b>deck</b>";
+    host.menu->setSavedPresets(renamed);
+    test::EditorLayoutTest::settleLayout();
+    EXPECT_EQ(host.lines()[1], savedName(style).toStdString());
+    EXPECT_EQ(QApplication::focusWidget(), &host.menu->savedRow(style.id)->contentButton());
 }
 
 TEST_F(LiquidStyleMenuTest, EscapeCancelsARenameAndElsewhereDismissesAndActionsEndARename)
