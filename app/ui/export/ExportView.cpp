@@ -109,7 +109,10 @@ ExportView::ExportView(std::shared_ptr<EditorViewModel> viewModel, std::function
             .screenScale = options.screenScale ? options.screenScale : [guarded] {
                 return guarded ? guarded->defaultScreenScale() : std::optional<double>();
             },
-            .generateScreenshotThumbnail = {},
+            .generateScreenshotThumbnail = [guarded](Size maxPixelSize) {
+                if (guarded)
+                    guarded->generateScreenshotThumbnail(maxPixelSize);
+            },
             .startExport = {},
         });
 

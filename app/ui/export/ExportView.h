@@ -4,15 +4,18 @@
 #include "app/model/export/ExportSettings.h"
 #include "app/ui/export/ExportSheetPanel.h"
 #include "platform/fs/Url.h"
+#include "platform/geometry/Size.h"
 #include "platform/signal/Connection.h"
 
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+class QImage;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -71,6 +74,9 @@ public:
     QString primaryActionTitle() const;
     // Width ÷ height of the screenshot's preview.
     double previewAspect() const;
+    // Asks for a new preview of the screenshot, at most that many pixels, made off the main thread;
+    // only the latest request's picture is shown. Without a decoded screenshot nothing is asked for.
+    void generateScreenshotThumbnail(Size maxPixelSize);
     // An estimate of a video or GIF beyond 200,000,000 bytes, drawn as a warning.
     static bool isLargeEstimate(ExportFormat, const std::optional<ExportEncoding::IntegerRange>&);
 
@@ -112,6 +118,7 @@ private:
     void exportingContent(QWidget& panel);
     void completedContent(const Url&);
     QWidget* previewBlock(ExportPreviewBox&);
+    void deliverScreenshotThumbnail(std::uint64_t request, std::shared_ptr<const QImage>);
     void refreshEstimate();
     void refreshNotices();
 

@@ -12,6 +12,8 @@
 #include "app/editor/export/EditorExports.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/ui/export/ExportPreviewBox.h"
+#include "app/ui/export/ExportScreenshotThumbnail.h"
+#include "app/storage/tests/TemporaryPreferences.h"
 #include "app/ui/kit/DesignSystem/Components/DSButton.h"
 #include "app/ui/kit/DesignSystem/Components/DSTabularDigitsLabel.h"
 #include "app/ui/kit/DesignSystem/Components/DSTruncatedLabel.h"
@@ -24,6 +26,8 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QTest>
@@ -600,5 +604,139 @@ TEST_F(ExportViewTest, AScreenshotsPreviewKeepsThePresetsRatioInsideItsPlace)
             EXPECT_LE(drawn.width(), c.box.width() - 8 + 0.01);
         }
         delete &sheet;
+    }
+}
+
+namespace ExportViewTests {
+
+// A window capture: an opaque body inside transparent margins.
+std::shared_ptr<const QImage> windowCapture(QSize size = QSize(400, 300))
+{
+    auto image = std::make_shared<QImage>(size, QImage::Format_ARGB32_Premultiplied);
+    image->fill(Qt::transparent);
+    QPainter painter(image.get());
+    painter.fillRect(QRect(QPoint(40, 30), size - QSize(80, 60)), QColor(30, 120, 200));
+    return image;
+}
+
+Project windowScreenshot(const DefaultsReading& preferences)
+{
+    Project project = annotatedProject(preferences, MediaKind::screenshot);
+    project.isWindowCapture = true;
+    project.look.deviceFrameStyle = DeviceFrameStyle::browserDark;
+    project.windowCaptureSurface = {};
+    return project;
+}
+
+}
+
+TEST_F(ExportViewTest, OnlyTheLatestPreviewRequestsPictureIsShownWhicheverRenderEndsFirst)
+{
+    editor = surroundings.open(windowScreenshot(*surroundings.preferences.defaults));
+    editor->sourceImage.set(windowCapture());
+    editor->look().exportPreset().set(ExportPreset::wide16x9);
+    auto& sheet = showSheet();
+    const auto first = sheet.controller().state().thumbnailGeneration;
+    ASSERT_EQ(surroundings.backgroundWork.size(), 1u) << "asked for once shown";
+    editor->look().exportPreset().set(ExportPreset::square1x1);
+    settle(sheet, surroundings);
+    EXPECT_EQ(sheet.controller().state().thumbnailGeneration, first + 1);
+    ASSERT_EQ(surroundings.backgroundWork.size(), 2u);
+
+    // The second render ends first, then the first one.
+    auto work = std::move(surroundings.backgroundWork);
+    surroundings.backgroundWork.clear();
+    work[1]();
+    work[0]();
+    settle(sheet, surroundings);
+    const auto& picture = sheet.controller().state().thumbnailImage;
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->width(), picture->height()) << "the square preset's picture";
+    EXPECT_LE(picture->width(), 168 * 1 + 1) << "no larger than asked for at scale 1";
+    EXPECT_FALSE(sheet.controller().thumbnailTask.has_value());
+    EXPECT_FALSE(editor->project->windowCaptureSurface.isResolved) << "the editor's project is left as it was";
+
+    // Without a decoded picture: no request, and the picture stays.
+    editor->sourceImage.set(nullptr);
+    sheet.generateScreenshotThumbnail({ 492, 168 });
+    EXPECT_EQ(sheet.controller().state().thumbnailGeneration, first + 1);
+    EXPECT_TRUE(surroundings.backgroundWork.empty());
+    EXPECT_EQ(sheet.controller().state().thumbnailImage, picture);
+
+    // The completed panel shows it.
+    sheet.controller().runState().exportedURL = Url::fileUrl("/tmp/Screenshot.png");
+    sheet.controller().runStateChanged();
+    settle(sheet, surroundings);
+    auto* preview = static_cast<ExportPreviewBox*>(sheet.findChild<QWidget*>("exportSheet_completed")->findChild<QWidget*>("exportSheet_preview"));
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->picture(), picture);
+    EXPECT_EQ(preview->size(), QSize(168, 168));
+}
+
+TEST_F(ExportViewTest, APreviewOfASheetThatWentOrOfAPictureThatCannotRenderIsNeverApplied)
+{
+    struct Case {
+        const char* name;
+        std::shared_ptr<const QImage> source;
+        bool removeSheet;
+    };
+    const std::vector<Case> cases {
+        { "the sheet went while rendering", windowCapture(), true },
+        { "a picture without pixels", std::make_shared<const QImage>(), false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor = surroundings.open(windowScreenshot(*surroundings.preferences.defaults));
+        editor->sourceImage.set(c.source);
+        auto* sheet = &showSheet();
+        ASSERT_EQ(surroundings.backgroundWork.size(), 1u);
+        QPointer<ExportView> alive(sheet);
+        if (c.removeSheet) {
+            sheet->hide();
+            EXPECT_FALSE(sheet->controller().thumbnailTask.has_value());
+        }
+        surroundings.runBackgroundWork();
+        settle(*sheet, surroundings);
+        ASSERT_TRUE(alive);
+        EXPECT_EQ(sheet->controller().state().thumbnailImage, nullptr);
+        delete sheet;
+        surroundings.executor.runUntilIdle();
+    }
+}
+
+TEST(ExportScreenshotThumbnail, AWindowSurfaceFillingAFrameIsFoundInThePictureOfTheCopyOnly)
+{
+    TemporaryPreferences preferences;
+    struct Case {
+        const char* name;
+        std::shared_ptr<const QImage> picture;
+        bool found;
+    };
+    auto opaque = std::make_shared<QImage>(200, 100, QImage::Format_ARGB32_Premultiplied);
+    opaque->fill(Qt::white);
+    const std::vector<Case> cases {
+        { "a body inside transparent margins", windowCapture(), true },
+        { "no body to find", opaque, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ExportScreenshotThumbnail thumbnail { .project = windowScreenshot(*preferences.defaults), .sourceImage = c.picture,
+            .mosaicRegions = {}, .mosaicBlockSize = 12, .mosaicStyle = MosaicStyle::pixelate, .preset = ExportPreset::automatic,
+            .maxPixelSize = { 492, 168 } };
+        const Project rendered = thumbnail.renderedProject();
+        EXPECT_TRUE(rendered.windowCaptureSurface.isResolved);
+        EXPECT_EQ(rendered.windowCaptureSurface.rect.has_value(), c.found);
+        if (!c.found)
+            EXPECT_FALSE(rendered.windowCaptureSurface.cornerRadiusRatio.has_value());
+        EXPECT_FALSE(thumbnail.project.windowCaptureSurface.isResolved);
+        const auto image = thumbnail.render();
+        ASSERT_TRUE(image);
+        EXPECT_LE(image->width(), 492);
+        EXPECT_LE(image->height(), 168);
+        EXPECT_TRUE(image->hasAlphaChannel()) << "transparency kept";
+
+        std::stop_source stopped;
+        stopped.request_stop();
+        EXPECT_FALSE(thumbnail.render(stopped.get_token())) << "asked to stop";
     }
 }
