@@ -420,7 +420,9 @@ std::shared_ptr<RecordingOverlayWindowControlling> AppStateHost::makeRecordingOv
         };
     }
     return RecordingOverlayWindowController::make(m_state,
-        { .appWindow = [windows = m_windowSystem](QWidget& widget) { return windows->window(widget); }, .bars = std::move(bars) });
+        { .appWindow = [windows = m_windowSystem](QWidget& widget) { return windows->window(widget); },
+            .bars = std::move(bars),
+            .setWindowLevel = [this](QWidget& widget, int level) { QtWindowSystem::setWindowLevel(m_stack, widget, level); } });
 }
 
 QWidget* AppStateHost::makeHomeView()

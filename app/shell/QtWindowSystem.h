@@ -15,6 +15,7 @@ class QScreen;
 namespace kestrovane {
 
 class X11ActiveWindowWatcher;
+class X11WindowStack;
 
 // The application's top-level widgets as the state's windows. A window's identifier is its widget's
 // objectName; it is miniaturized when minimized; the key window is the one with the keyboard focus;
@@ -63,6 +64,12 @@ public:
     // at the bottom left, y up), flipped against the primary screen's height. Both ways are the same.
     static Rect flipped(const Rect&);
     static DisplayScreen displayScreen(const QScreen&);
+
+    // Gives a top-level widget's X window its level in the stack (which raises it, our windows on
+    // higher levels staying above it) once the server has handled what the toolkit sent before: the
+    // stack speaks on a connection of its own, and a raise of the toolkit's arriving after its order
+    // would undo it. Nothing for a widget without an X window.
+    static void setWindowLevel(X11WindowStack&, const QWidget&, int level);
 
     // The window of a top-level widget, the same object for as long as the widget lives.
     std::shared_ptr<AppWindow> window(QWidget&) const;

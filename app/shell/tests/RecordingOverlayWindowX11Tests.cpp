@@ -1,7 +1,9 @@
 #include "app/shell/QtWindowSystem.h"
+#include "app/shell/X11WindowStack.h"
 #include "app/state/tests/AppStateTestSupport.h"
 #include "app/ui/home/FloatingBarChromeController.h"
 #include "app/ui/home/FloatingBarShadowWindow.h"
+#include "app/ui/home/RecordingOverlayHostView.h"
 #include "app/ui/home/RecordingOverlayWindowController.h"
 #include "platform/capture/WindowListEntry.h"
 #include "tests/support/Patience.h"
@@ -10,17 +12,22 @@
 #include "tests/support/SpawnedProgram.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <QPushButton>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
 #include <functional>
 #include <optional>
+#include <set>
 #include <thread>
 #include <unistd.h>
 
 // After gtest and Qt: Xlib's macros would break their headers.
+#include "tests/support/X11TestClient.h"
 #include "tests/support/X11WindowManager.h"
 
 
@@ -103,6 +110,105 @@ TEST_F(RecordingOverlayOnX11, TheBarMapsWithoutAShadowWindowAndStaysAboveAWindow
     const auto theirs = std::find(owners.begin(), owners.end(), logo.pid());
     EXPECT_LT(ours, theirs) << "front to back, the bar comes first";
     EXPECT_FALSE(system.isWindowCovered(*system.window(controller->window())));
+    controller->hide();
+}
+
+}
+
+namespace kestrovane::recordingOverlayWindowX11Tests {
+namespace {
+
+// Our windows among the root's children, bottom first, once both connections that stack them have
+// been answered.
+std::vector<Window> stackingOf(X11WindowStack& stack, std::initializer_list<const QWidget*> widgets)
+{
+    std::vector<Window> windows;
+    std::set<X11WindowStack::WindowID> numbers;
+    for (const QWidget* widget : widgets) {
+        windows.push_back(widget->winId());
+        numbers.insert(widget->winId());
+    }
+    stack.anyViewable(numbers);
+    return test::X11TestClient().stacking(windows);
+}
+
+}
+
+TEST_F(RecordingOverlayOnX11, TheBarStaysAboveOurLowerLevelsAndBelowOurHigherOnesWhenShownRaisedOrBumped)
+{
+    // The state's window system stands in for the desktop's activations; the windows are real.
+    windowSystem = std::make_shared<test::ScriptedWindowSystem>();
+    state = makeState();
+    X11WindowStack stack;
+    ASSERT_TRUE(stack.isAvailable());
+    QtWindowSystem system;
+    auto controller = RecordingOverlayWindowController::make(state,
+        { .appWindow = [&](QWidget& widget) { return system.window(widget); },
+            .setWindowLevel = [&](QWidget& widget, int level) { QtWindowSystem::setWindowLevel(stack, widget, level); } });
+    // A floating window of ours (the toolbar's level) and one above the bar's (a tooltip over the device preview).
+    QWidget floating(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    QWidget above(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    for (QWidget* window : { &floating, &above }) {
+        window->setGeometry(100, 100, 400, 300);
+        window->show();
+    }
+    QtWindowSystem::setWindowLevel(stack, floating, 3);
+    QtWindowSystem::setWindowLevel(stack, above, 26);
+    const QWidget& bar = controller->window();
+
+    controller->show({ 0, { 200, 300 } }, "test");
+    executor.runUntilIdle();
+    QCoreApplication::processEvents();
+    const std::vector<Window> expected { floating.winId(), bar.winId(), above.winId() };
+    EXPECT_EQ(stackingOf(stack, { &floating, &bar, &above }), expected) << "shown";
+
+    // Another application comes to the front during a recording: the bar rises to its status level.
+    state->setCurrentScreen(AppScreen::recording);
+    windowSystem->activate(std::int32_t(::getpid()) + 1);
+    executor.runUntilIdle();
+    EXPECT_EQ(controller->windowLevel(), RecordingOverlayWindowController::statusLevel);
+    EXPECT_EQ(stackingOf(stack, { &floating, &bar, &above }), expected) << "bumped";
+
+    stack.orderFrontRegardless(floating.winId());
+    EXPECT_EQ(stackingOf(stack, { &floating, &bar, &above }), expected) << "the floating window brought forward";
+    controller->restoreFrontmostWithoutActivation("test");
+    EXPECT_EQ(stackingOf(stack, { &floating, &bar, &above }), expected) << "the bar brought forward";
+    controller->hide();
+}
+
+TEST_F(RecordingOverlayOnX11, TheFirstClickOnTheBarWhileAnotherProgramIsActiveReachesItsControl)
+{
+    test::X11WindowManager windowManager;
+    ASSERT_TRUE(windowManager.ready()) << "openbox never started";
+    test::SpawnedProgram logo({ "xlogo", "-bw", "0", "-geometry", "300x200+20+20" });
+    QtWindowSystem system;
+    const auto logoIsActive = [&] { return system.frontmostApplicationPid() == std::optional<std::int32_t>(logo.pid()); };
+    ASSERT_TRUE(eventually(logoIsActive)) << "xlogo never got the focus";
+
+    int clicks = 0;
+    QPointer<QPushButton> stop;
+    RecordingOverlayHostView::Bars bars;
+    bars.makeScreenBar = [&]() -> QWidget* {
+        stop = new QPushButton("Stop");
+        QObject::connect(stop, &QPushButton::clicked, [&] { ++clicks; });
+        return stop;
+    };
+    auto controller = RecordingOverlayWindowController::make(state, { .appWindow = [&](QWidget& widget) { return system.window(widget); }, .bars = std::move(bars) });
+    controller->show({ 0, { 400, 300 } }, "test");
+    bool barListed = false;
+    ASSERT_TRUE(eventually([&] {
+        listedOwners(system, barListed);
+        return barListed;
+    })) << "the bar was never mapped";
+    ASSERT_TRUE(stop);
+    ASSERT_TRUE(eventually([&] { return stop->isVisible() && stop->mapToGlobal(stop->rect().center()) != QPoint(); }));
+    EXPECT_TRUE(logoIsActive()) << "the bar shows without taking the focus";
+
+    const QPoint target = stop->mapToGlobal(stop->rect().center());
+    const std::string click = "xdotool mousemove " + std::to_string(target.x()) + " " + std::to_string(target.y()) + " click 1";
+    ASSERT_EQ(std::system(click.c_str()), 0);
+    EXPECT_TRUE(eventually([&] { return clicks > 0; })) << "the first click was swallowed";
+    EXPECT_EQ(clicks, 1);
     controller->hide();
 }
 

@@ -126,6 +126,9 @@ bool RecordingOverlayWindowController::applyPlacement(const RecordingOverlayPlac
     auto& toolbar = state->toolbarPresentationState;
     toolbar.isApplyingRecordingOverlayPlacement = true;
     WindowConfigurator::applyRecordingOverlay(*m_window, QPointF(m_window->pos()));
+    // The bar's style puts it back on its own level, also after a bump.
+    m_level = mainMenuLevel;
+    applyLevels();
     applyRoundedMask(*m_window);
     window->setFrame({ placement.preferredOrigin.x, placement.preferredOrigin.y, RecordingOverlayPlacement::overlaySize.width,
         RecordingOverlayPlacement::overlaySize.height });
@@ -157,6 +160,16 @@ void RecordingOverlayWindowController::setWindowLevel(int level)
     // raised over the preview's window too.
     if (auto* tooltip = m_chrome->tooltipWindow(); tooltip && tooltip->isVisible())
         tooltip->raise();
+    applyLevels();
+}
+
+void RecordingOverlayWindowController::applyLevels()
+{
+    if (!m_services.setWindowLevel || !m_window)
+        return;
+    m_services.setWindowLevel(*m_window, m_level);
+    if (auto* tooltip = m_chrome ? m_chrome->tooltipWindow() : nullptr)
+        m_services.setWindowLevel(*tooltip, m_tooltipLevel);
 }
 
 void RecordingOverlayWindowController::show(const RecordingOverlayPlacement& placement, const std::string&)
@@ -214,6 +227,8 @@ void RecordingOverlayWindowController::orderFront(bool deminiaturize)
     if (deminiaturize && window->isMiniaturized())
         window->deminiaturize();
     window->orderFrontRegardless();
+    // Raised over everything, the bar goes back under our windows of higher levels.
+    applyLevels();
 }
 
 // Shown in front now and once more a turn later, when the window manager has mapped it; the keyboard
@@ -296,7 +311,10 @@ void RecordingOverlayWindowController::bumpLevel()
     const auto state = m_appState.lock();
     if (!state || !appWindow() || state->currentScreen() != AppScreen::recording)
         return;
-    m_level = statusLevel;
+    if (m_level != statusLevel) {
+        m_level = statusLevel;
+        applyLevels();
+    }
     restoreFrontmostWithoutActivation("frontGuard");
 }
 
@@ -305,7 +323,10 @@ void RecordingOverlayWindowController::restoreLevel()
     const auto state = m_appState.lock();
     if (!state || !appWindow() || state->currentScreen() != AppScreen::recording)
         return;
-    m_level = mainMenuLevel;
+    if (m_level != mainMenuLevel) {
+        m_level = mainMenuLevel;
+        applyLevels();
+    }
 }
 
 }

@@ -37,6 +37,9 @@ public:
         // Whether a compositing manager draws the desktop, so that the bar can fade in; by default the
         // X11 desktop's answer.
         std::function<bool()> hasCompositingManager = {};
+        // Gives one of our windows its level among our own and raises it, our windows on higher levels
+        // staying above it; none keeps the levels numbers of this controller alone.
+        std::function<void(QWidget&, int level)> setWindowLevel = {};
     };
 
     static constexpr double edgeInset = 24;
@@ -77,6 +80,8 @@ private:
     void orderFront(bool deminiaturize);
     void revealFloatingWindow();
     bool fadesWindows() const;
+    // The bar's level and the tooltip's, given to the windows again.
+    void applyLevels();
     void installRecordingOverlayFrontGuard();
     // The guard's rules, acting only while a recording runs.
     void bumpLevel();

@@ -138,6 +138,58 @@ TEST_F(OverlayController, ABarShownWhereItIsMovesAtOnceAndAHiddenOrFarBarFadesIn
     }
 }
 
+TEST_F(OverlayController, ARefreshedPlacementMovesTheBarInFrontAndFadesItInOnlyWhenItWasHiddenOrOnAnotherDisplay)
+{
+    struct Row {
+        const char* name;
+        bool wasShown;
+        std::optional<std::uint32_t> currentDisplay;
+        bool fades;
+    };
+    const Row rows[] = {
+        { "on the stored display", true, recordingDisplay, false },
+        { "hidden", false, std::nullopt, true },
+        { "on another display", true, otherDisplay, true },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        controller->hide();
+        state->setCurrentScreen(AppScreen::home);
+        if (row.wasShown) {
+            shown();
+            // Bumped by another application during the recording.
+            state->setCurrentScreen(AppScreen::recording);
+            windowSystem->activate(std::int32_t(::getpid()) + 1);
+            executor.runUntilIdle();
+            ASSERT_EQ(controller->windowLevel(), RecordingOverlayWindowController::statusLevel);
+        }
+        bar->onScreen = row.currentDisplay ? std::optional(DisplayScreen { .displayID = row.currentDisplay }) : std::nullopt;
+        state->toolbarPresentationState.recordingOverlayPlacement = RecordingOverlayPlacement { recordingDisplay, { 300, 40 } };
+        bar->actions.clear();
+        controller->refreshPlacement("test", nullptr);
+        EXPECT_EQ(controller->windowLevel(), RecordingOverlayWindowController::mainMenuLevel) << "the bar's style puts it back on its level";
+
+        EXPECT_TRUE(controller->window().isVisible());
+        EXPECT_EQ(bar->windowFrame, (Rect { 300, 40, 312, 60 }));
+        EXPECT_EQ(std::count(bar->actions.begin(), bar->actions.end(), "order front"), 1);
+        EXPECT_EQ(std::count(bar->actions.begin(), bar->actions.end(), "make key"), 0) << "never takes the keyboard";
+        QVariantAnimation* fade = reveal();
+        ASSERT_EQ(fade != nullptr, row.fades);
+        if (!row.fades) {
+            EXPECT_EQ(bar->actions.front(), "alpha 1.0") << "no frame of the bar is transparent";
+            EXPECT_EQ(bar->alpha, 1);
+            EXPECT_EQ(shadow().alpha(), 1);
+            continue;
+        }
+        EXPECT_EQ(bar->actions.front(), "alpha 0.0") << "moved while transparent";
+        EXPECT_EQ(bar->alpha, 0);
+        EXPECT_EQ(shadow().alpha(), 0);
+        fade->setCurrentTime(180);
+        EXPECT_EQ(bar->alpha, 1);
+        EXPECT_EQ(shadow().alpha(), 1) << "the shadow comes in with the bar";
+    }
+}
+
 TEST_F(OverlayController, ShowingBringsTheBarFrontNowAndATurnLaterWithTheKeyboardOnlyWhileWeAreActive)
 {
     for (const bool active : { true, false }) {
