@@ -132,6 +132,7 @@ void paintTree(benchmark::State& state, bool tilted)
     state.counters["shadowRenders"] = static_cast<double>(compositor.shadowRenders());
     state.counters["contentsRenders"] = static_cast<double>(compositor.contentsRenders());
     state.counters["underlayRenders"] = static_cast<double>(compositor.underlayRenders());
+    state.counters["projectionRenders"] = static_cast<double>(compositor.projectionRenders());
 }
 
 void BM_PreviewTreePaint(benchmark::State& state)

@@ -1,6 +1,8 @@
 #include "app/ui/editor/preview/PreviewCompositor.h"
 
 #include "app/render/VideoExportImages.h"
+#include "platform/exec/WorkerPool.h"
+#include "platform/image/ProjectedImageRenderer.h"
 
 #include <QPaintDevice>
 #include <QPainter>
@@ -39,6 +41,31 @@ bool isWhole(double value)
     return std::abs(value - std::round(value)) < 1e-3;
 }
 
+// Where a layer and what it holds draw, in the coordinates `toParent` takes its own to; a layer that
+// clips holds its sublayers to its bounds.
+QRectF drawnExtent(const PreviewLayer& layer, const QTransform& toParent)
+{
+    if (layer.isHidden())
+        return {};
+    const Rect& bounds = layer.bounds();
+    QRectF extent = toParent.mapRect(QRectF(bounds.minX(), bounds.minY(), std::abs(bounds.width), std::abs(bounds.height)));
+    if (layer.masksToBounds())
+        return extent;
+    for (const auto& sublayer : layer.sublayers())
+        extent = extent.united(drawnExtent(*sublayer, sublayer->placement() * toParent));
+    return extent;
+}
+
+// The latest change in a layer and what it holds, and whether any of it changes at every frame.
+std::uint64_t latestRevisionWithin(const PreviewLayer& layer, bool& changesEveryFrame)
+{
+    std::uint64_t latest = layer.revision();
+    changesEveryFrame = changesEveryFrame || layer.changesEveryFrame();
+    for (const auto& sublayer : layer.sublayers())
+        latest = std::max(latest, latestRevisionWithin(*sublayer, changesEveryFrame));
+    return latest;
+}
+
 // Whether every pixel of a premultiplied picture has full alpha.
 bool isOpaque(const QImage& image)
 {
@@ -75,6 +102,7 @@ void PreviewCompositor::paint(QPainter& painter, const PreviewLayer& root, doubl
     painter.resetTransform();
     m_deviceBase = painter.deviceTransform();
     m_deviceBaseInverse = m_deviceBase.inverted();
+    m_deviceArea = m_deviceBase.mapRect(QRectF(0, 0, root.bounds().width, height));
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QTransform flip(1, 0, 0, -1, 0, height);
@@ -88,6 +116,7 @@ void PreviewCompositor::paint(QPainter& painter, const PreviewLayer& root, doubl
     const auto unused = [this](const auto& entry) { return entry.second.lastPaint + unusedPaintsKept < m_paint; };
     std::erase_if(m_shadows, unused);
     std::erase_if(m_contents, unused);
+    std::erase_if(m_projections, unused);
 }
 
 const PreviewLayer* PreviewCompositor::firstChangingLayer(const PreviewLayer& layer)
@@ -98,8 +127,14 @@ const PreviewLayer* PreviewCompositor::firstChangingLayer(const PreviewLayer& la
         return &layer;
     for (const auto& sublayer : layer.sublayers())
         if (const PreviewLayer* found = firstChangingLayer(*sublayer))
-            return found;
+            // A turned layer's sublayers are projected as one picture, which changes with any of them.
+            return projectsSublayers(layer) ? &layer : found;
     return nullptr;
+}
+
+bool PreviewCompositor::projectsSublayers(const PreviewLayer& layer)
+{
+    return layer.sublayerTransform().type() == QTransform::TxProject && !layer.sublayers().empty();
 }
 
 bool PreviewCompositor::holds(const PreviewLayer& layer, const PreviewLayer& descendant)
@@ -141,8 +176,10 @@ void PreviewCompositor::paintUnderlay(QPainter& painter, const PreviewLayer& roo
         m_underlay.fill(Qt::transparent);
         const QTransform base = m_deviceBase;
         const QTransform baseInverse = m_deviceBaseInverse;
+        const QRectF area = m_deviceArea;
         m_deviceBase = QTransform();
         m_deviceBaseInverse = QTransform();
+        m_deviceArea = QRectF(m_underlay.rect());
         {
             QPainter into(&m_underlay);
             into.setRenderHint(QPainter::Antialiasing);
@@ -152,6 +189,7 @@ void PreviewCompositor::paintUnderlay(QPainter& painter, const PreviewLayer& roo
         }
         m_deviceBase = base;
         m_deviceBaseInverse = baseInverse;
+        m_deviceArea = area;
         m_underlayRevision = latest;
         m_underlayRatio = ratio;
         m_underlayIsOpaque = isOpaque(m_underlay);
@@ -177,7 +215,7 @@ bool PreviewCompositor::paintLayer(QPainter& painter, const PreviewLayer& layer,
         return true;
     if (layer.isHidden() || !(layer.opacity() > 0))
         return true;
-    const QTransform toWorld = layer.placement() * parentToWorld;
+    const QTransform toWorld = (layer.superlayer() && layer.superlayer() == m_flattened ? layer.ownPlacement() : layer.placement()) * parentToWorld;
     painter.save();
     painter.setWorldTransform(toWorld);
     painter.setOpacity(painter.opacity() * std::min(layer.opacity(), 1.0));
@@ -204,6 +242,8 @@ bool PreviewCompositor::paintOwnAndSublayers(QPainter& painter, const PreviewLay
     if (paintsItself) {
         paintContents(painter, layer);
         layer.drawOwnContent(painter, *this);
+        if (projectsSublayers(layer) && paintProjectedSublayers(painter, layer))
+            return true;
     }
     for (const auto& sublayer : layer.sublayers())
         if (!paintLayer(painter, *sublayer, toWorld, pass))
@@ -258,7 +298,7 @@ void PreviewCompositor::paintContents(QPainter& painter, const PreviewLayer& lay
 void PreviewCompositor::paintShadow(QPainter& painter, const PreviewLayer& layer)
 {
     const PreviewLayer::Shadow& shadow = layer.shadow();
-    if (!(shadow.opacity > 0) || !std::isfinite(shadow.radius) || shadow.radius < 0)
+    if (m_insideProjection || !(shadow.opacity > 0) || !std::isfinite(shadow.radius) || shadow.radius < 0)
         return;
     const QPainterPath& path = shadow.path ? *shadow.path : layer.roundedBoundsPath();
     if (path.isEmpty())
@@ -324,6 +364,73 @@ const PreviewCompositor::ShadowPicture* PreviewCompositor::shadowPicture(const P
     picture = { shape, scale, shadow.radius, shadow.color, std::move(image), topLeft - QPoint(margin, margin), m_paint };
     ++m_shadowRenders;
     return &picture;
+}
+
+// The sublayers drawn flat, in the device pixels of the layer unturned, then projected through the
+// layer's sublayer transform onto the device; made again only when something in the layer changed or
+// it moved on the device.
+bool PreviewCompositor::paintProjectedSublayers(QPainter& painter, const PreviewLayer& layer)
+{
+    const QTransform device = painter.deviceTransform();
+    if (!isAxisAligned(device))
+        return false;
+    QRectF extent;
+    for (const auto& sublayer : layer.sublayers())
+        extent = extent.united(drawnExtent(*sublayer, sublayer->ownPlacement()));
+    const QRect area = device.mapRect(extent).toAlignedRect();
+    if (area.isEmpty() || static_cast<double>(area.width()) * area.height() > 64e6)
+        return true;
+    ProjectedSublayers& group = m_projections[&layer];
+    group.lastPaint = m_paint;
+    bool changing = false;
+    const std::uint64_t latest = latestRevisionWithin(layer, changing);
+    if (changing || group.projected.isNull() || group.revision != latest || group.device != device) {
+        if (group.flat.size() != area.size())
+            group.flat = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+        if (group.flat.isNull())
+            return true;
+        group.flat.fill(Qt::transparent);
+        const QTransform base = m_deviceBase, baseInverse = m_deviceBaseInverse;
+        const QRectF deviceArea = m_deviceArea;
+        const PreviewLayer* flattened = m_flattened;
+        const bool insideProjection = m_insideProjection;
+        m_deviceBase = QTransform();
+        m_deviceBaseInverse = QTransform();
+        m_deviceArea = QRectF(group.flat.rect());
+        m_flattened = &layer;
+        m_insideProjection = true;
+        {
+            QPainter into(&group.flat);
+            into.setRenderHint(QPainter::Antialiasing);
+            into.setRenderHint(QPainter::SmoothPixmapTransform);
+            Pass whole;
+            const QTransform toFlat = device * QTransform::fromTranslate(-area.x(), -area.y());
+            for (const auto& sublayer : layer.sublayers())
+                paintLayer(into, *sublayer, toFlat, whole);
+        }
+        m_deviceBase = base;
+        m_deviceBaseInverse = baseInverse;
+        m_deviceArea = deviceArea;
+        m_flattened = flattened;
+        m_insideProjection = insideProjection;
+
+        // Flat pixels to the device: back to the layer's coordinates, turned, and onto the device again.
+        const QTransform flatToDevice = QTransform::fromTranslate(area.x(), area.y()) * device.inverted() * layer.sublayerPlacement() * device;
+        const QRect onDevice = flatToDevice.mapRect(QRectF(group.flat.rect())).intersected(m_deviceArea).toAlignedRect();
+        if (onDevice.isEmpty()) {
+            group.projected = QImage();
+            return true;
+        }
+        ProjectedImageRenderer::project(group.flat, flatToDevice * QTransform::fromTranslate(-onDevice.x(), -onDevice.y()), onDevice.size(),
+            group.projected, WorkerPool::shared());
+        group.position = onDevice.topLeft();
+        group.device = device;
+        group.revision = latest;
+        ++m_projectionRenders;
+    }
+    if (!group.projected.isNull())
+        drawDevicePicture(painter, group.projected, group.position);
+    return true;
 }
 
 }

@@ -18,8 +18,10 @@ namespace kestrovane {
 // shadow of each shadow's shape, size and radius (the export's drop shadow, so the preview and the
 // exported frame match), and everything painted below the first layer that changes every frame (the
 // canvas background, the card's shadow, the border's underlay) as one underlay picture, made again
-// only when one of those layers changes. Once those are warm a paint allocates nothing. Main thread
-// only.
+// only when one of those layers changes. The sublayers of a layer turned in perspective (a tilt) are
+// drawn flat into device pixels and projected as one picture, which Qt's raster engine, drawing each
+// of them through the perspective, does many times slower; the projection is kept while nothing in
+// it changes. Once those are warm a paint allocates nothing. Main thread only.
 class PreviewCompositor {
 public:
     // Paints the root and everything in it into a painter whose area is `height` high.
@@ -37,6 +39,8 @@ public:
     std::size_t cachedContentsCount() const { return m_contents.size(); }
     std::uint64_t shadowRenders() const { return m_shadowRenders; }
     std::uint64_t contentsRenders() const { return m_contentsRenders; }
+    // How often the sublayers of a layer turned in perspective were drawn flat and projected.
+    std::uint64_t projectionRenders() const { return m_projectionRenders; }
     // How many times it painted.
     std::uint64_t paints() const { return m_paint; }
 
@@ -58,6 +62,17 @@ private:
         std::uint64_t lastPaint = 0;
     };
 
+    // The sublayers of a layer turned in perspective, drawn flat in device pixels and projected once.
+    struct ProjectedSublayers {
+        QImage flat;
+        QImage projected;
+        // Where the projected picture's top-left lies on the device.
+        QPoint position;
+        QTransform device;
+        std::uint64_t revision = 0;
+        std::uint64_t lastPaint = 0;
+    };
+
     // Which part of the tree a pass paints, around the first layer that changes every frame.
     struct Pass {
         enum class Part { whole, belowBarrier, fromBarrier };
@@ -76,10 +91,19 @@ private:
     void paintUnderlay(QPainter&, const PreviewLayer& root, double height, const PreviewLayer& barrier);
     void paintShadow(QPainter&, const PreviewLayer&);
     void paintContents(QPainter&, const PreviewLayer&);
+    // False when the layer's sublayers cannot be drawn flat (the layer itself turned), and are left to Qt.
+    bool paintProjectedSublayers(QPainter&, const PreviewLayer&);
+    static bool projectsSublayers(const PreviewLayer&);
     const ShadowPicture* shadowPicture(const PreviewLayer&, const QPainterPath& path, const QTransform& device);
 
     std::unordered_map<const PreviewLayer*, ShadowPicture> m_shadows;
     std::unordered_map<const PreviewLayer*, ScaledContents> m_contents;
+    std::unordered_map<const PreviewLayer*, ProjectedSublayers> m_projections;
+    // The layer whose sublayers are being drawn flat: its sublayer transform is left out of their placement.
+    const PreviewLayer* m_flattened = nullptr;
+    // Shadows inside a turned layer are left out: a turned card casts its shadow through a layer of its own.
+    bool m_insideProjection = false;
+    std::uint64_t m_projectionRenders = 0;
     std::uint64_t m_paint = 0;
     QImage m_underlay;
     std::uint64_t m_underlayRevision = 0;
@@ -90,6 +114,8 @@ private:
     // lies on the device.
     QTransform m_deviceBase;
     QTransform m_deviceBaseInverse;
+    // The painted area in device pixels.
+    QRectF m_deviceArea;
     std::uint64_t m_shadowRenders = 0;
     std::uint64_t m_contentsRenders = 0;
 };

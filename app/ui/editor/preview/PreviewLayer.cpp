@@ -70,17 +70,25 @@ void PreviewLayer::setFrame(const Rect& frame)
 
 QTransform PreviewLayer::placement() const
 {
+    if (m_superlayer && !m_superlayer->m_sublayerTransform.isIdentity())
+        return ownPlacement() * m_superlayer->sublayerPlacement();
+    return ownPlacement();
+}
+
+QTransform PreviewLayer::ownPlacement() const
+{
     const double anchorX = m_bounds.x + m_anchorPoint.x * m_bounds.width;
     const double anchorY = m_bounds.y + m_anchorPoint.y * m_bounds.height;
-    QTransform placed = QTransform::fromTranslate(-anchorX, -anchorY) * m_transform * QTransform::fromTranslate(m_position.x, m_position.y);
-    if (m_superlayer && !m_superlayer->m_sublayerTransform.isIdentity()) {
-        const Rect& parent = m_superlayer->m_bounds;
-        const double parentAnchorX = parent.x + m_superlayer->m_anchorPoint.x * parent.width;
-        const double parentAnchorY = parent.y + m_superlayer->m_anchorPoint.y * parent.height;
-        placed = placed * QTransform::fromTranslate(-parentAnchorX, -parentAnchorY) * m_superlayer->m_sublayerTransform
-            * QTransform::fromTranslate(parentAnchorX, parentAnchorY);
-    }
-    return placed;
+    return QTransform::fromTranslate(-anchorX, -anchorY) * m_transform * QTransform::fromTranslate(m_position.x, m_position.y);
+}
+
+QTransform PreviewLayer::sublayerPlacement() const
+{
+    if (m_sublayerTransform.isIdentity())
+        return {};
+    const double anchorX = m_bounds.x + m_anchorPoint.x * m_bounds.width;
+    const double anchorY = m_bounds.y + m_anchorPoint.y * m_bounds.height;
+    return QTransform::fromTranslate(-anchorX, -anchorY) * m_sublayerTransform * QTransform::fromTranslate(anchorX, anchorY);
 }
 
 QTransform PreviewLayer::transformToRoot() const

@@ -102,6 +102,10 @@ public:
     }
     // From this layer's coordinates into its parent's.
     QTransform placement() const;
+    // The same without the parent's sublayer transform: where the layer lies in its parent before that turns it.
+    QTransform ownPlacement() const;
+    // The sublayer transform about the anchor point, in this layer's coordinates.
+    QTransform sublayerPlacement() const;
     // From this layer's coordinates into the root's, through every parent.
     QTransform transformToRoot() const;
 

@@ -1,0 +1,162 @@
+// The compositor draws the sublayers of a layer turned in perspective as Qt draws the unturned picture
+// through the same perspective, keeps that projection while nothing in it changes, and draws it again
+// when something does.
+#include "app/ui/editor/preview/PreviewCompositor.h"
+#include "app/ui/editor/preview/PreviewShapeLayer.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+namespace kestrovane::previewCompositorTests {
+namespace {
+
+constexpr double width = 200;
+constexpr double height = 150;
+constexpr double ratio = 2;
+
+// Four quadrants of their own colour, so that a flip or a turn the wrong way shows.
+QImage quadrants(QSize size)
+{
+    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&picture);
+    const int halfWidth = size.width() / 2, halfHeight = size.height() / 2;
+    painter.fillRect(0, 0, halfWidth, halfHeight, QColor(220, 40, 40));
+    painter.fillRect(halfWidth, 0, size.width() - halfWidth, halfHeight, QColor(40, 200, 60));
+    painter.fillRect(0, halfHeight, halfWidth, size.height() - halfHeight, QColor(40, 60, 220));
+    painter.fillRect(halfWidth, halfHeight, size.width() - halfWidth, size.height() - halfHeight, QColor(230, 210, 40));
+    return picture;
+}
+
+struct TurnedTree {
+    std::shared_ptr<PreviewLayer> root = std::make_shared<PreviewLayer>("root");
+    std::shared_ptr<PreviewLayer> turned = std::make_shared<PreviewLayer>("turned");
+    std::shared_ptr<PreviewLayer> card = std::make_shared<PreviewLayer>("card");
+
+    explicit TurnedTree(const QTransform& turn)
+    {
+        root->setFrame({ 0, 0, width, height });
+        root->setBackgroundColor(QColor(30, 30, 30));
+        turned->setFrame({ 0, 0, width, height });
+        turned->setSublayerTransform(turn);
+        root->addSublayer(turned);
+        card->setFrame({ 30, 20, 140, 100 });
+        card->setCornerRadius(8);
+        card->setMasksToBounds(true);
+        turned->addSublayer(card);
+        auto picture = std::make_shared<PreviewLayer>("picture");
+        picture->setFrame({ 0, 0, 140, 100 });
+        picture->setContents(quadrants({ 280, 200 }));
+        card->addSublayer(picture);
+        auto ring = std::make_shared<PreviewShapeLayer>("ring");
+        ring->setFrame({ 0, 0, 140, 100 });
+        QPainterPath path;
+        path.addRoundedRect(QRectF(2, 2, 136, 96), 6, 6);
+        ring->setPath(path);
+        ring->setFillColor(std::nullopt);
+        ring->setStrokeColor(QColor(255, 255, 255));
+        ring->setLineWidth(2);
+        card->addSublayer(ring);
+    }
+};
+
+QImage painted(PreviewCompositor& compositor, const PreviewLayer& root)
+{
+    QImage target(QSize(width * ratio, height * ratio), QImage::Format_ARGB32_Premultiplied);
+    target.setDevicePixelRatio(ratio);
+    target.fill(Qt::transparent);
+    QPainter painter(&target);
+    compositor.paint(painter, root, height);
+    return target;
+}
+
+int difference(QRgb a, QRgb b)
+{
+    return std::max({ std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b)) });
+}
+
+TEST(PreviewCompositorTests, ATurnedLayerDrawsItsSublayersAsTheUnturnedPictureThroughThePerspective)
+{
+    int argc = 1;
+    char name[] = "kv_ui_editor_preview_tests";
+    char* argv[] = { name, nullptr };
+    std::unique_ptr<QGuiApplication> application;
+    if (!QGuiApplication::instance())
+        application = std::make_unique<QGuiApplication>(argc, argv);
+
+    QTransform turn;
+    turn.setMatrix(0.92, 0.03, 0.0011, -0.02, 0.95, -0.0004, 0, 0, 1);
+    TurnedTree tree(turn);
+    PreviewCompositor compositor;
+    const QImage ours = painted(compositor, *tree.root);
+    EXPECT_EQ(compositor.projectionRenders(), 1u);
+
+    // The same tree unturned, then the whole picture drawn by Qt through the turn in device pixels,
+    // about the turned layer's anchor point at its centre.
+    TurnedTree flatTree(QTransform {});
+    PreviewCompositor flatCompositor;
+    const QImage flat = painted(flatCompositor, *flatTree.root);
+    const QTransform toDevice = QTransform(1, 0, 0, -1, 0, height) * QTransform::fromScale(ratio, ratio);
+    const QTransform aboutCentre = QTransform::fromTranslate(-width / 2, -height / 2) * turn * QTransform::fromTranslate(width / 2, height / 2);
+    QImage expected(flat.size(), QImage::Format_ARGB32_Premultiplied);
+    expected.fill(QColor(30, 30, 30));
+    QImage flatCard = flat;
+    flatCard.setDevicePixelRatio(1);
+    {
+        // Only the card turns: the background of the flat picture is cut away first.
+        QPainter cut(&flatCard);
+        cut.setCompositionMode(QPainter::CompositionMode_Clear);
+        QPainterPath outside;
+        outside.addRect(QRectF(flat.rect()));
+        QPainterPath cardShape;
+        cardShape.addRoundedRect(toDevice.mapRect(QRectF(30, 20, 140, 100)), 16, 16);
+        cut.fillPath(outside - cardShape, Qt::transparent);
+    }
+    {
+        QPainter painter(&expected);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setTransform(toDevice.inverted() * aboutCentre * toDevice);
+        painter.drawImage(QPointF(0, 0), flatCard);
+    }
+    const auto folder = std::filesystem::path(KV_SCREENSHOT_DIR) / "preview";
+    std::filesystem::create_directories(folder);
+    ours.save(QString::fromStdString((folder / "compositor-turned-card.png").string()));
+
+    // Away from the card's edges and the ring, both show the same colours.
+    int compared = 0;
+    for (int y = 2; y < expected.height() - 2; y += 2)
+        for (int x = 2; x < expected.width() - 2; x += 2) {
+            bool steady = true;
+            for (int dy = -2; dy <= 2 && steady; ++dy)
+                for (int dx = -2; dx <= 2 && steady; ++dx)
+                    steady = difference(expected.pixel(x + dx, y + dy), expected.pixel(x, y)) < 8;
+            if (!steady)
+                continue;
+            ASSERT_LE(difference(ours.pixel(x, y), expected.pixel(x, y)), 6) << x << ", " << y;
+            ++compared;
+        }
+    EXPECT_GT(compared, 15000);
+    // The red quadrant lies at the card's top left, shown upright.
+    const QPoint topLeftQuadrant = (toDevice.inverted() * aboutCentre * toDevice).map(toDevice.map(QPointF(60, 95))).toPoint();
+    EXPECT_EQ(QColor(ours.pixel(topLeftQuadrant)).rgb(), QColor(220, 40, 40).rgb());
+
+    // Nothing changed: the projection is kept. A new picture in the card is projected again.
+    const QImage again = painted(compositor, *tree.root);
+    EXPECT_EQ(compositor.projectionRenders(), 1u);
+    EXPECT_EQ(again, ours);
+    QImage green(280, 200, QImage::Format_ARGB32_Premultiplied);
+    green.fill(QColor(0, 255, 0));
+    tree.card->sublayers().front()->setContents(green);
+    const QImage changed = painted(compositor, *tree.root);
+    EXPECT_EQ(compositor.projectionRenders(), 2u);
+    EXPECT_EQ(QColor(changed.pixel(topLeftQuadrant)).rgb(), QColor(0, 255, 0).rgb());
+}
+
+}
+}
