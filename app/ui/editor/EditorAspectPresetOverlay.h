@@ -1,24 +1,16 @@
 #pragma once
 
 #include "app/model/export/ExportSettings.h"
-
-#include <QPointer>
-#include <QWidget>
-
-#include <functional>
+#include "app/ui/editor/EditorMenuOverlay.h"
 
 namespace kestrovane {
 
-class DSMovementAnimator;
-class DSPresentationEffect;
 class EditorHeaderAspectMenu;
 
-// What the editor's root shows while the aspect dropdown is open: a clear backdrop over the whole
-// editor that closes the dropdown on a click, and above it the aspect menu, its plate's top-left at
-// (the button's right edge − 240, the button's bottom + 6), so it hangs 6 below the button with the
-// right edges aligned. It follows the button when the header moves or changes size. It fades in, and
-// once dismissed it no longer takes input and fades out before it goes.
-class EditorAspectPresetOverlay final : public QWidget {
+// The editor menu overlay of the aspect dropdown: the aspect menu with its plate's top-left at (the
+// button's right edge − 240, the button's bottom + 6), so it hangs 6 below the button with the right
+// edges aligned; it fades in and out quickly.
+class EditorAspectPresetOverlay final : public EditorMenuOverlay {
 public:
     static constexpr int gap = 6;
 
@@ -26,25 +18,13 @@ public:
         std::function<void()> onDismiss);
 
     EditorHeaderAspectMenu& menu() const { return *m_menu; }
-    double shownOpacity() const;
-    // Fades out, then deletes itself.
-    void dismiss();
-    bool isDismissed() const { return m_dismissed; }
-    // Places the menu under the anchor again.
-    void reposition();
-
-    bool eventFilter(QObject*, QEvent*) override;
 
 protected:
-    void mousePressEvent(QMouseEvent*) override;
+    QPoint menuPosition(const QRect& anchor) const override;
+    QWidget& menuWidget() const override;
 
 private:
-    QPointer<QWidget> m_anchor;
-    std::function<void()> m_onDismiss;
     EditorHeaderAspectMenu* m_menu;
-    DSPresentationEffect* m_effect;
-    DSMovementAnimator* m_presence;
-    bool m_dismissed = false;
 };
 
 }

@@ -1,22 +1,15 @@
 #pragma once
 
-#include <QPointer>
-#include <QWidget>
-
-#include <functional>
+#include "app/ui/editor/EditorMenuOverlay.h"
 
 namespace kestrovane {
 
-class DSMovementAnimator;
-class DSPresentationEffect;
 class LiquidStyleMenu;
 
-// What the editor's root shows while the style dropdown is open and its trigger is there: a clear
-// backdrop over the whole editor that closes the dropdown on a click, and the style menu 6 below the
-// trigger, its plate's left edge on the trigger's but kept 12 inside the root's right edge and never
-// left of 0. It follows the trigger, dissolves in, and once dismissed takes no input and dissolves out
-// before it goes. The overlay owns the menu it is given.
-class EditorStylePresetOverlay final : public QWidget {
+// The editor menu overlay of the style dropdown: the style menu 6 below its trigger, its plate's left
+// edge on the trigger's but kept 12 inside the root's right edge and never left of 0; it dissolves in
+// and out, and takes keyboard focus when it shows. The overlay owns the menu it is given.
+class EditorStylePresetOverlay final : public EditorMenuOverlay {
 public:
     static constexpr int gap = 6;
     static constexpr int trailingMargin = 12;
@@ -27,23 +20,13 @@ public:
     static int menuX(int anchorMinX, int rootWidth);
 
     LiquidStyleMenu& menu() const { return *m_menu; }
-    double shownOpacity() const;
-    void dismiss();
-    bool isDismissed() const { return m_dismissed; }
-    void reposition();
-
-    bool eventFilter(QObject*, QEvent*) override;
 
 protected:
-    void mousePressEvent(QMouseEvent*) override;
+    QPoint menuPosition(const QRect& anchor) const override;
+    QWidget& menuWidget() const override;
 
 private:
-    QPointer<QWidget> m_anchor;
-    std::function<void()> m_onDismiss;
     LiquidStyleMenu* m_menu;
-    DSPresentationEffect* m_effect;
-    DSMovementAnimator* m_presence;
-    bool m_dismissed = false;
 };
 
 }

@@ -118,6 +118,11 @@ QFont InspectorStylePresetPicker::shownLabelFont() const
         .font;
 }
 
+double InspectorStylePresetPicker::labelRoom() const
+{
+    return labelRect().width();
+}
+
 double InspectorStylePresetPicker::chevronTurn() const
 {
     return m_chevron->value();

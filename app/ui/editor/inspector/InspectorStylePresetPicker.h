@@ -70,6 +70,8 @@ public:
     // The label as it fits the row now.
     QString shownLabel() const;
     QFont shownLabelFont() const;
+    // The width the label has between the thumbnail and the chevron.
+    double labelRoom() const;
     // The chevron's turn, 0 to 1 (half a turn).
     double chevronTurn() const;
     // Reads the selection, the saved styles and the look again.
