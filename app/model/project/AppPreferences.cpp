@@ -250,6 +250,14 @@ std::filesystem::path AppPreferences::screenshotSaveDirectory(const DefaultsRead
     return Paths::desktopDirectory();
 }
 
+void AppPreferences::setScreenshotSaveDirectory(const std::filesystem::path& folder, UserDefaults& defaults)
+{
+    std::string path = folder.string();
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    defaults.set(std::string(keyName(Key::screenshotSaveDirectory)), Url::fileUrl(path).string());
+}
+
 HotkeyBinding AppPreferences::defaultHotkeyBinding(HotkeySlot slot)
 {
     switch (slot) {

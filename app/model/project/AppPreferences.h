@@ -112,6 +112,9 @@ struct AppPreferences {
 
     // The folder for screenshots and exports: the stored file URL's path, else the user's Desktop folder.
     static std::filesystem::path screenshotSaveDirectory(const DefaultsReading&);
+    // Stores the folder as a folder's file URL (ending in "/"). Throws PosixError when the suite cannot
+    // be written.
+    static void setScreenshotSaveDirectory(const std::filesystem::path& folder, UserDefaults&);
 
     // A slot's shortcut. The key code and the modifiers are each the stored integer when it lies in
     // 0...4294967295, else the slot's default key code or 4608: the two halves fall back on their own.

@@ -4,7 +4,10 @@
 
 #include "app/editor/EditorViewModel.h"
 #include "app/render/export/VideoExporter.h"
+#include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "app/ui/export/ExportSheetController.h"
+#include "app/ui/export/ExportSheetRunner.h"
+#include "app/ui/export/QtExportSavePanel.h"
 #include "app/ui/export/ExportSheetGeometry.h"
 #include "app/ui/kit/DesignSystem/Components/SheetContainer.h"
 #include "app/ui/kit/DesignSystem/Components/DSPresentationEffect.h"
@@ -101,11 +104,12 @@ ExportView::ExportView(std::shared_ptr<EditorViewModel> viewModel, std::function
     setFocusPolicy(Qt::StrongFocus);
     QPointer<ExportView> guarded(this);
     const auto& services = m_viewModel->services();
+    const auto exporter = options.exporter ? options.exporter : std::make_shared<VideoExporter>();
     m_controller = std::make_unique<ExportSheetController>(m_viewModel,
         ExportSheetController::Environment {
             .mainExecutor = services.mainExecutor,
             .userDefaults = services.userDefaults,
-            .exporter = options.exporter ? options.exporter : std::make_shared<VideoExporter>(),
+            .exporter = exporter,
             .screenScale = options.screenScale ? options.screenScale : [guarded] {
                 return guarded ? guarded->defaultScreenScale() : std::optional<double>();
             },
@@ -113,7 +117,21 @@ ExportView::ExportView(std::shared_ptr<EditorViewModel> viewModel, std::function
                 if (guarded)
                     guarded->generateScreenshotThumbnail(maxPixelSize);
             },
-            .startExport = {},
+            .startExport = [guarded] {
+                if (guarded)
+                    guarded->m_runner->startExport();
+            },
+        });
+    m_runner = std::make_unique<ExportSheetRunner>(m_viewModel, *m_controller,
+        ExportSheetRunner::Environment {
+            .mainExecutor = services.mainExecutor,
+            .userDefaults = services.userDefaults,
+            .savePanel = options.savePanel ? options.savePanel : std::make_shared<QtExportSavePanel>(this),
+            .exporter = exporter,
+            .recoveryLease = options.recoveryLease ? *options.recoveryLease : &SharedRecoveryProcessLease::shared(),
+            .runInBackground = services.runInBackground,
+            .validateDestination = {},
+            .recoveryReview = {},
         });
 
     auto* content = new QWidget;

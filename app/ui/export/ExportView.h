@@ -22,6 +22,9 @@ class QVBoxLayout;
 namespace kestrovane {
 
 class DSMovementAnimator;
+class ExportSavePanel;
+class ExportSheetRunner;
+class SharedRecoveryProcessLease;
 class DSPresentationEffect;
 class MotionPreferences;
 struct DSPresentation;
@@ -42,6 +45,11 @@ struct ExportViewOptions {
     const MotionPreferences* motion = nullptr;
     // Shows exported and kept files in the file manager; without one they cannot be shown.
     FolderRevealer* revealer = nullptr;
+    // Where the user picks the exported file; the file dialog over the sheet's window when none is given.
+    std::shared_ptr<ExportSavePanel> savePanel;
+    // The recovery storage a start waits for; the application's when none is given (a null one checks
+    // nothing).
+    std::optional<SharedRecoveryProcessLease*> recoveryLease;
 };
 
 // The export sheet of an editor window: a dimmed scrim over the whole window and one floating panel
@@ -57,6 +65,7 @@ public:
     ~ExportView() override;
 
     ExportSheetController& controller() const { return *m_controller; }
+    ExportSheetRunner& runner() const { return *m_runner; }
     SheetContainer& sheet() const { return *m_sheet; }
     QScrollArea& panelScroller() const { return *m_scroller; }
     // The panel's entrance: 0 before, 1 once it has faded in and grown from 0.985 about its top edge.
@@ -125,6 +134,8 @@ private:
     std::shared_ptr<EditorViewModel> m_viewModel;
     std::function<void()> m_onDismiss;
     std::unique_ptr<ExportSheetController> m_controller;
+    // After the controller, so that it goes first.
+    std::unique_ptr<ExportSheetRunner> m_runner;
     QScrollArea* m_scroller;
     DSPresentationEffect* m_panelEffect;
     DSMovementAnimator* m_panelPresence;

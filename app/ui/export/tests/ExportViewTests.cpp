@@ -8,7 +8,10 @@
 #include "app/ui/kit/DesignSystem/Components/SheetHeaderIconButton.h"
 #include "app/ui/kit/DesignSystem/DSMovement.h"
 #include "app/ui/kit/tests/KitTestApplication.h"
+#include "app/ui/export/tests/ScriptedExportSavePanel.h"
+#include "app/storage/durable/ExportError.h"
 #include "tests/support/QtEventWait.h"
+#include "tests/support/TemporaryDirectory.h"
 #include "app/editor/export/EditorExports.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/ui/export/ExportPreviewBox.h"
@@ -73,9 +76,15 @@ struct ExportViewTest : ::testing::Test {
 
     ExportView& showSheet(int height = 700, const MotionPreferences* motion = nullptr)
     {
+        return showSheet({ .screenScale = [] { return std::optional(1.0); }, .exporter = std::make_shared<RecordingVideoExporter>(), .motion = motion, .revealer = nullptr,
+                             .savePanel = {}, .recoveryLease = nullptr },
+            height);
+    }
+
+    ExportView& showSheet(ExportViewOptions options, int height = 700)
+    {
         window.resize(1136, height);
-        auto* sheet = new ExportView(editor, [this] { ++dismissals; }, &window,
-            { .screenScale = [] { return std::optional(1.0); }, .exporter = std::make_shared<RecordingVideoExporter>(), .motion = motion });
+        auto* sheet = new ExportView(editor, [this] { ++dismissals; }, &window, std::move(options));
         sheet->setGeometry(window.rect());
         window.show();
         sheet->show();
@@ -605,6 +614,42 @@ TEST_F(ExportViewTest, AScreenshotsPreviewKeepsThePresetsRatioInsideItsPlace)
         }
         delete &sheet;
     }
+TEST_F(ExportViewTest, ThePrimaryActionAsksWhereToSaveAndTheSheetShowsTheRunUntilItEnds)
+{
+    auto panel = std::make_shared<ScriptedExportSavePanel>();
+    auto exporter = std::make_shared<RecordingVideoExporter>();
+    TemporaryDirectory folder;
+    panel->answer = folder / "Demo.mp4";
+    auto& sheet = showSheet({ .screenScale = [] { return std::optional(1.0); }, .exporter = exporter, .motion = nullptr, .revealer = nullptr, .savePanel = panel,
+        .recoveryLease = nullptr });
+    const auto settle = [&] {
+        surroundings.executor.runUntilIdle();
+        surroundings.runBackgroundWork();
+        surroundings.executor.runUntilIdle();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    };
+    auto* exporting = sheet.findChild<QWidget*>("exportSheet_exporting");
+    auto* settings = sheet.findChild<QWidget*>("exportSheet_settings");
+    ASSERT_TRUE(exporting && settings);
+
+    auto* primary = sheet.findChild<DSButton*>("exportSheet_primary");
+    ASSERT_NE(primary, nullptr);
+    primary->click();
+    settle();
+    ASSERT_EQ(panel->requests.size(), 1u);
+    EXPECT_EQ(panel->requests[0].proposedFileName.right(4), ".mp4");
+    ASSERT_EQ(exporter->calls.size(), 1u) << "the sheet's own exporter writes";
+    EXPECT_TRUE(exporting->isVisible());
+    EXPECT_FALSE(settings->isVisible());
+    ASSERT_NE(sheet.sheet().closeButton(), nullptr);
+    EXPECT_FALSE(sheet.sheet().closeButton()->isVisible()) << "a run is left only through Cancel";
+
+    exporter->calls.back().completion(std::nullopt, std::make_exception_ptr(ExportError::diskFull()));
+    settle();
+    EXPECT_TRUE(settings->isVisible());
+    EXPECT_EQ(sheet.controller().state().exportError, ExportError::diskFull().message());
+    EXPECT_FALSE(editor->exports().isVideoExportBusy());
 }
 
 namespace ExportViewTests {
