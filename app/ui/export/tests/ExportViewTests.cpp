@@ -614,6 +614,8 @@ TEST_F(ExportViewTest, AScreenshotsPreviewKeepsThePresetsRatioInsideItsPlace)
         }
         delete &sheet;
     }
+}
+
 TEST_F(ExportViewTest, ThePrimaryActionAsksWhereToSaveAndTheSheetShowsTheRunUntilItEnds)
 {
     auto panel = std::make_shared<ScriptedExportSavePanel>();
@@ -622,7 +624,7 @@ TEST_F(ExportViewTest, ThePrimaryActionAsksWhereToSaveAndTheSheetShowsTheRunUnti
     panel->answer = folder / "Demo.mp4";
     auto& sheet = showSheet({ .screenScale = [] { return std::optional(1.0); }, .exporter = exporter, .motion = nullptr, .revealer = nullptr, .savePanel = panel,
         .recoveryLease = nullptr });
-    const auto settle = [&] {
+    const auto settleRun = [&] {
         surroundings.executor.runUntilIdle();
         surroundings.runBackgroundWork();
         surroundings.executor.runUntilIdle();
@@ -636,7 +638,7 @@ TEST_F(ExportViewTest, ThePrimaryActionAsksWhereToSaveAndTheSheetShowsTheRunUnti
     auto* primary = sheet.findChild<DSButton*>("exportSheet_primary");
     ASSERT_NE(primary, nullptr);
     primary->click();
-    settle();
+    settleRun();
     ASSERT_EQ(panel->requests.size(), 1u);
     EXPECT_EQ(panel->requests[0].proposedFileName.right(4), ".mp4");
     ASSERT_EQ(exporter->calls.size(), 1u) << "the sheet's own exporter writes";
@@ -646,7 +648,7 @@ TEST_F(ExportViewTest, ThePrimaryActionAsksWhereToSaveAndTheSheetShowsTheRunUnti
     EXPECT_FALSE(sheet.sheet().closeButton()->isVisible()) << "a run is left only through Cancel";
 
     exporter->calls.back().completion(std::nullopt, std::make_exception_ptr(ExportError::diskFull()));
-    settle();
+    settleRun();
     EXPECT_TRUE(settings->isVisible());
     EXPECT_EQ(sheet.controller().state().exportError, ExportError::diskFull().message());
     EXPECT_FALSE(editor->exports().isVideoExportBusy());
