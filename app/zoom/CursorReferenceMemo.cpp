@@ -2,18 +2,31 @@
 
 #include "app/zoom/ZoomInterpolatorCursorVisibility.h"
 
+#include <algorithm>
+#include <bit>
+
 namespace kestrovane {
 
 namespace {
 
-constexpr std::size_t initialSlots = 1024;
+constexpr std::size_t fewestSlots = 1024;
+// Beyond this a scan's table grows as it fills instead of being made whole at once.
+constexpr std::size_t mostSlotsAhead = std::size_t(1) << 20;
+
+// At most half full with the instants expected, as the table keeps itself.
+std::size_t slotsFor(std::size_t expectedInstants)
+{
+    if (expectedInstants >= mostSlotsAhead / 2)
+        return mostSlotsAhead;
+    return std::max(fewestSlots, std::bit_ceil(2 * expectedInstants + 1));
+}
 
 }
 
-CursorReferenceMemo::CursorReferenceMemo(const CursorRecording& recording)
+CursorReferenceMemo::CursorReferenceMemo(const CursorRecording& recording, std::size_t expectedInstants)
     : m_reader(recording)
-    , m_slots(initialSlots)
-    , m_shift(64 - std::countr_zero(initialSlots))
+    , m_slots(slotsFor(expectedInstants))
+    , m_shift(64 - std::countr_zero(m_slots.size()))
 {
 }
 

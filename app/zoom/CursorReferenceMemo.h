@@ -19,7 +19,9 @@ namespace kestrovane {
 // Holds the recording by reference (it must outlive the memo); meant for one scan on one thread.
 class CursorReferenceMemo {
 public:
-    explicit CursorReferenceMemo(const CursorRecording&);
+    // Room for about `expectedInstants` instants from the start, so that a long scan does not grow
+    // the table step by step.
+    explicit CursorReferenceMemo(const CursorRecording&, std::size_t expectedInstants = 0);
 
     // Inline: nearly every call is answered from the table, and a call out of line costs as much.
     std::optional<Point> operator()(double time)

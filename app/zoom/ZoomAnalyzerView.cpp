@@ -8,13 +8,6 @@
 
 namespace kestrovane::ZoomAnalyzer {
 
-double clampedValue(double value, double lower, double upper)
-{
-    if (std::isnan(value))
-        return lower;
-    return std::max(lower, std::min(upper, value));
-}
-
 double distance(Point a, Point b)
 {
     return std::hypot(a.x - b.x, a.y - b.y);

@@ -4,6 +4,8 @@
 #include "app/zoom/ZoomAnalyzerConfig.h"
 #include "platform/geometry/Point.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -22,7 +24,13 @@ inline Point positionOf(const Click& click) { return { click.x, click.y }; }
 inline Point positionOf(const CursorSample& sample) { return { sample.x, sample.y }; }
 
 // The value limited to [lower, upper]; NaN gives `lower`, and so does any value when the bounds cross.
-double clampedValue(double value, double lower, double upper);
+// Inline: the camera paths clamp at every step.
+inline double clampedValue(double value, double lower, double upper)
+{
+    if (std::isnan(value))
+        return lower;
+    return std::max(lower, std::min(upper, value));
+}
 double distance(Point, Point);
 
 // The centre of a view at `scale` on `point`, kept inside the frame: a margin of half a view plus

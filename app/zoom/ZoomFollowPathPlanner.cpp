@@ -15,7 +15,7 @@ namespace kestrovane::ZoomFollowPathPlanner {
 
 namespace {
 
-using ZoomInterpolator::clampZoomCenter;
+using ZoomInterpolator::ZoomCenterClamp;
 using ZoomInterpolator::cursorReferencePosition;
 
 bool inUnitSquare(Point point)
@@ -147,11 +147,13 @@ bool edgeConstrainedAxis(double center, double cursor, double zoom)
 // The steps of one planning run.
 class FollowPath {
 public:
-    FollowPath(const ZoomSpan& span, const CursorRecording& recording, const Config& config, std::optional<Point> override)
+    FollowPath(const ZoomSpan& span, const CursorRecording& recording, const Config& config, std::optional<Point> override, std::size_t stepCount)
         : m_span(span)
-        , m_pointer(recording)
+        // Each step's instant, and the rest searches' look-ahead beyond it about half as many again.
+        , m_pointer(recording, stepCount + stepCount / 2 + 2)
         , m_config(config)
         , m_zoom(span.zoomLevel)
+        , m_clamp(span.zoomLevel)
         , m_halfView(0.5 / span.zoomLevel)
         , m_deadZone(config.deadZoneFraction * m_halfView)
         , m_edgeMargin((1 - config.cursorEdgeMargin) * m_halfView)
@@ -178,7 +180,7 @@ public:
     }
 
 private:
-    Point clamp(Point point) const { return clampZoomCenter(point, m_zoom); }
+    Point clamp(Point point) const { return m_clamp(point); }
 
     void stepTo(double time)
     {
@@ -198,11 +200,22 @@ private:
             next = springStep(dt);
             metrics.capExceeded = chaseWithReferenceCamera(pointer, dt);
             measureEdgePressure(time, dt, pointer, next, metrics);
-            metrics.distance = std::hypot(next.x - m_position.x, next.y - m_position.y) * m_halfViewsPerUnit;
+            // The distance counts only toward the fastest step: one surely slower is left at zero.
+            if (!surelySlowerThanFastest(next, dt))
+                metrics.distance = std::hypot(next.x - m_position.x, next.y - m_position.y) * m_halfViewsPerUnit;
         }
         accumulate(metrics, { previousTime, time }, dt);
         m_position = next;
         m_report.samples.push_back({ time, next.x, next.y });
+    }
+
+    // By squares, with a margin far beyond their few roundings; a NaN is never surely slower.
+    bool surelySlowerThanFastest(Point next, double dt) const
+    {
+        double dx = next.x - m_position.x;
+        double dy = next.y - m_position.y;
+        double limit = m_report.maxSpeed * dt / m_halfViewsPerUnit;
+        return dx * dx + dy * dy < limit * limit * (1 - 1e-9);
     }
 
     void retargetIfLeft(double time, const std::optional<Point>& pointer)
@@ -266,6 +279,17 @@ private:
         return clamped;
     }
 
+    // std::hypot of two shortfalls, neither negative: one that is zero leaves the other exactly, as
+    // hypot does, without its call; most steps have the pointer within the margin on both axes.
+    static double lengthOf(double x, double y)
+    {
+        if (y == 0)
+            return x;
+        if (x == 0)
+            return y;
+        return std::hypot(x, y);
+    }
+
     // Moves the speed-capped reference camera toward the pointer; true when the cap kept it from
     // showing the pointer.
     bool chaseWithReferenceCamera(const std::optional<Point>& pointer, double dt)
@@ -282,7 +306,7 @@ private:
                 return camera - (cursor + m_edgeMargin);
             return 0.0;
         };
-        double required = std::hypot(shortfall(m_reference.x, pointer->x), shortfall(m_reference.y, pointer->y));
+        double required = lengthOf(shortfall(m_reference.x, pointer->x), shortfall(m_reference.y, pointer->y));
         Point direction { pointer->x >= 0 && pointer->x <= 1 ? pointer->x - m_reference.x : 0,
             pointer->y >= 0 && pointer->y <= 1 ? pointer->y - m_reference.y : 0 };
         double length = std::hypot(direction.x, direction.y);
@@ -328,6 +352,7 @@ private:
     CursorReferenceMemo m_pointer;
     const Config& m_config;
     double m_zoom;
+    ZoomCenterClamp m_clamp;
     double m_halfView;
     double m_deadZone;
     double m_edgeMargin;
@@ -435,7 +460,8 @@ std::optional<PathReport> followPathReport(const ZoomSpan& span, const CursorRec
             { publicField("duration", duration), publicField("zoomLevel", span.zoomLevel) });
         return std::nullopt;
     }
-    PathReport report = FollowPath(span, recording, config, initialCenterOverride).run(static_cast<std::size_t>(std::floor(duration / config.sampleInterval)));
+    const auto steps = static_cast<std::size_t>(std::floor(duration / config.sampleInterval));
+    PathReport report = FollowPath(span, recording, config, initialCenterOverride, steps).run(steps);
     if (report.samples.size() < 2)
         return std::nullopt;
     return report;

@@ -72,10 +72,17 @@ bool hasFollowPath(const ZoomSpan& span)
 
 Point clampZoomCenter(Point center, double zoomLevel)
 {
-    if (!(zoomLevel > zoomedScaleThreshold))
-        return { cursorMotion::clamp01(center.x), cursorMotion::clamp01(center.y) };
+    return ZoomCenterClamp(zoomLevel)(center);
+}
+
+ZoomCenterClamp::ZoomCenterClamp(double zoomLevel)
+    : m_zoomed(zoomLevel > zoomedScaleThreshold)
+{
+    if (!m_zoomed)
+        return;
     double margin = centerMargin(zoomLevel);
-    return { clampedValue(center.x, margin, 1 - margin), clampedValue(center.y, margin, 1 - margin) };
+    m_lower = margin;
+    m_upper = 1 - margin;
 }
 
 Point subjectFirstAutoCenter(Point center, double zoomLevel)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/model/recording/CursorMotionMath.h"
 #include "app/model/timeline/ZoomSpan.h"
+#include "app/zoom/ZoomAnalyzerView.h"
 #include "platform/geometry/Point.h"
 
 #include <optional>
@@ -43,6 +45,24 @@ bool hasFollowPath(const ZoomSpan&);
 // The centre held within half a view (0.02 to 0.45) of the content edge at a zoom; unzoomed, held
 // within the content, a NaN coordinate becoming 0.
 Point clampZoomCenter(Point, double zoomLevel);
+
+// `clampZoomCenter` at one zoom level, its bounds worked out once for a path that clamps at every step.
+class ZoomCenterClamp {
+public:
+    explicit ZoomCenterClamp(double zoomLevel);
+
+    Point operator()(Point center) const
+    {
+        if (!m_zoomed)
+            return { cursorMotion::clamp01(center.x), cursorMotion::clamp01(center.y) };
+        return { ZoomAnalyzer::clampedValue(center.x, m_lower, m_upper), ZoomAnalyzer::clampedValue(center.y, m_lower, m_upper) };
+    }
+
+private:
+    bool m_zoomed;
+    double m_lower = 0;
+    double m_upper = 1;
+};
 // The centre of an automatic camera aimed at a point: the same rule.
 Point subjectFirstAutoCenter(Point, double zoomLevel);
 
