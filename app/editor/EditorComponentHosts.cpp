@@ -6,6 +6,10 @@
 #include "app/editor/EditorWindowStore.h"
 #include "app/editor/core/ScopedFlag.h"
 #include "app/model/project/ProjectBundleError.h"
+#include "app/storage/drafts/EditDraftAutosaver.h"
+#include "platform/defaults/UserDefaults.h"
+
+#include <algorithm>
 
 namespace kestrovane {
 
@@ -164,5 +168,68 @@ void EditorViewModel::ComponentHosts::Exports::replaceFeedbackExpiry(double seco
         editor->backgroundTaskStore().finish(task.token);
     });
 }
+
+std::optional<Url> EditorViewModel::ComponentHosts::Saving::projectFileURL() const { return *m_editor.projectFileURL; }
+
+std::string EditorViewModel::ComponentHosts::Saving::suggestedSaveName() const
+{
+    const auto& filename = *m_editor.exports().exportFilename();
+    return filename.empty() ? m_editor.project->resolvedName(*m_editor.m_services.userDefaults) : filename;
+}
+
+bool EditorViewModel::ComponentHosts::Saving::isExportBusy() const { return m_editor.exports().isExportBusy(); }
+
+ProjectSaveRequestSnapshot EditorViewModel::ComponentHosts::Saving::captureProjectSaveRequestSnapshot()
+{
+    return m_editor.captureProjectSaveRequestSnapshot();
+}
+
+void EditorViewModel::ComponentHosts::Saving::saveActivityBegan() { ++m_editor.projectSaveActivityCount; }
+
+void EditorViewModel::ComponentHosts::Saving::saveActivityEnded()
+{
+    m_editor.projectSaveActivityCount = std::max<std::int64_t>(0, m_editor.projectSaveActivityCount - 1);
+}
+
+void EditorViewModel::ComponentHosts::Saving::beginAdoptingSavedPackage(const Url& package, std::uint64_t savedDirtyGeneration)
+{
+    m_editor.projectFileURL.set(package);
+    if (savedDirtyGeneration == m_editor.dirtyGeneration)
+        m_editor.needsSave.set(false);
+    m_editor.suppressDirtyTracking = true;
+}
+
+void EditorViewModel::ComponentHosts::Saving::rebaseProjectSourceURLAfterSave(const Url& sourceVideoURL)
+{
+    m_editor.captions().rebaseProjectSourceURLAfterSave(sourceVideoURL);
+}
+
+void EditorViewModel::ComponentHosts::Saving::reloadCustomBackgroundImage() { m_editor.look().reloadCustomBackgroundImage(); }
+
+void EditorViewModel::ComponentHosts::Saving::handOverSavedPackage(
+    const std::vector<ExportOutputPathRegistry::ProtectedInputLease>& installedBundleLeases, const Url& package)
+{
+    if (auto* windowStore = m_editor.m_services.windowStore)
+        windowStore->adoptSavedBundle(
+            m_editor.editorSessionID, m_editor.projectSaveQueueID, installedBundleLeases, package, m_editor.project->sourceVideoURL);
+    else
+        EditorWindowStore::releaseInputProtectionLeases(installedBundleLeases);
+}
+
+void EditorViewModel::ComponentHosts::Saving::releaseTemporarySourceLeaseAfterSave(const Url& originalVideoURL)
+{
+    if (auto* windowStore = m_editor.m_services.windowStore)
+        windowStore->releaseTemporarySourceLeaseAfterSave(m_editor.editorSessionID, originalVideoURL);
+}
+
+void EditorViewModel::ComponentHosts::Saving::noteSavedPackage(
+    const Url& package, const ProjectBundleIO::SaveDestinationSnapshot& snapshot, std::uint64_t savedDirtyGeneration)
+{
+    if (const auto& autosaver = m_editor.m_editDraftAutosaver)
+        autosaver->noteSaved(package, snapshot, savedDirtyGeneration, m_editor.dirtyGeneration);
+    m_editor.restoredDraftNotice.set(std::nullopt);
+}
+
+void EditorViewModel::ComponentHosts::Saving::endAdoptingSavedPackage() { m_editor.suppressDirtyTracking = false; }
 
 }

@@ -4,6 +4,7 @@
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/export/EditorExports.h"
 #include "app/editor/look/EditorLook.h"
+#include "app/editor/saving/EditorSaving.h"
 #include "app/editor/screenshot/ScreenshotImageTransform.h"
 #include "app/editor/screenshot/ScreenshotTextRecognition.h"
 
@@ -100,12 +101,39 @@ struct EditorViewModel::ComponentHosts {
         EditorViewModel& m_editor;
     };
 
+    class Saving final : public EditorSaving::Host {
+    public:
+        explicit Saving(EditorViewModel& editor)
+            : m_editor(editor)
+        {
+        }
+        std::optional<Url> projectFileURL() const override;
+        std::string suggestedSaveName() const override;
+        bool isExportBusy() const override;
+        ProjectSaveRequestSnapshot captureProjectSaveRequestSnapshot() override;
+        void saveActivityBegan() override;
+        void saveActivityEnded() override;
+        void beginAdoptingSavedPackage(const Url& package, std::uint64_t savedDirtyGeneration) override;
+        void rebaseProjectSourceURLAfterSave(const Url& sourceVideoURL) override;
+        void reloadCustomBackgroundImage() override;
+        void handOverSavedPackage(const std::vector<ExportOutputPathRegistry::ProtectedInputLease>& installedBundleLeases,
+            const Url& package) override;
+        void releaseTemporarySourceLeaseAfterSave(const Url& originalVideoURL) override;
+        void noteSavedPackage(const Url& package, const ProjectBundleIO::SaveDestinationSnapshot&,
+            std::uint64_t savedDirtyGeneration) override;
+        void endAdoptingSavedPackage() override;
+
+    private:
+        EditorViewModel& m_editor;
+    };
+
     explicit ComponentHosts(EditorViewModel& editor)
         : textRecognition(editor)
         , imageTransform(editor)
         , look(editor)
         , captions(editor)
         , exports(editor)
+        , saving(editor)
     {
     }
 
@@ -114,6 +142,7 @@ struct EditorViewModel::ComponentHosts {
     Look look;
     Captions captions;
     Exports exports;
+    Saving saving;
 };
 
 }

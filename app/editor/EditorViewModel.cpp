@@ -106,6 +106,14 @@ EditorViewModel::EditorViewModel(Passkey, Project initialProject, Uuid saveQueue
               .textClipboard = m_services.textClipboard,
               .temporaryDirectory = m_services.temporaryDirectory,
               .now = m_services.now }))
+    , m_saving(std::make_unique<EditorSaving>(*this, m_componentHosts->saving,
+          EditorSaving::Services { .runInBackground = m_services.runInBackground,
+              .projectSaveEnvironment = m_services.projectSaveEnvironment,
+              .recordingRescue = m_services.recordingRescue,
+              .savePanel = m_services.savePanel,
+              .presentError = m_services.presentError,
+              .noteRecentProject = m_services.noteRecentProject,
+              .reportProjectFailure = m_services.reportProjectFailure }))
 {
     if (usesSavedPreferences)
         defaultVideoAnnotationEntrance.set(AppPreferences::videoAnnotationEntrance(*m_services.userDefaults));

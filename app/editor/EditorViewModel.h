@@ -33,9 +33,7 @@
 #include "app/editor/PreviewStructureSignature.h"
 #include "app/editor/PreviewItemMaking.h"
 #include "app/editor/ProjectOpenPanel.h"
-#include "app/editor/ProjectSavePanel.h"
 #include "app/editor/captions/SubtitleSavePanel.h"
-#include "app/editor/ProjectSaveTask.h"
 #include "app/editor/captions/TranscriptGenerationLifecycle.h"
 #include "app/editor/captions/TranscriptGenerationTicket.h"
 #include "app/editor/captions/TranscriptionAudioTrackLoader.h"
@@ -71,9 +69,7 @@
 #include "app/storage/durable/ExportOutputPathRegistry.h"
 #include "app/storage/package/ProjectBundleSave.h"
 #include "app/storage/package/ProjectBundleSaveIntent.h"
-#include "app/storage/package/ProjectSaveCommitToken.h"
 #include "app/storage/package/ProjectSaveRequestSnapshot.h"
-#include "app/storage/package/QueuedProjectSaveRequest.h"
 #include "app/transcription/TranscriptionClient.h"
 #include "app/transcription/TranscriptionSetup.h"
 #include "app/zoom/ZoomTransform.h"
@@ -121,14 +117,15 @@ class EditorLook;
 class EditorPreviewCoordinator;
 class EditorWindowStore;
 class EditorExports;
+class EditorSaving;
 class ImageExporting;
 class VideoExporting;
 class PlaybackDisplayClock;
+class ProjectSavePanel;
 class RecordingRescueOperations;
 class ScreenshotImageTransform;
 class ScreenshotTextRecognition;
 class ScreenshotTextRecognizing;
-class SharedRecoveryProcessLease;
 class EditorTaskStore;
 class PreviewPlayer;
 class PreviewPlayerItem;
@@ -136,7 +133,6 @@ class PreviewPlayerLooper;
 class TextClipboard;
 class TranscriptEditorSession;
 class UserDefaults;
-struct ProjectSaveRun;
 
 // The state of one open editor window: the project being edited, the playhead, every selection, the
 // draw tools and their defaults, the export sheet settings, captions, saving and drafts. Views follow
@@ -299,12 +295,8 @@ public:
     PublishedProperty<bool> needsSave { m_objectWillChange, false };
     std::uint64_t dirtyGeneration = 0;
     PublishedProperty<std::optional<EditDraftRestoredNotice>> restoredDraftNotice { m_objectWillChange };
-    std::uint64_t projectSaveRequestSequence = 0;
-    std::unordered_map<std::string, ProjectSaveCommitToken> projectSaveCommitTokensByPath;
-    std::unordered_map<Url, Url> projectSaveBackgroundSourceByLiveURL;
+    // The accepted saves that have not ended yet.
     std::int64_t projectSaveActivityCount = 0;
-    // The newest accepted save; the next one accepted waits for it to end.
-    std::shared_ptr<ProjectSaveTask> saveChainTask;
     // Changes made while set do not make the project dirty.
     bool suppressDirtyTracking = true;
     bool screenshotImageModified = false;
@@ -396,6 +388,8 @@ public:
     const EditorCaptions& captions() const { return *m_captions; }
     EditorExports& exports() { return *m_exports; }
     const EditorExports& exports() const { return *m_exports; }
+    EditorSaving& saving() { return *m_saving; }
+    const EditorSaving& saving() const { return *m_saving; }
 
     // Undo availability, for the menus, the header controls and automation. Both are false during a
     // live trim or timing drag; edits not yet filed make Undo available and Redo not.
@@ -742,41 +736,6 @@ public:
     // or the read-lease error; nothing is captured then.
     ProjectSaveRequestSnapshot captureProjectSaveRequestSnapshot();
 
-    // Saving. Callbacks come on the main thread: for a refused save before enqueueSave returns, for an
-    // accepted one once it has run. A failure is shown (when asked), then handed to the failure callback,
-    // then the completion is called with false; the completion comes exactly once, for an accepted save
-    // before its protections are given back.
-    using SaveCompletion = std::function<void(bool)>;
-    using SaveFailure = std::function<void(const std::exception_ptr&)>;
-    // Saves over the open package; without one, Save As.
-    void saveProject(SaveCompletion completion = {});
-    // Checks the destination and freezes the content now, then saves after every save accepted before.
-    void enqueueSave(const Url& to, ProjectBundleSaveIntent intent, bool presentsFailureAlert, SaveCompletion completion = {},
-        SaveFailure failure = {});
-    // Writes and commits the package on a worker, then adopts it; the completion gets whether both happened.
-    void performSave(const Url& to, QueuedProjectSaveRequest saveRequest,
-        std::optional<ProjectBundleIO::SaveDestinationSnapshot> predecessorDestinationSnapshot,
-        std::vector<ProjectSaveInputLeaseHandoff::BundleInputRebase> predecessorBundleInputRebases,
-        ExportOutputPathRegistry::ProjectSaveLease projectSaveLease, bool presentsFailureAlert, SaveFailure failure,
-        SaveCompletion completion);
-    // Shows the save failure alert, then logs the failure.
-    void showSaveError(const std::exception_ptr&);
-
-    // Save As: asks for a place in a free-standing save panel, then saves an independent copy there. The
-    // completion is called exactly once: false when no save starts (recovery storage not ready, panel
-    // cancelled, editor gone), else with the outcome of the save.
-    void saveProjectAs(SaveCompletion completion = {});
-    // What an automation save hands back: the saved package, or why there is none.
-    using AutomationSaveResult = std::variant<Url, std::exception_ptr>;
-    // Saves to the path an agent gave, with the package extension added, and resumes the caller exactly
-    // once, on the main thread, with the editor's package or the error; nothing is shown to the user.
-    // A destination that holds something other than the editor's own package is refused: an agent has
-    // no way to confirm replacing it.
-    void saveProjectForAutomation(const Url& to, ProjectBundleSaveIntent, std::function<void(AutomationSaveResult)> resume);
-    // The URL with the project package extension added, unless its extension already is that one in
-    // any letter case.
-    static Url addingProjectPackageExtension(const Url&);
-
     // Opening a package. The open panel's settings: one package, no folders, "Open".
     static ProjectOpenPanelSettings makeProjectOpenPanel();
     // The Open command: unless an editor may not open now or a screenshot preview hand-over is under
@@ -786,18 +745,6 @@ public:
     // The document in the package, with the version it was read from when the package held still during
     // the read. Throws the package reader's errors unchanged.
     static ProjectDocument loadProjectDocument(const Url& from, const DefaultsReading& preferences);
-    static void releaseProjectSaveRunInputLeases(const std::vector<ExportOutputPathRegistry::ProtectedInputLease>&);
-    // Points the project's media and backgrounds at the package's own copies.
-    void updateProjectURLsForBundle(const ProjectBundleIO::SavedBundleURLs&);
-    // Lets the window give back a temporary recording the save moved into the package.
-    void releaseSavedTemporaryEditorLeaseIfNeeded(const Url& originalVideoURL);
-    // The intent a save runs with: the requested one onto the open package (its canonical URL),
-    // an independent copy anywhere else.
-    static ProjectBundleSaveIntent effectiveSaveIntent(ProjectBundleSaveIntent requested, const std::optional<Url>& openPackage,
-        const Url& canonicalDestination);
-    // The key under which saves to the URL share commit tokens: one per package, whatever its letter case
-    // on a volume that folds case.
-    static std::string canonicalQueuePath(const Url&);
 
     // What the draft autosaver reads.
     Uuid editDraftSessionID() const override { return editorSessionID; }
@@ -1081,17 +1028,6 @@ private:
     // Changes the clip in one project assignment; nothing, not even an assignment, when no clip has the id.
     void writeClip(Uuid clipID, const std::function<void(Clip&)>& change);
 
-    // The recovery lease saves need ready: the save environment's, else the process's.
-    SharedRecoveryProcessLease& saveRecoveryLease() const;
-    void startSaveRun(const std::shared_ptr<ProjectSaveRun>&);
-    void endSaveRun(const std::shared_ptr<ProjectSaveRun>&, bool result);
-    std::optional<Url> protectTemporaryRecording();
-    void giveBackTemporaryRecording(const Url& protectedURL, bool saved);
-    void reportSaveFailure(const std::exception_ptr&, bool presentsFailureAlert, const SaveFailure&);
-    void adoptSavedBundle(const QueuedProjectSaveRequest&, const ProjectBundleIO::SavedBundleURLs&,
-        const std::vector<ExportOutputPathRegistry::ProtectedInputLease>& installedBundleLeases);
-    Url rewrittenBackgroundURL(const Url&, const std::unordered_map<Url, Url>& installedCopies,
-        std::unordered_map<Url, Url>& newSources) const;
 
     void projectDidChange(const Project& old);
     void activeDrawToolDidChange();
@@ -1203,6 +1139,7 @@ private:
     std::unique_ptr<EditorLook> m_look;
     std::unique_ptr<EditorCaptions> m_captions;
     std::unique_ptr<EditorExports> m_exports;
+    std::unique_ptr<EditorSaving> m_saving;
 
 };
 

@@ -1,6 +1,7 @@
 #include "app/editor/EditorViewModel.h"
 
 #include "app/editor/export/EditorExports.h"
+#include "app/editor/saving/EditorSaving.h"
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/editor/look/EditorLook.h"
@@ -103,7 +104,7 @@ void EditorViewModel::applyDocumentSnapshot(const ProjectDocument& document)
 {
     m_captions->cancelTranscriptGeneration(TranscriptGenerationCancellation::user);
     suppressDirtyTracking = true;
-    projectSaveBackgroundSourceByLiveURL.clear();
+    m_saving->forgetBackgroundSources();
 
     project.set(document.project);
     Project padded = *project;

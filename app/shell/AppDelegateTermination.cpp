@@ -2,7 +2,7 @@
 
 #include "app/capture/errors/RecordingError.h"
 #include "app/capture/session/TerminableRecorder.h"
-#include "app/editor/ProjectSaveActivity.h"
+#include "app/editor/saving/ProjectSaveActivity.h"
 #include "app/shell/QuitDuringExportReview.h"
 #include "app/state/AppState.h"
 #include "app/state/windows/EditorWindowStoring.h"

@@ -1,6 +1,7 @@
 #include "app/automation/AppStateAutomation.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/saving/EditorSaving.h"
 #include "app/model/project/ProjectBundleError.h"
 #include "app/storage/package/ProjectBundleSaveDestination.h"
 #include "platform/error/ErrorDescription.h"
@@ -71,7 +72,7 @@ bool isWritableFolder(const std::string& path)
 
 void AppStateAutomation::automationValidateSaveDestination(const Url& target)
 {
-    const Url package = EditorViewModel::addingProjectPackageExtension(target);
+    const Url package = EditorSaving::addingProjectPackageExtension(target);
     const std::filesystem::path packagePath = package.path();
     const std::string standardizedFolder = lexicallyStandardized(packagePath.parent_path());
     // A folder that does not resolve keeps its standardized spelling for the message.
@@ -120,7 +121,7 @@ void AppStateAutomation::automationSaveProject(const std::optional<std::string>&
         // Naming a place, even the package's own, asks for a copy that stands on its own.
         const auto intent = requested ? ProjectBundleSaveIntent::independentCopy : ProjectBundleSaveIntent::inPlace;
         const Uuid projectID = editor->editorSessionID;
-        editor->saveProjectForAutomation(*target, intent, [projectID, completion](EditorViewModel::AutomationSaveResult saved) {
+        editor->saving().saveProjectForAutomation(*target, intent, [projectID, completion](EditorSaving::AutomationSaveResult saved) {
             if (const auto* url = std::get_if<Url>(&saved))
                 return completion(Result::success({ *url, projectID }));
             completion(Result::failure(std::make_exception_ptr(automationSaveFailure(std::get<std::exception_ptr>(saved), projectID))));

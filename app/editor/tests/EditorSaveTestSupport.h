@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/editor/EditorWindowStore.h"
+#include "app/editor/saving/EditorSaving.h"
 #include "app/editor/tests/ScriptedPanel.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/recovery/TemporaryRecordingStore.h"
@@ -110,11 +111,11 @@ struct SavingSurroundings : JournalFixture {
     Url package(const std::string& name = "Demo.kestrovane") const { return fileURL(projects / name); }
 
     // Callbacks that write into the event list.
-    EditorViewModel::SaveCompletion completion()
+    EditorSaving::SaveCompletion completion()
     {
         return [this](bool saved) { events.push_back(std::string("completion: ") + (saved ? "true" : "false")); };
     }
-    EditorViewModel::SaveFailure failure()
+    EditorSaving::SaveFailure failure()
     {
         return [this](const std::exception_ptr& error) {
             try {

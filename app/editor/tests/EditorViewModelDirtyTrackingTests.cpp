@@ -328,12 +328,11 @@ TEST(EditorViewModelDirtyTracking, UnrecognisedEditorStateValuesComeBackUnchange
     EXPECT_EQ(ProjectDocument::encode(captured)["editorState"]["mosaicStyle"], "crystal");
 }
 
-TEST(EditorViewModelDirtyTracking, ApplyingADocumentStopsCaptionGenerationAndForgetsSaveBackgrounds)
+TEST(EditorViewModelDirtyTracking, ApplyingADocumentStopsCaptionGenerationAndForgetsTheRemappedCursor)
 {
     EditorSurroundings surroundings;
     const auto editor = openSettled(surroundings);
     TestGeneration generation(editor->captions().transcriptSession(), surroundings.executor);
-    editor->projectSaveBackgroundSourceByLiveURL[Url::fileUrl("/tmp/a.png")] = Url::fileUrl("/tmp/b.png");
     editor->cachedCropRemappedCursorRecording = std::pair { Rect {}, CursorRecording {} };
 
     editor->applyDocumentSnapshot(editor->captureDocumentSnapshot());
@@ -341,7 +340,6 @@ TEST(EditorViewModelDirtyTracking, ApplyingADocumentStopsCaptionGenerationAndFor
     EXPECT_TRUE(generation.stopRequested());
     EXPECT_EQ(generation.completion->cancellation, TranscriptGenerationCancellation::user);
     EXPECT_FALSE(editor->captions().transcriptGenerationTicket());
-    EXPECT_TRUE(editor->projectSaveBackgroundSourceByLiveURL.empty());
     EXPECT_FALSE(editor->cachedCropRemappedCursorRecording);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/editor/ProjectOpenPanel.h"
-#include "app/editor/ProjectSavePanel.h"
+#include "app/editor/saving/ProjectSavePanel.h"
 
 #include <optional>
 #include <utility>

@@ -1,6 +1,6 @@
 #include "app/capture/errors/RecordingError.h"
 #include "app/capture/session/TerminableRecorder.h"
-#include "app/editor/ProjectSaveActivity.h"
+#include "app/editor/saving/ProjectSaveActivity.h"
 #include "app/recovery/SharedRecoveryStartupOutcome.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/AppEnvironment.h"

@@ -2,6 +2,7 @@
 
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/EditorWindowStore.h"
+#include "app/editor/saving/EditorSaving.h"
 #include "app/state/windows/AppWindow.h"
 #include "app/ui/editor/CloseConfirmSheet.h"
 
@@ -46,7 +47,7 @@ void EditorView::saveAndClose()
 {
     setShowCloseConfirm(false);
     const QPointer<EditorView> view(this);
-    m_viewModel->saveProject([view](bool saved) {
+    m_viewModel->saving().saveProject([view](bool saved) {
         if (!view)
             return;
         auto& model = *view->m_viewModel;

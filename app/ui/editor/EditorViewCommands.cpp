@@ -5,6 +5,7 @@
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/editor/export/EditorExports.h"
+#include "app/editor/saving/EditorSaving.h"
 #include "app/recovery/TemporaryRecordingStore.h"
 #include "app/ui/editor/EditorWindowCommandRegistry.h"
 #include "app/ui/kit/Utilities/TextEditingResignation.h"
@@ -38,11 +39,11 @@ void EditorView::registerEditorCommands(QWidget* window)
         EditorCommandActions {
             .save = [model] {
                 if (auto live = model.lock())
-                    live->saveProject();
+                    live->saving().saveProject();
             },
             .saveAs = [model] {
                 if (auto live = model.lock())
-                    live->saveProjectAs();
+                    live->saving().saveProjectAs();
             },
             .undo = [model] {
                 if (auto live = model.lock())

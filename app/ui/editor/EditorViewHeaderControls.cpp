@@ -2,6 +2,7 @@
 
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/export/EditorExports.h"
+#include "app/editor/saving/EditorSaving.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "app/ui/editor/EditorHeaderAspectPresetPicker.h"
 #include "app/state/AppState.h"
@@ -147,7 +148,7 @@ void EditorView::makeHeaderControls()
     leading->addSpacing(7);
     leading->addWidget(new NativeWindowControls(nullptr, std::nullopt, m_leadingRow));
     m_saveButton = makeHeaderIconButton("square.and.arrow.down", localized("Save"), "editorToolbar_save",
-        withModel([](EditorViewModel& live) { live.saveProject(); }), m_leadingRow);
+        withModel([](EditorViewModel& live) { live.saving().saveProject(); }), m_leadingRow);
 
     // The update badge after Save, while an update is available.
     const auto checkForUpdates = [this] {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/editor/ProjectSavePanel.h"
+#include "app/editor/saving/ProjectSavePanel.h"
 #include "app/ui/editor/PackageFileDialog.h"
 
 namespace kestrovane {

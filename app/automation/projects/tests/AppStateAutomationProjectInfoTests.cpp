@@ -5,6 +5,7 @@
 #include "app/editor/export/EditorExports.h"
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/look/EditorLook.h"
+#include "app/editor/saving/EditorSaving.h"
 #include "app/editor/tests/EditorSaveTestSupport.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/tests/TranscriptionClientTestSupport.h"
@@ -168,7 +169,7 @@ TEST(AppStateAutomationProjectInfo, AfterASaveThePathIsTheResolvedPackage)
 
     // The package folder is reached through a link; the snapshot names the real folder.
     std::filesystem::create_directory_symlink(fixture.projects, fixture.folder / "linked");
-    editor->enqueueSave(fileURL(fixture.folder / "linked" / "Demo.kestrovane"), ProjectBundleSaveIntent::independentCopy, true, fixture.completion(),
+    editor->saving().enqueueSave(fileURL(fixture.folder / "linked" / "Demo.kestrovane"), ProjectBundleSaveIntent::independentCopy, true, fixture.completion(),
         fixture.failure());
     fixture.settle();
     ASSERT_EQ(fixture.events, (std::vector<std::string> { "completion: true" }));

@@ -1,4 +1,4 @@
-#include "app/editor/ProjectSaveTask.h"
+#include "app/editor/saving/ProjectSaveTask.h"
 
 #include <utility>
 

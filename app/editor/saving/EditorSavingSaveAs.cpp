@@ -1,11 +1,12 @@
-#include "app/editor/EditorViewModel.h"
+#include "app/editor/saving/EditorSaving.h"
 
-#include "app/editor/export/EditorExports.h"
-#include "app/editor/AutomationSaveError.h"
+#include "app/editor/core/EditorCore.h"
+#include "app/editor/saving/AutomationSaveError.h"
+#include "app/editor/saving/ProjectSavePanel.h"
 #include "app/model/project/ProjectBundleError.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "app/storage/package/ProjectBundleIO.h"
-#include "platform/defaults/UserDefaults.h"
+#include "platform/exec/MainExecutor.h"
 #include "platform/fs/FileError.h"
 #include "platform/text/Localizer.h"
 
@@ -28,14 +29,14 @@ bool somethingExistsAt(const Url& url)
 
 }
 
-Url EditorViewModel::addingProjectPackageExtension(const Url& url)
+Url EditorSaving::addingProjectPackageExtension(const Url& url)
 {
     if (ProjectBundleIO::hasProjectPackageExtension(url))
         return url;
     return url.appendingPathExtension(ProjectBundleIO::projectUTType().filenameExtension);
 }
 
-void EditorViewModel::saveProjectAs(SaveCompletion completion)
+void EditorSaving::saveProjectAs(SaveCompletion completion)
 {
     auto finish = [completion = std::move(completion)](bool saved) {
         if (completion)
@@ -56,16 +57,16 @@ void EditorViewModel::saveProjectAs(SaveCompletion completion)
     const auto& localizer = Localizer::shared();
     ProjectSavePanelSettings settings {
         .allowedContentType = ProjectBundleIO::projectUTType(),
-        .nameFieldStringValue = m_exports->exportFilename()->empty() ? project->resolvedName(*m_services.userDefaults) : *m_exports->exportFilename(),
+        .nameFieldStringValue = m_host.suggestedSaveName(),
         .canCreateDirectories = true,
         .prompt = localizer.localizedString("Save"),
         .message = localizer.localizedString("Save Kestrovane project"),
     };
     // The panel outlives no editor: one closed while the panel was up saves nothing.
     m_services.savePanel->begin(std::move(settings),
-        [weakEditor = weak_from_this(), executor = m_services.mainExecutor, finish](std::optional<Url> chosen) {
-            auto editor = weakEditor.lock();
-            if (!editor) {
+        [weakSaving = m_core.weakReference(*this), executor = &m_core.mainExecutor(), finish](std::optional<Url> chosen) {
+            auto saving = weakSaving.lock();
+            if (!saving) {
                 finish(false);
                 return;
             }
@@ -73,13 +74,13 @@ void EditorViewModel::saveProjectAs(SaveCompletion completion)
                 executor->post([finish] { finish(false); });
                 return;
             }
-            executor->post([editor, url = std::move(*chosen), finish] {
-                editor->enqueueSave(addingProjectPackageExtension(url), ProjectBundleSaveIntent::independentCopy, true, finish);
+            executor->post([saving, url = std::move(*chosen), finish] {
+                saving->enqueueSave(addingProjectPackageExtension(url), ProjectBundleSaveIntent::independentCopy, true, finish);
             });
         });
 }
 
-void EditorViewModel::saveProjectForAutomation(const Url& to, ProjectBundleSaveIntent intent,
+void EditorSaving::saveProjectForAutomation(const Url& to, ProjectBundleSaveIntent intent,
     std::function<void(AutomationSaveResult)> resume)
 {
     const Url destination = addingProjectPackageExtension(to);
@@ -93,21 +94,23 @@ void EditorViewModel::saveProjectForAutomation(const Url& to, ProjectBundleSaveI
 
     // Replacing a project is the user's decision: with no way for an agent to confirm it, a place
     // that holds anything but this editor's own package is refused before the queue sees it.
-    const bool ontoOwnPackage = *projectFileURL && canonicalQueuePath(**projectFileURL) == canonicalQueuePath(destination);
+    const auto openPackage = m_host.projectFileURL();
+    const bool ontoOwnPackage = openPackage && canonicalQueuePath(*openPackage) == canonicalQueuePath(destination);
     if (!ontoOwnPackage && somethingExistsAt(ProjectBundleIO::canonicalDestinationURL(destination))) {
         resumeOnce(std::make_exception_ptr(ProjectBundleError::invalidSaveDestination()));
         return;
     }
 
     enqueueSave(destination, intent, false,
-        [weakEditor = weak_from_this(), resumeOnce](bool saved) {
+        [weakSaving = m_core.weakReference(*this), resumeOnce](bool saved) {
             if (!saved) {
                 resumeOnce(std::make_exception_ptr(AutomationSaveError::saveNotCompleted()));
                 return;
             }
-            auto editor = weakEditor.lock();
-            if (editor && *editor->projectFileURL)
-                resumeOnce(**editor->projectFileURL);
+            const auto saving = weakSaving.lock();
+            const auto package = saving ? saving->m_host.projectFileURL() : std::nullopt;
+            if (package)
+                resumeOnce(*package);
             else
                 resumeOnce(std::make_exception_ptr(FileError(FileError::Code::fileNoSuchFile)));
         },

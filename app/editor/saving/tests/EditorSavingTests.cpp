@@ -1,4 +1,4 @@
-#include "app/editor/ProjectSaveActivity.h"
+#include "app/editor/saving/ProjectSaveActivity.h"
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/editor/look/EditorLook.h"
@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-namespace editorViewModelSaveTests {
+namespace editorSavingTests {
 
 using namespace kestrovane;
 using namespace kestrovane::test;
@@ -59,7 +59,7 @@ TEST(EditorViewModelSave, AFirstSaveMovesTheEditorOntoTheNewPackage)
     editor->markDirty();
     LogLines log;
 
-    editor->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true, fixture.completion(), fixture.failure());
+    editor->saving().enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true, fixture.completion(), fixture.failure());
     EXPECT_TRUE(fixture.events.empty());
     EXPECT_EQ(editor->projectSaveActivityCount, 1);
     EXPECT_EQ(ProjectSaveActivity::shared().inFlightCount(), 1);
@@ -88,7 +88,7 @@ TEST(EditorViewModelSave, AFirstSaveMovesTheEditorOntoTheNewPackage)
     EXPECT_EQ(log.messages("Performance"), (std::vector<std::string> { "ProjectSave" }));
     // Rewriting the project onto the package is no edit.
     EXPECT_FALSE(*editor->needsSave);
-    EXPECT_EQ(editor->projectSaveCommitTokensByPath.size(), 1u);
+    EXPECT_EQ(editor->saving().commitTokensByPath().size(), 1u);
 }
 
 TEST(EditorViewModelSave, AFailedUserSaveShowsTheWritersMessageAndStaysUnsaved)
@@ -100,7 +100,7 @@ TEST(EditorViewModelSave, AFailedUserSaveShowsTheWritersMessageAndStaysUnsaved)
     editor->markDirty();
     LogLines log;
 
-    editor->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true, fixture.completion(), fixture.failure());
+    editor->saving().enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true, fixture.completion(), fixture.failure());
     fixture.settle();
 
     ASSERT_EQ(fixture.events.size(), 4u);
@@ -110,7 +110,7 @@ TEST(EditorViewModelSave, AFailedUserSaveShowsTheWritersMessageAndStaysUnsaved)
     EXPECT_EQ(fixture.events[3], "completion: false");
     EXPECT_TRUE(*editor->needsSave);
     EXPECT_FALSE(*editor->projectFileURL);
-    EXPECT_TRUE(editor->projectSaveCommitTokensByPath.empty());
+    EXPECT_TRUE(editor->saving().commitTokensByPath().empty());
     EXPECT_FALSE(std::filesystem::exists(fixture.projects / "Demo.kestrovane"));
     EXPECT_TRUE(destinationIsFree(fixture.package()));
     EXPECT_EQ(log.messages("SaveLoad"), (std::vector<std::string> { "Save failed: Kestrovane couldn\u2019t find gone.png." }));
@@ -123,7 +123,7 @@ TEST(EditorViewModelSave, AnAutomationFailureShowsNoAlertAndHandsTheErrorOn)
     auto editor = fixture.open(fixture.videoProject());
     LogLines log;
 
-    editor->enqueueSave(fixture.package("Demo"), ProjectBundleSaveIntent::independentCopy, false, fixture.completion(), fixture.failure());
+    editor->saving().enqueueSave(fixture.package("Demo"), ProjectBundleSaveIntent::independentCopy, false, fixture.completion(), fixture.failure());
 
     EXPECT_EQ(fixture.events, (std::vector<std::string> { "diagnostics: save",
                                   "failure: Choose a new location or an existing Kestrovane project.", "completion: false" }));
@@ -144,7 +144,7 @@ TEST(EditorViewModelSave, ABadDestinationIsRefusedWithItsErrorAndChangesNothing)
         { "stray item", "Demo.kestrovane",
             [](SavingSurroundings& fixture) {
                 auto other = fixture.open(fixture.videoProject("other/clip.mov"));
-                other->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true);
+                other->saving().enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true);
                 fixture.settle();
                 EditorWindowStore::releaseInputProtectionLeases(fixture.windowStore.removeController(other->editorSessionID)->inputProtectionLeases);
                 std::filesystem::create_directories(fixture.projects / "Demo.kestrovane/Extras");
@@ -160,7 +160,7 @@ TEST(EditorViewModelSave, ABadDestinationIsRefusedWithItsErrorAndChangesNothing)
             testCase.prepare(fixture);
         const auto before = namesIn(fixture.projects);
 
-        editor->enqueueSave(fixture.package(testCase.packageName), ProjectBundleSaveIntent::independentCopy, true, fixture.completion(),
+        editor->saving().enqueueSave(fixture.package(testCase.packageName), ProjectBundleSaveIntent::independentCopy, true, fixture.completion(),
             fixture.failure());
 
         EXPECT_EQ(fixture.events, (std::vector<std::string> { "diagnostics: save", "alert: " + testCase.message,
@@ -169,7 +169,7 @@ TEST(EditorViewModelSave, ABadDestinationIsRefusedWithItsErrorAndChangesNothing)
         fixture.settle();
         EXPECT_TRUE(fixture.events.empty());
         EXPECT_EQ(namesIn(fixture.projects), before);
-        EXPECT_EQ(editor->projectSaveRequestSequence, 0u);
+        EXPECT_EQ(editor->saving().requestSequence(), 0u);
         EXPECT_EQ(editor->projectSaveActivityCount, 0);
         EXPECT_TRUE(*editor->needsSave);
         EXPECT_FALSE(*editor->projectFileURL);
@@ -184,7 +184,7 @@ TEST(EditorViewModelSave, AnEditorWithoutAPackageSavesThroughSaveAs)
     fixture.savePanel = panel;
     auto editor = fixture.open(fixture.videoProject());
 
-    editor->saveProject(fixture.completion());
+    editor->saving().saveProject(fixture.completion());
     ASSERT_EQ(panel->shown.size(), 1u);
     panel->end(fixture.package("Demo"));
     fixture.settle();
@@ -199,14 +199,14 @@ TEST(EditorViewModelSave, TwoSavesRunInOrderAndTheSecondFollowsTheReplacedPackag
 {
     SavingSurroundings fixture;
     auto editor = fixture.open(fixture.videoProject());
-    editor->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true);
+    editor->saving().enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true);
     fixture.settle();
     ASSERT_TRUE(*editor->projectFileURL);
 
     editor->markDirty();
-    editor->saveProject(fixture.completion());
+    editor->saving().saveProject(fixture.completion());
     editor->updateProject([](Project& project) { project.name = "Second"; });
-    editor->saveProject(fixture.completion());
+    editor->saving().saveProject(fixture.completion());
     EXPECT_EQ(editor->projectSaveActivityCount, 2);
     // The first runs alone: the second waits for it to end.
     fixture.surroundings.executor.runUntilIdle();
@@ -230,9 +230,9 @@ TEST(EditorViewModelSave, AFailedFirstSaveDoesNotStopTheSecond)
     project.look.canvasCustomBackgroundURLs = { fileURL(fixture.sources / "gone.png") };
     auto editor = fixture.open(project);
 
-    editor->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, false, fixture.completion());
+    editor->saving().enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, false, fixture.completion());
     editor->updateProject([](Project& project) { project.look.canvasCustomBackgroundURLs.clear(); });
-    editor->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, false, fixture.completion());
+    editor->saving().enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, false, fixture.completion());
     fixture.settle();
 
     EXPECT_EQ(fixture.events, (std::vector<std::string> { "diagnostics: save", "completion: false", "completion: true" }));
@@ -246,7 +246,7 @@ TEST(EditorViewModelSave, AnEditMadeDuringASaveKeepsTheEditorUnsaved)
     auto editor = fixture.open(fixture.videoProject());
     editor->markDirty();
 
-    editor->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true, fixture.completion());
+    editor->saving().enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true, fixture.completion());
     editor->updateProject([](Project& project) { project.name = "Edited meanwhile"; });
     fixture.settle();
 
@@ -261,11 +261,11 @@ TEST(EditorViewModelSave, TwoEditorsCannotSaveToOnePackageAtOnce)
     auto first = fixture.open(fixture.videoProject("a/clip.mov"));
     auto second = fixture.open(fixture.videoProject("b/clip.mov"));
 
-    first->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, false, fixture.completion());
-    second->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, false, fixture.completion(), fixture.failure());
+    first->saving().enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, false, fixture.completion());
+    second->saving().enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, false, fixture.completion(), fixture.failure());
     EXPECT_EQ(fixture.events,
         (std::vector<std::string> { "diagnostics: save", "failure: " + inUseMessage, "completion: false" }));
-    EXPECT_EQ(second->projectSaveRequestSequence, 1u);
+    EXPECT_EQ(second->saving().requestSequence(), 1u);
     fixture.settle();
 
     EXPECT_EQ(fixture.events.back(), "completion: true");
@@ -281,10 +281,10 @@ TEST(EditorViewModelSave, ASaveWhileAnExportRunsIsRefused)
     auto editor = fixture.open(project);
     editor->exports().imageExportOwnership().activeLease = ImageExportLease { ImageExportOwner::exportSheet(), 1 };
 
-    editor->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true, fixture.completion());
+    editor->saving().enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true, fixture.completion());
 
     EXPECT_EQ(fixture.events, (std::vector<std::string> { "diagnostics: save", "alert: " + inUseMessage, "completion: false" }));
-    EXPECT_EQ(editor->projectSaveRequestSequence, 0u);
+    EXPECT_EQ(editor->saving().requestSequence(), 0u);
 }
 
 TEST(EditorViewModelSave, AnAcceptedSaveKeepsItsEditorAlive)
@@ -293,7 +293,7 @@ TEST(EditorViewModelSave, AnAcceptedSaveKeepsItsEditorAlive)
     auto editor = fixture.open(fixture.videoProject());
     std::weak_ptr<EditorViewModel> weak = editor;
 
-    editor->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true, fixture.completion());
+    editor->saving().enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true, fixture.completion());
     editor.reset();
     EXPECT_FALSE(weak.expired());
     fixture.settle();
@@ -331,7 +331,7 @@ struct FreshRecording {
             TemporaryRecordingOwnershipRegistry::release(key);
     }
 
-    void save() { editor->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true, fixture.completion()); }
+    void save() { editor->saving().enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true, fixture.completion()); }
 };
 
 }
@@ -404,7 +404,7 @@ TEST(EditorViewModelSave, AProtectionThatCannotBeRecordedRefusesTheSave)
 
     ASSERT_EQ(fresh.fixture.events.size(), 3u);
     EXPECT_EQ(fresh.fixture.events.back(), "completion: false");
-    EXPECT_EQ(fresh.editor->projectSaveRequestSequence, 1u);
+    EXPECT_EQ(fresh.editor->saving().requestSequence(), 1u);
     EXPECT_EQ(fresh.editor->projectSaveActivityCount, 0);
     EXPECT_EQ(TemporaryRecordingOwnershipRegistry::ownerCount(fresh.key), 1);
     EXPECT_TRUE(destinationIsFree(fresh.fixture.package()));
@@ -442,8 +442,8 @@ TEST(EditorViewModelSave, CustomBackgroundsMoveIntoThePackage)
     auto editor = fixture.open(project);
 
     // Two saves queued back to back: the second still names the outside file.
-    editor->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true, fixture.completion());
-    editor->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true, fixture.completion());
+    editor->saving().enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true, fixture.completion());
+    editor->saving().enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true, fixture.completion());
     fixture.settle();
 
     EXPECT_EQ(fixture.events, (std::vector<std::string> { "completion: true", "completion: true" }));
@@ -454,8 +454,12 @@ TEST(EditorViewModelSave, CustomBackgroundsMoveIntoThePackage)
     EXPECT_EQ(editor->project->look.canvasCustomBackgroundURL->path(), installed);
     ASSERT_TRUE(editor->look().cachedCustomBackgroundImage());
     EXPECT_EQ(editor->look().cachedCustomBackgroundImage()->size(), QSize(4, 4));
-    EXPECT_EQ(editor->projectSaveBackgroundSourceByLiveURL.size(), 1u);
+    EXPECT_EQ(editor->saving().backgroundSourcesByLiveURL().size(), 1u);
     EXPECT_FALSE(*editor->needsSave);
+
+    // Another document applied (an opened package, a restored draft) forgets where they came from.
+    editor->applyDocumentSnapshot(editor->captureDocumentSnapshot());
+    EXPECT_TRUE(editor->saving().backgroundSourcesByLiveURL().empty());
 }
 
 TEST(EditorViewModelSave, PendingEditsDecideWhetherASaveIsAccepted)
@@ -465,10 +469,10 @@ TEST(EditorViewModelSave, PendingEditsDecideWhetherASaveIsAccepted)
         SavingSurroundings fixture;
         auto editor = fixture.open(fixture.videoProject());
         editor->setActiveVideoAnnotationTimingEditID(Uuid::random());
-        editor->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, false, fixture.completion(), fixture.failure());
+        editor->saving().enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, false, fixture.completion(), fixture.failure());
         EXPECT_EQ(fixture.events, (std::vector<std::string> { "diagnostics: save", "failure: Finish the current edit, then try again.",
                                       "completion: false" }));
-        EXPECT_EQ(editor->projectSaveRequestSequence, 0u);
+        EXPECT_EQ(editor->saving().requestSequence(), 0u);
         EXPECT_FALSE(editor->undoManager().canUndo());
     }
     {
@@ -477,7 +481,7 @@ TEST(EditorViewModelSave, PendingEditsDecideWhetherASaveIsAccepted)
         auto editor = fixture.open(fixture.videoProject());
         editor->captions().transcriptSession().hasMarkedCaptionText = true;
         editor->captions().transcriptSession().commitComposition = [] { return false; };
-        editor->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true, fixture.completion());
+        editor->saving().enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true, fixture.completion());
         EXPECT_EQ(fixture.events, (std::vector<std::string> { "diagnostics: save", "alert: Finish the current edit, then try again.",
                                       "completion: false" }));
     }
@@ -489,7 +493,7 @@ TEST(EditorViewModelSave, PendingEditsDecideWhetherASaveIsAccepted)
         auto editor = fixture.open(project);
         editor->setTrimSnapshot(editor->captureClipsSnapshot());
         editor->trimClipEnd(editor->project->clips.front().id, 2);
-        editor->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, false, fixture.completion(), fixture.failure());
+        editor->saving().enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, false, fixture.completion(), fixture.failure());
         fixture.settle();
         EXPECT_EQ(fixture.events, (std::vector<std::string> { "completion: true" }));
         EXPECT_EQ(editor->undoActionName(), "Trim");
@@ -503,10 +507,10 @@ TEST(EditorViewModelSave, OnePackageHasOneQueuePathWhateverFolderLinkNamesIt)
     SavingSurroundings fixture;
     std::filesystem::create_directory_symlink(fixture.projects, fixture.folder / "linked");
 
-    EXPECT_EQ(EditorViewModel::canonicalQueuePath(fileURL(fixture.folder / "linked/Demo.kestrovane")),
-        EditorViewModel::canonicalQueuePath(fixture.package()));
-    EXPECT_NE(EditorViewModel::canonicalQueuePath(fixture.package("Other.kestrovane")),
-        EditorViewModel::canonicalQueuePath(fixture.package()));
+    EXPECT_EQ(EditorSaving::canonicalQueuePath(fileURL(fixture.folder / "linked/Demo.kestrovane")),
+        EditorSaving::canonicalQueuePath(fixture.package()));
+    EXPECT_NE(EditorSaving::canonicalQueuePath(fixture.package("Other.kestrovane")),
+        EditorSaving::canonicalQueuePath(fixture.package()));
 }
 
 TEST(EditorViewModelSave, OnlyASaveOntoTheOpenPackageKeepsItsIntent)
@@ -532,7 +536,7 @@ TEST(EditorViewModelSave, OnlyASaveOntoTheOpenPackageKeepsItsIntent)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        EXPECT_EQ(EditorViewModel::effectiveSaveIntent(testCase.requested, testCase.openPackage, testCase.destination), testCase.expected);
+        EXPECT_EQ(EditorSaving::effectiveSaveIntent(testCase.requested, testCase.openPackage, testCase.destination), testCase.expected);
     }
 }
 
@@ -542,14 +546,14 @@ TEST(EditorViewModelSave, ASaveThroughALinkedFolderFindsTheCommitOfTheFirst)
     std::filesystem::create_directory_symlink(fixture.projects, fixture.folder / "linked");
     auto editor = fixture.open(fixture.videoProject());
 
-    editor->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true, fixture.completion());
+    editor->saving().enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true, fixture.completion());
     fixture.settle();
-    editor->enqueueSave(fileURL(fixture.folder / "linked/Demo.kestrovane"), ProjectBundleSaveIntent::inPlace, true, fixture.completion());
+    editor->saving().enqueueSave(fileURL(fixture.folder / "linked/Demo.kestrovane"), ProjectBundleSaveIntent::inPlace, true, fixture.completion());
     fixture.settle();
 
     EXPECT_EQ(fixture.events, (std::vector<std::string> { "completion: true", "completion: true" }));
-    EXPECT_EQ(editor->projectSaveCommitTokensByPath.size(), 1u);
-    EXPECT_EQ(editor->projectSaveCommitTokensByPath.begin()->second.requestSequence, 2u);
+    EXPECT_EQ(editor->saving().commitTokensByPath().size(), 1u);
+    EXPECT_EQ(editor->saving().commitTokensByPath().begin()->second.requestSequence, 2u);
 }
 
 }

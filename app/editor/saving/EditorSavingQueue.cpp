@@ -1,7 +1,8 @@
-#include "app/editor/EditorViewModel.h"
+#include "app/editor/saving/EditorSaving.h"
 
-#include "app/editor/export/EditorExports.h"
-#include "app/editor/ProjectSaveActivity.h"
+#include "app/editor/core/EditorCore.h"
+#include "app/editor/saving/ProjectSaveActivity.h"
+#include "app/editor/saving/ProjectSaveTask.h"
 #include "platform/error/ErrorDescription.h"
 #include "app/model/project/ProjectBundleError.h"
 #include "app/recovery/RecordingRescueOperations.h"
@@ -11,25 +12,36 @@
 #include "app/storage/package/ProjectBundleSaveDestination.h"
 #include "platform/fs/PathResolution.h"
 #include "app/editor/core/EditorLogs.h"
+#include "platform/exec/MainExecutor.h"
 #include "platform/log/Log.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace kestrovane {
 
+EditorSaving::EditorSaving(EditorCore& core, Host& host, Services services)
+    : m_core(core)
+    , m_host(host)
+    , m_services(std::move(services))
+{
+}
+
+EditorSaving::~EditorSaving() = default;
+
+void EditorSaving::forgetBackgroundSources() { m_backgroundSourceByLiveURL.clear(); }
+
 // What one accepted save carries from its acceptance to its end.
 struct ProjectSaveRun {
     // Keeps an editor whose window closed alive until its accepted saves have ended.
-    std::shared_ptr<EditorViewModel> editor;
+    std::shared_ptr<EditorSaving> saving;
     QueuedProjectSaveRequest request;
     ExportOutputPathRegistry::ProjectSaveLease projectSaveLease;
     std::vector<ExportOutputPathRegistry::ProtectedInputLease> inputLeases;
     std::optional<Url> protectedTemporaryRecording;
     std::shared_ptr<ProjectSaveTask> task;
     bool presentsFailureAlert = true;
-    EditorViewModel::SaveCompletion completion;
-    EditorViewModel::SaveFailure failure;
+    EditorSaving::SaveCompletion completion;
+    EditorSaving::SaveFailure failure;
 };
 
 namespace {
@@ -48,24 +60,31 @@ std::optional<std::string> resolvedRecordingPath(const Url& url)
     return symlinkResolvedFilePath(*path);
 }
 
+void releaseProjectSaveRunInputLeases(const std::vector<ExportOutputPathRegistry::ProtectedInputLease>& leases)
+{
+    for (const auto& lease : leases)
+        registry().withState([&](auto& state) { return state.releaseProtectedInput(lease); });
 }
 
-SharedRecoveryProcessLease& EditorViewModel::saveRecoveryLease() const
+}
+
+SharedRecoveryProcessLease& EditorSaving::saveRecoveryLease() const
 {
     auto* lease = m_services.projectSaveEnvironment.sharedRecoveryProcessLease;
     return lease ? *lease : SharedRecoveryProcessLease::shared();
 }
 
-void EditorViewModel::saveProject(SaveCompletion completion)
+void EditorSaving::saveProject(SaveCompletion completion)
 {
-    if (!*projectFileURL) {
+    const auto openPackage = m_host.projectFileURL();
+    if (!openPackage) {
         saveProjectAs(std::move(completion));
         return;
     }
-    enqueueSave(**projectFileURL, ProjectBundleSaveIntent::inPlace, true, std::move(completion));
+    enqueueSave(*openPackage, ProjectBundleSaveIntent::inPlace, true, std::move(completion));
 }
 
-std::string EditorViewModel::canonicalQueuePath(const Url& url)
+std::string EditorSaving::canonicalQueuePath(const Url& url)
 {
     const Url destination = ProjectBundleIO::canonicalDestinationURL(url);
     const auto resolved = symlinkResolvedFilePath(destination.localFilePath().value_or(destination.path()));
@@ -74,14 +93,14 @@ std::string EditorViewModel::canonicalQueuePath(const Url& url)
 }
 
 // Only a save onto the package that is open may reuse its media as its own.
-ProjectBundleSaveIntent EditorViewModel::effectiveSaveIntent(ProjectBundleSaveIntent requested,
+ProjectBundleSaveIntent EditorSaving::effectiveSaveIntent(ProjectBundleSaveIntent requested,
     const std::optional<Url>& openPackage, const Url& canonicalDestination)
 {
     const bool ontoOpenPackage = openPackage && ProjectBundleIO::canonicalDestinationURL(*openPackage) == canonicalDestination;
     return ontoOpenPackage ? requested : ProjectBundleSaveIntent::independentCopy;
 }
 
-void EditorViewModel::enqueueSave(const Url& to, ProjectBundleSaveIntent intent, bool presentsFailureAlert, SaveCompletion completion,
+void EditorSaving::enqueueSave(const Url& to, ProjectBundleSaveIntent intent, bool presentsFailureAlert, SaveCompletion completion,
     SaveFailure failure)
 {
     std::optional<ProjectSaveRequestSnapshot> content;
@@ -92,22 +111,22 @@ void EditorViewModel::enqueueSave(const Url& to, ProjectBundleSaveIntent intent,
 
         const auto queuePath = canonicalQueuePath(to);
         std::optional<ProjectBundleIO::ValidatedProjectBundleVersion> committedVersion;
-        if (auto token = projectSaveCommitTokensByPath.find(queuePath); token != projectSaveCommitTokensByPath.end())
+        if (auto token = m_commitTokensByPath.find(queuePath); token != m_commitTokensByPath.end())
             committedVersion = token->second.validatedVersion;
         const Url canonicalURL = ProjectBundleIO::canonicalDestinationURL(to);
         auto snapshot = ProjectBundleIO::validatedSaveDestinationSnapshot(canonicalURL, committedVersion);
         ProjectBundleIO::PreparedSaveDestination destination { to, canonicalURL, std::move(snapshot) };
 
-        if (m_exports->isExportBusy())
+        if (m_host.isExportBusy())
             throw ProjectBundleError::destinationInUse();
 
-        content = captureProjectSaveRequestSnapshot();
-        const std::uint64_t sequence = ++projectSaveRequestSequence;
+        content = m_host.captureProjectSaveRequestSnapshot();
+        const std::uint64_t sequence = ++m_requestSequence;
         QueuedProjectSaveRequest request { *content, std::move(destination), queuePath, sequence,
-            effectiveSaveIntent(intent, *projectFileURL, canonicalURL) };
+            effectiveSaveIntent(intent, m_host.projectFileURL(), canonicalURL) };
 
         saveLease = registry().withState(
-            [&](auto& state) { return state.acquireProjectSave(canonicalURL, projectSaveQueueID, *projectFileURL); });
+            [&](auto& state) { return state.acquireProjectSave(canonicalURL, m_core.projectSaveQueueID, m_host.projectFileURL()); });
         if (!saveLease)
             throw ProjectBundleError::destinationInUse();
         auto protectedInputs = registry().withState([&](auto& state) { return state.protectInputs(content->inputSpecs, saveLease); });
@@ -116,14 +135,14 @@ void EditorViewModel::enqueueSave(const Url& to, ProjectBundleSaveIntent intent,
         inputLeases = std::move(*protectedInputs);
         auto temporaryRecording = protectTemporaryRecording();
 
-        ++projectSaveActivityCount;
+        m_host.saveActivityBegan();
         ProjectSaveActivity::shared().begin();
-        auto run = std::make_shared<ProjectSaveRun>(ProjectSaveRun { shared_from_this(), std::move(request), *saveLease,
+        auto run = std::make_shared<ProjectSaveRun>(ProjectSaveRun { m_core.strongReference(*this), std::move(request), *saveLease,
             std::move(inputLeases), std::move(temporaryRecording), std::make_shared<ProjectSaveTask>(), presentsFailureAlert,
             std::move(completion), std::move(failure) });
-        auto predecessor = std::exchange(saveChainTask, run->task);
-        MainExecutor* executor = m_services.mainExecutor;
-        auto start = [executor, run] { executor->post([run] { run->editor->startSaveRun(run); }); };
+        auto predecessor = std::exchange(m_saveChainTask, run->task);
+        MainExecutor* executor = &m_core.mainExecutor();
+        auto start = [executor, run] { executor->post([run] { run->saving->startSaveRun(run); }); };
         // The start is posted either way, so that a save never runs inside the call that asked for it.
         if (predecessor)
             predecessor->whenEnded(std::move(start));
@@ -142,17 +161,17 @@ void EditorViewModel::enqueueSave(const Url& to, ProjectBundleSaveIntent intent,
     }
 }
 
-void EditorViewModel::startSaveRun(const std::shared_ptr<ProjectSaveRun>& run)
+void EditorSaving::startSaveRun(const std::shared_ptr<ProjectSaveRun>& run)
 {
     // A token counts only when an earlier request of this editor committed it.
     std::optional<ProjectSaveCommitToken> token;
-    if (auto found = projectSaveCommitTokensByPath.find(run->request.canonicalQueuePath);
-        found != projectSaveCommitTokensByPath.end() && found->second.requestSequence < run->request.sequence)
+    if (auto found = m_commitTokensByPath.find(run->request.canonicalQueuePath);
+        found != m_commitTokensByPath.end() && found->second.requestSequence < run->request.sequence)
         token = found->second;
 
     auto request = run->request;
     if (token) {
-        if (auto rebased = ProjectSaveInputLeaseHandoff::rebasedContent(request.content, token->bundleInputRebases, projectSaveQueueID))
+        if (auto rebased = ProjectSaveInputLeaseHandoff::rebasedContent(request.content, token->bundleInputRebases, m_core.projectSaveQueueID))
             request.content = std::move(*rebased);
     }
     auto leases = registry().withState(
@@ -177,15 +196,15 @@ void EditorViewModel::startSaveRun(const std::shared_ptr<ProjectSaveRun>& run)
         run->presentsFailureAlert, run->failure, [run](bool saved) {
             if (run->completion)
                 run->completion(saved);
-            run->editor->endSaveRun(run, saved);
+            run->saving->endSaveRun(run, saved);
         });
 }
 
-void EditorViewModel::endSaveRun(const std::shared_ptr<ProjectSaveRun>& run, bool result)
+void EditorSaving::endSaveRun(const std::shared_ptr<ProjectSaveRun>& run, bool result)
 {
     run->request.content.releaseBundleAssetReadLeases();
     registry().withState([&](auto& state) { return state.releaseProjectSave(run->projectSaveLease); });
-    projectSaveActivityCount = std::max<std::int64_t>(0, projectSaveActivityCount - 1);
+    m_host.saveActivityEnded();
     releaseProjectSaveRunInputLeases(std::exchange(run->inputLeases, {}));
     if (run->protectedTemporaryRecording)
         giveBackTemporaryRecording(*std::exchange(run->protectedTemporaryRecording, std::nullopt), result);
@@ -195,11 +214,11 @@ void EditorViewModel::endSaveRun(const std::shared_ptr<ProjectSaveRun>& run, boo
 
 // A recording that never reached a package must survive every clean-up while a save reads it, also
 // one after a crash: hence the durable protection beside the in-process hold.
-std::optional<Url> EditorViewModel::protectTemporaryRecording()
+std::optional<Url> EditorSaving::protectTemporaryRecording()
 {
-    if (project->mediaKind != MediaKind::video)
+    if (m_core.project->mediaKind != MediaKind::video)
         return std::nullopt;
-    const auto path = resolvedRecordingPath(project->sourceVideoURL);
+    const auto path = resolvedRecordingPath(m_core.project->sourceVideoURL);
     if (!path || !TemporaryRecordingStore().isTemporaryRecordingURL(*path))
         return std::nullopt;
     TemporaryRecordingOwnershipRegistry::acquire(*path);
@@ -212,10 +231,10 @@ std::optional<Url> EditorViewModel::protectTemporaryRecording()
     return Url::fileUrl(*path);
 }
 
-void EditorViewModel::giveBackTemporaryRecording(const Url& protectedURL, bool saved)
+void EditorSaving::giveBackTemporaryRecording(const Url& protectedURL, bool saved)
 {
     const auto path = *protectedURL.localFilePath();
-    const bool stillUsed = resolvedRecordingPath(project->sourceVideoURL) == path;
+    const bool stillUsed = resolvedRecordingPath(m_core.project->sourceVideoURL) == path;
     TemporaryRecordingOwnershipRegistry::release(path);
     try {
         m_services.recordingRescue->releaseUnsavedEditorSource(path);

@@ -1,15 +1,13 @@
-#include "app/editor/EditorViewModel.h"
+#include "app/editor/saving/EditorSaving.h"
 
-#include "app/editor/EditorWindowStore.h"
-#include "app/editor/captions/EditorCaptions.h"
-#include "app/editor/look/EditorLook.h"
+#include "app/editor/core/EditorCore.h"
 #include "platform/error/ErrorDescription.h"
 #include "app/model/project/ProjectBundleError.h"
 #include "app/recovery/TemporaryRecordingStore.h"
-#include "app/storage/drafts/EditDraftAutosaver.h"
 #include "app/storage/package/ProjectSaveInputLeaseHandoff.h"
 #include "platform/log/ElapsedTimer.h"
 #include "app/editor/core/EditorLogs.h"
+#include "platform/exec/MainExecutor.h"
 #include "platform/log/Log.h"
 
 #include <unordered_set>
@@ -55,8 +53,8 @@ struct SaveExecution {
     std::vector<ProjectSaveInputLeaseHandoff::BundleInputRebase> predecessorBundleInputRebases;
     ExportOutputPathRegistry::ProjectSaveLease projectSaveLease;
     bool presentsFailureAlert = true;
-    EditorViewModel::SaveFailure failure;
-    EditorViewModel::SaveCompletion completion;
+    EditorSaving::SaveFailure failure;
+    EditorSaving::SaveCompletion completion;
     ProjectBundleIO::SaveEnvironment environment;
     SaveInterval interval;
     std::variant<std::monostate, ProjectBundleIO::SavedBundleURLs, std::exception_ptr> outcome;
@@ -69,7 +67,7 @@ Url standardized(const Url& url)
 
 }
 
-void EditorViewModel::performSave(const Url& to, QueuedProjectSaveRequest saveRequest,
+void EditorSaving::performSave(const Url& to, QueuedProjectSaveRequest saveRequest,
     std::optional<ProjectBundleIO::SaveDestinationSnapshot> predecessorDestinationSnapshot,
     std::vector<ProjectSaveInputLeaseHandoff::BundleInputRebase> predecessorBundleInputRebases,
     ExportOutputPathRegistry::ProjectSaveLease projectSaveLease, bool presentsFailureAlert, SaveFailure failure, SaveCompletion completion)
@@ -90,7 +88,7 @@ void EditorViewModel::performSave(const Url& to, QueuedProjectSaveRequest saveRe
             throw ProjectBundleError::destinationInUse();
     };
 
-    auto finish = [editor = shared_from_this(), execution] {
+    auto finish = [saving = m_core.strongReference(*this), execution] {
         auto yield = [&](bool saved) {
             execution->interval.end();
             if (execution->completion)
@@ -98,31 +96,31 @@ void EditorViewModel::performSave(const Url& to, QueuedProjectSaveRequest saveRe
         };
         const auto& request = execution->request;
         if (auto* error = std::get_if<std::exception_ptr>(&execution->outcome)) {
-            editor->reportSaveFailure(*error, execution->presentsFailureAlert, execution->failure);
+            saving->reportSaveFailure(*error, execution->presentsFailureAlert, execution->failure);
             return yield(false);
         }
         const auto& saved = std::get<ProjectBundleIO::SavedBundleURLs>(execution->outcome);
         const auto rebase = ProjectSaveInputLeaseHandoff::bundleInputRebase(request.content.document.project, saved);
-        editor->projectSaveCommitTokensByPath.insert_or_assign(request.canonicalQueuePath,
+        saving->m_commitTokensByPath.insert_or_assign(request.canonicalQueuePath,
             ProjectSaveCommitToken { request.sequence, saved.validatedVersion,
                 rebase ? ProjectSaveInputLeaseHandoff::advancedRebases(execution->predecessorBundleInputRebases, rebase)
                        : std::vector<ProjectSaveInputLeaseHandoff::BundleInputRebase> {} });
 
-        ExportOutputPathRegistry::ProtectedInputSpec installedPackage { saved.validatedVersion.bundleURL, true, editor->projectSaveQueueID,
+        ExportOutputPathRegistry::ProtectedInputSpec installedPackage { saved.validatedVersion.bundleURL, true, saving->m_core.projectSaveQueueID,
             ExportOutputPathRegistry::ProtectedInputSpec::Role::projectBundle };
         auto installedLeases = ExportOutputPathRegistry::shared().withState(
             [&](auto& state) { return state.protectInputs({ installedPackage }, execution->projectSaveLease); });
         // The package is committed either way; unprotected, the editor must not take it as its own.
         if (!installedLeases) {
-            editor->reportSaveFailure(
+            saving->reportSaveFailure(
                 std::make_exception_ptr(ProjectBundleError::destinationInUse()), execution->presentsFailureAlert, execution->failure);
             return yield(false);
         }
-        editor->adoptSavedBundle(request, saved, *installedLeases);
+        saving->adoptSavedBundle(request, saved, *installedLeases);
         yield(true);
     };
 
-    m_services.runInBackground([execution, executor = m_services.mainExecutor, finish = std::move(finish)]() mutable {
+    m_services.runInBackground([execution, executor = &m_core.mainExecutor(), finish = std::move(finish)]() mutable {
         const auto& content = execution->request.content;
         try {
             execution->outcome = ProjectBundleIO::save(content.document, content.sourceImage.get(), execution->destinationURL,
@@ -135,31 +133,23 @@ void EditorViewModel::performSave(const Url& to, QueuedProjectSaveRequest saveRe
     });
 }
 
-void EditorViewModel::adoptSavedBundle(const QueuedProjectSaveRequest& request, const ProjectBundleIO::SavedBundleURLs& saved,
+void EditorSaving::adoptSavedBundle(const QueuedProjectSaveRequest& request, const ProjectBundleIO::SavedBundleURLs& saved,
     const std::vector<ExportOutputPathRegistry::ProtectedInputLease>& installedBundleLeases)
 {
     const Url& bundleURL = saved.validatedVersion.bundleURL;
-    projectFileURL.set(bundleURL);
     // An edit made while the writer ran is not in the package.
-    if (request.content.dirtyGeneration == dirtyGeneration)
-        needsSave.set(false);
-    suppressDirtyTracking = true;
+    m_host.beginAdoptingSavedPackage(bundleURL, request.content.dirtyGeneration);
     updateProjectURLsForBundle(saved);
     releaseSavedTemporaryEditorLeaseIfNeeded(request.content.document.project.sourceVideoURL);
-    if (m_services.windowStore)
-        m_services.windowStore->adoptSavedBundle(editorSessionID, projectSaveQueueID, installedBundleLeases, bundleURL, project->sourceVideoURL);
-    else
-        EditorWindowStore::releaseInputProtectionLeases(installedBundleLeases);
-    if (m_editDraftAutosaver)
-        m_editDraftAutosaver->noteSaved(bundleURL, saved.validatedVersion.snapshot, request.content.dirtyGeneration, dirtyGeneration);
-    restoredDraftNotice.set(std::nullopt);
+    m_host.handOverSavedPackage(installedBundleLeases, bundleURL);
+    m_host.noteSavedPackage(bundleURL, saved.validatedVersion.snapshot, request.content.dirtyGeneration);
     if (m_services.noteRecentProject)
         m_services.noteRecentProject(bundleURL);
     EditorLogs::saveLoad().info("Project saved to %s", { publicField("name", bundleURL.lastPathComponent()) });
-    suppressDirtyTracking = false;
+    m_host.endAdoptingSavedPackage();
 }
 
-void EditorViewModel::reportSaveFailure(const std::exception_ptr& error, bool presentsFailureAlert, const SaveFailure& failure)
+void EditorSaving::reportSaveFailure(const std::exception_ptr& error, bool presentsFailureAlert, const SaveFailure& failure)
 {
     if (m_services.reportProjectFailure)
         m_services.reportProjectFailure("save", error);
@@ -171,7 +161,7 @@ void EditorViewModel::reportSaveFailure(const std::exception_ptr& error, bool pr
         failure(error);
 }
 
-void EditorViewModel::showSaveError(const std::exception_ptr& error)
+void EditorSaving::showSaveError(const std::exception_ptr& error)
 {
     const auto description = errorDescription(error);
     if (m_services.presentError)
@@ -179,17 +169,12 @@ void EditorViewModel::showSaveError(const std::exception_ptr& error)
     EditorLogs::saveLoad().error("Save failed: %s", { publicField("error", description) });
 }
 
-void EditorViewModel::releaseProjectSaveRunInputLeases(const std::vector<ExportOutputPathRegistry::ProtectedInputLease>& leases)
-{
-    EditorWindowStore::releaseInputProtectionLeases(leases);
-}
-
 // Each change is an assignment of its own, so that every change observer sees each step.
-void EditorViewModel::updateProjectURLsForBundle(const ProjectBundleIO::SavedBundleURLs& saved)
+void EditorSaving::updateProjectURLsForBundle(const ProjectBundleIO::SavedBundleURLs& saved)
 {
-    m_captions->rebaseProjectSourceURLAfterSave(saved.sourceVideoURL);
-    updateProject([&](Project& changed) { changed.sourceImageURL = saved.sourceImageURL; });
-    updateProject([&](Project& changed) {
+    m_host.rebaseProjectSourceURLAfterSave(saved.sourceVideoURL);
+    m_core.updateProject([&](Project& changed) { changed.sourceImageURL = saved.sourceImageURL; });
+    m_core.updateProject([&](Project& changed) {
         changed.bundleSourceProvenance = std::make_shared<const ProjectBundleSourceProvenance>(saved.bundleSourceProvenance);
     });
 
@@ -197,34 +182,34 @@ void EditorViewModel::updateProjectURLsForBundle(const ProjectBundleIO::SavedBun
     for (const auto& [source, installed] : saved.customBackgroundURLBySource)
         installedCopies.insert_or_assign(standardized(source), installed);
     std::unordered_map<Url, Url> newSources;
-    auto backgrounds = project->look.canvasCustomBackgroundURLs;
+    auto backgrounds = m_core.project->look.canvasCustomBackgroundURLs;
     for (auto& background : backgrounds)
         background = rewrittenBackgroundURL(background, installedCopies, newSources);
-    updateProject([&](Project& changed) { changed.look.canvasCustomBackgroundURLs = backgrounds; });
-    if (const auto inUse = project->look.canvasCustomBackgroundURL) {
+    m_core.updateProject([&](Project& changed) { changed.look.canvasCustomBackgroundURLs = backgrounds; });
+    if (const auto inUse = m_core.project->look.canvasCustomBackgroundURL) {
         const auto rewritten = rewrittenBackgroundURL(*inUse, installedCopies, newSources);
-        updateProject([&](Project& changed) { changed.look.canvasCustomBackgroundURL = rewritten; });
+        m_core.updateProject([&](Project& changed) { changed.look.canvasCustomBackgroundURL = rewritten; });
     }
-    m_look->reloadCustomBackgroundImage();
+    m_host.reloadCustomBackgroundImage();
 
     std::unordered_set<Url> liveURLs;
-    for (const auto& background : project->look.canvasCustomBackgroundURLs)
+    for (const auto& background : m_core.project->look.canvasCustomBackgroundURLs)
         liveURLs.insert(standardized(background));
-    if (project->look.canvasCustomBackgroundURL)
-        liveURLs.insert(standardized(*project->look.canvasCustomBackgroundURL));
-    std::erase_if(projectSaveBackgroundSourceByLiveURL, [&](const auto& entry) { return !liveURLs.contains(entry.first); });
+    if (m_core.project->look.canvasCustomBackgroundURL)
+        liveURLs.insert(standardized(*m_core.project->look.canvasCustomBackgroundURL));
+    std::erase_if(m_backgroundSourceByLiveURL, [&](const auto& entry) { return !liveURLs.contains(entry.first); });
     for (auto& [live, source] : newSources)
-        projectSaveBackgroundSourceByLiveURL.insert_or_assign(live, source);
+        m_backgroundSourceByLiveURL.insert_or_assign(live, source);
 }
 
 // A request captured before an earlier save rewrote a background still names the outside file; the
 // remembered source finds the copy this save installed for it.
-Url EditorViewModel::rewrittenBackgroundURL(const Url& url, const std::unordered_map<Url, Url>& installedCopies,
+Url EditorSaving::rewrittenBackgroundURL(const Url& url, const std::unordered_map<Url, Url>& installedCopies,
     std::unordered_map<Url, Url>& newSources) const
 {
     const Url liveKey = standardized(url);
-    auto remembered = projectSaveBackgroundSourceByLiveURL.find(liveKey);
-    const Url source = remembered == projectSaveBackgroundSourceByLiveURL.end() ? liveKey : remembered->second;
+    auto remembered = m_backgroundSourceByLiveURL.find(liveKey);
+    const Url source = remembered == m_backgroundSourceByLiveURL.end() ? liveKey : remembered->second;
     auto installed = installedCopies.find(liveKey);
     if (installed == installedCopies.end())
         installed = installedCopies.find(source);
@@ -234,19 +219,18 @@ Url EditorViewModel::rewrittenBackgroundURL(const Url& url, const std::unordered
     return installed->second;
 }
 
-void EditorViewModel::releaseSavedTemporaryEditorLeaseIfNeeded(const Url& originalVideoURL)
+void EditorSaving::releaseSavedTemporaryEditorLeaseIfNeeded(const Url& originalVideoURL)
 {
-    if (project->mediaKind != MediaKind::video)
+    if (m_core.project->mediaKind != MediaKind::video)
         return;
     const Url original = standardized(originalVideoURL);
     const auto path = original.localFilePath();
     if (!path || !TemporaryRecordingStore().isTemporaryRecordingURL(*path))
         return;
     // The source still lying where it was means the save did not move it into the package.
-    if (standardized(project->sourceVideoURL) == original)
+    if (standardized(m_core.project->sourceVideoURL) == original)
         return;
-    if (m_services.windowStore)
-        m_services.windowStore->releaseTemporarySourceLeaseAfterSave(editorSessionID, original);
+    m_host.releaseTemporarySourceLeaseAfterSave(original);
 }
 
 }

@@ -1,4 +1,4 @@
-#include "app/editor/AutomationSaveError.h"
+#include "app/editor/saving/AutomationSaveError.h"
 
 #include "platform/text/Localizer.h"
 

@@ -1,4 +1,4 @@
-#include "app/editor/AutomationSaveError.h"
+#include "app/editor/saving/AutomationSaveError.h"
 #include "app/editor/tests/EditorSaveTestSupport.h"
 #include "app/model/project/ProjectBundleError.h"
 #include "app/storage/package/ProjectBundleIO.h"
@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace editorViewModelSaveAsTests {
+namespace editorSavingSaveAsTests {
 
 using namespace kestrovane;
 using namespace kestrovane::test;
@@ -29,11 +29,11 @@ struct SaveAsSurroundings : SavingSurroundings {
 
 // What the automation caller was resumed with, each time it was.
 struct AutomationCaller {
-    std::vector<EditorViewModel::AutomationSaveResult> results;
+    std::vector<EditorSaving::AutomationSaveResult> results;
 
-    std::function<void(EditorViewModel::AutomationSaveResult)> resume()
+    std::function<void(EditorSaving::AutomationSaveResult)> resume()
     {
-        return [this](EditorViewModel::AutomationSaveResult result) { results.push_back(std::move(result)); };
+        return [this](EditorSaving::AutomationSaveResult result) { results.push_back(std::move(result)); };
     }
 
     // The one error the caller got, as "code: message".
@@ -65,7 +65,7 @@ TEST(EditorViewModelSaveAs, ThePackageExtensionIsAddedUnlessItIsThereInAnyLetter
     };
     for (const auto& [given, expected] : cases) {
         SCOPED_TRACE(given);
-        EXPECT_EQ(EditorViewModel::addingProjectPackageExtension(Url::fileUrl(given)).path(), expected);
+        EXPECT_EQ(EditorSaving::addingProjectPackageExtension(Url::fileUrl(given)).path(), expected);
     }
 }
 
@@ -73,9 +73,9 @@ TEST(EditorViewModelSaveAs, ThePanelProposesTheExportNameElseTheProjectsName)
 {
     SaveAsSurroundings fixture;
     auto editor = fixture.open(fixture.videoProject());
-    editor->saveProjectAs();
+    editor->saving().saveProjectAs();
     editor->exports().exportFilename().set("Quarterly review");
-    editor->saveProjectAs();
+    editor->saving().saveProjectAs();
 
     ASSERT_EQ(fixture.panel->shown.size(), 2u);
     const auto& first = fixture.panel->shown[0];
@@ -91,11 +91,11 @@ TEST(EditorViewModelSaveAs, TheChosenPlaceGetsAnIndependentCopyAndTheCompletionI
 {
     SaveAsSurroundings fixture;
     auto editor = fixture.open(fixture.videoProject());
-    editor->saveProjectAs(fixture.completion());
+    editor->saving().saveProjectAs(fixture.completion());
     // The panel is not modal: nothing is saved until it ends, and then not inside its handler.
     fixture.panel->end(fixture.package("Trip.mov"));
     EXPECT_TRUE(fixture.events.empty());
-    EXPECT_EQ(editor->projectSaveRequestSequence, 0u);
+    EXPECT_EQ(editor->saving().requestSequence(), 0u);
     fixture.settle();
 
     EXPECT_EQ(fixture.events, (std::vector<std::string> { "completion: true" }));
@@ -111,7 +111,7 @@ TEST(EditorViewModelSaveAs, NoSaveStartsWithoutAPlaceOrAnEditor)
         SCOPED_TRACE("cancelled");
         SaveAsSurroundings fixture;
         auto editor = fixture.open(fixture.videoProject());
-        editor->saveProjectAs(fixture.completion());
+        editor->saving().saveProjectAs(fixture.completion());
         fixture.panel->end(std::nullopt);
         fixture.settle();
         EXPECT_EQ(fixture.events, (std::vector<std::string> { "completion: false" }));
@@ -121,7 +121,7 @@ TEST(EditorViewModelSaveAs, NoSaveStartsWithoutAPlaceOrAnEditor)
         SCOPED_TRACE("editor closed while the panel was up");
         SaveAsSurroundings fixture;
         auto editor = fixture.open(fixture.videoProject());
-        editor->saveProjectAs(fixture.completion());
+        editor->saving().saveProjectAs(fixture.completion());
         fixture.closeWindowOf(*editor);
         editor.reset();
         fixture.settle();
@@ -143,7 +143,7 @@ TEST(EditorViewModelSaveAs, RecoveryStorageThatIsNotReadyShowsWhyAndOpensNoPanel
     services.projectSaveEnvironment.sharedRecoveryProcessLease = &notStarted;
     auto editor = EditorViewModel::make(fixture.videoProject(), Uuid::random(), std::nullopt, false, false, true, services);
 
-    editor->saveProjectAs(fixture.completion());
+    editor->saving().saveProjectAs(fixture.completion());
 
     ASSERT_EQ(fixture.events.size(), 2u);
     EXPECT_TRUE(fixture.events[0].starts_with("alert: ")) << fixture.events[0];
@@ -158,7 +158,7 @@ TEST(EditorViewModelSaveAs, AnAutomationSaveResumesOnceWithTheNewPackage)
     auto editor = fixture.open(fixture.videoProject());
     AutomationCaller caller;
 
-    editor->saveProjectForAutomation(fixture.package("Agent"), ProjectBundleSaveIntent::independentCopy, caller.resume());
+    editor->saving().saveProjectForAutomation(fixture.package("Agent"), ProjectBundleSaveIntent::independentCopy, caller.resume());
     EXPECT_TRUE(caller.results.empty());
     fixture.settle();
 
@@ -171,7 +171,7 @@ TEST(EditorViewModelSaveAs, AnAutomationSaveResumesOnceWithTheNewPackage)
     // The editor's own package may be saved over, in place or as a copy.
     for (auto intent : { ProjectBundleSaveIntent::inPlace, ProjectBundleSaveIntent::independentCopy }) {
         AutomationCaller again;
-        editor->saveProjectForAutomation(fixture.package("Agent"), intent, again.resume());
+        editor->saving().saveProjectForAutomation(fixture.package("Agent"), intent, again.resume());
         fixture.settle();
         ASSERT_EQ(again.results.size(), 1u);
         EXPECT_TRUE(std::holds_alternative<Url>(again.results[0])) << again.onlyError();
@@ -183,7 +183,7 @@ TEST(EditorViewModelSaveAs, AnAutomationSaveOntoAnotherProjectIsRefusedAndLeaves
 {
     SaveAsSurroundings fixture;
     auto other = fixture.open(fixture.videoProject("other/clip.mov"));
-    other->enqueueSave(fixture.package("Theirs.kestrovane"), ProjectBundleSaveIntent::independentCopy, false);
+    other->saving().enqueueSave(fixture.package("Theirs.kestrovane"), ProjectBundleSaveIntent::independentCopy, false);
     fixture.settle();
     fixture.closeWindowOf(*other);
     const auto before = namesIn(fixture.projects / "Theirs.kestrovane");
@@ -194,7 +194,7 @@ TEST(EditorViewModelSaveAs, AnAutomationSaveOntoAnotherProjectIsRefusedAndLeaves
     for (const char* name : { "Theirs", "Theirs.kestrovane", "Folder" }) {
         SCOPED_TRACE(name);
         AutomationCaller caller;
-        editor->saveProjectForAutomation(fixture.package(name), ProjectBundleSaveIntent::inPlace, caller.resume());
+        editor->saving().saveProjectForAutomation(fixture.package(name), ProjectBundleSaveIntent::inPlace, caller.resume());
         fixture.settle();
         EXPECT_EQ(caller.onlyError(), ProjectBundleError::invalidSaveDestination().code() + ": "
                 + ProjectBundleError::invalidSaveDestination().message());
@@ -202,7 +202,7 @@ TEST(EditorViewModelSaveAs, AnAutomationSaveOntoAnotherProjectIsRefusedAndLeaves
     EXPECT_EQ(namesIn(fixture.projects / "Theirs.kestrovane"), before);
     EXPECT_EQ(contentOf((fixture.projects / "Theirs.kestrovane/project.json").native()), document);
     EXPECT_FALSE(*editor->projectFileURL);
-    EXPECT_EQ(editor->projectSaveRequestSequence, 0u);
+    EXPECT_EQ(editor->saving().requestSequence(), 0u);
     EXPECT_TRUE(fixture.events.empty());
 }
 
@@ -227,7 +227,7 @@ TEST(EditorViewModelSaveAs, EveryRefusalReachesTheAutomationCallerOnceAndShowsNo
         { "another save holds the place", MediaKind::video,
             [](SaveAsSurroundings& fixture, EditorViewModel&) {
                 auto other = fixture.open(fixture.videoProject("other/clip.mov"));
-                other->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, false);
+                other->saving().enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, false);
             },
             "Demo", inUse },
         { "the writer fails", MediaKind::video,
@@ -248,7 +248,7 @@ TEST(EditorViewModelSaveAs, EveryRefusalReachesTheAutomationCallerOnceAndShowsNo
             testCase.prepare(fixture, *editor);
         AutomationCaller caller;
 
-        editor->saveProjectForAutomation(fixture.package(testCase.destination), ProjectBundleSaveIntent::independentCopy, caller.resume());
+        editor->saving().saveProjectForAutomation(fixture.package(testCase.destination), ProjectBundleSaveIntent::independentCopy, caller.resume());
         fixture.settle();
 
         const auto error = caller.onlyError();

@@ -1,4 +1,4 @@
-#include "app/editor/ProjectSaveActivity.h"
+#include "app/editor/saving/ProjectSaveActivity.h"
 #include "app/state/windows/EditorFileIdentity.h"
 #include "tests/support/TemporaryDirectory.h"
 
