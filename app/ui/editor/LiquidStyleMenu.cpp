@@ -313,12 +313,32 @@ void LiquidStyleMenu::rebuild()
     m_list->setFixedHeight(static_cast<int>(std::ceil(m_state.listHeight().value_or(m_state.listContentHeight))));
     m_surface->layout()->activate();
     layout()->activate();
+    chainFocus();
     followHover();
     followActions();
     if (m_renameRow && isVisible())
         m_renameRow->field().setFocus(Qt::OtherFocusReason);
     else if (keptFocus)
         focusRow(*keptFocus);
+}
+
+// Tab goes down the list as it reads, then to the save row; rows made later would otherwise come last.
+void LiquidStyleMenu::chainFocus()
+{
+    QWidget* previous = this;
+    const auto chain = [&previous](QWidget* next) {
+        QWidget::setTabOrder(previous, next);
+        previous = next;
+    };
+    for (const auto& preset : m_savedPresets) {
+        if (auto* row = savedRow(preset.id))
+            chain(&row->contentButton());
+        else if (m_renameRow && m_state.renamingPresetID == preset.id)
+            chain(&m_renameRow->field());
+    }
+    for (const auto look : builtInLooks())
+        chain(builtInRow(look));
+    chain(m_saveRow);
 }
 
 void LiquidStyleMenu::focusRow(const StylePresetMenuOption& option)

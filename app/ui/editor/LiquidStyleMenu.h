@@ -86,6 +86,7 @@ private:
     void rebuild();
     std::optional<StylePresetMenuOption> focusedOption() const;
     void focusRow(const StylePresetMenuOption&);
+    void chainFocus();
     void followHover();
     void followActions();
     const UserStylePreset* savedPreset(const Uuid&) const;

@@ -303,3 +303,28 @@ TEST_F(LiquidStyleMenuTest, AUsersNameShowsLiterallyOnOneLineWithTheWholeOfItInT
 }
 
 }
+
+namespace kestrovane::LiquidStyleMenuTests {
+
+// Every row is a stop of its own, in the order the menu reads, the save row last.
+TEST_F(LiquidStyleMenuTest, TabGoesDownTheRowsAsTheyReadAndEndsOnTheSaveRow)
+{
+    const auto first = savedStyle("First");
+    const auto second = savedStyle("Second");
+    MenuHost host({ first, second });
+    host.menu->beginRename(first);
+    host.menu->cancelRename();
+    host.window.activateWindow();
+    host.menu->setFocus(Qt::OtherFocusReason);
+    test::EditorLayoutTest::settleLayout();
+    std::vector<std::string> stops;
+    for (int step = 0; step < 7; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        stops.push_back(QApplication::focusWidget()->objectName().toStdString());
+    }
+    EXPECT_EQ(stops, (std::vector<std::string> { savedName(first).toStdString(), savedName(second).toStdString(), "stylePresetOption_builtIn_original",
+                         "stylePresetOption_builtIn_clean", "stylePresetOption_builtIn_docs", "stylePresetOption_builtIn_launch",
+                         "stylePreset_saveCurrent" }));
+}
+
+}
