@@ -93,9 +93,11 @@ void holdWithinCore(float* sum, const float* core, int count, std::size_t stride
     }
 }
 
+// Rounded half away from zero and held to 0...ceiling, as lround and a clamp would, without a call: in
+// double, adding a half to a float is exact.
 quint8 toByte(float value, float ceiling)
 {
-    return static_cast<quint8>(std::clamp(std::lround(value), 0L, static_cast<long>(ceiling)));
+    return static_cast<quint8>(static_cast<int>(static_cast<double>(std::clamp(value, 0.f, ceiling)) + 0.5));
 }
 
 }
@@ -139,22 +141,43 @@ QImage lanczosScaled(const QImage& input, double scale, int width, int height)
         QImage result(width, height, imagePixelFormat);
         if (result.isNull())
             return {};
+        // The vertical pass a whole row at a time: each tap adds its weight times a row of the horizontal
+        // pass, in the order the taps come, which vector code does many values at once.
+        const std::size_t rowLength = std::size_t(width) * imageChannelCount;
+        std::vector<float> sums(rowLength), lows(rowLength), highs(rowLength);
         for (int y = 0; y < height; ++y) {
             auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
+            if (!rows.covered[y]) {
+                std::fill_n(line, width, 0u);
+                continue;
+            }
             const float* weights = &rows.weights[std::size_t(y) * rows.span];
+            std::fill(sums.begin(), sums.end(), 0.f);
+            for (int k = 0; k < rows.count[y]; ++k) {
+                const float weight = weights[k];
+                const float* in = &horizontal[std::size_t(rows.first[y] + k) * rowLength];
+                for (std::size_t index = 0; index < rowLength; ++index)
+                    sums[index] += weight * in[index];
+            }
+            const float* core = &horizontal[std::size_t(rows.first[y] + rows.coreFirst[y]) * rowLength];
+            std::copy(core, core + rowLength, lows.begin());
+            std::copy(core, core + rowLength, highs.begin());
+            for (int k = 1; k < rows.coreCount[y]; ++k) {
+                const float* in = core + std::size_t(k) * rowLength;
+                for (std::size_t index = 0; index < rowLength; ++index) {
+                    lows[index] = std::min(lows[index], in[index]);
+                    highs[index] = std::max(highs[index], in[index]);
+                }
+            }
             for (int x = 0; x < width; ++x) {
-                if (!rows.covered[y] || !columns.covered[x]) {
+                if (!columns.covered[x]) {
                     line[x] = 0;
                     continue;
                 }
-                float sum[imageChannelCount] = {};
-                for (int k = 0; k < rows.count[y]; ++k) {
-                    const float* in = &horizontal[(std::size_t(rows.first[y] + k) * width + x) * imageChannelCount];
-                    for (int c = 0; c < imageChannelCount; ++c)
-                        sum[c] += weights[k] * in[c];
-                }
-                const float* core = &horizontal[(std::size_t(rows.first[y] + rows.coreFirst[y]) * width + x) * imageChannelCount];
-                holdWithinCore(sum, core, rows.coreCount[y], std::size_t(width) * imageChannelCount);
+                const std::size_t at = std::size_t(x) * imageChannelCount;
+                float sum[imageChannelCount];
+                for (int c = 0; c < imageChannelCount; ++c)
+                    sum[c] = std::clamp(sums[at + c], lows[at + c], highs[at + c]);
                 // Lanczos lobes overshoot; premultiplied colour may never exceed its alpha.
                 const quint8 alpha = toByte(sum[3], 255);
                 line[x] = qRgba(toByte(sum[0], alpha), toByte(sum[1], alpha), toByte(sum[2], alpha), alpha);
