@@ -20,7 +20,9 @@
 namespace kestrovane {
 
 class ImageExporting;
+class ProjectSavePanel;
 class ScreenshotTextRecognizing;
+class SubtitleSavePanel;
 class VideoExporting;
 
 class AppState;
@@ -165,6 +167,9 @@ public:
     // What recognises the text of the application's screenshot editors; without one they offer no
     // text recognition.
     void setTextRecognizer(std::shared_ptr<ScreenshotTextRecognizing>);
+    // Where the application's editors ask for a place to save a project and a subtitle file; without
+    // them Save of a project never saved, Save As and subtitle exports save nothing.
+    void setSavePanels(std::shared_ptr<ProjectSavePanel>, std::shared_ptr<SubtitleSavePanel>);
     // Whether a source is a temporary recording (canonical path); the default store's folder when
     // none is set.
     void setTemporaryRecordingTest(std::function<bool(const std::filesystem::path&)>);
@@ -252,6 +257,8 @@ private:
     std::function<std::shared_ptr<ImageExporting>()> m_makeImageExporter;
     std::function<std::shared_ptr<VideoExporting>()> m_makeVideoExporter;
     std::shared_ptr<ScreenshotTextRecognizing> m_textRecognizer;
+    std::shared_ptr<ProjectSavePanel> m_savePanel;
+    std::shared_ptr<SubtitleSavePanel> m_subtitleSavePanel;
     std::function<bool(const std::filesystem::path&)> m_isTemporaryRecording;
     EditorClosedSessions m_closedSessions;
 

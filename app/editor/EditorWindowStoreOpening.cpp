@@ -52,6 +52,12 @@ void EditorWindowStore::setTextRecognizer(std::shared_ptr<ScreenshotTextRecogniz
     m_textRecognizer = std::move(recognizer);
 }
 
+void EditorWindowStore::setSavePanels(std::shared_ptr<ProjectSavePanel> projects, std::shared_ptr<SubtitleSavePanel> subtitles)
+{
+    m_savePanel = std::move(projects);
+    m_subtitleSavePanel = std::move(subtitles);
+}
+
 void EditorWindowStore::setTemporaryRecordingTest(std::function<bool(const std::filesystem::path&)> test)
 {
     m_isTemporaryRecording = std::move(test);
@@ -270,6 +276,8 @@ std::shared_ptr<EditorViewModel> EditorWindowStore::makeEditorModel(const OpenRe
     services.makeImageExporter = m_makeImageExporter;
     services.makeVideoExporter = m_makeVideoExporter;
     services.textRecognizer = m_textRecognizer;
+    services.savePanel = m_savePanel;
+    services.subtitleSavePanel = m_subtitleSavePanel;
     if (m_windowSystem)
         services.applicationDidResignActive = &m_windowSystem->applicationDidResignActive();
     return EditorViewModel::make(open.project, projectSaveQueueID, sessionID, open.scheduleDeferredWindowCornerAnalysis, open.bootstrapMedia, true,

@@ -18,6 +18,8 @@
 #include "app/render/export/ImageExporter.h"
 #include "app/render/export/VideoExporterAdapter.h"
 #include "app/screenshots/ScreenshotTextRecognizer.h"
+#include "app/ui/editor/QtProjectSavePanel.h"
+#include "app/ui/editor/QtSubtitleSavePanel.h"
 #include "app/screenshots/WindowCornerAnalyzer.h"
 #include "app/shell/ContentWindowConfigurator.h"
 #include "app/shell/MainWindow.h"
@@ -177,6 +179,7 @@ void AppStateHost::bindEditorWindows()
     store.setBackgroundSuggesting(suggestBackgrounds);
     store.setExporters(ImageExporter::factory({}), VideoExporterAdapter::factory());
     store.setTextRecognizer(ScreenshotTextRecognizer::shared());
+    store.setSavePanels(std::make_shared<QtProjectSavePanel>(), std::make_shared<QtSubtitleSavePanel>());
     store.setCommandRequests(editorCommandRequests());
     // The menu's editor commands follow the windows in the order the window system keeps them.
     EditorWindowCommandRegistry::shared().setWindows({
