@@ -209,7 +209,10 @@ bool JourneyDesktop::applicationRuns()
 fs::path JourneyDesktop::screenshot(const std::string& step)
 {
     char number[8];
-    std::snprintf(number, sizeof(number), "%02d", ++m_screenshots);
+    if (step != m_lastScreenshot)
+        ++m_screenshots;
+    m_lastScreenshot = step;
+    std::snprintf(number, sizeof(number), "%02d", m_screenshots);
     const auto path = m_output / (std::string(number) + "-" + step + ".png");
     run({ "ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-i", m_display->displayName(), "-frames:v", "1", path.string() }, "screenshots");
     return path;

@@ -45,7 +45,8 @@ public:
     bool applicationRuns();
     JourneyWidgetDriver& driver() { return *m_driver; }
 
-    // Saves the whole screen as <output>/<NN>-<step>.png, numbered in the order taken; answers its path.
+    // Saves the whole screen as <output>/<NN>-<step>.png, numbered in the order taken (a step taken
+    // again at once replaces its picture); answers its path.
     std::filesystem::path screenshot(const std::string& step);
 
     // Moves the pointer to the middle of the widget and clicks it, as a person does; false when no
@@ -85,6 +86,7 @@ private:
     pid_t m_application = -1;
     std::vector<pid_t> m_beside;
     int m_screenshots = 0;
+    std::string m_lastScreenshot;
 };
 
 }

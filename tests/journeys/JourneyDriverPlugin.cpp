@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
+#include <QAccessible>
 #include <QApplication>
 #include <QGenericPlugin>
 #include <QJsonArray>
@@ -35,6 +36,18 @@ QJsonObject describe(const QWidget& widget)
     } else if (const auto* field = qobject_cast<const QLineEdit*>(&widget)) {
         description["text"] = field->text();
     }
+    // What assistive technology reads of it: its painted texts reach a person this way too.
+    if (auto* element = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(&widget))) {
+        description["accessibleName"] = element->text(QAccessible::Name);
+        description["accessibleValue"] = element->text(QAccessible::Value);
+    }
+    // The texts the widget shows through its labels, as a person reads them.
+    QJsonArray texts;
+    for (const auto* label : widget.findChildren<QLabel*>()) {
+        if (label->isVisible() && !label->text().isEmpty())
+            texts.push_back(label->text());
+    }
+    description["texts"] = texts;
     if (const auto* slider = qobject_cast<const QAbstractSlider*>(&widget)) {
         description["value"] = slider->value();
         description["minimum"] = slider->minimum();

@@ -1,7 +1,16 @@
 #include "tests/journeys/JourneyDesktop.h"
-#include "tests/support/PrivateSoundServer.h"
 
+#include <QColor>
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <chrono>
+#include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
+#include <cmath>
+#include <thread>
 
 namespace kestrovane::personJourneyTests {
 namespace {
@@ -9,19 +18,190 @@ namespace {
 using test::JourneyDesktop;
 using Widget = nlohmann::json;
 
-TEST(PersonJourney, HomeToolbarOfTheInstalledApplication)
+constexpr int sampleRate = 48000;
+constexpr const char* largeFont = "-adobe-helvetica-bold-r-normal--48-*-*-*-*-*-iso8859-1";
+
+// Two seconds of a 440 Hz tone after half a second of silence, stereo.
+std::vector<float> toneFrames()
+{
+    std::vector<float> frames;
+    const int silence = sampleRate / 2;
+    const int tone = sampleRate * 2;
+    frames.reserve(static_cast<std::size_t>(silence + tone) * 2);
+    for (int frame = 0; frame < silence + tone; ++frame) {
+        const float value = frame < silence ? 0.0f : 0.5f * static_cast<float>(std::sin(2.0 * M_PI * 440.0 * (frame - silence) / sampleRate));
+        frames.push_back(value);
+        frames.push_back(value);
+    }
+    return frames;
+}
+
+// Takes screenshots until one satisfies the condition; the last one taken when none did in time.
+std::optional<QImage> waitForPicture(JourneyDesktop& desktop, const std::string& step, const std::function<bool(const QImage&)>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    do {
+        QImage screen(QString::fromStdString(desktop.screenshot(step).string()));
+        if (!screen.isNull() && condition(screen))
+            return screen;
+    } while (std::chrono::steady_clock::now() < deadline);
+    return std::nullopt;
+}
+
+bool waitForFile(const std::filesystem::path& path)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!std::filesystem::exists(path)) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// The first PNG in the folder that reads as a whole picture.
+std::optional<QImage> waitForPicture(const std::filesystem::path& folder)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    do {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+            QImage picture(QString::fromStdString(entry.path().string()), "PNG");
+            if (entry.path().extension() == ".png" && !picture.isNull())
+                return picture;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return std::nullopt;
+}
+
+// Whether the rectangle of the screen holds white, as the window of the recording's first frame has.
+bool showsWhite(const QImage& screen, const QRect& area)
+{
+    for (int y = area.top(); y <= area.bottom(); y += 2) {
+        for (int x = area.left(); x <= area.right(); x += 2) {
+            if (screen.valid(x, y) && screen.pixelColor(x, y) == QColor(Qt::white))
+                return true;
+        }
+    }
+    return false;
+}
+
+QRect rectOf(const Widget& widget)
+{
+    return { widget["x"].get<int>(), widget["y"].get<int>(), widget["width"].get<int>(), widget["height"].get<int>() };
+}
+
+TEST(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
 {
     JourneyDesktop desktop("person");
     KV_REQUIRE_JOURNEY_DESKTOP(desktop);
     ASSERT_TRUE(desktop.startApplication());
     auto& driver = desktop.driver();
 
-    SCOPED_TRACE("step 1: the home toolbar shows");
-    auto record = driver.waitFor("home_mode_record");
-    desktop.screenshot("home-toolbar");
-    ASSERT_TRUE(record) << "shown: " << driver.shownNames();
-    ASSERT_TRUE(driver.waitFor("home_capture_display"));
-    EXPECT_TRUE(desktop.applicationRuns());
+    {
+        SCOPED_TRACE("step 1: the home toolbar starts a display recording with system audio, through the countdown");
+        // A window of another program is on screen from the start: the recording's first frame shows it.
+        ASSERT_TRUE(desktop.startBeside({ "xmessage", "-geometry", "+80+90", "-fn", largeFont, "Kestrovane journey" }, "xmessage"));
+        auto record = driver.waitFor("home_mode_record");
+        desktop.screenshot("home-toolbar");
+        ASSERT_TRUE(record) << "shown: " << driver.shownNames();
+        ASSERT_TRUE(desktop.click("home_mode_record"));
+        ASSERT_TRUE(driver.waitFor("homeModeSelection_record"));
+        ASSERT_TRUE(desktop.click("home_audio_system"));
+        ASSERT_TRUE(desktop.click("home_recording_timer"));
+        ASSERT_TRUE(desktop.click("home_recording_timer_3s")) << "shown: " << driver.shownNames();
+        desktop.screenshot("record-mode");
+        ASSERT_TRUE(desktop.click("home_capture_display"));
+        auto countdown = driver.waitFor("startCountdown_overlay");
+        desktop.screenshot("countdown");
+        ASSERT_TRUE(countdown) << "shown: " << driver.shownNames();
+    }
+    {
+        SCOPED_TRACE("step 2: the recording bar shows the elapsed time, and its Stop ends the recording after about 4 s");
+        auto status = driver.waitFor("recordingOverlay_status", [](const Widget& shown) { return shown["accessibleName"] == "00:00" || shown["accessibleName"] == "00:01"; });
+        ASSERT_TRUE(status) << "shown: " << driver.shownNames();
+        // While it records, a window appears, the pointer moves and a tone plays on the output.
+        std::jthread tone([&desktop] { desktop.sound().play(test::PrivateSoundServer::sinkName, toneFrames(), sampleRate, 2); });
+        ASSERT_TRUE(desktop.startBeside({ "xlogo", "-geometry", "300x300+700+200" }, "xlogo"));
+        desktop.xdotool({ "mousemove", "--sync", "300", "200" });
+        desktop.xdotool({ "mousemove", "--sync", "700", "400" });
+        auto fourSeconds = driver.waitFor("recordingOverlay_status", [](const Widget& shown) { return shown["accessibleName"] == "00:04"; });
+        desktop.screenshot("recording-bar");
+        tone.join();
+        ASSERT_TRUE(fourSeconds) << "the bar never showed 00:04";
+        ASSERT_TRUE(desktop.click("recordingOverlay_stop"));
+        ASSERT_TRUE(driver.waitUntilGone("recordingOverlay_root"));
+    }
+    {
+        SCOPED_TRACE("step 3: the editor opens on the new project");
+        auto preview = driver.waitFor("editorPreview_canvas");
+        ASSERT_TRUE(preview) << "shown: " << driver.shownNames();
+        const auto firstFrame = waitForPicture(desktop, "editor", [&](const QImage& screen) { return showsWhite(screen, rectOf(*preview)); });
+        ASSERT_TRUE(firstFrame) << "the preview never showed the recording's first frame";
+        auto clip = driver.waitFor("timelineClip_root");
+        ASSERT_TRUE(clip);
+        EXPECT_EQ((*clip)["accessibleValue"], "Duration 00:04");
+        // The padding slider, dragged from its start to the middle.
+        auto padding = driver.waitFor("inspectorDesign_padding");
+        ASSERT_TRUE(padding);
+        const int y = (*padding)["y"].get<int>() + (*padding)["height"].get<int>() / 2;
+        const int left = (*padding)["x"].get<int>() + 8;
+        const int right = (*padding)["x"].get<int>() + (*padding)["width"].get<int>() / 2;
+        desktop.xdotool({ "mousemove", "--sync", std::to_string(left), std::to_string(y), "mousedown", "1" });
+        desktop.xdotool({ "mousemove", "--sync", std::to_string(right), std::to_string(y), "mouseup", "1" });
+        auto padded = driver.waitFor("inspectorDesign_padding", [](const Widget& shown) { return shown["accessibleValue"] != "0%"; });
+        ASSERT_TRUE(padded);
+        ASSERT_TRUE(desktop.click("bgMode_color"));
+        ASSERT_TRUE(desktop.click("colorBackground_solid_derived_3"));
+        auto canvas = driver.waitFor("editorPreview_canvas");
+        ASSERT_TRUE(canvas);
+        // Inside the padding, near the canvas's corner: the background's colour.
+        const QPoint backgroundPoint((*canvas)["x"].get<int>() + 12, (*canvas)["y"].get<int>() + 12);
+        const auto framed = waitForPicture(desktop, "padding-and-background", [&](const QImage& screen) {
+            return screen.pixelColor(backgroundPoint) != QColor(Qt::black);
+        });
+        ASSERT_TRUE(framed) << "the padding never showed the chosen background";
+        const QColor background = framed->pixelColor(backgroundPoint);
+
+        SCOPED_TRACE("step 3: Save asks where, writes the package, and it reopens with the padding and background");
+        ASSERT_TRUE(desktop.click("editorToolbar_save"));
+        ASSERT_TRUE(desktop.click("fileNameEdit")) << "no save panel: " << driver.shownNames();
+        const auto package = desktop.home() / "Documents/Journey.kestrovane";
+        desktop.xdotool({ "key", "ctrl+a" });
+        desktop.xdotool({ "type", "--delay", "15", (desktop.home() / "Documents/Journey").string() });
+        desktop.screenshot("save-panel");
+        desktop.xdotool({ "key", "Return" });
+        ASSERT_TRUE(driver.waitUntilGone("fileNameEdit"));
+        ASSERT_TRUE(waitForFile(package)) << "no package at " << package;
+        ASSERT_TRUE(driver.waitFor("titlebarHeaderTitle", [](const Widget& shown) { return shown["accessibleName"] == "Journey"; }))
+            << "the title never named the saved project";
+        ASSERT_TRUE(desktop.click("windowCloseButton"));
+        ASSERT_TRUE(driver.waitUntilGone("editorPreview_canvas"));
+        // Opening the package as a person does from the file manager: a second launch hands it over.
+        EXPECT_EQ(desktop.run({ (desktop.tree() / "bin/kestrovane").string(), package.string() }, "second-launch"), 0);
+        ASSERT_TRUE(driver.waitFor("inspectorDesign_padding", [](const Widget& shown) { return shown["accessibleValue"] == "25%"; }))
+            << "shown: " << driver.shownNames();
+        const auto reopened = waitForPicture(desktop, "reopened", [&](const QImage& screen) { return screen.pixelColor(backgroundPoint) == background; });
+        EXPECT_TRUE(reopened) << "the reopened project's background is not the one saved";
+        ASSERT_TRUE(desktop.click("windowCloseButton"));
+        ASSERT_TRUE(driver.waitUntilGone("editorPreview_canvas"));
+    }
+    {
+        SCOPED_TRACE("step 5: a display screenshot from the toolbar lands in the stack, and its Save writes a PNG of the display");
+        ASSERT_TRUE(desktop.click("home_mode_shot")) << "shown: " << driver.shownNames();
+        ASSERT_TRUE(driver.waitFor("homeModeSelection_shot"));
+        ASSERT_TRUE(desktop.click("home_capture_display"));
+        auto card = driver.waitFor("screenshotPreview_card");
+        desktop.screenshot("screenshot-card");
+        ASSERT_TRUE(card) << "shown: " << driver.shownNames();
+        ASSERT_TRUE(desktop.hover("screenshotPreview_card"));
+        ASSERT_TRUE(desktop.click("screenshotPreview_save")) << "shown: " << driver.shownNames();
+        const auto saved = waitForPicture(desktop.home() / "Desktop");
+        desktop.screenshot("screenshot-saved");
+        ASSERT_TRUE(saved) << "no PNG was saved on the Desktop";
+        EXPECT_EQ(saved->size(), QSize(1280, 800));
+    }
 }
 
 }
