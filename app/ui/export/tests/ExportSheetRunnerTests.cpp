@@ -12,6 +12,7 @@
 #include "app/ui/export/ExportSavePanel.h"
 #include "app/ui/export/ExportSheetController.h"
 #include "app/ui/export/ExportSheetRun.h"
+#include "app/ui/export/ExportSheetRunResult.h"
 #include "app/ui/export/tests/ScriptedExportSavePanel.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/media/tests/FfprobeReport.h"
@@ -71,6 +72,7 @@ struct RunRig {
     std::shared_ptr<ScriptedExportSavePanel> panel = std::make_shared<ScriptedExportSavePanel>();
     std::vector<std::string> reviewedFailures;
     std::vector<std::vector<std::string>> reviewedRecoveries;
+    int commitAttempts = 0;
     std::shared_ptr<EditorViewModel> editor;
     std::unique_ptr<ExportSheetController> sheet;
     std::unique_ptr<ExportSheetRunner> runner;
@@ -133,8 +135,10 @@ struct RunRig {
         EXPECT_EQ(exports.videoExportOwnership().activeLease(), std::nullopt) << "a video lease is still held";
         EXPECT_EQ(exports.outputPath().exportOutputPathLease(), std::nullopt) << "the editor still holds an output path";
         EXPECT_EQ(heldOutputLeases(), outputLeasesBefore) << "the registry still holds an output path";
-        EXPECT_FALSE(sheet->exportPreparationTask.has_value()) << "a preparation task is left";
-        EXPECT_FALSE(sheet->runOutputPathLease.has_value());
+        if (sheet) {
+            EXPECT_FALSE(sheet->exportPreparationTask.has_value()) << "a preparation task is left";
+            EXPECT_FALSE(sheet->runOutputPathLease.has_value());
+        }
     }
 
     void turn() { surroundings.executor.runUntilIdle(); }
@@ -173,6 +177,16 @@ struct RunRig {
     }
 };
 
+// An edit of the kind is pending and refuses to be committed; the rig counts the attempts.
+void refusePendingEdit(RunRig& rig, EditorPendingEditRegistry::Kind kind)
+{
+    rig.editor->pendingEditRegistry().registerKind(kind, { .hasPending = [] { return true; }, .blocks = [](auto) { return false; },
+        .commit = [&rig](auto) {
+            ++rig.commitAttempts;
+            return false;
+        } });
+}
+
 void writeText(const std::filesystem::path& path, const std::string& text = "old")
 {
     std::ofstream(path) << text;
@@ -189,6 +203,7 @@ TEST(ExportSheetRunner, ARefusalShowsItsMessageAndHoldsNothingWithoutAskingWhere
         MediaKind mediaKind;
         std::function<void(RunRig&)> arrange;
         std::string message;
+        int commitAttempts = 0;
     };
     TemporaryDirectory storage;
     // Never started: still starting up.
@@ -198,8 +213,17 @@ TEST(ExportSheetRunner, ARefusalShowsItsMessageAndHoldsNothingWithoutAskingWhere
             "Wait for the current save or export to finish, then try again." },
         { "automation exports the video", MediaKind::video,
             [](RunRig& rig) { ASSERT_TRUE(rig.editor->exports().videoExportOwnership().begin(VideoExportOwner::automation(3))); }, anotherExport },
-        { "the screenshot is not decoded", MediaKind::screenshot, [](RunRig& rig) { rig.editor->sourceImage.set(nullptr); },
+        { "the screenshot is not decoded, before any edit is committed", MediaKind::screenshot,
+            [](RunRig& rig) {
+                rig.editor->sourceImage.set(nullptr);
+                refusePendingEdit(rig, EditorPendingEditRegistry::Kind::annotationText);
+            },
             "Image not loaded yet. Wait a moment and try again." },
+        { "the caption being typed refuses", MediaKind::video,
+            [](RunRig& rig) { refusePendingEdit(rig, EditorPendingEditRegistry::Kind::captionInput); },
+            "Finish or correct the caption edit before exporting.", 1 },
+        { "an edit of the screenshot refuses", MediaKind::screenshot,
+            [](RunRig& rig) { refusePendingEdit(rig, EditorPendingEditRegistry::Kind::annotationText); }, "Finish the current edit, then try again.", 1 },
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
@@ -216,6 +240,7 @@ TEST(ExportSheetRunner, ARefusalShowsItsMessageAndHoldsNothingWithoutAskingWhere
         EXPECT_EQ(rig.state().imageExportLease, std::nullopt);
         EXPECT_EQ(rig.editor->exports().imageExportOwnership(), imageBefore);
         EXPECT_EQ(rig.editor->exports().videoExportOwnership(), videoBefore);
+        EXPECT_EQ(rig.commitAttempts, entry.commitAttempts);
         if (auto lease = rig.editor->exports().videoExportOwnership().activeLease())
             rig.editor->exports().videoExportOwnership().release(*lease);
     }
@@ -467,6 +492,44 @@ TEST(ExportSheetRunner, ARunWhoseLeaseSomeoneElseEndedGoesBackToTheSettings)
         EXPECT_EQ(rig.state().exportedURL, std::nullopt) << "the result belongs to no run of the sheet any more";
         EXPECT_EQ(rig.editor->exports().outputPath().exportOutputPathLease(), std::nullopt) << "its own path given back";
     }
+}
+
+TEST(ExportSheetRunner, AResultArrivingAfterTheSheetWentIsStillRecordedAndGivesEverythingBack)
+{
+    RunRig rig;
+    rig.startWriting("Demo.mp4");
+    // Already committing: the exporter cannot cancel, so removal leaves the run its claims.
+    rig.recordingExporter->acceptedCancels = 0;
+    rig.sheet->handleDisappear();
+    EXPECT_TRUE(rig.editor->exports().isVideoExportBusy());
+    rig.runner.reset();
+    rig.sheet.reset();
+
+    writeText(rig.output("Demo.mp4"), "movie");
+    rig.deliver(ExportedFile { rig.output("Demo.mp4"), std::nullopt });
+    EXPECT_EQ(rig.editor->project->lastExportFormat, ExportFormat::mp4);
+    EXPECT_TRUE(std::filesystem::equivalent(AppPreferences::screenshotSaveDirectory(*rig.surroundings.preferences.defaults), rig.folder.path()));
+}
+
+TEST(ExportSheetRunner, AFileWrittenAfterItsLeaseEndedIsStillShownWithoutStoringTheRunsSettings)
+{
+    RunRig rig;
+    ExportSheetRun run;
+    run.videoSnapshot.emplace(rig.editor->exports(), rig.state().videoDefaultsSessionID);
+    // A lease of the session that is not, or no longer, the editor's active one.
+    run.videoLease = VideoExportLease { VideoExportOwner::exportSheet(*rig.state().videoDefaultsSessionID), 41 };
+    run.outputURL = Url::fileUrl(rig.output("Demo.mp4").string());
+    writeText(rig.output("Demo.mp4"), "movie");
+    rig.editor->exports().markExportSheetSettingsEdited({ VideoExportDefaultField::resolution }, rig.state().videoDefaultsSessionID);
+    const auto formatBefore = rig.editor->project->lastExportFormat;
+
+    const auto outcome = finishExportSheetRun(*rig.editor, run, ExportedFile { rig.output("Demo.mp4"), std::nullopt }, nullptr,
+        *rig.surroundings.preferences.defaults, {});
+    EXPECT_EQ(outcome.exportedURL, run.outputURL) << "the file is there, so the sheet shows it";
+    EXPECT_EQ(outcome.exportError, std::nullopt);
+    EXPECT_EQ(rig.editor->project->lastExportFormat, formatBefore) << "the run's settings are not recorded";
+    EXPECT_EQ(VideoExportDefaultsStore::load(*rig.surroundings.preferences.defaults), std::nullopt);
+    EXPECT_TRUE(std::filesystem::equivalent(AppPreferences::screenshotSaveDirectory(*rig.surroundings.preferences.defaults), rig.folder.path()));
 }
 
 TEST(ExportSheetRunner, TheResultShowsTheFileOrWhyNotAndHandsKeptFilesToTheReview)
