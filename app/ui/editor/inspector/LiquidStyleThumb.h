@@ -38,7 +38,8 @@ struct LiquidStyleThumb {
     static void paint(QPainter&, const QRectF& frame, const CanvasPolishThumbnail&);
     // The same with the preset's picture given; none draws the wash in its place.
     static void paint(QPainter&, const QRectF& frame, const CanvasPolishThumbnail&, const QImage* presetPicture);
-    // The shipped picture of the preset, reduced for thumbnails and kept; none when it cannot be read.
+    // The shipped picture of the preset, reduced for thumbnails and kept for the process (read on the
+    // first call for it); none when it cannot be read. Main thread only.
     static const QImage* presetPicture(CanvasBackgroundPreset);
 };
 
