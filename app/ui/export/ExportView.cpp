@@ -99,6 +99,7 @@ ExportView::ExportView(std::shared_ptr<EditorViewModel> viewModel, std::function
     , m_onDismiss(std::move(onDismiss))
     , m_motion(options.motion ? options.motion : &MotionPreferences::shared())
     , m_revealer(options.revealer)
+    , m_shareServices(std::move(options.shareServices))
 {
     setObjectName("exportSheet_root");
     setFocusPolicy(Qt::StrongFocus);

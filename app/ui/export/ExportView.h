@@ -2,6 +2,7 @@
 
 #include "app/model/export/ExportEncoding.h"
 #include "app/model/export/ExportSettings.h"
+#include "app/ui/export/ExportShareMenu.h"
 #include "app/ui/export/ExportSheetPanel.h"
 #include "platform/fs/Url.h"
 #include "platform/geometry/Size.h"
@@ -50,6 +51,8 @@ struct ExportViewOptions {
     // The recovery storage a start waits for; the application's when none is given (a null one checks
     // nothing).
     std::optional<SharedRecoveryProcessLease*> recoveryLease;
+    // What the share menu of an exported file reaches; the desktop's when none is given.
+    std::optional<ExportShareServices> shareServices;
 };
 
 // The export sheet of an editor window: a dimmed scrim over the whole window and one floating panel
@@ -147,6 +150,7 @@ private:
     bool m_refreshScheduled = false;
     bool m_shown = false;
     FolderRevealer* m_revealer;
+    std::optional<ExportShareServices> m_shareServices;
     std::unique_ptr<PanelWidgets> m_widgets;
     Connection m_changes;
     Connection m_editorChanges;

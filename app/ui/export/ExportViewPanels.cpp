@@ -4,6 +4,7 @@
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/export/EditorExports.h"
 #include "app/editor/look/EditorLook.h"
+#include "app/ui/export/ExportCompletedActionsRow.h"
 #include "app/ui/export/ExportCompletedStatusCard.h"
 #include "app/ui/export/ExportPreviewBox.h"
 #include "app/ui/export/ExportPreviewRequest.h"
@@ -55,10 +56,6 @@ const FormatEntry& entryOf(ExportFormat format)
     return formatEntries[0];
 }
 
-QString panelText(std::string_view english)
-{
-    return QString::fromStdString(Localizer::shared().localizedString(english));
-}
 
 }
 
@@ -211,17 +208,14 @@ void ExportView::completedContent(const Url& url)
     body->layout()->addWidget(new ExportCompletedStatusCard(url));
     if (warning)
         body->layout()->addWidget(new ExportRecoveryWarningView(*warning, m_revealer));
-    auto* actions = new QWidget;
-    auto* row = DS::row(8, actions);
-    row->addStretch(1);
-    auto* done = new DSButton(DSProminentButtonStyle { .minHeight = 36, .cornerRadius = 12 }, panelText("Done"));
-    done->setObjectName("exportSheet_done");
-    done->setFont(DS::Typography::label());
-    QObject::connect(done, &QAbstractButton::clicked, this, [this] {
-        if (m_onDismiss)
-            m_onDismiss();
-    });
-    row->addWidget(done);
+    auto* actions = new ExportCompletedActionsRow(url,
+        { .onDone = [this] {
+             if (m_onDismiss)
+                 m_onDismiss();
+         },
+            .onReveal = {},
+            .onShare = {} },
+        m_revealer, m_shareServices ? *m_shareServices : ExportShareServices::desktop());
     body->layout()->addWidget(actions);
     m_widgets->shownURL = url;
     m_widgets->shownWarning = warning;

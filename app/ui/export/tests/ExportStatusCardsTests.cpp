@@ -1,5 +1,7 @@
 #include "app/state/windows/FolderRevealer.h"
+#include "app/ui/export/ExportCompletedActionsRow.h"
 #include "app/ui/export/ExportCompletedStatusCard.h"
+#include "app/ui/export/ExportShareMenu.h"
 #include "app/ui/export/ExportProgressCard.h"
 #include "app/ui/export/ExportRecoveryWarningView.h"
 #include "app/ui/kit/DesignSystem/Components/DSButton.h"
@@ -9,6 +11,9 @@
 #include "app/ui/kit/tests/KitTestApplication.h"
 
 #include <QLabel>
+#include <QMimeData>
+#include <QPointer>
+#include <QUrl>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -174,4 +179,164 @@ TEST_F(ExportStatusCardsTest, TheRecoveryWarningShowsEveryKeptFileInOneRequestIn
     EXPECT_TRUE(withoutFiles.findChildren<QAbstractButton*>().isEmpty());
 }
 
+}
+
+namespace ExportStatusCardsTests {
+
+// The share menu's desktop: no bus, a clipboard of the test's own and, when asked, a mail helper.
+struct RecordingShare {
+    std::unique_ptr<QMimeData> clipboard;
+    std::vector<QStringList> started;
+
+    ExportShareServices services(QString mailProgram = {})
+    {
+        return { .setClipboard = [this](QMimeData* data) { clipboard.reset(data); },
+            .bus = QDBusConnection("not connected"),
+            .mailProgram = std::move(mailProgram),
+            .startProgram = [this](const QString& program, const QStringList& arguments) {
+                started.push_back(QStringList { program } + arguments);
+                return true;
+            } };
+    }
+};
+
+DSButton* rowButton(QWidget& row, const char* name)
+{
+    return static_cast<DSButton*>(row.findChild<QWidget*>(name));
+}
+
+}
+
+using namespace ExportStatusCardsTests;
+
+TEST_F(ExportStatusCardsTest, ShowInTheFileManagerShowsTheStandardizedFileThenClosesTheSheetInTheSameClick)
+{
+    struct Case {
+        const char* name;
+        bool ownReveal;
+        std::vector<std::string> events;
+        std::vector<std::vector<std::filesystem::path>> revealed;
+    };
+    const std::vector<Case> cases {
+        { "the row's own reveal", false, { "reveal", "done" }, { { "/tmp/exports/Clip one.mp4" } } },
+        { "a given reveal replaces it", true, { "given reveal", "done" }, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListingRevealer revealer;
+        std::vector<std::string> events;
+        struct OrderedRevealer final : FolderRevealer {
+            ListingRevealer& inner;
+            std::vector<std::string>& events;
+            OrderedRevealer(ListingRevealer& i, std::vector<std::string>& e) : inner(i), events(e) { }
+            void revealFolder(const std::filesystem::path& folder) override { inner.revealFolder(folder); }
+            void revealItem(const std::filesystem::path& item) override { events.push_back("reveal"); inner.revealItem(item); }
+            void revealItems(const std::vector<std::filesystem::path>& items) override { inner.revealItems(items); }
+        } ordered(revealer, events);
+        RecordingShare share;
+        ExportCompletedActionsRow row(Url::fileUrl("/tmp/exports/./drafts/../Clip one.mp4"),
+            { .onDone = [&] { events.push_back("done"); },
+                .onReveal = c.ownReveal ? std::function<void()>([&] { events.push_back("given reveal"); }) : std::function<void()>(),
+                .onShare = {} },
+            &ordered, share.services());
+        row.show();
+        auto* reveal = rowButton(row, "exportSheet_showInFinder");
+        EXPECT_EQ(reveal->text(), "Show in the file manager");
+        QTest::mouseClick(reveal, Qt::LeftButton);
+        EXPECT_EQ(events, c.events);
+        EXPECT_EQ(revealer.requests, c.revealed);
+    }
+}
+
+TEST_F(ExportStatusCardsTest, EachPressOfShareOpensANewMenuUnderTheButtonAndKeepsOnlyTheLast)
+{
+    RecordingShare share;
+    QWidget window;
+    window.resize(700, 400);
+    int dones = 0;
+    auto* row = new ExportCompletedActionsRow(Url::fileUrl("/tmp/exports/../Clip.mp4"), { .onDone = [&] { ++dones; }, .onReveal = {}, .onShare = {} },
+        nullptr, share.services(), &window);
+    row->setGeometry(20, 20, 600, 60);
+    auto* shareButton = rowButton(*row, "exportSheet_share");
+    EXPECT_EQ(shareButton->text(), QString::fromUtf8("Share\u2026"));
+
+    // Not yet in a shown window: nothing.
+    QTest::mouseClick(shareButton, Qt::LeftButton);
+    EXPECT_EQ(row->sharePickerPresenter().picker, nullptr);
+
+    window.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(row->sharePickerPresenter().anchorView->parentWidget(), shareButton);
+    QTest::mouseClick(shareButton, Qt::LeftButton);
+    QPointer<ExportShareMenu> first = row->sharePickerPresenter().picker;
+    ASSERT_NE(first, nullptr);
+    const QPoint menuTop = first->mapTo(&window, QPoint(0, 0));
+    EXPECT_GT(menuTop.y(), shareButton->mapTo(&window, QPoint(0, shareButton->height())).y() - 1) << "below the button";
+    QTest::mouseClick(shareButton, Qt::LeftButton);
+    QPointer<ExportShareMenu> second = row->sharePickerPresenter().picker;
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first.data(), second.data());
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull()) << "the earlier menu went";
+    EXPECT_FALSE(second.isNull());
+    EXPECT_EQ(dones, 0) << "sharing leaves the sheet open";
+
+    // Copy File: the standardized file for file managers and chat clients to paste.
+    EXPECT_EQ(second->entries(), (QStringList { "exportSheet_share_copyFile", "exportSheet_share_copyPath" }));
+    second->choose("exportSheet_share_copyFile");
+    ASSERT_NE(share.clipboard, nullptr);
+    EXPECT_EQ(share.clipboard->urls(), QList<QUrl> { QUrl("file:///tmp/Clip.mp4") });
+    EXPECT_EQ(share.clipboard->data("x-special/gnome-copied-files"), QByteArray("copy\nfile:///tmp/Clip.mp4"));
+}
+
+TEST_F(ExportStatusCardsTest, AGivenShareActionReplacesTheMenu)
+{
+    RecordingShare share;
+    int shares = 0;
+    QWidget window;
+    auto* row = new ExportCompletedActionsRow(Url::fileUrl("/tmp/Clip.mp4"), { .onDone = {}, .onReveal = {}, .onShare = [&] { ++shares; } }, nullptr,
+        share.services(), &window);
+    window.show();
+    QTest::mouseClick(rowButton(*row, "exportSheet_share"), Qt::LeftButton);
+    EXPECT_EQ(shares, 1);
+    EXPECT_EQ(row->sharePickerPresenter().picker, nullptr);
+}
+
+TEST_F(ExportStatusCardsTest, TheShareMenuOffersOnlyWhatTheDesktopHasAndHandsPathsOverAsData)
+{
+    const std::string path = "/tmp/-exports/\"quoted\" name.mp4";
+    struct Case {
+        const char* name;
+        QString mailProgram;
+        QStringList entries;
+    };
+    const std::vector<Case> cases {
+        { "no mail helper and no portal", {}, { "exportSheet_share_copyFile", "exportSheet_share_copyPath" } },
+        { "a mail helper", "/usr/bin/xdg-email", { "exportSheet_share_copyFile", "exportSheet_share_copyPath", "exportSheet_share_email" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingShare share;
+        QWidget window;
+        auto* row = new ExportCompletedActionsRow(Url::fileUrl(path), { .onDone = {}, .onReveal = {}, .onShare = {} }, nullptr, share.services(c.mailProgram),
+            &window);
+        window.resize(600, 300);
+        window.show();
+        QCoreApplication::processEvents();
+        QTest::mouseClick(rowButton(*row, "exportSheet_share"), Qt::LeftButton);
+        auto* menu = row->sharePickerPresenter().picker.data();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->entries(), c.entries);
+        menu->choose("exportSheet_share_copyPath");
+        ASSERT_NE(share.clipboard, nullptr);
+        EXPECT_EQ(share.clipboard->text().toStdString(), path);
+        if (c.entries.contains("exportSheet_share_email")) {
+            QTest::mouseClick(rowButton(*row, "exportSheet_share"), Qt::LeftButton);
+            row->sharePickerPresenter().picker->choose("exportSheet_share_email");
+            ASSERT_EQ(share.started.size(), 1u);
+            EXPECT_EQ(share.started[0], (QStringList { "/usr/bin/xdg-email", "--attach", QString::fromStdString(path) }));
+        }
+    }
 }

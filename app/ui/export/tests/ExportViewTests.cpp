@@ -679,6 +679,8 @@ Project windowScreenshot(const DefaultsReading& preferences)
 
 TEST_F(ExportViewTest, OnlyTheLatestPreviewRequestsPictureIsShownWhicheverRenderEndsFirst)
 {
+    SteppedDriver animations;
+    animations.install();
     editor = surroundings.open(windowScreenshot(*surroundings.preferences.defaults));
     editor->sourceImage.set(windowCapture());
     editor->look().exportPreset().set(ExportPreset::wide16x9);
@@ -718,6 +720,9 @@ TEST_F(ExportViewTest, OnlyTheLatestPreviewRequestsPictureIsShownWhicheverRender
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(preview->picture(), picture);
     EXPECT_EQ(preview->size(), QSize(168, 168));
+    animations.run(400);
+    saveScreenshot(window, "export-sheet-completed-screenshot.png");
+    animations.uninstall();
 }
 
 TEST_F(ExportViewTest, APreviewOfASheetThatWentOrOfAPictureThatCannotRenderIsNeverApplied)

@@ -30,6 +30,12 @@ QString DesktopPortalRequest::predictedHandlePath(const QString& uniqueName, con
 
 DesktopPortalRequest::DesktopPortalRequest(QDBusConnection connection, const QString& interface, const QString& method, const QString& parentWindow,
     QVariantMap options, Completion completion, QObject* parent)
+    : DesktopPortalRequest(std::move(connection), interface, method, parentWindow, {}, std::move(options), std::move(completion), parent)
+{
+}
+
+DesktopPortalRequest::DesktopPortalRequest(QDBusConnection connection, const QString& interface, const QString& method, const QString& parentWindow,
+    const QVariantList& arguments, QVariantMap options, Completion completion, QObject* parent)
     : QObject(parent)
     , m_connection(std::move(connection))
     , m_completion(std::move(completion))
@@ -42,7 +48,10 @@ DesktopPortalRequest::DesktopPortalRequest(QDBusConnection connection, const QSt
     options.insert("handle_token", token);
     listen(predictedHandlePath(m_connection.baseService(), token));
     QDBusMessage call = QDBusMessage::createMethodCall(service, objectPath, interface, method);
-    call << parentWindow << options;
+    call << parentWindow;
+    for (const auto& argument : arguments)
+        call << argument;
+    call << options;
     auto* watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
         finished->deleteLater();

@@ -37,6 +37,10 @@ public:
     // hexadecimal, or empty) and the options, to which the handle token is added.
     DesktopPortalRequest(QDBusConnection, const QString& interface, const QString& method, const QString& parentWindow, QVariantMap options,
         Completion, QObject* parent = nullptr);
+    // The same for a method that takes more arguments between the parent window and the options
+    // (a file descriptor, say).
+    DesktopPortalRequest(QDBusConnection, const QString& interface, const QString& method, const QString& parentWindow, const QVariantList& arguments,
+        QVariantMap options, Completion, QObject* parent = nullptr);
     ~DesktopPortalRequest() override;
 
     // The request object's path the portal answers on, as predicted or as the call returned it.
