@@ -1,6 +1,7 @@
 #include "app/ui/export/ExportCompletedActionsRow.h"
 
 #include "app/state/windows/FolderRevealer.h"
+#include "app/ui/export/ExportSheetTextButton.h"
 #include "app/ui/kit/DesignSystem/Components/DSButton.h"
 #include "app/ui/kit/DesignSystem/Components/DSText.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
@@ -21,10 +22,8 @@ QString actionTitle(std::string_view english)
 
 DSButton* textButton(const QString& title, const char* identifier, QWidget* parent)
 {
-    auto* button = new DSButton(DSTextButtonStyle { .cornerRadius = 12, .padding = { 12, 9, 12, 9 }, .minHeight = 36 }, title, parent);
+    auto* button = makeExportSheetTextButton(title, parent);
     button->setObjectName(identifier);
-    button->setFont(DS::Typography::label());
-    button->setLabelColor(DS::Colors::resolved(DS::Colors::System::label));
     return button;
 }
 

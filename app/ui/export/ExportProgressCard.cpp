@@ -1,6 +1,7 @@
 #include "app/ui/export/ExportProgressCard.h"
 
 #include "app/ui/export/ExportProgressText.h"
+#include "app/ui/export/ExportSheetTextButton.h"
 #include "app/ui/kit/DesignSystem/Components/DSButton.h"
 #include "app/ui/kit/DesignSystem/Components/DSTabularDigitsLabel.h"
 #include "app/ui/kit/DesignSystem/Components/DSText.h"
@@ -89,10 +90,8 @@ ExportProgressCard::ExportProgressCard(Fields fields, std::function<void()> onCa
     m_remaining->setObjectName("exportSheet_eta");
     m_percent = new DSTabularDigitsLabel({}, DS::Typography::caption(), secondary, this);
     m_percent->setObjectName("exportSheet_progressPercent");
-    m_cancel = new DSButton(DSTextButtonStyle { .cornerRadius = 12, .padding = { 12, 9, 12, 9 }, .minHeight = 36 }, localizedLabel("Cancel"), this);
+    m_cancel = makeExportSheetTextButton(localizedLabel("Cancel"), this);
     m_cancel->setObjectName("exportSheet_cancel");
-    m_cancel->setFont(DS::Typography::label());
-    m_cancel->setLabelColor(DS::Colors::resolved(DS::Colors::System::label));
     QObject::connect(m_cancel, &QAbstractButton::clicked, this, [onCancel = std::move(onCancel)] {
         if (onCancel)
             onCancel();

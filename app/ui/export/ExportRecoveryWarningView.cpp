@@ -1,6 +1,7 @@
 #include "app/ui/export/ExportRecoveryWarningView.h"
 
 #include "app/state/windows/FolderRevealer.h"
+#include "app/ui/export/ExportSheetTextButton.h"
 #include "app/ui/kit/DesignSystem/Components/DSButton.h"
 #include "app/ui/kit/DesignSystem/Components/DSText.h"
 #include "app/ui/kit/DesignSystem/Components/SheetInlineMessage.h"
@@ -26,10 +27,7 @@ ExportRecoveryWarningView::ExportRecoveryWarningView(const ExportRecoveryWarning
     column->addWidget(message);
     if (warning.recoveryPaths.empty() || !revealer)
         return;
-    m_reveal = new DSButton(DSTextButtonStyle { .cornerRadius = 12, .padding = { 12, 9, 12, 9 }, .minHeight = 36 },
-        QString::fromStdString(Localizer::shared().localizedString("Show in the file manager")), this);
-    m_reveal->setFont(DS::Typography::label());
-    m_reveal->setLabelColor(DS::Colors::resolved(DS::Colors::System::label));
+    m_reveal = makeExportSheetTextButton(QString::fromStdString(Localizer::shared().localizedString("Show in the file manager")), this);
     column->addWidget(m_reveal, 0, Qt::AlignLeft);
     QObject::connect(m_reveal, &QAbstractButton::clicked, this, [this, revealer] {
         revealer->revealItems(std::vector<std::filesystem::path>(m_warning.recoveryPaths.begin(), m_warning.recoveryPaths.end()));
