@@ -169,13 +169,60 @@ void VideoMosaicTrack::applyRectsInto(const ExtentImage& frame, const std::vecto
         return;
     // The same pixel rectangles, filter and blend as `applyingRects`, on the target's part of the frame.
     const Rect extent = frame.extent();
-    const double W = extent.width;
-    const double H = extent.height;
     std::vector<Rect>& pixelRects = scratch.pixelRects;
     const Rect unionRect = framePixelRects(extent, normalizedRects, pixelRects);
     if (pixelRects.empty())
         return;
-    const Size reference { W, H };
+    // Pixelated regions far apart are filtered and blended each group on a piece of its own: a block
+    // that meets a region lies wholly inside its group's piece as inside the union's, and no pixel is
+    // covered by regions of two groups, so the pixels are those of one filter over the union, without
+    // working on all the frame between the regions.
+    const double e = MosaicFilter::effectiveBlockSize(blockSize, { extent.width, extent.height });
+    if (style != MosaicStyle::pixelate || pixelRects.size() < 2 || !groupApart(pixelRects, e, scratch)) {
+        applyPixelRectsInto(frame, pixelRects, unionRect, target, area, scratch);
+        return;
+    }
+    for (std::size_t group = 0; group < scratch.groupUnions.size(); ++group) {
+        scratch.groupRects.clear();
+        for (std::size_t index = 0; index < pixelRects.size(); ++index)
+            if (scratch.groupOf[index] == group)
+                scratch.groupRects.push_back(pixelRects[index]);
+        applyPixelRectsInto(frame, scratch.groupRects, scratch.groupUnions[group], target, area, scratch);
+    }
+}
+
+bool VideoMosaicTrack::groupApart(const std::vector<Rect>& pixelRects, double e, Scratch& scratch) const
+{
+    std::vector<Rect>& unions = scratch.groupUnions;
+    std::vector<std::size_t>& groupOf = scratch.groupOf;
+    unions.assign(pixelRects.begin(), pixelRects.end());
+    groupOf.resize(pixelRects.size());
+    for (std::size_t index = 0; index < groupOf.size(); ++index)
+        groupOf[index] = index;
+    const auto piece = [&](const Rect& rect) { return workRect(rect, style, e).integral(); };
+    // Groups whose pieces share pixels merge, until none do; a merged group's piece may reach another.
+    for (bool merged = true; merged && unions.size() > 1;) {
+        merged = false;
+        for (std::size_t first = 0; first < unions.size() && !merged; ++first)
+            for (std::size_t second = first + 1; second < unions.size() && !merged; ++second) {
+                const Rect shared = piece(unions[first]).intersection(piece(unions[second]));
+                if (shared.isNull() || shared.isEmpty())
+                    continue;
+                unions[first] = unions[first].united(unions[second]);
+                unions.erase(unions.begin() + static_cast<std::ptrdiff_t>(second));
+                for (std::size_t& group : groupOf)
+                    group = group == second ? first : group > second ? group - 1 : group;
+                merged = true;
+            }
+    }
+    return unions.size() > 1;
+}
+
+void VideoMosaicTrack::applyPixelRectsInto(const ExtentImage& frame, const std::vector<Rect>& pixelRects, const Rect& unionRect, QImage& target,
+    const QRect& area, Scratch& scratch) const
+{
+    const Rect extent = frame.extent();
+    const Size reference { extent.width, extent.height };
     const double e = MosaicFilter::effectiveBlockSize(blockSize, reference);
     // What `ExtentImage::cropped` keeps of the frame.
     const Rect work = workRect(unionRect, style, e).integral().intersection(extent);

@@ -55,6 +55,10 @@ struct VideoMosaicTrack {
     struct Scratch {
         std::vector<Rect> active;
         std::vector<Rect> pixelRects;
+        // Regions filtered apart: the union of each group, which group each rectangle is in, and one group's rectangles.
+        std::vector<Rect> groupUnions;
+        std::vector<std::size_t> groupOf;
+        std::vector<Rect> groupRects;
         std::vector<unsigned char> workStorage;
         MosaicFilter::Buffers filter;
         ImageMask mask;
@@ -68,6 +72,13 @@ struct VideoMosaicTrack {
     void applyRectsInto(const ExtentImage& frame, const std::vector<Rect>& normalizedRects, QImage& target, const QRect& area, Scratch&) const;
 
     bool operator==(const VideoMosaicTrack&) const = default;
+
+private:
+    // Mosaics the pixel rectangles, whose union is given, over the target through one piece of the frame.
+    void applyPixelRectsInto(const ExtentImage& frame, const std::vector<Rect>& pixelRects, const Rect& unionRect, QImage& target, const QRect& area,
+        Scratch&) const;
+    // Groups the pixel rectangles whose pieces would overlap; false when they all make one group.
+    bool groupApart(const std::vector<Rect>& pixelRects, double effectiveBlockSize, Scratch&) const;
 };
 
 }

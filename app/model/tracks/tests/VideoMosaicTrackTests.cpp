@@ -185,4 +185,24 @@ TEST(VideoMosaicTrack, MosaickingIntoAKeptBufferGivesTheBytesOfANewFrame)
     }
 }
 
+TEST(VideoMosaicTrack, PixelatedRegionsFarApartAreMosaickedEachOnItsOwnToTheBytesOfOneFilter)
+{
+    const ExtentImage frame = noisyFrame(240, 150, { 3, 5 });
+    // Two near the top left whose pieces meet, one near the bottom right, one across the frame's right edge.
+    VideoMosaicTrack track({ { { 0.05, 0.06, 0.12, 0.1 }, 0, 9 }, { { 0.19, 0.1, 0.1, 0.13 }, 0, 9 }, { { 0.62, 0.63, 0.2, 0.22 }, 0, 9 },
+                               { { 0.93, 0.2, 0.2, 0.1 }, 0, 9 } },
+        MosaicStyle::pixelate, 60);
+    VideoMosaicTrack::Scratch scratch;
+    track.activeRects(1, std::nullopt, scratch.active);
+    const ExtentImage expected = track.applying(frame, 1, std::nullopt);
+    ASSERT_NE(expected.pixels(), frame.pixels());
+    for (QRect area : { QRect(0, 0, 240, 150), QRect(20, 9, 181, 120) }) {
+        SCOPED_TRACE(testing::Message() << area.x() << ", " << area.y());
+        QImage target = frame.pixels().copy(area);
+        track.applyRectsInto(frame, scratch.active, target, area, scratch);
+        EXPECT_EQ(target, expected.pixels().copy(area));
+        EXPECT_EQ(scratch.groupUnions.size(), 3u);
+    }
+}
+
 }
