@@ -3,6 +3,7 @@
 #include "platform/log/ExpectedModalAppHangScope.h"
 
 #include <QFileDialog>
+#include <QPointer>
 
 namespace kestrovane {
 
@@ -13,22 +14,27 @@ QtExportSavePanel::QtExportSavePanel(QWidget* window)
 
 std::optional<std::filesystem::path> QtExportSavePanel::run(const ExportSavePanelRequest& request)
 {
-    QFileDialog dialog(m_window);
-    dialog.setWindowModality(Qt::ApplicationModal);
+    // On the heap: the window it belongs to may close while the panel is up, and takes the panel
+    // with it.
+    QPointer<QFileDialog> dialog = new QFileDialog(m_window);
+    dialog->setWindowModality(Qt::ApplicationModal);
     // Our own dialog, like the editor's other save panels: the same look and behaviour on every desktop.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(request.fileType.nameFilter);
-    dialog.setDefaultSuffix(request.fileType.fileExtension);
-    dialog.setDirectory(QString::fromStdString(request.directory.string()));
-    dialog.selectFile(request.proposedFileName);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilter(request.fileType.nameFilter);
+    dialog->setDefaultSuffix(request.fileType.fileExtension);
+    dialog->setDirectory(QString::fromStdString(request.directory.string()));
+    dialog->selectFile(request.proposedFileName);
     int result = QDialog::Rejected;
     {
         const ExpectedModalAppHangScope::Entered modal(CrashReporter::expectedModalScope());
-        result = dialog.exec();
+        result = dialog->exec();
     }
-    const QStringList chosen = dialog.selectedFiles();
+    if (!dialog)
+        return std::nullopt;
+    const QStringList chosen = dialog->selectedFiles();
+    delete dialog.data();
     if (result != QDialog::Accepted || chosen.isEmpty() || chosen.front().isEmpty())
         return std::nullopt;
     return std::filesystem::path(pathWithExportExtension(chosen.front(), request.format).toStdString());

@@ -103,3 +103,28 @@ TEST(QtExportSavePanel, AnswersTheTypedNameWithTheFormatsExtensionOrNoneWhenCanc
         EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << "the panel writes nothing";
     }
 }
+
+TEST(QtExportSavePanel, AWindowClosedWhileThePanelIsUpTakesThePanelAndAnswersNone)
+{
+    int argc = 1;
+    char name[20] = "kv_ui_export_tests";
+    char* argv[2] = { name, nullptr };
+    QApplication application(argc, argv);
+    TemporaryDirectory folder;
+    auto* window = new QWidget;
+    const ExportSavePanelRequest request {
+        .format = ExportFormat::mp4,
+        .fileType = ExportFormatFileType::forFormat(ExportFormat::mp4),
+        .proposedFileName = "Demo.mp4",
+        .directory = folder.path(),
+    };
+    bool sawPanel = false;
+    QTimer::singleShot(0, [&] {
+        sawPanel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr;
+        delete window;
+    });
+    const int depthBefore = CrashReporter::expectedModalScope().depth();
+    EXPECT_EQ(QtExportSavePanel(window).run(request), std::nullopt);
+    EXPECT_TRUE(sawPanel);
+    EXPECT_EQ(CrashReporter::expectedModalScope().depth(), depthBefore);
+}
