@@ -1,5 +1,6 @@
 #include "app/editor/EditorViewModel.h"
 
+#include "app/model/project/AppPreferences.h"
 #include "platform/defaults/UserDefaults.h"
 
 namespace kestrovane {

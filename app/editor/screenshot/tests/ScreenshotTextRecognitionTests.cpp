@@ -1,5 +1,6 @@
 #include "app/editor/screenshot/tests/TextRecognitionTestSupport.h"
 
+#include "app/model/project/AppPreferences.h"
 #include "platform/defaults/UserDefaults.h"
 #include "app/editor/export/EditorExports.h"
 
