@@ -5,6 +5,7 @@
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidBinding.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidControlServices.h"
 #include "platform/signal/Connection.h"
+#include "platform/signal/Signal.h"
 
 #include <QAbstractButton>
 

@@ -29,6 +29,7 @@ class AppState;
 class CloseConfirmSheet;
 class DSTitlebarHeader;
 class EditorAspectPresetOverlay;
+class EditorCopyLabel;
 class EditorStylePresetOverlay;
 class EditorHeaderAspectPresetPicker;
 class EditorPendingInputCommit;
@@ -129,6 +130,7 @@ public:
     QAbstractButton* redoButton() const { return m_redoButton; }
     // Only in a screenshot editor.
     QAbstractButton* copyButton() const { return m_copyButton; }
+    EditorCopyLabel* copyLabel() const { return m_copyLabel; }
     QAbstractButton* exportButton() const { return m_exportButton; }
     // Shown only while an update is available; it runs the update check the shell installs.
     QAbstractButton* updateBadge() const { return m_updateBadge; }
@@ -225,6 +227,7 @@ private:
     QAbstractButton* m_undoButton = nullptr;
     QAbstractButton* m_redoButton = nullptr;
     QAbstractButton* m_copyButton = nullptr;
+    EditorCopyLabel* m_copyLabel = nullptr;
     QAbstractButton* m_exportButton = nullptr;
     QAbstractButton* m_updateBadge = nullptr;
     std::function<void()> m_checkForUpdates;

@@ -4,6 +4,7 @@
 #include "app/editor/export/EditorExports.h"
 #include "app/editor/saving/EditorSaving.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
+#include "app/ui/editor/EditorCopyLabel.h"
 #include "app/ui/editor/EditorHeaderAspectPresetPicker.h"
 #include "app/state/AppState.h"
 #include "app/ui/kit/DesignSystem/Components/DSButton.h"
@@ -175,6 +176,10 @@ void EditorView::makeHeaderControls()
     if (m_viewModel->project->mediaKind == MediaKind::screenshot) {
         m_copyButton = makeHeaderIconButton("doc.on.doc", copyButtonHelp(), "editorToolbar_copy", [this] { copyToClipboard(); }, m_trailingRow);
         m_copyButton->setAccessibleName(QString::fromStdString(localized("Copy")));
+        // Its label changes with the copy: a spinner, then the feedback's symbol coming and going.
+        m_copyButton->setIcon(QIcon());
+        m_copyLabel = new EditorCopyLabel(headerSymbolSide());
+        static_cast<DSButton*>(m_copyButton)->setContent(m_copyLabel);
     }
     m_aspectPicker = new EditorHeaderAspectPresetPicker(
         *m_viewModel, editorDropdownBinding(EditorActiveDropdown::aspectPreset), m_dropdowns.changed(), {}, m_trailingRow);
@@ -247,7 +252,10 @@ void EditorView::refreshHeaderControls()
     if (m_copyButton) {
         setHelp(*m_copyButton, copyButtonHelp());
         const auto symbol = copySymbol();
-        setSymbol(*m_copyButton, symbol.name, DS::Colors::resolved(static_cast<DS::Colors::System>(symbol.role)));
+        m_copyLabel->setLook({ .copying = *m_viewModel->exports().isCopyingToClipboard(),
+            .symbol = std::string(symbol.name),
+            .color = DS::Colors::resolved(static_cast<DS::Colors::System>(symbol.role)),
+            .hasFeedback = m_viewModel->exports().copyFeedback()->has_value() });
     }
 }
 

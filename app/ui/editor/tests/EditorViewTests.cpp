@@ -2,9 +2,11 @@
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/editor/export/EditorExports.h"
+#include "app/editor/saving/EditorSaving.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/ui/editor/EditorStylePresetOverlay.h"
 #include "app/ui/editor/EditorHeaderAspectPresetPicker.h"
+#include "app/ui/editor/EditorCopyLabel.h"
 #include "app/ui/editor/EditorView.h"
 #include "app/ui/editor/LiquidStyleMenu.h"
 #include "app/ui/editor/inspector/InspectorPane.h"
@@ -20,6 +22,7 @@
 #include "app/ui/kit/DesignSystem/Components/SheetHeaderIconButton.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/Utilities/TextEditingResignation.h"
+#include "platform/log/Log.h"
 
 #include <QGuiApplication>
 #include <QAbstractButton>
@@ -659,6 +662,122 @@ TEST_F(EditorViewTest, SpaceOnAHeaderControlIsThePlaybackKeyOnlyInAVideo)
     }
 }
 
+// Every header control under both keys in both kinds of editor: Return runs the control's action once
+// (never again as the key is released, never as a click), Space toggles playback once in a video and
+// travels on in a screenshot, running nothing.
+TEST_F(EditorViewTest, SpaceAndReturnOnEachHeaderControlToggleThePlaybackRunTheActionOnceOrPassOn)
+{
+    struct Control {
+        const char* name;
+        std::function<QAbstractButton*(EditorView&)> button;
+        // Makes the control enabled and able to act; the count of its action's runs from then on.
+        std::function<std::function<int()>(EditorView&)> prepare;
+    };
+    int updateChecks = 0;
+    int refusedSaves = 0;
+    ScopedLogCapture saveFailures([&](const LogRecord& record) { refusedSaves += record.message.starts_with("Save failed: "); });
+    const auto edit = [this](EditorViewModel& model, ExportPreset preset) {
+        model.look().applyAspectPreset(preset);
+        fixture->clock.advance(5);
+        fixture->executor.runUntilIdle();
+    };
+    const auto steps = [](EditorViewModel& model, std::vector<ExportPreset> order) {
+        return [&model, order] {
+            const auto at = std::find(order.begin(), order.end(), *model.look().exportPreset());
+            return at == order.end() ? -1 : static_cast<int>(at - order.begin());
+        };
+    };
+    const std::vector<Control> controls {
+        // The fixture's recovery storage is still starting up, so a save is refused with its logged
+        // failure before it is queued; an attempt counts either way.
+        { "Save", [](EditorView& view) { return view.saveButton(); },
+            [&](EditorView& view) -> std::function<int()> {
+                auto& model = *view.viewModel();
+                model.needsSave.set(true);
+                const auto before = model.saving().requestSequence();
+                const int refusedBefore = refusedSaves;
+                return [&, before, refusedBefore] { return static_cast<int>(model.saving().requestSequence() - before) + refusedSaves - refusedBefore; };
+            } },
+        { "update badge", [](EditorView& view) { return view.updateBadge(); },
+            [&](EditorView& view) -> std::function<int()> {
+                fixture->surroundings->state->betaUpdateAvailable.set(true);
+                view.setCheckForUpdates([&] { ++updateChecks; });
+                const int before = updateChecks;
+                return [&, before] { return updateChecks - before; };
+            } },
+        { "Undo", [](EditorView& view) { return view.undoButton(); },
+            [&](EditorView& view) -> std::function<int()> {
+                auto& model = *view.viewModel();
+                const ExportPreset original = *model.look().exportPreset();
+                edit(model, ExportPreset::square1x1);
+                edit(model, ExportPreset::classic4x3);
+                return steps(model, { ExportPreset::classic4x3, ExportPreset::square1x1, original });
+            } },
+        { "Redo", [](EditorView& view) { return view.redoButton(); },
+            [&](EditorView& view) -> std::function<int()> {
+                auto& model = *view.viewModel();
+                const ExportPreset original = *model.look().exportPreset();
+                edit(model, ExportPreset::tall3x4);
+                edit(model, ExportPreset::portrait4x5);
+                model.performUndo();
+                model.performUndo();
+                return steps(model, { original, ExportPreset::tall3x4, ExportPreset::portrait4x5 });
+            } },
+        { "Export", [](EditorView& view) { return view.exportButton(); },
+            [](EditorView& view) -> std::function<int()> {
+                auto& model = *view.viewModel();
+                model.exports().showExportSheet().set(false);
+                return [&model] { return *model.exports().showExportSheet() ? 1 : 0; };
+            } },
+    };
+    for (const auto kind : { MediaKind::video, MediaKind::screenshot }) {
+        const bool video = kind == MediaKind::video;
+        auto* window = openShown(kind, "Keys", video ? "KeyTableVideo.kestrovane" : "KeyTableShot.kestrovane");
+        ASSERT_TRUE(window);
+        auto& view = *window->rootView();
+        auto& model = *view.viewModel();
+        model.isPlayerReady.set(true);
+        for (const auto& control : controls) {
+            for (const auto key : { Qt::Key_Space, Qt::Key_Return }) {
+                const bool space = key == Qt::Key_Space;
+                SCOPED_TRACE(std::string(video ? "video, " : "screenshot, ") + control.name + (space ? ", Space" : ", Return"));
+                const auto runs = control.prepare(view);
+                QCoreApplication::processEvents();
+                QAbstractButton* button = control.button(view);
+                ASSERT_TRUE(button && button->isVisible() && button->isEnabled());
+                int clicks = 0;
+                const auto clicked = QObject::connect(button, &QAbstractButton::clicked, [&] { ++clicks; });
+                const auto toggles = model.playbackInteractionRevision;
+                button->setFocus(Qt::TabFocusReason);
+                const QString text = space ? QStringLiteral(" ") : QStringLiteral("\r");
+                QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+                QCoreApplication::sendEvent(button, &press);
+                QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+                QCoreApplication::sendEvent(button, &release);
+                // Export opens a turn later, and a save is queued on the editor's executor.
+                for (int turn = 0; turn < 3; ++turn) {
+                    QCoreApplication::processEvents();
+                    fixture->executor.runUntilIdle();
+                }
+                QObject::disconnect(clicked);
+
+                EXPECT_EQ(press.isAccepted(), !space || video) << "only a screenshot's Space travels on";
+                EXPECT_EQ(model.playbackInteractionRevision - toggles, space && video ? 1u : 0u) << "playback toggled";
+                EXPECT_EQ(runs(), space ? 0 : 1) << "the control's action";
+                EXPECT_EQ(clicks, 0) << "the key never presses the control itself";
+                if (model.playbackIntent == PlaybackIntent::playing)
+                    model.pause();
+            }
+        }
+        model.exports().showExportSheet().set(false);
+        model.needsSave.set(false);
+        for (const auto& session : fixture->store.registeredSessionIDs())
+            fixture->store.closeEditor(session);
+        QPointer<EditorWindow> closing(window);
+        ASSERT_TRUE(processEventsUntil([&] { return closing.isNull(); }));
+    }
+}
+
 TEST_F(EditorViewTest, ControlEOpensTheExportOverlayOneTurnLaterInBothKindsOfEditor)
 {
     for (const auto kind : { MediaKind::video, MediaKind::screenshot }) {
@@ -717,6 +836,10 @@ TEST_F(EditorViewTest, TheCopyControlShowsTheFeedbackExactlyAndDoesNothingWhileC
         EXPECT_EQ(view.copyButtonHelp(), entry.help);
         EXPECT_EQ(view.copyButton()->accessibleDescription().toStdString(), entry.help);
         EXPECT_EQ(view.copySymbol(), entry.symbol);
+        ASSERT_TRUE(view.copyLabel());
+        EXPECT_EQ(view.copyLabel()->showsSpinner(), entry.copying) << "a spinner while copying";
+        EXPECT_EQ(view.copyLabel()->look().symbol, entry.symbol.name);
+        EXPECT_EQ(view.copyLabel()->look().color, DS::Colors::resolved(static_cast<DS::Colors::System>(entry.symbol.role)));
         if (entry.transient) {
             QTest::mouseClick(view.copyButton(), Qt::LeftButton);
             EXPECT_EQ(*model.exports().isCopyingToClipboard(), entry.copying) << "nothing started";
