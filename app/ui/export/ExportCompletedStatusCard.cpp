@@ -23,7 +23,6 @@ QString fileName(const Url& url)
 ExportCompletedStatusCard::ExportCompletedStatusCard(const Url& url, QWidget* parent)
     : QWidget(parent)
 {
-    setObjectName("exportSheet_completedStatus");
     auto* row = DS::row(12, this);
     row->setContentsMargins(0, 10, 0, 10);
     row->addWidget(DS::symbolLabel("checkmark.circle.fill", DS::Icon::hero(), DS::Colors::resolved(DS::Colors::System::green), this));
