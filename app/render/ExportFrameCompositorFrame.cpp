@@ -78,14 +78,14 @@ void clearAround(QImage& layer, const QRect& area, const QRect& kept)
 }
 
 // A layer of the output's size from the frame's working set, reused from frame to frame: transparent,
-// or within `cleared` outside `kept` only when the caller uses no pixel outside that.
+// or within `cleared` outside `kept` only when the caller uses no pixel outside that. A new layer is
+// then cleared there alone too, like a reused one: its other pixels are never read, and memory never
+// written stays out of the export's footprint.
 QImage& scratchLayer(ExportFrameScratch& scratch, QSize size, int which, std::optional<QRect> cleared = std::nullopt, QRect kept = {})
 {
     QImage& layer = scratch.layers[which];
-    if (layer.size() != size || layer.format() != imagePixelFormat) {
+    if (layer.size() != size || layer.format() != imagePixelFormat)
         layer = QImage(size, imagePixelFormat);
-        cleared.reset();
-    }
     if (layer.isNull())
         return layer;
     if (!cleared) {

@@ -367,5 +367,51 @@ TEST(ExportFrameCompositorPlacedSourceTests, FramesOfACardDifferOnlyWithinTheirC
     }
 }
 
+// A frame's working layers are cleared only where it reads them; a frame composed after another, over
+// what that one left there, is the frame composed first.
+TEST(ExportFrameCompositorPlacedSourceTests, AFrameIsTheSameWhateverTheFrameBeforeLeftInItsWorkingLayers)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Project&)> change;
+    };
+    const std::vector<Case> cases = {
+        { "styled card", [](Project& project) { project = styledCard(project); } },
+        { "rounded corners under the camera", [](Project& project) {
+             project.look.contentCornerRadius = 12;
+             project.zoomSpans = { manualZoom({ 0.3, 0.6 }) };
+         } },
+        { "device frame", [](Project& project) { project.look.deviceFrameStyle = DeviceFrameStyle::browserDark; } },
+    };
+    const QSize output(static_cast<int>(evenRender.width), static_cast<int>(evenRender.height));
+    // See-through pictures: what lies under the picture in a layer shows through it.
+    const auto seeThrough = [](QImage image) {
+        QPainter painter(&image);
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        painter.fillRect(image.rect(), QColor(0, 0, 0, 96));
+        return image;
+    };
+    const QImage picture = seeThrough(rampPicture(recording));
+    QImage inverted = rampPicture(recording);
+    inverted.invertPixels();
+    const QImage before = seeThrough(inverted);
+    const auto composed = [&](const FrameRenderResources& resources, const QImage& frame, double time) {
+        QImage pixels(output, imagePixelFormat);
+        pixels.fill(Qt::black);
+        ExportFrameCompositor::renderProcessedVideoFrame(ExtentImage(frame), time, std::nullopt, std::nullopt, resources, pixels);
+        return pixels;
+    };
+    for (const Case& example : cases) {
+        SCOPED_TRACE(example.name);
+        Project project = cardProject();
+        example.change(project);
+        const auto reused = resourcesFor(project, evenRender);
+        composed(*reused, before, 0);
+        const QImage afterAnother = composed(*reused, picture, 1);
+        const QImage first = composed(*resourcesFor(project, evenRender), picture, 1);
+        EXPECT_EQ(afterAnother, first);
+    }
+}
+
 }
 }
