@@ -58,6 +58,12 @@ VideoWriterPipeline::Result VideoWriterRun::finish()
         cancellation.isCancelled, stop, *environment.finishTimers);
     if (writer->status() == MediaWriterStatus::failed)
         std::rethrow_exception(ExportFailurePolicy::writerFailure(writer->error()));
+    // The movie writer keeps its files private, as recordings are; an exported movie is readable by
+    // others like the GIF, PNG and JPEG exports beside it.
+    std::error_code modeUnchanged;
+    std::filesystem::permissions(*temporaryURL,
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write | std::filesystem::perms::group_read | std::filesystem::perms::others_read,
+        std::filesystem::perm_options::replace, modeUnchanged);
 
     cancellation.beginCommitHandler();
     auto defaults = RecordingStorageNamespace::currentRecoveryUserDefaults();

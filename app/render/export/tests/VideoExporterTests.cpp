@@ -821,6 +821,7 @@ TEST(VideoExporterTests, ExportsAProjectWithHevcAndFallsBackToH264WhenHevcCannot
         EXPECT_EQ(report["streams"][0]["nb_frames"], "30");
         EXPECT_EQ(report["streams"][1]["codec_name"], "aac");
         EXPECT_EQ(harness.logLines("Export completed:").size(), 1u);
+        EXPECT_EQ(std::filesystem::status(output).permissions(), std::filesystem::perms(0644)) << "readable by others, as the image and GIF exports are";
     }
 }
 
