@@ -94,6 +94,7 @@ void InspectorStylePresetPicker::refresh()
     m_shown = shown(m_inputs.selection.get ? m_inputs.selection.get() : std::nullopt,
         m_inputs.savedPresets ? m_inputs.savedPresets() : std::vector<UserStylePreset> {},
         m_inputs.currentSnapshot ? m_inputs.currentSnapshot() : StylePresetSnapshot {}, m_inputs.builtInThumbnail);
+    m_fitted.reset();
     m_chevron->animateTo(isMenuShown() ? 1 : 0, DS::Glass::Motion::hover);
     update();
 }
@@ -106,16 +107,24 @@ QRectF InspectorStylePresetPicker::labelRect() const
     return { QPointF(left, content.top()), QPointF(std::max(left, right), content.bottom()) };
 }
 
+const DSTextFit::Fitted& InspectorStylePresetPicker::fittedLabel() const
+{
+    const int room = static_cast<int>(labelRect().width());
+    if (!m_fitted || m_fittedRoom != room) {
+        m_fitted = DSTextFit::fit(QString::fromStdString(m_shown.label), DS::Typography::label(), room, minimumLabelScale);
+        m_fittedRoom = room;
+    }
+    return *m_fitted;
+}
+
 QString InspectorStylePresetPicker::shownLabel() const
 {
-    return DSTextFit::fit(QString::fromStdString(m_shown.label), DS::Typography::label(), static_cast<int>(labelRect().width()), minimumLabelScale)
-        .text;
+    return fittedLabel().text;
 }
 
 QFont InspectorStylePresetPicker::shownLabelFont() const
 {
-    return DSTextFit::fit(QString::fromStdString(m_shown.label), DS::Typography::label(), static_cast<int>(labelRect().width()), minimumLabelScale)
-        .font;
+    return fittedLabel().font;
 }
 
 double InspectorStylePresetPicker::labelRoom() const
@@ -144,8 +153,7 @@ void InspectorStylePresetPicker::paintEvent(QPaintEvent*)
     const QRectF thumb(QPointF(content.left(), content.center().y() - LiquidStyleThumb::frameSize.height() / 2), LiquidStyleThumb::frameSize);
     LiquidStyleThumb::paint(painter, thumb, m_shown.thumbnail);
 
-    const auto fitted = DSTextFit::fit(QString::fromStdString(m_shown.label), DS::Typography::label(), static_cast<int>(labelRect().width()),
-        minimumLabelScale);
+    const DSTextFit::Fitted& fitted = fittedLabel();
     painter.setFont(fitted.font);
     painter.setPen(DS::Colors::resolved(DS::Colors::System::label));
     painter.drawText(labelRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, fitted.text);

@@ -6,12 +6,14 @@
 #include "app/model/presets/UserStylePreset.h"
 #include "app/ui/kit/DesignSystem/Components/DSAccessible.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidBinding.h"
+#include "app/ui/kit/DesignSystem/DSTextFit.h"
 #include "platform/signal/Connection.h"
 #include "platform/signal/Signal.h"
 
 #include <QAbstractButton>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,12 +89,16 @@ protected:
 
 private:
     QRectF labelRect() const;
+    // The label fitted to its room, worked out again only when the name or the room changed.
+    const DSTextFit::Fitted& fittedLabel() const;
 
     Inputs m_inputs;
     Shown m_shown;
     DSHoverAnimation* m_hover;
     DSMovementAnimator* m_chevron;
     Connection m_changes;
+    mutable std::optional<DSTextFit::Fitted> m_fitted;
+    mutable int m_fittedRoom = 0;
 };
 
 }
