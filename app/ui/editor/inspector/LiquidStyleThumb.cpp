@@ -12,9 +12,11 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <optional>
+#include <tuple>
 
 namespace kestrovane {
 
@@ -38,23 +40,49 @@ QLinearGradient thumbGradient(const QRectF& area, const std::vector<RGBAColor>& 
 }
 
 // The gradient drawn on a transparent ground with room around it, blurred, so that its edges fade out.
-void paintBlurred(QPainter& painter, const QRectF& area, const std::vector<RGBAColor>& colors)
+QImage blurredGround(const QSizeF& inner, double sigma, int margin, const std::vector<RGBAColor>& colors)
 {
-    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1;
-    const double sigma = LiquidStyleThumb::blurRadius * ratio;
-    const int margin = static_cast<int>(std::ceil(3 * sigma));
-    const QSizeF inner(std::ceil(area.width() * ratio), std::ceil(area.height() * ratio));
     QImage picture(inner.toSize() + QSize(2 * margin, 2 * margin), QImage::Format_ARGB32_Premultiplied);
     if (picture.isNull())
-        return;
+        return picture;
     picture.fill(Qt::transparent);
     const QRectF innerRect(QPointF(margin, margin), inner);
     {
         QPainter ground(&picture);
         ground.fillRect(innerRect, thumbGradient(innerRect, colors, LiquidStyleThumb::fallbackAngle));
     }
-    const QImage blurred = gaussianBlurred(picture, sigma);
-    painter.drawImage(area, blurred.isNull() ? picture : blurred, innerRect);
+    QImage blurred = gaussianBlurred(picture, sigma);
+    return blurred.isNull() ? picture : blurred;
+}
+
+// A blurred ground for its colours, size and scale, made once: rows repaint on every step of their
+// highlight, and a blur per paint would cost each step far more than the rest of the row.
+const QImage& keptBlurredGround(const QSizeF& inner, double sigma, int margin, const std::vector<RGBAColor>& colors)
+{
+    using Key = std::tuple<std::vector<std::array<double, 4>>, int, int, double>;
+    static std::map<Key, QImage> kept;
+    std::vector<std::array<double, 4>> shown;
+    for (const auto& color : LiquidStyleThumb::gradientColors(colors))
+        shown.push_back({ color.r, color.g, color.b, color.a });
+    Key key { std::move(shown), inner.toSize().width(), inner.toSize().height(), sigma };
+    if (const auto found = kept.find(key); found != kept.end())
+        return found->second;
+    // Only the few looks a menu shows at once are worth keeping.
+    if (kept.size() >= 32)
+        kept.clear();
+    return kept.emplace(std::move(key), blurredGround(inner, sigma, margin, colors)).first->second;
+}
+
+void paintBlurred(QPainter& painter, const QRectF& area, const std::vector<RGBAColor>& colors)
+{
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+    const double sigma = LiquidStyleThumb::blurRadius * ratio;
+    const int margin = static_cast<int>(std::ceil(3 * sigma));
+    const QSizeF inner(std::ceil(area.width() * ratio), std::ceil(area.height() * ratio));
+    const QImage& ground = keptBlurredGround(inner, sigma, margin, colors);
+    if (ground.isNull())
+        return;
+    painter.drawImage(area, ground, QRectF(QPointF(margin, margin), inner));
     painter.fillRect(area, DS::Colors::toQColor(DS::Overlay::light));
 }
 

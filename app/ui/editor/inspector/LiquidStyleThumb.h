@@ -35,8 +35,9 @@ struct LiquidStyleThumb {
     static std::vector<RGBAColor> gradientColors(const std::vector<RGBAColor>&);
 
     // Draws the thumbnail; a preset's picture comes from the shipped pictures (read once per process).
+    // A blur's ground is made once for its colours, size and scale. Main thread only.
     static void paint(QPainter&, const QRectF& frame, const CanvasPolishThumbnail&);
-    // The same with the preset's picture given; none draws the wash in its place.
+    // The same with the preset's picture given; none draws the wash in its place. Main thread only.
     static void paint(QPainter&, const QRectF& frame, const CanvasPolishThumbnail&, const QImage* presetPicture);
     // The shipped picture of the preset, reduced for thumbnails and kept for the process (read on the
     // first call for it); none when it cannot be read. Main thread only.

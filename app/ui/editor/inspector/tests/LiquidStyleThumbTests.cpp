@@ -134,6 +134,20 @@ TEST_F(LiquidStyleThumbTest, ABlurIsTheSameWhateverItsRadiusAndFadesAtItsEdges)
         EXPECT_NEAR(left, right, 2) << "one flat colour, no gradient";
 }
 
+// A blur's ground is made once and kept; each look and size still draws its own.
+TEST_F(LiquidStyleThumbTest, AKeptBlurIsTheOneOfItsColoursAndSize)
+{
+    const Drawn first({ Background::Blur { 3, { red, blue } } });
+    const Drawn turned({ Background::Blur { 3, { blue, red } } });
+    EXPECT_GT(turned.at(5, 14).blue(), turned.at(5, 14).red()) << "the other colours' own blur";
+    const QSizeF wider(84, 56);
+    const Drawn larger({ Background::Blur { 3, { red, blue } } }, nullptr, wider);
+    EXPECT_GT(larger.at(80, 28).alpha(), 200) << "the larger card's blur fills it";
+    EXPECT_GT(larger.at(80, 28).blue(), larger.at(80, 28).red());
+    const Drawn again({ Background::Blur { 3, { red, blue } } });
+    EXPECT_EQ(again.image, first.image);
+}
+
 // A picture four times as wide as high fills the 3 : 2 card by its height; its sides are cut.
 TEST_F(LiquidStyleThumbTest, APresetPictureFillsTheCardAndIsCropped)
 {
