@@ -9,7 +9,19 @@
 #include "app/ui/kit/DesignSystem/Components/DSTruncatedLabel.h"
 #include "app/ui/kit/DesignSystem/Components/SheetInlineMessage.h"
 #include "app/ui/kit/tests/KitTestApplication.h"
+#include "tests/support/PrivateMessageBus.h"
+#include "tests/support/QtEventWait.h"
+#include "tests/support/TemporaryDirectory.h"
 
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusUnixFileDescriptor>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
+#include <QFile>
 #include <QLabel>
 #include <QMimeData>
 #include <QPointer>
@@ -17,6 +29,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <limits>
 #include <vector>
 
@@ -339,4 +352,107 @@ TEST_F(ExportStatusCardsTest, TheShareMenuOffersOnlyWhatTheDesktopHasAndHandsPat
             EXPECT_EQ(share.started[0], (QStringList { "/usr/bin/xdg-email", "--attach", QString::fromStdString(path) }));
         }
     }
+}
+
+namespace ExportStatusCardsTests {
+
+// The desktop portal's email and application-chooser side: answers for its versions, takes the calls
+// with their file descriptors and answers each on its request path.
+class SharingPortal final : public QDBusVirtualObject {
+public:
+    int versionQueries = 0;
+    QStringList calls;
+    QByteArray receivedFile;
+    QVariantMap options;
+
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        if (message.member() == "Get") {
+            ++versionQueries;
+            connection.send(message.createReply(QVariant::fromValue(QDBusVariant(4u))));
+            return true;
+        }
+        calls << message.interface() + "." + message.member();
+        QDBusUnixFileDescriptor descriptor;
+        if (message.member() == "OpenFile") {
+            descriptor = qdbus_cast<QDBusUnixFileDescriptor>(message.arguments().value(1));
+            options = qdbus_cast<QVariantMap>(message.arguments().value(2));
+        } else {
+            options = qdbus_cast<QVariantMap>(message.arguments().value(1));
+            const auto attachments = qdbus_cast<QList<QDBusUnixFileDescriptor>>(options.value("attachment_fds"));
+            if (attachments.size() == 1)
+                descriptor = attachments.front();
+        }
+        if (descriptor.isValid()) {
+            QFile file;
+            if (file.open(descriptor.fileDescriptor(), QIODevice::ReadOnly))
+                receivedFile = file.readAll();
+        }
+        const QString path = DesktopPortalRequest::predictedHandlePath(message.service(), options.value("handle_token").toString());
+        connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(path))));
+        auto response = QDBusMessage::createTargetedSignal(message.service(), path, DesktopPortalRequest::requestInterface, "Response");
+        response << 0u << QVariantMap();
+        connection.send(response);
+        return true;
+    }
+};
+
+}
+
+TEST_F(ExportStatusCardsTest, WithTheDesktopPortalTheFileIsMailedAndOpenedWithAChosenApplicationByItsDescriptor)
+{
+    test::PrivateMessageBus bus;
+    if (!bus.started())
+        GTEST_SKIP() << "no dbus-daemon";
+    qDBusRegisterMetaType<QList<QDBusUnixFileDescriptor>>();
+    const QString address = QString::fromStdString(bus.address());
+    auto service = QDBusConnection::connectToBus(address, "sharing-portal");
+    auto client = QDBusConnection::connectToBus(address, "sharing-client");
+    SharingPortal portal;
+    ASSERT_TRUE(service.registerVirtualObject(DesktopPortalRequest::objectPath, &portal, QDBusConnection::SubPath));
+    ASSERT_TRUE(service.registerService(DesktopPortalRequest::service));
+
+    test::TemporaryDirectory folder;
+    const auto file = folder / "-clip \"one\".mp4";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "exported bytes";
+    }
+    RecordingShare share;
+    auto services = share.services("/usr/bin/xdg-email");
+    services.bus = client;
+    QWidget window;
+    window.resize(600, 300);
+    auto* row = new ExportCompletedActionsRow(Url::fileUrl(file.string()), { .onDone = {}, .onReveal = {}, .onShare = {} }, nullptr, services, &window);
+    window.show();
+    auto* shareButton = rowButton(*row, "exportSheet_share");
+    // The portal's answers about itself come in on later turns.
+    ASSERT_TRUE(processEventsUntil([&] {
+        QTest::mouseClick(shareButton, Qt::LeftButton);
+        return row->sharePickerPresenter().picker && row->sharePickerPresenter().picker->entries().contains("exportSheet_share_openWith");
+    }));
+    EXPECT_EQ(row->sharePickerPresenter().picker->entries(),
+        (QStringList { "exportSheet_share_copyFile", "exportSheet_share_copyPath", "exportSheet_share_email", "exportSheet_share_openWith" }));
+
+    row->sharePickerPresenter().picker->choose("exportSheet_share_openWith");
+    ASSERT_TRUE(processEventsUntil([&] { return portal.calls.size() == 1; }));
+    EXPECT_EQ(portal.calls.back(), "org.freedesktop.portal.OpenURI.OpenFile");
+    EXPECT_EQ(portal.options.value("ask").toBool(), true);
+    EXPECT_EQ(portal.receivedFile, "exported bytes");
+
+    QTest::mouseClick(shareButton, Qt::LeftButton);
+    portal.receivedFile.clear();
+    row->sharePickerPresenter().picker->choose("exportSheet_share_email");
+    ASSERT_TRUE(processEventsUntil([&] { return portal.calls.size() == 2; }));
+    EXPECT_EQ(portal.calls.back(), "org.freedesktop.portal.Email.ComposeEmail");
+    EXPECT_EQ(portal.receivedFile, "exported bytes");
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(share.started.empty()) << "the portal took it; no mail helper";
+
+    delete row;
+    service.unregisterObject(DesktopPortalRequest::objectPath, QDBusConnection::UnregisterTree);
+    QDBusConnection::disconnectFromBus("sharing-portal");
+    QDBusConnection::disconnectFromBus("sharing-client");
 }
