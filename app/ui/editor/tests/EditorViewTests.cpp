@@ -802,6 +802,38 @@ TEST_F(EditorViewTest, ControlEOpensTheExportOverlayOneTurnLaterInBothKindsOfEdi
     }
 }
 
+TEST_F(EditorViewTest, ControlShiftCCopiesOnlyInAScreenshotEditorAndNotWhileACopyShowsItsFeedback)
+{
+    for (const auto kind : { MediaKind::video, MediaKind::screenshot }) {
+        const bool screenshot = kind == MediaKind::screenshot;
+        SCOPED_TRACE(screenshot ? "screenshot" : "video");
+        auto* window = openShown(kind, "CopyKey", screenshot ? "CopyKeyShot.kestrovane" : "CopyKeyVideo.kestrovane");
+        ASSERT_TRUE(window);
+        auto& exports = window->rootView()->viewModel()->exports();
+        window->activateWindow();
+        ASSERT_TRUE(processEventsUntil([&] { return QApplication::activeWindow() == window; }));
+        // A copy that starts renders; one the editor refuses says why. Either way it ran.
+        const auto copyRan = [&] { return *exports.isCopyingToClipboard() || exports.copyFeedback()->has_value(); };
+        QTest::keyClick(window, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(copyRan(), screenshot);
+        if (screenshot) {
+            exports.isCopyingToClipboard().set(false);
+            exports.copyFeedback().set(std::string("Copied!"));
+            QCoreApplication::processEvents();
+            QTest::keyClick(window, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(*exports.isCopyingToClipboard()) << "nothing starts while the feedback shows";
+            EXPECT_EQ(*exports.copyFeedback(), std::optional<std::string>("Copied!"));
+            exports.copyFeedback().set(std::nullopt);
+        }
+        for (const auto& session : fixture->store.registeredSessionIDs())
+            fixture->store.closeEditor(session);
+        QPointer<EditorWindow> closing(window);
+        ASSERT_TRUE(processEventsUntil([&] { return closing.isNull(); }));
+    }
+}
+
 TEST_F(EditorViewTest, TheCopyControlShowsTheFeedbackExactlyAndDoesNothingWhileCopyingOrShowingIt)
 {
     auto* window = openShown(MediaKind::screenshot, "Copy", "Copy.kestrovane");
