@@ -34,6 +34,8 @@ public:
     std::vector<double> colour { 0.25, 0.5, 1.5 };
     QStringList calls;
     QString parentWindow;
+    // What came between the parent window and the options.
+    QVariantList between;
 
     QString lastCaller;
     QString lastPath;
@@ -73,8 +75,10 @@ public:
             connection.send(message.createErrorReply("org.freedesktop.DBus.Error.UnknownMethod", "No such method"));
             return true;
         }
-        parentWindow = message.arguments().value(0).toString();
-        const auto options = qdbus_cast<QVariantMap>(message.arguments().value(1));
+        const QVariantList arguments = message.arguments();
+        parentWindow = arguments.value(0).toString();
+        between = arguments.size() > 2 ? arguments.mid(1, arguments.size() - 2) : QVariantList {};
+        const auto options = qdbus_cast<QVariantMap>(arguments.value(arguments.size() - 1));
         const QString path = ownPath ? QString(DesktopPortalRequest::objectPath) + "/request/elsewhere/1"
                                      : DesktopPortalRequest::predictedHandlePath(message.service(), options.value("handle_token").toString());
         connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(path))));
@@ -193,6 +197,24 @@ TEST_F(ScreenColorSamplerTest, APortalAnsweringOnAPathOfItsOwnIsHeardThere)
     ASSERT_TRUE(outcome.has_value());
     EXPECT_TRUE(outcome->answered);
     EXPECT_EQ(outcome->response, 1u);
+}
+
+// A method with arguments of its own gets them in order after the parent window, the options last,
+// and its answer is heard on the path the options' token predicts.
+TEST_F(ScreenColorSamplerTest, ARequestsOwnArgumentsGoBetweenTheParentWindowAndTheOptions)
+{
+    publishPortal();
+    std::optional<DesktopPortalRequest::Outcome> outcome;
+    DesktopPortalRequest request(client, PortalColorPicker::interface, "PickColor", "x11:2b", { QString("first"), 7u }, {},
+        [&outcome](DesktopPortalRequest::Outcome answer) { outcome = answer; });
+    ASSERT_TRUE(test::processEventsUntil([&outcome] { return outcome.has_value(); }));
+    EXPECT_EQ(portal.parentWindow, "x11:2b");
+    ASSERT_EQ(portal.between.size(), 2);
+    EXPECT_EQ(portal.between[0].toString(), "first");
+    EXPECT_EQ(portal.between[1].toUInt(), 7u);
+    EXPECT_EQ(request.handlePath(), portal.lastPath);
+    EXPECT_TRUE(outcome->answered);
+    EXPECT_EQ(outcome->response, 0u);
 }
 
 TEST_F(ScreenColorSamplerTest, APortalThatCannotPickLeavesThePickToTheNextWay)
