@@ -1,4 +1,5 @@
 #include "tests/journeys/JourneyDesktop.h"
+#include "tests/support/TemporaryDirectory.h"
 
 #include <QColor>
 #include <QImage>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <cstring>
 #include <optional>
 #include <cmath>
 #include <thread>
@@ -59,16 +61,20 @@ bool waitForFile(const std::filesystem::path& path)
     return true;
 }
 
-// The first PNG in the folder that reads as a whole picture.
-std::optional<QImage> waitForPicture(const std::filesystem::path& folder)
+// The first PNG in the folders that reads as a whole picture.
+std::optional<QImage> waitForPicture(const std::vector<std::filesystem::path>& folders)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     do {
         std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-            QImage picture(QString::fromStdString(entry.path().string()), "PNG");
-            if (entry.path().extension() == ".png" && !picture.isNull())
-                return picture;
+        for (const auto& folder : folders) {
+            for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+                if (entry.path().extension() != ".png")
+                    continue;
+                QImage picture(QString::fromStdString(entry.path().string()), "PNG");
+                if (!picture.isNull())
+                    return picture;
+            }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     } while (std::chrono::steady_clock::now() < deadline);
@@ -87,6 +93,63 @@ bool showsWhite(const QImage& screen, const QRect& area)
     return false;
 }
 
+// What ffprobe reads of a movie.
+struct Probe {
+    double seconds = 0;
+    int width = 0;
+    int height = 0;
+    bool hasAudio = false;
+};
+
+Probe probe(JourneyDesktop& desktop, const std::filesystem::path& movie, const std::string& logName)
+{
+    desktop.run({ "ffprobe", "-v", "error", "-show_format", "-show_streams", "-of", "json", movie.string() }, logName);
+    const auto read = nlohmann::json::parse(test::readFile(desktop.outputFolder() / (logName + ".log")), nullptr, false);
+    Probe probed;
+    if (read.is_discarded())
+        return probed;
+    probed.seconds = std::stod(read["format"].value("duration", "0"));
+    for (const auto& stream : read["streams"]) {
+        if (stream["codec_type"] == "video") {
+            probed.width = stream.value("width", 0);
+            probed.height = stream.value("height", 0);
+        }
+        probed.hasAudio = probed.hasAudio || stream["codec_type"] == "audio";
+    }
+    return probed;
+}
+
+// Where the tone begins in a movie's sound: the first sample above a quiet room's level.
+std::optional<double> toneOnset(JourneyDesktop& desktop, const std::filesystem::path& movie, const std::string& name)
+{
+    constexpr int rate = 8000;
+    const auto samples = desktop.outputFolder() / (name + "-sound.f32");
+    desktop.run({ "ffmpeg", "-loglevel", "error", "-y", "-i", movie.string(), "-vn", "-ac", "1", "-ar", std::to_string(rate), "-f", "f32le",
+                    samples.string() },
+        "sound-" + name);
+    const auto bytes = test::readFile(samples);
+    std::filesystem::remove(samples);
+    for (std::size_t index = 0; index + sizeof(float) <= bytes.size(); index += sizeof(float)) {
+        float sample = 0;
+        std::memcpy(&sample, bytes.data() + index, sizeof(float));
+        if (std::abs(sample) > 0.1f)
+            return static_cast<double>(index / sizeof(float)) / rate;
+    }
+    return std::nullopt;
+}
+
+// The recorded movie a saved package holds.
+std::optional<std::filesystem::path> recordingIn(const std::filesystem::path& package)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(package, error)) {
+        const auto extension = entry.path().extension();
+        if (extension == ".mov" || extension == ".mp4")
+            return entry.path();
+    }
+    return std::nullopt;
+}
+
 QRect rectOf(const Widget& widget)
 {
     return { widget["x"].get<int>(), widget["y"].get<int>(), widget["width"].get<int>(), widget["height"].get<int>() };
@@ -98,6 +161,7 @@ TEST(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
     KV_REQUIRE_JOURNEY_DESKTOP(desktop);
     ASSERT_TRUE(desktop.startApplication());
     auto& driver = desktop.driver();
+    const auto package = desktop.home() / "Documents/Journey.kestrovane";
 
     {
         SCOPED_TRACE("step 1: the home toolbar starts a display recording with system audio, through the countdown");
@@ -167,7 +231,6 @@ TEST(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
         SCOPED_TRACE("step 3: Save asks where, writes the package, and it reopens with the padding and background");
         ASSERT_TRUE(desktop.click("editorToolbar_save"));
         ASSERT_TRUE(desktop.click("fileNameEdit")) << "no save panel: " << driver.shownNames();
-        const auto package = desktop.home() / "Documents/Journey.kestrovane";
         desktop.xdotool({ "key", "ctrl+a" });
         desktop.xdotool({ "type", "--delay", "15", (desktop.home() / "Documents/Journey").string() });
         desktop.screenshot("save-panel");
@@ -184,7 +247,43 @@ TEST(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
             << "shown: " << driver.shownNames();
         const auto reopened = waitForPicture(desktop, "reopened", [&](const QImage& screen) { return screen.pixelColor(backgroundPoint) == background; });
         EXPECT_TRUE(reopened) << "the reopened project's background is not the one saved";
+    }
+    {
+        SCOPED_TRACE("step 4: the export sheet exports an MP4 of the recording's length, the canvas's shape and its sound");
+        const auto movie = desktop.home() / "Documents/Journey.mp4";
+        ASSERT_TRUE(desktop.click("editorToolbar_export"));
+        ASSERT_TRUE(desktop.click("exportSheet_format_mp4")) << "shown: " << driver.shownNames();
+        desktop.screenshot("export-sheet");
+        ASSERT_TRUE(desktop.click("exportSheet_primary"));
+        ASSERT_TRUE(desktop.click("fileNameEdit")) << "no save panel: " << driver.shownNames();
+        desktop.xdotool({ "key", "ctrl+a" });
+        desktop.xdotool({ "type", "--delay", "15", movie.string() });
+        desktop.xdotool({ "key", "Return" });
+        auto completed = driver.waitFor("exportSheet_completed", {}, std::chrono::seconds(120));
+        desktop.screenshot("exported");
+        ASSERT_TRUE(completed) << "shown: " << driver.shownNames();
+        ASSERT_TRUE(desktop.click("exportSheet_done"));
+        ASSERT_TRUE(driver.waitUntilGone("exportSheet_root"));
+
+        const auto recording = recordingIn(package);
+        ASSERT_TRUE(recording) << "no recording in " << package;
+        const auto source = probe(desktop, *recording, "probe-recording");
+        const auto exported = probe(desktop, movie, "probe-export");
+        EXPECT_NEAR(exported.seconds, source.seconds, 0.2);
+        EXPECT_EQ(exported.width % 2, 0);
+        EXPECT_EQ(exported.height, 800) << "the source's height at 1x";
+        const auto canvas = rectOf(*driver.waitFor("editorPreview_canvas"));
+        EXPECT_NEAR(static_cast<double>(exported.width) / exported.height, static_cast<double>(canvas.width()) / canvas.height(), 0.02)
+            << "the movie is not of the canvas's shape";
+        ASSERT_TRUE(exported.hasAudio) << "the movie has no sound";
+        const auto playedAt = toneOnset(desktop, *recording, "recording");
+        const auto exportedAt = toneOnset(desktop, movie, "export");
+        ASSERT_TRUE(playedAt) << "the recording holds no tone";
+        ASSERT_TRUE(exportedAt) << "the movie holds no tone";
+        EXPECT_NEAR(*exportedAt, *playedAt, 0.1);
+        // The export's choices belong to the project: closing asks about them, and they are let go.
         ASSERT_TRUE(desktop.click("windowCloseButton"));
+        ASSERT_TRUE(desktop.click("closeConfirmDiscardButton")) << "shown: " << driver.shownNames();
         ASSERT_TRUE(driver.waitUntilGone("editorPreview_canvas"));
     }
     {
@@ -197,9 +296,10 @@ TEST(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
         ASSERT_TRUE(card) << "shown: " << driver.shownNames();
         ASSERT_TRUE(desktop.hover("screenshotPreview_card"));
         ASSERT_TRUE(desktop.click("screenshotPreview_save")) << "shown: " << driver.shownNames();
-        const auto saved = waitForPicture(desktop.home() / "Desktop");
+        // Into the folder the last save panel was answered in (the export's), else the Desktop.
+        const auto saved = waitForPicture({ desktop.home() / "Documents", desktop.home() / "Desktop" });
         desktop.screenshot("screenshot-saved");
-        ASSERT_TRUE(saved) << "no PNG was saved on the Desktop";
+        ASSERT_TRUE(saved) << "no PNG was saved";
         EXPECT_EQ(saved->size(), QSize(1280, 800));
     }
 }
