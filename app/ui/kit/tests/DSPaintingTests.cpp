@@ -1,3 +1,4 @@
+#include "app/ui/kit/DesignSystem/Components/DSTabularDigitsLabel.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/DSShadowCache.h"
 #include "app/ui/kit/DesignSystem/DSShapes.h"
@@ -5,6 +6,8 @@
 #include "app/ui/kit/Utilities/KestrovaneAppearance.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLayout>
 #include <QPainter>
@@ -13,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -135,6 +139,49 @@ TEST_F(DSPaintingTest, TextShrinksToItsMinimumScaleThenIsShortened)
     }
     // A minimum scale of 1 never shrinks.
     EXPECT_EQ(DSTextFit::fit(text, font, natural / 2, 1).font.pixelSize(), 20);
+}
+
+// Numbers of any digits take one width, so a count that changes moves nothing beside it; a line break
+// becomes a space on the one line, as the label reads out too.
+TEST_F(DSPaintingTest, ATabularDigitsLabelGivesEveryDigitOneAdvanceOnOneLine)
+{
+    // A face whose own digits differ in width, or the check of one width could not fail.
+    QFont font;
+    font.setPixelSize(20);
+    const auto proportional = [](const QFont& face) {
+        const QFontMetricsF metrics(face);
+        return metrics.horizontalAdvance(QChar('1')) != metrics.horizontalAdvance(QChar('8'));
+    };
+    const QStringList families = QFontDatabase::families();
+    const auto found = std::find_if(families.begin(), families.end(), [&](const QString& family) {
+        QFont face = font;
+        face.setFamily(family);
+        return proportional(face);
+    });
+    if (found == families.end())
+        GTEST_SKIP() << "no installed face has digits of different widths";
+    font.setFamily(*found);
+    DSTabularDigitsLabel label("1:11", font, Qt::red);
+    const int narrowDigits = label.sizeHint().width();
+    label.setText("8:88");
+    EXPECT_EQ(label.sizeHint().width(), narrowDigits) << found->toStdString();
+    label.setText("8:888");
+    EXPECT_GT(label.sizeHint().width(), narrowDigits);
+    EXPECT_GE(narrowDigits, static_cast<int>(std::floor(QFontMetricsF(font).horizontalAdvance("8:88"))));
+
+    label.setText("About 2m\n5s left");
+    EXPECT_EQ(label.text(), "About 2m 5s left");
+    EXPECT_EQ(label.accessibleName(), "About 2m 5s left");
+    EXPECT_EQ(label.sizeHint().height(), static_cast<int>(std::ceil(QFontMetricsF(font).height())));
+
+    label.resize(label.sizeHint());
+    const QImage drawn = label.grab().toImage();
+    bool inked = false;
+    for (int y = 0; y < drawn.height() && !inked; ++y) {
+        for (int x = 0; x < drawn.width() && !inked; ++x)
+            inked = qRed(drawn.pixel(x, y)) > 200 && qGreen(drawn.pixel(x, y)) < 80 && qBlue(drawn.pixel(x, y)) < 80;
+    }
+    EXPECT_TRUE(inked) << "the text is drawn in its colour";
 }
 
 TEST_F(DSPaintingTest, BothHostsDrawDarkUnderALightDesktopAndTheFirstMouseHostTakesStrayPresses)
