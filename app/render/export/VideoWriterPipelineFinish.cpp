@@ -7,6 +7,7 @@
 #include "app/storage/durable/DurableTemporaryJournal.h"
 #include "app/storage/durable/RecordingStorageNamespace.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
+#include "platform/fs/FileCreationMask.h"
 #include "platform/fs/FileSystem.h"
 
 namespace kestrovane {
@@ -58,11 +59,10 @@ VideoWriterPipeline::Result VideoWriterRun::finish()
         cancellation.isCancelled, stop, *environment.finishTimers);
     if (writer->status() == MediaWriterStatus::failed)
         std::rethrow_exception(ExportFailurePolicy::writerFailure(writer->error()));
-    // The movie writer keeps its files private, as recordings are; an exported movie is readable by
-    // others like the GIF, PNG and JPEG exports beside it.
+    // The movie writer keeps its files private, as recordings are; an exported movie is a document like
+    // the GIF, PNG and JPEG exports beside it: 0644 narrowed by the user's umask, as theirs are.
     std::error_code modeUnchanged;
-    std::filesystem::permissions(*temporaryURL,
-        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write | std::filesystem::perms::group_read | std::filesystem::perms::others_read,
+    std::filesystem::permissions(*temporaryURL, std::filesystem::perms(documentModeUnderCreationMask(0644)),
         std::filesystem::perm_options::replace, modeUnchanged);
 
     cancellation.beginCommitHandler();

@@ -25,6 +25,7 @@
 #include "platform/media/tests/FfprobeReport.h"
 #include "platform/media/tests/GeneratedClip.h"
 #include "platform/media/tests/MediaWriterDriver.h"
+#include "tests/support/ScopedUmask.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <QImage>
@@ -797,6 +798,9 @@ TEST(VideoExporterTests, ExportsAProjectWithHevcAndFallsBackToH264WhenHevcCannot
 {
     for (bool hevcAvailable : { true, false }) {
         SCOPED_TRACE(hevcAvailable ? "hevc" : "h264 through the capability seam");
+        // The exported movie is a document: 0644 narrowed by the umask, as the image exports are.
+        const mode_t mask = hevcAvailable ? 022 : 027;
+        test::ScopedUmask umask(mask);
         ExporterHarness harness(1);
         if (!hevcAvailable)
             harness.services.pipeline.encoderProbe = [](int, int) { return VideoEncoderProbeAnswer { 0, std::vector<std::string> { "preset" } }; };
@@ -821,7 +825,7 @@ TEST(VideoExporterTests, ExportsAProjectWithHevcAndFallsBackToH264WhenHevcCannot
         EXPECT_EQ(report["streams"][0]["nb_frames"], "30");
         EXPECT_EQ(report["streams"][1]["codec_name"], "aac");
         EXPECT_EQ(harness.logLines("Export completed:").size(), 1u);
-        EXPECT_EQ(std::filesystem::status(output).permissions(), std::filesystem::perms(0644)) << "readable by others, as the image and GIF exports are";
+        EXPECT_EQ(std::filesystem::status(output).permissions(), std::filesystem::perms(0644 & ~mask)) << "a document under the user's umask";
     }
 }
 
