@@ -5,7 +5,9 @@
 #include "app/editor/export/ExportOutputPathSlot.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/tests/EditorWindowStoreFixture.h"
+#include "app/editor/screenshot/tests/TextRecognitionTestSupport.h"
 #include "app/editor/tests/RecordingExporters.h"
+#include "app/editor/tests/ScriptedPanel.h"
 #include "app/recovery/RecordingRecoveryOwnershipLedger.h"
 #include "app/recovery/RecordingRescueStore.h"
 #include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
@@ -341,6 +343,32 @@ TEST(EditorWindowStoreOpening, ARestoredDraftOpensUnderItsOwnSessionOnlyWhileTha
         EXPECT_TRUE(*model->needsSave);
         EXPECT_EQ(fixture.store.editorViewModel(*sessionID), model);
     }
+}
+
+// What the application gives the store for its editors (exporters, text recognition, save panels, none
+// of which this layer can make) reaches every editor the store makes itself: without them an editor's
+// exports could not start, its screenshots offered no text recognition and Save of a recording never
+// saved did nothing.
+TEST(EditorWindowStoreOpening, EditorsTheStoreMakesGetTheApplicationsExportersRecognizerAndSavePanels)
+{
+    StoreFixture fixture;
+    auto imageExporter = std::make_shared<RecordingImageExporter>();
+    auto videoExporter = std::make_shared<RecordingVideoExporter>();
+    auto recognizer = std::make_shared<ScriptedTextRecognizer>();
+    auto savePanel = std::make_shared<ScriptedSavePanel>();
+    fixture.store.setExporters([imageExporter] { return imageExporter; }, [videoExporter] { return videoExporter; });
+    fixture.store.setTextRecognizer(recognizer);
+    fixture.store.setSavePanels(savePanel, nullptr);
+    // The store's own making of editor models, as the application has it.
+    fixture.store.setMakeEditorModel({});
+
+    ASSERT_TRUE(fixture.open(fixture.document(MediaKind::screenshot), fixture.package("Shot.kestrovane")));
+    const auto& services = fixture.factory->made.back().request.model->services();
+    ASSERT_TRUE(services.makeImageExporter && services.makeVideoExporter);
+    EXPECT_EQ(services.makeImageExporter(), imageExporter);
+    EXPECT_EQ(services.makeVideoExporter(), videoExporter);
+    EXPECT_EQ(services.textRecognizer, recognizer);
+    EXPECT_EQ(services.savePanel, savePanel);
 }
 
 }
