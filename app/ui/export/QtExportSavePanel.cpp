@@ -1,6 +1,7 @@
 #include "app/ui/export/QtExportSavePanel.h"
 
 #include "platform/log/ExpectedModalAppHangScope.h"
+#include "platform/paths/Paths.h"
 
 #include <QFileDialog>
 #include <QPointer>
@@ -24,7 +25,11 @@ std::optional<std::filesystem::path> QtExportSavePanel::run(const ExportSavePane
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(request.fileType.nameFilter);
     dialog->setDefaultSuffix(request.fileType.fileExtension);
-    dialog->setDirectory(QString::fromStdString(request.directory.string()));
+    // A remembered folder since removed, or a desktop folder this account never had, opens the home
+    // folder rather than wherever the application happened to be started.
+    std::error_code unreadable;
+    const bool folderExists = std::filesystem::is_directory(request.directory, unreadable);
+    dialog->setDirectory(QString::fromStdString((folderExists ? request.directory : Paths::homeDirectory()).string()));
     dialog->selectFile(request.proposedFileName);
     int result = QDialog::Rejected;
     {

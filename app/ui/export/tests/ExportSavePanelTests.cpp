@@ -104,6 +104,31 @@ TEST(QtExportSavePanel, AnswersTheTypedNameWithTheFormatsExtensionOrNoneWhenCanc
     }
 }
 
+TEST(QtExportSavePanel, AFolderThatIsGoneOpensTheHomeFolder)
+{
+    int argc = 1;
+    char name[20] = "kv_ui_export_tests";
+    char* argv[2] = { name, nullptr };
+    QApplication application(argc, argv);
+    TemporaryDirectory folder;
+    const ExportSavePanelRequest request {
+        .format = ExportFormat::png,
+        .fileType = ExportFormatFileType::forFormat(ExportFormat::png),
+        .proposedFileName = "Shot.png",
+        .directory = folder.path() / "Desktop",
+    };
+    QString openedIn;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        openedIn = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    EXPECT_EQ(QtExportSavePanel().run(request), std::nullopt);
+    EXPECT_EQ(openedIn.toStdString(), std::filesystem::weakly_canonical(Paths::homeDirectory()).string());
+    EXPECT_FALSE(std::filesystem::exists(request.directory)) << "the panel makes no folder";
+}
+
 TEST(QtExportSavePanel, AWindowClosedWhileThePanelIsUpTakesThePanelAndAnswersNone)
 {
     int argc = 1;
