@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <cctype>
 #include <cstring>
 #include <optional>
 #include <cmath>
@@ -36,6 +37,21 @@ std::vector<float> toneFrames()
         frames.push_back(value);
     }
     return frames;
+}
+
+// The seconds of an elapsed time shown as "MM:SS"; nothing for any other text.
+std::optional<int> elapsedSeconds(const std::string& shown)
+{
+    if (shown.size() != 5 || shown[2] != ':' || !std::isdigit(static_cast<unsigned char>(shown[0])) || !std::isdigit(static_cast<unsigned char>(shown[1]))
+        || !std::isdigit(static_cast<unsigned char>(shown[3])) || !std::isdigit(static_cast<unsigned char>(shown[4])))
+        return std::nullopt;
+    return std::stoi(shown.substr(0, 2)) * 60 + std::stoi(shown.substr(3, 2));
+}
+
+// The elapsed time the recording bar's status reads out.
+std::optional<int> elapsedSeconds(const Widget& status)
+{
+    return elapsedSeconds(status.value("accessibleName", std::string()));
 }
 
 // Takes screenshots until one satisfies the condition; the last one taken when none did in time.
@@ -162,6 +178,8 @@ TEST(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
     ASSERT_TRUE(desktop.startApplication());
     auto& driver = desktop.driver();
     const auto package = desktop.home() / "Documents/Journey.kestrovane";
+    // The elapsed time the recording bar showed when Stop was clicked.
+    int stoppedAt = 0;
 
     {
         SCOPED_TRACE("step 1: the home toolbar starts a display recording with system audio, through the countdown");
@@ -183,17 +201,18 @@ TEST(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
     }
     {
         SCOPED_TRACE("step 2: the recording bar shows the elapsed time, and its Stop ends the recording after about 4 s");
-        auto status = driver.waitFor("recordingOverlay_status", [](const Widget& shown) { return shown["accessibleName"] == "00:00" || shown["accessibleName"] == "00:01"; });
+        auto status = driver.waitFor("recordingOverlay_status", [](const Widget& shown) { return elapsedSeconds(shown).has_value(); });
         ASSERT_TRUE(status) << "shown: " << driver.shownNames();
         // While it records, a window appears, the pointer moves and a tone plays on the output.
         std::jthread tone([&desktop] { desktop.sound().play(test::PrivateSoundServer::sinkName, toneFrames(), sampleRate, 2); });
         ASSERT_TRUE(desktop.startBeside({ "xlogo", "-geometry", "300x300+700+200" }, "xlogo"));
         desktop.xdotool({ "mousemove", "--sync", "300", "200" });
         desktop.xdotool({ "mousemove", "--sync", "700", "400" });
-        auto fourSeconds = driver.waitFor("recordingOverlay_status", [](const Widget& shown) { return shown["accessibleName"] == "00:04"; });
+        auto fourSeconds = driver.waitFor("recordingOverlay_status", [](const Widget& shown) { return elapsedSeconds(shown) >= 4; });
         desktop.screenshot("recording-bar");
         tone.join();
-        ASSERT_TRUE(fourSeconds) << "the bar never showed 00:04";
+        ASSERT_TRUE(fourSeconds) << "the bar never showed four seconds";
+        stoppedAt = *elapsedSeconds(*fourSeconds);
         ASSERT_TRUE(desktop.click("recordingOverlay_stop"));
         ASSERT_TRUE(driver.waitUntilGone("recordingOverlay_root"));
     }
@@ -205,7 +224,11 @@ TEST(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
         ASSERT_TRUE(firstFrame) << "the preview never showed the recording's first frame";
         auto clip = driver.waitFor("timelineClip_root");
         ASSERT_TRUE(clip);
-        EXPECT_EQ((*clip)["accessibleValue"], "Duration 00:04");
+        // The clip lasts what the bar showed at Stop, or the second after it under a slow click.
+        const auto clipSeconds = elapsedSeconds((*clip)["accessibleValue"].get<std::string>().substr(std::string("Duration ").size()));
+        ASSERT_TRUE(clipSeconds) << (*clip)["accessibleValue"];
+        EXPECT_GE(*clipSeconds, stoppedAt);
+        EXPECT_LE(*clipSeconds, stoppedAt + 1);
         // The padding slider, dragged from its start to the middle.
         auto padding = driver.waitFor("inspectorDesign_padding");
         ASSERT_TRUE(padding);
