@@ -23,6 +23,7 @@ class ImageExporting;
 class ProjectSavePanel;
 class ScreenshotTextRecognizing;
 class SubtitleSavePanel;
+class TextClipboard;
 class VideoExporting;
 
 class AppState;
@@ -170,6 +171,8 @@ public:
     // Where the application's editors ask for a place to save a project and a subtitle file; without
     // them Save of a project never saved, Save As and subtitle exports save nothing.
     void setSavePanels(std::shared_ptr<ProjectSavePanel>, std::shared_ptr<SubtitleSavePanel>);
+    // The clipboard the application's editors copy text and pictures to; without one every copy fails.
+    void setTextClipboard(std::shared_ptr<TextClipboard>);
     // Whether a source is a temporary recording (canonical path); the default store's folder when
     // none is set.
     void setTemporaryRecordingTest(std::function<bool(const std::filesystem::path&)>);
@@ -258,6 +261,7 @@ private:
     std::function<std::shared_ptr<VideoExporting>()> m_makeVideoExporter;
     std::shared_ptr<ScreenshotTextRecognizing> m_textRecognizer;
     std::shared_ptr<ProjectSavePanel> m_savePanel;
+    std::shared_ptr<TextClipboard> m_textClipboard;
     std::shared_ptr<SubtitleSavePanel> m_subtitleSavePanel;
     std::function<bool(const std::filesystem::path&)> m_isTemporaryRecording;
     EditorClosedSessions m_closedSessions;

@@ -58,6 +58,11 @@ void EditorWindowStore::setSavePanels(std::shared_ptr<ProjectSavePanel> projects
     m_subtitleSavePanel = std::move(subtitles);
 }
 
+void EditorWindowStore::setTextClipboard(std::shared_ptr<TextClipboard> clipboard)
+{
+    m_textClipboard = std::move(clipboard);
+}
+
 void EditorWindowStore::setTemporaryRecordingTest(std::function<bool(const std::filesystem::path&)> test)
 {
     m_isTemporaryRecording = std::move(test);
@@ -278,6 +283,7 @@ std::shared_ptr<EditorViewModel> EditorWindowStore::makeEditorModel(const OpenRe
     services.textRecognizer = m_textRecognizer;
     services.savePanel = m_savePanel;
     services.subtitleSavePanel = m_subtitleSavePanel;
+    services.textClipboard = m_textClipboard;
     if (m_windowSystem)
         services.applicationDidResignActive = &m_windowSystem->applicationDidResignActive();
     return EditorViewModel::make(open.project, projectSaveQueueID, sessionID, open.scheduleDeferredWindowCornerAnalysis, open.bootstrapMedia, true,

@@ -20,6 +20,7 @@
 #include "app/screenshots/ScreenshotTextRecognizer.h"
 #include "app/ui/editor/QtProjectSavePanel.h"
 #include "app/ui/editor/QtSubtitleSavePanel.h"
+#include "app/ui/editor/QtTextClipboard.h"
 #include "app/screenshots/WindowCornerAnalyzer.h"
 #include "app/shell/ContentWindowConfigurator.h"
 #include "app/shell/MainWindow.h"
@@ -180,6 +181,7 @@ void AppStateHost::bindEditorWindows()
     store.setExporters(ImageExporter::factory({}), VideoExporterAdapter::factory());
     store.setTextRecognizer(ScreenshotTextRecognizer::shared());
     store.setSavePanels(std::make_shared<QtProjectSavePanel>(), std::make_shared<QtSubtitleSavePanel>());
+    store.setTextClipboard(std::make_shared<QtTextClipboard>());
     store.setCommandRequests(editorCommandRequests());
     // The menu's editor commands follow the windows in the order the window system keeps them.
     EditorWindowCommandRegistry::shared().setWindows({

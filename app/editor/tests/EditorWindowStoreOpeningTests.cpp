@@ -345,10 +345,10 @@ TEST(EditorWindowStoreOpening, ARestoredDraftOpensUnderItsOwnSessionOnlyWhileTha
     }
 }
 
-// What the application gives the store for its editors (exporters, text recognition, save panels, none
-// of which this layer can make) reaches every editor the store makes itself: without them an editor's
-// exports could not start, its screenshots offered no text recognition and Save of a recording never
-// saved did nothing.
+// What the application gives the store for its editors (exporters, text recognition, save panels, the
+// clipboard, none of which this layer can make) reaches every editor the store makes itself: without
+// them an editor's exports could not start, its screenshots offered no text recognition, Save of a
+// recording never saved did nothing and every copy said it failed.
 TEST(EditorWindowStoreOpening, EditorsTheStoreMakesGetTheApplicationsExportersRecognizerAndSavePanels)
 {
     StoreFixture fixture;
@@ -359,6 +359,8 @@ TEST(EditorWindowStoreOpening, EditorsTheStoreMakesGetTheApplicationsExportersRe
     fixture.store.setExporters([imageExporter] { return imageExporter; }, [videoExporter] { return videoExporter; });
     fixture.store.setTextRecognizer(recognizer);
     fixture.store.setSavePanels(savePanel, nullptr);
+    auto clipboard = std::make_shared<RecordingTextClipboard>();
+    fixture.store.setTextClipboard(clipboard);
     // The store's own making of editor models, as the application has it.
     fixture.store.setMakeEditorModel({});
 
@@ -369,6 +371,7 @@ TEST(EditorWindowStoreOpening, EditorsTheStoreMakesGetTheApplicationsExportersRe
     EXPECT_EQ(services.makeVideoExporter(), videoExporter);
     EXPECT_EQ(services.textRecognizer, recognizer);
     EXPECT_EQ(services.savePanel, savePanel);
+    EXPECT_EQ(services.textClipboard.get(), clipboard.get());
 }
 
 }
