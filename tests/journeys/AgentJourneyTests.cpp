@@ -1,6 +1,8 @@
 #include "tests/journeys/JourneyDesktop.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -19,6 +21,21 @@ using test::JourneyDesktop;
 // The whole run's bound: a loaded sanitizer build records, exports and recognises text well inside it.
 constexpr auto journeyLimit = std::chrono::minutes(4);
 
+// The Node.js on PATH, as the reference client's own tests run it; /usr/bin/node when none is found.
+fs::path nodeProgram()
+{
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "";
+    for (std::size_t start = 0; start <= folders.size();) {
+        const auto end = std::min(folders.find(':', start), folders.size());
+        const auto candidate = fs::path(folders.substr(start, end - start)) / "node";
+        if (end > start && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        start = end + 1;
+    }
+    return "/usr/bin/node";
+}
+
 // The agent's program where its installer puts it: a native executable named after the agent in the
 // user's ~/.local/bin, which only the user can change. Node.js is that program here.
 fs::path installAgentProgram(const fs::path& home)
@@ -27,7 +44,7 @@ fs::path installAgentProgram(const fs::path& home)
     fs::create_directories(folder);
     fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
     const auto program = folder / "claude";
-    fs::copy_file(fs::canonical("/usr/bin/node"), program, fs::copy_options::overwrite_existing);
+    fs::copy_file(fs::canonical(nodeProgram()), program, fs::copy_options::overwrite_existing);
     fs::permissions(program, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
         fs::perm_options::replace);
     return program;
