@@ -4,6 +4,7 @@
 #include "platform/paths/Paths.h"
 
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 
 #include <string>
@@ -53,8 +54,18 @@ bool isAvailable(std::string_view name)
     return renderer(name) != nullptr;
 }
 
+// Views draw their symbols on every paint, many on every step of an animation: each symbol is read and
+// drawn once for its colour and size, not from its file again each time.
 QPixmap pixmap(std::string_view name, int side, const QColor& color, qreal devicePixelRatio)
 {
+    // The file stands for the name, so another resource folder is another symbol.
+    const auto path = file(name);
+    const QString source = path ? QString::fromStdString(path->string()) : "?" + QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    const QString key = "kv.symbol:" + QString::number(side) + ":" + QString::number(static_cast<qulonglong>(color.rgba64()), 16) + ":"
+        + QString::number(devicePixelRatio) + ":" + source;
+    QPixmap kept;
+    if (QPixmapCache::find(key, &kept))
+        return kept;
     QPixmap picture(QSize(side, side) * devicePixelRatio);
     picture.setDevicePixelRatio(devicePixelRatio);
     picture.fill(Qt::transparent);
@@ -69,6 +80,8 @@ QPixmap pixmap(std::string_view name, int side, const QColor& color, qreal devic
     // The artwork is black on clear: its coverage takes the colour.
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(QRectF(0, 0, side, side), color);
+    painter.end();
+    QPixmapCache::insert(key, picture);
     return picture;
 }
 

@@ -2,6 +2,7 @@
 #include "app/ui/kit/DesignSystem/Components/DSInlineMessage.h"
 #include "app/ui/kit/DesignSystem/Components/DSSpinner.h"
 #include "app/ui/kit/DesignSystem/Components/DSStateBadge.h"
+#include "app/ui/kit/DesignSystem/DSSymbol.h"
 #include "app/ui/kit/DesignSystem/DSTone.h"
 #include "app/ui/kit/DesignSystem/Components/DSTruncatedLabel.h"
 #include "app/ui/kit/DesignSystem/Components/DSInsetCard.h"
@@ -63,6 +64,44 @@ TEST_F(DSKitTest, BundledSymbolsAreDrawnInTheirColour)
     }
     EXPECT_EQ(logged.size(), 2u);
     EXPECT_NE(logged.front().find("symbol=no.such.symbol"), std::string::npos);
+}
+
+// A symbol is drawn once for its colour, size and scale and then handed out again; each of those still
+// gets a picture of its own.
+TEST_F(DSKitTest, ASymbolIsDrawnOnceForItsColourSizeAndScale)
+{
+    const QPixmap first = DSSymbol::pixmap("checkmark", 24, QColor(255, 159, 10));
+    EXPECT_EQ(DSSymbol::pixmap("checkmark", 24, QColor(255, 159, 10)).cacheKey(), first.cacheKey());
+    const struct {
+        const char* name;
+        const char* symbol;
+        int side;
+        QColor colour;
+        qreal ratio;
+    } cases[] = {
+        { "another colour", "checkmark", 24, QColor(10, 132, 255), 1 },
+        { "another size", "checkmark", 30, QColor(255, 159, 10), 1 },
+        { "another scale", "checkmark", 24, QColor(255, 159, 10), 2 },
+        { "another symbol", "clock", 24, QColor(255, 159, 10), 1 },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        const QPixmap other = DSSymbol::pixmap(entry.symbol, entry.side, entry.colour, entry.ratio);
+        EXPECT_NE(other.cacheKey(), first.cacheKey());
+        EXPECT_EQ(other.size(), QSize(entry.side, entry.side) * entry.ratio);
+        const QImage image = other.toImage().convertToFormat(QImage::Format_ARGB32);
+        int covered = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixelColor(x, y).alpha() == 255) {
+                    ++covered;
+                    EXPECT_EQ(image.pixelColor(x, y).rgb(), entry.colour.rgb());
+                }
+            }
+        }
+        EXPECT_GT(covered, 10);
+        EXPECT_NE(other.toImage(), first.toImage());
+    }
 }
 
 TEST_F(DSKitTest, AHostingViewIsDarkUnderTheColoursItSetItself)
