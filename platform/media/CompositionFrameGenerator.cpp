@@ -54,6 +54,9 @@ std::optional<GeneratedVideoFrame> CompositionFrameGenerator::next()
     if (auto frame = nearestWithinTolerance(time)) {
         return GeneratedVideoFrame { time, frame->time, imageSharingFrame(frame->picture), nullptr };
     }
+    if (auto frame = frameOnScreenAt(time)) {
+        return GeneratedVideoFrame { time, frame->time, imageSharingFrame(frame->picture), nullptr };
+    }
     return GeneratedVideoFrame { time, MediaTime::invalid(), QImage(),
         std::make_exception_ptr(MediaError(MediaError::Code::invalidTime, "no frame within the tolerance of " + std::to_string(time.seconds()) + "s")) };
 }
@@ -113,10 +116,21 @@ bool CompositionFrameGenerator::mayServe(const MediaTime& time) const
         const double requested = m_requestedTimes[index].seconds();
         if (isWithin(seconds, requested, tolerance))
             return true;
+        // A frame shortly before a request may still be the picture on screen at it, when the next
+        // frame comes only after the request's reach.
         if (requested > seconds)
-            return false;
+            return requested - seconds <= 2 * tolerance + 1e-9;
     }
     return false;
+}
+
+std::optional<CompositionFrameGenerator::DecodedFrame> CompositionFrameGenerator::frameOnScreenAt(MediaTime time) const
+{
+    // Only with a frame after the time: past the last frame the source may have been cut short, and
+    // nothing says the picture lasted.
+    if (!m_behind || !m_behind->picture || !m_ahead || MediaTime::compare(m_behind->time, time) > 0)
+        return std::nullopt;
+    return m_behind;
 }
 
 std::optional<CompositionFrameGenerator::DecodedFrame> CompositionFrameGenerator::nearestWithinTolerance(MediaTime time) const

@@ -21,7 +21,7 @@ struct GeneratedVideoFrame {
     MediaTime actualTime;
     QImage image;
     // Set when no picture could be given: the reader's error, or MediaError::invalidTime when no frame
-    // lies within the tolerance of the requested time.
+    // lies within the tolerance of the requested time and none is on screen at it.
     std::exception_ptr error;
 
     bool succeeded() const { return !error; }
@@ -29,7 +29,8 @@ struct GeneratedVideoFrame {
 
 // Pictures of a composition video track for a list of ascending times, one at a time and in order. The
 // track is read forward once: each request takes the frame nearest to its time within ± the
-// tolerance, and a frame may serve neighbouring requests. At most two decoded frames are held.
+// tolerance, else the frame still on screen at its time, and a frame may serve neighbouring requests.
+// At most two decoded frames are held.
 class CompositionFrameGenerator {
 public:
     // Throws MediaError when the track cannot be opened. With a maximum dimension the pictures are
@@ -57,6 +58,10 @@ private:
     bool advancePast(MediaTime time);
     std::optional<DecodedFrame> readFrame();
     std::optional<DecodedFrame> nearestWithinTolerance(MediaTime time) const;
+    // The frame still on screen at `time` when none lies within the tolerance: the last one before it,
+    // while a later frame shows the picture held still (a screen recording writes a frame only when
+    // the screen changes).
+    std::optional<DecodedFrame> frameOnScreenAt(MediaTime time) const;
     // Whether a frame at `time` lies within the tolerance of a request not yet served: only those are
     // converted, the others are read past as decoded.
     bool mayServe(const MediaTime& time) const;

@@ -90,6 +90,44 @@ TEST(CompositionFrameGenerator, GivesTheNearestFrameWithinTheToleranceInOneForwa
     }
 }
 
+TEST(CompositionFrameGenerator, AStillPictureServesTheTimesUntilTheNextFrameButNotPastTheEnd)
+{
+    // A screen recording writes a frame only when the screen changes: a burst, then a still second.
+    struct Case {
+        const char* name;
+        std::vector<double> frameTimes;
+        std::vector<int> frames;
+    };
+    const std::vector<Case> cases {
+        { "one frame, then still", { 0, 0.05, 1.0 }, { 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, -1 } },
+        { "a burst read past its request, then still", { 0, 0.02, 0.04, 1.0 }, { 0, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, -1 } },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        TemporaryDirectory folder;
+        test::GeneratedClip clip;
+        clip.frameTimes = test.frameTimes;
+        clip.lastFrameDuration = 0.1;
+        clip.paint = [](std::size_t index, RgbaPicture& picture) { test::fillPicture(picture, static_cast<int>(20 * index), 0, 0); };
+        test::writeClip(folder / "still.mov", clip);
+        const CompositionTrack track { (folder / "still.mov").string(), 0, { { { seconds(0), seconds(1.1) }, { seconds(0), seconds(1.1) } } } };
+        // A GIF's frame times: every 0.1 s with half an interval's tolerance; the last lies past the end.
+        std::vector<MediaTime> times;
+        for (int index = 0; index <= 11; ++index)
+            times.push_back(seconds(0.1 * index + (index == 11 ? 0.2 : 0)));
+        auto generator = CompositionFrameGenerator::open(track, times, seconds(0.05));
+        std::vector<int> frames;
+        while (auto frame = generator->next()) {
+            frames.push_back(frameNumber(*frame));
+            if (frame->succeeded())
+                EXPECT_NEAR(frame->actualTime.seconds(), test.frameTimes[static_cast<std::size_t>(frames.back())], 1e-3) << "stamped with its own time";
+            else
+                EXPECT_THROW(std::rethrow_exception(frame->error), MediaError);
+        }
+        EXPECT_EQ(frames, test.frames);
+    }
+}
+
 TEST(CompositionFrameGenerator, ScalesDownKeepingTheAspectAndStopsWhenCancelled)
 {
     TemporaryDirectory folder;
