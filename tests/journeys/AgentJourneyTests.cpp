@@ -1,4 +1,5 @@
 #include "tests/journeys/JourneyDesktop.h"
+#include "tests/support/ExecArguments.h"
 
 #include <algorithm>
 #include <chrono>
@@ -58,14 +59,8 @@ int startDetached(const std::vector<std::string>& arguments, const std::vector<s
     int reports[2];
     if (::pipe2(reports, O_CLOEXEC) != 0)
         return -1;
-    std::vector<char*> argv;
-    for (const auto& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const auto& entry : environment)
-        envp.push_back(const_cast<char*>(entry.c_str()));
-    envp.push_back(nullptr);
+    const auto argv = test::execArguments(arguments);
+    const auto envp = test::execArguments(environment);
     const pid_t starter = ::fork();
     if (starter == 0) {
         ::setsid();

@@ -2,6 +2,7 @@
 
 #include "platform/codeidentity/InstallTreeManifest.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ExecArguments.h"
 
 #include <chrono>
 #include <csignal>
@@ -63,14 +64,8 @@ pid_t spawnWithLog(const std::vector<std::string>& arguments, const std::vector<
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     if (!workingFolder.empty())
         posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
-    std::vector<char*> argv;
-    for (const auto& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const auto& entry : environment)
-        envp.push_back(const_cast<char*>(entry.c_str()));
-    envp.push_back(nullptr);
+    const auto argv = execArguments(arguments);
+    const auto envp = execArguments(environment);
     pid_t pid = -1;
     const int failed = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);

@@ -1,6 +1,7 @@
 #include "tests/support/ChildProcess.h"
 
 #include "platform/fs/FileSystem.h"
+#include "tests/support/ExecArguments.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -44,14 +45,8 @@ ReportingChild spawnReportingOnDescriptorThree(const std::vector<std::string>& a
             variables.push_back(variable);
     }
     variables.insert(variables.end(), environment.begin(), environment.end());
-    std::vector<char*> argv;
-    for (const auto& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const auto& variable : variables)
-        envp.push_back(const_cast<char*>(variable.c_str()));
-    envp.push_back(nullptr);
+    const auto argv = execArguments(arguments);
+    const auto envp = execArguments(variables);
 
     ReportingChild child;
     int ready[2];

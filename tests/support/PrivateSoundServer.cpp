@@ -1,5 +1,7 @@
 #include "tests/support/PrivateSoundServer.h"
 
+#include "tests/support/ExecArguments.h"
+
 #include <pulse/error.h>
 #include <pulse/sample.h>
 #include <pulse/simple.h>
@@ -98,13 +100,8 @@ int PrivateSoundServer::runServerCommand(const std::vector<std::string>& argumen
     }
     environment.push_back("HOME=" + m_runtime.path().string());
     environment.push_back("XDG_RUNTIME_DIR=" + m_runtime.path().string());
-    std::vector<char*> argv, envp;
-    for (const auto& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    for (const auto& variable : environment)
-        envp.push_back(const_cast<char*>(variable.c_str()));
-    envp.push_back(nullptr);
+    const auto argv = execArguments(arguments);
+    const auto envp = execArguments(environment);
     pid_t child = 0;
     if (::posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
         return -1;

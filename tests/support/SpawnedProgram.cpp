@@ -1,6 +1,7 @@
 #include "tests/support/SpawnedProgram.h"
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ExecArguments.h"
 
 #include <csignal>
 #include <spawn.h>
@@ -11,10 +12,7 @@ namespace kestrovane::test {
 
 SpawnedProgram::SpawnedProgram(std::vector<std::string> arguments)
 {
-    std::vector<char*> argv;
-    for (auto& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    const auto argv = execArguments(arguments);
     if (arguments.empty() || ::posix_spawnp(&m_pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
         m_pid = -1;
 }
