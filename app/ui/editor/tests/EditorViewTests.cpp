@@ -755,6 +755,13 @@ TEST_F(EditorViewTest, SpaceAndReturnOnEachHeaderControlToggleThePlaybackRunTheA
                 QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
                 QCoreApplication::sendEvent(button, &release);
                 // Export opens a turn later, and a save is queued on the editor's executor.
+                const auto expectedToggles = space && video ? 1u : 0u;
+                const int expectedRuns = space ? 0 : 1;
+                EXPECT_TRUE(processEventsUntil([&] {
+                    fixture->executor.runUntilIdle();
+                    return model.playbackInteractionRevision - toggles == expectedToggles && runs() == expectedRuns;
+                }));
+                // What else the key queued runs too, so that a second run or toggle would show.
                 for (int turn = 0; turn < 3; ++turn) {
                     QCoreApplication::processEvents();
                     fixture->executor.runUntilIdle();
@@ -762,8 +769,8 @@ TEST_F(EditorViewTest, SpaceAndReturnOnEachHeaderControlToggleThePlaybackRunTheA
                 QObject::disconnect(clicked);
 
                 EXPECT_EQ(press.isAccepted(), !space || video) << "only a screenshot's Space travels on";
-                EXPECT_EQ(model.playbackInteractionRevision - toggles, space && video ? 1u : 0u) << "playback toggled";
-                EXPECT_EQ(runs(), space ? 0 : 1) << "the control's action";
+                EXPECT_EQ(model.playbackInteractionRevision - toggles, expectedToggles) << "playback toggled";
+                EXPECT_EQ(runs(), expectedRuns) << "the control's action";
                 EXPECT_EQ(clicks, 0) << "the key never presses the control itself";
                 if (model.playbackIntent == PlaybackIntent::playing)
                     model.pause();
@@ -956,11 +963,11 @@ TEST_F(EditorViewTest, TheDesignTabsPickerOpensTheMenuUnderItAndNamesTheActiveSt
     // Deleting from the open menu keeps it open and hanging under the picker as its list shrinks.
     QTest::mouseClick(picker, Qt::LeftButton);
     ASSERT_TRUE(view.stylePresetOverlay());
+    const int fullHeight = view.stylePresetOverlay()->menu().height();
     view.deleteSavedStylePreset(view.savedStylePresets().front());
     EXPECT_EQ(picker->shownNow().label, "Custom");
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(view.stylePresetOverlay());
+    // The menu takes its shorter size in a later layout pass.
+    ASSERT_TRUE(processEventsUntil([&] { return view.stylePresetOverlay() && view.stylePresetOverlay()->menu().height() < fullHeight; }));
     auto& shrunk = view.stylePresetOverlay()->menu();
     EXPECT_EQ(shrunk.surfaceRect().translated(shrunk.pos()).top(), anchor.bottom() + 1 + 6);
 }
