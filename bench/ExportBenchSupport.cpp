@@ -27,7 +27,9 @@ void prepareExportEnvironment()
         static int argc = 1;
         static char name[] = "bench_export";
         static char* argv[] = { name, nullptr };
-        new QGuiApplication(argc, argv);
+        // A bench whose widgets need a QApplication makes it first.
+        if (!QCoreApplication::instance())
+            new QGuiApplication(argc, argv);
         static Paths::ScopedOverrides overrides({ .home = benchFolder() / "home", .dataHome = benchFolder() / "data",
             .configHome = benchFolder() / "config", .temporaryDirectory = benchFolder() });
         RecordingStorageNamespace::ensureApplicationSupportBase();

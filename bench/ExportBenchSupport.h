@@ -17,7 +17,7 @@ public:
 std::filesystem::path benchFolder();
 
 // Exports commit through the recovery storage, kept inside the bench's folder; the compositor draws
-// with an offscreen GUI application. Once per process.
+// with an offscreen GUI application unless the bench made one first. Once per process.
 void prepareExportEnvironment();
 
 // A 1080p60 recording of `seconds` with a moving test picture and a stereo tone, made once by ffmpeg
