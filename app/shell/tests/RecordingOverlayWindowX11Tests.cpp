@@ -77,6 +77,16 @@ struct RecordingOverlayOnX11 : ::testing::Test, test::AppStateFixture {
         }
         return owners;
     }
+
+    // Whether our bar came onto the desktop's window list within the patience.
+    static bool barEventuallyListed(const WindowSystem& system)
+    {
+        bool barListed = false;
+        return eventually([&] {
+            listedOwners(system, barListed);
+            return barListed;
+        });
+    }
 };
 
 }
@@ -88,11 +98,7 @@ TEST_F(RecordingOverlayOnX11, TheBarMapsWithoutAShadowWindowAndStaysAboveAWindow
     QtWindowSystem system;
     auto controller = RecordingOverlayWindowController::make(state, { .appWindow = [&](QWidget& widget) { return system.window(widget); } });
     controller->show({ 0, { 200, 300 } }, "test");
-    bool barListed = false;
-    ASSERT_TRUE(eventually([&] {
-        listedOwners(system, barListed);
-        return barListed;
-    })) << "the bar was never mapped";
+    ASSERT_TRUE(barEventuallyListed(system)) << "the bar was never mapped";
     EXPECT_EQ(controller->window().objectName(), "KestrovaneRecordingOverlayWindow");
     // No compositing manager draws translucent windows here: the shadow window stays unmapped.
     ASSERT_NE(controller->chrome().shadowWindow(), nullptr);
@@ -102,6 +108,7 @@ TEST_F(RecordingOverlayOnX11, TheBarMapsWithoutAShadowWindowAndStaysAboveAWindow
     test::SpawnedProgram logo({ "xlogo", "-bw", "0", "-geometry", "400x300+150+" + std::to_string(int(QGuiApplication::primaryScreen()->geometry().height()) - 420) });
     ASSERT_GT(logo.pid(), 0);
     std::vector<std::int32_t> owners;
+    bool barListed = false;
     ASSERT_TRUE(eventually([&] {
         owners = listedOwners(system, barListed);
         return std::find(owners.begin(), owners.end(), logo.pid()) != owners.end();
@@ -195,11 +202,7 @@ TEST_F(RecordingOverlayOnX11, TheFirstClickOnTheBarWhileAnotherProgramIsActiveRe
     };
     auto controller = RecordingOverlayWindowController::make(state, { .appWindow = [&](QWidget& widget) { return system.window(widget); }, .bars = std::move(bars) });
     controller->show({ 0, { 400, 300 } }, "test");
-    bool barListed = false;
-    ASSERT_TRUE(eventually([&] {
-        listedOwners(system, barListed);
-        return barListed;
-    })) << "the bar was never mapped";
+    ASSERT_TRUE(barEventuallyListed(system)) << "the bar was never mapped";
     ASSERT_TRUE(stop);
     ASSERT_TRUE(eventually([&] { return stop->isVisible() && stop->mapToGlobal(stop->rect().center()) != QPoint(); }));
     EXPECT_TRUE(logoIsActive()) << "the bar shows without taking the focus";

@@ -539,14 +539,21 @@ TEST_F(ExportViewTest, TheExportingAndCompletedPanelsOfAVideoShowTheirCardsWitho
     animations.install();
     auto& sheet = showSheet();
     auto& state = sheet.controller().runState();
+    // The panel that the changed run state brings up, when it shows: a video's holds no preview.
+    const auto panelShownAfterChange = [&](const char* name) -> QWidget* {
+        sheet.controller().runStateChanged();
+        settle(sheet, surroundings);
+        auto* panel = sheet.findChild<QWidget*>(name);
+        if (!panel || !panel->isVisible())
+            return nullptr;
+        EXPECT_EQ(panel->findChild<QWidget*>("exportSheet_preview"), nullptr) << name;
+        return panel;
+    };
     state.isExporting = true;
     state.exportProgress = 0.42;
     state.estimatedRemaining = 125;
-    sheet.controller().runStateChanged();
-    settle(sheet, surroundings);
-    auto* exporting = sheet.findChild<QWidget*>("exportSheet_exporting");
-    ASSERT_TRUE(exporting->isVisible());
-    EXPECT_EQ(exporting->findChild<QWidget*>("exportSheet_preview"), nullptr);
+    auto* exporting = panelShownAfterChange("exportSheet_exporting");
+    ASSERT_TRUE(exporting);
     EXPECT_EQ(exporting->findChild<DSTabularDigitsLabel*>("exportSheet_progressPercent")->text(), "42%");
     EXPECT_EQ(exporting->findChild<DSTabularDigitsLabel*>("exportSheet_eta")->text(), "About 2m 5s left");
     animations.run(400);
@@ -555,11 +562,8 @@ TEST_F(ExportViewTest, TheExportingAndCompletedPanelsOfAVideoShowTheirCardsWitho
     state.isExporting = false;
     state.exportedURL = Url::fileUrl("/tmp/Exported clip.mp4");
     state.exportRecoveryWarning = ExportRecoveryWarning { "kept", "A copy was kept for recovery.", { "/tmp/kept.mp4" }, "/tmp/journal" };
-    sheet.controller().runStateChanged();
-    settle(sheet, surroundings);
-    auto* completed = sheet.findChild<QWidget*>("exportSheet_completed");
-    ASSERT_TRUE(completed->isVisible());
-    EXPECT_EQ(completed->findChild<QWidget*>("exportSheet_preview"), nullptr);
+    auto* completed = panelShownAfterChange("exportSheet_completed");
+    ASSERT_TRUE(completed);
     EXPECT_EQ(completed->findChild<DSTruncatedLabel*>("exportSheet_completedFileName")->text(), "Exported clip.mp4");
     EXPECT_NE(completed->findChild<SheetInlineMessage*>("exportSheet_recoveryWarning"), nullptr);
     animations.run(400);
