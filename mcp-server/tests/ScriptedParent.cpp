@@ -8,6 +8,7 @@
 
 #include "mcp-server/framing/Frame.h"
 #include "mcp-server/framing/tests/DescriptorStream.h"
+#include "tests/support/ExecArguments.h"
 
 #include <csignal>
 #include <cstring>
@@ -101,10 +102,7 @@ pid_t spawnServer(const std::vector<std::string>& arguments, const Descriptor3& 
         posix_spawn_file_actions_adddup2(&actions, descriptor3.childEnd.get(), 3);
     else
         posix_spawn_file_actions_addclose(&actions, 3);
-    std::vector<char*> argv;
-    for (const auto& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
+    const auto argv = kestrovane::test::execArguments(arguments);
     pid_t pid = -1;
     const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -201,7 +199,7 @@ private:
         }
     }
 
-    test::DescriptorStream m_stream;
+    mcpserver::test::DescriptorStream m_stream;
     pid_t m_server;
     Steps m_contract;
     std::map<std::string, Steps> m_calls;

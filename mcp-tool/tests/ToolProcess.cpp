@@ -1,6 +1,7 @@
 #include "mcp-tool/tests/ToolProcess.h"
 
 #include "platform/fs/Pipe.h"
+#include "tests/support/ExecArguments.h"
 
 #include <cerrno>
 #include <csignal>
@@ -38,14 +39,8 @@ ToolProcess::ToolProcess(const std::vector<std::string>& arguments, Options opti
     auto input = Pipe::make();
     auto output = Pipe::make();
     auto error = Pipe::make();
-    std::vector<char*> argv;
-    for (const auto& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const auto& entry : options.environment)
-        envp.push_back(const_cast<char*>(entry.c_str()));
-    envp.push_back(nullptr);
+    const auto argv = kestrovane::test::execArguments(arguments);
+    const auto envp = kestrovane::test::execArguments(options.environment);
     const pid_t parent = ::getpid();
     m_pid = ::fork();
     if (m_pid < 0)

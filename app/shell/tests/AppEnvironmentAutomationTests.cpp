@@ -13,6 +13,7 @@
 #include "platform/fs/FileDescriptor.h"
 #include "platform/process/ProcessHandle.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ExecArguments.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <algorithm>
@@ -51,10 +52,7 @@ public:
         ::fcntl(m_reports.get(), F_SETFL, O_NONBLOCK);
         std::vector<std::string> arguments { standIn.string(), "agent", tool.string(), endpoint.string() };
         arguments.insert(arguments.end(), lines.begin(), lines.end());
-        std::vector<char*> argv;
-        for (auto& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
+        const auto argv = kestrovane::test::execArguments(arguments);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, childInput.get(), 0);

@@ -1,5 +1,7 @@
 #include "platform/media/tests/FfprobeReport.h"
 
+#include "tests/support/ExecArguments.h"
+
 #include <cstring>
 #include <sstream>
 #include <sys/wait.h>
@@ -15,10 +17,7 @@ std::optional<std::string> commandOutput(std::vector<std::string> arguments, int
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0)
         return std::nullopt;
-    std::vector<char*> argv;
-    for (auto& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    const auto argv = test::execArguments(arguments);
     pid_t child = ::fork();
     if (child == 0) {
         ::dup2(pipeEnds[1], stream);

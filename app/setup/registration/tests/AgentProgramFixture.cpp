@@ -1,6 +1,7 @@
 #include "app/setup/registration/tests/AgentProgramFixture.h"
 
 #include "platform/fs/FileSystem.h"
+#include "tests/support/ExecArguments.h"
 
 #include <cerrno>
 #include <csignal>
@@ -70,10 +71,7 @@ RunningProgram RunningProgram::start(const fs::path& program, const std::string&
         throw std::runtime_error("no pipes");
     std::vector<std::string> words { firstArgument };
     words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
+    const auto argv = test::execArguments(words);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, input[0], 0);

@@ -5,6 +5,7 @@
 #include "app/ui/home/tests/HomeAreaSelectionSessionTestSupport.h"
 #include "platform/capture/WindowListEntry.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ExecArguments.h"
 #include "tests/support/X11TestClient.h"
 
 #include <QTest>
@@ -34,10 +35,7 @@ public:
     {
         const std::string displayName = DisplayString(display);
         std::vector<std::string> arguments { "xlogo", "-display", displayName, "-name", instance, "-bw", "0", "-geometry", geometry };
-        std::vector<char*> argv;
-        for (auto& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
+        const auto argv = test::execArguments(arguments);
         if (posix_spawnp(&m_pid, "xlogo", nullptr, nullptr, argv.data(), environ) != 0) {
             m_pid = -1;
             return;
