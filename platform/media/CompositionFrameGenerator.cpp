@@ -23,15 +23,16 @@ std::unique_ptr<CompositionFrameGenerator> CompositionFrameGenerator::open(const
 {
     auto reader = CompositionVideoReader::open(track, true);
     return std::unique_ptr<CompositionFrameGenerator>(
-        new CompositionFrameGenerator(std::move(reader), std::move(requestedTimes), tolerance, maximumDimension));
+        new CompositionFrameGenerator(std::move(reader), std::move(requestedTimes), tolerance, maximumDimension, track.end()));
 }
 
 CompositionFrameGenerator::CompositionFrameGenerator(std::unique_ptr<CompositionVideoReader> reader, std::vector<MediaTime> requestedTimes,
-    MediaTime tolerance, std::optional<int> maximumDimension)
+    MediaTime tolerance, std::optional<int> maximumDimension, MediaTime trackEnd)
     : m_reader(std::move(reader))
     , m_requestedTimes(std::move(requestedTimes))
     , m_tolerance(tolerance)
     , m_maximumDimension(maximumDimension)
+    , m_trackEnd(trackEnd)
 {
 }
 
@@ -126,9 +127,11 @@ bool CompositionFrameGenerator::mayServe(const MediaTime& time) const
 
 std::optional<CompositionFrameGenerator::DecodedFrame> CompositionFrameGenerator::frameOnScreenAt(MediaTime time) const
 {
-    // Only with a frame after the time: past the last frame the source may have been cut short, and
-    // nothing says the picture lasted.
-    if (!m_behind || !m_behind->picture || !m_ahead || MediaTime::compare(m_behind->time, time) > 0)
+    if (!m_behind || !m_behind->picture || MediaTime::compare(m_behind->time, time) > 0)
+        return std::nullopt;
+    // Past the last frame the picture lasts as long as the track says it does (a recording that ends
+    // on a still screen): beyond the track's end, or before the reader has ended, nothing says it lasted.
+    if (!m_ahead && (!m_readerEnded || MediaTime::compare(time, m_trackEnd) >= 0))
         return std::nullopt;
     return m_behind;
 }

@@ -29,7 +29,8 @@ struct GeneratedVideoFrame {
 
 // Pictures of a composition video track for a list of ascending times, one at a time and in order. The
 // track is read forward once: each request takes the frame nearest to its time within ± the
-// tolerance, else the frame still on screen at its time, and a frame may serve neighbouring requests.
+// tolerance, else the frame still on screen at its time (up to the track's end), and a frame may serve
+// neighbouring requests.
 // At most two decoded frames are held.
 class CompositionFrameGenerator {
 public:
@@ -53,14 +54,14 @@ private:
     };
 
     CompositionFrameGenerator(std::unique_ptr<CompositionVideoReader>, std::vector<MediaTime> requestedTimes, MediaTime tolerance,
-        std::optional<int> maximumDimension);
+        std::optional<int> maximumDimension, MediaTime trackEnd);
     // Reads on until the frame ahead lies after `time`; false when the reader failed.
     bool advancePast(MediaTime time);
     std::optional<DecodedFrame> readFrame();
     std::optional<DecodedFrame> nearestWithinTolerance(MediaTime time) const;
     // The frame still on screen at `time` when none lies within the tolerance: the last one before it,
-    // while a later frame shows the picture held still (a screen recording writes a frame only when
-    // the screen changes).
+    // while a later frame or the track's end shows the picture held still (a screen recording writes a
+    // frame only when the screen changes).
     std::optional<DecodedFrame> frameOnScreenAt(MediaTime time) const;
     // Whether a frame at `time` lies within the tolerance of a request not yet served: only those are
     // converted, the others are read past as decoded.
@@ -74,6 +75,8 @@ private:
     std::size_t m_nextRequest = 0;
     MediaTime m_tolerance;
     std::optional<int> m_maximumDimension;
+    // Where the track's last segment ends on the composition's timeline.
+    MediaTime m_trackEnd;
     std::optional<DecodedFrame> m_behind;
     std::optional<DecodedFrame> m_ahead;
     bool m_readerEnded = false;

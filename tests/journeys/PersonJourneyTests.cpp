@@ -111,24 +111,33 @@ bool showsWhite(const QImage& screen, const QRect& area)
 
 // What ffprobe reads of a movie.
 struct Probe {
+    std::string formatName;
     double seconds = 0;
     int width = 0;
     int height = 0;
+    // The video frames read; counted only when asked.
+    int frames = 0;
     bool hasAudio = false;
 };
 
-Probe probe(JourneyDesktop& desktop, const std::filesystem::path& movie, const std::string& logName)
+Probe probe(JourneyDesktop& desktop, const std::filesystem::path& movie, const std::string& logName, bool countFrames = false)
 {
-    desktop.run({ "ffprobe", "-v", "error", "-show_format", "-show_streams", "-of", "json", movie.string() }, logName);
+    std::vector<std::string> command { "ffprobe", "-v", "error", "-show_format", "-show_streams", "-of", "json" };
+    if (countFrames)
+        command.push_back("-count_frames");
+    command.push_back(movie.string());
+    desktop.run(command, logName);
     const auto read = nlohmann::json::parse(test::readFile(desktop.outputFolder() / (logName + ".log")), nullptr, false);
     Probe probed;
     if (read.is_discarded())
         return probed;
+    probed.formatName = read["format"].value("format_name", "");
     probed.seconds = std::stod(read["format"].value("duration", "0"));
     for (const auto& stream : read["streams"]) {
         if (stream["codec_type"] == "video") {
             probed.width = stream.value("width", 0);
             probed.height = stream.value("height", 0);
+            probed.frames = std::stoi(stream.value("nb_read_frames", "0"));
         }
         probed.hasAudio = probed.hasAudio || stream["codec_type"] == "audio";
     }
@@ -164,6 +173,26 @@ std::optional<std::filesystem::path> recordingIn(const std::filesystem::path& pa
             return entry.path();
     }
     return std::nullopt;
+}
+
+// Exports the open project in the format through the sheet and its save panel, to the path; waits
+// for the sheet's completion and closes it with Done. Fails the test where a step does not come.
+void exportThroughSheet(JourneyDesktop& desktop, const std::string& format, const std::filesystem::path& path)
+{
+    auto& driver = desktop.driver();
+    ASSERT_TRUE(desktop.click("editorToolbar_export"));
+    ASSERT_TRUE(desktop.click("exportSheet_format_" + format)) << "shown: " << driver.shownNames();
+    desktop.screenshot("export-sheet-" + format);
+    ASSERT_TRUE(desktop.click("exportSheet_primary"));
+    ASSERT_TRUE(desktop.click("fileNameEdit")) << "no save panel: " << driver.shownNames();
+    desktop.xdotool({ "key", "ctrl+a" });
+    desktop.xdotool({ "type", "--delay", "15", path.string() });
+    desktop.xdotool({ "key", "Return" });
+    auto completed = driver.waitFor("exportSheet_completed", {}, std::chrono::seconds(120));
+    desktop.screenshot("exported-" + format);
+    ASSERT_TRUE(completed) << "shown: " << driver.shownNames() << "; " << Widget(driver.find("exportSheet_error")).dump();
+    ASSERT_TRUE(desktop.click("exportSheet_done"));
+    ASSERT_TRUE(driver.waitUntilGone("exportSheet_root"));
 }
 
 QRect rectOf(const Widget& widget)
@@ -274,19 +303,9 @@ TEST(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
     {
         SCOPED_TRACE("step 4: the export sheet exports an MP4 of the recording's length, the canvas's shape and its sound");
         const auto movie = desktop.home() / "Documents/Journey.mp4";
-        ASSERT_TRUE(desktop.click("editorToolbar_export"));
-        ASSERT_TRUE(desktop.click("exportSheet_format_mp4")) << "shown: " << driver.shownNames();
-        desktop.screenshot("export-sheet");
-        ASSERT_TRUE(desktop.click("exportSheet_primary"));
-        ASSERT_TRUE(desktop.click("fileNameEdit")) << "no save panel: " << driver.shownNames();
-        desktop.xdotool({ "key", "ctrl+a" });
-        desktop.xdotool({ "type", "--delay", "15", movie.string() });
-        desktop.xdotool({ "key", "Return" });
-        auto completed = driver.waitFor("exportSheet_completed", {}, std::chrono::seconds(120));
-        desktop.screenshot("exported");
-        ASSERT_TRUE(completed) << "shown: " << driver.shownNames();
-        ASSERT_TRUE(desktop.click("exportSheet_done"));
-        ASSERT_TRUE(driver.waitUntilGone("exportSheet_root"));
+        exportThroughSheet(desktop, "mp4", movie);
+        if (HasFatalFailure())
+            return;
 
         const auto recording = recordingIn(package);
         ASSERT_TRUE(recording) << "no recording in " << package;
@@ -304,6 +323,16 @@ TEST(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
         ASSERT_TRUE(playedAt) << "the recording holds no tone";
         ASSERT_TRUE(exportedAt) << "the movie holds no tone";
         EXPECT_NEAR(*exportedAt, *playedAt, 0.1);
+
+        SCOPED_TRACE("step 4: the export sheet exports a GIF of many frames at the movie's size");
+        const auto animation = desktop.home() / "Documents/Journey.gif";
+        exportThroughSheet(desktop, "gif", animation);
+        if (HasFatalFailure())
+            return;
+        const auto gif = probe(desktop, animation, "probe-gif", true);
+        EXPECT_EQ(gif.formatName, "gif");
+        EXPECT_GT(gif.frames, 1);
+        EXPECT_EQ(QSize(gif.width, gif.height), QSize(exported.width, exported.height));
         // The export's choices belong to the project: closing asks about them, and they are let go.
         ASSERT_TRUE(desktop.click("windowCloseButton"));
         ASSERT_TRUE(desktop.click("closeConfirmDiscardButton")) << "shown: " << driver.shownNames();

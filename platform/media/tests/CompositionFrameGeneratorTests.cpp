@@ -92,22 +92,25 @@ TEST(CompositionFrameGenerator, GivesTheNearestFrameWithinTheToleranceInOneForwa
 
 TEST(CompositionFrameGenerator, AStillPictureServesTheTimesUntilTheNextFrameButNotPastTheEnd)
 {
-    // A screen recording writes a frame only when the screen changes: a burst, then a still second.
+    // A screen recording writes a frame only when the screen changes: a burst, then a still second;
+    // or it ends on a still screen, its last frame lasting to the track's end at 1.1 s.
     struct Case {
         const char* name;
         std::vector<double> frameTimes;
+        double lastFrameDuration;
         std::vector<int> frames;
     };
     const std::vector<Case> cases {
-        { "one frame, then still", { 0, 0.05, 1.0 }, { 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, -1 } },
-        { "a burst read past its request, then still", { 0, 0.02, 0.04, 1.0 }, { 0, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, -1 } },
+        { "one frame, then still", { 0, 0.05, 1.0 }, 0.1, { 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, -1 } },
+        { "a burst read past its request, then still", { 0, 0.02, 0.04, 1.0 }, 0.1, { 0, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, -1 } },
+        { "ends on a still screen", { 0, 0.05 }, 1.05, { 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, -1 } },
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
         TemporaryDirectory folder;
         test::GeneratedClip clip;
         clip.frameTimes = test.frameTimes;
-        clip.lastFrameDuration = 0.1;
+        clip.lastFrameDuration = test.lastFrameDuration;
         clip.paint = [](std::size_t index, RgbaPicture& picture) { test::fillPicture(picture, static_cast<int>(20 * index), 0, 0); };
         test::writeClip(folder / "still.mov", clip);
         const CompositionTrack track { (folder / "still.mov").string(), 0, { { { seconds(0), seconds(1.1) }, { seconds(0), seconds(1.1) } } } };
