@@ -93,14 +93,10 @@ struct AgentRun {
 
 TEST(AgentJourney, RecordsEditsExportsAndTakesAScreenshotThroughTheReferenceClient)
 {
-    std::string noSession;
-    if (!JourneyDesktop::ensureLoginSession(noSession)) {
-        if (test::runningInCI())
-            FAIL() << noSession;
-        GTEST_SKIP() << noSession;
-    }
     JourneyDesktop desktop("agent", true);
     KV_REQUIRE_JOURNEY_DESKTOP(desktop);
+    if (!desktop.suppliedSessionReason().empty())
+        RecordProperty("suppliedSession", desktop.suppliedSessionReason());
     ASSERT_TRUE(desktop.startApplication());
     auto& driver = desktop.driver();
     ASSERT_TRUE(driver.waitFor("home_mode_record")) << "shown: " << driver.shownNames();

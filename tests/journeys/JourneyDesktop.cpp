@@ -1,14 +1,17 @@
 #include "tests/journeys/JourneyDesktop.h"
 
 #include "platform/codeidentity/InstallTreeManifest.h"
+#include "tests/journeys/JourneyAuditSession.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ExecArguments.h"
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <iostream>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -34,8 +37,9 @@ std::string firstLineOf(const fs::path& path)
     return line;
 }
 
-// This process's environment with the overrides joined or replacing, as NAME=value entries.
-std::vector<std::string> mergedEnvironment(const std::vector<std::string>& overrides)
+// The base (this process's environment when none is given) with the overrides joined or replacing,
+// as NAME=value entries.
+std::vector<std::string> mergedEnvironment(const std::vector<std::string>& overrides, const std::vector<std::string>& base)
 {
     std::vector<std::string> merged = overrides;
     auto named = [&](const std::string& entry) {
@@ -46,11 +50,19 @@ std::vector<std::string> mergedEnvironment(const std::vector<std::string>& overr
         }
         return false;
     };
-    for (char** entry = environ; *entry; ++entry) {
-        if (!named(*entry))
-            merged.emplace_back(*entry);
+    for (const auto& entry : base) {
+        if (!named(entry))
+            merged.push_back(entry);
     }
     return merged;
+}
+
+std::vector<std::string> mergedEnvironment(const std::vector<std::string>& overrides)
+{
+    std::vector<std::string> own;
+    for (char** entry = environ; *entry; ++entry)
+        own.emplace_back(*entry);
+    return mergedEnvironment(overrides, own);
 }
 
 // Starts the program with that environment, its output appended to the log; -1 when it could not.
@@ -125,7 +137,33 @@ JourneyDesktop::JourneyDesktop(const std::string& journeyName, bool automation)
         "QT_PLUGIN_PATH=" KV_JOURNEY_PLUGIN_DIR, "QT_QPA_GENERIC_PLUGINS=kvjourney",
         "KV_JOURNEY_DRIVER_SOCKET=" + (run / "journey-driver").string(), "TMPDIR=" + (m_root->path() / "tmp").string() });
     makePrivateFolder(m_root->path() / "tmp");
+    m_applicationEnvironment = m_environment;
+    if (automation) {
+        std::string refused;
+        const char* withoutLogin = std::getenv("KV_JOURNEY_WITHOUT_LOGIN");
+        if (withoutLogin && std::string_view(withoutLogin) == "1")
+            supplySession("KV_JOURNEY_WITHOUT_LOGIN=1 asks the journey to run as on a machine without login sessions");
+        else if (!ensureLoginSession(refused))
+            supplySession(refused);
+    }
     m_driver = std::make_unique<JourneyWidgetDriver>(run / "journey-driver");
+}
+
+void JourneyDesktop::supplySession(const std::string& reason)
+{
+    m_suppliedSessionReason = reason;
+    const auto notice = "No login session: " + reason + ". The journey supplies one to the processes it starts, read by the peer check through "
+        + "its session reader; every other check of the approval reads the system.";
+    std::cerr << notice << "\n";
+    std::ofstream(m_output / "session.log") << notice << "\n";
+    // Any number the kernel would not answer for "none"; one per journey process.
+    const auto session = "=" + std::to_string(static_cast<std::uint32_t>(::getpid()) % 1'000'000 + 1);
+    const auto entry = std::string(JourneyAuditSession::variable) + session;
+    m_environment = mergedEnvironment({ entry }, m_environment);
+    m_applicationEnvironment = mergedEnvironment({ entry, "LD_PRELOAD=" KV_JOURNEY_SESSION_MODULE,
+        // The sanitizer runtime is a library of the application's: it cannot come first once a preload does.
+        "ASAN_OPTIONS=" + std::string(std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "") + ":verify_asan_link_order=0" },
+        m_environment);
 }
 
 JourneyDesktop::~JourneyDesktop()
@@ -179,7 +217,7 @@ void JourneyDesktop::prepareHome(bool automation)
 
 bool JourneyDesktop::startApplication()
 {
-    m_application = spawnWithLog({ (m_tree / "bin/kestrovane").string() }, m_environment, m_output / "application.log", m_home);
+    m_application = spawnWithLog({ (m_tree / "bin/kestrovane").string() }, m_applicationEnvironment, m_output / "application.log", m_home);
     return m_application > 0;
 }
 

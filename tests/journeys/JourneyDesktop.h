@@ -23,7 +23,11 @@ namespace kestrovane::test {
 // folder in the build tree, which stays after the run.
 class JourneyDesktop {
 public:
-    // `automation`: the user has turned local automation on, so agents may connect.
+    // `automation`: the user has turned local automation on, so agents may connect. Their peer check
+    // wants the application and the agent in one login session: the journey's own process is given one
+    // (see ensureLoginSession); where the machine refuses, the desktop says so and supplies a session
+    // to the processes it starts through the check's session reader (JourneyAuditSession), preloaded
+    // into the application. KV_JOURNEY_WITHOUT_LOGIN=1 takes that way on any machine.
     explicit JourneyDesktop(const std::string& journeyName, bool automation = false);
     ~JourneyDesktop();
     JourneyDesktop(const JourneyDesktop&) = delete;
@@ -31,6 +35,8 @@ public:
 
     // Why the desktop could not be made; empty when it was.
     const std::string& failure() const { return m_failure; }
+    // Why the desktop supplies the login session itself; empty when the machine gave one.
+    const std::string& suppliedSessionReason() const { return m_suppliedSessionReason; }
 
     const std::filesystem::path& tree() const { return m_tree; }
     const std::filesystem::path& home() const { return m_home; }
@@ -70,6 +76,9 @@ public:
 
 private:
     void prepareHome(bool automation);
+    // Gives the processes the desktop starts a login session of their own, the application reading
+    // it through the preloaded session reader.
+    void supplySession(const std::string& reason);
     bool install();
     std::optional<std::pair<int, int>> middleOf(const std::string& objectName);
 
@@ -82,6 +91,9 @@ private:
     std::unique_ptr<PrivateSoundServer> m_sound;
     std::unique_ptr<PrivateMessageBus> m_bus;
     std::vector<std::string> m_environment;
+    // What the application alone is started with besides: the session reader's preload.
+    std::vector<std::string> m_applicationEnvironment;
+    std::string m_suppliedSessionReason;
     std::unique_ptr<JourneyWidgetDriver> m_driver;
     pid_t m_application = -1;
     std::vector<pid_t> m_beside;
