@@ -4,7 +4,7 @@
 #include "app/model/project/ProjectMarker.h"
 #include "app/state/automation/AutomationExportJobLedgerRecord.h"
 #include "app/state/automation/edits/AutomationAnnotationRequest.h"
-#include "app/state/automation/edits/AutomationAspectFit.h"
+#include "app/state/automation/edits/AutomationCanvasFit.h"
 #include "app/state/automation/edits/AutomationCropRequest.h"
 #include "app/state/automation/edits/AutomationCursorRequest.h"
 #include "app/state/automation/edits/AutomationExportSettingsRequest.h"

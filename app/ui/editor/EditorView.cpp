@@ -8,7 +8,7 @@
 #include "app/editor/look/EditorLook.h"
 #include "app/state/AppState.h"
 #include "app/ui/editor/CloseConfirmSheet.h"
-#include "app/ui/editor/EditorAspectPresetOverlay.h"
+#include "app/ui/editor/EditorRatioPresetOverlay.h"
 #include "app/ui/editor/EditorStylePresetOverlay.h"
 #include "app/ui/editor/EditorHeaderAspectPresetPicker.h"
 #include "app/ui/editor/EditorWindow.h"
@@ -112,7 +112,7 @@ CloseConfirmSheet* EditorView::closeConfirmSheet() const
     return m_closeConfirmSheet;
 }
 
-EditorAspectPresetOverlay* EditorView::aspectPresetOverlay() const
+EditorRatioPresetOverlay* EditorView::aspectPresetOverlay() const
 {
     return m_aspectOverlay;
 }
@@ -157,7 +157,7 @@ void EditorView::followDropdowns()
     if (m_aspectOverlay)
         return;
     const std::weak_ptr<EditorViewModel> model = m_viewModel;
-    m_aspectOverlay = new EditorAspectPresetOverlay(*this, *m_aspectPicker, *m_viewModel->look().exportPreset(),
+    m_aspectOverlay = new EditorRatioPresetOverlay(*this, *m_aspectPicker, *m_viewModel->look().exportPreset(),
         [this, model](ExportPreset preset) {
             if (auto live = model.lock())
                 live->look().applyAspectPreset(preset);

@@ -28,7 +28,7 @@ namespace kestrovane {
 class AppState;
 class CloseConfirmSheet;
 class DSTitlebarHeader;
-class EditorAspectPresetOverlay;
+class EditorRatioPresetOverlay;
 class EditorCopyLabel;
 class EditorStylePresetOverlay;
 class EditorHeaderAspectPresetPicker;
@@ -151,7 +151,7 @@ public:
     LiquidBinding<bool> editorDropdownBinding(EditorActiveDropdown dropdown) { return m_dropdowns.binding(dropdown); }
     EditorHeaderAspectPresetPicker* aspectPresetPicker() const { return m_aspectPicker; }
     // Only while the aspect dropdown is open (or fading out).
-    EditorAspectPresetOverlay* aspectPresetOverlay() const;
+    EditorRatioPresetOverlay* aspectPresetOverlay() const;
     // The style menu's trigger, which the inspector's style picker installs; without one no style
     // menu shows, whatever the dropdown says.
     void setStylePresetAnchor(QWidget*);
@@ -231,7 +231,7 @@ private:
     QAbstractButton* m_exportButton = nullptr;
     QAbstractButton* m_updateBadge = nullptr;
     std::function<void()> m_checkForUpdates;
-    QPointer<EditorAspectPresetOverlay> m_aspectOverlay;
+    QPointer<EditorRatioPresetOverlay> m_aspectOverlay;
     QPointer<QWidget> m_styleAnchor;
     QPointer<EditorStylePresetOverlay> m_styleOverlay;
     bool m_registered = false;

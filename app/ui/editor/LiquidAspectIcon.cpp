@@ -39,7 +39,7 @@ void LiquidAspectIcon::paint(QPainter& painter, const QRectF& frame, qreal devic
     if (!aspectRatio(preset)) {
         QFont font = DS::Typography::body();
         font.setPixelSize(std::max(1, static_cast<int>(std::lround(std::min(frame.width(), frame.height()) * 0.82))));
-        const QPixmap symbol = DS::Icon::symbol("aspectratio", font, label, devicePixelRatio);
+        const QPixmap symbol = DS::Icon::symbol("canvasratio", font, label, devicePixelRatio);
         const QSizeF side = QSizeF(symbol.size()) / symbol.devicePixelRatio();
         painter.drawPixmap(QRectF(frame.center() - QPointF(side.width() / 2, side.height() / 2), side), symbol, QRectF(symbol.rect()));
     } else {

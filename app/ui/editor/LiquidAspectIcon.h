@@ -10,7 +10,7 @@ class QRectF;
 namespace kestrovane {
 
 // The small picture of an export aspect that the header's aspect button and its menu draw: for the
-// automatic aspect the "aspectratio" symbol at 0.82 of the shorter side, for any other the outline of
+// automatic aspect the "canvasratio" symbol at 0.82 of the shorter side, for any other the outline of
 // the frame shape (a rounded rectangle stroked 1.1 wide inside its edge) fitted into 0.78 of the
 // frame, centred, all in the label colour.
 struct LiquidAspectIcon {

@@ -1,6 +1,6 @@
 #include "app/editor/look/EditorLook.h"
 #include "app/ui/editor/EditorActiveDropdown.h"
-#include "app/ui/editor/EditorAspectPresetOverlay.h"
+#include "app/ui/editor/EditorRatioPresetOverlay.h"
 #include "app/ui/editor/EditorHeaderAspectMenu.h"
 #include "app/ui/editor/EditorHeaderAspectMenuRow.h"
 #include "app/ui/editor/EditorHeaderAspectPresetPicker.h"
@@ -236,7 +236,7 @@ TEST_F(HeaderControlsTest, TheOverlayHangsTheMenuBelowTheButtonAndItsBackdropDis
     root.show();
     std::vector<ExportPreset> chosen;
     int dismissals = 0;
-    QPointer<EditorAspectPresetOverlay> overlay = new EditorAspectPresetOverlay(
+    QPointer<EditorRatioPresetOverlay> overlay = new EditorRatioPresetOverlay(
         root, *anchor, ExportPreset::classic4x3, [&](ExportPreset preset) { chosen.push_back(preset); }, [&] { ++dismissals; });
     settleLayout();
     EXPECT_EQ(overlay->geometry(), root.rect());

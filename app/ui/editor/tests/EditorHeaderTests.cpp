@@ -1,5 +1,5 @@
 #include "app/editor/look/EditorLook.h"
-#include "app/ui/editor/EditorAspectPresetOverlay.h"
+#include "app/ui/editor/EditorRatioPresetOverlay.h"
 #include "app/ui/editor/EditorHeaderAspectMenu.h"
 #include "app/ui/editor/EditorHeaderAspectMenuRow.h"
 #include "app/ui/editor/EditorHeaderAspectPresetPicker.h"
@@ -38,7 +38,7 @@ struct EditorHeaderTest : ::testing::Test {
     EditorViewModel& editor() const { return *view->viewModel(); }
     EditorHeaderAspectPresetPicker& picker() const { return *view->aspectPresetPicker(); }
 
-    EditorAspectPresetOverlay& openMenu()
+    EditorRatioPresetOverlay& openMenu()
     {
         QTest::mouseClick(&picker(), Qt::LeftButton);
         EXPECT_EQ(view->dropdowns().activeDropdown(), EditorActiveDropdown::aspectPreset);
@@ -59,7 +59,7 @@ TEST_F(EditorHeaderTest, TheMenuHangsBelowTheHeadersButtonAndAChoiceAppliesItOnc
     // The menu marks the project's aspect.
     EXPECT_TRUE(overlay.menu().rows().front()->showsCheckmark());
 
-    QPointer<EditorAspectPresetOverlay> shown(&overlay);
+    QPointer<EditorRatioPresetOverlay> shown(&overlay);
     QTest::mouseClick(overlay.menu().rows().back(), Qt::LeftButton);
     EXPECT_EQ(*editor().look().exportPreset(), ExportPreset::wide16x9);
     EXPECT_EQ(view->dropdowns().activeDropdown(), std::nullopt);

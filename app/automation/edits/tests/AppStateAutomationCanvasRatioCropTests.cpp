@@ -52,7 +52,7 @@ void expectNear(const std::optional<CodableRect>& actual, const Rect& expected)
 
 }
 
-TEST(AppStateAutomationAspectCrop, NamesMatchTrimmedInAnyCaseAndRefusalsQuoteTheTextAsReceived)
+TEST(AppStateAutomationCanvasRatioCrop, NamesMatchTrimmedInAnyCaseAndRefusalsQuoteTheTextAsReceived)
 {
     EXPECT_EQ(AppStateAutomation::automationAspectPreset(" Wide16x9 "), ExportPreset::wide16x9);
     EXPECT_EQ(AppStateAutomation::automationAspectPreset("\tAUTO\n"), ExportPreset::automatic);
@@ -66,7 +66,7 @@ TEST(AppStateAutomationAspectCrop, NamesMatchTrimmedInAnyCaseAndRefusalsQuoteThe
     EXPECT_EQ(editFailure([] { AppStateAutomation::automationCropRatio("5:4"); }), "\"ratio\" must be one of: " + ratioList + " (got 5:4)");
 }
 
-TEST(AppStateAutomationAspectCrop, ContainChangesTheCanvasInOneStepAndLeavesTheCrop)
+TEST(AppStateAutomationCanvasRatioCrop, ContainChangesTheCanvasInOneStepAndLeavesTheCrop)
 {
     for (const auto& fit : { std::optional<std::string>(), std::optional<std::string>("contain") }) {
         SCOPED_TRACE(fit.value_or("no fit"));
@@ -81,7 +81,7 @@ TEST(AppStateAutomationAspectCrop, ContainChangesTheCanvasInOneStepAndLeavesTheC
     }
 }
 
-TEST(AppStateAutomationAspectCrop, CoverCropsAnUncroppedFrameToTheLargestCentredRectangleInOneStepWithThePreset)
+TEST(AppStateAutomationCanvasRatioCrop, CoverCropsAnUncroppedFrameToTheLargestCentredRectangleInOneStepWithThePreset)
 {
     AutomationEditingFixture fixture;
     auto& editor = *fixture.editor;
@@ -94,7 +94,7 @@ TEST(AppStateAutomationAspectCrop, CoverCropsAnUncroppedFrameToTheLargestCentred
     EXPECT_EQ(*editor.look().exportPreset(), ExportPreset::automatic);
 }
 
-TEST(AppStateAutomationAspectCrop, RefusedAspectsChangeNeitherTheProjectNorItsHistory)
+TEST(AppStateAutomationCanvasRatioCrop, RefusedAspectsChangeNeitherTheProjectNorItsHistory)
 {
     struct Case {
         const char* name;
@@ -128,7 +128,7 @@ TEST(AppStateAutomationAspectCrop, RefusedAspectsChangeNeitherTheProjectNorItsHi
     }
 }
 
-TEST(AppStateAutomationAspectCrop, CoverWaitsTwentyPollsForTheSourceShapeBeforeThePresetIsLookedAt)
+TEST(AppStateAutomationCanvasRatioCrop, CoverWaitsTwentyPollsForTheSourceShapeBeforeThePresetIsLookedAt)
 {
     struct Case {
         const char* name;
@@ -157,7 +157,7 @@ TEST(AppStateAutomationAspectCrop, CoverWaitsTwentyPollsForTheSourceShapeBeforeT
     }
 }
 
-TEST(AppStateAutomationAspectCrop, ContainAndAKnownSourceAnswerWithoutWaiting)
+TEST(AppStateAutomationCanvasRatioCrop, ContainAndAKnownSourceAnswerWithoutWaiting)
 {
     for (const auto& fit : { std::optional<std::string>(), std::optional<std::string>("cover") }) {
         SCOPED_TRACE(fit.value_or("no fit"));
@@ -177,7 +177,7 @@ TEST(AppStateAutomationAspectCrop, ContainAndAKnownSourceAnswerWithoutWaiting)
     EXPECT_TRUE(answer.project);
 }
 
-TEST(AppStateAutomationAspectCrop, TheSourceWaitLooksBeforeEachPauseAndNotAfterTheLast)
+TEST(AppStateAutomationCanvasRatioCrop, TheSourceWaitLooksBeforeEachPauseAndNotAfterTheLast)
 {
     struct Case {
         const char* name;
@@ -214,7 +214,7 @@ TEST(AppStateAutomationAspectCrop, TheSourceWaitLooksBeforeEachPauseAndNotAfterT
     }
 }
 
-TEST(AppStateAutomationAspectCrop, AnEditorClosedDuringTheWaitIsNotWaitedForAnyLonger)
+TEST(AppStateAutomationCanvasRatioCrop, AnEditorClosedDuringTheWaitIsNotWaitedForAnyLonger)
 {
     AutomationEditingFixture fixture(Options { .sourceAspectRatio = std::nullopt });
     std::optional<AutomationCommandError::Kind> failed;
@@ -231,7 +231,7 @@ TEST(AppStateAutomationAspectCrop, AnEditorClosedDuringTheWaitIsNotWaitedForAnyL
     EXPECT_EQ(failed, AutomationCommandError::Kind::noEditor);
 }
 
-TEST(AppStateAutomationAspectCrop, CropRectanglesAreStandardisedClippedOrRefusedWithTheRectangleAsReceived)
+TEST(AppStateAutomationCanvasRatioCrop, CropRectanglesAreStandardisedClippedOrRefusedWithTheRectangleAsReceived)
 {
     struct Case {
         const char* name;
@@ -264,7 +264,7 @@ TEST(AppStateAutomationAspectCrop, CropRectanglesAreStandardisedClippedOrRefused
     }
 }
 
-TEST(AppStateAutomationAspectCrop, RefusedCropsChangeNeitherTheProjectNorItsHistory)
+TEST(AppStateAutomationCanvasRatioCrop, RefusedCropsChangeNeitherTheProjectNorItsHistory)
 {
     struct Case {
         const char* name;
@@ -305,7 +305,7 @@ TEST(AppStateAutomationAspectCrop, RefusedCropsChangeNeitherTheProjectNorItsHist
     }
 }
 
-TEST(AppStateAutomationAspectCrop, EachCropIsOneUndoStep)
+TEST(AppStateAutomationCanvasRatioCrop, EachCropIsOneUndoStep)
 {
     struct Case {
         const char* name;

@@ -10,11 +10,11 @@ class EditorHeaderAspectMenu;
 // The editor menu overlay of the aspect dropdown: the aspect menu with its plate's top-left at (the
 // button's right edge − 240, the button's bottom + 6), so it hangs 6 below the button with the right
 // edges aligned; it fades in and out quickly.
-class EditorAspectPresetOverlay final : public EditorMenuOverlay {
+class EditorRatioPresetOverlay final : public EditorMenuOverlay {
 public:
     static constexpr int gap = 6;
 
-    EditorAspectPresetOverlay(QWidget& root, QWidget& anchor, ExportPreset selection, std::function<void(ExportPreset)> onSelect,
+    EditorRatioPresetOverlay(QWidget& root, QWidget& anchor, ExportPreset selection, std::function<void(ExportPreset)> onSelect,
         std::function<void()> onDismiss);
 
     EditorHeaderAspectMenu& menu() const { return *m_menu; }
