@@ -203,6 +203,8 @@ private:
         const Rect& hostBounds, const Rect& contentRect, double contentCornerRadius);
     void applyDeviceFrameLayout(const DeviceFrameLayout&, const Rect& canvasBounds, const VideoPreviewHostConfiguration&);
     void resetDeviceFrameLayers();
+    // The content shadow of a device frame: flat or tilted, the frame host casting none.
+    void applyDeviceFrameShadow(const PreviewDecorationState&);
     void updateCaptionOverlay(double hostTime);
     void updateAnnotationOverlay(double hostTime);
     void updateCursorLayer(const PreviewDecorationState&, const std::optional<CursorRecording>&, bool smoothing, double sourceTime, const Rect& mapping,

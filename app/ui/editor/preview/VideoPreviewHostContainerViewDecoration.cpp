@@ -144,6 +144,7 @@ void VideoPreviewHostContainerView::applyDecorationState()
 
     if (m_deviceFrameLayout) {
         hideBorderLayers();
+        applyDeviceFrameShadow(state);
         return;
     }
     const ContentBorderRecipe recipe = state.borderRecipe.value_or(ContentBorderRecipe {});

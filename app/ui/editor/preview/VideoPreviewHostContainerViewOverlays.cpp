@@ -2,19 +2,19 @@
 
 namespace kestrovane {
 
-// The device frame lay out and draw their
-// own layers; until they do, the preview shows the plain card without them.
-
+// The device frame's chrome is not laid out or drawn in the preview yet: until it is, the preview shows
+// the plain card's layers in the frame's place.
 void VideoPreviewHostContainerView::applyDeviceFrameLayout(const DeviceFrameLayout&, const Rect&, const VideoPreviewHostConfiguration&)
 {
 }
 
+// Back to the plain card: the frame's chrome and both of its shadows go; the decoration that follows
+// gives the card its own shadow again.
 void VideoPreviewHostContainerView::resetDeviceFrameLayers()
 {
     m_deviceChromeHostView->setHidden(true);
+    m_deviceFrameTiltShadowView->setHidden(true);
+    m_deviceFrameFlatShadowView->setHidden(true);
 }
-
-
-
 
 }

@@ -1,3 +1,4 @@
+#include "app/model/look/DeviceFrameTiltGeometry.h"
 #include "app/render/backgrounds/MeshGradientRenderer.h"
 #include "app/ui/editor/preview/VideoPreviewBackgroundCache.h"
 #include "app/ui/editor/preview/tests/PreviewHostTestSupport.h"
@@ -146,6 +147,80 @@ TEST_F(BackgroundTest, ACardShadowWiderThanTheCardIsDrawnAtTheCardsSize)
     // Faint and wide, but there: the white canvas darkest just outside the card.
     EXPECT_LT(shown.pixelColor(200, 95).red(), shown.pixelColor(2, 2).red());
     EXPECT_GT(shown.pixelColor(2, 2).red(), 200);
+}
+
+TEST_F(BackgroundTest, ADeviceFrameCastsTheShadowItselfAndLeavesNoCardShadowBehind)
+{
+    rig.editor->look().setCanvasBackgroundMode(CanvasBackgroundMode::solid);
+    rig.editor->look().setCanvasBackground(RGBAColor { 1, 1, 1, 1 });
+    editProject([](Project& project) {
+        project.look.contentShadowRadius = 120;
+        project.look.contentShadowOffsetY = 10;
+    });
+    auto card = configuration({ 400, 300 }, { 200, 100 });
+    card.shadowEnabled = true;
+    card.shadowOpacity = 1;
+    card.shadowRadius = 8;
+    card.shadowOffsetY = 4;
+    card.borderWidth = 4;
+    card.borderColor = RGBAColor { 1, 0, 0, 1 };
+    container->update(rig.editor, card);
+    const Rect cardFrame = container->shadowHostView().frame();
+    // Just under the card's lower edge, on screen (y down).
+    const QPoint underTheCard(static_cast<int>(cardFrame.midX()), static_cast<int>(300 - cardFrame.minY() + 4));
+    ASSERT_EQ(container->shadowHostView().shadow().opacity, 1);
+    ASSERT_LT(screenshot("device-frame-before.png").pixelColor(underTheCard).red(), 245);
+
+    auto framed = card;
+    framed.deviceFrameStyle = DeviceFrameStyle::macBook;
+    framed.deviceFrameOrientation = DeviceFrameOrientation::landscape;
+    for (const DeviceFrameTilt tilt : { DeviceFrameTilt::none, DeviceFrameTilt::left }) {
+        SCOPED_TRACE(tilt == DeviceFrameTilt::none ? "upright" : "tilted");
+        editProject([&](Project& project) { project.look.deviceFrameTilt = tilt; });
+        container->update(rig.editor, framed);
+        ASSERT_TRUE(container->deviceFrameLayout());
+        EXPECT_EQ(container->shadowHostView().shadow().opacity, 0);
+        EXPECT_FALSE(container->shadowHostView().shadow().path);
+        EXPECT_TRUE(container->borderOverlayView().isHidden());
+        EXPECT_TRUE(container->deviceFrameFlatShadowView().isHidden()) << "no picture of the frame's silhouette yet";
+        EXPECT_EQ(container->deviceFrameFlatShadowView().opacity(), 1);
+        const PreviewLayer& tiltShadow = container->deviceFrameTiltShadowView();
+        const QImage shown = screenshot(tilt == DeviceFrameTilt::none ? "device-frame-upright.png" : "device-frame-tilted.png");
+        if (tilt == DeviceFrameTilt::none) {
+            EXPECT_TRUE(tiltShadow.isHidden());
+            EXPECT_EQ(tiltShadow.shadow().opacity, 0);
+            EXPECT_EQ(shown.pixelColor(underTheCard), QColor(Qt::white));
+            continue;
+        }
+        EXPECT_FALSE(tiltShadow.isHidden());
+        EXPECT_EQ(tiltShadow.shadow().opacity, 1);
+        // The radius held at 80 and both lengths scaled from a 300-point shorter side.
+        const Rect host = container->shadowHostView().bounds();
+        const double scale = std::min(host.width, host.height) / 300;
+        EXPECT_DOUBLE_EQ(tiltShadow.shadow().radius, 80 * scale);
+        EXPECT_EQ(tiltShadow.shadow().offset, (Point { 0, -10 * scale }));
+        const auto geometry = DeviceFrameTiltGeometry::make(tilt, host.size(), 1);
+        ASSERT_TRUE(geometry && tiltShadow.shadow().path);
+        const QPainterPath& outline = *tiltShadow.shadow().path;
+        ASSERT_EQ(outline.elementCount(), 5);
+        const Rect frame = container->shadowHostView().frame();
+        const Point centre { 200, 150 };
+        const std::vector<Point> corners { { frame.minX(), frame.minY() }, { frame.maxX(), frame.minY() }, { frame.maxX(), frame.maxY() },
+            { frame.minX(), frame.maxY() } };
+        for (int index = 0; index < 4; ++index) {
+            const Point expected = geometry->projectedCIPoint(corners[static_cast<std::size_t>(index)], centre);
+            EXPECT_NEAR(outline.elementAt(index).x, expected.x, 1e-9);
+            EXPECT_NEAR(outline.elementAt(index).y, expected.y, 1e-9);
+        }
+    }
+
+    // Back to the plain card: its own shadow again, none of the frame's.
+    container->update(rig.editor, card);
+    EXPECT_FALSE(container->deviceFrameLayout());
+    EXPECT_EQ(container->shadowHostView().shadow().opacity, 1);
+    EXPECT_TRUE(container->shadowHostView().shadow().path);
+    EXPECT_TRUE(container->deviceFrameTiltShadowView().isHidden());
+    EXPECT_FALSE(container->borderOverlayView().isHidden());
 }
 
 TEST_F(BackgroundTest, TheBlurredVideoIsRenderedAtRestAndLeavesWithItsModeButComesBackAtOnce)
