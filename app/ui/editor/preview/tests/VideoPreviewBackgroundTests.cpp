@@ -1,4 +1,5 @@
 #include "app/model/look/DeviceFrameTiltGeometry.h"
+#include "app/render/VideoExportImages.h"
 #include "app/render/backgrounds/MeshGradientRenderer.h"
 #include "app/ui/editor/preview/VideoPreviewBackgroundCache.h"
 #include "app/ui/editor/preview/tests/PreviewHostTestSupport.h"
@@ -6,6 +7,8 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <numbers>
+#include <string>
 
 namespace kestrovane::VideoPreviewBackgroundTests {
 
@@ -221,6 +224,147 @@ TEST_F(BackgroundTest, ADeviceFrameCastsTheShadowItselfAndLeavesNoCardShadowBehi
     EXPECT_TRUE(container->shadowHostView().shadow().path);
     EXPECT_TRUE(container->deviceFrameTiltShadowView().isHidden());
     EXPECT_FALSE(container->borderOverlayView().isHidden());
+}
+
+// Where the picture's reds and its blues gather: the way from the one to the other is the way its
+// gradient runs.
+QPointF redToBlue(const QImage& picture)
+{
+    QPointF red, blue;
+    double redWeight = 0, blueWeight = 0;
+    for (int y = 0; y < picture.height(); y += 4)
+        for (int x = 0; x < picture.width(); x += 4) {
+            const QColor colour = picture.pixelColor(x, y);
+            red += QPointF(x, y) * colour.redF();
+            redWeight += colour.redF();
+            blue += QPointF(x, y) * colour.blueF();
+            blueWeight += colour.blueF();
+        }
+    return blue / blueWeight - red / redWeight;
+}
+
+TEST_F(BackgroundTest, TheGradientOnScreenRunsTheWayTheExportedFrameDoes)
+{
+    rig.editor->look().setCanvasBackgroundMode(CanvasBackgroundMode::gradient);
+    rig.editor->look().setCanvasGradientColors({ RGBAColor { 1, 0, 0, 1 }, RGBAColor { 0, 0, 1, 1 } });
+    for (const double angle : { 0.0, 45.0, 90.0, 135.0, 200.0, 300.0 }) {
+        SCOPED_TRACE(angle);
+        rig.editor->look().setCanvasGradientAngle(angle);
+        auto canvasOnly = configuration({ 400, 300 }, { 0, 0 });
+        container->update(rig.editor, canvasOnly);
+        ASSERT_FALSE(container->gradientLayer().isHidden());
+        const auto [start, end] = gradientLayerPoints(angle, { 400, 300 });
+        EXPECT_EQ(container->gradientLayer().startPoint(), start);
+        EXPECT_EQ(container->gradientLayer().endPoint(), end);
+        const QImage shown = screenshot(("background-gradient-" + std::to_string(static_cast<int>(angle)) + ".png").c_str());
+        const ExtentImage exported = VideoExportImages::makeBackgroundCI(*rig.editor->project, { 0, 0, 400, 300 });
+        ASSERT_EQ(exported.pixels().size(), shown.size());
+        const QPointF onScreen = redToBlue(shown);
+        const QPointF inExport = redToBlue(exported.pixels());
+        const double cosine = QPointF::dotProduct(onScreen, inExport) / std::hypot(onScreen.x(), onScreen.y()) / std::hypot(inExport.x(), inExport.y());
+        // Within 20 degrees: the two spread the gradient over a wide canvas a little differently.
+        EXPECT_GT(cosine, std::cos(20 * std::numbers::pi / 180)) << onScreen.x() << "," << onScreen.y() << " against " << inExport.x() << ","
+                                                                  << inExport.y();
+    }
+}
+
+TEST_F(BackgroundTest, ThePresetAndTheBlurredVideoStayHiddenWhileTheMediaLoadsAndColoursShow)
+{
+    struct Case {
+        const char* name;
+        CanvasBackgroundMode mode;
+        bool hiddenWhileLoading;
+    };
+    for (const Case& testCase : std::vector<Case> { { "preset", CanvasBackgroundMode::preset, true }, { "blurred video", CanvasBackgroundMode::image, true },
+             { "gradient", CanvasBackgroundMode::gradient, false }, { "solid", CanvasBackgroundMode::solid, false } }) {
+        SCOPED_TRACE(testCase.name);
+        rig.editor->hasCompletedInitialPreviewBootstrap.set(false);
+        ASSERT_TRUE(rig.editor->isPreviewMediaLoading());
+        rig.editor->look().setCanvasBackgroundMode(testCase.mode);
+        apply();
+        const bool pictureMode = testCase.mode == CanvasBackgroundMode::preset || testCase.mode == CanvasBackgroundMode::image;
+        if (testCase.hiddenWhileLoading) {
+            EXPECT_TRUE(container->backgroundImageLayer().isHidden());
+            EXPECT_TRUE(container->backgroundDimLayer().isHidden());
+        } else {
+            EXPECT_NE(!container->gradientLayer().isHidden(), container->backgroundLayer().backgroundColor().has_value());
+        }
+        rig.editor->hasCompletedInitialPreviewBootstrap.set(true);
+        apply();
+        if (pictureMode)
+            EXPECT_FALSE(container->backgroundImageLayer().isHidden());
+        EXPECT_EQ(!container->backgroundDimLayer().isHidden(), testCase.mode == CanvasBackgroundMode::image);
+    }
+
+    // The preset's picture is the model's own, shown as it is; another application changes no layer.
+    rig.editor->look().setCanvasBackgroundMode(CanvasBackgroundMode::preset);
+    apply();
+    const auto picture = rig.editor->look().presetBackgroundNSImage();
+    ASSERT_TRUE(picture && !picture->isNull());
+    EXPECT_EQ(container->backgroundImageLayer().contents().cacheKey(), picture->cacheKey());
+    const auto revision = container->backgroundImageLayer().revision();
+    container->update(rig.editor, configuration({ 400, 300 }, { 200, 100 }));
+    EXPECT_EQ(container->backgroundImageLayer().revision(), revision);
+    screenshot("background-preset.png");
+    rig.editor->look().setCanvasBackgroundMode(CanvasBackgroundMode::solid);
+    rig.editor->look().setCanvasBackground(RGBAColor { 0.2, 0.6, 0.3, 1 });
+    apply();
+    EXPECT_TRUE(container->backgroundImageLayer().isHidden());
+    screenshot("background-solid.png");
+}
+
+TEST_F(BackgroundTest, TheCardShadowFollowsTheBorderTheCornersAndTheCanvasScale)
+{
+    struct Case {
+        const char* name;
+        bool enabled;
+        double cornerRadius;
+        double expectedOpacity;
+    };
+    setCanvasScale(0.5);
+    for (const Case& testCase : std::vector<Case> { { "rounded", true, 24, 0.6 }, { "corners larger than the card", true, 1000, 0.6 },
+             { "switched off", false, 24, 0 } }) {
+        SCOPED_TRACE(testCase.name);
+        auto card = configuration({ 1000, 600 }, { 800, 400 });
+        card.shadowEnabled = testCase.enabled;
+        card.shadowOpacity = 0.6;
+        card.shadowRadius = 10;
+        card.shadowOffsetY = 6;
+        card.contentCornerRadius = testCase.cornerRadius;
+        card.borderWidth = 4;
+        card.borderColor = RGBAColor { 1, 1, 1, 1 };
+        container->update(rig.editor, card);
+        const PreviewLayer::Shadow& shadow = container->shadowHostView().shadow();
+        EXPECT_FLOAT_EQ(static_cast<float>(shadow.opacity), static_cast<float>(testCase.expectedOpacity));
+        EXPECT_EQ(shadow.radius, 5);
+        EXPECT_EQ(shadow.offset, (Point { 0, -3 }));
+        // The 400 × 200 card grown by the 2 points its border reaches out.
+        const QRectF grown(-2, -2, 404, 204);
+        const double corner = std::min(102.0, testCase.cornerRadius * 0.5 + container->lastDecorationState()->borderRecipe->shadowCornerRadiusOffset);
+        QPainterPath expected;
+        expected.addRoundedRect(grown, corner, corner);
+        ASSERT_TRUE(shadow.path);
+        EXPECT_EQ(*shadow.path, expected);
+        EXPECT_FALSE(container->borderOverlayView().isHidden());
+    }
+}
+
+TEST_F(BackgroundTest, ABlurredPictureThatComesAfterTheModeLeftIsNotShown)
+{
+    rig.editor->hasCompletedInitialPreviewBootstrap.set(true);
+    showFirstFrame(configuration({ 400, 300 }, { 200, 100 }));
+    rig.editor->look().setCanvasBackgroundMode(CanvasBackgroundMode::image);
+    apply();
+    runRenders();
+    turnTheClock(0.2);
+    const int generation = container->backgroundCache().generation();
+    ASSERT_GT(generation, 0);
+    rig.editor->look().setCanvasBackgroundMode(CanvasBackgroundMode::solid);
+    apply();
+    runRenders();
+    EXPECT_FALSE(container->backgroundCache().image().isNull()) << "the cache keeps it for a return to the mode";
+    EXPECT_TRUE(container->backgroundImageLayer().contents().isNull());
+    EXPECT_TRUE(container->backgroundImageLayer().isHidden());
 }
 
 TEST_F(BackgroundTest, TheBlurredVideoIsRenderedAtRestAndLeavesWithItsModeButComesBackAtOnce)
