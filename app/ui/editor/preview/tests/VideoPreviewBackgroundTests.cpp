@@ -1,3 +1,4 @@
+#include "app/editor/EditorPreviewCoordinator.h"
 #include "app/model/look/DeviceFrameTiltGeometry.h"
 #include "app/render/VideoExportImages.h"
 #include "app/render/backgrounds/MeshGradientRenderer.h"
@@ -365,6 +366,50 @@ TEST_F(BackgroundTest, ABlurredPictureThatComesAfterTheModeLeftIsNotShown)
     EXPECT_FALSE(container->backgroundCache().image().isNull()) << "the cache keeps it for a return to the mode";
     EXPECT_TRUE(container->backgroundImageLayer().contents().isNull());
     EXPECT_TRUE(container->backgroundImageLayer().isHidden());
+}
+
+TEST_F(BackgroundTest, WhileEditingTheBlurredVideoIsRefreshedAtAQuarterTenTimesASecondAtMostAndNeverWhileScrubbing)
+{
+    rig.editor->hasCompletedInitialPreviewBootstrap.set(true);
+    showFirstFrame(configuration({ 400, 300 }, { 200, 100 }));
+    rig.editor->look().setCanvasBackgroundMode(CanvasBackgroundMode::image);
+    apply();
+    turnTheClock(0.2);
+    runRenders();
+    const int rested = container->backgroundCache().generation();
+    ASSERT_EQ(container->backgroundCache().image().size(), QSize(400, 300));
+    const auto drawOnce = [&] {
+        container->drawIfNeeded(true);
+        runRenders();
+    };
+
+    rig.editor->previewCoordinator().activePreviewInteractions.insert(PreviewRefreshKind::look);
+    drawOnce();
+    EXPECT_EQ(container->backgroundCache().generation(), rested + 1);
+    EXPECT_EQ(container->backgroundCache().image().size(), QSize(100, 75));
+    turnTheClock(0.05);
+    drawOnce();
+    EXPECT_EQ(container->backgroundCache().generation(), rested + 1) << "0.05 s after the last";
+    turnTheClock(0.06);
+    drawOnce();
+    EXPECT_EQ(container->backgroundCache().generation(), rested + 2);
+    rig.editor->previewCoordinator().activePreviewInteractions.clear();
+
+    rig.editor->isPreviewScrubbing.set(true);
+    for (int frame = 0; frame < 3; ++frame) {
+        turnTheClock(0.2);
+        drawOnce();
+    }
+    EXPECT_EQ(container->backgroundCache().generation(), rested + 2);
+    rig.editor->isPreviewScrubbing.set(false);
+
+    // At rest: once, at full size, 0.12 s after the last frame.
+    drawOnce();
+    EXPECT_EQ(container->backgroundCache().generation(), rested + 2);
+    turnTheClock(0.13);
+    runRenders();
+    EXPECT_EQ(container->backgroundCache().generation(), rested + 3);
+    EXPECT_EQ(container->backgroundCache().image().size(), QSize(400, 300));
 }
 
 TEST_F(BackgroundTest, TheBlurredVideoIsRenderedAtRestAndLeavesWithItsModeButComesBackAtOnce)

@@ -1,6 +1,7 @@
 #include "app/editor/EditorViewModel.h"
 #include "app/model/recording/CursorRecording.h"
 #include "app/render/CursorRenderer.h"
+#include "app/ui/editor/preview/VideoPreviewImageRenderer.h"
 #include "app/ui/editor/preview/VideoPreviewOverlayRenderer.h"
 #include "app/ui/editor/preview/tests/PreviewHostTestSupport.h"
 
@@ -74,9 +75,9 @@ struct OverlayTest : HostContainerTest {
         rig.editor->project.set(std::move(project));
         container->update(rig.editor, configuration({ 400, 300 }, { 200, 100 }));
     }
-    void drawOverlays(double sourceTime)
+    void drawOverlays(double sourceTime, ZoomTransform zoom = {})
     {
-        container->updateCursorLayers(*container->lastDecorationState(), sourceTime, {}, { 0, 0, 1920, 1080 }, { 0, 0, 200, 100 });
+        container->updateCursorLayers(*container->lastDecorationState(), sourceTime, zoom, { 0, 0, 1920, 1080 }, { 0, 0, 200, 100 });
     }
     // A pointer resting at a fraction of the frame (y from the top) for two seconds.
     static CursorRecording restingAt(double x, double y)
@@ -84,6 +85,14 @@ struct OverlayTest : HostContainerTest {
         std::vector<CursorSample> samples;
         for (int index = 0; index <= 120; ++index)
             samples.push_back({ .timestamp = index / 60.0, .x = x, .y = y });
+        return CursorRecording(60, { 1920, 1080 }, { 1920, 1080 }, std::nullopt, std::move(samples));
+    }
+    // The same, the button held from the time given.
+    static CursorRecording pressedAt(double x, double y, double from)
+    {
+        std::vector<CursorSample> samples;
+        for (int index = 0; index <= 120; ++index)
+            samples.push_back({ .timestamp = index / 60.0, .x = x, .y = y, .isPressed = index / 60.0 >= from });
         return CursorRecording(60, { 1920, 1080 }, { 1920, 1080 }, std::nullopt, std::move(samples));
     }
     std::vector<const PreviewShapeLayer*> shownRings() const
@@ -224,6 +233,162 @@ TEST_F(OverlayTest, TheBadgeSitsAtTheBottomCentreAndAHostWithoutWidthHidesItKeep
     drawOverlays(0.7);
     EXPECT_TRUE(badge.isHidden());
     EXPECT_TRUE(container->overlayRenderer().lastKeystrokeVisualState);
+}
+
+TEST_F(OverlayTest, ADeviceFrameFillsTheOverlayWithTheFrameUnlessZoomOrCropTakesOver)
+{
+    editProject([](Project& project) {
+        project.clickHighlightEnabled = true;
+        project.cursorMotionSmoothingEnabled = false;
+    });
+    // A click on the top edge of the source frame, at the end of its ring's life.
+    rig.editor->cachedRawClickEvents = { { 1.0, 0.5, 0 } };
+    struct Case {
+        const char* name;
+        bool framed;
+        double zoom;
+        std::optional<Rect> crop;
+    };
+    for (const Case& testCase : std::vector<Case> { { "framed", true, 1, std::nullopt }, { "framed and zoomed", true, 1.5, std::nullopt },
+             { "framed and cropped", true, 1, Rect { 0, 0, 0.5, 0.5 } }, { "plain card", false, 1, std::nullopt } }) {
+        SCOPED_TRACE(testCase.name);
+        auto configured = configuration({ 400, 300 }, { 200, 100 });
+        if (testCase.framed) {
+            configured.deviceFrameStyle = DeviceFrameStyle::macBook;
+            configured.deviceFrameOrientation = DeviceFrameOrientation::landscape;
+        }
+        configured.sourceCropRect = testCase.crop;
+        container->update(rig.editor, configured);
+        ASSERT_EQ(container->deviceFrameLayout().has_value(), testCase.framed);
+        const Rect bounds = container->overlayClipLayer().bounds();
+        ASSERT_EQ(bounds, (Rect { 0, 0, 200, 100 }));
+        const ZoomTransform zoom { testCase.zoom, 0, 0 };
+        drawOverlays(1.4, zoom);
+        const auto& rings = container->overlayRenderer().clickLayerPool.ringLayers();
+        ASSERT_FALSE(rings.empty());
+        ASSERT_FALSE(rings[0]->isHidden());
+        const QPointF centre = rings[0]->path().boundingRect().center();
+        if (testCase.framed && testCase.zoom <= 1.001 && !testCase.crop) {
+            // The 16:9 frame fills the 2:1 overlay: 200 × 112.5 about its centre.
+            EXPECT_NEAR(centre.x(), 100, 1e-9);
+            EXPECT_NEAR(centre.y(), 50 + 112.5 / 2, 1e-9);
+        } else {
+            const Rect mapping = VideoPreviewImageRenderer::effectiveContentRect({ 0, 0, 1920, 1080 }, zoom, { 200, 100 }, bounds, testCase.crop);
+            EXPECT_NEAR(centre.x(), mapping.midX(), 1e-9);
+            EXPECT_NEAR(centre.y(), mapping.maxY(), 1e-9);
+        }
+    }
+}
+
+TEST_F(OverlayTest, WithARecordingTheRingsFollowTheCursorsSizeAtLeastItsSmallestVisibleSize)
+{
+    rig.editor->cachedRawClickEvents = { { 1.0, 0.5, 0.5 } };
+    for (const double cursorScale : { 0.1, 1.0, 3.0 }) {
+        SCOPED_TRACE(cursorScale);
+        editProject([&](Project& project) {
+            project.clickHighlightEnabled = true;
+            project.cursorMotionSmoothingEnabled = false;
+            project.cursorRecording = restingAt(0.25, 0.5);
+            project.cursorScale = cursorScale;
+        });
+        drawOverlays(1.4);
+        const CursorRecording& recording = *rig.editor->project->cursorRecording;
+        const double reference = CursorRenderer::visibleBaseHeight(CursorStyle::defaultArrow);
+        ASSERT_EQ(reference, 34);
+        const double unpressed = std::max(std::max(0.0, CursorRenderer::scaledOverlayScale(recording, cursorScale, 100)) * reference,
+                                     CursorRenderer::minimumVisibleHeight(CursorStyle::defaultArrow, 100, cursorScale))
+            / reference;
+        const auto& ring = *container->overlayRenderer().clickLayerPool.ringLayers()[0];
+        ASSERT_FALSE(ring.isHidden());
+        EXPECT_NEAR(ring.path().boundingRect().width() / 2, 18 * unpressed, 1e-9);
+        EXPECT_NE(18 * unpressed, container->lastDecorationState()->clickHighlightRadius);
+        // The drawn cursor is never shorter than its smallest visible height.
+        EXPECT_GE(container->overlayRenderer().lastCursorGeometry.height + 1,
+            CursorRenderer::minimumVisibleHeight(CursorStyle::defaultArrow, 100, cursorScale));
+    }
+}
+
+TEST_F(OverlayTest, APressShrinksTheDrawnCursorAndItsRingsShow)
+{
+    editProject([](Project& project) {
+        project.clickHighlightEnabled = true;
+        project.clickHighlightColor = RGBAColor { 1, 0.8, 0, 1 };
+        project.cursorMotionSmoothingEnabled = false;
+        project.cursorRecording = pressedAt(0.5, 0.5, 1.0);
+    });
+    rig.editor->cachedRawClickEvents = { { 1.0, 0.5, 0.5 }, { 1.2, 0.5, 0.5 } };
+    drawOverlays(0.9);
+    ASSERT_FALSE(container->cursorLayer().isHidden());
+    const double unpressedHeight = container->overlayRenderer().lastCursorGeometry.height;
+    drawOverlays(1.3);
+    ASSERT_FALSE(container->cursorLayer().isHidden());
+    const double pressedHeight = container->overlayRenderer().lastCursorGeometry.height;
+    EXPECT_NEAR(pressedHeight / unpressedHeight, 0.92, 0.04);
+    EXPECT_LT(pressedHeight, unpressedHeight);
+    EXPECT_EQ(shownRings().size(), 2u);
+    // The shadow is drawn into the picture: dark, faint pixels under the pointer's own.
+    const QImage& picture = container->cursorLayer().contents();
+    int faint = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor pixel = picture.pixelColor(x, y);
+            faint += pixel.alpha() > 0 && pixel.alpha() < 60 && pixel.value() < 40;
+        }
+    EXPECT_GT(faint, 0);
+    screenshot("overlay-pressed-cursor-and-rings.png");
+}
+
+TEST_F(OverlayTest, ABadgeThatCannotBeDrawnIsForgottenAndTriedAgainOnTheNextFrame)
+{
+    editProject([](Project& project) {
+        project.keystrokeOverlayEnabled = true;
+        project.keystrokeRecording = KeystrokeRecording {};
+        project.keystrokeRecording->events = { KeystrokeEvent { 0.5, 0, 0x100, "K" } };
+    });
+    drawOverlays(0.6);
+    ASSERT_TRUE(container->overlayRenderer().lastKeystrokeVisualState);
+    // A host so large that its badge would pass the largest bitmap.
+    container->update(rig.editor, configuration({ 400000, 300000 }, { 200, 100 }));
+    const int rasters = container->overlayRenderer().keystrokeRasters;
+    drawOverlays(0.7);
+    EXPECT_EQ(container->overlayRenderer().keystrokeRasters, rasters + 1);
+    EXPECT_TRUE(container->keystrokeLayer().isHidden());
+    EXPECT_FALSE(container->overlayRenderer().lastKeystrokeVisualState);
+    EXPECT_FALSE(container->overlayRenderer().lastKeystrokeMetrics);
+
+    container->update(rig.editor, configuration({ 400, 300 }, { 200, 100 }));
+    drawOverlays(0.8);
+    EXPECT_EQ(container->overlayRenderer().keystrokeRasters, rasters + 2);
+    EXPECT_FALSE(container->keystrokeLayer().isHidden());
+    EXPECT_TRUE(container->overlayRenderer().lastKeystrokeVisualState);
+}
+
+TEST_F(OverlayTest, AReleasedModelKeepsWhatTheOverlaysAndTheBackgroundShow)
+{
+    rig.editor->look().setCanvasBackgroundMode(CanvasBackgroundMode::solid);
+    rig.editor->look().setCanvasBackground(RGBAColor { 0, 1, 0, 1 });
+    editProject([](Project& project) {
+        project.clickHighlightEnabled = true;
+        project.cursorMotionSmoothingEnabled = false;
+        project.cursorRecording = restingAt(0.25, 0.5);
+    });
+    rig.editor->cachedRawClickEvents = { { 1.0, 0.5, 0.5 } };
+    drawOverlays(1.2);
+    const Point at = container->cursorLayer().position();
+    ASSERT_FALSE(container->cursorLayer().isHidden());
+    ASSERT_EQ(shownRings().size(), 1u);
+    const QRectF ring = shownRings()[0]->path().boundingRect();
+    const auto state = *container->lastDecorationState();
+
+    rig.editor.reset();
+    container->updateCursorLayers(state, 1.9, {}, { 0, 0, 1920, 1080 }, { 0, 0, 200, 100 });
+    container->resize(420, 300);
+    PreviewApplication::settleEvents();
+    EXPECT_FALSE(container->cursorLayer().isHidden());
+    EXPECT_EQ(container->cursorLayer().position(), at);
+    ASSERT_EQ(shownRings().size(), 1u);
+    EXPECT_EQ(shownRings()[0]->path().boundingRect(), ring);
+    EXPECT_EQ(container->backgroundLayer().backgroundColor(), QColor(Qt::green));
 }
 
 }
