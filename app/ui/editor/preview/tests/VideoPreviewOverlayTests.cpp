@@ -95,6 +95,15 @@ struct OverlayTest : HostContainerTest {
             samples.push_back({ .timestamp = index / 60.0, .x = x, .y = y, .isPressed = index / 60.0 >= from });
         return CursorRecording(60, { 1920, 1080 }, { 1920, 1080 }, std::nullopt, std::move(samples));
     }
+    // The badges on, and ⌘K pressed at half a second.
+    void recordCommandK()
+    {
+        editProject([](Project& project) {
+            project.keystrokeOverlayEnabled = true;
+            project.keystrokeRecording = KeystrokeRecording {};
+            project.keystrokeRecording->events = { KeystrokeEvent { 0.5, 0, 0x100, "K" } };
+        });
+    }
     std::vector<const PreviewShapeLayer*> shownRings() const
     {
         std::vector<const PreviewShapeLayer*> shown;
@@ -209,11 +218,7 @@ TEST_F(OverlayTest, ACircleInTheCornerStaysWhollyInsideWhileAnArrowPutsItsHotspo
 
 TEST_F(OverlayTest, TheBadgeSitsAtTheBottomCentreAndAHostWithoutWidthHidesItKeepingItsState)
 {
-    editProject([](Project& project) {
-        project.keystrokeOverlayEnabled = true;
-        project.keystrokeRecording = KeystrokeRecording {};
-        project.keystrokeRecording->events = { KeystrokeEvent { 0.5, 0, 0x100, "K" } };
-    });
+    recordCommandK();
     drawOverlays(0.6);
     const PreviewLayer& badge = container->keystrokeLayer();
     ASSERT_FALSE(badge.isHidden());
@@ -340,11 +345,7 @@ TEST_F(OverlayTest, APressShrinksTheDrawnCursorAndItsRingsShow)
 
 TEST_F(OverlayTest, ABadgeThatCannotBeDrawnIsForgottenAndTriedAgainOnTheNextFrame)
 {
-    editProject([](Project& project) {
-        project.keystrokeOverlayEnabled = true;
-        project.keystrokeRecording = KeystrokeRecording {};
-        project.keystrokeRecording->events = { KeystrokeEvent { 0.5, 0, 0x100, "K" } };
-    });
+    recordCommandK();
     drawOverlays(0.6);
     ASSERT_TRUE(container->overlayRenderer().lastKeystrokeVisualState);
     // A host so large that its badge would pass the largest bitmap.
