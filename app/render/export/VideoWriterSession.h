@@ -144,8 +144,12 @@ private:
     // The composition of a frame ahead, run by whoever claims it first: a pool thread, or the appending
     // thread when the pool has not come to it yet. So appending never waits on a queued job, and a pool
     // busy with other work (the export itself may run on it) cannot hold the export up for good.
+    // The sample is the claimer's, who lets go of it before handing the buffer over: a job still queued
+    // on a busy pool, or one whose thread is slow to end, holds no picture that the reader's pools count
+    // on having back.
     struct AheadComposition {
         std::atomic<bool> claimed = false;
+        std::optional<VideoSourceSample> sample;
         std::promise<std::shared_ptr<VideoPixelBuffer>> promise;
     };
 
@@ -166,6 +170,8 @@ private:
     [[noreturn]] void timeOut(const std::string& phase);
     // Composes the frame here unless a pool thread claimed it first, then takes the result.
     std::shared_ptr<VideoPixelBuffer> takeComposed(ComposedAhead&);
+    // Composes a claimed frame from its sample, lets go of the sample, then hands the buffer over.
+    void compose(AheadComposition&, double seconds, bool first) const;
     // Drops a composition nobody started, and waits for one that is running.
     static void settle(ComposedAhead&);
 

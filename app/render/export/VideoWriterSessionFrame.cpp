@@ -132,8 +132,10 @@ void VideoWriterSession::settle(ComposedAhead& frame)
 {
     if (!frame.composition)
         return;
-    if (!frame.composition->claimed.exchange(true))
+    if (!frame.composition->claimed.exchange(true)) {
+        frame.composition->sample.reset();
         frame.composition->promise.set_value(nullptr);
+    }
     if (frame.buffer.valid())
         frame.buffer.wait();
 }
@@ -141,14 +143,25 @@ void VideoWriterSession::settle(ComposedAhead& frame)
 std::shared_ptr<VideoPixelBuffer> VideoWriterSession::takeComposed(ComposedAhead& frame)
 {
     auto& composition = *frame.composition;
-    if (!composition.claimed.exchange(true)) {
-        try {
-            composition.promise.set_value(renderFrame(*frame.sample, frame.time.seconds(), frame.time.value == 0));
-        } catch (...) {
-            composition.promise.set_exception(std::current_exception());
-        }
-    }
+    if (!composition.claimed.exchange(true))
+        compose(composition, frame.time.seconds(), frame.time.value == 0);
     return frame.buffer.get();
+}
+
+void VideoWriterSession::compose(AheadComposition& composition, double seconds, bool first) const
+{
+    std::shared_ptr<VideoPixelBuffer> buffer;
+    std::exception_ptr failure;
+    try {
+        buffer = renderFrame(*composition.sample, seconds, first);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    composition.sample.reset();
+    if (failure)
+        composition.promise.set_exception(failure);
+    else
+        composition.promise.set_value(std::move(buffer));
 }
 
 void VideoWriterSession::composeAhead(std::size_t depth, WorkerPool& pool)
@@ -160,16 +173,12 @@ void VideoWriterSession::composeAhead(std::size_t depth, WorkerPool& pool)
             frame.sample = *sample;
         if (frame.sample && !frame.sample->imageBuffer.isNull()) {
             frame.composition = std::make_shared<AheadComposition>();
+            frame.composition->sample = frame.sample;
             frame.buffer = frame.composition->promise.get_future();
             // Touches the session only once claimed; an unclaimed job of a session gone is dropped.
-            pool.submit([this, composition = frame.composition, sample = *frame.sample, seconds = frame.time.seconds(), first = next == 0] {
-                if (composition->claimed.exchange(true))
-                    return;
-                try {
-                    composition->promise.set_value(renderFrame(sample, seconds, first));
-                } catch (...) {
-                    composition->promise.set_exception(std::current_exception());
-                }
+            pool.submit([this, composition = frame.composition, seconds = frame.time.seconds(), first = next == 0] {
+                if (!composition->claimed.exchange(true))
+                    compose(*composition, seconds, first);
             });
         }
         m_ahead.push_back(std::move(frame));

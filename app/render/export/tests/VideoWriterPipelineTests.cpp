@@ -137,6 +137,20 @@ private:
     Video m_video;
 };
 
+// A pool of one thread taken by other work for the pool's life, as the shared pool is while an export
+// runs on it: every job queued on it waits until the pool goes.
+class OccupiedPool {
+public:
+    OccupiedPool() { m_pool.submit([done = m_done.get_future().share()] { done.wait(); }); }
+    ~OccupiedPool() { m_done.set_value(); }
+
+    WorkerPool& pool() { return m_pool; }
+
+private:
+    std::promise<void> m_done;
+    WorkerPool m_pool { 1 };
+};
+
 // One export of a generated recording into a temporary folder: the recording, its configuration with
 // the plain look's render resources, progress and the lines logged.
 class VideoWriterPipelineTests : public testing::Test {
@@ -627,12 +641,9 @@ TEST_F(VideoWriterPipelineTests, ComposingAheadHandsTheWriterTheSameFramesAsOneA
 
     // A pool whose only thread is taken for the whole export, as when the export runs on it: the frames
     // are composed by the appending thread instead of waiting for the pool.
-    WorkerPool busy(1);
-    std::promise<void> exportDone;
-    busy.submit([done = exportDone.get_future().share()] { done.wait(); });
-    environment.composePool = &busy;
+    OccupiedPool busy;
+    environment.composePool = &busy.pool();
     Written aheadOnBusyPool = writeWith(4);
-    exportDone.set_value();
     EXPECT_EQ(aheadOnBusyPool.checksums, oneAtATime.checksums);
     EXPECT_EQ(aheadOnBusyPool.times, oneAtATime.times);
 }
@@ -642,8 +653,8 @@ TEST_F(VideoWriterPipelineTests, AfterTheFirstSecondEveryFrameComesFromThePoolsO
     // A styled card over a tagged BT.709 recording: the picture's planes go to the H.264 encoder where
     // it shows as it is, a cursor over it keeps the BGRA path and its cursor layer, and 10-bit HEVC
     // composes on canvases. Every picture, plane, output buffer, canvas and working set comes from its
-    // pool once the first second has filled them; a writer that holds on to every buffer shows that
-    // the count counts.
+    // pool once the first second has filled them, also when the compose pool is too busy to come to
+    // the frames queued on it; a writer that holds on to every buffer shows that the count counts.
     test::TemporaryDirectory sources;
     const auto source = sources / "tagged.mp4";
     const std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=256x144:rate=60:duration=2.5 -c:v libx264 -pix_fmt yuv420p "
@@ -656,16 +667,22 @@ TEST_F(VideoWriterPipelineTests, AfterTheFirstSecondEveryFrameComesFromThePoolsO
         bool cursor;
         bool planar;
         bool keepsEveryBuffer;
+        bool composePoolBusy;
     };
     const Case cases[] = {
-        { "H.264 from the picture's planes", ExportEncoding::VideoCodec::h264, false, true, false },
-        { "H.264 under a cursor", ExportEncoding::VideoCodec::h264, true, false, false },
-        { "10-bit HEVC", ExportEncoding::VideoCodec::hevc, false, false, false },
-        { "a writer that keeps every buffer", ExportEncoding::VideoCodec::h264, false, true, true },
+        { "H.264 from the picture's planes", ExportEncoding::VideoCodec::h264, false, true, false, false },
+        { "H.264 under a cursor", ExportEncoding::VideoCodec::h264, true, false, false, false },
+        { "10-bit HEVC", ExportEncoding::VideoCodec::hevc, false, false, false, false },
+        { "H.264 from the picture's planes beside a busy compose pool", ExportEncoding::VideoCodec::h264, false, true, false, true },
+        { "a writer that keeps every buffer", ExportEncoding::VideoCodec::h264, false, true, true, false },
     };
     for (const Case& example : cases) {
         SCOPED_TRACE(example.name);
         std::filesystem::remove(output);
+        std::optional<OccupiedPool> busy;
+        if (example.composePoolBusy)
+            busy.emplace();
+        environment.composePool = busy ? &busy->pool() : nullptr;
         auto configuration = styledCardConfigurationFor(source, 2.5, example.codec, example.cursor);
         std::shared_ptr<StallingVideoWriter> writer;
         environment.makeWriter = [&](const std::filesystem::path& path) -> std::shared_ptr<MediaWriter> {
