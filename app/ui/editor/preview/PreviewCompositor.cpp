@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace kestrovane {
 
@@ -91,6 +92,9 @@ void PreviewCompositor::drawDevicePicture(QPainter& painter, const QImage& image
 {
     painter.save();
     painter.setWorldTransform(QTransform::fromTranslate(devicePosition.x(), devicePosition.y()) * m_deviceBaseInverse);
+    // Pixel for pixel there is nothing to smooth, and without the hint Qt blends the picture in one go
+    // instead of span by span.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(QPointF(0, 0), image);
     painter.restore();
 }
@@ -106,6 +110,8 @@ void PreviewCompositor::paint(QPainter& painter, const PreviewLayer& root, doubl
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QTransform flip(1, 0, 0, -1, 0, height);
+    // A clip the caller set is taken as a shape.
+    m_clip = { painter.hasClipping() ? DeviceClip::Kind::shape : DeviceClip::Kind::none, {} };
     Pass pass;
     if (const PreviewLayer* barrier = firstChangingLayer(root)) {
         paintUnderlay(painter, root, height, *barrier);
@@ -180,6 +186,7 @@ void PreviewCompositor::paintUnderlay(QPainter& painter, const PreviewLayer& roo
         m_deviceBase = QTransform();
         m_deviceBaseInverse = QTransform();
         m_deviceArea = QRectF(m_underlay.rect());
+        const DeviceClip clip = std::exchange(m_clip, {});
         {
             QPainter into(&m_underlay);
             into.setRenderHint(QPainter::Antialiasing);
@@ -190,6 +197,7 @@ void PreviewCompositor::paintUnderlay(QPainter& painter, const PreviewLayer& roo
         m_deviceBase = base;
         m_deviceBaseInverse = baseInverse;
         m_deviceArea = area;
+        m_clip = clip;
         m_underlayRevision = latest;
         m_underlayRatio = ratio;
         m_underlayIsOpaque = isOpaque(m_underlay);
@@ -228,12 +236,103 @@ bool PreviewCompositor::paintLayer(QPainter& painter, const PreviewLayer& layer,
         paintShadow(painter, layer);
     if (paintsItself && layer.backgroundColor() && layer.backgroundColor()->alpha() > 0 && !layer.bounds().isEmpty())
         painter.fillPath(layer.roundedBoundsPath(), *layer.backgroundColor());
-    if (layer.mask())
+    const DeviceClip clip = m_clip;
+    if (layer.mask()) {
         painter.setClipPath(*layer.mask(), Qt::IntersectClip);
-    if (layer.masksToBounds())
-        painter.setClipPath(layer.roundedBoundsPath(), Qt::IntersectClip);
-    const bool goesOn = paintOwnAndSublayers(painter, layer, toWorld, pass, paintsItself);
+        m_clip.kind = DeviceClip::Kind::shape;
+    }
+    const bool goesOn = layer.masksToBounds() ? paintClippedToBounds(painter, layer, toWorld, pass, paintsItself)
+                                              : paintOwnAndSublayers(painter, layer, toWorld, pass, paintsItself);
+    m_clip = clip;
     painter.restore();
+    return goesOn;
+}
+
+int PreviewCompositor::clipRegions(const PreviewLayer& layer, const QTransform& device, std::array<ClipRegion, 7>& regions)
+{
+    if (!isAxisAligned(device) || !layer.bounds().isFinite())
+        return 0;
+    const Rect& bounds = layer.bounds();
+    const QRectF onDevice = device.mapRect(QRectF(bounds.minX(), bounds.minY(), std::abs(bounds.width), std::abs(bounds.height)));
+    if (onDevice.isEmpty() || !isWhole(onDevice.left()) || !isWhole(onDevice.top()) || !isWhole(onDevice.right()) || !isWhole(onDevice.bottom())
+        || onDevice.width() * onDevice.height() > 64e6)
+        return 0;
+    const int left = static_cast<int>(std::lround(onDevice.left())), top = static_cast<int>(std::lround(onDevice.top()));
+    const int right = static_cast<int>(std::lround(onDevice.right())), bottom = static_cast<int>(std::lround(onDevice.bottom()));
+    const double radius = layer.roundedBoundsRadius();
+    const int across = static_cast<int>(std::ceil(radius * std::abs(device.m11()) - 1e-3));
+    const int down = static_cast<int>(std::ceil(radius * std::abs(device.m22()) - 1e-3));
+    const QRect whole(QPoint(left, top), QPoint(right - 1, bottom - 1));
+    if (across <= 0 || down <= 0) {
+        regions[0] = { whole, false };
+        return 1;
+    }
+    if (2 * across >= whole.width() || 2 * down >= whole.height())
+        return 0;
+    const auto span = [](int x0, int y0, int x1, int y1) { return QRect(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1)); };
+    regions = { {
+        { span(left, top + down, right, bottom - down), false },
+        { span(left + across, top, right - across, top + down), false },
+        { span(left + across, bottom - down, right - across, bottom), false },
+        { span(left, top, left + across, top + down), true },
+        { span(right - across, top, right, top + down), true },
+        { span(left, bottom - down, left + across, bottom), true },
+        { span(right - across, bottom - down, right, bottom), true },
+    } };
+    return 7;
+}
+
+bool PreviewCompositor::holdsProjection(const PreviewLayer& layer)
+{
+    if (projectsSublayers(layer))
+        return true;
+    for (const auto& sublayer : layer.sublayers())
+        if (!sublayer->isHidden() && holdsProjection(*sublayer))
+            return true;
+    return false;
+}
+
+// Qt blends through a shape clip span by span with a coverage mask, several times slower than through a
+// rectangle. Inside its straight edges the rounded bounds cover whole pixels, so there the layer paints
+// once per rectangle, and through the shape only in its corner squares: the same pixels, each covered
+// as before. Drawn more than once, the sublayers' projections would be made again, so a layer holding
+// one clips by its shape.
+bool PreviewCompositor::paintClippedToBounds(QPainter& painter, const PreviewLayer& layer, const QTransform& toWorld, Pass& pass, bool paintsItself)
+{
+    const DeviceClip outer = m_clip;
+    std::array<ClipRegion, 7> regions;
+    const int count = outer.kind == DeviceClip::Kind::shape || holdsProjection(layer) ? 0 : clipRegions(layer, painter.deviceTransform(), regions);
+    bool anyRegion = false;
+    for (int index = 0; index < count && !anyRegion; ++index)
+        anyRegion = !(outer.kind == DeviceClip::Kind::rect ? regions[index].rect & outer.rect : regions[index].rect).isEmpty();
+    if (!anyRegion) {
+        painter.setClipPath(layer.roundedBoundsPath(), Qt::IntersectClip);
+        m_clip.kind = DeviceClip::Kind::shape;
+        return paintOwnAndSublayers(painter, layer, toWorld, pass, paintsItself);
+    }
+    const Pass before = pass;
+    Pass after = pass;
+    bool goesOn = true;
+    for (int index = 0; index < count; ++index) {
+        const QRect rect = outer.kind == DeviceClip::Kind::rect ? regions[index].rect & outer.rect : regions[index].rect;
+        if (rect.isEmpty())
+            continue;
+        pass = before;
+        painter.save();
+        painter.setWorldTransform(m_deviceBaseInverse);
+        painter.setClipRect(QRectF(rect), Qt::IntersectClip);
+        painter.setWorldTransform(toWorld);
+        m_clip = { DeviceClip::Kind::rect, rect };
+        if (regions[index].corner) {
+            painter.setClipPath(layer.roundedBoundsPath(), Qt::IntersectClip);
+            m_clip.kind = DeviceClip::Kind::shape;
+        }
+        goesOn = paintOwnAndSublayers(painter, layer, toWorld, pass, paintsItself);
+        painter.restore();
+        after = pass;
+    }
+    m_clip = outer;
+    pass = after;
     return goesOn;
 }
 
@@ -399,6 +498,7 @@ bool PreviewCompositor::paintProjectedSublayers(QPainter& painter, const Preview
         m_deviceArea = QRectF(group.flat.rect());
         m_flattened = &layer;
         m_insideProjection = true;
+        const DeviceClip clip = std::exchange(m_clip, {});
         {
             QPainter into(&group.flat);
             into.setRenderHint(QPainter::Antialiasing);
@@ -413,6 +513,7 @@ bool PreviewCompositor::paintProjectedSublayers(QPainter& painter, const Preview
         m_deviceArea = deviceArea;
         m_flattened = flattened;
         m_insideProjection = insideProjection;
+        m_clip = clip;
 
         // Flat pixels to the device: back to the layer's coordinates, turned, and onto the device again.
         const QTransform flatToDevice = QTransform::fromTranslate(area.x(), area.y()) * device.inverted() * layer.sublayerPlacement() * device;

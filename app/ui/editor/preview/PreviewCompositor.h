@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPoint>
 
+#include <array>
 #include <cstdint>
 #include <unordered_map>
 
@@ -21,7 +22,9 @@ namespace kestrovane {
 // only when one of those layers changes. The sublayers of a layer turned in perspective (a tilt) are
 // drawn flat into device pixels and projected as one picture, which Qt's raster engine, drawing each
 // of them through the perspective, does many times slower; the projection is kept while nothing in
-// it changes. Once those are warm a paint allocates nothing. Main thread only.
+// it changes. A layer clipping to its rounded bounds on whole device pixels paints what lies inside its
+// straight edges through plain rectangle clips, which Qt blends at copying speed, and only its corners
+// through the rounded shape. Once those are warm a paint allocates nothing. Main thread only.
 class PreviewCompositor {
 public:
     // Paints the root and everything in it into a painter whose area is `height` high.
@@ -81,9 +84,27 @@ private:
         bool reachedBarrier = false;
     };
 
+    // What clips the painting at the moment, on the device: nothing, a rectangle of whole pixels, or a
+    // shape (anything else).
+    struct DeviceClip {
+        enum class Kind { none, rect, shape };
+        Kind kind = Kind::none;
+        QRect rect;
+    };
+    // Part of a rounded clip on the device, and whether the rounded shape cuts into it.
+    struct ClipRegion {
+        QRect rect;
+        bool corner = false;
+    };
+
     // False once a pass that paints below the barrier reached it: nothing more is painted.
     bool paintLayer(QPainter&, const PreviewLayer&, const QTransform& parentToWorld, Pass&);
     bool paintOwnAndSublayers(QPainter&, const PreviewLayer&, const QTransform& toWorld, Pass&, bool paintsItself);
+    bool paintClippedToBounds(QPainter&, const PreviewLayer&, const QTransform& toWorld, Pass&, bool paintsItself);
+    // The layer's rounded bounds on the device cut into rectangles the shape fills whole and the four
+    // corner squares; none when its edges do not lie on whole pixels.
+    static int clipRegions(const PreviewLayer&, const QTransform& device, std::array<ClipRegion, 7>&);
+    static bool holdsProjection(const PreviewLayer&);
     static const PreviewLayer* firstChangingLayer(const PreviewLayer&);
     static bool holds(const PreviewLayer& layer, const PreviewLayer& descendant);
     // The latest change of the layers the pass below the barrier paints; false once it reached it.
@@ -101,6 +122,7 @@ private:
     std::unordered_map<const PreviewLayer*, ProjectedSublayers> m_projections;
     // The layer whose sublayers are being drawn flat: its sublayer transform is left out of their placement.
     const PreviewLayer* m_flattened = nullptr;
+    DeviceClip m_clip;
     // Shadows inside a turned layer are left out: a turned card casts its shadow through a layer of its own.
     bool m_insideProjection = false;
     std::uint64_t m_projectionRenders = 0;

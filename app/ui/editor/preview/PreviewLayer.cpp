@@ -99,9 +99,14 @@ QTransform PreviewLayer::transformToRoot() const
     return toRoot;
 }
 
+double PreviewLayer::roundedBoundsRadius() const
+{
+    return std::isfinite(m_cornerRadius) ? std::clamp(m_cornerRadius, 0.0, std::min(std::abs(m_bounds.width), std::abs(m_bounds.height)) / 2) : 0;
+}
+
 const QPainterPath& PreviewLayer::roundedBoundsPath() const
 {
-    const double radius = std::isfinite(m_cornerRadius) ? std::clamp(m_cornerRadius, 0.0, std::min(std::abs(m_bounds.width), std::abs(m_bounds.height)) / 2) : 0;
+    const double radius = roundedBoundsRadius();
     if (m_bounds != m_roundedPathBounds || radius != m_roundedPathRadius) {
         m_roundedPath = QPainterPath();
         const QRectF rect(m_bounds.minX(), m_bounds.minY(), std::abs(m_bounds.width), std::abs(m_bounds.height));

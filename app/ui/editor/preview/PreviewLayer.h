@@ -198,6 +198,8 @@ public:
     // The bounds rounded by the corner radius (held to half the shorter side); made again only when
     // the bounds or the radius change.
     const QPainterPath& roundedBoundsPath() const;
+    // The corner radius that path rounds by.
+    double roundedBoundsRadius() const;
 
     // What the layer draws of its own between its contents and its sublayers, in its coordinates.
     virtual void drawOwnContent(QPainter&, PreviewCompositor&) const {}

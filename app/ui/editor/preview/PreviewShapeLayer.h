@@ -1,11 +1,13 @@
 #pragma once
 
 #include "app/ui/editor/preview/PreviewLayer.h"
+#include "app/ui/editor/preview/PreviewShapePicture.h"
 
 namespace kestrovane {
 
 // A layer that draws a path in its own coordinates: filled (black unless told otherwise), then stroked
-// along its middle. Without a fill colour or a stroke colour that part is not drawn.
+// along its middle. Without a fill colour or a stroke colour that part is not drawn. A shape that holds
+// still is kept as a picture of its device pixels.
 class PreviewShapeLayer : public PreviewLayer {
 public:
     using PreviewLayer::PreviewLayer;
@@ -50,12 +52,14 @@ public:
     }
 
     void drawOwnContent(QPainter&, PreviewCompositor&) const override;
+    const PreviewShapePicture& picture() const { return m_picture; }
 
 private:
     QPainterPath m_path;
     std::optional<QColor> m_fillColor = QColor(Qt::black);
     std::optional<QColor> m_strokeColor;
     double m_lineWidth = 1;
+    mutable PreviewShapePicture m_picture;
 };
 
 }

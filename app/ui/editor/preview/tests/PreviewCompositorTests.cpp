@@ -1,6 +1,8 @@
 // The compositor draws the sublayers of a layer turned in perspective as Qt draws the unturned picture
 // through the same perspective, keeps that projection while nothing in it changes, and draws it again
-// when something does.
+// when something does. Flat, it draws a clipped card, its pictures and its rings as Qt draws them
+// straight, while it clips by rectangles inside the card's straight edges and keeps a ring that holds
+// still as a picture.
 #include "app/ui/editor/preview/PreviewCompositor.h"
 #include "app/ui/editor/preview/PreviewShapeLayer.h"
 
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <tuple>
 #include <filesystem>
 #include <memory>
 
@@ -80,6 +83,96 @@ int difference(QRgb a, QRgb b)
 {
     return std::max({ std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b)) });
 }
+
+int largestDifference(const QImage& a, const QImage& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            largest = std::max(largest, difference(a.pixel(x, y), b.pixel(x, y)));
+    return largest;
+}
+
+std::unique_ptr<QGuiApplication> guiApplication()
+{
+    static int argc = 1;
+    static char name[] = "kv_ui_editor_preview_tests";
+    static char* argv[] = { name, nullptr };
+    if (QGuiApplication::instance())
+        return nullptr;
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+// A card clipped to its rounded bounds over a dark canvas: a picture that changes at every frame, a
+// translucent bitmap across its bottom-left corner, and two rings around it (y up, as the tree is).
+struct FlatTree {
+    static constexpr Rect cardFrame { 24, 31, 150, 90 };
+    static constexpr double cardRadius = 13;
+    std::shared_ptr<PreviewLayer> root = std::make_shared<PreviewLayer>("root");
+    std::shared_ptr<PreviewLayer> picture = std::make_shared<PreviewLayer>("picture");
+    std::shared_ptr<PreviewLayer> badge = std::make_shared<PreviewLayer>("badge");
+    std::shared_ptr<PreviewShapeLayer> ring = std::make_shared<PreviewShapeLayer>("ring");
+    std::shared_ptr<PreviewShapeLayer> halo = std::make_shared<PreviewShapeLayer>("halo");
+
+    FlatTree()
+    {
+        root->setFrame({ 0, 0, width, height });
+        root->setBackgroundColor(QColor(30, 34, 40));
+        auto card = std::make_shared<PreviewLayer>("card");
+        card->setFrame(cardFrame);
+        card->setCornerRadius(cardRadius);
+        card->setMasksToBounds(true);
+        root->addSublayer(card);
+        picture->setFrame({ 0, 0, cardFrame.width, cardFrame.height });
+        picture->setContents(quadrants({ 300, 180 }));
+        picture->setChangesEveryFrame(true);
+        card->addSublayer(picture);
+        badge->setFrame({ -6, -5, 40, 30 });
+        QImage translucent(80, 60, QImage::Format_ARGB32_Premultiplied);
+        translucent.fill(QColor(255, 255, 255, 140));
+        badge->setContents(translucent);
+        card->addSublayer(badge);
+        for (const auto& [shape, inset, colour] : { std::tuple { ring, 1.5, QColor(255, 255, 255, 200) }, std::tuple { halo, -2.5, QColor(90, 200, 255, 120) } }) {
+            shape->setFrame(cardFrame);
+            QPainterPath path;
+            path.addRoundedRect(QRectF(inset, inset, cardFrame.width - 2 * inset, cardFrame.height - 2 * inset), cardRadius - inset, cardRadius - inset);
+            shape->setPath(path);
+            shape->setFillColor(std::nullopt);
+            shape->setStrokeColor(colour);
+            shape->setLineWidth(inset > 0 ? 1 : 2);
+            root->addSublayer(shape);
+        }
+    }
+
+    // The same drawn straight with Qt into device pixels: each layer's coordinates (y up) onto the device.
+    QImage drawnStraight() const
+    {
+        QImage expected(QSize(width * ratio, height * ratio), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::transparent);
+        QPainter painter(&expected);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QTransform toDevice = QTransform(1, 0, 0, -1, 0, height) * QTransform::fromScale(ratio, ratio);
+        painter.fillRect(expected.rect(), *root->backgroundColor());
+        const QTransform cardToDevice = QTransform::fromTranslate(cardFrame.x, cardFrame.y) * toDevice;
+        painter.save();
+        painter.setTransform(cardToDevice);
+        QPainterPath cardShape;
+        cardShape.addRoundedRect(QRectF(0, 0, cardFrame.width, cardFrame.height), cardRadius, cardRadius);
+        painter.setClipPath(cardShape);
+        for (const PreviewLayer* layer : { picture.get(), badge.get() }) {
+            const Rect frame = layer->frame();
+            painter.setTransform(QTransform());
+            painter.drawImage(cardToDevice.mapRect(QRectF(frame.x, frame.y, frame.width, frame.height)).topLeft(), layer->contents());
+        }
+        painter.restore();
+        for (const PreviewShapeLayer* shape : { ring.get(), halo.get() }) {
+            painter.setTransform(cardToDevice);
+            painter.strokePath(shape->path(), QPen(*shape->strokeColor(), shape->lineWidth()));
+        }
+        return expected;
+    }
+};
 
 TEST(PreviewCompositorTests, ATurnedLayerDrawsItsSublayersAsTheUnturnedPictureThroughThePerspective)
 {
@@ -156,6 +249,40 @@ TEST(PreviewCompositorTests, ATurnedLayerDrawsItsSublayersAsTheUnturnedPictureTh
     const QImage changed = painted(compositor, *tree.root);
     EXPECT_EQ(compositor.projectionRenders(), 2u);
     EXPECT_EQ(QColor(changed.pixel(topLeftQuadrant)).rgb(), QColor(0, 255, 0).rgb());
+}
+
+TEST(PreviewCompositorTests, AFlatCardClippedToItsRoundedBoundsAndItsRingsShowAsQtDrawsThemStraight)
+{
+    const auto application = guiApplication();
+    FlatTree tree;
+    const QImage expected = tree.drawnStraight();
+    PreviewCompositor compositor;
+    const QImage first = painted(compositor, *tree.root);
+    EXPECT_EQ(tree.ring->picture().renders(), 0u);
+    // The clip's rectangles and its corners: the same pixels as Qt's clip by the rounded shape.
+    EXPECT_EQ(largestDifference(first, expected), 0);
+
+    // Held still, the rings are kept as pictures from the next paint on, and show the same within a
+    // step of rounding; the card's corners stay cut.
+    const QImage second = painted(compositor, *tree.root);
+    EXPECT_EQ(tree.ring->picture().renders(), 1u);
+    EXPECT_EQ(tree.halo->picture().renders(), 1u);
+    EXPECT_GT(tree.ring->picture().stripCount(), 4u);
+    EXPECT_LE(largestDifference(second, expected), 2);
+    const QPoint outsideCorner(static_cast<int>((FlatTree::cardFrame.x + 1) * ratio), static_cast<int>((height - FlatTree::cardFrame.y - 1) * ratio));
+    EXPECT_EQ(second.pixel(outsideCorner), expected.pixel(outsideCorner));
+    EXPECT_EQ(QColor(second.pixel(outsideCorner)).rgb(), QColor(30, 34, 40).rgb());
+    const QImage third = painted(compositor, *tree.root);
+    EXPECT_EQ(largestDifference(third, second), 0);
+    EXPECT_EQ(tree.ring->picture().renders(), 1u);
+
+    // A ring that changes at every paint is drawn straight each time and never kept.
+    for (int step = 0; step < 3; ++step) {
+        tree.halo->setLineWidth(2 + step);
+        painted(compositor, *tree.root);
+    }
+    EXPECT_EQ(tree.halo->picture().renders(), 1u);
+    EXPECT_EQ(tree.halo->picture().stripCount(), 0u);
 }
 
 }
