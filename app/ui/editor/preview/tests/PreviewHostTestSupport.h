@@ -52,6 +52,12 @@ private:
     mutable double m_now = 5000;
 };
 
+// The same window at twice the pixels of a point; made before the application.
+struct DoubleScale {
+    DoubleScale() { qputenv("QT_SCALE_FACTOR", "2"); }
+    ~DoubleScale() { qunsetenv("QT_SCALE_FACTOR"); }
+};
+
 // A window holding the container, over a manual clock, manual display links and render jobs the test
 // runs.
 struct HostContainerTest : ::testing::Test {

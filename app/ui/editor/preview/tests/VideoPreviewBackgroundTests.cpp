@@ -307,6 +307,12 @@ TEST_F(BackgroundTest, ThePresetAndTheBlurredVideoStayHiddenWhileTheMediaLoadsAn
     container->update(rig.editor, configuration({ 400, 300 }, { 200, 100 }));
     EXPECT_EQ(container->backgroundImageLayer().revision(), revision);
     screenshot("background-preset.png");
+    // A picture that cannot be read shows nothing in its place, and no colour either.
+    rig.editor->look().setCanvasCustomBackgroundURL(Url::fileUrl((rig.folder / "gone.png").string()));
+    apply();
+    EXPECT_TRUE(container->backgroundImageLayer().contents().isNull());
+    EXPECT_FALSE(container->backgroundLayer().backgroundColor());
+    EXPECT_TRUE(container->gradientLayer().isHidden());
     rig.editor->look().setCanvasBackgroundMode(CanvasBackgroundMode::solid);
     rig.editor->look().setCanvasBackground(RGBAColor { 0.2, 0.6, 0.3, 1 });
     apply();

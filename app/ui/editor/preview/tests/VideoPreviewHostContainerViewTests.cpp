@@ -330,12 +330,6 @@ TEST_F(HostContainerTest, GoingAwayStopsTheLinkAndLetsGoOfTheOutputs)
 
 namespace kestrovane::VideoPreviewHostContainerViewTests {
 
-// The same window at twice the pixels of a point.
-struct DoubleScale {
-    DoubleScale() { qputenv("QT_SCALE_FACTOR", "2"); }
-    ~DoubleScale() { qunsetenv("QT_SCALE_FACTOR"); }
-};
-
 struct ScaledHostContainerTest : DoubleScale, HostContainerTest {
 };
 

@@ -1,6 +1,7 @@
 #include "app/editor/EditorViewModel.h"
 #include "app/model/recording/CursorRecording.h"
 #include "app/render/CursorRenderer.h"
+#include "app/render/KeystrokeDisplayPlanner.h"
 #include "app/ui/editor/preview/VideoPreviewImageRenderer.h"
 #include "app/ui/editor/preview/VideoPreviewOverlayRenderer.h"
 #include "app/ui/editor/preview/tests/PreviewHostTestSupport.h"
@@ -390,6 +391,45 @@ TEST_F(OverlayTest, AReleasedModelKeepsWhatTheOverlaysAndTheBackgroundShow)
     ASSERT_EQ(shownRings().size(), 1u);
     EXPECT_EQ(shownRings()[0]->path().boundingRect(), ring);
     EXPECT_EQ(container->backgroundLayer().backgroundColor(), QColor(Qt::green));
+}
+
+struct ScaledOverlayTest : DoubleScale, OverlayTest {
+};
+
+TEST_F(ScaledOverlayTest, AtTwiceThePixelsTheBitmapsAreDrawnForThePixelRatioAndTheBadgeFadesAndPops)
+{
+    ASSERT_EQ(container->currentDisplayScale(), 2);
+    for (const PreviewLayer* layer : { &container->cursorLayer(), &container->clickLayer(), &container->keystrokeLayer(),
+             &container->overlayClipLayer(), &container->keystrokeHostView(), &container->borderOverlayView() })
+        EXPECT_EQ(layer->contentsScale(), 2) << layer->name();
+
+    editProject([](Project& project) {
+        project.cursorRecording = restingAt(0.5, 0.5);
+        project.cursorMotionSmoothingEnabled = false;
+    });
+    recordCommandK();
+    drawOverlays(0.52);
+    ASSERT_FALSE(container->cursorLayer().isHidden());
+    ASSERT_TRUE(container->overlayRenderer().lastCursorVisualState);
+    EXPECT_EQ(container->overlayRenderer().lastCursorVisualState->displayScale, 2);
+    const QImage& cursor = container->cursorLayer().contents();
+    EXPECT_DOUBLE_EQ(container->cursorLayer().bounds().width, cursor.width() / 2.0);
+
+    const PreviewLayer& badge = container->keystrokeLayer();
+    ASSERT_FALSE(badge.isHidden());
+    EXPECT_EQ(container->overlayRenderer().lastKeystrokeVisualState->displayScale, 2);
+    EXPECT_DOUBLE_EQ(badge.bounds().width, badge.contents().width() / 2.0);
+    // Just after the key: fading in and popping, as the planner says, from the same bitmap.
+    const auto planned = KeystrokeDisplayPlanner::state(rig.editor->project->keystrokeRecording->events, 0.52, rig.editor->project->clips);
+    ASSERT_TRUE(planned);
+    ASSERT_NE(planned->scale, 1);
+    EXPECT_EQ(badge.opacity(), planned->opacity);
+    EXPECT_EQ(badge.transform(), QTransform::fromScale(planned->scale, planned->scale));
+    const int rasters = container->overlayRenderer().keystrokeRasters;
+    drawOverlays(1.2);
+    EXPECT_EQ(container->overlayRenderer().keystrokeRasters, rasters);
+    EXPECT_TRUE(badge.transform().isIdentity());
+    screenshot("overlay-at-twice-the-pixels.png");
 }
 
 }
