@@ -381,6 +381,7 @@ void AppStateHost::bindHomeWindow(MainWindow& onboardingWindow)
                     const auto* held = dynamic_cast<const DeviceRecorderPreviewLayer*>(layer.get());
                     return held ? held->layer : nullptr;
                 },
+                .setWindowLevel = [this](QWidget& widget, int level) { QtWindowSystem::setWindowLevel(m_stack, widget, level); },
             });
     };
     hooks.showOnboardingWelcome = [widget = QPointer<MainWindow>(&onboardingWindow)] {

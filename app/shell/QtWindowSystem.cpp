@@ -1,6 +1,7 @@
 #include "app/shell/QtWindowSystem.h"
 
 #include "app/shell/X11ActiveWindowWatcher.h"
+#include "app/shell/X11WidgetLevel.h"
 #include "app/shell/X11WindowStack.h"
 #include "app/state/windows/AppWindow.h"
 #include "platform/capture/WindowListEntry.h"
@@ -363,14 +364,9 @@ bool QtWindowSystem::isApplicationActive() const
     return QGuiApplication::applicationState() == Qt::ApplicationActive;
 }
 
-void QtWindowSystem::setWindowLevel(X11WindowStack& stack, const QWidget& widget, int level)
+void QtWindowSystem::setWindowLevel(X11WindowStack& stack, QWidget& widget, int level)
 {
-    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    const WId number = widget.internalWinId();
-    if (!x11 || !x11->display() || number == 0)
-        return;
-    XSync(x11->display(), False);
-    stack.setLevel(static_cast<X11WindowStack::WindowID>(number), level);
+    X11WidgetLevel::set(stack, widget, level);
 }
 
 Rect QtWindowSystem::flipped(const Rect& frame)

@@ -65,11 +65,11 @@ public:
     static Rect flipped(const Rect&);
     static DisplayScreen displayScreen(const QScreen&);
 
-    // Gives a top-level widget's X window its level in the stack (which raises it, our windows on
-    // higher levels staying above it) once the server has handled what the toolkit sent before: the
-    // stack speaks on a connection of its own, and a raise of the toolkit's arriving after its order
-    // would undo it. Nothing for a widget without an X window.
-    static void setWindowLevel(X11WindowStack&, const QWidget&, int level);
+    // Gives a top-level widget its level in the stack from now on (which raises it, our windows on
+    // higher levels staying above it), through every raise, map and new X window of the toolkit's, once
+    // the server has handled what the toolkit sent before: the stack speaks on a connection of its own,
+    // and a raise of the toolkit's arriving after its order would undo it. Nothing without an X display.
+    static void setWindowLevel(X11WindowStack&, QWidget&, int level);
 
     // The window of a top-level widget, the same object for as long as the widget lives.
     std::shared_ptr<AppWindow> window(QWidget&) const;

@@ -45,6 +45,9 @@ public:
     // A destroyed window leaves the stack; one found destroyed while raising leaves it by itself.
     void forget(WindowID);
 
+    // Ends with the stack, for whoever keeps levels in it and may outlive it.
+    std::weak_ptr<const void> lifetime() const { return m_lifetime; }
+
 private:
     struct Connection;
     struct Entry {
@@ -60,6 +63,7 @@ private:
 
     std::unique_ptr<Connection> m_connection;
     std::vector<Entry> m_entries;
+    std::shared_ptr<const void> m_lifetime = std::make_shared<int>(0);
 };
 
 }

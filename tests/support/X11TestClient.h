@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,6 +63,51 @@ public:
         if (children)
             XFree(children);
         return order;
+    }
+
+    // The given windows in the order of the root's children that hold them (each window itself, or the
+    // frame a window manager put it in), bottom first; a window not on the root, or gone, is left out.
+    std::vector<Window> stackingOfTopLevels(const std::vector<Window>& among)
+    {
+        std::vector<Window> topLevels;
+        for (Window window : among)
+            topLevels.push_back(topLevelOf(window));
+        const auto order = stacking(topLevels);
+        std::vector<Window> result;
+        for (std::size_t position = 0; position < order.size(); ++position) {
+            if (std::find(order.begin(), order.begin() + position, order[position]) != order.begin() + position)
+                continue;
+            for (std::size_t index = 0; index < among.size(); ++index) {
+                if (topLevels[index] == order[position])
+                    result.push_back(among[index]);
+            }
+        }
+        return result;
+    }
+
+    // The root's child that holds the window; None for a window that does not exist.
+    Window topLevelOf(Window window)
+    {
+        const auto previous = XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+        Window current = window;
+        while (current != None) {
+            Window rootReturn = None, parent = None;
+            Window* children = nullptr;
+            unsigned count = 0;
+            const Status found = XQueryTree(m_display, current, &rootReturn, &parent, &children, &count);
+            if (children)
+                XFree(children);
+            if (!found) {
+                current = None;
+                break;
+            }
+            if (parent == rootReturn)
+                break;
+            current = parent;
+        }
+        XSync(m_display, False);
+        XSetErrorHandler(previous);
+        return current;
     }
 
     // From now on, requests to the window manager come to this client.

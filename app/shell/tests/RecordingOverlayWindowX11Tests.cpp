@@ -2,7 +2,9 @@
 #include "app/shell/X11WindowStack.h"
 #include "app/state/tests/AppStateTestSupport.h"
 #include "app/ui/home/FloatingBarChromeController.h"
+#include "app/ui/home/DeviceRecordingPreviewWindowController.h"
 #include "app/ui/home/FloatingBarShadowWindow.h"
+#include "app/ui/home/FloatingBarTooltipWindow.h"
 #include "app/ui/home/RecordingOverlayHostView.h"
 #include "app/ui/home/RecordingOverlayWindowController.h"
 #include "platform/capture/WindowListEntry.h"
@@ -14,6 +16,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QPushButton>
+#include <QWindow>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -213,6 +216,132 @@ TEST_F(RecordingOverlayOnX11, TheFirstClickOnTheBarWhileAnotherProgramIsActiveRe
     EXPECT_TRUE(eventually([&] { return clicks > 0; })) << "the first click was swallowed";
     EXPECT_EQ(clicks, 1);
     controller->hide();
+}
+
+}
+
+namespace kestrovane::recordingOverlayWindowX11Tests {
+namespace {
+
+// The device preview as the application makes it, over a stack of our windows' levels, with a real
+// window system for the state: the bar is the preview's anchor.
+struct DevicePreviewOnX11 : RecordingOverlayOnX11 {
+    std::optional<test::X11WindowManager> windowManager;
+    std::shared_ptr<QtWindowSystem> system;
+    X11WindowStack stack;
+    std::shared_ptr<DeviceRecordingPreviewWindowController> preview;
+    std::shared_ptr<RecordingOverlayWindowController> overlay;
+
+    void SetUp() override
+    {
+        RecordingOverlayOnX11::SetUp();
+        if (IsSkipped())
+            return;
+        windowManager.emplace();
+        ASSERT_TRUE(windowManager->ready()) << "openbox never started";
+        system = std::make_shared<QtWindowSystem>();
+        const auto setWindowLevel = [this](QWidget& widget, int level) { QtWindowSystem::setWindowLevel(stack, widget, level); };
+        AppStateHooks hooks;
+        hooks.makeDeviceRecordingPreviewWindowController = [this, setWindowLevel] {
+            preview = std::make_shared<DeviceRecordingPreviewWindowController>(state,
+                DeviceRecordingPreviewWindowController::Services { .appWindow = [this](QWidget& widget) { return system->window(widget); },
+                    .captureLayer = [](const auto&) { return nullptr; },
+                    .setWindowLevel = setWindowLevel });
+            return preview;
+        };
+        auto surroundings = AppStateFixture::environment(std::move(hooks));
+        surroundings.windowSystem = system;
+        state = AppState::make(std::move(surroundings));
+        overlay = RecordingOverlayWindowController::make(state,
+            { .appWindow = [this](QWidget& widget) { return system->window(widget); }, .setWindowLevel = setWindowLevel });
+        state->toolbarPresentationState.recordingOverlayWindowController = overlay;
+    }
+
+    // The windows go before the toolkit does, which the state would outlive.
+    void TearDown() override
+    {
+        if (state)
+            state->toolbarPresentationState = {};
+        preview.reset();
+        overlay.reset();
+    }
+
+    FloatingBarTooltipWindow& tooltip() const { return *overlay->chrome().tooltipWindow(); }
+
+    // The X window of a widget's toolkit window, which the toolkit may make anew without telling the widget.
+    static Window xWindow(const QWidget& widget) { return widget.windowHandle() ? widget.windowHandle()->winId() : None; }
+
+    // The bar, the preview and the tooltip, bottom first, as the X server stacks them (frames and all).
+    std::vector<Window> stacking() const { return test::X11TestClient().stackingOfTopLevels(expectedStacking()); }
+    std::vector<Window> expectedStacking() const { return { xWindow(overlay->window()), xWindow(preview->window()), xWindow(tooltip()) }; }
+
+    // Shows the tooltip of a control of the bar, as the pointer over it does.
+    void hover(const char* title, double midX) const { overlay->chrome().updateTooltip(std::string(title), midX); }
+
+    // The stacking as a failure shows it.
+    std::string describe() const
+    {
+        std::string text = ": bottom first";
+        for (const Window window : stacking())
+            text += " " + std::to_string(window);
+        text += ", expected";
+        for (const Window window : expectedStacking())
+            text += " " + std::to_string(window);
+        return text;
+    }
+    static bool onScreen(const QWidget& window) { return window.windowHandle() && window.windowHandle()->isExposed(); }
+};
+
+}
+
+TEST_F(DevicePreviewOnX11, WhileThePreviewShowsTheBarsTooltipStaysAboveItAndThePreviewAboveTheBar)
+{
+    overlay->show({ 0, { 200, 300 } }, "test");
+    executor.runUntilIdle();
+    ASSERT_TRUE(eventually([&] { return onScreen(overlay->window()); })) << "the bar never came onto the screen";
+    hover("Pause", 100);
+    ASSERT_TRUE(eventually([&] { return onScreen(tooltip()); })) << "the tooltip never came onto the screen";
+
+    state->showDeviceRecordingPreview({ nullptr, 1170, 2532, "iPhone" });
+    ASSERT_TRUE(preview);
+    ASSERT_TRUE(eventually([&] { return onScreen(preview->window()); })) << "the preview never came onto the screen";
+    EXPECT_EQ(overlay->tooltipLevel(), RecordingOverlayWindowController::aboveDevicePreviewLevel);
+    EXPECT_TRUE(eventually([&] { return stacking() == expectedStacking(); })) << "shown" << describe();
+
+    // A later tooltip, and a tooltip after the bar came forward again, still stand above the preview.
+    overlay->chrome().updateTooltip(std::nullopt, std::nullopt);
+    hover("Stop", 200);
+    EXPECT_TRUE(eventually([&] { return onScreen(tooltip()) && stacking() == expectedStacking(); })) << "shown again" << describe();
+    overlay->restoreFrontmostWithoutActivation("test");
+    preview->window().raise();
+    hover("Pause", 100);
+    EXPECT_TRUE(eventually([&] { return stacking() == expectedStacking(); })) << "after the bar and the preview came forward" << describe();
+
+    // Hidden, the preview lets the tooltip back to the floating level: the bar stays above it.
+    state->hideDeviceRecordingPreview();
+    EXPECT_EQ(overlay->tooltipLevel(), RecordingOverlayWindowController::floatingLevel);
+    EXPECT_FALSE(preview->window().isVisible());
+}
+
+TEST_F(DevicePreviewOnX11, ATooltipWindowMadeAgainKeepsItsLevelAndTheOneItHadLeavesTheStackAtOnce)
+{
+    overlay->show({ 0, { 200, 300 } }, "test");
+    state->showDeviceRecordingPreview({ nullptr, 1170, 2532, "iPhone" });
+    hover("Pause", 100);
+    ASSERT_TRUE(eventually([&] { return onScreen(tooltip()) && onScreen(preview->window()); }));
+    const auto before = static_cast<X11WindowStack::WindowID>(xWindow(tooltip()));
+    ASSERT_EQ(stack.level(before), RecordingOverlayWindowController::aboveDevicePreviewLevel);
+
+    // The toolkit lets the tooltip's X window go; the next tooltip comes in a new one.
+    tooltip().windowHandle()->destroy();
+    EXPECT_EQ(stack.level(before), 0) << "the X window gone is still in the stack";
+    overlay->chrome().updateTooltip(std::nullopt, std::nullopt);
+    hover("Stop", 200);
+    ASSERT_TRUE(eventually([&] { return onScreen(tooltip()); })) << "the tooltip never came back";
+    const auto after = static_cast<X11WindowStack::WindowID>(xWindow(tooltip()));
+    EXPECT_NE(after, before);
+    EXPECT_EQ(stack.level(after), RecordingOverlayWindowController::aboveDevicePreviewLevel);
+    EXPECT_TRUE(eventually([&] { return stacking() == expectedStacking(); })) << describe();
 }
 
 }

@@ -112,6 +112,8 @@ void DeviceRecordingPreviewWindowController::show(Content content, Rect frame)
     m_window->setMask(mask);
     m_window->show();
     m_window->raise();
+    if (m_services.setWindowLevel)
+        m_services.setWindowLevel(*m_window, static_cast<int>(previewStyle().level));
 }
 
 void DeviceRecordingPreviewWindowController::orderOut()

@@ -16,8 +16,9 @@ class DeviceRecordingPreviewView;
 
 // The floating panel of a device recording's live picture, kept for the rest of the run once made: a
 // frameless tool window above other windows on every workspace, shown without taking the keyboard,
-// kept out of our own captures, rounded by a mask; a drag anywhere on the picture moves it. Frames
-// are global, origin at the bottom left. Main thread only.
+// kept out of our own captures, rounded by a mask; a drag anywhere on the picture moves it. It shares
+// the recording bar's level: shown after the bar, it stands above it, and the bar's tooltips above it.
+// Frames are global, origin at the bottom left. Main thread only.
 class DeviceRecordingPreviewWindowController final : public DeviceRecordingPreviewWindowControlling {
 public:
     struct Services {
@@ -25,6 +26,9 @@ public:
         std::function<std::shared_ptr<AppWindow>(QWidget&)> appWindow;
         // The capture session's picture behind the state's handle of it; none for another kind.
         std::function<std::shared_ptr<DeviceCapturePreviewLayer>(const std::shared_ptr<DevicePreviewLayer>&)> captureLayer;
+        // Gives one of our windows its level among our own and raises it, our windows on higher levels
+        // staying above it; none leaves the panel to the toolkit's stays-on-top alone.
+        std::function<void(QWidget&, int level)> setWindowLevel = {};
     };
 
     static constexpr Size initialSize { 120, 320 };

@@ -3,7 +3,12 @@
 namespace kestrovane {
 
 FloatingBarPassthroughWindow::FloatingBarPassthroughWindow(QWidget* barWindow)
-    : QWidget(barWindow, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint)
+    // Stays-on-top from the start: the X11 toolkit adds it to a tooltip-class window on its own, and a
+    // window whose stays-on-top hint changes is given a new X window on its next show, behind the
+    // widget's back (whose window number then names a window gone).
+    : QWidget(barWindow,
+          Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus
+              | Qt::NoDropShadowWindowHint)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TransparentForMouseEvents);
