@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -42,6 +43,29 @@ void narrow(double a, double b, double& from, double& to)
         to = std::min(to, edge);
 }
 
+// A source-over of premultiplied pixels: `over` on what `under` leaves showing.
+std::uint32_t sourceOver(std::uint32_t over, std::uint32_t under)
+{
+    const std::uint32_t keep = 255 - (over >> 24);
+    std::uint32_t rb = (under & 0x00ff00ffu) * keep;
+    rb = ((rb + ((rb >> 8) & 0x00ff00ffu) + 0x00800080u) >> 8) & 0x00ff00ffu;
+    std::uint32_t ag = ((under >> 8) & 0x00ff00ffu) * keep;
+    ag = (ag + ((ag >> 8) & 0x00ff00ffu) + 0x00800080u) & 0xff00ff00u;
+    return over + (rb | ag);
+}
+
+// The underlay on one target row: its columns, the row of its picture blended between the two source
+// rows about the target row (a clear texel on either side), and where along it each column samples.
+struct UnderlayRow {
+    int first = 0;
+    int last = 0;
+    const std::uint32_t* texels = nullptr;
+    // Fixed point with 16 bits of fraction: the picture column of target column 0, and the step.
+    std::int64_t start = 0;
+    std::int64_t step = 0;
+    int width = 0;
+};
+
 // The work of one projection, shared with the pool's tasks, which may start after it is done.
 struct Projection {
     const std::uint8_t* source = nullptr;
@@ -51,9 +75,19 @@ struct Projection {
     std::uint8_t* target = nullptr;
     qsizetype targetStride = 0;
     int targetWidth = 0;
+    // The target row that `target` points at: 0 for a whole picture, the band's first row for a band.
+    int targetOriginRow = 0;
     int bands = 0;
     int firstRow = 0;
     int lastRow = 0;
+    // Without a source (one whose transform cannot be inverted) only the underlay shows.
+    bool hasSource = true;
+    // The underlay's picture and its rectangle in target pixels; none without a picture.
+    const std::uint8_t* underlay = nullptr;
+    qsizetype underlayStride = 0;
+    int underlayWidth = 0;
+    int underlayHeight = 0;
+    double underlayLeft = 0, underlayTop = 0, underlayColumnsPerPixel = 0, underlayRowsPerPixel = 0;
     // Target pixel coordinates to homogeneous source coordinates; where w is not positive, the point lies
     // behind the eye, as Qt takes it.
     double m11 = 1, m12 = 0, m13 = 0, m21 = 0, m22 = 1, m23 = 0, m31 = 0, m32 = 0, m33 = 1;
@@ -67,34 +101,56 @@ struct Projection {
     {
         for (int band = nextBand.fetch_add(1); band < bands; band = nextBand.fetch_add(1)) {
             const int from = firstRow + band * rowsPerBand;
-            drawRows(from, std::min(from + rowsPerBand, lastRow));
+            int left = targetWidth, right = 0;
+            drawRows(from, std::min(from + rowsPerBand, lastRow), left, right);
             std::lock_guard hold(lock);
             if (++bandsDone == bands)
                 finished.notify_all();
         }
     }
 
-    std::uint32_t* targetRow(int y) const { return reinterpret_cast<std::uint32_t*>(target + y * targetStride); }
+    std::uint32_t* targetRow(int y) const { return reinterpret_cast<std::uint32_t*>(target + (y - targetOriginRow) * targetStride); }
     const std::uint32_t* sourceRow(int y) const { return reinterpret_cast<const std::uint32_t*>(source + y * sourceStride); }
 
     // The rows in blocks of a few columns: a block reads only a small patch of the source, which stays
     // in the cache from row to row, where whole rows of a turned picture would walk across many lines of
-    // the source each and read every one of them from memory again.
-    void drawRows(int from, int to) const
+    // the source each and read every one of them from memory again. The columns that show anything are
+    // widened into [coveredLeft, coveredRight).
+    void drawRows(int from, int to, int& coveredLeft, int& coveredRight) const
     {
         int firsts[rowsPerBand];
         int lasts[rowsPerBand];
+        UnderlayRow unders[rowsPerBand];
+        thread_local std::vector<std::uint32_t> underlayTexels;
+        if (underlay)
+            underlayTexels.resize(static_cast<std::size_t>(rowsPerBand) * (underlayWidth + 3));
         int left = targetWidth, right = 0;
         for (int y = from; y < to; ++y) {
             int& first = firsts[y - from];
             int& last = lasts[y - from];
             coveredSpan(y, first, last);
+            UnderlayRow& under = unders[y - from];
+            if (underlay)
+                underlayRow(y, underlayTexels.data() + static_cast<std::size_t>(y - from) * (underlayWidth + 3), under);
             std::uint32_t* row = targetRow(y);
             std::fill(row, row + first, 0u);
             std::fill(row + std::max(first, last), row + targetWidth, 0u);
             if (first < last)
                 left = std::min(left, first), right = std::max(right, last);
+            if (under.first < under.last) {
+                // The underlay where the source does not draw; under the source it is blended below.
+                const auto drawUnderlay = [&](int a, int b) {
+                    if (a < b)
+                        underlaySpan(under, a, b - a, row + a);
+                };
+                drawUnderlay(under.first, first < last ? std::min(under.last, first) : under.last);
+                if (first < last)
+                    drawUnderlay(std::max(under.first, last), under.last);
+                coveredLeft = std::min(coveredLeft, under.first), coveredRight = std::max(coveredRight, under.last);
+            }
         }
+        if (left < right)
+            coveredLeft = std::min(coveredLeft, left), coveredRight = std::max(coveredRight, right);
         alignas(16) std::int32_t xs[chunkPixels];
         alignas(16) std::int32_t ys[chunkPixels];
         for (int block = left; block < right; block += chunkPixels) {
@@ -107,9 +163,104 @@ struct Projection {
                 // The homogeneous source point of the first pixel's centre.
                 const double x = start + 0.5;
                 sourcePositions(x * m11 + cy * m21 + m31, x * m12 + cy * m22 + m32, x * m13 + cy * m23 + m33, end - start, xs, ys);
-                sampleSpan(xs, ys, end - start, targetRow(y) + start);
+                std::uint32_t* pixels = targetRow(y) + start;
+                sampleSpan(xs, ys, end - start, pixels);
+                const UnderlayRow& under = unders[y - from];
+                std::uint32_t* row = targetRow(y);
+                const int through = std::min(end, under.last);
+                // The underlay shows only through what the source leaves translucent.
+                for (int column = std::max(start, under.first); column < through; column += 4) {
+                    const int count = std::min(4, through - column);
+                    std::uint32_t opaque = 0xffffffffu;
+                    for (int k = 0; k < count; ++k)
+                        opaque &= row[column + k];
+                    if (opaque >= 0xff000000u)
+                        continue;
+                    for (int k = 0; k < count; ++k)
+                        if (row[column + k] < 0xff000000u)
+                            row[column + k] = sourceOver(row[column + k], underlayAt(under, column + k));
+                }
             }
         }
+    }
+
+    // The underlay's picture blended down to the target row's centre, with a clear texel before and two
+    // after it, and the columns of the row it covers.
+    void underlayRow(int y, std::uint32_t* texels, UnderlayRow& row) const
+    {
+        const double sy = (y + 0.5 - underlayTop) * underlayRowsPerPixel - 0.5;
+        if (!(sy > -1) || !(sy < underlayHeight))
+            return;
+        const int y0 = static_cast<int>(std::floor(sy));
+        const auto weight = static_cast<std::uint32_t>(std::clamp(std::lround((sy - y0) * unit), 0L, static_cast<long>(unit)));
+        const auto* upper = y0 >= 0 ? reinterpret_cast<const std::uint32_t*>(underlay + y0 * underlayStride) : nullptr;
+        const auto* lower = y0 + 1 < underlayHeight ? reinterpret_cast<const std::uint32_t*>(underlay + (y0 + 1) * underlayStride) : nullptr;
+        texels[0] = 0;
+        for (int column = 0; column < underlayWidth; ++column)
+            texels[column + 1] = lerp(upper ? upper[column] : 0, lower ? lower[column] : 0, weight);
+        texels[underlayWidth + 1] = texels[underlayWidth + 2] = 0;
+        // The picture column of a target column's centre, (x + 0.5 − left) · columnsPerPixel − 0.5 in fixed
+        // point, lies in [−1, width] on the columns [first, last): beyond them every sample is clear.
+        row.start = std::llround(((0.5 - underlayLeft) * underlayColumnsPerPixel - 0.5) * 65536.0);
+        row.step = std::max<std::int64_t>(1, std::llround(underlayColumnsPerPixel * 65536.0));
+        const auto firstAtOrAbove = [&](std::int64_t position) {
+            const std::int64_t x = position - row.start <= 0 ? -((row.start - position) / row.step) : (position - row.start + row.step - 1) / row.step;
+            return static_cast<int>(std::clamp<std::int64_t>(x, 0, targetWidth));
+        };
+        row.first = firstAtOrAbove(-65536);
+        row.last = firstAtOrAbove((static_cast<std::int64_t>(underlayWidth) + 1) * 65536);
+        row.texels = texels;
+        row.width = underlayWidth;
+    }
+
+    // `count` underlay pixels from column x on, all inside the row's columns; four at a time.
+    static void underlaySpan(const UnderlayRow& row, int x, int count, std::uint32_t* pixels)
+    {
+        int index = 0;
+#if defined(__SSE2__)
+        // Positions relative to the first column's fit in 32 bits: the picture is at most a few thousand wide.
+        const std::int64_t base = row.start + row.step * x;
+        if (row.width < (1 << 14) && row.step < (1 << 24) && static_cast<std::int64_t>(count) * row.step < (std::int64_t { 1 } << 30)) {
+            const __m128i firstPosition = _mm_set1_epi32(static_cast<int>(base + 65536));
+            const __m128i steps = _mm_set_epi32(static_cast<int>(3 * row.step), static_cast<int>(2 * row.step), static_cast<int>(row.step), 0);
+            const __m128i fraction = _mm_set1_epi32(unit - 1);
+            const __m128i full = _mm_set1_epi16(unit);
+            const __m128i evenBytes = _mm_set1_epi32(0x00ff00ff);
+            alignas(16) std::int32_t columns[4];
+            for (; index + 4 <= count; index += 4) {
+                // Shifted by one column, so that the clear texel before the picture is column 0.
+                const __m128i position = _mm_add_epi32(_mm_add_epi32(firstPosition, _mm_set1_epi32(static_cast<int>(row.step * index))), steps);
+                _mm_store_si128(reinterpret_cast<__m128i*>(columns), _mm_srai_epi32(position, 16));
+                __m128i pairs[4];
+                for (int k = 0; k < 4; ++k)
+                    pairs[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row.texels + columns[k]));
+                const __m128i firstHalf = _mm_unpacklo_epi32(pairs[0], pairs[1]);
+                const __m128i secondHalf = _mm_unpacklo_epi32(pairs[2], pairs[3]);
+                const __m128i left = _mm_unpacklo_epi64(firstHalf, secondHalf);
+                const __m128i right = _mm_unpackhi_epi64(firstHalf, secondHalf);
+                __m128i across = _mm_and_si128(_mm_srli_epi32(position, 8), fraction);
+                across = _mm_or_si128(across, _mm_slli_epi32(across, 16));
+                const __m128i back = _mm_sub_epi16(full, across);
+                const auto mix = [&](__m128i p, __m128i q) {
+                    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(p, back), _mm_mullo_epi16(q, across)), fractionBits);
+                };
+                const __m128i rb = mix(_mm_and_si128(left, evenBytes), _mm_and_si128(right, evenBytes));
+                const __m128i ga = mix(_mm_srli_epi16(left, 8), _mm_srli_epi16(right, 8));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + index), _mm_or_si128(rb, _mm_slli_epi16(ga, 8)));
+            }
+        }
+#endif
+        for (; index < count; ++index)
+            pixels[index] = underlayAt(row, x + index);
+    }
+
+    static std::uint32_t underlayAt(const UnderlayRow& row, int x)
+    {
+        const std::int64_t position = row.start + row.step * x;
+        const auto column = static_cast<int>(std::clamp<std::int64_t>(position >> 16, -1, row.width));
+        // Clamped, the weight no longer matters: both texels are clear.
+        const auto weight = static_cast<std::uint32_t>((position >> 8) & (unit - 1));
+        return lerp(row.texels[column + 1], row.texels[column + 2], weight);
     }
 
     // The pixels of a row whose centres fall in front and within a pixel of the source: u/w − 0.5 in
@@ -117,6 +268,10 @@ struct Projection {
     // its own.
     void coveredSpan(int y, int& first, int& last) const
     {
+        if (!hasSource) {
+            first = last = 0;
+            return;
+        }
         const double cy = y + 0.5;
         // The homogeneous source point of the row's first pixel centre; each pixel further adds (m11, m12, m13).
         const double u = 0.5 * m11 + cy * m21 + m31;
@@ -293,6 +448,18 @@ struct Projection {
 #endif
 };
 
+// The source's pixels and the map from target pixels back to them.
+void describeSource(Projection& work, const QImage& pixels, const QTransform& inverse)
+{
+    work.source = pixels.constBits();
+    work.sourceStride = pixels.bytesPerLine();
+    work.sourceWidth = pixels.width();
+    work.sourceHeight = pixels.height();
+    work.m11 = inverse.m11(), work.m12 = inverse.m12(), work.m13 = inverse.m13();
+    work.m21 = inverse.m21(), work.m22 = inverse.m22(), work.m23 = inverse.m23();
+    work.m31 = inverse.m31(), work.m32 = inverse.m32(), work.m33 = inverse.m33();
+}
+
 }
 
 QImage project(const QImage& source, const QTransform& sourceToTarget, QSize targetSize, WorkerPool& pool)
@@ -328,19 +495,13 @@ void project(const QImage& source, const QTransform& sourceToTarget, QSize targe
         return;
     }
     auto work = std::make_shared<Projection>();
-    work->source = pixels.constBits();
-    work->sourceStride = pixels.bytesPerLine();
-    work->sourceWidth = pixels.width();
-    work->sourceHeight = pixels.height();
+    describeSource(*work, pixels, inverse);
     work->target = target.bits();
     work->targetStride = target.bytesPerLine();
     work->targetWidth = target.width();
     work->firstRow = std::max(0, static_cast<int>(std::floor(touched.top())));
     work->lastRow = std::min(target.height(), static_cast<int>(std::ceil(touched.bottom())));
     work->bands = (work->lastRow - work->firstRow + rowsPerBand - 1) / rowsPerBand;
-    work->m11 = inverse.m11(), work->m12 = inverse.m12(), work->m13 = inverse.m13();
-    work->m21 = inverse.m21(), work->m22 = inverse.m22(), work->m23 = inverse.m23();
-    work->m31 = inverse.m31(), work->m32 = inverse.m32(), work->m33 = inverse.m33();
     // The bands write every pixel of their rows; the rows above and below are cleared here.
     const auto clearRows = [&](int from, int to) {
         for (int y = from; y < to; ++y)
@@ -355,6 +516,66 @@ void project(const QImage& source, const QTransform& sourceToTarget, QSize targe
     // Bands a worker took are finished before the pictures they read and write go.
     std::unique_lock hold(work->lock);
     work->finished.wait(hold, [&] { return work->bandsDone == work->bands; });
+}
+
+void projectInBands(const QImage& source, const QTransform& sourceToTarget, QSize targetSize, const Underlay* underlay, QImage& band,
+    const std::function<void(const QImage& band, const QRect& area)>& drawBand)
+{
+    if (targetSize.isEmpty())
+        return;
+    const QRectF bounds(QPointF(0, 0), QSizeF(targetSize));
+    Projection work;
+    bool invertible = false;
+    const QTransform inverse = sourceToTarget.inverted(&invertible);
+    QImage pixels;
+    QRectF touched;
+    if (invertible && !source.isNull() && source.width() <= largestSide && source.height() <= largestSide) {
+        pixels = source.format() == QImage::Format_ARGB32_Premultiplied ? source : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        touched = sourceToTarget.mapRect(QRectF(pixels.rect())).intersected(bounds);
+        describeSource(work, pixels, inverse);
+    }
+    work.hasSource = !touched.isEmpty();
+    QImage underlayPixels;
+    if (underlay && !underlay->picture.isNull() && underlay->rect.isValid() && std::isfinite(underlay->rect.width() + underlay->rect.height() + underlay->rect.x() + underlay->rect.y())) {
+        underlayPixels = underlay->picture.format() == QImage::Format_ARGB32_Premultiplied
+            ? underlay->picture
+            : underlay->picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        // Widened for the blend at its edges, which reaches half a texel out, and a pixel more.
+        const double reachX = 0.5 * underlay->rect.width() / underlayPixels.width() + 1;
+        const double reachY = 0.5 * underlay->rect.height() / underlayPixels.height() + 1;
+        const QRectF under = underlay->rect.adjusted(-reachX, -reachY, reachX, reachY).intersected(bounds);
+        if (!under.isEmpty()) {
+            work.underlay = underlayPixels.constBits();
+            work.underlayStride = underlayPixels.bytesPerLine();
+            work.underlayWidth = underlayPixels.width();
+            work.underlayHeight = underlayPixels.height();
+            work.underlayLeft = underlay->rect.x();
+            work.underlayTop = underlay->rect.y();
+            work.underlayColumnsPerPixel = underlayPixels.width() / underlay->rect.width();
+            work.underlayRowsPerPixel = underlayPixels.height() / underlay->rect.height();
+            touched = touched.isEmpty() ? under : touched.united(under);
+        }
+    }
+    if (touched.isEmpty())
+        return;
+    if (band.width() != targetSize.width() || band.height() != rowsPerBand || band.format() != QImage::Format_ARGB32_Premultiplied || !band.isDetached())
+        band = QImage(targetSize.width(), rowsPerBand, QImage::Format_ARGB32_Premultiplied);
+    if (band.isNull())
+        return;
+    band.setDevicePixelRatio(1);
+    work.target = band.bits();
+    work.targetStride = band.bytesPerLine();
+    work.targetWidth = band.width();
+    const int firstRow = std::max(0, static_cast<int>(std::floor(touched.top())));
+    const int lastRow = std::min(targetSize.height(), static_cast<int>(std::ceil(touched.bottom())));
+    for (int from = firstRow; from < lastRow; from += rowsPerBand) {
+        const int to = std::min(from + rowsPerBand, lastRow);
+        work.targetOriginRow = from;
+        int left = work.targetWidth, right = 0;
+        work.drawRows(from, to, left, right);
+        if (left < right)
+            drawBand(band, QRect(left, from, right - left, to - from));
+    }
 }
 
 }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QImage>
+#include <QRectF>
 #include <QTransform>
+
+#include <functional>
 
 namespace kestrovane {
 
@@ -23,6 +26,21 @@ QImage project(const QImage& source, const QTransform& sourceToTarget, QSize tar
 // The same into `target`, whose pixels are reused when it already has the size and format and shares
 // them with no other picture, so that a projection at every frame allocates nothing.
 void project(const QImage& source, const QTransform& sourceToTarget, QSize targetSize, QImage& target, WorkerPool&);
+
+// A picture under the projected one, stretched bilinearly over a rectangle of target pixels, as a
+// shadow blurred at a reduced scale is drawn back at full size.
+struct Underlay {
+    QImage picture;
+    QRectF rect;
+};
+
+// The projection, over its underlay when there is one, made band by band of a few rows into `band`
+// (reused across calls) and handed to `drawBand` with the target pixels it covers (in `band`, the same
+// columns from its first row), so that the caller draws each band while it is still in the cache
+// instead of writing and reading back a picture of the whole target. Rows and columns that show
+// nothing are left out; bands come top to bottom.
+void projectInBands(const QImage& source, const QTransform& sourceToTarget, QSize targetSize, const Underlay* underlay, QImage& band,
+    const std::function<void(const QImage& band, const QRect& area)>& drawBand);
 
 }
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 namespace kestrovane::projectedImageRendererTests {
@@ -138,6 +139,93 @@ TEST(ProjectedImageRenderer, AProjectionAtEveryFrameReusesThePictureItWasGiven)
     EXPECT_NE(target.constBits(), held.constBits());
     EXPECT_EQ(held, ProjectedImageRenderer::project(source, tilt, { 80, 60 }, pool));
     EXPECT_EQ(target.copy(0, 0, 64, 48), source);
+}
+
+// A picture drawn band by band: each band laid onto a whole target where the renderer says it goes.
+QImage assembledFromBands(const QImage& source, const QTransform& transform, QSize size, const ProjectedImageRenderer::Underlay* underlay)
+{
+    QImage whole(size, QImage::Format_ARGB32_Premultiplied);
+    whole.fill(Qt::transparent);
+    QImage band;
+    int nextRow = 0;
+    ProjectedImageRenderer::projectInBands(source, transform, size, underlay, band, [&](const QImage& rows, const QRect& area) {
+        EXPECT_TRUE(QRect(QPoint(0, 0), size).contains(area)) << area.x() << ", " << area.y();
+        EXPECT_GE(area.top(), nextRow) << "bands come top to bottom and do not overlap";
+        nextRow = area.bottom() + 1;
+        for (int row = 0; row < area.height(); ++row)
+            for (int column = area.left(); column <= area.right(); ++column)
+                whole.setPixel(column, area.top() + row, rows.pixel(column, row));
+    });
+    return whole;
+}
+
+// The underlay's bilinear sample, in doubles, at the point of its picture under the pixel's centre.
+Expected expectedUnderlay(const ProjectedImageRenderer::Underlay& underlay, int x, int y)
+{
+    const QImage& picture = underlay.picture;
+    const double sx = (x + 0.5 - underlay.rect.x()) * picture.width() / underlay.rect.width() - 0.5;
+    const double sy = (y + 0.5 - underlay.rect.y()) * picture.height() / underlay.rect.height() - 0.5;
+    Expected expected;
+    if (sx <= -1 || sy <= -1 || sx >= picture.width() || sy >= picture.height())
+        return expected;
+    expected.clear = false;
+    const int x0 = static_cast<int>(std::floor(sx)), y0 = static_cast<int>(std::floor(sy));
+    for (int dy = 0; dy < 2; ++dy)
+        for (int dx = 0; dx < 2; ++dx) {
+            const int tx = x0 + dx, ty = y0 + dy;
+            if (tx < 0 || ty < 0 || tx >= picture.width() || ty >= picture.height())
+                continue;
+            const double weight = (dx ? sx - x0 : 1 - (sx - x0)) * (dy ? sy - y0 : 1 - (sy - y0));
+            const uchar* texel = picture.constScanLine(ty) + tx * 4;
+            for (int channel = 0; channel < 4; ++channel)
+                expected.channels[channel] += weight * texel[channel];
+        }
+    return expected;
+}
+
+TEST(ProjectedImageRenderer, BandsDrawTheProjectionOverItsStretchedUnderlay)
+{
+    const QImage source = patternImage(90, 70);
+    QTransform tilted;
+    tilted.setMatrix(0.9, 0.05, 0.0012, -0.04, 0.95, 0.0004, 14, 9, 1);
+    // A small translucent picture, as a shadow blurred at a reduced scale, stretched back eightfold.
+    const QImage shadow = patternImage(14, 11);
+    struct Case {
+        std::string name;
+        QTransform transform;
+        std::optional<ProjectedImageRenderer::Underlay> underlay;
+    };
+    const Case cases[] = {
+        { "no underlay", tilted, std::nullopt },
+        { "an underlay reaching past the target", tilted, ProjectedImageRenderer::Underlay { shadow, QRectF(-6.5, 3.25, 112, 88) } },
+        { "an underlay inside", QTransform::fromTranslate(20, 30), ProjectedImageRenderer::Underlay { shadow, QRectF(10.75, 12.5, 70, 55) } },
+        { "only the underlay", QTransform::fromScale(0, 1), ProjectedImageRenderer::Underlay { shadow, QRectF(10, 10, 56, 44) } },
+    };
+    WorkerPool pool(1, "projection test");
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const QSize size(130, 110);
+        const QImage bands = assembledFromBands(source, test.transform, size, test.underlay ? &*test.underlay : nullptr);
+        const QImage whole = ProjectedImageRenderer::project(source, test.transform, size, pool);
+        if (!test.underlay) {
+            EXPECT_EQ(bands, whole);
+            continue;
+        }
+        int underlaid = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                const Expected under = expectedUnderlay(*test.underlay, x, y);
+                const QRgb over = whole.pixel(x, y);
+                const uchar* pixel = bands.constScanLine(y) + x * 4;
+                const double keep = 1 - qAlpha(over) / 255.0;
+                underlaid += !under.clear && keep > 0;
+                for (int channel = 0; channel < 4; ++channel) {
+                    const double projected = reinterpret_cast<const uchar*>(&over)[channel];
+                    ASSERT_NEAR(pixel[channel], projected + keep * under.channels[channel], 3) << "channel " << channel << " at " << x << ", " << y;
+                }
+            }
+        EXPECT_GT(underlaid, 1000);
+    }
 }
 
 }

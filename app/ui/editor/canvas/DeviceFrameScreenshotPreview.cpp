@@ -25,6 +25,11 @@ QRectF toQRect(const Rect& rect)
     return { rect.x, rect.y, rect.width, rect.height };
 }
 
+bool isAxisAligned(const QTransform& transform)
+{
+    return transform.type() <= QTransform::TxScale && transform.m11() > 0 && transform.m22() > 0;
+}
+
 double finiteOr(double value, double fallback)
 {
     return std::isfinite(value) ? value : fallback;
@@ -222,13 +227,76 @@ void DeviceFrameScreenshotPreview::paint(QPainter& painter, double tiltProgress)
         painter.restore();
         return;
     }
-    if (shadowColor.a > 0) {
-        const QPainterPath outline = DeviceFrameTiltShadowShape { m_inputs.tilt, tiltProgress }.path(frameRect);
-        paintShadow(painter, castShadow(frameRect.size(), ratio, blur, shadowColor, [&](QPainter& shape) { shape.fillPath(outline, Qt::white); }),
-            offsetY);
+    const QPainterPath outline = DeviceFrameTiltShadowShape { m_inputs.tilt, tiltProgress }.path(frameRect);
+    const auto silhouette = [&](QPainter& shape) { shape.fillPath(outline, Qt::white); };
+    if (!isAxisAligned(painter.deviceTransform())) {
+        if (shadowColor.a > 0)
+            paintShadow(painter, castShadow(frameRect.size(), ratio, blur, shadowColor, silhouette), offsetY);
+        painter.drawImage(frameRect, projected(flat, tiltProgress));
+        painter.restore();
+        return;
     }
-    painter.drawImage(frameRect, projected(flat, tiltProgress));
+    const QTransform frameToDevice = painter.deviceTransform();
+    painter.resetTransform();
+    const QTransform deviceToPoints = painter.deviceTransform().inverted();
+    const auto drawAt = [&](QPoint devicePosition, const QImage& picture, const QRect& part) {
+        painter.setWorldTransform(QTransform::fromTranslate(devicePosition.x(), devicePosition.y()) * deviceToPoints);
+        painter.drawImage(QPointF(0, 0), picture, QRectF(part));
+    };
+    const TurnKey key { m_compositesMade, m_inputs.tilt, tiltProgress, frameToDevice, blur, shadowColor, offsetY };
+    if (m_turnKey != key) {
+        m_turnKey = key;
+        m_turnedIsCurrent = false;
+        m_turnShadow.reset();
+        // The device pixels the turned picture and its shadow cover; the turned outline stays in the frame.
+        QRectF covered = frameToDevice.mapRect(frameRect);
+        if (shadowColor.a > 0) {
+            CastShadow cast = castShadow(frameRect.size(), ratio, blur, shadowColor, silhouette);
+            if (!cast.image.isNull()) {
+                m_turnShadow = ProjectedImageRenderer::Underlay { std::move(cast.image), frameToDevice.mapRect(cast.rect.translated(0, offsetY)) };
+                covered = covered.united(m_turnShadow->rect);
+            }
+        }
+        m_turnArea = covered.toAlignedRect();
+        if (m_turnShadow)
+            m_turnShadow->rect.translate(-m_turnArea.topLeft());
+        // A step of the animation: each band of rows is drawn while it is still in the cache.
+        projectTurn(flat, [&](const QImage& band, const QRect& part) {
+            drawAt(m_turnArea.topLeft() + part.topLeft(), band, QRect(part.x(), 0, part.width(), part.height()));
+        });
+        painter.restore();
+        return;
+    }
+    // At rest, a repaint of the same turn: drawn from a picture of it, made once.
+    if (!m_turnedIsCurrent && !m_turnArea.isEmpty()) {
+        if (m_turned.size() != m_turnArea.size() || !m_turned.isDetached())
+            m_turned = QImage(m_turnArea.size(), QImage::Format_ARGB32_Premultiplied);
+        if (!m_turned.isNull()) {
+            m_turned.fill(Qt::transparent);
+            projectTurn(flat, [&](const QImage& band, const QRect& part) {
+                for (int row = 0; row < part.height(); ++row)
+                    std::copy_n(reinterpret_cast<const QRgb*>(band.constScanLine(row)) + part.x(), part.width(),
+                        reinterpret_cast<QRgb*>(m_turned.scanLine(part.y() + row)) + part.x());
+            });
+            m_turnedIsCurrent = true;
+        }
+    }
+    if (m_turnedIsCurrent)
+        drawAt(m_turnArea.topLeft(), m_turned, m_turned.rect());
     painter.restore();
+}
+
+// The composite turned onto the device pixels of the last turn's area, over its shadow, band by band.
+void DeviceFrameScreenshotPreview::projectTurn(const QImage& flat, const std::function<void(const QImage&, const QRect&)>& drawBand)
+{
+    if (m_turnArea.isEmpty())
+        return;
+    const qreal ratio = flat.devicePixelRatio();
+    const QSizeF frame = QSizeF(flat.size()) / ratio;
+    // From the composite's pixels to points, turned about the frame's centre, onto the device's pixels.
+    const QTransform flatToArea = QTransform::fromScale(1 / ratio, 1 / ratio) * DeviceFrameTiltEffect { m_turnKey->tilt, m_turnKey->progress }.effectValue(frame)
+        * m_turnKey->frameToDevice * QTransform::fromTranslate(-m_turnArea.x(), -m_turnArea.y());
+    ProjectedImageRenderer::projectInBands(flat, flatToArea, m_turnArea.size(), m_turnShadow ? &*m_turnShadow : nullptr, m_band, drawBand);
 }
 
 // A wide blur loses nothing on a reduced picture: the silhouette is drawn at a scale that keeps the

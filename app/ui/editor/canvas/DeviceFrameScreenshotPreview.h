@@ -3,10 +3,12 @@
 #include "app/model/annotations/Annotation.h"
 #include "app/model/coding/RGBAColor.h"
 #include "app/ui/editor/canvas/DeviceFrameScreenshotResources.h"
+#include "platform/image/ProjectedImageRenderer.h"
 
 #include <QImage>
 #include <QPainterPath>
 #include <QRectF>
+#include <QTransform>
 
 #include <functional>
 
@@ -74,6 +76,7 @@ private:
     void paintScreenshotContent(QPainter&, const QRectF& target, const QPointF& turnCentre) const;
     const QImage& composite(qreal devicePixelRatio);
     const QImage& projected(const QImage& flat, double tiltProgress);
+    void projectTurn(const QImage& flat, const std::function<void(const QImage&, const QRect&)>& drawBand);
 
     struct CastShadow {
         QImage image;
@@ -105,6 +108,26 @@ private:
     };
     CastShadow m_shadow;
     std::optional<ShadowKey> m_shadowKey;
+
+    // The turn last painted onto a painter that maps points to device pixels without turning: what it
+    // showed, the device pixels it covered, its shadow, the band its rows were made in, and the picture
+    // of it kept for repaints at rest.
+    struct TurnKey {
+        int composite = 0;
+        DeviceFrameTilt tilt = DeviceFrameTilt::none;
+        double progress = 0;
+        QTransform frameToDevice;
+        int blur = 0;
+        RGBAColor shadowColor;
+        double shadowOffsetY = 0;
+        bool operator==(const TurnKey&) const = default;
+    };
+    std::optional<TurnKey> m_turnKey;
+    QRect m_turnArea;
+    std::optional<ProjectedImageRenderer::Underlay> m_turnShadow;
+    QImage m_band;
+    QImage m_turned;
+    bool m_turnedIsCurrent = false;
 };
 
 }

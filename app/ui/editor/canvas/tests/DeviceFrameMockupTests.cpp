@@ -467,4 +467,69 @@ TEST(ProjectedImageRendererTests, ItDrawsAsQtDrawsThroughTheSamePerspectiveAwayF
     EXPECT_EQ(qAlpha(flat.pixel(200, 150)), 0);
 }
 
+TEST_F(CompositeTest, AStepOfTheTurnDrawsAsQtProjectsTheCompositeOverItsShadowAndAsTheTurnAtRest)
+{
+    auto inputs = mockupOf(DeviceFrameScreenCorners::all);
+    inputs.image = gradientPicture({ 400, 200 });
+    inputs.tilt = DeviceFrameTilt::right;
+    const QSize canvas(700, 560);
+    // At pixel ratio 2, the frame placed off the pixel grid.
+    const auto paintAt = [&](DeviceFrameScreenshotPreview& preview, double progress) {
+        QImage target(canvas * 2, QImage::Format_ARGB32_Premultiplied);
+        target.setDevicePixelRatio(2);
+        target.fill(Qt::white);
+        QPainter painter(&target);
+        painter.translate(20.25, 30.75);
+        preview.paint(painter, progress);
+        return target;
+    };
+    const auto differs = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) + std::abs(qAlpha(a) - qAlpha(b));
+    };
+
+    DeviceFrameScreenshotPreview plain;
+    plain.setInputs(inputs);
+    const QImage step = paintAt(plain, 0.7);
+    QImage qts(canvas * 2, QImage::Format_ARGB32_Premultiplied);
+    qts.fill(Qt::white);
+    {
+        QPainter painter(&qts);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        // The composite is drawn at its pixel ratio's size, in points.
+        painter.setTransform(DeviceFrameTiltEffect { inputs.tilt, 0.7 }.effectValue(QSizeF(600, 450))
+            * QTransform::fromTranslate(20.25, 30.75) * QTransform::fromScale(2, 2));
+        painter.drawImage(QPointF(0, 0), plain.planarComposite());
+    }
+    const QRectF frame(20.25, 30.75, 600, 450);
+    const QPainterPath outline = QTransform::fromScale(2, 2).map(DeviceFrameTiltShadowShape { inputs.tilt, 0.7 }.path(frame));
+    int compared = 0;
+    for (int y = 0; y < qts.height(); y += 5)
+        for (int x = 0; x < qts.width(); x += 5) {
+            const QPointF centre(x + 0.5, y + 0.5);
+            if (!outline.intersects(QRectF(centre - QPointF(2, 2), QSizeF(4, 4))) || outline.contains(QRectF(centre - QPointF(2, 2), QSizeF(4, 4)))) {
+                EXPECT_LE(differs(step.pixel(x, y), qts.pixel(x, y)), 12) << x << ", " << y;
+                ++compared;
+            }
+        }
+    EXPECT_GT(compared, 50000);
+    EXPECT_EQ(paintAt(plain, 0.7), step) << "a repaint at rest draws the same turn";
+
+    // With its shadow: lowered under the turned outline, clear far from it, and the same at rest.
+    inputs.shadowEnabled = true;
+    inputs.shadowColor = { 0, 0, 0, 0.5 };
+    inputs.contentShadowRadius = 8;
+    inputs.contentShadowOffsetY = 10;
+    DeviceFrameScreenshotPreview shadowed;
+    shadowed.setInputs(inputs);
+    const QImage withShadow = paintAt(shadowed, 0.7);
+    const QRectF bounds = outline.boundingRect();
+    const QPoint below(static_cast<int>(bounds.center().x()), static_cast<int>(bounds.bottom()) + 12);
+    EXPECT_LT(qRed(withShadow.pixel(below)), 235);
+    EXPECT_EQ(withShadow.pixel(below.x(), qts.height() - 4), qRgb(255, 255, 255));
+    // The picture is translucent towards its lower right: the shadow shows through it there.
+    const QPoint centre = bounds.center().toPoint();
+    EXPECT_LT(qGreen(withShadow.pixel(centre)) + 5, qGreen(step.pixel(centre)));
+    EXPECT_EQ(paintAt(shadowed, 0.7), withShadow);
+}
+
 }
