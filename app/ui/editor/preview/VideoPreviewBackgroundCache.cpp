@@ -1,6 +1,7 @@
 #include "app/ui/editor/preview/VideoPreviewBackgroundCache.h"
 
 #include "app/render/VideoExportImages.h"
+#include "app/ui/editor/preview/VideoPreviewFrameRender.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/image/BilinearScaling.h"
 
@@ -19,6 +20,21 @@ int wholePixels(double length)
 }
 
 // The source sampled at about the size it will cover, so the blur's cover step reads few pixels.
+// The source with its active regions mosaicked over a copy of its pixels; null when that copy cannot be
+// made, so no unmosaicked picture is ever blurred.
+PreviewFrameImage mosaickedSource(const VideoPreviewBackgroundCache::Source& source)
+{
+    if (!source.mosaic || source.mosaic->rects.empty() || source.image.isNull())
+        return source.image;
+    QImage pixels;
+    VideoMosaicTrack::Scratch scratch;
+    if (!mosaicFrameInto(*source.image.pixels, source.mosaic->track, source.mosaic->rects, pixels, scratch))
+        return {};
+    PreviewFrameImage mosaicked = source.image;
+    mosaicked.pixels = std::make_shared<const QImage>(std::move(pixels));
+    return mosaicked;
+}
+
 ExtentImage coverSource(const PreviewFrameImage& source, QSize covered)
 {
     const Rect extent = source.extent;
@@ -46,14 +62,14 @@ VideoPreviewBackgroundCache::~VideoPreviewBackgroundCache()
     cancel();
 }
 
-QImage VideoPreviewBackgroundCache::render(const PreviewFrameImage& source, Size renderSize, double blurRadius, double scale)
+QImage VideoPreviewBackgroundCache::render(const Source& source, Size renderSize, double blurRadius, double scale)
 {
     const QSize size(wholePixels(renderSize.width * scale), wholePixels(renderSize.height * scale));
     // A blur wider than the picture looks no different and would only cost time and memory.
     const double largest = std::max(size.width(), size.height());
     const double scaled = blurRadius * scale;
     const double radius = std::isfinite(scaled) ? std::clamp(scaled, 1.0, largest) : std::isnan(scaled) ? 1.0 : largest;
-    const ExtentImage cover = coverSource(source, size);
+    const ExtentImage cover = coverSource(mosaickedSource(source), size);
     if (cover.isNull())
         return {};
     const Rect area { 0, 0, static_cast<double>(size.width()), static_cast<double>(size.height()) };
@@ -61,7 +77,7 @@ QImage VideoPreviewBackgroundCache::render(const PreviewFrameImage& source, Size
     return blurred.isNull() ? QImage() : blurred.pixels();
 }
 
-void VideoPreviewBackgroundCache::scheduleRender(PreviewFrameImage source, Size renderSize, double blurRadius, double scale,
+void VideoPreviewBackgroundCache::scheduleRender(Source source, Size renderSize, double blurRadius, double scale,
     std::function<void(const QImage&)> completion)
 {
     const int generation = ++m_generation;

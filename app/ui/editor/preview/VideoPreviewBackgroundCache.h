@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/model/tracks/VideoMosaicTrack.h"
 #include "app/ui/editor/preview/PreviewFrameImage.h"
 #include "platform/geometry/Size.h"
 
@@ -8,6 +9,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace kestrovane {
 
@@ -21,6 +24,23 @@ public:
     // Runs one render off the main thread.
     using RunInBackground = std::function<void(std::function<void()>)>;
 
+    // The regions of the source's pixels that are mosaicked before the blur, so the background never
+    // shows what they hide.
+    struct Mosaic {
+        VideoMosaicTrack track;
+        std::vector<Rect> rects;
+    };
+    // A picture to blur with the mosaic that covers parts of it.
+    struct Source {
+        Source(PreviewFrameImage image, std::optional<Mosaic> mosaic = std::nullopt)
+            : image(std::move(image))
+            , mosaic(std::move(mosaic))
+        {
+        }
+        PreviewFrameImage image;
+        std::optional<Mosaic> mosaic;
+    };
+
     VideoPreviewBackgroundCache(MainExecutor&, RunInBackground);
     ~VideoPreviewBackgroundCache();
     VideoPreviewBackgroundCache(const VideoPreviewBackgroundCache&) = delete;
@@ -29,7 +49,7 @@ public:
     // Renders the source covering the render size × scale, blurred by the radius × scale (at least 1)
     // under a 30 % black wash; the completion runs on the main thread with the picture, unless a newer
     // request or a cancellation came first.
-    void scheduleRender(PreviewFrameImage source, Size renderSize, double blurRadius, double scale, std::function<void(const QImage&)> completion);
+    void scheduleRender(Source, Size renderSize, double blurRadius, double scale, std::function<void(const QImage&)> completion);
     // Drops the running render: its picture is never delivered.
     void cancel();
 
@@ -39,8 +59,9 @@ public:
     // When the last quarter-scale render was asked for.
     double lastLowResRenderAt = 0;
 
-    // The picture itself, on the calling thread; null when it cannot be made.
-    static QImage render(const PreviewFrameImage& source, Size renderSize, double blurRadius, double scale);
+    // The picture itself, on the calling thread; null when it cannot be made (also when the mosaic
+    // cannot be laid over the source).
+    static QImage render(const Source&, Size renderSize, double blurRadius, double scale);
 
 private:
     struct Task {

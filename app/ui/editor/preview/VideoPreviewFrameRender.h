@@ -14,6 +14,10 @@ namespace kestrovane {
 // One preview frame's pixel work, done off the main thread: the mosaic on a pooled copy of the decoded
 // picture when regions are active, then one sampling of the drawable's placement into the target. The
 // object is kept and reused frame after frame, so its working memory is made once.
+// The regions mosaicked over a copy of the frame (opaque RGB32 pixels are our layout's with full alpha),
+// made in `into`, which is reused when it has the frame's size. False when the copy cannot be made.
+bool mosaicFrameInto(const QImage& frame, const VideoMosaicTrack&, const std::vector<Rect>& rects, QImage& into, VideoMosaicTrack::Scratch&);
+
 struct VideoPreviewFrameRender {
     // What the main thread hands over.
     PreviewFrameImage image;
@@ -27,8 +31,6 @@ struct VideoPreviewFrameRender {
     void run();
 
 private:
-    bool mosaicked(const QImage& frame);
-
     BilinearScalingBuffers m_scaling;
     VideoMosaicTrack::Scratch m_mosaicScratch;
     QImage m_mosaicFrame;

@@ -213,10 +213,11 @@ private:
         double displayScale);
     void updateKeystrokeBadge(const PreviewDecorationState&, const Project&, double sourceTime, double displayScale);
     // The canvas backgrounds that are rendered: the blurred video and the mesh.
-    void updateBackgroundIfNeeded(const PreviewDecorationState&, const PreviewFrameImage&);
-    void scheduleBackgroundIdleUpgradeIfNeeded(const PreviewDecorationState&, std::optional<PreviewFrameImage>);
-    void renderBlurBackground(PreviewFrameImage, const PreviewDecorationState&, double scale);
-    std::optional<PreviewFrameImage> currentBackgroundSourceImage() const;
+    void updateBackgroundIfNeeded(const PreviewDecorationState&, const VideoPreviewBackgroundCache::Source&);
+    void scheduleBackgroundIdleUpgradeIfNeeded(const PreviewDecorationState&, std::optional<VideoPreviewBackgroundCache::Source>);
+    void renderBlurBackground(VideoPreviewBackgroundCache::Source, const PreviewDecorationState&, double scale);
+    // The current frame with the mosaic active now.
+    std::optional<VideoPreviewBackgroundCache::Source> currentBackgroundSourceImage() const;
     void ensureMeshBackgroundRendered(const CanvasMeshGradient&);
 
     // The frame.

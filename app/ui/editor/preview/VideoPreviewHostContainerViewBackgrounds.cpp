@@ -19,7 +19,7 @@ constexpr double backgroundIdleUpgradeDelay = 0.12;
 
 // While playing or editing the blurred video is refreshed at a quarter of the size at most ten times a
 // second, never while scrubbing, and once at full size when the preview comes to rest.
-void VideoPreviewHostContainerView::updateBackgroundIfNeeded(const PreviewDecorationState& state, const PreviewFrameImage& image)
+void VideoPreviewHostContainerView::updateBackgroundIfNeeded(const PreviewDecorationState& state, const VideoPreviewBackgroundCache::Source& image)
 {
     if (state.backgroundMode != CanvasBackgroundMode::image) {
         m_backgroundIdleWorkItem.cancel();
@@ -43,7 +43,8 @@ void VideoPreviewHostContainerView::updateBackgroundIfNeeded(const PreviewDecora
     }
 }
 
-void VideoPreviewHostContainerView::scheduleBackgroundIdleUpgradeIfNeeded(const PreviewDecorationState& state, std::optional<PreviewFrameImage> image)
+void VideoPreviewHostContainerView::scheduleBackgroundIdleUpgradeIfNeeded(const PreviewDecorationState& state,
+    std::optional<VideoPreviewBackgroundCache::Source> image)
 {
     m_backgroundIdleWorkItem.cancel();
     if (state.backgroundMode != CanvasBackgroundMode::image)
@@ -57,7 +58,7 @@ void VideoPreviewHostContainerView::scheduleBackgroundIdleUpgradeIfNeeded(const 
     });
 }
 
-void VideoPreviewHostContainerView::renderBlurBackground(PreviewFrameImage image, const PreviewDecorationState& state, double scale)
+void VideoPreviewHostContainerView::renderBlurBackground(VideoPreviewBackgroundCache::Source image, const PreviewDecorationState& state, double scale)
 {
     const QPointer<VideoPreviewHostContainerView> self(this);
     m_backgroundCache.scheduleRender(std::move(image), state.canvasBounds.size(), state.blurRadius, scale, [self](const QImage& picture) {
@@ -69,16 +70,24 @@ void VideoPreviewHostContainerView::renderBlurBackground(PreviewFrameImage image
     });
 }
 
-// The current frame upright, its visible crop filling the frame's extent.
-std::optional<PreviewFrameImage> VideoPreviewHostContainerView::currentBackgroundSourceImage() const
+// The current frame upright, its visible crop filling the frame's extent, with the mosaic of this
+// moment laid over its pixels when it is blurred.
+std::optional<VideoPreviewBackgroundCache::Source> VideoPreviewHostContainerView::currentBackgroundSourceImage() const
 {
     const auto pixelBuffer = m_frameSource->lastPixelBuffer();
-    if (!pixelBuffer || !m_viewModel.lock())
+    const auto viewModel = m_viewModel.lock();
+    if (!pixelBuffer || !viewModel)
         return std::nullopt;
+    std::optional<VideoPreviewBackgroundCache::Mosaic> mosaic;
+    if (auto track = videoMosaicTrack(*viewModel)) {
+        auto rects = activeVideoMosaicRects(*viewModel, *track, now());
+        if (!rects.empty())
+            mosaic = VideoPreviewBackgroundCache::Mosaic { std::move(*track), std::move(rects) };
+    }
     const PreviewFrameImage frame = VideoPreviewImageRenderer::normalizedPreviewImage(pixelBuffer, m_frameSource->preferredTransform());
     const Rect extent = frame.extent;
     if (!(extent.width > 0) || !(extent.height > 0))
-        return frame;
+        return VideoPreviewBackgroundCache::Source { frame, std::move(mosaic) };
     const std::optional<Rect> crop = m_lastDecorationState ? m_lastDecorationState->sourceCropRect : std::nullopt;
     const PreviewFrameImage cropped = VideoPreviewImageRenderer::croppedSourceImage(frame, crop);
     const double fill = std::max(extent.width / std::max(cropped.extent.width, 1.0), extent.height / std::max(cropped.extent.height, 1.0));
@@ -86,7 +95,7 @@ std::optional<PreviewFrameImage> VideoPreviewHostContainerView::currentBackgroun
     const Point centre { extent.x + extent.width / 2, extent.y + extent.height / 2 };
     const PreviewFrameImage centred = scaled.translated(centre.x - (scaled.extent.x + scaled.extent.width / 2),
         centre.y - (scaled.extent.y + scaled.extent.height / 2));
-    return centred.cropped(extent);
+    return VideoPreviewBackgroundCache::Source { centred.cropped(extent), std::move(mosaic) };
 }
 
 // One render per mesh while it is pending; a newer mesh's request makes an older result be ignored.

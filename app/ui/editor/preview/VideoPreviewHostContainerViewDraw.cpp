@@ -58,6 +58,10 @@ void VideoPreviewHostContainerView::draw()
     const std::optional<Rect> crop = m_configuration ? m_configuration->sourceCropRect : std::nullopt;
     const PreviewFrameImage drawableImage = VideoPreviewImageRenderer::drawableImage(source, crop, zoom, quality, drawableSize);
     job.image = drawableImage;
+    // The blurred background hides what the mosaic hides; the job is not to be read once submitted.
+    std::optional<VideoPreviewBackgroundCache::Mosaic> backgroundMosaic;
+    if (decoration.backgroundMode == CanvasBackgroundMode::image && job.mosaic && !job.mosaicRects.empty())
+        backgroundMosaic = VideoPreviewBackgroundCache::Mosaic { *job.mosaic, job.mosaicRects };
     times[3] = now();
 
     job.target = m_drawable.takeBack();
@@ -71,7 +75,7 @@ void VideoPreviewHostContainerView::draw()
     updateAnnotationOverlay(hostTime);
     times[6] = now();
     // The job is the worker's until it comes back: only the copies made here are read from now on.
-    updateBackgroundIfNeeded(decoration, drawableImage);
+    updateBackgroundIfNeeded(decoration, { drawableImage, std::move(backgroundMosaic) });
     times[7] = now();
 
     const double end = now();

@@ -136,6 +136,37 @@ TEST_F(BackgroundTest, ABlurWiderThanThePictureOrNoNumberStillMakesThePicture)
     }
 }
 
+TEST_F(BackgroundTest, TheBlurredVideoHidesWhatTheMosaicHides)
+{
+    // Red over blue; one block as tall as the frame mixes the two.
+    auto pixels = std::make_shared<QImage>(QSize(64, 36), QImage::Format_ARGB32_Premultiplied);
+    pixels->fill(Qt::blue);
+    QPainter(pixels.get()).fillRect(0, 0, 64, 18, Qt::red);
+    const PreviewFrameImage frame = PreviewFrameImage::of(std::move(pixels));
+    const VideoPreviewBackgroundCache::Mosaic mosaic { VideoMosaicTrack({ { { 0, 0, 1, 1 }, 0, 10 } }, MosaicStyle::pixelate, 1000), { { 0, 0, 1, 1 } } };
+    struct Case {
+        const char* name;
+        std::optional<VideoPreviewBackgroundCache::Mosaic> mosaic;
+        bool mixed;
+    };
+    for (const Case& testCase : std::vector<Case> { { "without a mosaic", std::nullopt, false }, { "under a mosaic", mosaic, true },
+             { "a mosaic with nothing active", VideoPreviewBackgroundCache::Mosaic { mosaic.track, {} }, false } }) {
+        SCOPED_TRACE(testCase.name);
+        const QImage picture = VideoPreviewBackgroundCache::render({ frame, testCase.mosaic }, { 64, 36 }, 1, 1);
+        ASSERT_FALSE(picture.isNull());
+        const QColor top = picture.pixelColor(32, 4);
+        const QColor bottom = picture.pixelColor(32, 31);
+        if (testCase.mixed) {
+            EXPECT_TRUE(near(top, bottom)) << top.name().toStdString() << " " << bottom.name().toStdString();
+            EXPECT_GT(top.red(), 40);
+            EXPECT_GT(top.blue(), 40);
+        } else {
+            EXPECT_TRUE(near(top, washed(Qt::red))) << top.name().toStdString();
+            EXPECT_TRUE(near(bottom, washed(Qt::blue))) << bottom.name().toStdString();
+        }
+    }
+}
+
 TEST_F(BackgroundTest, ACardShadowWiderThanTheCardIsDrawnAtTheCardsSize)
 {
     rig.editor->look().setCanvasBackgroundMode(CanvasBackgroundMode::solid);
