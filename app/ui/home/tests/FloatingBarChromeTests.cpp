@@ -221,11 +221,18 @@ TEST_F(ChromeTest, TheCompanionWindowsPassEverythingThroughAndBelongToTheBar)
     }
     EXPECT_FALSE(FloatingBarPassthroughWindow::isPassthroughWindow(*bar));
     EXPECT_EQ(chrome->moveWatchCount(), 1);
-    // Attaching to the same bar again keeps the windows and one watch.
+    // Attaching to the same bar again keeps the windows where they are (a window given a parent again
+    // would be hidden) and one watch.
     QPointer<QWidget> shadow = chrome->shadowWindow();
+    chrome->syncFrame(60, 312, 0);
+    chrome->updateTooltip("Stop", 10);
+    ASSERT_TRUE(chrome->shadowWindow()->isVisible());
+    ASSERT_TRUE(chrome->tooltipWindow()->isVisible());
     chrome->attach(*bar);
     chrome->attach(*bar);
     EXPECT_EQ(chrome->shadowWindow(), shadow.data());
+    EXPECT_TRUE(chrome->shadowWindow()->isVisible());
+    EXPECT_TRUE(chrome->tooltipWindow()->isVisible());
     EXPECT_EQ(chrome->moveWatchCount(), 1);
     // Another bar takes them, and the old one is no longer watched.
     QWidget other(nullptr, Qt::Tool | Qt::FramelessWindowHint);

@@ -6,6 +6,8 @@
 #include "app/ui/home/DeviceRecordingOverlayView.h"
 #include "app/ui/home/DeviceRecordingPreviewView.h"
 #include "app/ui/home/DeviceRecordingPreviewWindowController.h"
+#include "app/ui/home/FloatingBarChromeController.h"
+#include "app/ui/home/FloatingBarTooltipWindow.h"
 #include "app/ui/home/PreviewLayerHostView.h"
 #include "app/ui/home/RecordingBarConfirmationRow.h"
 #include "app/ui/home/RecordingBarDragHandle.h"
@@ -359,6 +361,34 @@ TEST_F(RecordingBarViews, TheOverlayWindowShowsAtItsPlacementAndKeepsWhereTheUse
 
     controller->hide();
     EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(RecordingBarViews, AHoveredControlOfTheOverlaysBarShowsItsTitleInTheOverlaysTooltipWindowAboveThePills)
+{
+    QtWindowSystem windows;
+    auto controller = RecordingOverlayWindowController::make(state,
+        { .appWindow = [&](QWidget& widget) { return windows.window(widget); },
+            .bars = { .makeDeviceBar = {}, .makeScreenBar = [&]() -> QWidget* { return new RecordingOverlayView(state, screen, services()); } } });
+    controller->show({ 1, { 100, 200 } }, "test");
+    executor.runUntilIdle();
+    QWidget& bar = *controller->host().bar();
+    auto& handle = find<RecordingBarDragHandle>(bar, "recordingOverlay_dragHandle");
+    auto& surface = floatingBarDragSurface(bar);
+    const QPointF onHandle = surface.mapFromGlobal(handle.mapToGlobal(QPointF(8, 22)));
+    QHoverEvent move(QEvent::HoverMove, onHandle, surface.mapToGlobal(onHandle), QPointF(0, 0));
+    QApplication::sendEvent(&surface, &move);
+    advance(0.33);
+
+    const FloatingBarTooltipWindow& tooltip = *controller->chrome().tooltipWindow();
+    EXPECT_EQ(tooltip.title(), "Drag to Move");
+    EXPECT_TRUE(tooltip.isVisible());
+    const QRect barFrame = controller->window().geometry();
+    EXPECT_EQ(tooltip.geometry().bottom() + 1, barFrame.top() - 8) << "8 points above the pills";
+    EXPECT_NEAR(tooltip.geometry().center().x(), handle.mapTo(&controller->window(), handle.rect().center()).x() + barFrame.x(), 1);
+
+    controller->hide();
+    EXPECT_FALSE(tooltip.title());
+    EXPECT_FALSE(tooltip.isVisible());
 }
 
 TEST_F(RecordingBarViews, ThePreviewWindowShowsItsContentInTheFrameAndLetsItGo)

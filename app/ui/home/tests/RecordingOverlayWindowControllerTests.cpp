@@ -87,6 +87,27 @@ struct OverlayController : test::KitTest, test::AppStateFixture {
     }
 };
 
+TEST_F(OverlayController, TheWindowIsBuiltHiddenAtTheMainScreensBottomRightWithItsChromeFollowingOne312By60Pill)
+{
+    const QWidget& window = controller->window();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.objectName(), "KestrovaneRecordingOverlayWindow");
+    // 24 in from the right and the bottom of the visible frame (0, 0, 1440, 875).
+    EXPECT_EQ(bar->windowFrame, (Rect { 1440 - 312 - 24, 24, 312, 60 }));
+    EXPECT_EQ(window.minimumSize(), QSize(312, 60));
+    EXPECT_EQ(window.maximumSize(), QSize(312, 60));
+    EXPECT_EQ(controller->windowLevel(), RecordingOverlayWindowController::mainMenuLevel);
+    EXPECT_EQ(state->toolbarPresentationState.recordingOverlayWindow.lock(), bar);
+    EXPECT_FALSE(state->toolbarPresentationState.isApplyingRecordingOverlayPlacement);
+    const auto& chrome = controller->chrome();
+    EXPECT_EQ(chrome.barWindow(), &window);
+    EXPECT_EQ(chrome.lastPillHeight(), 60);
+    EXPECT_EQ(chrome.lastPillWidth(), 312);
+    EXPECT_EQ(chrome.lastBottomInset(), 0);
+    EXPECT_EQ(chrome.lastPillSegments(), (std::vector<FloatingBarPillSegment> { { 0, 312 } }));
+    EXPECT_EQ(controller->frontGuard(), nullptr);
+}
+
 TEST_F(OverlayController, ABarShownWhereItIsMovesAtOnceAndAHiddenOrFarBarFadesInWithItsShadow)
 {
     EXPECT_FALSE(controller->window().isVisible()) << "made, not shown";
