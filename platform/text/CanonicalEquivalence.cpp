@@ -13,11 +13,6 @@ namespace kestrovane {
 
 namespace {
 
-bool isAscii(std::string_view text)
-{
-    return std::all_of(text.begin(), text.end(), [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
-}
-
 std::optional<icu::UnicodeString> decomposed(std::string_view text, const icu::Normalizer2& nfd)
 {
     UErrorCode status = U_ZERO_ERROR;
@@ -35,7 +30,7 @@ bool canonicallyEquivalent(std::string_view left, std::string_view right)
         return true;
     // ASCII text is its own decomposition, so two different ASCII texts never match; keys and names
     // are mostly ASCII and this keeps their comparison off the normaliser.
-    if (isAscii(left) && isAscii(right))
+    if (UnicodeScalars::isAscii(left) && UnicodeScalars::isAscii(right))
         return false;
     // ICU would read malformed bytes as U+FFFD, which would make different garbage compare equal.
     if (!UnicodeScalars::isValidUtf8(left) || !UnicodeScalars::isValidUtf8(right))
@@ -53,7 +48,7 @@ bool canonicallyEquivalent(std::string_view left, std::string_view right)
 
 std::string canonicallyComposed(std::string_view text)
 {
-    if (isAscii(text) || text.size() > INT32_MAX || !UnicodeScalars::isValidUtf8(text))
+    if (UnicodeScalars::isAscii(text) || text.size() > INT32_MAX || !UnicodeScalars::isValidUtf8(text))
         return std::string(text);
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrovane {
 
@@ -15,5 +17,9 @@ inline bool textOrderLess(std::string_view left, std::string_view right)
 {
     return compareTextOrder(left, right) < 0;
 }
+
+// Sorts texts into the order of `textOrderLess`, composing each text once instead of once a comparison:
+// a folder of many thousand names sorts in a fraction of the time.
+void sortInTextOrder(std::vector<std::string>&);
 
 }

@@ -1,5 +1,6 @@
 #include "platform/text/UnicodeScalars.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -43,6 +44,11 @@ std::optional<std::size_t> count(std::string_view bytes)
         ++scalars;
     }
     return scalars;
+}
+
+bool isAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
 }
 
 bool isValidUtf8(std::string_view bytes)

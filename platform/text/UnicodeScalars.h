@@ -11,6 +11,9 @@ namespace kestrovane {
 // characters. U+0000 is a scalar like any other; nothing here stops at a NUL byte.
 namespace UnicodeScalars {
 
+// True when every byte is below 0x80: ASCII, which is well-formed UTF-8 and its own composition.
+bool isAscii(std::string_view);
+
 // True for well-formed UTF-8: shortest forms only, no surrogates, nothing above U+10FFFF.
 bool isValidUtf8(std::string_view);
 

@@ -147,7 +147,7 @@ private:
         names.reserve(entries.size());
         for (const auto& entry : entries)
             names.push_back(UnicodeScalars::repaired(entry.name));
-        std::sort(names.begin(), names.end(), textOrderLess);
+        sortInTextOrder(names);
         return names;
     }
 

@@ -50,7 +50,7 @@ std::vector<std::string> sortedNames(const ReferenceSet& references, const std::
         if (reference.directoryName == directoryName)
             names.push_back(reference.fileName);
     }
-    std::sort(names.begin(), names.end(), textOrderLess);
+    sortInTextOrder(names);
     return names;
 }
 

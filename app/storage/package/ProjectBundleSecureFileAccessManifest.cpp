@@ -38,7 +38,7 @@ void requireSameIdentity(const std::string& name, int directory, const Snapshot&
 std::vector<std::string> sortedEntryNames(int directory, FileSystem& fileSystem)
 {
     auto names = directoryEntryNames(directory, fileSystem);
-    std::sort(names.begin(), names.end(), textOrderLess);
+    sortInTextOrder(names);
     return names;
 }
 

@@ -36,6 +36,20 @@ TEST(TextOrder, BytesThatAreNotUtf8CompareAsBytes)
     EXPECT_GT(compareTextOrder("a\xFF", "a\xFE"), 0);
 }
 
+TEST(TextOrder, SortingComposesEachTextOnceAndGivesTheOrderOfEveryComparison)
+{
+    const std::string composedE = "caf\xC3\xA9";
+    const std::string decomposedE = "cafe\xCC\x81";
+    std::vector<std::string> names { "media/b.mov", decomposedE, "a\xFF", "cafz", composedE, "B", "a\xFE", "caf", "media/a.mov", "" };
+    auto compared = names;
+    std::sort(compared.begin(), compared.end(), textOrderLess);
+    sortInTextOrder(names);
+    EXPECT_EQ(names, compared);
+    // The two spellings of "café" sit side by side after "cafz", the decomposed one first by its bytes.
+    EXPECT_EQ(std::vector<std::string>(names.begin() + 4, names.begin() + 8),
+        (std::vector<std::string> { "caf", "cafz", decomposedE, composedE }));
+}
+
 TEST(UnicodeScalarsRepair, EveryByteThatStartsNoSequenceBecomesAReplacementCharacter)
 {
     struct Case {
