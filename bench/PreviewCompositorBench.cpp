@@ -81,6 +81,8 @@ struct Tree {
         auto surface = std::make_shared<PreviewLayer>("surface");
         surface->setFrame({ 0, 0, card.width, card.height });
         surface->setContents(picture({ 1920, 1080 }, QColor(230, 230, 230), QColor(30, 30, 30)));
+        // An opaque frame, as the host marks one its render found opaque.
+        surface->setContentsOpaque(true);
         surface->setChangesEveryFrame(true);
         clip->addSublayer(surface);
         for (int index = 0; index < 3; ++index) {

@@ -77,4 +77,23 @@ std::optional<QRect> alphaContentBounds(const QImage& image, std::stop_token sto
     return QRect(minColumn, minRow, maxColumn - minColumn + 1, maxRow - minRow + 1);
 }
 
+bool isFullyOpaque(const QImage& image)
+{
+    if (image.isNull())
+        return false;
+    if (!image.hasAlphaChannel())
+        return true;
+    if (image.format() != QImage::Format_ARGB32 && image.format() != QImage::Format_ARGB32_Premultiplied)
+        return isFullyOpaque(image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    for (int row = 0; row < image.height(); ++row) {
+        const auto* pixels = reinterpret_cast<const std::uint32_t*>(image.constScanLine(row));
+        std::uint32_t all = 0xff000000u;
+        for (int column = 0; column < image.width(); ++column)
+            all &= pixels[column];
+        if ((all & 0xff000000u) != 0xff000000u)
+            return false;
+    }
+    return true;
+}
+
 }

@@ -15,4 +15,8 @@ namespace kestrovane {
 // drawing cannot be made.
 std::optional<QRect> alphaContentBounds(const QImage&, std::stop_token = {});
 
+// Whether every pixel of the picture has full alpha: a picture without an alpha channel always, one of
+// the ARGB32 layouts by its pixels, any other by its pixels drawn as ARGB32. A null picture is not.
+bool isFullyOpaque(const QImage&);
+
 }

@@ -1,5 +1,6 @@
 #include "platform/image/PngEncoder.h"
 
+#include "platform/image/AlphaBounds.h"
 #include "platform/image/ImageFormat.h"
 #include "platform/image/PngSupport.h"
 
@@ -13,20 +14,6 @@ namespace kestrovane {
 namespace {
 
 constexpr int compressionLevel = 3;
-
-bool isOpaque(const QImage& image)
-{
-    if (!image.hasAlphaChannel())
-        return true;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            if (qAlpha(line[x]) != 255)
-                return false;
-        }
-    }
-    return true;
-}
 
 void convertRow(const QRgb* source, int width, bool opaque, unsigned char* row)
 {
@@ -122,7 +109,7 @@ std::optional<std::string> PngEncoder::encoded(const QImage& source, const Image
     if (!encoding.info)
         return std::nullopt;
     encoding.image = &image;
-    encoding.opaque = isOpaque(image);
+    encoding.opaque = isFullyOpaque(image);
     encoding.dotsPerMeterX = ImageFileDestination::dotsPerMeter(properties.dpiWidth);
     encoding.dotsPerMeterY = ImageFileDestination::dotsPerMeter(properties.dpiHeight);
     std::string output;

@@ -210,3 +210,32 @@ TEST(TransparentBorderTrim, TwoThreadsTrimmingOneKeyBothGetTheCrop)
 }
 
 }
+
+namespace transparentBorderTrimTests {
+
+TEST(TransparentBorderTrim, APictureIsFullyOpaqueOnlyWhenEveryPixelHasFullAlpha)
+{
+    QImage rgb(6, 4, QImage::Format_RGB32);
+    rgb.fill(QColor(10, 20, 30));
+    QImage rgba(6, 4, QImage::Format_RGBA8888);
+    rgba.fill(QColor(10, 20, 30));
+    QImage rgbaWithHole = rgba;
+    rgbaWithHole.setPixelColor(5, 3, QColor(10, 20, 30, 254));
+    const struct {
+        const char* name;
+        QImage picture;
+        bool opaque;
+    } cases[] = {
+        { "null", QImage(), false },
+        { "no alpha channel", rgb, true },
+        { "opaque block filling it", withBlock({ 7, 5 }, { 0, 0, 7, 5 }), true },
+        { "one pixel short of full alpha", withBlock({ 7, 5 }, { 0, 0, 7, 5 }, 254), false },
+        { "a transparent margin", withBlock({ 7, 5 }, { 1, 0, 6, 5 }), false },
+        { "another layout, opaque", rgba, true },
+        { "another layout, its last pixel not", rgbaWithHole, false },
+    };
+    for (const auto& test : cases)
+        EXPECT_EQ(isFullyOpaque(test.picture), test.opaque) << test.name;
+}
+
+}

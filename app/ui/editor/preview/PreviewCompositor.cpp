@@ -2,6 +2,7 @@
 
 #include "app/render/VideoExportImages.h"
 #include "platform/exec/WorkerPool.h"
+#include "platform/image/AlphaBounds.h"
 #include "platform/image/ProjectedImageRenderer.h"
 
 #include <QPaintDevice>
@@ -67,20 +68,6 @@ std::uint64_t latestRevisionWithin(const PreviewLayer& layer, bool& changesEvery
     return latest;
 }
 
-// Whether every pixel of a premultiplied picture has full alpha.
-bool isOpaque(const QImage& image)
-{
-    for (int row = 0; row < image.height(); ++row) {
-        const auto* pixels = reinterpret_cast<const std::uint32_t*>(image.constScanLine(row));
-        std::uint32_t all = 0xff000000u;
-        for (int column = 0; column < image.width(); ++column)
-            all &= pixels[column];
-        if ((all & 0xff000000u) != 0xff000000u)
-            return false;
-    }
-    return true;
-}
-
 }
 
 bool PreviewCompositor::isAxisAligned(const QTransform& transform)
@@ -90,12 +77,20 @@ bool PreviewCompositor::isAxisAligned(const QTransform& transform)
 
 void PreviewCompositor::drawDevicePicture(QPainter& painter, const QImage& image, QPoint devicePosition) const
 {
+    drawDevicePicture(painter, image, devicePosition, image.rect());
+}
+
+void PreviewCompositor::drawDevicePicture(QPainter& painter, const QImage& image, QPoint devicePosition, const QRect& source) const
+{
     painter.save();
     painter.setWorldTransform(QTransform::fromTranslate(devicePosition.x(), devicePosition.y()) * m_deviceBaseInverse);
     // Pixel for pixel there is nothing to smooth, and without the hint Qt blends the picture in one go
     // instead of span by span.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(QPointF(0, 0), image);
+    if (source == image.rect())
+        painter.drawImage(QPointF(0, 0), image);
+    else
+        painter.drawImage(QPointF(0, 0), image, QRectF(source));
     painter.restore();
 }
 
@@ -200,15 +195,68 @@ void PreviewCompositor::paintUnderlay(QPainter& painter, const PreviewLayer& roo
         m_clip = clip;
         m_underlayRevision = latest;
         m_underlayRatio = ratio;
-        m_underlayIsOpaque = isOpaque(m_underlay);
+        m_underlayIsOpaque = isFullyOpaque(m_underlay);
         ++m_underlayRenders;
     }
-    // An opaque underlay replaces what the area held: a copy, not a blend.
+    // An opaque underlay replaces what the area held: a copy, not a blend. What the barrier covers
+    // next is left out: the four sides around it.
     painter.save();
     if (m_underlayIsOpaque && painter.opacity() >= 1)
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-    drawDevicePicture(painter, m_underlay, m_deviceBase.map(QPointF(0, 0)).toPoint());
+    const QPoint position = m_deviceBase.map(QPointF(0, 0)).toPoint();
+    const QRect whole = m_underlay.rect();
+    const QRect covered = coveredByBarrier(barrier, height, painter).translated(-position) & whole;
+    if (covered.isEmpty()) {
+        drawDevicePicture(painter, m_underlay, position);
+    } else {
+        const std::array<QRect, 4> sides { QRect(QPoint(0, 0), QPoint(whole.right(), covered.top() - 1)),
+            QRect(QPoint(0, covered.bottom() + 1), whole.bottomRight()), QRect(QPoint(0, covered.top()), QPoint(covered.left() - 1, covered.bottom())),
+            QRect(QPoint(covered.right() + 1, covered.top()), QPoint(whole.right(), covered.bottom())) };
+        for (const QRect& side : sides)
+            if (!side.isEmpty())
+                drawDevicePicture(painter, m_underlay, position + side.topLeft(), side);
+    }
     painter.restore();
+}
+
+QTransform PreviewCompositor::deviceTransformOf(const PreviewLayer& layer, double height) const
+{
+    const PreviewLayer* root = &layer;
+    while (root->superlayer())
+        root = root->superlayer();
+    const QTransform toRoot = root == &layer ? QTransform() : layer.transformToRoot();
+    return toRoot * root->placement() * QTransform(1, 0, 0, -1, 0, height) * m_deviceBase;
+}
+
+// Right after the underlay the barrier paints its contents. Where they are opaque, drawn pixel for
+// pixel and shown whole (no opacity below one, no mask, inside the straight edges of every clip around
+// them), they replace whatever lies beneath.
+QRect PreviewCompositor::coveredByBarrier(const PreviewLayer& barrier, double height, const QPainter& painter) const
+{
+    const QImage& image = barrier.contents();
+    if (!barrier.contentsAreOpaque() || image.isNull() || barrier.mask() || !(painter.opacity() >= 1)
+        || painter.compositionMode() != QPainter::CompositionMode_SourceOver || barrier.bounds().isEmpty() || !barrier.bounds().isFinite())
+        return {};
+    for (const PreviewLayer* layer = &barrier; layer; layer = layer->superlayer())
+        if (layer->isHidden() || !(layer->opacity() >= 1) || (layer != &barrier && (layer->mask() || projectsSublayers(*layer))))
+            return {};
+    const QTransform device = deviceTransformOf(barrier, height);
+    if (!isAxisAligned(device) || !(device.m11() > 0) || !(device.m22() < 0))
+        return {};
+    const QRectF target = placedContents(QSizeF(image.size()) / std::max(barrier.contentsScale(), 1e-6), barrier.bounds(), barrier.contentsGravity());
+    const QRectF onDevice = device.mapRect(target);
+    if (!isWhole(onDevice.x()) || !isWhole(onDevice.y()) || std::lround(onDevice.width()) != image.width() || std::lround(onDevice.height()) != image.height())
+        return {};
+    QRect covered(QPoint(static_cast<int>(std::lround(onDevice.x())), static_cast<int>(std::lround(onDevice.y()))), image.size());
+    for (const PreviewLayer* layer = &barrier; layer; layer = layer->superlayer()) {
+        if (!layer->masksToBounds())
+            continue;
+        std::array<ClipRegion, 7> regions;
+        if (clipRegions(*layer, deviceTransformOf(*layer, height), regions) == 0)
+            return {};
+        covered &= regions[0].rect;
+    }
+    return covered;
 }
 
 bool PreviewCompositor::paintLayer(QPainter& painter, const PreviewLayer& layer, const QTransform& parentToWorld, Pass& pass)
@@ -371,7 +419,16 @@ void PreviewCompositor::paintContents(QPainter& painter, const PreviewLayer& lay
     const QPoint position(static_cast<int>(std::lround(onDevice.x())), static_cast<int>(std::lround(onDevice.y())));
     const bool flips = (device.m11() < 0) != (device.m22() > 0);
     if (size == image.size() && isWhole(onDevice.x()) && isWhole(onDevice.y()) && !flips && device.m11() > 0) {
+        // Opaque pixels over anything come out as themselves: within no clip or a rectangle, a copy.
+        const bool copies = layer.contentsAreOpaque() && painter.opacity() >= 1 && m_clip.kind != DeviceClip::Kind::shape
+            && painter.compositionMode() == QPainter::CompositionMode_SourceOver;
+        if (copies) {
+            painter.save();
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+        }
         drawDevicePicture(painter, image, position);
+        if (copies)
+            painter.restore();
         return;
     }
     if (flips || device.m11() < 0) {

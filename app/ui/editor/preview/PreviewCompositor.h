@@ -24,7 +24,8 @@ namespace kestrovane {
 // of them through the perspective, does many times slower; the projection is kept while nothing in
 // it changes. A layer clipping to its rounded bounds on whole device pixels paints what lies inside its
 // straight edges through plain rectangle clips, which Qt blends at copying speed, and only its corners
-// through the rounded shape. Once those are warm a paint allocates nothing. Main thread only.
+// through the rounded shape. Where the first changing layer's contents are opaque, the underlay beneath
+// them is not drawn. Once those are warm a paint allocates nothing. Main thread only.
 class PreviewCompositor {
 public:
     // Paints the root and everything in it into a painter whose area is `height` high.
@@ -35,6 +36,8 @@ public:
     // Draws a picture made for the device pixels with its top-left corner at the device position (as the
     // painter's device transform gives positions), during a paint.
     void drawDevicePicture(QPainter&, const QImage&, QPoint devicePosition) const;
+    // The part `source` of such a picture, with its top-left corner at the device position.
+    void drawDevicePicture(QPainter&, const QImage&, QPoint devicePosition, const QRect& source) const;
 
     // How many shadow pictures and scaled contents it keeps; how often it made one.
     std::size_t cachedShadowCount() const { return m_shadows.size(); }
@@ -110,6 +113,11 @@ private:
     // The latest change of the layers the pass below the barrier paints; false once it reached it.
     static bool latestRevisionBelow(const PreviewLayer&, const PreviewLayer* barrier, std::uint64_t& latest);
     void paintUnderlay(QPainter&, const PreviewLayer& root, double height, const PreviewLayer& barrier);
+    // The device pixels the barrier's opaque contents paint over whole, right after the underlay; empty
+    // when it cannot tell.
+    QRect coveredByBarrier(const PreviewLayer& barrier, double height, const QPainter&) const;
+    // From the layer's coordinates to the device, as the paint places it.
+    QTransform deviceTransformOf(const PreviewLayer&, double height) const;
     void paintShadow(QPainter&, const PreviewLayer&);
     void paintContents(QPainter&, const PreviewLayer&);
     // False when the layer's sublayers cannot be drawn flat (the layer itself turned), and are left to Qt.

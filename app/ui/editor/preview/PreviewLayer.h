@@ -143,6 +143,16 @@ public:
         m_contents = std::move(contents);
         touched();
     }
+    // Whether every pixel of the contents has full alpha, as the one who sets them knows: where they
+    // cover the layer, nothing beneath shows.
+    bool contentsAreOpaque() const { return m_contentsAreOpaque; }
+    void setContentsOpaque(bool opaque)
+    {
+        if (m_contentsAreOpaque == opaque)
+            return;
+        m_contentsAreOpaque = opaque;
+        touched();
+    }
     PreviewContentsGravity contentsGravity() const { return m_contentsGravity; }
     void setContentsGravity(PreviewContentsGravity gravity)
     {
@@ -233,6 +243,7 @@ private:
     double m_opacity = 1;
     std::optional<QColor> m_backgroundColor;
     QImage m_contents;
+    bool m_contentsAreOpaque = false;
     PreviewContentsGravity m_contentsGravity = PreviewContentsGravity::resize;
     double m_contentsScale = 1;
     double m_cornerRadius = 0;

@@ -1,5 +1,6 @@
 #include "app/ui/editor/preview/VideoPreviewFrameRender.h"
 
+#include "platform/image/AlphaBounds.h"
 #include "platform/image/ImageFormat.h"
 
 #include <cstring>
@@ -12,6 +13,8 @@ void VideoPreviewFrameRender::run()
     if (mosaic && !mosaicRects.empty() && image.pixels && mosaicFrameInto(*image.pixels, *mosaic, mosaicRects, m_mosaicFrame, m_mosaicScratch))
         placed.pixels = std::shared_ptr<const QImage>(std::shared_ptr<void>(), &m_mosaicFrame);
     drawn = placed.drawInto(target, m_scaling);
+    // Read here, off the main thread, so that the compositor need not draw what lies beneath the frame.
+    opaque = drawn && isFullyOpaque(target);
     // The decoded picture goes back to the player's pool as soon as nothing here refers to it.
     image.pixels.reset();
 }

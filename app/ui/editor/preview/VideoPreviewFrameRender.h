@@ -24,8 +24,9 @@ struct VideoPreviewFrameRender {
     std::optional<VideoMosaicTrack> mosaic;
     std::vector<Rect> mosaicRects;
     QImage target;
-    // What the render says back.
+    // What the render says back: whether it drew, and whether every pixel of the target came out opaque.
     bool drawn = false;
+    bool opaque = false;
 
     // Renders into the target and lets go of the decoded picture.
     void run();

@@ -104,9 +104,10 @@ void VideoPreviewHostContainerView::finishPreviewFrame(const std::shared_ptr<Vid
     ++m_completedFrames;
     QImage rendered = std::move(job->target);
     job->target = QImage();
-    if (job->drawn && rendered.size() == m_drawable.size() && m_drawable.present(std::move(rendered)))
+    if (job->drawn && rendered.size() == m_drawable.size() && m_drawable.present(std::move(rendered))) {
         m_videoSurface->setContents(m_drawable.front());
-    else if (!rendered.isNull())
+        m_videoSurface->setContentsOpaque(job->opaque);
+    } else if (!rendered.isNull())
         m_drawable.giveBack(std::move(rendered));
     QWidget::update();
 

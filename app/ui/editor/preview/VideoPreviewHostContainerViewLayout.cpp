@@ -97,6 +97,7 @@ void VideoPreviewHostContainerView::syncDrawableSize()
         return;
     m_drawable.setSize(target);
     m_videoSurface->setContents(m_drawable.front());
+    m_videoSurface->setContentsOpaque(false);
     m_previewNeedsImmediateRefresh = true;
 }
 

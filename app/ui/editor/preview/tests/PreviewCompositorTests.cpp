@@ -69,11 +69,11 @@ struct TurnedTree {
     }
 };
 
-QImage painted(PreviewCompositor& compositor, const PreviewLayer& root)
+QImage painted(PreviewCompositor& compositor, const PreviewLayer& root, QColor over = Qt::transparent)
 {
     QImage target(QSize(width * ratio, height * ratio), QImage::Format_ARGB32_Premultiplied);
     target.setDevicePixelRatio(ratio);
-    target.fill(Qt::transparent);
+    target.fill(over);
     QPainter painter(&target);
     compositor.paint(painter, root, height);
     return target;
@@ -283,6 +283,61 @@ TEST(PreviewCompositorTests, AFlatCardClippedToItsRoundedBoundsAndItsRingsShowAs
     }
     EXPECT_EQ(tree.halo->picture().renders(), 1u);
     EXPECT_EQ(tree.halo->picture().stripCount(), 0u);
+}
+
+// A changing picture marked opaque replaces what lies beneath it (the underlay is then left out there
+// and the picture copied in) only where it is drawn pixel for pixel and shown whole. A transparent
+// picture marked opaque shows where: its own clear pixels stand there in place of the canvas.
+TEST(PreviewCompositorTests, APictureMarkedOpaqueReplacesWhatLiesBeneathOnlyWhereItIsDrawnPixelForPixelAndShownWhole)
+{
+    const auto application = guiApplication();
+    const QColor old(255, 0, 255), canvas(30, 34, 40);
+    const struct {
+        const char* name;
+        Rect card;
+        double opacity;
+        bool marked;
+        bool replaces;
+    } cases[] = {
+        { "marked, on whole pixels", { 24, 31, 150, 90 }, 1, true, true },
+        { "not marked", { 24, 31, 150, 90 }, 1, false, false },
+        { "a quarter of a point off the pixels", { 24.25, 31, 150, 90 }, 1, true, false },
+        { "shown at half opacity", { 24, 31, 150, 90 }, 0.5, true, false },
+    };
+    for (const auto& test : cases) {
+        QImage clear(static_cast<int>(test.card.width * ratio), static_cast<int>(test.card.height * ratio), QImage::Format_ARGB32_Premultiplied);
+        clear.fill(Qt::transparent);
+        auto root = std::make_shared<PreviewLayer>("root");
+        root->setFrame({ 0, 0, width, height });
+        root->setBackgroundColor(canvas);
+        auto card = std::make_shared<PreviewLayer>("card");
+        card->setFrame(test.card);
+        card->setCornerRadius(13);
+        card->setMasksToBounds(true);
+        card->setOpacity(test.opacity);
+        root->addSublayer(card);
+        auto picture = std::make_shared<PreviewLayer>("picture");
+        picture->setFrame({ 0, 0, test.card.width, test.card.height });
+        picture->setContents(clear);
+        picture->setContentsOpaque(test.marked);
+        picture->setChangesEveryFrame(true);
+        card->addSublayer(picture);
+        PreviewCompositor compositor;
+        const QImage image = painted(compositor, *root, old);
+        const QPoint centre(static_cast<int>((test.card.x + test.card.width / 2) * ratio), static_cast<int>((height - test.card.y - test.card.height / 2) * ratio));
+        EXPECT_EQ(image.pixel(centre), test.replaces ? qRgba(0, 0, 0, 0) : canvas.rgb()) << test.name;
+        // The corner, outside the rounded shape, always shows the underlay.
+        const QPoint corner(static_cast<int>((test.card.x + 1) * ratio), static_cast<int>((height - test.card.y - test.card.height + 1) * ratio));
+        EXPECT_EQ(QColor(image.pixel(corner)).rgb(), canvas.rgb()) << test.name;
+    }
+
+    // A picture that is opaque shows the same marked or not.
+    FlatTree tree;
+    PreviewCompositor unmarked;
+    const QImage before = painted(unmarked, *tree.root, old);
+    tree.picture->setContentsOpaque(true);
+    PreviewCompositor marked;
+    EXPECT_EQ(largestDifference(painted(marked, *tree.root, old), before), 0);
 }
 
 }
