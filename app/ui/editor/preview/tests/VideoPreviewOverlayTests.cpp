@@ -192,6 +192,27 @@ TEST_F(OverlayTest, TheCursorShowsHalfAPointOutsideClampedOntoTheEdgeAndReusesIt
     EXPECT_EQ(container->overlayRenderer().cursorRasters, rasters);
 }
 
+TEST_F(OverlayTest, OnlyTheDefaultStyleTakesTheRecordedKindOfCursor)
+{
+    std::vector<CursorSample> samples;
+    for (int index = 0; index <= 120; ++index)
+        samples.push_back({ .timestamp = index / 60.0, .x = 0.5, .y = 0.5, .kind = CursorKind::text });
+    const CursorRecording overText(60, { 1920, 1080 }, { 1920, 1080 }, std::nullopt, std::move(samples));
+    for (const auto& [style, kind] : std::vector<std::pair<CursorStyle, CursorKind>> {
+             { CursorStyle::defaultArrow, CursorKind::text }, { CursorStyle::circle, CursorKind::pointer } }) {
+        SCOPED_TRACE(static_cast<int>(style));
+        editProject([&](Project& project) {
+            project.cursorRecording = overText;
+            project.cursorMotionSmoothingEnabled = false;
+            project.cursorStyle = style;
+        });
+        drawOverlays(1);
+        ASSERT_TRUE(container->overlayRenderer().lastCursorVisualState);
+        EXPECT_EQ(container->overlayRenderer().lastCursorVisualState->kind, kind);
+        EXPECT_EQ(container->overlayRenderer().lastCursorVisualState->style, style);
+    }
+}
+
 TEST_F(OverlayTest, ACircleInTheCornerStaysWhollyInsideWhileAnArrowPutsItsHotspotThere)
 {
     editProject([](Project& project) {
@@ -399,6 +420,8 @@ struct ScaledOverlayTest : DoubleScale, OverlayTest {
 TEST_F(ScaledOverlayTest, AtTwiceThePixelsTheBitmapsAreDrawnForThePixelRatioAndTheBadgeFadesAndPops)
 {
     ASSERT_EQ(container->currentDisplayScale(), 2);
+    // Without a window of its own: the primary screen's.
+    EXPECT_EQ(VideoPreviewHostContainerView(environment()).currentDisplayScale(), 2);
     for (const PreviewLayer* layer : { &container->cursorLayer(), &container->clickLayer(), &container->keystrokeLayer(),
              &container->overlayClipLayer(), &container->keystrokeHostView(), &container->borderOverlayView() })
         EXPECT_EQ(layer->contentsScale(), 2) << layer->name();
