@@ -207,19 +207,26 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
 // floating point miss whole numbers by far less than this (81 comes out as 81.000000000000014).
 inline constexpr double wholePixelTolerance = 1e-6;
 
-// The pixel size at which every frame of the export shows a source picture of `sourceSize`, when each
-// frame draws the picture through the final placement alone and that placement puts it on whole
-// pixels: no crop, mosaic, zoom plan, annotations, device frame or blurred background. A picture
-// resampled to this size before composing (once, with the decoder's conversion) is then copied rather
-// than resampled by every frame. None when some frame needs the source's own pixels, or when the
-// placement keeps the source's size.
-std::optional<QSize> placedSourceSize(const FrameRenderResources&, QSize sourceSize);
-// Where (in the pixels of an output of `outputSize`) every frame shows a picture placed at its
+// Which frames a picture placed ahead is meant for: every frame of the export, or those whose camera
+// does not magnify the picture (see cameraMagnifies), where a zoom draws the picture through the
+// placement alone too.
+enum class PlacedFrames { every, unmagnified };
+// Whether the camera magnifies the picture at the source time (the overlays may follow it earlier).
+bool cameraMagnifies(double sourceTime, const FrameRenderResources&);
+
+// The pixel size at which the frames show a source picture of `sourceSize`, when each of those frames
+// draws the picture through the final placement alone and that placement puts it on whole pixels: no
+// crop, mosaic, zoom plan (for every frame), annotations, device frame or blurred background. A
+// picture resampled to this size before composing (once, with the decoder's conversion) is then copied
+// rather than resampled by every frame. None when some frame needs the source's own pixels, or when
+// the placement keeps the source's size.
+std::optional<QSize> placedSourceSize(const FrameRenderResources&, QSize sourceSize, PlacedFrames = PlacedFrames::every);
+// Where (in the pixels of an output of `outputSize`) the frames show a picture placed at its
 // `placedSourceSize` as it is, with nothing drawn over it: within the card's opaque band, clear of the
 // border, in an export that draws no cursor, clicks, keystrokes or captions. Even on every side in the
 // output, so that each of the output's chroma samples there belongs to it alone. None when there is no
 // such area.
-std::optional<QRect> planarSourceArea(const FrameRenderResources&, QSize sourceSize, QSize outputSize);
+std::optional<QRect> planarSourceArea(const FrameRenderResources&, QSize sourceSize, QSize outputSize, PlacedFrames = PlacedFrames::every);
 // Where (in the pixels of an output of `outputSize`) the frames of the export can differ from one
 // another: outside it every frame shows the same background, shadow and border underlay. On whole 2 × 2
 // blocks, or reaching the output's edges; the camera and the cursor stay inside the card. None when a
@@ -227,7 +234,7 @@ std::optional<QRect> planarSourceArea(const FrameRenderResources&, QSize sourceS
 // device frame, annotations, keystrokes or captions.
 std::optional<QRect> changingArea(const FrameRenderResources&, QSize outputSize);
 // Where, in the output's pixels, a picture at its `placedSourceSize` lands; none as for that size.
-std::optional<QRect> placedSourceRect(const FrameRenderResources&, QSize sourceSize);
+std::optional<QRect> placedSourceRect(const FrameRenderResources&, QSize sourceSize, PlacedFrames = PlacedFrames::every);
 
 // The whole pixels (rows down) of an image of `bounds` inside a rectangle of the canvas.
 QRect wholePixelsWithin(const Rect& rect, const Rect& canvas, QSize bounds);

@@ -296,6 +296,11 @@ CameraMotionBlur::Parameters cameraMotionBlurParameters(const ZoomTransform& cur
     return parameters;
 }
 
+bool cameraMagnifies(double sourceTime, const FrameRenderResources& resources)
+{
+    return !resources.zoomPlaybackPlan.empty() && cameraAt(sourceTime, resources).scale > magnifiedScaleThreshold;
+}
+
 FrameCamera frameCamera(double sourceTime, const FrameRenderResources& resources)
 {
     FrameCamera camera;

@@ -19,14 +19,14 @@ std::optional<int> wholePixels(double value)
     return static_cast<int>(nearest);
 }
 
-// Whether every frame draws its picture through the final placement alone: anything that reads the
-// picture at its own size (a crop, mosaic regions, the camera, annotations with their magnifier, a
-// device screen, a background made from the picture) needs the source's own pixels.
-bool drawsSourceOnlyThroughPlacement(const FrameRenderResources& resources)
+// Whether the frames draw their picture through the final placement alone: anything that reads the
+// picture at its own size (a crop, mosaic regions, the camera where it magnifies, annotations with
+// their magnifier, a device screen, a background made from the picture) needs the source's own pixels.
+bool drawsSourceOnlyThroughPlacement(const FrameRenderResources& resources, PlacedFrames frames)
 {
     return !VideoExportGeometry::effectiveCropRect(resources.sourceCropRect) && resources.videoMosaicTrack.regions.empty()
-        && resources.zoomPlaybackPlan.empty() && resources.videoAnnotations.empty() && !resources.layout.deviceFrameActive
-        && !resources.blurBackgroundRadius;
+        && (frames == PlacedFrames::unmagnified || resources.zoomPlaybackPlan.empty()) && resources.videoAnnotations.empty()
+        && !resources.layout.deviceFrameActive && !resources.blurBackgroundRadius;
 }
 
 // Whether text can be drawn in some frame: keystrokes or captions, which may lie beside the card.
@@ -63,9 +63,9 @@ QRect areaBeside(const QRect& area, const QRect& obstacle)
 
 }
 
-std::optional<QRect> placedSourceRect(const FrameRenderResources& resources, QSize sourceSize)
+std::optional<QRect> placedSourceRect(const FrameRenderResources& resources, QSize sourceSize, PlacedFrames frames)
 {
-    if (sourceSize.isEmpty() || !drawsSourceOnlyThroughPlacement(resources))
+    if (sourceSize.isEmpty() || !drawsSourceOnlyThroughPlacement(resources, frames))
         return std::nullopt;
     const PlacementTransform& placement = resources.layout.finalTransform;
     const Rect& canvas = resources.layout.renderRect;
@@ -84,15 +84,15 @@ std::optional<QRect> placedSourceRect(const FrameRenderResources& resources, QSi
     return placed;
 }
 
-std::optional<QSize> placedSourceSize(const FrameRenderResources& resources, QSize sourceSize)
+std::optional<QSize> placedSourceSize(const FrameRenderResources& resources, QSize sourceSize, PlacedFrames frames)
 {
-    const auto placed = placedSourceRect(resources, sourceSize);
+    const auto placed = placedSourceRect(resources, sourceSize, frames);
     return placed ? std::optional(placed->size()) : std::nullopt;
 }
 
-std::optional<QRect> planarSourceArea(const FrameRenderResources& resources, QSize sourceSize, QSize outputSize)
+std::optional<QRect> planarSourceArea(const FrameRenderResources& resources, QSize sourceSize, QSize outputSize, PlacedFrames frames)
 {
-    const auto placed = placedSourceRect(resources, sourceSize);
+    const auto placed = placedSourceRect(resources, sourceSize, frames);
     if (!placed || drawsOverContent(resources))
         return std::nullopt;
     const Rect& canvas = resources.layout.renderRect;

@@ -21,8 +21,15 @@ struct CompositionVideoReader::State {
     FormatContextPointer format;
     CodecContextPointer decoder;
     AVStream* stream = nullptr;
+    // The decoder's output; with a look ahead, `held` keeps the frame whose picture is converted next
+    // while `frame` takes the one after it.
     FramePointer frame { av_frame_alloc() };
+    FramePointer held { av_frame_alloc() };
     PacketPointer packet { av_packet_alloc() };
+    bool looksAhead = false;
+    // The frame in `held`, stamped; and the failure to decode the one after it, for the next read.
+    std::optional<CompositionVideoFrame> heldFrame;
+    std::exception_ptr lookAheadError;
     std::size_t segment = 0;
     bool segmentOpen = false;
     bool draining = false;
@@ -84,11 +91,14 @@ struct CompositionVideoReader::State {
         });
     }
 
+    // The frame whose picture is converted: the one decoded last, or the one held while the next was.
+    AVFrame& converted() const { return looksAhead ? *held : *frame; }
+
     // The decoded frame resized to `size` in its own pixel format into `target`, with its colour
     // tags. Throws MediaError (decodeFailed) when it cannot be resized.
     const AVFrame& resizedFrame(PictureSize size, AVFrame& target)
     {
-        const AVFrame& decoded = *frame;
+        const AVFrame& decoded = converted();
         if (target.width != size.width || target.height != size.height || target.format != decoded.format) {
             if (&target != resized.get()) {
                 std::lock_guard guard(planarFrames->lock);
@@ -114,12 +124,15 @@ struct CompositionVideoReader::State {
 
     // Converts the rectangle `part` of `source` into the same pixels of `target`, which has the
     // source's size; a part other than the whole is of a planar 8-bit picture, its corner even where
-    // the chroma is subsampled. Throws MediaError (decodeFailed).
-    void convertPart(Converter& converter, const AVFrame& source, PictureRect part, BgraFrame& target)
+    // the chroma is subsampled. With `resampled` the whole source, of another size, is resampled into
+    // the whole of `target` (`part`) as it is converted. Throws MediaError (decodeFailed).
+    void convertPart(Converter& converter, const AVFrame& source, PictureRect part, BgraFrame& target, bool resampled = false)
     {
         if (part.width <= 0 || part.height <= 0)
             return;
-        SwsContext* cached = sws_getCachedContext(converter.context, part.width, part.height, static_cast<AVPixelFormat>(source.format),
+        const int sourceWidth = resampled ? source.width : part.width;
+        const int sourceHeight = resampled ? source.height : part.height;
+        SwsContext* cached = sws_getCachedContext(converter.context, sourceWidth, sourceHeight, static_cast<AVPixelFormat>(source.format),
             part.width, part.height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
         // The matrix and range are set again only when the context or the frames' colour tags change.
         const auto colorDetails = std::pair(static_cast<int>(source.colorspace), static_cast<int>(source.color_range));
@@ -142,7 +155,7 @@ struct CompositionVideoReader::State {
         }
         std::uint8_t* targetPlanes[1] = { target.row(part.top) + static_cast<std::size_t>(part.left) * 4 };
         const int targetStride[1] = { static_cast<int>(target.bytesPerRow) };
-        if (sws_scale(cached, planes, source.linesize, 0, part.height, targetPlanes, targetStride) != part.height)
+        if (sws_scale(cached, planes, source.linesize, 0, sourceHeight, targetPlanes, targetStride) != part.height)
             throw MediaError(MediaError::Code::decodeFailed, "picture not converted");
     }
 
@@ -152,6 +165,7 @@ struct CompositionVideoReader::State {
     // samples read.)
     bool keepsPlanar(PictureSize size, const PictureRect& area) const
     {
+        const AVFrame* frame = &converted();
         return frame->format == AV_PIX_FMT_YUV420P && frame->colorspace == AVCOL_SPC_BT709 && frame->color_range == AVCOL_RANGE_MPEG
             && area.width > 0 && area.height > 0 && ((area.width | area.height) & 1) == 0 && area.left >= 0 && area.top >= 0
             && area.left <= size.width - area.width && area.top <= size.height - area.height;
@@ -162,25 +176,30 @@ struct CompositionVideoReader::State {
     // cannot be converted.
     std::shared_ptr<const BgraFrame> picture(PictureSize size, Yuv420Inset& inset)
     {
+        const AVFrame* frame = &converted();
         // An RGB picture has no planes of its own to resize more cheaply.
         const bool resizes = (size.width != frame->width || size.height != frame->height) && !isRgbFormat(frame->format);
         const bool planar = resizes && size.planarArea && keepsPlanar(size, *size.planarArea);
         std::shared_ptr<AVFrame> planarFrame = planar ? takePlanarFrame() : nullptr;
         const AVFrame& decoded = planar ? resizedFrame(size, *planarFrame) : resizes ? resizedFrame(size, *resized) : *frame;
-        if (!pictures || pictures->width() != size.width || pictures->height() != size.height) {
+        const auto pixels = [](int width, int height) { return static_cast<std::size_t>(width) * static_cast<std::size_t>(height); };
+        if (!pictures || pixels(size.width, size.height) > pictures->roomPixels()) {
             if (pictures)
                 earlierMisses += static_cast<std::size_t>(pictures->misses());
-            auto creation = BgraFramePool::create(size.width, size.height, picturesHeld);
+            // A caller that asks for resized pictures may ask for the decoded size too.
+            auto creation = BgraFramePool::create(size.width, size.height, picturesHeld, pixels(frame->width, frame->height));
             if (!creation.pool)
                 throw MediaError(MediaError::Code::decodeFailed, "no picture memory");
             pictures = std::move(creation.pool);
         }
-        auto allocation = pictures->allocateFrame();
+        auto allocation = pictures->allocateFrame(size.width, size.height);
         if (!allocation.frame)
             throw MediaError(MediaError::Code::decodeFailed, "picture not converted");
         BgraFrame& target = *allocation.frame;
         if (!planar) {
-            convertPart(converters[whole], decoded, { 0, 0, size.width, size.height }, target);
+            // An RGB picture of another size is resampled in its conversion.
+            const bool resampled = decoded.width != size.width || decoded.height != size.height;
+            convertPart(converters[whole], decoded, { 0, 0, size.width, size.height }, target, resampled);
             return allocation.frame;
         }
         const PictureRect& area = *size.planarArea;
@@ -213,6 +232,37 @@ struct CompositionVideoReader::State {
         }
         inset.owner = std::move(planarFrame);
         return allocation.frame;
+    }
+
+    // The next frame of the track, stamped, its picture left in `frame`; none after the last segment.
+    std::optional<CompositionVideoFrame> decodeKeptFrame()
+    {
+        while (segment < track.segments.size()) {
+            if (!segmentOpen)
+                openSegment();
+            if (!decodeFrame()) {
+                nextSegment();
+                continue;
+            }
+            const std::int64_t pts = frame->best_effort_timestamp;
+            if (pts == AV_NOPTS_VALUE || pts < sourceStart) {
+                av_frame_unref(frame.get());
+                continue;
+            }
+            if (pts >= sourceEnd) {
+                av_frame_unref(frame.get());
+                nextSegment();
+                continue;
+            }
+            const MediaTime source = streamTime(pts);
+            CompositionVideoFrame kept;
+            kept.sourceTime = source;
+            kept.presentationTime = track.segments[segment].compositionTime(source);
+            kept.width = decoder->width;
+            kept.height = decoder->height;
+            return kept;
+        }
+        return std::nullopt;
     }
 
     std::int64_t streamTimestamp(const MediaTime& time) const
@@ -314,6 +364,11 @@ std::unique_ptr<CompositionVideoReader> CompositionVideoReader::open(const Compo
     return std::unique_ptr<CompositionVideoReader>(new CompositionVideoReader(std::move(state)));
 }
 
+void CompositionVideoReader::looksAhead()
+{
+    m_state->looksAhead = true;
+}
+
 void CompositionVideoReader::holdsAtOnce(int pictures, int planes)
 {
     m_state->picturesHeld = std::max(pictures, 0);
@@ -341,42 +396,46 @@ std::optional<CompositionVideoFrame> CompositionVideoReader::readNextFrame()
 std::optional<CompositionVideoFrame> CompositionVideoReader::readNextFrame(const PictureRequest& request)
 {
     auto& state = *m_state;
-    while (state.segment < state.track.segments.size()) {
-        if (!state.segmentOpen)
-            state.openSegment();
-        if (!state.decodeFrame()) {
-            state.nextSegment();
-            continue;
+    std::optional<CompositionVideoFrame> frame;
+    if (!state.looksAhead) {
+        frame = state.decodeKeptFrame();
+    } else {
+        if (state.lookAheadError)
+            std::rethrow_exception(std::exchange(state.lookAheadError, nullptr));
+        if (!state.heldFrame) {
+            state.heldFrame = state.decodeKeptFrame();
+            std::swap(state.frame, state.held);
         }
-        const std::int64_t pts = state.frame->best_effort_timestamp;
-        if (pts == AV_NOPTS_VALUE || pts < state.sourceStart) {
-            av_frame_unref(state.frame.get());
-            continue;
+        if (!state.heldFrame)
+            return std::nullopt;
+        frame = std::move(state.heldFrame);
+        state.heldFrame.reset();
+        // The next frame is decoded before this one's picture is converted; a failure there is the
+        // next read's.
+        try {
+            state.heldFrame = state.decodeKeptFrame();
+        } catch (...) {
+            state.lookAheadError = std::current_exception();
         }
-        if (pts >= state.sourceEnd) {
-            av_frame_unref(state.frame.get());
-            state.nextSegment();
-            continue;
-        }
-        const auto& segment = state.track.segments[state.segment];
-        const MediaTime sourceTime = state.streamTime(pts);
-        CompositionVideoFrame frame;
-        frame.sourceTime = sourceTime;
-        frame.presentationTime = segment.compositionTime(sourceTime);
-        frame.width = state.decoder->width;
-        frame.height = state.decoder->height;
-        if (state.decodesPictures) {
-            const std::optional<PictureSize> size = request ? request(frame) : PictureSize { frame.width, frame.height };
-            if (size) {
-                frame.picture = state.picture(*size, frame.planarInset);
-                const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(state.frame->format));
-                frame.opaque = descriptor && !(descriptor->flags & AV_PIX_FMT_FLAG_ALPHA);
-            }
-        }
-        av_frame_unref(state.frame.get());
-        return frame;
+        if (state.heldFrame)
+            frame->nextPresentationTime = state.heldFrame->presentationTime;
     }
-    return std::nullopt;
+    if (!frame)
+        return std::nullopt;
+    AVFrame& decoded = state.converted();
+    if (state.decodesPictures) {
+        const std::optional<PictureSize> size = request ? request(*frame) : PictureSize { frame->width, frame->height };
+        if (size) {
+            frame->picture = state.picture(*size, frame->planarInset);
+            const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(decoded.format));
+            frame->opaque = descriptor && !(descriptor->flags & AV_PIX_FMT_FLAG_ALPHA);
+        }
+    }
+    av_frame_unref(&decoded);
+    // The frame decoded ahead is converted next.
+    if (state.looksAhead && state.heldFrame)
+        std::swap(state.frame, state.held);
+    return frame;
 }
 
 }

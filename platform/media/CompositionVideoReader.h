@@ -27,6 +27,9 @@ struct CompositionVideoFrame {
     MediaTime presentationTime;
     // On the source stream's own clock.
     MediaTime sourceTime;
+    // With a reader that looks ahead, the presentation time of the frame after this one: the picture
+    // shows until then. None for the last frame, and when the reader cannot tell.
+    std::optional<MediaTime> nextPresentationTime;
     int width = 0;
     int height = 0;
     // The picture as stored (not turned upright), when the reader was asked for pictures, at the decoded
@@ -63,9 +66,14 @@ public:
     std::optional<CompositionVideoFrame> readNextFrame(const PictureRequest&);
 
     // How many pictures, and pictures' resized planes (a frame's planar inset keeps them), the caller
-    // holds at once at most: the pictures are made up front at the first picture's size, the planes by
-    // the first frames. Before the first read.
+    // holds at once at most: the pictures are made up front at the first picture's size, with room for
+    // the decoded size too where that is larger (so pictures of both sizes share their memory), the
+    // planes by the first frames. Before the first read.
     void holdsAtOnce(int pictures, int planes);
+    // Decodes each frame before the picture of the one before it is converted, so that a request knows
+    // until when the picture shows (CompositionVideoFrame::nextPresentationTime). A failure to read the
+    // next frame is thrown by the read that would return it. Before the first read.
+    void looksAhead();
     // How many pictures and planes were made beyond those, because none was free (a new picture size
     // starts its pictures again).
     std::size_t poolMisses() const;

@@ -13,9 +13,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 namespace kestrovane {
 
@@ -191,6 +193,10 @@ void VideoWriterRun::setUp()
         // Only our compositor is known to place pictures; an upright turn resamples them anyway.
         if (configuration.frameRenderResources && configuration.sourcePreferredTransform.isIdentity())
             placesSourcePictures = true;
+        // Where the camera magnifies some frames, the reader tells until when each picture shows, so
+        // that only the pictures no magnified frame shows are placed ahead.
+        if (placesSourcePictures && !configuration.frameRenderResources->zoomPlaybackPlan.empty())
+            videoReader->looksAhead();
         // The 8-bit encoder codes a picture's own planes where nothing is drawn over it, skipping the
         // conversion to BGRA and back there.
         passesPlanarPictures = placesSourcePictures && !format.isTenBit() && videoInput->takesPartlyDrawnBuffers() && environment.passesPlanarPictures;
@@ -247,16 +253,53 @@ const VideoWriterRun::PictureRequestPlan& VideoWriterRun::pictureRequestPlan(QSi
         return *requestPlan;
     PictureRequestPlan plan { sourceSize, { sourceSize.width(), sourceSize.height() }, std::nullopt };
     const ExportFrameCompositor::FrameRenderResources* resources = placesSourcePictures ? configuration.frameRenderResources.get() : nullptr;
-    if (const auto placed = resources ? ExportFrameCompositor::placedSourceRect(*resources, sourceSize) : std::nullopt) {
+    constexpr auto unmagnified = ExportFrameCompositor::PlacedFrames::unmagnified;
+    if (const auto placed = resources ? ExportFrameCompositor::placedSourceRect(*resources, sourceSize, unmagnified) : std::nullopt) {
         plan.size = PictureSize { placed->width(), placed->height(), std::nullopt };
         plan.placedAt = placed->topLeft();
+        plan.placedOnlyUnmagnified = !resources->zoomPlaybackPlan.empty();
         const auto buffer = format.attributes(configuration.renderSize);
         const QSize outputSize(static_cast<int>(buffer.width), static_cast<int>(buffer.height));
-        if (const auto area = passesPlanarPictures ? ExportFrameCompositor::planarSourceArea(*resources, sourceSize, outputSize) : std::nullopt)
+        if (const auto area = passesPlanarPictures ? ExportFrameCompositor::planarSourceArea(*resources, sourceSize, outputSize, unmagnified) : std::nullopt)
             plan.size.planarArea = PictureRect { area->left() - placed->left(), area->top() - placed->top(), area->width(), area->height() };
     }
     requestPlan = plan;
     return *requestPlan;
+}
+
+namespace {
+
+// The first output frame due at or after `time`, within 0...frames.
+std::int64_t firstFrameFrom(const MediaTime& time, std::int64_t frames)
+{
+    if (time.isNegativeInfinity())
+        return 0;
+    if (!time.isNumeric())
+        return frames;
+    const double estimate = std::ceil(time.seconds() * 60);
+    std::int64_t index = std::clamp(static_cast<std::int64_t>(std::clamp(estimate, -1.0, static_cast<double>(frames))), std::int64_t(0), frames);
+    // Exact at a frame's boundary, where the estimate may be a rounding off.
+    while (index > 0 && MediaTime::compare(MediaTime::make(index - 1, 60), time) >= 0)
+        --index;
+    while (index < frames && MediaTime::compare(MediaTime::make(index, 60), time) < 0)
+        ++index;
+    return index;
+}
+
+}
+
+bool VideoWriterRun::magnifiedWhileShown(const CompositionVideoFrame& frame, bool first) const
+{
+    // The constant-rate source shows a picture at the frames due from its time until the next one's.
+    const std::int64_t frames = VideoWriterPipeline::totalFrames(configuration.totalDuration, configuration.exportFrameRate);
+    const std::int64_t from = first ? 0 : firstFrameFrom(frame.presentationTime, frames);
+    const std::int64_t until = frame.nextPresentationTime ? firstFrameFrom(*frame.nextPresentationTime, frames) : frames;
+    const auto& resources = *configuration.frameRenderResources;
+    for (std::int64_t index = from; index < until; ++index) {
+        if (ExportFrameCompositor::cameraMagnifies(VideoWriterSession::sourceTime(MediaTime::make(index, 60).seconds(), configuration.clips), resources))
+            return true;
+    }
+    return false;
 }
 
 std::optional<VideoSourceSample> VideoWriterRun::readVideoSample()
@@ -267,9 +310,12 @@ std::optional<VideoSourceSample> VideoWriterRun::readVideoSample()
         // The reader resizes each picture to the size the compositor places it at before converting
         // it, which costs less than converting it whole and resampling it in every composed frame.
         const PictureRequestPlan* plan = nullptr;
+        bool placed = false;
         auto frame = videoReader->readNextFrame([&](const CompositionVideoFrame& decoded) {
             plan = &pictureRequestPlan(QSize(decoded.width, decoded.height));
-            return plan->size;
+            const bool first = !std::exchange(pictureRead, true);
+            placed = plan->placedAt && !(plan->placedOnlyUnmagnified && magnifiedWhileShown(decoded, first));
+            return placed ? plan->size : PictureSize { decoded.width, decoded.height, std::nullopt };
         });
         if (!frame)
             return std::nullopt;
@@ -277,7 +323,7 @@ std::optional<VideoSourceSample> VideoWriterRun::readVideoSample()
         if (frame->picture) {
             sample.imageBuffer = imageSharingFrame(frame->picture);
             sample.opaque = frame->opaque;
-            sample.placed = plan && plan->placedAt.has_value();
+            sample.placed = placed;
             // The reader keeps the planar area only where that is exact; it lies in the output where
             // the picture is placed.
             if (sample.placed && !frame->planarInset.isEmpty()) {

@@ -50,14 +50,21 @@ struct VideoWriterRun {
     bool placesSourcePictures = false;
     bool passesPlanarPictures = false;
     // What the reader is asked for a picture of one decoded size, and where the picture lands in the
-    // output; worked out again only when the decoded size changes.
+    // output; worked out again only when the decoded size changes. With a camera that magnifies in some
+    // frames, a picture is placed ahead only when no frame that shows it magnifies it: those frames get
+    // the picture at its decoded size.
     struct PictureRequestPlan {
         QSize sourceSize;
         PictureSize size;
         std::optional<QPoint> placedAt;
+        bool placedOnlyUnmagnified = false;
     };
     std::optional<PictureRequestPlan> requestPlan;
     const PictureRequestPlan& pictureRequestPlan(QSize sourceSize);
+    // Whether the camera magnifies the picture of `frame` in an output frame that shows it: from its
+    // presentation time (the first frame: from the start) until the next frame's (the last: to the end).
+    bool magnifiedWhileShown(const CompositionVideoFrame& frame, bool first) const;
+    bool pictureRead = false;
     std::exception_ptr videoReaderError;
     std::optional<ExportAudioPipeline::ReaderContext> audioContext;
     std::exception_ptr audioReaderError;

@@ -78,6 +78,9 @@ struct VideoWriterSession {
     // buffer, and the writer's error (or ExportError::unknown) for a refused append.
     bool appendVideoSample(MediaTime time);
 
+    // The source time an output frame stamped `seconds` shows, through the clips' speeds and cuts.
+    static double sourceTime(double seconds, const std::vector<Clip>& clips);
+
     // The stamp of a frame due at `time` after the last stamp: the time itself when it is later, else
     // the last stamp plus one tick of 1 / max(600, both time scales).
     static MediaTime presentationStamp(MediaTime time, const std::optional<MediaTime>& lastStamp);

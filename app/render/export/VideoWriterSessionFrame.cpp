@@ -36,9 +36,14 @@ void VideoWriterSession::skipFrame(const std::string& message)
     }
 }
 
+double VideoWriterSession::sourceTime(double seconds, const std::vector<Clip>& clips)
+{
+    return TimeMapping::compositionToSource(TimeMapping::displayToComposition(seconds, clips), clips);
+}
+
 std::shared_ptr<VideoPixelBuffer> VideoWriterSession::renderFrame(const VideoSourceSample& sample, double seconds, bool first) const
 {
-    const double sourceTime = TimeMapping::compositionToSource(TimeMapping::displayToComposition(seconds, video.clips), video.clips);
+    const double sourceTime = VideoWriterSession::sourceTime(seconds, video.clips);
     const double frameSeconds = sample.presentationTime.seconds();
     const std::optional<double> frameTime = std::isfinite(frameSeconds) ? std::optional(frameSeconds) : std::nullopt;
     const ExtentImage upright = uprightSource(sample.imageBuffer, video.sourcePreferredTransform);

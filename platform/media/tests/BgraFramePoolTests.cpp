@@ -61,6 +61,54 @@ TEST(BgraFramePoolTests, AFreeFrameIsTakenOnlyWhileOneIsLeft)
     EXPECT_EQ(pool->takeFreeFrame().get(), given);
 }
 
+TEST(BgraFramePoolTests, FramesOfAnotherSizeWithinItsRoomComeFromTheSameMemory)
+{
+    auto creation = BgraFramePool::create(4, 2, 1, 6 * 4);
+    ASSERT_EQ(creation.status, FrameAllocationStatus::success);
+    auto& pool = *creation.pool;
+    EXPECT_EQ(pool.roomPixels(), 24u);
+    const std::uint8_t* memory = nullptr;
+    struct Shape {
+        const char* name;
+        int width, height;
+    };
+    const Shape shapes[] = { { "its own size", 4, 2 }, { "larger, within the room", 6, 4 }, { "smaller", 3, 1 }, { "the room again", 4, 6 } };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        auto allocation = pool.allocateFrame(shape.width, shape.height);
+        ASSERT_EQ(allocation.status, FrameAllocationStatus::success);
+        const BgraFrame& frame = *allocation.frame;
+        EXPECT_EQ(frame.width, shape.width);
+        EXPECT_EQ(frame.height, shape.height);
+        EXPECT_EQ(frame.bytesPerRow, std::size_t(shape.width) * 4);
+        EXPECT_EQ(frame.bytes.size(), std::size_t(shape.width * shape.height) * 4);
+        if (!memory)
+            memory = frame.bytes.data();
+        EXPECT_EQ(frame.bytes.data(), memory);
+    }
+    // A frame handed out without a size has the pool's, whatever it last held.
+    auto plain = pool.allocateFrame();
+    EXPECT_EQ(plain.frame->width, 4);
+    EXPECT_EQ(plain.frame->bytes.size(), 32u);
+    plain.frame.reset();
+    EXPECT_EQ(pool.takeFreeFrame()->height, 2);
+    EXPECT_EQ(pool.frameCount(), 1);
+    EXPECT_EQ(pool.misses(), 0);
+
+    struct Refused {
+        const char* name;
+        int width, height;
+    };
+    const Refused refused[] = { { "beyond the room", 5, 5 }, { "empty", 0, 4 }, { "negative", -1, -24 } };
+    for (const Refused& entry : refused) {
+        SCOPED_TRACE(entry.name);
+        auto allocation = pool.allocateFrame(entry.width, entry.height);
+        EXPECT_EQ(allocation.status, FrameAllocationStatus::invalidDimension);
+        EXPECT_EQ(allocation.frame, nullptr);
+    }
+    EXPECT_EQ(pool.frameCount(), 1);
+}
+
 TEST(BgraFramePoolTests, RefusesSizesItCannotHold)
 {
     struct Case {

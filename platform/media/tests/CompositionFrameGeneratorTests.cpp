@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -174,6 +175,74 @@ TEST(CompositionFrameGenerator, TheReaderConvertsOnlyTheFramesAskedForAtTheSizeA
     EXPECT_EQ(converted, (std::vector<int> { 0, 3, 6, 9 }));
 }
 
+TEST(CompositionFrameGenerator, AReaderThatLooksAheadTellsUntilWhenEachPictureShowsAndReadsTheSameFrames)
+{
+    // Sparse frames, as a screen recording that holds still writes them, in two segments: the second
+    // plays source 0.5 ... 1 s from composition 2 s. The time a picture shows until crosses the seam.
+    TemporaryDirectory folder;
+    test::GeneratedClip clip;
+    clip.width = 32;
+    clip.height = 18;
+    clip.frameTimes = { 0, 0.1, 0.4, 0.5, 0.9 };
+    clip.lastFrameDuration = 0.1;
+    clip.paint = [](std::size_t index, RgbaPicture& picture) { test::fillPicture(picture, static_cast<int>(40 * index), 0, 0); };
+    const auto path = folder / "sparse.mov";
+    test::writeClip(path, clip);
+    const CompositionTrack track { path.string(), 0,
+        { { { seconds(0), seconds(0.45) }, { seconds(0), seconds(0.45) } }, { { seconds(0.5), seconds(0.5) }, { seconds(2), seconds(0.5) } } } };
+    struct Read {
+        std::vector<CompositionVideoFrame> frames;
+        // Each picture as converted, its frame's own let go before the next read.
+        std::vector<BgraFrame> pictures;
+    };
+    const auto readAll = [&](bool looksAhead) {
+        auto reader = CompositionVideoReader::open(track, true);
+        reader->holdsAtOnce(2, 0);
+        if (looksAhead)
+            reader->looksAhead();
+        // Every other picture at half its sides, the rest as decoded, from one pool of two.
+        int asked = 0;
+        const auto request = [&](const CompositionVideoFrame& frame) {
+            return asked++ % 2 ? PictureSize { frame.width / 2, frame.height / 2 } : PictureSize { frame.width, frame.height };
+        };
+        Read read;
+        while (auto frame = reader->readNextFrame(request)) {
+            EXPECT_TRUE(frame->picture);
+            if (frame->picture)
+                read.pictures.push_back(*frame->picture);
+            frame->picture.reset();
+            read.frames.push_back(*frame);
+        }
+        EXPECT_EQ(reader->poolMisses(), 0u) << "looks ahead " << looksAhead;
+        return read;
+    };
+    const Read ahead = readAll(true);
+    const Read plain = readAll(false);
+    ASSERT_EQ(ahead.frames.size(), 5u);
+    ASSERT_EQ(plain.frames.size(), 5u);
+    ASSERT_EQ(ahead.pictures.size(), 5u);
+    ASSERT_EQ(plain.pictures.size(), 5u);
+    const double times[] = { 0, 0.1, 0.4, 2, 2.4 };
+    for (std::size_t index = 0; index < 5; ++index) {
+        SCOPED_TRACE("frame " + std::to_string(index));
+        const CompositionVideoFrame& frame = ahead.frames[index];
+        EXPECT_NEAR(frame.presentationTime.seconds(), times[index], 1e-9);
+        EXPECT_EQ(MediaTime::compare(frame.presentationTime, plain.frames[index].presentationTime), 0);
+        EXPECT_FALSE(plain.frames[index].nextPresentationTime);
+        if (index + 1 < 5) {
+            ASSERT_TRUE(frame.nextPresentationTime);
+            EXPECT_EQ(MediaTime::compare(*frame.nextPresentationTime, ahead.frames[index + 1].presentationTime), 0);
+        } else {
+            EXPECT_FALSE(frame.nextPresentationTime);
+        }
+        // The same picture at the size asked, the frame's own and not the next one's.
+        const BgraFrame& picture = ahead.pictures[index];
+        EXPECT_EQ(picture.width, index % 2 ? 16 : 32);
+        EXPECT_EQ(picture.bytes, plain.pictures[index].bytes);
+        EXPECT_NEAR(picture.row(picture.height / 2)[4 * (picture.width / 2) + 2], 40 * static_cast<int>(index), 2);
+    }
+}
+
 TEST(CompositionFrameGenerator, TheReaderMarksPicturesOpaqueOnlyWhenTheStreamHasNoAlpha)
 {
     for (const bool keepsAlpha : { false, true }) {
@@ -208,21 +277,34 @@ TEST(CompositionFrameGenerator, TheReaderMarksPicturesOpaqueOnlyWhenTheStreamHas
 
 TEST(CompositionFrameGenerator, APictureAskedForAtAnotherSizeKeepsItsColoursAndLayout)
 {
-    // Losslessly coded YUV clips of two halves, limited-range BT.709 and full-range BT.601: resized in their own format before the conversion, the pictures must keep the
-    // colours and the place of each half that the picture converted at its own size has.
+    // Clips of two halves: losslessly coded YUV, limited-range BT.709 and full-range BT.601, resized in
+    // their own format before the conversion, and RGB frames, resampled as they are converted. Each
+    // must keep the colours and the place of each half that the picture converted at its own size has.
     struct Case {
         const char* name;
-        const char* colorOptions;
+        std::function<CompositionTrack(const TemporaryDirectory&)> track;
     };
+    const auto yuvHalves = [](const char* colorOptions) { return [=](const TemporaryDirectory& folder) { return halvesTrack(folder, colorOptions); }; };
     const Case cases[] = {
-        { "limited-range BT.709", "-pix_fmt yuv420p -color_range tv -colorspace bt709 -color_primaries bt709 -color_trc bt709" },
-        { "full-range BT.601", "-pix_fmt yuvj420p -color_range pc -colorspace smpte170m" },
+        { "limited-range BT.709", yuvHalves("-pix_fmt yuv420p -color_range tv -colorspace bt709 -color_primaries bt709 -color_trc bt709") },
+        { "full-range BT.601", yuvHalves("-pix_fmt yuvj420p -color_range pc -colorspace smpte170m") },
+        { "RGB", [](const TemporaryDirectory& folder) {
+             test::GeneratedClip clip;
+             clip.frameTimes = test::evenFrameTimes(0.3, 10);
+             clip.paint = [](std::size_t, RgbaPicture& picture) {
+                 test::fillRectangle(picture, 0, 0, picture.width / 2, picture.height, 0x30, 0x80, 0xC0);
+                 test::fillRectangle(picture, picture.width / 2, 0, picture.width / 2, picture.height, 0xE0, 0x80, 0x20);
+             };
+             const auto path = folder / "halves.mov";
+             test::writeClip(path, clip);
+             return CompositionTrack { path.string(), 0, { { { seconds(0), seconds(0.3) }, { seconds(0), seconds(0.3) } } } };
+         } },
     };
     const PictureSize sizes[] = { { 16, 9 }, { 54, 31 }, { 96, 54 } };
     for (const Case& example : cases) {
         SCOPED_TRACE(example.name);
         TemporaryDirectory folder;
-        const CompositionTrack track = halvesTrack(folder, example.colorOptions);
+        const CompositionTrack track = example.track(folder);
         auto whole = CompositionVideoReader::open(track, true)->readNextFrame();
         ASSERT_TRUE(whole && whole->picture);
         const auto colour = [](const BgraFrame& picture, double x, double y) {
@@ -331,3 +413,4 @@ TEST(CompositionFrameGenerator, APlanarAreaIsHandedOutInItsPlanesOnlyWhereThatIs
 }
 
 }
+

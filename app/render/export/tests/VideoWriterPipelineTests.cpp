@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <chrono>
 #include <fstream>
 #include <future>
@@ -60,6 +61,20 @@ std::optional<ExportError::Kind> exportErrorKind(const std::exception_ptr& failu
     } catch (...) {
     }
     return std::nullopt;
+}
+
+// The camera held at twice the size about a point left of and below the centre from `start` to `end`,
+// moving in and out at once.
+ZoomSpan magnifyingSpan(double start, double end)
+{
+    ZoomSpan span;
+    span.instantAnimation = true;
+    span.startTime = start;
+    span.endTime = end;
+    span.zoomLevel = 2;
+    span.mode = ZoomMode::manual;
+    span.manualCenter = Point { 0.3, 0.6 };
+    return span;
 }
 
 bool contains(const std::vector<std::string>& lines, const std::string& line)
@@ -199,9 +214,10 @@ protected:
     Url outputURL() const { return Url::fileUrl(output.string()); }
 
     // An export of the first `seconds` of the 256 x 144 `source` as a styled card (background, padding,
-    // corners, shadow, border), with a still pointer at its centre under the `cursor`, into `render`.
+    // corners, shadow, border), with a still pointer at its centre under the `cursor`, into `render`,
+    // with the camera's `zoomSpans`.
     VideoWriterPipeline::Configuration styledCardConfigurationFor(const std::filesystem::path& source, double seconds, ExportEncoding::VideoCodec codec,
-        bool cursor, Size render = { 256, 144 })
+        bool cursor, Size render = { 256, 144 }, std::vector<ZoomSpan> zoomSpans = {})
     {
         auto configuration = configurationFor(seconds, 0, codec);
         auto tracks = MediaFileTracks::load(source.string());
@@ -218,6 +234,7 @@ protected:
         project.look.contentBorderEnabled = true;
         if (cursor)
             project.cursorRecording = test::stillCursorAtCentre({ 256, 144 });
+        project.zoomSpans = std::move(zoomSpans);
         configuration.frameRenderResources = ExportFrameCompositor::makeFrameRenderResources(project, { 256, 144 }, { 256, 144 }, render,
             std::nullopt, BlurBackgroundExportMode::followStandard, 0);
         return configuration;
@@ -668,10 +685,14 @@ TEST_F(VideoWriterPipelineTests, AfterTheFirstSecondEveryFrameComesFromThePoolsO
         bool planar;
         bool keepsEveryBuffer;
         bool composePoolBusy;
+        // A camera that magnifies from 1.2 to 1.8 s, so that pictures placed ahead and pictures at the
+        // decoded size both come after the first second.
+        bool zoom = false;
     };
     const Case cases[] = {
         { "H.264 from the picture's planes", ExportEncoding::VideoCodec::h264, false, true, false, false },
         { "H.264 under a cursor", ExportEncoding::VideoCodec::h264, true, false, false, false },
+        { "H.264 under a cursor and a camera that magnifies", ExportEncoding::VideoCodec::h264, true, false, false, false, true },
         { "10-bit HEVC", ExportEncoding::VideoCodec::hevc, false, false, false, false },
         { "H.264 from the picture's planes beside a busy compose pool", ExportEncoding::VideoCodec::h264, false, true, false, true },
         { "a writer that keeps every buffer", ExportEncoding::VideoCodec::h264, false, true, true, false },
@@ -683,7 +704,8 @@ TEST_F(VideoWriterPipelineTests, AfterTheFirstSecondEveryFrameComesFromThePoolsO
         if (example.composePoolBusy)
             busy.emplace();
         environment.composePool = busy ? &busy->pool() : nullptr;
-        auto configuration = styledCardConfigurationFor(source, 2.5, example.codec, example.cursor);
+        auto configuration = styledCardConfigurationFor(source, 2.5, example.codec, example.cursor, { 256, 144 },
+            example.zoom ? std::vector { magnifyingSpan(1.2, 1.8) } : std::vector<ZoomSpan> {});
         std::shared_ptr<StallingVideoWriter> writer;
         environment.makeWriter = [&](const std::filesystem::path& path) -> std::shared_ptr<MediaWriter> {
             return writer = std::make_shared<StallingVideoWriter>(MovSegmentWriter::create(path, MovSegmentWriter::FileType::mpeg4), 1 << 30,
@@ -836,6 +858,83 @@ TEST_F(VideoWriterPipelineTests, ACardPlacedAtAWholePixelScaleShowsTheRecordingA
         }
         EXPECT_LE(largest, 2);
     }
+}
+
+TEST_F(VideoWriterPipelineTests, AFrameTheCameraMagnifiesIsComposedFromTheDecodedPictureAndTheOthersFromPicturesPlacedAhead)
+{
+    // A recording that holds still as a screen recorder's does (pictures 11 to 16 of 10 a second left
+    // out, so picture 10 shows from 1 to 1.7 s) under a pointer, and a camera that magnifies from
+    // about 1.4 s (moving in for the span from 1.6 s) to 1.9 s: every output frame showing a picture
+    // that some frame magnifies must be composed from the picture at its decoded size, the still one
+    // before the camera moves included; every other frame from the picture placed ahead. Both, pixel
+    // for pixel, as the compositor makes them from those pictures.
+    test::TemporaryDirectory sources;
+    const auto source = sources / "still.mp4";
+    const std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=256x144:rate=10:duration=2 -vf \"select='not(between(n,11,16))'\" "
+                                "-fps_mode passthrough -c:v libx264 -qp 0 -pix_fmt yuv420p -color_range tv -colorspace bt709 '"
+        + source.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    auto configuration = styledCardConfigurationFor(source, 2, ExportEncoding::VideoCodec::h264, true, { 256, 144 }, { magnifyingSpan(1.6, 1.9) });
+    const auto& resources = *configuration.frameRenderResources;
+    const auto placedSize = ExportFrameCompositor::placedSourceSize(resources, { 256, 144 }, ExportFrameCompositor::PlacedFrames::unmagnified);
+    ASSERT_EQ(placedSize, QSize(128, 72));
+    std::shared_ptr<test::ScriptedMediaWriter> scripted;
+    environment.makeWriter = [&](const std::filesystem::path&) -> std::shared_ptr<MediaWriter> { return scripted = std::make_shared<test::ScriptedMediaWriter>(); };
+    cancellation.beginCommitHandler = [] { throw ExportError::cancelled(); };
+    EXPECT_EQ(exportErrorKind(failingWrite(configuration)), ExportError::Kind::cancelled);
+    ASSERT_TRUE(scripted && scripted->video());
+    const auto& buffers = scripted->video()->pixelBuffers;
+    ASSERT_EQ(buffers.size(), 120u);
+
+    // The recording's pictures, at the decoded size and placed ahead.
+    std::vector<CompositionVideoFrame> decoded;
+    std::vector<CompositionVideoFrame> placed;
+    for (auto* pictures : { &decoded, &placed }) {
+        auto reader = CompositionVideoReader::open(configuration.videoTrack, true);
+        const PictureSize size = pictures == &placed ? PictureSize { 128, 72 } : PictureSize { 256, 144 };
+        while (auto frame = reader->readNextFrame([&](const CompositionVideoFrame&) { return size; }))
+            pictures->push_back(*frame);
+    }
+    ASSERT_EQ(decoded.size(), 14u);
+    // Output frame k shows the last picture due at or before k / 60 s; a picture is wanted whole when
+    // the camera magnifies any frame showing it.
+    const auto shownAt = [&](int frame) {
+        std::size_t shown = 0;
+        while (shown + 1 < decoded.size() && MediaTime::compare(decoded[shown + 1].presentationTime, MediaTime::make(frame, 60)) <= 0)
+            ++shown;
+        return shown;
+    };
+    std::vector<bool> wantedWhole(decoded.size(), false);
+    for (int frame = 0; frame < 120; ++frame)
+        wantedWhole[shownAt(frame)] = wantedWhole[shownAt(frame)] || ExportFrameCompositor::cameraMagnifies(frame / 60.0, resources);
+    int magnified = 0;
+    int wholeUnmagnified = 0;
+    int fromPlaced = 0;
+    for (int frame = 0; frame < 120; ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        const std::size_t shown = shownAt(frame);
+        const bool whole = wantedWhole[shown];
+        const CompositionVideoFrame& picture = whole ? decoded[shown] : placed[shown];
+        QImage expected(256, 144, QImage::Format_ARGB32_Premultiplied);
+        ExportFrameCompositor::renderProcessedVideoFrame(ExtentImage(imageSharingFrame(picture.picture)).markedOpaque(), frame / 60.0, frame / 60.0,
+            picture.presentationTime.seconds(), resources, expected, !whole);
+        const VideoPixelBuffer& buffer = *buffers[static_cast<std::size_t>(frame)];
+        bool same = true;
+        for (int y = 0; y < 144 && same; ++y)
+            same = std::memcmp(buffer.plane(0) + y * buffer.bytesPerRow(0), expected.constScanLine(y), 256 * 4) == 0;
+        EXPECT_TRUE(same) << (whole ? "from the decoded picture" : "from the picture placed ahead");
+        magnified += ExportFrameCompositor::cameraMagnifies(frame / 60.0, resources) ? 1 : 0;
+        wholeUnmagnified += whole && !ExportFrameCompositor::cameraMagnifies(frame / 60.0, resources) ? 1 : 0;
+        fromPlaced += whole ? 0 : 1;
+    }
+    // The fixture has all three: magnified frames, the still picture shown whole before the camera
+    // moves, and frames from pictures placed ahead.
+    EXPECT_GT(magnified, 0);
+    EXPECT_EQ(shownAt(60), 10u);
+    EXPECT_TRUE(wantedWhole[10]);
+    EXPECT_FALSE(ExportFrameCompositor::cameraMagnifies(1, resources));
+    EXPECT_GE(wholeUnmagnified, 6);
+    EXPECT_GE(fromPlaced, 60);
 }
 
 TEST_F(VideoWriterPipelineTests, ARecordingShownAsItIsGoesToTheEncoderInItsPlanesAndGivesTheFramesOfTheFullPath)
