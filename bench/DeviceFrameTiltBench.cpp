@@ -1,7 +1,9 @@
 // One frame of the flatten animation of a tilted device-frame mockup, 1,200 × 800 points at pixel
 // ratio 2, with its composite cached: the turned shadow and the composite projected again at a new
-// progress every iteration. The goal: under 8 ms. Beside it, one step of dragging the picture inside a
-// flat mockup: the composite and its shadow made anew. Run by hand: bin/bench_device_frame_tilt.
+// progress every iteration. The goal: under 8 ms. The CPU column of that case is the whole process's,
+// workers included, which pinned to one core leaves out the time other programs take of it. Beside
+// it, one step of dragging the picture inside a flat mockup: the composite and its shadow made anew.
+// Run by hand: bin/bench_device_frame_tilt.
 #include "app/ui/editor/canvas/DeviceFrameScreenshotPreview.h"
 
 #include <QImage>
@@ -97,7 +99,7 @@ void BM_FlatDragStep(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_TiltFlattenFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TiltFlattenFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_FlatDragStep)->Unit(benchmark::kMillisecond);
 
 }

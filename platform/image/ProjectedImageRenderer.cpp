@@ -7,6 +7,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -66,6 +67,14 @@ struct UnderlayRow {
     int width = 0;
 };
 
+// Where the rows of a projection go: a whole picture, or a band whose first row is `origin`.
+struct Rows {
+    std::uint8_t* bits = nullptr;
+    qsizetype stride = 0;
+    int origin = 0;
+    std::uint32_t* operator()(int y) const { return reinterpret_cast<std::uint32_t*>(bits + (y - origin) * stride); }
+};
+
 // The work of one projection, shared with the pool's tasks, which may start after it is done.
 struct Projection {
     const std::uint8_t* source = nullptr;
@@ -75,8 +84,6 @@ struct Projection {
     std::uint8_t* target = nullptr;
     qsizetype targetStride = 0;
     int targetWidth = 0;
-    // The target row that `target` points at: 0 for a whole picture, the band's first row for a band.
-    int targetOriginRow = 0;
     int bands = 0;
     int firstRow = 0;
     int lastRow = 0;
@@ -102,21 +109,21 @@ struct Projection {
         for (int band = nextBand.fetch_add(1); band < bands; band = nextBand.fetch_add(1)) {
             const int from = firstRow + band * rowsPerBand;
             int left = targetWidth, right = 0;
-            drawRows(from, std::min(from + rowsPerBand, lastRow), left, right);
+            drawRows(from, std::min(from + rowsPerBand, lastRow), Rows { target, targetStride, 0 }, left, right);
             std::lock_guard hold(lock);
             if (++bandsDone == bands)
                 finished.notify_all();
         }
     }
 
-    std::uint32_t* targetRow(int y) const { return reinterpret_cast<std::uint32_t*>(target + (y - targetOriginRow) * targetStride); }
+    std::uint32_t* targetRow(int y) const { return reinterpret_cast<std::uint32_t*>(target + y * targetStride); }
     const std::uint32_t* sourceRow(int y) const { return reinterpret_cast<const std::uint32_t*>(source + y * sourceStride); }
 
     // The rows in blocks of a few columns: a block reads only a small patch of the source, which stays
     // in the cache from row to row, where whole rows of a turned picture would walk across many lines of
     // the source each and read every one of them from memory again. The columns that show anything are
     // widened into [coveredLeft, coveredRight).
-    void drawRows(int from, int to, int& coveredLeft, int& coveredRight) const
+    void drawRows(int from, int to, const Rows& rows, int& coveredLeft, int& coveredRight) const
     {
         int firsts[rowsPerBand];
         int lasts[rowsPerBand];
@@ -132,7 +139,7 @@ struct Projection {
             UnderlayRow& under = unders[y - from];
             if (underlay)
                 underlayRow(y, underlayTexels.data() + static_cast<std::size_t>(y - from) * (underlayWidth + 3), under);
-            std::uint32_t* row = targetRow(y);
+            std::uint32_t* row = rows(y);
             std::fill(row, row + first, 0u);
             std::fill(row + std::max(first, last), row + targetWidth, 0u);
             if (first < last)
@@ -163,10 +170,10 @@ struct Projection {
                 // The homogeneous source point of the first pixel's centre.
                 const double x = start + 0.5;
                 sourcePositions(x * m11 + cy * m21 + m31, x * m12 + cy * m22 + m32, x * m13 + cy * m23 + m33, end - start, xs, ys);
-                std::uint32_t* pixels = targetRow(y) + start;
+                std::uint32_t* pixels = rows(y) + start;
                 sampleSpan(xs, ys, end - start, pixels);
                 const UnderlayRow& under = unders[y - from];
-                std::uint32_t* row = targetRow(y);
+                std::uint32_t* row = rows(y);
                 const int through = std::min(end, under.last);
                 // The underlay shows only through what the source leaves translucent.
                 for (int column = std::max(start, under.first); column < through; column += 4) {
@@ -518,13 +525,67 @@ void project(const QImage& source, const QTransform& sourceToTarget, QSize targe
     work->finished.wait(hold, [&] { return work->bandsDone == work->bands; });
 }
 
-void projectInBands(const QImage& source, const QTransform& sourceToTarget, QSize targetSize, const Underlay* underlay, QImage& band,
-    const std::function<void(const QImage& band, const QRect& area)>& drawBand)
+namespace {
+
+// The bands of one projection: made by the pool's tasks and the calling thread, each into a picture
+// of its own, and drawn by the calling thread as they come. Tasks that start once every band is taken
+// touch nothing but this.
+struct BandRun {
+    Projection work;
+    int firstRow = 0;
+    int count = 0;
+    std::vector<Rows> pictures;
+    std::atomic<int> nextBand { 0 };
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<int> free;
+    struct Made {
+        int picture = 0;
+        QRect area;
+    };
+    std::deque<Made> made;
+
+    Made make(int band, int picture) const
+    {
+        const int from = firstRow + band * rowsPerBand;
+        const int to = std::min(from + rowsPerBand, work.lastRow);
+        Rows rows = pictures[static_cast<std::size_t>(picture)];
+        rows.origin = from;
+        int left = work.targetWidth, right = 0;
+        work.drawRows(from, to, rows, left, right);
+        return { picture, left < right ? QRect(left, from, right - left, to - from) : QRect() };
+    }
+
+    void makeBands()
+    {
+        for (int band = nextBand.fetch_add(1); band < count; band = nextBand.fetch_add(1)) {
+            int picture = 0;
+            {
+                std::unique_lock hold(lock);
+                changed.wait(hold, [&] { return !free.empty(); });
+                picture = free.back();
+                free.pop_back();
+            }
+            const Made done = make(band, picture);
+            {
+                std::lock_guard hold(lock);
+                made.push_back(done);
+            }
+            changed.notify_all();
+        }
+    }
+};
+
+}
+
+void projectInBands(const QImage& source, const QTransform& sourceToTarget, QSize targetSize, const Underlay* underlay, std::vector<QImage>& bands,
+    WorkerPool& pool, const std::function<void(const QImage& band, const QRect& area)>& drawBand)
 {
     if (targetSize.isEmpty())
         return;
     const QRectF bounds(QPointF(0, 0), QSizeF(targetSize));
-    Projection work;
+    auto run = std::make_shared<BandRun>();
+    Projection& work = run->work;
     bool invertible = false;
     const QTransform inverse = sourceToTarget.inverted(&invertible);
     QImage pixels;
@@ -558,23 +619,61 @@ void projectInBands(const QImage& source, const QTransform& sourceToTarget, QSiz
     }
     if (touched.isEmpty())
         return;
-    if (band.width() != targetSize.width() || band.height() != rowsPerBand || band.format() != QImage::Format_ARGB32_Premultiplied || !band.isDetached())
-        band = QImage(targetSize.width(), rowsPerBand, QImage::Format_ARGB32_Premultiplied);
-    if (band.isNull())
-        return;
-    band.setDevicePixelRatio(1);
-    work.target = band.bits();
-    work.targetStride = band.bytesPerLine();
-    work.targetWidth = band.width();
-    const int firstRow = std::max(0, static_cast<int>(std::floor(touched.top())));
-    const int lastRow = std::min(targetSize.height(), static_cast<int>(std::ceil(touched.bottom())));
-    for (int from = firstRow; from < lastRow; from += rowsPerBand) {
-        const int to = std::min(from + rowsPerBand, lastRow);
-        work.targetOriginRow = from;
-        int left = work.targetWidth, right = 0;
-        work.drawRows(from, to, left, right);
-        if (left < right)
-            drawBand(band, QRect(left, from, right - left, to - from));
+    run->work.firstRow = std::max(0, static_cast<int>(std::floor(touched.top())));
+    run->work.lastRow = std::min(targetSize.height(), static_cast<int>(std::ceil(touched.bottom())));
+    run->firstRow = run->work.firstRow;
+    run->count = (run->work.lastRow - run->work.firstRow + rowsPerBand - 1) / rowsPerBand;
+    run->work.targetWidth = targetSize.width();
+    const int helpers = std::min<int>(static_cast<int>(pool.threadCount()), run->count - 1);
+    // A picture for every band in the making and one being drawn.
+    const std::size_t pictures = static_cast<std::size_t>(std::max(helpers, 0)) + 2;
+    if (bands.size() != pictures)
+        bands.resize(pictures);
+    for (QImage& band : bands) {
+        if (band.width() != targetSize.width() || band.height() != rowsPerBand || band.format() != QImage::Format_ARGB32_Premultiplied || !band.isDetached())
+            band = QImage(targetSize.width(), rowsPerBand, QImage::Format_ARGB32_Premultiplied);
+        if (band.isNull())
+            return;
+        band.setDevicePixelRatio(1);
+        run->pictures.push_back({ band.bits(), band.bytesPerLine(), 0 });
+    }
+    for (int picture = 0; picture < static_cast<int>(pictures); ++picture)
+        run->free.push_back(picture);
+    for (int helper = 0; helper < helpers; ++helper)
+        pool.submit([run] { run->makeBands(); });
+    // Draws what is made; makes a band itself when nothing is ready and a picture is free.
+    for (int drawn = 0; drawn < run->count; ++drawn) {
+        BandRun::Made next;
+        {
+            std::unique_lock hold(run->lock);
+            for (;;) {
+                if (!run->made.empty()) {
+                    next = run->made.front();
+                    run->made.pop_front();
+                    break;
+                }
+                if (!run->free.empty() && run->nextBand.load() < run->count) {
+                    const int band = run->nextBand.fetch_add(1);
+                    if (band < run->count) {
+                        const int picture = run->free.back();
+                        run->free.pop_back();
+                        hold.unlock();
+                        next = run->make(band, picture);
+                        hold.lock();
+                        break;
+                    }
+                    continue;
+                }
+                run->changed.wait(hold);
+            }
+        }
+        if (!next.area.isEmpty())
+            drawBand(bands[static_cast<std::size_t>(next.picture)], next.area);
+        {
+            std::lock_guard hold(run->lock);
+            run->free.push_back(next.picture);
+        }
+        run->changed.notify_all();
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QTransform>
 
 #include <functional>
+#include <vector>
 
 namespace kestrovane {
 
@@ -34,13 +35,14 @@ struct Underlay {
     QRectF rect;
 };
 
-// The projection, over its underlay when there is one, made band by band of a few rows into `band`
-// (reused across calls) and handed to `drawBand` with the target pixels it covers (in `band`, the same
-// columns from its first row), so that the caller draws each band while it is still in the cache
-// instead of writing and reading back a picture of the whole target. Rows and columns that show
-// nothing are left out; bands come top to bottom.
-void projectInBands(const QImage& source, const QTransform& sourceToTarget, QSize targetSize, const Underlay* underlay, QImage& band,
-    const std::function<void(const QImage& band, const QRect& area)>& drawBand);
+// The projection, over its underlay when there is one, made band by band of a few rows and handed to
+// `drawBand` on the calling thread with the target pixels it covers (in the band, the same columns
+// from its first row), so that the caller draws each band while it is still in the cache instead of
+// writing and reading back a picture of the whole target. Idle workers of the pool make bands ahead,
+// each into a picture of `bands` (kept by the caller and reused across calls); bands may come in any
+// order and never overlap. Rows and columns that show nothing are left out.
+void projectInBands(const QImage& source, const QTransform& sourceToTarget, QSize targetSize, const Underlay* underlay, std::vector<QImage>& bands,
+    WorkerPool&, const std::function<void(const QImage& band, const QRect& area)>& drawBand);
 
 }
 

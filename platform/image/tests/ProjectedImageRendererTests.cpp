@@ -12,6 +12,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kestrovane::projectedImageRendererTests {
 namespace {
@@ -142,19 +143,23 @@ TEST(ProjectedImageRenderer, AProjectionAtEveryFrameReusesThePictureItWasGiven)
 }
 
 // A picture drawn band by band: each band laid onto a whole target where the renderer says it goes.
-QImage assembledFromBands(const QImage& source, const QTransform& transform, QSize size, const ProjectedImageRenderer::Underlay* underlay)
+QImage assembledFromBands(const QImage& source, const QTransform& transform, QSize size, const ProjectedImageRenderer::Underlay* underlay, WorkerPool& pool)
 {
     QImage whole(size, QImage::Format_ARGB32_Premultiplied);
     whole.fill(Qt::transparent);
-    QImage band;
-    int nextRow = 0;
-    ProjectedImageRenderer::projectInBands(source, transform, size, underlay, band, [&](const QImage& rows, const QRect& area) {
+    // Marks each pixel a band covers, to see that no two bands overlap.
+    QImage covered(size, QImage::Format_Grayscale8);
+    covered.fill(0);
+    std::vector<QImage> bands;
+    ProjectedImageRenderer::projectInBands(source, transform, size, underlay, bands, pool, [&](const QImage& rows, const QRect& area) {
         EXPECT_TRUE(QRect(QPoint(0, 0), size).contains(area)) << area.x() << ", " << area.y();
-        EXPECT_GE(area.top(), nextRow) << "bands come top to bottom and do not overlap";
-        nextRow = area.bottom() + 1;
         for (int row = 0; row < area.height(); ++row)
-            for (int column = area.left(); column <= area.right(); ++column)
+            for (int column = area.left(); column <= area.right(); ++column) {
+                uchar& mark = covered.scanLine(area.top() + row)[column];
+                EXPECT_EQ(mark, 0) << "drawn twice at " << column << ", " << area.top() + row;
+                mark = 1;
                 whole.setPixel(column, area.top() + row, rows.pixel(column, row));
+            }
     });
     return whole;
 }
@@ -201,12 +206,15 @@ TEST(ProjectedImageRenderer, BandsDrawTheProjectionOverItsStretchedUnderlay)
         { "an underlay inside", QTransform::fromTranslate(20, 30), ProjectedImageRenderer::Underlay { shadow, QRectF(10.75, 12.5, 70, 55) } },
         { "only the underlay", QTransform::fromScale(0, 1), ProjectedImageRenderer::Underlay { shadow, QRectF(10, 10, 56, 44) } },
     };
-    WorkerPool pool(1, "projection test");
+    // Bands made with one worker and with three beside the calling thread come out the same.
+    WorkerPool one(1, "projection test");
+    WorkerPool three(3, "projection test");
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         const QSize size(130, 110);
-        const QImage bands = assembledFromBands(source, test.transform, size, test.underlay ? &*test.underlay : nullptr);
-        const QImage whole = ProjectedImageRenderer::project(source, test.transform, size, pool);
+        const QImage bands = assembledFromBands(source, test.transform, size, test.underlay ? &*test.underlay : nullptr, three);
+        EXPECT_EQ(assembledFromBands(source, test.transform, size, test.underlay ? &*test.underlay : nullptr, one), bands);
+        const QImage whole = ProjectedImageRenderer::project(source, test.transform, size, three);
         if (!test.underlay) {
             EXPECT_EQ(bands, whole);
             continue;

@@ -296,7 +296,8 @@ void DeviceFrameScreenshotPreview::projectTurn(const QImage& flat, const std::fu
     // From the composite's pixels to points, turned about the frame's centre, onto the device's pixels.
     const QTransform flatToArea = QTransform::fromScale(1 / ratio, 1 / ratio) * DeviceFrameTiltEffect { m_turnKey->tilt, m_turnKey->progress }.effectValue(frame)
         * m_turnKey->frameToDevice * QTransform::fromTranslate(-m_turnArea.x(), -m_turnArea.y());
-    ProjectedImageRenderer::projectInBands(flat, flatToArea, m_turnArea.size(), m_turnShadow ? &*m_turnShadow : nullptr, m_band, drawBand);
+    ProjectedImageRenderer::projectInBands(
+        flat, flatToArea, m_turnArea.size(), m_turnShadow ? &*m_turnShadow : nullptr, m_bands, WorkerPool::shared(), drawBand);
 }
 
 // A wide blur loses nothing on a reduced picture: the silhouette is drawn at a scale that keeps the

@@ -110,7 +110,7 @@ private:
     std::optional<ShadowKey> m_shadowKey;
 
     // The turn last painted onto a painter that maps points to device pixels without turning: what it
-    // showed, the device pixels it covered, its shadow, the band its rows were made in, and the picture
+    // showed, the device pixels it covered, its shadow, the bands its rows were made in, and the picture
     // of it kept for repaints at rest.
     struct TurnKey {
         int composite = 0;
@@ -125,7 +125,7 @@ private:
     std::optional<TurnKey> m_turnKey;
     QRect m_turnArea;
     std::optional<ProjectedImageRenderer::Underlay> m_turnShadow;
-    QImage m_band;
+    std::vector<QImage> m_bands;
     QImage m_turned;
     bool m_turnedIsCurrent = false;
 };
