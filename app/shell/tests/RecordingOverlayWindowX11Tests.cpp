@@ -1,3 +1,4 @@
+#include "app/capture/permissions/CaptureSurfaceSuppressionCoordinator.h"
 #include "app/shell/QtWindowSystem.h"
 #include "app/shell/X11WindowStack.h"
 #include "app/state/tests/AppStateTestSupport.h"
@@ -183,6 +184,27 @@ TEST_F(RecordingOverlayOnX11, TheBarStaysAboveOurLowerLevelsAndBelowOurHigherOne
     EXPECT_EQ(stackingOf(stack, { &floating, &bar, &above }), expected) << "the floating window brought forward";
     controller->restoreFrontmostWithoutActivation("test");
     EXPECT_EQ(stackingOf(stack, { &floating, &bar, &above }), expected) << "the bar brought forward";
+    controller->hide();
+}
+
+TEST_F(RecordingOverlayOnX11, WhileACaptureKeepsOurWindowsOutTheBarAndItsTooltipAreAmongThem)
+{
+    QtWindowSystem system;
+    auto controller = RecordingOverlayWindowController::make(state, { .appWindow = [&](QWidget& widget) { return system.window(widget); } });
+    controller->show({ 0, { 200, 300 } }, "test");
+    controller->chrome().updateTooltip(std::string("Pause"), 100);
+    const QWidget& tooltip = *controller->chrome().tooltipWindow();
+    ASSERT_TRUE(eventually([&] { return tooltip.windowHandle() && tooltip.windowHandle()->isExposed(); })) << "the tooltip never came onto the screen";
+
+    const auto& coordinator = CaptureSurfaceSuppressionCoordinator::shared();
+    auto token = coordinator->begin(false);
+    const auto& excluded = coordinator->excludedWindows();
+    const auto isExcluded = [&](const QWidget& window) {
+        return std::find(excluded.begin(), excluded.end(), CaptureSurfaceSuppressionCoordinator::WindowID(window.windowHandle()->winId())) != excluded.end();
+    };
+    EXPECT_TRUE(isExcluded(controller->window()));
+    EXPECT_TRUE(isExcluded(tooltip));
+    token.end();
     controller->hide();
 }
 

@@ -1,5 +1,7 @@
 #include "app/ui/home/FloatingBarPassthroughWindow.h"
 
+#include "app/ui/kit/Utilities/WindowConfigurator.h"
+
 namespace kestrovane {
 
 FloatingBarPassthroughWindow::FloatingBarPassthroughWindow(QWidget* barWindow)
@@ -13,6 +15,17 @@ FloatingBarPassthroughWindow::FloatingBarPassthroughWindow(QWidget* barWindow)
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
+}
+
+// Registered as it first shows rather than when made: asking for the number earlier would make the
+// native window before the bar's own is settled.
+void FloatingBarPassthroughWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (internalWinId() != 0 && internalWinId() != m_sharedWindow) {
+        m_sharedWindow = internalWinId();
+        WindowConfigurator::shareReadOnly(*this);
+    }
 }
 
 bool FloatingBarPassthroughWindow::isPassthroughWindow(const QWidget& widget)
