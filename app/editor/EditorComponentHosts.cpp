@@ -1,4 +1,5 @@
 #include "app/editor/EditorComponentHosts.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 
 #include "app/editor/EditorPreviewCoordinator.h"
 #include "app/editor/EditorSourceMediaProbe.h"
@@ -8,6 +9,9 @@
 #include "app/model/project/ProjectBundleError.h"
 #include "app/storage/drafts/EditDraftAutosaver.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/exec/Clock.h"
+#include "platform/exec/MainExecutor.h"
+#include "platform/playback/PreviewPlayer.h"
 
 #include <algorithm>
 
@@ -90,10 +94,10 @@ void EditorViewModel::ComponentHosts::Captions::pauseAndSeek(double displayTime)
 void EditorViewModel::ComponentHosts::Captions::clearTimelineSelection()
 {
     m_editor.selectedZoomSpanId.set(std::nullopt);
-    m_editor.selectedClipId.set(std::nullopt);
+    m_editor.timeline().selectedClipId().set(std::nullopt);
 }
 
-void EditorViewModel::ComponentHosts::Captions::leaveSplitMode() { m_editor.isSplitModeEnabled.set(false); }
+void EditorViewModel::ComponentHosts::Captions::leaveSplitMode() { m_editor.timeline().isSplitModeEnabled().set(false); }
 
 std::optional<Size> EditorViewModel::ComponentHosts::Exports::sourcePixelSize() const { return *m_editor.sourcePixelSize; }
 
@@ -231,5 +235,80 @@ void EditorViewModel::ComponentHosts::Saving::noteSavedPackage(
 }
 
 void EditorViewModel::ComponentHosts::Saving::endAdoptingSavedPackage() { m_editor.suppressDirtyTracking = false; }
+
+double EditorViewModel::ComponentHosts::Timeline::currentTime() const { return *m_editor.currentTime; }
+
+void EditorViewModel::ComponentHosts::Timeline::setCurrentTime(double time) { m_editor.currentTime.set(time); }
+
+double EditorViewModel::ComponentHosts::Timeline::currentPlaybackCompositionTime(double hostTime) const
+{
+    return m_editor.currentPlaybackCompositionTime(hostTime);
+}
+
+void EditorViewModel::ComponentHosts::Timeline::commitLivePlaybackPosition()
+{
+    m_editor.commitLivePlaybackPositionIfNeeded(m_editor.mainExecutor().clock().continuousNow());
+}
+
+void EditorViewModel::ComponentHosts::Timeline::clipSpeedDidChange(double hostTime)
+{
+    m_editor.reanchorPlaybackDisplayClock(hostTime);
+    if (*m_editor.isPlaying && m_editor.m_player)
+        m_editor.m_player->setRate(static_cast<float>(m_editor.playbackRate(*m_editor.currentTime)));
+}
+
+void EditorViewModel::ComponentHosts::Timeline::clipSelectionDidChange(const std::optional<Uuid>&) { m_editor.selectedClipIdDidChange(); }
+
+std::optional<Uuid> EditorViewModel::ComponentHosts::Timeline::selectedZoomSpanId() const { return *m_editor.selectedZoomSpanId; }
+
+void EditorViewModel::ComponentHosts::Timeline::setSelectedZoomSpanId(std::optional<Uuid> id) { m_editor.selectedZoomSpanId.set(id); }
+
+void EditorViewModel::ComponentHosts::Timeline::pruneZoomSpansToClips() { m_editor.pruneZoomSpansToClips(); }
+
+std::optional<Uuid> EditorViewModel::ComponentHosts::Timeline::selectedAnnotationId() const { return *m_editor.selectedAnnotationId; }
+
+void EditorViewModel::ComponentHosts::Timeline::restoreSelectedAnnotationId(std::optional<Uuid> id) { m_editor.selectedAnnotationId.set(id); }
+
+void EditorViewModel::ComponentHosts::Timeline::flushPendingAnnotationEdit() { m_editor.flushPendingAnnotationEdit(); }
+
+void EditorViewModel::ComponentHosts::Timeline::finishVideoAnnotationTextInput() { m_editor.finishVideoAnnotationTextInput(); }
+
+void EditorViewModel::ComponentHosts::Timeline::syncEditSnapshotToSelection() { m_editor.syncEditSnapshotToSelection(); }
+
+void EditorViewModel::ComponentHosts::Timeline::clearAnnotationSelection() { m_editor.selectAnnotation(std::nullopt, std::nullopt); }
+
+void EditorViewModel::ComponentHosts::Timeline::dropSelectionOfRemovedAnnotation()
+{
+    if (m_editor.selectedAnnotationId.get() && !m_editor.selectedAnnotation())
+        m_editor.selectAnnotation(std::nullopt, std::nullopt);
+}
+
+void EditorViewModel::ComponentHosts::Timeline::extendVideoMosaicsToGrownClips(const std::vector<Clip>& before)
+{
+    m_editor.extendVideoMosaicsToGrownClips(before);
+}
+
+std::optional<double> EditorViewModel::ComponentHosts::Timeline::reconciledSourceDuration() const { return m_editor.reconciledSourceDuration; }
+
+void EditorViewModel::ComponentHosts::Timeline::noteReconciledSourceDuration(double duration) { m_editor.reconciledSourceDuration = duration; }
+
+void EditorViewModel::ComponentHosts::Timeline::withoutDirtyTracking(const std::function<void()>& change)
+{
+    ScopedFlag suppression(m_editor.suppressDirtyTracking);
+    change();
+}
+
+void EditorViewModel::ComponentHosts::Timeline::clipsDidFitMedia()
+{
+    if (m_editor.m_backgroundTaskStore->holdsTask(EditorTaskStore::Slot::autoZoomAnalysis))
+        m_editor.scheduleInitialAutoZoomAnalysisIfNeeded();
+}
+
+void EditorViewModel::ComponentHosts::Timeline::rebuildPreviewItem(bool preservePlayback)
+{
+    m_editor.previewCoordinator().rebuildPreviewItem(m_editor, preservePlayback, std::nullopt);
+}
+
+void EditorViewModel::ComponentHosts::Timeline::schedulePreviewRebuild() { m_editor.previewCoordinator().schedulePreviewRebuild(m_editor); }
 
 }

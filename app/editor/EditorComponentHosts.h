@@ -7,6 +7,7 @@
 #include "app/editor/saving/EditorSaving.h"
 #include "app/editor/screenshot/ScreenshotImageTransform.h"
 #include "app/editor/screenshot/ScreenshotTextRecognition.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 
 namespace kestrovane {
 
@@ -127,6 +128,40 @@ struct EditorViewModel::ComponentHosts {
         EditorViewModel& m_editor;
     };
 
+    class Timeline final : public EditorTimelineModel::Host {
+    public:
+        explicit Timeline(EditorViewModel& editor)
+            : m_editor(editor)
+        {
+        }
+        double currentTime() const override;
+        void setCurrentTime(double) override;
+        double currentPlaybackCompositionTime(double hostTime) const override;
+        void commitLivePlaybackPosition() override;
+        void clipSpeedDidChange(double hostTime) override;
+        void clipSelectionDidChange(const std::optional<Uuid>& selected) override;
+        std::optional<Uuid> selectedZoomSpanId() const override;
+        void setSelectedZoomSpanId(std::optional<Uuid>) override;
+        void pruneZoomSpansToClips() override;
+        std::optional<Uuid> selectedAnnotationId() const override;
+        void restoreSelectedAnnotationId(std::optional<Uuid>) override;
+        void flushPendingAnnotationEdit() override;
+        void finishVideoAnnotationTextInput() override;
+        void syncEditSnapshotToSelection() override;
+        void clearAnnotationSelection() override;
+        void dropSelectionOfRemovedAnnotation() override;
+        void extendVideoMosaicsToGrownClips(const std::vector<Clip>& before) override;
+        std::optional<double> reconciledSourceDuration() const override;
+        void noteReconciledSourceDuration(double) override;
+        void withoutDirtyTracking(const std::function<void()>& change) override;
+        void clipsDidFitMedia() override;
+        void rebuildPreviewItem(bool preservePlayback) override;
+        void schedulePreviewRebuild() override;
+
+    private:
+        EditorViewModel& m_editor;
+    };
+
     explicit ComponentHosts(EditorViewModel& editor)
         : textRecognition(editor)
         , imageTransform(editor)
@@ -134,6 +169,7 @@ struct EditorViewModel::ComponentHosts {
         , captions(editor)
         , exports(editor)
         , saving(editor)
+        , timeline(editor)
     {
     }
 
@@ -143,6 +179,7 @@ struct EditorViewModel::ComponentHosts {
     Captions captions;
     Exports exports;
     Saving saving;
+    Timeline timeline;
 };
 
 }

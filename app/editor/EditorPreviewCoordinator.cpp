@@ -1,6 +1,7 @@
 #include "app/editor/EditorPreviewCoordinator.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 
-#include "app/editor/ClipTimelineLayout.h"
+#include "app/editor/timeline/ClipTimelineLayout.h"
 #include "app/editor/core/EditorLogs.h"
 #include "app/editor/EditorSessionCoordinator.h"
 #include "app/editor/EditorSourceMediaProbe.h"
@@ -141,7 +142,7 @@ void applyBuild(const std::shared_ptr<Rebuild>& rebuild, std::optional<MadePrevi
     }
     rebuild->hasAudio = made->hasAudio;
     editor->hasAudioTrack.set(made->hasAudio);
-    editor->applyActualDuration(made->actualDuration);
+    editor->timeline().applyActualDuration(made->actualDuration);
     // The media's real length reconciled the clips otherwise than the build did.
     if (PreviewStructureSignature(*editor->project) != made->structureSignature) {
         EditorLogs::editor().debug("preview rebuild skipped reason=resultSignatureMismatch build=%.*fms", { publicField("build", build) });

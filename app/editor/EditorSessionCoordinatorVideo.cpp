@@ -1,4 +1,5 @@
 #include "app/editor/EditorSessionCoordinator.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 
 #include "app/editor/core/EditorLogs.h"
 #include "app/editor/EditorPreviewCoordinator.h"
@@ -177,7 +178,7 @@ void installFirstItem(const std::shared_ptr<InitialVideoPreview>& run, EditorVie
         return;
     }
     editor.hasAudioTrack.set(made.hasAudio);
-    editor.applyActualDuration(made.actualDuration);
+    editor.timeline().applyActualDuration(made.actualDuration);
     if (PreviewStructureSignature(*editor.project) != made.structureSignature) {
         editor.previewCoordinator().schedulePreviewRebuild(editor);
         return;

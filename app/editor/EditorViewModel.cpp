@@ -1,7 +1,7 @@
 #include "app/editor/EditorViewModel.h"
 
 
-#include "app/editor/ClipTimelineLayout.h"
+#include "app/editor/timeline/ClipTimelineLayout.h"
 #include "app/editor/EditorComponentHosts.h"
 #include "app/editor/core/EditorLogs.h"
 #include "app/editor/EditorPendingInputCommit.h"
@@ -114,11 +114,11 @@ EditorViewModel::EditorViewModel(Passkey, Project initialProject, Uuid saveQueue
               .presentError = m_services.presentError,
               .noteRecentProject = m_services.noteRecentProject,
               .reportProjectFailure = m_services.reportProjectFailure }))
+    , m_timeline(std::make_unique<EditorTimelineModel>(*this, m_componentHosts->timeline))
 {
     if (usesSavedPreferences)
         defaultVideoAnnotationEntrance.set(AppPreferences::videoAnnotationEntrance(*m_services.userDefaults));
     sourceImage.set(project->transientSourceImage);
-    selectedSpeed.set(project->clips.empty() ? project->speedMultiplier : project->clips.front().speedMultiplier);
     takeExportSettings();
     applyVolumeToPlayer();
     if (usesSavedPreferences)
@@ -204,7 +204,7 @@ void EditorViewModel::installChangeObservers()
     project.observe([this](const Project& old) { projectDidChange(old); });
     activeDrawTool.observe([this](const auto&) { activeDrawToolDidChange(); });
     defaultVideoAnnotationEntrance.observe([this](const auto& old) { defaultVideoAnnotationEntranceDidChange(old); });
-    selectedClipId.observe([this](const auto&) { selectedClipIdDidChange(); });
+    m_timeline->installChangeObservers();
     selectedZoomSpanId.observe([this](const auto&) { selectedZoomSpanIdDidChange(); });
     selectedAnnotationId.observe([this](const auto& previous) { annotationSelectionDidChange(previous); });
     selectedVideoAnnotationChipMemberIDs.observe([this](const auto&) { selectedVideoAnnotationChipMemberIDsDidChange(); });
@@ -220,29 +220,6 @@ void EditorViewModel::projectDidChange(const Project& old)
     if (cachedCropRemappedCursorRecording && now.cursorRecording != old.cursorRecording)
         cachedCropRemappedCursorRecording.reset();
     m_look->rememberActiveDeviceFrameSelection();
-}
-
-void EditorViewModel::recalculateTimelinePositions()
-{
-    updateProject([](Project& laidOut) { ClipTimelineLayout::normalizeTimelinePositions(laidOut); });
-}
-
-void EditorViewModel::writeClip(Uuid clipID, const std::function<void(Clip&)>& change)
-{
-    if (!findClip(*project, clipID))
-        return;
-    updateProject([&](Project& changed) { change(*findClip(changed, clipID)); });
-}
-
-const Clip* EditorViewModel::findClip(const Project& in, Uuid clipID)
-{
-    const auto found = std::find_if(in.clips.begin(), in.clips.end(), [&](const Clip& clip) { return clip.id == clipID; });
-    return found == in.clips.end() ? nullptr : &*found;
-}
-
-Clip* EditorViewModel::findClip(Project& in, Uuid clipID)
-{
-    return const_cast<Clip*>(findClip(std::as_const(in), clipID));
 }
 
 bool EditorViewModel::isPreviewMediaLoading() const

@@ -5,7 +5,6 @@
 #include "app/editor/AutoZoomAnalysis.h"
 #include "app/editor/CanvasClipboardItem.h"
 #include "app/editor/CanvasPasteResult.h"
-#include "app/editor/ClipsSnapshot.h"
 #include "app/editor/tools/DrawTool.h"
 #include "app/editor/core/EditorPendingEditRegistry.h"
 #include "app/editor/EditorSessionCoordinator.h"
@@ -98,6 +97,7 @@ class EditorPreviewCoordinator;
 class EditorWindowStore;
 class EditorExports;
 class EditorSaving;
+class EditorTimelineModel;
 class ImageExporting;
 class VideoExporting;
 class PlaybackDisplayClock;
@@ -215,11 +215,6 @@ public:
     // Playback position. Times are composition seconds unless said otherwise.
     PublishedProperty<double> currentTime { m_objectWillChange, 0 };
     PublishedProperty<bool> isPlaying { m_objectWillChange, false };
-    PublishedProperty<std::optional<Uuid>> selectedClipId { m_objectWillChange };
-    PublishedProperty<double> selectedSpeed { m_objectWillChange, 1 };
-
-
-    PublishedProperty<bool> isSplitModeEnabled { m_objectWillChange, false };
     PublishedProperty<std::optional<Uuid>> selectedZoomSpanId { m_objectWillChange };
 
 
@@ -261,9 +256,6 @@ public:
     PublishedProperty<std::optional<VideoAnnotationClickPreview>> videoAnnotationClickPreview { m_objectWillChange };
     PublishedProperty<std::optional<VideoAnnotationMotionPreview>> videoAnnotationMotionPreview { m_objectWillChange };
 
-    // The clips as they were when a trim drag began; present exactly while one is live. Set through
-    // setTrimSnapshot().
-    std::optional<ClipsSnapshot> trimSnapshot;
     // The video annotation whose timing is being dragged. Set through setActiveVideoAnnotationTimingEditID().
     std::optional<Uuid> activeVideoAnnotationTimingEditID;
     // Durations of the source media as measured, in seconds.
@@ -370,6 +362,8 @@ public:
     const EditorExports& exports() const { return *m_exports; }
     EditorSaving& saving() { return *m_saving; }
     const EditorSaving& saving() const { return *m_saving; }
+    EditorTimelineModel& timeline() { return *m_timeline; }
+    const EditorTimelineModel& timeline() const { return *m_timeline; }
 
     // Undo availability, for the menus, the header controls and automation. Both are false during a
     // live trim or timing drag; edits not yet filed make Undo available and Redo not.
@@ -391,41 +385,7 @@ public:
     enum class HistoryDirection { undo, redo };
     HistoryResult performHistoryStep(HistoryDirection);
 
-    // Clip edits record the clip state before and after; undo puts back the first, redo the second.
-    ClipsSnapshot captureClipsSnapshot();
-    void registerClipsUndoRedo(const std::string& actionName, ClipsSnapshot old, ClipsSnapshot now);
-    // The selected clip's speed, else the first clip's, else the project's.
-    void syncSelectedSpeedWithSelection();
-
-    // Clip trimming. A drag stores captureClipsSnapshot() with setTrimSnapshot(), moves one end of a clip's
-    // source range any number of times (at least 1 s is kept where the media allows) and ends with
-    // endTrim(), which lays the clips out again and files one "Trim" step.
-    void trimClipStart(Uuid clipID, double newSourceStart);
-    void trimClipEnd(Uuid clipID, double newSourceEnd);
-    void endTrim();
-    void finishPendingTrimChangeIfNeeded();
-    void resetClipTrim(Uuid clipID);
-
-    // Clip edits, each one undo step. split() takes a display time and answers whether it split.
-    bool split(double timelineTime);
-    void deleteSelectedClip();
-    // Speeds are kept within 1 to 8.
-    void setClipSpeed(Uuid clipID, double speed);
-    void selectClip(Uuid clipID);
-
-    // Clip layout.
-    // Lays the clips end to end from 0 in one assignment of the project.
-    void recalculateTimelinePositions();
-    // The length of the edited timeline in seconds, each clip at its speed; during a trim drag, of the
-    // clips as they were when it began.
-    double timelineDuration() const;
-    // Fits the clips to the source duration as measured, without dirtying the project or filing an
-    // undo step; ends a live trim drag when they change. A missing, non-finite or non-positive
-    // duration changes nothing. Answers whether the clips changed.
-    bool applyActualDuration(std::optional<double> actualDuration);
-    // Starting or ending a trim or a timing drag announces a change of the editor; a change within a
-    // drag does not.
-    void setTrimSnapshot(std::optional<ClipsSnapshot>);
+    // Starting or ending a timing drag announces a change of the editor; a change within a drag does not.
     void setActiveVideoAnnotationTimingEditID(std::optional<Uuid>);
 
     // The tool defaults of the tool in hand (toolDefaults()).
@@ -999,14 +959,9 @@ private:
     void applyEditorState(const EditorStateSnapshot&);
     void installChangeObservers();
 
-    void applyClipsSnapshot(const ClipsSnapshot&);
-    void commitTrimChange(const ClipsSnapshot& before, const std::string& actionName);
-    bool splitAtCompositionTime(double compositionTime);
+    // The clock keeps extrapolating through a speed change during playback, from the new playhead at
+    // the new rate; otherwise it rests there.
     void reanchorPlaybackDisplayClock(double hostTime);
-    static Clip* findClip(Project&, Uuid clipID);
-    static const Clip* findClip(const Project&, Uuid clipID);
-    // Changes the clip in one project assignment; nothing, not even an assignment, when no clip has the id.
-    void writeClip(Uuid clipID, const std::function<void(Clip&)>& change);
 
 
     void projectDidChange(const Project& old);
@@ -1120,6 +1075,7 @@ private:
     std::unique_ptr<EditorCaptions> m_captions;
     std::unique_ptr<EditorExports> m_exports;
     std::unique_ptr<EditorSaving> m_saving;
+    std::unique_ptr<EditorTimelineModel> m_timeline;
 
 };
 

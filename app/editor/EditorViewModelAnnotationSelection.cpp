@@ -1,4 +1,5 @@
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 
 #include "app/editor/core/EditorLogs.h"
 #include "platform/log/Log.h"
@@ -73,8 +74,8 @@ void EditorViewModel::selectAnnotation(std::optional<Uuid> id, std::optional<Ann
     if (!selectedVideoAnnotationChipMemberIDs->empty())
         selectedVideoAnnotationChipMemberIDs.set({});
     if (id) {
-        if (selectedClipId.get())
-            selectedClipId.set(std::nullopt);
+        if (timeline().selectedClipId().get())
+            timeline().selectedClipId().set(std::nullopt);
         if (selectedZoomSpanId.get())
             selectedZoomSpanId.set(std::nullopt);
     }

@@ -1,4 +1,5 @@
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 
 #include "app/editor/core/EditorLogs.h"
 #include "app/editor/tools/AnnotationToolDefaults.h"
@@ -147,7 +148,7 @@ CanvasPasteResult EditorViewModel::pasteCopiedMosaicRegion(const Rect& region, c
     mosaicRegions.set(regions);
     const auto index = static_cast<std::int64_t>(regions.size()) - 1;
     selectedAnnotationId.set(std::nullopt);
-    selectedClipId.set(std::nullopt);
+    timeline().selectedClipId().set(std::nullopt);
     selectedZoomSpanId.set(std::nullopt);
     editSnapshot.reset();
     setCopiedCanvasItem(CanvasClipboardItem::mosaicRegion(pasted));

@@ -1,4 +1,5 @@
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,7 +45,7 @@ void EditorViewModel::beginVideoCropMode()
     if (project->mediaKind != MediaKind::video)
         return;
     finishAnnotationEditing();
-    isSplitModeEnabled.set(false);
+    timeline().isSplitModeEnabled().set(false);
     cropAspectRatio.set(std::nullopt);
     cropRect.set(effectiveVideoCropRect().value_or(Rect::unit()));
     activeDrawTool.set(DrawTool::crop);

@@ -1,4 +1,5 @@
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/core/EditorPendingEditError.h"
@@ -70,8 +71,8 @@ void EditorViewModel::configurePendingEditRegistry()
         });
     registry.registerKind(Kind::trim,
         entryHoldingWeakly(
-            weakEditor, [](EditorViewModel& editor) { return editor.trimSnapshot.has_value(); }, {},
-            [](EditorViewModel& editor) { editor.finishPendingTrimChangeIfNeeded(); }));
+            weakEditor, [](EditorViewModel& editor) { return editor.timeline().trimSnapshot().has_value(); }, {},
+            [](EditorViewModel& editor) { editor.timeline().finishPendingTrimChangeIfNeeded(); }));
     registry.registerKind(Kind::editorSnapshots,
         entryHoldingWeakly(
             weakEditor, [](EditorViewModel& editor) { return editor.hasPendingEditorSnapshotUndo(); }, {},

@@ -1,6 +1,6 @@
 #include "app/editor/EditorViewModel.h"
 
-#include "app/editor/ClipTimelineLayout.h"
+#include "app/editor/timeline/ClipTimelineLayout.h"
 #include "platform/playback/PreviewPlayer.h"
 #include "app/editor/playback/PlaybackDisplayClock.h"
 
@@ -58,6 +58,17 @@ double EditorViewModel::playbackRate(double compositionTime) const
     const double time = PlaybackDisplayClock::clamped(compositionTime, ClipTimelineLayout::compositionLength(clips));
     const auto index = ClipTimelineLayout::clipIndexAtTimelineTime(clips, time, true);
     return index ? clips[*index].effectiveSpeed() : 1;
+}
+
+// The clock keeps extrapolating through a speed change during playback, from the new playhead at the
+// new rate; otherwise it rests there.
+void EditorViewModel::reanchorPlaybackDisplayClock(double hostTime)
+{
+    const bool running = *isPlaying && playbackIntent == PlaybackIntent::playing && !*isPreviewScrubbing;
+    const double total = project->effectiveDuration();
+    const double playhead = *currentTime;
+    const double anchor = running ? PlaybackDisplayClock::wrapped(playhead, total) : PlaybackDisplayClock::clamped(playhead, total);
+    anchorPlaybackDisplayClock(anchor, hostTime, running, playbackRate(playhead));
 }
 
 }

@@ -1,6 +1,6 @@
 #include "app/editor/EditorViewModel.h"
 
-#include "app/editor/ClipTimelineLayout.h"
+#include "app/editor/timeline/ClipTimelineLayout.h"
 #include "app/editor/core/EditorLogs.h"
 #include "app/editor/EditorSourceMediaProbe.h"
 #include "platform/error/CancellationError.h"

@@ -1,4 +1,5 @@
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 
 namespace kestrovane {
 
@@ -6,7 +7,7 @@ namespace kestrovane {
 // single annotation selection.
 void EditorViewModel::selectedClipIdDidChange()
 {
-    const auto selected = selectedClipId.get();
+    const auto selected = timeline().selectedClipId().get();
     clearVideoAnnotationChipSelectionOnSelection(selected);
 }
 
@@ -23,8 +24,8 @@ void EditorViewModel::selectedVideoAnnotationChipMemberIDsDidChange()
         return;
     if (selectedZoomSpanId.get())
         selectedZoomSpanId.set(std::nullopt);
-    if (selectedClipId.get())
-        selectedClipId.set(std::nullopt);
+    if (timeline().selectedClipId().get())
+        timeline().selectedClipId().set(std::nullopt);
 }
 
 void EditorViewModel::clearVideoAnnotationChipSelectionOnSelection(const std::optional<Uuid>& selected)
@@ -51,8 +52,8 @@ void EditorViewModel::annotationSelectionDidChange(const std::optional<Uuid>& pr
             selectedVideoAnnotationChipMemberIDs.set({});
         if (selectedZoomSpanId.get())
             selectedZoomSpanId.set(std::nullopt);
-        if (selectedClipId.get())
-            selectedClipId.set(std::nullopt);
+        if (timeline().selectedClipId().get())
+            timeline().selectedClipId().set(std::nullopt);
     }
 
     // A drawing tool gives way to selection when the selected annotation is of another kind; the

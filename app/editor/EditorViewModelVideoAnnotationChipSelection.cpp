@@ -1,4 +1,5 @@
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 
 
 #include <algorithm>
@@ -50,8 +51,8 @@ void EditorViewModel::selectVideoAnnotationChip(const VideoAnnotationChip& chip)
     pauseForVideoAnnotationEditing();
     if (activeDrawTool.get() == DrawTool::crop)
         cancelCropEditing();
-    isSplitModeEnabled.set(false);
-    selectedClipId.set(std::nullopt);
+    timeline().isSplitModeEnabled().set(false);
+    timeline().selectedClipId().set(std::nullopt);
     selectedZoomSpanId.set(std::nullopt);
     activeDrawTool.set(DrawTool::select);
     seekIntoVideoAnnotationRangeIfOutside(chip.displayRange);

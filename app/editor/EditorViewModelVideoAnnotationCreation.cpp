@@ -1,4 +1,5 @@
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 
 #include "app/editor/annotations/MosaicMarks.h"
 #include "platform/text/Localizer.h"
@@ -62,9 +63,9 @@ void EditorViewModel::activateVideoAnnotationTool(DrawTool tool)
         togglePlayPause();
     if (activeDrawTool.get() == DrawTool::crop)
         cancelCropEditing();
-    isSplitModeEnabled.set(false);
+    timeline().isSplitModeEnabled().set(false);
     selectAnnotation(std::nullopt, std::nullopt);
-    selectedClipId.set(std::nullopt);
+    timeline().selectedClipId().set(std::nullopt);
     selectedZoomSpanId.set(std::nullopt);
     activeDrawTool.set(tool);
     if (isShapeTool(tool))

@@ -1,4 +1,5 @@
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 
 #include "platform/playback/PreviewPlayer.h"
 #include "platform/signal/FirstValue.h"
@@ -67,7 +68,7 @@ void EditorViewModel::previewVideoAnnotationMotion(const std::vector<Uuid>& ids)
         if (const auto range = annotation.videoTiming->displayRange(project->clips))
             firstStart = std::min(firstStart.value_or(range->lowerBound), range->lowerBound);
     }
-    if (!firstStart || timelineDuration() - *firstStart < shortestPreviewSeconds)
+    if (!firstStart || timeline().timelineDuration() - *firstStart < shortestPreviewSeconds)
         return;
     const double restoreTime = playbackDisplayTime();
     const double playFrom = std::max(*firstStart - previewLeadSeconds, 0.0);
@@ -103,7 +104,8 @@ void EditorViewModel::startVideoAnnotationMotionPreviewTimer(const Uuid& ifToken
     if (!record || record->token != ifToken)
         return;
     record->task.cancel();
-    const double wait = std::max(std::min(timelineDuration() - playbackDisplayTime() - previewEndMarginSeconds, lead + previewTailSeconds), 0.0);
+    const double wait
+        = std::max(std::min(timeline().timelineDuration() - playbackDisplayTime() - previewEndMarginSeconds, lead + previewTailSeconds), 0.0);
     record->task = m_services.mainExecutor->postAfter(wait, [weakEditor = weak_from_this(), token = ifToken] {
         if (const auto editor = weakEditor.lock())
             editor->finishVideoAnnotationMotionPreview(token);

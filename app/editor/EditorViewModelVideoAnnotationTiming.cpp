@@ -234,4 +234,13 @@ void EditorViewModel::setVideoAnnotationTimingEdgeToPlayhead(VideoAnnotationTimi
     commitVideoAnnotationTimingEdit(*edit);
 }
 
+// Only the start and the end of a drag change what Undo, Redo and the timeline offer; the drag's
+// own moves announce nothing.
+void EditorViewModel::setActiveVideoAnnotationTimingEditID(std::optional<Uuid> editID)
+{
+    if (activeVideoAnnotationTimingEditID.has_value() != editID.has_value())
+        m_objectWillChange.emit();
+    activeVideoAnnotationTimingEditID = std::move(editID);
+}
+
 }

@@ -1,4 +1,5 @@
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 
 #include "app/model/timeline/TimeMapping.h"
 #include "app/zoom/ZoomSpanEditing.h"
@@ -158,8 +159,8 @@ bool EditorViewModel::splitZoomSpan(std::size_t at, double sourceTime)
             editor.writeZoomSpanSelection(spans, std::nullopt, selection);
         });
     // Split mode ends with the cut; undoing the cut does not bring it back.
-    if (*isSplitModeEnabled)
-        isSplitModeEnabled.set(false);
+    if (*timeline().isSplitModeEnabled())
+        timeline().isSplitModeEnabled().set(false);
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "app/automation/AppStateAutomation.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 
 #include "app/editor/EditorViewModel.h"
 #include "platform/text/NumberText.h"
@@ -134,12 +135,12 @@ void AppStateAutomation::automationTrimClip(const std::string& id, std::optional
                 + NumberText::shortest(*newEnd) + "s (source seconds)");
         // The start goes first, so that an end given with it is kept clear of the new start.
         editor.performAsSingleUndoStep([&] {
-            editor.setTrimSnapshot(editor.captureClipsSnapshot());
+            editor.timeline().setTrimSnapshot(editor.timeline().captureClipsSnapshot());
             if (newStart)
-                editor.trimClipStart(clipID, *newStart);
+                editor.timeline().trimClipStart(clipID, *newStart);
             if (newEnd)
-                editor.trimClipEnd(clipID, *newEnd);
-            editor.endTrim();
+                editor.timeline().trimClipEnd(clipID, *newEnd);
+            editor.timeline().endTrim();
         });
     });
 }
@@ -148,7 +149,7 @@ void AppStateAutomation::automationSplit(double atTime, ProjectCompletion comple
 {
     editEditableProject(*this, std::move(completion), [atTime](EditorViewModel& editor) {
         automationSeconds(atTime, "at");
-        if (!editor.performAsSingleUndoStep([&] { return editor.split(atTime); }))
+        if (!editor.performAsSingleUndoStep([&] { return editor.timeline().split(atTime); }))
             throw AutomationCommandError::editFailed("no clip was split at " + NumberText::shortest(atTime)
                 + "s (timeline seconds): the time must land inside a clip that is at least " + NumberText::shortest(splitMinimumClipSeconds)
                 + "s long and at least " + NumberText::shortest(splitMinimumEdgeSeconds) + "s away from that clip's edges");
@@ -160,7 +161,7 @@ void AppStateAutomation::automationSetClipSpeed(const std::string& id, double sp
     editEditableProject(*this, std::move(completion), [id, speed](EditorViewModel& editor) {
         const Uuid clipID = automationClipID(id, editor);
         automationLookNumber(speed, "speed");
-        editor.performAsSingleUndoStep([&] { editor.setClipSpeed(clipID, speed); });
+        editor.performAsSingleUndoStep([&] { editor.timeline().setClipSpeed(clipID, speed); });
     });
 }
 

@@ -1,4 +1,5 @@
 #include "app/editor/tests/EditorTestSupport.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/editor/tools/AnnotationToolDefaults.h"
 
 #include <gtest/gtest.h>
@@ -521,22 +522,22 @@ TEST(EditorViewModelAnnotationEditing, OnAVideoCropStartsOnceAndOtherToolsGoToVi
     auto& editor = *editing.editor;
     int commits = 0;
     editor.commitAnnotationTextInput = [&] { ++commits; };
-    editor.isSplitModeEnabled.set(true);
+    editor.timeline().isSplitModeEnabled().set(true);
 
     editor.activateAnnotationTool(DrawTool::crop);
     EXPECT_EQ(editor.activeDrawTool.get(), DrawTool::crop);
     EXPECT_EQ(editor.cropRect.get(), Rect::unit());
-    EXPECT_FALSE(*editor.isSplitModeEnabled);
+    EXPECT_FALSE(*editor.timeline().isSplitModeEnabled());
     EXPECT_EQ(commits, 1);
     editor.cropRect.set(Rect { 0.1, 0.1, 0.5, 0.5 });
     editor.activateAnnotationTool(DrawTool::crop);
     EXPECT_EQ(editor.cropRect.get(), (Rect { 0.1, 0.1, 0.5, 0.5 }));
     EXPECT_EQ(commits, 1);
 
-    editor.selectedClipId.set(editor.project->clips.front().id);
+    editor.timeline().selectedClipId().set(editor.project->clips.front().id);
     editor.activateAnnotationTool(DrawTool::freehand);
     EXPECT_EQ(editor.activeDrawTool.get(), DrawTool::freehand);
-    EXPECT_FALSE(editor.selectedClipId->has_value());
+    EXPECT_FALSE(editor.timeline().selectedClipId()->has_value());
     EXPECT_FALSE(editor.cropRect->has_value());
 }
 

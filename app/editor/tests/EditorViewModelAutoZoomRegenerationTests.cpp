@@ -1,4 +1,5 @@
 #include "app/editor/tests/AutoZoomTestSupport.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/zoom/ZoomAnalyzerFollowStitching.h"
 #include "app/zoom/ZoomSpanEditing.h"
 
@@ -108,7 +109,7 @@ TEST(EditorViewModelAutoZoomRegeneration, AResultForAProjectChangedDuringTheAnal
         { "automatic zoom switched off",
             [](EditorViewModel& editor) { editor.updateProject([](Project& project) { project.autoZoomEnabled = false; }); } },
         { "another edit stamped the project",
-            [](EditorViewModel& editor) { editor.setClipSpeed(editor.project->clips.front().id, 2); } },
+            [](EditorViewModel& editor) { editor.timeline().setClipSpeed(editor.project->clips.front().id, 2); } },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);

@@ -1,4 +1,5 @@
 #include "app/editor/tests/AutoZoomTestSupport.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 
 #include <gtest/gtest.h>
 
@@ -289,7 +290,7 @@ TEST(EditorViewModelInitialAutoZoom, FittingTheClipsToTheMediaRestartsAPendingQu
     answerByPhase(harness, quickSpans, refinedSpans);
     auto& editor = harness.open(harness.videoProject());
     harness.advance(0.2);
-    ASSERT_TRUE(editor.applyActualDuration(8.0));
+    ASSERT_TRUE(editor.timeline().applyActualDuration(8.0));
 
     harness.advance(0.2);
     EXPECT_TRUE(harness.logLines.empty());

@@ -1,4 +1,5 @@
 #include "app/editor/EditorTaskStore.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/editor/look/EditorLook.h"
@@ -53,7 +54,7 @@ TEST(EditorViewModelConstruction, StartsFromTheDocumentedValues)
     EXPECT_EQ(*editor->currentTime, 0);
     EXPECT_FALSE(*editor->isPlaying);
     EXPECT_EQ(editor->playbackIntent, PlaybackIntent::paused);
-    EXPECT_FALSE(editor->selectedClipId->has_value());
+    EXPECT_FALSE(editor->timeline().selectedClipId()->has_value());
     EXPECT_FALSE(editor->selectedZoomSpanId->has_value());
     EXPECT_FALSE(editor->selectedAnnotationId->has_value());
     EXPECT_EQ(*editor->selectedAnnotationOrigin, AnnotationSelectionOrigin::placed);
@@ -187,7 +188,7 @@ TEST(EditorViewModelConstruction, NormalisesTheProjectItEdits)
         EXPECT_EQ(editor->project->clips[index].endTime, expected[index].second);
     }
     EXPECT_LE(editor->project->look.canvasScale, 0.92);
-    EXPECT_EQ(*editor->selectedSpeed, 2);
+    EXPECT_EQ(*editor->timeline().selectedSpeed(), 2);
     EXPECT_EQ(editor->look().lastDeviceFrameStyle(), DeviceFrameStyle::iPhone);
     EXPECT_EQ(editor->look().lastDeviceFrameColorway(), DeviceFrameColorway::black);
     EXPECT_EQ(editor->look().lastDeviceFrameOrientation(), DeviceFrameOrientation::landscape);
@@ -206,7 +207,7 @@ TEST(EditorViewModelConstruction, SpeedVolumeAndClickCachesFollowTheProject)
     project.cursorRecording = CursorRecording(60, { 100, 100 }, { 100, 100 }, std::nullopt, samples);
 
     const auto editor = surroundings.open(project);
-    EXPECT_EQ(*editor->selectedSpeed, 3);
+    EXPECT_EQ(*editor->timeline().selectedSpeed(), 3);
     EXPECT_FLOAT_EQ(surroundings.player->volume(), 0.4f);
     EXPECT_EQ(editor->cachedRawClickEvents, project.cursorRecording->clickEvents());
     EXPECT_EQ(editor->cachedClickEvents, project.cursorRecording->visualClickEvents(true));

@@ -1,4 +1,5 @@
 #include "app/editor/tests/EditorTestSupport.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ TEST(EditorViewModelCropEditing, BeginningVideoCropMode)
         const auto editor = surroundings.open(projectOf(surroundings, testCase.mediaKind, testCase.stored));
         editor->activeDrawTool.set(DrawTool::arrow);
         editor->cropAspectRatio.set(1.5);
-        editor->isSplitModeEnabled.set(true);
+        editor->timeline().isSplitModeEnabled().set(true);
 
         editor->beginVideoCropMode();
 
@@ -62,7 +63,7 @@ TEST(EditorViewModelCropEditing, BeginningVideoCropMode)
         EXPECT_EQ(*editor->activeDrawTool, testCase.expectedTool);
         const bool began = testCase.mediaKind == MediaKind::video;
         EXPECT_EQ(*editor->cropAspectRatio, began ? std::nullopt : std::optional(1.5));
-        EXPECT_EQ(*editor->isSplitModeEnabled, !began);
+        EXPECT_EQ(*editor->timeline().isSplitModeEnabled(), !began);
         EXPECT_FALSE(editor->undoManager().canUndo());
     }
 }

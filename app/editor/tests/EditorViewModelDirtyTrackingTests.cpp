@@ -1,4 +1,5 @@
 #include "app/editor/captions/EditorCaptions.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/tests/TranscriptGenerationTestSupport.h"
@@ -126,7 +127,7 @@ TEST(EditorViewModelDirtyTracking, UntrackedStateLeavesTheEditorClean)
     const std::vector<AssignmentCase> cases {
         { "source image", [](EditorViewModel& editor) { editor.sourceImage.set(std::make_shared<const QImage>(4, 4, QImage::Format_ARGB32_Premultiplied)); } },
         { "annotation selection", [](EditorViewModel& editor) { editor.selectedAnnotationId.set(Uuid::random()); } },
-        { "clip selection", [](EditorViewModel& editor) { editor.selectedClipId.set(Uuid::random()); } },
+        { "clip selection", [](EditorViewModel& editor) { editor.timeline().selectedClipId().set(Uuid::random()); } },
         { "playhead", [](EditorViewModel& editor) { editor.currentTime.set(3); } },
         { "playing", [](EditorViewModel& editor) { editor.isPlaying.set(true); } },
         { "tool", [](EditorViewModel& editor) { editor.activeDrawTool.set(DrawTool::arrow); } },
@@ -351,13 +352,13 @@ TEST(EditorViewModelDirtyTracking, ASaveRequestCarriesTheGenerationOfTheEditsItC
     const auto editor = openSettled(surroundings, project);
     QImage image(2, 2, QImage::Format_ARGB32_Premultiplied);
     editor->sourceImage.set(std::make_shared<const QImage>(image));
-    editor->setTrimSnapshot(editor->captureClipsSnapshot());
-    editor->trimClipEnd(editor->project->clips.front().id, 4);
+    editor->timeline().setTrimSnapshot(editor->timeline().captureClipsSnapshot());
+    editor->timeline().trimClipEnd(editor->project->clips.front().id, 4);
     const auto generationDuringDrag = editor->dirtyGeneration;
 
     const ProjectSaveRequestSnapshot request = editor->captureProjectSaveRequestSnapshot();
 
-    EXPECT_FALSE(editor->trimSnapshot);
+    EXPECT_FALSE(editor->timeline().trimSnapshot());
     EXPECT_GT(editor->dirtyGeneration, generationDuringDrag);
     EXPECT_EQ(request.dirtyGeneration, editor->dirtyGeneration);
     EXPECT_EQ(ProjectDocument::encode(request.document), ProjectDocument::encode(editor->captureDocumentSnapshot()));

@@ -1,4 +1,5 @@
 #include "app/editor/EditorTaskStore.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/editor/tests/EditorTestSupport.h"
 
 #include <QImage>
@@ -89,7 +90,7 @@ TEST(EditorViewModelMosaic, MosaicsReachingAClipsEndFollowItWhenItGrowsToTheMedi
     const auto editor = surroundings.open(project);
     editor->editSnapshot = mosaic;
 
-    ASSERT_TRUE(editor->applyActualDuration(9));
+    ASSERT_TRUE(editor->timeline().applyActualDuration(9));
 
     ASSERT_EQ(editor->project->clips[0].availableEnd, 9);
     EXPECT_EQ(editor->project->annotations[0].videoTiming->sourceEnd, 9);

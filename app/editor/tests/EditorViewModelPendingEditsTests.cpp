@@ -1,4 +1,5 @@
 #include "app/editor/captions/EditorCaptions.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/editor/core/EditorPendingEditError.h"
 #include "app/editor/EditorPendingInputCommit.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
@@ -43,8 +44,8 @@ struct PendingEditor {
 
     void beginTrimDrag()
     {
-        editor->setTrimSnapshot(editor->captureClipsSnapshot());
-        editor->trimClipEnd(editor->project->clips.front().id, 4);
+        editor->timeline().setTrimSnapshot(editor->timeline().captureClipsSnapshot());
+        editor->timeline().trimClipEnd(editor->project->clips.front().id, 4);
     }
 
     void beginAppearanceEdit()
@@ -77,7 +78,7 @@ TEST(EditorViewModelPendingEdits, ATimingDragRefusesEveryReasonAndCommitsNothing
             EXPECT_EQ(error.message(), "Finish the current edit, then try again.");
         }
 
-        EXPECT_TRUE(editor.trimSnapshot);
+        EXPECT_TRUE(editor.timeline().trimSnapshot());
         EXPECT_TRUE(editor.hasPendingEditorSnapshotUndo());
         EXPECT_EQ(editor.undoManager().canUndo(), canUndoBefore);
     }
@@ -93,7 +94,7 @@ TEST(EditorViewModelPendingEdits, SavingDuringATimingDragCapturesNoRequest)
 
     EXPECT_THROW(editor.captureProjectSaveRequestSnapshot(), EditorPendingEditError);
 
-    EXPECT_TRUE(editor.trimSnapshot);
+    EXPECT_TRUE(editor.timeline().trimSnapshot());
     EXPECT_EQ(editor.dirtyGeneration, generation);
 }
 
@@ -105,7 +106,7 @@ TEST(EditorViewModelPendingEdits, SavingDuringATrimFilesTheTrimFirst)
 
     const ProjectSaveRequestSnapshot request = editor.captureProjectSaveRequestSnapshot();
 
-    EXPECT_FALSE(editor.trimSnapshot);
+    EXPECT_FALSE(editor.timeline().trimSnapshot());
     EXPECT_EQ(editor.undoManager().undoActionName(), "Trim");
     EXPECT_EQ(request.document.project.clips.front().sourceEnd, 4);
     request.releaseBundleAssetReadLeases();
@@ -274,7 +275,7 @@ TEST(EditorViewModelPendingEdits, AnUnfinishedCaptionCompositionRefusesWithTheEr
         EXPECT_FALSE(session.isFinishingComposition);
         // Neither the appearance edit nor anything after the caption input was settled.
         EXPECT_TRUE(session.captionAppearanceBeforeEdit);
-        EXPECT_TRUE(editor.trimSnapshot);
+        EXPECT_TRUE(editor.timeline().trimSnapshot());
     }
 }
 

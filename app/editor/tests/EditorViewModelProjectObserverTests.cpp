@@ -1,4 +1,5 @@
 #include "app/editor/captions/EditorCaptions.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/editor/tests/EditorTestSupport.h"
@@ -153,7 +154,7 @@ TEST(EditorViewModelProjectObserver, RecalculatingTheTimelineAssignsTheProjectOn
         int assignments = 0;
         const auto counting = editor->project.changes().connect([&](const Project&) { ++assignments; });
 
-        editor->recalculateTimelinePositions();
+        editor->timeline().recalculateTimelinePositions();
 
         EXPECT_EQ(assignments, 1);
         if (withClips) {

@@ -1,4 +1,5 @@
 #include "app/editor/tests/EditorTestSupport.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 
 #include <gtest/gtest.h>
 
@@ -40,27 +41,27 @@ TEST(EditorViewModelSelection, AClipAZoomSpanAndAChipSelectionExcludeEachOther)
     AnnotatedEditor annotated;
     auto& editor = *annotated.editor;
 
-    editor.selectedClipId.set(annotated.clip);
+    editor.timeline().selectedClipId().set(annotated.clip);
     editor.selectedZoomSpanId.set(annotated.zoomSpan);
     editor.selectedVideoAnnotationChipMemberIDs.set(annotated.chips());
     EXPECT_FALSE(editor.selectedZoomSpanId->has_value());
-    EXPECT_FALSE(editor.selectedClipId->has_value());
+    EXPECT_FALSE(editor.timeline().selectedClipId()->has_value());
 
-    editor.selectedClipId.set(annotated.clip);
+    editor.timeline().selectedClipId().set(annotated.clip);
     EXPECT_TRUE(editor.selectedVideoAnnotationChipMemberIDs->empty());
 
     editor.selectedVideoAnnotationChipMemberIDs.set(annotated.chips());
     editor.selectedZoomSpanId.set(annotated.zoomSpan);
     EXPECT_TRUE(editor.selectedVideoAnnotationChipMemberIDs->empty());
-    EXPECT_FALSE(editor.selectedClipId->has_value());
+    EXPECT_FALSE(editor.timeline().selectedClipId()->has_value());
 
     // Clearing a selection clears nothing else.
     editor.selectedVideoAnnotationChipMemberIDs.set(annotated.chips());
     editor.selectedVideoAnnotationChipMemberIDs.set({});
-    editor.selectedClipId.set(annotated.clip);
+    editor.timeline().selectedClipId().set(annotated.clip);
     editor.selectedZoomSpanId.set(std::nullopt);
     editor.selectedVideoAnnotationChipMemberIDs.set({});
-    EXPECT_EQ(editor.selectedClipId.get(), annotated.clip);
+    EXPECT_EQ(editor.timeline().selectedClipId().get(), annotated.clip);
 }
 
 TEST(EditorViewModelSelection, AZoomSpanTakesThePlaceOfTheAnnotationButAClipDoesNot)
@@ -72,7 +73,7 @@ TEST(EditorViewModelSelection, AZoomSpanTakesThePlaceOfTheAnnotationButAClipDoes
     editor.selectedZoomSpanId.set(std::nullopt);
     EXPECT_EQ(editor.selectedAnnotationId.get(), annotated.arrow.id);
 
-    editor.selectedClipId.set(annotated.clip);
+    editor.timeline().selectedClipId().set(annotated.clip);
     EXPECT_EQ(editor.selectedAnnotationId.get(), annotated.arrow.id);
 
     editor.selectedZoomSpanId.set(annotated.zoomSpan);
@@ -85,9 +86,9 @@ TEST(EditorViewModelSelection, SelectingAnAnnotationClearsTheOtherSelectionsAndS
 {
     AnnotatedEditor annotated;
     auto& editor = *annotated.editor;
-    editor.selectedClipId.set(annotated.clip);
+    editor.timeline().selectedClipId().set(annotated.clip);
     editor.selectedAnnotationId.set(annotated.rectangle.id);
-    EXPECT_FALSE(editor.selectedClipId->has_value());
+    EXPECT_FALSE(editor.timeline().selectedClipId()->has_value());
 
     editor.selectedZoomSpanId.set(std::nullopt);
     editor.selectedAnnotationId.set(std::nullopt);
@@ -103,10 +104,10 @@ TEST(EditorViewModelSelection, SelectingAnAnnotationClearsTheOtherSelectionsAndS
 
     // Deselecting resets the origin and leaves the rest.
     editor.activeDrawTool.set(DrawTool::arrow);
-    editor.selectedClipId.set(annotated.clip);
+    editor.timeline().selectedClipId().set(annotated.clip);
     editor.selectedAnnotationId.set(std::nullopt);
     EXPECT_EQ(*editor.selectedAnnotationOrigin, AnnotationSelectionOrigin::placed);
-    EXPECT_EQ(editor.selectedClipId.get(), annotated.clip);
+    EXPECT_EQ(editor.timeline().selectedClipId().get(), annotated.clip);
     EXPECT_EQ(editor.activeDrawTool.get(), DrawTool::arrow);
 }
 

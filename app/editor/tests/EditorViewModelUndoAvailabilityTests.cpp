@@ -1,4 +1,5 @@
 #include "app/editor/EditorPendingInputCommit.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/editor/look/EditorLook.h"
@@ -76,7 +77,7 @@ TEST(EditorViewModelUndoAvailability, ALiveDragMakesNeitherAvailable)
         std::function<void(EditorViewModel&)> beginDrag;
     };
     const Case cases[] = {
-        { "a trim drag", [](EditorViewModel& editor) { editor.setTrimSnapshot(editor.captureClipsSnapshot()); } },
+        { "a trim drag", [](EditorViewModel& editor) { editor.timeline().setTrimSnapshot(editor.timeline().captureClipsSnapshot()); } },
         { "a timing drag", [](EditorViewModel& editor) { editor.setActiveVideoAnnotationTimingEditID(Uuid::random()); } },
         { "a timing drag with text pending",
             [](EditorViewModel& editor) {

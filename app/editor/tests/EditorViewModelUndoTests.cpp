@@ -1,4 +1,5 @@
 #include "app/editor/tests/EditorTestSupport.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 
 #include <gtest/gtest.h>
 
@@ -89,39 +90,39 @@ TEST(EditorViewModelUndo, AClipStepPutsBackTheClipsAndClampsThePlayhead)
     project.annotations = { arrowAnnotation() };
     const auto editor = surroundings.open(project);
     editor->currentTime.set(7);
-    editor->selectedClipId.set(editor->project->clips[1].id);
-    editor->syncSelectedSpeedWithSelection();
-    const ClipsSnapshot before = editor->captureClipsSnapshot();
+    editor->timeline().selectedClipId().set(editor->project->clips[1].id);
+    editor->timeline().syncSelectedSpeedWithSelection();
+    const ClipsSnapshot before = editor->timeline().captureClipsSnapshot();
 
     // The edit: the second clip goes, the playhead follows.
     Project edited = *editor->project;
     edited.clips.pop_back();
     editor->project.set(edited);
     editor->currentTime.set(3);
-    editor->selectedClipId.set(std::nullopt);
-    const ClipsSnapshot after = editor->captureClipsSnapshot();
-    editor->registerClipsUndoRedo("Delete", before, after);
+    editor->timeline().selectedClipId().set(std::nullopt);
+    const ClipsSnapshot after = editor->timeline().captureClipsSnapshot();
+    editor->timeline().registerClipsUndoRedo("Delete", before, after);
 
     ASSERT_TRUE(editor->performUndo());
     EXPECT_EQ(editor->project->clips, before.clips);
     EXPECT_EQ(*editor->currentTime, 7);
-    EXPECT_EQ(editor->selectedClipId.get(), before.selectedClipId);
-    EXPECT_EQ(*editor->selectedSpeed, 2);
+    EXPECT_EQ(editor->timeline().selectedClipId().get(), before.selectedClipId);
+    EXPECT_EQ(*editor->timeline().selectedSpeed(), 2);
 
     ASSERT_TRUE(editor->performRedo());
     EXPECT_EQ(editor->project->clips, after.clips);
-    EXPECT_FALSE(editor->selectedClipId->has_value());
-    EXPECT_EQ(*editor->selectedSpeed, 1);
+    EXPECT_FALSE(editor->timeline().selectedClipId()->has_value());
+    EXPECT_EQ(*editor->timeline().selectedSpeed(), 1);
 
     // A playhead past the restored clips lands at their end; an annotation selection wins over a clip.
     ClipsSnapshot late = before;
     late.currentTime = 30;
     late.selectedAnnotationId = project.annotations[0].id;
-    editor->registerClipsUndoRedo("Speed", late, after);
+    editor->timeline().registerClipsUndoRedo("Speed", late, after);
     ASSERT_TRUE(editor->performUndo());
     EXPECT_EQ(*editor->currentTime, 8);
     EXPECT_EQ(editor->selectedAnnotationId.get(), project.annotations[0].id);
-    EXPECT_FALSE(editor->selectedClipId->has_value());
+    EXPECT_FALSE(editor->timeline().selectedClipId()->has_value());
 }
 
 TEST(EditorViewModelUndo, ClipSnapshotsCompareOnlyTheirClips)

@@ -1,4 +1,5 @@
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 
 #include <gtest/gtest.h>
 
@@ -72,8 +73,8 @@ TEST(EditorViewModelVideoAnnotationChipSelection, SelectingAChipOfThreePausesSee
     auto& editor = *video;
     startPlaying(video);
     editor.selectAnnotation(annotations.front().id, std::nullopt);
-    editor.selectedClipId.set(clips.front().id);
-    editor.isSplitModeEnabled.set(true);
+    editor.timeline().selectedClipId().set(clips.front().id);
+    editor.timeline().isSplitModeEnabled().set(true);
     editor.activeDrawTool.set(DrawTool::crop);
     editor.cropRect.set(Rect { 0.1, 0.1, 0.5, 0.5 });
 
@@ -86,9 +87,9 @@ TEST(EditorViewModelVideoAnnotationChipSelection, SelectingAChipOfThreePausesSee
     EXPECT_FALSE(editor.selectedAnnotationId->has_value());
     EXPECT_EQ(*editor.selectedVideoAnnotationChipMemberIDs,
         (std::unordered_set { annotations[0].id, annotations[1].id, annotations[2].id }));
-    EXPECT_FALSE(editor.selectedClipId->has_value());
+    EXPECT_FALSE(editor.timeline().selectedClipId()->has_value());
     EXPECT_FALSE(editor.selectedZoomSpanId->has_value());
-    EXPECT_FALSE(*editor.isSplitModeEnabled);
+    EXPECT_FALSE(*editor.timeline().isSplitModeEnabled());
     EXPECT_FALSE(editor.cropRect->has_value());
     EXPECT_EQ(editor.activeDrawTool.get(), DrawTool::select);
     EXPECT_EQ(editor.videoAnnotationChipSelectionState(chips.front()), VideoAnnotationChipSelectionState::selected);
@@ -154,7 +155,7 @@ TEST(EditorViewModelVideoAnnotationChipSelection, EditingTextFromAChipAsksTheCan
     VideoEditor video({ arrow, text }, clips);
     auto& editor = *video;
     startPlaying(video);
-    editor.isSplitModeEnabled.set(true);
+    editor.timeline().isSplitModeEnabled().set(true);
 
     editor.beginEditingText(chipOf({ arrow.id }));
     EXPECT_TRUE(*editor.isPlaying);
@@ -166,7 +167,7 @@ TEST(EditorViewModelVideoAnnotationChipSelection, EditingTextFromAChipAsksTheCan
     EXPECT_EQ(editor.videoAnnotationTextEditRequest.get(), text.id);
     EXPECT_EQ(editor.activeDrawTool.get(), DrawTool::select);
     EXPECT_DOUBLE_EQ(video.playhead(), 10.005);
-    EXPECT_TRUE(*editor.isSplitModeEnabled);
+    EXPECT_TRUE(*editor.timeline().isSplitModeEnabled());
 }
 
 TEST(EditorViewModelVideoAnnotationChipSelection, PausingForAnEditHoldsThePlayheadWhereItWasSeen)

@@ -1,4 +1,5 @@
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 
 #include <gtest/gtest.h>
 
@@ -55,13 +56,13 @@ TEST(EditorViewModelVideoAnnotationCreation, ActivatingAToolPausesAndLeavesCropS
     editor.selectAnnotation(selected.id, std::nullopt);
     editor.activeDrawTool.set(DrawTool::crop);
     editor.cropRect.set(Rect { 0.2, 0.2, 0.4, 0.4 });
-    editor.isSplitModeEnabled.set(true);
+    editor.timeline().isSplitModeEnabled().set(true);
 
     editor.activateVideoAnnotationTool(DrawTool::ellipse);
     EXPECT_FALSE(*editor.isPlaying);
     EXPECT_EQ(editor.playbackIntent, PlaybackIntent::paused);
     EXPECT_FALSE(editor.cropRect->has_value());
-    EXPECT_FALSE(*editor.isSplitModeEnabled);
+    EXPECT_FALSE(*editor.timeline().isSplitModeEnabled());
     EXPECT_FALSE(editor.selectedAnnotationId->has_value());
     EXPECT_EQ(editor.activeDrawTool.get(), DrawTool::ellipse);
     EXPECT_EQ(editor.lastShapeTool, DrawTool::ellipse);

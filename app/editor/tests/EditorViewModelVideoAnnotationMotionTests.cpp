@@ -1,4 +1,5 @@
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
+#include "app/model/project/AppPreferences.h"
 
 #include <gtest/gtest.h>
 

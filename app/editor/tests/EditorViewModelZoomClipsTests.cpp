@@ -1,4 +1,5 @@
 #include "app/editor/tests/AutoZoomTestSupport.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/zoom/ZoomSpanEditing.h"
 
 #include <gtest/gtest.h>
@@ -168,9 +169,9 @@ TEST(EditorViewModelZoomClips, DeletingAClipPrunesTheSpansOverIt)
     const Clip kept = clipOver(0, 5);
     const Clip deleted = clipOver(5, 9);
     auto& editor = fixture.open({ kept, deleted }, { zoomSpan(1, 3, ZoomMode::manual), zoomSpan(6, 8, ZoomMode::manual) });
-    editor.selectClip(deleted.id);
+    editor.timeline().selectClip(deleted.id);
 
-    editor.deleteSelectedClip();
+    editor.timeline().deleteSelectedClip();
 
     ASSERT_EQ(editor.project->zoomSpans.size(), 1u);
     EXPECT_EQ(editor.project->zoomSpans[0].startTime, 1);

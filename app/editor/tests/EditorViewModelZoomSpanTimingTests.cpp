@@ -1,4 +1,5 @@
 #include "app/editor/tests/AutoZoomTestSupport.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 
 #include <gtest/gtest.h>
 
@@ -178,10 +179,10 @@ TEST(EditorViewModelZoomSpanTiming, ASplitSelectsTheRightHalfEndsSplitModeAndUnd
     // Display time runs twice as fast as source time in this clip.
     auto& editor = fixture.open({ other, span }, { clipOver(0, 10, 2) });
     editor.selectedZoomSpanId.set(other.id);
-    editor.isSplitModeEnabled.set(true);
+    editor.timeline().isSplitModeEnabled().set(true);
 
     EXPECT_FALSE(editor.splitZoomSpan(span.id, 0.75));
-    EXPECT_TRUE(*editor.isSplitModeEnabled);
+    EXPECT_TRUE(*editor.timeline().isSplitModeEnabled());
     ASSERT_TRUE(editor.splitZoomSpan(span.id, 3));
 
     const auto& spans = editor.project->zoomSpans;
@@ -192,14 +193,14 @@ TEST(EditorViewModelZoomSpanTiming, ASplitSelectsTheRightHalfEndsSplitModeAndUnd
         EXPECT_EQ(half.cameraKeyframes, span.cameraKeyframes);
     }
     EXPECT_EQ(*editor.selectedZoomSpanId, spans[2].id);
-    EXPECT_FALSE(*editor.isSplitModeEnabled);
+    EXPECT_FALSE(*editor.timeline().isSplitModeEnabled());
     EXPECT_EQ(editor.undoActionName(), "Split");
     const auto afterSplit = spans;
 
     ASSERT_TRUE(editor.performUndo());
     EXPECT_EQ(editor.project->zoomSpans, (std::vector { other, span }));
     EXPECT_EQ(*editor.selectedZoomSpanId, other.id);
-    EXPECT_FALSE(*editor.isSplitModeEnabled);
+    EXPECT_FALSE(*editor.timeline().isSplitModeEnabled());
     ASSERT_TRUE(editor.performRedo());
     EXPECT_EQ(editor.project->zoomSpans, afterSplit);
     EXPECT_EQ(*editor.selectedZoomSpanId, afterSplit[2].id);

@@ -1,4 +1,5 @@
 #include "app/ui/editor/ModernEditorLayout.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 
 #include "app/editor/EditorViewModel.h"
 #include "app/model/timeline/TimeMapping.h"
@@ -157,7 +158,7 @@ double ModernEditorLayout::playheadDisplayTime() const
 std::optional<TimelineZoomState> ModernEditorLayout::zoomedAboutPlayhead(double scale) const
 {
     const TimelineZoomMath::ZoomContext context { m_zoomGlide->target(), m_timelineViewportWidth, playheadDisplayTime(),
-        m_viewModel->timelineDuration() };
+        m_viewModel->timeline().timelineDuration() };
     return TimelineZoomMath::zoomedToScale(context, scale, TimelineZoomFocus::playhead(), TimelineConfiguration {});
 }
 
@@ -177,7 +178,7 @@ void ModernEditorLayout::stepTimelineZoom(int direction)
 void ModernEditorLayout::fitTimelineToSelectionOrViewport()
 {
     const auto range = TimelineSelectionRangeResolver::selectedDisplayRange(*m_viewModel);
-    m_zoomGlide->glide(TimelineZoomMath::fittedToSelection(range, m_viewModel->timelineDuration(), m_timelineViewportWidth,
+    m_zoomGlide->glide(TimelineZoomMath::fittedToSelection(range, m_viewModel->timeline().timelineDuration(), m_timelineViewportWidth,
         TimelineConfiguration {}));
 }
 

@@ -1,4 +1,5 @@
 #include "app/ui/editor/ModernEditorLayoutPlaybackControls.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/look/EditorLook.h"
@@ -212,7 +213,7 @@ void ModernEditorLayout::makePlaybackControls(QWidget& bar)
     parts.seekStart->setAccessibilityTexts({ playbackBarText("Seek to Start"), {}, playbackBarText("Move the playhead to the beginning.") });
     parts.playPause = button("editorPlayback_playPause", playPauseInputs(false), togglePlayback, transport);
     parts.seekEnd = button("editorPlayback_seekEnd", barButtonInputs("forward.end.fill", "Seek to End"),
-        [&editor] { editor.seek(editor.timelineDuration()); }, transport);
+        [&editor] { editor.seek(editor.timeline().timelineDuration()); }, transport);
     parts.seekEnd->setAccessibilityTexts({ playbackBarText("Seek to End"), {}, playbackBarText("Move the playhead to the end.") });
     for (auto* made : { parts.seekStart, parts.playPause, parts.seekEnd })
         transportRow->addWidget(made, 0, Qt::AlignVCenter);
@@ -249,7 +250,7 @@ void ModernEditorLayout::refreshPlaybackControls()
         return;
     auto& parts = *m_playback;
     const EditorViewModel& editor = *m_viewModel;
-    static_cast<PlaybackBarLengthLabel*>(parts.length)->setText(playbackLengthText(editor.timelineDuration()));
+    static_cast<PlaybackBarLengthLabel*>(parts.length)->setText(playbackLengthText(editor.timeline().timelineDuration()));
 
     const bool playing = *editor.isPlaying;
     parts.playPause->setInputs(playPauseInputs(playing));
@@ -259,7 +260,7 @@ void ModernEditorLayout::refreshPlaybackControls()
     parts.crop->setInputs(barButtonInputs("crop", "Crop (C)", cropping));
     parts.crop->setAccessibilityTexts({ playbackBarText("Crop"), onOff(cropping), {} });
 
-    const bool splitting = *editor.isSplitModeEnabled;
+    const bool splitting = *editor.timeline().isSplitModeEnabled();
     parts.split->setInputs(barButtonInputs("scissors", "Split Mode", splitting));
     parts.split->setAccessibilityTexts(
         { playbackBarText("Split mode"), onOff(splitting), playbackBarText("When split mode is on, click the timeline to split.") });

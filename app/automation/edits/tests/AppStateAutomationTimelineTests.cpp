@@ -1,4 +1,5 @@
 #include "app/automation/tests/AppStateAutomationEditingFixture.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 
 #include <cmath>
 #include <limits>
@@ -199,7 +200,7 @@ TEST(AppStateAutomationTimeline, TrimsMoveTheStartFirstAndTheEditorKeepsTheirBou
         EXPECT_EQ(fixture.firstClip().sourceStart, 2);
         EXPECT_EQ(fixture.firstClip().sourceEnd, 6);
         EXPECT_FALSE(fixture.editor->canUndo());
-        EXPECT_FALSE(fixture.editor->trimSnapshot);
+        EXPECT_FALSE(fixture.editor->timeline().trimSnapshot());
     }
 }
 

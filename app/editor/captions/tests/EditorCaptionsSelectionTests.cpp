@@ -1,4 +1,5 @@
 #include "app/editor/captions/EditorCaptions.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/editor/tests/CaptionEditorTestSupport.h"
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
 
@@ -50,7 +51,7 @@ TEST(EditorViewModelCaptionSelection, SeekingPausesAndPutsThePlayheadJustInsideT
         CaptionEditor captions(testCase.document);
         auto& editor = *captions.editor;
         editor.selectedZoomSpanId.set(Uuid::random());
-        editor.selectedClipId.set(editor.project->clips[0].id);
+        editor.timeline().selectedClipId().set(editor.project->clips[0].id);
         editor.currentTime.set(8);
         editor.isPlaying.set(true);
         editor.isPreviewScrubbing.set(true);
@@ -63,7 +64,7 @@ TEST(EditorViewModelCaptionSelection, SeekingPausesAndPutsThePlayheadJustInsideT
         EXPECT_EQ(*captions.session.selectedCaptionID, captionID);
         EXPECT_EQ(*captions.session.selectedCueID, captions.cuesOf(captionID)[0].id);
         EXPECT_EQ(*editor.selectedZoomSpanId, std::nullopt);
-        EXPECT_EQ(*editor.selectedClipId, std::nullopt);
+        EXPECT_EQ(*editor.timeline().selectedClipId(), std::nullopt);
         EXPECT_EQ(captions.selectionRequests(), 1);
         EXPECT_EQ(captions.revealRequests(), 1);
         EXPECT_FALSE(*editor.isPlaying);
@@ -153,7 +154,7 @@ TEST(EditorViewModelCaptionSelection, AnUnknownCaptionOrCueChangesNothing)
         SCOPED_TRACE(testCase.name);
         CaptionEditor captions;
         const Uuid clipID = captions.editor->project->clips[0].id;
-        captions.editor->selectedClipId.set(clipID);
+        captions.editor->timeline().selectedClipId().set(clipID);
         captions.editor->currentTime.set(8);
 
         testCase.select(captions);
@@ -161,7 +162,7 @@ TEST(EditorViewModelCaptionSelection, AnUnknownCaptionOrCueChangesNothing)
         EXPECT_EQ(*captions.session.selectedCaptionID, std::nullopt);
         EXPECT_EQ(*captions.session.selectedCueID, std::nullopt);
         EXPECT_EQ(captions.selectionRequests(), 0);
-        EXPECT_EQ(*captions.editor->selectedClipId, std::optional(clipID));
+        EXPECT_EQ(*captions.editor->timeline().selectedClipId(), std::optional(clipID));
         EXPECT_DOUBLE_EQ(*captions.editor->currentTime, 8);
     }
 }
@@ -240,10 +241,10 @@ TEST(EditorViewModelCaptionSelection, EditingTextSelectsAndAsksForInputExceptWhi
 TEST(EditorViewModelCaptionSelection, LeavingCaptionModeWaitsForTheInputAndAScreenshotNeverEntersIt)
 {
     CaptionEditor captions;
-    captions.editor->isSplitModeEnabled.set(true);
+    captions.editor->timeline().isSplitModeEnabled().set(true);
     captions.editor->captions().setCaptionEditingMode(true);
     EXPECT_TRUE(*captions.session.isCaptionMode);
-    EXPECT_FALSE(*captions.editor->isSplitModeEnabled);
+    EXPECT_FALSE(*captions.editor->timeline().isSplitModeEnabled());
 
     holdComposition(captions);
     captions.editor->captions().setCaptionEditingMode(false);
@@ -254,10 +255,10 @@ TEST(EditorViewModelCaptionSelection, LeavingCaptionModeWaitsForTheInputAndAScre
 
     EditorSurroundings surroundings;
     const auto screenshot = surroundings.open(annotatedProject(*surroundings.preferences.defaults, MediaKind::screenshot));
-    screenshot->isSplitModeEnabled.set(true);
+    screenshot->timeline().isSplitModeEnabled().set(true);
     screenshot->captions().setCaptionEditingMode(true);
     EXPECT_FALSE(*screenshot->captions().transcriptSession().isCaptionMode);
-    EXPECT_FALSE(*screenshot->isSplitModeEnabled);
+    EXPECT_FALSE(*screenshot->timeline().isSplitModeEnabled());
 }
 
 TEST(EditorViewModelCaptionSelection, TheCompositionHandlerIsWithdrawnOnlyByItsOwnCaptionAndChangesAreAnnounced)

@@ -1,4 +1,5 @@
 #include "app/editor/look/EditorLook.h"
+#include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/tests/RecordingExporters.h"
 #include "app/editor/screenshot/tests/TextRecognitionTestSupport.h"
 #include "platform/fs/TemporaryClipboardFolder.h"
@@ -299,4 +300,27 @@ TEST(EditorViewModelClipboardCopy, NothingIsCopiedFromAVideo)
 
     EXPECT_EQ(*editor->exports().copyFeedback(), std::nullopt);
     EXPECT_TRUE(surroundings.exporters.made.empty());
+}
+
+TEST(EditorViewModelCopyFeedback, TheTextStaysTwoSecondsAfterTheLastCopy)
+{
+    EditorSurroundings surroundings;
+    Project project = makeProject(*surroundings.preferences.defaults);
+    project.clips = { clipOver(0, 4) };
+    auto opened = surroundings.open(project);
+    auto& editor = *opened;
+    auto& clock = surroundings.clock;
+    auto& executor = surroundings.executor;
+
+    editor.exports().showCopyFeedback("Copied!");
+    clock.advance(1);
+    executor.runUntilIdle();
+    editor.exports().showCopyFeedback("Copied!");
+    clock.advance(1.5);
+    executor.runUntilIdle();
+    EXPECT_EQ(editor.exports().copyFeedback().get(), "Copied!");
+
+    clock.advance(0.6);
+    executor.runUntilIdle();
+    EXPECT_FALSE(editor.exports().copyFeedback()->has_value());
 }

@@ -1,4 +1,5 @@
 #include "app/editor/saving/ProjectSaveActivity.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/editor/look/EditorLook.h"
@@ -491,8 +492,8 @@ TEST(EditorViewModelSave, PendingEditsDecideWhetherASaveIsAccepted)
         auto project = fixture.videoProject();
         project.clips = { clipOver(0, 3) };
         auto editor = fixture.open(project);
-        editor->setTrimSnapshot(editor->captureClipsSnapshot());
-        editor->trimClipEnd(editor->project->clips.front().id, 2);
+        editor->timeline().setTrimSnapshot(editor->timeline().captureClipsSnapshot());
+        editor->timeline().trimClipEnd(editor->project->clips.front().id, 2);
         editor->saving().enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, false, fixture.completion(), fixture.failure());
         fixture.settle();
         EXPECT_EQ(fixture.events, (std::vector<std::string> { "completion: true" }));

@@ -1,6 +1,6 @@
 #include "app/ui/editor/preview/VideoPreviewHostContainerView.h"
 
-#include "app/editor/ClipTimelineLayout.h"
+#include "app/editor/timeline/ClipTimelineLayout.h"
 #include "app/editor/EditorViewModel.h"
 #include "app/model/timeline/TimeMapping.h"
 #include "app/ui/editor/preview/VideoPreviewFrameSource.h"

@@ -1,8 +1,9 @@
 #include "app/editor/look/EditorLook.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/ui/editor/ModernEditorLayout.h"
 #include "app/ui/editor/tests/EditorLayoutTestSupport.h"
 
-#include "app/editor/ClipTimelineLayout.h"
+#include "app/editor/timeline/ClipTimelineLayout.h"
 #include "app/ui/editor/timeline/TimelineZoomControls.h"
 #include "app/ui/kit/DesignSystem/Components/DSPopover.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidPillSlider.h"
@@ -129,7 +130,7 @@ TEST_F(PlaybackBarTest, CropAndSplitShowTheirModesAndSplitEndsAnAnnotationEditFi
     editor.videoAnnotationEditingID.set(edited);
     QTest::mouseClick(&split, Qt::LeftButton);
     settleLayout();
-    EXPECT_TRUE(*editor.isSplitModeEnabled);
+    EXPECT_TRUE(*editor.timeline().isSplitModeEnabled());
     EXPECT_EQ(*editor.videoAnnotationEditingID, std::nullopt);
     EXPECT_TRUE(split.inputs().isActive);
     EXPECT_EQ(split.accessibilityTexts().value, "On");
@@ -138,7 +139,7 @@ TEST_F(PlaybackBarTest, CropAndSplitShowTheirModesAndSplitEndsAnAnnotationEditFi
     editor.videoAnnotationEditingID.set(edited);
     QTest::mouseClick(&split, Qt::LeftButton);
     settleLayout();
-    EXPECT_FALSE(*editor.isSplitModeEnabled);
+    EXPECT_FALSE(*editor.timeline().isSplitModeEnabled());
     EXPECT_EQ(*editor.videoAnnotationEditingID, edited);
 }
 

@@ -1,4 +1,5 @@
 #include "app/ui/editor/timeline/ClipTrackRow.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 
 #include "app/editor/EditorViewModel.h"
 #include "app/ui/editor/timeline/ClipSpeedMenu.h"
@@ -176,7 +177,7 @@ void ClipTrackRow::syncBars()
     }
     const auto& metrics = m_timeline.metrics();
     const double p = metrics.pixelsPerSecond;
-    const auto& selected = *m_editor.selectedClipId;
+    const auto& selected = *m_editor.timeline().selectedClipId();
     for (const Clip& clip : clips) {
         const double threshold = 7 / p * std::max(clip.speedMultiplier, Clip::minimumEffectiveSpeed);
         m_bars.at(clip.id).view->setInputs({ clip, selected == clip.id, p, m_timeline.clipSnapTargets(clip, metrics.playheadTime),
@@ -200,8 +201,9 @@ ClipTrackRow::Bar ClipTrackRow::makeBar(const Clip& clip)
 {
     const Uuid id = clip.id;
     auto* view = new ClipView({ clip, false, m_timeline.metrics().pixelsPerSecond, {}, 0 }, m_editor,
-        { [this, id] { selectClip(id); }, [this] { m_editor.setTrimSnapshot(m_editor.captureClipsSnapshot()); },
-            [this, id](double t) { m_editor.trimClipStart(id, t); }, [this, id](double t) { m_editor.trimClipEnd(id, t); } },
+        { [this, id] { selectClip(id); }, [this] { m_editor.timeline().setTrimSnapshot(m_editor.timeline().captureClipsSnapshot()); },
+            [this, id](double t) { m_editor.timeline().trimClipStart(id, t); },
+            [this, id](double t) { m_editor.timeline().trimClipEnd(id, t); } },
         m_barsLayer, m_haptics);
     view->installEventFilter(this);
     Bar bar { view, new DSPresentationEffect(*view), nullptr };
@@ -280,16 +282,16 @@ void ClipTrackRow::selectClip(const Uuid& id)
     if (!clip)
         return;
     const double speed = clip->speedMultiplier;
-    m_editor.selectedClipId.set(id);
-    m_editor.clearVideoAnnotationChipSelectionOnSelection(*m_editor.selectedClipId);
-    m_editor.selectedSpeed.set(speed);
+    m_editor.timeline().selectedClipId().set(id);
+    m_editor.clearVideoAnnotationChipSelectionOnSelection(*m_editor.timeline().selectedClipId());
+    m_editor.timeline().selectedSpeed().set(speed);
     m_editor.selectedZoomSpanId.set(std::nullopt);
     m_editor.selectAnnotation(std::nullopt, std::nullopt);
 }
 
 void ClipTrackRow::syncSplitOverlay()
 {
-    const bool splitMode = *m_editor.isSplitModeEnabled;
+    const bool splitMode = *m_editor.timeline().isSplitModeEnabled();
     const auto& metrics = m_timeline.metrics();
     const int top = static_cast<int>(trackTop());
     const int trackHeight = pointsUp(m_timeline.configuration().trackHeight);
@@ -350,7 +352,7 @@ void ClipTrackRow::splitDragEnded()
     const bool splits = target && m_splitDrag->isEndingByRelease();
     m_timeline.setClipSplitTarget(std::nullopt);
     if (splits)
-        m_editor.split(target->time);
+        m_editor.timeline().split(target->time);
     syncSplitOverlay();
 }
 
@@ -378,7 +380,7 @@ std::unique_ptr<QMenu> ClipTrackRow::makeClipMenu(const Uuid& clipID)
 
     QAction* reset = menu->addAction(trackText("Reset Trim"), this, [this, clipID, exists] {
         if (exists())
-            m_editor.resetClipTrim(clipID);
+            m_editor.timeline().resetClipTrim(clipID);
     });
     reset->setObjectName("timelineClip_resetTrim");
     reset->setEnabled(clip && isTrimmed(*clip));
@@ -388,7 +390,7 @@ std::unique_ptr<QMenu> ClipTrackRow::makeClipMenu(const Uuid& clipID)
 
     QMenu* speeds = ClipSpeedMenu::make(clip ? clip->speedMultiplier : 1, [this, clipID, exists](double speed) {
         if (exists())
-            m_editor.setClipSpeed(clipID, speed);
+            m_editor.timeline().setClipSpeed(clipID, speed);
     }, menu.get());
     menu->addMenu(speeds);
     speeds->setEnabled(clip != nullptr);
@@ -398,8 +400,8 @@ std::unique_ptr<QMenu> ClipTrackRow::makeClipMenu(const Uuid& clipID)
     QAction* remove = menu->addAction(deleteText, this, [this, clipID, exists] {
         if (!exists() || m_editor.project->clips.size() < 2)
             return;
-        m_editor.selectClip(clipID);
-        m_editor.deleteSelectedClip();
+        m_editor.timeline().selectClip(clipID);
+        m_editor.timeline().deleteSelectedClip();
     });
     remove->setObjectName("timelineClip_deleteClip");
     remove->setEnabled(clip && clips.size() >= 2);

@@ -1,4 +1,5 @@
 #include "app/ui/editor/timeline/ClipView.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 
 #include "app/editor/EditorViewModel.h"
 #include "app/ui/editor/timeline/TimelineSpeedControl.h"
@@ -45,7 +46,7 @@ ClipView::ClipView(Inputs inputs, EditorViewModel& editor, Callbacks callbacks, 
     m_hoverAmount = new DSMovementAnimator(0, [this](double) { update(); }, this);
     m_hints = new TrimRestoreHints(this);
     const auto makeSpeed = [this](bool compact) {
-        auto* control = new TimelineSpeedControl({}, { [this](double speed) { m_editor.setClipSpeed(m_inputs.clip.id, speed); },
+        auto* control = new TimelineSpeedControl({}, { [this](double speed) { m_editor.timeline().setClipSpeed(m_inputs.clip.id, speed); },
                                                          [this] { m_editor.togglePlayPause(); },
                                                          [this](bool focused) { m_isSpeedFocused = focused; } },
             popoverWidth, this);
@@ -331,8 +332,8 @@ void ClipView::dragEnded(TrimEdge edge, bool commits)
     // An abandoned drag wrote nothing, so whatever differs from the snapshot now (the clip deleted, an
     // undo) is not a trim: the snapshot is let go first, so ending the trim files no stale "Trim" step.
     if (!commits)
-        m_editor.setTrimSnapshot(std::nullopt);
-    m_editor.endTrim();
+        m_editor.timeline().setTrimSnapshot(std::nullopt);
+    m_editor.timeline().endTrim();
     if (isVisible()) {
         m_hoverAmount->animateTo(isEmphasized() ? 1 : 0, dsMovementAnimation(DS::Motion::hover));
         relayout();

@@ -1,4 +1,5 @@
 #include "app/ui/editor/timeline/SplitModeToggle.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 
 #include "app/editor/EditorViewModel.h"
 
@@ -6,9 +7,9 @@ namespace kestrovane {
 
 void toggleSplitMode(EditorViewModel& editor)
 {
-    if (!*editor.isSplitModeEnabled)
+    if (!*editor.timeline().isSplitModeEnabled())
         editor.finishAnnotationEditing();
-    editor.isSplitModeEnabled.set(!*editor.isSplitModeEnabled);
+    editor.timeline().isSplitModeEnabled().set(!*editor.timeline().isSplitModeEnabled());
 }
 
 }

@@ -1,4 +1,5 @@
 #include "app/ui/editor/timeline/TimelineSelectionRangeResolver.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 
 #include "app/editor/EditorViewModel.h"
 #include "app/model/timeline/TimeMapping.h"
@@ -42,7 +43,7 @@ std::optional<TimelineDisplayRange> selectedDisplayRange(const std::vector<Clip>
 std::optional<TimelineDisplayRange> selectedDisplayRange(const EditorViewModel& viewModel)
 {
     const auto& project = *viewModel.project;
-    return selectedDisplayRange(project.clips, project.zoomSpans, *viewModel.selectedZoomSpanId, *viewModel.selectedClipId);
+    return selectedDisplayRange(project.clips, project.zoomSpans, *viewModel.selectedZoomSpanId, *viewModel.timeline().selectedClipId());
 }
 
 }

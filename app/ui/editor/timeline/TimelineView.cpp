@@ -1,4 +1,5 @@
 #include "app/ui/editor/timeline/TimelineView.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/captions/EditorCaptions.h"
@@ -91,8 +92,8 @@ TimelineView::TimelineView(std::shared_ptr<EditorViewModel> viewModel, TimelineB
     m_connections.push_back(m_bindings.zoomScaleChanged().connect(refreshLater));
     m_connections.push_back(m_bindings.contentOffsetXChanged().connect(refreshLater));
 
-    m_seen = { *m_viewModel->isPlaying, *m_viewModel->isSplitModeEnabled, *session().selectionRequestID,
-        m_viewModel->timelineDuration(), -1 };
+    m_seen = { *m_viewModel->isPlaying, *m_viewModel->timeline().isSplitModeEnabled(), *session().selectionRequestID,
+        m_viewModel->timeline().timelineDuration(), -1 };
     m_playbackTicker = std::make_unique<FrameTicker>(m_viewModel->services().mainExecutor->clock(),
         FrameRateRange::forScreenRefreshRate(screen() ? screen()->refreshRate() : 60), [this](double) { followPlayback(); });
     m_playbackTicker->setPaused(!*m_viewModel->isPlaying);
@@ -129,11 +130,11 @@ TimelineLayoutInputs TimelineView::layoutInputs() const
     inputs.displayScale = devicePixelRatioF();
     inputs.zoomScale = m_bindings.zoomScale();
     inputs.contentOffsetX = m_bindings.contentOffsetX();
-    inputs.timelineDuration = model.timelineDuration();
+    inputs.timelineDuration = model.timeline().timelineDuration();
     inputs.playheadTime = playheadDisplayTime();
     inputs.isPlaying = *model.isPlaying;
     inputs.isPreviewScrubbing = *model.isPreviewScrubbing;
-    inputs.isSplitModeEnabled = *model.isSplitModeEnabled;
+    inputs.isSplitModeEnabled = *model.timeline().isSplitModeEnabled();
     inputs.isAnnotationLaneVisible = model.isVideoAnnotationLaneVisible();
     inputs.isCaptionMode = *session().isCaptionMode;
     inputs.isDraggingPlayhead = m_isDraggingPlayhead;
@@ -160,8 +161,8 @@ void TimelineView::refresh()
 // Each handler sees the value before and after the change; none runs for the state the view starts with.
 void TimelineView::runChangeHandlers()
 {
-    const Seen now { *m_viewModel->isPlaying, *m_viewModel->isSplitModeEnabled, *session().selectionRequestID,
-        m_viewModel->timelineDuration(), m_hasAppeared ? double(width()) : -1 };
+    const Seen now { *m_viewModel->isPlaying, *m_viewModel->timeline().isSplitModeEnabled(), *session().selectionRequestID,
+        m_viewModel->timeline().timelineDuration(), m_hasAppeared ? double(width()) : -1 };
     const Seen before = std::exchange(m_seen, now);
     const auto& metrics = m_metrics;
     if (now.isPlaying && !before.isPlaying)

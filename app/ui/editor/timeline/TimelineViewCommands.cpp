@@ -1,4 +1,5 @@
 #include "app/ui/editor/timeline/TimelineView.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 
 #include "app/editor/EditorViewModel.h"
 #include "app/model/coding/TimeFormatting.h"
@@ -58,8 +59,8 @@ void TimelineView::clearSelectionsForTimelineScrub(bool keepingAnnotations)
     auto& model = *m_viewModel;
     if (model.selectedZoomSpanId->has_value())
         model.selectedZoomSpanId.set(std::nullopt);
-    if (model.selectedClipId->has_value())
-        model.selectedClipId.set(std::nullopt);
+    if (model.timeline().selectedClipId()->has_value())
+        model.timeline().selectedClipId().set(std::nullopt);
     if (!keepingAnnotations && model.hasVideoAnnotationSelection()) {
         model.selectAnnotation(std::nullopt, std::nullopt);
         model.selectedVideoAnnotationChipMemberIDs.set({});
@@ -91,8 +92,8 @@ void TimelineView::deleteSelectedTimelineItem()
     auto& model = *m_viewModel;
     if (const auto span = *model.selectedZoomSpanId)
         model.removeZoomSpan(*span);
-    else if (model.selectedClipId->has_value())
-        model.deleteSelectedClip();
+    else if (model.timeline().selectedClipId()->has_value())
+        model.timeline().deleteSelectedClip();
 }
 
 bool TimelineView::handleTimelineKeyDown(const QKeyEvent& event, double viewportWidth)
@@ -105,7 +106,7 @@ bool TimelineView::handleTimelineKeyDown(const QKeyEvent& event, double viewport
     if (!TimelineKeyMap::isDeleteChord(chord))
         return false;
     auto& model = *m_viewModel;
-    if (!model.selectedZoomSpanId->has_value() && !model.selectedClipId->has_value())
+    if (!model.selectedZoomSpanId->has_value() && !model.timeline().selectedClipId()->has_value())
         return false;
     // A lane timing drag owns the selection until it ends; a held key deletes once.
     if (model.activeVideoAnnotationTimingEditID)
@@ -146,7 +147,7 @@ QString TimelineView::timelineAccessibilityValue() const
 {
     const auto format = Localizer::shared().localizedString("Current time %@ of %@");
     const auto now = TimeFormatting::playbackTime(playheadDisplayTime());
-    const auto duration = TimeFormatting::playbackTime(TimelineZoomMath::zoomDuration(m_viewModel->timelineDuration()));
+    const auto duration = TimeFormatting::playbackTime(TimelineZoomMath::zoomDuration(m_viewModel->timeline().timelineDuration()));
     return QString::fromStdString(fillPlaceholders(format, { now, duration }));
 }
 

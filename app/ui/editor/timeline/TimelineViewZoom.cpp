@@ -1,4 +1,5 @@
 #include "app/ui/editor/timeline/TimelineView.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/captions/EditorCaptions.h"
@@ -13,7 +14,7 @@ namespace kestrovane {
 // A zoom command starts from where the last one is taking the timeline, not from a glide's way there.
 TimelineZoomMath::ZoomContext TimelineView::zoomContext(double viewportWidth) const
 {
-    return { m_zoomGlide->target(), viewportWidth, playheadDisplayTime(), m_viewModel->timelineDuration() };
+    return { m_zoomGlide->target(), viewportWidth, playheadDisplayTime(), m_viewModel->timeline().timelineDuration() };
 }
 
 void TimelineView::updateTimelineZoom(double magnificationDelta, TimelineZoomFocus focus, double viewportWidth)
@@ -41,7 +42,7 @@ void TimelineView::fitTimelineToViewport() { m_zoomGlide->glide(TimelineZoomMath
 void TimelineView::fitTimelineToSelectionOrViewport(double viewportWidth)
 {
     const auto range = TimelineSelectionRangeResolver::selectedDisplayRange(*m_viewModel);
-    m_zoomGlide->glide(TimelineZoomMath::fittedToSelection(range, m_viewModel->timelineDuration(), viewportWidth, m_configuration));
+    m_zoomGlide->glide(TimelineZoomMath::fittedToSelection(range, m_viewModel->timeline().timelineDuration(), viewportWidth, m_configuration));
 }
 
 bool TimelineView::panTimelineContent(double deltaX, double maxContentOffsetX)

@@ -1,4 +1,5 @@
 #include "app/ui/editor/timeline/ZoomTrackView.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 
 #include "app/editor/EditorViewModel.h"
 #include "app/ui/editor/timeline/SplitModeCursorModifier.h"
@@ -100,13 +101,13 @@ std::vector<RenderedZoomSpan> ZoomTrackView::renderedSpans() const
 
 std::optional<ZoomAddPreview> ZoomTrackView::preview(std::optional<double> x) const
 {
-    if (*editor().isSplitModeEnabled)
+    if (*editor().timeline().isSplitModeEnabled())
         return std::nullopt;
     return ZoomTrackLayout::preview(x, editor().project->zoomSpans, m_inputs.clips, m_inputs.pixelsPerSecond, m_configuration.minimumSpanWidth,
         m_configuration.defaultZoomDuration);
 }
 
-bool ZoomTrackView::spansAreInteractive() const { return !*editor().isSplitModeEnabled; }
+bool ZoomTrackView::spansAreInteractive() const { return !*editor().timeline().isSplitModeEnabled(); }
 
 bool ZoomTrackView::showsFocus(const Uuid& id) const
 {
@@ -247,14 +248,14 @@ void ZoomTrackView::updateHoveredSpanID(std::optional<Uuid> id)
 void ZoomTrackView::select(const Uuid& id)
 {
     editor().selectedZoomSpanId.set(id);
-    editor().selectedClipId.set(std::nullopt);
+    editor().timeline().selectedClipId().set(std::nullopt);
     editor().selectAnnotation(std::nullopt, std::nullopt);
 }
 
 void ZoomTrackView::clearSelection()
 {
     editor().selectedZoomSpanId.set(std::nullopt);
-    editor().selectedClipId.set(std::nullopt);
+    editor().timeline().selectedClipId().set(std::nullopt);
     editor().selectAnnotation(std::nullopt, std::nullopt);
 }
 

@@ -1,4 +1,5 @@
 #include "app/ui/editor/timeline/ZoomTrackView.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 
 #include "app/editor/EditorViewModel.h"
 #include "app/ui/editor/timeline/SplitModeCursorModifier.h"
@@ -91,7 +92,7 @@ void ZoomTrackView::splitHover(double x)
 void ZoomTrackView::splitDragChanged(double x)
 {
     m_hoverTrackX.reset();
-    m_lastSplitDragX = ZoomSplit::clampedPressX(x, editor().timelineDuration(), m_inputs.pixelsPerSecond);
+    m_lastSplitDragX = ZoomSplit::clampedPressX(x, editor().timeline().timelineDuration(), m_inputs.pixelsPerSecond);
     if (m_lastSplitDragX)
         updateSplitTarget(*m_lastSplitDragX, renderedSpans());
 }

@@ -1,4 +1,5 @@
 #include "app/ui/editor/timeline/tests/TimelineTestHost.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 
 #include "app/ui/editor/timeline/ClipTrackRow.h"
 #include "app/ui/editor/timeline/ClipView.h"
@@ -106,7 +107,7 @@ struct ThreeClipRow : ClipTrackRowTest {
     }
     void setSplitMode(bool on)
     {
-        editor.isSplitModeEnabled.set(on);
+        editor.timeline().isSplitModeEnabled().set(on);
         settle();
     }
 };
@@ -226,8 +227,8 @@ TEST_F(ThreeClipRow, TheClipMenuListsItsItemsInOrderAndDeletesTheClipItWasOpened
     EXPECT_EQ(editor.undoManager().undoActionName(), "Delete");
 
     // Down to one clip, the item is disabled and does nothing.
-    editor.selectClip(ids[2]);
-    editor.deleteSelectedClip();
+    editor.timeline().selectClip(ids[2]);
+    editor.timeline().deleteSelectedClip();
     auto single = row.makeClipMenu(ids[0]);
     EXPECT_FALSE(action(*single, "timelineClip_deleteClip").isEnabled());
     action(*single, "timelineClip_deleteClip").trigger();
@@ -242,8 +243,8 @@ TEST_F(ThreeClipRow, AMenuForAClipRemovedMeanwhileDoesNothing)
     editor.project.set(project);
     const Uuid trimmed = project.clips[0].id;
     auto menu = row.makeClipMenu(trimmed);
-    editor.selectClip(trimmed);
-    editor.deleteSelectedClip();
+    editor.timeline().selectClip(trimmed);
+    editor.timeline().deleteSelectedClip();
     const auto before = *editor.project;
     action(*menu, "timelineClip_resetTrim").trigger();
     action(*menu, "timelineClip_deleteClip").trigger();
@@ -261,11 +262,11 @@ TEST_F(ThreeClipRow, TurningSplitModeOnFinishesAnnotationEditingAndTurningItOffD
         };
         editor.activeDrawTool.set(DrawTool::select);
         run();
-        EXPECT_TRUE(*editor.isSplitModeEnabled);
+        EXPECT_TRUE(*editor.timeline().isSplitModeEnabled());
         EXPECT_FALSE(editor.activeDrawTool->has_value());
         editor.activeDrawTool.set(DrawTool::select);
         run();
-        EXPECT_FALSE(*editor.isSplitModeEnabled);
+        EXPECT_FALSE(*editor.timeline().isSplitModeEnabled());
         EXPECT_EQ(*editor.activeDrawTool, DrawTool::select);
     }
 }
@@ -383,7 +384,7 @@ TEST_F(ThreeClipRow, BarsKeepTheirWidgetsAcrossASplitAndFadeInAndOut)
     std::vector<ClipView*> before = row.bars();
     ASSERT_EQ(before.size(), 3u);
     // The split clip gives way to two new ones; the bars of the others stay the same widgets.
-    ASSERT_TRUE(editor.split(15));
+    ASSERT_TRUE(editor.timeline().split(15));
     settle();
     const auto after = row.bars();
     ASSERT_EQ(after.size(), 4u);
@@ -406,7 +407,7 @@ TEST_F(ThreeClipRow, BarsKeepTheirWidgetsAcrossASplitAndFadeInAndOut)
 
     // With reduced motion a new bar only fades in.
     row.setReduceMotion([] { return true; });
-    ASSERT_TRUE(editor.split(25));
+    ASSERT_TRUE(editor.timeline().split(25));
     settle();
     int newBars = 0;
     for (ClipView* view : row.bars()) {
@@ -422,17 +423,17 @@ TEST_F(ThreeClipRow, BarsKeepTheirWidgetsAcrossASplitAndFadeInAndOut)
 TEST_F(ThreeClipRow, ATrimBeginStoresTheSnapshotTheTimelineFollows)
 {
     ClipView& bar = *row.bars()[0];
-    editor.selectClip(editor.project->clips[0].id);
+    editor.timeline().selectClip(editor.project->clips[0].id);
     settle();
     TrimHandle& handle = bar.handle(ClipView::TrimEdge::end);
     const QPointF centre = QRectF(handle.rect()).center();
     send(handle, QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton);
     send(handle, QEvent::MouseMove, centre - QPointF(80, 0), Qt::NoButton, Qt::LeftButton);
-    EXPECT_TRUE(editor.trimSnapshot.has_value());
-    EXPECT_DOUBLE_EQ(editor.timelineDuration(), 30);
+    EXPECT_TRUE(editor.timeline().trimSnapshot().has_value());
+    EXPECT_DOUBLE_EQ(editor.timeline().timelineDuration(), 30);
     send(handle, QEvent::MouseButtonRelease, centre - QPointF(80, 0), Qt::LeftButton, Qt::NoButton);
     settle();
-    EXPECT_FALSE(editor.trimSnapshot.has_value());
+    EXPECT_FALSE(editor.timeline().trimSnapshot().has_value());
     EXPECT_LT(editor.project->clips[0].sourceEnd, 10);
     EXPECT_EQ(editor.undoManager().undoActionName(), "Trim");
 }

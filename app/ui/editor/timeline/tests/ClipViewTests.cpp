@@ -1,4 +1,5 @@
 #include "app/ui/editor/timeline/ClipTrackRow.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/ui/editor/timeline/ClipView.h"
 #include "app/ui/editor/timeline/tests/TimelineTestHost.h"
 
@@ -116,13 +117,13 @@ TEST_F(ThreeClips, ADragMovesOnlyTheBarAndCommitsOneTrimAtRelease)
     pointer.moveBy(-30);
     EXPECT_EQ(middle.liveTrimEnd(), 17);
     EXPECT_EQ(editor.project->clips, before);
-    EXPECT_TRUE(editor.trimSnapshot.has_value());
+    EXPECT_TRUE(editor.timeline().trimSnapshot().has_value());
     EXPECT_EQ(middle.liveWidth(), 140);
     EXPECT_EQ(middle.layoutWidth(), 200);
     EXPECT_EQ(last.x(), 400);
     pointer.release();
     settle();
-    EXPECT_FALSE(editor.trimSnapshot.has_value());
+    EXPECT_FALSE(editor.timeline().trimSnapshot().has_value());
     EXPECT_EQ(editor.project->clips[1].sourceEnd, 17);
     EXPECT_FALSE(middle.isTrimming());
     EXPECT_EQ(undoNames(editor), std::vector<std::string> { "Trim" });
@@ -136,7 +137,7 @@ TEST_F(ThreeClips, AStartDragKeepsTheRightEdgeAndAPressWithoutMovementRecordsNot
     pointer.release();
     settle();
     EXPECT_FALSE(editor.undoManager().canUndo());
-    EXPECT_FALSE(editor.trimSnapshot.has_value());
+    EXPECT_FALSE(editor.timeline().trimSnapshot().has_value());
 
     auto drag = grab(middle, ClipView::TrimEdge::start);
     drag.press();
@@ -195,11 +196,11 @@ TEST_F(ThreeClips, ATrimWhoseBarGoesAwayEndsWithoutHoldingTheSnapshot)
     auto pointer = grab(middle, ClipView::TrimEdge::end);
     pointer.press();
     pointer.moveBy(-60);
-    ASSERT_TRUE(editor.trimSnapshot.has_value());
-    editor.selectClip(id);
-    editor.deleteSelectedClip();
+    ASSERT_TRUE(editor.timeline().trimSnapshot().has_value());
+    editor.timeline().selectClip(id);
+    editor.timeline().deleteSelectedClip();
     settle();
-    EXPECT_FALSE(editor.trimSnapshot.has_value());
+    EXPECT_FALSE(editor.timeline().trimSnapshot().has_value());
     EXPECT_EQ(editor.project->clips.size(), 2u);
     EXPECT_EQ(row.bars().size(), 2u);
     EXPECT_EQ(undoNames(editor), std::vector<std::string> { "Delete" });
@@ -215,14 +216,14 @@ TEST_F(ThreeClips, AGrabTakenAwayDropsTheLiveValue)
     QApplication::sendEvent(&middle.handle(ClipView::TrimEdge::end), &ungrab);
     settle();
     EXPECT_FALSE(middle.isTrimming());
-    EXPECT_FALSE(editor.trimSnapshot.has_value());
+    EXPECT_FALSE(editor.timeline().trimSnapshot().has_value());
     EXPECT_EQ(editor.project->clips[1].sourceEnd, 20);
     EXPECT_FALSE(editor.undoManager().canUndo());
 }
 
 TEST_F(ThreeClips, TheSelectedClipsSpeedControlCarriesTheLegacyIdentifiers)
 {
-    editor.selectClip(bar(1).inputs().clip.id);
+    editor.timeline().selectClip(bar(1).inputs().clip.id);
     settle();
     ASSERT_NE(bar(1).speedControl(), nullptr);
     EXPECT_EQ(bar(1).speedControl()->objectName(), "output_speedPicker");
@@ -403,7 +404,7 @@ TEST_F(ClipViewTest, ShowsBadSpeedsAndStartsNoTrimWithoutAUsableScale)
             EXPECT_FALSE(view.isTrimming());
         }
     }
-    EXPECT_FALSE(video.editor->trimSnapshot.has_value());
+    EXPECT_FALSE(video.editor->timeline().trimSnapshot().has_value());
     EXPECT_EQ(video.editor->project->clips, video.clips);
 }
 

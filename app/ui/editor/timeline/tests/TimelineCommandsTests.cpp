@@ -1,4 +1,5 @@
 #include "app/ui/editor/timeline/tests/TimelineTestHost.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
@@ -129,7 +130,7 @@ TEST_F(TimelineCommandsTest, TheKeyMapDeletesTheSelectedItemAndZoomsWithLinuxCho
         if (item.selection & span)
             editor.selectedZoomSpanId.set(editor.project->zoomSpans.front().id);
         if (item.selection & clip)
-            editor.selectedClipId.set(editor.project->clips.back().id);
+            editor.timeline().selectedClipId().set(editor.project->clips.back().id);
         if (item.selection & annotation)
             editor.selectAnnotation(editor.project->annotations.front().id, std::nullopt);
         if (item.selection & timingEdit)
@@ -169,7 +170,7 @@ TEST_F(TimelineCommandsTest, AFocusedTextFieldTakesTheTimelinesKeys)
 {
     Timeline host;
     auto& editor = host.editor();
-    editor.selectedClipId.set(editor.project->clips.front().id);
+    editor.timeline().selectedClipId().set(editor.project->clips.front().id);
     auto* field = new QLineEdit("caption", host.window.get());
     field->setObjectName("inspector_field");
     field->show();
@@ -204,14 +205,14 @@ TEST_F(TimelineCommandsTest, ScrubClearsSelectionsOncePerGestureAndSeeksOnEveryU
     auto& timeline = *host.timeline;
     const Uuid annotation = editor.project->annotations.front().id;
     editor.selectAnnotation(annotation, std::nullopt);
-    editor.selectedClipId.set(editor.project->clips.front().id);
+    editor.timeline().selectedClipId().set(editor.project->clips.front().id);
     const auto revision = editor.playbackInteractionRevision;
     const double width = timeline.metrics().contentWidth;
     const double pixelsPerSecond = timeline.metrics().pixelsPerSecond;
 
     timeline.updateTimelineScrub(300, width, pixelsPerSecond, true);
     EXPECT_TRUE(*editor.isPreviewScrubbing);
-    EXPECT_FALSE(editor.selectedClipId->has_value());
+    EXPECT_FALSE(editor.timeline().selectedClipId()->has_value());
     EXPECT_EQ(*editor.selectedAnnotationId, annotation);
     EXPECT_EQ(timeline.scrubTooltipState(), (TimelineView::ScrubTooltipState { 15, 300 }));
     // The same x again seeks again; a selection made mid-gesture stays, whatever the flag.
@@ -246,12 +247,12 @@ TEST_F(TimelineCommandsTest, AScrubWithoutAScaleDoesNothing)
 {
     Timeline host;
     auto& editor = host.editor();
-    editor.selectedClipId.set(editor.project->clips.front().id);
+    editor.timeline().selectedClipId().set(editor.project->clips.front().id);
     for (const double scale : { 0.0, -20.0, std::nan("") }) {
         host.timeline->updateTimelineScrub(100, 1200, scale, false);
         EXPECT_FALSE(host.timeline->isTimelineScrubbing());
         EXPECT_FALSE(*editor.isPreviewScrubbing);
-        EXPECT_TRUE(editor.selectedClipId->has_value());
+        EXPECT_TRUE(editor.timeline().selectedClipId()->has_value());
     }
 }
 
@@ -305,11 +306,11 @@ TEST_F(TimelineCommandsTest, FitZoomPanAndClampFollowTheSelectionAndTheBounds)
     const double width = host.viewportWidth();
     // A stale span id with a selected clip fits the clip: 60 / 37.5 = 1.6, its middle at the viewport's.
     editor.selectedZoomSpanId.set(Uuid::random());
-    editor.selectedClipId.set(editor.project->clips.front().id);
+    editor.timeline().selectedClipId().set(editor.project->clips.front().id);
     timeline.fitTimelineToSelectionOrViewport(width);
     EXPECT_DOUBLE_EQ(host.bindings.zoomScale(), 1.6);
     EXPECT_DOUBLE_EQ(host.bindings.contentOffsetX(), 0);
-    editor.selectedClipId.set(editor.project->clips.back().id);
+    editor.timeline().selectedClipId().set(editor.project->clips.back().id);
     timeline.fitTimelineToSelectionOrViewport(width);
     EXPECT_DOUBLE_EQ(host.bindings.contentOffsetX(), 720);
     timeline.fitTimelineToSelectionOrViewport(0);
@@ -344,7 +345,7 @@ TEST_F(TimelineCommandsTest, TheGlideLandsOnItsTargetAndANewChangeReplacesIt)
     auto& glide = host.timeline->zoomGlide();
     glide.setReducesMotion([] { return false; });
     auto& timeline = *host.timeline;
-    host.editor().selectedClipId.set(host.editor().project->clips.back().id);
+    host.editor().timeline().selectedClipId().set(host.editor().project->clips.back().id);
     timeline.fitTimelineToSelectionOrViewport(host.viewportWidth());
     ASSERT_TRUE(glide.isGliding());
     // The bindings are still on their way; the next command starts from where the glide goes.

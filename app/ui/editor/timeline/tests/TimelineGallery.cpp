@@ -10,6 +10,7 @@
 // printed as "clip <index> <start> <end> <speed>", each seek as "seek <display time>",
 // each change of zoom or offset as "zoom <factor> offset <points>".
 #include "app/ui/editor/timeline/tests/TimelineTestHost.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 
 
 #include "app/editor/captions/EditorCaptions.h"
@@ -124,7 +125,7 @@ int main(int argc, char** argv)
     host.bindings.setZoomScale(zoom);
     host.bindings.setContentOffsetX(offset);
     if (selectedClip >= 0 && selectedClip < static_cast<int>(clips.size()))
-        editor.selectedClipId.set(clips[static_cast<std::size_t>(selectedClip)].id);
+        editor.timeline().selectedClipId().set(clips[static_cast<std::size_t>(selectedClip)].id);
     if (selectedSpan >= 0 && selectedSpan < static_cast<int>(project.zoomSpans.size()))
         editor.selectedZoomSpanId.set(project.zoomSpans[static_cast<std::size_t>(selectedSpan)].id);
     const auto printZoom = [&](double) {
@@ -142,7 +143,7 @@ int main(int argc, char** argv)
         });
     });
 
-    editor.isSplitModeEnabled.set(splitMode);
+    editor.timeline().isSplitModeEnabled().set(splitMode);
     const auto clipChanges = editor.project.changes().connect([](const Project& project) {
         for (std::size_t index = 0; index < project.clips.size(); ++index) {
             const Clip& clip = project.clips[index];

@@ -1,4 +1,5 @@
 #include "app/ui/editor/timeline/tests/TimelineTestHost.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
@@ -202,14 +203,14 @@ TEST_F(TimelineViewTest, RulerAndTrackScrubSeekShowTheBubbleAndClearSelections)
         auto& editor = *host.video.editor;
         const Uuid annotation = editor.project->annotations.front().id;
         editor.selectAnnotation(annotation, std::nullopt);
-        editor.selectedClipId.set(editor.project->clips.front().id);
+        editor.timeline().selectedClipId().set(editor.project->clips.front().id);
         auto& row = child(*host.timeline, item.row);
         Pointer pointer { row, row.mapToGlobal(QPointF(250, 20)) };
         pointer.press();
         EXPECT_TRUE(host.timeline->isTimelineScrubbing());
         EXPECT_TRUE(*editor.isPreviewScrubbing);
         EXPECT_DOUBLE_EQ(*editor.currentTime, 12.5);
-        EXPECT_FALSE(editor.selectedClipId->has_value());
+        EXPECT_FALSE(editor.timeline().selectedClipId()->has_value());
         EXPECT_EQ(editor.selectedAnnotationId->has_value(), item.keepsAnnotations);
         settle();
         EXPECT_EQ(bubbleText(*host.timeline), "00:12.5");
@@ -426,12 +427,12 @@ TEST_F(TimelineViewTest, ChangeHandlersFollowTheEditorAndTheWidth)
     EXPECT_EQ(host.reportedViewportWidths, (std::vector<double> { 1200, 1000 }));
 
     // Split mode turning off takes the split target and the bubble with it.
-    editor.isSplitModeEnabled.set(true);
+    editor.timeline().isSplitModeEnabled().set(true);
     settle();
     timeline.setClipSplitTarget(TimelineView::SplitTrackTarget { Uuid::random(), 0, 100, 40, 2 });
     timeline.updateTimelineScrub(100, timeline.metrics().contentWidth, timeline.metrics().pixelsPerSecond, true);
     ASSERT_TRUE(timeline.scrubTooltipState());
-    editor.isSplitModeEnabled.set(false);
+    editor.timeline().isSplitModeEnabled().set(false);
     settle();
     EXPECT_FALSE(timeline.clipSplitTarget());
     EXPECT_FALSE(timeline.scrubTooltipState());

@@ -1,4 +1,5 @@
 #include "app/ui/editor/timeline/tests/TimelineTestHost.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 
 #include "app/ui/editor/timeline/SplitModeCursorModifier.h"
 #include "app/ui/editor/timeline/TimelineCutLine.h"
@@ -304,7 +305,7 @@ TEST_F(ZoomTrackEditingTest, SplitModeCutsTheSpanUnderTheReleaseWhereTheEditorAl
 {
     Lane fixture({ spanOver(5, 5.3), spanOver(10, 11), spanOver(20, 24) });
     auto& lane = fixture.lane;
-    fixture.editor.isSplitModeEnabled.set(true);
+    fixture.editor.timeline().isSplitModeEnabled().set(true);
     settle();
     QWidget& layer = lane.splitLayer();
     ASSERT_TRUE(layer.isVisible());
@@ -348,9 +349,9 @@ TEST_F(ZoomTrackEditingTest, SplitModeCutsTheSpanUnderTheReleaseWhereTheEditorAl
     EXPECT_NEAR(times[2].second, 21.5, 1e-9);
     EXPECT_NEAR(times[3].first, 21.5, 1e-9);
     // The editor ends split mode with the cut; the lane follows.
-    EXPECT_FALSE(*fixture.editor.isSplitModeEnabled);
+    EXPECT_FALSE(*fixture.editor.timeline().isSplitModeEnabled());
     EXPECT_FALSE(layer.isVisible());
-    fixture.editor.isSplitModeEnabled.set(true);
+    fixture.editor.timeline().isSplitModeEnabled().set(true);
     settle();
 
     // A drag past the timeline's end is held there; no cut lies at its very end.
@@ -369,7 +370,7 @@ TEST_F(ZoomTrackEditingTest, SplitModeCutsTheSpanUnderTheReleaseWhereTheEditorAl
     EXPECT_EQ(fixture.editor.project->zoomSpans.size(), 4u);
     hover(layer, 205);
     ASSERT_TRUE(lane.splitTarget());
-    fixture.editor.isSplitModeEnabled.set(false);
+    fixture.editor.timeline().isSplitModeEnabled().set(false);
     settle();
     EXPECT_FALSE(lane.splitTarget());
     EXPECT_FALSE(lane.splitCutLine().isVisible());
@@ -380,7 +381,7 @@ TEST_F(ZoomTrackEditingTest, SplitModeCutsTheSpanUnderTheReleaseWhereTheEditorAl
 TEST_F(ZoomTrackEditingTest, SplitModeAsAScreenshot)
 {
     Lane fixture({ spanOver(6, 14), spanOver(33, 41) });
-    fixture.editor.isSplitModeEnabled.set(true);
+    fixture.editor.timeline().isSplitModeEnabled().set(true);
     settle();
     hover(fixture.lane.splitLayer(), 208);
     ASSERT_TRUE(fixture.lane.splitTarget());
@@ -409,7 +410,7 @@ TEST_F(ScaledZoomTrackTest, AtScaleTwoTheCutLineIsHalfAPointWideOnTheGridAndTheL
     Lane fixture({ spanOver(6, 14) });
     auto& lane = fixture.lane;
     ASSERT_DOUBLE_EQ(lane.devicePixelRatioF(), 2);
-    fixture.editor.isSplitModeEnabled.set(true);
+    fixture.editor.timeline().isSplitModeEnabled().set(true);
     settle();
     for (const double x : { 208.3, 208.5, 208.8 }) {
         SCOPED_TRACE(x);

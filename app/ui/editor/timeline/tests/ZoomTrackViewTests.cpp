@@ -1,4 +1,5 @@
 #include "app/ui/editor/timeline/tests/TimelineTestHost.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 
 #include "app/editor/tests/AutoZoomTestSupport.h"
 #include "app/ui/editor/timeline/ZoomTrackView.h"
@@ -127,7 +128,7 @@ TEST_F(ZoomTrackViewTest, HoveringTheEmptyLaneShowsThePreviewAndAClickAddsAndSel
     hover(lane, fixture.x(20) + 0.3);
     EXPECT_DOUBLE_EQ(*lane.hoverTrackX(), fixture.x(20));
 
-    fixture.editor.selectedClipId.set(fixture.editor.project->clips[0].id);
+    fixture.editor.timeline().selectedClipId().set(fixture.editor.project->clips[0].id);
     click(lane, fixture.x(20));
     ASSERT_EQ(fixture.spans().size(), 2u);
     const auto added = std::find_if(fixture.spans().begin(), fixture.spans().end(), [](const ZoomSpan& span) { return span.startTime < 30; });
@@ -161,10 +162,10 @@ TEST_F(ZoomTrackViewTest, ASpanClickSelectsItAloneAndFocusedSpansTakeReturnAndSp
     Lane fixture({ spanOver(5, 10), spanOver(20, 25) });
     auto& lane = fixture.lane;
     auto& editor = fixture.editor;
-    editor.selectedClipId.set(editor.project->clips[0].id);
+    editor.timeline().selectedClipId().set(editor.project->clips[0].id);
     click(lane, fixture.x(7.5));
     EXPECT_EQ(*editor.selectedZoomSpanId, fixture.spans()[0].id);
-    EXPECT_FALSE(editor.selectedClipId->has_value());
+    EXPECT_FALSE(editor.timeline().selectedClipId()->has_value());
     EXPECT_FALSE(editor.selectedAnnotationId->has_value());
     EXPECT_EQ(fixture.spans().size(), 2u);
 
@@ -307,7 +308,7 @@ TEST_F(ZoomTrackViewTest, AssistiveTechnologyReadsTheLaneAndOneButtonPerSpan)
     EXPECT_EQ(root->childCount(), 1);
 
     // Split mode takes the spans out of the tree.
-    fixture.editor.isSplitModeEnabled.set(true);
+    fixture.editor.timeline().isSplitModeEnabled().set(true);
     settle();
     EXPECT_EQ(root->childCount(), 0);
 }
@@ -320,7 +321,7 @@ TEST_F(ZoomTrackViewTest, SplitModeTakesThePreviewTheInputAndTheFocusAway)
     settle();
     ASSERT_TRUE(lane.preview());
     EXPECT_EQ(lane.focusPolicy(), Qt::TabFocus);
-    fixture.editor.isSplitModeEnabled.set(true);
+    fixture.editor.timeline().isSplitModeEnabled().set(true);
     settle();
     EXPECT_FALSE(lane.preview());
     EXPECT_FALSE(lane.hoverTrackX());

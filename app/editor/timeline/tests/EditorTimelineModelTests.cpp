@@ -1,4 +1,5 @@
 #include "app/editor/tests/EditorTestSupport.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 #include "platform/log/Log.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ TEST(EditorViewModelTimeline, TheTimelineDurationCountsEachClipAtItsSpeed)
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         TimelineEditor timeline(testCase.clips);
-        EXPECT_DOUBLE_EQ(timeline.editor->timelineDuration(), testCase.expected);
+        EXPECT_DOUBLE_EQ(timeline.editor->timeline().timelineDuration(), testCase.expected);
     }
 }
 
@@ -60,13 +61,13 @@ TEST(EditorViewModelTimeline, DuringATrimDragTheTimelineKeepsTheDurationOfTheCli
 {
     TimelineEditor timeline({ clipOver(0, 4), clipOver(6, 10, 2) });
     auto& editor = *timeline.editor;
-    editor.setTrimSnapshot(editor.captureClipsSnapshot());
+    editor.timeline().setTrimSnapshot(editor.timeline().captureClipsSnapshot());
 
     timeline.setClips({ clipOver(1, 4), clipOver(6, 9, 2) });
-    EXPECT_DOUBLE_EQ(editor.timelineDuration(), 6);
+    EXPECT_DOUBLE_EQ(editor.timeline().timelineDuration(), 6);
 
-    editor.setTrimSnapshot(std::nullopt);
-    EXPECT_DOUBLE_EQ(editor.timelineDuration(), 4.5);
+    editor.timeline().setTrimSnapshot(std::nullopt);
+    EXPECT_DOUBLE_EQ(editor.timeline().timelineDuration(), 4.5);
 }
 
 TEST(EditorViewModelTimeline, OnlyTheStartAndEndOfADragAnnounceAChange)
@@ -79,10 +80,10 @@ TEST(EditorViewModelTimeline, OnlyTheStartAndEndOfADragAnnounceAChange)
     const ClipsSnapshot snapshot;
     const Uuid timingEdit = Uuid::random();
     const Step steps[] = {
-        { "no trim drag stays none", [](EditorViewModel& editor) { editor.setTrimSnapshot(std::nullopt); }, 0 },
-        { "a trim drag begins", [&](EditorViewModel& editor) { editor.setTrimSnapshot(snapshot); }, 1 },
-        { "a trim drag goes on", [&](EditorViewModel& editor) { editor.setTrimSnapshot(snapshot); }, 0 },
-        { "a trim drag ends", [](EditorViewModel& editor) { editor.setTrimSnapshot(std::nullopt); }, 1 },
+        { "no trim drag stays none", [](EditorViewModel& editor) { editor.timeline().setTrimSnapshot(std::nullopt); }, 0 },
+        { "a trim drag begins", [&](EditorViewModel& editor) { editor.timeline().setTrimSnapshot(snapshot); }, 1 },
+        { "a trim drag goes on", [&](EditorViewModel& editor) { editor.timeline().setTrimSnapshot(snapshot); }, 0 },
+        { "a trim drag ends", [](EditorViewModel& editor) { editor.timeline().setTrimSnapshot(std::nullopt); }, 1 },
         { "no timing drag stays none", [](EditorViewModel& editor) { editor.setActiveVideoAnnotationTimingEditID(std::nullopt); }, 0 },
         { "a timing drag begins", [&](EditorViewModel& editor) { editor.setActiveVideoAnnotationTimingEditID(timingEdit); }, 1 },
         { "a timing drag moves to another annotation", [](EditorViewModel& editor) { editor.setActiveVideoAnnotationTimingEditID(Uuid::random()); }, 0 },
@@ -97,7 +98,7 @@ TEST(EditorViewModelTimeline, OnlyTheStartAndEndOfADragAnnounceAChange)
         step.assign(*timeline.editor);
         EXPECT_EQ(announcements, step.announcements);
     }
-    EXPECT_FALSE(timeline.editor->trimSnapshot.has_value());
+    EXPECT_FALSE(timeline.editor->timeline().trimSnapshot().has_value());
     EXPECT_FALSE(timeline.editor->activeVideoAnnotationTimingEditID.has_value());
 }
 
@@ -122,7 +123,7 @@ TEST(EditorViewModelTimeline, AnUnusableDurationChangesNothing)
         editor.reconciledSourceDuration = 7.5;
         const auto clipsBefore = editor.project->clips;
 
-        EXPECT_FALSE(editor.applyActualDuration(testCase.duration));
+        EXPECT_FALSE(editor.timeline().applyActualDuration(testCase.duration));
         EXPECT_EQ(editor.reconciledSourceDuration, 7.5);
         EXPECT_EQ(editor.project->clips, clipsBefore);
         EXPECT_FALSE(editor.suppressDirtyTracking);
@@ -133,7 +134,7 @@ TEST(EditorViewModelTimeline, AMeasuredDurationFitsTheClipsAsACorrection)
 {
     TimelineEditor timeline({ clipOver(0, 4), clipOver(6, 10) });
     auto& editor = *timeline.editor;
-    editor.setTrimSnapshot(editor.captureClipsSnapshot());
+    editor.timeline().setTrimSnapshot(editor.timeline().captureClipsSnapshot());
     std::vector<bool> suppressedAtEachProjectChange;
     auto connection = editor.project.changes().connect(
         [&](const Project&) { suppressedAtEachProjectChange.push_back(editor.suppressDirtyTracking); });
@@ -142,7 +143,7 @@ TEST(EditorViewModelTimeline, AMeasuredDurationFitsTheClipsAsACorrection)
     bool changed = false;
     {
         ScopedLogCapture capture([&](const LogRecord& record) { records.push_back(record); });
-        changed = editor.applyActualDuration(8);
+        changed = editor.timeline().applyActualDuration(8);
     }
 
     EXPECT_TRUE(changed);
@@ -153,7 +154,7 @@ TEST(EditorViewModelTimeline, AMeasuredDurationFitsTheClipsAsACorrection)
     EXPECT_EQ(clips[1].startTime, 4);
     EXPECT_EQ(clips[1].endTime, 6);
     // The fitting ends the live trim drag.
-    EXPECT_FALSE(editor.trimSnapshot.has_value());
+    EXPECT_FALSE(editor.timeline().trimSnapshot().has_value());
 
     // Dirty tracking is off for every project write of the fitting and back on afterwards; no step is filed.
     ASSERT_FALSE(suppressedAtEachProjectChange.empty());
@@ -178,15 +179,58 @@ TEST(EditorViewModelTimeline, AFittingThatChangesNothingLogsNothingAndKeepsTheDr
     TimelineEditor timeline({ clipOver(0, 4), clipOver(6, 10) });
     auto& editor = *timeline.editor;
     editor.suppressDirtyTracking = true;
-    editor.setTrimSnapshot(editor.captureClipsSnapshot());
+    editor.timeline().setTrimSnapshot(editor.timeline().captureClipsSnapshot());
     std::vector<LogRecord> records;
     ScopedLogCapture capture([&](const LogRecord& record) { records.push_back(record); });
 
-    EXPECT_FALSE(editor.applyActualDuration(10));
+    EXPECT_FALSE(editor.timeline().applyActualDuration(10));
     EXPECT_EQ(editor.reconciledSourceDuration, 10);
-    EXPECT_TRUE(editor.trimSnapshot.has_value());
+    EXPECT_TRUE(editor.timeline().trimSnapshot().has_value());
     EXPECT_TRUE(editor.suppressDirtyTracking);
     EXPECT_TRUE(records.empty());
+}
+
+// The timeline reaches the project, undo and dirty tracking only through its editor's core: an edit
+// through it is a named step of the editor's history and an unsaved change of the project.
+TEST(EditorViewModelTimeline, AClipEditThroughTheTimelineIsAStepOfTheEditorAndAnUnsavedChange)
+{
+    struct Case {
+        const char* name;
+        const char* step;
+        std::function<void(EditorViewModel&)> edit;
+    };
+    const Case cases[] = {
+        { "split", "Split", [](EditorViewModel& editor) { editor.timeline().split(2); } },
+        { "speed", "Change Speed", [](EditorViewModel& editor) { editor.timeline().setClipSpeed(editor.project->clips[0].id, 2); } },
+        { "delete", "Delete",
+            [](EditorViewModel& editor) {
+                editor.timeline().selectClip(editor.project->clips[1].id);
+                editor.timeline().deleteSelectedClip();
+            } },
+        { "trim", "Trim",
+            [](EditorViewModel& editor) {
+                auto& timeline = editor.timeline();
+                timeline.setTrimSnapshot(timeline.captureClipsSnapshot());
+                timeline.trimClipEnd(editor.project->clips[0].id, 3);
+                timeline.endTrim();
+            } },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        TimelineEditor timeline({ clipOver(0, 4), clipOver(6, 10) });
+        auto& editor = *timeline.editor;
+        const std::vector<Clip> before = editor.project->clips;
+        ASSERT_FALSE(*editor.needsSave);
+
+        testCase.edit(editor);
+
+        EXPECT_NE(editor.project->clips, before);
+        EXPECT_TRUE(*editor.needsSave);
+        EXPECT_EQ(editor.undoActionName(), testCase.step);
+        editor.performUndo();
+        EXPECT_EQ(editor.project->clips, before);
+        EXPECT_TRUE(editor.canRedo());
+    }
 }
 
 }

@@ -1,4 +1,4 @@
-#include "app/editor/ClipTimelineLayout.h"
+#include "app/editor/timeline/ClipTimelineLayout.h"
 
 #include "app/model/tests/ProjectTestSupport.h"
 

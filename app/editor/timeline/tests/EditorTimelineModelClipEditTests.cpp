@@ -1,7 +1,7 @@
 #include "app/editor/playback/PlaybackDisplayClock.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "platform/log/Log.h"
-#include "app/editor/export/EditorExports.h"
 
 #include <gtest/gtest.h>
 
@@ -93,9 +93,9 @@ TEST(EditorViewModelClipTrim, EachEndStopsAtTheAvailableMediaAndKeepsOneSecond)
         const Uuid id = clips.clip(0).id;
 
         if (testCase.trimsStart)
-            clips.editor->trimClipStart(id, testCase.proposal);
+            clips.editor->timeline().trimClipStart(id, testCase.proposal);
         else
-            clips.editor->trimClipEnd(id, testCase.proposal);
+            clips.editor->timeline().trimClipEnd(id, testCase.proposal);
 
         EXPECT_EQ(clips.clip(0).sourceStart, testCase.expectedStart);
         EXPECT_EQ(clips.clip(0).sourceEnd, testCase.expectedEnd);
@@ -108,14 +108,14 @@ TEST(EditorViewModelClipTrim, TheLayoutFollowsOnlyWhenTheDragEndsAsOneStep)
     ClipEditor clips({ clipOver(0, 5), clipOver(10, 14) });
     auto& editor = *clips.editor;
     const Uuid first = clips.clip(0).id;
-    editor.setTrimSnapshot(editor.captureClipsSnapshot());
-    editor.trimClipEnd(first, 4);
-    editor.trimClipEnd(first, 3);
+    editor.timeline().setTrimSnapshot(editor.timeline().captureClipsSnapshot());
+    editor.timeline().trimClipEnd(first, 4);
+    editor.timeline().trimClipEnd(first, 3);
     EXPECT_EQ(clips.clip(0).endTime, 5) << "no relayout during the drag";
     EXPECT_EQ(clips.clip(1).startTime, 5);
 
-    editor.endTrim();
-    EXPECT_FALSE(editor.trimSnapshot.has_value());
+    editor.timeline().endTrim();
+    EXPECT_FALSE(editor.timeline().trimSnapshot().has_value());
     EXPECT_EQ(clips.clip(0).endTime, 3);
     EXPECT_EQ(clips.clip(1).startTime, 3);
     EXPECT_EQ(editor.undoManager().undoActionName(), "Trim");
@@ -132,14 +132,14 @@ TEST(EditorViewModelClipTrim, ADragEndingWhereItBeganFilesNoStepButStampsTheProj
     auto& editor = *clips.editor;
     clips.surroundings.clock.advance(60);
     const auto before = editor.project->updatedAt;
-    editor.setTrimSnapshot(editor.captureClipsSnapshot());
-    editor.trimClipStart(clips.clip(0).id, 2);
-    editor.trimClipStart(clips.clip(0).id, 0);
-    editor.endTrim();
+    editor.timeline().setTrimSnapshot(editor.timeline().captureClipsSnapshot());
+    editor.timeline().trimClipStart(clips.clip(0).id, 2);
+    editor.timeline().trimClipStart(clips.clip(0).id, 0);
+    editor.timeline().endTrim();
 
     EXPECT_FALSE(editor.undoManager().canUndo());
     EXPECT_NE(editor.project->updatedAt, before);
-    editor.endTrim();
+    editor.timeline().endTrim();
     EXPECT_FALSE(editor.undoManager().canUndo());
 }
 
@@ -148,17 +148,17 @@ TEST(EditorViewModelClipTrim, ResettingRestoresTheAvailableRangeAndSelectsTheCli
     ClipEditor clips({ availableClip(2, 6, 0, 10), clipOver(20, 21) });
     auto& editor = *clips.editor;
     const Uuid id = clips.clip(0).id;
-    editor.resetClipTrim(id);
+    editor.timeline().resetClipTrim(id);
     EXPECT_EQ(clips.clip(0).sourceStart, 0);
     EXPECT_EQ(clips.clip(0).sourceEnd, 10);
     EXPECT_EQ(clips.clip(1).startTime, 10);
-    EXPECT_EQ(editor.selectedClipId.get(), id);
+    EXPECT_EQ(editor.timeline().selectedClipId().get(), id);
     EXPECT_EQ(editor.undoManager().undoActionName(), "Reset Trim");
 
     // An untrimmed clip is only selected.
     ClipEditor untrimmed({ clipOver(0, 4) });
-    untrimmed.editor->resetClipTrim(untrimmed.clip(0).id);
-    EXPECT_EQ(untrimmed.editor->selectedClipId.get(), untrimmed.clip(0).id);
+    untrimmed.editor->timeline().resetClipTrim(untrimmed.clip(0).id);
+    EXPECT_EQ(untrimmed.editor->timeline().selectedClipId().get(), untrimmed.clip(0).id);
     EXPECT_FALSE(untrimmed.editor->undoManager().canUndo());
 }
 
@@ -169,7 +169,7 @@ TEST(EditorViewModelClipSplit, SplitsUnderThePlayheadIntoPiecesThatKeepToTheirSi
     const Uuid original = clips.clip(0).id;
 
     std::vector<std::string> messages;
-    messages = loggedMessages([&] { EXPECT_TRUE(editor.split(2)); });
+    messages = loggedMessages([&] { EXPECT_TRUE(editor.timeline().split(2)); });
     EXPECT_EQ(messages, std::vector<std::string> { "Split clip at sourceTime=4, timelineTime=2" });
 
     ASSERT_EQ(editor.project->clips.size(), 2u);
@@ -183,11 +183,11 @@ TEST(EditorViewModelClipSplit, SplitsUnderThePlayheadIntoPiecesThatKeepToTheirSi
     EXPECT_EQ(right.availableStart, 4);
     EXPECT_EQ(right.availableEnd, 10);
     EXPECT_EQ(right.startTime, 2);
-    EXPECT_EQ(editor.selectedClipId.get(), right.id);
+    EXPECT_EQ(editor.timeline().selectedClipId().get(), right.id);
     EXPECT_EQ(editor.undoManager().undoActionName(), "Split");
 
     // A piece's trim reset reaches only to the cut.
-    editor.resetClipTrim(right.id);
+    editor.timeline().resetClipTrim(right.id);
     EXPECT_EQ(clips.clip(1).sourceStart, 4);
     EXPECT_EQ(clips.clip(1).sourceEnd, 10);
 
@@ -220,7 +220,7 @@ TEST(EditorViewModelClipSplit, RefusalsMoveThePlayheadAndChangeNothingElse)
         ClipEditor clips(testCase.clips);
         const auto ids = clips.clipIDs();
 
-        const auto messages = loggedMessages([&] { EXPECT_FALSE(clips.editor->split(testCase.displayTime)); });
+        const auto messages = loggedMessages([&] { EXPECT_FALSE(clips.editor->timeline().split(testCase.displayTime)); });
 
         EXPECT_EQ(messages, std::vector<std::string> { testCase.message });
         EXPECT_EQ(*clips.editor->currentTime, testCase.expectedPlayhead);
@@ -230,20 +230,20 @@ TEST(EditorViewModelClipSplit, RefusalsMoveThePlayheadAndChangeNothingElse)
 
     // Exactly 0.3 s from an end is allowed.
     ClipEditor edge({ clipOver(0, 3) });
-    EXPECT_TRUE(edge.editor->split(0.3));
+    EXPECT_TRUE(edge.editor->timeline().split(0.3));
 }
 
 TEST(EditorViewModelClipSplit, SplitModeSelectsNeitherPieceAndEnds)
 {
     ClipEditor clips({ clipOver(0, 4) });
     auto& editor = *clips.editor;
-    editor.isSplitModeEnabled.set(true);
-    editor.selectedClipId.set(clips.clip(0).id);
+    editor.timeline().isSplitModeEnabled().set(true);
+    editor.timeline().selectedClipId().set(clips.clip(0).id);
 
-    ASSERT_TRUE(editor.split(1));
+    ASSERT_TRUE(editor.timeline().split(1));
 
-    EXPECT_FALSE(editor.selectedClipId->has_value());
-    EXPECT_FALSE(*editor.isSplitModeEnabled);
+    EXPECT_FALSE(editor.timeline().selectedClipId()->has_value());
+    EXPECT_FALSE(*editor.timeline().isSplitModeEnabled());
 }
 
 TEST(EditorViewModelClipDelete, DeletesTheSelectedClipAndFixesSelectionPlayheadAndAnnotations)
@@ -259,28 +259,28 @@ TEST(EditorViewModelClipDelete, DeletesTheSelectedClipAndFixesSelectionPlayheadA
 
     ClipEditor clips({ first, second, third }, { onlyInThird, inFirst });
     auto& editor = *clips.editor;
-    editor.selectedClipId.set(third.id);
+    editor.timeline().selectedClipId().set(third.id);
     editor.currentTime.set(7);
 
-    const auto messages = loggedMessages([&] { editor.deleteSelectedClip(); });
+    const auto messages = loggedMessages([&] { editor.timeline().deleteSelectedClip(); });
 
     EXPECT_EQ(messages, std::vector<std::string> { "Deleted clip" });
     EXPECT_EQ(clips.clipIDs(), (std::vector<Uuid> { first.id, second.id }));
-    EXPECT_EQ(editor.selectedClipId.get(), second.id);
+    EXPECT_EQ(editor.timeline().selectedClipId().get(), second.id);
     EXPECT_EQ(*editor.currentTime, 6) << "a playhead inside the clip lands at its old start";
     ASSERT_EQ(editor.project->annotations.size(), 1u);
     EXPECT_EQ(editor.project->annotations[0].id, inFirst.id);
     EXPECT_EQ(editor.undoManager().undoActionName(), "Delete");
 
     // A playhead after the removed clip moves back by its length.
-    editor.selectedClipId.set(first.id);
+    editor.timeline().selectedClipId().set(first.id);
     editor.currentTime.set(5);
-    editor.deleteSelectedClip();
+    editor.timeline().deleteSelectedClip();
     EXPECT_EQ(*editor.currentTime, 1);
-    EXPECT_EQ(editor.selectedClipId.get(), second.id);
+    EXPECT_EQ(editor.timeline().selectedClipId().get(), second.id);
 
     // The last clip stays.
-    editor.deleteSelectedClip();
+    editor.timeline().deleteSelectedClip();
     EXPECT_EQ(clips.clipIDs(), std::vector<Uuid> { second.id });
 }
 
@@ -302,17 +302,17 @@ TEST(EditorViewModelClipSpeed, ClampsTheSpeedAndFilesAStepOnlyForAChange)
         SCOPED_TRACE(testCase.name);
         ClipEditor clips({ clipOver(0, 4, 3) });
         auto& editor = *clips.editor;
-        const auto messages = loggedMessages([&] { editor.setClipSpeed(clips.clip(0).id, testCase.speed); });
+        const auto messages = loggedMessages([&] { editor.timeline().setClipSpeed(clips.clip(0).id, testCase.speed); });
         EXPECT_EQ(clips.clip(0).speedMultiplier, testCase.expected);
-        EXPECT_EQ(*editor.selectedSpeed, testCase.expected);
-        EXPECT_EQ(editor.selectedClipId.get(), clips.clip(0).id);
+        EXPECT_EQ(*editor.timeline().selectedSpeed(), testCase.expected);
+        EXPECT_EQ(editor.timeline().selectedClipId().get(), clips.clip(0).id);
         EXPECT_EQ(messages, std::vector<std::string> { testCase.line });
         EXPECT_EQ(editor.undoManager().undoActionName(), "Change Speed");
     }
 
     ClipEditor same({ clipOver(0, 4, 2) });
-    same.editor->setClipSpeed(same.clip(0).id, 2);
-    same.editor->setClipSpeed(Uuid::random(), 4);
+    same.editor->timeline().setClipSpeed(same.clip(0).id, 2);
+    same.editor->timeline().setClipSpeed(Uuid::random(), 4);
     EXPECT_FALSE(same.editor->undoManager().canUndo());
 }
 
@@ -326,7 +326,7 @@ TEST(EditorViewModelClipSpeed, DuringPlaybackTheClockContinuesFromThePlayheadAtT
     editor.playbackClock().anchor(2, now, 1, true);
     clips.surroundings.clock.advance(1.5);
 
-    editor.setClipSpeed(clips.clip(0).id, 4);
+    editor.timeline().setClipSpeed(clips.clip(0).id, 4);
 
     EXPECT_DOUBLE_EQ(*editor.currentTime, 3.5);
     EXPECT_TRUE(editor.playbackClock().isRunning());
@@ -334,26 +334,6 @@ TEST(EditorViewModelClipSpeed, DuringPlaybackTheClockContinuesFromThePlayheadAtT
     EXPECT_DOUBLE_EQ(editor.playbackClock().anchorHostTime(), now + 1.5);
     EXPECT_EQ(editor.playbackClock().rate(), 4);
     EXPECT_EQ(clips.surroundings.player->rate(), 4.0f);
-}
-
-TEST(EditorViewModelCopyFeedback, TheTextStaysTwoSecondsAfterTheLastCopy)
-{
-    ClipEditor clips({ clipOver(0, 4) });
-    auto& editor = *clips.editor;
-    auto& clock = clips.surroundings.clock;
-    auto& executor = clips.surroundings.executor;
-
-    editor.exports().showCopyFeedback("Copied!");
-    clock.advance(1);
-    executor.runUntilIdle();
-    editor.exports().showCopyFeedback("Copied!");
-    clock.advance(1.5);
-    executor.runUntilIdle();
-    EXPECT_EQ(editor.exports().copyFeedback().get(), "Copied!");
-
-    clock.advance(0.6);
-    executor.runUntilIdle();
-    EXPECT_FALSE(editor.exports().copyFeedback()->has_value());
 }
 
 }

@@ -1,7 +1,7 @@
-#include "app/editor/EditorViewModel.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 
-#include "app/editor/EditorPreviewCoordinator.h"
-#include "platform/exec/Clock.h"
+#include "app/editor/core/EditorCore.h"
+#include "app/model/project/Project.h"
 #include "platform/text/Localizer.h"
 
 #include <algorithm>
@@ -18,7 +18,7 @@ constexpr double minimumTrimmedLength = 1.0;
 
 // A proposal that is not a number would pass both clamps and poison every length computed from the
 // clip, so it changes nothing.
-void EditorViewModel::trimClipStart(Uuid clipID, double newSourceStart)
+void EditorTimelineModel::trimClipStart(Uuid clipID, double newSourceStart)
 {
     if (!std::isfinite(newSourceStart))
         return;
@@ -28,7 +28,7 @@ void EditorViewModel::trimClipStart(Uuid clipID, double newSourceStart)
     });
 }
 
-void EditorViewModel::trimClipEnd(Uuid clipID, double newSourceEnd)
+void EditorTimelineModel::trimClipEnd(Uuid clipID, double newSourceEnd)
 {
     if (!std::isfinite(newSourceEnd))
         return;
@@ -38,45 +38,54 @@ void EditorViewModel::trimClipEnd(Uuid clipID, double newSourceEnd)
     });
 }
 
-void EditorViewModel::endTrim()
+void EditorTimelineModel::endTrim()
 {
     finishPendingTrimChangeIfNeeded();
 }
 
-void EditorViewModel::finishPendingTrimChangeIfNeeded()
+void EditorTimelineModel::finishPendingTrimChangeIfNeeded()
 {
-    if (!trimSnapshot)
+    if (!m_trimSnapshot)
         return;
-    ClipsSnapshot before = std::move(*trimSnapshot);
+    ClipsSnapshot before = std::move(*m_trimSnapshot);
     setTrimSnapshot(std::nullopt);
     commitTrimChange(before, Localizer::shared().localizedString("Trim"));
 }
 
 // The drag changed only source ranges; the layout, the zoom spans and the preview follow once, here.
-void EditorViewModel::commitTrimChange(const ClipsSnapshot& before, const std::string& actionName)
+void EditorTimelineModel::commitTrimChange(const ClipsSnapshot& before, const std::string& actionName)
 {
     recalculateTimelinePositions();
-    pruneZoomSpansToClips();
-    stampUpdatedAt();
-    previewCoordinator().schedulePreviewRebuild(*this);
+    m_host.pruneZoomSpansToClips();
+    m_core.stampUpdatedAt();
+    m_host.schedulePreviewRebuild();
     ClipsSnapshot after = captureClipsSnapshot();
     if (after.clips != before.clips)
         registerClipsUndoRedo(actionName, before, std::move(after));
 }
 
-void EditorViewModel::resetClipTrim(Uuid clipID)
+void EditorTimelineModel::resetClipTrim(Uuid clipID)
 {
-    const Clip* clip = findClip(*project, clipID);
+    const Clip* clip = findClip(*m_core.project, clipID);
     if (!clip)
         return;
     const double availableStart = clip->availableStart;
     const double availableEnd = clip->availableEnd;
-    finishVideoAnnotationTextInput();
+    m_host.finishVideoAnnotationTextInput();
     selectClip(clipID);
     const ClipsSnapshot before = captureClipsSnapshot();
     writeClip(clipID, [&](Clip& reset) { reset.sourceStart = availableStart; });
     writeClip(clipID, [&](Clip& reset) { reset.sourceEnd = availableEnd; });
     commitTrimChange(before, Localizer::shared().localizedString("Reset Trim"));
+}
+
+// Only the start and the end of a drag change what Undo, Redo and the timeline offer; the drag's
+// own moves announce nothing.
+void EditorTimelineModel::setTrimSnapshot(std::optional<ClipsSnapshot> snapshot)
+{
+    if (m_trimSnapshot.has_value() != snapshot.has_value())
+        m_core.objectWillChange().emit();
+    m_trimSnapshot = std::move(snapshot);
 }
 
 }
