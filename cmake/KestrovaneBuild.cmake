@@ -52,6 +52,15 @@ if(BUILD_SHARED_LIBS)
   set(CMAKE_SHARED_LINKER_FLAGS "${CMAKE_SHARED_LINKER_FLAGS} -Wl,--no-undefined")
 endif()
 
+# kv_optimize_kernels(<target>)
+# The pixel and sample kernels run millions of times in a test; unoptimised, the tests that use them
+# spend most of their time in index operators and min/max calls. Their libraries compile optimised in
+# the Debug build too, with the sanitizers still on: results are the same bit for bit (no fast-math,
+# no contraction on x86-64), and a sanitizer report still names its file and line.
+function(kv_optimize_kernels target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O2>)
+endfunction()
+
 # kv_add_tests(<target> [SHARDS <n>] SOURCES <files...> LIBS <targets...>)
 # One test executable per folder. CTest runs it as <n> shards (default 2) named <target>/<i>: each shard is
 # one process that runs every n-th case through GoogleTest's own sharding, so process and sanitizer
