@@ -85,10 +85,12 @@ bool isFullyOpaque(const QImage& image)
         return true;
     if (image.format() != QImage::Format_ARGB32 && image.format() != QImage::Format_ARGB32_Premultiplied)
         return isFullyOpaque(image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
-    for (int row = 0; row < image.height(); ++row) {
+    // QImage's sizes are calls into Qt: read once, so the row loop is a plain vector reduction.
+    const int width = image.width(), height = image.height();
+    for (int row = 0; row < height; ++row) {
         const auto* pixels = reinterpret_cast<const std::uint32_t*>(image.constScanLine(row));
         std::uint32_t all = 0xff000000u;
-        for (int column = 0; column < image.width(); ++column)
+        for (int column = 0; column < width; ++column)
             all &= pixels[column];
         if ((all & 0xff000000u) != 0xff000000u)
             return false;
