@@ -189,6 +189,9 @@ TEST_F(RecordingOverlayOnX11, TheBarStaysAboveOurLowerLevelsAndBelowOurHigherOne
 
 TEST_F(RecordingOverlayOnX11, WhileACaptureKeepsOurWindowsOutTheBarAndItsTooltipAreAmongThem)
 {
+    // The capture runs before the bar and its tooltip first show: each is left out as it comes.
+    const auto& coordinator = CaptureSurfaceSuppressionCoordinator::shared();
+    auto token = coordinator->begin(false);
     QtWindowSystem system;
     auto controller = RecordingOverlayWindowController::make(state, { .appWindow = [&](QWidget& widget) { return system.window(widget); } });
     controller->show({ 0, { 200, 300 } }, "test");
@@ -196,8 +199,6 @@ TEST_F(RecordingOverlayOnX11, WhileACaptureKeepsOurWindowsOutTheBarAndItsTooltip
     const QWidget& tooltip = *controller->chrome().tooltipWindow();
     ASSERT_TRUE(eventually([&] { return tooltip.windowHandle() && tooltip.windowHandle()->isExposed(); })) << "the tooltip never came onto the screen";
 
-    const auto& coordinator = CaptureSurfaceSuppressionCoordinator::shared();
-    auto token = coordinator->begin(false);
     const auto& excluded = coordinator->excludedWindows();
     const auto isExcluded = [&](const QWidget& window) {
         return std::find(excluded.begin(), excluded.end(), CaptureSurfaceSuppressionCoordinator::WindowID(window.windowHandle()->winId())) != excluded.end();
