@@ -47,6 +47,7 @@ void PreviewVideoOutput::deliver(Frame frame)
             flushed = true;
         }
         m_frames.push_back(std::move(frame));
+        ++m_deliveries;
         if (m_frames.size() > capacity)
             m_frames.pop_front();
         told = m_pendingRequest.has_value();
@@ -64,6 +65,7 @@ void PreviewVideoOutput::flush()
         std::scoped_lock lock(m_lock);
         m_frames.clear();
         m_lastCopiedTime.reset();
+        m_deliveriesLookedAt = m_deliveries;
     }
     notify(&Delegate::sequenceWasFlushed);
 }
@@ -89,6 +91,7 @@ bool PreviewVideoOutput::hasNewFrame(double itemTime) const
 std::optional<PreviewVideoOutput::Frame> PreviewVideoOutput::copyFrame(double itemTime)
 {
     std::scoped_lock lock(m_lock);
+    m_deliveriesLookedAt = m_deliveries;
     // The first frame after the time; the one before it is on screen.
     const auto after = std::ranges::find_if(m_frames, [itemTime](const Frame& frame) { return frame.itemTime > itemTime; });
     if (after == m_frames.begin())
@@ -101,8 +104,17 @@ std::optional<PreviewVideoOutput::Frame> PreviewVideoOutput::copyFrame(double it
 
 void PreviewVideoOutput::requestNotificationOfMediaDataChange(double advanceIntervalSeconds)
 {
-    std::scoped_lock lock(m_lock);
-    m_pendingRequest = std::isfinite(advanceIntervalSeconds) ? std::max(advanceIntervalSeconds, 0.0) : 0.0;
+    bool arrived = false;
+    {
+        std::scoped_lock lock(m_lock);
+        arrived = m_deliveries != m_deliveriesLookedAt;
+        if (arrived)
+            m_pendingRequest.reset();
+        else
+            m_pendingRequest = std::isfinite(advanceIntervalSeconds) ? std::max(advanceIntervalSeconds, 0.0) : 0.0;
+    }
+    if (arrived)
+        notify(&Delegate::mediaDataWillChange);
 }
 
 std::optional<double> PreviewVideoOutput::pendingRequestInterval() const

@@ -2,6 +2,7 @@
 
 #include <QImage>
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -50,7 +51,9 @@ public:
     // None when every queued frame lies after the time, or none is queued.
     std::optional<Frame> copyFrame(double itemTime);
 
-    // Asks to be told once when frames arrive; the interval says how far ahead the caller looks.
+    // Asks to be told once when frames arrive; the interval says how far ahead the caller looks. Frames
+    // that arrived since the last copy (or since the output was made, before any) are told of at once:
+    // a caller whose copy missed just before a frame came is not left waiting for the next one.
     void requestNotificationOfMediaDataChange(double advanceIntervalSeconds);
     std::optional<double> pendingRequestInterval() const;
 
@@ -68,6 +71,9 @@ private:
     std::deque<Frame> m_frames;
     std::optional<double> m_lastCopiedTime;
     std::optional<double> m_pendingRequest;
+    // Frames delivered, and how many of them had been when the last copy looked or a flush let go.
+    std::uint64_t m_deliveries = 0;
+    std::uint64_t m_deliveriesLookedAt = 0;
 };
 
 }

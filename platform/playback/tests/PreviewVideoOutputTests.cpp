@@ -107,3 +107,32 @@ TEST(PreviewVideoOutput, NoticesOfFlushesAndRequestsArriveOnTheNamedQueue)
     EXPECT_EQ(output.queuedFrameCount(), PreviewVideoOutput::capacity);
     EXPECT_TRUE(watching.allOnTheQueue);
 }
+
+TEST(PreviewVideoOutput, ARequestIsToldAtOnceOfFramesThatCameSinceTheLastLook)
+{
+    Watching watching;
+    auto& output = watching.output;
+    // Frames before any look, as a player fills an output it was just given.
+    output.deliver(frameAt(0));
+    output.requestNotificationOfMediaDataChange(0.5);
+    EXPECT_EQ(watching.noticesSoFar(), std::vector<std::string> { "media data will change" });
+    EXPECT_FALSE(output.pendingRequestInterval());
+
+    // A frame that comes between a copy that misses and the request that follows it.
+    EXPECT_FALSE(output.copyFrame(-1));
+    output.deliver(frameAt(0.1));
+    output.requestNotificationOfMediaDataChange(0.5);
+    EXPECT_EQ(watching.noticesSoFar(), std::vector<std::string> { "media data will change" });
+
+    // Nothing new since the copy, or since a flush: the request waits for the next frame.
+    EXPECT_TRUE(output.copyFrame(1));
+    output.requestNotificationOfMediaDataChange(0.5);
+    EXPECT_TRUE(watching.noticesSoFar().empty());
+    EXPECT_EQ(output.pendingRequestInterval(), 0.5);
+    output.deliver(frameAt(0.2));
+    output.flush();
+    EXPECT_EQ(watching.noticesSoFar(), (std::vector<std::string> { "media data will change", "sequence flushed" }));
+    output.requestNotificationOfMediaDataChange(0.5);
+    EXPECT_TRUE(watching.noticesSoFar().empty());
+    EXPECT_EQ(output.pendingRequestInterval(), 0.5);
+}
