@@ -310,9 +310,11 @@ PreviewPlayerQueue::Item PreviewQueuePlayer::nextItem() const
     return items.size() > 1 ? items[1] : nullptr;
 }
 
+// An item hands out pictures once it is ready, to the outputs it has then: an output added while it
+// loads gets the first picture too.
 void PreviewQueuePlayer::deliverFrames(double itemTime)
 {
-    if (!m_current)
+    if (!m_current || m_current->status() != PreviewPlayerItem::Status::readyToPlay)
         return;
     auto& itemState = state(m_current);
     if (!itemState.decoding)

@@ -6,6 +6,7 @@
 #include "platform/playback/PreviewPlayerLooper.h"
 #include "platform/playback/PreviewVideoOutput.h"
 #include "platform/playback/tests/IndexClip.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -324,6 +327,43 @@ TEST(PreviewQueuePlayer, ASeekAskedForWhileTheItemLoadsLandsOnceItIsReady)
     const auto frame = output->copyFrame(rig.player.currentTime());
     ASSERT_TRUE(frame);
     EXPECT_EQ(test::indexClipFrameIndex(*frame), 7);
+}
+
+TEST(PreviewQueuePlayer, AnOutputAddedBeforeItsItemIsReadyGetsTheFirstFrame)
+{
+    Rig rig;
+    // Counts the tasks posted to the main thread; held by the handler, which may outlast the test's body.
+    struct Posts {
+        std::mutex lock;
+        std::condition_variable posted;
+        int count = 0;
+    };
+    const auto posts = std::make_shared<Posts>();
+    rig.executor.setWakeHandler([posts] {
+        std::scoped_lock guard(posts->lock);
+        ++posts->count;
+        posts->posted.notify_all();
+    });
+    const auto first = rig.loadedItem();
+    const auto second = rig.item();
+    rig.player.insert(second, first);
+    // The next item has decoded its first frame and said it is ready; the main thread has not heard yet.
+    {
+        std::unique_lock guard(posts->lock);
+        const int before = posts->count;
+        ASSERT_TRUE(posts->posted.wait_for(guard, test::patience, [&] { return posts->count > before; }));
+    }
+    rig.player.queue().remove(first);
+    rig.player.tick();
+    ASSERT_EQ(rig.player.queue().currentItem(), second);
+    ASSERT_NE(second->status(), Status::readyToPlay);
+    // An output added now, as a view does on seeing the new current item, before it is ready.
+    const auto output = rig.outputFor(second);
+    ASSERT_TRUE(rig.waitFor([&] { return second->status() == Status::readyToPlay; }));
+    ASSERT_TRUE(rig.waitFor([&] { return output->queuedFrameCount() > 0; })) << "the first frame went to no output";
+    const auto frame = output->copyFrame(rig.player.currentTime());
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(test::indexClipFrameIndex(*frame), 0);
 }
 
 TEST(PreviewQueuePlayer, ACompositionItemPlaysItsSegmentsToItsLength)
