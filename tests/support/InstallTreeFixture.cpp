@@ -6,9 +6,9 @@
 #include "platform/crypto/Sha256.h"
 
 #include <fstream>
-#include <iterator>
 #include <unistd.h>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <stdexcept>
 
 namespace kestrovane::test {
@@ -17,8 +17,11 @@ namespace fs = std::filesystem;
 
 std::string fileContents(const fs::path& file)
 {
+    // In one buffered copy: character by character, hashing an installed tree took most of a test.
     std::ifstream in(file, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), {} };
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return std::move(bytes).str();
 }
 
 void replaceFileContents(const fs::path& file, std::string_view bytes)
