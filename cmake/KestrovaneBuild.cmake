@@ -53,8 +53,8 @@ if(BUILD_SHARED_LIBS)
 endif()
 
 # kv_optimize_kernels(<target>)
-# The pixel and sample kernels run millions of times in a test; unoptimised, the tests that use them
-# spend most of their time in index operators and min/max calls. Their libraries compile optimised in
+# Pixel and sample kernels and file parsers run their inner loops millions of times in a test;
+# unoptimised, the tests that use them spend most of their time in index operators and min/max calls. Their libraries compile optimised in
 # the Debug build too, with the sanitizers still on: results are the same bit for bit (no fast-math,
 # no contraction on x86-64), and a sanitizer report still names its file and line.
 function(kv_optimize_kernels target)
