@@ -116,6 +116,7 @@ void PreviewItemDecoding::seek(std::uint64_t number, const PreviewSeekTarget& ta
     {
         std::lock_guard lock(m_lock);
         m_frames.clear();
+        m_lastTaken.reset();
         m_seekRequest.emplace(number, target);
         m_decodedThrough.reset();
         ++m_seekGeneration;
@@ -131,6 +132,7 @@ void PreviewItemDecoding::takeFramesUpTo(double itemTime, const std::function<vo
         while (!m_frames.empty() && m_frames.front().itemTime <= itemTime) {
             auto frame = std::move(m_frames.front());
             m_frames.pop_front();
+            m_lastTaken = frame;
             took = true;
             lock.unlock();
             take(std::move(frame));
@@ -139,6 +141,12 @@ void PreviewItemDecoding::takeFramesUpTo(double itemTime, const std::function<vo
     }
     if (took)
         m_wake.notify_all();
+}
+
+std::optional<PreviewVideoOutput::Frame> PreviewItemDecoding::lastTakenFrame() const
+{
+    std::lock_guard lock(m_lock);
+    return m_lastTaken;
 }
 
 bool PreviewItemDecoding::hasDecodedPast(double itemTime) const

@@ -66,6 +66,9 @@ public:
     void seek(std::uint64_t number, const PreviewSeekTarget&);
     // Hands over, in order, the queued pictures at or before the time.
     void takeFramesUpTo(double itemTime, const std::function<void(PreviewVideoOutput::Frame)>&);
+    // The picture handed over last since the last seek: the one on screen for an output that comes
+    // after it, which a paused item would otherwise never give a picture.
+    std::optional<PreviewVideoOutput::Frame> lastTakenFrame() const;
     // Where the item ends: a composition's length, a sound file's, or the end of a file's last picture
     // once the thread has decoded it.
     std::optional<double> endTime() const;
@@ -103,6 +106,7 @@ private:
     mutable std::mutex m_lock;
     std::condition_variable m_wake;
     std::deque<PreviewVideoOutput::Frame> m_frames;
+    std::optional<PreviewVideoOutput::Frame> m_lastTaken;
     std::optional<std::pair<std::uint64_t, PreviewSeekTarget>> m_seekRequest;
     std::uint64_t m_seekGeneration = 0;
     std::optional<double> m_endTime;

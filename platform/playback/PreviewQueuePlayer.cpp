@@ -63,8 +63,13 @@ std::unique_ptr<PreviewPlayerLooper> PreviewQueuePlayer::makeLooper(const Previe
 
 void PreviewQueuePlayer::addVideoOutput(const PreviewPlayerQueue::Item& item, std::shared_ptr<PreviewVideoOutput> output)
 {
-    if (item && output)
-        state(item).outputs.push_back(std::move(output));
+    if (!item || !output)
+        return;
+    auto& itemState = state(item);
+    // The picture already handed out, which a paused item does not hand out again.
+    if (const auto shown = itemState.decoding ? itemState.decoding->lastTakenFrame() : std::nullopt)
+        output->deliver(*shown);
+    itemState.outputs.push_back(std::move(output));
 }
 
 PreviewQueuePlayer::Token PreviewQueuePlayer::observeStatus(const PreviewPlayerQueue::Item& item, StatusObserver observer)

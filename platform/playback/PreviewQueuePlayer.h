@@ -57,6 +57,7 @@ public:
     }
     void removeTimeObserver(Token token) override { m_observers.remove(token); }
 
+    // The output gets the item's pictures from now on, starting with the one last handed out, if any.
     void addVideoOutput(const PreviewPlayerQueue::Item&, std::shared_ptr<PreviewVideoOutput>);
     Token observeStatus(const PreviewPlayerQueue::Item&, StatusObserver) override;
     void removeStatusObserver(Token) override;

@@ -238,6 +238,21 @@ TEST(PreviewQueuePlayer, TheFramesFollowTheClockAtThePlayerRate)
     EXPECT_EQ(rig.player.currentTime(), pausedAt);
 }
 
+TEST(PreviewQueuePlayer, AnOutputAddedToAPausedItemGetsThePictureShownBeforeItCame)
+{
+    // The item's first picture went out while it had no output; paused, no other picture follows.
+    Rig rig;
+    const auto item = rig.loadedItem();
+    const auto output = rig.outputFor(item);
+    EXPECT_EQ(rig.shownIndex(*output, item), 0);
+
+    // After a seek, what an output added then gets is the picture the seek landed on.
+    ASSERT_EQ(rig.seekAndWait(0.5), true);
+    const auto later = rig.outputFor(item);
+    EXPECT_EQ(rig.shownIndex(*later, item), 5);
+    EXPECT_EQ(rig.shownIndex(*output, item), 5);
+}
+
 TEST(PreviewQueuePlayer, TimeObserversHearOfPlaybackAndSeeks)
 {
     Rig rig;

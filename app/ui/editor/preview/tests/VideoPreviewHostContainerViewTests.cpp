@@ -255,6 +255,8 @@ TEST_F(HostContainerTest, ANewItemResetsTheObservedTimeAndRunsTheLinkUntilItsFra
     ASSERT_NE(container->frameScheduler().displayLink(), nullptr);
     container->frameScheduler().displayLink()->setPaused(true);
     rig.install();
+    // A seek not landed yet: the item has handed out no picture, however fast its first was decoded.
+    rig.player->seek(0, 0, 0, {});
     container->update(rig.editor, configuration({ 400, 300 }, { 320, 160 }));
     EXPECT_TRUE(container->frameSource().hasVideoOutput());
     EXPECT_EQ(container->lastObservedTime(), VideoPreviewHostContainerView::mostNegativeTime);
