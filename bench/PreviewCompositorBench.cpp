@@ -1,12 +1,13 @@
-// The preview's layer tree painted by its compositor at pixel ratio 2 for a 1,600 × 1,000-point canvas:
-// a blurred background picture, a shadowed card holding a 1080p drawable, border rings and three
-// overlay bitmaps; flat, and with the card tilted in perspective. Caches are warm before timing. The
-// goals: at most 6 ms a paint on one core flat, 16 ms tilted (the process's CPU time is the measure,
-// as Qt may draw on threads of its own). Run by hand in a Release build:
+// The preview's layer tree painted by its compositor at pixel ratio 2 for a 1,600 × 1,000-point canvas
+// within its rounded corners: a blurred background picture, a shadowed card holding a 1080p drawable,
+// border rings and three overlay bitmaps; flat, and with the card tilted in perspective. Caches are
+// warm before timing. The goals: at most 6 ms a paint on one core flat, 16 ms tilted (the process's CPU
+// time is the measure, as Qt may draw on threads of its own). Run by hand in a Release build:
 // bin/bench_preview_compositor.
 #include "app/ui/editor/preview/PreviewCompositor.h"
 #include "app/ui/editor/preview/PreviewGradientLayer.h"
 #include "app/ui/editor/preview/PreviewShapeLayer.h"
+#include "app/ui/kit/DesignSystem/DSShapes.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -40,6 +41,8 @@ struct Tree {
     explicit Tree(bool tilted)
     {
         root->setFrame({ 0, 0, canvas.width(), canvas.height() });
+        // The canvas's rounded corners, as the host masks its root.
+        root->setMask(DSShapes::roundedRectangle(QRectF(QPointF(0, 0), canvas), 12));
         auto background = std::make_shared<PreviewLayer>("background");
         background->setFrame({ 0, 0, canvas.width(), canvas.height() });
         background->setContents(picture({ 832, 520 }, QColor(40, 60, 120), QColor(160, 80, 60)));

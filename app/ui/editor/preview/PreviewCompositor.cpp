@@ -38,6 +38,20 @@ QRectF placedContents(QSizeF picture, const Rect& bounds, PreviewContentsGravity
     return { rect.center().x() - size.width() / 2, rect.center().y() - size.height() / 2, size.width(), size.height() };
 }
 
+// Whether every pixel of the rectangle of a premultiplied picture has full alpha.
+bool opaqueWithin(const QImage& image, const QRect& rect)
+{
+    for (int row = rect.top(); row <= rect.bottom(); ++row) {
+        const auto* pixels = reinterpret_cast<const std::uint32_t*>(image.constScanLine(row));
+        std::uint32_t all = 0xff000000u;
+        for (int column = rect.left(); column <= rect.right(); ++column)
+            all &= pixels[column];
+        if ((all & 0xff000000u) != 0xff000000u)
+            return false;
+    }
+    return true;
+}
+
 bool isWhole(double value)
 {
     return std::abs(value - std::round(value)) < 1e-3;
@@ -82,6 +96,9 @@ void PreviewCompositor::drawDevicePicture(QPainter& painter, const QImage& image
 
 void PreviewCompositor::drawDevicePicture(QPainter& painter, const QImage& image, QPoint devicePosition, const QRect& source) const
 {
+    // A layer clipped in parts draws its sublayers once a part: what lies outside the part is not drawn.
+    if (m_clip.kind != DeviceClip::Kind::none && !m_clip.rect.isNull() && !QRect(devicePosition, source.size()).intersects(m_clip.rect))
+        return;
     painter.save();
     painter.setWorldTransform(QTransform::fromTranslate(devicePosition.x(), devicePosition.y()) * m_deviceBaseInverse);
     // Pixel for pixel there is nothing to smooth, and without the hint Qt blends the picture in one go
@@ -118,6 +135,7 @@ void PreviewCompositor::paint(QPainter& painter, const PreviewLayer& root, doubl
     std::erase_if(m_shadows, unused);
     std::erase_if(m_contents, unused);
     std::erase_if(m_projections, unused);
+    std::erase_if(m_maskRegions, unused);
 }
 
 const PreviewLayer* PreviewCompositor::firstChangingLayer(const PreviewLayer& layer)
@@ -196,25 +214,40 @@ void PreviewCompositor::paintUnderlay(QPainter& painter, const PreviewLayer& roo
         m_underlayRevision = latest;
         m_underlayRatio = ratio;
         m_underlayIsOpaque = isFullyOpaque(m_underlay);
+        // Within a rounded clip of the root (the canvas's corners) only the corner squares hold clear pixels.
+        const QPoint origin = m_deviceBase.map(QPointF(0, 0)).toPoint();
+        m_underlayRegionCount = clipRegions(root, deviceTransformOf(root, height), m_underlayRegions);
+        m_underlayInsideIsOpaque = m_underlayRegionCount > 0;
+        for (int index = 0; index < m_underlayRegionCount; ++index) {
+            ClipRegion& region = m_underlayRegions[index];
+            region.rect = region.rect.translated(-origin) & m_underlay.rect();
+            if (!region.corner && !opaqueWithin(m_underlay, region.rect))
+                m_underlayInsideIsOpaque = false;
+        }
         ++m_underlayRenders;
     }
-    // An opaque underlay replaces what the area held: a copy, not a blend. What the barrier covers
-    // next is left out: the four sides around it.
+    // Opaque pixels of the underlay replace what the area held: a copy, not a blend; the corners of a
+    // rounded root are blended. What the barrier covers next is left out: the four sides around it.
     painter.save();
-    if (m_underlayIsOpaque && painter.opacity() >= 1)
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
     const QPoint position = m_deviceBase.map(QPointF(0, 0)).toPoint();
     const QRect whole = m_underlay.rect();
     const QRect covered = coveredByBarrier(barrier, height, painter).translated(-position) & whole;
-    if (covered.isEmpty()) {
-        drawDevicePicture(painter, m_underlay, position);
-    } else {
-        const std::array<QRect, 4> sides { QRect(QPoint(0, 0), QPoint(whole.right(), covered.top() - 1)),
-            QRect(QPoint(0, covered.bottom() + 1), whole.bottomRight()), QRect(QPoint(0, covered.top()), QPoint(covered.left() - 1, covered.bottom())),
+    std::array<QRect, 4> sides { whole, {}, {}, {} };
+    if (!covered.isEmpty())
+        sides = { QRect(QPoint(0, 0), QPoint(whole.right(), covered.top() - 1)), QRect(QPoint(0, covered.bottom() + 1), whole.bottomRight()),
+            QRect(QPoint(0, covered.top()), QPoint(covered.left() - 1, covered.bottom())),
             QRect(QPoint(covered.right() + 1, covered.top()), QPoint(whole.right(), covered.bottom())) };
-        for (const QRect& side : sides)
-            if (!side.isEmpty())
-                drawDevicePicture(painter, m_underlay, position + side.topLeft(), side);
+    const bool clipped = m_underlayRegionCount > 0;
+    const std::array<ClipRegion, 7> wholeArea { { { whole, false } } };
+    const std::array<ClipRegion, 7>& regions = clipped ? m_underlayRegions : wholeArea;
+    for (int index = 0; index < (clipped ? m_underlayRegionCount : 1); ++index) {
+        const bool copies = !regions[index].corner && (clipped ? m_underlayInsideIsOpaque : m_underlayIsOpaque) && painter.opacity() >= 1;
+        painter.setCompositionMode(copies ? QPainter::CompositionMode_Source : QPainter::CompositionMode_SourceOver);
+        for (const QRect& side : sides) {
+            const QRect piece = side & regions[index].rect;
+            if (!piece.isEmpty())
+                drawDevicePicture(painter, m_underlay, position + piece.topLeft(), piece);
+        }
     }
     painter.restore();
 }
@@ -231,14 +264,14 @@ QTransform PreviewCompositor::deviceTransformOf(const PreviewLayer& layer, doubl
 // Right after the underlay the barrier paints its contents. Where they are opaque, drawn pixel for
 // pixel and shown whole (no opacity below one, no mask, inside the straight edges of every clip around
 // them), they replace whatever lies beneath.
-QRect PreviewCompositor::coveredByBarrier(const PreviewLayer& barrier, double height, const QPainter& painter) const
+QRect PreviewCompositor::coveredByBarrier(const PreviewLayer& barrier, double height, const QPainter& painter)
 {
     const QImage& image = barrier.contents();
     if (!barrier.contentsAreOpaque() || image.isNull() || barrier.mask() || !(painter.opacity() >= 1)
         || painter.compositionMode() != QPainter::CompositionMode_SourceOver || barrier.bounds().isEmpty() || !barrier.bounds().isFinite())
         return {};
     for (const PreviewLayer* layer = &barrier; layer; layer = layer->superlayer())
-        if (layer->isHidden() || !(layer->opacity() >= 1) || (layer != &barrier && (layer->mask() || projectsSublayers(*layer))))
+        if (layer->isHidden() || !(layer->opacity() >= 1) || (layer != &barrier && projectsSublayers(*layer)))
             return {};
     const QTransform device = deviceTransformOf(barrier, height);
     if (!isAxisAligned(device) || !(device.m11() > 0) || !(device.m22() < 0))
@@ -249,7 +282,7 @@ QRect PreviewCompositor::coveredByBarrier(const PreviewLayer& barrier, double he
         return {};
     QRect covered(QPoint(static_cast<int>(std::lround(onDevice.x())), static_cast<int>(std::lround(onDevice.y()))), image.size());
     for (const PreviewLayer* layer = &barrier; layer; layer = layer->superlayer()) {
-        if (!layer->masksToBounds())
+        if (!layer->masksToBounds() && !layer->mask())
             continue;
         std::array<ClipRegion, 7> regions;
         if (clipRegions(*layer, deviceTransformOf(*layer, height), regions) == 0)
@@ -282,15 +315,9 @@ bool PreviewCompositor::paintLayer(QPainter& painter, const PreviewLayer& layer,
 
     if (paintsItself && !layer.masksToBounds())
         paintShadow(painter, layer);
-    if (paintsItself && layer.backgroundColor() && layer.backgroundColor()->alpha() > 0 && !layer.bounds().isEmpty())
-        painter.fillPath(layer.roundedBoundsPath(), *layer.backgroundColor());
     const DeviceClip clip = m_clip;
-    if (layer.mask()) {
-        painter.setClipPath(*layer.mask(), Qt::IntersectClip);
-        m_clip.kind = DeviceClip::Kind::shape;
-    }
-    const bool goesOn = layer.masksToBounds() ? paintClippedToBounds(painter, layer, toWorld, pass, paintsItself)
-                                              : paintOwnAndSublayers(painter, layer, toWorld, pass, paintsItself);
+    const bool goesOn = layer.mask() || layer.masksToBounds() ? paintClipped(painter, layer, toWorld, pass, paintsItself)
+                                                              : paintOwnAndSublayers(painter, layer, toWorld, pass, paintsItself);
     m_clip = clip;
     painter.restore();
     return goesOn;
@@ -298,6 +325,20 @@ bool PreviewCompositor::paintLayer(QPainter& painter, const PreviewLayer& layer,
 
 int PreviewCompositor::clipRegions(const PreviewLayer& layer, const QTransform& device, std::array<ClipRegion, 7>& regions)
 {
+    if (layer.mask()) {
+        if (layer.masksToBounds())
+            return 0;
+        // Found by a search over the outline: kept while the mask and its place on the device stay.
+        MaskRegions& kept = m_maskRegions[&layer];
+        kept.lastPaint = m_paint;
+        if (kept.device != device || !(kept.mask == *layer.mask()) || kept.count < 0) {
+            kept.count = maskRegions(*layer.mask(), device, kept.regions);
+            kept.mask = *layer.mask();
+            kept.device = device;
+        }
+        regions = kept.regions;
+        return kept.count;
+    }
     if (!isAxisAligned(device) || !layer.bounds().isFinite())
         return 0;
     const Rect& bounds = layer.bounds();
@@ -330,6 +371,53 @@ int PreviewCompositor::clipRegions(const PreviewLayer& layer, const QTransform& 
     return 7;
 }
 
+// A mask's shape is known only by its outline: its corner squares are the smallest for which the shape
+// holds the bands between them whole.
+int PreviewCompositor::maskRegions(const QPainterPath& mask, const QTransform& device, std::array<ClipRegion, 7>& regions)
+{
+    if (!isAxisAligned(device) || mask.isEmpty())
+        return 0;
+    const QPainterPath onDevice = device.map(mask);
+    const QRectF box = onDevice.boundingRect();
+    if (box.isEmpty() || !isWhole(box.left()) || !isWhole(box.top()) || !isWhole(box.right()) || !isWhole(box.bottom())
+        || box.width() * box.height() > 64e6)
+        return 0;
+    const int left = static_cast<int>(std::lround(box.left())), top = static_cast<int>(std::lround(box.top()));
+    const int right = static_cast<int>(std::lround(box.right())), bottom = static_cast<int>(std::lround(box.bottom()));
+    const auto span = [](int x0, int y0, int x1, int y1) { return QRect(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1)); };
+    const auto held = [&](const QRect& rect) { return rect.isEmpty() || onDevice.contains(QRectF(rect).adjusted(0.01, 0.01, -0.01, -0.01)); };
+    const auto bands = [&](int corner) {
+        return std::array { span(left, top + corner, right, bottom - corner), span(left + corner, top, right - corner, top + corner),
+            span(left + corner, bottom - corner, right - corner, bottom) };
+    };
+    const auto holdsBands = [&](int corner) { return std::ranges::all_of(bands(corner), held); };
+    int low = 0, high = (std::min(right - left, bottom - top) - 1) / 2;
+    if (high < 0 || !holdsBands(high))
+        return 0;
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        if (holdsBands(middle))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    if (low == 0) {
+        regions[0] = { span(left, top, right, bottom), false };
+        return 1;
+    }
+    const auto [middleBand, topBand, bottomBand] = bands(low);
+    regions = { {
+        { middleBand, false },
+        { topBand, false },
+        { bottomBand, false },
+        { span(left, top, left + low, top + low), true },
+        { span(right - low, top, right, top + low), true },
+        { span(left, bottom - low, left + low, bottom), true },
+        { span(right - low, bottom - low, right, bottom), true },
+    } };
+    return 7;
+}
+
 bool PreviewCompositor::holdsProjection(const PreviewLayer& layer)
 {
     if (projectsSublayers(layer))
@@ -341,11 +429,11 @@ bool PreviewCompositor::holdsProjection(const PreviewLayer& layer)
 }
 
 // Qt blends through a shape clip span by span with a coverage mask, several times slower than through a
-// rectangle. Inside its straight edges the rounded bounds cover whole pixels, so there the layer paints
+// rectangle. Inside its straight edges a rounded clip covers whole pixels, so there the layer paints
 // once per rectangle, and through the shape only in its corner squares: the same pixels, each covered
 // as before. Drawn more than once, the sublayers' projections would be made again, so a layer holding
 // one clips by its shape.
-bool PreviewCompositor::paintClippedToBounds(QPainter& painter, const PreviewLayer& layer, const QTransform& toWorld, Pass& pass, bool paintsItself)
+bool PreviewCompositor::paintClipped(QPainter& painter, const PreviewLayer& layer, const QTransform& toWorld, Pass& pass, bool paintsItself)
 {
     const DeviceClip outer = m_clip;
     std::array<ClipRegion, 7> regions;
@@ -353,9 +441,15 @@ bool PreviewCompositor::paintClippedToBounds(QPainter& painter, const PreviewLay
     bool anyRegion = false;
     for (int index = 0; index < count && !anyRegion; ++index)
         anyRegion = !(outer.kind == DeviceClip::Kind::rect ? regions[index].rect & outer.rect : regions[index].rect).isEmpty();
-    if (!anyRegion) {
-        painter.setClipPath(layer.roundedBoundsPath(), Qt::IntersectClip);
+    const auto clipByShapes = [&] {
+        if (layer.mask())
+            painter.setClipPath(*layer.mask(), Qt::IntersectClip);
+        if (layer.masksToBounds())
+            painter.setClipPath(layer.roundedBoundsPath(), Qt::IntersectClip);
         m_clip.kind = DeviceClip::Kind::shape;
+    };
+    if (!anyRegion) {
+        clipByShapes();
         return paintOwnAndSublayers(painter, layer, toWorld, pass, paintsItself);
     }
     const Pass before = pass;
@@ -371,10 +465,8 @@ bool PreviewCompositor::paintClippedToBounds(QPainter& painter, const PreviewLay
         painter.setClipRect(QRectF(rect), Qt::IntersectClip);
         painter.setWorldTransform(toWorld);
         m_clip = { DeviceClip::Kind::rect, rect };
-        if (regions[index].corner) {
-            painter.setClipPath(layer.roundedBoundsPath(), Qt::IntersectClip);
-            m_clip.kind = DeviceClip::Kind::shape;
-        }
+        if (regions[index].corner)
+            clipByShapes();
         goesOn = paintOwnAndSublayers(painter, layer, toWorld, pass, paintsItself);
         painter.restore();
         after = pass;
@@ -387,6 +479,9 @@ bool PreviewCompositor::paintClippedToBounds(QPainter& painter, const PreviewLay
 bool PreviewCompositor::paintOwnAndSublayers(QPainter& painter, const PreviewLayer& layer, const QTransform& toWorld, Pass& pass, bool paintsItself)
 {
     if (paintsItself) {
+        // Inside the layer's clip: a mask cuts its background as well.
+        if (layer.backgroundColor() && layer.backgroundColor()->alpha() > 0 && !layer.bounds().isEmpty())
+            painter.fillPath(layer.roundedBoundsPath(), *layer.backgroundColor());
         paintContents(painter, layer);
         layer.drawOwnContent(painter, *this);
         if (projectsSublayers(layer) && paintProjectedSublayers(painter, layer))

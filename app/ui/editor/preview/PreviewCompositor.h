@@ -22,9 +22,9 @@ namespace kestrovane {
 // only when one of those layers changes. The sublayers of a layer turned in perspective (a tilt) are
 // drawn flat into device pixels and projected as one picture, which Qt's raster engine, drawing each
 // of them through the perspective, does many times slower; the projection is kept while nothing in
-// it changes. A layer clipping to its rounded bounds on whole device pixels paints what lies inside its
-// straight edges through plain rectangle clips, which Qt blends at copying speed, and only its corners
-// through the rounded shape. Where the first changing layer's contents are opaque, the underlay beneath
+// it changes. A layer clipping to its rounded bounds or to a rounded mask on whole device pixels paints
+// what lies inside the straight edges through plain rectangle clips, which Qt blends at copying speed,
+// and only the corners through the shape. Where the first changing layer's contents are opaque, the underlay beneath
 // them is not drawn. Once those are warm a paint allocates nothing. Main thread only.
 class PreviewCompositor {
 public:
@@ -88,7 +88,7 @@ private:
     };
 
     // What clips the painting at the moment, on the device: nothing, a rectangle of whole pixels, or a
-    // shape (anything else).
+    // shape (anything else); the rectangle bounds a shape too, unless it is null.
     struct DeviceClip {
         enum class Kind { none, rect, shape };
         Kind kind = Kind::none;
@@ -103,10 +103,11 @@ private:
     // False once a pass that paints below the barrier reached it: nothing more is painted.
     bool paintLayer(QPainter&, const PreviewLayer&, const QTransform& parentToWorld, Pass&);
     bool paintOwnAndSublayers(QPainter&, const PreviewLayer&, const QTransform& toWorld, Pass&, bool paintsItself);
-    bool paintClippedToBounds(QPainter&, const PreviewLayer&, const QTransform& toWorld, Pass&, bool paintsItself);
-    // The layer's rounded bounds on the device cut into rectangles the shape fills whole and the four
-    // corner squares; none when its edges do not lie on whole pixels.
-    static int clipRegions(const PreviewLayer&, const QTransform& device, std::array<ClipRegion, 7>&);
+    bool paintClipped(QPainter&, const PreviewLayer&, const QTransform& toWorld, Pass&, bool paintsItself);
+    // The layer's clip (its mask or its rounded bounds, not both) on the device cut into rectangles the
+    // shape fills whole and the four corner squares; none when its edges do not lie on whole pixels.
+    int clipRegions(const PreviewLayer&, const QTransform& device, std::array<ClipRegion, 7>&);
+    static int maskRegions(const QPainterPath& mask, const QTransform& device, std::array<ClipRegion, 7>&);
     static bool holdsProjection(const PreviewLayer&);
     static const PreviewLayer* firstChangingLayer(const PreviewLayer&);
     static bool holds(const PreviewLayer& layer, const PreviewLayer& descendant);
@@ -115,7 +116,7 @@ private:
     void paintUnderlay(QPainter&, const PreviewLayer& root, double height, const PreviewLayer& barrier);
     // The device pixels the barrier's opaque contents paint over whole, right after the underlay; empty
     // when it cannot tell.
-    QRect coveredByBarrier(const PreviewLayer& barrier, double height, const QPainter&) const;
+    QRect coveredByBarrier(const PreviewLayer& barrier, double height, const QPainter&);
     // From the layer's coordinates to the device, as the paint places it.
     QTransform deviceTransformOf(const PreviewLayer&, double height) const;
     void paintShadow(QPainter&, const PreviewLayer&);
@@ -125,6 +126,14 @@ private:
     static bool projectsSublayers(const PreviewLayer&);
     const ShadowPicture* shadowPicture(const PreviewLayer&, const QPainterPath& path, const QTransform& device);
 
+    struct MaskRegions {
+        QPainterPath mask;
+        QTransform device;
+        int count = -1;
+        std::array<ClipRegion, 7> regions;
+        std::uint64_t lastPaint = 0;
+    };
+    std::unordered_map<const PreviewLayer*, MaskRegions> m_maskRegions;
     std::unordered_map<const PreviewLayer*, ShadowPicture> m_shadows;
     std::unordered_map<const PreviewLayer*, ScaledContents> m_contents;
     std::unordered_map<const PreviewLayer*, ProjectedSublayers> m_projections;
@@ -139,6 +148,10 @@ private:
     std::uint64_t m_underlayRevision = 0;
     double m_underlayRatio = 0;
     bool m_underlayIsOpaque = false;
+    // The root's clip regions over the underlay, and whether it is opaque in all but their corners.
+    std::array<ClipRegion, 7> m_underlayRegions;
+    int m_underlayRegionCount = 0;
+    bool m_underlayInsideIsOpaque = false;
     std::uint64_t m_underlayRenders = 0;
     // The device transform of the painter's own coordinates: its pixel ratio and where the painted area
     // lies on the device.

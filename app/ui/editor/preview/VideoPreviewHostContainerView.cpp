@@ -154,13 +154,15 @@ double VideoPreviewHostContainerView::now() const
 void VideoPreviewHostContainerView::paintEvent(QPaintEvent*)
 {
     m_rootLayer->setFrame({ 0, 0, static_cast<double>(width()), static_cast<double>(height()) });
-    QPainter painter(this);
-    // The canvas's rounded corners are clipped here, smooth, where a widget mask would step them.
+    // The canvas's rounded corners are the root's mask, smooth, where a widget mask would step them; the
+    // compositor clips by rectangles inside the shape's straight edges. The shape is the same upside
+    // down, so it reads as well in the tree's y-up coordinates.
     const double cornerRadius = m_configuration ? m_configuration->cardCornerRadius : 0;
-    if (std::isfinite(cornerRadius) && cornerRadius > 0) {
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setClipPath(DSShapes::roundedRectangle(QRectF(rect()), cornerRadius));
-    }
+    if (std::isfinite(cornerRadius) && cornerRadius > 0)
+        m_rootLayer->setMask(DSShapes::roundedRectangle(QRectF(rect()), cornerRadius));
+    else
+        m_rootLayer->setMask(std::nullopt);
+    QPainter painter(this);
     m_compositor.paint(painter, *m_rootLayer, height());
 }
 

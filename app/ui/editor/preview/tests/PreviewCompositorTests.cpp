@@ -144,7 +144,8 @@ struct FlatTree {
         }
     }
 
-    // The same drawn straight with Qt into device pixels: each layer's coordinates (y up) onto the device.
+    // The same drawn straight with Qt into device pixels: each layer's coordinates (y up) onto the device,
+    // all of it within the root's mask when it has one.
     QImage drawnStraight() const
     {
         QImage expected(QSize(width * ratio, height * ratio), QImage::Format_ARGB32_Premultiplied);
@@ -153,6 +154,11 @@ struct FlatTree {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         const QTransform toDevice = QTransform(1, 0, 0, -1, 0, height) * QTransform::fromScale(ratio, ratio);
+        if (root->mask()) {
+            painter.setTransform(toDevice);
+            painter.setClipPath(*root->mask());
+            painter.setTransform(QTransform());
+        }
         painter.fillRect(expected.rect(), *root->backgroundColor());
         const QTransform cardToDevice = QTransform::fromTranslate(cardFrame.x, cardFrame.y) * toDevice;
         painter.save();
@@ -338,6 +344,23 @@ TEST(PreviewCompositorTests, APictureMarkedOpaqueReplacesWhatLiesBeneathOnlyWher
     tree.picture->setContentsOpaque(true);
     PreviewCompositor marked;
     EXPECT_EQ(largestDifference(painted(marked, *tree.root, old), before), 0);
+}
+
+// A root masked by a rounded shape (the canvas's corners) shows as Qt draws everything clipped by it,
+// while the compositor clips by rectangles inside the shape's straight edges.
+TEST(PreviewCompositorTests, ARootMaskedByARoundedShapeShowsAsQtClipsEverythingByIt)
+{
+    const auto application = guiApplication();
+    FlatTree tree;
+    QPainterPath canvas;
+    canvas.addRoundedRect(QRectF(0, 0, width, height), 17, 17);
+    tree.root->setMask(canvas);
+    tree.picture->setContentsOpaque(true);
+    const QImage expected = tree.drawnStraight();
+    PreviewCompositor compositor;
+    EXPECT_EQ(largestDifference(painted(compositor, *tree.root), expected), 0);
+    EXPECT_EQ(qAlpha(expected.pixel(0, 0)), 0);
+    EXPECT_LE(largestDifference(painted(compositor, *tree.root), expected), 2);
 }
 
 }
