@@ -218,7 +218,7 @@ void DeviceFrameScreenshotPreview::paint(QPainter& painter, double tiltProgress)
         if (shadowColor.a > 0) {
             const ShadowKey key { m_compositesMade, blur, shadowColor };
             if (m_shadowKey != key) {
-                m_shadow = castShadow(frameRect.size(), ratio, blur, shadowColor, [&](QPainter& shape) { shape.drawImage(frameRect, flat); });
+                castShadow(m_shadow, frameRect.size(), ratio, blur, shadowColor, [&](QPainter& shape) { shape.drawImage(frameRect, flat); });
                 m_shadowKey = key;
             }
             paintShadow(painter, m_shadow, offsetY);
@@ -230,8 +230,11 @@ void DeviceFrameScreenshotPreview::paint(QPainter& painter, double tiltProgress)
     const QPainterPath outline = DeviceFrameTiltShadowShape { m_inputs.tilt, tiltProgress }.path(frameRect);
     const auto silhouette = [&](QPainter& shape) { shape.fillPath(outline, Qt::white); };
     if (!isAxisAligned(painter.deviceTransform())) {
-        if (shadowColor.a > 0)
-            paintShadow(painter, castShadow(frameRect.size(), ratio, blur, shadowColor, silhouette), offsetY);
+        if (shadowColor.a > 0) {
+            m_turnShadow.reset();
+            castShadow(m_turnCast, frameRect.size(), ratio, blur, shadowColor, silhouette);
+            paintShadow(painter, m_turnCast, offsetY);
+        }
         painter.drawImage(frameRect, projected(flat, tiltProgress));
         painter.restore();
         return;
@@ -247,13 +250,14 @@ void DeviceFrameScreenshotPreview::paint(QPainter& painter, double tiltProgress)
     if (m_turnKey != key) {
         m_turnKey = key;
         m_turnedIsCurrent = false;
+        // Let go first, so that the shadow's picture is shared with nothing and is cast into again.
         m_turnShadow.reset();
         // The device pixels the turned picture and its shadow cover; the turned outline stays in the frame.
         QRectF covered = frameToDevice.mapRect(frameRect);
         if (shadowColor.a > 0) {
-            CastShadow cast = castShadow(frameRect.size(), ratio, blur, shadowColor, silhouette);
-            if (!cast.image.isNull()) {
-                m_turnShadow = ProjectedImageRenderer::Underlay { std::move(cast.image), frameToDevice.mapRect(cast.rect.translated(0, offsetY)) };
+            castShadow(m_turnCast, frameRect.size(), ratio, blur, shadowColor, silhouette);
+            if (!m_turnCast.image.isNull()) {
+                m_turnShadow = ProjectedImageRenderer::Underlay { m_turnCast.image, frameToDevice.mapRect(m_turnCast.rect.translated(0, offsetY)) };
                 covered = covered.united(m_turnShadow->rect);
             }
         }
@@ -301,27 +305,44 @@ void DeviceFrameScreenshotPreview::projectTurn(const QImage& flat, const std::fu
 }
 
 // A wide blur loses nothing on a reduced picture: the silhouette is drawn at a scale that keeps the
-// blur some 8 pixels wide (never finer than the target), blurred there, and drawn enlarged.
-DeviceFrameScreenshotPreview::CastShadow DeviceFrameScreenshotPreview::castShadow(
-    QSizeF frame, qreal devicePixelRatio, int blur, const RGBAColor& color, const std::function<void(QPainter&)>& drawSilhouette)
+// blur some 8 pixels wide (never finer than the target), blurred there, and drawn enlarged. The picture
+// is cast into again while its size holds and nothing else shares it.
+void DeviceFrameScreenshotPreview::castShadow(
+    CastShadow& into, QSizeF frame, qreal devicePixelRatio, int blur, const RGBAColor& color, const std::function<void(QPainter&)>& drawSilhouette)
 {
     const double reduced = std::min<double>(devicePixelRatio, std::max(8.0 / std::max(blur, 1), 1.0 / 16));
-    QImage silhouette(QSize(static_cast<int>(std::ceil(frame.width() * reduced)), static_cast<int>(std::ceil(frame.height() * reduced))),
-        QImage::Format_ARGB32_Premultiplied);
-    if (silhouette.isNull())
-        return {};
-    silhouette.fill(Qt::transparent);
-    QPainter shape(&silhouette);
-    shape.setRenderHint(QPainter::Antialiasing);
-    shape.setRenderHint(QPainter::SmoothPixmapTransform);
-    shape.scale(reduced, reduced);
-    drawSilhouette(shape);
-    shape.end();
+    const QSize silhouette(static_cast<int>(std::ceil(frame.width() * reduced)), static_cast<int>(std::ceil(frame.height() * reduced)));
     const int reducedBlur = static_cast<int>(std::lround(blur * reduced));
-    QImage image = DSShadowCache::castShadow(silhouette, reducedBlur, color);
-    const double reach = DSShadowCache::margin(reducedBlur) / reduced;
-    const QRectF rect(-reach, -reach, image.width() / reduced, image.height() / reduced);
-    return { std::move(image), rect };
+    const int edge = DSShadowCache::margin(reducedBlur);
+    const QSize size = silhouette + QSize(2 * edge, 2 * edge);
+    if (into.image.size() != size || into.image.format() != QImage::Format_ARGB32_Premultiplied || !into.image.isDetached()) {
+        into.image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        ++into.picturesMade;
+    }
+    into.rect = {};
+    if (into.image.isNull())
+        return;
+    into.image.setDevicePixelRatio(1);
+    into.image.fill(Qt::transparent);
+    {
+        QPainter shape(&into.image);
+        shape.setRenderHint(QPainter::Antialiasing);
+        shape.setRenderHint(QPainter::SmoothPixmapTransform);
+        // Cut as a picture of the silhouette's own size would cut it.
+        shape.setClipRect(QRect(QPoint(edge, edge), silhouette));
+        shape.translate(edge, edge);
+        shape.scale(reduced, reduced);
+        drawSilhouette(shape);
+        shape.resetTransform();
+        shape.setClipping(false);
+        shape.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        shape.fillRect(into.image.rect(), DS::Colors::toQColor(color));
+    }
+    // Where memory runs out for the blur, the sharp silhouette still shows where the shadow falls.
+    if (reducedBlur > 0)
+        gaussianBlurInPlace(into.image, reducedBlur / 2.0, into.blurBuffers);
+    const double reach = edge / reduced;
+    into.rect = QRectF(-reach, -reach, size.width() / reduced, size.height() / reduced);
 }
 
 void DeviceFrameScreenshotPreview::paintShadow(QPainter& painter, const CastShadow& shadow, double offsetY)

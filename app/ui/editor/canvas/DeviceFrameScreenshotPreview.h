@@ -3,6 +3,7 @@
 #include "app/model/annotations/Annotation.h"
 #include "app/model/coding/RGBAColor.h"
 #include "app/ui/editor/canvas/DeviceFrameScreenshotResources.h"
+#include "platform/image/GaussianBlur.h"
 #include "platform/image/ProjectedImageRenderer.h"
 
 #include <QImage>
@@ -70,6 +71,9 @@ public:
     // The flat mockup as last painted, in the target's device pixels; null before the first paint.
     const QImage& planarComposite() const { return m_composite; }
     int compositesMade() const { return m_compositesMade; }
+    // How many pictures the shadows were cast into: each is kept and cast into again while its size
+    // holds, so the steps of an animation allocate none once the first has run.
+    int shadowPicturesMade() const { return m_shadow.picturesMade + m_turnCast.picturesMade; }
 
 private:
     void paintPlanarComposite(QPainter&) const;
@@ -78,12 +82,15 @@ private:
     const QImage& projected(const QImage& flat, double tiltProgress);
     void projectTurn(const QImage& flat, const std::function<void(const QImage&, const QRect&)>& drawBand);
 
+    // A shadow cast into a picture kept for the next cast, with the blur's working memory.
     struct CastShadow {
         QImage image;
         // Where it is drawn, in frame points.
         QRectF rect;
+        GaussianBlurBuffers blurBuffers;
+        int picturesMade = 0;
     };
-    static CastShadow castShadow(QSizeF frame, qreal devicePixelRatio, int blur, const RGBAColor&, const std::function<void(QPainter&)>& drawSilhouette);
+    static void castShadow(CastShadow& into, QSizeF frame, qreal devicePixelRatio, int blur, const RGBAColor&, const std::function<void(QPainter&)>& drawSilhouette);
     static void paintShadow(QPainter&, const CastShadow&, double offsetY);
 
     struct ProjectionKey {
@@ -124,6 +131,7 @@ private:
     };
     std::optional<TurnKey> m_turnKey;
     QRect m_turnArea;
+    CastShadow m_turnCast;
     std::optional<ProjectedImageRenderer::Underlay> m_turnShadow;
     std::vector<QImage> m_bands;
     QImage m_turned;

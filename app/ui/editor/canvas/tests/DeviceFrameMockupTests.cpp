@@ -533,3 +533,38 @@ TEST_F(CompositeTest, AStepOfTheTurnDrawsAsQtProjectsTheCompositeOverItsShadowAn
 }
 
 }
+
+namespace kestrovane::deviceFrameMockupTests {
+
+TEST_F(CompositeTest, TheStepsOfATurnCastTheirShadowIntoTheSamePicture)
+{
+    auto inputs = mockupOf(DeviceFrameScreenCorners::all);
+    inputs.shadowEnabled = true;
+    inputs.shadowColor = { 0, 0, 0, 0.5 };
+    inputs.contentShadowRadius = 20;
+    inputs.contentShadowOffsetY = 10;
+    DeviceFrameScreenshotPreview preview;
+    preview.setInputs(inputs);
+    painted(preview);
+    EXPECT_EQ(preview.shadowPicturesMade(), 1) << "the flat mockup's shadow";
+    // Another colour is cast into the flat shadow's own picture.
+    inputs.shadowColor = { 0.2, 0, 0, 0.6 };
+    preview.setInputs(inputs);
+    const QImage flat = painted(preview);
+    EXPECT_EQ(preview.shadowPicturesMade(), 1);
+    EXPECT_GT(qAlpha(flat.pixel(300, 446)), 0) << "the shadow is drawn below the frame";
+
+    inputs.tilt = DeviceFrameTilt::left;
+    preview.setInputs(inputs);
+    QImage step;
+    for (const double progress : { 0.1, 0.3, 0.5, 0.7, 0.9, 1.0 })
+        step = painted(preview, progress);
+    EXPECT_EQ(preview.shadowPicturesMade(), 2) << "one picture for every step of the turn";
+    EXPECT_GT(qAlpha(step.pixel(300, 446)), 0) << "the turn's shadow is drawn";
+    // Turning back through the steps still casts into the same picture.
+    for (const double progress : { 0.8, 0.4, 0.0 })
+        painted(preview, progress);
+    EXPECT_EQ(preview.shadowPicturesMade(), 2);
+}
+
+}
