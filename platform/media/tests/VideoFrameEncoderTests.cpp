@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
+#include <sched.h>
 
 namespace videoFrameEncoderTests {
 
@@ -157,6 +159,62 @@ TEST(VideoFrameEncoderTests, ARealTimeRecordingCodesSeveralFramesAtOnceAndOthers
         ASSERT_TRUE(encoder);
         EXPECT_EQ(encoder->context()->thread_count, entry.threads);
         EXPECT_EQ(encoder->context()->max_b_frames, 0);
+    }
+}
+
+namespace {
+
+std::ptrdiff_t threadCount()
+{
+    return std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator());
+}
+
+// Holds the calling thread to at most `count` of the processors it may run on, as taskset or a
+// container's processor set holds a process, and gives it back its own on leaving.
+class HeldProcessors {
+public:
+    explicit HeldProcessors(int count)
+    {
+        sched_getaffinity(0, sizeof m_original, &m_original);
+        cpu_set_t held;
+        CPU_ZERO(&held);
+        for (int processor = 0; processor < CPU_SETSIZE && m_count < count; ++processor) {
+            if (CPU_ISSET(processor, &m_original)) {
+                CPU_SET(processor, &held);
+                ++m_count;
+            }
+        }
+        m_held = sched_setaffinity(0, sizeof held, &held) == 0;
+    }
+    ~HeldProcessors() { sched_setaffinity(0, sizeof m_original, &m_original); }
+    HeldProcessors(const HeldProcessors&) = delete;
+    HeldProcessors& operator=(const HeldProcessors&) = delete;
+
+    bool held() const { return m_held; }
+    int count() const { return m_count; }
+
+private:
+    cpu_set_t m_original;
+    int m_count = 0;
+    bool m_held = false;
+};
+
+}
+
+TEST(VideoFrameEncoderTests, ARecordingsEncoderStartsWorkersOnlyForTheProcessorsTheProcessMayUse)
+{
+    for (const bool realTime : { true, false }) {
+        SCOPED_TRACE(realTime ? "real time" : "not real time");
+        HeldProcessors processors(2);
+        ASSERT_TRUE(processors.held());
+        ASSERT_EQ(usableProcessorCount(), static_cast<unsigned>(processors.count()));
+        const auto before = threadCount();
+        VideoOutputSettings settings { .width = 1280, .height = 720, .averageBitRate = 1'000'000, .expectedFrameRate = 60, .realTime = realTime };
+        auto encoder = VideoFrameEncoder::open(settings, { 1, 60000 }, true);
+        ASSERT_TRUE(encoder);
+        // One worker a processor and a thread for each frame coded at once; left to itself, libx265
+        // starts a worker for every processor of the machine's node.
+        EXPECT_LE(threadCount() - before, processors.count() + encoder->context()->thread_count);
     }
 }
 
