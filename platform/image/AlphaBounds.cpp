@@ -79,18 +79,26 @@ std::optional<QRect> alphaContentBounds(const QImage& image, std::stop_token sto
 
 bool isFullyOpaque(const QImage& image)
 {
+    return isFullyOpaque(image, image.rect());
+}
+
+bool isFullyOpaque(const QImage& image, const QRect& within)
+{
     if (image.isNull())
         return false;
     if (!image.hasAlphaChannel())
         return true;
+    const QRect part = within & image.rect();
+    if (part.isEmpty())
+        return true;
     if (image.format() != QImage::Format_ARGB32 && image.format() != QImage::Format_ARGB32_Premultiplied)
-        return isFullyOpaque(image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        return isFullyOpaque(image.copy(part).convertToFormat(QImage::Format_ARGB32_Premultiplied));
     // QImage's sizes are calls into Qt: read once, so the row loop is a plain vector reduction.
-    const int width = image.width(), height = image.height();
-    for (int row = 0; row < height; ++row) {
+    const int left = part.left(), right = part.right() + 1, top = part.top(), bottom = part.bottom() + 1;
+    for (int row = top; row < bottom; ++row) {
         const auto* pixels = reinterpret_cast<const std::uint32_t*>(image.constScanLine(row));
         std::uint32_t all = 0xff000000u;
-        for (int column = 0; column < width; ++column)
+        for (int column = left; column < right; ++column)
             all &= pixels[column];
         if ((all & 0xff000000u) != 0xff000000u)
             return false;

@@ -19,4 +19,8 @@ std::optional<QRect> alphaContentBounds(const QImage&, std::stop_token = {});
 // the ARGB32 layouts by its pixels, any other by its pixels drawn as ARGB32. A null picture is not.
 bool isFullyOpaque(const QImage&);
 
+// The same for the pixels of the picture within the rectangle (cut to the picture); an empty part has
+// none that is not.
+bool isFullyOpaque(const QImage&, const QRect& within);
+
 }

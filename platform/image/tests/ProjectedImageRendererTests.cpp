@@ -36,6 +36,29 @@ struct Expected {
     double channels[4] = {};
 };
 
+// The bilinear blend, in doubles, of the texels about the point (sx, sy) of the picture, in texel
+// centres; texels beyond its edges are clear, and so is a point a texel or more outside it.
+Expected bilinearSample(const QImage& picture, double sx, double sy)
+{
+    Expected expected;
+    if (sx <= -1 || sy <= -1 || sx >= picture.width() || sy >= picture.height())
+        return expected;
+    expected.clear = false;
+    const int x0 = static_cast<int>(std::floor(sx)), y0 = static_cast<int>(std::floor(sy));
+    const double fx = sx - x0, fy = sy - y0;
+    for (int dy = 0; dy < 2; ++dy)
+        for (int dx = 0; dx < 2; ++dx) {
+            const int tx = x0 + dx, ty = y0 + dy;
+            if (tx < 0 || ty < 0 || tx >= picture.width() || ty >= picture.height())
+                continue;
+            const double weight = (dx ? fx : 1 - fx) * (dy ? fy : 1 - fy);
+            const uchar* texel = picture.constScanLine(ty) + tx * 4;
+            for (int channel = 0; channel < 4; ++channel)
+                expected.channels[channel] += weight * texel[channel];
+        }
+    return expected;
+}
+
 // The bilinear blend, in doubles, of the texels about the point the pixel's centre maps back to.
 Expected expectedPixel(const QImage& source, const QTransform& inverse, int x, int y)
 {
@@ -54,22 +77,9 @@ Expected expectedPixel(const QImage& source, const QTransform& inverse, int x, i
         expected.uncertain = true;
         return expected;
     }
-    if (w < 0 || sx <= -1 || sy <= -1 || sx >= source.width() || sy >= source.height())
+    if (w < 0)
         return expected;
-    expected.clear = false;
-    const int x0 = static_cast<int>(std::floor(sx)), y0 = static_cast<int>(std::floor(sy));
-    const double fx = sx - x0, fy = sy - y0;
-    for (int dy = 0; dy < 2; ++dy)
-        for (int dx = 0; dx < 2; ++dx) {
-            const int tx = x0 + dx, ty = y0 + dy;
-            if (tx < 0 || ty < 0 || tx >= source.width() || ty >= source.height())
-                continue;
-            const double weight = (dx ? fx : 1 - fx) * (dy ? fy : 1 - fy);
-            const uchar* texel = source.constScanLine(ty) + tx * 4;
-            for (int channel = 0; channel < 4; ++channel)
-                expected.channels[channel] += weight * texel[channel];
-        }
-    return expected;
+    return bilinearSample(source, sx, sy);
 }
 
 TEST(ProjectedImageRenderer, EachPixelSamplesTheSourceWhereItsCentreMapsBack)
@@ -170,22 +180,7 @@ Expected expectedUnderlay(const ProjectedImageRenderer::Underlay& underlay, int 
     const QImage& picture = underlay.picture;
     const double sx = (x + 0.5 - underlay.rect.x()) * picture.width() / underlay.rect.width() - 0.5;
     const double sy = (y + 0.5 - underlay.rect.y()) * picture.height() / underlay.rect.height() - 0.5;
-    Expected expected;
-    if (sx <= -1 || sy <= -1 || sx >= picture.width() || sy >= picture.height())
-        return expected;
-    expected.clear = false;
-    const int x0 = static_cast<int>(std::floor(sx)), y0 = static_cast<int>(std::floor(sy));
-    for (int dy = 0; dy < 2; ++dy)
-        for (int dx = 0; dx < 2; ++dx) {
-            const int tx = x0 + dx, ty = y0 + dy;
-            if (tx < 0 || ty < 0 || tx >= picture.width() || ty >= picture.height())
-                continue;
-            const double weight = (dx ? sx - x0 : 1 - (sx - x0)) * (dy ? sy - y0 : 1 - (sy - y0));
-            const uchar* texel = picture.constScanLine(ty) + tx * 4;
-            for (int channel = 0; channel < 4; ++channel)
-                expected.channels[channel] += weight * texel[channel];
-        }
-    return expected;
+    return bilinearSample(picture, sx, sy);
 }
 
 TEST(ProjectedImageRenderer, BandsDrawTheProjectionOverItsStretchedUnderlay)

@@ -238,4 +238,30 @@ TEST(TransparentBorderTrim, APictureIsFullyOpaqueOnlyWhenEveryPixelHasFullAlpha)
         EXPECT_EQ(isFullyOpaque(test.picture), test.opaque) << test.name;
 }
 
+TEST(TransparentBorderTrim, APartOfAPictureIsFullyOpaqueWhenEveryPixelWithinItHasFullAlpha)
+{
+    // Opaque from column 1 on, a clear column 0.
+    const QImage margin = withBlock({ 7, 5 }, { 1, 0, 6, 5 });
+    QImage rgbaWithHole(6, 4, QImage::Format_RGBA8888);
+    rgbaWithHole.fill(QColor(10, 20, 30));
+    rgbaWithHole.setPixelColor(5, 3, QColor(10, 20, 30, 0));
+    const struct {
+        const char* name;
+        QImage picture;
+        QRect within;
+        bool opaque;
+    } cases[] = {
+        { "the opaque part", margin, { 1, 0, 6, 5 }, true },
+        { "a part reaching the clear column", margin, { 0, 2, 3, 2 }, false },
+        { "cut to the picture", margin, { 1, -4, 60, 60 }, true },
+        { "a part beside the picture", margin, { 20, 0, 4, 4 }, true },
+        { "an empty part", margin, { 0, 0, 0, 5 }, true },
+        { "another layout, away from its hole", rgbaWithHole, { 0, 0, 5, 4 }, true },
+        { "another layout, over its hole", rgbaWithHole, { 4, 2, 2, 2 }, false },
+        { "null", QImage(), { 0, 0, 4, 4 }, false },
+    };
+    for (const auto& test : cases)
+        EXPECT_EQ(isFullyOpaque(test.picture, test.within), test.opaque) << test.name;
+}
+
 }

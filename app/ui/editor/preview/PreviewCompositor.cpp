@@ -38,20 +38,6 @@ QRectF placedContents(QSizeF picture, const Rect& bounds, PreviewContentsGravity
     return { rect.center().x() - size.width() / 2, rect.center().y() - size.height() / 2, size.width(), size.height() };
 }
 
-// Whether every pixel of the rectangle of a premultiplied picture has full alpha.
-bool opaqueWithin(const QImage& image, const QRect& rect)
-{
-    for (int row = rect.top(); row <= rect.bottom(); ++row) {
-        const auto* pixels = reinterpret_cast<const std::uint32_t*>(image.constScanLine(row));
-        std::uint32_t all = 0xff000000u;
-        for (int column = rect.left(); column <= rect.right(); ++column)
-            all &= pixels[column];
-        if ((all & 0xff000000u) != 0xff000000u)
-            return false;
-    }
-    return true;
-}
-
 bool isWhole(double value)
 {
     return std::abs(value - std::round(value)) < 1e-3;
@@ -221,7 +207,7 @@ void PreviewCompositor::paintUnderlay(QPainter& painter, const PreviewLayer& roo
         for (int index = 0; index < m_underlayRegionCount; ++index) {
             ClipRegion& region = m_underlayRegions[index];
             region.rect = region.rect.translated(-origin) & m_underlay.rect();
-            if (!region.corner && !opaqueWithin(m_underlay, region.rect))
+            if (!region.corner && !isFullyOpaque(m_underlay, region.rect))
                 m_underlayInsideIsOpaque = false;
         }
         ++m_underlayRenders;

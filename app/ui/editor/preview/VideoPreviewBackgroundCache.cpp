@@ -19,7 +19,6 @@ int wholePixels(double length)
     return static_cast<int>(std::clamp(std::round(length), 1.0, 16384.0));
 }
 
-// The source sampled at about the size it will cover, so the blur's cover step reads few pixels.
 // The source with its active regions mosaicked over a copy of its pixels; null when that copy cannot be
 // made, so no unmosaicked picture is ever blurred.
 PreviewFrameImage mosaickedSource(const VideoPreviewBackgroundCache::Source& source)
@@ -35,6 +34,7 @@ PreviewFrameImage mosaickedSource(const VideoPreviewBackgroundCache::Source& sou
     return mosaicked;
 }
 
+// The source sampled at about the size it will cover, so the blur's cover step reads few pixels.
 ExtentImage coverSource(const PreviewFrameImage& source, QSize covered)
 {
     const Rect extent = source.extent;
