@@ -271,23 +271,63 @@ void DeviceFrameScreenshotPreview::paint(QPainter& painter, double tiltProgress)
         painter.restore();
         return;
     }
-    // At rest, a repaint of the same turn: drawn from a picture of it, made once.
-    if (!m_turnedIsCurrent && !m_turnArea.isEmpty()) {
-        if (m_turned.size() != m_turnArea.size() || !m_turned.isDetached())
-            m_turned = QImage(m_turnArea.size(), QImage::Format_ARGB32_Premultiplied);
-        if (!m_turned.isNull()) {
-            m_turned.fill(Qt::transparent);
-            projectTurn(flat, [&](const QImage& band, const QRect& part) {
-                for (int row = 0; row < part.height(); ++row)
-                    std::copy_n(reinterpret_cast<const QRgb*>(band.constScanLine(row)) + part.x(), part.width(),
-                        reinterpret_cast<QRgb*>(m_turned.scanLine(part.y() + row)) + part.x());
-            });
-            m_turnedIsCurrent = true;
-        }
-    }
+    // At rest, a repaint of the same turn: drawn from pictures of it, made once.
+    if (!m_turnedIsCurrent)
+        m_turnedIsCurrent = makeRestingTurn(flat);
     if (m_turnedIsCurrent)
-        drawAt(m_turnArea.topLeft(), m_turned, m_turned.rect());
+        for (std::size_t piece = 0; piece < m_turned.size(); ++piece)
+            if (!m_turned[piece].isNull())
+                drawAt(m_turnArea.topLeft() + m_turnedAreas[piece].topLeft(), m_turned[piece], m_turned[piece].rect());
     painter.restore();
+}
+
+// The last turn copied band by band into the pictures a repaint at rest draws. None is larger than the
+// frame's device pixels: the shadow's reach about them is kept in pieces of its own.
+bool DeviceFrameScreenshotPreview::makeRestingTurn(const QImage& flat)
+{
+    if (m_turnArea.isEmpty())
+        return false;
+    const QRect area(QPoint(0, 0), m_turnArea.size());
+    const QSizeF frame = QSizeF(flat.size()) / flat.devicePixelRatio();
+    const QRect frameArea = m_turnKey->frameToDevice.mapRect(QRectF(QPointF(0, 0), frame)).toAlignedRect().translated(-m_turnArea.topLeft()).intersected(area);
+    if (frameArea.isEmpty())
+        return false;
+    const int columns[4] = { 0, frameArea.left(), frameArea.right() + 1, area.width() };
+    const int rows[4] = { 0, frameArea.top(), frameArea.bottom() + 1, area.height() };
+    for (std::size_t piece = 0; piece < m_turned.size(); ++piece) {
+        const std::size_t row = piece / 3, column = piece % 3;
+        m_turnedAreas[piece] = QRect(QPoint(columns[column], rows[row]), QPoint(columns[column + 1] - 1, rows[row + 1] - 1));
+        QImage& picture = m_turned[piece];
+        if (m_turnedAreas[piece].isEmpty()) {
+            picture = QImage();
+            continue;
+        }
+        if (picture.size() != m_turnedAreas[piece].size() || !picture.isDetached())
+            picture = QImage(m_turnedAreas[piece].size(), QImage::Format_ARGB32_Premultiplied);
+        if (picture.isNull())
+            return false;
+        picture.fill(Qt::transparent);
+    }
+    projectTurn(flat, [&](const QImage& band, const QRect& part) {
+        for (std::size_t piece = 0; piece < m_turned.size(); ++piece) {
+            const QRect& pieceArea = m_turnedAreas[piece];
+            const QRect shared = part.intersected(pieceArea);
+            for (int y = shared.top(); y <= shared.bottom(); ++y)
+                std::copy_n(reinterpret_cast<const QRgb*>(band.constScanLine(y - part.top())) + shared.left(), shared.width(),
+                    reinterpret_cast<QRgb*>(m_turned[piece].scanLine(y - pieceArea.top())) + (shared.left() - pieceArea.left()));
+        }
+    });
+    return true;
+}
+
+std::vector<QSize> DeviceFrameScreenshotPreview::restingPictureSizes() const
+{
+    std::vector<QSize> sizes;
+    if (m_turnedIsCurrent)
+        for (const QImage& picture : m_turned)
+            if (!picture.isNull())
+                sizes.push_back(picture.size());
+    return sizes;
 }
 
 // The composite turned onto the device pixels of the last turn's area, over its shadow, band by band.

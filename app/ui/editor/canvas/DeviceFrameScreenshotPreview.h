@@ -11,8 +11,8 @@
 #include <QRectF>
 #include <QTransform>
 
+#include <array>
 #include <functional>
-
 #include <optional>
 #include <vector>
 
@@ -74,6 +74,9 @@ public:
     // How many pictures the shadows were cast into: each is kept and cast into again while its size
     // holds, so the steps of an animation allocate none once the first has run.
     int shadowPicturesMade() const { return m_shadow.picturesMade + m_turnCast.picturesMade; }
+    // The pictures a turn at rest is repainted from, in device pixels: the frame's own, and the pieces
+    // of its shadow's reach around it.
+    std::vector<QSize> restingPictureSizes() const;
 
 private:
     void paintPlanarComposite(QPainter&) const;
@@ -81,6 +84,7 @@ private:
     const QImage& composite(qreal devicePixelRatio);
     const QImage& projected(const QImage& flat, double tiltProgress);
     void projectTurn(const QImage& flat, const std::function<void(const QImage&, const QRect&)>& drawBand);
+    bool makeRestingTurn(const QImage& flat);
 
     // A shadow cast into a picture kept for the next cast, with the blur's working memory.
     struct CastShadow {
@@ -117,8 +121,9 @@ private:
     std::optional<ShadowKey> m_shadowKey;
 
     // The turn last painted onto a painter that maps points to device pixels without turning: what it
-    // showed, the device pixels it covered, its shadow, the bands its rows were made in, and the picture
-    // of it kept for repaints at rest.
+    // showed, the device pixels it covered, its shadow, the bands its rows were made in, and the pictures
+    // of it kept for repaints at rest: the frame's device pixels and the eight pieces of the shadow's
+    // reach about them (above left, above, above right ... in rows), each where it lies in the area.
     struct TurnKey {
         int composite = 0;
         DeviceFrameTilt tilt = DeviceFrameTilt::none;
@@ -134,7 +139,8 @@ private:
     CastShadow m_turnCast;
     std::optional<ProjectedImageRenderer::Underlay> m_turnShadow;
     std::vector<QImage> m_bands;
-    QImage m_turned;
+    std::array<QImage, 9> m_turned;
+    std::array<QRect, 9> m_turnedAreas;
     bool m_turnedIsCurrent = false;
 };
 

@@ -568,3 +568,55 @@ TEST_F(CompositeTest, TheStepsOfATurnCastTheirShadowIntoTheSamePicture)
 }
 
 }
+
+namespace kestrovane::deviceFrameMockupTests {
+
+TEST_F(CompositeTest, ATurnAtRestIsRepaintedAsItsStepFromPicturesNoLargerThanTheFrame)
+{
+    struct Case {
+        const char* name;
+        double radius;
+        double offset;
+    };
+    // At pixel ratio 2 and off the pixel grid, the frame covers 1201 × 901 device pixels.
+    const QSize framePixels = QRectF(40.5, 61.5, 1200, 900).toAlignedRect().size();
+    for (const auto& c : { Case { "no shadow", 0, 0 }, Case { "a narrow shadow", 8, 10 }, Case { "the widest shadow, lowered", 80, 80 },
+             Case { "the widest shadow, raised", 80, -80 } }) {
+        SCOPED_TRACE(c.name);
+        auto inputs = mockupOf(DeviceFrameScreenCorners::all);
+        inputs.image = gradientPicture({ 400, 200 });
+        inputs.tilt = DeviceFrameTilt::left;
+        inputs.shadowEnabled = c.radius > 0;
+        inputs.shadowColor = { 0, 0, 0, 0.5 };
+        inputs.contentShadowRadius = c.radius;
+        inputs.contentShadowOffsetY = c.offset;
+        DeviceFrameScreenshotPreview preview;
+        preview.setInputs(inputs);
+        const auto paintAt = [&](double progress) {
+            QImage target(QSize(900, 800) * 2, QImage::Format_ARGB32_Premultiplied);
+            target.setDevicePixelRatio(2);
+            target.fill(Qt::white);
+            QPainter painter(&target);
+            painter.translate(20.25, 30.75);
+            preview.paint(painter, progress);
+            return target;
+        };
+        const QImage step = paintAt(0.6);
+        EXPECT_TRUE(preview.restingPictureSizes().empty());
+        EXPECT_EQ(paintAt(0.6), step);
+        const auto sizes = preview.restingPictureSizes();
+        ASSERT_FALSE(sizes.empty());
+        EXPECT_EQ(sizes.size(), c.radius > 0 ? 9u : 1u);
+        for (const QSize& size : sizes) {
+            EXPECT_LE(size.width(), framePixels.width());
+            EXPECT_LE(size.height(), framePixels.height());
+        }
+        // The shadow beyond the frame is repainted too: below it when lowered, above it when raised.
+        const QRgb below = step.pixel(640, 61 + 900 + 8);
+        const QRgb above = step.pixel(640, 61 - 8);
+        EXPECT_EQ(qRed(below) < 250, c.offset > 0) << qRed(below);
+        EXPECT_EQ(qRed(above) < 250, c.offset < 0) << qRed(above);
+    }
+}
+
+}
