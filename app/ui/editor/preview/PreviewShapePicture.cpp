@@ -114,7 +114,7 @@ bool PreviewShapePicture::make(const QTransform& within, const QPainter& painter
         into.setTransform(within * QTransform::fromTranslate(-area.x(), -area.y()));
         drawStraight(into, m_shape);
     }
-    std::vector<Strip> strips;
+    std::vector<QRect> inkedRects;
     for (int top = 0; top < picture.height(); top += tile) {
         const int rows = std::min(tile, picture.height() - top);
         for (int left = 0; left < picture.width();) {
@@ -127,10 +127,21 @@ bool PreviewShapePicture::make(const QTransform& within, const QPainter& painter
             while (end < picture.width() && holdsInk(picture, square(end)))
                 end += tile;
             const QRect strip = inked(picture, QRect(left, top, std::min(end, picture.width()) - left, rows));
-            strips.push_back({ picture.copy(strip), strip.topLeft() });
+            // A strip straight below one of the same columns (a ring's side) lengthens it: one draw, not one a row.
+            const auto above = std::ranges::find_if(inkedRects, [&](const QRect& rect) {
+                return rect.left() == strip.left() && rect.right() == strip.right() && rect.bottom() + 1 >= top && rect.bottom() < strip.top();
+            });
+            if (above != inkedRects.end())
+                above->setBottom(strip.bottom());
+            else
+                inkedRects.push_back(strip);
             left = end;
         }
     }
+    std::vector<Strip> strips;
+    strips.reserve(inkedRects.size());
+    for (const QRect& rect : inkedRects)
+        strips.push_back({ picture.copy(rect), rect.topLeft() });
     m_strips = std::move(strips);
     m_origin = area.topLeft();
     m_made = true;

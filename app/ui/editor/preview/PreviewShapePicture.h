@@ -43,6 +43,14 @@ public:
     // How many pictures it made, and how many strips the kept one holds.
     std::uint64_t renders() const { return m_renders; }
     std::size_t stripCount() const { return m_strips.size(); }
+    // How many pixels the kept strips hold.
+    std::size_t keptPixels() const
+    {
+        std::size_t pixels = 0;
+        for (const Strip& strip : m_strips)
+            pixels += static_cast<std::size_t>(strip.image.width()) * strip.image.height();
+        return pixels;
+    }
 
 private:
     struct Strip {

@@ -273,7 +273,9 @@ TEST(PreviewCompositorTests, AFlatCardClippedToItsRoundedBoundsAndItsRingsShowAs
     const QImage second = painted(compositor, *tree.root);
     EXPECT_EQ(tree.ring->picture().renders(), 1u);
     EXPECT_EQ(tree.halo->picture().renders(), 1u);
-    EXPECT_GT(tree.ring->picture().stripCount(), 4u);
+    // Only the pixels near the ring's line are kept: well under half of the card's area.
+    EXPECT_GE(tree.ring->picture().stripCount(), 2u);
+    EXPECT_LT(tree.ring->picture().keptPixels(), static_cast<std::size_t>(FlatTree::cardFrame.width * FlatTree::cardFrame.height * ratio * ratio / 2));
     EXPECT_LE(largestDifference(second, expected), 2);
     const QPoint outsideCorner(static_cast<int>((FlatTree::cardFrame.x + 1) * ratio), static_cast<int>((height - FlatTree::cardFrame.y - 1) * ratio));
     EXPECT_EQ(second.pixel(outsideCorner), expected.pixel(outsideCorner));
