@@ -467,22 +467,25 @@ TEST(ProjectedImageRendererTests, ItDrawsAsQtDrawsThroughTheSamePerspectiveAwayF
     EXPECT_EQ(qAlpha(flat.pixel(200, 150)), 0);
 }
 
+// The preview painted on white at pixel ratio 2, its frame placed off the pixel grid.
+QImage paintedOffTheGrid(DeviceFrameScreenshotPreview& preview, double progress, QSize canvas)
+{
+    QImage target(canvas * 2, QImage::Format_ARGB32_Premultiplied);
+    target.setDevicePixelRatio(2);
+    target.fill(Qt::white);
+    QPainter painter(&target);
+    painter.translate(20.25, 30.75);
+    preview.paint(painter, progress);
+    return target;
+}
+
 TEST_F(CompositeTest, AStepOfTheTurnDrawsAsQtProjectsTheCompositeOverItsShadowAndAsTheTurnAtRest)
 {
     auto inputs = mockupOf(DeviceFrameScreenCorners::all);
     inputs.image = gradientPicture({ 400, 200 });
     inputs.tilt = DeviceFrameTilt::right;
     const QSize canvas(700, 560);
-    // At pixel ratio 2, the frame placed off the pixel grid.
-    const auto paintAt = [&](DeviceFrameScreenshotPreview& preview, double progress) {
-        QImage target(canvas * 2, QImage::Format_ARGB32_Premultiplied);
-        target.setDevicePixelRatio(2);
-        target.fill(Qt::white);
-        QPainter painter(&target);
-        painter.translate(20.25, 30.75);
-        preview.paint(painter, progress);
-        return target;
-    };
+    const auto paintAt = [&](DeviceFrameScreenshotPreview& preview, double progress) { return paintedOffTheGrid(preview, progress, canvas); };
     const auto differs = [](QRgb a, QRgb b) {
         return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) + std::abs(qAlpha(a) - qAlpha(b));
     };
@@ -592,15 +595,7 @@ TEST_F(CompositeTest, ATurnAtRestIsRepaintedAsItsStepFromPicturesNoLargerThanThe
         inputs.contentShadowOffsetY = c.offset;
         DeviceFrameScreenshotPreview preview;
         preview.setInputs(inputs);
-        const auto paintAt = [&](double progress) {
-            QImage target(QSize(900, 800) * 2, QImage::Format_ARGB32_Premultiplied);
-            target.setDevicePixelRatio(2);
-            target.fill(Qt::white);
-            QPainter painter(&target);
-            painter.translate(20.25, 30.75);
-            preview.paint(painter, progress);
-            return target;
-        };
+        const auto paintAt = [&](double progress) { return paintedOffTheGrid(preview, progress, { 900, 800 }); };
         const QImage step = paintAt(0.6);
         EXPECT_TRUE(preview.restingPictureSizes().empty());
         EXPECT_EQ(paintAt(0.6), step);
