@@ -1,5 +1,4 @@
 #include "app/editor/EditorComponentHosts.h"
-#include "app/editor/timeline/EditorTimelineModel.h"
 
 #include "app/editor/EditorPreviewCoordinator.h"
 #include "app/editor/EditorSourceMediaProbe.h"

@@ -158,10 +158,12 @@ void VideoPreviewHostContainerView::paintEvent(QPaintEvent*)
     // compositor clips by rectangles inside the shape's straight edges. The shape is the same upside
     // down, so it reads as well in the tree's y-up coordinates.
     const double cornerRadius = m_configuration ? m_configuration->cardCornerRadius : 0;
-    if (std::isfinite(cornerRadius) && cornerRadius > 0)
-        m_rootLayer->setMask(DSShapes::roundedRectangle(QRectF(rect()), cornerRadius));
-    else
-        m_rootLayer->setMask(std::nullopt);
+    const double radius = std::isfinite(cornerRadius) && cornerRadius > 0 ? cornerRadius : 0;
+    if (size() != m_rootMaskSize || radius != m_rootMaskRadius) {
+        m_rootMaskSize = size();
+        m_rootMaskRadius = radius;
+        m_rootLayer->setMask(radius > 0 ? std::optional(DSShapes::roundedRectangle(QRectF(rect()), radius)) : std::nullopt);
+    }
     QPainter painter(this);
     m_compositor.paint(painter, *m_rootLayer, height());
 }

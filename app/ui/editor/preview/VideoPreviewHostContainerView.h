@@ -236,6 +236,9 @@ private:
 
     PreviewCompositor m_compositor;
     std::shared_ptr<PreviewLayer> m_rootLayer;
+    // What the root's mask was made for: it is made again only when the size or the radius change.
+    QSize m_rootMaskSize;
+    double m_rootMaskRadius = 0;
     std::shared_ptr<PreviewLayer> m_backgroundLayer;
     std::shared_ptr<PreviewGradientLayer> m_gradientLayer;
     std::shared_ptr<PreviewLayer> m_backgroundImageLayer;

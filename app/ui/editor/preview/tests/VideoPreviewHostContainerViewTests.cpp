@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QTest>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -224,6 +225,28 @@ TEST_F(HostContainerTest, TheCanvasCornersAreCutRoundAndSmooth)
             partlyCovered += alpha(x, y) > 0 && alpha(x, y) < 255;
     EXPECT_GE(partlyCovered, 10);
     EXPECT_EQ(shown.pixelColor(200, 150), QColor(Qt::red));
+}
+
+TEST_F(HostContainerTest, TheCanvasCornersFollowTheRadiusAndTheViewsSize)
+{
+    rig.editor->look().setCanvasBackgroundMode(CanvasBackgroundMode::solid);
+    rig.editor->look().setCanvasBackground(RGBAColor { 1, 0, 0, 1 });
+    // The alpha of the view's top-left and bottom-right pixels, the canvas filling the view.
+    const auto cornersAfter = [&](double radius, QSize size, const char* name) {
+        auto configured = configuration({ double(size.width()), double(size.height()) }, { size.width() / 2.0, size.height() / 2.0 });
+        configured.cardCornerRadius = radius;
+        container->setGeometry(QRect(QPoint(0, 0), size));
+        container->update(rig.editor, configured);
+        const QImage shown = screenshot(name);
+        return std::array { shown.pixelColor(0, 0).alpha(), shown.pixelColor(size.width() - 1, size.height() - 1).alpha() };
+    };
+    using Alphas = std::array<int, 2>;
+    EXPECT_EQ(cornersAfter(20, { 400, 300 }, "host-corners-round.png"), (Alphas { 0, 0 }));
+    EXPECT_EQ(cornersAfter(0, { 400, 300 }, "host-corners-square.png"), (Alphas { 255, 255 }));
+    EXPECT_EQ(cornersAfter(20, { 400, 300 }, "host-corners-round-again.png"), (Alphas { 0, 0 }));
+    // Smaller, the view's own corners are cut, where the larger shape held whole pixels.
+    EXPECT_EQ(cornersAfter(20, { 300, 200 }, "host-corners-smaller.png"), (Alphas { 0, 0 }));
+    EXPECT_EQ(cornersAfter(0, { 300, 200 }, "host-corners-smaller-square.png"), (Alphas { 255, 255 }));
 }
 
 TEST_F(HostContainerTest, ClicksAnywhereOnThePreviewReachTheWidgetBeneath)
