@@ -64,7 +64,7 @@ struct EncoderOption {
 
 // Frames a real-time recording's encoder codes at once (fewer on a machine with fewer processors),
 // chosen against ffmpeg's x11grab by bench_screen_recording: on four processors at 1080p60, two or
-// three cost the least CPU a picture (about 128 ms each), four about 5 % more, with no more pictures
+// three cost the least CPU a picture (about 128 ms each), four 4 to 10 % more, with no more pictures
 // kept.
 inline constexpr unsigned realTimeFrameThreads = 3;
 
