@@ -5,6 +5,7 @@
 #include "app/editor/EditorTaskStore.h"
 #include "app/editor/EditorWindowStore.h"
 #include "app/editor/core/ScopedFlag.h"
+#include "app/editor/tools/AnnotationToolDefaults.h"
 #include "app/model/project/ProjectBundleError.h"
 #include "app/storage/drafts/EditDraftAutosaver.h"
 #include "platform/defaults/UserDefaults.h"
@@ -309,5 +310,79 @@ void EditorViewModel::ComponentHosts::Timeline::rebuildPreviewItem(bool preserve
 }
 
 void EditorViewModel::ComponentHosts::Timeline::schedulePreviewRebuild() { m_editor.previewCoordinator().schedulePreviewRebuild(m_editor); }
+
+double EditorViewModel::ComponentHosts::Annotations::playbackDisplayTime() const { return m_editor.playbackDisplayTime(); }
+
+std::optional<Annotation> EditorViewModel::ComponentHosts::Annotations::selectedAnnotation() const { return m_editor.selectedAnnotation(); }
+
+std::optional<Uuid> EditorViewModel::ComponentHosts::Annotations::selectedAnnotationId() const { return m_editor.selectedAnnotationId.get(); }
+
+std::optional<Annotation> EditorViewModel::ComponentHosts::Annotations::editSnapshot() const { return m_editor.editSnapshot; }
+
+void EditorViewModel::ComponentHosts::Annotations::restoreAnnotationSelection(std::optional<Uuid> selected, std::optional<Annotation> editSnapshot)
+{
+    m_editor.selectedAnnotationId.set(selected);
+    m_editor.editSnapshot = std::move(editSnapshot);
+}
+
+void EditorViewModel::ComponentHosts::Annotations::clearSelectionsForMosaicRegion()
+{
+    m_editor.selectedAnnotationId.set(std::nullopt);
+    m_editor.timeline().selectedClipId().set(std::nullopt);
+    m_editor.selectedZoomSpanId.set(std::nullopt);
+    m_editor.editSnapshot.reset();
+}
+
+void EditorViewModel::ComponentHosts::Annotations::flushPendingAnnotationEdit() { m_editor.flushPendingAnnotationEdit(); }
+
+bool EditorViewModel::ComponentHosts::Annotations::isEditingVideoAnnotationTiming() const { return m_editor.activeVideoAnnotationTimingEditID.has_value(); }
+
+std::vector<Rect> EditorViewModel::ComponentHosts::Annotations::mosaicRegions() const { return *m_editor.mosaicRegions; }
+
+void EditorViewModel::ComponentHosts::Annotations::setMosaicRegions(std::vector<Rect> regions) { m_editor.mosaicRegions.set(std::move(regions)); }
+
+MosaicStyle EditorViewModel::ComponentHosts::Annotations::mosaicStyle() const { return *m_editor.mosaicStyle; }
+
+void EditorViewModel::ComponentHosts::Annotations::updatePixelatedImage() { m_editor.updatePixelatedImage(); }
+
+RGBAColor EditorViewModel::ComponentHosts::Annotations::arrowColor() const { return *m_editor.toolDefaults().arrowColor(); }
+
+double EditorViewModel::ComponentHosts::Annotations::annotationLineWidth() const { return m_editor.annotationLineWidth(); }
+
+std::optional<Annotation> EditorViewModel::ComponentHosts::Annotations::prepareVideoAnnotation(const Annotation& annotation)
+{
+    return m_editor.prepareVideoAnnotation(annotation);
+}
+
+VideoAnnotationTiming::Entrance EditorViewModel::ComponentHosts::Annotations::defaultVideoAnnotationEntrance() const
+{
+    return *m_editor.defaultVideoAnnotationEntrance;
+}
+
+void EditorViewModel::ComponentHosts::Annotations::prepareForVideoAnnotationEditing()
+{
+    m_editor.finishVideoAnnotationMotionPreview();
+    m_editor.pauseForVideoAnnotationEditing();
+}
+
+void EditorViewModel::ComponentHosts::Annotations::addAnnotationAsStep(
+    const Annotation& annotation, const std::string& actionName, const std::function<void()>& onceSelected)
+{
+    auto before = m_editor.annotationListState();
+    m_editor.updateProject([&](Project& changed) { changed.annotations.push_back(annotation); });
+    m_editor.selectAnnotation(annotation.id, std::nullopt);
+    onceSelected();
+    auto after = m_editor.annotationListState();
+    m_editor.stampUpdatedAt();
+    m_editor.registerAnnotationListUndo(actionName, std::move(before), std::move(after));
+}
+
+void EditorViewModel::ComponentHosts::Annotations::duplicateSelectedVideoAnnotations()
+{
+    auto ids = m_editor.selectedVideoAnnotationChipMembers();
+    if (ids.empty() && m_editor.selectedAnnotationId.get())
+        ids.push_back(**m_editor.selectedAnnotationId);
+    m_editor.duplicateVideoAnnotations(ids);
+}
 
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/export/EditorExports.h"
 #include "app/editor/look/EditorLook.h"
@@ -162,6 +163,37 @@ struct EditorViewModel::ComponentHosts {
         EditorViewModel& m_editor;
     };
 
+    class Annotations final : public EditorAnnotations::Host {
+    public:
+        explicit Annotations(EditorViewModel& editor)
+            : m_editor(editor)
+        {
+        }
+        double playbackDisplayTime() const override;
+        std::optional<Annotation> selectedAnnotation() const override;
+        std::optional<Uuid> selectedAnnotationId() const override;
+        std::optional<Annotation> editSnapshot() const override;
+        void restoreAnnotationSelection(std::optional<Uuid> selected, std::optional<Annotation> editSnapshot) override;
+        void clearSelectionsForMosaicRegion() override;
+        void flushPendingAnnotationEdit() override;
+        bool isEditingVideoAnnotationTiming() const override;
+        std::vector<Rect> mosaicRegions() const override;
+        void setMosaicRegions(std::vector<Rect>) override;
+        MosaicStyle mosaicStyle() const override;
+        void updatePixelatedImage() override;
+        RGBAColor arrowColor() const override;
+        double annotationLineWidth() const override;
+        std::optional<Annotation> prepareVideoAnnotation(const Annotation&) override;
+        VideoAnnotationTiming::Entrance defaultVideoAnnotationEntrance() const override;
+        void prepareForVideoAnnotationEditing() override;
+        void addAnnotationAsStep(
+            const Annotation&, const std::string& actionName, const std::function<void()>& onceSelected) override;
+        void duplicateSelectedVideoAnnotations() override;
+
+    private:
+        EditorViewModel& m_editor;
+    };
+
     explicit ComponentHosts(EditorViewModel& editor)
         : textRecognition(editor)
         , imageTransform(editor)
@@ -170,6 +202,7 @@ struct EditorViewModel::ComponentHosts {
         , exports(editor)
         , saving(editor)
         , timeline(editor)
+        , annotations(editor)
     {
     }
 
@@ -180,6 +213,7 @@ struct EditorViewModel::ComponentHosts {
     Exports exports;
     Saving saving;
     Timeline timeline;
+    Annotations annotations;
 };
 
 }

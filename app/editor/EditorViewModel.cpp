@@ -115,6 +115,7 @@ EditorViewModel::EditorViewModel(Passkey, Project initialProject, Uuid saveQueue
               .noteRecentProject = m_services.noteRecentProject,
               .reportProjectFailure = m_services.reportProjectFailure }))
     , m_timeline(std::make_unique<EditorTimelineModel>(*this, m_componentHosts->timeline))
+    , m_annotations(std::make_unique<EditorAnnotations>(*this, m_componentHosts->annotations))
 {
     if (usesSavedPreferences)
         defaultVideoAnnotationEntrance.set(AppPreferences::videoAnnotationEntrance(*m_services.userDefaults));

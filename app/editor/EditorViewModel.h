@@ -3,8 +3,6 @@
 #include "app/editor/AnnotationSelectionOrigin.h"
 #include "app/editor/AnnotationStyleSource.h"
 #include "app/editor/AutoZoomAnalysis.h"
-#include "app/editor/CanvasClipboardItem.h"
-#include "app/editor/CanvasPasteResult.h"
 #include "app/editor/tools/DrawTool.h"
 #include "app/editor/core/EditorPendingEditRegistry.h"
 #include "app/editor/EditorSessionCoordinator.h"
@@ -91,6 +89,7 @@ struct CaptionAudioPosition;
 class DefaultsReading;
 class EditDraftAutosaver;
 class EditorPendingInputCommit;
+class EditorAnnotations;
 class EditorCaptions;
 class EditorLook;
 class EditorPreviewCoordinator;
@@ -247,7 +246,6 @@ public:
     double annotationControlPopoverDismissedAt = -std::numeric_limits<double>::infinity();
     // Installed by the canvas while a text field is open; commits the typed text.
     std::function<void()> commitAnnotationTextInput;
-    std::optional<CanvasClipboardItem> copiedCanvasItem;
     // The selected annotation as it was before the edit that waits to be committed.
     std::optional<Annotation> editSnapshot;
     std::optional<MainExecutor::Scheduled> editCommitWorkItem;
@@ -364,6 +362,8 @@ public:
     const EditorSaving& saving() const { return *m_saving; }
     EditorTimelineModel& timeline() { return *m_timeline; }
     const EditorTimelineModel& timeline() const { return *m_timeline; }
+    EditorAnnotations& annotations() { return *m_annotations; }
+    const EditorAnnotations& annotations() const { return *m_annotations; }
 
     // Undo availability, for the menus, the header controls and automation. Both are false during a
     // live trim or timing drag; edits not yet filed make Undo available and Redo not.
@@ -409,9 +409,7 @@ public:
     void setEffectiveAnnotationTextBackground(bool);
     void setEffectiveAnnotationSize(double);
 
-    // Annotations and their selection. On a video only the annotations shown at the playhead are
-    // visible; the selection may be any annotation of the project.
-    std::vector<Annotation> annotations() const;
+    // Annotation selection; the selection may be any annotation of the project.
     std::optional<Annotation> selectedAnnotation() const;
     static DrawTool drawTool(const Annotation&);
     // Commits the previous selection's pending edit first; an unknown identifier clears the selection.
@@ -646,14 +644,6 @@ public:
     void abandonVideoAnnotationMotionPreview();
     // The chip the every-mark preview plays: under the time and starting last, else the next, else the last.
     static std::optional<VideoAnnotationChip> videoAnnotationMotionPreviewChip(const std::vector<VideoAnnotationChip>&, double at);
-
-    // Canvas clipboard: one item per editor, in memory only. Pasting inserts a shifted copy with a new
-    // identity, selects it and makes it the clipboard's item; the offset is in content fractions.
-    bool copySelectedAnnotation();
-    bool copyMosaicRegion(std::int64_t index);
-    std::optional<CanvasPasteResult> pasteCopiedCanvasItem(const Point& offset);
-    // A screenshot's "Duplicate" leaves the clipboard alone; a video duplicates in time instead.
-    void duplicateSelectedCanvasAnnotation(const Point& offset);
 
     void scheduleDeferredWindowCornerAnalysisIfNeeded();
 
@@ -990,12 +980,6 @@ private:
     bool hasAnnotation(const Uuid&) const;
     // Sets the list as one change of the project, stamped, and announces it.
     void setAnnotationsFromUndo(const std::vector<Annotation>&);
-    static Rect shiftedMosaicRegion(const Rect&, const Point& offset);
-    static Annotation duplicateAnnotation(const Annotation&, const Point& offset);
-    CanvasPasteResult pasteCopiedMosaicRegion(const Rect&, const Point& offset);
-    std::optional<CanvasPasteResult> pasteCopiedAnnotation(
-        const Annotation&, const Point& offset, const std::string& actionName, bool updatesClipboard);
-    void setCopiedCanvasItem(std::optional<CanvasClipboardItem>);
 
     // The video annotation lane.
     // The playhead in display seconds, as the preview shows it now.
@@ -1076,6 +1060,7 @@ private:
     std::unique_ptr<EditorExports> m_exports;
     std::unique_ptr<EditorSaving> m_saving;
     std::unique_ptr<EditorTimelineModel> m_timeline;
+    std::unique_ptr<EditorAnnotations> m_annotations;
 
 };
 

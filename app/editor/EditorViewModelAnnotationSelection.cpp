@@ -24,23 +24,6 @@ auto* annotationWithID(Annotations& annotations, const Uuid& id)
 
 }
 
-std::vector<Annotation> EditorViewModel::annotations() const
-{
-    const Project& current = *project;
-    if (current.mediaKind == MediaKind::screenshot)
-        return current.annotations;
-    const double displayTime = playbackDisplayTime();
-    std::vector<Annotation> visible;
-    for (const auto& annotation : current.annotations) {
-        if (!annotation.videoTiming)
-            continue;
-        const auto range = annotation.videoTiming->displayRange(current.clips);
-        if (range && range->lowerBound <= displayTime && displayTime < range->upperBound)
-            visible.push_back(annotation);
-    }
-    return visible;
-}
-
 std::optional<Annotation> EditorViewModel::selectedAnnotation() const
 {
     if (!selectedAnnotationId.get())

@@ -1,4 +1,5 @@
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 
 #include "platform/text/Localizer.h"
 
@@ -69,7 +70,7 @@ void EditorViewModel::removeVideoAnnotations(const std::unordered_set<Uuid>& ids
 std::unordered_set<Uuid> EditorViewModel::visibleClearableVideoAnnotationIDs() const
 {
     std::unordered_set<Uuid> ids;
-    for (const auto& annotation : annotations()) {
+    for (const auto& annotation : m_annotations->annotations()) {
         if (!std::holds_alternative<Annotation::Mosaic>(annotation.kind))
             ids.insert(annotation.id);
     }

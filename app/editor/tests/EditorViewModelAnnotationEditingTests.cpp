@@ -1,4 +1,5 @@
 #include "app/editor/tests/EditorTestSupport.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/editor/tools/AnnotationToolDefaults.h"
 
@@ -201,7 +202,7 @@ TEST(EditorViewModelAnnotationEditing, NumberBadgesCountEveryBadgeAndNeverWrap)
     editor.currentTime.set(10);
     editor.addNumberAnnotation({ 0.5, 0.5 });
     editor.currentTime.set(0);
-    EXPECT_TRUE(editor.annotations().empty());
+    EXPECT_TRUE(editor.annotations().annotations().empty());
     EXPECT_EQ(editor.nextAnnotationNumber(), 2);
 }
 

@@ -1,4 +1,5 @@
 #include "app/editor/tests/EditorTestSupport.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 
 #include <gtest/gtest.h>
 
@@ -340,7 +341,7 @@ TEST(EditorViewModelAnnotationSelection, AVideoShowsTheTimedAnnotationsThatCover
     const auto video = surroundings.open(project);
     video->currentTime.set(4);
     std::vector<Uuid> shown;
-    for (const auto& annotation : video->annotations())
+    for (const auto& annotation : video->annotations().annotations())
         shown.push_back(annotation.id);
     EXPECT_EQ(shown, (std::vector { startsAtPlayhead.id, covering.id }));
 
@@ -351,7 +352,7 @@ TEST(EditorViewModelAnnotationSelection, AVideoShowsTheTimedAnnotationsThatCover
     project.mediaKind = MediaKind::screenshot;
     const auto screenshot = surroundings.open(project);
     screenshot->currentTime.set(4);
-    EXPECT_EQ(screenshot->annotations(), project.annotations);
+    EXPECT_EQ(screenshot->annotations().annotations(), project.annotations);
 }
 
 TEST(EditorViewModelAnnotationSelection, WithNothingSelectedEditsAndCommitsDoNothing)

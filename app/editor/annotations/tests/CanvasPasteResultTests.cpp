@@ -1,5 +1,5 @@
-#include "app/editor/CanvasClipboardItem.h"
-#include "app/editor/CanvasPasteResult.h"
+#include "app/editor/annotations/CanvasClipboardItem.h"
+#include "app/editor/annotations/CanvasPasteResult.h"
 
 #include <concepts>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/tools/AnnotationToolDefaults.h"
 
@@ -5,7 +6,7 @@
 
 #include <limits>
 
-namespace editorViewModelCanvasClipboardTests {
+namespace editorAnnotationsClipboardTests {
 
 using namespace kestrovane;
 using namespace kestrovane::test;
@@ -43,17 +44,17 @@ struct ClipboardEditor {
 
     std::optional<Annotation> copied() const
     {
-        if (!editor->copiedCanvasItem)
+        if (!editor->annotations().copiedCanvasItem())
             return std::nullopt;
-        const auto* item = std::get_if<CanvasClipboardItem::CopiedAnnotation>(&editor->copiedCanvasItem->value);
+        const auto* item = std::get_if<CanvasClipboardItem::CopiedAnnotation>(&editor->annotations().copiedCanvasItem()->value);
         return item ? std::optional(item->annotation) : std::nullopt;
     }
 
     std::optional<Rect> copiedRegion() const
     {
-        if (!editor->copiedCanvasItem)
+        if (!editor->annotations().copiedCanvasItem())
             return std::nullopt;
-        const auto* item = std::get_if<CanvasClipboardItem::CopiedMosaicRegion>(&editor->copiedCanvasItem->value);
+        const auto* item = std::get_if<CanvasClipboardItem::CopiedMosaicRegion>(&editor->annotations().copiedCanvasItem()->value);
         return item ? std::optional(item->rect) : std::nullopt;
     }
 };
@@ -68,33 +69,33 @@ void expectRegion(const Rect& actual, const Rect& expected)
 
 }
 
-TEST(EditorViewModelCanvasClipboard, CopyingTakesTheSelectionOrARegionAndRefusesWhatIsNotThere)
+TEST(EditorAnnotationsClipboard, CopyingTakesTheSelectionOrARegionAndRefusesWhatIsNotThere)
 {
     const Annotation number = badge(3, { 0.2, 0.2 });
     ClipboardEditor clipboard(MediaKind::screenshot, { number }, { Rect { 0.1, 0.1, 0.2, 0.2 } });
     auto& editor = *clipboard.editor;
 
-    EXPECT_FALSE(editor.copySelectedAnnotation());
-    EXPECT_FALSE(editor.copyMosaicRegion(1));
-    EXPECT_FALSE(editor.copyMosaicRegion(-1));
-    EXPECT_FALSE(editor.pasteCopiedCanvasItem(offset).has_value());
-    EXPECT_FALSE(editor.copiedCanvasItem.has_value());
+    EXPECT_FALSE(editor.annotations().copySelectedAnnotation());
+    EXPECT_FALSE(editor.annotations().copyMosaicRegion(1));
+    EXPECT_FALSE(editor.annotations().copyMosaicRegion(-1));
+    EXPECT_FALSE(editor.annotations().pasteCopiedCanvasItem(offset).has_value());
+    EXPECT_FALSE(editor.annotations().copiedCanvasItem().has_value());
     EXPECT_EQ(clipboard.notifications, 0);
     EXPECT_FALSE(editor.undoManager().canUndo());
 
     editor.selectAnnotation(number.id, std::nullopt);
     clipboard.notifications = 0;
-    EXPECT_TRUE(editor.copySelectedAnnotation());
+    EXPECT_TRUE(editor.annotations().copySelectedAnnotation());
     EXPECT_EQ(clipboard.copied(), number);
     EXPECT_EQ(clipboard.notifications, 1);
 
-    EXPECT_TRUE(editor.copyMosaicRegion(0));
+    EXPECT_TRUE(editor.annotations().copyMosaicRegion(0));
     EXPECT_EQ(clipboard.copiedRegion(), (Rect { 0.1, 0.1, 0.2, 0.2 }));
     EXPECT_EQ(clipboard.notifications, 2);
     EXPECT_FALSE(editor.undoManager().canUndo());
 }
 
-TEST(EditorViewModelCanvasClipboard, PastedRegionsStepAwayAndStayInsideTheContent)
+TEST(EditorAnnotationsClipboard, PastedRegionsStepAwayAndStayInsideTheContent)
 {
     struct Case {
         const char* name;
@@ -110,9 +111,9 @@ TEST(EditorViewModelCanvasClipboard, PastedRegionsStepAwayAndStayInsideTheConten
         SCOPED_TRACE(testCase.name);
         ClipboardEditor clipboard(MediaKind::screenshot, {}, { testCase.region });
         auto& editor = *clipboard.editor;
-        ASSERT_TRUE(editor.copyMosaicRegion(0));
+        ASSERT_TRUE(editor.annotations().copyMosaicRegion(0));
         for (std::size_t paste = 0; paste < testCase.xs.size(); ++paste) {
-            const auto result = editor.pasteCopiedCanvasItem(offset);
+            const auto result = editor.annotations().pasteCopiedCanvasItem(offset);
             ASSERT_TRUE(result.has_value());
             EXPECT_EQ(*result, CanvasPasteResult::mosaicRegion(static_cast<std::int64_t>(paste) + 1));
             expectRegion(editor.mosaicRegions->back(),
@@ -123,16 +124,16 @@ TEST(EditorViewModelCanvasClipboard, PastedRegionsStepAwayAndStayInsideTheConten
     }
 }
 
-TEST(EditorViewModelCanvasClipboard, UndoingARegionPasteRestoresTheSelectionOfBefore)
+TEST(EditorAnnotationsClipboard, UndoingARegionPasteRestoresTheSelectionOfBefore)
 {
     const Annotation number = badge(1, { 0.2, 0.2 });
     ClipboardEditor clipboard(MediaKind::screenshot, { number }, { Rect { 0.1, 0.1, 0.2, 0.2 } });
     auto& editor = *clipboard.editor;
     editor.mosaicStyle.set(MosaicStyle::blur);
-    editor.copyMosaicRegion(0);
+    editor.annotations().copyMosaicRegion(0);
     editor.selectAnnotation(number.id, std::nullopt);
 
-    editor.pasteCopiedCanvasItem(offset);
+    editor.annotations().pasteCopiedCanvasItem(offset);
     EXPECT_EQ(editor.mosaicRegions->size(), 2u);
     EXPECT_FALSE(editor.selectedAnnotationId->has_value());
     EXPECT_FALSE(editor.editSnapshot.has_value());
@@ -147,16 +148,16 @@ TEST(EditorViewModelCanvasClipboard, UndoingARegionPasteRestoresTheSelectionOfBe
     EXPECT_FALSE(editor.selectedAnnotationId->has_value());
 }
 
-TEST(EditorViewModelCanvasClipboard, ABadgePastedTwiceGivesTwoBadgesOfTheSameNumberEachItsOwnStep)
+TEST(EditorAnnotationsClipboard, ABadgePastedTwiceGivesTwoBadgesOfTheSameNumberEachItsOwnStep)
 {
     const Annotation number = badge(3, { 0.2, 0.3 });
     ClipboardEditor clipboard(MediaKind::screenshot, { number });
     auto& editor = *clipboard.editor;
     editor.selectAnnotation(number.id, std::nullopt);
-    editor.copySelectedAnnotation();
+    editor.annotations().copySelectedAnnotation();
 
-    const auto first = editor.pasteCopiedCanvasItem(offset);
-    const auto second = editor.pasteCopiedCanvasItem(offset);
+    const auto first = editor.annotations().pasteCopiedCanvasItem(offset);
+    const auto second = editor.annotations().pasteCopiedCanvasItem(offset);
     ASSERT_EQ(editor.project->annotations.size(), 3u);
     const auto& firstBadge = std::get<Annotation::Number>(editor.project->annotations[1].kind);
     const auto& secondBadge = std::get<Annotation::Number>(editor.project->annotations[2].kind);
@@ -181,14 +182,14 @@ TEST(EditorViewModelCanvasClipboard, ABadgePastedTwiceGivesTwoBadgesOfTheSameNum
     EXPECT_EQ(editor.project->annotations, std::vector { number });
 }
 
-TEST(EditorViewModelCanvasClipboard, UndoThenRedoOfAPasteBringsBackTheSameAnnotationSelected)
+TEST(EditorAnnotationsClipboard, UndoThenRedoOfAPasteBringsBackTheSameAnnotationSelected)
 {
     const Annotation line = annotationOf(Annotation::Freehand { { { 0.9, 0.5 }, { 0.99, 0.6 } } });
     ClipboardEditor clipboard(MediaKind::screenshot, { line });
     auto& editor = *clipboard.editor;
     editor.selectAnnotation(line.id, std::nullopt);
-    editor.copySelectedAnnotation();
-    const auto result = editor.pasteCopiedCanvasItem({ 0.05, 0 });
+    editor.annotations().copySelectedAnnotation();
+    const auto result = editor.annotations().pasteCopiedCanvasItem({ 0.05, 0 });
     const Annotation pasted = clipboard.last();
     // Nothing is clamped: the stroke may leave the content.
     EXPECT_EQ(std::get<Annotation::Freehand>(pasted.kind).points.back().x, 0.99 + 0.05);
@@ -203,38 +204,38 @@ TEST(EditorViewModelCanvasClipboard, UndoThenRedoOfAPasteBringsBackTheSameAnnota
     EXPECT_EQ(result, CanvasPasteResult::annotation(pasted.id));
 }
 
-TEST(EditorViewModelCanvasClipboard, DuplicateOnAScreenshotLeavesTheClipboardAlone)
+TEST(EditorAnnotationsClipboard, DuplicateOnAScreenshotLeavesTheClipboardAlone)
 {
     const Annotation first = badge(1, { 0.2, 0.2 });
     const Annotation second = badge(2, { 0.6, 0.6 });
     ClipboardEditor clipboard(MediaKind::screenshot, { first, second });
     auto& editor = *clipboard.editor;
-    editor.duplicateSelectedCanvasAnnotation(offset);
+    editor.annotations().duplicateSelectedCanvasAnnotation(offset);
     EXPECT_FALSE(editor.undoManager().canUndo());
 
     editor.selectAnnotation(first.id, std::nullopt);
-    editor.copySelectedAnnotation();
+    editor.annotations().copySelectedAnnotation();
     editor.selectAnnotation(second.id, std::nullopt);
-    editor.duplicateSelectedCanvasAnnotation(offset);
+    editor.annotations().duplicateSelectedCanvasAnnotation(offset);
     ASSERT_EQ(editor.project->annotations.size(), 3u);
     EXPECT_EQ(std::get<Annotation::Number>(clipboard.last().kind).value, 2);
     EXPECT_EQ(editor.selectedAnnotationId.get(), clipboard.last().id);
     EXPECT_EQ(editor.undoManager().undoActionName(), "Duplicate");
     EXPECT_EQ(clipboard.copied(), first);
 
-    editor.pasteCopiedCanvasItem(offset);
+    editor.annotations().pasteCopiedCanvasItem(offset);
     EXPECT_EQ(std::get<Annotation::Number>(clipboard.last().kind).value, 1);
 }
 
-TEST(EditorViewModelCanvasClipboard, AMosaicAnnotationPastesAsANormalisedRegionOnAScreenshot)
+TEST(EditorAnnotationsClipboard, AMosaicAnnotationPastesAsANormalisedRegionOnAScreenshot)
 {
     const Annotation mosaic = annotationOf(Annotation::Mosaic { { 0.7, 0.6 }, { 0.3, 0.2 } });
     ClipboardEditor clipboard(MediaKind::screenshot, { mosaic });
     auto& editor = *clipboard.editor;
     editor.selectAnnotation(mosaic.id, std::nullopt);
-    editor.copySelectedAnnotation();
+    editor.annotations().copySelectedAnnotation();
 
-    const auto result = editor.pasteCopiedCanvasItem({ 0, 0 });
+    const auto result = editor.annotations().pasteCopiedCanvasItem({ 0, 0 });
     EXPECT_EQ(result, CanvasPasteResult::mosaicRegion(0));
     ASSERT_EQ(editor.mosaicRegions->size(), 1u);
     expectRegion(editor.mosaicRegions->front(), { 0.3, 0.2, 0.4, 0.4 });
@@ -242,7 +243,7 @@ TEST(EditorViewModelCanvasClipboard, AMosaicAnnotationPastesAsANormalisedRegionO
     EXPECT_EQ(editor.project->annotations, std::vector { mosaic });
 }
 
-TEST(EditorViewModelCanvasClipboard, APasteOnAVideoGetsATimeAtThePlayheadWithTheSourcesEntrance)
+TEST(EditorAnnotationsClipboard, APasteOnAVideoGetsATimeAtThePlayheadWithTheSourcesEntrance)
 {
     ClipboardEditor clipboard(MediaKind::video);
     auto& editor = *clipboard.editor;
@@ -267,8 +268,8 @@ TEST(EditorViewModelCanvasClipboard, APasteOnAVideoGetsATimeAtThePlayheadWithThe
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        editor.copiedCanvasItem = CanvasClipboardItem::annotation(testCase.source);
-        const auto result = editor.pasteCopiedCanvasItem(offset);
+        editor.annotations().setCopiedCanvasItem(CanvasClipboardItem::annotation(testCase.source));
+        const auto result = editor.annotations().pasteCopiedCanvasItem(offset);
         ASSERT_TRUE(result.has_value());
         const Annotation& pasted = clipboard.last();
         ASSERT_TRUE(pasted.videoTiming.has_value());
@@ -280,8 +281,8 @@ TEST(EditorViewModelCanvasClipboard, APasteOnAVideoGetsATimeAtThePlayheadWithThe
 
     // A copied region becomes a mosaic annotation, and the next paste pastes that annotation.
     editor.mosaicRegions.set({ Rect { 0.2, 0.2, 0.3, 0.1 } });
-    editor.copyMosaicRegion(0);
-    editor.pasteCopiedCanvasItem(offset);
+    editor.annotations().copyMosaicRegion(0);
+    editor.annotations().pasteCopiedCanvasItem(offset);
     const auto& converted = std::get<Annotation::Mosaic>(clipboard.last().kind);
     EXPECT_DOUBLE_EQ(converted.start.x, 0.22);
     EXPECT_DOUBLE_EQ(converted.end.x, 0.52);
@@ -292,7 +293,7 @@ TEST(EditorViewModelCanvasClipboard, APasteOnAVideoGetsATimeAtThePlayheadWithThe
     EXPECT_EQ(editor.mosaicRegions->size(), 1u);
 }
 
-TEST(EditorViewModelCanvasClipboard, APasteThatCannotBeStoredOrPlacedChangesNothing)
+TEST(EditorAnnotationsClipboard, APasteThatCannotBeStoredOrPlacedChangesNothing)
 {
     struct Case {
         const char* name;
@@ -312,19 +313,19 @@ TEST(EditorViewModelCanvasClipboard, APasteThatCannotBeStoredOrPlacedChangesNoth
         SCOPED_TRACE(testCase.name);
         EditorSurroundings surroundings;
         const auto editor = surroundings.open(annotatedProject(*surroundings.preferences.defaults, testCase.mediaKind, {}, testCase.hasClips));
-        editor->copiedCanvasItem = CanvasClipboardItem::annotation(testCase.source);
+        editor->annotations().setCopiedCanvasItem(CanvasClipboardItem::annotation(testCase.source));
         if (testCase.duringTimingEdit)
             editor->setActiveVideoAnnotationTimingEditID(Uuid::random());
-        EXPECT_FALSE(editor->pasteCopiedCanvasItem(offset).has_value());
-        editor->duplicateSelectedCanvasAnnotation(offset);
+        EXPECT_FALSE(editor->annotations().pasteCopiedCanvasItem(offset).has_value());
+        editor->annotations().duplicateSelectedCanvasAnnotation(offset);
         EXPECT_TRUE(editor->project->annotations.empty());
         EXPECT_FALSE(editor->undoManager().canUndo());
-        ASSERT_TRUE(editor->copiedCanvasItem.has_value());
-        EXPECT_EQ(std::get<CanvasClipboardItem::CopiedAnnotation>(editor->copiedCanvasItem->value).annotation, testCase.source);
+        ASSERT_TRUE(editor->annotations().copiedCanvasItem().has_value());
+        EXPECT_EQ(std::get<CanvasClipboardItem::CopiedAnnotation>(editor->annotations().copiedCanvasItem()->value).annotation, testCase.source);
     }
 }
 
-TEST(EditorViewModelCanvasClipboard, DuplicateOnAVideoPlacesTheCopyInTimeBesideItsSource)
+TEST(EditorAnnotationsClipboard, DuplicateOnAVideoPlacesTheCopyInTimeBesideItsSource)
 {
     ClipboardEditor clipboard(MediaKind::video);
     auto& editor = *clipboard.editor;
@@ -335,7 +336,7 @@ TEST(EditorViewModelCanvasClipboard, DuplicateOnAVideoPlacesTheCopyInTimeBesideI
     editor.currentTime.set(3);
     editor.selectAnnotation(timed.id, std::nullopt);
 
-    editor.duplicateSelectedCanvasAnnotation(offset);
+    editor.annotations().duplicateSelectedCanvasAnnotation(offset);
     ASSERT_EQ(editor.project->annotations.size(), 2u);
     const Annotation& copy = clipboard.last();
     EXPECT_EQ(copy.kind, timed.kind);
@@ -344,14 +345,14 @@ TEST(EditorViewModelCanvasClipboard, DuplicateOnAVideoPlacesTheCopyInTimeBesideI
     EXPECT_EQ(editor.selectedAnnotationId.get(), copy.id);
     EXPECT_DOUBLE_EQ(*editor.currentTime, 4.005);
     EXPECT_EQ(editor.undoManager().undoActionName(), "Duplicate Annotation");
-    EXPECT_FALSE(editor.copiedCanvasItem.has_value());
+    EXPECT_FALSE(editor.annotations().copiedCanvasItem().has_value());
 
     editor.performUndo();
     EXPECT_EQ(editor.project->annotations, std::vector { timed });
     EXPECT_EQ(editor.selectedAnnotationId.get(), timed.id);
 }
 
-TEST(EditorViewModelCanvasClipboard, DuplicatingAChipOnAVideoKeepsItsCopiesTogetherInOneChip)
+TEST(EditorAnnotationsClipboard, DuplicatingAChipOnAVideoKeepsItsCopiesTogetherInOneChip)
 {
     ClipboardEditor clipboard(MediaKind::video);
     auto& editor = *clipboard.editor;
@@ -365,7 +366,7 @@ TEST(EditorViewModelCanvasClipboard, DuplicatingAChipOnAVideoKeepsItsCopiesToget
     editor.currentTime.set(11);
     editor.selectedVideoAnnotationChipMemberIDs.set({ arrow.id, box.id });
 
-    editor.duplicateSelectedCanvasAnnotation(offset);
+    editor.annotations().duplicateSelectedCanvasAnnotation(offset);
     ASSERT_EQ(editor.project->annotations.size(), 4u);
     const auto& copies = editor.project->annotations;
     // No room after the source before the end of the timeline: the copies go right before it.

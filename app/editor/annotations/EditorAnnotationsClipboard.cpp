@@ -1,13 +1,14 @@
-#include "app/editor/EditorViewModel.h"
-#include "app/editor/timeline/EditorTimelineModel.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 
+#include "app/editor/core/EditorCore.h"
 #include "app/editor/core/EditorLogs.h"
-#include "app/editor/tools/AnnotationToolDefaults.h"
 #include "platform/log/Log.h"
 #include "platform/text/Localizer.h"
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
+#include <variant>
 
 namespace kestrovane {
 
@@ -40,38 +41,61 @@ Rect regionOf(const Annotation::Mosaic& mosaic)
 
 }
 
-void EditorViewModel::setCopiedCanvasItem(std::optional<CanvasClipboardItem> item)
+EditorAnnotations::EditorAnnotations(EditorCore& core, Host& host)
+    : m_core(core)
+    , m_host(host)
 {
-    copiedCanvasItem = std::move(item);
-    m_objectWillChange.emit();
 }
 
-bool EditorViewModel::copySelectedAnnotation()
+std::vector<Annotation> EditorAnnotations::annotations() const
 {
-    auto selected = selectedAnnotation();
+    const Project& current = *m_core.project;
+    if (current.mediaKind == MediaKind::screenshot)
+        return current.annotations;
+    const double displayTime = m_host.playbackDisplayTime();
+    std::vector<Annotation> visible;
+    for (const auto& annotation : current.annotations) {
+        if (!annotation.videoTiming)
+            continue;
+        const auto range = annotation.videoTiming->displayRange(current.clips);
+        if (range && range->lowerBound <= displayTime && displayTime < range->upperBound)
+            visible.push_back(annotation);
+    }
+    return visible;
+}
+
+void EditorAnnotations::setCopiedCanvasItem(std::optional<CanvasClipboardItem> item)
+{
+    m_copiedCanvasItem = std::move(item);
+    m_core.objectWillChange().emit();
+}
+
+bool EditorAnnotations::copySelectedAnnotation()
+{
+    auto selected = m_host.selectedAnnotation();
     if (!selected)
         return false;
     setCopiedCanvasItem(CanvasClipboardItem::annotation(std::move(*selected)));
     return true;
 }
 
-bool EditorViewModel::copyMosaicRegion(std::int64_t index)
+bool EditorAnnotations::copyMosaicRegion(std::int64_t index)
 {
-    const auto& regions = *mosaicRegions;
+    const auto regions = m_host.mosaicRegions();
     if (index < 0 || index >= static_cast<std::int64_t>(regions.size()))
         return false;
     setCopiedCanvasItem(CanvasClipboardItem::mosaicRegion(regions[static_cast<std::size_t>(index)]));
     return true;
 }
 
-Rect EditorViewModel::shiftedMosaicRegion(const Rect& region, const Point& offset)
+Rect EditorAnnotations::shiftedMosaicRegion(const Rect& region, const Point& offset)
 {
     return { originWithinContent(region.minX() + offset.x, region.width),
         originWithinContent(region.minY() + offset.y, region.height), region.width, region.height };
 }
 
 // Nothing is clamped: a copy may reach past the content, as a drawn mark may.
-Annotation EditorViewModel::duplicateAnnotation(const Annotation& annotation, const Point& offset)
+Annotation EditorAnnotations::duplicateAnnotation(const Annotation& annotation, const Point& offset)
 {
     Annotation copy = annotation;
     copy.id = Uuid::random();
@@ -95,7 +119,7 @@ Annotation EditorViewModel::duplicateAnnotation(const Annotation& annotation, co
 
 // Refused without any change when the copy cannot be stored (a value that is not finite) or, on a
 // video, cannot be placed in time: a video never shows an annotation without a timing.
-std::optional<CanvasPasteResult> EditorViewModel::pasteCopiedAnnotation(
+std::optional<CanvasPasteResult> EditorAnnotations::pasteCopiedAnnotation(
     const Annotation& source, const Point& offset, const std::string& actionName, bool updatesClipboard)
 {
     const Annotation copy = duplicateAnnotation(source, offset);
@@ -103,15 +127,13 @@ std::optional<CanvasPasteResult> EditorViewModel::pasteCopiedAnnotation(
         EditorLogs::editor().debug("Refused to paste an annotation with a non-finite coordinate or size");
         return std::nullopt;
     }
-    auto prepared = prepareVideoAnnotation(copy);
+    auto prepared = m_host.prepareVideoAnnotation(copy);
     if (!prepared) {
         EditorLogs::editor().debug("Refused to paste an annotation the timeline cannot place");
         return std::nullopt;
     }
-    if (project->mediaKind == MediaKind::video) {
-        finishVideoAnnotationMotionPreview();
-        pauseForVideoAnnotationEditing();
-    }
+    if (m_core.project->mediaKind == MediaKind::video)
+        m_host.prepareForVideoAnnotationEditing();
     // A mosaic keeps the timing it was prepared with; other kinds keep their source's entrance, including
     // one this release cannot read.
     if (!std::holds_alternative<Annotation::Mosaic>(prepared->kind) && prepared->videoTiming) {
@@ -119,84 +141,75 @@ std::optional<CanvasPasteResult> EditorViewModel::pasteCopiedAnnotation(
             prepared->videoTiming->entrance = source.videoTiming->entrance;
             prepared->videoTiming->unknownRawValues = source.videoTiming->unknownRawValues;
         } else {
-            prepared->videoTiming->entrance = *defaultVideoAnnotationEntrance;
+            prepared->videoTiming->entrance = m_host.defaultVideoAnnotationEntrance();
         }
     }
 
-    auto before = annotationListState();
-    updateProject([&](Project& changed) { changed.annotations.push_back(*prepared); });
-    selectAnnotation(prepared->id, std::nullopt);
-    if (updatesClipboard)
-        setCopiedCanvasItem(CanvasClipboardItem::annotation(*prepared));
-    auto after = annotationListState();
-    stampUpdatedAt();
-    registerAnnotationListUndo(actionName, std::move(before), std::move(after));
-    m_objectWillChange.emit();
+    m_host.addAnnotationAsStep(*prepared, actionName, [&] {
+        if (updatesClipboard)
+            setCopiedCanvasItem(CanvasClipboardItem::annotation(*prepared));
+    });
+    m_core.objectWillChange().emit();
     return CanvasPasteResult::annotation(prepared->id);
 }
 
 // Undo and redo leave the clip and zoom-span selections alone.
-CanvasPasteResult EditorViewModel::pasteCopiedMosaicRegion(const Rect& region, const Point& offset)
+CanvasPasteResult EditorAnnotations::pasteCopiedMosaicRegion(const Rect& region, const Point& offset)
 {
-    const auto regionsBefore = *mosaicRegions;
-    const auto selectedBefore = selectedAnnotationId.get();
-    const auto snapshotBefore = editSnapshot;
+    const auto regionsBefore = m_host.mosaicRegions();
+    const auto selectedBefore = m_host.selectedAnnotationId();
+    const auto snapshotBefore = m_host.editSnapshot();
 
     const Rect pasted = shiftedMosaicRegion(region, offset);
     auto regions = regionsBefore;
     regions.push_back(pasted);
-    mosaicRegions.set(regions);
+    m_host.setMosaicRegions(regions);
     const auto index = static_cast<std::int64_t>(regions.size()) - 1;
-    selectedAnnotationId.set(std::nullopt);
-    timeline().selectedClipId().set(std::nullopt);
-    selectedZoomSpanId.set(std::nullopt);
-    editSnapshot.reset();
+    m_host.clearSelectionsForMosaicRegion();
     setCopiedCanvasItem(CanvasClipboardItem::mosaicRegion(pasted));
-    updatePixelatedImage();
-    registerUndoRedo(
-        mosaicPasteActionName(*mosaicStyle),
-        [regionsBefore, selectedBefore, snapshotBefore](EditorViewModel& editor) {
-            editor.mosaicRegions.set(regionsBefore);
-            editor.selectedAnnotationId.set(selectedBefore);
-            editor.editSnapshot = snapshotBefore;
-            editor.updatePixelatedImage();
-            editor.m_objectWillChange.emit();
+    m_host.updatePixelatedImage();
+    m_core.registerUndoRedo(
+        mosaicPasteActionName(m_host.mosaicStyle()),
+        [this, regionsBefore, selectedBefore, snapshotBefore] {
+            m_host.setMosaicRegions(regionsBefore);
+            m_host.restoreAnnotationSelection(selectedBefore, snapshotBefore);
+            m_host.updatePixelatedImage();
+            m_core.objectWillChange().emit();
         },
-        [regions](EditorViewModel& editor) {
-            editor.mosaicRegions.set(regions);
-            editor.selectedAnnotationId.set(std::nullopt);
-            editor.editSnapshot.reset();
-            editor.updatePixelatedImage();
-            editor.m_objectWillChange.emit();
+        [this, regions] {
+            m_host.setMosaicRegions(regions);
+            m_host.restoreAnnotationSelection(std::nullopt, std::nullopt);
+            m_host.updatePixelatedImage();
+            m_core.objectWillChange().emit();
         });
-    m_objectWillChange.emit();
+    m_core.objectWillChange().emit();
     return CanvasPasteResult::mosaicRegion(index);
 }
 
 // The copy is converted to the form the project keeps mosaics in: regions on a screenshot, mosaic
 // annotations on a video.
-std::optional<CanvasPasteResult> EditorViewModel::pasteCopiedCanvasItem(const Point& offset)
+std::optional<CanvasPasteResult> EditorAnnotations::pasteCopiedCanvasItem(const Point& offset)
 {
-    if (!copiedCanvasItem || activeVideoAnnotationTimingEditID)
+    if (!m_copiedCanvasItem || m_host.isEditingVideoAnnotationTiming())
         return std::nullopt;
-    flushPendingAnnotationEdit();
-    const bool isScreenshot = project->mediaKind == MediaKind::screenshot;
+    m_host.flushPendingAnnotationEdit();
+    const bool isScreenshot = m_core.project->mediaKind == MediaKind::screenshot;
 
-    if (const auto* copied = std::get_if<CanvasClipboardItem::CopiedMosaicRegion>(&copiedCanvasItem->value)) {
+    if (const auto* copied = std::get_if<CanvasClipboardItem::CopiedMosaicRegion>(&m_copiedCanvasItem->value)) {
         if (isScreenshot)
             return pasteCopiedMosaicRegion(copied->rect, offset);
         const Rect region = shiftedMosaicRegion(copied->rect, offset);
         const Annotation mosaic {
             .id = Uuid::random(),
             .kind = Annotation::Mosaic { { region.x, region.y }, { region.maxX(), region.maxY() } },
-            .color = *m_toolDefaults->arrowColor(),
-            .lineWidth = annotationLineWidth(),
+            .color = m_host.arrowColor(),
+            .lineWidth = m_host.annotationLineWidth(),
             .textBackground = true,
         };
-        return pasteCopiedAnnotation(mosaic, { 0, 0 }, mosaicPasteActionName(*mosaicStyle), true);
+        return pasteCopiedAnnotation(mosaic, { 0, 0 }, mosaicPasteActionName(m_host.mosaicStyle()), true);
     }
 
-    const Annotation source = std::get<CanvasClipboardItem::CopiedAnnotation>(copiedCanvasItem->value).annotation;
+    const Annotation source = std::get<CanvasClipboardItem::CopiedAnnotation>(m_copiedCanvasItem->value).annotation;
     if (const auto* mosaic = std::get_if<Annotation::Mosaic>(&source.kind); mosaic && isScreenshot) {
         if (!source.hasFiniteGeometry()) {
             EditorLogs::editor().debug("Refused to paste a mosaic with a non-finite corner");
@@ -207,19 +220,16 @@ std::optional<CanvasPasteResult> EditorViewModel::pasteCopiedCanvasItem(const Po
     return pasteCopiedAnnotation(source, offset, Localizer::shared().localizedString("Paste Annotation"), true);
 }
 
-void EditorViewModel::duplicateSelectedCanvasAnnotation(const Point& offset)
+void EditorAnnotations::duplicateSelectedCanvasAnnotation(const Point& offset)
 {
-    if (project->mediaKind == MediaKind::video) {
-        auto ids = selectedVideoAnnotationChipMembers();
-        if (ids.empty() && selectedAnnotationId.get())
-            ids.push_back(**selectedAnnotationId);
-        duplicateVideoAnnotations(ids);
+    if (m_core.project->mediaKind == MediaKind::video) {
+        m_host.duplicateSelectedVideoAnnotations();
         return;
     }
-    const auto selected = selectedAnnotation();
+    const auto selected = m_host.selectedAnnotation();
     if (!selected)
         return;
-    flushPendingAnnotationEdit();
+    m_host.flushPendingAnnotationEdit();
     pasteCopiedAnnotation(*selected, offset, Localizer::shared().localizedString("Duplicate"), false);
 }
 
