@@ -12,10 +12,13 @@
 #include "app/state/alerts/HandledDiagnostics.h"
 #include "app/state/menu/AppCommandMenuModel.h"
 #include "app/state/menu/AppNotificationName.h"
+#include "app/state/AppStateInBackground.h"
 #include "app/state/CaptureFlowCoordinator.h"
+#include "app/state/drafts/EditDraftLaunchOffer.h"
 #include "app/state/recorders/CaptureFlowCoordinating.h"
 #include "app/state/recorders/ScreenRecorderControl.h"
 #include "app/state/screenshots/ScreenshotCountdown.h"
+#include "app/state/windows/EditorWindowStoring.h"
 #include "app/state/windows/FolderRevealer.h"
 #include "app/state/windows/KestrovaneWindowID.h"
 #include "app/storage/durable/DurableTemporaryJournal.h"
@@ -23,9 +26,11 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"
+#include "platform/exec/WhenReady.h"
 #include "platform/log/Log.h"
 #include "platform/text/Localizer.h"
 
+#include <chrono>
 #include <cstdio>
 #include <system_error>
 
@@ -98,6 +103,49 @@ void AppState::startOwned(const std::shared_ptr<AppState>& state)
     state->start();
 }
 
+class AppState::EditDraftHost final : public EditDraftLaunchOffer::Host {
+public:
+    explicit EditDraftHost(AppState& state)
+        : m_state(state)
+    {
+    }
+
+    void onMain(std::function<void()> work) override
+    {
+        m_state.onMain([work = std::move(work)](AppState&) { work(); });
+    }
+
+    void inBackground(std::function<void()> work, std::function<void()> then) override
+    {
+        m_state.inBackground<bool>(
+            [work = std::move(work)] {
+                work();
+                return true;
+            },
+            [then = std::move(then)](AppState&, bool) { then(); });
+    }
+
+    void afterLaunchTask(const std::optional<LaunchTask>& task, std::function<void()> then) override
+    {
+        m_state.afterLaunchTask(task, [then = std::move(then)](AppState&) { then(); });
+    }
+
+    bool canBeginExternalEditorPresentation(bool presentsError) override { return m_state.canBeginExternalEditorPresentation(presentsError); }
+    void runEditorHandOverSteps() override { m_state.runEditorHandOverSteps(); }
+    void revealNearestExistingFolder(const std::filesystem::path& file) override { m_state.revealNearestExistingFolder(file); }
+
+    bool isEditorShowing(const Url& package) const override { return m_state.m_environment.editorWindows.sessionID(package).has_value(); }
+
+    std::optional<Uuid> showRestoredDraft(const ProjectDocument& document, const std::optional<Url>& fileURL, const EditDraftEnvelope& envelope,
+        EditDraftRestoredNotice notice) override
+    {
+        return m_state.m_environment.editorWindows.show(document, fileURL, envelope, notice, m_state);
+    }
+
+private:
+    AppState& m_state;
+};
+
 AppState::AppState(Environment environment)
     : m_environment(std::move(environment))
     , m_screenshotCaptureSession([countdown = m_environment.screenshotCountdown] {
@@ -110,6 +158,12 @@ AppState::AppState(Environment environment)
         m_screenRecorder = m_environment.makeScreenRecorder();
     if (m_environment.makeDeviceRecorder)
         m_deviceCaptureRecorder = m_environment.makeDeviceRecorder();
+    m_editDraftHost = std::make_unique<EditDraftHost>(*this);
+    auto& record = m_environment.launchRecord;
+    m_editDrafts = std::make_unique<EditDraftLaunchOffer>(
+        EditDraftLaunchOffer::Services { m_environment.clock, m_environment.lease, m_environment.alerts, m_environment.folderRevealer,
+            record.hasCheckedEditDraftsOnLaunch, record.launchRescuePromptTask, m_environment.preferences, m_environment.recordingRescue },
+        *m_editDraftHost);
 }
 
 AppState::~AppState() = default;
@@ -232,6 +286,22 @@ RecordingResultHandler::Services AppState::recordingResultServices() const
     if (const auto& estimate = m_environment.services.estimateWindowCornerRadius)
         services.estimateCornerRadius = estimate;
     return services;
+}
+
+void AppState::afterLaunchTask(const std::optional<LaunchTask>& task, std::function<void(AppState&)> then)
+{
+    if (!task || task->wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        then(*this);
+        return;
+    }
+    // Waited for off the main thread, which keeps running so that a prompt task that itself runs there
+    // can finish.
+    whenReady(*task, [weak = weak_from_this(), executor = m_environment.mainExecutor.poster(), then = std::move(then)] {
+        executor.post([weak, then] {
+            if (auto state = weak.lock())
+                then(*state);
+        });
+    });
 }
 
 void AppState::onMain(std::weak_ptr<AppState> weakState, MainExecutor& executor, std::function<void(AppState&)> work)

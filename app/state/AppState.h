@@ -14,9 +14,6 @@
 #include "app/state/screenshots/ScreenshotSurfaceCoordinator.h"
 #include "app/state/windows/DisplayScreen.h"
 #include "app/state/windows/WindowHidePlan.h"
-#include "app/storage/drafts/EditDraftEnvelope.h"
-#include "app/storage/drafts/EditDraftRestoredNotice.h"
-#include "app/storage/drafts/EditDraftRestorePlanner.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/exec/NotificationCenter.h"
 #include "platform/media/MovieDurationProbe.h"
@@ -42,11 +39,12 @@ class SavedStylePresets;
 
 class Clock;
 class DefaultsReading;
-class EditDraftStore;
+class EditDraftLaunchOffer;
 class EditorWindowStoring;
 class Log;
 class MainExecutor;
 class ProtectedInput;
+struct ProjectDocument;
 class RecoveryReviewStore;
 class ScreenRecorderControl;
 class CaptureFlowCoordinating;
@@ -75,14 +73,6 @@ public:
     using Services = AppStateServices;
     using LaunchRecord = AppStateLaunchRecord;
     using Environment = AppStateEnvironment;
-
-    // A draft found at launch with the way it would reopen.
-    struct EditDraftCandidate {
-        EditDraftEnvelope envelope;
-        EditDraftRestorePlanner::Plan plan;
-
-        bool isRestorable() const { return !std::holds_alternative<EditDraftRestorePlanner::Unavailable>(plan); }
-    };
 
     // The default shortcut of each action: Control-Shift with 4, 5, 1 and 2.
     static HotkeyManager::Binding defaultHotkeyBinding(HotkeyManager::Action);
@@ -515,30 +505,9 @@ public:
     // Shows that folder in the file manager.
     void revealNearestExistingFolder(const std::filesystem::path& file);
 
-    // Edit drafts at launch. Everything runs on the main thread; listing and observing the disk run on
-    // the worker pool and hand back values. Every step that waits holds the state weakly: when it is
-    // gone, the flow ends without touching the disk.
+    // The edit drafts the previous run left, offered back at launch.
+    EditDraftLaunchOffer& editDrafts() { return *m_editDrafts; }
 
-    // Once per process, after the recovery lease's start-up and the recording-rescue prompt have
-    // ended, offers the drafts the previous run left, but only when the lease is ready.
-    void checkPendingEditDraftsOnLaunchIfNeeded();
-    // The drafts the user answers for: the restore prompt for those that can reopen, else the
-    // missing-media prompt for the newest one that cannot. `done` runs when the answer is carried out.
-    void offerPendingEditDrafts(const EditDraftStore&, std::function<void()> done = {});
-    // The restorable drafts that no live editor owns, newest first, each with its plan.
-    void pendingEditDraftCandidates(const EditDraftStore&, std::function<void(std::vector<EditDraftCandidate>)>);
-    // Opens the first five drafts in editors, one after another.
-    void restoreEditDrafts(std::vector<EditDraftCandidate>, const EditDraftStore&, std::function<void()> done = {});
-    // Opens one draft, bound to its package only when the package is still the draft's base version.
-    // Answers whether an editor now shows it; a draft that did not open stays on disk.
-    void restoreEditDraft(EditDraftCandidate, const EditDraftStore&, std::function<void(bool)> done);
-    // Asks for confirmation, then discards each draft, keeping never-saved recordings aside.
-    void confirmAndDiscardEditDrafts(const std::vector<EditDraftEnvelope>&, const EditDraftStore&);
-    // Lets go of the unsaved-editor protections a crashed editor left on its temporary recordings,
-    // except for recordings an editor or export of this process holds.
-    void releaseCrashedEditorLeases(const std::vector<std::string>& paths);
-
-    static const Log& editDraftRestoreLogger();
     static const Log& editorPresentationLogger();
 
 protected:
@@ -557,6 +526,8 @@ private:
     // The capture flow is the state's own entry for area captures: it passes the state's onboarding
     // and lease gates.
     friend class CaptureFlowCoordinator;
+    // What the launch offer of the edit drafts reaches of the state.
+    class EditDraftHost;
 
     std::unique_ptr<SavedStylePresets> m_savedStylePresets;
 
@@ -632,12 +603,6 @@ private:
     // Waits for the task on a thread of its own, then continues on the main thread; at once without one.
     void afterLaunchTask(const std::optional<LaunchTask>&, std::function<void(AppState&)> then);
 
-    void offerPendingEditDrafts(std::vector<EditDraftCandidate>, const EditDraftStore&, std::function<void()> done);
-    void restoreEditDraftsFrom(std::shared_ptr<std::vector<EditDraftCandidate>>, std::size_t next, const EditDraftStore&,
-        std::function<void()> done);
-    void finishRestoringEditDraft(EditDraftCandidate, ProjectDocument, std::optional<Url> fileURL, EditDraftRestoredNotice,
-        const EditDraftStore&, std::function<void(bool)> done);
-    EditDraftStore applicationDraftStore() const;
 
     Environment m_environment;
     Screen m_currentScreen = Screen::home;
@@ -648,6 +613,9 @@ private:
     std::optional<NotificationCenter::Observation> m_menuScreenshotObserver;
     std::optional<NotificationCenter::Observation> m_betaUpdateObserver;
     std::optional<NotificationCenter::Observation> m_screenChangeObserver;
+    // Declared after the environment they read and destroyed before it, the offer before its host.
+    std::unique_ptr<EditDraftHost> m_editDraftHost;
+    std::unique_ptr<EditDraftLaunchOffer> m_editDrafts;
 };
 
 }

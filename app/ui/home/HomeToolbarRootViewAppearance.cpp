@@ -1,6 +1,7 @@
 #include "app/ui/home/HomeToolbarRootView.h"
 
 #include "app/state/AppState.h"
+#include "app/state/drafts/EditDraftLaunchOffer.h"
 #include "app/state/selection/AreaHighlightPresentationBridge.h"
 #include "app/state/windows/AppWindow.h"
 #include "platform/exec/MainExecutor.h"
@@ -26,7 +27,7 @@ void HomeToolbarRootView::handleAppear()
     state->environment().mainExecutor.post([weak = m_appState] {
         if (const auto held = weak.lock()) {
             held->checkPendingRecordingRescueOnLaunchIfNeeded();
-            held->checkPendingEditDraftsOnLaunchIfNeeded();
+            held->editDrafts().checkPendingEditDraftsOnLaunchIfNeeded();
         }
     });
     if (m_services.initializeStatusItem)

@@ -1,4 +1,5 @@
 #include "app/state/AppState.h"
+#include "app/state/drafts/EditDraftLaunchOffer.h"
 
 #include "app/model/project/ProjectBundleSourceProvenance.h"
 #include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
@@ -30,10 +31,10 @@
 #include <mutex>
 #include <tuple>
 
-namespace kestrovane::appStateEditDraftsTests {
+namespace kestrovane::editDraftLaunchOfferTests {
 
 using namespace kestrovane;
-using Candidate = AppState::EditDraftCandidate;
+using Candidate = EditDraftLaunchOffer::Candidate;
 namespace Planner = EditDraftRestorePlanner;
 
 namespace {
@@ -118,7 +119,7 @@ protected:
     void offer()
     {
         bool done = false;
-        state->offerPendingEditDrafts(store(), [&] { done = true; });
+        state->editDrafts().offerPendingEditDrafts(store(), [&] { done = true; });
         ASSERT_TRUE(runUntil([&] { return done; }));
     }
 
@@ -149,9 +150,9 @@ TEST_F(LaunchDraftsTest, TheCheckWaitsForTheLeaseStartUpAndTheRescuePromptAndRun
     launchRecord.launchRescuePromptTask = rescuePromptEnds.get_future().share();
     alerts.answer(laterButton);
 
-    state->checkPendingEditDraftsOnLaunchIfNeeded();
+    state->editDrafts().checkPendingEditDraftsOnLaunchIfNeeded();
     EXPECT_TRUE(launchRecord.hasCheckedEditDraftsOnLaunch);
-    state->checkPendingEditDraftsOnLaunchIfNeeded();
+    state->editDrafts().checkPendingEditDraftsOnLaunchIfNeeded();
     EXPECT_FALSE(executor.runUntil([&] { return !alerts.shown.empty(); }, 0.1));
 
     startupMayEnd.set_value();
@@ -190,7 +191,7 @@ TEST_F(LaunchDraftsTest, ALeaseThatIsNotReadyOffersNothingAndChangesNothing)
         withCaseLease.recoveryReviewStore = caseEnvironment.recoveryReviewStore;
         withCaseLease.notifications = &notifications;
         auto caseState = AppState::make(std::move(withCaseLease));
-        caseState->checkPendingEditDraftsOnLaunchIfNeeded();
+        caseState->editDrafts().checkPendingEditDraftsOnLaunchIfNeeded();
         executor.runUntilIdle();
         EXPECT_TRUE(record.hasCheckedEditDraftsOnLaunch);
         EXPECT_TRUE(alerts.shown.empty());
@@ -215,7 +216,7 @@ TEST_F(LaunchDraftsTest, ALeaseWaitingForAnotherCopyOffersNothing)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_EQ(lease.state().phase, SharedRecoveryProcessLease::Phase::waiting);
 
-    state->checkPendingEditDraftsOnLaunchIfNeeded();
+    state->editDrafts().checkPendingEditDraftsOnLaunchIfNeeded();
     EXPECT_FALSE(executor.runUntil([&] { return !alerts.shown.empty(); }, 0.1));
     EXPECT_EQ(draftsListing(), before);
     // Let the lease go on so that it can end; the offer is never run.
@@ -230,7 +231,7 @@ TEST_F(LaunchDraftsTest, AStateThatGoesAwayDuringTheWaitEndsSilently)
     std::promise<void> startupMayEnd;
     auto startupGate = startupMayEnd.get_future().share();
     lease.start([startupGate] { startupGate.wait(); });
-    state->checkPendingEditDraftsOnLaunchIfNeeded();
+    state->editDrafts().checkPendingEditDraftsOnLaunchIfNeeded();
     executor.runUntilIdle();
     state.reset();
     startupMayEnd.set_value();
@@ -540,7 +541,7 @@ TEST_F(SavedDraftTest, APackageAlreadyOpenAtTheCheckIsOfferedAsAnUntitledCopy)
     auto envelope = savedDraft();
     editorWindows.openFiles[package.bundle().string()] = Uuid::random();
     std::optional<std::vector<Candidate>> candidates;
-    state->pendingEditDraftCandidates(store(), [&](std::vector<Candidate> found) { candidates = std::move(found); });
+    state->editDrafts().pendingEditDraftCandidates(store(), [&](std::vector<Candidate> found) { candidates = std::move(found); });
     ASSERT_TRUE(runUntil([&] { return candidates.has_value(); }));
     ASSERT_EQ(candidates->size(), 1u);
     EXPECT_EQ(candidates->front().plan, Planner::Plan(Planner::OpenUntitled { Planner::UntitledReason::originalAlreadyOpen }));
@@ -758,7 +759,7 @@ TEST_F(RecordingDraftTest, AFailingDiscardIsLoggedAndTheOthersStillGo)
     alerts.answer(discardButton);
     alerts.answer(confirmDiscardButton);
     alerts.answer(1); // "OK" on the recording-kept prompt
-    failingState->offerPendingEditDrafts(store(), [&] { done = true; });
+    failingState->editDrafts().offerPendingEditDrafts(store(), [&] { done = true; });
     ASSERT_TRUE(runUntil([&] { return done; }));
 
     EXPECT_EQ(logged("Could not discard a draft"), 1u);
