@@ -54,9 +54,10 @@ endif()
 
 # kv_optimize_kernels(<target>)
 # Pixel and sample kernels and file parsers run their inner loops millions of times in a test;
-# unoptimised, the tests that use them spend most of their time in index operators and min/max calls. Their libraries compile optimised in
-# the Debug build too, with the sanitizers still on: results are the same bit for bit (no fast-math,
-# no contraction on x86-64), and a sanitizer report still names its file and line.
+# unoptimised, the tests that use them spend most of their time in index operators and min/max calls.
+# Their libraries compile optimised in the Debug build too, with the sanitizers still on: results are
+# the same bit for bit (no fast-math, no contraction on x86-64), and a sanitizer report still names
+# its file and line.
 function(kv_optimize_kernels target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O2>)
 endfunction()
