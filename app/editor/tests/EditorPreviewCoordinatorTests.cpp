@@ -206,11 +206,19 @@ TEST(EditorPreviewCoordinator, ARebuildInstallsTheItemAtThePlayheadClampedAndPla
         if (testCase.shortensTo)
             changeLastClipEnd(*rig, *testCase.shortensTo);
         const auto generation = rig->previewItemGeneration;
+        std::vector<bool> readiness;
+        const auto readinessConnection = rig->isPlayerReady.changes().connect([&](bool ready) {
+            const auto current = rig.player->queue().currentItem();
+            EXPECT_TRUE(!ready || (current && current->status() == PreviewPlayerItem::Status::readyToPlay)) << "ready only with the new item";
+            readiness.push_back(ready);
+        });
         rig->previewCoordinator().rebuildPreviewItem(*rig, testCase.preserves, std::nullopt);
         rig.runBackground();
         EXPECT_EQ(rig->previewItemGeneration, generation + 1);
         EXPECT_TRUE(*rig->isPreviewHostReady);
-        EXPECT_FALSE(*rig->isPlayerReady) << "until the new item is ready";
+        // The player decodes on threads of its own, so the new item may be ready already.
+        ASSERT_FALSE(readiness.empty());
+        EXPECT_FALSE(readiness.front()) << "until the new item is ready";
         EXPECT_EQ(rig->previewRenderRevision, 0);
         ASSERT_FALSE(rig.player->seeks.empty());
         EXPECT_DOUBLE_EQ(rig.player->seeks.back().time, testCase.installedAt);
