@@ -463,7 +463,6 @@ public:
     void addDrawnAnnotation(const Annotation&);
     void addNumberAnnotation(const Point& position);
     // One more than the largest badge of the project, however far back; never wraps.
-    std::int64_t nextAnnotationNumber() const;
     // After a drag that moved the annotation live: one "Move" step from the value before the drag.
     void commitAnnotationMove(const Uuid& id, const Annotation& original);
     // As a move; a resized badge or text also sets the default badge or font size.

@@ -1,4 +1,5 @@
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 
 #include "app/editor/core/EditorLogs.h"
 #include "app/editor/tools/AnnotationToolDefaults.h"
@@ -7,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace kestrovane {
 
@@ -152,27 +152,11 @@ void EditorViewModel::setAnnotationsFromUndo(const std::vector<Annotation>& anno
     m_objectWillChange.emit();
 }
 
-// A badge value read from a document may already be the largest there is; the next one stays there
-// rather than wrapping to a negative number.
-std::int64_t EditorViewModel::nextAnnotationNumber() const
-{
-    std::optional<std::int64_t> largest;
-    for (const auto& annotation : project->annotations) {
-        if (const auto* number = std::get_if<Annotation::Number>(&annotation.kind))
-            largest = std::max(largest.value_or(number->value), number->value);
-    }
-    if (!largest)
-        return 1;
-    if (*largest == std::numeric_limits<std::int64_t>::max())
-        return *largest;
-    return *largest + 1;
-}
-
 void EditorViewModel::addNumberAnnotation(const Point& position)
 {
     addDrawnAnnotation({
         .id = Uuid::random(),
-        .kind = Annotation::Number { .value = nextAnnotationNumber(), .position = position, .size = *m_toolDefaults->annotationNumberSize() },
+        .kind = Annotation::Number { .value = m_annotations->nextAnnotationNumber(), .position = position, .size = *m_toolDefaults->annotationNumberSize() },
         .color = *m_toolDefaults->numberColor(),
         .lineWidth = annotationLineWidth(),
         .textBackground = true,

@@ -1,6 +1,7 @@
 #include "app/automation/AppStateAutomation.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/tools/AnnotationToolDefaults.h"
 #include "platform/text/NumberText.h"
 #include "platform/text/TextTrimming.h"
@@ -186,7 +187,7 @@ Annotation AppStateAutomation::automationMakeAnnotation(const AutomationAnnotati
     const auto nextNumber = [&editor] {
         if (numberSequenceIsExhausted(*editor.project))
             throw refusal("annotation number sequence is exhausted");
-        return editor.nextAnnotationNumber();
+        return editor.annotations().nextAnnotationNumber();
     };
     Annotation annotation;
     annotation.kind = automationAnnotationGeometry(request, kind, size, nextNumber);

@@ -20,7 +20,8 @@ namespace kestrovane {
 
 class EditorCore;
 
-// An editor's annotations on the canvas: those shown at the playhead, and the canvas clipboard, which holds one copied annotation or
+// An editor's annotations on the canvas: those shown at the playhead, the next badge number, and the
+// canvas clipboard, which holds one copied annotation or
 // mosaic region in memory, and its paste and duplicate, each one undo step. Main thread only, owned
 // by its editor.
 class EditorAnnotations {
@@ -76,6 +77,8 @@ public:
 
     // The annotations shown: on a video only those shown at the playhead, on a screenshot all.
     std::vector<Annotation> annotations() const;
+    // The value the next number badge gets: one more than the largest in the project, else 1.
+    std::int64_t nextAnnotationNumber() const;
 
     // Canvas clipboard: one item per editor, in memory only. Pasting inserts a shifted copy with a new
     // identity, selects it and makes it the clipboard's item; the offset is in content fractions.

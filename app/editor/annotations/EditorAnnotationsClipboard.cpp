@@ -41,29 +41,6 @@ Rect regionOf(const Annotation::Mosaic& mosaic)
 
 }
 
-EditorAnnotations::EditorAnnotations(EditorCore& core, Host& host)
-    : m_core(core)
-    , m_host(host)
-{
-}
-
-std::vector<Annotation> EditorAnnotations::annotations() const
-{
-    const Project& current = *m_core.project;
-    if (current.mediaKind == MediaKind::screenshot)
-        return current.annotations;
-    const double displayTime = m_host.playbackDisplayTime();
-    std::vector<Annotation> visible;
-    for (const auto& annotation : current.annotations) {
-        if (!annotation.videoTiming)
-            continue;
-        const auto range = annotation.videoTiming->displayRange(current.clips);
-        if (range && range->lowerBound <= displayTime && displayTime < range->upperBound)
-            visible.push_back(annotation);
-    }
-    return visible;
-}
-
 void EditorAnnotations::setCopiedCanvasItem(std::optional<CanvasClipboardItem> item)
 {
     m_copiedCanvasItem = std::move(item);

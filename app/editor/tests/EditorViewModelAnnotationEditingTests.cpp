@@ -193,7 +193,7 @@ TEST(EditorViewModelAnnotationEditing, NumberBadgesCountEveryBadgeAndNeverWrap)
         for (auto value : testCase.badges)
             annotations.push_back(badge(value));
         EditingEditor editing(MediaKind::screenshot, annotations);
-        EXPECT_EQ(editing.editor->nextAnnotationNumber(), testCase.next);
+        EXPECT_EQ(editing.editor->annotations().nextAnnotationNumber(), testCase.next);
     }
 
     // On a video, a badge whose time is elsewhere on the timeline still counts.
@@ -203,7 +203,7 @@ TEST(EditorViewModelAnnotationEditing, NumberBadgesCountEveryBadgeAndNeverWrap)
     editor.addNumberAnnotation({ 0.5, 0.5 });
     editor.currentTime.set(0);
     EXPECT_TRUE(editor.annotations().annotations().empty());
-    EXPECT_EQ(editor.nextAnnotationNumber(), 2);
+    EXPECT_EQ(editor.annotations().nextAnnotationNumber(), 2);
 }
 
 TEST(EditorViewModelAnnotationEditing, ANumberBadgeTakesTheBadgeDefaultsAndIsOneSelectedStep)
