@@ -182,6 +182,9 @@ TEST(PreviewPlayerSound, WithoutASoundServerPlaybackRunsOnTheHostClock)
         SoundRig caseRig;
         SKIP_WITHOUT_SOUND_SERVER(caseRig);
         const auto item = caseRig.loadedItem();
+        // The picture time waited for is the item's end: played on to it, the item stays, where it
+        // would otherwise leave the queue within a tick and take the player's time with it.
+        caseRig.player.queue().setActionAtItemEnd(PreviewPlayerQueue::ActionAtItemEnd::pause);
         if (!testCase.stopsBeforePlaying)
             caseRig.settleOutput();
         const auto output = std::make_shared<PreviewVideoOutput>(caseRig.notices, PreviewVideoOutput::Delegate {});
