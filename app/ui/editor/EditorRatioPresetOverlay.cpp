@@ -1,6 +1,6 @@
 #include "app/ui/editor/EditorRatioPresetOverlay.h"
 
-#include "app/ui/editor/EditorHeaderAspectMenu.h"
+#include "app/ui/editor/EditorHeaderRatioMenu.h"
 #include "app/ui/kit/DesignSystem/DSMotion.h"
 
 namespace kestrovane {
@@ -9,13 +9,13 @@ EditorRatioPresetOverlay::EditorRatioPresetOverlay(
     QWidget& root, QWidget& anchor, ExportPreset selection, std::function<void(ExportPreset)> onSelect, std::function<void()> onDismiss)
     : EditorMenuOverlay(root, anchor, "editorAspectPresetOverlay", DS::Motion::quickFade, std::move(onDismiss))
 {
-    m_menu = new EditorHeaderAspectMenu(selection, std::move(onSelect), this);
+    m_menu = new EditorHeaderRatioMenu(selection, std::move(onSelect), this);
     present();
 }
 
 QPoint EditorRatioPresetOverlay::menuPosition(const QRect& anchor) const
 {
-    const QPointF plateTopLeft(anchor.left() + anchor.width() - EditorHeaderAspectMenu::menuWidth, anchor.top() + anchor.height() + gap);
+    const QPointF plateTopLeft(anchor.left() + anchor.width() - EditorHeaderRatioMenu::menuWidth, anchor.top() + anchor.height() + gap);
     return (plateTopLeft - m_menu->surfaceRect().topLeft()).toPoint();
 }
 

@@ -5,7 +5,7 @@
 
 namespace kestrovane {
 
-class EditorHeaderAspectMenu;
+class EditorHeaderRatioMenu;
 
 // The editor menu overlay of the aspect dropdown: the aspect menu with its plate's top-left at (the
 // button's right edge − 240, the button's bottom + 6), so it hangs 6 below the button with the right
@@ -17,14 +17,14 @@ public:
     EditorRatioPresetOverlay(QWidget& root, QWidget& anchor, ExportPreset selection, std::function<void(ExportPreset)> onSelect,
         std::function<void()> onDismiss);
 
-    EditorHeaderAspectMenu& menu() const { return *m_menu; }
+    EditorHeaderRatioMenu& menu() const { return *m_menu; }
 
 protected:
     QPoint menuPosition(const QRect& anchor) const override;
     QWidget& menuWidget() const override;
 
 private:
-    EditorHeaderAspectMenu* m_menu;
+    EditorHeaderRatioMenu* m_menu;
 };
 
 }

@@ -10,7 +10,7 @@
 #include "app/ui/editor/CloseConfirmSheet.h"
 #include "app/ui/editor/EditorRatioPresetOverlay.h"
 #include "app/ui/editor/EditorStylePresetOverlay.h"
-#include "app/ui/editor/EditorHeaderAspectPresetPicker.h"
+#include "app/ui/editor/EditorHeaderRatioPresetPicker.h"
 #include "app/ui/editor/EditorWindow.h"
 #include "app/ui/editor/EditorWindowCommandRegistry.h"
 #include "app/ui/editor/ExportModalPresentation.h"

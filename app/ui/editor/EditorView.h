@@ -31,7 +31,7 @@ class DSTitlebarHeader;
 class EditorRatioPresetOverlay;
 class EditorCopyLabel;
 class EditorStylePresetOverlay;
-class EditorHeaderAspectPresetPicker;
+class EditorHeaderRatioPresetPicker;
 class EditorPendingInputCommit;
 class EditorViewModel;
 class EditorWindowCommandRegistry;
@@ -149,7 +149,7 @@ public:
     // Which header dropdown is open, and each dropdown's binding to it.
     EditorDropdownState& dropdowns() { return m_dropdowns; }
     LiquidBinding<bool> editorDropdownBinding(EditorActiveDropdown dropdown) { return m_dropdowns.binding(dropdown); }
-    EditorHeaderAspectPresetPicker* aspectPresetPicker() const { return m_aspectPicker; }
+    EditorHeaderRatioPresetPicker* aspectPresetPicker() const { return m_aspectPicker; }
     // Only while the aspect dropdown is open (or fading out).
     EditorRatioPresetOverlay* aspectPresetOverlay() const;
     // The style menu's trigger, which the inspector's style picker installs; without one no style
@@ -222,7 +222,7 @@ private:
     bool m_styleCheckScheduled = false;
     bool m_styleSyncScheduled = false;
     EditorDropdownState m_dropdowns;
-    EditorHeaderAspectPresetPicker* m_aspectPicker = nullptr;
+    EditorHeaderRatioPresetPicker* m_aspectPicker = nullptr;
     QAbstractButton* m_saveButton = nullptr;
     QAbstractButton* m_undoButton = nullptr;
     QAbstractButton* m_redoButton = nullptr;

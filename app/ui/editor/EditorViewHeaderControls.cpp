@@ -5,7 +5,7 @@
 #include "app/editor/saving/EditorSaving.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "app/ui/editor/EditorCopyLabel.h"
-#include "app/ui/editor/EditorHeaderAspectPresetPicker.h"
+#include "app/ui/editor/EditorHeaderRatioPresetPicker.h"
 #include "app/state/AppState.h"
 #include "app/ui/kit/DesignSystem/Components/DSButton.h"
 #include "app/ui/kit/DesignSystem/Components/DSStateBadge.h"
@@ -181,7 +181,7 @@ void EditorView::makeHeaderControls()
         m_copyLabel = new EditorCopyLabel(headerSymbolSide());
         static_cast<DSButton*>(m_copyButton)->setContent(m_copyLabel);
     }
-    m_aspectPicker = new EditorHeaderAspectPresetPicker(
+    m_aspectPicker = new EditorHeaderRatioPresetPicker(
         *m_viewModel, editorDropdownBinding(EditorActiveDropdown::aspectPreset), m_dropdowns.changed(), {}, m_trailingRow);
     m_trailingRow->layout()->addWidget(m_aspectPicker);
 

@@ -1,10 +1,10 @@
 #include "app/editor/look/EditorLook.h"
 #include "app/ui/editor/EditorActiveDropdown.h"
 #include "app/ui/editor/EditorRatioPresetOverlay.h"
-#include "app/ui/editor/EditorHeaderAspectMenu.h"
-#include "app/ui/editor/EditorHeaderAspectMenuRow.h"
-#include "app/ui/editor/EditorHeaderAspectPresetPicker.h"
-#include "app/ui/editor/LiquidAspectIcon.h"
+#include "app/ui/editor/EditorHeaderRatioMenu.h"
+#include "app/ui/editor/EditorHeaderRatioMenuRow.h"
+#include "app/ui/editor/EditorHeaderRatioPresetPicker.h"
+#include "app/ui/editor/LiquidRatioIcon.h"
 #include "app/ui/editor/tests/EditorLayoutTestSupport.h"
 #include "app/ui/kit/Utilities/KestrovaneAppearance.h"
 #include "app/ui/kit/tests/WidgetEvents.h"
@@ -63,7 +63,7 @@ TEST(EditorDropdownStateTest, AtMostOneDropdownIsOpenAndALateCloseOfTheReplacedO
     }
 }
 
-TEST(LiquidAspectIconTest, FittedSizeKeepsTheRatioInsideTheFrame)
+TEST(LiquidRatioIconTest, FittedSizeKeepsTheRatioInsideTheFrame)
 {
     struct Case {
         const char* name;
@@ -83,17 +83,17 @@ TEST(LiquidAspectIconTest, FittedSizeKeepsTheRatioInsideTheFrame)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QSizeF fitted = LiquidAspectIcon::fittedSize(c.in, c.ratio);
+        const QSizeF fitted = LiquidRatioIcon::fittedSize(c.in, c.ratio);
         EXPECT_NEAR(fitted.width(), c.out.width(), 1e-9);
         EXPECT_NEAR(fitted.height(), c.out.height(), 1e-9);
     }
     // The outline in the 20 × 15 icon frame, centred.
     const QRectF frame(0, 0, 20, 15);
-    const QRectF outline = LiquidAspectIcon { ExportPreset::wide16x9, 2 }.outlineRect(frame);
+    const QRectF outline = LiquidRatioIcon { ExportPreset::wide16x9, 2 }.outlineRect(frame);
     EXPECT_NEAR(outline.width(), 15.6, 1e-9);
     EXPECT_NEAR(outline.center().x(), 10, 1e-9);
     EXPECT_NEAR(outline.center().y(), 7.5, 1e-9);
-    const LiquidAspectIcon automatic { ExportPreset::automatic, 2 };
+    const LiquidRatioIcon automatic { ExportPreset::automatic, 2 };
     EXPECT_FALSE(automatic.outlineRect(frame).isValid());
 }
 
@@ -102,12 +102,12 @@ struct PickerHost {
     VideoEditor video;
     EditorDropdownState dropdowns;
     QWidget window;
-    EditorHeaderAspectPresetPicker* picker;
+    EditorHeaderRatioPresetPicker* picker;
 
     PickerHost()
     {
         window.resize(400, 120);
-        picker = new EditorHeaderAspectPresetPicker(*video.editor, dropdowns.binding(Dropdown::aspectPreset), dropdowns.changed(), {}, &window);
+        picker = new EditorHeaderRatioPresetPicker(*video.editor, dropdowns.binding(Dropdown::aspectPreset), dropdowns.changed(), {}, &window);
         picker->move(280, 20);
         KestrovaneAppearance::hostingView(&window);
         window.show();
@@ -137,7 +137,7 @@ TEST_F(HeaderControlsTest, TheAspectButtonShowsTheProjectsPresetWhateverTheMenuL
         host.video->look().exportPreset().set(c.preset);
         settleLayout();
         auto& picker = *host.picker;
-        EXPECT_EQ(EditorHeaderAspectPresetPicker::buttonText(c.preset), c.text);
+        EXPECT_EQ(EditorHeaderRatioPresetPicker::buttonText(c.preset), c.text);
         EXPECT_EQ(picker.objectName(), c.identifier);
         EXPECT_EQ(test::accessibleText(picker, QAccessible::Name), "Aspect Ratio");
         EXPECT_EQ(test::accessibleText(picker, QAccessible::Value), c.name);
@@ -191,7 +191,7 @@ TEST_F(HeaderControlsTest, TheMenuListsSixPresetsAndReadsTheSelectionOut)
         "editorHeaderExportPresetOption_wide16x9" };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EditorHeaderAspectMenu menu(c.selection, {});
+        EditorHeaderRatioMenu menu(c.selection, {});
         ASSERT_EQ(menu.rows().size(), 6u);
         EXPECT_EQ(menu.surfaceRect().width(), 240);
         for (std::size_t index = 0; index < menu.rows().size(); ++index) {
@@ -206,7 +206,7 @@ TEST_F(HeaderControlsTest, TheMenuListsSixPresetsAndReadsTheSelectionOut)
 
 TEST_F(HeaderControlsTest, MovingStraightIntoTheNextRowLightsOnlyThatRowWhicheverEventComesFirst)
 {
-    EditorHeaderAspectMenu menu(ExportPreset::automatic, {});
+    EditorHeaderRatioMenu menu(ExportPreset::automatic, {});
     auto& first = *menu.rows()[1];
     auto& second = *menu.rows()[2];
     test::sendHover(first, true);

@@ -1,8 +1,8 @@
 #include "app/editor/look/EditorLook.h"
 #include "app/ui/editor/EditorRatioPresetOverlay.h"
-#include "app/ui/editor/EditorHeaderAspectMenu.h"
-#include "app/ui/editor/EditorHeaderAspectMenuRow.h"
-#include "app/ui/editor/EditorHeaderAspectPresetPicker.h"
+#include "app/ui/editor/EditorHeaderRatioMenu.h"
+#include "app/ui/editor/EditorHeaderRatioMenuRow.h"
+#include "app/ui/editor/EditorHeaderRatioPresetPicker.h"
 #include "app/ui/editor/EditorView.h"
 #include "app/ui/editor/inspector/InspectorPane.h"
 #include "app/ui/editor/ModernEditorLayout.h"
@@ -36,7 +36,7 @@ struct EditorHeaderTest : ::testing::Test {
     }
 
     EditorViewModel& editor() const { return *view->viewModel(); }
-    EditorHeaderAspectPresetPicker& picker() const { return *view->aspectPresetPicker(); }
+    EditorHeaderRatioPresetPicker& picker() const { return *view->aspectPresetPicker(); }
 
     EditorRatioPresetOverlay& openMenu()
     {

@@ -5,7 +5,7 @@
 #include "app/editor/saving/EditorSaving.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/ui/editor/EditorStylePresetOverlay.h"
-#include "app/ui/editor/EditorHeaderAspectPresetPicker.h"
+#include "app/ui/editor/EditorHeaderRatioPresetPicker.h"
 #include "app/ui/editor/EditorCopyLabel.h"
 #include "app/ui/editor/EditorView.h"
 #include "app/ui/editor/LiquidStyleMenu.h"

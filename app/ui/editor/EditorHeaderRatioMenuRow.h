@@ -7,7 +7,7 @@
 
 namespace kestrovane {
 
-class EditorHeaderAspectMenu;
+class EditorHeaderRatioMenu;
 
 // One row of the header's aspect menu: the aspect's picture (24 × 19, at 0.92), its name and, when it
 // has one, its ratio in the tertiary colour, then the checkmark in the 16 points always kept for it,
@@ -15,7 +15,7 @@ class EditorHeaderAspectMenu;
 // pointer is over it, a rounded highlight (radius 8, 3 in from either side) lies behind it. A click
 // chooses its aspect. Read as the aspect's name with the menu's value for it; its object name is
 // "editorHeaderExportPresetOption_" and the aspect's raw value.
-class EditorHeaderAspectMenuRow final : public QAbstractButton, public DSAccessible {
+class EditorHeaderRatioMenuRow final : public QAbstractButton, public DSAccessible {
 public:
     static constexpr double horizontalPadding = 12;
     static constexpr double verticalPadding = 7;
@@ -25,7 +25,7 @@ public:
     static constexpr double highlightInset = 3;
     static constexpr double highlightRadius = 8;
 
-    EditorHeaderAspectMenuRow(EditorHeaderAspectMenu&, ExportPreset, QWidget* parent = nullptr);
+    EditorHeaderRatioMenuRow(EditorHeaderRatioMenu&, ExportPreset, QWidget* parent = nullptr);
 
     ExportPreset preset() const { return m_preset; }
     bool isHighlighted() const;
@@ -40,7 +40,7 @@ protected:
     void leaveEvent(QEvent*) override;
 
 private:
-    EditorHeaderAspectMenu& m_menu;
+    EditorHeaderRatioMenu& m_menu;
     ExportPreset m_preset;
 };
 

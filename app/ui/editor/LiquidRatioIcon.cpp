@@ -1,4 +1,4 @@
-#include "app/ui/editor/LiquidAspectIcon.h"
+#include "app/ui/editor/LiquidRatioIcon.h"
 
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/DSShapes.h"
@@ -11,7 +11,7 @@
 
 namespace kestrovane {
 
-QSizeF LiquidAspectIcon::fittedSize(QSizeF in, double ratio)
+QSizeF LiquidRatioIcon::fittedSize(QSizeF in, double ratio)
 {
     const double shape = std::isfinite(ratio) ? std::max(ratio, 0.01) : 0.01;
     const double container = in.width() / std::max(in.height(), 1.0);
@@ -20,7 +20,7 @@ QSizeF LiquidAspectIcon::fittedSize(QSizeF in, double ratio)
     return { in.height() * shape, in.height() };
 }
 
-QRectF LiquidAspectIcon::outlineRect(const QRectF& frame) const
+QRectF LiquidRatioIcon::outlineRect(const QRectF& frame) const
 {
     const auto ratio = aspectRatio(preset);
     if (!ratio)
@@ -29,7 +29,7 @@ QRectF LiquidAspectIcon::outlineRect(const QRectF& frame) const
     return { frame.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted };
 }
 
-void LiquidAspectIcon::paint(QPainter& painter, const QRectF& frame, qreal devicePixelRatio) const
+void LiquidRatioIcon::paint(QPainter& painter, const QRectF& frame, qreal devicePixelRatio) const
 {
     if (!frame.isValid())
         return;

@@ -1,7 +1,7 @@
-#include "app/ui/editor/EditorHeaderAspectMenuRow.h"
+#include "app/ui/editor/EditorHeaderRatioMenuRow.h"
 
-#include "app/ui/editor/EditorHeaderAspectMenu.h"
-#include "app/ui/editor/LiquidAspectIcon.h"
+#include "app/ui/editor/EditorHeaderRatioMenu.h"
+#include "app/ui/editor/LiquidRatioIcon.h"
 #include "app/ui/kit/DesignSystem/Components/DSAccessibleElement.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/DSGlass.h"
@@ -29,7 +29,7 @@ QString aspectRowRatio(ExportPreset preset)
 
 }
 
-EditorHeaderAspectMenuRow::EditorHeaderAspectMenuRow(EditorHeaderAspectMenu& menu, ExportPreset preset, QWidget* parent)
+EditorHeaderRatioMenuRow::EditorHeaderRatioMenuRow(EditorHeaderRatioMenu& menu, ExportPreset preset, QWidget* parent)
     : QAbstractButton(parent)
     , m_menu(menu)
     , m_preset(preset)
@@ -42,23 +42,23 @@ EditorHeaderAspectMenuRow::EditorHeaderAspectMenuRow(EditorHeaderAspectMenu& men
     connect(this, &QAbstractButton::clicked, this, [this] { m_menu.choose(m_preset); });
 }
 
-bool EditorHeaderAspectMenuRow::isHighlighted() const
+bool EditorHeaderRatioMenuRow::isHighlighted() const
 {
     return m_menu.hoveredPreset() == m_preset;
 }
 
-bool EditorHeaderAspectMenuRow::showsCheckmark() const
+bool EditorHeaderRatioMenuRow::showsCheckmark() const
 {
     return m_menu.selection() == m_preset;
 }
 
-QSize EditorHeaderAspectMenuRow::sizeHint() const
+QSize EditorHeaderRatioMenuRow::sizeHint() const
 {
     const qreal content = std::max<qreal>(aspectRowIconSize.height(), QFontMetricsF(DS::Typography::controlLabel()).height());
-    return { EditorHeaderAspectMenu::menuWidth, static_cast<int>(std::ceil(content + 2 * verticalPadding)) };
+    return { EditorHeaderRatioMenu::menuWidth, static_cast<int>(std::ceil(content + 2 * verticalPadding)) };
 }
 
-void EditorHeaderAspectMenuRow::paintEvent(QPaintEvent*)
+void EditorHeaderRatioMenuRow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -69,7 +69,7 @@ void EditorHeaderAspectMenuRow::paintEvent(QPaintEvent*)
     const QRectF content = QRectF(rect()).adjusted(horizontalPadding, verticalPadding, -horizontalPadding, -verticalPadding);
     const qreal middle = content.center().y();
     painter.setOpacity(0.92);
-    LiquidAspectIcon { m_preset, 2 }.paint(
+    LiquidRatioIcon { m_preset, 2 }.paint(
         painter, QRectF(QPointF(content.left(), middle - aspectRowIconSize.height() / 2), aspectRowIconSize), devicePixelRatioF());
     painter.setOpacity(1);
 
@@ -101,23 +101,23 @@ void EditorHeaderAspectMenuRow::paintEvent(QPaintEvent*)
     painter.drawPixmap(QRectF(box.center() - QPointF(side.width() / 2, side.height() / 2), side), checkmark, QRectF(checkmark.rect()));
 }
 
-void EditorHeaderAspectMenuRow::enterEvent(QEnterEvent* event)
+void EditorHeaderRatioMenuRow::enterEvent(QEnterEvent* event)
 {
     m_menu.rowEntered(m_preset);
     QAbstractButton::enterEvent(event);
 }
 
-void EditorHeaderAspectMenuRow::leaveEvent(QEvent* event)
+void EditorHeaderRatioMenuRow::leaveEvent(QEvent* event)
 {
     m_menu.rowLeft(m_preset);
     QAbstractButton::leaveEvent(event);
 }
 
-QAccessibleInterface* EditorHeaderAspectMenuRow::createAccessibleInterface()
+QAccessibleInterface* EditorHeaderRatioMenuRow::createAccessibleInterface()
 {
     return new DSAccessibleElement(*this,
         { [this] { return QString::fromStdString(displayName(m_preset)); },
-            [this] { return EditorHeaderAspectMenu::accessibilityValue(m_preset, m_menu.selection()); }, {} },
+            [this] { return EditorHeaderRatioMenu::accessibilityValue(m_preset, m_menu.selection()); }, {} },
         [this] { click(); });
 }
 

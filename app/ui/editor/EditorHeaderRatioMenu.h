@@ -10,7 +10,7 @@
 
 namespace kestrovane {
 
-class EditorHeaderAspectMenuRow;
+class EditorHeaderRatioMenuRow;
 class LiquidMenuSurface;
 
 // The dropdown of the header's aspect button: the application's menu surface, 240 wide, with a row
@@ -18,11 +18,11 @@ class LiquidMenuSurface;
 // it has no row checked). A click on a row reports its aspect through onSelect. The menu knows which
 // row the pointer is over; a row that the pointer leaves clears that only while it still names the
 // row, so moving straight into the next row leaves just that one lit, whichever event comes first.
-class EditorHeaderAspectMenu final : public QWidget {
+class EditorHeaderRatioMenu final : public QWidget {
 public:
     static constexpr int menuWidth = 240;
 
-    EditorHeaderAspectMenu(ExportPreset selection, std::function<void(ExportPreset)> onSelect, QWidget* parent = nullptr);
+    EditorHeaderRatioMenu(ExportPreset selection, std::function<void(ExportPreset)> onSelect, QWidget* parent = nullptr);
 
     ExportPreset selection() const { return m_selection; }
     std::optional<ExportPreset> hoveredPreset() const { return m_hoveredPreset; }
@@ -31,7 +31,7 @@ public:
     void rowLeft(ExportPreset);
     void choose(ExportPreset);
 
-    const std::vector<EditorHeaderAspectMenuRow*>& rows() const { return m_rows; }
+    const std::vector<EditorHeaderRatioMenuRow*>& rows() const { return m_rows; }
     // The menu's plate within the widget, which also holds its shadow.
     QRectF surfaceRect() const;
 
@@ -43,7 +43,7 @@ private:
     ExportPreset m_selection;
     std::function<void(ExportPreset)> m_onSelect;
     std::optional<ExportPreset> m_hoveredPreset;
-    std::vector<EditorHeaderAspectMenuRow*> m_rows;
+    std::vector<EditorHeaderRatioMenuRow*> m_rows;
     LiquidMenuSurface* m_surface;
 };
 

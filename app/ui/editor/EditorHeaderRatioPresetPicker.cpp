@@ -1,8 +1,8 @@
-#include "app/ui/editor/EditorHeaderAspectPresetPicker.h"
+#include "app/ui/editor/EditorHeaderRatioPresetPicker.h"
 
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/look/EditorLook.h"
-#include "app/ui/editor/LiquidAspectIcon.h"
+#include "app/ui/editor/LiquidRatioIcon.h"
 #include "app/ui/kit/DesignSystem/Components/DSAccessibleElement.h"
 #include "app/ui/kit/DesignSystem/Components/DSKeyboardFocusModifier.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidPressableStyle.h"
@@ -25,7 +25,7 @@
 
 namespace kestrovane {
 
-EditorHeaderAspectPresetPicker::EditorHeaderAspectPresetPicker(
+EditorHeaderRatioPresetPicker::EditorHeaderRatioPresetPicker(
     EditorViewModel& editor, LiquidBinding<bool> showMenu, const Signal<>& showMenuChanged, LiquidControlServices services, QWidget* parent)
     : QAbstractButton(parent)
     , m_editor(editor)
@@ -51,34 +51,34 @@ EditorHeaderAspectPresetPicker::EditorHeaderAspectPresetPicker(
     refresh();
 }
 
-QString EditorHeaderAspectPresetPicker::buttonText(ExportPreset preset)
+QString EditorHeaderRatioPresetPicker::buttonText(ExportPreset preset)
 {
     if (const auto ratio = ratioText(preset))
         return QString::fromUtf8(ratio->data(), static_cast<qsizetype>(ratio->size()));
     return QString::fromStdString(displayName(preset));
 }
 
-double EditorHeaderAspectPresetPicker::shownChevronTurn() const
+double EditorHeaderRatioPresetPicker::shownChevronTurn() const
 {
     return m_chevron->value();
 }
 
-double EditorHeaderAspectPresetPicker::shownPlate() const
+double EditorHeaderRatioPresetPicker::shownPlate() const
 {
     return m_plate->value();
 }
 
-QSize EditorHeaderAspectPresetPicker::sizeHint() const
+QSize EditorHeaderRatioPresetPicker::sizeHint() const
 {
     return { buttonWidth, buttonHeight };
 }
 
-void EditorHeaderAspectPresetPicker::toggleMenu()
+void EditorHeaderRatioPresetPicker::toggleMenu()
 {
     m_showMenu.set(!m_showMenu.get());
 }
 
-void EditorHeaderAspectPresetPicker::refresh()
+void EditorHeaderRatioPresetPicker::refresh()
 {
     m_preset = *m_editor.look().exportPreset();
     setObjectName(QString::fromStdString("editorHeader_exportPreset_" + std::string(rawValue(m_preset))));
@@ -87,7 +87,7 @@ void EditorHeaderAspectPresetPicker::refresh()
     update();
 }
 
-void EditorHeaderAspectPresetPicker::followLook()
+void EditorHeaderRatioPresetPicker::followLook()
 {
     const bool open = m_showMenu.get();
     m_chevron->animateTo(open ? 1 : 0, dsMovementAnimation(DS::Glass::Motion::hover, m_services.motionOrShared().reduceMotion()));
@@ -95,7 +95,7 @@ void EditorHeaderAspectPresetPicker::followLook()
     m_border->animateTo(open ? 1 : 0, DS::Glass::Motion::hover);
 }
 
-void EditorHeaderAspectPresetPicker::paintEvent(QPaintEvent*)
+void EditorHeaderRatioPresetPicker::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -117,7 +117,7 @@ void EditorHeaderAspectPresetPicker::paintEvent(QPaintEvent*)
     const qreal middle = height() / 2.0;
 
     painter.setOpacity(0.74);
-    LiquidAspectIcon { m_preset, 2 }.paint(painter, QRectF(QPointF(x, middle - icon.height() / 2), icon), devicePixelRatioF());
+    LiquidRatioIcon { m_preset, 2 }.paint(painter, QRectF(QPointF(x, middle - icon.height() / 2), icon), devicePixelRatioF());
     painter.setOpacity(1);
     x += icon.width() + spacing;
     painter.setFont(DS::Typography::label());
@@ -134,26 +134,26 @@ void EditorHeaderAspectPresetPicker::paintEvent(QPaintEvent*)
 }
 
 // The whole rectangle takes clicks, corners included.
-bool EditorHeaderAspectPresetPicker::hitButton(const QPoint& point) const
+bool EditorHeaderRatioPresetPicker::hitButton(const QPoint& point) const
 {
     return rect().contains(point);
 }
 
-void EditorHeaderAspectPresetPicker::enterEvent(QEnterEvent* event)
+void EditorHeaderRatioPresetPicker::enterEvent(QEnterEvent* event)
 {
     m_isHovering = true;
     followLook();
     QAbstractButton::enterEvent(event);
 }
 
-void EditorHeaderAspectPresetPicker::leaveEvent(QEvent* event)
+void EditorHeaderRatioPresetPicker::leaveEvent(QEvent* event)
 {
     m_isHovering = false;
     followLook();
     QAbstractButton::leaveEvent(event);
 }
 
-void EditorHeaderAspectPresetPicker::keyPressEvent(QKeyEvent* event)
+void EditorHeaderRatioPresetPicker::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
         m_showMenu.set(false);
@@ -163,7 +163,7 @@ void EditorHeaderAspectPresetPicker::keyPressEvent(QKeyEvent* event)
     QAbstractButton::keyPressEvent(event);
 }
 
-QAccessibleInterface* EditorHeaderAspectPresetPicker::createAccessibleInterface()
+QAccessibleInterface* EditorHeaderRatioPresetPicker::createAccessibleInterface()
 {
     return new DSAccessibleElement(*this,
         { [] { return QString::fromStdString(Localizer::shared().localizedString("Aspect Ratio")); },

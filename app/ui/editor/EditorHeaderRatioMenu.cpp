@@ -1,6 +1,6 @@
-#include "app/ui/editor/EditorHeaderAspectMenu.h"
+#include "app/ui/editor/EditorHeaderRatioMenu.h"
 
-#include "app/ui/editor/EditorHeaderAspectMenuRow.h"
+#include "app/ui/editor/EditorHeaderRatioMenuRow.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidMenuSurface.h"
 #include "platform/text/Localizer.h"
 
@@ -8,7 +8,7 @@
 
 namespace kestrovane {
 
-EditorHeaderAspectMenu::EditorHeaderAspectMenu(ExportPreset selection, std::function<void(ExportPreset)> onSelect, QWidget* parent)
+EditorHeaderRatioMenu::EditorHeaderRatioMenu(ExportPreset selection, std::function<void(ExportPreset)> onSelect, QWidget* parent)
     : QWidget(parent)
     , m_selection(selection)
     , m_onSelect(std::move(onSelect))
@@ -16,7 +16,7 @@ EditorHeaderAspectMenu::EditorHeaderAspectMenu(ExportPreset selection, std::func
     setObjectName("editorHeaderAspectMenu");
     std::vector<QWidget*> rows;
     for (const ExportPreset preset : exportPresetPickerCases()) {
-        auto* row = new EditorHeaderAspectMenuRow(*this, preset);
+        auto* row = new EditorHeaderRatioMenuRow(*this, preset);
         row->setFixedWidth(menuWidth);
         m_rows.push_back(row);
         rows.push_back(row);
@@ -32,14 +32,14 @@ EditorHeaderAspectMenu::EditorHeaderAspectMenu(ExportPreset selection, std::func
     m_surface->layout()->activate();
 }
 
-void EditorHeaderAspectMenu::rowEntered(ExportPreset preset)
+void EditorHeaderRatioMenu::rowEntered(ExportPreset preset)
 {
     m_hoveredPreset = preset;
     for (auto* row : m_rows)
         row->update();
 }
 
-void EditorHeaderAspectMenu::rowLeft(ExportPreset preset)
+void EditorHeaderRatioMenu::rowLeft(ExportPreset preset)
 {
     if (m_hoveredPreset != preset)
         return;
@@ -48,18 +48,18 @@ void EditorHeaderAspectMenu::rowLeft(ExportPreset preset)
         row->update();
 }
 
-void EditorHeaderAspectMenu::choose(ExportPreset preset)
+void EditorHeaderRatioMenu::choose(ExportPreset preset)
 {
     if (m_onSelect)
         m_onSelect(preset);
 }
 
-QRectF EditorHeaderAspectMenu::surfaceRect() const
+QRectF EditorHeaderRatioMenu::surfaceRect() const
 {
     return m_surface->surfaceRect().translated(m_surface->pos());
 }
 
-QString EditorHeaderAspectMenu::accessibilityValue(ExportPreset preset, ExportPreset selection)
+QString EditorHeaderRatioMenu::accessibilityValue(ExportPreset preset, ExportPreset selection)
 {
     const auto ratio = ratioText(preset);
     const QString base = ratio ? QString::fromUtf8(ratio->data(), static_cast<qsizetype>(ratio->size())) : QString::fromStdString(displayName(preset));

@@ -13,7 +13,7 @@ namespace kestrovane {
 // automatic aspect the "canvasratio" symbol at 0.82 of the shorter side, for any other the outline of
 // the frame shape (a rounded rectangle stroked 1.1 wide inside its edge) fitted into 0.78 of the
 // frame, centred, all in the label colour.
-struct LiquidAspectIcon {
+struct LiquidRatioIcon {
     ExportPreset preset = ExportPreset::automatic;
     double cornerRadius = 2;
 

@@ -22,7 +22,7 @@ class EditorViewModel;
 // Its tooltip is the aspect's name; it is read as "Aspect Ratio" with the name as its value, and its
 // object name is "editorHeader_exportPreset_" and the aspect's raw value. It follows the editor and
 // the menu's state by itself.
-class EditorHeaderAspectPresetPicker final : public QAbstractButton, public DSAccessible {
+class EditorHeaderRatioPresetPicker final : public QAbstractButton, public DSAccessible {
 public:
     static constexpr int buttonWidth = 94;
     static constexpr int buttonHeight = 36;
@@ -32,7 +32,7 @@ public:
     static constexpr double openBorderOpacity = 0.38;
     static constexpr double pressedScale = 0.995;
 
-    EditorHeaderAspectPresetPicker(EditorViewModel&, LiquidBinding<bool> showMenu, const Signal<>& showMenuChanged, LiquidControlServices = {},
+    EditorHeaderRatioPresetPicker(EditorViewModel&, LiquidBinding<bool> showMenu, const Signal<>& showMenuChanged, LiquidControlServices = {},
         QWidget* parent = nullptr);
 
     ExportPreset preset() const { return m_preset; }
