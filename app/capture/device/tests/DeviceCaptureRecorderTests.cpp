@@ -370,12 +370,15 @@ TEST_F(DeviceRecorder, ADeviceWithoutASizeResolvesItBeforeAnySegment)
     addClip("sizeless", { .rate = 10, .seconds = 3 }, true);
     addClip("silent", { .rate = 10, .seconds = 3 }, true);
     clips->setSilent("silent", true);
+    // Held silent until checked: a first frame would give the size at once.
+    clips->setSilent("sizeless", true);
     makeRecorder();
     auto resolved = recorder->startRecording("sizeless");
     ASSERT_TRUE(waitFor([&] { return clips->openInputCount() == 1; }));
     // The session runs while the size is awaited; no segment exists yet.
     EXPECT_TRUE(recordings().empty());
     EXPECT_TRUE(recorder->segmentURLs().empty());
+    clips->setSilent("sizeless", false);
     stepUntilSettled(resolved, DeviceCaptureSessionController::dimensionPollSeconds);
     EXPECT_EQ(failureText(resolved), "succeeded");
     EXPECT_EQ(recorder->recordingWidth(), 64);
@@ -451,10 +454,13 @@ TEST_F(DeviceRecorder, ALossDuringTheStartIsHeldAndHandledOnceLive)
     makeRecorder();
     int previews = 0;
     recorder->onDevicePreviewReady = [&](const auto&, int, int, const auto&) { ++previews; };
+    // Silent until the losses are in, so that the start is still awaiting the size.
+    clips->setSilent("sizeless", true);
     auto future = recorder->startRecording("sizeless");
     ASSERT_TRUE(waitFor([&] { return clips->openInputCount() == 1; }));
     recorder->receiveDeviceLost(DeviceLostReason::runtimeError("Input/output error"));
     recorder->receiveDeviceLost(DeviceLostReason::disconnected());
+    clips->setSilent("sizeless", false);
     EXPECT_EQ(recorder->pendingDeviceLossDuringStart(), DeviceLostReason::runtimeError("Input/output error"));
     EXPECT_TRUE(lines(LogLevel::error).empty());
     stepUntilSettled(future, DeviceCaptureSessionController::dimensionPollSeconds);
@@ -466,6 +472,7 @@ TEST_F(DeviceRecorder, ALossDuringTheStartIsHeldAndHandledOnceLive)
     EXPECT_EQ(count(LogLevel::error, "Device lost mid-recording: runtimeError(\"Input/output error\")"), 1);
     EXPECT_EQ(count(LogLevel::error, "Device lost mid-recording: disconnected"), 0);
     EXPECT_EQ(count(LogLevel::error, "Device recording start completed after a pending device loss; stopping immediately"), 1);
+    EXPECT_TRUE(waitFor([&] { return clips->openInputCount() == 0; }));
 }
 
 TEST_F(DeviceRecorder, LossReportsOutsideARecordingChangeNothing)

@@ -196,11 +196,12 @@ protected:
 
     ManualClock clock;
     MainExecutor main;
+    // The devices outlive the pool: a session's teardown may still be running on it when a test ends.
+    ClipDeviceBackend* clips = nullptr;
+    std::unique_ptr<DeviceDiscovery> discovery;
     WorkerPool pool { 2 };
     Localizer localizer;
     TemporaryDirectory folder;
-    ClipDeviceBackend* clips = nullptr;
-    std::unique_ptr<DeviceDiscovery> discovery;
     std::mutex recordLock;
     std::vector<std::string> logLines;
     std::vector<Breadcrumb> breadcrumbs;

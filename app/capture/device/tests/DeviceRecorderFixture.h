@@ -61,6 +61,8 @@ protected:
         if (recorder && recorder->writer())
             recorder->writer()->cancelWriting();
         recorder.reset();
+        // A stop the recorder began on its own (a device lost) may still be closing the device.
+        waitFor([&] { return clips->openInputCount() == 0; });
         main.runUntilIdle();
     }
 
@@ -296,11 +298,12 @@ protected:
     // At the real host time, as the frames of a real capture would be stamped.
     ManualClock clock { Iso8601::instantFromReferenceDateSeconds(800'000'000), Clock::system().hostNow() };
     MainExecutor main;
+    // The devices outlive the pool: a session's teardown may still be running on it when a test ends.
+    ClipDeviceBackend* clips = nullptr;
+    std::unique_ptr<DeviceDiscovery> discovery;
     WorkerPool pool { 3 };
     Localizer localizer;
     std::shared_ptr<UserDefaults> userDefaults = std::make_shared<UserDefaults>(folder / "config" / "standard.json", main);
-    ClipDeviceBackend* clips = nullptr;
-    std::unique_ptr<DeviceDiscovery> discovery;
     std::optional<std::int64_t> freeBytes = std::int64_t { 50'000'000'000 };
     SampleBufferWriter::MediaWriterFactory mediaWriterFactory;
     std::mutex logLock;
