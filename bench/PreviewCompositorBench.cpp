@@ -2,8 +2,10 @@
 // within its rounded corners: a blurred background picture, a shadowed card holding a 1080p drawable,
 // border rings and three overlay bitmaps; flat, and with the card tilted in perspective. Caches are
 // warm before timing. The goals: at most 6 ms a paint on one core flat, 16 ms tilted (the process's CPU
-// time is the measure, as Qt may draw on threads of its own). Run by hand in a Release build:
+// time is the measure, as Qt may draw on threads of its own), and nothing allocated by a paint (where
+// the allocator can be counted: not under a sanitizer). Run by hand in a Release build:
 // bin/bench_preview_compositor.
+#include "AllocationCounter.h"
 #include "app/ui/editor/preview/PreviewCompositor.h"
 #include "app/ui/editor/preview/PreviewGradientLayer.h"
 #include "app/ui/editor/preview/PreviewShapeLayer.h"
@@ -124,16 +126,25 @@ void paintTree(benchmark::State& state, bool tilted)
     QImage target((canvas * pixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
     target.setDevicePixelRatio(pixelRatio);
     // The widget's area holds the last paint: the canvas covers all of it again.
+    // The painter stands for the widget's, which the toolkit makes for each paint: only what the
+    // compositor allocates is counted.
+    std::uint64_t allocations = 0;
     const auto paint = [&] {
         QPainter painter(&target);
+        const std::uint64_t before = AllocationCounter::count();
         compositor.paint(painter, *tree.root, canvas.height());
+        allocations += AllocationCounter::count() - before;
     };
     target.fill(Qt::transparent);
     paint();
+    paint();
+    allocations = 0;
     for (auto _ : state) {
         paint();
         benchmark::DoNotOptimize(target.constBits());
     }
+    if (AllocationCounter::isAvailable())
+        state.counters["allocationsPerPaint"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
     state.counters["shadowRenders"] = static_cast<double>(compositor.shadowRenders());
     state.counters["contentsRenders"] = static_cast<double>(compositor.contentsRenders());
     state.counters["underlayRenders"] = static_cast<double>(compositor.underlayRenders());

@@ -19,6 +19,40 @@ namespace {
 // Kept this many paints after their layer last drew them, so a layer hidden for a moment keeps them.
 constexpr std::uint64_t unusedPaintsKept = 120;
 
+// What a paint changes of the painter besides its clip (its transform, opacity, composition mode and
+// hints), put back when the scope ends. QPainter::save() allocates a state at every call, and a paint
+// passes through hundreds of such scopes; the clip still needs it.
+class KeptPainterState {
+public:
+    explicit KeptPainterState(QPainter& painter)
+        : m_painter(painter)
+        , m_transform(painter.worldTransform())
+        , m_opacity(painter.opacity())
+        , m_mode(painter.compositionMode())
+        , m_hints(painter.renderHints())
+    {
+    }
+    ~KeptPainterState()
+    {
+        m_painter.setWorldTransform(m_transform);
+        m_painter.setOpacity(m_opacity);
+        m_painter.setCompositionMode(m_mode);
+        if (m_painter.renderHints() != m_hints) {
+            m_painter.setRenderHints(m_painter.renderHints() & ~m_hints, false);
+            m_painter.setRenderHints(m_hints, true);
+        }
+    }
+    KeptPainterState(const KeptPainterState&) = delete;
+    KeptPainterState& operator=(const KeptPainterState&) = delete;
+
+private:
+    QPainter& m_painter;
+    QTransform m_transform;
+    double m_opacity;
+    QPainter::CompositionMode m_mode;
+    QPainter::RenderHints m_hints;
+};
+
 // Turns a rectangle of y-up coordinates upside down within itself, so that a picture drawn into it
 // through a y-up transform shows upright.
 QTransform flippedWithin(const QRectF& rect)
@@ -58,6 +92,36 @@ QRectF drawnExtent(const PreviewLayer& layer, const QTransform& toParent)
     return extent;
 }
 
+// Each channel of the pixel times alpha / 255, rounded as Qt's raster engine does it.
+QRgb scaledPixel(QRgb pixel, unsigned alpha)
+{
+    std::uint64_t spread = ((static_cast<std::uint64_t>(pixel) | (static_cast<std::uint64_t>(pixel) << 24)) & 0x00ff00ff00ff00ffULL) * alpha;
+    spread = ((spread + ((spread >> 8) & 0x00ff00ff00ff00ffULL) + 0x0080008000800080ULL) >> 8) & 0x00ff00ff00ff00ffULL;
+    return static_cast<QRgb>(spread | (spread >> 24));
+}
+
+// Far enough out that nothing drawn lies beyond it; a device rectangle beyond it is not known.
+constexpr double knownReach = 1e7;
+
+bool isKnown(const QRectF& rect)
+{
+    return std::isfinite(rect.x()) && std::isfinite(rect.y()) && std::isfinite(rect.width()) && std::isfinite(rect.height())
+        && std::abs(rect.x()) < knownReach && std::abs(rect.y()) < knownReach && rect.width() < knownReach && rect.height() < knownReach;
+}
+
+// The rectangle the transform takes the rectangle into, not known (beyond the known reach) when a
+// perspective takes part of it behind the eye, where Qt's clamped mapping says nothing of it.
+QRectF mappedReach(const QTransform& transform, const QRectF& rect)
+{
+    if (rect.isNull())
+        return {};
+    if (transform.type() == QTransform::TxProject)
+        for (const QPointF corner : { rect.topLeft(), rect.topRight(), rect.bottomLeft(), rect.bottomRight() })
+            if (!(transform.m13() * corner.x() + transform.m23() * corner.y() + transform.m33() > 1e-6))
+                return QRectF(-knownReach, -knownReach, 4 * knownReach, 4 * knownReach);
+    return transform.mapRect(rect);
+}
+
 // The latest change in a layer and what it holds, and whether any of it changes at every frame.
 std::uint64_t latestRevisionWithin(const PreviewLayer& layer, bool& changesEveryFrame)
 {
@@ -82,25 +146,158 @@ void PreviewCompositor::drawDevicePicture(QPainter& painter, const QImage& image
 
 void PreviewCompositor::drawDevicePicture(QPainter& painter, const QImage& image, QPoint devicePosition, const QRect& source) const
 {
-    // A layer clipped in parts draws its sublayers once a part: what lies outside the part is not drawn.
-    if (m_clip.kind != DeviceClip::Kind::none && !m_clip.rect.isNull() && !QRect(devicePosition, source.size()).intersects(m_clip.rect))
+    // A layer clipped in parts draws its sublayers once a part: only what lies inside the part is drawn.
+    // Cut to a rectangle of whole pixels the picture shows the same pixels as through the painter's clip.
+    const QRect placed(devicePosition, source.size());
+    QRect drawn = placed;
+    if (m_clip.kind != DeviceClip::Kind::none && !m_clip.rect.isNull())
+        drawn &= m_clip.rect;
+    if (drawn.isEmpty())
         return;
-    painter.save();
-    painter.setWorldTransform(QTransform::fromTranslate(devicePosition.x(), devicePosition.y()) * m_deviceBaseInverse);
-    // Pixel for pixel there is nothing to smooth, and without the hint Qt blends the picture in one go
-    // instead of span by span.
+    const QRect part(source.topLeft() + (drawn.topLeft() - placed.topLeft()), drawn.size());
+    if (m_clip.kind == DeviceClip::Kind::corner && drawThroughCorner(painter, image, drawn, part))
+        return;
+    // A corner the compositor cannot blend through holds its shape in the painter's clip for the time.
+    const bool throughPainter = m_clip.kind == DeviceClip::Kind::corner;
+    if (throughPainter) {
+        painter.save();
+        applyClip(painter, m_clip);
+    }
+    {
+        KeptPainterState kept(painter);
+        painter.setWorldTransform(QTransform::fromTranslate(drawn.x(), drawn.y()) * m_deviceBaseInverse);
+        // Pixel for pixel there is nothing to smooth, and without the hint Qt blends the picture in one go
+        // instead of span by span.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        if (part == image.rect())
+            painter.drawImage(QPointF(0, 0), image);
+        else
+            painter.drawImage(QPointF(0, 0), image, QRectF(part));
+    }
+    if (throughPainter)
+        painter.restore();
+}
+
+// Qt blends a picture through a clip's coverage by scaling each of its pixels by the coverage (times
+// the painter's opacity), then laying it over: the same done here, so the corner of a rounded clip
+// costs no clip of the painter's, which Qt allocates at every call.
+bool PreviewCompositor::drawThroughCorner(QPainter& painter, const QImage& image, const QRect& drawn, const QRect& part) const
+{
+    const QImage& mask = *m_clip.mask;
+    const QRect inMask = drawn.translated(-m_clip.maskOrigin);
+    if (painter.compositionMode() != QPainter::CompositionMode_SourceOver || image.format() != QImage::Format_ARGB32_Premultiplied
+        || !mask.rect().contains(inMask))
+        return false;
+    if (m_cornerBlend.width() < drawn.width() || m_cornerBlend.height() < drawn.height())
+        m_cornerBlend = QImage(std::max(m_cornerBlend.width(), drawn.width()), std::max(m_cornerBlend.height(), drawn.height()),
+            QImage::Format_ARGB32_Premultiplied);
+    if (m_cornerBlend.isNull())
+        return false;
+    // The raster engine keeps an opacity in 256ths, and below one brings it to 255ths before it
+    // scales the coverage by it.
+    const unsigned opacity = static_cast<unsigned>(std::lround(std::clamp(painter.opacity(), 0.0, 1.0) * 256));
+    const unsigned scale = (opacity * 255) >> 8;
+    for (int row = 0; row < drawn.height(); ++row) {
+        const auto* from = reinterpret_cast<const QRgb*>(image.constScanLine(part.top() + row)) + part.left();
+        const auto* cover = reinterpret_cast<const QRgb*>(mask.constScanLine(inMask.top() + row)) + inMask.left();
+        auto* into = reinterpret_cast<QRgb*>(m_cornerBlend.scanLine(row));
+        for (int column = 0; column < drawn.width(); ++column) {
+            const unsigned coverage = qAlpha(cover[column]);
+            into[column] = scaledPixel(from[column], opacity >= 256 ? coverage : (coverage * scale) >> 8);
+        }
+    }
+    KeptPainterState kept(painter);
+    painter.setOpacity(1);
+    painter.setWorldTransform(QTransform::fromTranslate(drawn.x(), drawn.y()) * m_deviceBaseInverse);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    if (source == image.rect())
-        painter.drawImage(QPointF(0, 0), image);
-    else
-        painter.drawImage(QPointF(0, 0), image, QRectF(source));
+    painter.drawImage(QPointF(0, 0), m_cornerBlend, QRectF(0, 0, drawn.width(), drawn.height()));
+    return true;
+}
+
+void PreviewCompositor::applyClip(QPainter& painter, const DeviceClip& clip) const
+{
+    if (clip.kind != DeviceClip::Kind::rect && clip.kind != DeviceClip::Kind::corner)
+        return;
+    const QTransform world = painter.worldTransform();
+    painter.setWorldTransform(m_deviceBaseInverse);
+    painter.setClipRect(QRectF(clip.rect), Qt::IntersectClip);
+    if (clip.kind == DeviceClip::Kind::corner) {
+        painter.setWorldTransform(clip.layerToWorld);
+        painter.setClipPath(clipShape(*clip.layer), Qt::IntersectClip);
+    }
+    painter.setWorldTransform(world);
+}
+
+const QPainterPath& PreviewCompositor::clipShape(const PreviewLayer& layer)
+{
+    return layer.mask() ? *layer.mask() : layer.roundedBoundsPath();
+}
+
+// Each corner square's coverage by the layer's clip shape, as Qt's clip rasterizes it; kept while the
+// shape and its place on the device stay.
+const PreviewCompositor::CornerMasks* PreviewCompositor::cornerMasks(const PreviewLayer& layer, const QTransform& device,
+    const std::array<ClipRegion, 7>& regions, const QPainter& painter)
+{
+    CornerMasks& masks = m_cornerMasks[&layer];
+    masks.lastPaint = m_paint;
+    const QPainterPath& shape = clipShape(layer);
+    const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
+    if (!masks.images[0].isNull() && masks.device == device && masks.antialiased == antialiased && masks.shape == shape)
+        return &masks;
+    for (int corner = 0; corner < 4; ++corner) {
+        const QRect& rect = regions[3 + corner].rect;
+        QImage image(rect.size(), QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull()) {
+            masks.images[0] = QImage();
+            return nullptr;
+        }
+        image.fill(Qt::transparent);
+        {
+            QPainter into(&image);
+            into.setRenderHint(QPainter::Antialiasing, antialiased);
+            into.setTransform(device * QTransform::fromTranslate(-rect.x(), -rect.y()));
+            into.fillPath(shape, Qt::white);
+        }
+        masks.images[corner] = std::move(image);
+        masks.origins[corner] = rect.topLeft();
+    }
+    masks.shape = shape;
+    masks.device = device;
+    masks.antialiased = antialiased;
+    return &masks;
+}
+
+template<typename Draw>
+void PreviewCompositor::drawWithinClip(QPainter& painter, const QRectF& deviceExtent, const Draw& draw)
+{
+    // An extent of nothing draws nothing.
+    if (deviceExtent.isNull())
+        return;
+    if (m_clip.kind == DeviceClip::Kind::none || m_clip.kind == DeviceClip::Kind::shape) {
+        draw();
+        return;
+    }
+    const bool known = isKnown(deviceExtent);
+    if (known && !deviceExtent.intersects(QRectF(m_clip.rect)))
+        return;
+    if (known && m_clip.kind == DeviceClip::Kind::rect && m_clip.rect.contains(deviceExtent.toAlignedRect())) {
+        draw();
+        return;
+    }
+    // While the painter's clip holds it, what is drawn is not cut or blended by the compositor again.
+    const DeviceClip clip = m_clip;
+    painter.save();
+    applyClip(painter, clip);
+    m_clip.kind = DeviceClip::Kind::shape;
+    draw();
+    m_clip = clip;
     painter.restore();
 }
 
 void PreviewCompositor::paint(QPainter& painter, const PreviewLayer& root, double height)
 {
     ++m_paint;
-    painter.save();
+    KeptPainterState kept(painter);
     painter.resetTransform();
     m_deviceBase = painter.deviceTransform();
     m_deviceBaseInverse = m_deviceBase.inverted();
@@ -116,12 +313,12 @@ void PreviewCompositor::paint(QPainter& painter, const PreviewLayer& root, doubl
         pass = { Pass::Part::fromBarrier, barrier };
     }
     paintLayer(painter, root, flip, pass);
-    painter.restore();
     const auto unused = [this](const auto& entry) { return entry.second.lastPaint + unusedPaintsKept < m_paint; };
     std::erase_if(m_shadows, unused);
     std::erase_if(m_contents, unused);
     std::erase_if(m_projections, unused);
     std::erase_if(m_maskRegions, unused);
+    std::erase_if(m_cornerMasks, unused);
 }
 
 const PreviewLayer* PreviewCompositor::firstChangingLayer(const PreviewLayer& layer)
@@ -214,7 +411,7 @@ void PreviewCompositor::paintUnderlay(QPainter& painter, const PreviewLayer& roo
     }
     // Opaque pixels of the underlay replace what the area held: a copy, not a blend; the corners of a
     // rounded root are blended. What the barrier covers next is left out: the four sides around it.
-    painter.save();
+    KeptPainterState kept(painter);
     const QPoint position = m_deviceBase.map(QPointF(0, 0)).toPoint();
     const QRect whole = m_underlay.rect();
     const QRect covered = coveredByBarrier(barrier, height, painter).translated(-position) & whole;
@@ -235,7 +432,6 @@ void PreviewCompositor::paintUnderlay(QPainter& painter, const PreviewLayer& roo
                 drawDevicePicture(painter, m_underlay, position + piece.topLeft(), piece);
         }
     }
-    painter.restore();
 }
 
 QTransform PreviewCompositor::deviceTransformOf(const PreviewLayer& layer, double height) const
@@ -291,7 +487,7 @@ bool PreviewCompositor::paintLayer(QPainter& painter, const PreviewLayer& layer,
     if (layer.isHidden() || !(layer.opacity() > 0))
         return true;
     const QTransform toWorld = (layer.superlayer() && layer.superlayer() == m_flattened ? layer.ownPlacement() : layer.placement()) * parentToWorld;
-    painter.save();
+    KeptPainterState kept(painter);
     painter.setWorldTransform(toWorld);
     painter.setOpacity(painter.opacity() * std::min(layer.opacity(), 1.0));
     if (isBarrier)
@@ -305,7 +501,6 @@ bool PreviewCompositor::paintLayer(QPainter& painter, const PreviewLayer& layer,
     const bool goesOn = layer.mask() || layer.masksToBounds() ? paintClipped(painter, layer, toWorld, pass, paintsItself)
                                                               : paintOwnAndSublayers(painter, layer, toWorld, pass, paintsItself);
     m_clip = clip;
-    painter.restore();
     return goesOn;
 }
 
@@ -404,29 +599,27 @@ int PreviewCompositor::maskRegions(const QPainterPath& mask, const QTransform& d
     return 7;
 }
 
-bool PreviewCompositor::holdsProjection(const PreviewLayer& layer)
-{
-    if (projectsSublayers(layer))
-        return true;
-    for (const auto& sublayer : layer.sublayers())
-        if (!sublayer->isHidden() && holdsProjection(*sublayer))
-            return true;
-    return false;
-}
-
 // Qt blends through a shape clip span by span with a coverage mask, several times slower than through a
-// rectangle. Inside its straight edges a rounded clip covers whole pixels, so there the layer paints
-// once per rectangle, and through the shape only in its corner squares: the same pixels, each covered
-// as before. Drawn more than once, the sublayers' projections would be made again, so a layer holding
-// one clips by its shape.
+// rectangle, and every clip it is given allocates. Inside its straight edges a rounded clip covers whole
+// pixels, so there the layer paints once per rectangle, cutting what it draws to the rectangle itself,
+// and through the shape only in its corner squares: the same pixels, each covered as before. Parts that
+// nothing the layer draws reaches are left out, so a card within the canvas's rounded corners is drawn
+// once, without any clip.
 bool PreviewCompositor::paintClipped(QPainter& painter, const PreviewLayer& layer, const QTransform& toWorld, Pass& pass, bool paintsItself)
 {
     const DeviceClip outer = m_clip;
     std::array<ClipRegion, 7> regions;
-    const int count = outer.kind == DeviceClip::Kind::shape || holdsProjection(layer) ? 0 : clipRegions(layer, painter.deviceTransform(), regions);
+    const QTransform device = painter.deviceTransform();
+    const bool outerIsShaped = outer.kind == DeviceClip::Kind::shape || outer.kind == DeviceClip::Kind::corner;
+    const int count = outerIsShaped ? 0 : clipRegions(layer, device, regions);
+    const QRect reach = reachOnDevice(layer, device, pass, paintsItself);
+    const auto regionRect = [&](int index) {
+        const QRect rect = outer.kind == DeviceClip::Kind::rect ? regions[index].rect & outer.rect : regions[index].rect;
+        return rect.intersects(reach) ? rect : QRect();
+    };
     bool anyRegion = false;
     for (int index = 0; index < count && !anyRegion; ++index)
-        anyRegion = !(outer.kind == DeviceClip::Kind::rect ? regions[index].rect & outer.rect : regions[index].rect).isEmpty();
+        anyRegion = !regionRect(index).isEmpty();
     const auto clipByShapes = [&] {
         if (layer.mask())
             painter.setClipPath(*layer.mask(), Qt::IntersectClip);
@@ -434,27 +627,48 @@ bool PreviewCompositor::paintClipped(QPainter& painter, const PreviewLayer& laye
             painter.setClipPath(layer.roundedBoundsPath(), Qt::IntersectClip);
         m_clip.kind = DeviceClip::Kind::shape;
     };
+    if (count > 0 && !anyRegion) {
+        // Nothing it draws shows. A pass that holds the barrier in here has reached it all the same.
+        if (pass.barrier && !pass.reachedBarrier && holds(layer, *pass.barrier)) {
+            pass.reachedBarrier = true;
+            return pass.part != Pass::Part::belowBarrier;
+        }
+        return true;
+    }
     if (!anyRegion) {
+        painter.save();
+        // A clip around it that is the compositor's alone so far: the painter's clip takes it now.
+        applyClip(painter, outer);
         clipByShapes();
-        return paintOwnAndSublayers(painter, layer, toWorld, pass, paintsItself);
+        const bool goesOn = paintOwnAndSublayers(painter, layer, toWorld, pass, paintsItself);
+        painter.restore();
+        m_clip = outer;
+        return goesOn;
     }
     const Pass before = pass;
     Pass after = pass;
     bool goesOn = true;
     for (int index = 0; index < count; ++index) {
-        const QRect rect = outer.kind == DeviceClip::Kind::rect ? regions[index].rect & outer.rect : regions[index].rect;
+        const QRect rect = regionRect(index);
         if (rect.isEmpty())
             continue;
         pass = before;
-        painter.save();
-        painter.setWorldTransform(m_deviceBaseInverse);
-        painter.setClipRect(QRectF(rect), Qt::IntersectClip);
-        painter.setWorldTransform(toWorld);
         m_clip = { DeviceClip::Kind::rect, rect };
-        if (regions[index].corner)
+        const CornerMasks* masks = regions[index].corner ? cornerMasks(layer, device, regions, painter) : nullptr;
+        if (masks) {
+            m_clip = { DeviceClip::Kind::corner, rect, &masks->images[index - 3], masks->origins[index - 3], &layer, toWorld };
+            goesOn = paintOwnAndSublayers(painter, layer, toWorld, pass, paintsItself);
+        } else if (regions[index].corner) {
+            painter.save();
+            painter.setWorldTransform(m_deviceBaseInverse);
+            painter.setClipRect(QRectF(rect), Qt::IntersectClip);
+            painter.setWorldTransform(toWorld);
             clipByShapes();
-        goesOn = paintOwnAndSublayers(painter, layer, toWorld, pass, paintsItself);
-        painter.restore();
+            goesOn = paintOwnAndSublayers(painter, layer, toWorld, pass, paintsItself);
+            painter.restore();
+        } else {
+            goesOn = paintOwnAndSublayers(painter, layer, toWorld, pass, paintsItself);
+        }
         after = pass;
     }
     m_clip = outer;
@@ -462,14 +676,69 @@ bool PreviewCompositor::paintClipped(QPainter& painter, const PreviewLayer& laye
     return goesOn;
 }
 
+// Where what the pass paints of the layer can draw on the device (its background, its contents, what
+// it draws of its own and its sublayers; not its shadow, which lies outside its clip), a little larger,
+// in whole pixels.
+QRect PreviewCompositor::reachOnDevice(const PreviewLayer& layer, const QTransform& device, const Pass& pass, bool paintsItself) const
+{
+    bool reached = pass.reachedBarrier;
+    const QRectF reach = reachOf(layer, device, paintsItself, false, pass, reached);
+    // Unknown, it reaches everywhere.
+    if (!isKnown(reach))
+        return QRect(QPoint(-(1 << 28), -(1 << 28)), QPoint(1 << 28, 1 << 28));
+    // Edges that blend over a pixel, and the rounding of the pictures placed on whole pixels.
+    return reach.toAlignedRect().adjusted(-2, -2, 2, 2);
+}
+
+QRectF PreviewCompositor::reachOf(const PreviewLayer& layer, const QTransform& device, bool paintsItself, bool withShadow, const Pass& pass,
+    bool& reached) const
+{
+    const Rect& bounds = layer.bounds();
+    const QRectF box(bounds.minX(), bounds.minY(), std::abs(bounds.width), std::abs(bounds.height));
+    QRectF reach;
+    if (paintsItself) {
+        if (layer.backgroundColor() && layer.backgroundColor()->alpha() > 0)
+            reach = mappedReach(device, box);
+        if (!layer.contents().isNull())
+            reach |= mappedReach(device, placedContents(QSizeF(layer.contents().size()) / std::max(layer.contentsScale(), 1e-6), bounds, layer.contentsGravity()));
+        reach |= mappedReach(device, layer.ownContentExtent());
+        const PreviewLayer::Shadow& shadow = layer.shadow();
+        if (withShadow && !layer.masksToBounds() && shadow.opacity > 0 && std::isfinite(shadow.radius) && shadow.radius >= 0) {
+            const QRectF shape = shadow.path ? shadow.path->controlPointRect() : box;
+            const double spread = shadow.radius * 3 + 2;
+            reach |= mappedReach(device, shape.translated(shadow.offset.x, shadow.offset.y).adjusted(-spread, -spread, spread, spread));
+        }
+    }
+    QRectF held;
+    for (const auto& sublayer : layer.sublayers()) {
+        // As paintLayer passes over them: what lies before the barrier was painted in the underlay.
+        const bool isBarrier = sublayer.get() == pass.barrier;
+        if (sublayer->isHidden() || !(sublayer->opacity() > 0))
+            continue;
+        if (pass.part == Pass::Part::fromBarrier && !reached && !isBarrier && !holds(*sublayer, *pass.barrier))
+            continue;
+        reached = reached || isBarrier;
+        const QTransform placement = &layer == m_flattened ? sublayer->ownPlacement() : sublayer->placement();
+        held |= reachOf(*sublayer, placement * device, pass.part != Pass::Part::fromBarrier || reached, true, pass, reached);
+    }
+    if (layer.masksToBounds())
+        held &= mappedReach(device, box);
+    if (layer.mask())
+        held &= mappedReach(device, layer.mask()->controlPointRect());
+    return reach | held;
+}
+
 bool PreviewCompositor::paintOwnAndSublayers(QPainter& painter, const PreviewLayer& layer, const QTransform& toWorld, Pass& pass, bool paintsItself)
 {
     if (paintsItself) {
         // Inside the layer's clip: a mask cuts its background as well.
-        if (layer.backgroundColor() && layer.backgroundColor()->alpha() > 0 && !layer.bounds().isEmpty())
-            painter.fillPath(layer.roundedBoundsPath(), *layer.backgroundColor());
+        if (layer.backgroundColor() && layer.backgroundColor()->alpha() > 0 && !layer.bounds().isEmpty()) {
+            const Rect& bounds = layer.bounds();
+            const QRectF box(bounds.minX(), bounds.minY(), std::abs(bounds.width), std::abs(bounds.height));
+            drawWithinClip(painter, mappedReach(painter.deviceTransform(), box), [&] { painter.fillPath(layer.roundedBoundsPath(), *layer.backgroundColor()); });
+        }
         paintContents(painter, layer);
-        layer.drawOwnContent(painter, *this);
+        drawWithinClip(painter, mappedReach(painter.deviceTransform(), layer.ownContentExtent()), [&] { layer.drawOwnContent(painter, *this); });
         if (projectsSublayers(layer) && paintProjectedSublayers(painter, layer))
             return true;
     }
@@ -486,11 +755,15 @@ void PreviewCompositor::paintContents(QPainter& painter, const PreviewLayer& lay
         return;
     const QRectF target = placedContents(QSizeF(image.size()) / std::max(layer.contentsScale(), 1e-6), layer.bounds(), layer.contentsGravity());
     const QTransform device = painter.deviceTransform();
+    const auto drawTurned = [&] {
+        drawWithinClip(painter, mappedReach(device, target), [&] {
+            KeptPainterState kept(painter);
+            painter.setWorldTransform(flippedWithin(target) * painter.worldTransform());
+            painter.drawImage(target, image);
+        });
+    };
     if (!isAxisAligned(device)) {
-        painter.save();
-        painter.setWorldTransform(flippedWithin(target) * painter.worldTransform());
-        painter.drawImage(target, image);
-        painter.restore();
+        drawTurned();
         return;
     }
     const QRectF onDevice = device.mapRect(target);
@@ -501,23 +774,18 @@ void PreviewCompositor::paintContents(QPainter& painter, const PreviewLayer& lay
     const bool flips = (device.m11() < 0) != (device.m22() > 0);
     if (size == image.size() && isWhole(onDevice.x()) && isWhole(onDevice.y()) && !flips && device.m11() > 0) {
         // Opaque pixels over anything come out as themselves: within no clip or a rectangle, a copy.
-        const bool copies = layer.contentsAreOpaque() && painter.opacity() >= 1 && m_clip.kind != DeviceClip::Kind::shape
+        const bool copies = layer.contentsAreOpaque() && painter.opacity() >= 1
+            && (m_clip.kind == DeviceClip::Kind::none || m_clip.kind == DeviceClip::Kind::rect)
             && painter.compositionMode() == QPainter::CompositionMode_SourceOver;
-        if (copies) {
-            painter.save();
-            painter.setCompositionMode(QPainter::CompositionMode_Source);
-        }
-        drawDevicePicture(painter, image, position);
+        KeptPainterState kept(painter);
         if (copies)
-            painter.restore();
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+        drawDevicePicture(painter, image, position);
         return;
     }
     if (flips || device.m11() < 0) {
         // A mirrored placement is drawn as it stands.
-        painter.save();
-        painter.setWorldTransform(flippedWithin(target) * painter.worldTransform());
-        painter.drawImage(target, image);
-        painter.restore();
+        drawTurned();
         return;
     }
     ScaledContents& scaled = m_contents[&layer];
@@ -546,31 +814,37 @@ void PreviewCompositor::paintShadow(QPainter& painter, const PreviewLayer& layer
     const ShadowPicture* picture = shadowPicture(layer, path, device);
     if (!picture || picture->image.isNull())
         return;
-    const QRectF shape = device.map(path).boundingRect();
+    const QRectF& shape = picture->shapeOnDevice;
     const QPointF offset = device.map(QPointF(shadow.offset.x, shadow.offset.y)) - device.map(QPointF(0, 0));
-    painter.save();
+    KeptPainterState kept(painter);
     painter.setOpacity(painter.opacity() * std::min(shadow.opacity, 1.0));
     drawDevicePicture(painter, picture->image,
         QPoint(static_cast<int>(std::lround(shape.x() + offset.x())), static_cast<int>(std::lround(shape.y() + offset.y()))) + picture->offset);
-    painter.restore();
 }
 
 // The blurred shape in device pixels, made again only when the shape, its device size or the radius
 // changes; a move of the layer reuses it.
 const PreviewCompositor::ShadowPicture* PreviewCompositor::shadowPicture(const PreviewLayer& layer, const QPainterPath& path, const QTransform& device)
 {
+    const PreviewLayer::Shadow& shadow = layer.shadow();
+    ShadowPicture& picture = m_shadows[&layer];
+    picture.lastPaint = m_paint;
+    // The same path at the same place: nothing to map (a path mapped is a path allocated).
+    const bool same = !picture.image.isNull() && picture.radius == shadow.radius && picture.color == shadow.color;
+    if (same && picture.device == device && picture.source == path)
+        return &picture;
     const QPainterPath onDevice = device.map(path);
     const QRectF bounds = onDevice.boundingRect();
     if (bounds.isEmpty() || !std::isfinite(bounds.width()) || !std::isfinite(bounds.height()) || bounds.width() * bounds.height() > 64e6)
         return nullptr;
     const QSizeF scale(std::abs(device.m11()), std::abs(device.m22()));
-    const PreviewLayer::Shadow& shadow = layer.shadow();
-    ShadowPicture& picture = m_shadows[&layer];
-    picture.lastPaint = m_paint;
     const QPainterPath shape = onDevice.translated(-bounds.topLeft());
-    if (!picture.image.isNull() && picture.radius == shadow.radius && picture.deviceScale == scale && picture.color == shadow.color
-        && picture.path == shape)
+    if (same && picture.deviceScale == scale && picture.path == shape) {
+        picture.source = path;
+        picture.device = device;
+        picture.shapeOnDevice = bounds;
         return &picture;
+    }
 
     // A blur wider than the shape looks no different, and a radius from a project file may be huge.
     const double radius = std::min(shadow.radius * (scale.width() + scale.height()) / 2, std::max(bounds.width(), bounds.height()));
@@ -598,7 +872,7 @@ const PreviewCompositor::ShadowPicture* PreviewCompositor::shadowPicture(const P
     const Rect extent = blurred.extent();
     // The blur is y up; its top row lies at the top of its extent.
     const QPoint topLeft(static_cast<int>(std::lround(extent.x)), static_cast<int>(std::lround(area.height - (extent.y + extent.height))));
-    picture = { shape, scale, shadow.radius, shadow.color, std::move(image), topLeft - QPoint(margin, margin), m_paint };
+    picture = { shape, scale, shadow.radius, shadow.color, std::move(image), topLeft - QPoint(margin, margin), path, device, bounds, m_paint };
     ++m_shadowRenders;
     return &picture;
 }
@@ -621,7 +895,8 @@ bool PreviewCompositor::paintProjectedSublayers(QPainter& painter, const Preview
     group.lastPaint = m_paint;
     bool changing = false;
     const std::uint64_t latest = latestRevisionWithin(layer, changing);
-    if (changing || group.projected.isNull() || group.revision != latest || group.device != device) {
+    // A layer clipped in parts draws its sublayers once a part: what changes is projected once a paint.
+    if ((changing && group.madeInPaint != m_paint) || group.projected.isNull() || group.revision != latest || group.device != device) {
         if (group.flat.size() != area.size())
             group.flat = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
         if (group.flat.isNull())
@@ -665,6 +940,7 @@ bool PreviewCompositor::paintProjectedSublayers(QPainter& painter, const Preview
         group.position = onDevice.topLeft();
         group.device = device;
         group.revision = latest;
+        group.madeInPaint = m_paint;
         ++m_projectionRenders;
     }
     if (!group.projected.isNull())

@@ -23,9 +23,11 @@ namespace kestrovane {
 // drawn flat into device pixels and projected as one picture, which Qt's raster engine, drawing each
 // of them through the perspective, does many times slower; the projection is kept while nothing in
 // it changes. A layer clipping to its rounded bounds or to a rounded mask on whole device pixels paints
-// what lies inside the straight edges through plain rectangle clips, which Qt blends at copying speed,
-// and only the corners through the shape. Where the first changing layer's contents are opaque, the underlay beneath
-// them is not drawn. Once those are warm a paint allocates nothing. Main thread only.
+// what lies inside the straight edges in rectangles its pictures are cut to, which Qt blends at
+// copying speed, and its corners through the shape's coverage kept as pictures; only what is not a
+// picture is drawn through the painter's clip there, and parts nothing reaches are left out. Where the
+// first changing layer's contents are opaque, the underlay beneath them is not drawn. Once those are
+// warm a paint allocates nothing. Main thread only.
 class PreviewCompositor {
 public:
     // Paints the root and everything in it into a painter whose area is `height` high.
@@ -59,6 +61,10 @@ private:
         QImage image;
         // Where the picture's top-left lies from the shape's device position.
         QPoint offset;
+        // The path and device transform it was last drawn for, and the shape's bounds there.
+        QPainterPath source;
+        QTransform device;
+        QRectF shapeOnDevice;
         std::uint64_t lastPaint = 0;
     };
     struct ScaledContents {
@@ -77,6 +83,7 @@ private:
         QTransform device;
         std::uint64_t revision = 0;
         std::uint64_t lastPaint = 0;
+        std::uint64_t madeInPaint = 0;
     };
 
     // Which part of the tree a pass paints, around the first layer that changes every frame.
@@ -87,12 +94,29 @@ private:
         bool reachedBarrier = false;
     };
 
-    // What clips the painting at the moment, on the device: nothing, a rectangle of whole pixels, or a
-    // shape (anything else); the rectangle bounds a shape too, unless it is null.
+    // What clips the painting at the moment, on the device: nothing, a rectangle of whole pixels, the
+    // corner square of a layer's rounded clip, or a shape (anything else, held by the painter's clip);
+    // the rectangle bounds the others too, unless it is null. A rectangle or a corner is not the
+    // painter's clip: pictures cut themselves to it and blend through the corner's coverage, and
+    // anything else is drawn through the painter's clip set for the time.
     struct DeviceClip {
-        enum class Kind { none, rect, shape };
+        enum class Kind { none, rect, corner, shape };
         Kind kind = Kind::none;
         QRect rect;
+        // A corner's coverage, its top-left on the device, and the layer whose clip shape it covers,
+        // with that layer's world transform.
+        const QImage* mask = nullptr;
+        QPoint maskOrigin;
+        const PreviewLayer* layer = nullptr;
+        QTransform layerToWorld;
+    };
+    struct CornerMasks {
+        QPainterPath shape;
+        QTransform device;
+        bool antialiased = true;
+        std::array<QImage, 4> images;
+        std::array<QPoint, 4> origins;
+        std::uint64_t lastPaint = 0;
     };
     // Part of a rounded clip on the device, and whether the rounded shape cuts into it.
     struct ClipRegion {
@@ -108,7 +132,21 @@ private:
     // shape fills whole and the four corner squares; none when its edges do not lie on whole pixels.
     int clipRegions(const PreviewLayer&, const QTransform& device, std::array<ClipRegion, 7>&);
     static int maskRegions(const QPainterPath& mask, const QTransform& device, std::array<ClipRegion, 7>&);
-    static bool holdsProjection(const PreviewLayer&);
+    // Where what the pass paints of a layer and what it holds can draw on the device; its own parts
+    // only when it paints itself, its own shadow only when asked.
+    QRect reachOnDevice(const PreviewLayer&, const QTransform& device, const Pass&, bool paintsItself) const;
+    QRectF reachOf(const PreviewLayer&, const QTransform& device, bool paintsItself, bool withShadow, const Pass&, bool& reached) const;
+    // Draws what cannot cut itself to a clip held only in the compositor (anything but a device
+    // picture) through the painter's clip set for the time, where it reaches past the rectangle or into
+    // a corner; what reaches nowhere (a null extent) is not drawn.
+    template<typename Draw>
+    void drawWithinClip(QPainter&, const QRectF& deviceExtent, const Draw&);
+    // Sets the painter's clip to what the clip holds only in the compositor.
+    void applyClip(QPainter&, const DeviceClip&) const;
+    static const QPainterPath& clipShape(const PreviewLayer&);
+    const CornerMasks* cornerMasks(const PreviewLayer&, const QTransform& device, const std::array<ClipRegion, 7>&, const QPainter&);
+    // The part of a picture blended through the current corner's coverage; false when it cannot be.
+    bool drawThroughCorner(QPainter&, const QImage&, const QRect& drawn, const QRect& part) const;
     static const PreviewLayer* firstChangingLayer(const PreviewLayer&);
     static bool holds(const PreviewLayer& layer, const PreviewLayer& descendant);
     // The latest change of the layers the pass below the barrier paints; false once it reached it.
@@ -134,6 +172,9 @@ private:
         std::uint64_t lastPaint = 0;
     };
     std::unordered_map<const PreviewLayer*, MaskRegions> m_maskRegions;
+    std::unordered_map<const PreviewLayer*, CornerMasks> m_cornerMasks;
+    // A corner's picture scaled by its coverage before it is laid over.
+    mutable QImage m_cornerBlend;
     std::unordered_map<const PreviewLayer*, ShadowPicture> m_shadows;
     std::unordered_map<const PreviewLayer*, ScaledContents> m_contents;
     std::unordered_map<const PreviewLayer*, ProjectedSublayers> m_projections;

@@ -24,6 +24,12 @@ void PreviewGradientLayer::fill(QPainter& painter, const QRectF& rect) const
     painter.fillRect(rect, gradient);
 }
 
+QRectF PreviewGradientLayer::ownContentExtent() const
+{
+    const Rect& bounds = this->bounds();
+    return QRectF(bounds.x, bounds.y, bounds.width, bounds.height).normalized();
+}
+
 void PreviewGradientLayer::drawOwnContent(QPainter& painter, PreviewCompositor& compositor) const
 {
     const Rect& bounds = this->bounds();

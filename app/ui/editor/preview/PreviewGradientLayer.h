@@ -50,6 +50,8 @@ public:
     }
 
     void drawOwnContent(QPainter&, PreviewCompositor&) const override;
+    // Its bounds.
+    QRectF ownContentExtent() const override;
 
 private:
     struct Picture {

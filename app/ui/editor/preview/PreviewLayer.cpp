@@ -104,6 +104,11 @@ double PreviewLayer::roundedBoundsRadius() const
     return std::isfinite(m_cornerRadius) ? std::clamp(m_cornerRadius, 0.0, std::min(std::abs(m_bounds.width), std::abs(m_bounds.height)) / 2) : 0;
 }
 
+QRectF PreviewLayer::ownContentExtent() const
+{
+    return {};
+}
+
 const QPainterPath& PreviewLayer::roundedBoundsPath() const
 {
     const double radius = roundedBoundsRadius();

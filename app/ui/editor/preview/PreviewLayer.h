@@ -213,6 +213,8 @@ public:
 
     // What the layer draws of its own between its contents and its sublayers, in its coordinates.
     virtual void drawOwnContent(QPainter&, PreviewCompositor&) const {}
+    // Where that can draw, in its coordinates; nowhere for a layer that draws nothing of its own.
+    virtual QRectF ownContentExtent() const;
 
     // Marks the first layer whose pixels change from frame to frame: everything painted before it is
     // kept by the compositor as one picture, made again only when one of those layers changes.

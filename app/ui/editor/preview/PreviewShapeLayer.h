@@ -52,6 +52,8 @@ public:
     }
 
     void drawOwnContent(QPainter&, PreviewCompositor&) const override;
+    // The path wherever it lies, with the reach of its stroke.
+    QRectF ownContentExtent() const override;
     const PreviewShapePicture& picture() const { return m_picture; }
 
 private:

@@ -109,6 +109,7 @@ struct FlatTree {
     static constexpr Rect cardFrame { 24, 31, 150, 90 };
     static constexpr double cardRadius = 13;
     std::shared_ptr<PreviewLayer> root = std::make_shared<PreviewLayer>("root");
+    std::shared_ptr<PreviewLayer> card = std::make_shared<PreviewLayer>("card");
     std::shared_ptr<PreviewLayer> picture = std::make_shared<PreviewLayer>("picture");
     std::shared_ptr<PreviewLayer> badge = std::make_shared<PreviewLayer>("badge");
     std::shared_ptr<PreviewShapeLayer> ring = std::make_shared<PreviewShapeLayer>("ring");
@@ -118,7 +119,6 @@ struct FlatTree {
     {
         root->setFrame({ 0, 0, width, height });
         root->setBackgroundColor(QColor(30, 34, 40));
-        auto card = std::make_shared<PreviewLayer>("card");
         card->setFrame(cardFrame);
         card->setCornerRadius(cardRadius);
         card->setMasksToBounds(true);
@@ -166,6 +166,7 @@ struct FlatTree {
         QPainterPath cardShape;
         cardShape.addRoundedRect(QRectF(0, 0, cardFrame.width, cardFrame.height), cardRadius, cardRadius);
         painter.setClipPath(cardShape);
+        painter.setOpacity(card->opacity());
         for (const PreviewLayer* layer : { picture.get(), badge.get() }) {
             const Rect frame = layer->frame();
             painter.setTransform(QTransform());
@@ -349,20 +350,82 @@ TEST(PreviewCompositorTests, APictureMarkedOpaqueReplacesWhatLiesBeneathOnlyWher
 }
 
 // A root masked by a rounded shape (the canvas's corners) shows as Qt draws everything clipped by it,
-// while the compositor clips by rectangles inside the shape's straight edges.
+// while the compositor clips by rectangles inside the shape's straight edges and blends the pictures
+// in the card's corners through the shape's coverage itself, or, for a picture it cannot blend (not
+// premultiplied), through Qt's clip.
 TEST(PreviewCompositorTests, ARootMaskedByARoundedShapeShowsAsQtClipsEverythingByIt)
 {
     const auto application = guiApplication();
-    FlatTree tree;
-    QPainterPath canvas;
-    canvas.addRoundedRect(QRectF(0, 0, width, height), 17, 17);
-    tree.root->setMask(canvas);
-    tree.picture->setContentsOpaque(true);
-    const QImage expected = tree.drawnStraight();
-    PreviewCompositor compositor;
-    EXPECT_EQ(largestDifference(painted(compositor, *tree.root), expected), 0);
-    EXPECT_EQ(qAlpha(expected.pixel(0, 0)), 0);
-    EXPECT_LE(largestDifference(painted(compositor, *tree.root), expected), 2);
+    const struct {
+        const char* name;
+        QImage::Format format;
+        double cardOpacity;
+    } cases[] = {
+        { "premultiplied", QImage::Format_ARGB32_Premultiplied, 1 },
+        { "premultiplied, the card at 60 % opacity", QImage::Format_ARGB32_Premultiplied, 0.6 },
+        { "without alpha", QImage::Format_RGB32, 1 },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        FlatTree tree;
+        QPainterPath canvas;
+        canvas.addRoundedRect(QRectF(0, 0, width, height), 17, 17);
+        tree.root->setMask(canvas);
+        tree.card->setOpacity(test.cardOpacity);
+        tree.picture->setContents(tree.picture->contents().convertToFormat(test.format));
+        tree.picture->setContentsOpaque(true);
+        const QImage expected = tree.drawnStraight();
+        PreviewCompositor compositor;
+        EXPECT_EQ(largestDifference(painted(compositor, *tree.root), expected), 0);
+        EXPECT_EQ(qAlpha(expected.pixel(0, 0)), 0);
+        EXPECT_LE(largestDifference(painted(compositor, *tree.root), expected), 2);
+    }
+}
+
+// A layer clipped by a shape that has no straight edges on whole pixels (an ellipse), inside a root
+// masked by a rounded shape: wherever it lies across the root's rectangles, each of its pixels is
+// drawn once, as Qt draws it through both clips.
+TEST(PreviewCompositorTests, AShapeClippedLayerWithinTheRootsRoundedMaskShowsOnceAsQtClipsIt)
+{
+    const auto application = guiApplication();
+    const struct {
+        const char* name;
+        Rect frame;
+    } cases[] = {
+        { "across the band between the canvas's top corners and the middle", { 60, 110, 80, 36 } },
+        { "within the middle", { 60, 50, 80, 36 } },
+        { "across the band between the canvas's bottom corners and the middle", { 50, 4, 90, 30 } },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        FlatTree tree;
+        QPainterPath canvas;
+        canvas.addRoundedRect(QRectF(0, 0, width, height), 17, 17);
+        tree.root->setMask(canvas);
+        auto lens = std::make_shared<PreviewLayer>("lens");
+        lens->setFrame(test.frame);
+        QPainterPath ellipse;
+        ellipse.addEllipse(QRectF(0, 0, test.frame.width, test.frame.height));
+        lens->setMask(ellipse);
+        const QColor tint(90, 200, 255, 120);
+        lens->setBackgroundColor(tint);
+        tree.root->addSublayer(lens);
+
+        QImage expected = tree.drawnStraight();
+        {
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::Antialiasing);
+            const QTransform toDevice = QTransform(1, 0, 0, -1, 0, height) * QTransform::fromScale(ratio, ratio);
+            painter.setTransform(toDevice);
+            painter.setClipPath(canvas);
+            painter.setTransform(QTransform::fromTranslate(test.frame.x, test.frame.y) * toDevice);
+            painter.setClipPath(ellipse, Qt::IntersectClip);
+            painter.fillRect(QRectF(0, 0, test.frame.width, test.frame.height), tint);
+        }
+        PreviewCompositor compositor;
+        EXPECT_LE(largestDifference(painted(compositor, *tree.root), expected), 2);
+        EXPECT_LE(largestDifference(painted(compositor, *tree.root), expected), 2);
+    }
 }
 
 }
