@@ -6,6 +6,7 @@
 #include "app/editor/EditorWindowStore.h"
 #include "app/editor/core/ScopedFlag.h"
 #include "app/editor/tools/AnnotationToolDefaults.h"
+#include "app/model/project/AppPreferences.h"
 #include "app/model/project/ProjectBundleError.h"
 #include "app/storage/drafts/EditDraftAutosaver.h"
 #include "platform/defaults/UserDefaults.h"
@@ -93,7 +94,7 @@ void EditorViewModel::ComponentHosts::Captions::pauseAndSeek(double displayTime)
 
 void EditorViewModel::ComponentHosts::Captions::clearTimelineSelection()
 {
-    m_editor.selectedZoomSpanId.set(std::nullopt);
+    m_editor.zoom().selectedZoomSpanId().set(std::nullopt);
     m_editor.timeline().selectedClipId().set(std::nullopt);
 }
 
@@ -259,11 +260,11 @@ void EditorViewModel::ComponentHosts::Timeline::clipSpeedDidChange(double hostTi
 
 void EditorViewModel::ComponentHosts::Timeline::clipSelectionDidChange(const std::optional<Uuid>&) { m_editor.selectedClipIdDidChange(); }
 
-std::optional<Uuid> EditorViewModel::ComponentHosts::Timeline::selectedZoomSpanId() const { return *m_editor.selectedZoomSpanId; }
+std::optional<Uuid> EditorViewModel::ComponentHosts::Timeline::selectedZoomSpanId() const { return *m_editor.zoom().selectedZoomSpanId(); }
 
-void EditorViewModel::ComponentHosts::Timeline::setSelectedZoomSpanId(std::optional<Uuid> id) { m_editor.selectedZoomSpanId.set(id); }
+void EditorViewModel::ComponentHosts::Timeline::setSelectedZoomSpanId(std::optional<Uuid> id) { m_editor.zoom().selectedZoomSpanId().set(id); }
 
-void EditorViewModel::ComponentHosts::Timeline::pruneZoomSpansToClips() { m_editor.pruneZoomSpansToClips(); }
+void EditorViewModel::ComponentHosts::Timeline::pruneZoomSpansToClips() { m_editor.zoom().pruneZoomSpansToClips(); }
 
 std::optional<Uuid> EditorViewModel::ComponentHosts::Timeline::selectedAnnotationId() const { return *m_editor.selectedAnnotationId; }
 
@@ -329,7 +330,7 @@ void EditorViewModel::ComponentHosts::Annotations::clearSelectionsForMosaicRegio
 {
     m_editor.selectedAnnotationId.set(std::nullopt);
     m_editor.timeline().selectedClipId().set(std::nullopt);
-    m_editor.selectedZoomSpanId.set(std::nullopt);
+    m_editor.zoom().selectedZoomSpanId().set(std::nullopt);
     m_editor.editSnapshot.reset();
 }
 
@@ -383,6 +384,26 @@ void EditorViewModel::ComponentHosts::Annotations::duplicateSelectedVideoAnnotat
     if (ids.empty() && m_editor.selectedAnnotationId.get())
         ids.push_back(**m_editor.selectedAnnotationId);
     m_editor.duplicateVideoAnnotations(ids);
+}
+
+double EditorViewModel::ComponentHosts::Zoom::currentPlaybackCompositionTime(double hostTime) const
+{
+    return m_editor.currentPlaybackCompositionTime(hostTime);
+}
+
+const CursorRecording* EditorViewModel::ComponentHosts::Zoom::zoomPlanningCursorRecording() { return m_editor.zoomPlanningCursorRecording(); }
+
+bool EditorViewModel::ComponentHosts::Zoom::isFollowCameraZoomEnabled() const
+{
+    return AppPreferences::followCameraZoomEnabled(*m_editor.m_services.userDefaults);
+}
+
+void EditorViewModel::ComponentHosts::Zoom::zoomSpanSelectionDidChange(const std::optional<Uuid>&) { m_editor.selectedZoomSpanIdDidChange(); }
+
+void EditorViewModel::ComponentHosts::Zoom::leaveSplitMode()
+{
+    if (*m_editor.timeline().isSplitModeEnabled())
+        m_editor.timeline().isSplitModeEnabled().set(false);
 }
 
 }

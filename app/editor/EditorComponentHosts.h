@@ -9,6 +9,7 @@
 #include "app/editor/screenshot/ScreenshotImageTransform.h"
 #include "app/editor/screenshot/ScreenshotTextRecognition.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
+#include "app/editor/zoom/EditorZoom.h"
 
 namespace kestrovane {
 
@@ -194,6 +195,22 @@ struct EditorViewModel::ComponentHosts {
         EditorViewModel& m_editor;
     };
 
+    class Zoom final : public EditorZoom::Host {
+    public:
+        explicit Zoom(EditorViewModel& editor)
+            : m_editor(editor)
+        {
+        }
+        double currentPlaybackCompositionTime(double hostTime) const override;
+        const CursorRecording* zoomPlanningCursorRecording() override;
+        bool isFollowCameraZoomEnabled() const override;
+        void zoomSpanSelectionDidChange(const std::optional<Uuid>& selected) override;
+        void leaveSplitMode() override;
+
+    private:
+        EditorViewModel& m_editor;
+    };
+
     explicit ComponentHosts(EditorViewModel& editor)
         : textRecognition(editor)
         , imageTransform(editor)
@@ -203,6 +220,7 @@ struct EditorViewModel::ComponentHosts {
         , saving(editor)
         , timeline(editor)
         , annotations(editor)
+        , zoom(editor)
     {
     }
 
@@ -214,6 +232,7 @@ struct EditorViewModel::ComponentHosts {
     Saving saving;
     Timeline timeline;
     Annotations annotations;
+    Zoom zoom;
 };
 
 }

@@ -17,6 +17,7 @@
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/editor/tools/AnnotationToolDefaults.h"
+#include "app/editor/zoom/EditorZoom.h"
 #include "app/model/export/VideoExportDefaults.h"
 #include "app/recovery/EditDraftAutosaverEnvironment.h"
 #include "app/recovery/RecordingRescueOperations.h"
@@ -116,6 +117,7 @@ EditorViewModel::EditorViewModel(Passkey, Project initialProject, Uuid saveQueue
               .reportProjectFailure = m_services.reportProjectFailure }))
     , m_timeline(std::make_unique<EditorTimelineModel>(*this, m_componentHosts->timeline))
     , m_annotations(std::make_unique<EditorAnnotations>(*this, m_componentHosts->annotations))
+    , m_zoom(std::make_unique<EditorZoom>(*this, m_componentHosts->zoom))
 {
     if (usesSavedPreferences)
         defaultVideoAnnotationEntrance.set(AppPreferences::videoAnnotationEntrance(*m_services.userDefaults));
@@ -206,7 +208,7 @@ void EditorViewModel::installChangeObservers()
     activeDrawTool.observe([this](const auto&) { activeDrawToolDidChange(); });
     defaultVideoAnnotationEntrance.observe([this](const auto& old) { defaultVideoAnnotationEntranceDidChange(old); });
     m_timeline->installChangeObservers();
-    selectedZoomSpanId.observe([this](const auto&) { selectedZoomSpanIdDidChange(); });
+    m_zoom->installChangeObservers();
     selectedAnnotationId.observe([this](const auto& previous) { annotationSelectionDidChange(previous); });
     selectedVideoAnnotationChipMemberIDs.observe([this](const auto&) { selectedVideoAnnotationChipMemberIDsDidChange(); });
     mosaicBlockSize.observe([this](const auto&) { syncVideoMosaicLookToProject(); });

@@ -49,7 +49,6 @@
 #include "app/storage/package/ProjectSaveRequestSnapshot.h"
 #include "app/transcription/TranscriptionClient.h"
 #include "app/transcription/TranscriptionSetup.h"
-#include "app/zoom/ZoomTransform.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/exec/Future.h"
 #include "platform/fs/Url.h"
@@ -97,6 +96,7 @@ class EditorWindowStore;
 class EditorExports;
 class EditorSaving;
 class EditorTimelineModel;
+class EditorZoom;
 class ImageExporting;
 class VideoExporting;
 class PlaybackDisplayClock;
@@ -214,7 +214,6 @@ public:
     // Playback position. Times are composition seconds unless said otherwise.
     PublishedProperty<double> currentTime { m_objectWillChange, 0 };
     PublishedProperty<bool> isPlaying { m_objectWillChange, false };
-    PublishedProperty<std::optional<Uuid>> selectedZoomSpanId { m_objectWillChange };
 
 
 
@@ -317,8 +316,6 @@ public:
     std::vector<ClickEvent> cachedClickEvents;
     std::vector<ClickEvent> cachedRawClickEvents;
     std::optional<std::pair<Rect, CursorRecording>> cachedCropRemappedCursorRecording;
-    double zoomLevelUndoTimestamp = 0;
-    double zoomManualCenterUndoTimestamp = 0;
 
     // Coalesced undo of settings groups: a burst of changes to one group becomes one step. A group is
     // pending exactly while it has a before-snapshot here.
@@ -364,6 +361,8 @@ public:
     const EditorTimelineModel& timeline() const { return *m_timeline; }
     EditorAnnotations& annotations() { return *m_annotations; }
     const EditorAnnotations& annotations() const { return *m_annotations; }
+    EditorZoom& zoom() { return *m_zoom; }
+    const EditorZoom& zoom() const { return *m_zoom; }
 
     // Undo availability, for the menus, the header controls and automation. Both are false during a
     // live trim or timing drag; edits not yet filed make Undo available and Redo not.
@@ -686,7 +685,6 @@ public:
     // CaptionOutputError::unfinishedCaptionEdit for an unfinished caption edit before an export,
     // TranscriptError::invalidRecognition for one before a save, EditorPendingEditError otherwise.
     void requirePendingEdits(EditorPendingEditRegistry::Reason);
-    void pruneZoomSpansToClips();
 
     // Coalesced undo. Begin takes a group's before-snapshot unless its burst already has one; schedule
     // (re)arms the group's timer, 0.35 s after which the body runs.
@@ -735,11 +733,11 @@ public:
     template<typename Body>
     auto performAsSingleUndoStep(Body&& body) -> std::invoke_result_t<Body&>
     {
-        zoomLevelUndoTimestamp = 0;
-        zoomManualCenterUndoTimestamp = 0;
+        resetZoomChangeCoalescing();
         return performDiscreteUndoStep(std::forward<Body>(body));
     }
     void filePendingEditsBeforeStep() override;
+    void resetZoomChangeCoalescing();
     std::weak_ptr<void> lifetime() override { return weak_from_this(); }
 
     // The media is still on its way to the preview: a screenshot's image, or a video's first preview.
@@ -806,64 +804,8 @@ public:
     // Replaces the automatic spans by a new analysis merged around the manual ones; without an analysis
     // the services' one runs. Nothing happens without pointer samples.
     void generateAutoZoom(AutoZoomAnalysis analyze = {});
-    // Keeps the follow paths of touching generated spans continuous after an edit: plans the span at the
-    // index (or, with the flag, every generated span) again on its own, unless the stitching re-plans
-    // it anyway, then stitches. Part of the caller's edit: no undo step and no stamp of its own.
-    void restitchZoomSpanSeamsAfterFollowPathRebake(std::optional<std::int64_t> independentlyRebakingSpanAt,
-        bool independentlyRebakingAllGeneratedSpans);
-
-    // Zoom spans against the clips, in source seconds.
-    struct SourceInterval {
-        double start = 0;
-        double end = 0;
-        bool operator==(const SourceInterval&) const = default;
-    };
-    // The source ranges the clips keep, ascending, with overlapping and touching ranges merged.
-    std::vector<SourceInterval> validSourceIntervals() const;
-    // The kept range holding the time, both ends included.
-    std::optional<SourceInterval> intervalContaining(double sourceTime) const;
-    // The first clip whose range holds the time (end excluded), else the last one ending exactly there.
-    std::optional<Clip> clipContaining(double sourceTime) const;
-    // The zoom camera at the playhead as the overlays take it.
-    ZoomTransform currentZoomTransform();
-
-    // Zoom span edits, in source seconds. Each replaces the span array, stamps updatedAt and records one
-    // step (level and position changes coalesce while less than 0.3 s passes between changes of one
-    // kind); an id that names no span, a time under no clip or a change that would leave a span too
-    // short or overlapping does nothing and records nothing.
-    void addZoomSpan(double at, double duration);
-    void addZoomSpanAtPlayhead();
-    void removeZoomSpan(const Uuid& id);
-    void clearZoomSpans();
-    std::optional<ZoomSpan> selectedZoomSpan() const;
-    void setZoomLevel(const Uuid& spanId, double level);
-    void setZoomMode(const Uuid& spanId, ZoomMode mode);
-    void setZoomManualCenter(const Uuid& spanId, Point center);
-    // Records a step that puts back the span array as it is now; a drag records one before it starts.
-    void registerUndoForZoomSpansChange(const std::string& actionName);
-    // Writes the array as it is, then records the way back to the inverse under the same name.
-    void applyZoomSpansUndoRedoTransition(const std::string& actionName, std::vector<ZoomSpan> restore, std::vector<ZoomSpan> inverse);
-    // Resize and move keep the span inside its kept interval and between its neighbours and record no
-    // step: the drag that calls them records one.
-    void updateZoomSpan(const Uuid& id, std::optional<double> startTime, std::optional<double> endTime);
-    void moveZoomSpan(const Uuid& id, double startTime);
-    // Where a cut at the source time would split a span: the first span (of the id, when given) holding
-    // the time, when it is long enough and the cut far enough from its ends.
-    std::optional<std::size_t> zoomSpanIndexForSplit(const std::optional<Uuid>& id, double atSourceTime) const;
-    // Cuts the span in two at the display time as one "Split" step; false when no cut is possible there.
-    bool splitZoomSpan(const Uuid& id, double atDisplayTimelineTime);
 
 private:
-    std::optional<std::size_t> zoomSpanIndex(const Uuid& id) const;
-    bool splitZoomSpan(std::size_t at, double sourceTime);
-    // The automatic span made from the old one fitted to its new times; a manual span stays as it is.
-    ZoomSpan refittedZoomSpanCamera(const ZoomSpan& span, const ZoomSpan& old, const ZoomSpan& fallback, double shift);
-    // Writes the span back, re-stitches the seam after it and stamps updatedAt.
-    void writeEditedZoomSpan(std::size_t at, ZoomSpan span);
-    // Records a coalesced zoom change under the name unless one of its kind came less than 0.3 s ago.
-    void registerCoalescedZoomSpansChange(double& lastChangeUptime, const std::string& actionName);
-    // The spans, the switch (none leaves it), the stamp, then the selection.
-    void writeZoomSpanSelection(std::vector<ZoomSpan> spans, std::optional<bool> autoZoomEnabled, std::optional<Uuid> selection);
     // Stale camera plans: re-planned on a worker, applied on the main thread only to the project they
     // were taken from.
     struct CameraPlanMigrationInputs;
@@ -872,9 +814,6 @@ private:
     void applyMigratedCameraPlanSpans(const std::vector<ZoomSpan>& migrated, const Uuid& projectID, const Url& sourceVideoURL,
         const PreviewStructureSignature& expectedStructureSignature, const std::vector<ZoomSpan>& expectedCurrentSpans, double elapsed);
 
-public:
-
-private:
     struct InitialAutoZoomInputs;
     struct AutoZoomRegenerationBaseline;
     using InitialAutoZoomInputsRef = std::shared_ptr<const InitialAutoZoomInputs>;
@@ -887,8 +826,6 @@ private:
         const std::optional<std::vector<ZoomSpan>>& expectedCurrentSpans, std::string_view phase, double elapsed);
     bool isFreshForAutoZoomRegeneration(const AutoZoomRegenerationBaseline&) const;
     void applyRegeneratedAutoZoomSpans(const std::vector<ZoomSpan>&, const AutoZoomRegenerationBaseline&);
-    // The spans, then the switch, as two assignments of the project.
-    void writeAutoZoomSpans(std::vector<ZoomSpan>, bool autoZoomEnabled);
 
 public:
     // How the editor's log lines name a project: its media file's name, or "screenshot" for a screenshot
@@ -1060,6 +997,7 @@ private:
     std::unique_ptr<EditorSaving> m_saving;
     std::unique_ptr<EditorTimelineModel> m_timeline;
     std::unique_ptr<EditorAnnotations> m_annotations;
+    std::unique_ptr<EditorZoom> m_zoom;
 
 };
 

@@ -1,4 +1,5 @@
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/zoom/EditorZoom.h"
 #include "app/editor/annotations/EditorAnnotations.h"
 
 #include "app/editor/core/EditorLogs.h"
@@ -267,8 +268,8 @@ void EditorViewModel::clearAnnotations()
 
 void EditorViewModel::stepBackAnnotationEditing()
 {
-    if (selectedZoomSpanId.get()) {
-        selectedZoomSpanId.set(std::nullopt);
+    if (m_zoom->selectedZoomSpanId().get()) {
+        m_zoom->selectedZoomSpanId().set(std::nullopt);
         return;
     }
     const auto tool = activeDrawTool.get();

@@ -1,4 +1,5 @@
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/zoom/EditorZoom.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 
 #include "app/editor/core/EditorLogs.h"
@@ -59,8 +60,8 @@ void EditorViewModel::selectAnnotation(std::optional<Uuid> id, std::optional<Ann
     if (id) {
         if (timeline().selectedClipId().get())
             timeline().selectedClipId().set(std::nullopt);
-        if (selectedZoomSpanId.get())
-            selectedZoomSpanId.set(std::nullopt);
+        if (m_zoom->selectedZoomSpanId().get())
+            m_zoom->selectedZoomSpanId().set(std::nullopt);
     }
     editSnapshot = selectedAnnotation();
     if (!editSnapshot)

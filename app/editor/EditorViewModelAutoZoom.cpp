@@ -1,4 +1,5 @@
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/zoom/EditorZoom.h"
 
 #include "app/editor/core/EditorLogs.h"
 #include "app/editor/EditorTaskResumption.h"
@@ -155,7 +156,7 @@ bool EditorViewModel::applyInitialAutoZoomSpans(const std::vector<ZoomSpan>& spa
     {
         // The two assignments are one change of the document, marked once below.
         ScopedFlag suppression(suppressDirtyTracking);
-        writeAutoZoomSpans(spans, true);
+        m_zoom->writeAutoZoomSpans(spans, true);
     }
     markDirty();
     const auto replan = [](EditorViewModel& editor) {
@@ -166,11 +167,11 @@ bool EditorViewModel::applyInitialAutoZoomSpans(const std::vector<ZoomSpan>& spa
     // The completion mark is not part of the step: undoing the spans must not bring the analysis back.
     registerUndoRedo(Localizer::shared().localizedString("Auto Zoom"),
         [previousSpans = std::move(previousSpans), previousAutoZoomEnabled, replan](EditorViewModel& editor) {
-            editor.writeAutoZoomSpans(previousSpans, previousAutoZoomEnabled);
+            editor.zoom().writeAutoZoomSpans(previousSpans, previousAutoZoomEnabled);
             replan(editor);
         },
         [spans, replan](EditorViewModel& editor) {
-            editor.writeAutoZoomSpans(spans, true);
+            editor.zoom().writeAutoZoomSpans(spans, true);
             replan(editor);
         });
     EditorLogs::editor().info("autoZoom " + std::string(phase) + " applied spans=" + std::to_string(spans.size()) + " elapsed="
@@ -184,12 +185,6 @@ void EditorViewModel::markInitialAutoZoomAnalysisCompletedIfNeeded()
         return;
     updateProject([](Project& changed) { changed.hasCompletedInitialAutoZoomAnalysis = true; });
     markDirty();
-}
-
-void EditorViewModel::writeAutoZoomSpans(std::vector<ZoomSpan> spans, bool autoZoomEnabled)
-{
-    updateProject([&](Project& changed) { changed.zoomSpans = std::move(spans); });
-    updateProject([&](Project& changed) { changed.autoZoomEnabled = autoZoomEnabled; });
 }
 
 }

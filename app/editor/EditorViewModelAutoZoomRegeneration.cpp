@@ -1,15 +1,12 @@
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/zoom/EditorZoom.h"
 
-#include "app/model/project/AppPreferences.h"
 #include "app/zoom/ZoomAnalyzerConfig.h"
-#include "app/zoom/ZoomAnalyzerFollowStitching.h"
 #include "app/zoom/ZoomSpanEditing.h"
 #include "platform/defaults/UserDefaults.h"
-#include "platform/exec/Clock.h"
 #include "platform/text/Localizer.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace kestrovane {
 
@@ -19,8 +16,6 @@ using Slot = EditorTaskStore::Slot;
 
 // New automatic spans shorter than this, once cut around the manual ones, are dropped.
 constexpr double minimumMergedAutoSpanDuration = 0.2;
-// Spans this close count as touching: the stitching treats their seam as one.
-constexpr double seamTolerance = 1e-9;
 
 }
 
@@ -84,7 +79,7 @@ void EditorViewModel::applyRegeneratedAutoZoomSpans(const std::vector<ZoomSpan>&
     });
     // Cut around manual spans, the generated paths no longer join where the analysis left them.
     if (!manualSpans.empty())
-        restitchZoomSpanSeamsAfterFollowPathRebake(std::nullopt, true);
+        m_zoom->restitchZoomSpanSeamsAfterFollowPathRebake(std::nullopt, true);
     std::vector<ZoomSpan> regenerated = project->zoomSpans;
     updateProject([](Project& changed) { changed.autoZoomEnabled = true; });
     markInitialAutoZoomAnalysisCompletedIfNeeded();
@@ -92,45 +87,13 @@ void EditorViewModel::applyRegeneratedAutoZoomSpans(const std::vector<ZoomSpan>&
     // The selection stays as it is, also when it names a span that is gone.
     registerUndoRedo(Localizer::shared().localizedString("Auto Zoom"),
         [previousSpans = baseline.zoomSpans, previousAutoZoomEnabled = baseline.autoZoomEnabled](EditorViewModel& editor) {
-            editor.writeAutoZoomSpans(previousSpans, previousAutoZoomEnabled);
+            editor.zoom().writeAutoZoomSpans(previousSpans, previousAutoZoomEnabled);
             editor.stampUpdatedAt();
         },
         [regenerated = std::move(regenerated)](EditorViewModel& editor) {
-            editor.writeAutoZoomSpans(regenerated, true);
+            editor.zoom().writeAutoZoomSpans(regenerated, true);
             editor.stampUpdatedAt();
         });
-}
-
-// Both lists are worked out before the first write: the planning recording may live in the project
-// value that a write replaces.
-void EditorViewModel::restitchZoomSpanSeamsAfterFollowPathRebake(std::optional<std::int64_t> independentlyRebakingSpanAt,
-    bool independentlyRebakingAllGeneratedSpans)
-{
-    if (!AppPreferences::followCameraZoomEnabled(*m_services.userDefaults))
-        return;
-    const CursorRecording* recording = zoomPlanningCursorRecording();
-    if (!recording)
-        return;
-    std::vector<ZoomSpan> spans = project->zoomSpans;
-    bool rebaked = false;
-    if (independentlyRebakingAllGeneratedSpans) {
-        for (auto& span : spans)
-            span = ZoomSpanEditing::independentlyRebakedGeneratedFollowPath(span, *recording);
-        rebaked = true;
-    } else if (const auto index = independentlyRebakingSpanAt; index && *index >= 0 && static_cast<std::size_t>(*index) < spans.size()) {
-        const auto at = static_cast<std::size_t>(*index);
-        // A span joined to a stitchable predecessor is planned by the stitching below, from that span's end.
-        const bool stitchedSeam = at > 0 && std::abs(spans[at].startTime - spans[at - 1].endTime) < seamTolerance
-            && ZoomAnalyzer::isStitchableGeneratedFollowPath(spans[at - 1]) && ZoomAnalyzer::isStitchableGeneratedFollowPath(spans[at]);
-        if (!stitchedSeam) {
-            spans[at] = ZoomSpanEditing::independentlyRebakedGeneratedFollowPath(spans[at], *recording);
-            rebaked = true;
-        }
-    }
-    std::vector<ZoomSpan> stitched = ZoomAnalyzer::stitchConnectedFollowPaths(spans, *recording);
-    if (rebaked)
-        updateProject([&](Project& changed) { changed.zoomSpans = std::move(spans); });
-    updateProject([&](Project& changed) { changed.zoomSpans = std::move(stitched); });
 }
 
 }

@@ -1,4 +1,5 @@
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/zoom/EditorZoom.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 
 namespace kestrovane {
@@ -13,7 +14,7 @@ void EditorViewModel::selectedClipIdDidChange()
 
 void EditorViewModel::selectedZoomSpanIdDidChange()
 {
-    const auto selected = selectedZoomSpanId.get();
+    const auto selected = m_zoom->selectedZoomSpanId().get();
     clearVideoAnnotationChipSelectionOnSelection(selected);
     clearAnnotationSelectionOnZoomSpanSelection(selected);
 }
@@ -22,8 +23,8 @@ void EditorViewModel::selectedVideoAnnotationChipMemberIDsDidChange()
 {
     if (selectedVideoAnnotationChipMemberIDs->empty())
         return;
-    if (selectedZoomSpanId.get())
-        selectedZoomSpanId.set(std::nullopt);
+    if (m_zoom->selectedZoomSpanId().get())
+        m_zoom->selectedZoomSpanId().set(std::nullopt);
     if (timeline().selectedClipId().get())
         timeline().selectedClipId().set(std::nullopt);
 }
@@ -50,8 +51,8 @@ void EditorViewModel::annotationSelectionDidChange(const std::optional<Uuid>& pr
     if (selectedAnnotationId.get()) {
         if (!selectedVideoAnnotationChipMemberIDs->empty())
             selectedVideoAnnotationChipMemberIDs.set({});
-        if (selectedZoomSpanId.get())
-            selectedZoomSpanId.set(std::nullopt);
+        if (m_zoom->selectedZoomSpanId().get())
+            m_zoom->selectedZoomSpanId().set(std::nullopt);
         if (timeline().selectedClipId().get())
             timeline().selectedClipId().set(std::nullopt);
     }

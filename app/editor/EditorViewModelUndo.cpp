@@ -1,6 +1,7 @@
 #include "app/editor/EditorViewModel.h"
 
 #include "app/editor/captions/EditorCaptions.h"
+#include "app/editor/zoom/EditorZoom.h"
 #include "platform/log/Log.h"
 
 namespace kestrovane {
@@ -32,6 +33,8 @@ void EditorViewModel::filePendingEditsBeforeStep()
     m_captions->finishCaptionTextEditing();
     flushPendingEditorSnapshotUndos();
 }
+
+void EditorViewModel::resetZoomChangeCoalescing() { m_zoom->resetChangeCoalescing(); }
 
 namespace {
 

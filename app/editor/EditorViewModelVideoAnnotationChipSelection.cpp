@@ -1,4 +1,5 @@
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/zoom/EditorZoom.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 
 
@@ -53,7 +54,7 @@ void EditorViewModel::selectVideoAnnotationChip(const VideoAnnotationChip& chip)
         cancelCropEditing();
     timeline().isSplitModeEnabled().set(false);
     timeline().selectedClipId().set(std::nullopt);
-    selectedZoomSpanId.set(std::nullopt);
+    m_zoom->selectedZoomSpanId().set(std::nullopt);
     activeDrawTool.set(DrawTool::select);
     seekIntoVideoAnnotationRangeIfOutside(chip.displayRange);
     if (present.size() == 1) {

@@ -1,4 +1,5 @@
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/zoom/EditorZoom.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 
 #include "app/editor/annotations/MosaicMarks.h"
@@ -66,7 +67,7 @@ void EditorViewModel::activateVideoAnnotationTool(DrawTool tool)
     timeline().isSplitModeEnabled().set(false);
     selectAnnotation(std::nullopt, std::nullopt);
     timeline().selectedClipId().set(std::nullopt);
-    selectedZoomSpanId.set(std::nullopt);
+    m_zoom->selectedZoomSpanId().set(std::nullopt);
     activeDrawTool.set(tool);
     if (isShapeTool(tool))
         lastShapeTool = tool;

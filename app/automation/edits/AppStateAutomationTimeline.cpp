@@ -2,6 +2,7 @@
 #include "app/editor/timeline/EditorTimelineModel.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/zoom/EditorZoom.h"
 #include "platform/text/NumberText.h"
 
 #include <cmath>
@@ -83,15 +84,15 @@ AutomationZoomSpanEdit AppStateAutomation::automationAddZoomSpan(double at, std:
     for (const auto& span : editor.project->zoomSpans)
         existing.insert(span.id);
     const auto added = editor.performAsSingleUndoStep([&]() -> std::optional<Uuid> {
-        editor.addZoomSpan(at, duration.value_or(defaultZoomSpanSeconds));
+        editor.zoom().addZoomSpan(at, duration.value_or(defaultZoomSpanSeconds));
         const auto spanID = firstSpanNotAmong(*editor.project, existing);
         if (!spanID)
             return std::nullopt;
         if (level)
-            editor.setZoomLevel(*spanID, *level);
+            editor.zoom().setZoomLevel(*spanID, *level);
         if (focus) {
-            editor.setZoomMode(*spanID, ZoomMode::manual);
-            editor.setZoomManualCenter(*spanID, *focus);
+            editor.zoom().setZoomMode(*spanID, ZoomMode::manual);
+            editor.zoom().setZoomManualCenter(*spanID, *focus);
         }
         return spanID;
     });
@@ -106,7 +107,7 @@ void AppStateAutomation::automationRemoveZoomSpan(const std::string& id, Project
 {
     editEditableProject(*this, std::move(completion), [id](EditorViewModel& editor) {
         const Uuid spanID = automationZoomSpanID(id, editor);
-        editor.performAsSingleUndoStep([&] { editor.removeZoomSpan(spanID); });
+        editor.performAsSingleUndoStep([&] { editor.zoom().removeZoomSpan(spanID); });
     });
 }
 
@@ -115,7 +116,7 @@ void AppStateAutomation::automationSetZoomLevel(const std::string& id, double le
     editEditableProject(*this, std::move(completion), [id, level](EditorViewModel& editor) {
         const Uuid spanID = automationZoomSpanID(id, editor);
         automationLookNumber(level, "level");
-        editor.performAsSingleUndoStep([&] { editor.setZoomLevel(spanID, level); });
+        editor.performAsSingleUndoStep([&] { editor.zoom().setZoomLevel(spanID, level); });
     });
 }
 

@@ -1,5 +1,6 @@
 #include "app/automation/tests/AutomationEditRefusal.h"
 #include "app/editor/look/EditorLook.h"
+#include "app/editor/zoom/EditorZoom.h"
 
 #include <functional>
 #include <string>
@@ -51,9 +52,9 @@ TEST(AppStateAutomationEditSteps, EachAutomatedChangeIsItsOwnUndoEntryEvenInQuic
         fixture.editor->updateProject(addSpan);
         EditorViewModel& editor = *fixture.editor;
         // Interactive zoom-level changes this close together would merge into one entry.
-        step(editor, [&] { editor.setZoomLevel(spanID, 2); });
+        step(editor, [&] { editor.zoom().setZoomLevel(spanID, 2); });
         fixture.editors.clock.advance(0.1);
-        step(editor, [&] { editor.setZoomLevel(spanID, 3); });
+        step(editor, [&] { editor.zoom().setZoomLevel(spanID, 3); });
         EXPECT_EQ(spanLevel(editor), 3);
         ASSERT_TRUE(editor.performUndo());
         EXPECT_EQ(spanLevel(editor), 2);

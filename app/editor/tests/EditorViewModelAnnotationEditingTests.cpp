@@ -2,6 +2,7 @@
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/editor/tools/AnnotationToolDefaults.h"
+#include "app/editor/zoom/EditorZoom.h"
 
 #include <gtest/gtest.h>
 
@@ -437,9 +438,9 @@ TEST(EditorViewModelAnnotationEditing, EscapeStepsBackOneLevelAtATime)
 
     // A zoom span goes first, and alone.
     editor.activeDrawTool.set(DrawTool::arrow);
-    editor.selectedZoomSpanId.set(Uuid::random());
+    editor.zoom().selectedZoomSpanId().set(Uuid::random());
     editor.stepBackAnnotationEditing();
-    EXPECT_FALSE(editor.selectedZoomSpanId->has_value());
+    EXPECT_FALSE(editor.zoom().selectedZoomSpanId()->has_value());
     EXPECT_EQ(editor.activeDrawTool.get(), DrawTool::arrow);
 
     // Then the tool, then annotation editing itself.

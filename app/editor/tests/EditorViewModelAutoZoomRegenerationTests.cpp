@@ -1,5 +1,6 @@
 #include "app/editor/tests/AutoZoomTestSupport.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
+#include "app/editor/zoom/EditorZoom.h"
 #include "app/zoom/ZoomAnalyzerFollowStitching.h"
 #include "app/zoom/ZoomSpanEditing.h"
 
@@ -139,7 +140,7 @@ TEST(EditorViewModelAutoZoomRegeneration, UndoAndRedoSwapTheSpansAndLeaveTheSele
     AutoZoomHarness harness;
     const std::vector<ZoomSpan> old { zoomSpan(1, 3), zoomSpan(4, 5) };
     auto& editor = harness.open(analysedProject(harness, old, false));
-    editor.selectedZoomSpanId.set(old[0].id);
+    editor.zoom().selectedZoomSpanId().set(old[0].id);
     const std::vector<ZoomSpan> regenerated { zoomSpan(2, 6) };
 
     editor.generateAutoZoom(answering(regenerated));
@@ -148,7 +149,7 @@ TEST(EditorViewModelAutoZoomRegeneration, UndoAndRedoSwapTheSpansAndLeaveTheSele
 
     EXPECT_EQ(editor.project->zoomSpans, regenerated);
     EXPECT_TRUE(editor.project->autoZoomEnabled);
-    EXPECT_EQ(*editor.selectedZoomSpanId, old[0].id);
+    EXPECT_EQ(*editor.zoom().selectedZoomSpanId(), old[0].id);
     const auto regeneratedAt = editor.project->updatedAt;
 
     harness.surroundings.clock.advance(5);
@@ -156,7 +157,7 @@ TEST(EditorViewModelAutoZoomRegeneration, UndoAndRedoSwapTheSpansAndLeaveTheSele
     EXPECT_EQ(editor.project->zoomSpans, old);
     EXPECT_FALSE(editor.project->autoZoomEnabled);
     EXPECT_NE(editor.project->updatedAt, regeneratedAt);
-    EXPECT_EQ(*editor.selectedZoomSpanId, old[0].id);
+    EXPECT_EQ(*editor.zoom().selectedZoomSpanId(), old[0].id);
     EXPECT_TRUE(editor.project->hasCompletedInitialAutoZoomAnalysis);
 
     ASSERT_TRUE(editor.performRedo());
@@ -242,7 +243,7 @@ TEST(EditorViewModelFollowPathSeams, TheRestitchFollowsTheIndexRules)
         const std::string undoName = editor.undoActionName();
         const auto updatedAt = editor.project->updatedAt;
 
-        editor.restitchZoomSpanSeamsAfterFollowPathRebake(testCase.index, false);
+        editor.zoom().restitchZoomSpanSeamsAfterFollowPathRebake(testCase.index, false);
 
         const auto& spans = editor.project->zoomSpans;
         ASSERT_EQ(spans.size(), testCase.spans.size());
@@ -259,7 +260,7 @@ TEST(EditorViewModelFollowPathSeams, ATouchingSpanContinuesFromTheEndOfTheOneBef
     auto& editor = harness.open(analysedProject(harness, { generatedFollowSpan(0, 2, 0.3, 0.35), generatedFollowSpan(2, 5) }));
     const CursorRecording& recording = *editor.project->cursorRecording;
 
-    editor.restitchZoomSpanSeamsAfterFollowPathRebake(1, false);
+    editor.zoom().restitchZoomSpanSeamsAfterFollowPathRebake(1, false);
 
     const auto& second = *editor.project->zoomSpans[1].followPathSamples;
     EXPECT_EQ(editor.project->zoomSpans, ZoomAnalyzer::stitchConnectedFollowPaths(editor.project->zoomSpans, recording));

@@ -1,4 +1,5 @@
 #include "app/editor/tests/AutoZoomTestSupport.h"
+#include "app/editor/zoom/EditorZoom.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +94,7 @@ TEST(EditorViewModelCameraPlanMigration, AResultForChangedSpansIsDroppedAndStart
     const std::vector<ZoomSpan> spans { staleSpan(1, 3), staleSpan(4, 6) };
     auto& editor = fixture.open(spans);
 
-    editor.setZoomManualCenter(spans[1].id, { 0.3, 0.3 });
+    editor.zoom().setZoomManualCenter(spans[1].id, { 0.3, 0.3 });
     const auto edited = editor.project->zoomSpans;
     fixture.harness.finishAnalyses();
 
@@ -113,7 +114,7 @@ TEST(EditorViewModelCameraPlanMigration, AResultIsDroppedWhenTheOnlyStaleSpanWas
     const std::vector<ZoomSpan> spans { staleSpan(1, 3), generatedFollowSpan(4, 6) };
     auto& editor = fixture.open(spans);
 
-    editor.setZoomMode(spans[0].id, ZoomMode::manual);
+    editor.zoom().setZoomMode(spans[0].id, ZoomMode::manual);
     const auto edited = editor.project->zoomSpans;
     fixture.harness.finishAnalyses();
 

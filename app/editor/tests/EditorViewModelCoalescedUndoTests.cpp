@@ -572,13 +572,9 @@ TEST(EditorViewModelCoalescedUndo, ASingleUndoStepHoldsEverythingTheBodyRegister
     EditorSurroundings surroundings;
     const auto editor = surroundings.open();
     editor->look().setCursorScale(2);
-    editor->zoomLevelUndoTimestamp = 50;
-    editor->zoomManualCenterUndoTimestamp = 60;
     const double assist = editor->project->zoomAssistAmount;
 
     const int result = editor->performAsSingleUndoStep([&] {
-        EXPECT_EQ(editor->zoomLevelUndoTimestamp, 0);
-        EXPECT_EQ(editor->zoomManualCenterUndoTimestamp, 0);
         editor->performAsSingleUndoStep([&] {
             editProject(*editor, [](Project& project) { project.zoomAssistAmount = 0.2; });
             editor->registerUndoRedo("Zoom", zoomAssist(assist), zoomAssist(0.2));

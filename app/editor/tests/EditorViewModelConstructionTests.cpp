@@ -7,6 +7,7 @@
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/tests/TranscriptGenerationTestSupport.h"
 #include "app/editor/tools/AnnotationToolDefaults.h"
+#include "app/editor/zoom/EditorZoom.h"
 #include "app/model/coding/DefaultsJsonRecord.h"
 #include "app/model/export/VideoExportDefaults.h"
 #include "platform/log/Log.h"
@@ -55,7 +56,7 @@ TEST(EditorViewModelConstruction, StartsFromTheDocumentedValues)
     EXPECT_FALSE(*editor->isPlaying);
     EXPECT_EQ(editor->playbackIntent, PlaybackIntent::paused);
     EXPECT_FALSE(editor->timeline().selectedClipId()->has_value());
-    EXPECT_FALSE(editor->selectedZoomSpanId->has_value());
+    EXPECT_FALSE(editor->zoom().selectedZoomSpanId()->has_value());
     EXPECT_FALSE(editor->selectedAnnotationId->has_value());
     EXPECT_EQ(*editor->selectedAnnotationOrigin, AnnotationSelectionOrigin::placed);
     EXPECT_TRUE(editor->selectedVideoAnnotationChipMemberIDs->empty());

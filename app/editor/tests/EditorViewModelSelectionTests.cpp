@@ -1,5 +1,6 @@
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
+#include "app/editor/zoom/EditorZoom.h"
 
 #include <gtest/gtest.h>
 
@@ -42,16 +43,16 @@ TEST(EditorViewModelSelection, AClipAZoomSpanAndAChipSelectionExcludeEachOther)
     auto& editor = *annotated.editor;
 
     editor.timeline().selectedClipId().set(annotated.clip);
-    editor.selectedZoomSpanId.set(annotated.zoomSpan);
+    editor.zoom().selectedZoomSpanId().set(annotated.zoomSpan);
     editor.selectedVideoAnnotationChipMemberIDs.set(annotated.chips());
-    EXPECT_FALSE(editor.selectedZoomSpanId->has_value());
+    EXPECT_FALSE(editor.zoom().selectedZoomSpanId()->has_value());
     EXPECT_FALSE(editor.timeline().selectedClipId()->has_value());
 
     editor.timeline().selectedClipId().set(annotated.clip);
     EXPECT_TRUE(editor.selectedVideoAnnotationChipMemberIDs->empty());
 
     editor.selectedVideoAnnotationChipMemberIDs.set(annotated.chips());
-    editor.selectedZoomSpanId.set(annotated.zoomSpan);
+    editor.zoom().selectedZoomSpanId().set(annotated.zoomSpan);
     EXPECT_TRUE(editor.selectedVideoAnnotationChipMemberIDs->empty());
     EXPECT_FALSE(editor.timeline().selectedClipId()->has_value());
 
@@ -59,7 +60,7 @@ TEST(EditorViewModelSelection, AClipAZoomSpanAndAChipSelectionExcludeEachOther)
     editor.selectedVideoAnnotationChipMemberIDs.set(annotated.chips());
     editor.selectedVideoAnnotationChipMemberIDs.set({});
     editor.timeline().selectedClipId().set(annotated.clip);
-    editor.selectedZoomSpanId.set(std::nullopt);
+    editor.zoom().selectedZoomSpanId().set(std::nullopt);
     editor.selectedVideoAnnotationChipMemberIDs.set({});
     EXPECT_EQ(editor.timeline().selectedClipId().get(), annotated.clip);
 }
@@ -70,16 +71,16 @@ TEST(EditorViewModelSelection, AZoomSpanTakesThePlaceOfTheAnnotationButAClipDoes
     auto& editor = *annotated.editor;
 
     editor.selectAnnotation(annotated.arrow.id, AnnotationSelectionOrigin::canvas);
-    editor.selectedZoomSpanId.set(std::nullopt);
+    editor.zoom().selectedZoomSpanId().set(std::nullopt);
     EXPECT_EQ(editor.selectedAnnotationId.get(), annotated.arrow.id);
 
     editor.timeline().selectedClipId().set(annotated.clip);
     EXPECT_EQ(editor.selectedAnnotationId.get(), annotated.arrow.id);
 
-    editor.selectedZoomSpanId.set(annotated.zoomSpan);
+    editor.zoom().selectedZoomSpanId().set(annotated.zoomSpan);
     EXPECT_FALSE(editor.selectedAnnotationId->has_value());
     EXPECT_FALSE(editor.editSnapshot.has_value());
-    EXPECT_EQ(editor.selectedZoomSpanId.get(), annotated.zoomSpan);
+    EXPECT_EQ(editor.zoom().selectedZoomSpanId().get(), annotated.zoomSpan);
 }
 
 TEST(EditorViewModelSelection, SelectingAnAnnotationClearsTheOtherSelectionsAndStartsFromPlaced)
@@ -90,10 +91,10 @@ TEST(EditorViewModelSelection, SelectingAnAnnotationClearsTheOtherSelectionsAndS
     editor.selectedAnnotationId.set(annotated.rectangle.id);
     EXPECT_FALSE(editor.timeline().selectedClipId()->has_value());
 
-    editor.selectedZoomSpanId.set(std::nullopt);
+    editor.zoom().selectedZoomSpanId().set(std::nullopt);
     editor.selectedAnnotationId.set(std::nullopt);
     editor.selectedVideoAnnotationChipMemberIDs.set(annotated.chips());
-    editor.selectedZoomSpanId.set(std::nullopt);
+    editor.zoom().selectedZoomSpanId().set(std::nullopt);
     editor.selectedAnnotationId.set(annotated.arrow.id);
     EXPECT_TRUE(editor.selectedVideoAnnotationChipMemberIDs->empty());
 

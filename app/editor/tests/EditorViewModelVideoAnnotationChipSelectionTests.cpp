@@ -1,5 +1,6 @@
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
+#include "app/editor/zoom/EditorZoom.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +89,7 @@ TEST(EditorViewModelVideoAnnotationChipSelection, SelectingAChipOfThreePausesSee
     EXPECT_EQ(*editor.selectedVideoAnnotationChipMemberIDs,
         (std::unordered_set { annotations[0].id, annotations[1].id, annotations[2].id }));
     EXPECT_FALSE(editor.timeline().selectedClipId()->has_value());
-    EXPECT_FALSE(editor.selectedZoomSpanId->has_value());
+    EXPECT_FALSE(editor.zoom().selectedZoomSpanId()->has_value());
     EXPECT_FALSE(*editor.timeline().isSplitModeEnabled());
     EXPECT_FALSE(editor.cropRect->has_value());
     EXPECT_EQ(editor.activeDrawTool.get(), DrawTool::select);

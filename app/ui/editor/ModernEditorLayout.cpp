@@ -1,5 +1,6 @@
 #include "app/ui/editor/ModernEditorLayout.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
+#include "app/editor/zoom/EditorZoom.h"
 
 #include "app/editor/EditorViewModel.h"
 #include "app/model/timeline/TimeMapping.h"
@@ -37,8 +38,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override
     {
         event->accept();
-        if (m_viewModel->selectedZoomSpanId->has_value())
-            m_viewModel->selectedZoomSpanId.set(std::nullopt);
+        if (m_viewModel->zoom().selectedZoomSpanId()->has_value())
+            m_viewModel->zoom().selectedZoomSpanId().set(std::nullopt);
     }
 
 private:

@@ -2,6 +2,7 @@
 #include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/editor/tests/CaptionEditorTestSupport.h"
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
+#include "app/editor/zoom/EditorZoom.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ TEST(EditorViewModelCaptionSelection, SeekingPausesAndPutsThePlayheadJustInsideT
         SCOPED_TRACE(testCase.name);
         CaptionEditor captions(testCase.document);
         auto& editor = *captions.editor;
-        editor.selectedZoomSpanId.set(Uuid::random());
+        editor.zoom().selectedZoomSpanId().set(Uuid::random());
         editor.timeline().selectedClipId().set(editor.project->clips[0].id);
         editor.currentTime.set(8);
         editor.isPlaying.set(true);
@@ -63,7 +64,7 @@ TEST(EditorViewModelCaptionSelection, SeekingPausesAndPutsThePlayheadJustInsideT
 
         EXPECT_EQ(*captions.session.selectedCaptionID, captionID);
         EXPECT_EQ(*captions.session.selectedCueID, captions.cuesOf(captionID)[0].id);
-        EXPECT_EQ(*editor.selectedZoomSpanId, std::nullopt);
+        EXPECT_EQ(*editor.zoom().selectedZoomSpanId(), std::nullopt);
         EXPECT_EQ(*editor.timeline().selectedClipId(), std::nullopt);
         EXPECT_EQ(captions.selectionRequests(), 1);
         EXPECT_EQ(captions.revealRequests(), 1);

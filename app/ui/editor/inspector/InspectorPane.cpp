@@ -3,6 +3,7 @@
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/look/EditorLook.h"
+#include "app/editor/zoom/EditorZoom.h"
 #include "app/ui/editor/inspector/InspectorCaptionsTab.h"
 #include "app/ui/editor/inspector/InspectorCursorTab.h"
 #include "app/ui/editor/inspector/InspectorDesignTab.h"
@@ -198,7 +199,7 @@ void InspectorPane::sync()
     m_tabBar->refreshSelection();
     showTab(effectiveTab());
 
-    const bool showsZoom = m_viewModel->selectedZoomSpan().has_value();
+    const bool showsZoom = m_viewModel->zoom().selectedZoomSpan().has_value();
     if (m_showsZoom != showsZoom) {
         const bool first = !m_showsZoom;
         m_showsZoom = showsZoom;
@@ -218,7 +219,7 @@ void InspectorPane::sync()
 
 InspectorPane::CaptionInputs InspectorPane::captionInputs() const
 {
-    return { effectiveTab(), *m_viewModel->selectedZoomSpanId, *m_viewModel->selectedAnnotationId, m_viewModel->isAnnotationModeActive(),
+    return { effectiveTab(), *m_viewModel->zoom().selectedZoomSpanId(), *m_viewModel->selectedAnnotationId, m_viewModel->isAnnotationModeActive(),
         *m_viewModel->activeDrawTool };
 }
 
@@ -230,7 +231,7 @@ void InspectorPane::updateCaptionMode()
     if (m_captionInputs == inputs)
         return;
     m_captionInputs = inputs;
-    const bool captions = effectiveTab() == InspectorTab::captions && !m_viewModel->selectedZoomSpan();
+    const bool captions = effectiveTab() == InspectorTab::captions && !m_viewModel->zoom().selectedZoomSpan();
     m_viewModel->captions().setCaptionEditingMode(captions && !m_viewModel->isAnnotationModeActive());
 }
 

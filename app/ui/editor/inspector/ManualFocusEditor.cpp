@@ -1,6 +1,7 @@
 #include "app/ui/editor/inspector/ManualFocusEditor.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/zoom/EditorZoom.h"
 #include "app/ui/editor/inspector/ManualFocusGeometry.h"
 #include "app/ui/kit/DesignSystem/Components/DSAccessibleElement.h"
 #include "app/ui/kit/DesignSystem/Components/DSKeyboardFocusModifier.h"
@@ -134,7 +135,7 @@ void ManualFocusEditor::dragChanged(QPointF translation)
     const QSizeF box = boxRect().size();
     if (!m_dragStartCenter)
         m_dragStartCenter = ManualFocusGeometry::dragStartCenter(box, m_span.zoomLevel, m_span.manualCenter);
-    m_editor.setZoomManualCenter(m_span.id, ManualFocusGeometry::dragged(*m_dragStartCenter, translation, box, m_span.zoomLevel));
+    m_editor.zoom().setZoomManualCenter(m_span.id, ManualFocusGeometry::dragged(*m_dragStartCenter, translation, box, m_span.zoomLevel));
 }
 
 void ManualFocusEditor::keyPressEvent(QKeyEvent* event)
@@ -145,7 +146,7 @@ void ManualFocusEditor::keyPressEvent(QKeyEvent* event)
         return;
     }
     event->accept();
-    m_editor.setZoomManualCenter(m_span.id, ManualFocusGeometry::nudged(m_span.manualCenter, *nudge));
+    m_editor.zoom().setZoomManualCenter(m_span.id, ManualFocusGeometry::nudged(m_span.manualCenter, *nudge));
 }
 
 void ManualFocusEditor::resizeEvent(QResizeEvent* event)

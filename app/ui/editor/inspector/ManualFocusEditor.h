@@ -29,7 +29,7 @@ struct ManualFocusEditorServices {
 // (at most 240 points high, centred in the width it is given) showing the frame at the span's middle, and
 // over it the rectangle the zoom frames. A drag moves the rectangle from where it is drawn (a click
 // without movement keeps it there, held inside), the arrow keys nudge the centre by 0.02; every change
-// goes through the editor's setZoomManualCenter, which coalesces a drag into one undo step. Until the
+// goes through the zoom track's setZoomManualCenter, which coalesces a drag into one undo step. Until the
 // first picture arrives the box shows a spinner; a later span keeps the last picture until its own.
 class ManualFocusEditor final : public QWidget, public DSAccessible {
 public:

@@ -1,6 +1,7 @@
 #include "app/ui/editor/inspector/ZoomPanel.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/zoom/EditorZoom.h"
 #include "app/ui/editor/inspector/InspectorFade.h"
 #include "app/ui/kit/DesignSystem/Components/DSButton.h"
 #include "app/ui/kit/DesignSystem/Components/DSText.h"
@@ -84,15 +85,15 @@ ZoomPanel::ZoomPanel(EditorViewModel& editor, Services services, QWidget* parent
     m_back = new ZoomPanelBackButton(header);
     headerRow->addWidget(m_back);
     headerRow->addStretch(1);
-    connect(m_back, &QAbstractButton::clicked, this, [this] { m_editor.selectedZoomSpanId.set(std::nullopt); });
+    connect(m_back, &QAbstractButton::clicked, this, [this] { m_editor.zoom().selectedZoomSpanId().set(std::nullopt); });
     column->addWidget(header);
 
-    const auto span = [this] { return m_editor.selectedZoomSpan(); };
+    const auto span = [this] { return m_editor.zoom().selectedZoomSpan(); };
     m_level = new LiquidPillSlider(QString::fromStdString(localized("Zoom Level")),
         { [span] { return span() ? span()->zoomLevel : 1.0; },
             [this, span](double level) {
                 if (const auto selected = span())
-                    m_editor.setZoomLevel(selected->id, level);
+                    m_editor.zoom().setZoomLevel(selected->id, level);
             } },
         { 1, 4 }, {}, { 1.5, 2.0, 2.5, 3.0, 3.5 }, [](double value) { return fixedPointText(value, 2) + "x"; }, {}, true, true,
         m_services.controls);
@@ -108,7 +109,7 @@ ZoomPanel::ZoomPanel(EditorViewModel& editor, Services services, QWidget* parent
         { [span] { return span() ? span()->mode : ZoomMode::automatic; },
             [this, span](ZoomMode mode) {
                 if (const auto selected = span())
-                    m_editor.setZoomMode(selected->id, mode);
+                    m_editor.zoom().setZoomMode(selected->id, mode);
             } },
         LiquidSegmentedSize::modeSwitch, m_services.controls);
     m_mode->setObjectName("zoomInspector_mode");
@@ -126,7 +127,7 @@ ZoomPanel::ZoomPanel(EditorViewModel& editor, Services services, QWidget* parent
     m_remove->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(m_remove, &QAbstractButton::clicked, this, [this] {
         if (m_spanID)
-            m_editor.removeZoomSpan(*m_spanID);
+            m_editor.zoom().removeZoomSpan(*m_spanID);
     });
     column->addWidget(m_remove);
     column->addStretch(1);
@@ -140,7 +141,7 @@ ZoomPanel::~ZoomPanel() { m_connections.clear(); }
 void ZoomPanel::sync()
 {
     m_laterSync.done();
-    const auto span = m_editor.selectedZoomSpan();
+    const auto span = m_editor.zoom().selectedZoomSpan();
     m_spanID = span ? std::optional(span->id) : std::nullopt;
     setVisible(span.has_value());
     if (!span) {

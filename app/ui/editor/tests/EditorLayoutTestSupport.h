@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
+#include "app/editor/zoom/EditorZoom.h"
 #include "app/ui/editor/ModernEditorLayout.h"
 #include "app/ui/editor/timeline/TimelineZoomGlide.h"
 
@@ -58,7 +59,7 @@ struct LayoutHost {
         auto project = *editor().project;
         project.zoomSpans = { span };
         editor().project.set(project);
-        editor().selectedZoomSpanId.set(span.id);
+        editor().zoom().selectedZoomSpanId().set(span.id);
     }
 };
 

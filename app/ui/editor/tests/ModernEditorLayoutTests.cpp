@@ -1,4 +1,5 @@
 #include "app/editor/captions/EditorCaptions.h"
+#include "app/editor/zoom/EditorZoom.h"
 #include "app/ui/editor/ModernEditorLayout.h"
 #include "app/ui/editor/tests/EditorLayoutTestSupport.h"
 
@@ -215,9 +216,9 @@ TEST_F(LayoutTest, AClickOnEmptySpaceClearsOnlyASelectedZoomSpan)
     EXPECT_EQ(announced, 0);
 
     host.selectZoomSpan(10, 20);
-    ASSERT_TRUE(host.editor().selectedZoomSpanId->has_value());
+    ASSERT_TRUE(host.editor().zoom().selectedZoomSpanId()->has_value());
     QTest::mouseClick(&column, Qt::LeftButton, {}, QPoint(8, 8));
-    EXPECT_FALSE(host.editor().selectedZoomSpanId->has_value());
+    EXPECT_FALSE(host.editor().zoom().selectedZoomSpanId()->has_value());
 }
 
 TEST_F(LayoutTest, ThePreviewCarriesTheRestoredEditsBanner)

@@ -1,5 +1,6 @@
 #include "app/ui/editor/timeline/ClipTrackRow.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
+#include "app/editor/zoom/EditorZoom.h"
 
 #include "app/editor/EditorViewModel.h"
 #include "app/ui/editor/timeline/ClipSpeedMenu.h"
@@ -285,7 +286,7 @@ void ClipTrackRow::selectClip(const Uuid& id)
     m_editor.timeline().selectedClipId().set(id);
     m_editor.clearVideoAnnotationChipSelectionOnSelection(*m_editor.timeline().selectedClipId());
     m_editor.timeline().selectedSpeed().set(speed);
-    m_editor.selectedZoomSpanId.set(std::nullopt);
+    m_editor.zoom().selectedZoomSpanId().set(std::nullopt);
     m_editor.selectAnnotation(std::nullopt, std::nullopt);
 }
 

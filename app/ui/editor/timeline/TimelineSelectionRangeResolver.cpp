@@ -1,5 +1,6 @@
 #include "app/ui/editor/timeline/TimelineSelectionRangeResolver.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
+#include "app/editor/zoom/EditorZoom.h"
 
 #include "app/editor/EditorViewModel.h"
 #include "app/model/timeline/TimeMapping.h"
@@ -43,7 +44,7 @@ std::optional<TimelineDisplayRange> selectedDisplayRange(const std::vector<Clip>
 std::optional<TimelineDisplayRange> selectedDisplayRange(const EditorViewModel& viewModel)
 {
     const auto& project = *viewModel.project;
-    return selectedDisplayRange(project.clips, project.zoomSpans, *viewModel.selectedZoomSpanId, *viewModel.timeline().selectedClipId());
+    return selectedDisplayRange(project.clips, project.zoomSpans, *viewModel.zoom().selectedZoomSpanId(), *viewModel.timeline().selectedClipId());
 }
 
 }

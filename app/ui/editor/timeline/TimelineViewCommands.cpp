@@ -1,5 +1,6 @@
 #include "app/ui/editor/timeline/TimelineView.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
+#include "app/editor/zoom/EditorZoom.h"
 
 #include "app/editor/EditorViewModel.h"
 #include "app/model/coding/TimeFormatting.h"
@@ -57,8 +58,8 @@ void TimelineView::updateTimelineScrub(double x, double timelineWidth, double pi
 void TimelineView::clearSelectionsForTimelineScrub(bool keepingAnnotations)
 {
     auto& model = *m_viewModel;
-    if (model.selectedZoomSpanId->has_value())
-        model.selectedZoomSpanId.set(std::nullopt);
+    if (model.zoom().selectedZoomSpanId()->has_value())
+        model.zoom().selectedZoomSpanId().set(std::nullopt);
     if (model.timeline().selectedClipId()->has_value())
         model.timeline().selectedClipId().set(std::nullopt);
     if (!keepingAnnotations && model.hasVideoAnnotationSelection()) {
@@ -90,8 +91,8 @@ void TimelineView::updateClipSplitTarget(double x, double pixelsPerSecond)
 void TimelineView::deleteSelectedTimelineItem()
 {
     auto& model = *m_viewModel;
-    if (const auto span = *model.selectedZoomSpanId)
-        model.removeZoomSpan(*span);
+    if (const auto span = *model.zoom().selectedZoomSpanId())
+        model.zoom().removeZoomSpan(*span);
     else if (model.timeline().selectedClipId()->has_value())
         model.timeline().deleteSelectedClip();
 }
@@ -106,7 +107,7 @@ bool TimelineView::handleTimelineKeyDown(const QKeyEvent& event, double viewport
     if (!TimelineKeyMap::isDeleteChord(chord))
         return false;
     auto& model = *m_viewModel;
-    if (!model.selectedZoomSpanId->has_value() && !model.timeline().selectedClipId()->has_value())
+    if (!model.zoom().selectedZoomSpanId()->has_value() && !model.timeline().selectedClipId()->has_value())
         return false;
     // A lane timing drag owns the selection until it ends; a held key deletes once.
     if (model.activeVideoAnnotationTimingEditID)

@@ -1,5 +1,6 @@
 #include "app/ui/editor/timeline/ZoomTrackView.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
+#include "app/editor/zoom/EditorZoom.h"
 
 #include "app/editor/EditorViewModel.h"
 #include "app/ui/editor/timeline/SplitModeCursorModifier.h"
@@ -118,7 +119,7 @@ void ZoomTrackView::sync()
 {
     m_laterSync.done();
     const auto spans = renderedSpans();
-    m_index.configure(spans, *editor().selectedZoomSpanId, m_configuration.edgeHitWidth, m_configuration.dragThreshold);
+    m_index.configure(spans, *editor().zoom().selectedZoomSpanId(), m_configuration.edgeHitWidth, m_configuration.dragThreshold);
     if (!spansAreInteractive()) {
         // Split mode takes the pointer: a press in flight ends, the hover goes.
         m_tracker->grabLost();
@@ -159,7 +160,7 @@ void ZoomTrackView::syncFocusPolicy()
 // own until its looks first change, so a great many spans at rest cost no more than their entry.
 void ZoomTrackView::syncLooks(const std::vector<RenderedZoomSpan>& spans)
 {
-    const Uuid* selected = editor().selectedZoomSpanId->has_value() ? &**editor().selectedZoomSpanId : nullptr;
+    const Uuid* selected = editor().zoom().selectedZoomSpanId()->has_value() ? &**editor().zoom().selectedZoomSpanId() : nullptr;
     const auto chromeOf = [&](const RenderedZoomSpan& span) {
         LiquidSpanChrome chrome;
         chrome.isSelected = selected && *selected == span.id;
@@ -247,14 +248,14 @@ void ZoomTrackView::updateHoveredSpanID(std::optional<Uuid> id)
 
 void ZoomTrackView::select(const Uuid& id)
 {
-    editor().selectedZoomSpanId.set(id);
+    editor().zoom().selectedZoomSpanId().set(id);
     editor().timeline().selectedClipId().set(std::nullopt);
     editor().selectAnnotation(std::nullopt, std::nullopt);
 }
 
 void ZoomTrackView::clearSelection()
 {
-    editor().selectedZoomSpanId.set(std::nullopt);
+    editor().zoom().selectedZoomSpanId().set(std::nullopt);
     editor().timeline().selectedClipId().set(std::nullopt);
     editor().selectAnnotation(std::nullopt, std::nullopt);
 }
@@ -262,7 +263,7 @@ void ZoomTrackView::clearSelection()
 void ZoomTrackView::onTrackClick(double x)
 {
     if (const auto proposed = preview(x))
-        editor().addZoomSpan(proposed->startTime, proposed->endTime - proposed->startTime);
+        editor().zoom().addZoomSpan(proposed->startTime, proposed->endTime - proposed->startTime);
     else
         clearSelection();
     m_hoverTrackX.reset();
@@ -272,7 +273,7 @@ void ZoomTrackView::onTrackClick(double x)
 std::optional<RenderedZoomSpan> ZoomTrackView::topmostSpan(double x) const
 {
     const auto spans = renderedSpans();
-    const auto selected = *editor().selectedZoomSpanId;
+    const auto selected = *editor().zoom().selectedZoomSpanId();
     const auto isRaised = [&](const RenderedZoomSpan& span) {
         return selected == span.id || m_hoveredSpanId == span.id || showsFocus(span.id);
     };
@@ -305,7 +306,7 @@ void ZoomTrackView::paintEvent(QPaintEvent* event)
     // Only what the visible part of the lane shows is drawn; raised spans lie over the others.
     const QRectF exposed = QRectF(event->rect()).adjusted(-16, 0, 16, 0);
     const auto spans = renderedSpans();
-    const auto selected = *editor().selectedZoomSpanId;
+    const auto selected = *editor().zoom().selectedZoomSpanId();
     for (const auto& leaving : m_leaving)
         if (exposed.intersects(QRectF(leaving.span.x, 0, std::max(leaving.span.width, 1.0), height())))
             paintSpan(painter, leaving.span, leaving.presence->value());
@@ -362,7 +363,7 @@ void ZoomTrackView::paintSpan(QPainter& painter, const RenderedZoomSpan& span, d
 {
     if (presence <= 0)
         return;
-    const auto selected = *editor().selectedZoomSpanId;
+    const auto selected = *editor().zoom().selectedZoomSpanId();
     const bool isSelected = selected == span.id;
     LiquidSpanChrome chrome { .width = span.width, .radius = cornerRadius, .restFill = ZoomTrackLayout::restFill(span.zoomLevel),
         .isSelected = isSelected, .isHovered = m_hoveredSpanId == span.id || showsFocus(span.id), .isGrabbed = m_draggingSpanId == span.id,

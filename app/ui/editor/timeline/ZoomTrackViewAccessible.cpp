@@ -1,6 +1,7 @@
 #include "app/ui/editor/timeline/ZoomTrackView.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/zoom/EditorZoom.h"
 #include "platform/text/Localizer.h"
 
 #include <QAccessibleWidget>
@@ -110,14 +111,14 @@ public:
         if (name == pressAction())
             m_lane->select(m_id);
         else if (name == removeAction())
-            m_editor.removeZoomSpan(m_id);
+            m_editor.zoom().removeZoomSpan(m_id);
     }
 
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
     static QString removeAction() { return localized("Remove Zoom Region"); }
-    bool isSelected() const { return *m_editor.selectedZoomSpanId == m_id; }
+    bool isSelected() const { return *m_editor.zoom().selectedZoomSpanId() == m_id; }
 
     QPointer<ZoomTrackView> m_lane;
     EditorViewModel& m_editor;

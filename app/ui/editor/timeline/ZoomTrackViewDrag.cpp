@@ -1,6 +1,7 @@
 #include "app/ui/editor/timeline/ZoomTrackView.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/zoom/EditorZoom.h"
 #include "app/ui/editor/timeline/ZoomTrackDrag.h"
 #include "app/ui/kit/DesignSystem/DSHaptics.h"
 #include "platform/text/Localizer.h"
@@ -14,7 +15,7 @@ void ZoomTrackView::beginInteraction(const Uuid& id, ZoomTrackDragKind kind)
     select(id);
     m_lastSnappedTarget.reset();
     const char* name = kind == ZoomTrackDragKind::move ? "Move Zoom Region" : "Resize Zoom Region";
-    editor().registerUndoForZoomSpansChange(Localizer::shared().localizedString(name));
+    editor().zoom().registerUndoForZoomSpansChange(Localizer::shared().localizedString(name));
 }
 
 std::vector<double> ZoomTrackView::snapTargets(const std::optional<Uuid>& excluding) const
@@ -38,13 +39,13 @@ void ZoomTrackView::updateDraggedSpan(const RenderedZoomSpan& pressed, ZoomTrack
     updateSnapHaptic(edit->snappedTarget);
     switch (edit->kind) {
     case ZoomTrackDragKind::resizeStart:
-        editor().updateZoomSpan(pressed.id, edit->time, std::nullopt);
+        editor().zoom().updateZoomSpan(pressed.id, edit->time, std::nullopt);
         break;
     case ZoomTrackDragKind::resizeEnd:
-        editor().updateZoomSpan(pressed.id, std::nullopt, edit->time);
+        editor().zoom().updateZoomSpan(pressed.id, std::nullopt, edit->time);
         break;
     case ZoomTrackDragKind::move:
-        editor().moveZoomSpan(pressed.id, edit->time);
+        editor().zoom().moveZoomSpan(pressed.id, edit->time);
         break;
     }
 }

@@ -1,6 +1,7 @@
 #include "app/ui/editor/timeline/ZoomTrackView.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/zoom/EditorZoom.h"
 #include "app/ui/editor/timeline/DestructiveMenuItemStyle.h"
 #include "platform/text/Localizer.h"
 
@@ -253,12 +254,12 @@ std::unique_ptr<QMenu> ZoomTrackView::makeSpanMenu(const Uuid& spanID)
     const QString removeAllText = menuText("Remove All Zoom Regions");
     QAction* remove = menu->addAction(removeText, this, [this, spanID, exists] {
         if (exists())
-            editor().removeZoomSpan(spanID);
+            editor().zoom().removeZoomSpan(spanID);
     });
     remove->setObjectName("zoomTrack_removeSpan");
     QAction* removeAll = menu->addAction(removeAllText, this, [this] {
         if (!editor().project->zoomSpans.empty())
-            editor().clearZoomSpans();
+            editor().zoom().clearZoomSpans();
     });
     removeAll->setObjectName("zoomTrack_removeAllSpans");
     const auto& recording = editor().project->cursorRecording;

@@ -1,5 +1,6 @@
 #include "app/ui/editor/timeline/ZoomTrackView.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
+#include "app/editor/zoom/EditorZoom.h"
 
 #include "app/editor/EditorViewModel.h"
 #include "app/ui/editor/timeline/SplitModeCursorModifier.h"
@@ -19,7 +20,7 @@ std::optional<ZoomSplitTarget> ZoomTrackView::zoomSplitTarget(double x, const st
 {
     const auto& model = editor();
     return ZoomSplit::zoomSplitTarget(x, spans, m_inputs.pixelsPerSecond, model.project->clips, [&model](const Uuid& id, double sourceTime) {
-        return model.zoomSpanIndexForSplit(id, sourceTime).has_value();
+        return model.zoom().zoomSpanIndexForSplit(id, sourceTime).has_value();
     });
 }
 
@@ -108,7 +109,7 @@ void ZoomTrackView::splitDragEnded()
     syncSplitLayer();
     update();
     if (splits)
-        editor().splitZoomSpan(target->id, target->time);
+        editor().zoom().splitZoomSpan(target->id, target->time);
 }
 
 bool ZoomTrackView::eventFilter(QObject* watched, QEvent* event)

@@ -1,5 +1,6 @@
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
+#include "app/editor/zoom/EditorZoom.h"
 #include "app/ui/editor/inspector/InspectorBorderAdvancedControls.h"
 #include "app/ui/editor/inspector/InspectorCaptionsTab.h"
 #include "app/ui/editor/inspector/InspectorCursorTab.h"
@@ -48,7 +49,7 @@ struct Pane : InspectorWindow {
     }
     void selectSpan(bool selected)
     {
-        editor.selectedZoomSpanId.set(selected ? std::optional(editor.project->zoomSpans.front().id) : std::nullopt);
+        editor.zoom().selectedZoomSpanId().set(selected ? std::optional(editor.project->zoomSpans.front().id) : std::nullopt);
         settle();
     }
     bool captionMode() const { return *editor.captions().transcriptSession().isCaptionMode; }
@@ -133,7 +134,7 @@ TEST_F(InspectorTest, ASelectedZoomSpanTakesThePlaceOfTheTabsAndThePickedTabCome
     EXPECT_EQ(pane.selectedTab(), InspectorTab::interaction);
     EXPECT_NE(dynamic_cast<InspectorCursorTab*>(pane.tabContent()), nullptr);
     // An id that names no span shows the tabs.
-    fixture.editor.selectedZoomSpanId.set(Uuid::random());
+    fixture.editor.zoom().selectedZoomSpanId().set(Uuid::random());
     fixture.settle();
     EXPECT_TRUE(pane.tabBranch().isVisible());
 }

@@ -1,4 +1,5 @@
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
+#include "app/editor/zoom/EditorZoom.h"
 #include "app/ui/editor/inspector/ManualFocusEditor.h"
 #include "app/ui/editor/inspector/ZoomPanel.h"
 #include "app/ui/editor/inspector/tests/InspectorTestSupport.h"
@@ -61,7 +62,7 @@ struct Panel {
         project.zoomSpans = std::move(spans);
         editor.project.set(project);
         if (!project.zoomSpans.empty())
-            editor.selectedZoomSpanId.set(project.zoomSpans.front().id);
+            editor.zoom().selectedZoomSpanId().set(project.zoomSpans.front().id);
         ZoomPanel::Services services;
         services.focusEditor.pool = &pool;
         services.focusEditor.decode = [this](const std::string&, double, std::stop_token) {
@@ -119,12 +120,12 @@ TEST_F(ZoomPanelTest, ThePanelShowsOnlyForASelectedSpanAndBackOnlyDeselects)
     const auto before = fixture.editor.project->zoomSpans;
     QTest::mouseClick(&panel.backButton(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 14));
     fixture.settle();
-    EXPECT_FALSE(fixture.editor.selectedZoomSpanId->has_value());
+    EXPECT_FALSE(fixture.editor.zoom().selectedZoomSpanId()->has_value());
     EXPECT_EQ(fixture.editor.project->zoomSpans, before);
     EXPECT_FALSE(panel.isVisible());
 
     // An id that names no span shows nothing either.
-    fixture.editor.selectedZoomSpanId.set(Uuid::random());
+    fixture.editor.zoom().selectedZoomSpanId().set(Uuid::random());
     fixture.settle();
     EXPECT_FALSE(panel.isVisible());
 }
@@ -208,7 +209,7 @@ TEST_F(ZoomPanelTest, TheFocusEditorDragsFromWhereItIsNudgesWithArrowsAndReadsIt
     EXPECT_EQ(fixture.undoName(), "Zoom Position");
 
     focus->setFocus();
-    fixture.editor.setZoomManualCenter(fixture.span().id, { 0.01, 0.5 });
+    fixture.editor.zoom().setZoomManualCenter(fixture.span().id, { 0.01, 0.5 });
     fixture.settle();
     QTest::keyClick(focus, Qt::Key_Left);
     fixture.settle();
@@ -218,9 +219,9 @@ TEST_F(ZoomPanelTest, TheFocusEditorDragsFromWhereItIsNudgesWithArrowsAndReadsIt
     EXPECT_DOUBLE_EQ(focus->focusRect().left(), focus->boxRect().left());
 
     // Moving the span loads a new picture once its times settle; the old one stays until then.
-    fixture.editor.moveZoomSpan(fixture.span().id, 6);
+    fixture.editor.zoom().moveZoomSpan(fixture.span().id, 6);
     fixture.settle();
-    fixture.editor.moveZoomSpan(fixture.span().id, 7);
+    fixture.editor.zoom().moveZoomSpan(fixture.span().id, 7);
     fixture.settle();
     EXPECT_TRUE(focus->thumbnail());
     fixture.loadThumbnail();
@@ -233,7 +234,7 @@ TEST_F(ZoomPanelTest, ThePanelInBothModesAsScreenshots)
     animations.install();
     Panel fixture({ spanOver(5, 10, ZoomMode::automatic), spanOver(20, 25, ZoomMode::manual) });
     saveInspectorScreenshot(fixture.window, "zoom-panel-auto");
-    fixture.editor.selectedZoomSpanId.set(fixture.span(1).id);
+    fixture.editor.zoom().selectedZoomSpanId().set(fixture.span(1).id);
     fixture.settle();
     fixture.loadThumbnail();
     animations.run(500);

@@ -1,5 +1,6 @@
 #include "app/ui/editor/timeline/tests/TimelineTestHost.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
+#include "app/editor/zoom/EditorZoom.h"
 
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
@@ -128,7 +129,7 @@ TEST_F(TimelineCommandsTest, TheKeyMapDeletesTheSelectedItemAndZoomsWithLinuxCho
         Timeline host({ shownDuring(arrowAnnotation(), 2, 5, laidOut({ clipOver(0, 30), clipOver(30, 60) })) });
         auto& editor = host.editor();
         if (item.selection & span)
-            editor.selectedZoomSpanId.set(editor.project->zoomSpans.front().id);
+            editor.zoom().selectedZoomSpanId().set(editor.project->zoomSpans.front().id);
         if (item.selection & clip)
             editor.timeline().selectedClipId().set(editor.project->clips.back().id);
         if (item.selection & annotation)
@@ -238,9 +239,9 @@ TEST_F(TimelineCommandsTest, ScrubClearsSelectionsOncePerGestureAndSeeksOnEveryU
     EXPECT_EQ(chipWrites, writesOfTheClearing);
 
     // A zoom span is cleared by a scrub that keeps annotations as well.
-    editor.selectedZoomSpanId.set(editor.project->zoomSpans.front().id);
+    editor.zoom().selectedZoomSpanId().set(editor.project->zoomSpans.front().id);
     timeline.clearSelectionsForTimelineScrub(true);
-    EXPECT_FALSE(editor.selectedZoomSpanId->has_value());
+    EXPECT_FALSE(editor.zoom().selectedZoomSpanId()->has_value());
 }
 
 TEST_F(TimelineCommandsTest, AScrubWithoutAScaleDoesNothing)
@@ -305,7 +306,7 @@ TEST_F(TimelineCommandsTest, FitZoomPanAndClampFollowTheSelectionAndTheBounds)
     auto& timeline = *host.timeline;
     const double width = host.viewportWidth();
     // A stale span id with a selected clip fits the clip: 60 / 37.5 = 1.6, its middle at the viewport's.
-    editor.selectedZoomSpanId.set(Uuid::random());
+    editor.zoom().selectedZoomSpanId().set(Uuid::random());
     editor.timeline().selectedClipId().set(editor.project->clips.front().id);
     timeline.fitTimelineToSelectionOrViewport(width);
     EXPECT_DOUBLE_EQ(host.bindings.zoomScale(), 1.6);

@@ -9,6 +9,7 @@
 // --split-mode (split mode on: the scissors over the track, a click splits). Each clip change is
 // printed as "clip <index> <start> <end> <speed>", each seek as "seek <display time>",
 // each change of zoom or offset as "zoom <factor> offset <points>".
+#include "app/editor/zoom/EditorZoom.h"
 #include "app/ui/editor/timeline/tests/TimelineTestHost.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 
@@ -127,7 +128,7 @@ int main(int argc, char** argv)
     if (selectedClip >= 0 && selectedClip < static_cast<int>(clips.size()))
         editor.timeline().selectedClipId().set(clips[static_cast<std::size_t>(selectedClip)].id);
     if (selectedSpan >= 0 && selectedSpan < static_cast<int>(project.zoomSpans.size()))
-        editor.selectedZoomSpanId.set(project.zoomSpans[static_cast<std::size_t>(selectedSpan)].id);
+        editor.zoom().selectedZoomSpanId().set(project.zoomSpans[static_cast<std::size_t>(selectedSpan)].id);
     const auto printZoom = [&](double) {
         std::printf("zoom %.3f offset %.1f\n", host.bindings.zoomScale(), host.bindings.contentOffsetX());
         std::fflush(stdout);

@@ -1,5 +1,6 @@
 #include "app/ui/editor/timeline/tests/TimelineTestHost.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
+#include "app/editor/zoom/EditorZoom.h"
 
 #include "app/ui/editor/timeline/SplitModeCursorModifier.h"
 #include "app/ui/editor/timeline/TimelineCutLine.h"
@@ -253,7 +254,7 @@ TEST_F(ZoomTrackEditingTest, AMoveIsOneUndoStepAndSnapsWithOneTickPerNewTarget)
     press(lane, 440);
     dragTo(lane, 440 - 110);
     settle();
-    EXPECT_EQ(*fixture.editor.selectedZoomSpanId, moved);
+    EXPECT_EQ(*fixture.editor.zoom().selectedZoomSpanId(), moved);
     EXPECT_EQ(lane.draggingSpanId(), moved);
     EXPECT_NEAR(fixture.span(1).startTime, 14.5, 1e-9);
     EXPECT_EQ(fixture.ticks, 0);

@@ -1,5 +1,6 @@
 #include "app/ui/editor/timeline/tests/TimelineTestHost.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
+#include "app/editor/zoom/EditorZoom.h"
 
 #include "app/editor/tests/AutoZoomTestSupport.h"
 #include "app/ui/editor/timeline/ZoomTrackView.h"
@@ -135,7 +136,7 @@ TEST_F(ZoomTrackViewTest, HoveringTheEmptyLaneShowsThePreviewAndAClickAddsAndSel
     ASSERT_NE(added, fixture.spans().end());
     EXPECT_NEAR(added->startTime, 19, 1e-9);
     EXPECT_NEAR(added->endTime, 21, 1e-9);
-    EXPECT_EQ(*fixture.editor.selectedZoomSpanId, added->id);
+    EXPECT_EQ(*fixture.editor.zoom().selectedZoomSpanId(), added->id);
     EXPECT_EQ(fixture.undoName(), "Add Zoom Region");
     EXPECT_FALSE(lane.hoverTrackX());
 
@@ -148,11 +149,11 @@ TEST_F(ZoomTrackViewTest, HoveringTheEmptyLaneShowsThePreviewAndAClickAddsAndSel
 TEST_F(ZoomTrackViewTest, AClickWhereNothingFitsClearsTheSelectionAndAddsNothing)
 {
     Lane fixture({ spanOver(10, 15), spanOver(15.19, 20), spanOver(40, 45) });
-    fixture.editor.selectedZoomSpanId.set(fixture.spans()[2].id);
+    fixture.editor.zoom().selectedZoomSpanId().set(fixture.spans()[2].id);
     // Between the first two spans only 0.19 s is free; at 15.1 s the pointer is on neither bar.
     ASSERT_FALSE(fixture.lane.hitIndex().hitTarget(fixture.x(15.1)));
     click(fixture.lane, fixture.x(15.1));
-    EXPECT_FALSE(fixture.editor.selectedZoomSpanId->has_value());
+    EXPECT_FALSE(fixture.editor.zoom().selectedZoomSpanId()->has_value());
     EXPECT_EQ(fixture.spans().size(), 3u);
     EXPECT_EQ(fixture.undoName(), "");
 }
@@ -164,7 +165,7 @@ TEST_F(ZoomTrackViewTest, ASpanClickSelectsItAloneAndFocusedSpansTakeReturnAndSp
     auto& editor = fixture.editor;
     editor.timeline().selectedClipId().set(editor.project->clips[0].id);
     click(lane, fixture.x(7.5));
-    EXPECT_EQ(*editor.selectedZoomSpanId, fixture.spans()[0].id);
+    EXPECT_EQ(*editor.zoom().selectedZoomSpanId(), fixture.spans()[0].id);
     EXPECT_FALSE(editor.timeline().selectedClipId()->has_value());
     EXPECT_FALSE(editor.selectedAnnotationId->has_value());
     EXPECT_EQ(fixture.spans().size(), 2u);
@@ -182,7 +183,7 @@ TEST_F(ZoomTrackViewTest, ASpanClickSelectsItAloneAndFocusedSpansTakeReturnAndSp
     QTest::keyClick(&lane, Qt::Key_Tab);
     EXPECT_EQ(lane.focusedSpanId(), fixture.spans()[1].id);
     QTest::keyClick(&lane, Qt::Key_Return);
-    EXPECT_EQ(*editor.selectedZoomSpanId, fixture.spans()[1].id);
+    EXPECT_EQ(*editor.zoom().selectedZoomSpanId(), fixture.spans()[1].id);
     const bool wasPlaying = *editor.isPlaying;
     QTest::keyClick(&lane, Qt::Key_Space);
     EXPECT_NE(*editor.isPlaying, wasPlaying);
@@ -254,12 +255,12 @@ TEST_F(ZoomTrackViewTest, RightMiddleAndControlClicksOpenTheTopmostSpansMenuAndS
         send(lane, QEvent::MouseButtonRelease, { fixture.x(9), 16 }, test.button, Qt::NoButton, test.modifiers);
         settle();
         EXPECT_EQ(menus, 1);
-        EXPECT_FALSE(fixture.editor.selectedZoomSpanId->has_value());
+        EXPECT_FALSE(fixture.editor.zoom().selectedZoomSpanId()->has_value());
         EXPECT_EQ(fixture.spans().size(), 2u);
     }
     // The later span lies on top where they overlap, unless the earlier one is raised.
     EXPECT_EQ(lane.topmostSpan(fixture.x(9))->id, fixture.spans()[1].id);
-    fixture.editor.selectedZoomSpanId.set(fixture.spans()[0].id);
+    fixture.editor.zoom().selectedZoomSpanId().set(fixture.spans()[0].id);
     EXPECT_EQ(lane.topmostSpan(fixture.x(9))->id, fixture.spans()[0].id);
     EXPECT_FALSE(lane.topmostSpan(fixture.x(30)));
 }
@@ -297,7 +298,7 @@ TEST_F(ZoomTrackViewTest, AssistiveTechnologyReadsTheLaneAndOneButtonPerSpan)
     ASSERT_NE(actions, nullptr);
     EXPECT_EQ(actions->actionNames(), (QStringList { QAccessibleActionInterface::pressAction(), "Remove Zoom Region" }));
     actions->doAction(QAccessibleActionInterface::pressAction());
-    EXPECT_EQ(*fixture.editor.selectedZoomSpanId, fixture.spans()[0].id);
+    EXPECT_EQ(*fixture.editor.zoom().selectedZoomSpanId(), fixture.spans()[0].id);
     EXPECT_EQ(span->text(QAccessible::Value), "00:06 to 00:14, 2.5x zoom, Selected");
     EXPECT_TRUE(span->state().selected);
     EXPECT_FALSE(root->child(1)->state().selected);
@@ -328,7 +329,7 @@ TEST_F(ZoomTrackViewTest, SplitModeTakesThePreviewTheInputAndTheFocusAway)
     EXPECT_EQ(lane.focusPolicy(), Qt::NoFocus);
     click(lane, fixture.x(7));
     click(lane, fixture.x(20));
-    EXPECT_FALSE(fixture.editor.selectedZoomSpanId->has_value());
+    EXPECT_FALSE(fixture.editor.zoom().selectedZoomSpanId()->has_value());
     EXPECT_EQ(fixture.spans().size(), 1u);
 }
 
@@ -339,7 +340,7 @@ TEST_F(ZoomTrackViewTest, BadScalesAndIdsChangeNothingAndDrawWithoutCrashing)
     ZoomTrackView lane(fixture.editor, fixture.host.window.get());
     lane.setGeometry(0, 300, 1200, 32);
     lane.show();
-    fixture.editor.selectedZoomSpanId.set(Uuid::random());
+    fixture.editor.zoom().selectedZoomSpanId().set(Uuid::random());
     settle();
     for (const double scale : { 0.0, -3.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() }) {
         SCOPED_TRACE(scale);
@@ -381,7 +382,7 @@ TEST_F(ZoomTrackViewTest, TheLaneAsScreenshots)
     hover(lane, fixture.x(24));
     animations.run(400);
     saveScreenshot(lane, "zoom-lane-preview");
-    fixture.editor.selectedZoomSpanId.set(fixture.spans()[1].id);
+    fixture.editor.zoom().selectedZoomSpanId().set(fixture.spans()[1].id);
     hover(lane, fixture.x(10));
     animations.run(400);
     saveScreenshot(lane, "zoom-lane-selected");

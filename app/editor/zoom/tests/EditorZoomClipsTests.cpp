@@ -1,19 +1,20 @@
 #include "app/editor/tests/AutoZoomTestSupport.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
+#include "app/editor/zoom/EditorZoom.h"
 #include "app/zoom/ZoomSpanEditing.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-namespace editorViewModelZoomClipsTests {
+namespace editorZoomClipsTests {
 
 using namespace kestrovane;
 using namespace kestrovane::test;
 
 namespace {
 
-using Interval = EditorViewModel::SourceInterval;
+using Interval = EditorZoom::SourceInterval;
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
@@ -29,7 +30,7 @@ struct ClipsEditor {
 
 }
 
-TEST(EditorViewModelZoomClips, ValidSourceIntervalsAreAscendingAndMergedWhereClipsMeet)
+TEST(EditorZoomClips, ValidSourceIntervalsAreAscendingAndMergedWhereClipsMeet)
 {
     struct Case {
         const char* name;
@@ -47,11 +48,11 @@ TEST(EditorViewModelZoomClips, ValidSourceIntervalsAreAscendingAndMergedWhereCli
         SCOPED_TRACE(testCase.name);
         ClipsEditor fixture;
         auto& editor = fixture.open(testCase.clips);
-        EXPECT_EQ(editor.validSourceIntervals(), testCase.expected);
+        EXPECT_EQ(editor.zoom().validSourceIntervals(), testCase.expected);
     }
 }
 
-TEST(EditorViewModelZoomClips, TimesFindTheirIntervalAndClip)
+TEST(EditorZoomClips, TimesFindTheirIntervalAndClip)
 {
     ClipsEditor fixture;
     const Clip first = clipOver(0, 5);
@@ -74,13 +75,13 @@ TEST(EditorViewModelZoomClips, TimesFindTheirIntervalAndClip)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.time);
-        EXPECT_EQ(editor.intervalContaining(testCase.time), testCase.interval);
-        const auto clip = editor.clipContaining(testCase.time);
+        EXPECT_EQ(editor.zoom().intervalContaining(testCase.time), testCase.interval);
+        const auto clip = editor.zoom().clipContaining(testCase.time);
         EXPECT_EQ(clip ? std::optional(clip->id) : std::nullopt, testCase.clip);
     }
 }
 
-TEST(EditorViewModelZoomClips, PruningCutsEachSpanToTheRangeItOverlapsMost)
+TEST(EditorZoomClips, PruningCutsEachSpanToTheRangeItOverlapsMost)
 {
     struct Case {
         const char* name;
@@ -106,14 +107,14 @@ TEST(EditorViewModelZoomClips, PruningCutsEachSpanToTheRangeItOverlapsMost)
         ZoomSpan span = zoomSpan(testCase.start, testCase.end, ZoomMode::manual, 2.5);
         span.manualCenter = Point { 0.3, 0.6 };
         auto& editor = fixture.open({ clipOver(0, 5), clipOver(6, 9) }, { span, zoomSpan(1, 2, ZoomMode::manual) });
-        editor.selectedZoomSpanId.set(span.id);
+        editor.zoom().selectedZoomSpanId().set(span.id);
 
-        editor.pruneZoomSpansToClips();
+        editor.zoom().pruneZoomSpansToClips();
 
         const auto& spans = editor.project->zoomSpans;
         if (!testCase.expected) {
             ASSERT_EQ(spans.size(), 1u);
-            EXPECT_EQ(*editor.selectedZoomSpanId, std::nullopt);
+            EXPECT_EQ(*editor.zoom().selectedZoomSpanId(), std::nullopt);
             continue;
         }
         ASSERT_EQ(spans.size(), 2u);
@@ -122,12 +123,12 @@ TEST(EditorViewModelZoomClips, PruningCutsEachSpanToTheRangeItOverlapsMost)
         cut.endTime = testCase.expected->second;
         // A manual span keeps its level, mode and centre.
         EXPECT_EQ(spans[0], cut);
-        EXPECT_EQ(*editor.selectedZoomSpanId, span.id);
+        EXPECT_EQ(*editor.zoom().selectedZoomSpanId(), span.id);
         EXPECT_TRUE(editor.project->autoZoomEnabled);
     }
 }
 
-TEST(EditorViewModelZoomClips, AutomaticSpansAreNormalisedOnEveryPruning)
+TEST(EditorZoomClips, AutomaticSpansAreNormalisedOnEveryPruning)
 {
     ClipsEditor fixture;
     ZoomSpan uncut = zoomSpan(1, 3);
@@ -138,7 +139,7 @@ TEST(EditorViewModelZoomClips, AutomaticSpansAreNormalisedOnEveryPruning)
     const CursorRecording& recording = *editor.project->cursorRecording;
     const double assist = editor.project->zoomAssistAmount;
 
-    editor.pruneZoomSpansToClips();
+    editor.zoom().pruneZoomSpansToClips();
 
     ZoomSpan cutTimes = cut;
     cutTimes.endTime = 5;
@@ -150,20 +151,20 @@ TEST(EditorViewModelZoomClips, AutomaticSpansAreNormalisedOnEveryPruning)
     EXPECT_NE(editor.project->zoomSpans[0], uncut);
 }
 
-TEST(EditorViewModelZoomClips, WithNoClipsEverySpanGoesAndAutomaticZoomTurnsOff)
+TEST(EditorZoomClips, WithNoClipsEverySpanGoesAndAutomaticZoomTurnsOff)
 {
     ClipsEditor fixture;
     auto& editor = fixture.open({}, { zoomSpan(1, 3), zoomSpan(4, 6, ZoomMode::manual) });
     ASSERT_TRUE(editor.project->autoZoomEnabled);
 
-    editor.pruneZoomSpansToClips();
+    editor.zoom().pruneZoomSpansToClips();
 
     EXPECT_TRUE(editor.project->zoomSpans.empty());
     EXPECT_FALSE(editor.project->autoZoomEnabled);
     EXPECT_TRUE(*editor.needsSave);
 }
 
-TEST(EditorViewModelZoomClips, DeletingAClipPrunesTheSpansOverIt)
+TEST(EditorZoomClips, DeletingAClipPrunesTheSpansOverIt)
 {
     ClipsEditor fixture;
     const Clip kept = clipOver(0, 5);
@@ -179,7 +180,7 @@ TEST(EditorViewModelZoomClips, DeletingAClipPrunesTheSpansOverIt)
     EXPECT_EQ(editor.project->zoomSpans.size(), 2u);
 }
 
-TEST(EditorViewModelZoomClips, TheZoomTransformIsTheCameraAtThePlayhead)
+TEST(EditorZoomClips, TheZoomTransformIsTheCameraAtThePlayhead)
 {
     struct Case {
         const char* name;
@@ -204,7 +205,7 @@ TEST(EditorViewModelZoomClips, TheZoomTransformIsTheCameraAtThePlayhead)
         auto& editor = fixture.open({ clipOver(0, 12) }, testCase.spans);
         editor.currentTime.set(std::string_view(testCase.name) == "no span at the playhead" ? 11.5 : 5.0);
 
-        const ZoomTransform transform = editor.currentZoomTransform();
+        const ZoomTransform transform = editor.zoom().currentZoomTransform();
 
         EXPECT_NEAR(transform.scale, testCase.expected.scale, 1e-9);
         EXPECT_NEAR(transform.offsetX, testCase.expected.offsetX, 1e-9);

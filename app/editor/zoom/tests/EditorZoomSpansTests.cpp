@@ -1,10 +1,12 @@
 #include "app/editor/tests/AutoZoomTestSupport.h"
+#include "app/editor/zoom/EditorZoom.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
-namespace editorViewModelZoomSpansTests {
+namespace editorZoomSpansTests {
 
 using namespace kestrovane;
 using namespace kestrovane::test;
@@ -28,7 +30,7 @@ struct ZoomSpansEditor {
 
 }
 
-TEST(EditorViewModelZoomSpans, AddingClampsToTheClipAndRefusesWhatIsTooShortOrOverlaps)
+TEST(EditorZoomSpans, AddingClampsToTheClipAndRefusesWhatIsTooShortOrOverlaps)
 {
     struct Case {
         const char* name;
@@ -55,7 +57,7 @@ TEST(EditorViewModelZoomSpans, AddingClampsToTheClipAndRefusesWhatIsTooShortOrOv
         auto& editor = fixture.open(withSpan ? std::vector { zoomSpan(12, 14) } : std::vector<ZoomSpan> {}, testCase.clips);
         const auto before = editor.project->zoomSpans;
 
-        editor.addZoomSpan(testCase.at, testCase.duration);
+        editor.zoom().addZoomSpan(testCase.at, testCase.duration);
 
         auto expected = testCase.expected;
         if (withSpan && expected.empty())
@@ -64,7 +66,7 @@ TEST(EditorViewModelZoomSpans, AddingClampsToTheClipAndRefusesWhatIsTooShortOrOv
         const bool added = editor.project->zoomSpans.size() > before.size();
         EXPECT_EQ(editor.canUndo(), added);
         if (added) {
-            const auto selected = editor.selectedZoomSpan();
+            const auto selected = editor.zoom().selectedZoomSpan();
             ASSERT_TRUE(selected);
             EXPECT_EQ(selected->startTime, testCase.at);
             EXPECT_EQ(selected->zoomLevel, editor.project->zoomDefaultLevel);
@@ -76,95 +78,95 @@ TEST(EditorViewModelZoomSpans, AddingClampsToTheClipAndRefusesWhatIsTooShortOrOv
     }
 }
 
-TEST(EditorViewModelZoomSpans, UndoingAnAddSelectsNothingAndRedoSelectsTheNewSpan)
+TEST(EditorZoomSpans, UndoingAnAddSelectsNothingAndRedoSelectsTheNewSpan)
 {
     ZoomSpansEditor fixture;
     const ZoomSpan existing = zoomSpan(12, 14);
     auto& editor = fixture.open({ existing });
-    editor.selectedZoomSpanId.set(existing.id);
+    editor.zoom().selectedZoomSpanId().set(existing.id);
     editor.updateProject([](Project& project) { project.autoZoomEnabled = false; });
 
-    editor.addZoomSpan(2, 3);
+    editor.zoom().addZoomSpan(2, 3);
     const auto added = editor.project->zoomSpans;
-    const auto addedID = *editor.selectedZoomSpanId;
+    const auto addedID = *editor.zoom().selectedZoomSpanId();
     fixture.advance(1);
     ASSERT_TRUE(editor.performUndo());
 
     EXPECT_EQ(editor.project->zoomSpans, std::vector { existing });
     EXPECT_FALSE(editor.project->autoZoomEnabled);
-    EXPECT_EQ(*editor.selectedZoomSpanId, std::nullopt);
+    EXPECT_EQ(*editor.zoom().selectedZoomSpanId(), std::nullopt);
     EXPECT_EQ(editor.project->updatedAt, fixture.harness.surroundings.clock.wallNow());
 
     ASSERT_TRUE(editor.performRedo());
     EXPECT_EQ(editor.project->zoomSpans, added);
     EXPECT_TRUE(editor.project->autoZoomEnabled);
-    EXPECT_EQ(*editor.selectedZoomSpanId, addedID);
+    EXPECT_EQ(*editor.zoom().selectedZoomSpanId(), addedID);
 }
 
-TEST(EditorViewModelZoomSpans, AddingAtThePlayheadUsesTheClipUnderIt)
+TEST(EditorZoomSpans, AddingAtThePlayheadUsesTheClipUnderIt)
 {
     ZoomSpansEditor fixture;
     // Composition: 0-5 shows source 10-15, 5-9 shows source 30-34.
     auto& editor = fixture.open({}, { clipOver(10, 15), clipOver(30, 34) });
     editor.currentTime.set(6);
 
-    editor.addZoomSpanAtPlayhead();
+    editor.zoom().addZoomSpanAtPlayhead();
 
     EXPECT_EQ(timesOf(editor.project->zoomSpans), (std::vector<std::pair<double, double>> { { 31, 33 } }));
 }
 
-TEST(EditorViewModelZoomSpans, RemovingTheOnlySpanTurnsZoomOffAndUndoRestoresFlagAndSelection)
+TEST(EditorZoomSpans, RemovingTheOnlySpanTurnsZoomOffAndUndoRestoresFlagAndSelection)
 {
     ZoomSpansEditor fixture;
     const ZoomSpan only = zoomSpan(2, 4);
     auto& editor = fixture.open({ only });
-    editor.selectedZoomSpanId.set(only.id);
+    editor.zoom().selectedZoomSpanId().set(only.id);
 
-    editor.removeZoomSpan(Uuid::random());
+    editor.zoom().removeZoomSpan(Uuid::random());
     EXPECT_FALSE(editor.canUndo());
 
-    editor.removeZoomSpan(only.id);
+    editor.zoom().removeZoomSpan(only.id);
     EXPECT_TRUE(editor.project->zoomSpans.empty());
     EXPECT_FALSE(editor.project->autoZoomEnabled);
-    EXPECT_EQ(*editor.selectedZoomSpanId, std::nullopt);
+    EXPECT_EQ(*editor.zoom().selectedZoomSpanId(), std::nullopt);
     EXPECT_EQ(editor.undoActionName(), "Remove Zoom Region");
 
     ASSERT_TRUE(editor.performUndo());
     EXPECT_EQ(editor.project->zoomSpans, std::vector { only });
     EXPECT_TRUE(editor.project->autoZoomEnabled);
-    EXPECT_EQ(*editor.selectedZoomSpanId, only.id);
+    EXPECT_EQ(*editor.zoom().selectedZoomSpanId(), only.id);
 }
 
-TEST(EditorViewModelZoomSpans, RemovingAnotherSpanKeepsTheSelection)
+TEST(EditorZoomSpans, RemovingAnotherSpanKeepsTheSelection)
 {
     ZoomSpansEditor fixture;
     const ZoomSpan first = zoomSpan(2, 4);
     const ZoomSpan second = zoomSpan(6, 8);
     auto& editor = fixture.open({ first, second });
-    editor.selectedZoomSpanId.set(second.id);
+    editor.zoom().selectedZoomSpanId().set(second.id);
 
-    editor.removeZoomSpan(first.id);
+    editor.zoom().removeZoomSpan(first.id);
 
     EXPECT_EQ(editor.project->zoomSpans, std::vector { second });
     EXPECT_TRUE(editor.project->autoZoomEnabled);
-    EXPECT_EQ(*editor.selectedZoomSpanId, second.id);
+    EXPECT_EQ(*editor.zoom().selectedZoomSpanId(), second.id);
 }
 
-TEST(EditorViewModelZoomSpans, ClearingRecordsAStepEvenWhenEmptyAndLeavesTheSelection)
+TEST(EditorZoomSpans, ClearingRecordsAStepEvenWhenEmptyAndLeavesTheSelection)
 {
     for (const bool withSpans : { false, true }) {
         SCOPED_TRACE(withSpans);
         ZoomSpansEditor fixture;
         const ZoomSpan span = zoomSpan(2, 4);
         auto& editor = fixture.open(withSpans ? std::vector { span } : std::vector<ZoomSpan> {});
-        editor.selectedZoomSpanId.set(span.id);
+        editor.zoom().selectedZoomSpanId().set(span.id);
         const auto before = editor.project->zoomSpans;
 
-        editor.clearZoomSpans();
+        editor.zoom().clearZoomSpans();
 
         EXPECT_TRUE(editor.project->zoomSpans.empty());
         EXPECT_FALSE(editor.project->autoZoomEnabled);
-        EXPECT_EQ(*editor.selectedZoomSpanId, span.id);
+        EXPECT_EQ(*editor.zoom().selectedZoomSpanId(), span.id);
         EXPECT_EQ(editor.undoActionName(), "Clear Zoom");
         ASSERT_TRUE(editor.performUndo());
         EXPECT_EQ(editor.project->zoomSpans, before);
@@ -172,7 +174,7 @@ TEST(EditorViewModelZoomSpans, ClearingRecordsAStepEvenWhenEmptyAndLeavesTheSele
     }
 }
 
-TEST(EditorViewModelZoomSpans, LevelsAreClampedAndWrittenEvenWhenEqual)
+TEST(EditorZoomSpans, LevelsAreClampedAndWrittenEvenWhenEqual)
 {
     struct Case {
         const char* name;
@@ -189,7 +191,7 @@ TEST(EditorViewModelZoomSpans, LevelsAreClampedAndWrittenEvenWhenEqual)
         auto& editor = fixture.open({ span });
         fixture.advance(1);
 
-        editor.setZoomLevel(span.id, testCase.level);
+        editor.zoom().setZoomLevel(span.id, testCase.level);
 
         EXPECT_EQ(editor.project->zoomSpans[0].zoomLevel, testCase.expected);
         EXPECT_EQ(editor.undoActionName(), "Zoom Level");
@@ -197,7 +199,7 @@ TEST(EditorViewModelZoomSpans, LevelsAreClampedAndWrittenEvenWhenEqual)
     }
 }
 
-TEST(EditorViewModelZoomSpans, LevelChangesCoalesceWhileLessThanAPauseLiesBetweenThem)
+TEST(EditorZoomSpans, LevelChangesCoalesceWhileLessThanAPauseLiesBetweenThem)
 {
     struct Case {
         const char* name;
@@ -219,9 +221,9 @@ TEST(EditorViewModelZoomSpans, LevelChangesCoalesceWhileLessThanAPauseLiesBetwee
         auto& editor = fixture.open({ first, second });
         fixture.advance(1);
 
-        editor.setZoomLevel(first.id, 3);
+        editor.zoom().setZoomLevel(first.id, 3);
         fixture.advance(testCase.pause);
-        editor.setZoomLevel(testCase.secondSpan ? second.id : first.id, 4);
+        editor.zoom().setZoomLevel(testCase.secondSpan ? second.id : first.id, 4);
         ASSERT_TRUE(editor.performUndo());
 
         EXPECT_EQ(editor.project->zoomSpans[0].zoomLevel, testCase.afterFirstUndo[0]);
@@ -230,16 +232,16 @@ TEST(EditorViewModelZoomSpans, LevelChangesCoalesceWhileLessThanAPauseLiesBetwee
     }
 }
 
-TEST(EditorViewModelZoomSpans, TheFirstLevelChangeInsideASingleStepAlwaysRecords)
+TEST(EditorZoomSpans, TheFirstLevelChangeInsideASingleStepAlwaysRecords)
 {
     ZoomSpansEditor fixture;
     const ZoomSpan span = zoomSpan(2, 4, ZoomMode::manual, 2);
     auto& editor = fixture.open({ span });
     fixture.advance(1);
-    editor.setZoomLevel(span.id, 3);
+    editor.zoom().setZoomLevel(span.id, 3);
     fixture.advance(0.1);
 
-    editor.performAsSingleUndoStep([&] { editor.setZoomLevel(span.id, 4); });
+    editor.performAsSingleUndoStep([&] { editor.zoom().setZoomLevel(span.id, 4); });
 
     ASSERT_TRUE(editor.performUndo());
     EXPECT_EQ(editor.project->zoomSpans[0].zoomLevel, 3);
@@ -247,32 +249,50 @@ TEST(EditorViewModelZoomSpans, TheFirstLevelChangeInsideASingleStepAlwaysRecords
     EXPECT_EQ(editor.project->zoomSpans[0].zoomLevel, 2);
 }
 
-TEST(EditorViewModelZoomSpans, UndoingALevelKeepsASelectionMadeSince)
+TEST(EditorZoomSpans, TheFirstPositionChangeInsideASingleStepAlwaysRecords)
+{
+    ZoomSpansEditor fixture;
+    const ZoomSpan span = zoomSpan(2, 4, ZoomMode::manual, 2);
+    auto& editor = fixture.open({ span });
+    fixture.advance(1);
+    editor.zoom().setZoomManualCenter(span.id, { 0.3, 0.3 });
+    fixture.advance(0.1);
+
+    editor.performAsSingleUndoStep([&] { editor.zoom().setZoomManualCenter(span.id, { 0.7, 0.7 }); });
+
+    ASSERT_TRUE(editor.performUndo());
+    EXPECT_EQ(editor.project->zoomSpans[0].manualCenter, (Point { 0.3, 0.3 }));
+    ASSERT_TRUE(editor.performUndo());
+    EXPECT_EQ(editor.project->zoomSpans[0].manualCenter, span.manualCenter);
+    EXPECT_FALSE(editor.canUndo());
+}
+
+TEST(EditorZoomSpans, UndoingALevelKeepsASelectionMadeSince)
 {
     ZoomSpansEditor fixture;
     const ZoomSpan first = zoomSpan(2, 4, ZoomMode::manual, 2);
     const ZoomSpan second = zoomSpan(6, 8, ZoomMode::manual, 2);
     auto& editor = fixture.open({ first, second });
     fixture.advance(1);
-    editor.setZoomLevel(first.id, 3);
-    editor.selectedZoomSpanId.set(second.id);
+    editor.zoom().setZoomLevel(first.id, 3);
+    editor.zoom().selectedZoomSpanId().set(second.id);
 
     ASSERT_TRUE(editor.performUndo());
 
     EXPECT_EQ(editor.project->zoomSpans, (std::vector { first, second }));
-    EXPECT_EQ(*editor.selectedZoomSpanId, second.id);
+    EXPECT_EQ(*editor.zoom().selectedZoomSpanId(), second.id);
     ASSERT_TRUE(editor.performRedo());
     EXPECT_EQ(editor.project->zoomSpans[0].zoomLevel, 3);
 }
 
-TEST(EditorViewModelZoomSpans, SwitchingToManualDropsThePlanAndGivesACentre)
+TEST(EditorZoomSpans, SwitchingToManualDropsThePlanAndGivesACentre)
 {
     ZoomSpansEditor fixture;
     ZoomSpan span = generatedFollowSpan(2, 4);
     span.cameraKeyframes = std::vector<CameraKeyframe> { { 2.5, 0.3, 0.3, 2 } };
     auto& editor = fixture.open({ span });
 
-    editor.setZoomMode(span.id, ZoomMode::manual);
+    editor.zoom().setZoomMode(span.id, ZoomMode::manual);
 
     const ZoomSpan& manual = editor.project->zoomSpans[0];
     EXPECT_EQ(manual.mode, ZoomMode::manual);
@@ -286,23 +306,23 @@ TEST(EditorViewModelZoomSpans, SwitchingToManualDropsThePlanAndGivesACentre)
     EXPECT_EQ(editor.project->zoomSpans, std::vector { span });
 }
 
-TEST(EditorViewModelZoomSpans, AManualCentreSurvivesASwitchToAutoAndBack)
+TEST(EditorZoomSpans, AManualCentreSurvivesASwitchToAutoAndBack)
 {
     ZoomSpansEditor fixture;
     ZoomSpan span = zoomSpan(2, 4, ZoomMode::manual);
     span.manualCenter = Point { 0.2, 0.8 };
     auto& editor = fixture.open({ span });
 
-    editor.setZoomMode(span.id, ZoomMode::manual);
+    editor.zoom().setZoomMode(span.id, ZoomMode::manual);
     EXPECT_FALSE(editor.canUndo());
 
-    editor.setZoomMode(span.id, ZoomMode::automatic);
-    editor.setZoomMode(span.id, ZoomMode::manual);
+    editor.zoom().setZoomMode(span.id, ZoomMode::automatic);
+    editor.zoom().setZoomMode(span.id, ZoomMode::manual);
 
     EXPECT_EQ(editor.project->zoomSpans[0].manualCenter, (Point { 0.2, 0.8 }));
 }
 
-TEST(EditorViewModelZoomSpans, ManualCentresAreClampedAndCoalesced)
+TEST(EditorZoomSpans, ManualCentresAreClampedAndCoalesced)
 {
     struct Case {
         const char* name;
@@ -321,9 +341,9 @@ TEST(EditorViewModelZoomSpans, ManualCentresAreClampedAndCoalesced)
         auto& editor = fixture.open({ span });
         fixture.advance(1);
 
-        editor.setZoomManualCenter(span.id, { 0.6, 0.6 });
+        editor.zoom().setZoomManualCenter(span.id, { 0.6, 0.6 });
         fixture.advance(0.1);
-        editor.setZoomManualCenter(span.id, testCase.center);
+        editor.zoom().setZoomManualCenter(span.id, testCase.center);
 
         EXPECT_EQ(editor.project->zoomSpans[0].manualCenter, testCase.expected);
         EXPECT_EQ(editor.project->zoomSpans[0].mode, ZoomMode::automatic);
@@ -334,7 +354,7 @@ TEST(EditorViewModelZoomSpans, ManualCentresAreClampedAndCoalesced)
     }
 }
 
-TEST(EditorViewModelZoomSpans, UnknownIdsChangeNothing)
+TEST(EditorZoomSpans, UnknownIdsChangeNothing)
 {
     ZoomSpansEditor fixture;
     const ZoomSpan span = zoomSpan(2, 4);
@@ -344,26 +364,28 @@ TEST(EditorViewModelZoomSpans, UnknownIdsChangeNothing)
     const Uuid unknown = Uuid::random();
     fixture.advance(1);
 
-    editor.setZoomLevel(unknown, 3);
-    editor.setZoomMode(unknown, ZoomMode::manual);
-    editor.setZoomManualCenter(unknown, { 0.1, 0.1 });
-    editor.removeZoomSpan(unknown);
+    editor.zoom().setZoomLevel(unknown, 3);
+    editor.zoom().setZoomMode(unknown, ZoomMode::manual);
+    editor.zoom().setZoomManualCenter(unknown, { 0.1, 0.1 });
+    editor.zoom().removeZoomSpan(unknown);
 
     EXPECT_EQ(editor.project->zoomSpans, before);
     EXPECT_EQ(editor.project->updatedAt, updatedAt);
     EXPECT_FALSE(editor.canUndo());
-    EXPECT_EQ(editor.zoomLevelUndoTimestamp, 0);
-    editor.selectedZoomSpanId.set(unknown);
-    EXPECT_FALSE(editor.selectedZoomSpan());
+    editor.zoom().selectedZoomSpanId().set(unknown);
+    EXPECT_FALSE(editor.zoom().selectedZoomSpan());
+    // Nor do they start a burst of level changes: the next real one at once records its step.
+    editor.zoom().setZoomLevel(span.id, 3);
+    EXPECT_EQ(editor.undoActionName(), "Zoom Level");
 }
 
-TEST(EditorViewModelZoomSpans, ALevelChangeOfAnAutomaticSpanPlansItsFollowPathAtTheNewLevel)
+TEST(EditorZoomSpans, ALevelChangeOfAnAutomaticSpanPlansItsFollowPathAtTheNewLevel)
 {
     ZoomSpansEditor fixture;
     const ZoomSpan span = generatedFollowSpan(2, 4);
     auto& editor = fixture.open({ span });
 
-    editor.setZoomLevel(span.id, 3);
+    editor.zoom().setZoomLevel(span.id, 3);
 
     const ZoomSpan& changed = editor.project->zoomSpans[0];
     EXPECT_EQ(changed.zoomLevel, 3);
@@ -372,6 +394,49 @@ TEST(EditorViewModelZoomSpans, ALevelChangeOfAnAutomaticSpanPlansItsFollowPathAt
         EXPECT_EQ(sample.scale, 3);
     ASSERT_TRUE(editor.performUndo());
     EXPECT_EQ(editor.project->zoomSpans, std::vector { span });
+}
+
+// The zoom track reaches the project, undo and dirty tracking only through its editor's core: an edit
+// through it is a named step of the editor's history and an unsaved change of the project.
+TEST(EditorZoomSpans, AnEditThroughTheZoomTrackIsAStepOfTheEditorAndAnUnsavedChange)
+{
+    struct Case {
+        const char* name;
+        const char* step;
+        std::function<void(EditorZoom&, const Uuid&)> edit;
+    };
+    const Case cases[] = {
+        { "add", "Add Zoom Region", [](EditorZoom& zoom, const Uuid&) { zoom.addZoomSpan(10, 2); } },
+        { "remove", "Remove Zoom Region", [](EditorZoom& zoom, const Uuid& id) { zoom.removeZoomSpan(id); } },
+        { "clear", "Clear Zoom", [](EditorZoom& zoom, const Uuid&) { zoom.clearZoomSpans(); } },
+        { "level", "Zoom Level", [](EditorZoom& zoom, const Uuid& id) { zoom.setZoomLevel(id, 3); } },
+        { "mode", "Zoom Mode", [](EditorZoom& zoom, const Uuid& id) { zoom.setZoomMode(id, ZoomMode::manual); } },
+        { "position", "Zoom Position", [](EditorZoom& zoom, const Uuid& id) { zoom.setZoomManualCenter(id, { 0.2, 0.8 }); } },
+        { "split", "Split", [](EditorZoom& zoom, const Uuid& id) { EXPECT_TRUE(zoom.splitZoomSpan(id, 3)); } },
+        { "drag", "Move",
+            [](EditorZoom& zoom, const Uuid& id) {
+                zoom.registerUndoForZoomSpansChange("Move");
+                zoom.moveZoomSpan(id, 6);
+            } },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        ZoomSpansEditor fixture;
+        const ZoomSpan span = zoomSpan(2, 4, ZoomMode::automatic, 2);
+        auto& editor = fixture.open({ span });
+        const std::vector<ZoomSpan> before = editor.project->zoomSpans;
+        fixture.advance(1);
+        ASSERT_FALSE(*editor.needsSave);
+
+        testCase.edit(editor.zoom(), span.id);
+
+        EXPECT_NE(editor.project->zoomSpans, before);
+        EXPECT_TRUE(*editor.needsSave);
+        EXPECT_EQ(editor.undoActionName(), testCase.step);
+        ASSERT_TRUE(editor.performUndo());
+        EXPECT_EQ(editor.project->zoomSpans, before);
+        EXPECT_TRUE(editor.canRedo());
+    }
 }
 
 }

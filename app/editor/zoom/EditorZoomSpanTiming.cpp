@@ -1,5 +1,6 @@
-#include "app/editor/EditorViewModel.h"
-#include "app/editor/timeline/EditorTimelineModel.h"
+#include "app/editor/zoom/EditorZoom.h"
+
+#include "app/editor/core/EditorCore.h"
 
 #include "app/model/timeline/TimeMapping.h"
 #include "app/zoom/ZoomSpanEditing.h"
@@ -21,24 +22,24 @@ constexpr double overlapTolerance = 1e-9;
 }
 
 // The recording is read before any write of the project: it may live in the project value.
-ZoomSpan EditorViewModel::refittedZoomSpanCamera(const ZoomSpan& span, const ZoomSpan& old, const ZoomSpan& fallback, double shift)
+ZoomSpan EditorZoom::refittedZoomSpanCamera(const ZoomSpan& span, const ZoomSpan& old, const ZoomSpan& fallback, double shift)
 {
     if (span.mode == ZoomMode::manual)
         return span;
-    const CursorRecording* recording = zoomPlanningCursorRecording();
+    const CursorRecording* recording = m_host.zoomPlanningCursorRecording();
     if (span.hasUnknownCameraBehavior())
         return ZoomSpanEditing::preservingUnknownCameraData(span, old, shift);
-    return ZoomSpanEditing::normalizedAutoSpan(span, fallback, old.zoomLevel, project->zoomAssistAmount, recording);
+    return ZoomSpanEditing::normalizedAutoSpan(span, fallback, old.zoomLevel, m_core.project->zoomAssistAmount, recording);
 }
 
 // A resize stays in the kept interval of the old midpoint and between its neighbours; one that would
 // leave too short a span is refused, not clamped to the minimum.
-void EditorViewModel::updateZoomSpan(const Uuid& id, std::optional<double> startTime, std::optional<double> endTime)
+void EditorZoom::updateZoomSpan(const Uuid& id, std::optional<double> startTime, std::optional<double> endTime)
 {
     const auto index = zoomSpanIndex(id);
     if (!index)
         return;
-    const auto& spans = project->zoomSpans;
+    const auto& spans = m_core.project->zoomSpans;
     const ZoomSpan old = spans[*index];
     const auto interval = intervalContaining((old.startTime + old.endTime) * 0.5);
     if (!interval)
@@ -62,12 +63,12 @@ void EditorViewModel::updateZoomSpan(const Uuid& id, std::optional<double> start
 // The interval's start wins over everything, the following span over the preceding one, the preceding
 // span over the interval's end. Where that order would still push the span onto a neighbour (kept
 // intervals too short for it beside that neighbour), the update is dropped and the span stays.
-void EditorViewModel::moveZoomSpan(const Uuid& id, double startTime)
+void EditorZoom::moveZoomSpan(const Uuid& id, double startTime)
 {
     const auto index = zoomSpanIndex(id);
     if (!index)
         return;
-    const auto& spans = project->zoomSpans;
+    const auto& spans = m_core.project->zoomSpans;
     const ZoomSpan old = spans[*index];
     const double length = old.endTime - old.startTime;
     auto found = intervalContaining(startTime);
@@ -99,9 +100,9 @@ void EditorViewModel::moveZoomSpan(const Uuid& id, double startTime)
 }
 
 // Only the first span holding the time is looked at: spans do not overlap, so no later one could.
-std::optional<std::size_t> EditorViewModel::zoomSpanIndexForSplit(const std::optional<Uuid>& id, double atSourceTime) const
+std::optional<std::size_t> EditorZoom::zoomSpanIndexForSplit(const std::optional<Uuid>& id, double atSourceTime) const
 {
-    const auto& spans = project->zoomSpans;
+    const auto& spans = m_core.project->zoomSpans;
     for (std::size_t index = 0; index < spans.size(); ++index) {
         const ZoomSpan& span = spans[index];
         if ((id && span.id != *id) || !(span.startTime <= atSourceTime && atSourceTime < span.endTime))
@@ -113,9 +114,9 @@ std::optional<std::size_t> EditorViewModel::zoomSpanIndexForSplit(const std::opt
     return std::nullopt;
 }
 
-bool EditorViewModel::splitZoomSpan(const Uuid& id, double atDisplayTimelineTime)
+bool EditorZoom::splitZoomSpan(const Uuid& id, double atDisplayTimelineTime)
 {
-    const auto& clips = project->clips;
+    const auto& clips = m_core.project->clips;
     const double sourceTime = TimeMapping::compositionToSource(TimeMapping::displayToComposition(atDisplayTimelineTime, clips), clips);
     const auto index = zoomSpanIndexForSplit(id, sourceTime);
     if (!index)
@@ -123,9 +124,9 @@ bool EditorViewModel::splitZoomSpan(const Uuid& id, double atDisplayTimelineTime
     return splitZoomSpan(*index, sourceTime);
 }
 
-bool EditorViewModel::splitZoomSpan(std::size_t at, double sourceTime)
+bool EditorZoom::splitZoomSpan(std::size_t at, double sourceTime)
 {
-    const ZoomSpan old = project->zoomSpans[at];
+    const ZoomSpan old = m_core.project->zoomSpans[at];
     // Both halves keep the whole camera data; only a span from a newer release keeps its follow path,
     // the others are planned again for their new times.
     const auto half = [&](double start, double end) {
@@ -141,26 +142,23 @@ bool EditorViewModel::splitZoomSpan(std::size_t at, double sourceTime)
     const ZoomSpan left = half(old.startTime, sourceTime);
     const ZoomSpan right = half(sourceTime, old.endTime);
 
-    std::vector<ZoomSpan> previousSpans = project->zoomSpans;
-    const std::optional<Uuid> previousSelection = *selectedZoomSpanId;
-    updateProject([&](Project& changed) {
+    std::vector<ZoomSpan> previousSpans = m_core.project->zoomSpans;
+    const std::optional<Uuid> previousSelection = *m_selectedZoomSpanId;
+    m_core.updateProject([&](Project& changed) {
         auto& spans = changed.zoomSpans;
         spans.erase(spans.begin() + static_cast<std::ptrdiff_t>(at));
         spans.insert(spans.begin() + static_cast<std::ptrdiff_t>(at), { left, right });
     });
     restitchZoomSpanSeamsAfterFollowPathRebake(std::nullopt, false);
-    selectedZoomSpanId.set(right.id);
-    stampUpdatedAt();
-    registerUndoRedo(Localizer::shared().localizedString("Split"),
-        [previousSpans = std::move(previousSpans), previousSelection](EditorViewModel& editor) {
-            editor.writeZoomSpanSelection(previousSpans, std::nullopt, previousSelection);
+    m_selectedZoomSpanId.set(right.id);
+    m_core.stampUpdatedAt();
+    m_core.registerUndoRedo(Localizer::shared().localizedString("Split"),
+        [this, previousSpans = std::move(previousSpans), previousSelection] {
+            writeZoomSpanSelection(previousSpans, std::nullopt, previousSelection);
         },
-        [spans = project->zoomSpans, selection = right.id](EditorViewModel& editor) {
-            editor.writeZoomSpanSelection(spans, std::nullopt, selection);
-        });
+        [this, spans = m_core.project->zoomSpans, selection = right.id] { writeZoomSpanSelection(spans, std::nullopt, selection); });
     // Split mode ends with the cut; undoing the cut does not bring it back.
-    if (*timeline().isSplitModeEnabled())
-        timeline().isSplitModeEnabled().set(false);
+    m_host.leaveSplitMode();
     return true;
 }
 

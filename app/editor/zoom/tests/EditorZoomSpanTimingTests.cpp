@@ -1,11 +1,12 @@
 #include "app/editor/tests/AutoZoomTestSupport.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
+#include "app/editor/zoom/EditorZoom.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-namespace editorViewModelZoomSpanTimingTests {
+namespace editorZoomSpanTimingTests {
 
 using namespace kestrovane;
 using namespace kestrovane::test;
@@ -40,7 +41,7 @@ std::vector<ZoomSpan> manualSpans(const Times& times)
 
 }
 
-TEST(EditorViewModelZoomSpanTiming, MovesKeepTheLengthInsideTheIntervalAndBetweenNeighbours)
+TEST(EditorZoomSpanTiming, MovesKeepTheLengthInsideTheIntervalAndBetweenNeighbours)
 {
     struct Case {
         const char* name;
@@ -66,14 +67,14 @@ TEST(EditorViewModelZoomSpanTiming, MovesKeepTheLengthInsideTheIntervalAndBetwee
         TimingEditor fixture;
         auto& editor = fixture.open(manualSpans(testCase.spans), testCase.clips);
 
-        editor.moveZoomSpan(editor.project->zoomSpans[testCase.moved].id, testCase.to);
+        editor.zoom().moveZoomSpan(editor.project->zoomSpans[testCase.moved].id, testCase.to);
 
         EXPECT_EQ(timesOf(editor.project->zoomSpans), testCase.expected);
         EXPECT_FALSE(editor.canUndo());
     }
 }
 
-TEST(EditorViewModelZoomSpanTiming, ResizesStayWithinTheIntervalAndNeighboursAndRefuseTooShortSpans)
+TEST(EditorZoomSpanTiming, ResizesStayWithinTheIntervalAndNeighboursAndRefuseTooShortSpans)
 {
     struct Case {
         const char* name;
@@ -100,14 +101,14 @@ TEST(EditorViewModelZoomSpanTiming, ResizesStayWithinTheIntervalAndNeighboursAnd
         TimingEditor fixture;
         auto& editor = fixture.open(manualSpans(testCase.spans), testCase.clips);
 
-        editor.updateZoomSpan(editor.project->zoomSpans[testCase.resized].id, testCase.start, testCase.end);
+        editor.zoom().updateZoomSpan(editor.project->zoomSpans[testCase.resized].id, testCase.start, testCase.end);
 
         EXPECT_EQ(timesOf(editor.project->zoomSpans), testCase.expected);
         EXPECT_FALSE(editor.canUndo());
     }
 }
 
-TEST(EditorViewModelZoomSpanTiming, AMovedManualSpanKeepsItsTimestampedData)
+TEST(EditorZoomSpanTiming, AMovedManualSpanKeepsItsTimestampedData)
 {
     TimingEditor fixture;
     ZoomSpan span = manualSpan(2, 4);
@@ -115,7 +116,7 @@ TEST(EditorViewModelZoomSpanTiming, AMovedManualSpanKeepsItsTimestampedData)
     span.clickTargets = std::vector<ClickTarget> { { .timestamp = 3 } };
     auto& editor = fixture.open({ span });
 
-    editor.moveZoomSpan(span.id, 6);
+    editor.zoom().moveZoomSpan(span.id, 6);
 
     ZoomSpan expected = span;
     expected.startTime = 6;
@@ -123,13 +124,13 @@ TEST(EditorViewModelZoomSpanTiming, AMovedManualSpanKeepsItsTimestampedData)
     EXPECT_EQ(editor.project->zoomSpans, std::vector { expected });
 }
 
-TEST(EditorViewModelZoomSpanTiming, AMovedAutomaticSpanTakesItsNewTimes)
+TEST(EditorZoomSpanTiming, AMovedAutomaticSpanTakesItsNewTimes)
 {
     TimingEditor fixture;
     const ZoomSpan span = generatedFollowSpan(2, 4);
     auto& editor = fixture.open({ span });
 
-    editor.moveZoomSpan(span.id, 6);
+    editor.zoom().moveZoomSpan(span.id, 6);
 
     const ZoomSpan& moved = editor.project->zoomSpans[0];
     EXPECT_EQ(timesOf({ moved }), (Times { { 6, 8 } }));
@@ -139,7 +140,7 @@ TEST(EditorViewModelZoomSpanTiming, AMovedAutomaticSpanTakesItsNewTimes)
     EXPECT_LE(moved.followPathSamples->back().timestamp, 8);
 }
 
-TEST(EditorViewModelZoomSpanTiming, ACutNeedsALongEnoughSpanAndRoomFromEitherEnd)
+TEST(EditorZoomSpanTiming, ACutNeedsALongEnoughSpanAndRoomFromEitherEnd)
 {
     struct Case {
         const char* name;
@@ -165,11 +166,11 @@ TEST(EditorViewModelZoomSpanTiming, ACutNeedsALongEnoughSpanAndRoomFromEitherEnd
         auto& editor = fixture.open(manualSpans(testCase.spans));
         const std::optional<Uuid> id = testCase.byID ? std::optional(editor.project->zoomSpans[0].id) : std::nullopt;
 
-        EXPECT_EQ(editor.zoomSpanIndexForSplit(id, testCase.at), testCase.expected);
+        EXPECT_EQ(editor.zoom().zoomSpanIndexForSplit(id, testCase.at), testCase.expected);
     }
 }
 
-TEST(EditorViewModelZoomSpanTiming, ASplitSelectsTheRightHalfEndsSplitModeAndUndoes)
+TEST(EditorZoomSpanTiming, ASplitSelectsTheRightHalfEndsSplitModeAndUndoes)
 {
     TimingEditor fixture;
     ZoomSpan span = manualSpan(4, 8);
@@ -178,12 +179,12 @@ TEST(EditorViewModelZoomSpanTiming, ASplitSelectsTheRightHalfEndsSplitModeAndUnd
     const ZoomSpan other = manualSpan(1, 2);
     // Display time runs twice as fast as source time in this clip.
     auto& editor = fixture.open({ other, span }, { clipOver(0, 10, 2) });
-    editor.selectedZoomSpanId.set(other.id);
+    editor.zoom().selectedZoomSpanId().set(other.id);
     editor.timeline().isSplitModeEnabled().set(true);
 
-    EXPECT_FALSE(editor.splitZoomSpan(span.id, 0.75));
+    EXPECT_FALSE(editor.zoom().splitZoomSpan(span.id, 0.75));
     EXPECT_TRUE(*editor.timeline().isSplitModeEnabled());
-    ASSERT_TRUE(editor.splitZoomSpan(span.id, 3));
+    ASSERT_TRUE(editor.zoom().splitZoomSpan(span.id, 3));
 
     const auto& spans = editor.project->zoomSpans;
     ASSERT_EQ(timesOf(spans), (Times { { 1, 2 }, { 4, 6 }, { 6, 8 } }));
@@ -192,30 +193,30 @@ TEST(EditorViewModelZoomSpanTiming, ASplitSelectsTheRightHalfEndsSplitModeAndUnd
         EXPECT_EQ(half.manualCenter, span.manualCenter);
         EXPECT_EQ(half.cameraKeyframes, span.cameraKeyframes);
     }
-    EXPECT_EQ(*editor.selectedZoomSpanId, spans[2].id);
+    EXPECT_EQ(*editor.zoom().selectedZoomSpanId(), spans[2].id);
     EXPECT_FALSE(*editor.timeline().isSplitModeEnabled());
     EXPECT_EQ(editor.undoActionName(), "Split");
     const auto afterSplit = spans;
 
     ASSERT_TRUE(editor.performUndo());
     EXPECT_EQ(editor.project->zoomSpans, (std::vector { other, span }));
-    EXPECT_EQ(*editor.selectedZoomSpanId, other.id);
+    EXPECT_EQ(*editor.zoom().selectedZoomSpanId(), other.id);
     EXPECT_FALSE(*editor.timeline().isSplitModeEnabled());
     ASSERT_TRUE(editor.performRedo());
     EXPECT_EQ(editor.project->zoomSpans, afterSplit);
-    EXPECT_EQ(*editor.selectedZoomSpanId, afterSplit[2].id);
+    EXPECT_EQ(*editor.zoom().selectedZoomSpanId(), afterSplit[2].id);
 }
 
-TEST(EditorViewModelZoomSpanTiming, ADragRecordsOneStepThatRestoresTheSpansFromBeforeIt)
+TEST(EditorZoomSpanTiming, ADragRecordsOneStepThatRestoresTheSpansFromBeforeIt)
 {
     TimingEditor fixture;
     const ZoomSpan span = manualSpan(2, 4);
     auto& editor = fixture.open({ span });
 
-    editor.registerUndoForZoomSpansChange("Move Zoom");
-    editor.moveZoomSpan(span.id, 3);
-    editor.moveZoomSpan(span.id, 5);
-    editor.updateZoomSpan(span.id, std::nullopt, 8);
+    editor.zoom().registerUndoForZoomSpansChange("Move Zoom");
+    editor.zoom().moveZoomSpan(span.id, 3);
+    editor.zoom().moveZoomSpan(span.id, 5);
+    editor.zoom().updateZoomSpan(span.id, std::nullopt, 8);
     ASSERT_TRUE(editor.performUndo());
 
     EXPECT_EQ(editor.project->zoomSpans, std::vector { span });

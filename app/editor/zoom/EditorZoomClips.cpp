@@ -1,9 +1,9 @@
-#include "app/editor/EditorViewModel.h"
+#include "app/editor/zoom/EditorZoom.h"
 
+#include "app/editor/core/EditorCore.h"
 #include "app/model/timeline/TimeMapping.h"
 #include "app/zoom/ZoomInterpolator.h"
 #include "app/zoom/ZoomSpanEditing.h"
-#include "platform/exec/Clock.h"
 
 #include <algorithm>
 
@@ -18,11 +18,11 @@ constexpr double minimumKeptSpanOverlap = 0.2;
 // enough of it. The ranges are ascending and disjoint, so only those from the first one ending after
 // the span's start up to the last one starting before its end are looked at. A bound that is not a
 // number excludes no range, and the range's own bound takes its place in the cut.
-std::optional<ZoomSpan> cutToBestInterval(const ZoomSpan& span, const std::vector<EditorViewModel::SourceInterval>& intervals)
+std::optional<ZoomSpan> cutToBestInterval(const ZoomSpan& span, const std::vector<EditorZoom::SourceInterval>& intervals)
 {
     auto candidate = std::partition_point(intervals.begin(), intervals.end(),
-        [&](const EditorViewModel::SourceInterval& interval) { return interval.end <= span.startTime; });
-    const EditorViewModel::SourceInterval* best = nullptr;
+        [&](const EditorZoom::SourceInterval& interval) { return interval.end <= span.startTime; });
+    const EditorZoom::SourceInterval* best = nullptr;
     double bestOverlap = 0;
     for (; candidate != intervals.end() && !(candidate->start >= span.endTime); ++candidate) {
         const double overlap = std::min(candidate->end, span.endTime) - std::max(candidate->start, span.startTime);
@@ -41,9 +41,9 @@ std::optional<ZoomSpan> cutToBestInterval(const ZoomSpan& span, const std::vecto
 
 }
 
-std::vector<EditorViewModel::SourceInterval> EditorViewModel::validSourceIntervals() const
+std::vector<EditorZoom::SourceInterval> EditorZoom::validSourceIntervals() const
 {
-    std::vector<Clip> clips = project->clips;
+    std::vector<Clip> clips = m_core.project->clips;
     std::stable_sort(clips.begin(), clips.end(), [](const Clip& left, const Clip& right) { return left.sourceStart < right.sourceStart; });
     std::vector<SourceInterval> intervals;
     for (const auto& clip : clips) {
@@ -55,7 +55,7 @@ std::vector<EditorViewModel::SourceInterval> EditorViewModel::validSourceInterva
     return intervals;
 }
 
-std::optional<EditorViewModel::SourceInterval> EditorViewModel::intervalContaining(double sourceTime) const
+std::optional<EditorZoom::SourceInterval> EditorZoom::intervalContaining(double sourceTime) const
 {
     for (const auto& interval : validSourceIntervals()) {
         if (interval.start <= sourceTime && sourceTime <= interval.end)
@@ -64,24 +64,24 @@ std::optional<EditorViewModel::SourceInterval> EditorViewModel::intervalContaini
     return std::nullopt;
 }
 
-std::optional<Clip> EditorViewModel::clipContaining(double sourceTime) const
+std::optional<Clip> EditorZoom::clipContaining(double sourceTime) const
 {
-    const Clip* clip = kestrovane::clipContaining(project->clips, sourceTime);
+    const Clip* clip = kestrovane::clipContaining(m_core.project->clips, sourceTime);
     return clip ? std::optional(*clip) : std::nullopt;
 }
 
 // Automatic spans are normalised on every pruning, cut or not, so their camera data always fits their
 // times; manual spans are only cut. The spans are assigned even when nothing changed.
-void EditorViewModel::pruneZoomSpansToClips()
+void EditorZoom::pruneZoomSpansToClips()
 {
-    if (project->zoomSpans.empty())
+    if (m_core.project->zoomSpans.empty())
         return;
     const auto intervals = validSourceIntervals();
-    const CursorRecording* recording = zoomPlanningCursorRecording();
-    const double assistAmount = project->zoomAssistAmount;
+    const CursorRecording* recording = m_host.zoomPlanningCursorRecording();
+    const double assistAmount = m_core.project->zoomAssistAmount;
     std::vector<ZoomSpan> kept;
-    kept.reserve(project->zoomSpans.size());
-    for (const auto& span : project->zoomSpans) {
+    kept.reserve(m_core.project->zoomSpans.size());
+    for (const auto& span : m_core.project->zoomSpans) {
         auto cut = cutToBestInterval(span, intervals);
         if (!cut)
             continue;
@@ -91,28 +91,28 @@ void EditorViewModel::pruneZoomSpansToClips()
         }
         kept.push_back(std::move(*cut));
     }
-    updateProject([&](Project& changed) { changed.zoomSpans = std::move(kept); });
+    m_core.updateProject([&](Project& changed) { changed.zoomSpans = std::move(kept); });
     restitchZoomSpanSeamsAfterFollowPathRebake(std::nullopt, false);
 
-    const auto& spans = project->zoomSpans;
-    if (const auto selected = *selectedZoomSpanId;
+    const auto& spans = m_core.project->zoomSpans;
+    if (const auto selected = *m_selectedZoomSpanId;
         selected && std::none_of(spans.begin(), spans.end(), [&](const ZoomSpan& span) { return span.id == *selected; }))
-        selectedZoomSpanId.set(std::nullopt);
-    if (project->zoomSpans.empty())
-        updateProject([](Project& changed) { changed.autoZoomEnabled = false; });
+        m_selectedZoomSpanId.set(std::nullopt);
+    if (m_core.project->zoomSpans.empty())
+        m_core.updateProject([](Project& changed) { changed.autoZoomEnabled = false; });
 }
 
-ZoomTransform EditorViewModel::currentZoomTransform()
+ZoomTransform EditorZoom::currentZoomTransform()
 {
-    if (project->zoomSpans.empty())
+    if (m_core.project->zoomSpans.empty())
         return ZoomTransform::identity();
-    const double compositionTime = currentPlaybackCompositionTime(m_services.mainExecutor->clock().continuousNow());
-    const double sourceTime = TimeMapping::compositionToSource(compositionTime, project->clips);
-    const auto spans = ZoomInterpolator::preparedSpans(project->zoomSpans);
+    const double compositionTime = m_host.currentPlaybackCompositionTime(hostNow());
+    const double sourceTime = TimeMapping::compositionToSource(compositionTime, m_core.project->clips);
+    const auto spans = ZoomInterpolator::preparedSpans(m_core.project->zoomSpans);
     if (spans.empty())
         return ZoomTransform::identity();
-    const auto camera = ZoomInterpolator::targetState(sourceTime, spans, project->zoomSpringResponse, project->zoomSpringDamping,
-        project->zoomGlideAmount, std::clamp(project->zoomAssistAmount, 0.0, 1.0), zoomPlanningCursorRecording());
+    const auto camera = ZoomInterpolator::targetState(sourceTime, spans, m_core.project->zoomSpringResponse, m_core.project->zoomSpringDamping,
+        m_core.project->zoomGlideAmount, std::clamp(m_core.project->zoomAssistAmount, 0.0, 1.0), m_host.zoomPlanningCursorRecording());
     return ZoomTransform::from(camera);
 }
 
