@@ -1,5 +1,6 @@
 #include "platform/image/ProjectedImageRenderer.h"
 
+#include "platform/exec/ProcessorFeatures.h"
 #include "platform/exec/WorkerPool.h"
 
 #include <algorithm>
@@ -14,6 +15,10 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__linux__)
+#include <immintrin.h>
+#define KV_PROJECTION_AVX2 1
 #endif
 
 namespace kestrovane::ProjectedImageRenderer {
@@ -89,6 +94,9 @@ struct Projection {
     int lastRow = 0;
     // Without a source (one whose transform cannot be inverted) only the underlay shows.
     bool hasSource = true;
+    // Eight pixels sampled at a time, their texels gathered by 32-bit offsets: for processors with
+    // AVX2, and sources whose bytes those offsets reach.
+    bool wideSampling = false;
     // The underlay's picture and its rectangle in target pixels; none without a picture.
     const std::uint8_t* underlay = nullptr;
     qsizetype underlayStride = 0;
@@ -169,13 +177,22 @@ struct Projection {
                 const double cy = y + 0.5;
                 // The homogeneous source point of the first pixel's centre.
                 const double x = start + 0.5;
-                sourcePositions(x * m11 + cy * m21 + m31, x * m12 + cy * m22 + m32, x * m13 + cy * m23 + m33, end - start, xs, ys);
+                const double u = x * m11 + cy * m21 + m31, v = x * m12 + cy * m22 + m32, w = x * m13 + cy * m23 + m33;
                 std::uint32_t* pixels = rows(y) + start;
-                sampleSpan(xs, ys, end - start, pixels);
+                bool opaque = false;
+#if defined(KV_PROJECTION_AVX2)
+                if (wideSampling)
+                    opaque = sampleEightAtATime(u, v, w, end - start, pixels);
+                else
+#endif
+                {
+                    sourcePositions(u, v, w, end - start, xs, ys);
+                    sampleSpan(xs, ys, end - start, pixels);
+                }
                 const UnderlayRow& under = unders[y - from];
                 std::uint32_t* row = rows(y);
-                const int through = std::min(end, under.last);
                 // The underlay shows only through what the source leaves translucent.
+                const int through = opaque ? start : std::min(end, under.last);
                 for (int column = std::max(start, under.first); column < through; column += 4) {
                     const int count = std::min(4, through - column);
                     std::uint32_t opaque = 0xffffffffu;
@@ -408,6 +425,112 @@ struct Projection {
             row[index] = sample(xs[index], ys[index]);
     }
 
+#if defined(KV_PROJECTION_AVX2)
+    // `count` pixels from the homogeneous source point of the first, eight at a time: the positions
+    // worked out as `sourcePositions` does, so the pixels are the same, then the texels of each group
+    // wholly inside the source gathered and blended as `blendFour` does, the rest one by one. True
+    // when every pixel drawn is opaque.
+    __attribute__((target("avx2"), noinline)) bool sampleEightAtATime(double u, double v, double w, int count, std::uint32_t* row) const
+    {
+        const __m256 u0 = _mm256_set1_ps(static_cast<float>(u)), v0 = _mm256_set1_ps(static_cast<float>(v)), w0 = _mm256_set1_ps(static_cast<float>(w));
+        const __m256 du = _mm256_set1_ps(static_cast<float>(m11)), dv = _mm256_set1_ps(static_cast<float>(m12)), dw = _mm256_set1_ps(static_cast<float>(m13));
+        const __m256 rightmost = _mm256_set1_ps(static_cast<float>(sourceWidth + 3)), lowest = _mm256_set1_ps(static_cast<float>(sourceHeight + 3));
+        const __m256 nearest = _mm256_set1_ps(1e-9f);
+        const __m256 steps = _mm256_set_ps(7, 6, 5, 4, 3, 2, 1, 0);
+        const __m256i lastColumn = _mm256_set1_epi32(sourceWidth - 1), lastRow = _mm256_set1_epi32(sourceHeight - 1);
+        const __m256i stridePixels = _mm256_set1_epi32(static_cast<int>(sourceStride / 4));
+        const auto* upperLeft = reinterpret_cast<const int*>(source);
+        const auto* lowerLeft = reinterpret_cast<const int*>(source + sourceStride);
+        alignas(32) std::int32_t xs[8];
+        alignas(32) std::int32_t ys[8];
+        __m256i opaque = _mm256_set1_epi32(-1);
+        bool edgesOpaque = true;
+        for (int index = 0; index < count; index += 8) {
+            const __m256 i = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(index)), steps);
+            const __m256 depth = _mm256_add_ps(w0, _mm256_mul_ps(i, dw));
+            const __m256 inFront = _mm256_cmp_ps(depth, nearest, _CMP_GT_OQ);
+            const __m256 reciprocal = _mm256_div_ps(_mm256_set1_ps(1), _mm256_max_ps(depth, nearest));
+            const __m256i fx = fixedPointEight(u0, du, i, reciprocal, inFront, rightmost);
+            const __m256i fy = fixedPointEight(v0, dv, i, reciprocal, inFront, lowest);
+            const __m256i x0 = _mm256_srai_epi32(fx, fractionBits);
+            const __m256i y0 = _mm256_srai_epi32(fy, fractionBits);
+            // Inside when 0 ≤ x0 < width − 1 and 0 ≤ y0 < height − 1.
+            const __m256i inside = _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(x0, _mm256_set1_epi32(-1)), _mm256_cmpgt_epi32(lastColumn, x0)),
+                _mm256_and_si256(_mm256_cmpgt_epi32(y0, _mm256_set1_epi32(-1)), _mm256_cmpgt_epi32(lastRow, y0)));
+            const int left = count - index;
+            if (left >= 8 && _mm256_movemask_epi8(inside) == -1) {
+                alignas(32) std::int32_t at[8];
+                _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_add_epi32(_mm256_mullo_epi32(y0, stridePixels), x0));
+                __m256i uL, uR, lL, lR;
+                pairsEight(upperLeft, at, uL, uR);
+                pairsEight(lowerLeft, at, lL, lR);
+                const __m256i pixels = blendEight(uL, uR, lL, lR, fx, fy);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + index), pixels);
+                opaque = _mm256_and_si256(opaque, pixels);
+                continue;
+            }
+            _mm256_store_si256(reinterpret_cast<__m256i*>(xs), fx);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(ys), fy);
+            for (int k = 0; k < std::min(left, 8); ++k) {
+                row[index + k] = sample(xs[k], ys[k]);
+                edgesOpaque = edgesOpaque && row[index + k] >= 0xff000000u;
+            }
+        }
+        // Every alpha byte 255 where the groups were blended together.
+        const int alphas = _mm256_movemask_epi8(_mm256_cmpeq_epi8(opaque, _mm256_set1_epi32(-1)));
+        return edgesOpaque && (alphas & static_cast<int>(0x88888888u)) == static_cast<int>(0x88888888u);
+    }
+
+    // The fixed-point positions of eight pixels along one source axis, as `sourcePositions` makes them.
+    __attribute__((target("avx2"))) static __m256i fixedPointEight(__m256 start, __m256 step, __m256 i, __m256 reciprocal, __m256 inFront, __m256 side)
+    {
+        __m256 position = _mm256_add_ps(_mm256_mul_ps(_mm256_add_ps(start, _mm256_mul_ps(i, step)), reciprocal), _mm256_set1_ps(1.5f));
+        // The second operand wins over a NaN.
+        position = _mm256_max_ps(_mm256_min_ps(position, side), _mm256_setzero_ps());
+        position = _mm256_and_ps(position, inFront);
+        return _mm256_sub_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(position, _mm256_set1_ps(unit))), _mm256_set1_epi32(2 * unit));
+    }
+
+    // The texel pairs of eight pixels from one row of each, regrouped into the left and the right texels.
+    __attribute__((target("avx2"))) static void pairsEight(const int* texels, const std::int32_t* at, __m256i& left, __m256i& right)
+    {
+        __m128i pairs[8];
+        for (int k = 0; k < 8; ++k)
+            pairs[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + at[k]));
+        const __m256i first = _mm256_set_m128i(_mm_unpacklo_epi32(pairs[4], pairs[5]), _mm_unpacklo_epi32(pairs[0], pairs[1]));
+        const __m256i second = _mm256_set_m128i(_mm_unpacklo_epi32(pairs[6], pairs[7]), _mm_unpacklo_epi32(pairs[2], pairs[3]));
+        left = _mm256_unpacklo_epi64(first, second);
+        right = _mm256_unpackhi_epi64(first, second);
+    }
+
+    __attribute__((target("avx2"))) static __m256i weightsEight(__m256i position)
+    {
+        const __m256i weight = _mm256_and_si256(position, _mm256_set1_epi32(unit - 1));
+        return _mm256_or_si256(weight, _mm256_slli_epi32(weight, 16));
+    }
+
+    __attribute__((target("avx2"))) static __m256i mixEight(__m256i p, __m256i q, __m256i pWeight, __m256i qWeight)
+    {
+        return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(p, pWeight), _mm256_mullo_epi16(q, qWeight)), fractionBits);
+    }
+
+    // The four texels of eight pixels blended down, then across, red and blue apart from green and alpha.
+    __attribute__((target("avx2"))) static __m256i blendEight(__m256i upperLeft, __m256i upperRight, __m256i lowerLeft, __m256i lowerRight, __m256i fx, __m256i fy)
+    {
+        const __m256i full = _mm256_set1_epi16(unit);
+        const __m256i down = weightsEight(fy), across = weightsEight(fx);
+        const __m256i up = _mm256_sub_epi16(full, down), back = _mm256_sub_epi16(full, across);
+        const __m256i evenBytes = _mm256_set1_epi32(0x00ff00ff);
+        const __m256i leftRB = mixEight(_mm256_and_si256(upperLeft, evenBytes), _mm256_and_si256(lowerLeft, evenBytes), up, down);
+        const __m256i leftGA = mixEight(_mm256_srli_epi16(upperLeft, 8), _mm256_srli_epi16(lowerLeft, 8), up, down);
+        const __m256i rightRB = mixEight(_mm256_and_si256(upperRight, evenBytes), _mm256_and_si256(lowerRight, evenBytes), up, down);
+        const __m256i rightGA = mixEight(_mm256_srli_epi16(upperRight, 8), _mm256_srli_epi16(lowerRight, 8), up, down);
+        const __m256i rb = mixEight(leftRB, rightRB, back, across);
+        const __m256i ga = mixEight(leftGA, rightGA, back, across);
+        return _mm256_or_si256(rb, _mm256_slli_epi16(ga, 8));
+    }
+#endif
+
 #if defined(__SSE2__)
     // Four pixels whose texels all lie inside: each pair of texels read at once and regrouped into the
     // four upper-left, upper-right, lower-left and lower-right texels, blended down, then across, with the
@@ -456,7 +579,7 @@ struct Projection {
 };
 
 // The source's pixels and the map from target pixels back to them.
-void describeSource(Projection& work, const QImage& pixels, const QTransform& inverse)
+void describeSource(Projection& work, const QImage& pixels, const QTransform& inverse, Sampler sampler)
 {
     work.source = pixels.constBits();
     work.sourceStride = pixels.bytesPerLine();
@@ -465,18 +588,20 @@ void describeSource(Projection& work, const QImage& pixels, const QTransform& in
     work.m11 = inverse.m11(), work.m12 = inverse.m12(), work.m13 = inverse.m13();
     work.m21 = inverse.m21(), work.m22 = inverse.m22(), work.m23 = inverse.m23();
     work.m31 = inverse.m31(), work.m32 = inverse.m32(), work.m33 = inverse.m33();
+    // A texel's offset in pixels, and the one below it, must fit the gather's 32 bits.
+    work.wideSampling = sampler == Sampler::widest && processorHasAvx2() && pixels.sizeInBytes() / 4 + pixels.bytesPerLine() < (qsizetype { 1 } << 31);
 }
 
 }
 
-QImage project(const QImage& source, const QTransform& sourceToTarget, QSize targetSize, WorkerPool& pool)
+QImage project(const QImage& source, const QTransform& sourceToTarget, QSize targetSize, WorkerPool& pool, Sampler sampler)
 {
     QImage target;
-    project(source, sourceToTarget, targetSize, target, pool);
+    project(source, sourceToTarget, targetSize, target, pool, sampler);
     return target;
 }
 
-void project(const QImage& source, const QTransform& sourceToTarget, QSize targetSize, QImage& target, WorkerPool& pool)
+void project(const QImage& source, const QTransform& sourceToTarget, QSize targetSize, QImage& target, WorkerPool& pool, Sampler sampler)
 {
     if (targetSize.isEmpty()) {
         target = QImage();
@@ -502,7 +627,7 @@ void project(const QImage& source, const QTransform& sourceToTarget, QSize targe
         return;
     }
     auto work = std::make_shared<Projection>();
-    describeSource(*work, pixels, inverse);
+    describeSource(*work, pixels, inverse, sampler);
     work->target = target.bits();
     work->targetStride = target.bytesPerLine();
     work->targetWidth = target.width();
@@ -579,7 +704,7 @@ struct BandRun {
 }
 
 void projectInBands(const QImage& source, const QTransform& sourceToTarget, QSize targetSize, const Underlay* underlay, std::vector<QImage>& bands,
-    WorkerPool& pool, const std::function<void(const QImage& band, const QRect& area)>& drawBand)
+    WorkerPool& pool, const std::function<void(const QImage& band, const QRect& area)>& drawBand, Sampler sampler)
 {
     if (targetSize.isEmpty())
         return;
@@ -593,7 +718,7 @@ void projectInBands(const QImage& source, const QTransform& sourceToTarget, QSiz
     if (invertible && !source.isNull() && source.width() <= largestSide && source.height() <= largestSide) {
         pixels = source.format() == QImage::Format_ARGB32_Premultiplied ? source : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         touched = sourceToTarget.mapRect(QRectF(pixels.rect())).intersected(bounds);
-        describeSource(work, pixels, inverse);
+        describeSource(work, pixels, inverse, sampler);
     }
     work.hasSource = !touched.isEmpty();
     QImage underlayPixels;

@@ -18,15 +18,19 @@ class WorkerPool;
 // span that the picture covers, and clears the rest.
 namespace ProjectedImageRenderer {
 
+// The sampler that draws the pixels: the widest the processor runs (eight pixels at a time where it
+// has AVX2), or four at a time, which every x86-64 processor runs. Both give the same pixels.
+enum class Sampler { widest, fourPixels };
+
 // The source (premultiplied ARGB) mapped into a transparent picture of the size by the transform,
 // which takes source pixel coordinates to target pixel coordinates; pixels whose centre maps outside
 // the source stay clear, edges blend over one pixel. A transform that cannot be inverted gives a
 // clear picture. The result carries the source's pixel ratio.
-QImage project(const QImage& source, const QTransform& sourceToTarget, QSize targetSize, WorkerPool&);
+QImage project(const QImage& source, const QTransform& sourceToTarget, QSize targetSize, WorkerPool&, Sampler = Sampler::widest);
 
 // The same into `target`, whose pixels are reused when it already has the size and format and shares
 // them with no other picture, so that a projection at every frame allocates nothing.
-void project(const QImage& source, const QTransform& sourceToTarget, QSize targetSize, QImage& target, WorkerPool&);
+void project(const QImage& source, const QTransform& sourceToTarget, QSize targetSize, QImage& target, WorkerPool&, Sampler = Sampler::widest);
 
 // A picture under the projected one, stretched bilinearly over a rectangle of target pixels, as a
 // shadow blurred at a reduced scale is drawn back at full size.
@@ -42,7 +46,7 @@ struct Underlay {
 // each into a picture of `bands` (kept by the caller and reused across calls); bands may come in any
 // order and never overlap. Rows and columns that show nothing are left out.
 void projectInBands(const QImage& source, const QTransform& sourceToTarget, QSize targetSize, const Underlay* underlay, std::vector<QImage>& bands,
-    WorkerPool&, const std::function<void(const QImage& band, const QRect& area)>& drawBand);
+    WorkerPool&, const std::function<void(const QImage& band, const QRect& area)>& drawBand, Sampler = Sampler::widest);
 
 }
 

@@ -1,6 +1,7 @@
 // A picture projected through affine and perspective transforms samples the source bilinearly at the
 // point each target pixel's centre maps back to, leaves clear what maps outside the source or behind
 // the eye, and reuses the caller's picture when it can.
+#include "platform/exec/ProcessorFeatures.h"
 #include "platform/exec/WorkerPool.h"
 #include "platform/image/ProjectedImageRenderer.h"
 
@@ -228,6 +229,72 @@ TEST(ProjectedImageRenderer, BandsDrawTheProjectionOverItsStretchedUnderlay)
                 }
             }
         EXPECT_GT(underlaid, 1000);
+    }
+}
+
+// A picture turned in perspective about its centre, as a tilted mockup is, by `degrees` about the axis:
+// seen from a quarter of Qt's distance, so that the far side narrows clearly.
+QTransform turnedAbout(QSize picture, QSize target, double degrees, Qt::Axis axis)
+{
+    return QTransform::fromTranslate(-picture.width() / 2.0, -picture.height() / 2.0) * QTransform::fromScale(4, 4) * QTransform().rotate(degrees, axis)
+        * QTransform::fromScale(0.25, 0.25) * QTransform::fromTranslate(target.width() / 2.0, target.height() / 2.0);
+}
+
+TEST(ProjectedImageRenderer, TheWidestSamplerDrawsTheSamePixelsAsFourAtATime)
+{
+    if (!processorHasAvx2())
+        GTEST_SKIP() << "this processor runs only the four-pixel sampler";
+    // Odd sides, translucent texels throughout and a clear hole, so that groups of eight straddle the
+    // picture's edges and the hole's.
+    QImage source = patternImage(301, 203);
+    for (int y = 80; y < 120; ++y)
+        std::fill_n(reinterpret_cast<QRgb*>(source.scanLine(y)) + 120, 61, 0u);
+    const QSize size(360, 260);
+    struct Case {
+        std::string name;
+        QTransform transform;
+    };
+    const Case cases[] = {
+        { "turned left", turnedAbout(source.size(), size, 28, Qt::YAxis) },
+        { "turned right", turnedAbout(source.size(), size, -35, Qt::YAxis) },
+        { "tipped back", turnedAbout(source.size(), size, 40, Qt::XAxis) },
+        { "tipped forward and edges past the target", QTransform::fromScale(1.4, 1.4) * turnedAbout(source.size(), size, -22, Qt::XAxis) },
+        { "turned in the plane", QTransform().translate(180, -40).rotate(37).scale(0.9, 1.1) },
+        { "enlarged", QTransform::fromScale(2.3, 1.7) * QTransform::fromTranslate(-40.25, -10.5) },
+    };
+    WorkerPool pool(2, "projection test");
+    // A shadow under the picture, shown where the picture is clear or translucent.
+    const ProjectedImageRenderer::Underlay underlay { patternImage(23, 17), QRectF(12.5, 20.25, 330, 230) };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const QImage four = ProjectedImageRenderer::project(source, test.transform, size, pool, ProjectedImageRenderer::Sampler::fourPixels);
+        const QImage widest = ProjectedImageRenderer::project(source, test.transform, size, pool, ProjectedImageRenderer::Sampler::widest);
+        int drawn = 0, translucent = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                const QRgb pixel = four.pixel(x, y);
+                drawn += pixel != 0;
+                translucent += qAlpha(pixel) > 0 && qAlpha(pixel) < 255;
+                ASSERT_EQ(widest.pixel(x, y), pixel) << x << ", " << y;
+            }
+        EXPECT_GT(drawn, 20000);
+        EXPECT_GT(translucent, 2000);
+
+        std::vector<QImage> fourBands, widestBands;
+        QImage overFour(size, QImage::Format_ARGB32_Premultiplied), overWidest(size, QImage::Format_ARGB32_Premultiplied);
+        overFour.fill(Qt::transparent);
+        overWidest.fill(Qt::transparent);
+        const auto laidInto = [](QImage& whole) {
+            return [&whole](const QImage& rows, const QRect& area) {
+                for (int row = 0; row < area.height(); ++row)
+                    std::copy_n(reinterpret_cast<const QRgb*>(rows.constScanLine(row)) + area.left(), area.width(),
+                        reinterpret_cast<QRgb*>(whole.scanLine(area.top() + row)) + area.left());
+            };
+        };
+        ProjectedImageRenderer::projectInBands(source, test.transform, size, &underlay, fourBands, pool, laidInto(overFour), ProjectedImageRenderer::Sampler::fourPixels);
+        ProjectedImageRenderer::projectInBands(source, test.transform, size, &underlay, widestBands, pool, laidInto(overWidest), ProjectedImageRenderer::Sampler::widest);
+        EXPECT_NE(overFour, four);
+        EXPECT_EQ(overWidest, overFour);
     }
 }
 
