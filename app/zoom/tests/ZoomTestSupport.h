@@ -3,17 +3,14 @@
 #include "app/model/recording/CursorSample.h"
 #include "app/model/timeline/ZoomSpan.h"
 #include "app/zoom/ZoomAnalyzerConfig.h"
+#include "tests/support/NonFiniteNumbers.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 #include <vector>
 
 namespace kestrovane::test {
-
-inline constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
-inline constexpr double infinity = std::numeric_limits<double>::infinity();
 
 inline CursorSample sampleAt(double timestamp, double x, double y, bool pressed = false)
 {
