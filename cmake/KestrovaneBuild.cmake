@@ -107,8 +107,11 @@ endfunction()
 option(KV_UNITY_BUILD "Compile each target's sources in batches" ON)
 set(KV_UNITY_BATCH_SIZE 8 CACHE STRING "Sources compiled together in one unity batch")
 # Test programs take larger batches: each test file keeps its names in a namespace of its own, and their
-# objects are the larger part of the build.
-set(KV_UNITY_TEST_BATCH_SIZE 16 CACHE STRING "Test sources compiled together in one unity batch")
+# objects are the larger part of the build. Most of a test batch's time goes to instantiating and
+# generating the templates its files share (containers of the project's types, JSON conversions,
+# GoogleTest's printers), so fewer, larger batches cost less CPU in all: two of the editor's test
+# batches of 16 took 28% more CPU than one of 32. An edit rebuilds one larger batch.
+set(KV_UNITY_TEST_BATCH_SIZE 32 CACHE STRING "Test sources compiled together in one unity batch")
 
 # Whether a target compiles sources of its own and does not turn the build setting `property` off.
 function(kv_target_takes target property out)
