@@ -58,6 +58,39 @@ AudioSampleBuffer toneBuffer(std::int64_t firstFrame, int frames)
     return AudioSampleBuffer(AudioStreamDescription::floatPCM(48000, 2, false), frames, { timing }, bytes);
 }
 
+// The queue and readiness the inputs call back on while they are fed. However the feeding ends (done,
+// refused, timed out or thrown), every input is marked finished, so none has room again and none posts
+// its when-ready callback any more, and the queue then runs what was posted before: an input fed no
+// further would otherwise call back, from the writer's queue, into a feeder that is gone.
+class Feeder {
+public:
+    Feeder(VideoWriterInput& video, const std::vector<AudioWriterInput*>& audio)
+        : m_video(video)
+        , m_audio(audio)
+    {
+        m_readiness.watch(video, m_queue);
+        for (auto* input : audio)
+            m_readiness.watch(*input, m_queue);
+    }
+    ~Feeder()
+    {
+        for (auto* input : m_audio)
+            input->markAsFinished();
+        m_video.markAsFinished();
+        m_queue.sync([] {});
+    }
+    Feeder(const Feeder&) = delete;
+    Feeder& operator=(const Feeder&) = delete;
+
+    Readiness& readiness() { return m_readiness; }
+
+private:
+    VideoWriterInput& m_video;
+    const std::vector<AudioWriterInput*>& m_audio;
+    SerialQueue m_queue { "com.kestrovane.test-feeder" };
+    Readiness m_readiness;
+};
+
 }
 
 VideoOutputSettings recordingVideoSettings(int width, int height, VideoCodecType codec)
@@ -80,11 +113,8 @@ AudioOutputSettings recordingAudioSettings()
 
 bool appendGeneratedMedia(VideoWriterInput& video, const std::vector<AudioWriterInput*>& audio, const GeneratedMedia& media)
 {
-    SerialQueue queue("com.kestrovane.test-feeder");
-    Readiness readiness;
-    readiness.watch(video, queue);
-    for (auto* input : audio)
-        readiness.watch(*input, queue);
+    Feeder feeder(video, audio);
+    Readiness& readiness = feeder.readiness();
     auto pool = BgraFramePool::create(video.outputSettings().width, video.outputSettings().height, 7).pool;
     std::int64_t audioFrames = 0;
     for (int index = 0; index < media.frameCount; ++index) {
@@ -114,11 +144,6 @@ bool appendGeneratedMedia(VideoWriterInput& video, const std::vector<AudioWriter
         if (media.afterFrame)
             media.afterFrame(time);
     }
-    for (auto* input : audio)
-        input->markAsFinished();
-    video.markAsFinished();
-    // No callback may outlive the queue.
-    queue.sync([] {});
     return true;
 }
 

@@ -32,6 +32,8 @@ struct GeneratedMedia {
 
 // Appends the media to the inputs, waiting for each input's readiness through its when-ready callback
 // (never by sleeping). False when an append is refused, the writer stops or an input stays full for a minute.
+// However it ends, also by a hook throwing, it leaves every input marked finished and none of their
+// when-ready callbacks pending.
 bool appendGeneratedMedia(VideoWriterInput&, const std::vector<AudioWriterInput*>&, const GeneratedMedia&);
 
 // Finishes and waits for the completion.

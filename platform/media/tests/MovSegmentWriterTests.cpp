@@ -17,6 +17,7 @@ extern "C" {
 #include <cstdio>
 #include <fstream>
 #include <mutex>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -194,6 +195,41 @@ TEST(MovSegmentWriterTests, AWriterLetGoWhileWritingLeavesItsFileInPlace)
     auto report = test::ffprobeReport(path);
     ASSERT_EQ(report["streams"].size(), 2u);
     EXPECT_EQ(report["streams"][0]["codec_name"], "hevc");
+}
+
+TEST(MovSegmentWriterTests, AFeedEndedByAThrowLeavesItsInputsFinishedAndTheWriterCompletes)
+{
+    struct Case {
+        const char* name;
+        int audioTracks;
+        double endsAfter;
+    };
+    const Case cases[] = {
+        { "video alone, after the first frame", 0, 0 },
+        { "video and sound, after the first frame", 1, 0 },
+        { "video and sound, after ten frames", 1, 9.0 / 60 },
+    };
+    test::TemporaryDirectory folder;
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        auto segment = startSegment(folder / (std::string(entry.name) + ".mov"), 64, 64, entry.audioTracks);
+        ASSERT_TRUE(segment.writer->startWriting());
+        segment.writer->startSession(MediaTime::zero());
+        const test::GeneratedMedia media { .frameCount = 30, .afterFrame = [&](double time) {
+            if (time >= entry.endsAfter)
+                throw std::runtime_error("the feed ends");
+        } };
+        EXPECT_THROW(test::appendGeneratedMedia(*segment.video, segment.audio, media), std::runtime_error);
+        // Writing goes on, but no input fed no further has room again, so none calls back into the
+        // feed that has ended.
+        EXPECT_EQ(segment.writer->status(), MediaWriterStatus::writing);
+        EXPECT_FALSE(segment.video->isReadyForMoreMediaData());
+        for (auto* audio : segment.audio)
+            EXPECT_FALSE(audio->isReadyForMoreMediaData());
+        segment.writer->endSession(MediaTime::makeWithSeconds(entry.endsAfter + 1.0 / 60, 600));
+        test::finishAndWait(*segment.writer);
+        EXPECT_EQ(segment.writer->status(), MediaWriterStatus::completed);
+    }
 }
 
 TEST(MovSegmentWriterTests, FramesThatGoBackInTimeFailTheWriter)
