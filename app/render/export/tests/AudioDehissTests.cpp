@@ -265,8 +265,8 @@ TEST(AudioNoiseTap, MakesOneHookPerTrackAndNoneWhenNoneCouldBeMade)
 
     std::vector<LogRecord> logs;
     ScopedLogCapture capture([&](const LogRecord& record) { logs.push_back(record); });
-    auto failingForTwo = [](float mix) -> std::shared_ptr<AudioProcessingHook> {
-        static int calls = 0;
+    int calls = 0;
+    auto failingForTwo = [&calls](float mix) -> std::shared_ptr<AudioProcessingHook> {
         if (++calls == 2)
             throw std::runtime_error("no memory");
         return std::make_shared<AudioNoiseTap>(mix);
