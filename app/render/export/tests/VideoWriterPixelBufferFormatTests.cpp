@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace videoWriterPixelBufferFormatTests {
 
@@ -104,19 +106,28 @@ TEST(VideoWriterPixelBufferFormatTests, OutputBuffersComeFromThePoolUnlessItFail
     EXPECT_TRUE(logs.empty());
 }
 
+// The warning is the process's: a test or a repeat before this one in the same process has given it
+// already, so the buffers are made in a process of their own, which tells what it logged on stderr.
 TEST(VideoWriterPixelBufferFormatTests, MissingPoolIsLoggedOnceForTheWholeProcess)
 {
-    std::vector<LogRecord> logs;
-    ScopedLogCapture capture { [&](const LogRecord& record) { logs.push_back(record); } };
-    for (Format format : { Format(Format::Case::bgra8), Format(Format::Case::tenBit420), Format(Format::Case::bgra8) }) {
-        auto buffer = format.makeOutputPixelBuffer({}, { 32, 16 });
-        ASSERT_NE(buffer, nullptr);
-        EXPECT_EQ(buffer->pixelFormatType(), format.pixelFormatType());
-    }
-    ASSERT_EQ(logs.size(), 1u);
-    EXPECT_EQ(logs[0].category, "VideoExporter");
-    EXPECT_EQ(logs[0].level, LogLevel::error);
-    EXPECT_EQ(logs[0].message, "Pixel buffer pool unavailable; falling back to per-frame CVPixelBufferCreate.");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::vector<LogRecord> logs;
+            bool madeEach = true;
+            {
+                ScopedLogCapture capture { [&](const LogRecord& record) { logs.push_back(record); } };
+                for (Format format : { Format(Format::Case::bgra8), Format(Format::Case::tenBit420), Format(Format::Case::bgra8) }) {
+                    auto buffer = format.makeOutputPixelBuffer({}, { 32, 16 });
+                    madeEach = madeEach && buffer && buffer->pixelFormatType() == format.pixelFormatType();
+                }
+            }
+            std::fprintf(stderr, "%zu logged\n", logs.size());
+            for (const auto& record : logs)
+                std::fprintf(stderr, "[%s %s] %s\n", record.category.c_str(), logLevelName(record.level), record.message.c_str());
+            std::exit(madeEach ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "1 logged\n\\[VideoExporter error\\] Pixel buffer pool unavailable; falling back to per-frame CVPixelBufferCreate\\.\n");
 }
 
 TEST(HEVCConstantQualityCapabilityTests, VerdictsFollowTheProbeAndTheWritersAnswer)
