@@ -12,7 +12,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 
 namespace kestrovane {
 namespace {
@@ -46,7 +45,7 @@ DeviceFrameScreenshotPreview::Inputs mockup()
     inputs.resources.geometry.visibleContentRect = layout.screenRect;
     inputs.resources.chromeImage = filled(QSize(2400, 1600), true);
     inputs.style = DeviceFrameStyle::iPad;
-    inputs.shadowEnabled = std::getenv("NO_SHADOW") == nullptr;
+    inputs.shadowEnabled = true;
     inputs.shadowColor = { 0, 0, 0, 0.35 };
     inputs.contentShadowRadius = 12;
     inputs.contentShadowOffsetY = 6;
@@ -54,12 +53,15 @@ DeviceFrameScreenshotPreview::Inputs mockup()
     return inputs;
 }
 
+// Argument 1 casts the turned shadow, 0 leaves it out, to show what the shadow costs of a step.
 void BM_TiltFlattenFrame(benchmark::State& state)
 {
     QImage target(QSize(1400, 1000) * pixelRatio, QImage::Format_ARGB32_Premultiplied);
     target.setDevicePixelRatio(pixelRatio);
     DeviceFrameScreenshotPreview preview;
-    preview.setInputs(mockup());
+    auto inputs = mockup();
+    inputs.shadowEnabled = state.range(0) != 0;
+    preview.setInputs(inputs);
     {
         QPainter first(&target);
         preview.paint(first, 1);
@@ -99,7 +101,7 @@ void BM_FlatDragStep(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_TiltFlattenFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_TiltFlattenFrame)->ArgName("shadow")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_FlatDragStep)->Unit(benchmark::kMillisecond);
 
 }
