@@ -4,8 +4,10 @@
 #include "app/editor/EditorSourceMediaProbe.h"
 #include "app/editor/EditorTaskStore.h"
 #include "app/editor/EditorWindowStore.h"
+#include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/editor/core/ScopedFlag.h"
 #include "app/editor/tools/AnnotationToolDefaults.h"
+#include "app/model/captions/CaptionTimelineMappingError.h"
 #include "app/model/project/AppPreferences.h"
 #include "app/model/project/ProjectBundleError.h"
 #include "app/storage/drafts/EditDraftAutosaver.h"
@@ -318,6 +320,11 @@ std::optional<Annotation> EditorViewModel::ComponentHosts::Annotations::selected
 
 std::optional<Uuid> EditorViewModel::ComponentHosts::Annotations::selectedAnnotationId() const { return m_editor.selectedAnnotationId.get(); }
 
+const std::unordered_set<Uuid>& EditorViewModel::ComponentHosts::Annotations::selectedVideoAnnotationChipMemberIDs() const
+{
+    return *m_editor.selectedVideoAnnotationChipMemberIDs;
+}
+
 std::optional<Annotation> EditorViewModel::ComponentHosts::Annotations::editSnapshot() const { return m_editor.editSnapshot; }
 
 void EditorViewModel::ComponentHosts::Annotations::restoreAnnotationSelection(std::optional<Uuid> selected, std::optional<Annotation> editSnapshot)
@@ -349,6 +356,8 @@ void EditorViewModel::ComponentHosts::Annotations::updatePixelatedImage() { m_ed
 RGBAColor EditorViewModel::ComponentHosts::Annotations::arrowColor() const { return *m_editor.toolDefaults().arrowColor(); }
 
 double EditorViewModel::ComponentHosts::Annotations::annotationLineWidth() const { return m_editor.annotationLineWidth(); }
+
+double EditorViewModel::ComponentHosts::Annotations::arrowLineWidth() const { return *m_editor.toolDefaults().arrowLineWidth(); }
 
 std::optional<Annotation> EditorViewModel::ComponentHosts::Annotations::prepareVideoAnnotation(const Annotation& annotation)
 {
@@ -405,5 +414,48 @@ void EditorViewModel::ComponentHosts::Zoom::leaveSplitMode()
     if (*m_editor.timeline().isSplitModeEnabled())
         m_editor.timeline().isSplitModeEnabled().set(false);
 }
+
+const std::vector<ClickEvent>& EditorViewModel::ComponentHosts::Annotations::clickEvents(bool smoothed) const
+{
+    return smoothed ? m_editor.cachedClickEvents : m_editor.cachedRawClickEvents;
+}
+
+std::optional<Rect> EditorViewModel::ComponentHosts::Annotations::effectiveVideoCropRect() const { return m_editor.effectiveVideoCropRect(); }
+
+// Captions are snap points only while they are shown or being edited; captions that cannot be laid on
+// the timeline give none.
+std::vector<double> EditorViewModel::ComponentHosts::Annotations::shownCaptionEdges() const
+{
+    const Project& project = *m_editor.project;
+    auto& captions = m_editor.captions();
+    if (!project.transcript || (!project.captionsEnabled && !*captions.transcriptSession().isCaptionMode))
+        return {};
+    std::vector<TranscriptCaptionCue> cues;
+    try {
+        cues = captions.makeTranscriptCaptionCues();
+    } catch (const CaptionTimelineMappingError&) {
+        return {};
+    }
+    std::vector<double> edges;
+    edges.reserve(cues.size() * 2);
+    for (const auto& cue : cues) {
+        edges.push_back(cue.displayRange.start());
+        edges.push_back(cue.displayRange.end());
+    }
+    return edges;
+}
+
+bool EditorViewModel::ComponentHosts::Annotations::isPlaying() const { return *m_editor.isPlaying; }
+
+bool EditorViewModel::ComponentHosts::Annotations::isPlaybackEngaged() const
+{
+    return *m_editor.isPlaying || m_editor.playbackIntent == PlaybackIntent::playing || *m_editor.isPreviewScrubbing;
+}
+
+void EditorViewModel::ComponentHosts::Annotations::beginPreviewScrub() { m_editor.beginPreviewScrub(); }
+
+void EditorViewModel::ComponentHosts::Annotations::endPreviewScrub() { m_editor.endPreviewScrub(); }
+
+void EditorViewModel::ComponentHosts::Annotations::seek(double displayTime) { m_editor.seek(displayTime); }
 
 }

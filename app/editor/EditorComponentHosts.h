@@ -173,6 +173,7 @@ struct EditorViewModel::ComponentHosts {
         double playbackDisplayTime() const override;
         std::optional<Annotation> selectedAnnotation() const override;
         std::optional<Uuid> selectedAnnotationId() const override;
+        const std::unordered_set<Uuid>& selectedVideoAnnotationChipMemberIDs() const override;
         std::optional<Annotation> editSnapshot() const override;
         void restoreAnnotationSelection(std::optional<Uuid> selected, std::optional<Annotation> editSnapshot) override;
         void clearSelectionsForMosaicRegion() override;
@@ -184,12 +185,21 @@ struct EditorViewModel::ComponentHosts {
         void updatePixelatedImage() override;
         RGBAColor arrowColor() const override;
         double annotationLineWidth() const override;
+        double arrowLineWidth() const override;
         std::optional<Annotation> prepareVideoAnnotation(const Annotation&) override;
         VideoAnnotationTiming::Entrance defaultVideoAnnotationEntrance() const override;
         void prepareForVideoAnnotationEditing() override;
         void addAnnotationAsStep(
             const Annotation&, const std::string& actionName, const std::function<void()>& onceSelected) override;
         void duplicateSelectedVideoAnnotations() override;
+        const std::vector<ClickEvent>& clickEvents(bool smoothed) const override;
+        std::optional<Rect> effectiveVideoCropRect() const override;
+        std::vector<double> shownCaptionEdges() const override;
+        bool isPlaying() const override;
+        bool isPlaybackEngaged() const override;
+        void beginPreviewScrub() override;
+        void endPreviewScrub() override;
+        void seek(double displayTime) override;
 
     private:
         EditorViewModel& m_editor;

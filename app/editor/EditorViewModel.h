@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/editor/AnnotationSelectionOrigin.h"
-#include "app/editor/AnnotationStyleSource.h"
+#include "app/editor/annotations/AnnotationSelectionOrigin.h"
+#include "app/editor/annotations/AnnotationStyleSource.h"
 #include "app/editor/AutoZoomAnalysis.h"
 #include "app/editor/tools/DrawTool.h"
 #include "app/editor/core/EditorPendingEditRegistry.h"
@@ -23,15 +23,13 @@
 #include "app/editor/ProjectOpenPanel.h"
 #include "app/editor/captions/SubtitleSavePanel.h"
 #include "app/editor/captions/TranscriptionAudioTrackLoader.h"
-#include "app/editor/VideoAnnotationArrowDraft.h"
-#include "app/editor/VideoAnnotationChipSelectionState.h"
-#include "app/editor/VideoAnnotationClickPreview.h"
-#include "app/editor/VideoAnnotationColorEdit.h"
-#include "app/editor/VideoAnnotationGhost.h"
-#include "app/editor/VideoAnnotationLaneCache.h"
-#include "app/editor/VideoAnnotationMotionPreview.h"
-#include "app/editor/VideoAnnotationTimingEdge.h"
-#include "app/editor/VideoAnnotationTimingEdit.h"
+#include "app/editor/annotations/VideoAnnotationChipLayoutResult.h"
+#include "app/editor/annotations/VideoAnnotationChipSelectionState.h"
+#include "app/editor/annotations/VideoAnnotationColorEdit.h"
+#include "app/editor/annotations/VideoAnnotationMotionPreview.h"
+#include "app/editor/annotations/VideoAnnotationSnapping.h"
+#include "app/editor/annotations/VideoAnnotationTimingEdge.h"
+#include "app/editor/annotations/VideoAnnotationTimingEdit.h"
 #include "app/editor/WindowCornerAnalysisRequest.h"
 #include "app/editor/WindowCornerRadiusEstimation.h"
 #include "app/model/annotations/Annotation.h"
@@ -249,8 +247,7 @@ public:
     std::optional<Annotation> editSnapshot;
     std::optional<MainExecutor::Scheduled> editCommitWorkItem;
 
-    // The video annotation lane: the arrow previewed at a click dot, and the running entrance preview.
-    PublishedProperty<std::optional<VideoAnnotationClickPreview>> videoAnnotationClickPreview { m_objectWillChange };
+    // The video annotation lane's running entrance preview.
     PublishedProperty<std::optional<VideoAnnotationMotionPreview>> videoAnnotationMotionPreview { m_objectWillChange };
 
     // The video annotation whose timing is being dragged. Set through setActiveVideoAnnotationTimingEditID().
@@ -540,21 +537,6 @@ public:
     void cancelCropEditing();
 
 
-    // The video annotation lane. Click previews: the playhead visits the click and returns afterwards.
-    void beginVideoAnnotationClickPreview(const VideoAnnotationClickMarker&);
-    void endVideoAnnotationClickPreview(bool restoringPlayhead);
-    // Selected annotations not shown at the playhead, then the previewed arrow; worked out on each read.
-    std::vector<VideoAnnotationGhost> videoAnnotationGhosts() const;
-    // Laid out again only when the annotations or clips change.
-    const VideoAnnotationChipLayoutResult& videoAnnotationChipLayout() const;
-    // The clicks of the smoothed or the raw cursor track, as the project shows the cursor, within the crop.
-    const std::vector<VideoAnnotationClickMarker>& videoAnnotationClickMarkers() const;
-    // While a chip is dragged, chips keep their rows; ending lays them out afresh and announces it.
-    void beginVideoAnnotationRowFreeze();
-    void endVideoAnnotationRowFreeze();
-    // A ready-made arrow at a click: from 1 s before it to 0.8 s after, within the timeline.
-    std::optional<VideoAnnotationArrowDraft> videoAnnotationArrowDraft(const VideoAnnotationClickMarker&) const;
-
     // Chip selection. A single selection and a chip selection never stand together.
     VideoAnnotationChipSelectionState videoAnnotationChipSelectionState(const VideoAnnotationChip&) const;
     void selectVideoAnnotationChip(const VideoAnnotationChip&);
@@ -608,8 +590,6 @@ public:
     // the playhead off the timeline, or when less than 0.1 s would be left.
     void setVideoAnnotationTimingEdgeToPlayhead(VideoAnnotationTimingEdge);
 
-    // Snap points of a chip drag, the dragged annotations' own chips left out; no playhead while playing.
-    std::vector<VideoAnnotationSnapTarget> videoAnnotationSnapTargets(const std::unordered_set<Uuid>& excluding) const;
     // Places the arrow drafted at the click, selected, as one "Add Arrow" step; playback pauses just inside it.
     void placeVideoAnnotationArrow(const VideoAnnotationClickMarker&);
 
@@ -930,8 +910,6 @@ private:
     bool isLivePlayback() const;
     bool playerHasItem() const;
     void followLandedSeek(PendingPlayerSeek);
-    // Visible chips, then hidden ones.
-    std::vector<VideoAnnotationChip> allVideoAnnotationChips() const;
     std::optional<VideoAnnotationTiming> joinedVideoAnnotationTiming(double atPlayhead) const;
     std::optional<VideoAnnotationTiming> defaultVideoAnnotationTiming(double at, double timelineDuration) const;
     bool isVideoAnnotationMotionScopeEveryMark() const;
@@ -939,7 +917,6 @@ private:
     void finishVideoAnnotationMotionPreview(const Uuid& ifToken);
     void startVideoAnnotationMotionPreviewTimer(const Uuid& ifToken, double lead);
     std::vector<Uuid> videoAnnotationMotionPreviewChipMembers() const;
-    std::unique_ptr<VideoAnnotationLaneCache> m_videoAnnotationLaneCache = std::make_unique<VideoAnnotationLaneCache>();
     // Ends text input, commits the pending annotation edit and finishes the entrance preview, before an
     // edit of video annotations.
     void settleVideoAnnotationEditing();
@@ -953,7 +930,6 @@ private:
         const std::function<bool(const Annotation&)>& takes, const std::function<void(Annotation&)>& change);
     void applyVideoAnnotationSourceTiming(const std::vector<Uuid>& ids, double sourceStart, double sourceEnd);
     void endVideoAnnotationTimingEdit(const VideoAnnotationTimingEdit&);
-    std::vector<double> videoAnnotationCaptionEdges() const;
     // The single and the chip selection as undo puts them back.
     struct VideoAnnotationSelection {
         std::optional<Uuid> annotationID;

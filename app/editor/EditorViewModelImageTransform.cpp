@@ -2,7 +2,7 @@
 #include "app/editor/screenshot/ScreenshotImageTransform.h"
 #include "app/editor/screenshot/ScreenshotTextRecognition.h"
 
-#include "app/editor/AnnotationImageMapping.h"
+#include "app/editor/annotations/AnnotationImageMapping.h"
 #include "app/model/look/WindowScreenshotGeometry.h"
 #include "platform/image/ImageOrientation.h"
 

@@ -1,4 +1,5 @@
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 
 #include "platform/text/Localizer.h"
 
@@ -18,11 +19,8 @@ void EditorViewModel::placeVideoAnnotationArrow(const VideoAnnotationClickMarker
     if (project->mediaKind != MediaKind::video)
         return;
     settleVideoAnnotationEditing();
-    if (*videoAnnotationClickPreview) {
-        videoAnnotationClickPreview.set(std::nullopt);
-        endPreviewScrub();
-    }
-    auto draft = videoAnnotationArrowDraft(marker);
+    m_annotations->endVideoAnnotationClickPreview(false);
+    auto draft = m_annotations->videoAnnotationArrowDraft(marker);
     if (!draft)
         return;
     const auto before = videoAnnotationSelection();

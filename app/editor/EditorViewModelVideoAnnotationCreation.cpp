@@ -1,4 +1,5 @@
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/zoom/EditorZoom.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 
@@ -79,7 +80,7 @@ bool EditorViewModel::isVideoAnnotationLaneVisible() const
         return false;
     if (isVideoAnnotationCanvasEditing())
         return true;
-    const auto& layout = videoAnnotationChipLayout();
+    const auto& layout = m_annotations->videoAnnotationChipLayout();
     return !layout.chips.empty() || !layout.hiddenChips.empty();
 }
 
@@ -126,7 +127,7 @@ std::optional<VideoAnnotationTiming> EditorViewModel::joinedVideoAnnotationTimin
             }
         }
     };
-    const auto& layout = videoAnnotationChipLayout();
+    const auto& layout = m_annotations->videoAnnotationChipLayout();
     consider(layout.chips);
     consider(layout.hiddenChips);
     if (!nearest)

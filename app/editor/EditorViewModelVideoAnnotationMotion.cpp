@@ -1,4 +1,5 @@
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 
 #include "app/editor/annotations/MosaicMarks.h"
 
@@ -21,7 +22,7 @@ std::vector<Uuid> EditorViewModel::videoAnnotationMotionTargets() const
     const bool everyMark = candidates.empty() && !selectedAnnotation();
     if (candidates.empty() && !everyMark) {
         const Uuid selected = **selectedAnnotationId;
-        const auto chips = allVideoAnnotationChips();
+        const auto chips = m_annotations->allVideoAnnotationChips();
         const auto chip = std::ranges::find_if(chips,
             [&](const VideoAnnotationChip& each) { return std::ranges::find(each.memberIDs, selected) != each.memberIDs.end(); });
         if (chip == chips.end())

@@ -1,4 +1,5 @@
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 
 #include "platform/playback/PreviewPlayer.h"
@@ -47,7 +48,7 @@ std::optional<VideoAnnotationChip> EditorViewModel::videoAnnotationMotionPreview
 
 std::vector<Uuid> EditorViewModel::videoAnnotationMotionPreviewChipMembers() const
 {
-    const auto chip = videoAnnotationMotionPreviewChip(allVideoAnnotationChips(), playbackDisplayTime());
+    const auto chip = videoAnnotationMotionPreviewChip(m_annotations->allVideoAnnotationChips(), playbackDisplayTime());
     return chip ? chip->memberIDs : std::vector<Uuid> {};
 }
 

@@ -1,4 +1,5 @@
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,7 +75,7 @@ std::vector<Uuid> EditorViewModel::videoAnnotationSelectionTimingTargets() const
     const auto& selected = *selectedAnnotationId;
     if (!selected)
         return {};
-    for (const auto& chip : allVideoAnnotationChips()) {
+    for (const auto& chip : m_annotations->allVideoAnnotationChips()) {
         if (std::ranges::find(chip.memberIDs, *selected) != chip.memberIDs.end())
             return videoAnnotationTimingTargets(chip);
     }

@@ -11,6 +11,7 @@ namespace kestrovane {
 EditorAnnotations::EditorAnnotations(EditorCore& core, Host& host)
     : m_core(core)
     , m_host(host)
+    , m_videoAnnotationClickPreview(core.objectWillChange())
 {
 }
 

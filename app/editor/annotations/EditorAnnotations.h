@@ -2,28 +2,34 @@
 
 #include "app/editor/annotations/CanvasClipboardItem.h"
 #include "app/editor/annotations/CanvasPasteResult.h"
+#include "app/editor/annotations/VideoAnnotationArrowDraft.h"
+#include "app/editor/annotations/VideoAnnotationClickPreview.h"
+#include "app/editor/annotations/VideoAnnotationGhost.h"
+#include "app/editor/annotations/VideoAnnotationLaneCache.h"
 #include "app/model/annotations/Annotation.h"
 #include "app/model/annotations/MosaicStyle.h"
 #include "app/model/annotations/VideoAnnotationTiming.h"
 #include "app/model/coding/RGBAColor.h"
+#include "app/model/recording/ClickEvent.h"
 #include "platform/geometry/Point.h"
 #include "platform/geometry/Rect.h"
+#include "platform/signal/PublishedProperty.h"
 #include "platform/uuid/Uuid.h"
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace kestrovane {
 
 class EditorCore;
 
-// An editor's annotations on the canvas: those shown at the playhead, the next badge number, and the
-// canvas clipboard, which holds one copied annotation or
-// mosaic region in memory, and its paste and duplicate, each one undo step. Main thread only, owned
-// by its editor.
+// An editor's annotations: those shown at the playhead, the next badge number, the canvas clipboard,
+// which holds one copied annotation or mosaic region in memory, and its paste and duplicate, each one
+// undo step, and a video's annotation lane. Main thread only, owned by its editor.
 class EditorAnnotations {
 public:
     // What the annotations need of the rest of their editor.
@@ -34,6 +40,8 @@ public:
         // The selected annotation as it now stands, with its pending edit.
         virtual std::optional<Annotation> selectedAnnotation() const = 0;
         virtual std::optional<Uuid> selectedAnnotationId() const = 0;
+        // The annotations of the selected lane chip.
+        virtual const std::unordered_set<Uuid>& selectedVideoAnnotationChipMemberIDs() const = 0;
         // The selected annotation as it was before the edit that waits to be committed.
         virtual std::optional<Annotation> editSnapshot() const = 0;
         // Puts back an annotation selection with its edit snapshot.
@@ -54,6 +62,7 @@ public:
         // What a new annotation is drawn with: the arrow's colour and the line width of the tools.
         virtual RGBAColor arrowColor() const = 0;
         virtual double annotationLineWidth() const = 0;
+        virtual double arrowLineWidth() const = 0;
         // On a video: the annotation placed in time, none when the timeline cannot place it; on a
         // screenshot the annotation itself.
         virtual std::optional<Annotation> prepareVideoAnnotation(const Annotation&) = 0;
@@ -66,6 +75,20 @@ public:
             const Annotation&, const std::string& actionName, const std::function<void()>& onceSelected) = 0;
         // A video duplicates the selected chip's annotations, or the selected one, in time.
         virtual void duplicateSelectedVideoAnnotations() = 0;
+
+        // The recording's clicks as worked out once: placed on the smoothed cursor track, or raw.
+        virtual const std::vector<ClickEvent>& clickEvents(bool smoothed) const = 0;
+        // The video's crop in effect; none when uncropped.
+        virtual std::optional<Rect> effectiveVideoCropRect() const = 0;
+        // The display edges of the captions while they are shown or edited; none otherwise.
+        virtual std::vector<double> shownCaptionEdges() const = 0;
+        // Playback: playing as the controls show it, and playing, meant to play or scrubbing.
+        virtual bool isPlaying() const = 0;
+        virtual bool isPlaybackEngaged() const = 0;
+        // A scrub holds the playhead against the player's own time reports; a seek is in display seconds.
+        virtual void beginPreviewScrub() = 0;
+        virtual void endPreviewScrub() = 0;
+        virtual void seek(double displayTime) = 0;
 
     protected:
         ~Host() = default;
@@ -90,6 +113,30 @@ public:
     // A screenshot's "Duplicate" leaves the clipboard alone; a video duplicates in time instead.
     void duplicateSelectedCanvasAnnotation(const Point& offset);
 
+    // The video annotation lane. Laid out again only when the annotations or clips change.
+    const VideoAnnotationChipLayoutResult& videoAnnotationChipLayout() const;
+    // Visible chips, then hidden ones.
+    std::vector<VideoAnnotationChip> allVideoAnnotationChips() const;
+    // The clicks of the smoothed or the raw cursor track, as the project shows the cursor, within the crop.
+    const std::vector<VideoAnnotationClickMarker>& videoAnnotationClickMarkers() const;
+    // While a chip is dragged, chips keep their rows; ending lays them out afresh and announces it.
+    void beginVideoAnnotationRowFreeze();
+    void endVideoAnnotationRowFreeze();
+    // Selected annotations not shown at the playhead, then the previewed arrow; worked out on each read.
+    std::vector<VideoAnnotationGhost> videoAnnotationGhosts() const;
+    // A ready-made arrow at a click: from 1 s before it to 0.8 s after, within the timeline.
+    std::optional<VideoAnnotationArrowDraft> videoAnnotationArrowDraft(const VideoAnnotationClickMarker&) const;
+    // The arrow previewed at a click dot. Click previews: the playhead visits the click and returns afterwards.
+    PublishedProperty<std::optional<VideoAnnotationClickPreview>>& videoAnnotationClickPreview() { return m_videoAnnotationClickPreview; }
+    const PublishedProperty<std::optional<VideoAnnotationClickPreview>>& videoAnnotationClickPreview() const
+    {
+        return m_videoAnnotationClickPreview;
+    }
+    void beginVideoAnnotationClickPreview(const VideoAnnotationClickMarker&);
+    void endVideoAnnotationClickPreview(bool restoringPlayhead);
+    // Snap points of a chip drag, the dragged annotations' own chips left out; no playhead while playing.
+    std::vector<VideoAnnotationSnapTarget> videoAnnotationSnapTargets(const std::unordered_set<Uuid>& excluding) const;
+
     // The region moved by the offset and kept inside the content.
     static Rect shiftedMosaicRegion(const Rect&, const Point& offset);
     // A copy with a new identity and no timing, moved by the offset.
@@ -103,6 +150,9 @@ private:
     EditorCore& m_core;
     Host& m_host;
     std::optional<CanvasClipboardItem> m_copiedCanvasItem;
+    PublishedProperty<std::optional<VideoAnnotationClickPreview>> m_videoAnnotationClickPreview;
+    // Read on every redraw of the lane, and brought up to date by the reads.
+    mutable VideoAnnotationLaneCache m_laneCache;
 };
 
 }

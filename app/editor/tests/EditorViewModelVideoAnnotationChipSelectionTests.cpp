@@ -1,4 +1,5 @@
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/editor/zoom/EditorZoom.h"
 
@@ -79,7 +80,7 @@ TEST(EditorViewModelVideoAnnotationChipSelection, SelectingAChipOfThreePausesSee
     editor.activeDrawTool.set(DrawTool::crop);
     editor.cropRect.set(Rect { 0.1, 0.1, 0.5, 0.5 });
 
-    const auto chips = editor.videoAnnotationChipLayout().chips;
+    const auto chips = editor.annotations().videoAnnotationChipLayout().chips;
     ASSERT_EQ(chips.size(), 1u);
     editor.selectVideoAnnotationChip(chips.front());
     EXPECT_FALSE(*editor.isPlaying);

@@ -1,4 +1,5 @@
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/model/project/AppPreferences.h"
 
 #include <gtest/gtest.h>
@@ -220,7 +221,7 @@ TEST(EditorViewModelVideoAnnotationMotion, ASeekKeepsItsPlayheadWhileAnEditRetur
     editor.currentTime.set(30);
     editor.previewVideoAnnotationMotion({ scene.second.id });
     ASSERT_TRUE(editor.videoAnnotationMotionPreview->has_value());
-    const auto chips = editor.videoAnnotationChipLayout().chips;
+    const auto chips = editor.annotations().videoAnnotationChipLayout().chips;
     const auto firstChip = std::ranges::find_if(chips, [&](const VideoAnnotationChip& chip) { return chip.memberIDs.front() == scene.first.id; });
     ASSERT_NE(firstChip, chips.end());
     editor.selectVideoAnnotationChip(*firstChip);

@@ -1,4 +1,5 @@
 #include "app/editor/captions/EditorCaptions.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
 #include "app/model/tests/TranscriptTestSupport.h"
@@ -36,7 +37,7 @@ TEST(EditorViewModelVideoAnnotationPlacement, ThePlayheadIsNoSnapTargetWhilePlay
     VideoEditor video({ dragged, other }, clips);
 
     video->seek(20.0003);
-    auto targets = video->videoAnnotationSnapTargets({ dragged.id });
+    auto targets = video->annotations().videoAnnotationSnapTargets({ dragged.id });
     EXPECT_TRUE(targetsNear(targets, 2).empty());
     EXPECT_TRUE(targetsNear(targets, 6).empty());
     EXPECT_EQ(targetsNear(targets, 25).size(), 1u);
@@ -45,12 +46,12 @@ TEST(EditorViewModelVideoAnnotationPlacement, ThePlayheadIsNoSnapTargetWhilePlay
     ASSERT_EQ(merged.size(), 1u);
     EXPECT_EQ(merged[0].kind, VideoAnnotationSnapKind::playhead);
 
-    targets = video->videoAnnotationSnapTargets({});
+    targets = video->annotations().videoAnnotationSnapTargets({});
     EXPECT_EQ(targetsNear(targets, 2).size(), 1u);
 
     video->play();
     ASSERT_TRUE(*video->isPlaying);
-    targets = video->videoAnnotationSnapTargets({});
+    targets = video->annotations().videoAnnotationSnapTargets({});
     EXPECT_FALSE(hasKind(targets, VideoAnnotationSnapKind::playhead));
     EXPECT_EQ(targetsNear(targets, 20).size(), 1u);
 }
@@ -82,7 +83,7 @@ TEST(EditorViewModelVideoAnnotationPlacement, CaptionEdgesSnapOnlyWhileCaptionsA
 
         const auto cues = editor->captions().makeTranscriptCaptionCues();
         ASSERT_FALSE(cues.empty());
-        const auto targets = editor->videoAnnotationSnapTargets({});
+        const auto targets = editor->annotations().videoAnnotationSnapTargets({});
         EXPECT_EQ(hasKind(targets, VideoAnnotationSnapKind::caption), testCase.snapsToCaptions);
         EXPECT_EQ(!targetsNear(targets, cues.back().displayRange.end()).empty(), testCase.snapsToCaptions);
     }
@@ -95,7 +96,7 @@ TEST(EditorViewModelVideoAnnotationPlacement, APlacedArrowIsSelectedAloneAndUndo
     const auto b = shownDuring(rectangleAnnotation(), 20, 24, clips);
     const auto c = shownDuring(textAnnotation(), 20, 24, clips);
     VideoEditor video({ a, b, c }, clips);
-    video->selectVideoAnnotationChip(video->videoAnnotationChipLayout().chips.at(0));
+    video->selectVideoAnnotationChip(video->annotations().videoAnnotationChipLayout().chips.at(0));
     ASSERT_EQ(video->selectedVideoAnnotationChipMemberIDs->size(), 3u);
     video->play();
     ASSERT_TRUE(*video->isPlaying);
@@ -138,10 +139,10 @@ TEST(EditorViewModelVideoAnnotationPlacement, WithoutADraftOnlyTheClickPreviewGo
 {
     const std::vector clips { clipOver(0, 60) };
     VideoEditor video({}, clips);
-    video->beginVideoAnnotationClickPreview(clickAt(10));
-    ASSERT_TRUE(video->videoAnnotationClickPreview->has_value());
+    video->annotations().beginVideoAnnotationClickPreview(clickAt(10));
+    ASSERT_TRUE(video->annotations().videoAnnotationClickPreview()->has_value());
     video->placeVideoAnnotationArrow(clickAt(60));
-    EXPECT_FALSE(video->videoAnnotationClickPreview->has_value());
+    EXPECT_FALSE(video->annotations().videoAnnotationClickPreview()->has_value());
     EXPECT_FALSE(*video->isPreviewScrubbing);
     EXPECT_TRUE(video->project->annotations.empty());
     EXPECT_FALSE(video->undoManager().canUndo());
@@ -151,11 +152,11 @@ TEST(EditorViewModelVideoAnnotationPlacement, WithoutADraftOnlyTheClickPreviewGo
     EXPECT_TRUE(*video->isPlaying) << "no pause without an arrow";
 
     VideoEditor screenshot({}, clips, MediaKind::screenshot);
-    const auto draft = screenshot->videoAnnotationArrowDraft(clickAt(10));
+    const auto draft = screenshot->annotations().videoAnnotationArrowDraft(clickAt(10));
     ASSERT_TRUE(draft);
-    screenshot->videoAnnotationClickPreview.set(VideoAnnotationClickPreview { 1, 0, draft->arrow });
+    screenshot->annotations().videoAnnotationClickPreview().set(VideoAnnotationClickPreview { 1, 0, draft->arrow });
     screenshot->placeVideoAnnotationArrow(clickAt(10));
-    EXPECT_TRUE(screenshot->videoAnnotationClickPreview->has_value());
+    EXPECT_TRUE(screenshot->annotations().videoAnnotationClickPreview()->has_value());
     EXPECT_TRUE(screenshot->project->annotations.empty());
 }
 

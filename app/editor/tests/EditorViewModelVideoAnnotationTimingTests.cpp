@@ -1,4 +1,5 @@
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 
 #include <gtest/gtest.h>
 
@@ -199,7 +200,7 @@ TEST(EditorViewModelVideoAnnotationTiming, ACanvasPickInAGroupIsRetimedAloneAndT
     const auto arrow = shownDuring(arrowAnnotation(), 2, 6, clips);
     const auto box = shownDuring(rectangleAnnotation(), 2, 6, clips);
     VideoEditor video({ arrow, box }, clips);
-    const auto chip = video->videoAnnotationChipLayout().chips.at(0);
+    const auto chip = video->annotations().videoAnnotationChipLayout().chips.at(0);
     ASSERT_EQ(chip.memberIDs.size(), 2u);
 
     video->selectAnnotation(box.id, AnnotationSelectionOrigin::canvas);

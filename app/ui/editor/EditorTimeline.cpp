@@ -1,4 +1,5 @@
 #include "app/ui/editor/EditorTimeline.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/captions/EditorCaptions.h"
@@ -59,7 +60,7 @@ std::optional<int> EditorTimeline::laneRowCount() const
 {
     if (!m_viewModel->isVideoAnnotationLaneVisible())
         return std::nullopt;
-    return m_viewModel->videoAnnotationChipLayout().rowCount;
+    return m_viewModel->annotations().videoAnnotationChipLayout().rowCount;
 }
 
 double EditorTimeline::targetHeight() const

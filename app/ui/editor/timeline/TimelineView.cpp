@@ -1,4 +1,5 @@
 #include "app/ui/editor/timeline/TimelineView.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 
 #include "app/editor/EditorViewModel.h"
@@ -236,7 +237,7 @@ void TimelineView::layoutRows()
     placeRow(m_zoomTrack, ZoomTrackView::laneHeight);
     if (m_annotationLane) {
         y += c.sectionSpacing;
-        placeRow(m_annotationLane, VideoAnnotationLaneView::height(m_viewModel->videoAnnotationChipLayout().rowCount));
+        placeRow(m_annotationLane, VideoAnnotationLaneView::height(m_viewModel->annotations().videoAnnotationChipLayout().rowCount));
     }
     if (m_captionTrack) {
         y += c.sectionSpacing;
@@ -249,7 +250,7 @@ void TimelineView::layoutRows()
     m_clipTrack->sync();
     m_zoomTrack->setInputs({ m_viewModel->project->clips, m.pixelsPerSecond, m.playheadTime });
     if (m_annotationLane)
-        m_annotationLane->setInputs({ m_viewModel->videoAnnotationChipLayout(), m.contentWidth, m.pixelsPerSecond, m.playheadTime,
+        m_annotationLane->setInputs({ m_viewModel->annotations().videoAnnotationChipLayout(), m.contentWidth, m.pixelsPerSecond, m.playheadTime,
             m.contentOffsetX, m.viewportWidth });
     m_annotationLaneYRange = rangeInInputSpace(m_annotationLane);
     m_captionTrackYRange = rangeInInputSpace(m_captionTrack);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
@@ -50,7 +51,7 @@ struct TimelineTestHost {
         const auto& editor = *video.editor;
         std::optional<int> rows;
         if (editor.isVideoAnnotationLaneVisible())
-            rows = editor.videoAnnotationChipLayout().rowCount;
+            rows = editor.annotations().videoAnnotationChipLayout().rowCount;
         return timelineHostHeight(timeline ? timeline->configuration() : TimelineConfiguration {}, rows,
             *editor.captions().transcriptSession().isCaptionMode);
     }

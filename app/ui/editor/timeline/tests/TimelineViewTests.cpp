@@ -1,4 +1,5 @@
 #include "app/ui/editor/timeline/tests/TimelineTestHost.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 
 #include "app/editor/captions/EditorCaptions.h"
@@ -335,7 +336,7 @@ TEST_F(TimelineViewTest, RowsStackToTheHostHeightForTheLaneAndCaptionMode)
         host.window->show();
         settle();
         const auto& editor = *host.video.editor;
-        const int rows = editor.videoAnnotationChipLayout().rowCount;
+        const int rows = editor.annotations().videoAnnotationChipLayout().rowCount;
         if (std::string(item.name).starts_with("several"))
             EXPECT_GT(rows, 1);
         const double expected = 156 + (item.annotations.empty() ? 0 : (std::max(rows - 1, 0) * 26 + 32) + 8) + (item.captions ? 52 : 0);

@@ -1,4 +1,5 @@
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/tools/AnnotationToolDefaults.h"
 
 #include <gtest/gtest.h>
@@ -24,23 +25,23 @@ TEST(EditorViewModelVideoAnnotationLane, APausedClickPreviewVisitsTheClickShowsI
     editor.currentTime.set(20);
     const auto revision = editor.playbackInteractionRevision;
 
-    editor.beginVideoAnnotationClickPreview(markerAt(4, 30));
+    editor.annotations().beginVideoAnnotationClickPreview(markerAt(4, 30));
     EXPECT_DOUBLE_EQ(video.playhead(), 30);
     EXPECT_TRUE(*editor.isPreviewScrubbing);
     EXPECT_GT(editor.playbackInteractionRevision, revision);
-    ASSERT_TRUE(editor.videoAnnotationClickPreview->has_value());
-    EXPECT_EQ((*editor.videoAnnotationClickPreview)->markerID, 4);
-    EXPECT_DOUBLE_EQ((*editor.videoAnnotationClickPreview)->restoreTime, 20);
-    const auto ghosts = editor.videoAnnotationGhosts();
+    ASSERT_TRUE(editor.annotations().videoAnnotationClickPreview()->has_value());
+    EXPECT_EQ((*editor.annotations().videoAnnotationClickPreview())->markerID, 4);
+    EXPECT_DOUBLE_EQ((*editor.annotations().videoAnnotationClickPreview())->restoreTime, 20);
+    const auto ghosts = editor.annotations().videoAnnotationGhosts();
     ASSERT_EQ(ghosts.size(), 1u);
-    EXPECT_EQ(ghosts.front().annotation, (*editor.videoAnnotationClickPreview)->arrow);
+    EXPECT_EQ(ghosts.front().annotation, (*editor.annotations().videoAnnotationClickPreview())->arrow);
     EXPECT_DOUBLE_EQ(ghosts.front().opacity, 0.4);
 
-    editor.endVideoAnnotationClickPreview(true);
+    editor.annotations().endVideoAnnotationClickPreview(true);
     EXPECT_DOUBLE_EQ(video.playhead(), 20);
     EXPECT_FALSE(*editor.isPreviewScrubbing);
-    EXPECT_FALSE(editor.videoAnnotationClickPreview->has_value());
-    EXPECT_TRUE(editor.videoAnnotationGhosts().empty());
+    EXPECT_FALSE(editor.annotations().videoAnnotationClickPreview()->has_value());
+    EXPECT_TRUE(editor.annotations().videoAnnotationGhosts().empty());
 }
 
 TEST(EditorViewModelVideoAnnotationLane, NoClickPreviewStartsWhilePlaybackRunsOrIsAskedForOrTheUserScrubs)
@@ -64,8 +65,8 @@ TEST(EditorViewModelVideoAnnotationLane, NoClickPreviewStartsWhilePlaybackRunsOr
         editor.isPlaying.set(testCase.isPlaying);
         editor.playbackIntent = testCase.intent;
         editor.isPreviewScrubbing.set(testCase.scrubbing);
-        editor.beginVideoAnnotationClickPreview(markerAt(1, 30));
-        EXPECT_FALSE(editor.videoAnnotationClickPreview->has_value());
+        editor.annotations().beginVideoAnnotationClickPreview(markerAt(1, 30));
+        EXPECT_FALSE(editor.annotations().videoAnnotationClickPreview()->has_value());
         EXPECT_DOUBLE_EQ(video.playhead(), 10);
     }
 }
@@ -75,19 +76,19 @@ TEST(EditorViewModelVideoAnnotationLane, ChainedPreviewsReturnToWhereTheFirstBeg
     VideoEditor video;
     auto& editor = *video;
     editor.currentTime.set(5);
-    editor.beginVideoAnnotationClickPreview(markerAt(1, 30));
-    editor.beginVideoAnnotationClickPreview(markerAt(2, 40));
+    editor.annotations().beginVideoAnnotationClickPreview(markerAt(1, 30));
+    editor.annotations().beginVideoAnnotationClickPreview(markerAt(2, 40));
     EXPECT_DOUBLE_EQ(video.playhead(), 40);
-    EXPECT_EQ((*editor.videoAnnotationClickPreview)->markerID, 2);
-    EXPECT_DOUBLE_EQ((*editor.videoAnnotationClickPreview)->restoreTime, 5);
+    EXPECT_EQ((*editor.annotations().videoAnnotationClickPreview())->markerID, 2);
+    EXPECT_DOUBLE_EQ((*editor.annotations().videoAnnotationClickPreview())->restoreTime, 5);
 
     editor.currentTime.set(41);
-    editor.beginVideoAnnotationClickPreview(markerAt(2, 40));
+    editor.annotations().beginVideoAnnotationClickPreview(markerAt(2, 40));
     EXPECT_DOUBLE_EQ(video.playhead(), 41);
 
     // A dot past the end has no arrow: the running preview ends with the playhead restored.
-    editor.beginVideoAnnotationClickPreview(markerAt(3, 60));
-    EXPECT_FALSE(editor.videoAnnotationClickPreview->has_value());
+    editor.annotations().beginVideoAnnotationClickPreview(markerAt(3, 60));
+    EXPECT_FALSE(editor.annotations().videoAnnotationClickPreview()->has_value());
     EXPECT_DOUBLE_EQ(video.playhead(), 5);
     EXPECT_FALSE(*editor.isPreviewScrubbing);
 }
@@ -99,9 +100,9 @@ TEST(EditorViewModelVideoAnnotationLane, ScreenshotsHaveNoClickPreviewsAndNoGhos
     const Annotation selected = rectangleAnnotation();
     editor.updateProject([&](Project& project) { project.annotations = { selected }; });
     editor.selectAnnotation(selected.id, std::nullopt);
-    editor.beginVideoAnnotationClickPreview(markerAt(1, 30));
-    EXPECT_FALSE(editor.videoAnnotationClickPreview->has_value());
-    EXPECT_TRUE(editor.videoAnnotationGhosts().empty());
+    editor.annotations().beginVideoAnnotationClickPreview(markerAt(1, 30));
+    EXPECT_FALSE(editor.annotations().videoAnnotationClickPreview()->has_value());
+    EXPECT_TRUE(editor.annotations().videoAnnotationGhosts().empty());
 }
 
 TEST(EditorViewModelVideoAnnotationLane, SelectedAnnotationsOutsideThePlayheadAreGhosts)
@@ -134,7 +135,7 @@ TEST(EditorViewModelVideoAnnotationLane, SelectedAnnotationsOutsideThePlayheadAr
             editor.selectedVideoAnnotationChipMemberIDs.set({ member.id, other.id });
         editor.currentTime.set(testCase.playhead);
         std::vector<Uuid> ghosts;
-        for (const auto& ghost : editor.videoAnnotationGhosts()) {
+        for (const auto& ghost : editor.annotations().videoAnnotationGhosts()) {
             EXPECT_DOUBLE_EQ(ghost.opacity, 0.35);
             ghosts.push_back(ghost.annotation.id);
         }
@@ -150,7 +151,7 @@ TEST(EditorViewModelVideoAnnotationLane, ARowFreezeHoldsRowsUntilItEndsAndItsEnd
     VideoEditor video({ first, second }, clips);
     auto& editor = *video;
     const auto rowOf = [&](const Uuid& id) {
-        for (const auto& chip : editor.videoAnnotationChipLayout().chips) {
+        for (const auto& chip : editor.annotations().videoAnnotationChipLayout().chips) {
             if (chip.memberIDs.front() == id)
                 return chip.row;
         }
@@ -158,16 +159,16 @@ TEST(EditorViewModelVideoAnnotationLane, ARowFreezeHoldsRowsUntilItEndsAndItsEnd
     };
     ASSERT_EQ(rowOf(second.id), 1);
 
-    editor.beginVideoAnnotationRowFreeze();
+    editor.annotations().beginVideoAnnotationRowFreeze();
     editor.updateProject([&](Project& project) { project.annotations.back() = shownDuring(second, 20, 24, clips); });
     EXPECT_EQ(rowOf(second.id), 1);
 
     int announcements = 0;
     const auto connection = editor.objectWillChange().connect([&] { ++announcements; });
-    editor.endVideoAnnotationRowFreeze();
+    editor.annotations().endVideoAnnotationRowFreeze();
     EXPECT_EQ(announcements, 1);
     EXPECT_EQ(rowOf(second.id), 0);
-    editor.endVideoAnnotationRowFreeze();
+    editor.annotations().endVideoAnnotationRowFreeze();
     EXPECT_EQ(announcements, 1);
 }
 
@@ -178,16 +179,16 @@ TEST(EditorViewModelVideoAnnotationLane, ClickMarkersFollowCursorSmoothingAndThe
     editor.cachedClickEvents = { { 3, 0.25, 0.25 } };
     editor.cachedRawClickEvents = { { 3, 0.75, 0.75 } };
     ASSERT_TRUE(editor.project->cursorMotionSmoothingEnabled);
-    ASSERT_EQ(editor.videoAnnotationClickMarkers().size(), 1u);
-    EXPECT_EQ(editor.videoAnnotationClickMarkers().front().position, (Point { 0.25, 0.25 }));
+    ASSERT_EQ(editor.annotations().videoAnnotationClickMarkers().size(), 1u);
+    EXPECT_EQ(editor.annotations().videoAnnotationClickMarkers().front().position, (Point { 0.25, 0.25 }));
 
     editor.updateProject([](Project& project) { project.cursorMotionSmoothingEnabled = false; });
-    ASSERT_EQ(editor.videoAnnotationClickMarkers().size(), 1u);
-    EXPECT_EQ(editor.videoAnnotationClickMarkers().front().position, (Point { 0.75, 0.75 }));
+    ASSERT_EQ(editor.annotations().videoAnnotationClickMarkers().size(), 1u);
+    EXPECT_EQ(editor.annotations().videoAnnotationClickMarkers().front().position, (Point { 0.75, 0.75 }));
 
     editor.updateProject([](Project& project) { project.videoCropRect = CodableRect { 0, 0, 0.5, 0.5 }; });
     EXPECT_EQ(editor.effectiveVideoCropRect(), (Rect { 0, 0, 0.5, 0.5 }));
-    EXPECT_TRUE(editor.videoAnnotationClickMarkers().empty());
+    EXPECT_TRUE(editor.annotations().videoAnnotationClickMarkers().empty());
 }
 
 TEST(EditorViewModelVideoAnnotationLane, AnArrowDraftIsTimedAroundTheClickWithinTheTimeline)
@@ -211,7 +212,7 @@ TEST(EditorViewModelVideoAnnotationLane, AnArrowDraftIsTimedAroundTheClickWithin
         editor.toolDefaults().arrowColor().set({ 0, 1, 0, 1 });
         editor.toolDefaults().arrowLineWidth().set(0.02);
         editor.defaultVideoAnnotationEntrance.set(VideoAnnotationTiming::Entrance::fade);
-        const auto draft = editor.videoAnnotationArrowDraft(markerAt(1, testCase.clickTime, { 0.5, 0.5 }));
+        const auto draft = editor.annotations().videoAnnotationArrowDraft(markerAt(1, testCase.clickTime, { 0.5, 0.5 }));
         ASSERT_EQ(draft.has_value(), testCase.range.has_value());
         if (!draft)
             continue;
@@ -235,7 +236,7 @@ TEST(EditorViewModelVideoAnnotationLane, AnArrowDraftPointsWithinTheCrop)
     VideoEditor video;
     auto& editor = *video;
     editor.updateProject([](Project& project) { project.videoCropRect = CodableRect { 0.5, 0.5, 0.5, 0.5 }; });
-    const auto draft = editor.videoAnnotationArrowDraft(markerAt(1, 5, { 0.55, 0.55 }));
+    const auto draft = editor.annotations().videoAnnotationArrowDraft(markerAt(1, 5, { 0.55, 0.55 }));
     ASSERT_TRUE(draft.has_value());
     const auto& arrow = std::get<Annotation::Arrow>(draft->arrow.kind);
     for (const auto& point : { arrow.start, arrow.end }) {

@@ -1,4 +1,4 @@
-#include "app/editor/VideoAnnotationLaneCache.h"
+#include "app/editor/annotations/VideoAnnotationLaneCache.h"
 
 #include "app/editor/annotations/VideoAnnotationChipLayout.h"
 
