@@ -4,6 +4,7 @@
 #include "app/shell/MenuBarLifecycleCoordinator.h"
 #include "app/shell/SoftwareUpdating.h"
 #include "app/state/AppState.h"
+#include "app/state/errors/AppErrorQueue.h"
 #include "app/state/windows/EditorWindowStoring.h"
 #include "app/state/windows/KestrovaneWindowID.h"
 #include "app/state/windows/WindowLocator.h"
@@ -133,7 +134,7 @@ bool AppDelegate::onboardingCompleted() const
 
 void AppDelegate::showError(const std::string& message)
 {
-    appState().showError(message);
+    appState().errors().showError(message);
 }
 
 bool AppDelegate::configureMainWindow()

@@ -4,6 +4,7 @@
 #include "app/shell/AppEnvironment.h"
 #include "app/shell/MenuBarLifecycleCoordinator.h"
 #include "app/state/AppState.h"
+#include "app/state/errors/AppErrorQueue.h"
 #include "app/state/windows/AppWindow.h"
 #include "app/state/windows/EditorWindowStoring.h"
 #include "app/state/windows/KestrovaneWindowID.h"
@@ -133,7 +134,7 @@ void AppDelegate::scheduleSharedStorageLaunchMutations(AppEnvironment&)
             // the channel record. A recovery that ran and failed has warned for itself; storage refused
             // before it could run is told here, naming what was refused.
             if (auto refused = lease.acquisitionFailure())
-                (*self)->appState().showError(refused->explanation());
+                (*self)->appState().errors().showError(refused->explanation());
             return;
         }
         auto& delegate = **self;

@@ -14,6 +14,7 @@
 #include "app/shell/MenuBarLifecycleCoordinator.h"
 #include "app/shell/QtMenuRenderer.h"
 #include "app/state/AppState.h"
+#include "app/state/errors/AppErrorQueue.h"
 #include "app/storage/drafts/EditDraftStore.h"
 #include "app/storage/durable/DurableTemporaryJournal.h"
 #include "app/storage/durable/RecordingStorageNamespace.h"
@@ -87,18 +88,18 @@ void warnAboutStartupFailure(AppState& state, const std::exception_ptr& failure)
         std::rethrow_exception(failure);
     } catch (const DurableRecoveryNoticeService::Failure& error) {
         if (error.kind() == DurableRecoveryNoticeService::Failure::Kind::sourceUnreadable && error.url()) {
-            state.presentUnreadableRecoveryJournal(error.url()->string(), {});
+            state.errors().presentUnreadableRecoveryJournal(error.url()->string(), {});
             return;
         }
     } catch (const SharedRecoveryStartupError& error) {
         if (error.kind() == SharedRecoveryStartupError::Kind::unreadableRecordingJournals)
-            state.presentUnreadableRecordingRecoveryJournals(standardizedPaths(error.journalURLs()));
+            state.errors().presentUnreadableRecordingRecoveryJournals(standardizedPaths(error.journalURLs()));
         else
-            state.presentUnreadableRecoveryJournal(Url::fileUrl(error.journalURL().string()).standardizedPath(), error.retainedLegacyPaths());
+            state.errors().presentUnreadableRecoveryJournal(Url::fileUrl(error.journalURL().string()).standardizedPath(), error.retainedLegacyPaths());
         return;
     } catch (...) {
     }
-    state.showError(SharedRecoveryProcessLease::LeaseError(SharedRecoveryProcessLease::LeaseError::Kind::unavailable).message());
+    state.errors().showError(SharedRecoveryProcessLease::LeaseError(SharedRecoveryProcessLease::LeaseError::Kind::unavailable).message());
 }
 
 }
@@ -188,7 +189,7 @@ void AppEnvironment::presentRecordingCleanupProtectionFailure(const std::any& ob
     const auto* failure = std::any_cast<RecordingCleanupProtectionFailure>(&object);
     if (!failure)
         return;
-    state.presentUnreadableRecordingRecoveryJournals(standardizedPaths(failure->journalURLs));
+    state.errors().presentUnreadableRecordingRecoveryJournals(standardizedPaths(failure->journalURLs));
 }
 
 void AppEnvironment::runSharedRecoveryStartup(const std::shared_ptr<AppState>& state, MainExecutor& executor, const Maintenance& maintenance)
@@ -209,7 +210,7 @@ void AppEnvironment::runSharedRecoveryStartup(const std::shared_ptr<AppState>& s
             });
         });
         if (unreadable)
-            executor.post([state, path = unreadable->string()] { state->presentUnreadableRecoveryNotices(path); });
+            executor.post([state, path = unreadable->string()] { state->errors().presentUnreadableRecoveryNotices(path); });
     } catch (...) {
         executor.post([state, failure = std::current_exception()] { warnAboutStartupFailure(*state, failure); });
         throw;

@@ -9,6 +9,7 @@
 #include "app/shell/SettingsPageLauncher.h"
 #include "app/state/AppState.h"
 #include "app/state/AppStateHooks.h"
+#include "app/state/errors/AppErrorQueue.h"
 #include "app/state/windows/AppWindow.h"
 #include "app/ui/preview/DraggableScreenshotPanel.h"
 #include "app/ui/preview/QtPreviewPanel.h"
@@ -108,7 +109,7 @@ const std::shared_ptr<ScreenshotPreviewOutputCoordinator>& ScreenshotPreviewSess
         m_services.preferences = UserDefaults::standard();
     auto presentError = [state = m_services.state](const std::string& message) {
         if (const auto live = state ? state() : nullptr)
-            live->showError(message);
+            live->errors().showError(message);
     };
     m_outputCoordinator = ScreenshotPreviewOutputCoordinator::make({
         .stackStore = *m_services.stackStore,

@@ -15,6 +15,7 @@
 #include "app/state/AppStateInBackground.h"
 #include "app/state/CaptureFlowCoordinator.h"
 #include "app/state/drafts/EditDraftLaunchOffer.h"
+#include "app/state/errors/AppErrorQueue.h"
 #include "app/state/recorders/CaptureFlowCoordinating.h"
 #include "app/state/recorders/ScreenRecorderControl.h"
 #include "app/state/screenshots/ScreenshotCountdown.h"
@@ -146,8 +147,33 @@ private:
     AppState& m_state;
 };
 
+class AppState::ErrorHost final : public AppErrorQueue::Host {
+public:
+    explicit ErrorHost(AppState& state)
+        : m_state(state)
+    {
+    }
+
+    bool isCapturePermissionDenied(const std::exception& error) const override
+    {
+        const auto& isDenied = m_state.services().isCapturePermissionDenied;
+        return isDenied && isDenied(error);
+    }
+
+    void markScreenPermissionDenied() override
+    {
+        if (m_state.m_screenRecorder)
+            m_state.m_screenRecorder->setPermissionStatus(ScreenRecorderControl::PermissionStatus::denied);
+    }
+
+private:
+    AppState& m_state;
+};
+
 AppState::AppState(Environment environment)
-    : m_environment(std::move(environment))
+    : m_errorHost(std::make_unique<ErrorHost>(*this))
+    , m_errors(std::make_unique<AppErrorQueue>(m_objectWillChange, *m_errorHost))
+    , m_environment(std::move(environment))
     , m_screenshotCaptureSession([countdown = m_environment.screenshotCountdown] {
         if (countdown)
             countdown->cancel();
@@ -383,7 +409,7 @@ bool AppState::canBeginExternalEditorPresentation(bool presentsError)
     if (!isRecordingLifecycleOccupied())
         return true;
     if (presentsError)
-        showError(Localizer::shared().localizedString("Finish the current recording before opening or importing media."));
+        errors().showError(Localizer::shared().localizedString("Finish the current recording before opening or importing media."));
     return false;
 }
 

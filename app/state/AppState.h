@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/state/alerts/AppErrorPresentation.h"
 #include "app/state/AppStateEnvironment.h"
 #include "app/state/AppStateHooks.h"
 #include "app/state/automation/AutomationCommandHandlers.h"
@@ -37,6 +36,7 @@ namespace kestrovane {
 
 class SavedStylePresets;
 
+class AppErrorQueue;
 class Clock;
 class DefaultsReading;
 class EditDraftLaunchOffer;
@@ -91,26 +91,22 @@ public:
 
 private:
     Signal<> m_objectWillChange;
+    // What the error queue reaches of the state.
+    class ErrorHost;
+    // Made first and destroyed last of the state's parts, as what ends may still raise an error.
+    std::unique_ptr<ErrorHost> m_errorHost;
+    std::unique_ptr<AppErrorQueue> m_errors;
 
 public:
     // Published state.
     PublishedProperty<std::optional<RecordingStartSource>> pendingRecordingStartSource { m_objectWillChange };
     PublishedProperty<bool> isTemporaryRecordingCleanupInProgress { m_objectWillChange, false };
-    PublishedProperty<std::optional<std::string>> errorMessage { m_objectWillChange };
-    PublishedProperty<bool> showsError { m_objectWillChange, false };
     PublishedProperty<CaptureMode> captureMode { m_objectWillChange, CaptureMode::screenshot };
     PublishedProperty<RecordingSource> activeRecordingSource { m_objectWillChange, RecordingSource::screen };
     PublishedProperty<bool> isDeviceCaptureInFlight { m_objectWillChange, false };
     PublishedProperty<bool> betaUpdateAvailable { m_objectWillChange, false };
     // The global hot keys whose registration failed.
     PublishedProperty<std::set<HotkeyManager::Action>> failedHotkeyActions { m_objectWillChange };
-
-    // Error presentation.
-    std::vector<std::string> recoveryWarningMessages;
-    std::optional<std::string> pendingOrdinaryErrorMessage;
-    // The waiting ordinary error is a failed capture's (handleCaptureError), not another operation's.
-    bool pendingOrdinaryErrorIsCaptureError = false;
-    std::optional<AppErrorPresentation> activeErrorPresentation;
 
     // The recording lifecycle.
     std::optional<std::string> activeDeviceUniqueID;
@@ -131,35 +127,9 @@ public:
     // Made on first use; none when the shell bound no capture flow.
     CaptureFlowCoordinating* captureFlowCoordinator();
 
-    // Error presentation: one alert at a time, taken from a queue of the recovery warnings and the
-    // newest ordinary error. While an alert is up, errorMessage and showsError stay empty and false
-    // and what is raised waits; otherwise they publish the text the next alert would show.
-
-    // Queues the ordinary error, replacing a waiting one; nothing when the same text is on screen or
-    // waiting.
-    void showError(const std::string& message);
-    // Publishes the waiting warnings and error, joined by blank lines; nothing while an alert is up.
-    void refreshPendingErrorPresentation();
-    // Takes everything waiting as the alert to show now; none while one is up or nothing waits.
-    std::optional<AppErrorPresentation> beginErrorPresentation();
-    // The alert was dismissed: publishes what was raised meanwhile. A presentation that is not the
-    // one on screen changes nothing.
-    void completeErrorPresentation(const AppErrorPresentation&);
-    // A failed capture start or screenshot: a refused screen permission marks the recorder denied and
-    // withdraws the waiting error, without an alert; any other error is shown.
-    void handleCaptureError(const std::exception&);
-    // The same for a failure as it was thrown; one that is no std::exception reads as "The capture
-    // failed.". Nothing without a failure.
-    void handleCaptureError(const std::exception_ptr&);
-    // The screen permission was refused: a waiting capture error gives way to the permission notice
-    // and the queue is published again; an error of any other operation stays queued.
-    void withdrawPendingCaptureError();
-    // The warnings about recovery records that could not be read; the paths are shown as given.
-    void presentUnreadableRecoveryJournal(const std::string& path, const std::vector<std::string>& retainedLegacyPaths);
-    // Nothing without paths.
-    void presentUnreadableRecordingRecoveryJournals(const std::vector<std::string>& paths);
-    void presentUnreadableRecoveryNotices(const std::string& path);
-    void presentUnreadableRecordingRescueNotices(const std::string& rescueRootPath, const std::string& journalPath);
+    // The errors and recovery warnings waiting to be shown, one alert at a time.
+    AppErrorQueue& errors() { return *m_errors; }
+    const AppErrorQueue& errors() const { return *m_errors; }
 
     // Recording lifecycle gates. A recording start holds the one start slot (pendingRecordingStartSource)
     // from its acceptance until its attempt has ended; the clean-up of temporary recordings holds its
@@ -555,7 +525,6 @@ private:
     // preferences and corner measurement.
     RecordingResultHandler::Services recordingResultServices() const;
     void currentScreenDidChange(Screen previous);
-    void showRecoveryWarning(const std::string& message);
     bool hasActiveScreenshotInteractionBlockingRecordingTile() const;
     bool isAnySelectionSessionActive() const;
     // Whether the shared recovery lease admits a new operation; its text is shown when it does not and

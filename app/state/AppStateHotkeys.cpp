@@ -2,6 +2,7 @@
 
 #include "app/model/project/AppPreferences.h"
 #include "app/model/project/HotkeyBindingRules.h"
+#include "app/state/errors/AppErrorQueue.h"
 #include "app/state/recorders/CaptureFlowCoordinating.h"
 #include "app/state/recorders/HotkeyRegistering.h"
 #include "platform/defaults/UserDefaults.h"
@@ -66,7 +67,7 @@ void AppState::setupHotkeys()
 
     const auto sanitized = AppPreferences::sanitizeStoredHotkeyBindings(*m_environment.preferences);
     if (auto message = sanitized.resetMessage())
-        onMain([message = *message](AppState& state) { state.showError(message); });
+        onMain([message = *message](AppState& state) { state.errors().showError(message); });
 
     for (Action action : hotkeyActions) {
         auto binding = sanitized.bindings.find(slotOf(action));
@@ -89,7 +90,7 @@ void AppState::handleHotkeyRegistrationFailure(Action action, HotkeyManager::Bin
     HotkeyBindingRules::SanitizationResult reset;
     reset.resetSlots.insert(slot);
     if (auto message = reset.resetMessage())
-        showError(*message);
+        errors().showError(*message);
 }
 
 

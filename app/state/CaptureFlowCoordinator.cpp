@@ -1,6 +1,7 @@
 #include "app/state/CaptureFlowCoordinator.h"
 
 #include "app/state/AppState.h"
+#include "app/state/errors/AppErrorQueue.h"
 #include "app/state/recorders/ScreenRecorderControl.h"
 #include "app/state/selection/AreaSelectionPresentationBridge.h"
 #include "app/state/windows/AppWindow.h"
@@ -47,8 +48,7 @@ bool CaptureFlowCoordinator::passesPermissionGate(AppState& state)
     if (check && check())
         return true;
     // The toolbar explains the missing permission itself; an older error would only cover it.
-    state.pendingOrdinaryErrorMessage.reset();
-    state.refreshPendingErrorPresentation();
+    state.errors().withdrawPendingError();
     state.presentHomeToolbar(false, HomeToolbarDisplayIntent::activeApplication());
     return false;
 }

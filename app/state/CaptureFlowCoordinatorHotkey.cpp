@@ -2,6 +2,7 @@
 
 #include "app/model/project/AppPreferences.h"
 #include "app/state/AppState.h"
+#include "app/state/errors/AppErrorQueue.h"
 #include "app/state/screenshots/ScreenshotHistory.h"
 #include "app/state/windows/AppWindow.h"
 #include "app/state/windows/WindowSystem.h"
@@ -161,9 +162,9 @@ void CaptureFlowCoordinator::hotkeyCaptureFailed(AppState& state, const HotkeyRu
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& failure) {
-        state.handleCaptureError(failure);
+        state.errors().handleCaptureError(failure);
     } catch (...) {
-        state.handleCaptureError(ScreenshotError::captureFailed());
+        state.errors().handleCaptureError(ScreenshotError::captureFailed());
     }
 }
 

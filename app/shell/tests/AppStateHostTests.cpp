@@ -6,6 +6,7 @@
 #include "app/shell/AppStateHost.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/ScreenRecorderControlBinding.h"
+#include "app/state/errors/AppErrorQueue.h"
 #include "app/state/screenshots/ScreenshotCountdown.h"
 #include "app/state/placement/HomeToolbarPlacement.h"
 #include "app/state/recorders/ScreenRecorderControl.h"
@@ -151,7 +152,7 @@ TEST_F(AppStateHostTest, AHotKeyHeldByAnotherClientIsListedAsFailedWithoutAMessa
     auto& state = *host.state();
     EXPECT_TRUE(runUntil([&] { return !state.failedHotkeyActions.get().empty(); }));
     EXPECT_EQ(state.failedHotkeyActions.get(), (std::set<Action> { Action::areaScreenshot }));
-    EXPECT_FALSE(state.showsError.get());
+    EXPECT_FALSE(state.errors().showsError().get());
     XCloseDisplay(other);
 }
 
@@ -165,7 +166,7 @@ TEST_F(AppStateHostTest, TheRecorderIsReachedThroughTheStateAndReportsBackToIt)
 
     // A failed completion comes to the state, which finds nothing to rescue and shows the failure.
     recorder->onRecordingCompletion(RecordingCompletionOutcome::failed("The disk is full."));
-    EXPECT_EQ(state.pendingOrdinaryErrorMessage, "The disk is full.");
+    EXPECT_EQ(state.errors().pendingOrdinaryErrorMessage(), "The disk is full.");
     state.automationOwnsNextRecordingCompletion = true;
     recorder->onAutoStopWillNotify(RecordingTerminationReason::criticalDiskSpace());
     EXPECT_TRUE(state.automationSuppressesNextRecordingCompletionUI);
@@ -325,7 +326,7 @@ TEST_F(AppStateHostTest, WithoutAnXServerTheStateStartsWithEveryHotKeyFailedAndN
         AppStateHost host(services());
         auto& state = *host.state();
         EXPECT_TRUE(runUntil([&] { return state.failedHotkeyActions.get().size() == 4; }));
-        EXPECT_FALSE(state.showsError.get());
+        EXPECT_FALSE(state.errors().showsError().get());
         EXPECT_FALSE(state.services().canStartInteractiveScreenshotCaptureWithoutPrompt());
         EXPECT_TRUE(host.screenRecorder());
     }
@@ -559,7 +560,7 @@ TEST_F(AppStateHostTest, AToolbarScreenshotOfTheDisplayLeavesTheToolbarOut)
             if (std::chrono::steady_clock::now() > deadline)
                 return false;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            if (const auto message = state->errorMessage.get()) {
+            if (const auto message = state->errors().errorMessage().get()) {
                 ADD_FAILURE() << *message;
                 return false;
             }
@@ -595,7 +596,7 @@ TEST_F(AppStateHostTest, AToolbarScreenshotOfTheDisplayLeavesTheToolbarOut)
     EXPECT_EQ(image.pixel(static_cast<int>(frame.minX()) + 20, middleY), backdropColour);
     // The toolbar stays away while the preview shows the still.
     EXPECT_FALSE(toolbar->isVisible());
-    EXPECT_TRUE(state->beginErrorPresentation() == std::nullopt);
+    EXPECT_TRUE(state->errors().beginErrorPresentation() == std::nullopt);
 }
 
 }

@@ -3,6 +3,7 @@
 #include "app/capture/errors/RecordingError.h"
 #include "app/capture/permissions/CapturePermissionService.h"
 #include "app/shell/MainWindow.h"
+#include "app/state/errors/AppErrorQueue.h"
 #include "app/state/tests/AppStateTestSupport.h"
 #include "platform/capture/CaptureStreamError.h"
 
@@ -62,7 +63,7 @@ TEST(ErrorPresentationShellBinding, OnlyARefusedScreenPermissionCountsAsDenied)
 
 TEST_F(ErrorPresentationShellBindingTest, QueuedErrorsAreShownOnceTheFirstMainWindowIsShown)
 {
-    state->showError("Disk full.");
+    state->errors().showError("Disk full.");
     ErrorPresentationShellBinding binding(state, window);
     executor.runUntilIdle();
     EXPECT_FALSE(binding.isStarted());
@@ -74,8 +75,8 @@ TEST_F(ErrorPresentationShellBindingTest, QueuedErrorsAreShownOnceTheFirstMainWi
     EXPECT_EQ(alerts.errors, std::vector<std::string> { "Disk full." });
 
     // From then on every error follows, one alert at a time; a refused permission raises none.
-    state->handleCaptureError(RecordingError::permissionDenied());
-    state->handleCaptureError(RecordingError::recordingFailed("The display went away."));
+    state->errors().handleCaptureError(RecordingError::permissionDenied());
+    state->errors().handleCaptureError(RecordingError::recordingFailed("The display went away."));
     executor.runUntilIdle();
     EXPECT_EQ(alerts.errors, (std::vector<std::string> { "Disk full.", "The display went away." }));
     EXPECT_EQ(screenRecorder->permission, ScreenRecorderControl::PermissionStatus::denied);
@@ -84,7 +85,7 @@ TEST_F(ErrorPresentationShellBindingTest, QueuedErrorsAreShownOnceTheFirstMainWi
 TEST_F(ErrorPresentationShellBindingTest, AWindowAlreadyOnScreenStartsThePresentationAtOnce)
 {
     window.show();
-    state->showError("Disk full.");
+    state->errors().showError("Disk full.");
     ErrorPresentationShellBinding binding(state, window);
     EXPECT_TRUE(binding.isStarted());
     executor.runUntilIdle();

@@ -5,6 +5,7 @@
 #include "app/recovery/RecoveryReviewStore.h"
 #include "app/state/alerts/AppAlertPresenter.h"
 #include "app/state/AppState.h"
+#include "app/state/errors/AppErrorQueue.h"
 #include "app/state/screenshots/ScreenshotHistory.h"
 #include "app/state/screenshots/ScreenshotPreviewStacking.h"
 #include "app/state/tests/AppStateDoubles.h"
@@ -404,9 +405,9 @@ struct AppStateFixture : RecoveryStorageFixture {
     static std::vector<std::string> takeQueuedErrors(AppState& from)
     {
         std::vector<std::string> shown;
-        while (auto presentation = from.beginErrorPresentation()) {
+        while (auto presentation = from.errors().beginErrorPresentation()) {
             shown.push_back(presentation->message);
-            from.completeErrorPresentation(*presentation);
+            from.errors().completeErrorPresentation(*presentation);
         }
         return shown;
     }

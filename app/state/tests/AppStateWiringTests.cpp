@@ -6,6 +6,7 @@
 #include "app/model/recording/RecordingCompletionOutcome.h"
 #include "app/model/recording/RecordingTimelineCut.h"
 #include "app/recovery/RecoveryReviewStore.h"
+#include "app/state/errors/AppErrorQueue.h"
 #include "app/state/menu/AppNotificationName.h"
 #include "app/state/tests/AppStateTestSupport.h"
 #include "platform/log/Log.h"
@@ -56,8 +57,8 @@ TEST_F(AppStateWiringTest, AFreshStateStartsAtHomeInScreenshotModeWithNothingFai
     EXPECT_EQ(state->captureMode.get(), AppState::CaptureMode::screenshot);
     EXPECT_EQ(state->activeRecordingSource.get(), AppState::RecordingSource::screen);
     EXPECT_FALSE(state->pendingRecordingStartSource.get());
-    EXPECT_FALSE(state->showsError.get());
-    EXPECT_FALSE(state->errorMessage.get());
+    EXPECT_FALSE(state->errors().showsError().get());
+    EXPECT_FALSE(state->errors().errorMessage().get());
     EXPECT_FALSE(state->betaUpdateAvailable.get());
     EXPECT_FALSE(state->isDeviceCaptureInFlight.get());
     EXPECT_TRUE(state->failedHotkeyActions.get().empty());
@@ -77,7 +78,7 @@ TEST_F(AppStateWiringTest, WithNoStoredShortcutsTheFourDefaultsAreRegisteredInOr
         (std::vector<Registration> { { Action::areaScreenshot, { 21, 4608 }, true }, { Action::showToolbar, { 23, 4608 }, true },
             { Action::toggleRecordingPause, { 18, 4608 }, true }, { Action::stopRecording, { 19, 4608 }, true } }));
     executor.runUntilIdle();
-    EXPECT_FALSE(state->showsError.get());
+    EXPECT_FALSE(state->errors().showsError().get());
 }
 
 TEST_F(AppStateWiringTest, TheRepairNoticeShowsOnlyAfterTheStateIsMade)
@@ -85,10 +86,10 @@ TEST_F(AppStateWiringTest, TheRepairNoticeShowsOnlyAfterTheStateIsMade)
     AppPreferences::setHotkeyBinding({ 21, shift }, Slot::area, *preferences.defaults);
     remake();
     EXPECT_EQ(hotkeys->registrations.front(), (Registration { Action::areaScreenshot, { 21, 4608 }, true }));
-    EXPECT_FALSE(state->showsError.get());
+    EXPECT_FALSE(state->errors().showsError().get());
     executor.runUntilIdle();
-    EXPECT_TRUE(state->showsError.get());
-    EXPECT_EQ(state->errorMessage.get(), shiftOptionResetMessage());
+    EXPECT_TRUE(state->errors().showsError().get());
+    EXPECT_EQ(state->errors().errorMessage().get(), shiftOptionResetMessage());
 }
 
 TEST_F(AppStateWiringTest, OnlyARefusedShiftOrOptionShortcutIsResetOnceWithOneNotice)
@@ -121,19 +122,19 @@ TEST_F(AppStateWiringTest, OnlyARefusedShiftOrOptionShortcutIsResetOnceWithOneNo
         if (testCase.resets) {
             EXPECT_EQ(AppPreferences::hotkeyBinding(Slot::area, *preferences.defaults), (Binding { 21, 4608 }));
             EXPECT_EQ(hotkeys->registrations, (std::vector<Registration> { { Action::areaScreenshot, { 21, 4608 }, true } }));
-            EXPECT_EQ(state->errorMessage.get(), shiftOptionResetMessage());
+            EXPECT_EQ(state->errors().errorMessage().get(), shiftOptionResetMessage());
             // The notice goes on screen; the default failing in turn changes nothing more.
-            const auto shown = state->beginErrorPresentation();
+            const auto shown = state->errors().beginErrorPresentation();
             ASSERT_TRUE(shown);
             hotkeys->callbacks.onRegistrationFailure(Action::areaScreenshot, testCase.stored, testCase.status);
             executor.runUntilIdle();
             EXPECT_EQ(hotkeys->registrations.size(), 1u);
-            EXPECT_FALSE(state->pendingOrdinaryErrorMessage);
-            state->completeErrorPresentation(*shown);
+            EXPECT_FALSE(state->errors().pendingOrdinaryErrorMessage());
+            state->errors().completeErrorPresentation(*shown);
         } else {
             EXPECT_EQ(AppPreferences::hotkeyBinding(Slot::area, *preferences.defaults), testCase.stored);
             EXPECT_TRUE(hotkeys->registrations.empty());
-            EXPECT_FALSE(state->showsError.get());
+            EXPECT_FALSE(state->errors().showsError().get());
         }
         AppPreferences::setHotkeyBinding({ 21, 4608 }, Slot::area, *preferences.defaults);
     }
@@ -355,23 +356,23 @@ TEST_F(AppStateWiringTest, TheStartUpTimingLineNamesEachStepInMilliseconds)
 
 TEST_F(AppStateWiringTest, AnErrorIsShownOnceAndAnotherWaitsForTheFirst)
 {
-    state->showError("Disk full.");
-    state->showError("Disk full.");
-    EXPECT_TRUE(state->showsError.get());
-    EXPECT_EQ(state->errorMessage.get(), "Disk full.");
-    const auto shown = state->beginErrorPresentation();
+    state->errors().showError("Disk full.");
+    state->errors().showError("Disk full.");
+    EXPECT_TRUE(state->errors().showsError().get());
+    EXPECT_EQ(state->errors().errorMessage().get(), "Disk full.");
+    const auto shown = state->errors().beginErrorPresentation();
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->ordinaryErrorMessage, "Disk full.");
-    EXPECT_FALSE(state->pendingOrdinaryErrorMessage);
+    EXPECT_FALSE(state->errors().pendingOrdinaryErrorMessage());
 
-    state->showError("Disk full.");
-    EXPECT_FALSE(state->pendingOrdinaryErrorMessage);
-    state->showError("Camera gone.");
-    state->showError("Camera gone.");
-    EXPECT_FALSE(state->showsError.get());
-    EXPECT_EQ(state->pendingOrdinaryErrorMessage, "Camera gone.");
-    state->completeErrorPresentation(*shown);
-    EXPECT_EQ(state->errorMessage.get(), "Camera gone.");
+    state->errors().showError("Disk full.");
+    EXPECT_FALSE(state->errors().pendingOrdinaryErrorMessage());
+    state->errors().showError("Camera gone.");
+    state->errors().showError("Camera gone.");
+    EXPECT_FALSE(state->errors().showsError().get());
+    EXPECT_EQ(state->errors().pendingOrdinaryErrorMessage(), "Camera gone.");
+    state->errors().completeErrorPresentation(*shown);
+    EXPECT_EQ(state->errors().errorMessage().get(), "Camera gone.");
 }
 
 TEST_F(AppStateWiringTest, TheDeviceCompletionNoticeAcknowledgesTheSalvageNoticeOnlyOnceDismissed)

@@ -1,6 +1,7 @@
 #include "app/state/CaptureFlowCoordinator.h"
 
 #include "app/state/AppState.h"
+#include "app/state/errors/AppErrorQueue.h"
 #include "app/state/menu/AppNotificationName.h"
 #include "app/state/selection/AreaSelectionPresentationBridge.h"
 #include "app/state/tests/AppStateTestSupport.h"
@@ -116,7 +117,7 @@ struct CaptureFlowTest : ::testing::Test, test::AppStateFixture {
         };
         hooks.restoreSuspendedScreenshotPreview = [this] { flowSteps.add("restore preview"); };
         hooks.finishScreenshotSelection = [this](bool hidden) {
-            const bool errorWaits = state->pendingOrdinaryErrorMessage.has_value();
+            const bool errorWaits = state->errors().pendingOrdinaryErrorMessage().has_value();
             flowSteps.add(std::string(hidden ? "finish selection, toolbar hidden" : "finish selection") + (errorWaits ? ", error waiting" : ""));
         };
         hooks.beginScreenshotSelection = [this](AppState::ScreenshotTrigger trigger, ScreenshotSurfaceCoordinator::ScreenshotSelectionKind kind,
@@ -228,7 +229,7 @@ TEST_F(CaptureFlowTest, ARefusedRequestDoesNotMoveTheDebounceWindow)
         { "permission",
             [&] {
                 screenRecorder->permission = ScreenRecorderControl::PermissionStatus::denied;
-                state->pendingOrdinaryErrorMessage = "An older error";
+                state->errors().showError("An older error");
             },
             [&] { screenRecorder->permission = ScreenRecorderControl::PermissionStatus::granted; }, { "present toolbar" }, 0 },
     };
@@ -627,10 +628,10 @@ TEST_F(CaptureFlowTest, TheHotkeyScreenshotEndsAsEachOfItsAwaitsAnswers)
 TEST_F(CaptureFlowTest, AHotkeyScreenshotWithoutPermissionShowsTheToolbarsNoticeInstead)
 {
     screenRecorder->permission = ScreenRecorderControl::PermissionStatus::denied;
-    state->pendingOrdinaryErrorMessage = "An older error";
+    state->errors().showError("An older error");
     pressHotkey();
     EXPECT_EQ(flowSteps.take(), Steps { "present toolbar" });
-    EXPECT_FALSE(state->pendingOrdinaryErrorMessage.has_value());
+    EXPECT_FALSE(state->errors().pendingOrdinaryErrorMessage().has_value());
     EXPECT_FALSE(hotkeyInFlight());
     EXPECT_TRUE(releaseWaits.empty());
 }

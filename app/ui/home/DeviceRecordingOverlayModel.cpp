@@ -1,6 +1,7 @@
 #include "app/ui/home/DeviceRecordingOverlayModel.h"
 
 #include "app/state/AppState.h"
+#include "app/state/errors/AppErrorQueue.h"
 #include "app/state/recorders/RecorderCompletionControl.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/log/Log.h"
@@ -62,7 +63,7 @@ void DeviceRecordingOverlayModel::stopRecording()
             log().error("Stop device recording failed: %s", { privateField("error", description) });
             if (const auto held = state()) {
                 if (!held->presentPendingDeviceRecordingRescueIfAvailable(description, false))
-                    held->showError(description);
+                    held->errors().showError(description);
                 held->transitionToHome(true);
             }
         }
@@ -128,7 +129,7 @@ void DeviceRecordingOverlayModel::presentRetakeOrDeleteFailure(std::exception_pt
     }
     const std::string description = errorDescription(error);
     if (!held->presentPendingDeviceRecordingRescueIfAvailable(description, false))
-        held->showError(description);
+        held->errors().showError(description);
     held->transitionToHome(true);
 }
 

@@ -4,6 +4,7 @@
 #include "app/capture/selection/AreaSelectionMemory.h"
 #include "app/capture/selection/AreaSelectionSnapAssist.h"
 #include "app/state/AppState.h"
+#include "app/state/errors/AppErrorQueue.h"
 #include "app/state/recorders/ScreenRecorderControl.h"
 #include "app/state/selection/AreaHighlightPresentationBridge.h"
 #include "app/state/selection/AreaSelectionPresentationBridge.h"
@@ -80,7 +81,7 @@ bool HomeAreaSelectionSession::beginStart(AppState& state)
     try {
         state.environment().lease.requireReadyForNewOperation();
     } catch (const std::exception& error) {
-        state.showError(error.what());
+        state.errors().showError(error.what());
         return false;
     }
     if (!state.canPresentPendingAreaSelection())

@@ -3,6 +3,7 @@
 #include "app/capture/device/DeviceCaptureRecorder.h"
 #include "app/state/AppState.h"
 #include "app/state/alerts/AppAlertPresenter.h"
+#include "app/state/errors/AppErrorQueue.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/exec/MainExecutor.h"
@@ -61,7 +62,7 @@ Future<DeviceCaptureStartOutcome> HomeDeviceCaptureOperations::prepareDeviceCapt
     try {
         lease(*state).requireReadyForNewOperation();
     } catch (const std::exception& error) {
-        state->showError(errorDescription(error));
+        state->errors().showError(errorDescription(error));
         promise->setValue(DeviceCaptureStartOutcome::denied());
         return future;
     }

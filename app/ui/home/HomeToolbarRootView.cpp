@@ -1,6 +1,7 @@
 #include "app/ui/home/HomeToolbarRootView.h"
 
 #include "app/state/AppState.h"
+#include "app/state/errors/AppErrorQueue.h"
 #include "app/state/menu/AppNotificationName.h"
 #include "app/state/settings/SettingsOpener.h"
 #include "app/ui/home/HomeToolbarNoticePlate.h"
@@ -315,7 +316,7 @@ void HomeToolbarRootView::handlePermissionStatus(ScreenRecorder::PermissionStatu
         return;
     const auto state = m_appState.lock();
     if (status == ScreenRecorder::PermissionStatus::denied && state)
-        state->withdrawPendingCaptureError();
+        state->errors().withdrawPendingCaptureError();
     if (status == ScreenRecorder::PermissionStatus::notDetermined && !m_hasRefreshedPermissionGate)
         return;
     // The recorder stores the value after announcing it: the gate reads the announced one.

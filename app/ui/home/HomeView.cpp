@@ -2,6 +2,7 @@
 
 #include "app/capture/ScreenRecorder.h"
 #include "app/capture/device/DeviceCaptureRecorder.h"
+#include "app/state/errors/AppErrorQueue.h"
 #include "app/state/menu/AppNotificationName.h"
 #include "app/state/recorders/CaptureFlowCoordinating.h"
 #include "app/state/selection/AreaSelectionPresentationBridge.h"
@@ -304,7 +305,7 @@ void HomeView::recorderErrorChanged(const std::optional<std::string>& message)
         return;
     m_lastRecorderError = message;
     if (message && !message->empty())
-        state->showError(*message);
+        state->errors().showError(*message);
 }
 
 void HomeView::preferenceChanged(AppPreferences::Key key)
@@ -414,7 +415,7 @@ bool HomeView::mayBeginCapture(AppState& state)
     try {
         state.environment().lease.requireReadyForNewOperation();
     } catch (const std::exception& error) {
-        state.showError(error.what());
+        state.errors().showError(error.what());
         return false;
     }
     return true;
@@ -438,7 +439,7 @@ void HomeView::selectDisplay()
         if (!displayID) {
             if (hooks.restoreSuspendedScreenshotPreview)
                 hooks.restoreSuspendedScreenshotPreview();
-            state->showError(homeText("Screen not found"));
+            state->errors().showError(homeText("Screen not found"));
             return;
         }
         m_services.capture.captureDisplayScreenshot(*displayID, *trace);
@@ -471,7 +472,7 @@ void HomeView::loadDisplaysThenRecord(AppState& state)
             try {
                 std::rethrow_exception(error ? error : std::make_exception_ptr(std::runtime_error(homeText("Screen not found"))));
             } catch (const std::exception& caught) {
-                held->handleCaptureError(caught);
+                held->errors().handleCaptureError(caught);
             }
             return;
         }
@@ -483,7 +484,7 @@ void HomeView::loadDisplaysThenRecord(AppState& state)
         if (display)
             return view.m_services.capture.startDisplayRecording(display->id, display->name);
         if (!held->hasScreenshotSurfaceBlockingExclusiveOwnership())
-            held->showError(homeText("Screen not found"));
+            held->errors().showError(homeText("Screen not found"));
     });
 }
 

@@ -1,5 +1,6 @@
 #include "app/ui/home/HomeView.h"
 
+#include "app/state/errors/AppErrorQueue.h"
 #include "app/state/selection/AreaSelectionPresentationBridge.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "app/ui/home/HomeAreaSelectionSession.h"
@@ -45,7 +46,7 @@ void HomeView::presentRequestedAreaSelection()
     try {
         state->environment().lease.requireReadyForNewOperation();
     } catch (const std::exception& error) {
-        state->showError(error.what());
+        state->errors().showError(error.what());
         return;
     }
     const std::weak_ptr<AppState> weakState = state;
@@ -56,7 +57,7 @@ void HomeView::presentRequestedAreaSelection()
     if (state->captureMode.get() == AppState::CaptureMode::screenshot) {
         areaSelection().startScreenshotSelection(state, std::move(hideToolbar), [weakState](std::exception_ptr error) {
             if (const auto held = weakState.lock())
-                held->handleCaptureError(error);
+                held->errors().handleCaptureError(error);
         });
         return;
     }

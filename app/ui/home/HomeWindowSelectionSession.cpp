@@ -1,5 +1,6 @@
 #include "app/ui/home/HomeWindowSelectionSession.h"
 
+#include "app/state/errors/AppErrorQueue.h"
 #include "app/state/selection/AreaSelectionPresentationBridge.h"
 #include "app/state/windows/AppWindow.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
@@ -89,7 +90,7 @@ void HomeWindowSelectionSession::startSelection(const std::shared_ptr<AppState>&
     try {
         state.environment().lease.requireReadyForNewOperation();
     } catch (const std::exception& error) {
-        state.showError(error.what());
+        state.errors().showError(error.what());
         return;
     }
     if (isInProgress())

@@ -2,6 +2,7 @@
 
 #include "app/model/coding/TimeFormatting.h"
 #include "app/state/AppState.h"
+#include "app/state/errors/AppErrorQueue.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/exec/Clock.h"
 #include "platform/text/Localizer.h"
@@ -66,7 +67,7 @@ RecordingBarRecorder::Completion RecordingBarModel::whileAlive(std::function<voi
 void RecordingBarModel::showError(const std::exception_ptr& error) const
 {
     if (const auto held = state())
-        held->showError(errorDescription(error));
+        held->errors().showError(errorDescription(error));
 }
 
 void RecordingBarModel::followRecorder()

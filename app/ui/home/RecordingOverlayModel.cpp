@@ -1,6 +1,7 @@
 #include "app/ui/home/RecordingOverlayModel.h"
 
 #include "app/state/AppState.h"
+#include "app/state/errors/AppErrorQueue.h"
 #include "app/state/recorders/RecorderCompletionControl.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/log/Log.h"
@@ -68,7 +69,7 @@ void RecordingOverlayModel::presentFailure(const std::string& description) const
     if (!held)
         return;
     if (!held->presentPendingRecordingRescueIfAvailable(description, false))
-        held->showError(description);
+        held->errors().showError(description);
     held->transitionToHome(true);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/model/project/AppPreferences.h"
 #include "app/state/AppState.h"
+#include "app/state/errors/AppErrorQueue.h"
 #include "app/state/recorders/DeviceRecorderControl.h"
 #include "app/state/recorders/ScreenRecorderControl.h"
 #include "app/state/windows/AppWindow.h"
@@ -458,7 +459,7 @@ void RecordingStartFlow::recorderAnswered(const std::shared_ptr<Start>& start, s
     if (!error)
         return start->started(*state);
     start->failed(*state);
-    state->handleCaptureError(error);
+    state->errors().handleCaptureError(error);
 }
 
 void RecordingStartFlow::beginPreparingOverlay(AppState& state, const Start& start)

@@ -4,6 +4,7 @@
 #include "app/model/project/AppPreferences.h"
 #include "app/state/AppState.h"
 #include "app/state/alerts/HandledDiagnostics.h"
+#include "app/state/errors/AppErrorQueue.h"
 #include "app/state/recorders/CaptureFlowCoordinating.h"
 #include "app/state/recorders/ScreenRecorderControl.h"
 #include "app/state/screenshots/ScreenshotCapturing.h"
@@ -244,7 +245,7 @@ void ToolbarScreenshotFlow::captureDisplayScreenshot(std::uint32_t displayID, co
     try {
         lease(*state).requireReadyForNewOperation();
     } catch (const std::exception& error) {
-        state->showError(errorDescription(error));
+        state->errors().showError(errorDescription(error));
         return HomeCaptureSurfaces::restorePreview(*state);
     }
     if (!state->canBeginHomeCaptureInteraction())
@@ -309,7 +310,7 @@ void ToolbarScreenshotFlow::displayFailed(const std::shared_ptr<Capture>& captur
     if (isPending(*state, *capture) && state->currentScreen() == AppScreen::home && !state->isRecordingLifecycleOccupied()) {
         HomeCaptureSurfaces::restore(*state, *capture->snapshot, true);
         HandledDiagnostics::screenshotFailure(displayCaptureOperation, error);
-        state->handleCaptureError(error);
+        state->errors().handleCaptureError(error);
         if (isPending(*state, *capture))
             state->screenshotSelectionTrigger = Trigger::toolbar;
     } else {
@@ -336,7 +337,7 @@ void ToolbarScreenshotFlow::captureWindowScreenshot(const WindowUnderCursor& win
     try {
         lease(*state).requireReadyForNewOperation();
     } catch (const std::exception& error) {
-        state->showError(errorDescription(error));
+        state->errors().showError(errorDescription(error));
         return earlyRestore();
     }
     if (!state->canBeginHomeCaptureInteraction())
@@ -449,9 +450,9 @@ void ToolbarScreenshotFlow::windowFailed(const std::shared_ptr<Capture>& capture
     state->screenshotSelectionTrigger = Trigger::toolbar;
     HandledDiagnostics::screenshotFailure(windowCaptureOperation, error);
     if (holds<WindowScreenshotCaptureRoutingError>(error))
-        state->showError(WindowScreenshotCaptureRoutingError::windowNotFound().message());
+        state->errors().showError(WindowScreenshotCaptureRoutingError::windowNotFound().message());
     else
-        state->handleCaptureError(error);
+        state->errors().handleCaptureError(error);
     finish(*state, *capture);
 }
 
@@ -507,7 +508,7 @@ void ToolbarScreenshotFlow::captureDeviceScreenshot(const std::string& deviceUni
     try {
         lease(*state).requireReadyForNewOperation();
     } catch (const std::exception& error) {
-        state->showError(errorDescription(error));
+        state->errors().showError(errorDescription(error));
         return;
     }
     if (auto* flow = state->captureFlowCoordinator())
@@ -595,7 +596,7 @@ void ToolbarScreenshotFlow::deviceFailed(const std::shared_ptr<Capture>& capture
         return;
     if (!CancellationError::isCancellation(error) && isStillOwner(*state, *capture)) {
         HandledDiagnostics::screenshotFailure(deviceCaptureOperation, error);
-        state->handleCaptureError(error);
+        state->errors().handleCaptureError(error);
         state->screenshotSelectionTrigger = Trigger::toolbar;
     }
     endDeviceCapture(capture);

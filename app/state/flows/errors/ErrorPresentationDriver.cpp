@@ -2,6 +2,7 @@
 
 #include "app/state/alerts/AppAlertPresenter.h"
 #include "app/state/AppState.h"
+#include "app/state/errors/AppErrorQueue.h"
 #include "platform/exec/MainExecutor.h"
 
 namespace kestrovane {
@@ -15,7 +16,7 @@ struct ErrorPresentationDriver::Presenter : std::enable_shared_from_this<Present
         auto appState = state.lock();
         if (!appState || presenting)
             return;
-        auto presentation = appState->beginErrorPresentation();
+        auto presentation = appState->errors().beginErrorPresentation();
         if (!presentation)
             return;
         presenting = true;
@@ -27,7 +28,7 @@ struct ErrorPresentationDriver::Presenter : std::enable_shared_from_this<Present
             if (!appState)
                 return;
             appState->environment().alerts.presentError(presentation.message);
-            appState->completeErrorPresentation(presentation);
+            appState->errors().completeErrorPresentation(presentation);
             presenter->presenting = false;
             presenter->tryPresenting();
         });
@@ -49,10 +50,10 @@ void ErrorPresentationDriver::start()
         return;
     // The new value arrives before it is stored, and a presentation begins only once showsError reads
     // true: the try runs in a task of its own.
-    m_showsErrorObservation = state->showsError.changes().connect(
+    m_showsErrorObservation = state->errors().showsError().changes().connect(
         [weakPresenter = std::weak_ptr(m_presenter), &executor = state->environment().mainExecutor, weakState = m_presenter->state](bool shows) {
             auto appState = weakState.lock();
-            if (!appState || !shows || appState->showsError.get())
+            if (!appState || !shows || appState->errors().showsError().get())
                 return;
             executor.post([weakPresenter] {
                 if (auto presenter = weakPresenter.lock())
@@ -61,7 +62,7 @@ void ErrorPresentationDriver::start()
         });
     // A text that replaces a pending one is tried as well: showsError may already be true, left so by
     // a pending text that could not be shown (an empty one), and would then never change again.
-    m_errorMessageObservation = state->errorMessage.changes().connect(
+    m_errorMessageObservation = state->errors().errorMessage().changes().connect(
         [weakPresenter = std::weak_ptr(m_presenter), &executor = state->environment().mainExecutor](const std::optional<std::string>& message) {
             if (!message || message->empty())
                 return;

@@ -1,5 +1,6 @@
 #include "app/state/AppState.h"
 
+#include "app/state/errors/AppErrorQueue.h"
 #include "app/state/recorders/ScreenRecorderControl.h"
 #include "app/state/screenshots/ProtectedInput.h"
 #include "app/state/windows/AppWindow.h"
@@ -52,7 +53,7 @@ bool AppState::openProject(const Url& from, const std::optional<Uuid>& previewTr
     // No export or save may write over the package while it is read.
     const ProtectedInput protection(from, true);
     if (!protection.isGranted()) {
-        showError(Localizer::shared().localizedString(ProtectedInput::refusedMessage));
+        errors().showError(Localizer::shared().localizedString(ProtectedInput::refusedMessage));
         resolveOwnedTransition(false);
         return false;
     }
@@ -65,12 +66,12 @@ bool AppState::openProject(const Url& from, const std::optional<Uuid>& previewTr
     } catch (...) {
         const auto error = std::current_exception();
         services().reportProjectFailure("open", error);
-        showError(errorDescription(error));
+        errors().showError(errorDescription(error));
     }
     if (document) {
         opened = presentProjectDocument(*document, from).has_value();
         if (!opened)
-            showError(Localizer::shared().localizedString("Editor couldn’t be opened"));
+            errors().showError(Localizer::shared().localizedString("Editor couldn’t be opened"));
     }
     resolveOwnedTransition(opened);
     interval.end();
@@ -120,7 +121,7 @@ bool AppState::transitionToEditor(const Project& project)
     const auto outcome = editors.show(project, *this);
     if (outcome != EditorWindowStoring::ShowOutcome::shown) {
         const bool heldByExport = outcome == EditorWindowStoring::ShowOutcome::mediaHeldByExport;
-        showError(Localizer::shared().localizedString(heldByExport ? ProtectedInput::refusedMessage : "Editor couldn’t be opened"));
+        errors().showError(Localizer::shared().localizedString(heldByExport ? ProtectedInput::refusedMessage : "Editor couldn’t be opened"));
         transitionToHome(true);
         return false;
     }

@@ -1,5 +1,6 @@
 #include "app/state/AppState.h"
 
+#include "app/state/errors/AppErrorQueue.h"
 #include "app/state/recorders/ScreenRecorderControl.h"
 #include "app/state/windows/AppWindow.h"
 #include "app/state/windows/KestrovaneWindowID.h"
@@ -71,7 +72,7 @@ bool AppState::isSharedRecoveryReady(bool presentsFailure)
         return true;
     } catch (const std::exception& error) {
         if (presentsFailure)
-            showError(errorDescription(error));
+            errors().showError(errorDescription(error));
         return false;
     }
 }

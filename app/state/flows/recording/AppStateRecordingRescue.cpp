@@ -1,6 +1,7 @@
 #include "app/state/AppState.h"
 
 #include "app/state/alerts/AppAlertPresenter.h"
+#include "app/state/errors/AppErrorQueue.h"
 #include "app/state/recorders/ScreenRecorderControl.h"
 #include "app/state/windows/FolderRevealer.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
@@ -135,10 +136,10 @@ void AppState::presentRecordingRescueInspectionFailure(const std::exception_ptr&
     try {
         std::rethrow_exception(error);
     } catch (const RecordingRescueNoticeMetadataUnavailableError& unavailable) {
-        presentUnreadableRecordingRescueNotices(unavailable.rescueRootURL().lexically_normal().string(),
+        errors().presentUnreadableRecordingRescueNotices(unavailable.rescueRootURL().lexically_normal().string(),
             unavailable.journalURL().lexically_normal().string());
     } catch (...) {
-        showError(errorDescription(error));
+        errors().showError(errorDescription(error));
     }
 }
 

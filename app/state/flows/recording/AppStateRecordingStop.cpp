@@ -1,5 +1,6 @@
 #include "app/state/AppState.h"
 
+#include "app/state/errors/AppErrorQueue.h"
 #include "app/state/recorders/ScreenRecorderControl.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/exec/MainExecutor.h"
@@ -69,7 +70,7 @@ void AppState::toggleActiveRecordingPause()
             auto state = weakState.lock();
             if (!state || !error || RecorderCompletionControl::isNotRecordingError(error))
                 return;
-            state->showError(errorDescription(error));
+            state->errors().showError(errorDescription(error));
         };
         // Decided only now: an earlier toggle may have changed it since this one was asked for.
         if (recorder->isPaused())
@@ -102,7 +103,7 @@ void AppState::presentRecordingStopFailure(const std::optional<std::string>& mes
             + " completion; already returned to the caller): " + *message);
         return;
     }
-    showError(*message);
+    errors().showError(*message);
 }
 
 }

@@ -1,5 +1,6 @@
 #include "app/state/AppState.h"
 
+#include "app/state/errors/AppErrorQueue.h"
 #include "app/state/screenshots/ProtectedInput.h"
 #include "app/state/screenshots/ScreenshotHistory.h"
 #include "app/state/screenshots/ScreenshotProject.h"
@@ -83,13 +84,13 @@ std::optional<Uuid> AppState::importImageForEditing(const Url& url, bool present
     const ProtectedInput protection(url, false);
     if (!protection.isGranted()) {
         if (presentsError)
-            showError(Localizer::shared().localizedString(ProtectedInput::refusedMessage));
+            errors().showError(Localizer::shared().localizedString(ProtectedInput::refusedMessage));
         return std::nullopt;
     }
     auto image = loadEditableImportedImage(url);
     if (!image) {
         if (presentsError)
-            showError(Localizer::shared().localizedString("Couldn’t import image"));
+            errors().showError(Localizer::shared().localizedString("Couldn’t import image"));
         return std::nullopt;
     }
 

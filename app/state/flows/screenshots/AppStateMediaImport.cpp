@@ -3,6 +3,7 @@
 
 #include "app/recovery/RecordingRescueStore.h"
 #include "app/recovery/TemporaryRecordingStore.h"
+#include "app/state/errors/AppErrorQueue.h"
 #include "app/state/screenshots/MediaImportError.h"
 #include "app/state/screenshots/ProtectedInput.h"
 #include "app/state/screenshots/ScreenshotProject.h"
@@ -156,7 +157,7 @@ void AppState::importVideoForEditing(const Url& url, bool presentsError, bool re
     auto protection = std::make_shared<ProtectedInput>(url, false);
     if (!protection->isGranted()) {
         if (presentsError)
-            showError(Localizer::shared().localizedString(ProtectedInput::refusedMessage));
+            errors().showError(Localizer::shared().localizedString(ProtectedInput::refusedMessage));
         return done(std::nullopt);
     }
     const auto path = url.localFilePath();
@@ -177,7 +178,7 @@ void AppState::continueVideoImport(const Url& url, std::optional<MovieProbe> pro
     };
     const auto fail = [&] {
         if (presentsError)
-            showError(Localizer::shared().localizedString("Couldn’t import video"));
+            errors().showError(Localizer::shared().localizedString("Couldn’t import video"));
         done(std::nullopt);
     };
     if (!probe)

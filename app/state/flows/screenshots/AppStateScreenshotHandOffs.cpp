@@ -1,6 +1,7 @@
 #include "app/state/AppState.h"
 
 #include "app/model/project/AppPreferences.h"
+#include "app/state/errors/AppErrorQueue.h"
 #include "app/state/recorders/CaptureFlowCoordinating.h"
 #include "app/state/screenshots/ScreenshotHistory.h"
 #include "app/state/windows/AppWindow.h"
@@ -117,7 +118,7 @@ void AppState::startDelayedAreaScreenshotCapture(Rect rect, std::optional<std::u
     try {
         m_environment.lease.requireReadyForNewOperation();
     } catch (const std::exception& error) {
-        showError(error.what());
+        errors().showError(error.what());
         // The selection's panels are gone by now; the toolbar it hid comes back too.
         refuse();
         screenshotSelectionTrigger = ScreenshotTrigger::toolbar;

@@ -2,6 +2,7 @@
 #include "app/state/AppStateInBackground.h"
 
 #include "app/state/alerts/HandledDiagnostics.h"
+#include "app/state/errors/AppErrorQueue.h"
 #include "app/state/flows/screenshots/PreviewRescueFile.h"
 #include "app/state/screenshots/ScreenshotPreviewStacking.h"
 #include "app/state/screenshots/ScreenshotProject.h"
@@ -92,7 +93,7 @@ void AppState::persistPresentedScreenshot(const Uuid& entryID, std::shared_ptr<c
         file = image ? rescuePresentedScreenshot(entryID, *image, project.recordingPixelScale) : std::nullopt;
         if (!file) {
             if (!image)
-                showError(Localizer::shared().localizedString("The screenshot couldn’t be saved"));
+                errors().showError(Localizer::shared().localizedString("The screenshot couldn’t be saved"));
             return;
         }
     }
@@ -108,7 +109,7 @@ std::optional<std::filesystem::path> AppState::rescuePresentedScreenshot(const U
     } catch (const std::exception&) {
         // The entry keeps its picture in memory: the user can still save or copy it from the preview.
         HandledDiagnostics::screenshotFailure(historyPersistenceOperation, std::current_exception());
-        showError(Localizer::shared().localizedString("The screenshot couldn’t be saved"));
+        errors().showError(Localizer::shared().localizedString("The screenshot couldn’t be saved"));
         return std::nullopt;
     }
     const auto& stack = m_environment.screenshotPreviewStack;

@@ -1,4 +1,5 @@
 #include "app/capture/selection/AreaSelectionMemory.h"
+#include "app/state/errors/AppErrorQueue.h"
 #include "app/ui/home/tests/HomeAreaSelectionSessionTestSupport.h"
 
 #include <QAbstractButton>
@@ -46,7 +47,7 @@ TEST_F(SessionTest, AStartThatMayNotPresentOpensNothing)
     EXPECT_TRUE(session->panels().empty());
     EXPECT_FALSE(session->selectionID());
     EXPECT_FALSE(AreaSelectionPresentationBridge::activeAreaSelectionID);
-    EXPECT_FALSE(state->showsError.get());
+    EXPECT_FALSE(state->errors().showsError().get());
     EXPECT_EQ(hides, 0);
 
     SharedRecoveryProcessLease unstarted { storageRoot() / "other", SharedRecoveryProcessLease::sharedLockFilename };
@@ -58,8 +59,8 @@ TEST_F(SessionTest, AStartThatMayNotPresentOpensNothing)
     screenRecorder->areaSelectionNeeded = true;
     startScreenshot();
     EXPECT_TRUE(session->panels().empty());
-    EXPECT_TRUE(state->showsError.get());
-    EXPECT_FALSE(state->errorMessage.get().value_or("").empty());
+    EXPECT_TRUE(state->errors().showsError().get());
+    EXPECT_FALSE(state->errors().errorMessage().get().value_or("").empty());
     EXPECT_TRUE(flowSteps.take().empty());
 }
 

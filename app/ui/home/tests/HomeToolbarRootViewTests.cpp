@@ -1,3 +1,4 @@
+#include "app/state/errors/AppErrorQueue.h"
 #include "app/state/menu/AppNotificationName.h"
 #include "app/state/selection/AreaHighlightPresentationBridge.h"
 #include "app/state/settings/SettingsOpener.h"
@@ -231,19 +232,18 @@ TEST_F(RootViewTest, ADeniedStatusWithdrawsAWaitingCaptureErrorButNotAnotherOper
         std::optional<std::string> kept;
     };
     const Case cases[] = {
-        { "a capture error", [](AppState& state) { state.handleCaptureError(std::runtime_error("The display went away.")); }, std::nullopt },
-        { "a save error", [](AppState& state) { state.showError("The project couldn’t be saved."); }, "The project couldn’t be saved." },
+        { "a capture error", [](AppState& state) { state.errors().handleCaptureError(std::runtime_error("The display went away.")); }, std::nullopt },
+        { "a save error", [](AppState& state) { state.errors().showError("The project couldn’t be saved."); }, "The project couldn’t be saved." },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         make();
         testCase.raise(*home);
         recorder.permission.set(Permission::denied);
-        EXPECT_EQ(home->pendingOrdinaryErrorMessage, testCase.kept);
-        EXPECT_EQ(home->errorMessage.get(), testCase.kept);
+        EXPECT_EQ(home->errors().pendingOrdinaryErrorMessage(), testCase.kept);
+        EXPECT_EQ(home->errors().errorMessage().get(), testCase.kept);
         view.reset();
-        home->pendingOrdinaryErrorMessage.reset();
-        home->refreshPendingErrorPresentation();
+        home->errors().withdrawPendingError();
     }
 }
 
@@ -255,12 +255,12 @@ TEST_F(RootViewTest, QueuedErrorsAreShownOneAlertAfterAnother)
         ++open;
         mostOpen = std::max(mostOpen, open);
         if (message == "First <b>failure</b>.")
-            home->showError("Second failure.");
+            home->errors().showError("Second failure.");
         // A try while this alert is up shows nothing more.
         executor.runUntilIdle();
         --open;
     };
-    home->showError("First <b>failure</b>.");
+    home->errors().showError("First <b>failure</b>.");
     appeared();
     EXPECT_EQ(alerts.errors, (std::vector<std::string> { "First <b>failure</b>.", "Second failure." }));
     EXPECT_EQ(mostOpen, 1);

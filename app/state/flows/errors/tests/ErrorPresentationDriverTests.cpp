@@ -1,6 +1,7 @@
 #include "app/state/flows/errors/ErrorPresentationDriver.h"
 
 #include "app/state/AppState.h"
+#include "app/state/errors/AppErrorQueue.h"
 #include "app/state/tests/AppStateTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,21 +20,21 @@ struct ErrorPresentationDriverTest : ::testing::Test, test::AppStateFixture {
 
 TEST_F(ErrorPresentationDriverTest, AnErrorRaisedBeforeTheStartWaitsAndIsShownWhenItStarts)
 {
-    state->showError("Disk full.");
+    state->errors().showError("Disk full.");
     executor.runUntilIdle();
     EXPECT_TRUE(alerts.errors.empty());
-    EXPECT_TRUE(state->showsError.get());
+    EXPECT_TRUE(state->errors().showsError().get());
 
     driver.start();
     // The alert is posted, and the flag already set.
     EXPECT_TRUE(driver.isPresenting());
     EXPECT_TRUE(alerts.errors.empty());
-    EXPECT_FALSE(state->showsError.get());
+    EXPECT_FALSE(state->errors().showsError().get());
     executor.runUntilIdle();
     EXPECT_EQ(alerts.errors, std::vector<std::string> { "Disk full." });
     EXPECT_FALSE(driver.isPresenting());
-    EXPECT_FALSE(state->activeErrorPresentation);
-    EXPECT_FALSE(state->errorMessage.get());
+    EXPECT_FALSE(state->errors().activeErrorPresentation());
+    EXPECT_FALSE(state->errors().errorMessage().get());
 }
 
 TEST_F(ErrorPresentationDriverTest, AnErrorRaisedWhileTheAlertIsUpComesInASecondAlertRightAfter)
@@ -42,13 +43,13 @@ TEST_F(ErrorPresentationDriverTest, AnErrorRaisedWhileTheAlertIsUpComesInASecond
     std::vector<bool> showsErrorWhileUp;
     alerts.whileShowingError = [&](const std::string& message) {
         if (message == "Disk full.") {
-            state->showError("Camera gone.");
-            state->presentUnreadableRecoveryNotices("/notices.json");
+            state->errors().showError("Camera gone.");
+            state->errors().presentUnreadableRecoveryNotices("/notices.json");
         }
-        showsErrorWhileUp.push_back(state->showsError.get());
+        showsErrorWhileUp.push_back(state->errors().showsError().get());
         EXPECT_TRUE(driver.isPresenting());
     };
-    state->showError("Disk full.");
+    state->errors().showError("Disk full.");
     executor.runUntilIdle();
     ASSERT_EQ(alerts.errors.size(), 2u);
     EXPECT_EQ(alerts.errors[0], "Disk full.");
@@ -56,11 +57,11 @@ TEST_F(ErrorPresentationDriverTest, AnErrorRaisedWhileTheAlertIsUpComesInASecond
         "Kestrovane couldn’t read which recovery files you’ve reviewed. Your files were kept. Review this journal:\n/notices.json\n\nCamera gone.");
     EXPECT_EQ(showsErrorWhileUp, (std::vector { false, false }));
     EXPECT_FALSE(driver.isPresenting());
-    EXPECT_FALSE(state->showsError.get());
+    EXPECT_FALSE(state->errors().showsError().get());
 
     // Dismissed: the same error is shown anew.
     alerts.whileShowingError = {};
-    state->showError("Disk full.");
+    state->errors().showError("Disk full.");
     executor.runUntilIdle();
     EXPECT_EQ(alerts.errors.size(), 3u);
 }
@@ -68,11 +69,11 @@ TEST_F(ErrorPresentationDriverTest, AnErrorRaisedWhileTheAlertIsUpComesInASecond
 TEST_F(ErrorPresentationDriverTest, StartingAgainWhileAnAlertIsPendingShowsTheErrorOnce)
 {
     driver.start();
-    state->showError("Disk full.");
+    state->errors().showError("Disk full.");
     // The change handler's try is a task of its own; the first one posts the alert.
     executor.runReady();
     ASSERT_TRUE(driver.isPresenting());
-    ASSERT_TRUE(state->activeErrorPresentation);
+    ASSERT_TRUE(state->errors().activeErrorPresentation());
     driver.start();
     executor.runUntilIdle();
     EXPECT_EQ(alerts.errors, std::vector<std::string> { "Disk full." });
@@ -82,12 +83,12 @@ TEST_F(ErrorPresentationDriverTest, NothingIsShownOnceTheDriverIsGone)
 {
     auto shortLived = std::make_unique<ErrorPresentationDriver>(state);
     shortLived->start();
-    state->showError("Disk full.");
+    state->errors().showError("Disk full.");
     shortLived.reset();
     executor.runUntilIdle();
     EXPECT_TRUE(alerts.errors.empty());
     // A driver that follows afterwards finds the error still waiting.
-    EXPECT_TRUE(state->showsError.get());
+    EXPECT_TRUE(state->errors().showsError().get());
     driver.start();
     executor.runUntilIdle();
     EXPECT_EQ(alerts.errors, std::vector<std::string> { "Disk full." });
@@ -96,13 +97,13 @@ TEST_F(ErrorPresentationDriverTest, NothingIsShownOnceTheDriverIsGone)
 TEST_F(ErrorPresentationDriverTest, AnErrorWithoutTextDoesNotHoldBackTheNextOne)
 {
     driver.start();
-    state->showError("");
+    state->errors().showError("");
     executor.runUntilIdle();
     EXPECT_TRUE(alerts.errors.empty());
-    state->showError("Camera gone.");
+    state->errors().showError("Camera gone.");
     executor.runUntilIdle();
     EXPECT_EQ(alerts.errors, std::vector<std::string> { "Camera gone." });
-    EXPECT_FALSE(state->showsError.get());
+    EXPECT_FALSE(state->errors().showsError().get());
 }
 
 }

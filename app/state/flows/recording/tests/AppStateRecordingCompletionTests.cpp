@@ -1,3 +1,4 @@
+#include "app/state/errors/AppErrorQueue.h"
 #include "app/state/tests/AppStateTestSupport.h"
 
 #include "app/model/recording/RecordingCompletionOutcome.h"
@@ -258,7 +259,7 @@ TEST_F(AppStateRecordingCompletionTest, AFailedAutomationCompletionReturnsTheSes
     EXPECT_EQ(state->automationSessionContext.projectID, earlier);
     EXPECT_FALSE(state->automationSessionContext.hasRecordingCompletionFallback);
     EXPECT_FALSE(state->automationSessionContext.recordingCompletionFallbackProjectID);
-    EXPECT_FALSE(state->showsError.get());
+    EXPECT_FALSE(state->errors().showsError().get());
 }
 
 TEST_F(AppStateRecordingCompletionTest, TheScreenRoadIsTimedOnceFromTheOutcomeToTheEditor)

@@ -1,4 +1,5 @@
 #include "app/state/AppState.h"
+#include "app/state/errors/AppErrorQueue.h"
 #include "app/state/selection/AreaSelectionPresentationBridge.h"
 
 #include "app/state/tests/AppStateTestSupport.h"
@@ -220,7 +221,7 @@ TEST_F(GatesTest, TheStartGateTakesTheSlotOnlyWhenNothingElseOwnsTheScreen)
         EXPECT_EQ(state->pendingRecordingStartSource.get(), testCase.taken ? std::optional(testCase.source) : slotBefore);
         EXPECT_EQ(markersWereReset(), testCase.taken);
         EXPECT_EQ(delayedCancellations, testCase.delayedScreenshotCancelled ? std::vector { Context::ownershipTransition } : std::vector<Context> {});
-        EXPECT_FALSE(state->showsError.get());
+        EXPECT_FALSE(state->errors().showsError().get());
     }
 }
 
@@ -394,7 +395,7 @@ TEST_F(GatesTest, ALeaseThatIsNotReadyRefusesEveryGateAndOnlyTheStartGateMayStay
         EXPECT_FALSE(testCase.acquire(*state));
         EXPECT_FALSE(state->pendingRecordingStartSource.get());
         EXPECT_FALSE(state->isTemporaryRecordingCleanupInProgress.get());
-        EXPECT_EQ(state->errorMessage.get(), testCase.shows ? std::optional(leaseText) : std::nullopt);
+        EXPECT_EQ(state->errors().errorMessage().get(), testCase.shows ? std::optional(leaseText) : std::nullopt);
     }
 }
 

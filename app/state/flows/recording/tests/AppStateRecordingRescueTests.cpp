@@ -1,3 +1,4 @@
+#include "app/state/errors/AppErrorQueue.h"
 #include "app/state/tests/AppStateTestSupport.h"
 
 #include "platform/fs/FileSystem.h"
@@ -134,7 +135,7 @@ TEST_F(AppStateRecordingRescueTest, AnUnreadableNoticeStoreGivesOneWarningOrOneQ
     deviceRecorder->store = screenRecorder->store;
     EXPECT_FALSE(state->presentPendingDeviceRecordingRescueIfAvailable(std::nullopt, true));
     EXPECT_EQ(autoLines, std::vector<std::string> { "[auto] could not inspect pending device rescue notice: <private>" });
-    EXPECT_FALSE(state->showsError.get());
+    EXPECT_FALSE(state->errors().showsError().get());
 
     EXPECT_TRUE(state->presentPendingRecordingRescueIfAvailable("Failed", false));
     EXPECT_TRUE(alerts.shown.empty());

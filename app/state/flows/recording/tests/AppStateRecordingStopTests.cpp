@@ -1,3 +1,4 @@
+#include "app/state/errors/AppErrorQueue.h"
 #include "app/state/tests/AppStateTestSupport.h"
 
 #include "app/model/recording/RecordingCompletionOutcome.h"
@@ -124,7 +125,7 @@ TEST_F(AppStateRecordingStopTest, AStopFailureIsQueuedOnceOrOnlyLoggedForAutomat
     });
     state->presentRecordingStopFailure(std::nullopt, false, "screen");
     state->presentRecordingStopFailure("The file could not be merged.", true, "device");
-    EXPECT_FALSE(state->showsError.get());
+    EXPECT_FALSE(state->errors().showsError().get());
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].level, LogLevel::error);
     EXPECT_EQ(lines[0].message, "[auto] recording stop failure not shown as a modal (automation-owned device completion; already returned to "

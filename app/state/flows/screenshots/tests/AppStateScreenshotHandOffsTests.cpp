@@ -1,5 +1,6 @@
 #include "app/state/AppState.h"
 
+#include "app/state/errors/AppErrorQueue.h"
 #include "app/state/tests/AppStateTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -295,8 +296,8 @@ TEST_F(HandOffTest, ALeaseThatIsNotReadyStopsTheCaptureBeforeAnyWindowIsHidden)
     EXPECT_EQ(prepared, 0);
     EXPECT_TRUE(countdown->runs.empty());
     EXPECT_FALSE(armed());
-    EXPECT_TRUE(state->showsError.get());
-    EXPECT_FALSE(state->errorMessage.get().value_or("").empty());
+    EXPECT_TRUE(state->errors().showsError().get());
+    EXPECT_FALSE(state->errors().errorMessage().get().value_or("").empty());
     // What the selection left suspended comes back, as when home cannot capture now.
     EXPECT_EQ(flowSteps.take(), (std::vector<std::string> { "restore preview", "finish selection, toolbar hidden" }));
     EXPECT_EQ(state->screenshotSelectionTrigger, AppState::ScreenshotTrigger::toolbar);

@@ -1,5 +1,6 @@
 #include "app/state/AppState.h"
 
+#include "app/state/errors/AppErrorQueue.h"
 #include "app/state/tests/AppStateTestSupport.h"
 #include "platform/error/Error.h"
 
@@ -7,7 +8,7 @@
 
 #include <stdexcept>
 
-namespace kestrovane::appStateErrorPresentationTests {
+namespace kestrovane::appErrorQueueTests {
 
 using namespace kestrovane;
 
@@ -103,19 +104,19 @@ TEST_F(ErrorQueueTest, RaisingBeginningAndCompletingPublishOneAlertAtATime)
             SCOPED_TRACE("step " + std::to_string(index));
             switch (step.act) {
             case Act::error:
-                state->showError(step.text);
+                state->errors().showError(step.text);
                 break;
             case Act::warning:
-                state->presentUnreadableRecoveryNotices(step.text);
+                state->errors().presentUnreadableRecoveryNotices(step.text);
                 break;
             case Act::begin: {
-                auto taken = state->beginErrorPresentation();
+                auto taken = state->errors().beginErrorPresentation();
                 ASSERT_EQ(taken.has_value(), step.taken.has_value());
                 if (taken) {
                     EXPECT_EQ(taken->message, step.taken->message);
                     EXPECT_EQ(taken->recoveryWarningMessages, step.taken->warnings);
                     EXPECT_EQ(taken->ordinaryErrorMessage, step.taken->ordinaryError);
-                    EXPECT_EQ(state->activeErrorPresentation, taken);
+                    EXPECT_EQ(state->errors().activeErrorPresentation(), taken);
                     // Each presentation is a new one.
                     EXPECT_TRUE(!shown || shown->id != taken->id);
                     shown = taken;
@@ -124,25 +125,25 @@ TEST_F(ErrorQueueTest, RaisingBeginningAndCompletingPublishOneAlertAtATime)
             }
             case Act::complete:
                 ASSERT_TRUE(shown);
-                state->completeErrorPresentation(*shown);
-                EXPECT_FALSE(state->activeErrorPresentation);
+                state->errors().completeErrorPresentation(*shown);
+                EXPECT_FALSE(state->errors().activeErrorPresentation());
                 break;
             case Act::completeStale: {
                 ASSERT_TRUE(shown);
                 auto stale = *shown;
                 stale.id = Uuid::random();
-                state->completeErrorPresentation(stale);
-                EXPECT_EQ(state->activeErrorPresentation, shown);
+                state->errors().completeErrorPresentation(stale);
+                EXPECT_EQ(state->errors().activeErrorPresentation(), shown);
                 break;
             }
             case Act::permissionRefused:
-                state->handleCaptureError(PermissionRefused());
+                state->errors().handleCaptureError(PermissionRefused());
                 refused = true;
-                EXPECT_FALSE(state->pendingOrdinaryErrorMessage);
+                EXPECT_FALSE(state->errors().pendingOrdinaryErrorMessage());
                 break;
             }
-            EXPECT_EQ(state->showsError.get(), step.showsError);
-            EXPECT_EQ(state->errorMessage.get(), step.errorMessage);
+            EXPECT_EQ(state->errors().showsError().get(), step.showsError);
+            EXPECT_EQ(state->errors().errorMessage().get(), step.errorMessage);
         }
         EXPECT_EQ(screenRecorder->permission,
             refused ? ScreenRecorderControl::PermissionStatus::denied : ScreenRecorderControl::PermissionStatus::granted);
@@ -158,11 +159,11 @@ TEST_F(ErrorQueueTest, CaptureErrorsOtherThanARefusedPermissionAreShownByTheirDe
         std::optional<std::string> shown;
     };
     const Case cases[] = {
-        { "a typed error by its message", [](AppState& state) { state.handleCaptureError(Error("Capture.failed", "The display went away.")); },
+        { "a typed error by its message", [](AppState& state) { state.errors().handleCaptureError(Error("Capture.failed", "The display went away.")); },
             "The display went away." },
-        { "an error of an unknown type by its what()", [](AppState& state) { state.handleCaptureError(std::logic_error("bad capture")); },
+        { "an error of an unknown type by its what()", [](AppState& state) { state.errors().handleCaptureError(std::logic_error("bad capture")); },
             "bad capture" },
-        { "a refused permission not at all", [](AppState& state) { state.handleCaptureError(PermissionRefused()); }, std::nullopt },
+        { "a refused permission not at all", [](AppState& state) { state.errors().handleCaptureError(PermissionRefused()); }, std::nullopt },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -170,8 +171,8 @@ TEST_F(ErrorQueueTest, CaptureErrorsOtherThanARefusedPermissionAreShownByTheirDe
         state = makeState();
         state->services().isCapturePermissionDenied = refusedByCaptureLayer;
         testCase.raise(*state);
-        EXPECT_EQ(state->errorMessage.get(), testCase.shown);
-        EXPECT_EQ(state->pendingOrdinaryErrorMessage, testCase.shown);
+        EXPECT_EQ(state->errors().errorMessage().get(), testCase.shown);
+        EXPECT_EQ(state->errors().pendingOrdinaryErrorMessage(), testCase.shown);
         EXPECT_EQ(screenRecorder->permission,
             testCase.shown ? ScreenRecorderControl::PermissionStatus::granted : ScreenRecorderControl::PermissionStatus::denied);
     }
@@ -185,18 +186,18 @@ TEST_F(ErrorQueueTest, WithdrawingTheCaptureErrorKeepsAnErrorOfAnotherOperationQ
         std::optional<std::string> keptAfterWithdrawal;
     };
     const Case cases[] = {
-        { "a failed capture", [](AppState& state) { state.handleCaptureError(Error("Capture.failed", "The display went away.")); }, std::nullopt },
-        { "a failed save", [](AppState& state) { state.showError("The project couldn’t be saved."); }, "The project couldn’t be saved." },
+        { "a failed capture", [](AppState& state) { state.errors().handleCaptureError(Error("Capture.failed", "The display went away.")); }, std::nullopt },
+        { "a failed save", [](AppState& state) { state.errors().showError("The project couldn’t be saved."); }, "The project couldn’t be saved." },
         { "a failed save after a failed capture",
             [](AppState& state) {
-                state.handleCaptureError(Error("Capture.failed", "The display went away."));
-                state.showError("The project couldn’t be saved.");
+                state.errors().handleCaptureError(Error("Capture.failed", "The display went away."));
+                state.errors().showError("The project couldn’t be saved.");
             },
             "The project couldn’t be saved." },
         { "the capture error that replaced a save error",
             [](AppState& state) {
-                state.showError("The project couldn’t be saved.");
-                state.handleCaptureError(Error("Capture.failed", "The display went away."));
+                state.errors().showError("The project couldn’t be saved.");
+                state.errors().handleCaptureError(Error("Capture.failed", "The display went away."));
             },
             std::nullopt },
     };
@@ -204,19 +205,19 @@ TEST_F(ErrorQueueTest, WithdrawingTheCaptureErrorKeepsAnErrorOfAnotherOperationQ
         SCOPED_TRACE(testCase.name);
         state = makeState();
         testCase.raise(*state);
-        EXPECT_TRUE(state->showsError.get());
-        state->withdrawPendingCaptureError();
-        EXPECT_EQ(state->pendingOrdinaryErrorMessage, testCase.keptAfterWithdrawal);
-        EXPECT_EQ(state->errorMessage.get(), testCase.keptAfterWithdrawal);
-        EXPECT_EQ(state->showsError.get(), testCase.keptAfterWithdrawal.has_value());
+        EXPECT_TRUE(state->errors().showsError().get());
+        state->errors().withdrawPendingCaptureError();
+        EXPECT_EQ(state->errors().pendingOrdinaryErrorMessage(), testCase.keptAfterWithdrawal);
+        EXPECT_EQ(state->errors().errorMessage().get(), testCase.keptAfterWithdrawal);
+        EXPECT_EQ(state->errors().showsError().get(), testCase.keptAfterWithdrawal.has_value());
     }
 }
 
 TEST_F(ErrorQueueTest, WithoutAClassifierEveryCaptureErrorIsShown)
 {
     state = makeState();
-    state->handleCaptureError(PermissionRefused());
-    EXPECT_EQ(state->errorMessage.get(), "The user declined screen recording.");
+    state->errors().handleCaptureError(PermissionRefused());
+    EXPECT_EQ(state->errors().errorMessage().get(), "The user declined screen recording.");
     EXPECT_EQ(screenRecorder->permission, ScreenRecorderControl::PermissionStatus::notDetermined);
 }
 
@@ -228,23 +229,23 @@ TEST_F(ErrorQueueTest, TheUnreadableJournalWarningsReadExactlyAndShowTheirPathsA
         std::optional<std::string> warning;
     };
     const Case cases[] = {
-        { "recovery journal", [](AppState& state) { state.presentUnreadableRecoveryJournal("/data/durable journal.json", {}); },
+        { "recovery journal", [](AppState& state) { state.errors().presentUnreadableRecoveryJournal("/data/durable journal.json", {}); },
             "Kestrovane couldn’t read its recovery journal, so it skipped recovery cleanup. Don’t overwrite or delete files related to recent "
             "saves until you’ve reviewed this journal:\n/data/durable journal.json" },
         { "recovery journal with legacy paths, duplicated and unsorted",
-            [](AppState& state) { state.presentUnreadableRecoveryJournal("/j.json", { "/z/old", "/a/old", "/z/old", "/m/old" }); },
+            [](AppState& state) { state.errors().presentUnreadableRecoveryJournal("/j.json", { "/z/old", "/a/old", "/z/old", "/m/old" }); },
             "Kestrovane couldn’t read its recovery journal, so it skipped recovery cleanup. Don’t overwrite or delete files related to recent "
             "saves until you’ve reviewed this journal:\n/j.json\n\nKestrovane also found older recovery entries that it could not migrate. "
             "It did not move or delete these locations; review them before overwriting anything:\n/a/old\n/m/old\n/z/old" },
         { "recording journals, duplicated and unsorted",
-            [](AppState& state) { state.presentUnreadableRecordingRecoveryJournals({ "/b.json", "/a.json", "/b.json" }); },
+            [](AppState& state) { state.errors().presentUnreadableRecordingRecoveryJournals({ "/b.json", "/a.json", "/b.json" }); },
             "Kestrovane couldn’t verify its recording recovery records, so temporary recording cleanup was stopped. Don’t delete recent "
             "temporary recordings until you’ve reviewed these locations:\n/a.json\n/b.json" },
-        { "no recording journals", [](AppState& state) { state.presentUnreadableRecordingRecoveryJournals({}); }, std::nullopt },
+        { "no recording journals", [](AppState& state) { state.errors().presentUnreadableRecordingRecoveryJournals({}); }, std::nullopt },
         { "recovery notices, a path that looks like a placeholder",
-            [](AppState& state) { state.presentUnreadableRecoveryNotices("/notices %@ $(rm -rf ~).json"); },
+            [](AppState& state) { state.errors().presentUnreadableRecoveryNotices("/notices %@ $(rm -rf ~).json"); },
             "Kestrovane couldn’t read which recovery files you’ve reviewed. Your files were kept. Review this journal:\n/notices %@ $(rm -rf ~).json" },
-        { "rescue notices, folder first", [](AppState& state) { state.presentUnreadableRecordingRescueNotices("/Rescued", "/rescue.json"); },
+        { "rescue notices, folder first", [](AppState& state) { state.errors().presentUnreadableRecordingRescueNotices("/Rescued", "/rescue.json"); },
             "Kestrovane couldn’t verify its recovered-recording notices, so it did not mark any recovery as reviewed. Check this folder for "
             "recording files:\n/Rescued\nRecovery journal:\n/rescue.json" },
     };
@@ -252,11 +253,50 @@ TEST_F(ErrorQueueTest, TheUnreadableJournalWarningsReadExactlyAndShowTheirPathsA
         SCOPED_TRACE(testCase.name);
         state = makeState();
         testCase.raise(*state);
-        EXPECT_EQ(state->errorMessage.get(), testCase.warning);
-        EXPECT_EQ(state->showsError.get(), testCase.warning.has_value());
-        EXPECT_EQ(state->recoveryWarningMessages,
+        EXPECT_EQ(state->errors().errorMessage().get(), testCase.warning);
+        EXPECT_EQ(state->errors().showsError().get(), testCase.warning.has_value());
+        EXPECT_EQ(state->errors().recoveryWarningMessages(),
             testCase.warning ? std::vector<std::string> { *testCase.warning } : std::vector<std::string> {});
-        EXPECT_FALSE(state->pendingOrdinaryErrorMessage);
+        EXPECT_FALSE(state->errors().pendingOrdinaryErrorMessage());
+    }
+}
+
+TEST_F(ErrorQueueTest, EveryChangeOfTheQueueIsAnnouncedByTheStateBeforeItIsStored)
+{
+    std::vector<std::optional<std::string>> announcedOver;
+    const auto connection = state->objectWillChange().connect([&] { announcedOver.push_back(state->errors().errorMessage().get()); });
+    state->errors().showError("Disk full.");
+    ASSERT_FALSE(announcedOver.empty());
+    EXPECT_EQ(announcedOver.front(), std::nullopt);
+    EXPECT_EQ(state->errors().errorMessage().get(), "Disk full.");
+
+    announcedOver.clear();
+    ASSERT_TRUE(state->errors().beginErrorPresentation());
+    ASSERT_FALSE(announcedOver.empty());
+    EXPECT_EQ(announcedOver.front(), "Disk full.");
+    EXPECT_EQ(state->errors().errorMessage().get(), std::nullopt);
+}
+
+TEST_F(ErrorQueueTest, WithdrawingTheWaitingErrorOfAnyOperationKeepsTheWarnings)
+{
+    struct Case {
+        const char* name;
+        std::function<void(AppState&)> raise;
+    };
+    const Case cases[] = {
+        { "a failed capture", [](AppState& state) { state.errors().handleCaptureError(Error("Capture.failed", "The display went away.")); } },
+        { "a failed save", [](AppState& state) { state.errors().showError("The project couldn’t be saved."); } },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        state = makeState();
+        state->errors().presentUnreadableRecoveryNotices("/a");
+        testCase.raise(*state);
+        state->errors().withdrawPendingError();
+        EXPECT_FALSE(state->errors().pendingOrdinaryErrorMessage());
+        EXPECT_EQ(state->errors().errorMessage().get(), noticeWarning("/a"));
+        EXPECT_TRUE(state->errors().showsError().get());
+        EXPECT_EQ(takeQueuedErrors(), std::vector<std::string> { noticeWarning("/a") });
     }
 }
 
