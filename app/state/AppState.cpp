@@ -16,6 +16,7 @@
 #include "app/state/CaptureFlowCoordinator.h"
 #include "app/state/drafts/EditDraftLaunchOffer.h"
 #include "app/state/errors/AppErrorQueue.h"
+#include "app/state/exportjobs/AutomationExportJobLedger.h"
 #include "app/state/recorders/CaptureFlowCoordinating.h"
 #include "app/state/recorders/ScreenRecorderControl.h"
 #include "app/state/screenshots/ScreenshotCountdown.h"
@@ -173,6 +174,7 @@ private:
 AppState::AppState(Environment environment)
     : m_errorHost(std::make_unique<ErrorHost>(*this))
     , m_errors(std::make_unique<AppErrorQueue>(m_objectWillChange, *m_errorHost))
+    , m_automationExportJobs(std::make_unique<AutomationExportJobLedger>())
     , m_environment(std::move(environment))
     , m_screenshotCaptureSession([countdown = m_environment.screenshotCountdown] {
         if (countdown)

@@ -18,7 +18,6 @@
 #include "platform/media/MovieDurationProbe.h"
 #include "platform/signal/PublishedProperty.h"
 
-#include <cstddef>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -37,6 +36,7 @@ namespace kestrovane {
 class SavedStylePresets;
 
 class AppErrorQueue;
+class AutomationExportJobLedger;
 class Clock;
 class DefaultsReading;
 class EditDraftLaunchOffer;
@@ -246,28 +246,14 @@ public:
     // Whether a registration, a recording's output or a source video's editor is awaited.
     bool automationProjectRegistrationIsPending() const;
 
-    // The export job ledger: every job identifier an agent claimed in this run of the process, never
-    // trimmed or saved. "The record" is the one under the job identifier; the operations that take a
-    // project see only a record of that project, so another project's job reads as unknown.
-    static constexpr std::size_t automationExportJobCapacity = 1024;
-    // The longest start failure message kept, in grapheme clusters.
-    static constexpr std::size_t automationExportFailureMessageGraphemes = 1024;
-    // Another project's record, then an identity already bound (answered, whatever the path), then a
-    // record without one, then a full ledger refuse in this order; a refusal stores nothing.
+    // The export jobs agents claimed in this run of the process.
+    AutomationExportJobLedger& automationExportJobs() { return *m_automationExportJobs; }
+    const AutomationExportJobLedger& automationExportJobs() const { return *m_automationExportJobs; }
+    // The ledger's operations as the automation commands reach them.
     AutomationExportJobClaimResult automationClaimExportJob(const Uuid& projectID, const Uuid& jobID,
         const std::optional<std::string>& requestedOutputPath) override;
     std::optional<std::string> automationRequestedExportOutputPath(const Uuid& projectID, const Uuid& jobID) override;
-    std::optional<AutomationExportJobResolution> automationExportJobResolution(const Uuid& projectID, const Uuid& jobID) const;
-    // Only a preparing record turns failed; the first outcome stays and a started job is left alone.
     void automationRecordExportStartFailure(const Uuid& projectID, const Uuid& jobID, const std::string& message) override;
-    // Binds the job to the editor run and makes it the pinned export; the requested path stays. The
-    // caller has just seen the record preparing, with nothing in between that could change it.
-    AutomationExportJobIdentity automationPinExport(const Uuid& projectID, const Uuid& jobID, std::uint64_t editorRunID);
-    // Keeps the first final status of the bound run; an exporting status, another run's or a second
-    // one changes nothing.
-    void automationCacheTerminalExportStatus(const AutomationExportStatus&, const AutomationExportJobIdentity&);
-    // True when a preparing job is now cancelled; false once it is bound or finished.
-    std::optional<bool> automationCancelPreparingExport(const Uuid& projectID, const Uuid& jobID);
 
     // The refusal of a request's projectId (trimmed; blank counts as none), or none when the request
     // may proceed. Naming an open project that is not the session's, while nothing is awaited, pins
@@ -500,6 +486,7 @@ private:
     class EditDraftHost;
 
     std::unique_ptr<SavedStylePresets> m_savedStylePresets;
+    std::unique_ptr<AutomationExportJobLedger> m_automationExportJobs;
 
     static void startOwned(const std::shared_ptr<AppState>&);
     // The wiring of make(), once the state is owned by its pointer.

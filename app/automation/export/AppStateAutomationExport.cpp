@@ -7,6 +7,7 @@
 #include "app/editor/export/EditorExports.h"
 #include "app/editor/export/ExportOutputPathSlot.h"
 #include "app/state/automation/AutomationExportJobLedgerError.h"
+#include "app/state/exportjobs/AutomationExportJobLedger.h"
 #include "app/state/windows/EditorWindowStoring.h"
 #include "app/storage/durable/DurableOutputFile.h"
 #include "app/storage/durable/ExportOutputPathRegistry.h"
@@ -128,7 +129,7 @@ void AppStateAutomation::failExportStart(const ExportStart& start, const std::ex
 
 void AppStateAutomation::requirePreparingExportJob(const ExportStart& start) const
 {
-    if (!isPreparing(automationExportJobResolution(start.projectID, start.jobID)))
+    if (!isPreparing(automationExportJobs().automationExportJobResolution(start.projectID, start.jobID)))
         throw LedgerError(LedgerError::Kind::alreadyConsumedWithoutStartedJob);
 }
 
@@ -260,7 +261,7 @@ AutomationExportJobIdentity AppStateAutomation::finishExportStart(const ExportSt
         held.release();
         throw;
     }
-    return automationPinExport(editor.editorSessionID, start.jobID, runID);
+    return automationExportJobs().automationPinExport(editor.editorSessionID, start.jobID, runID);
 }
 
 void AppStateAutomation::requireExportExtension(const Url& outputURL, ExportFormat format)
@@ -297,7 +298,7 @@ ExportFormat AppStateAutomation::automationResolvedExportFormat(const Automation
 
 void AppStateAutomation::automationRejectActivePinnedExport()
 {
-    const auto pinned = automationSessionContext.exportJob;
+    const auto pinned = automationExportJobs().exportJob();
     if (!pinned)
         return;
     auto editor = environment().editorWindows.exportJobViewModel(pinned->projectID);
@@ -311,20 +312,20 @@ void AppStateAutomation::automationRejectActivePinnedExport()
 
 bool AppStateAutomation::automationPreserveTerminalExportStatus(EditorViewModel& editor)
 {
-    const auto pinned = automationSessionContext.exportJob;
+    const auto pinned = automationExportJobs().exportJob();
     if (!pinned || !isRunOf(editor, *pinned))
         return true;
     const auto& phase = editor.exports().automationExportPhase().value;
     // The editor still owes this job its outcome.
     if (std::holds_alternative<AutomationExportPhase::Idle>(phase) || std::holds_alternative<AutomationExportPhase::Exporting>(phase))
         return false;
-    automationCacheTerminalExportStatus(automationExportStatus(editor.exports().automationExportPhase()), *pinned);
+    automationExportJobs().automationCacheTerminalExportStatus(automationExportStatus(editor.exports().automationExportPhase()), *pinned);
     return true;
 }
 
 std::optional<AutomationExportStatus> AppStateAutomation::automationExportStatus(const Uuid& projectID, const Uuid& jobID)
 {
-    const auto resolution = automationExportJobResolution(projectID, jobID);
+    const auto resolution = automationExportJobs().automationExportJobResolution(projectID, jobID);
     if (!resolution)
         return std::nullopt;
     if (const auto* terminal = std::get_if<AutomationExportStatus>(&*resolution))
@@ -336,14 +337,14 @@ std::optional<AutomationExportStatus> AppStateAutomation::automationExportStatus
     auto editor = windows.exportJobViewModel(identity.projectID);
     if (!editor) {
         const Status gone { .state = Status::State::failed, .message = std::string(automationExportEditorGoneMessage) };
-        automationCacheTerminalExportStatus(gone, identity);
+        automationExportJobs().automationCacheTerminalExportStatus(gone, identity);
         return gone;
     }
     if (editor->exports().automationExportRunID() != identity.editorRunID)
         return std::nullopt;
     auto status = automationExportStatus(editor->exports().automationExportPhase());
     if (status.state != Status::State::exporting) {
-        automationCacheTerminalExportStatus(status, identity);
+        automationExportJobs().automationCacheTerminalExportStatus(status, identity);
         windows.releaseRetiredEditorAfterTerminalStatus(identity.projectID, identity.editorRunID);
     }
     return status;
@@ -351,13 +352,13 @@ std::optional<AutomationExportStatus> AppStateAutomation::automationExportStatus
 
 std::optional<bool> AppStateAutomation::automationCancelExport(const Uuid& projectID, const Uuid& jobID)
 {
-    const auto resolution = automationExportJobResolution(projectID, jobID);
+    const auto resolution = automationExportJobs().automationExportJobResolution(projectID, jobID);
     if (!resolution)
         return std::nullopt;
     if (std::holds_alternative<AutomationExportStatus>(*resolution))
         return false;
     if (std::holds_alternative<AutomationExportJobPreparing>(*resolution))
-        return automationCancelPreparingExport(projectID, jobID);
+        return automationExportJobs().automationCancelPreparingExport(projectID, jobID);
     const auto identity = std::get<AutomationExportJobIdentity>(*resolution);
     auto editor = environment().editorWindows.exportJobViewModel(identity.projectID);
     if (!editor)

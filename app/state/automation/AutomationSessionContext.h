@@ -14,9 +14,9 @@ namespace kestrovane {
 class AutomationCaptionJobRecord;
 
 // What automation keeps between requests, for every agent connection alike: the project the agent
-// works on and what is still on its way into an editor, the session's export and caption jobs, and
-// the markers of the recording it drives. Main thread only; the state holds one for the life of the
-// process and resets its fields one by one.
+// works on and what is still on its way into an editor, the session's caption jobs, and the markers
+// of the recording it drives. Main thread only; the state holds one for the life of the process and
+// resets its fields one by one. The session's export jobs have a ledger of their own.
 //
 // The four binding fields (projectID, isProjectRegistrationPending, isAwaitingRecordingOutput and
 // sourceURLAwaitingReplacement) are written together by the state's binding operations only, so
@@ -26,9 +26,6 @@ struct AutomationSessionContext {
     std::optional<Uuid> projectID;
     // projectID names a project whose editor may not be registered with the window store yet.
     bool isProjectRegistrationPending = false;
-    // The export job most recently bound to an editor run.
-    std::optional<AutomationExportJobIdentity> exportJob;
-    std::unordered_map<Uuid, AutomationExportJobLedgerRecord> exportJobsByID;
     // Kept here, never read here: the records belong to the caption job handlers above this layer.
     std::unordered_map<Uuid, std::shared_ptr<AutomationCaptionJobRecord>> captionJobsByID;
     // A stopped recording is being finalised; its project does not exist yet.

@@ -8,6 +8,7 @@
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/tests/RecordingExporters.h"
 #include "app/model/captions/TranscriptError.h"
+#include "app/state/exportjobs/AutomationExportJobLedger.h"
 #include "app/state/tests/AppStateTestSupport.h"
 #include "app/storage/durable/ExportOutputPathRegistry.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
@@ -158,7 +159,7 @@ TEST(AppStateAutomationExport, ExtensionsAreCheckedAgainstTheFormatBeforeAnythin
         EXPECT_EQ(started.error, testCase.error);
         if (testCase.error.empty()) {
             ASSERT_TRUE(started.identity);
-            EXPECT_EQ(fixture.state->automationSessionContext.exportJob, started.identity);
+            EXPECT_EQ(fixture.state->automationExportJobs().exportJob(), started.identity);
             EXPECT_EQ(fixture.status(job)->state, State::exporting);
             EXPECT_EQ(fixture.editor->exports().cancelAutomationExport(), true);
             continue;
@@ -203,7 +204,7 @@ TEST(AppStateAutomationExport, ASecondStartWhileThePinnedExportRunsFailsAndLeave
     EXPECT_EQ(fixture.start(second, fixture.path("second.mp4")).error, alreadyExporting);
 
     EXPECT_EQ(fixture.status(second), failedWith(alreadyExporting));
-    EXPECT_EQ(fixture.state->automationSessionContext.exportJob, started.identity);
+    EXPECT_EQ(fixture.state->automationExportJobs().exportJob(), started.identity);
     EXPECT_EQ(fixture.status(first)->state, State::exporting);
     EXPECT_EQ(fixture.videoExporters.made.size(), 1u);
     EXPECT_TRUE(fixture.editor->exports().cancelAutomationExport());
@@ -254,7 +255,7 @@ TEST(AppStateAutomationExport, SettingsRefusedAtTheLastStepReleaseEveryLease)
 
     EXPECT_NE(refused.error, "");
     EXPECT_EQ(fixture.status(second), failedWith(refused.error));
-    EXPECT_EQ(fixture.state->automationSessionContext.exportJob, started.identity);
+    EXPECT_EQ(fixture.state->automationExportJobs().exportJob(), started.identity);
     EXPECT_EQ(fixture.editor->exports().automationExportRunID(), started.identity->editorRunID);
     fixture.expectNothingHeld(fixture.path("second.mp4"));
     // The replaced pin's outcome was kept before the refusal.

@@ -1,4 +1,5 @@
 #include "app/state/AppState.h"
+#include "app/state/exportjobs/AutomationExportJobLedger.h"
 #include "app/state/tests/AppStateTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -35,8 +36,8 @@ TEST(AppStateAutomationSession, TheContextStartsUnboundWithNothingOwned)
     AppStateFixture fixture;
     const auto& session = fixture.state->automationSessionContext;
     EXPECT_EQ(bindingOf(*fixture.state), Binding {});
-    EXPECT_FALSE(session.exportJob);
-    EXPECT_TRUE(session.exportJobsByID.empty());
+    EXPECT_FALSE(fixture.state->automationExportJobs().exportJob());
+    EXPECT_TRUE(fixture.state->automationExportJobs().exportJobsByID().empty());
     EXPECT_TRUE(session.captionJobsByID.empty());
     EXPECT_FALSE(session.isStoppingRecording);
     EXPECT_FALSE(session.hasAdoptedRecordingCompletion);
