@@ -23,6 +23,7 @@
 #include "app/capture/ScreenRecorder.h"
 #include "app/model/project/AppPreferences.h"
 #include "app/state/AppState.h"
+#include "app/state/imports/MediaImportFiles.h"
 #include "app/screenshots/OCRHealthStore.h"
 #include "app/storage/bundle/BundleInfoDictionary.h"
 #include "app/storage/bundle/DistributionConfiguration.h"
@@ -173,7 +174,7 @@ AppDelegate::Services KestrovaneApp::applicationServices(AppLaunchGate& gate, Ap
         return path && ImageThumbnail::isReadableSourceImageFile(*path);
     };
     services.isVideoImportURL = [](const Url& url) {
-        return AppState::isVideoImportURL(url, [](const Url& file) { return MimeContentTypes::contentType(file); });
+        return MediaImportFiles::isVideoImportURL(url, [](const Url& file) { return MimeContentTypes::contentType(file); });
     };
     services.importMediaForEditing = [](AppState& state, const Url& url) { return state.importMediaForEditing(url); };
     // Until onboarding has its own window, its welcome is the main window too.

@@ -7,7 +7,6 @@
 #include "app/state/placement/ToolbarPresentationState.h"
 #include "app/state/recorders/AreaSelectionObservability.h"
 #include "app/state/recorders/DeviceRecorderControl.h"
-#include "app/state/screenshots/ContentType.h"
 #include "app/state/screenshots/ScreenshotCaptureSession.h"
 #include "app/state/screenshots/ScreenshotLatencyTrace.h"
 #include "app/state/screenshots/ScreenshotSurfaceCoordinator.h"
@@ -359,14 +358,6 @@ public:
 
     // Image import and screenshot presentation.
 
-    // The longer side an imported picture is decoded at: at most 48,000,000 pixels and 8,192 on the
-    // longer side, never enlarged, at least 1. None for sizes that are not above zero.
-    static std::optional<int> importedImageThumbnailMaxPixelSize(std::int64_t pixelWidth, std::int64_t pixelHeight);
-    static constexpr double importedImageMaximumPixelCount = 48'000'000;
-    static constexpr int importedImageMaximumSide = 8192;
-    // The picture decoded straight to that size with its orientation applied; none for a file that is
-    // not a readable picture or states no size.
-    static std::shared_ptr<const QImage> loadEditableImportedImage(const Url&);
     // Opens the picture in an editor as a screenshot project, copied into the screenshot history when
     // that works. Answers the editor's session; none when nothing opened (told the user when asked).
     std::optional<Uuid> importImageForEditing(const Url&, bool presentsError, bool requiresHeadlessOwnership);
@@ -381,14 +372,8 @@ public:
 
     // Media import.
 
-    // Whether the file is a movie to import: never a project package, else by its media type.
-    static bool isVideoImportURL(const Url&, const std::function<std::optional<ContentType>(const Url&)>& contentType);
+    // Whether the file is a movie to import by the state's media types (MediaImportFiles says how).
     bool isVideoImportURL(const Url&) const;
-    // The folders whose movies' input sidecars are trusted: the rescued recordings, then the temporary
-    // recordings, each only when its place can be determined.
-    static std::vector<std::filesystem::path> defaultInputSidecarRoots();
-    // Whether the file, links resolved, lies beneath one of the folders (a folder is not inside itself).
-    static bool isInside(const Url&, const std::vector<std::filesystem::path>& roots);
     // A dropped or opened file: a readable picture is imported as one, anything else as a movie (started
     // in the background). False when the import could not begin or the picture did not open.
     bool importMediaForEditing(const Url&);

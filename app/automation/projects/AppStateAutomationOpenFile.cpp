@@ -2,6 +2,7 @@
 
 #include "app/automation/ledgers/AutomationProcessFilePath.h"
 #include "app/editor/EditorViewModel.h"
+#include "app/state/imports/MediaImportFiles.h"
 #include "app/state/screenshots/ProtectedInput.h"
 #include "app/state/windows/EditorWindowStoring.h"
 #include "platform/error/ErrorDescription.h"
@@ -47,7 +48,7 @@ std::string pathOf(const Url& url)
 void validateImportableMediaFile(const std::filesystem::path& path)
 {
     if (ImageThumbnail::isReadableSourceImageFile(path)) {
-        if (!AppState::loadEditableImportedImage(Url::fileUrl(path.native())))
+        if (!MediaImportFiles::loadEditableImportedImage(Url::fileUrl(path.native())))
             throw AutomationCommandError::openFailed("the image could not be decoded");
         return;
     }

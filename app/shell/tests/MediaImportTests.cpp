@@ -2,6 +2,7 @@
 #include "app/shell/MediaImportOpenPanel.h"
 #include "app/ui/kit/Utilities/MimeContentTypes.h"
 #include "app/state/AppState.h"
+#include "app/state/imports/MediaImportFiles.h"
 #include "platform/log/ExpectedModalAppHangScope.h"
 #include "tests/support/TemporaryDirectory.h"
 
@@ -66,7 +67,7 @@ TEST_F(MediaImportShellTest, AMovieIsAVideoTypeOrOneThatInheritsFromOne)
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.file);
         const auto url = Url::fileUrl(std::string("/nowhere/") + testCase.file);
-        EXPECT_EQ(AppState::isVideoImportURL(url, [](const Url& file) { return MimeContentTypes::contentType(file); }), testCase.movie);
+        EXPECT_EQ(MediaImportFiles::isVideoImportURL(url, [](const Url& file) { return MimeContentTypes::contentType(file); }), testCase.movie);
     }
     // By name alone: nothing is read, and a name the database does not know gives no type.
     EXPECT_EQ(MimeContentTypes::contentType(Url::fileUrl("/nowhere/no extension")), std::nullopt);

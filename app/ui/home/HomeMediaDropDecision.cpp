@@ -1,6 +1,6 @@
 #include "app/ui/home/HomeMediaDropDecision.h"
 
-#include "app/state/AppState.h"
+#include "app/state/imports/MediaImportFiles.h"
 #include "app/ui/kit/Utilities/MimeContentTypes.h"
 #include "platform/image/ImageFileReader.h"
 #include "platform/image/ImageThumbnail.h"
@@ -48,7 +48,7 @@ std::optional<Url> acceptedFile(const std::vector<Url>& dropped)
     if (ImageThumbnail::isReadableSourceImageFile(*path))
         return url;
     const auto type = sniffedContentType(*path);
-    if (AppState::isVideoImportURL(url, [&type](const Url&) { return type; }))
+    if (MediaImportFiles::isVideoImportURL(url, [&type](const Url&) { return type; }))
         return url;
     return std::nullopt;
 }

@@ -1,20 +1,17 @@
 #include "app/state/AppState.h"
 
 #include "app/state/errors/AppErrorQueue.h"
+#include "app/state/imports/MediaImportFiles.h"
 #include "app/state/screenshots/ProtectedInput.h"
 #include "app/state/screenshots/ScreenshotHistory.h"
 #include "app/state/screenshots/ScreenshotProject.h"
 #include "app/state/windows/EditorWindowStoring.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/exec/Clock.h"
-#include "platform/image/BoundedImageDecoder.h"
-#include "platform/image/ImageThumbnail.h"
 #include "platform/log/Log.h"
 #include "platform/text/Localizer.h"
 
 #include <QImage>
-#include <algorithm>
-#include <cmath>
 
 namespace kestrovane {
 
@@ -26,40 +23,6 @@ const Log& importLog()
     return log;
 }
 
-}
-
-std::optional<int> AppState::importedImageThumbnailMaxPixelSize(std::int64_t pixelWidth, std::int64_t pixelHeight)
-{
-    if (pixelWidth <= 0 || pixelHeight <= 0)
-        return std::nullopt;
-    const double width = static_cast<double>(pixelWidth);
-    const double height = static_cast<double>(pixelHeight);
-    const double area = width * height;
-    if (!std::isfinite(area) || area <= 0)
-        return std::nullopt;
-    const double longer = std::max(width, height);
-    const double scale = std::min({ std::sqrt(importedImageMaximumPixelCount / area), importedImageMaximumSide / longer, 1.0 });
-    if (!std::isfinite(scale) || scale <= 0)
-        return std::nullopt;
-    return std::max(1, static_cast<int>(std::floor(longer * scale)));
-}
-
-std::shared_ptr<const QImage> AppState::loadEditableImportedImage(const Url& url)
-{
-    const auto path = url.localFilePath();
-    if (!path || !ImageThumbnail::isReadableSourceImageFile(*path))
-        return nullptr;
-    const auto size = BoundedImageDecoder::headerPixelSize(*path);
-    if (!size)
-        return nullptr;
-    const auto maxPixelSize = importedImageThumbnailMaxPixelSize(size->width(), size->height());
-    if (!maxPixelSize)
-        return nullptr;
-    // Decoded straight to the bound: a small file may claim a picture far too large to hold whole.
-    auto image = BoundedImageDecoder::decode(*path, *maxPixelSize);
-    if (!image)
-        return nullptr;
-    return std::make_shared<const QImage>(std::move(*image));
 }
 
 bool AppState::passesImportGate(bool presentsError, bool requiresHeadlessOwnership)
@@ -87,7 +50,7 @@ std::optional<Uuid> AppState::importImageForEditing(const Url& url, bool present
             errors().showError(Localizer::shared().localizedString(ProtectedInput::refusedMessage));
         return std::nullopt;
     }
-    auto image = loadEditableImportedImage(url);
+    auto image = MediaImportFiles::loadEditableImportedImage(url);
     if (!image) {
         if (presentsError)
             errors().showError(Localizer::shared().localizedString("Couldn’t import image"));

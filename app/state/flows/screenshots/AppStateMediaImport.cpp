@@ -1,19 +1,14 @@
 #include "app/state/AppState.h"
 #include "app/state/AppStateInBackground.h"
 
-#include "app/recovery/RecordingRescueStore.h"
-#include "app/recovery/TemporaryRecordingStore.h"
 #include "app/state/errors/AppErrorQueue.h"
+#include "app/state/imports/MediaImportFiles.h"
 #include "app/state/screenshots/MediaImportError.h"
 #include "app/state/screenshots/ProtectedInput.h"
 #include "app/state/screenshots/ScreenshotProject.h"
-#include "platform/fs/PathResolution.h"
 #include "platform/image/ImageThumbnail.h"
 #include "platform/log/Log.h"
 #include "platform/text/Localizer.h"
-
-#include <algorithm>
-#include <cctype>
 
 namespace kestrovane {
 
@@ -49,50 +44,9 @@ bool isReadableImage(const Url& url)
 
 }
 
-bool AppState::isVideoImportURL(const Url& url, const std::function<std::optional<ContentType>(const Url&)>& contentType)
-{
-    std::string extension = url.pathExtension();
-    std::ranges::transform(extension, extension.begin(), [](unsigned char character) { return std::tolower(character); });
-    // A project package is never a movie, whatever its name makes of it.
-    if (extension == "kestrovane" || !contentType)
-        return false;
-    const auto type = contentType(url);
-    return type && type->isMovie();
-}
-
 bool AppState::isVideoImportURL(const Url& url) const
 {
-    return isVideoImportURL(url, m_environment.services.contentType);
-}
-
-std::vector<std::filesystem::path> AppState::defaultInputSidecarRoots()
-{
-    std::vector<std::filesystem::path> roots;
-    try {
-        roots.push_back(RecordingRescueStore().rescueDirectoryRoot(false));
-    } catch (const std::exception&) {
-    }
-    try {
-        roots.push_back(TemporaryRecordingStore().recordingsDirectoryURL(false));
-    } catch (const std::exception&) {
-    }
-    return roots;
-}
-
-bool AppState::isInside(const Url& url, const std::vector<std::filesystem::path>& roots)
-{
-    const auto path = url.localFilePath();
-    if (!path)
-        return false;
-    // Resolved first, so that a link inside a root cannot bring in a file from elsewhere.
-    const std::string file = symlinkResolvedFilePath(*path);
-    return std::ranges::any_of(roots, [&](const std::filesystem::path& root) {
-        std::string prefix = symlinkResolvedFilePath(root.string());
-        // Without the separator a sibling folder sharing the root's name would count as inside.
-        if (!prefix.ends_with('/'))
-            prefix += '/';
-        return file.starts_with(prefix);
-    });
+    return MediaImportFiles::isVideoImportURL(url, m_environment.services.contentType);
 }
 
 void AppState::resolveImportTransition(const Uuid& transitionID, bool opened)
@@ -209,7 +163,7 @@ void AppState::continueVideoImport(const Url& url, std::optional<MovieProbe> pro
     const auto path = url.localFilePath();
     // Only a sidecar the application wrote itself is trusted; one beside a movie elsewhere could say
     // anything.
-    if (!path || !services().rebuildInputSidecar || !isInside(url, defaultInputSidecarRoots()))
+    if (!path || !services().rebuildInputSidecar || !MediaImportFiles::isInside(url, MediaImportFiles::defaultInputSidecarRoots()))
         return plain(*this);
     services().rebuildInputSidecar(*path, duration,
         [weakState = weak_from_this(), url, duration, finish, plain](std::optional<ImportedInputSidecar> sidecar) {

@@ -1,5 +1,6 @@
 #include "app/state/AppState.h"
 
+#include "app/state/imports/MediaImportFiles.h"
 #include "app/state/screenshots/ScreenshotProject.h"
 #include "app/state/tests/AppStateTestSupport.h"
 #include "app/storage/durable/ExportOutputPathRegistry.h"
@@ -63,33 +64,6 @@ struct ImageImportTest : ::testing::Test, test::AppStateFixture {
 
 }
 
-TEST(ImportedImageSize, TheDecodeSizeKeepsWithinThePixelAndSideLimitsWithoutEnlarging)
-{
-    struct Case {
-        const char* name;
-        std::int64_t width;
-        std::int64_t height;
-        std::optional<int> size;
-    };
-    const std::vector<Case> cases {
-        { "pixel limit binds", 10'000, 10'000, 6928 },
-        { "side limit binds", 20'000, 1'000, 8192 },
-        { "side limit binds upright", 1'000, 20'000, 8192 },
-        { "smaller than both", 4'000, 3'000, 4000 },
-        { "exactly the pixel limit", 8'000, 6'000, 8000 },
-        { "one pixel", 1, 1, 1 },
-        { "a line far over the limits stays at least 1", 1, std::numeric_limits<std::int32_t>::max(), 8192 },
-        { "zero width", 0, 100, std::nullopt },
-        { "zero height", 100, 0, std::nullopt },
-        { "negative", -5, 100, std::nullopt },
-        { "both negative", -5, -5, std::nullopt },
-    };
-    for (const auto& testCase : cases) {
-        SCOPED_TRACE(testCase.name);
-        EXPECT_EQ(AppState::importedImageThumbnailMaxPixelSize(testCase.width, testCase.height), testCase.size);
-    }
-}
-
 TEST_F(ImageImportTest, PicturesDecodeAtTheirBoundAndFilesWithoutAPictureAreRefused)
 {
     struct Case {
@@ -117,7 +91,7 @@ TEST_F(ImageImportTest, PicturesDecodeAtTheirBoundAndFilesWithoutAPictureAreRefu
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        const auto image = AppState::loadEditableImportedImage(Url::fileUrl(testCase.make().string()));
+        const auto image = MediaImportFiles::loadEditableImportedImage(Url::fileUrl(testCase.make().string()));
         ASSERT_EQ(image != nullptr, testCase.size.has_value());
         if (image)
             EXPECT_EQ(image->size(), *testCase.size);

@@ -1,5 +1,6 @@
 #include "app/state/AppState.h"
 
+#include "app/state/imports/MediaImportFiles.h"
 #include "app/state/tests/AppStateTestSupport.h"
 #include "app/storage/durable/ExportOutputPathRegistry.h"
 #include "platform/media/tests/GeneratedClip.h"
@@ -40,7 +41,7 @@ struct MediaImportTest : ::testing::Test, test::AppStateFixture {
     MediaImportTest()
     {
         lease.start([] {}).wait();
-        roots = AppState::defaultInputSidecarRoots();
+        roots = MediaImportFiles::defaultInputSidecarRoots();
         for (const auto& root : roots)
             std::filesystem::create_directories(root);
         std::filesystem::create_directories(movies);
@@ -230,10 +231,10 @@ TEST_F(MediaImportTest, InsideMeansBeneathARootWithLinksResolved)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        EXPECT_EQ(AppState::isInside(Url::fileUrl(testCase.file.string()), roots), testCase.inside);
+        EXPECT_EQ(MediaImportFiles::isInside(Url::fileUrl(testCase.file.string()), roots), testCase.inside);
     }
     // A root given with its trailing separator is the same root.
-    EXPECT_TRUE(AppState::isInside(Url::fileUrl((root / "a.mov").string()), { root.string() + "/" }));
+    EXPECT_TRUE(MediaImportFiles::isInside(Url::fileUrl((root / "a.mov").string()), { root.string() + "/" }));
 }
 
 TEST_F(MediaImportTest, AMovieAnExportWritesOrARecordingThatStartsMeanwhileOpensNothing)
