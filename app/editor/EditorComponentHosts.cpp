@@ -2,7 +2,7 @@
 
 #include "app/editor/EditorPreviewCoordinator.h"
 #include "app/editor/EditorSourceMediaProbe.h"
-#include "app/editor/EditorTaskStore.h"
+#include "app/editor/core/EditorTaskStore.h"
 #include "app/editor/EditorWindowStore.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/editor/core/ScopedFlag.h"
@@ -19,6 +19,17 @@
 #include <algorithm>
 
 namespace kestrovane {
+
+namespace {
+
+// Changes made inside do not make the project dirty.
+void runWithoutDirtyTracking(bool& suppressDirtyTracking, const std::function<void()>& change)
+{
+    ScopedFlag suppression(suppressDirtyTracking);
+    change();
+}
+
+}
 
 const Project& EditorViewModel::ComponentHosts::TextRecognition::project() const { return *m_editor.project; }
 
@@ -83,6 +94,16 @@ bool EditorViewModel::ComponentHosts::Look::protectAdditionalInput(const Url& ur
     if (services.presentError)
         services.presentError(ProjectBundleError::destinationInUse().errorDescription());
     return false;
+}
+
+WindowCornerRadiusEstimation EditorViewModel::ComponentHosts::Look::windowCornerRadiusEstimation() const
+{
+    return m_editor.m_services.estimateWindowCornerRadius;
+}
+
+void EditorViewModel::ComponentHosts::Look::withoutDirtyTracking(const std::function<void()>& change)
+{
+    runWithoutDirtyTracking(m_editor.suppressDirtyTracking, change);
 }
 
 double EditorViewModel::ComponentHosts::Captions::playbackDisplayTime() const { return m_editor.playbackDisplayTime(); }
@@ -297,8 +318,7 @@ void EditorViewModel::ComponentHosts::Timeline::noteReconciledSourceDuration(dou
 
 void EditorViewModel::ComponentHosts::Timeline::withoutDirtyTracking(const std::function<void()>& change)
 {
-    ScopedFlag suppression(m_editor.suppressDirtyTracking);
-    change();
+    runWithoutDirtyTracking(m_editor.suppressDirtyTracking, change);
 }
 
 void EditorViewModel::ComponentHosts::Timeline::clipsDidFitMedia()

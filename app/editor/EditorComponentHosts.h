@@ -60,6 +60,8 @@ struct EditorViewModel::ComponentHosts {
         void invalidatePreviewRender() override;
         void setLookPreviewInteraction(bool active) override;
         bool protectAdditionalInput(const Url&) override;
+        WindowCornerRadiusEstimation windowCornerRadiusEstimation() const override;
+        void withoutDirtyTracking(const std::function<void()>& change) override;
 
     private:
         EditorViewModel& m_editor;

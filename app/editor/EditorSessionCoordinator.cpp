@@ -2,7 +2,7 @@
 
 #include "app/editor/core/EditorLogs.h"
 #include "app/editor/EditorPreviewCoordinator.h"
-#include "app/editor/EditorTaskStore.h"
+#include "app/editor/core/EditorTaskStore.h"
 #include "app/editor/EditorViewModel.h"
 #include "platform/log/Log.h"
 #include "platform/playback/PreviewPlayer.h"

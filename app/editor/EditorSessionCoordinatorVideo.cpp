@@ -6,7 +6,7 @@
 #include "app/editor/EditorSourceMediaProbe.h"
 #include "app/editor/EditorTaskResumption.h"
 #include "app/editor/EditorTaskSteps.h"
-#include "app/editor/EditorTaskStore.h"
+#include "app/editor/core/EditorTaskStore.h"
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/PreviewStructureSignature.h"
 #include "app/editor/screenshot/ScreenshotTextRecognition.h"

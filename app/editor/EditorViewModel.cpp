@@ -6,7 +6,7 @@
 #include "app/editor/core/EditorLogs.h"
 #include "app/editor/EditorPendingInputCommit.h"
 #include "app/editor/EditorPreviewCoordinator.h"
-#include "app/editor/EditorTaskStore.h"
+#include "app/editor/core/EditorTaskStore.h"
 #include "app/editor/EditorWindowStore.h"
 #include "app/editor/export/EditorExports.h"
 #include "app/editor/look/EditorLook.h"
@@ -185,7 +185,7 @@ void EditorViewModel::completeConstruction(bool scheduleDeferredWindowCornerAnal
     scheduleInitialAutoZoomAnalysisIfNeeded();
     migrateStaleCameraPlansIfNeeded();
     if (scheduleDeferredWindowCornerAnalysis)
-        scheduleDeferredWindowCornerAnalysisIfNeeded();
+        m_look->scheduleDeferredWindowCornerAnalysisIfNeeded();
     EditorLogs::editor().info("EditorViewModel initialized for: %s", { privateField("source", logName(*project)) });
     installChangeObservers();
 }

@@ -8,7 +8,7 @@
 #include "app/editor/EditorSessionCoordinator.h"
 #include "app/editor/core/EditorCore.h"
 #include "app/editor/core/EditorSnapshotUndoKey.h"
-#include "app/editor/EditorTaskStore.h"
+#include "app/editor/core/EditorTaskStore.h"
 #include "app/editor/EditorUndoSnapshots.h"
 #include "app/editor/export/ExportRecoveryReviewSink.h"
 #include "app/editor/HistoryResult.h"
@@ -30,8 +30,7 @@
 #include "app/editor/annotations/VideoAnnotationSnapping.h"
 #include "app/editor/annotations/VideoAnnotationTimingEdge.h"
 #include "app/editor/annotations/VideoAnnotationTimingEdit.h"
-#include "app/editor/WindowCornerAnalysisRequest.h"
-#include "app/editor/WindowCornerRadiusEstimation.h"
+#include "app/editor/look/WindowCornerRadiusEstimation.h"
 #include "app/model/annotations/Annotation.h"
 #include "app/model/annotations/MosaicStyle.h"
 #include "app/model/annotations/VideoAnnotationTiming.h"
@@ -332,7 +331,7 @@ public:
     const std::shared_ptr<EditDraftAutosaver>& editDraftAutosaver() const { return m_editDraftAutosaver; }
     // None when the playback backend offers no player.
     PreviewPlayer* player() const { return m_player.get(); }
-    EditorTaskStore& backgroundTaskStore() const { return *m_backgroundTaskStore; }
+    EditorTaskStore& backgroundTaskStore() const override { return *m_backgroundTaskStore; }
     EditorPreviewCoordinator& previewCoordinator() const { return *m_previewCoordinator; }
     EditorSessionCoordinator& sessionCoordinator() const { return *m_sessionCoordinator; }
     const Services& services() const { return m_services; }
@@ -622,8 +621,6 @@ public:
     void abandonVideoAnnotationMotionPreview();
     // The chip the every-mark preview plays: under the time and starting last, else the next, else the last.
     static std::optional<VideoAnnotationChip> videoAnnotationMotionPreviewChip(const std::vector<VideoAnnotationChip>&, double at);
-
-    void scheduleDeferredWindowCornerAnalysisIfNeeded();
 
     // Work that construction starts.
     void scheduleInitialAutoZoomAnalysisIfNeeded();
@@ -941,10 +938,7 @@ private:
     void restoreMosaicRegions(const std::vector<Rect>&);
     void registerMosaicRegionsUndo(std::string_view actionName, std::vector<Rect> before, std::vector<Rect> after);
 
-    // Window-corner measurement, and the end of a screenshot rotate or flip.
-    static void finishWindowCornerAnalysis(const std::weak_ptr<EditorViewModel>&, const EditorTaskStore::Started&,
-        const WindowCornerAnalysisRequest&, std::optional<double> radius);
-    void applyWindowCornerMeasurement(const WindowCornerAnalysisRequest&, std::optional<double> radius);
+    // The end of a screenshot rotate or flip.
     void commitTransform(const ImageOrientationChange&, const std::string& actionName);
     void applyTransformedImage(QImage, const std::shared_ptr<const QImage>& original, const ImageOrientationChange&,
         const std::string& actionName);

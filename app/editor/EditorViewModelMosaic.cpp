@@ -1,6 +1,6 @@
 #include "app/editor/EditorViewModel.h"
 
-#include "app/editor/EditorTaskStore.h"
+#include "app/editor/core/EditorTaskStore.h"
 #include "app/model/annotations/MosaicFilter.h"
 
 namespace kestrovane {

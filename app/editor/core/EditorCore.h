@@ -16,12 +16,13 @@
 
 namespace kestrovane {
 
+class EditorTaskStore;
 class MainExecutor;
 
 // What every concern of an editor shares, and all that a component is given of its editor: the project
-// being edited and its publishing, undo, the session's identity and the main executor. The editor model
-// is the one implementation; a component that needs another component asks through a narrow interface
-// of its own, never through this one. Main thread only.
+// being edited and its publishing, undo, the session's identity, the main executor and the background
+// tasks. The editor model is the one implementation; a component that needs another component asks
+// through a narrow interface of its own, never through this one. Main thread only.
 class EditorCore {
 public:
     using UndoOperation = std::function<void()>;
@@ -51,6 +52,8 @@ public:
     const bool usesSavedPreferences;
 
     MainExecutor& mainExecutor() const { return *m_mainExecutor; }
+    // The editor's background tasks, at most one per slot; closing the editor cancels them all.
+    virtual EditorTaskStore& backgroundTaskStore() const = 0;
 
     // The edits under way that undo, saving, exports, closing and commands commit first.
     EditorPendingEditRegistry& pendingEditRegistry() { return m_pendingEditRegistry; }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "app/editor/core/EditorTaskStore.h"
 #include "app/editor/look/BorderPreset.h"
 #include "app/editor/look/CanvasBackgroundFill.h"
 #include "app/editor/look/PolishRecipe.h"
 #include "app/editor/look/PolishSnapshot.h"
+#include "app/editor/look/WindowCornerRadiusEstimation.h"
 #include "app/model/coding/RGBAColor.h"
 #include "app/model/export/ExportSettings.h"
 #include "app/model/look/CanvasMeshGradient.h"
@@ -19,6 +21,7 @@
 
 #include <QImage>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -29,6 +32,7 @@ namespace kestrovane {
 class EditorCore;
 enum class EditorSnapshotUndoKey;
 struct Project;
+struct WindowCornerAnalysisRequest;
 
 // How an editor's content is dressed: the canvas aspect, background, padding, shadow, corners and
 // border, the device frame, the cursor and keystroke overlays and the volume, the built-in looks and
@@ -55,6 +59,10 @@ public:
         virtual void setLookPreviewInteraction(bool active) = 0;
         // Protects a picture as an input of the editor's session; false, with the user told, when refused.
         virtual bool protectAdditionalInput(const Url&) = 0;
+        // How the recorded window's corner radius is measured; empty when the editor has no way to.
+        virtual WindowCornerRadiusEstimation windowCornerRadiusEstimation() const = 0;
+        // Runs the change without making the project dirty.
+        virtual void withoutDirtyTracking(const std::function<void()>& change) = 0;
     };
 
     EditorLook(EditorCore&, Host&);
@@ -205,6 +213,11 @@ public:
     // Puts back a look with its border preset, making room for a frame or outward border it brings.
     void restoreLookState(const ProjectLook&, BorderPreset, bool hasHandledBackgroundReveal);
 
+    // A window recording that kept its transparency has its corner radius measured from the video 0.1 s
+    // later; a measurement within 2 pt of the stored radius replaces it as no edit (nothing to save or
+    // undo). A second call replaces the first.
+    void scheduleDeferredWindowCornerAnalysisIfNeeded();
+
 private:
     static std::optional<QImage> customBackgroundImage(const ProjectLook&);
     // The look-setter pattern: the writes, then the stamp, inside the group's burst under the name.
@@ -222,6 +235,9 @@ private:
     PolishSnapshot polishSnapshot() const;
     void applyPolishSnapshot(const PolishSnapshot&);
     void applyStylePresetSnapshot(const StylePresetSnapshot&);
+    static void finishWindowCornerAnalysis(const std::weak_ptr<EditorLook>&, const EditorTaskStore::Started&,
+        const WindowCornerAnalysisRequest&, std::optional<double> radius);
+    void applyWindowCornerMeasurement(const WindowCornerAnalysisRequest&, std::optional<double> radius);
 
     EditorCore& m_core;
     Host& m_host;

@@ -1,6 +1,6 @@
 #include "app/editor/EditorPreviewCoordinator.h"
 #include "app/editor/EditorSessionCoordinator.h"
-#include "app/editor/EditorTaskStore.h"
+#include "app/editor/core/EditorTaskStore.h"
 #include "app/editor/tests/PreviewPlaybackTestSupport.h"
 #include "platform/log/Log.h"
 

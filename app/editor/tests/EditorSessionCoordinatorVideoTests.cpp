@@ -1,5 +1,5 @@
 #include "app/editor/EditorPreviewCoordinator.h"
-#include "app/editor/EditorTaskStore.h"
+#include "app/editor/core/EditorTaskStore.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/editor/tests/PreviewPlaybackTestSupport.h"
 

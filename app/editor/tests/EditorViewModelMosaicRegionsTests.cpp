@@ -1,4 +1,4 @@
-#include "app/editor/EditorTaskStore.h"
+#include "app/editor/core/EditorTaskStore.h"
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
 
 #include <QImage>

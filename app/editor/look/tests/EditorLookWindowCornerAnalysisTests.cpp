@@ -1,3 +1,5 @@
+#include "app/editor/core/EditorTaskStore.h"
+#include "app/editor/look/EditorLook.h"
 #include "app/editor/tests/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -5,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-namespace editorViewModelWindowCornerAnalysisTests {
+namespace editorLookWindowCornerAnalysisTests {
 
 using namespace kestrovane;
 using namespace kestrovane::test;
@@ -77,7 +79,7 @@ void expectSameRadius(double actual, double expected)
 
 // The video is measured 0.1 s after the editor opens, with a 2 s limit; a close measurement replaces the
 // stored radius as no edit: nothing to save, nothing to undo, the project's date untouched.
-TEST(EditorViewModelWindowCornerAnalysis, AppliesOnlyAMeasurementCloseToTheStoredRadius)
+TEST(EditorLookWindowCornerAnalysis, AppliesOnlyAMeasurementCloseToTheStoredRadius)
 {
     struct Case {
         const char* name;
@@ -119,7 +121,7 @@ TEST(EditorViewModelWindowCornerAnalysis, AppliesOnlyAMeasurementCloseToTheStore
     }
 }
 
-TEST(EditorViewModelWindowCornerAnalysis, AScaleThatIsNotPositiveMeasuresNothing)
+TEST(EditorLookWindowCornerAnalysis, AScaleThatIsNotPositiveMeasuresNothing)
 {
     for (const double scale : { 0.0, -1.0, notANumber }) {
         SCOPED_TRACE(scale);
@@ -132,7 +134,7 @@ TEST(EditorViewModelWindowCornerAnalysis, AScaleThatIsNotPositiveMeasuresNothing
     }
 }
 
-TEST(EditorViewModelWindowCornerAnalysis, SchedulesNothingWithoutARecordedWindowThatKeptItsTransparency)
+TEST(EditorLookWindowCornerAnalysis, SchedulesNothingWithoutARecordedWindowThatKeptItsTransparency)
 {
     struct Case {
         const char* name;
@@ -157,7 +159,7 @@ TEST(EditorViewModelWindowCornerAnalysis, SchedulesNothingWithoutARecordedWindow
 
 // A measurement made for another project, video or kind of capture is dropped, and the slot still ends
 // empty; edits of other fields, the content corner included, do not stop it.
-TEST(EditorViewModelWindowCornerAnalysis, AppliesOnlyToTheProjectItWasMadeFor)
+TEST(EditorLookWindowCornerAnalysis, AppliesOnlyToTheProjectItWasMadeFor)
 {
     struct Case {
         const char* name;
@@ -186,11 +188,11 @@ TEST(EditorViewModelWindowCornerAnalysis, AppliesOnlyToTheProjectItWasMadeFor)
 
 // The first task, cancelled while it waits, still gets its answer, and neither applies it nor empties
 // the slot its successor holds.
-TEST(EditorViewModelWindowCornerAnalysis, OnlyTheLatestOfTwoCallsApplies)
+TEST(EditorLookWindowCornerAnalysis, OnlyTheLatestOfTwoCallsApplies)
 {
     WindowRecordingEditor fixture;
     fixture.waitOutDelay();
-    fixture.editor->scheduleDeferredWindowCornerAnalysisIfNeeded();
+    fixture.editor->look().scheduleDeferredWindowCornerAnalysisIfNeeded();
     fixture.waitOutDelay();
     ASSERT_EQ(fixture.calls->size(), 2u);
 
@@ -204,10 +206,10 @@ TEST(EditorViewModelWindowCornerAnalysis, OnlyTheLatestOfTwoCallsApplies)
 }
 
 // A call while the first still sleeps replaces it before it measures anything.
-TEST(EditorViewModelWindowCornerAnalysis, ASecondCallDuringTheDelayMeasuresOnce)
+TEST(EditorLookWindowCornerAnalysis, ASecondCallDuringTheDelayMeasuresOnce)
 {
     WindowRecordingEditor fixture;
-    fixture.editor->scheduleDeferredWindowCornerAnalysisIfNeeded();
+    fixture.editor->look().scheduleDeferredWindowCornerAnalysisIfNeeded();
     fixture.waitOutDelay();
     ASSERT_EQ(fixture.calls->size(), 1u);
     fixture.resume(0, 14.5);
@@ -217,7 +219,7 @@ TEST(EditorViewModelWindowCornerAnalysis, ASecondCallDuringTheDelayMeasuresOnce)
 
 // Closing the window cancels every task of the editor and lets the editor go; a late answer writes
 // nothing and keeps nothing alive.
-TEST(EditorViewModelWindowCornerAnalysis, AClosedEditorGetsNothingWritten)
+TEST(EditorLookWindowCornerAnalysis, AClosedEditorGetsNothingWritten)
 {
     WindowRecordingEditor fixture;
     fixture.waitOutDelay();
