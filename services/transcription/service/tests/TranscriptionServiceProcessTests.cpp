@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -30,10 +31,10 @@ public:
         m_events.push_back(std::move(event));
         m_changed.notify_all();
     }
-    bool waitFor(const std::string& event, std::size_t times = 1)
+    bool waitFor(const std::string& event, std::size_t times = 1, std::chrono::milliseconds limit = patience)
     {
         std::unique_lock lock(m_lock);
-        return m_changed.wait_for(lock, patience, [&] { return static_cast<std::size_t>(std::count(m_events.begin(), m_events.end(), event)) >= times; });
+        return m_changed.wait_for(lock, limit, [&] { return static_cast<std::size_t>(std::count(m_events.begin(), m_events.end(), event)) >= times; });
     }
     std::size_t count(const std::string& event) const
     {
@@ -202,7 +203,9 @@ TEST_F(ServiceFixture, TheBuiltInModelRecognisesRecordedSpeech)
         GTEST_SKIP() << recordedSpeechMissing("goforward.raw");
     launch(KV_TRANSCRIPTION_SERVICE);
     startJob(request("speech", builtIn->modelPath, *speech));
-    ASSERT_TRUE(heard.waitFor("job speech en: go forward ten meters"));
+    // Recognising three seconds of speech is real work for the engine: on a loaded machine with the
+    // sanitizers it takes longer than a message's round trip.
+    ASSERT_TRUE(heard.waitFor("job speech en: go forward ten meters", 1, std::chrono::seconds(60)));
     EXPECT_EQ(heard.count("progress speech 1.000000"), 1u);
 }
 
