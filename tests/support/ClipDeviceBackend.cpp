@@ -1,6 +1,6 @@
 #include "tests/support/ClipDeviceBackend.h"
 
-#include "app/capture/device/DeviceSoundStream.h"
+#include "app/capture/device/backend/DeviceSoundStream.h"
 #include "platform/exec/Clock.h"
 #include "platform/media/MediaError.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/capture/device/DeviceCaptureBackend.h"
+#include "app/capture/device/backend/DeviceCaptureBackend.h"
 #include "platform/audio/VideoNodeSoundSource.h"
 
 #include <filesystem>

@@ -2,9 +2,9 @@
 
 #include "app/capture/RecordingStartSpace.h"
 #include "app/capture/device/DeviceCaptureRecorderServices.h"
-#include "app/capture/device/DeviceCaptureSessionController.h"
-#include "app/capture/device/DeviceInfo.h"
-#include "app/capture/device/DeviceLostReason.h"
+#include "app/capture/device/session/DeviceCaptureSessionController.h"
+#include "app/capture/device/backend/DeviceInfo.h"
+#include "app/capture/device/session/DeviceLostReason.h"
 #include "app/capture/device/DeviceRecordingSegmentOperations.h"
 #include "app/capture/errors/RecordingHealthStatus.h"
 #include "app/capture/errors/RecordingTerminationReason.h"

@@ -1,6 +1,6 @@
 #include "app/capture/device/DeviceCaptureRecorder.h"
 
-#include "app/capture/device/DeviceDiscovery.h"
+#include "app/capture/device/backend/DeviceDiscovery.h"
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"
 

@@ -1,5 +1,5 @@
 #include "app/capture/device/DeviceCaptureRecorder.h"
-#include "app/capture/device/DeviceRecordingRescueContext.h"
+#include "app/capture/device/stopping/DeviceRecordingRescueContext.h"
 #include "app/capture/errors/RecordingError.h"
 #include "app/capture/writer/SampleBufferWriter.h"
 #include "platform/error/CancellationError.h"

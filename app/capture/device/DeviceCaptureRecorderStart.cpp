@@ -1,6 +1,6 @@
 #include "app/capture/device/DeviceCaptureRecorder.h"
 
-#include "app/capture/device/DeviceDiscovery.h"
+#include "app/capture/device/backend/DeviceDiscovery.h"
 #include "app/capture/errors/RecordingError.h"
 #include "app/capture/writer/SampleBufferWriter.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/capture/device/DeviceInfo.h"
+#include "app/capture/device/backend/DeviceInfo.h"
 
 #include <vector>
 

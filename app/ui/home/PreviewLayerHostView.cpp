@@ -1,6 +1,6 @@
 #include "app/ui/home/PreviewLayerHostView.h"
 
-#include "app/capture/device/DeviceCapturePreviewLayer.h"
+#include "app/capture/device/session/DeviceCapturePreviewLayer.h"
 #include "app/ui/kit/Utilities/WindowDragGesture.h"
 
 #include <QMetaObject>

@@ -1,6 +1,6 @@
 #include "app/ui/home/ToolbarScreenshotFlow.h"
 
-#include "app/capture/device/DeviceCaptureSessionController.h"
+#include "app/capture/device/session/DeviceCaptureSessionController.h"
 #include "app/model/project/AppPreferences.h"
 #include "app/state/AppState.h"
 #include "app/state/alerts/HandledDiagnostics.h"

@@ -1,4 +1,4 @@
-#include "app/capture/device/DeviceRecordingRescueContext.h"
+#include "app/capture/device/stopping/DeviceRecordingRescueContext.h"
 #include "app/capture/device/tests/DeviceRecorderFixture.h"
 #include "app/recovery/RecordingSessionJournal.h"
 #include "platform/fs/PathResolution.h"

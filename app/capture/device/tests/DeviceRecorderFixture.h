@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/capture/device/DeviceCapturePreviewLayer.h"
+#include "app/capture/device/session/DeviceCapturePreviewLayer.h"
 #include "app/capture/device/DeviceCaptureRecorder.h"
 #include "app/capture/device/DeviceCaptureStallEvaluator.h"
-#include "app/capture/device/DeviceDiscovery.h"
+#include "app/capture/device/backend/DeviceDiscovery.h"
 #include "app/capture/errors/RecordingError.h"
 #include "app/capture/writer/SampleBufferWriter.h"
 #include "app/recovery/TemporaryRecordingOwnershipRegistry.h"

@@ -3,7 +3,7 @@
 // (xdotool). The bars run over scripted recorders that answer after a short while, under an
 // application state of their own; errors the bars show are printed. Not part of the application.
 #include "app/capture/audio/MicrophoneCaptureMonitor.h"
-#include "app/capture/device/DeviceCapturePreviewLayer.h"
+#include "app/capture/device/session/DeviceCapturePreviewLayer.h"
 #include "app/editor/EditorWindowStore.h"
 #include "app/state/AppState.h"
 #include "app/state/alerts/AppAlertPresenter.h"

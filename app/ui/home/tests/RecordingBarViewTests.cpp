@@ -1,4 +1,4 @@
-#include "app/capture/device/DeviceCapturePreviewLayer.h"
+#include "app/capture/device/session/DeviceCapturePreviewLayer.h"
 #include "app/shell/QtWindowSystem.h"
 #include "app/state/windows/AppWindow.h"
 #include "app/ui/home/RecordingOverlayWindowController.h"

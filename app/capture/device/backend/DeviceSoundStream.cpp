@@ -1,4 +1,4 @@
-#include "app/capture/device/DeviceSoundStream.h"
+#include "app/capture/device/backend/DeviceSoundStream.h"
 
 #include "platform/capture/PulseAudioSourceCapture.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/capture/writer/DeviceSampleBufferSink.h"
-#include "app/capture/device/DeviceCaptureBackend.h"
-#include "app/capture/device/DeviceInfo.h"
-#include "app/capture/device/DeviceLostReason.h"
+#include "app/capture/device/backend/DeviceCaptureBackend.h"
+#include "app/capture/device/backend/DeviceInfo.h"
+#include "app/capture/device/session/DeviceLostReason.h"
 #include "platform/exec/Future.h"
 #include "platform/exec/SerialQueue.h"
 

@@ -1,6 +1,6 @@
 #include "app/capture/device/DeviceCaptureRecorder.h"
 
-#include "app/capture/device/DeviceRecordingRescueContext.h"
+#include "app/capture/device/stopping/DeviceRecordingRescueContext.h"
 #include "app/capture/ScreenRecorder.h"
 #include "platform/log/Breadcrumb.h"
 #include "platform/log/Log.h"

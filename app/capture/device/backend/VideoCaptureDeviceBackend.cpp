@@ -1,6 +1,6 @@
-#include "app/capture/device/VideoCaptureDeviceBackend.h"
+#include "app/capture/device/backend/VideoCaptureDeviceBackend.h"
 
-#include "app/capture/device/DeviceSoundStream.h"
+#include "app/capture/device/backend/DeviceSoundStream.h"
 #include "platform/capture/VideoCaptureDeviceMonitor.h"
 #include "platform/media/MediaError.h"
 

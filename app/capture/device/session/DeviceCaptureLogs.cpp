@@ -1,4 +1,4 @@
-#include "app/capture/device/DeviceCaptureLogs.h"
+#include "app/capture/device/session/DeviceCaptureLogs.h"
 
 #include "platform/log/Breadcrumb.h"
 

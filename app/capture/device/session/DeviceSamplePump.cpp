@@ -1,6 +1,6 @@
-#include "app/capture/device/DeviceSamplePump.h"
+#include "app/capture/device/session/DeviceSamplePump.h"
 
-#include "app/capture/device/DeviceCaptureBackend.h"
+#include "app/capture/device/backend/DeviceCaptureBackend.h"
 #include "platform/exec/Clock.h"
 
 #include <cerrno>

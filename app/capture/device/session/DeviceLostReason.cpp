@@ -1,4 +1,4 @@
-#include "app/capture/device/DeviceLostReason.h"
+#include "app/capture/device/session/DeviceLostReason.h"
 
 namespace kestrovane {
 

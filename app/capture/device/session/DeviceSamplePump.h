@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/capture/device/DeviceLostReason.h"
+#include "app/capture/device/session/DeviceLostReason.h"
 #include "platform/capture/CaptureSample.h"
 
 #include <condition_variable>

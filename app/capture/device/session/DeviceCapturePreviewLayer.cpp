@@ -1,4 +1,4 @@
-#include "app/capture/device/DeviceCapturePreviewLayer.h"
+#include "app/capture/device/session/DeviceCapturePreviewLayer.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/capture/device/DeviceInfo.h"
+#include "app/capture/device/backend/DeviceInfo.h"
 #include "platform/media/AudioSampleBuffer.h"
 #include "platform/media/LiveMediaInput.h"
 

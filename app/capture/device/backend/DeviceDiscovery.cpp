@@ -1,6 +1,6 @@
-#include "app/capture/device/DeviceDiscovery.h"
+#include "app/capture/device/backend/DeviceDiscovery.h"
 
-#include "app/capture/device/VideoCaptureDeviceBackend.h"
+#include "app/capture/device/backend/VideoCaptureDeviceBackend.h"
 
 #include <algorithm>
 #include <utility>
