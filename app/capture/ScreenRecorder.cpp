@@ -61,10 +61,15 @@ std::shared_ptr<ScreenRecorder> ScreenRecorder::make(Services services)
 ScreenRecorder::ScreenRecorder(Services services)
     : m_mainExecutor(services.mainExecutor ? *services.mainExecutor : MainExecutor::shared())
     , m_userDefaults(std::move(services.userDefaults))
-    , m_shareableContentRequest(services.shareableContentRequest ? std::move(services.shareableContentRequest)
-                                                                 : CapturePermissionService::ContentRequest(CapturePermissionService::fetchShareableContent))
-    , m_microphoneAccessProbe(services.microphoneAccessProbe ? std::move(services.microphoneAccessProbe) : probeAudioInputAccess)
     , m_workerPool(services.workerPool ? *services.workerPool : WorkerPool::shared())
+    , m_captureAccess(ScreenCaptureAccess::make({ .mainExecutor = m_mainExecutor,
+          .workerPool = m_workerPool,
+          .shareableContentRequest = services.shareableContentRequest
+              ? std::move(services.shareableContentRequest)
+              : CapturePermissionService::ContentRequest(CapturePermissionService::fetchShareableContent),
+          .microphoneAccessProbe = services.microphoneAccessProbe ? std::move(services.microphoneAccessProbe) : probeAudioInputAccess,
+          .permissionStatus = permissionStatus,
+          .capturesMicrophone = capturesMicrophone }))
     , m_keystrokeTracker(std::move(services.keystrokeTracker))
     , m_mergeService(std::move(services.mergeService))
     , m_temporaryRecordingStore(std::move(services.temporaryRecordingStore))

@@ -11,7 +11,7 @@
 #include "app/capture/input/KeystrokeTracking.h"
 #include "app/capture/input/RecordingInputSidecarSession.h"
 #include "app/capture/merge/RecordingMergeService.h"
-#include "app/capture/permissions/CapturePermissionService.h"
+#include "app/capture/permissions/ScreenCaptureAccess.h"
 #include "app/capture/permissions/CaptureSurfaceSuppressionCoordinator.h"
 #include "app/capture/permissions/CaptureSurfaceSuppressionToken.h"
 #include "app/capture/ScreenRecorderServices.h"
@@ -98,7 +98,7 @@ public:
         bool operator==(const DisplayInfo& other) const { return id == other.id; }
     };
 
-    enum class PermissionStatus { notDetermined, granted, denied };
+    using PermissionStatus = ScreenCapturePermissionStatus;
 
     // The announcement that a recording started on a display; a new token for every publication.
     struct RecordingStartEvent {
@@ -526,20 +526,9 @@ public:
     void discardSegmentAfterStartFailure(const std::filesystem::path& url);
     void discardSegmentAfterStartFailureLoggingJournalError(const std::filesystem::path& url);
 
-    // Capture defaults, shareable content and permissions. Each completion runs once, on the main thread,
-    // with the content or the error; none runs once the recorder is gone.
-    using ShareableContentCompletion = std::function<void(std::optional<X11ShareableContent>, std::exception_ptr)>;
-    using ShareableContentTest = std::function<bool(const X11ShareableContent&)>;
-    // Logged; a success means the screen can be read, a refusal sets `denied`, and every error is
-    // passed on. A stop requested before the read begins ends it with a CancellationError.
-    void fetchShareableContent(bool excludingDesktopWindows, bool onScreenWindowsOnly, std::stop_token, ShareableContentCompletion);
-    // On-screen windows first; one complete listing when that lacks the target or fails for another
-    // reason than cancellation or refusal.
-    void fetchShareableContentForVisibleTarget(ShareableContentTest containsTarget, std::stop_token, ShareableContentCompletion);
-    // Callers that arrive while a refresh runs wait for it instead of starting another probe.
-    void refreshPermissionStatus(std::function<void()> completion);
-    // Microphone capture stays on only when access is granted.
-    void requestMicrophoneAccessIfNeeded(std::function<void(MicrophonePermissionResult)> completion);
+    // Shareable content and permissions: the listings of the screen, the permission refresh and the
+    // microphone request, which write permissionStatus and capturesMicrophone.
+    ScreenCaptureAccess& captureAccess() { return *m_captureAccess; }
 
 private:
     // The quit path's view of the recorder: the same operations, under the interface's names.
@@ -570,12 +559,6 @@ private:
 
     // Steps of init() that the capture-defaults, picker and sleep concerns fill in.
     void applyStoredCaptureDefaults(const DefaultsReading&);
-    void checkPermission(std::function<void()> completion);
-    void finishPermissionRefresh();
-    // Runs the blocking work on the worker pool and hands its result to the main thread while the
-    // recorder lives.
-    template<typename Result>
-    void runInBackground(std::function<Result()> work, std::function<void(ScreenRecorder&, Result)> deliver);
     void setupPicker();
     // The picker's three reports, on the main thread.
     void pickerDidCancel();
@@ -705,14 +688,9 @@ private:
     std::shared_ptr<const DefaultsReading> m_userDefaults;
     std::shared_ptr<MicrophoneCaptureMonitor> m_microphoneMonitor = std::make_shared<MicrophoneCaptureMonitor>();
     std::optional<Rect> m_activeCursorTrackingRect;
-    bool m_isCheckingPermission = false;
-    // Present while a refresh runs: the completions of the callers waiting for it.
-    std::optional<std::vector<std::function<void()>>> m_permissionRefreshTask;
-    CapturePermissionService::ContentRequest m_shareableContentRequest;
-    CapturePermissionService::AccessProbe m_microphoneAccessProbe;
     WorkerPool& m_workerPool;
+    std::shared_ptr<ScreenCaptureAccess> m_captureAccess;
     std::shared_ptr<KeystrokeTracking> m_keystrokeTracker;
-    CapturePermissionService m_permissionService;
     std::shared_ptr<const RecordingMergeService> m_mergeService;
     TemporaryRecordingStore m_temporaryRecordingStore;
     RecordingRescueStore m_rescueStore;

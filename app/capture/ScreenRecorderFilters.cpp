@@ -82,7 +82,7 @@ void ScreenRecorder::buildFilterForArea(const Rect& rect, std::optional<DisplayI
         return;
     }
     const DisplayID displayID = resolved->displayID;
-    fetchShareableContentForVisibleTarget([displayID](const X11ShareableContent& content) { return listedDisplay(content, displayID) != nullptr; }, {},
+    m_captureAccess->fetchShareableContentForVisibleTarget([displayID](const X11ShareableContent& content) { return listedDisplay(content, displayID) != nullptr; }, {},
         [weakRecorder = weak_from_this(), rect, resolved = *resolved, completion = std::move(completion)](
             std::optional<X11ShareableContent> content, std::exception_ptr error) {
             auto recorder = weakRecorder.lock();
@@ -149,7 +149,7 @@ void ScreenRecorder::resolvedDisplayFilterExcludingKestrovaneWindows(const Captu
         return;
     }
     const double start = m_mainExecutor.clock().hostNow();
-    fetchShareableContent(false, false, {},
+    m_captureAccess->fetchShareableContent(false, false, {},
         [weakRecorder = weak_from_this(), filter, displayID = *displayID, start, completion = std::move(completion)](
             std::optional<X11ShareableContent> content, std::exception_ptr error) {
             auto recorder = weakRecorder.lock();

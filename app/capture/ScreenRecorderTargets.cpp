@@ -51,7 +51,7 @@ const X11Monitor* ScreenRecorder::listedDisplay(const X11ShareableContent& conte
 void ScreenRecorder::getAvailableDisplays(DisplaysCompletion completion)
 {
     assertOnMainThread();
-    fetchShareableContent(false, false, {},
+    m_captureAccess->fetchShareableContent(false, false, {},
         [weakRecorder = weak_from_this(), completion = std::move(completion)](std::optional<X11ShareableContent> content, std::exception_ptr error) {
             auto recorder = weakRecorder.lock();
             if (!recorder)
@@ -76,7 +76,7 @@ void ScreenRecorder::startRecordingDisplay(DisplayID displayID, std::optional<st
     TargetCompletion completion)
 {
     assertOnMainThread();
-    fetchShareableContentForVisibleTarget([displayID](const X11ShareableContent& content) { return listedDisplay(content, displayID) != nullptr; }, {},
+    m_captureAccess->fetchShareableContentForVisibleTarget([displayID](const X11ShareableContent& content) { return listedDisplay(content, displayID) != nullptr; }, {},
         [weakRecorder = weak_from_this(), displayID, displayName = std::move(displayName), recordsKeystrokesOverride,
             completion = std::move(completion)](std::optional<X11ShareableContent> content, std::exception_ptr error) mutable {
             auto recorder = weakRecorder.lock();
@@ -107,7 +107,7 @@ void ScreenRecorder::startRecordingWindowByID(WindowID windowID, std::optional<W
     TargetCompletion completion)
 {
     assertOnMainThread();
-    fetchShareableContentForVisibleTarget([windowID](const X11ShareableContent& content) { return listedWindow(content, windowID) != nullptr; }, {},
+    m_captureAccess->fetchShareableContentForVisibleTarget([windowID](const X11ShareableContent& content) { return listedWindow(content, windowID) != nullptr; }, {},
         [weakRecorder = weak_from_this(), windowID, crop = std::move(crop), recordsKeystrokesOverride, completion = std::move(completion)](
             std::optional<X11ShareableContent> content, std::exception_ptr error) mutable {
             auto recorder = weakRecorder.lock();

@@ -261,7 +261,7 @@ void ScreenRecorderControlBinding::getAvailableDisplays(DisplaysCompletion compl
 
 void ScreenRecorderControlBinding::fetchShareableContent(bool excludingDesktopWindows, bool onScreenWindowsOnly, ShareableContentCompletion completion)
 {
-    m_recorder->fetchShareableContent(excludingDesktopWindows, onScreenWindowsOnly, {}, std::move(completion));
+    m_recorder->captureAccess().fetchShareableContent(excludingDesktopWindows, onScreenWindowsOnly, {}, std::move(completion));
 }
 
 std::optional<std::uint32_t> ScreenRecorderControlBinding::resolveDisplayID(const Rect& forQuartzRect) const

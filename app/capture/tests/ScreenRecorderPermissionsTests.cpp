@@ -88,7 +88,7 @@ struct FetchResult {
     std::optional<X11ShareableContent> content;
     std::exception_ptr error;
 
-    ScreenRecorder::ShareableContentCompletion completion()
+    ScreenCaptureAccess::ShareableContentCompletion completion()
     {
         return [this](std::optional<X11ShareableContent> fetched, std::exception_ptr failure) {
             EXPECT_FALSE(done) << "a completion ran twice";
@@ -155,7 +155,7 @@ TEST(ScreenRecorderPermissionsTests, AFetchLearnsThePermissionFromItsOutcomeAndL
         fixture.recorder->permissionStatus.set(testCase.before);
         fixture.content.answer(testCase.answer);
         FetchResult result;
-        fixture.recorder->fetchShareableContent(true, false, {}, result.completion());
+        fixture.recorder->captureAccess().fetchShareableContent(true, false, {}, result.completion());
         fixture.waitFor([&] { return result.done; });
 
         EXPECT_EQ(fixture.recorder->permissionStatus.get(), testCase.after);
@@ -179,7 +179,7 @@ TEST(ScreenRecorderPermissionsTests, TheFailingFetchLogsTheErrorOnlyAsAPrivateFi
     PermissionFixture fixture;
     fixture.content.answer(failingWith(CaptureStreamError::displayUnavailable));
     FetchResult result;
-    fixture.recorder->fetchShareableContent(false, true, {}, result.completion());
+    fixture.recorder->captureAccess().fetchShareableContent(false, true, {}, result.completion());
     fixture.waitFor([&] { return result.done; });
     ASSERT_EQ(fixture.logLines.size(), 1u);
     EXPECT_EQ(fixture.logLines[0].fields, (std::vector<std::pair<std::string, std::string>> { { "error", std::string(redactedLogValue) } }));
@@ -217,7 +217,7 @@ TEST(ScreenRecorderPermissionsTests, AVisibleTargetFetchFallsBackToOneCompleteLi
         for (const auto& answer : testCase.answers)
             fixture.content.answer(answer);
         FetchResult result;
-        fixture.recorder->fetchShareableContentForVisibleTarget(
+        fixture.recorder->captureAccess().fetchShareableContentForVisibleTarget(
             [](const X11ShareableContent& content) { return content.windows.size() > 2; }, {}, result.completion());
         fixture.waitFor([&] { return result.done; });
         fixture.mainExecutor.runUntilIdle();
@@ -243,7 +243,7 @@ TEST(ScreenRecorderPermissionsTests, ACancelledVisibleTargetFetchDoesNotRetry)
     });
     fixture.content.answer(returning(contentWith(1, 3)));
     FetchResult result;
-    fixture.recorder->fetchShareableContentForVisibleTarget([](const X11ShareableContent&) { return true; }, cancellation.get_token(),
+    fixture.recorder->captureAccess().fetchShareableContentForVisibleTarget([](const X11ShareableContent&) { return true; }, cancellation.get_token(),
         result.completion());
     fixture.waitFor([&] { return result.done; });
     EXPECT_EQ(errorNumber(result.error), CaptureStreamError::displayUnavailable);
@@ -251,7 +251,7 @@ TEST(ScreenRecorderPermissionsTests, ACancelledVisibleTargetFetchDoesNotRetry)
 
     // Cancelled before it began: nothing is asked of the display at all.
     FetchResult early;
-    fixture.recorder->fetchShareableContentForVisibleTarget([](const X11ShareableContent&) { return true; }, cancellation.get_token(),
+    fixture.recorder->captureAccess().fetchShareableContentForVisibleTarget([](const X11ShareableContent&) { return true; }, cancellation.get_token(),
         early.completion());
     fixture.waitFor([&] { return early.done; });
     EXPECT_TRUE(CancellationError::isCancellation(early.error));
@@ -280,7 +280,7 @@ TEST(ScreenRecorderPermissionsTests, APermissionCheckSetsTheStatusFromTheProbe)
         PermissionFixture fixture;
         fixture.content.answer(testCase.answer);
         bool done = false;
-        fixture.recorder->refreshPermissionStatus([&] { done = true; });
+        fixture.recorder->captureAccess().refreshPermissionStatus([&] { done = true; });
         fixture.waitFor([&] { return done; });
         EXPECT_EQ(fixture.recorder->permissionStatus.get(), testCase.status);
         EXPECT_EQ(fixture.lines(LogLevel::info), testCase.infoLines);
@@ -296,14 +296,14 @@ TEST(ScreenRecorderPermissionsTests, RefreshesStartedTogetherShareOneProbe)
     fixture.content.answer(failingWith(CaptureStreamError::userDeclined));
     fixture.content.answer(returning(contentWith(1, 0)));
     int completions = 0;
-    fixture.recorder->refreshPermissionStatus([&] { ++completions; });
-    fixture.recorder->refreshPermissionStatus([&] { ++completions; });
+    fixture.recorder->captureAccess().refreshPermissionStatus([&] { ++completions; });
+    fixture.recorder->captureAccess().refreshPermissionStatus([&] { ++completions; });
     fixture.waitFor([&] { return completions == 2; });
     EXPECT_EQ(fixture.content.requests().size(), 1u);
     EXPECT_EQ(fixture.recorder->permissionStatus.get(), PermissionStatus::denied);
 
     // Once it finished, the next refresh probes again.
-    fixture.recorder->refreshPermissionStatus([&] { ++completions; });
+    fixture.recorder->captureAccess().refreshPermissionStatus([&] { ++completions; });
     fixture.waitFor([&] { return completions == 3; });
     EXPECT_EQ(fixture.content.requests().size(), 2u);
     EXPECT_EQ(fixture.recorder->permissionStatus.get(), PermissionStatus::granted);
@@ -327,7 +327,7 @@ TEST(ScreenRecorderPermissionsTests, MicrophoneCaptureStaysOnOnlyWithAccess)
             fixture.microphoneAccess = testCase.access;
             fixture.recorder->capturesMicrophone.set(before);
             std::optional<MicrophonePermissionResult> answer;
-            fixture.recorder->requestMicrophoneAccessIfNeeded([&](MicrophonePermissionResult result) { answer = result; });
+            fixture.recorder->captureAccess().requestMicrophoneAccessIfNeeded([&](MicrophonePermissionResult result) { answer = result; });
             fixture.waitFor([&] { return answer.has_value(); });
             EXPECT_EQ(answer, testCase.result);
             EXPECT_EQ(fixture.recorder->capturesMicrophone.get(), testCase.access == DeviceAccess::granted);

@@ -58,7 +58,7 @@ HomeViewRecorderFeed HomeViewRecorderFeed::of(const std::shared_ptr<ScreenRecord
     feed.needsAreaSelection = &recorder->needsAreaSelection;
     feed.requestMicrophoneAccess = [weak = std::weak_ptr(recorder)](std::function<void(MicrophonePermissionResult)> done) {
         if (const auto live = weak.lock())
-            live->requestMicrophoneAccessIfNeeded(std::move(done));
+            live->captureAccess().requestMicrophoneAccessIfNeeded(std::move(done));
         else
             done(MicrophonePermissionResult::unsupported);
     };

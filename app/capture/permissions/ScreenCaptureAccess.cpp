@@ -1,4 +1,6 @@
-#include "app/capture/ScreenRecorder.h"
+#include "app/capture/permissions/ScreenCaptureAccess.h"
+
+#include "platform/capture/X11ShareableContent.h"
 
 #include "platform/error/CancellationError.h"
 #include "platform/error/ErrorDescription.h"
@@ -8,9 +10,18 @@
 #include "platform/log/Log.h"
 #include "platform/text/FixedPointText.h"
 
+#include <cassert>
+
 namespace kestrovane {
 
 namespace {
+
+// The recorder's category: these lines are the recorder's own.
+const Log& log()
+{
+    static const Log log("ScreenRecorder");
+    return log;
+}
 
 const char* boolText(bool value)
 {
@@ -24,21 +35,36 @@ std::string flagsText(bool excludingDesktopWindows, bool onScreenWindowsOnly)
 
 }
 
-template<typename Result>
-void ScreenRecorder::runInBackground(std::function<Result()> work, std::function<void(ScreenRecorder&, Result)> deliver)
+std::shared_ptr<ScreenCaptureAccess> ScreenCaptureAccess::make(Edges edges)
 {
-    std::weak_ptr<ScreenRecorder> weakRecorder = weak_from_this();
-    MainExecutor* mainExecutor = &m_mainExecutor;
-    m_workerPool.submit([weakRecorder, mainExecutor, work = std::move(work), deliver = std::move(deliver)]() mutable {
+    return std::shared_ptr<ScreenCaptureAccess>(new ScreenCaptureAccess(std::move(edges)));
+}
+
+ScreenCaptureAccess::ScreenCaptureAccess(Edges edges)
+    : m_edges(std::move(edges))
+{
+}
+
+void ScreenCaptureAccess::assertOnMainThread() const
+{
+    assert(m_edges.mainExecutor.isCurrent() && "ScreenCaptureAccess is confined to the main thread");
+}
+
+template<typename Result>
+void ScreenCaptureAccess::runInBackground(std::function<Result()> work, std::function<void(ScreenCaptureAccess&, Result)> deliver)
+{
+    std::weak_ptr<ScreenCaptureAccess> weakAccess = weak_from_this();
+    MainExecutor* mainExecutor = &m_edges.mainExecutor;
+    m_edges.workerPool.submit([weakAccess, mainExecutor, work = std::move(work), deliver = std::move(deliver)]() mutable {
         auto result = std::make_shared<Result>(work());
-        mainExecutor->post([weakRecorder, result, deliver = std::move(deliver)] {
-            if (auto recorder = weakRecorder.lock())
-                deliver(*recorder, std::move(*result));
+        mainExecutor->post([weakAccess, result, deliver = std::move(deliver)] {
+            if (auto access = weakAccess.lock())
+                deliver(*access, std::move(*result));
         });
     });
 }
 
-void ScreenRecorder::fetchShareableContent(bool excludingDesktopWindows, bool onScreenWindowsOnly, std::stop_token stop,
+void ScreenCaptureAccess::fetchShareableContent(bool excludingDesktopWindows, bool onScreenWindowsOnly, std::stop_token stop,
     ShareableContentCompletion completion)
 {
     assertOnMainThread();
@@ -46,8 +72,8 @@ void ScreenRecorder::fetchShareableContent(bool excludingDesktopWindows, bool on
         std::optional<X11ShareableContent> content;
         std::exception_ptr error;
     };
-    const double start = m_mainExecutor.clock().hostNow();
-    auto read = [request = m_shareableContentRequest, excludingDesktopWindows, onScreenWindowsOnly, stop] {
+    const double start = m_edges.mainExecutor.clock().hostNow();
+    auto read = [request = m_edges.shareableContentRequest, excludingDesktopWindows, onScreenWindowsOnly, stop] {
         try {
             CancellationError::throwIfRequested(stop);
             return Outcome { request(excludingDesktopWindows, onScreenWindowsOnly), nullptr };
@@ -55,13 +81,13 @@ void ScreenRecorder::fetchShareableContent(bool excludingDesktopWindows, bool on
             return Outcome { std::nullopt, std::current_exception() };
         }
     };
-    auto deliver = [start, excludingDesktopWindows, onScreenWindowsOnly, completion = std::move(completion)](ScreenRecorder& recorder, Outcome outcome) {
-        const std::string elapsed = fixedPointText((recorder.m_mainExecutor.clock().hostNow() - start) * 1000, 2) + "ms";
+    auto deliver = [start, excludingDesktopWindows, onScreenWindowsOnly, completion = std::move(completion)](ScreenCaptureAccess& access, Outcome outcome) {
+        const std::string elapsed = fixedPointText((access.m_edges.mainExecutor.clock().hostNow() - start) * 1000, 2) + "ms";
         const std::string flags = flagsText(excludingDesktopWindows, onScreenWindowsOnly);
         if (outcome.content) {
             log().info("SCShareableContent fetch succeeded " + flags + " displays=" + std::to_string(outcome.content->displays.size())
                 + " windows=" + std::to_string(outcome.content->windows.size()) + " elapsed=" + elapsed);
-            recorder.permissionStatus.set(PermissionStatus::granted);
+            access.m_edges.permissionStatus.set(PermissionStatus::granted);
             completion(std::move(outcome.content), nullptr);
             return;
         }
@@ -69,20 +95,20 @@ void ScreenRecorder::fetchShareableContent(bool excludingDesktopWindows, bool on
         log().error("SCShareableContent fetch failed " + flags + " permissionDenied=" + boolText(denied) + " elapsed=" + elapsed + " error=%{private}s",
             { privateField("error", errorDescription(outcome.error)) });
         if (denied)
-            recorder.permissionStatus.set(PermissionStatus::denied);
+            access.m_edges.permissionStatus.set(PermissionStatus::denied);
         completion(std::nullopt, outcome.error);
     };
     runInBackground<Outcome>(std::move(read), std::move(deliver));
 }
 
-void ScreenRecorder::fetchShareableContentForVisibleTarget(ShareableContentTest containsTarget, std::stop_token stop,
+void ScreenCaptureAccess::fetchShareableContentForVisibleTarget(ShareableContentTest containsTarget, std::stop_token stop,
     ShareableContentCompletion completion)
 {
     fetchShareableContent(false, true, stop,
-        [weakRecorder = weak_from_this(), containsTarget = std::move(containsTarget), stop, completion = std::move(completion)](
+        [weakAccess = weak_from_this(), containsTarget = std::move(containsTarget), stop, completion = std::move(completion)](
             std::optional<X11ShareableContent> content, std::exception_ptr error) mutable {
-            auto recorder = weakRecorder.lock();
-            if (!recorder)
+            auto access = weakAccess.lock();
+            if (!access)
                 return;
             if (content) {
                 if (containsTarget(*content)) {
@@ -98,11 +124,11 @@ void ScreenRecorder::fetchShareableContentForVisibleTarget(ShareableContentTest 
                 log().error("Visible-only SCShareableContent refresh failed; retrying complete enumeration");
             }
             // The complete listing is returned as it is: the caller looks its target up again.
-            recorder->fetchShareableContent(false, false, stop, std::move(completion));
+            access->fetchShareableContent(false, false, stop, std::move(completion));
         });
 }
 
-void ScreenRecorder::refreshPermissionStatus(std::function<void()> completion)
+void ScreenCaptureAccess::refreshPermissionStatus(std::function<void()> completion)
 {
     assertOnMainThread();
     if (m_permissionRefreshTask) {
@@ -110,13 +136,13 @@ void ScreenRecorder::refreshPermissionStatus(std::function<void()> completion)
         return;
     }
     m_permissionRefreshTask.emplace().push_back(std::move(completion));
-    checkPermission([weakRecorder = weak_from_this()] {
-        if (auto recorder = weakRecorder.lock())
-            recorder->finishPermissionRefresh();
+    checkPermission([weakAccess = weak_from_this()] {
+        if (auto access = weakAccess.lock())
+            access->finishPermissionRefresh();
     });
 }
 
-void ScreenRecorder::finishPermissionRefresh()
+void ScreenCaptureAccess::finishPermissionRefresh()
 {
     auto waiting = std::move(*m_permissionRefreshTask);
     m_permissionRefreshTask.reset();
@@ -126,44 +152,44 @@ void ScreenRecorder::finishPermissionRefresh()
     }
 }
 
-void ScreenRecorder::checkPermission(std::function<void()> completion)
+void ScreenCaptureAccess::checkPermission(std::function<void()> completion)
 {
     if (m_isCheckingPermission) {
         completion();
         return;
     }
     m_isCheckingPermission = true;
-    auto probe = [request = m_shareableContentRequest] { return CapturePermissionService::probeScreenCapturePermission(request); };
-    auto deliver = [completion = std::move(completion)](ScreenRecorder& recorder, ScreenCapturePermissionProbeResult result) {
+    auto probe = [request = m_edges.shareableContentRequest] { return CapturePermissionService::probeScreenCapturePermission(request); };
+    auto deliver = [completion = std::move(completion)](ScreenCaptureAccess& access, ScreenCapturePermissionProbeResult result) {
         using Kind = ScreenCapturePermissionProbeResult::Kind;
         switch (result.kind) {
         case Kind::granted:
-            recorder.permissionStatus.set(PermissionStatus::granted);
+            access.m_edges.permissionStatus.set(PermissionStatus::granted);
             log().info("Screen recording permission: granted");
             break;
         case Kind::denied:
-            recorder.permissionStatus.set(PermissionStatus::denied);
+            access.m_edges.permissionStatus.set(PermissionStatus::denied);
             log().info("Screen recording permission: denied");
             break;
         case Kind::failed:
             // Only a refusal says the screen is closed to us; any other failure leaves capture to try.
-            recorder.permissionStatus.set(PermissionStatus::granted);
+            access.m_edges.permissionStatus.set(PermissionStatus::granted);
             log().error("Permission check non-permission error: %{private}s", { privateField("error", errorDescription(result.error)) });
             break;
         }
-        recorder.m_isCheckingPermission = false;
+        access.m_isCheckingPermission = false;
         completion();
     };
     runInBackground<ScreenCapturePermissionProbeResult>(std::move(probe), std::move(deliver));
 }
 
-void ScreenRecorder::requestMicrophoneAccessIfNeeded(std::function<void(MicrophonePermissionResult)> completion)
+void ScreenCaptureAccess::requestMicrophoneAccessIfNeeded(std::function<void(MicrophonePermissionResult)> completion)
 {
     assertOnMainThread();
     // Every system this runs on can capture a microphone through the sound server.
-    auto request = [probe = m_microphoneAccessProbe] { return CapturePermissionService::requestMicrophoneAccessIfNeeded(true, probe); };
-    auto deliver = [completion = std::move(completion)](ScreenRecorder& recorder, MicrophonePermissionResult result) {
-        recorder.capturesMicrophone.set(result == MicrophonePermissionResult::granted);
+    auto request = [probe = m_edges.microphoneAccessProbe] { return CapturePermissionService::requestMicrophoneAccessIfNeeded(true, probe); };
+    auto deliver = [completion = std::move(completion)](ScreenCaptureAccess& access, MicrophonePermissionResult result) {
+        access.m_edges.capturesMicrophone.set(result == MicrophonePermissionResult::granted);
         if (completion)
             completion(result);
     };

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "app/capture/permissions/CapturePermissionService.h"
+#include "platform/signal/PublishedProperty.h"
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <vector>
+
+namespace kestrovane {
+
+class MainExecutor;
+class WorkerPool;
+
+enum class ScreenCapturePermissionStatus { notDetermined, granted, denied };
+
+// What the recorder may read of the screen and whether it may hear the microphone: the listings of
+// shareable content and what each teaches about the permission, the permission refresh that callers
+// started together share, and the microphone request. The answers are written to the recorder's
+// published status and microphone switch. Confined to the main executor and held by a shared pointer:
+// background work holds it weakly and delivers nothing once it is gone. Each completion runs once, on
+// the main thread, with the content or the error.
+class ScreenCaptureAccess : public std::enable_shared_from_this<ScreenCaptureAccess> {
+public:
+    using PermissionStatus = ScreenCapturePermissionStatus;
+    using ShareableContentCompletion = std::function<void(std::optional<X11ShareableContent>, std::exception_ptr)>;
+    using ShareableContentTest = std::function<bool(const X11ShareableContent&)>;
+
+    // What the access reads and where it writes what it learns.
+    struct Edges {
+        MainExecutor& mainExecutor;
+        WorkerPool& workerPool;
+        CapturePermissionService::ContentRequest shareableContentRequest;
+        CapturePermissionService::AccessProbe microphoneAccessProbe;
+        PublishedProperty<PermissionStatus>& permissionStatus;
+        PublishedProperty<bool>& capturesMicrophone;
+    };
+    static std::shared_ptr<ScreenCaptureAccess> make(Edges);
+    ScreenCaptureAccess(const ScreenCaptureAccess&) = delete;
+    ScreenCaptureAccess& operator=(const ScreenCaptureAccess&) = delete;
+
+    // Logged; a success means the screen can be read, a refusal sets `denied`, and every error is
+    // passed on. A stop requested before the read begins ends it with a CancellationError.
+    void fetchShareableContent(bool excludingDesktopWindows, bool onScreenWindowsOnly, std::stop_token, ShareableContentCompletion);
+    // On-screen windows first; one complete listing when that lacks the target or fails for another
+    // reason than cancellation or refusal.
+    void fetchShareableContentForVisibleTarget(ShareableContentTest containsTarget, std::stop_token, ShareableContentCompletion);
+    // Callers that arrive while a refresh runs wait for it instead of starting another probe.
+    void refreshPermissionStatus(std::function<void()> completion);
+    // Microphone capture stays on only when access is granted.
+    void requestMicrophoneAccessIfNeeded(std::function<void(MicrophonePermissionResult)> completion);
+
+private:
+    explicit ScreenCaptureAccess(Edges);
+    void checkPermission(std::function<void()> completion);
+    void finishPermissionRefresh();
+    // Runs the blocking work on the worker pool and hands its result to the main thread while the
+    // access lives.
+    template<typename Result>
+    void runInBackground(std::function<Result()> work, std::function<void(ScreenCaptureAccess&, Result)> deliver);
+    void assertOnMainThread() const;
+
+    Edges m_edges;
+    bool m_isCheckingPermission = false;
+    // Present while a refresh runs: the completions of the callers waiting for it.
+    std::optional<std::vector<std::function<void()>>> m_permissionRefreshTask;
+};
+
+}
