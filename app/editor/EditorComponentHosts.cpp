@@ -15,6 +15,7 @@
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/playback/PreviewPlayer.h"
+#include "platform/signal/FirstValue.h"
 
 #include <algorithm>
 
@@ -340,6 +341,11 @@ std::optional<Annotation> EditorViewModel::ComponentHosts::Annotations::selected
 
 std::optional<Uuid> EditorViewModel::ComponentHosts::Annotations::selectedAnnotationId() const { return m_editor.selectedAnnotationId.get(); }
 
+AnnotationSelectionOrigin EditorViewModel::ComponentHosts::Annotations::selectedAnnotationOrigin() const
+{
+    return *m_editor.selectedAnnotationOrigin;
+}
+
 const std::unordered_set<Uuid>& EditorViewModel::ComponentHosts::Annotations::selectedVideoAnnotationChipMemberIDs() const
 {
     return *m_editor.selectedVideoAnnotationChipMemberIDs;
@@ -363,7 +369,14 @@ void EditorViewModel::ComponentHosts::Annotations::clearSelectionsForMosaicRegio
 
 void EditorViewModel::ComponentHosts::Annotations::flushPendingAnnotationEdit() { m_editor.flushPendingAnnotationEdit(); }
 
-bool EditorViewModel::ComponentHosts::Annotations::isEditingVideoAnnotationTiming() const { return m_editor.activeVideoAnnotationTimingEditID.has_value(); }
+void EditorViewModel::ComponentHosts::Annotations::finishVideoAnnotationTextInput() { m_editor.finishVideoAnnotationTextInput(); }
+
+void EditorViewModel::ComponentHosts::Annotations::syncEditSnapshotToSelection() { m_editor.syncEditSnapshotToSelection(); }
+
+void EditorViewModel::ComponentHosts::Annotations::replaceAnnotationsFromUndo(const std::vector<Annotation>& annotations)
+{
+    m_editor.replaceAnnotationsFromUndo(annotations);
+}
 
 std::vector<Rect> EditorViewModel::ComponentHosts::Annotations::mosaicRegions() const { return *m_editor.mosaicRegions; }
 
@@ -389,11 +402,17 @@ VideoAnnotationTiming::Entrance EditorViewModel::ComponentHosts::Annotations::de
     return *m_editor.defaultVideoAnnotationEntrance;
 }
 
-void EditorViewModel::ComponentHosts::Annotations::prepareForVideoAnnotationEditing()
+void EditorViewModel::ComponentHosts::Annotations::setDefaultVideoAnnotationEntrance(VideoAnnotationTiming::Entrance entrance)
 {
-    m_editor.finishVideoAnnotationMotionPreview();
-    m_editor.pauseForVideoAnnotationEditing();
+    m_editor.defaultVideoAnnotationEntrance.set(entrance);
 }
+
+void EditorViewModel::ComponentHosts::Annotations::setDefaultAnnotationColor(const RGBAColor& color, DrawTool tool)
+{
+    m_editor.toolDefaults().setDefaultAnnotationColor(color, tool);
+}
+
+void EditorViewModel::ComponentHosts::Annotations::pauseForVideoAnnotationEditing() { m_editor.pauseForVideoAnnotationEditing(); }
 
 void EditorViewModel::ComponentHosts::Annotations::addAnnotationAsStep(
     const Annotation& annotation, const std::string& actionName, const std::function<void()>& onceSelected)
@@ -409,7 +428,7 @@ void EditorViewModel::ComponentHosts::Annotations::addAnnotationAsStep(
 
 void EditorViewModel::ComponentHosts::Annotations::duplicateSelectedVideoAnnotations()
 {
-    auto ids = m_editor.selectedVideoAnnotationChipMembers();
+    auto ids = m_editor.annotations().selectedVideoAnnotationChipMembers();
     if (ids.empty() && m_editor.selectedAnnotationId.get())
         ids.push_back(**m_editor.selectedAnnotationId);
     m_editor.duplicateVideoAnnotations(ids);
@@ -477,5 +496,30 @@ void EditorViewModel::ComponentHosts::Annotations::beginPreviewScrub() { m_edito
 void EditorViewModel::ComponentHosts::Annotations::endPreviewScrub() { m_editor.endPreviewScrub(); }
 
 void EditorViewModel::ComponentHosts::Annotations::seek(double displayTime) { m_editor.seek(displayTime); }
+
+void EditorViewModel::ComponentHosts::Annotations::play() { m_editor.play(); }
+
+void EditorViewModel::ComponentHosts::Annotations::pause() { m_editor.pause(); }
+
+bool EditorViewModel::ComponentHosts::Annotations::isPlayingOrMeantToPlay() const
+{
+    return *m_editor.isPlaying || m_editor.playbackIntent == PlaybackIntent::playing;
+}
+
+std::shared_ptr<Connection> EditorViewModel::ComponentHosts::Annotations::whenPlaybackStarts(std::function<void()> started)
+{
+    return connectFirstValue<bool>(
+        m_editor.isPlaying, [](const bool& playing) { return playing; }, [started = std::move(started)](const bool&) { started(); });
+}
+
+void EditorViewModel::ComponentHosts::Annotations::mutePreviewSound()
+{
+    if (m_editor.m_player)
+        m_editor.m_player->setVolume(0);
+}
+
+void EditorViewModel::ComponentHosts::Annotations::restorePreviewSound() { m_editor.applyVolumeToPlayer(); }
+
+double EditorViewModel::ComponentHosts::Annotations::timelineDuration() const { return m_editor.timeline().timelineDuration(); }
 
 }

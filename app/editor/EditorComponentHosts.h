@@ -175,12 +175,15 @@ struct EditorViewModel::ComponentHosts {
         double playbackDisplayTime() const override;
         std::optional<Annotation> selectedAnnotation() const override;
         std::optional<Uuid> selectedAnnotationId() const override;
+        AnnotationSelectionOrigin selectedAnnotationOrigin() const override;
         const std::unordered_set<Uuid>& selectedVideoAnnotationChipMemberIDs() const override;
         std::optional<Annotation> editSnapshot() const override;
         void restoreAnnotationSelection(std::optional<Uuid> selected, std::optional<Annotation> editSnapshot) override;
         void clearSelectionsForMosaicRegion() override;
         void flushPendingAnnotationEdit() override;
-        bool isEditingVideoAnnotationTiming() const override;
+        void finishVideoAnnotationTextInput() override;
+        void syncEditSnapshotToSelection() override;
+        void replaceAnnotationsFromUndo(const std::vector<Annotation>&) override;
         std::vector<Rect> mosaicRegions() const override;
         void setMosaicRegions(std::vector<Rect>) override;
         MosaicStyle mosaicStyle() const override;
@@ -190,7 +193,9 @@ struct EditorViewModel::ComponentHosts {
         double arrowLineWidth() const override;
         std::optional<Annotation> prepareVideoAnnotation(const Annotation&) override;
         VideoAnnotationTiming::Entrance defaultVideoAnnotationEntrance() const override;
-        void prepareForVideoAnnotationEditing() override;
+        void setDefaultVideoAnnotationEntrance(VideoAnnotationTiming::Entrance) override;
+        void setDefaultAnnotationColor(const RGBAColor&, DrawTool) override;
+        void pauseForVideoAnnotationEditing() override;
         void addAnnotationAsStep(
             const Annotation&, const std::string& actionName, const std::function<void()>& onceSelected) override;
         void duplicateSelectedVideoAnnotations() override;
@@ -198,10 +203,17 @@ struct EditorViewModel::ComponentHosts {
         std::optional<Rect> effectiveVideoCropRect() const override;
         std::vector<double> shownCaptionEdges() const override;
         bool isPlaying() const override;
+        bool isPlayingOrMeantToPlay() const override;
         bool isPlaybackEngaged() const override;
+        std::shared_ptr<Connection> whenPlaybackStarts(std::function<void()>) override;
         void beginPreviewScrub() override;
         void endPreviewScrub() override;
         void seek(double displayTime) override;
+        void play() override;
+        void pause() override;
+        void mutePreviewSound() override;
+        void restorePreviewSound() override;
+        double timelineDuration() const override;
 
     private:
         EditorViewModel& m_editor;

@@ -25,11 +25,7 @@
 #include "app/editor/captions/TranscriptionAudioTrackLoader.h"
 #include "app/editor/annotations/VideoAnnotationChipLayoutResult.h"
 #include "app/editor/annotations/VideoAnnotationChipSelectionState.h"
-#include "app/editor/annotations/VideoAnnotationColorEdit.h"
-#include "app/editor/annotations/VideoAnnotationMotionPreview.h"
 #include "app/editor/annotations/VideoAnnotationSnapping.h"
-#include "app/editor/annotations/VideoAnnotationTimingEdge.h"
-#include "app/editor/annotations/VideoAnnotationTimingEdit.h"
 #include "app/editor/look/WindowCornerRadiusEstimation.h"
 #include "app/model/annotations/Annotation.h"
 #include "app/model/annotations/MosaicStyle.h"
@@ -246,11 +242,6 @@ public:
     std::optional<Annotation> editSnapshot;
     std::optional<MainExecutor::Scheduled> editCommitWorkItem;
 
-    // The video annotation lane's running entrance preview.
-    PublishedProperty<std::optional<VideoAnnotationMotionPreview>> videoAnnotationMotionPreview { m_objectWillChange };
-
-    // The video annotation whose timing is being dragged. Set through setActiveVideoAnnotationTimingEditID().
-    std::optional<Uuid> activeVideoAnnotationTimingEditID;
     // Durations of the source media as measured, in seconds.
     std::optional<double> reconciledSourceDuration;
     std::optional<double> sourceMediaDurationSeconds;
@@ -380,9 +371,6 @@ public:
     enum class HistoryDirection { undo, redo };
     HistoryResult performHistoryStep(HistoryDirection);
 
-    // Starting or ending a timing drag announces a change of the editor; a change within a drag does not.
-    void setActiveVideoAnnotationTimingEditID(std::optional<Uuid>);
-
     // The tool defaults of the tool in hand (toolDefaults()).
     RGBAColor annotationColor() const;
     void setAnnotationColor(const RGBAColor&);
@@ -411,13 +399,6 @@ public:
     void selectAnnotation(std::optional<Uuid> id, std::optional<AnnotationSelectionOrigin> origin);
     void annotationSelectionDidChange(const std::optional<Uuid>& previous);
     void clearVideoAnnotationChipSelectionOnSelection(const std::optional<Uuid>& selected);
-    // The annotations of the selected lane chip that the project holds, in project order.
-    std::vector<Uuid> selectedVideoAnnotationChipMembers() const;
-    // The colour of the first chip member, in project order, whose kind has a colour; none without one.
-    std::optional<RGBAColor> selectedVideoAnnotationChipColor() const;
-    // Recolours the listed video annotations whose kind has a colour, as one "Change Annotation Color"
-    // step; the tools of their kinds take the colour as their default. A screenshot has none.
-    void setVideoAnnotationColor(const RGBAColor&, const std::vector<Uuid>& ids);
     void clearAnnotationSelectionOnZoomSpanSelection(const std::optional<Uuid>& zoomSpanID);
     // A live edit: written into the project without an undo step; the next commit makes it undoable.
     // An unknown identifier, an unchanged value or a non-finite coordinate or size changes nothing.
@@ -568,26 +549,6 @@ public:
     // A timing of exactly these source seconds, anchored to the first clip that shows them; none when the
     // clips' media cannot hold it.
     std::optional<VideoAnnotationTiming> explicitVideoAnnotationTiming(double start, double end, VideoAnnotationTiming::Entrance);
-    // One undo step that puts back the old versions and redoes the new ones, by identifier.
-    void registerVideoAnnotationEdit(const std::string& actionName, std::vector<Annotation> old, std::vector<Annotation> now);
-    void registerVideoAnnotationEdit(const std::string& actionName, std::function<std::vector<Annotation>()> undoing,
-        std::function<std::vector<Annotation>()> redoing);
-
-    // Timing edits of video annotations: begun at the start of a chip drag or nudge, updated live, then
-    // committed as one "Change Annotation Timing" step or cancelled back to the originals.
-    // A multi-member chip is retimed whole, unless one of its members was picked on the canvas.
-    std::vector<Uuid> videoAnnotationTimingTargets(const VideoAnnotationChip&) const;
-    std::vector<Uuid> videoAnnotationSelectionTimingTargets() const;
-    // None unless every listed annotation exists with a timing, the first is shown, and the timeline has a length.
-    std::optional<VideoAnnotationTimingEdit> makeVideoAnnotationTimingEdit(const std::vector<Uuid>& ids) const;
-    std::optional<VideoAnnotationTimingEdit> beginVideoAnnotationTimingEdit(const std::vector<Uuid>& ids);
-    // Display seconds; a non-finite one changes nothing.
-    void updateVideoAnnotationTimingEdit(const VideoAnnotationTimingEdit&, double displayStart, double displayEnd);
-    void commitVideoAnnotationTimingEdit(const VideoAnnotationTimingEdit&);
-    void cancelVideoAnnotationTimingEdit(const VideoAnnotationTimingEdit&);
-    // The "[" and "]" keys: the selection's edge to the playhead as one step; nothing during a drag, with
-    // the playhead off the timeline, or when less than 0.1 s would be left.
-    void setVideoAnnotationTimingEdgeToPlayhead(VideoAnnotationTimingEdge);
 
     // Places the arrow drafted at the click, selected, as one "Add Arrow" step; playback pauses just inside it.
     void placeVideoAnnotationArrow(const VideoAnnotationClickMarker&);
@@ -599,28 +560,6 @@ public:
     // Shown at the playhead and not mosaics.
     std::unordered_set<Uuid> visibleClearableVideoAnnotationIDs() const;
     void deleteVisibleVideoAnnotations();
-    // The newest colour step, extended by changes of the same annotations in quick succession.
-    std::shared_ptr<VideoAnnotationColorEdit> videoAnnotationColorEdit;
-
-    // Entrance motion. With nothing selected every timed annotation but mosaics is a target; mosaics never are.
-    std::vector<Uuid> videoAnnotationMotionTargets() const;
-    bool isVideoAnnotationSelectionOnlyMosaics() const;
-    // None when the targets differ; the default when there are none.
-    std::optional<VideoAnnotationTiming::Entrance> effectiveVideoAnnotationEntrance() const;
-    // One "Change Annotation Motion" step; none when nothing changes.
-    void setVideoAnnotationEntrance(VideoAnnotationTiming::Entrance, const std::vector<Uuid>& ids);
-    // Both set the default even with nothing to change, then change and preview.
-    void applyVideoAnnotationEntrance(VideoAnnotationTiming::Entrance);
-    void applyVideoAnnotationEntrance(VideoAnnotationTiming::Entrance, const std::vector<Uuid>& to);
-    // Plays the annotations' entrances muted, from 0.3 s before the first to 0.9 s after it.
-    void previewVideoAnnotationMotion(const std::vector<Uuid>& ids);
-    // Ends the run, returning the playhead and the sound; edits do this before they change annotations.
-    void finishVideoAnnotationMotionPreview();
-    // Ends the run with the sound back but the playhead left alone; for whatever starts, stops or moves
-    // playback, selecting a caption included.
-    void abandonVideoAnnotationMotionPreview();
-    // The chip the every-mark preview plays: under the time and starting last, else the next, else the last.
-    static std::optional<VideoAnnotationChip> videoAnnotationMotionPreviewChip(const std::vector<VideoAnnotationChip>&, double at);
 
     // Work that construction starts.
     void scheduleInitialAutoZoomAnalysisIfNeeded();
@@ -909,24 +848,6 @@ private:
     void followLandedSeek(PendingPlayerSeek);
     std::optional<VideoAnnotationTiming> joinedVideoAnnotationTiming(double atPlayhead) const;
     std::optional<VideoAnnotationTiming> defaultVideoAnnotationTiming(double at, double timelineDuration) const;
-    bool isVideoAnnotationMotionScopeEveryMark() const;
-    bool isMosaicAnnotation(const Uuid&) const;
-    void finishVideoAnnotationMotionPreview(const Uuid& ifToken);
-    void startVideoAnnotationMotionPreviewTimer(const Uuid& ifToken, double lead);
-    std::vector<Uuid> videoAnnotationMotionPreviewChipMembers() const;
-    // Ends text input, commits the pending annotation edit and finishes the entrance preview, before an
-    // edit of video annotations.
-    void settleVideoAnnotationEditing();
-    // The listed annotations the filter takes, before and after one change written in one project
-    // assignment; nothing is written when none is taken.
-    struct VideoAnnotationChange {
-        std::vector<Annotation> before;
-        std::vector<Annotation> after;
-    };
-    std::optional<VideoAnnotationChange> changeListedVideoAnnotations(const std::vector<Uuid>& ids,
-        const std::function<bool(const Annotation&)>& takes, const std::function<void(Annotation&)>& change);
-    void applyVideoAnnotationSourceTiming(const std::vector<Uuid>& ids, double sourceStart, double sourceEnd);
-    void endVideoAnnotationTimingEdit(const VideoAnnotationTimingEdit&);
     // The single and the chip selection as undo puts them back.
     struct VideoAnnotationSelection {
         std::optional<Uuid> annotationID;

@@ -165,4 +165,21 @@ void EditorViewModel::syncEditSnapshotToSelection()
         selectedAnnotationId.set(std::nullopt);
 }
 
+EditorViewModel::VideoAnnotationSelection EditorViewModel::videoAnnotationSelection() const
+{
+    return { *selectedAnnotationId, *selectedVideoAnnotationChipMemberIDs };
+}
+
+// The single selection goes first: its observer clears the chip selection, which is then set as kept.
+// Undo and redo restore the selection as it was; they neither pause nor move the playhead. A later
+// edit of the restored selection is measured from the annotation as it now stands.
+void EditorViewModel::restoreVideoAnnotationSelection(const VideoAnnotationSelection& selection)
+{
+    selectedAnnotationId.set(selection.annotationID);
+    selectedVideoAnnotationChipMemberIDs.set(selection.chipMemberIDs);
+    syncEditSnapshotToSelection();
+    stampUpdatedAt();
+    m_objectWillChange.emit();
+}
+
 }

@@ -1,4 +1,5 @@
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 
 #include "app/editor/core/EditorLogs.h"
 #include "app/editor/tools/AnnotationToolDefaults.h"
@@ -71,7 +72,7 @@ std::optional<Annotation> EditorViewModel::styledSelection() const
 
 RGBAColor EditorViewModel::effectiveAnnotationColor() const
 {
-    if (const auto chipColor = selectedVideoAnnotationChipColor())
+    if (const auto chipColor = m_annotations->selectedVideoAnnotationChipColor())
         return *chipColor;
     const auto selected = selectedAnnotation();
     const auto source = annotationStyleSource(activeDrawTool.get(), selected);
@@ -121,8 +122,8 @@ double EditorViewModel::effectiveAnnotationSizeRatio() const
 // colour for the next one; tools without a colour of their own (spotlight, loupe, mosaic) ignore it.
 void EditorViewModel::setEffectiveAnnotationColor(const RGBAColor& color)
 {
-    if (selectedVideoAnnotationChipColor()) {
-        setVideoAnnotationColor(color, selectedVideoAnnotationChipMembers());
+    if (m_annotations->selectedVideoAnnotationChipColor()) {
+        m_annotations->setVideoAnnotationColor(color, m_annotations->selectedVideoAnnotationChipMembers());
         return;
     }
     if (const auto selected = styledSelection()) {

@@ -1,4 +1,5 @@
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 
 #include "app/editor/captions/EditorCaptions.h"
@@ -46,7 +47,7 @@ void EditorViewModel::configurePendingEditRegistry()
 {
     const std::weak_ptr<EditorViewModel> weakEditor = weak_from_this();
     auto& registry = pendingEditRegistry();
-    const auto timingEditRuns = [](EditorViewModel& editor) { return editor.activeVideoAnnotationTimingEditID.has_value(); };
+    const auto timingEditRuns = [](EditorViewModel& editor) { return editor.annotations().activeVideoAnnotationTimingEditID().has_value(); };
     registry.registerKind(Kind::videoAnnotationTiming,
         entryHoldingWeakly(weakEditor, timingEditRuns, timingEditRuns, [](EditorViewModel&) { }));
     registry.registerKind(Kind::viewInputs,

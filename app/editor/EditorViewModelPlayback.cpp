@@ -1,4 +1,5 @@
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 
 #include "app/editor/core/EditorLogs.h"
 #include "app/editor/playback/PlaybackDisplayClock.h"
@@ -63,7 +64,7 @@ void EditorViewModel::notePlaybackInteraction()
 {
     ++playbackInteractionRevision;
     suppressesPlaybackObserverTimeUntilInteraction = false;
-    abandonVideoAnnotationMotionPreview();
+    m_annotations->abandonVideoAnnotationMotionPreview();
 }
 
 // Playing from the end restarts from the beginning; elsewhere the player is seeked there first unless

@@ -1,6 +1,7 @@
 #include "app/editor/EditorPendingInputCommit.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/captions/EditorCaptions.h"
 #include "platform/text/Localizer.h"
 
@@ -11,7 +12,7 @@ namespace {
 // Undo and Redo would tear a live trim or timing drag apart.
 bool isTimelineDragLive(const EditorViewModel& editor)
 {
-    return editor.timeline().trimSnapshot() || editor.activeVideoAnnotationTimingEditID;
+    return editor.timeline().trimSnapshot() || editor.annotations().activeVideoAnnotationTimingEditID();
 }
 
 // Edits not yet filed as a step: Undo first files and then undoes them, and they make Redo's step

@@ -18,7 +18,7 @@ void EditorViewModel::placeVideoAnnotationArrow(const VideoAnnotationClickMarker
 {
     if (project->mediaKind != MediaKind::video)
         return;
-    settleVideoAnnotationEditing();
+    m_annotations->settleVideoAnnotationEditing();
     m_annotations->endVideoAnnotationClickPreview(false);
     auto draft = m_annotations->videoAnnotationArrowDraft(marker);
     if (!draft)

@@ -1,4 +1,5 @@
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/zoom/EditorZoom.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 
@@ -48,7 +49,7 @@ void EditorViewModel::selectVideoAnnotationChip(const VideoAnnotationChip& chip)
     if (present.empty())
         return;
     finishVideoAnnotationTextInput();
-    finishVideoAnnotationMotionPreview();
+    m_annotations->finishVideoAnnotationMotionPreview();
     pauseForVideoAnnotationEditing();
     if (activeDrawTool.get() == DrawTool::crop)
         cancelCropEditing();
@@ -92,7 +93,7 @@ void EditorViewModel::beginEditingText(const VideoAnnotationChip& inVideoAnnotat
     if (textID == chip.memberIDs.end())
         return;
     finishVideoAnnotationTextInput();
-    finishVideoAnnotationMotionPreview();
+    m_annotations->finishVideoAnnotationMotionPreview();
     pauseForVideoAnnotationEditing();
     activeDrawTool.set(DrawTool::select);
     seekIntoVideoAnnotationRangeIfOutside(chip.displayRange);

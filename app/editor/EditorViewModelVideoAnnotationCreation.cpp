@@ -60,7 +60,7 @@ void EditorViewModel::activateVideoAnnotationTool(DrawTool tool)
     if (project->mediaKind != MediaKind::video)
         return;
     finishVideoAnnotationTextInput();
-    finishVideoAnnotationMotionPreview();
+    m_annotations->finishVideoAnnotationMotionPreview();
     if (*isPlaying)
         togglePlayPause();
     if (activeDrawTool.get() == DrawTool::crop)

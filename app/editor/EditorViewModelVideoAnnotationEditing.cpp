@@ -1,4 +1,5 @@
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 
 #include "app/editor/annotations/VideoAnnotationChipKey.h"
 #include "platform/text/Localizer.h"
@@ -21,7 +22,7 @@ void EditorViewModel::duplicateVideoAnnotations(const std::vector<Uuid>& ids)
 {
     if (project->mediaKind == MediaKind::screenshot)
         return;
-    settleVideoAnnotationEditing();
+    m_annotations->settleVideoAnnotationEditing();
     const auto& clips = project->clips;
     const double duration = VideoAnnotationTiming::timelineDuration(clips);
     const std::unordered_set<Uuid> listed(ids.begin(), ids.end());

@@ -19,7 +19,7 @@ void EditorViewModel::removeVideoAnnotations(const std::unordered_set<Uuid>& ids
 {
     if (project->mediaKind == MediaKind::screenshot)
         return;
-    settleVideoAnnotationEditing();
+    m_annotations->settleVideoAnnotationEditing();
     std::vector<std::pair<std::size_t, Annotation>> removed;
     const auto& annotations = project->annotations;
     for (std::size_t index = 0; index < annotations.size(); ++index) {

@@ -12,6 +12,7 @@ EditorAnnotations::EditorAnnotations(EditorCore& core, Host& host)
     : m_core(core)
     , m_host(host)
     , m_videoAnnotationClickPreview(core.objectWillChange())
+    , m_videoAnnotationMotionPreview(core.objectWillChange())
 {
 }
 

@@ -1,11 +1,17 @@
 #pragma once
 
+#include "app/editor/annotations/AnnotationSelectionOrigin.h"
 #include "app/editor/annotations/CanvasClipboardItem.h"
 #include "app/editor/annotations/CanvasPasteResult.h"
 #include "app/editor/annotations/VideoAnnotationArrowDraft.h"
 #include "app/editor/annotations/VideoAnnotationClickPreview.h"
+#include "app/editor/annotations/VideoAnnotationColorEdit.h"
 #include "app/editor/annotations/VideoAnnotationGhost.h"
 #include "app/editor/annotations/VideoAnnotationLaneCache.h"
+#include "app/editor/annotations/VideoAnnotationMotionPreview.h"
+#include "app/editor/annotations/VideoAnnotationTimingEdge.h"
+#include "app/editor/annotations/VideoAnnotationTimingEdit.h"
+#include "app/editor/tools/DrawTool.h"
 #include "app/model/annotations/Annotation.h"
 #include "app/model/annotations/MosaicStyle.h"
 #include "app/model/annotations/VideoAnnotationTiming.h"
@@ -13,11 +19,13 @@
 #include "app/model/recording/ClickEvent.h"
 #include "platform/geometry/Point.h"
 #include "platform/geometry/Rect.h"
+#include "platform/signal/Connection.h"
 #include "platform/signal/PublishedProperty.h"
 #include "platform/uuid/Uuid.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -29,7 +37,8 @@ class EditorCore;
 
 // An editor's annotations: those shown at the playhead, the next badge number, the canvas clipboard,
 // which holds one copied annotation or mosaic region in memory, and its paste and duplicate, each one
-// undo step, and a video's annotation lane. Main thread only, owned by its editor.
+// undo step, a video's annotation lane, and the edits of a video's annotations in time: their timing,
+// their entrance motion with its preview, and their colour. Main thread only, owned by its editor.
 class EditorAnnotations {
 public:
     // What the annotations need of the rest of their editor.
@@ -40,6 +49,8 @@ public:
         // The selected annotation as it now stands, with its pending edit.
         virtual std::optional<Annotation> selectedAnnotation() const = 0;
         virtual std::optional<Uuid> selectedAnnotationId() const = 0;
+        // Where the single selection was made: a chip or the canvas.
+        virtual AnnotationSelectionOrigin selectedAnnotationOrigin() const = 0;
         // The annotations of the selected lane chip.
         virtual const std::unordered_set<Uuid>& selectedVideoAnnotationChipMemberIDs() const = 0;
         // The selected annotation as it was before the edit that waits to be committed.
@@ -50,8 +61,12 @@ public:
         virtual void clearSelectionsForMosaicRegion() = 0;
         // Commits the pending edit of the selected annotation.
         virtual void flushPendingAnnotationEdit() = 0;
-        // While a timed annotation's start or end is being dragged.
-        virtual bool isEditingVideoAnnotationTiming() const = 0;
+        // Ends inline text input on a video's annotation canvas.
+        virtual void finishVideoAnnotationTextInput() = 0;
+        // After an edit of the project: the edit snapshot follows the selected annotation as it now stands.
+        virtual void syncEditSnapshotToSelection() = 0;
+        // Puts back the listed annotations that still exist, by identifier, as one change of the project.
+        virtual void replaceAnnotationsFromUndo(const std::vector<Annotation>&) = 0;
 
         // A screenshot's mosaic regions and how they hide, and the image redrawn with them.
         virtual std::vector<Rect> mosaicRegions() const = 0;
@@ -66,9 +81,13 @@ public:
         // On a video: the annotation placed in time, none when the timeline cannot place it; on a
         // screenshot the annotation itself.
         virtual std::optional<Annotation> prepareVideoAnnotation(const Annotation&) = 0;
+        // The entrance new video annotations get, which the motion controls also set.
         virtual VideoAnnotationTiming::Entrance defaultVideoAnnotationEntrance() const = 0;
-        // Before a video annotation is added: the entrance preview ends and playback pauses.
-        virtual void prepareForVideoAnnotationEditing() = 0;
+        virtual void setDefaultVideoAnnotationEntrance(VideoAnnotationTiming::Entrance) = 0;
+        // A recolouring makes the colour the default of the annotation's tool.
+        virtual void setDefaultAnnotationColor(const RGBAColor&, DrawTool) = 0;
+        // Pauses where the viewer sees the playhead, so edits start on a still frame.
+        virtual void pauseForVideoAnnotationEditing() = 0;
         // Adds the annotation, selects it and runs the callback, as one undo step that puts back the
         // annotation list and its selection.
         virtual void addAnnotationAsStep(
@@ -82,13 +101,24 @@ public:
         virtual std::optional<Rect> effectiveVideoCropRect() const = 0;
         // The display edges of the captions while they are shown or edited; none otherwise.
         virtual std::vector<double> shownCaptionEdges() const = 0;
-        // Playback: playing as the controls show it, and playing, meant to play or scrubbing.
+        // Playback: playing as the controls show it; playing or meant to play; and either or scrubbing.
         virtual bool isPlaying() const = 0;
+        virtual bool isPlayingOrMeantToPlay() const = 0;
         virtual bool isPlaybackEngaged() const = 0;
+        // Runs the callback once playing shows, at once when it already does; releasing the answer drops
+        // the wait.
+        virtual std::shared_ptr<Connection> whenPlaybackStarts(std::function<void()>) = 0;
         // A scrub holds the playhead against the player's own time reports; a seek is in display seconds.
         virtual void beginPreviewScrub() = 0;
         virtual void endPreviewScrub() = 0;
         virtual void seek(double displayTime) = 0;
+        virtual void play() = 0;
+        virtual void pause() = 0;
+        // The preview's sound: silenced, and back at the project's volume.
+        virtual void mutePreviewSound() = 0;
+        virtual void restorePreviewSound() = 0;
+        // The edited timeline's length in display seconds.
+        virtual double timelineDuration() const = 0;
 
     protected:
         ~Host() = default;
@@ -137,12 +167,90 @@ public:
     // Snap points of a chip drag, the dragged annotations' own chips left out; no playhead while playing.
     std::vector<VideoAnnotationSnapTarget> videoAnnotationSnapTargets(const std::unordered_set<Uuid>& excluding) const;
 
+    // Ends text input, commits the pending annotation edit and finishes the entrance preview, before an
+    // edit of video annotations.
+    void settleVideoAnnotationEditing();
+
+    // Timing edits of video annotations: begun at the start of a chip drag or nudge, updated live, then
+    // committed as one "Change Annotation Timing" step or cancelled back to the originals.
+    // A multi-member chip is retimed whole, unless one of its members was picked on the canvas.
+    std::vector<Uuid> videoAnnotationTimingTargets(const VideoAnnotationChip&) const;
+    std::vector<Uuid> videoAnnotationSelectionTimingTargets() const;
+    // None unless every listed annotation exists with a timing, the first is shown, and the timeline has a length.
+    std::optional<VideoAnnotationTimingEdit> makeVideoAnnotationTimingEdit(const std::vector<Uuid>& ids) const;
+    std::optional<VideoAnnotationTimingEdit> beginVideoAnnotationTimingEdit(const std::vector<Uuid>& ids);
+    // Display seconds; a non-finite one changes nothing.
+    void updateVideoAnnotationTimingEdit(const VideoAnnotationTimingEdit&, double displayStart, double displayEnd);
+    void commitVideoAnnotationTimingEdit(const VideoAnnotationTimingEdit&);
+    void cancelVideoAnnotationTimingEdit(const VideoAnnotationTimingEdit&);
+    // The "[" and "]" keys: the selection's edge to the playhead as one step; nothing during a drag, with
+    // the playhead off the timeline, or when less than 0.1 s would be left.
+    void setVideoAnnotationTimingEdgeToPlayhead(VideoAnnotationTimingEdge);
+    // The video annotation whose timing is being dragged. Starting or ending a drag announces a change
+    // of the editor; a change within a drag does not.
+    const std::optional<Uuid>& activeVideoAnnotationTimingEditID() const { return m_activeVideoAnnotationTimingEditID; }
+    void setActiveVideoAnnotationTimingEditID(std::optional<Uuid>);
+
+    // Entrance motion. With nothing selected every timed annotation but mosaics is a target; mosaics never are.
+    std::vector<Uuid> videoAnnotationMotionTargets() const;
+    bool isVideoAnnotationSelectionOnlyMosaics() const;
+    // None when the targets differ; the default when there are none.
+    std::optional<VideoAnnotationTiming::Entrance> effectiveVideoAnnotationEntrance() const;
+    // One "Change Annotation Motion" step; none when nothing changes.
+    void setVideoAnnotationEntrance(VideoAnnotationTiming::Entrance, const std::vector<Uuid>& ids);
+    // Both set the default even with nothing to change, then change and preview.
+    void applyVideoAnnotationEntrance(VideoAnnotationTiming::Entrance);
+    void applyVideoAnnotationEntrance(VideoAnnotationTiming::Entrance, const std::vector<Uuid>& to);
+    // The video annotation lane's running entrance preview.
+    PublishedProperty<std::optional<VideoAnnotationMotionPreview>>& videoAnnotationMotionPreview() { return m_videoAnnotationMotionPreview; }
+    const PublishedProperty<std::optional<VideoAnnotationMotionPreview>>& videoAnnotationMotionPreview() const
+    {
+        return m_videoAnnotationMotionPreview;
+    }
+    // Plays the annotations' entrances muted, from 0.3 s before the first to 0.9 s after it.
+    void previewVideoAnnotationMotion(const std::vector<Uuid>& ids);
+    // Ends the run, returning the playhead and the sound; edits do this before they change annotations.
+    void finishVideoAnnotationMotionPreview();
+    // Ends the run with the sound back but the playhead left alone; for whatever starts, stops or moves
+    // playback, selecting a caption included.
+    void abandonVideoAnnotationMotionPreview();
+    // The chip the every-mark preview plays: under the time and starting last, else the next, else the last.
+    static std::optional<VideoAnnotationChip> videoAnnotationMotionPreviewChip(const std::vector<VideoAnnotationChip>&, double at);
+
+    // Colour. The annotations of the selected lane chip that the project holds, in project order.
+    std::vector<Uuid> selectedVideoAnnotationChipMembers() const;
+    // The colour of the first chip member, in project order, whose kind has a colour; none without one.
+    std::optional<RGBAColor> selectedVideoAnnotationChipColor() const;
+    // Recolours the listed video annotations whose kind has a colour, as one "Change Annotation Color"
+    // step; the tools of their kinds take the colour as their default. A screenshot has none.
+    void setVideoAnnotationColor(const RGBAColor&, const std::vector<Uuid>& ids);
+
     // The region moved by the offset and kept inside the content.
     static Rect shiftedMosaicRegion(const Rect&, const Point& offset);
     // A copy with a new identity and no timing, moved by the offset.
     static Annotation duplicateAnnotation(const Annotation&, const Point& offset);
 
 private:
+    // The listed annotations the filter takes, before and after one change written in one project
+    // assignment; nothing is written when none is taken.
+    struct VideoAnnotationChange {
+        std::vector<Annotation> before;
+        std::vector<Annotation> after;
+    };
+    std::optional<VideoAnnotationChange> changeListedVideoAnnotations(const std::vector<Uuid>& ids,
+        const std::function<bool(const Annotation&)>& takes, const std::function<void(Annotation&)>& change);
+    // One undo step that puts back the old versions and redoes the new ones, by identifier.
+    void registerVideoAnnotationEdit(const std::string& actionName, std::vector<Annotation> old, std::vector<Annotation> now);
+    void registerVideoAnnotationEdit(const std::string& actionName, std::function<std::vector<Annotation>()> undoing,
+        std::function<std::vector<Annotation>()> redoing);
+    void applyVideoAnnotationSourceTiming(const std::vector<Uuid>& ids, double sourceStart, double sourceEnd);
+    void endVideoAnnotationTimingEdit(const VideoAnnotationTimingEdit&);
+    bool isVideoAnnotationMotionScopeEveryMark() const;
+    bool isMosaicAnnotation(const Uuid&) const;
+    std::vector<Uuid> videoAnnotationMotionPreviewChipMembers() const;
+    void finishVideoAnnotationMotionPreview(const Uuid& ifToken);
+    void startVideoAnnotationMotionPreviewTimer(const Uuid& ifToken, double lead);
+
     CanvasPasteResult pasteCopiedMosaicRegion(const Rect&, const Point& offset);
     std::optional<CanvasPasteResult> pasteCopiedAnnotation(
         const Annotation&, const Point& offset, const std::string& actionName, bool updatesClipboard);
@@ -151,6 +259,10 @@ private:
     Host& m_host;
     std::optional<CanvasClipboardItem> m_copiedCanvasItem;
     PublishedProperty<std::optional<VideoAnnotationClickPreview>> m_videoAnnotationClickPreview;
+    PublishedProperty<std::optional<VideoAnnotationMotionPreview>> m_videoAnnotationMotionPreview;
+    std::optional<Uuid> m_activeVideoAnnotationTimingEditID;
+    // The newest colour step, extended by changes of the same annotations in quick succession.
+    std::shared_ptr<VideoAnnotationColorEdit> m_videoAnnotationColorEdit;
     // Read on every redraw of the lane, and brought up to date by the reads.
     mutable VideoAnnotationLaneCache m_laneCache;
 };

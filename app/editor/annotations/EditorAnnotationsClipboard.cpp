@@ -110,7 +110,8 @@ std::optional<CanvasPasteResult> EditorAnnotations::pasteCopiedAnnotation(
         return std::nullopt;
     }
     if (m_core.project->mediaKind == MediaKind::video)
-        m_host.prepareForVideoAnnotationEditing();
+        finishVideoAnnotationMotionPreview();
+        m_host.pauseForVideoAnnotationEditing();
     // A mosaic keeps the timing it was prepared with; other kinds keep their source's entrance, including
     // one this release cannot read.
     if (!std::holds_alternative<Annotation::Mosaic>(prepared->kind) && prepared->videoTiming) {
@@ -167,7 +168,7 @@ CanvasPasteResult EditorAnnotations::pasteCopiedMosaicRegion(const Rect& region,
 // annotations on a video.
 std::optional<CanvasPasteResult> EditorAnnotations::pasteCopiedCanvasItem(const Point& offset)
 {
-    if (!m_copiedCanvasItem || m_host.isEditingVideoAnnotationTiming())
+    if (!m_copiedCanvasItem || m_activeVideoAnnotationTimingEditID)
         return std::nullopt;
     m_host.flushPendingAnnotationEdit();
     const bool isScreenshot = m_core.project->mediaKind == MediaKind::screenshot;

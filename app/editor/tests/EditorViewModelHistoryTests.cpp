@@ -1,4 +1,5 @@
 #include "app/editor/captions/EditorCaptions.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/tests/CaptionEditorTestSupport.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "platform/log/Log.h"
@@ -67,7 +68,7 @@ TEST(EditorViewModelHistory, APendingEditThatCannotCommitBlocksTheStep)
         EditorPendingEditRegistry::Failure failure;
     };
     const std::vector<Case> cases {
-        { "a timing drag", [](EditorViewModel& editor) { editor.setActiveVideoAnnotationTimingEditID(Uuid::random()); },
+        { "a timing drag", [](EditorViewModel& editor) { editor.annotations().setActiveVideoAnnotationTimingEditID(Uuid::random()); },
             EditorPendingEditRegistry::Blocked { EditorPendingEditRegistry::Kind::videoAnnotationTiming } },
     };
     for (const auto& testCase : cases) {

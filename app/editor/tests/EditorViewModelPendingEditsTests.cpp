@@ -1,4 +1,5 @@
 #include "app/editor/captions/EditorCaptions.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/editor/core/EditorPendingEditError.h"
 #include "app/editor/EditorPendingInputCommit.h"
@@ -67,7 +68,7 @@ TEST(EditorViewModelPendingEdits, ATimingDragRefusesEveryReasonAndCommitsNothing
         auto& editor = *pending.editor;
         editor.look().setVolume(0.4);
         pending.beginTrimDrag();
-        editor.setActiveVideoAnnotationTimingEditID(Uuid::random());
+        editor.annotations().setActiveVideoAnnotationTimingEditID(Uuid::random());
         const bool canUndoBefore = editor.undoManager().canUndo();
 
         try {
@@ -89,7 +90,7 @@ TEST(EditorViewModelPendingEdits, SavingDuringATimingDragCapturesNoRequest)
     PendingEditor pending;
     auto& editor = *pending.editor;
     pending.beginTrimDrag();
-    editor.setActiveVideoAnnotationTimingEditID(Uuid::random());
+    editor.annotations().setActiveVideoAnnotationTimingEditID(Uuid::random());
     const auto generation = editor.dirtyGeneration;
 
     EXPECT_THROW(editor.captureProjectSaveRequestSnapshot(), EditorPendingEditError);

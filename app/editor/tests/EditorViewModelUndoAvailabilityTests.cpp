@@ -1,4 +1,5 @@
 #include "app/editor/EditorPendingInputCommit.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
@@ -78,10 +79,10 @@ TEST(EditorViewModelUndoAvailability, ALiveDragMakesNeitherAvailable)
     };
     const Case cases[] = {
         { "a trim drag", [](EditorViewModel& editor) { editor.timeline().setTrimSnapshot(editor.timeline().captureClipsSnapshot()); } },
-        { "a timing drag", [](EditorViewModel& editor) { editor.setActiveVideoAnnotationTimingEditID(Uuid::random()); } },
+        { "a timing drag", [](EditorViewModel& editor) { editor.annotations().setActiveVideoAnnotationTimingEditID(Uuid::random()); } },
         { "a timing drag with text pending",
             [](EditorViewModel& editor) {
-                editor.setActiveVideoAnnotationTimingEditID(Uuid::random());
+                editor.annotations().setActiveVideoAnnotationTimingEditID(Uuid::random());
                 editor.pendingInputCommit()->setPending(true, Uuid::random());
             } },
     };

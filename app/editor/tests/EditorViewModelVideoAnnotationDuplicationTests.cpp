@@ -1,4 +1,5 @@
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 
 #include <gtest/gtest.h>
 
@@ -69,11 +70,11 @@ TEST(EditorViewModelVideoAnnotationDuplication, RedoPutsTheCopiesBackAtTheirInde
     const auto first = shownDuring(arrowAnnotation(), 2, 3, clips);
     VideoEditor video({ first }, clips);
     video->currentTime.set(30);
-    video->previewVideoAnnotationMotion({ first.id });
-    ASSERT_TRUE(video->videoAnnotationMotionPreview->has_value());
+    video->annotations().previewVideoAnnotationMotion({ first.id });
+    ASSERT_TRUE(video->annotations().videoAnnotationMotionPreview()->has_value());
 
     video->duplicateVideoAnnotations({ first.id });
-    EXPECT_FALSE(video->videoAnnotationMotionPreview->has_value());
+    EXPECT_FALSE(video->annotations().videoAnnotationMotionPreview()->has_value());
     const auto duplicated = video->project->annotations;
     ASSERT_EQ(duplicated.size(), 2u);
     ASSERT_TRUE(video->performUndo());

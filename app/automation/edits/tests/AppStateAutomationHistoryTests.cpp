@@ -1,4 +1,5 @@
 #include "app/automation/tests/AppStateAutomationEditingFixture.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,7 @@ TEST(AppStateAutomationHistory, AnUnfinishedEditBlocksBeforeTheHistoryIsTouched)
     AutomationEditingFixture fixture;
     auto& editor = *fixture.editor;
     fileThreeSteps(fixture);
-    editor.setActiveVideoAnnotationTimingEditID(Uuid::random());
+    editor.annotations().setActiveVideoAnnotationTimingEditID(Uuid::random());
     const auto before = fixture.snapshot();
 
     const auto result = fixture.state->automationHistory(AutomationHistoryAction::undo, 3, editor);
@@ -73,7 +74,7 @@ TEST(AppStateAutomationHistory, AnUnfinishedEditBlocksBeforeTheHistoryIsTouched)
     EXPECT_EQ(result.stopReason, StopReason::blocked);
     EXPECT_EQ(fixture.snapshot(), before);
 
-    editor.setActiveVideoAnnotationTimingEditID(std::nullopt);
+    editor.annotations().setActiveVideoAnnotationTimingEditID(std::nullopt);
     EXPECT_EQ(undoAllSteps(editor), 3);
 }
 

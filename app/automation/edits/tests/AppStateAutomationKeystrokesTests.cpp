@@ -1,4 +1,5 @@
 #include "app/automation/tests/AppStateAutomationEditingFixture.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 
 #include "app/editor/core/EditorPendingEditError.h"
 
@@ -61,7 +62,7 @@ TEST(AppStateAutomationKeystrokes, AnUnfinishedEditThatCannotBeCommittedRefusesT
 {
     AutomationEditingFixture fixture;
     auto& editor = *fixture.editor;
-    editor.setActiveVideoAnnotationTimingEditID(Uuid::random());
+    editor.annotations().setActiveVideoAnnotationTimingEditID(Uuid::random());
     try {
         fixture.state->automationSetKeystrokes({ true, 1.5 }, editor);
         ADD_FAILURE() << "the change went through";
@@ -70,7 +71,7 @@ TEST(AppStateAutomationKeystrokes, AnUnfinishedEditThatCannotBeCommittedRefusesT
     }
     EXPECT_FALSE(editor.project->keystrokeOverlayEnabled);
     EXPECT_EQ(editor.project->keystrokeOverlayScale, 1);
-    editor.setActiveVideoAnnotationTimingEditID(std::nullopt);
+    editor.annotations().setActiveVideoAnnotationTimingEditID(std::nullopt);
     EXPECT_EQ(fixture.undoAllFiledSteps(), 0);
 }
 

@@ -1,4 +1,5 @@
 #include "app/automation/tests/AutomationEditRefusal.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 
 #include "app/editor/core/EditorPendingEditError.h"
 #include "app/editor/tools/AnnotationToolDefaults.h"
@@ -300,7 +301,7 @@ TEST(AppStateAutomationVideoAnnotations, AnUnfinishedEditThatWillNotCommitFailsB
     const auto added = editing.state.automationAddVideoAnnotation(arrow(), editing.editor).annotationID;
     editing.fixture.editors.settleSnapshotUndo();
     const auto before = editing.fixture.projectSnapshot();
-    editing.editor.setActiveVideoAnnotationTimingEditID(Uuid::random());
+    editing.editor.annotations().setActiveVideoAnnotationTimingEditID(Uuid::random());
     const std::vector<std::pair<const char*, std::function<void()>>> commands = {
         { "add", [&] { editing.state.automationAddVideoAnnotation(arrow(5, 6), editing.editor); } },
         { "remove", [&] { editing.state.automationRemoveVideoAnnotation(added.string(), editing.editor); } },

@@ -315,7 +315,7 @@ TEST(EditorAnnotationsClipboard, APasteThatCannotBeStoredOrPlacedChangesNothing)
         const auto editor = surroundings.open(annotatedProject(*surroundings.preferences.defaults, testCase.mediaKind, {}, testCase.hasClips));
         editor->annotations().setCopiedCanvasItem(CanvasClipboardItem::annotation(testCase.source));
         if (testCase.duringTimingEdit)
-            editor->setActiveVideoAnnotationTimingEditID(Uuid::random());
+            editor->annotations().setActiveVideoAnnotationTimingEditID(Uuid::random());
         EXPECT_FALSE(editor->annotations().pasteCopiedCanvasItem(offset).has_value());
         editor->annotations().duplicateSelectedCanvasAnnotation(offset);
         EXPECT_TRUE(editor->project->annotations.empty());

@@ -1,4 +1,5 @@
 #include "app/editor/captions/EditorCaptions.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/editor/tests/CaptionEditorTestSupport.h"
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
@@ -93,12 +94,12 @@ TEST(EditorViewModelCaptionSelection, SelectingACaptionEndsAnEntrancePreviewWher
     auto& editor = *captions.editor;
     const auto arrow = shownDuring(arrowAnnotation(), 20, 25, editor.project->clips, VideoAnnotationTiming::Entrance::fade);
     editor.updateProject([&](Project& changed) { changed.annotations = { arrow }; });
-    editor.previewVideoAnnotationMotion({ arrow.id });
-    ASSERT_TRUE(editor.videoAnnotationMotionPreview->has_value());
+    editor.annotations().previewVideoAnnotationMotion({ arrow.id });
+    ASSERT_TRUE(editor.annotations().videoAnnotationMotionPreview()->has_value());
 
     editor.captions().selectCaption(captions.captionID(1), std::nullopt, true, false);
 
-    EXPECT_FALSE(editor.videoAnnotationMotionPreview->has_value());
+    EXPECT_FALSE(editor.annotations().videoAnnotationMotionPreview()->has_value());
     EXPECT_FALSE(*editor.isPlaying);
     EXPECT_NEAR(*editor.currentTime, 1 + 1.0 / 30, 1e-9) << "the preview's start is not restored";
 }

@@ -1,4 +1,5 @@
 #include "app/editor/export/AutomationExportError.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/export/ExportOutputPathSlot.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/tests/RecordingExporters.h"
@@ -97,7 +98,7 @@ TEST(EditorViewModelAutomationExport, ReservesAreRefusedInOrderWithTheirTexts)
             [](EditorViewModel& editor) { editor.exports().automationExportPhase() = { Phase::Exporting { 0.3 } }; }, false,
             "an export is already in progress" },
         { "an unfinished edit", MediaKind::video,
-            [](EditorViewModel& editor) { editor.setActiveVideoAnnotationTimingEditID(Uuid::random()); }, true,
+            [](EditorViewModel& editor) { editor.annotations().setActiveVideoAnnotationTimingEditID(Uuid::random()); }, true,
             "Finish the current edit, then try again." },
     };
     for (const auto& testCase : cases) {

@@ -1,4 +1,5 @@
 #include "app/editor/look/EditorLook.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/tests/RecordingExporters.h"
 #include "app/editor/screenshot/tests/TextRecognitionTestSupport.h"
@@ -170,7 +171,7 @@ TEST(EditorViewModelClipboardCopy, RefusalsBeforeTheRenderShowCouldNotCopyAndLea
         { "a clipboard folder that is a file",
             [](ClipboardSurroundings& surroundings, EditorViewModel&) { std::ofstream(surroundings.root / TemporaryClipboardFolder::folderName) << "x"; } },
         { "an annotation timing drag refuses to commit",
-            [](ClipboardSurroundings&, EditorViewModel& editor) { editor.setActiveVideoAnnotationTimingEditID(Uuid::random()); } },
+            [](ClipboardSurroundings&, EditorViewModel& editor) { editor.annotations().setActiveVideoAnnotationTimingEditID(Uuid::random()); } },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);

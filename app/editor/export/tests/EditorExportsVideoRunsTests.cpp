@@ -1,4 +1,5 @@
 #include "app/editor/captions/EditorCaptions.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/core/EditorPendingEditError.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/editor/export/VideoExportRunSnapshot.h"
@@ -53,7 +54,7 @@ TEST(EditorViewModelVideoExportRuns, PreparingCommitsPendingEditsOrThrowsTheMess
             },
             "Finish or correct the caption edit before exporting." },
         { "an annotation timing drag",
-            [](EditorViewModel& editor) { editor.setActiveVideoAnnotationTimingEditID(Uuid::random()); },
+            [](EditorViewModel& editor) { editor.annotations().setActiveVideoAnnotationTimingEditID(Uuid::random()); },
             "Finish the current edit, then try again." },
     };
     for (const auto& testCase : cases) {

@@ -1,4 +1,5 @@
 #include "app/editor/saving/AutomationSaveError.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/tests/EditorSaveTestSupport.h"
 #include "app/model/project/ProjectBundleError.h"
 #include "app/storage/package/ProjectBundleIO.h"
@@ -218,7 +219,7 @@ TEST(EditorViewModelSaveAs, EveryRefusalReachesTheAutomationCallerOnceAndShowsNo
     const std::string inUse = "Wait for the current save or export to finish, then try again.";
     const std::vector<Case> cases {
         { "missing folder", MediaKind::video, {}, "missing/Demo", "Choose a new location or an existing Kestrovane project." },
-        { "pending edit", MediaKind::video, [](SaveAsSurroundings&, EditorViewModel& editor) { editor.setActiveVideoAnnotationTimingEditID(Uuid::random()); },
+        { "pending edit", MediaKind::video, [](SaveAsSurroundings&, EditorViewModel& editor) { editor.annotations().setActiveVideoAnnotationTimingEditID(Uuid::random()); },
             "Demo", "Finish the current edit, then try again." },
         { "export running", MediaKind::screenshot,
             [](SaveAsSurroundings&,

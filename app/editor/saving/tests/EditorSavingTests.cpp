@@ -1,4 +1,5 @@
 #include "app/editor/saving/ProjectSaveActivity.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
@@ -469,7 +470,7 @@ TEST(EditorViewModelSave, PendingEditsDecideWhetherASaveIsAccepted)
         SCOPED_TRACE("timing drag");
         SavingSurroundings fixture;
         auto editor = fixture.open(fixture.videoProject());
-        editor->setActiveVideoAnnotationTimingEditID(Uuid::random());
+        editor->annotations().setActiveVideoAnnotationTimingEditID(Uuid::random());
         editor->saving().enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, false, fixture.completion(), fixture.failure());
         EXPECT_EQ(fixture.events, (std::vector<std::string> { "diagnostics: save", "failure: Finish the current edit, then try again.",
                                       "completion: false" }));

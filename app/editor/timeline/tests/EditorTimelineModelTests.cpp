@@ -1,4 +1,5 @@
 #include "app/editor/tests/EditorTestSupport.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 #include "platform/log/Log.h"
 
@@ -84,10 +85,10 @@ TEST(EditorViewModelTimeline, OnlyTheStartAndEndOfADragAnnounceAChange)
         { "a trim drag begins", [&](EditorViewModel& editor) { editor.timeline().setTrimSnapshot(snapshot); }, 1 },
         { "a trim drag goes on", [&](EditorViewModel& editor) { editor.timeline().setTrimSnapshot(snapshot); }, 0 },
         { "a trim drag ends", [](EditorViewModel& editor) { editor.timeline().setTrimSnapshot(std::nullopt); }, 1 },
-        { "no timing drag stays none", [](EditorViewModel& editor) { editor.setActiveVideoAnnotationTimingEditID(std::nullopt); }, 0 },
-        { "a timing drag begins", [&](EditorViewModel& editor) { editor.setActiveVideoAnnotationTimingEditID(timingEdit); }, 1 },
-        { "a timing drag moves to another annotation", [](EditorViewModel& editor) { editor.setActiveVideoAnnotationTimingEditID(Uuid::random()); }, 0 },
-        { "a timing drag ends", [](EditorViewModel& editor) { editor.setActiveVideoAnnotationTimingEditID(std::nullopt); }, 1 },
+        { "no timing drag stays none", [](EditorViewModel& editor) { editor.annotations().setActiveVideoAnnotationTimingEditID(std::nullopt); }, 0 },
+        { "a timing drag begins", [&](EditorViewModel& editor) { editor.annotations().setActiveVideoAnnotationTimingEditID(timingEdit); }, 1 },
+        { "a timing drag moves to another annotation", [](EditorViewModel& editor) { editor.annotations().setActiveVideoAnnotationTimingEditID(Uuid::random()); }, 0 },
+        { "a timing drag ends", [](EditorViewModel& editor) { editor.annotations().setActiveVideoAnnotationTimingEditID(std::nullopt); }, 1 },
     };
     TimelineEditor timeline({ clipOver(0, 4) });
     int announcements = 0;
@@ -99,7 +100,7 @@ TEST(EditorViewModelTimeline, OnlyTheStartAndEndOfADragAnnounceAChange)
         EXPECT_EQ(announcements, step.announcements);
     }
     EXPECT_FALSE(timeline.editor->timeline().trimSnapshot().has_value());
-    EXPECT_FALSE(timeline.editor->activeVideoAnnotationTimingEditID.has_value());
+    EXPECT_FALSE(timeline.editor->annotations().activeVideoAnnotationTimingEditID().has_value());
 }
 
 TEST(EditorViewModelTimeline, AnUnusableDurationChangesNothing)

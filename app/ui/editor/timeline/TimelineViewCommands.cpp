@@ -3,6 +3,7 @@
 #include "app/editor/zoom/EditorZoom.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/model/coding/TimeFormatting.h"
 #include "app/ui/editor/timeline/TimelineKeyMap.h"
 #include "app/ui/editor/timeline/TimelineZoomMath.h"
@@ -110,7 +111,7 @@ bool TimelineView::handleTimelineKeyDown(const QKeyEvent& event, double viewport
     if (!model.zoom().selectedZoomSpanId()->has_value() && !model.timeline().selectedClipId()->has_value())
         return false;
     // A lane timing drag owns the selection until it ends; a held key deletes once.
-    if (model.activeVideoAnnotationTimingEditID)
+    if (model.annotations().activeVideoAnnotationTimingEditID())
         return true;
     if (!chord.isRepeat)
         deleteSelectedTimelineItem();

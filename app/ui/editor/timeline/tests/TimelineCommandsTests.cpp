@@ -1,4 +1,5 @@
 #include "app/ui/editor/timeline/tests/TimelineTestHost.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/editor/zoom/EditorZoom.h"
 
@@ -135,7 +136,7 @@ TEST_F(TimelineCommandsTest, TheKeyMapDeletesTheSelectedItemAndZoomsWithLinuxCho
         if (item.selection & annotation)
             editor.selectAnnotation(editor.project->annotations.front().id, std::nullopt);
         if (item.selection & timingEdit)
-            editor.setActiveVideoAnnotationTimingEditID(editor.project->annotations.front().id);
+            editor.annotations().setActiveVideoAnnotationTimingEditID(editor.project->annotations.front().id);
         auto event = item.press.event();
         EXPECT_EQ(host.timeline->handleTimelineKeyDown(event, host.viewportWidth()), item.handled);
         EXPECT_EQ(editor.project->zoomSpans.size(), item.spans);

@@ -1,4 +1,5 @@
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/tools/AnnotationToolDefaults.h"
 #include "app/model/coding/DefaultsJsonRecord.h"
 
@@ -40,11 +41,11 @@ TEST(EditorViewModelVideoAnnotationColor, OnlyColourableKindsChangeAndTheirTools
     ColorScene scene;
     auto& editor = *scene.video;
     editor.selectedVideoAnnotationChipMemberIDs.set({ scene.mosaic.id, scene.arrow.id });
-    EXPECT_EQ(editor.selectedVideoAnnotationChipColor(), scene.arrow.color);
+    EXPECT_EQ(editor.annotations().selectedVideoAnnotationChipColor(), scene.arrow.color);
 
-    editor.setVideoAnnotationColor(blue, { scene.mosaic.id, scene.arrow.id });
+    editor.annotations().setVideoAnnotationColor(blue, { scene.mosaic.id, scene.arrow.id });
     EXPECT_EQ(colors(editor), (std::vector { blue, scene.box.color, scene.mosaic.color }));
-    EXPECT_EQ(editor.selectedVideoAnnotationChipColor(), blue);
+    EXPECT_EQ(editor.annotations().selectedVideoAnnotationChipColor(), blue);
     EXPECT_EQ(*editor.toolDefaults().arrowColor(), blue);
     EXPECT_EQ(*editor.toolDefaults().rectangleColor(), AnnotationToolDefaults::startingAnnotationColor);
     const auto stored = DefaultsJsonRecord::read(*scene.video.surroundings.preferences.defaults, "annotation.color.arrow");
@@ -63,11 +64,11 @@ TEST(EditorViewModelVideoAnnotationColor, ChangesInQuickSuccessionAreOneStepUnti
     const std::vector ids { scene.arrow.id, scene.box.id };
     const auto original = colors(editor);
 
-    editor.setVideoAnnotationColor(blue, ids);
+    editor.annotations().setVideoAnnotationColor(blue, ids);
     scene.video.advance(0.5);
-    editor.setVideoAnnotationColor(green, ids);
+    editor.annotations().setVideoAnnotationColor(green, ids);
     scene.video.advance(0.5);
-    editor.setVideoAnnotationColor(yellow, ids);
+    editor.annotations().setVideoAnnotationColor(yellow, ids);
     const auto dragged = colors(editor);
     EXPECT_EQ(dragged, (std::vector { yellow, yellow, scene.mosaic.color }));
 
@@ -79,23 +80,23 @@ TEST(EditorViewModelVideoAnnotationColor, ChangesInQuickSuccessionAreOneStepUnti
 
     // Right after an Undo, with Redo possible, a change starts a step of its own.
     ASSERT_TRUE(editor.performUndo());
-    editor.setVideoAnnotationColor(green, ids);
+    editor.annotations().setVideoAnnotationColor(green, ids);
     ASSERT_TRUE(editor.performUndo());
     EXPECT_EQ(colors(editor), original);
     EXPECT_FALSE(editor.undoManager().canUndo());
 
     // A pause of 0.8 s closes the step (a little more, as the uptime clock's sums round).
-    editor.setVideoAnnotationColor(blue, ids);
+    editor.annotations().setVideoAnnotationColor(blue, ids);
     scene.video.advance(0.801);
-    editor.setVideoAnnotationColor(green, ids);
+    editor.annotations().setVideoAnnotationColor(green, ids);
     ASSERT_TRUE(editor.performUndo());
     EXPECT_EQ(colors(editor)[0], blue);
     ASSERT_TRUE(editor.performUndo());
     EXPECT_EQ(colors(editor), original);
 
     // Another set of annotations is another step too.
-    editor.setVideoAnnotationColor(blue, ids);
-    editor.setVideoAnnotationColor(green, { scene.arrow.id });
+    editor.annotations().setVideoAnnotationColor(blue, ids);
+    editor.annotations().setVideoAnnotationColor(green, { scene.arrow.id });
     ASSERT_TRUE(editor.performUndo());
     EXPECT_EQ(colors(editor)[0], blue);
 }
@@ -105,15 +106,15 @@ TEST(EditorViewModelVideoAnnotationColor, ARecolourFinishesTheEntrancePreviewAnd
     ColorScene scene;
     auto& editor = *scene.video;
     editor.currentTime.set(30);
-    editor.previewVideoAnnotationMotion({ scene.arrow.id });
-    ASSERT_TRUE(editor.videoAnnotationMotionPreview->has_value());
-    editor.setVideoAnnotationColor(blue, { Uuid::random() });
-    EXPECT_FALSE(editor.videoAnnotationMotionPreview->has_value()) << "settled even when nothing matches";
+    editor.annotations().previewVideoAnnotationMotion({ scene.arrow.id });
+    ASSERT_TRUE(editor.annotations().videoAnnotationMotionPreview()->has_value());
+    editor.annotations().setVideoAnnotationColor(blue, { Uuid::random() });
+    EXPECT_FALSE(editor.annotations().videoAnnotationMotionPreview()->has_value()) << "settled even when nothing matches";
     EXPECT_DOUBLE_EQ(scene.video.playhead(), 30);
     EXPECT_FALSE(editor.undoManager().canUndo());
 
     VideoEditor screenshot({ scene.arrow }, scene.clips, MediaKind::screenshot);
-    screenshot->setVideoAnnotationColor(blue, { scene.arrow.id });
+    screenshot->annotations().setVideoAnnotationColor(blue, { scene.arrow.id });
     EXPECT_EQ(screenshot->project->annotations[0].color, scene.arrow.color);
     EXPECT_EQ(*screenshot->toolDefaults().arrowColor(), AnnotationToolDefaults::startingAnnotationColor);
 }

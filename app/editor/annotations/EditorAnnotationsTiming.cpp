@@ -1,5 +1,6 @@
-#include "app/editor/EditorViewModel.h"
 #include "app/editor/annotations/EditorAnnotations.h"
+
+#include "app/editor/core/EditorCore.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,35 +60,35 @@ const Annotation* firstAnnotation(const std::vector<Annotation>& annotations, co
 }
 
 // An annotation picked out of a group on the canvas is retimed alone.
-std::vector<Uuid> EditorViewModel::videoAnnotationTimingTargets(const VideoAnnotationChip& chip) const
+std::vector<Uuid> EditorAnnotations::videoAnnotationTimingTargets(const VideoAnnotationChip& chip) const
 {
-    const auto& selected = *selectedAnnotationId;
-    if (chip.memberIDs.size() > 1 && *selectedAnnotationOrigin == AnnotationSelectionOrigin::canvas && selected
+    const auto selected = m_host.selectedAnnotationId();
+    if (chip.memberIDs.size() > 1 && m_host.selectedAnnotationOrigin() == AnnotationSelectionOrigin::canvas && selected
         && std::ranges::find(chip.memberIDs, *selected) != chip.memberIDs.end())
         return { *selected };
     return chip.memberIDs;
 }
 
-std::vector<Uuid> EditorViewModel::videoAnnotationSelectionTimingTargets() const
+std::vector<Uuid> EditorAnnotations::videoAnnotationSelectionTimingTargets() const
 {
     if (auto members = selectedVideoAnnotationChipMembers(); !members.empty())
         return members;
-    const auto& selected = *selectedAnnotationId;
+    const auto selected = m_host.selectedAnnotationId();
     if (!selected)
         return {};
-    for (const auto& chip : m_annotations->allVideoAnnotationChips()) {
+    for (const auto& chip : allVideoAnnotationChips()) {
         if (std::ranges::find(chip.memberIDs, *selected) != chip.memberIDs.end())
             return videoAnnotationTimingTargets(chip);
     }
     return { *selected };
 }
 
-std::optional<VideoAnnotationTimingEdit> EditorViewModel::makeVideoAnnotationTimingEdit(const std::vector<Uuid>& ids) const
+std::optional<VideoAnnotationTimingEdit> EditorAnnotations::makeVideoAnnotationTimingEdit(const std::vector<Uuid>& ids) const
 {
     const std::unordered_set<Uuid> requested(ids.begin(), ids.end());
     std::unordered_set<Uuid> collectedIDs;
     VideoAnnotationTimingEdit edit;
-    for (const auto& annotation : project->annotations) {
+    for (const auto& annotation : m_core.project->annotations) {
         if (!requested.contains(annotation.id) || !collectedIDs.insert(annotation.id).second)
             continue;
         edit.ids.push_back(annotation.id);
@@ -97,7 +98,7 @@ std::optional<VideoAnnotationTimingEdit> EditorViewModel::makeVideoAnnotationTim
         return std::nullopt;
     if (!std::ranges::all_of(edit.originals, [](const Annotation& annotation) { return annotation.videoTiming.has_value(); }))
         return std::nullopt;
-    const auto& clips = project->clips;
+    const auto& clips = m_core.project->clips;
     const auto firstRange = edit.originals.front().videoTiming->displayRange(clips);
     const double duration = VideoAnnotationTiming::timelineDuration(clips);
     if (!firstRange || !std::isfinite(duration) || !(duration > 0))
@@ -105,17 +106,17 @@ std::optional<VideoAnnotationTimingEdit> EditorViewModel::makeVideoAnnotationTim
     edit.id = Uuid::random();
     edit.displayBounds = { 0, duration };
     edit.originalDisplayRange = *firstRange;
-    edit.restorePlayheadTime = playbackDisplayTime();
+    edit.restorePlayheadTime = m_host.playbackDisplayTime();
     return edit;
 }
 
 // Pending input and the entrance preview are settled and playback paused even when no edit results.
-std::optional<VideoAnnotationTimingEdit> EditorViewModel::beginVideoAnnotationTimingEdit(const std::vector<Uuid>& ids)
+std::optional<VideoAnnotationTimingEdit> EditorAnnotations::beginVideoAnnotationTimingEdit(const std::vector<Uuid>& ids)
 {
-    if (project->mediaKind != MediaKind::video)
+    if (m_core.project->mediaKind != MediaKind::video)
         return std::nullopt;
     settleVideoAnnotationEditing();
-    pauseForVideoAnnotationEditing();
+    m_host.pauseForVideoAnnotationEditing();
     auto edit = makeVideoAnnotationTimingEdit(ids);
     if (!edit)
         return std::nullopt;
@@ -126,13 +127,13 @@ std::optional<VideoAnnotationTimingEdit> EditorViewModel::beginVideoAnnotationTi
 // Every target gets the same source range: the members of one chip share one timing. An edge that did
 // not move keeps the first original's exact source time, so a drag that ends where it began changes
 // nothing.
-void EditorViewModel::updateVideoAnnotationTimingEdit(const VideoAnnotationTimingEdit& edit, double displayStart, double displayEnd)
+void EditorAnnotations::updateVideoAnnotationTimingEdit(const VideoAnnotationTimingEdit& edit, double displayStart, double displayEnd)
 {
     if (!std::isfinite(displayStart) || !std::isfinite(displayEnd))
         return;
     if (edit.originals.empty() || !edit.originals.front().videoTiming)
         return;
-    const auto& clips = project->clips;
+    const auto& clips = m_core.project->clips;
     if (clips.empty())
         return;
     const DisplayRange range = constrainedTimingRange(edit, displayStart, displayEnd);
@@ -149,13 +150,13 @@ void EditorViewModel::updateVideoAnnotationTimingEdit(const VideoAnnotationTimin
 
 // A live write: visible at once in the lane and the preview, with neither an undo step nor a new
 // modification date until the edit is committed.
-void EditorViewModel::applyVideoAnnotationSourceTiming(const std::vector<Uuid>& ids, double sourceStart, double sourceEnd)
+void EditorAnnotations::applyVideoAnnotationSourceTiming(const std::vector<Uuid>& ids, double sourceStart, double sourceEnd)
 {
-    const auto& clips = project->clips;
+    const auto& clips = m_core.project->clips;
     const auto anchor = std::ranges::find_if(
         clips, [&](const Clip& clip) { return rangesOverlap(clip.sourceStart, clip.sourceEnd, sourceStart, sourceEnd); });
     const std::unordered_set<Uuid> targets(ids.begin(), ids.end());
-    auto annotations = project->annotations;
+    auto annotations = m_core.project->annotations;
     bool changed = false;
     for (auto& annotation : annotations) {
         auto& timing = annotation.videoTiming;
@@ -168,35 +169,35 @@ void EditorViewModel::applyVideoAnnotationSourceTiming(const std::vector<Uuid>& 
         changed = true;
     }
     if (changed)
-        updateProject([&](Project& edited) { edited.annotations = std::move(annotations); });
+        m_core.updateProject([&](Project& edited) { edited.annotations = std::move(annotations); });
 }
 
-void EditorViewModel::endVideoAnnotationTimingEdit(const VideoAnnotationTimingEdit& edit)
+void EditorAnnotations::endVideoAnnotationTimingEdit(const VideoAnnotationTimingEdit& edit)
 {
-    if (activeVideoAnnotationTimingEditID == edit.id)
+    if (m_activeVideoAnnotationTimingEditID == edit.id)
         setActiveVideoAnnotationTimingEditID(std::nullopt);
 }
 
-void EditorViewModel::commitVideoAnnotationTimingEdit(const VideoAnnotationTimingEdit& edit)
+void EditorAnnotations::commitVideoAnnotationTimingEdit(const VideoAnnotationTimingEdit& edit)
 {
     endVideoAnnotationTimingEdit(edit);
     std::vector<Annotation> current;
     for (const auto& id : edit.ids) {
-        if (const auto* annotation = firstAnnotation(project->annotations, id))
+        if (const auto* annotation = firstAnnotation(m_core.project->annotations, id))
             current.push_back(*annotation);
     }
     if (current.size() == edit.originals.size() && current != edit.originals) {
         registerVideoAnnotationEdit("Change Annotation Timing", edit.originals, std::move(current));
-        stampUpdatedAt();
+        m_core.stampUpdatedAt();
     }
-    syncEditSnapshotToSelection();
+    m_host.syncEditSnapshotToSelection();
 }
 
 // The playhead is the caller's to return.
-void EditorViewModel::cancelVideoAnnotationTimingEdit(const VideoAnnotationTimingEdit& edit)
+void EditorAnnotations::cancelVideoAnnotationTimingEdit(const VideoAnnotationTimingEdit& edit)
 {
     endVideoAnnotationTimingEdit(edit);
-    auto annotations = project->annotations;
+    auto annotations = m_core.project->annotations;
     bool replaced = false;
     for (const auto& original : edit.originals) {
         const auto found = std::ranges::find(annotations, original.id, &Annotation::id);
@@ -206,24 +207,24 @@ void EditorViewModel::cancelVideoAnnotationTimingEdit(const VideoAnnotationTimin
         replaced = true;
     }
     if (replaced)
-        updateProject([&](Project& restored) { restored.annotations = std::move(annotations); });
+        m_core.updateProject([&](Project& restored) { restored.annotations = std::move(annotations); });
 }
 
 // Neither pauses nor marks an edit active: the change is made and committed at once.
-void EditorViewModel::setVideoAnnotationTimingEdgeToPlayhead(VideoAnnotationTimingEdge edge)
+void EditorAnnotations::setVideoAnnotationTimingEdgeToPlayhead(VideoAnnotationTimingEdge edge)
 {
-    if (project->mediaKind != MediaKind::video || activeVideoAnnotationTimingEditID)
+    if (m_core.project->mediaKind != MediaKind::video || m_activeVideoAnnotationTimingEditID)
         return;
-    finishVideoAnnotationTextInput();
+    m_host.finishVideoAnnotationTextInput();
     const auto targets = videoAnnotationSelectionTimingTargets();
     if (targets.empty())
         return;
-    flushPendingAnnotationEdit();
+    m_host.flushPendingAnnotationEdit();
     finishVideoAnnotationMotionPreview();
     const auto edit = makeVideoAnnotationTimingEdit(targets);
     if (!edit)
         return;
-    const double playhead = playbackDisplayTime();
+    const double playhead = m_host.playbackDisplayTime();
     if (!(edit->displayBounds.lowerBound <= playhead && playhead <= edit->displayBounds.upperBound))
         return;
     const DisplayRange range = edge == VideoAnnotationTimingEdge::end
@@ -237,11 +238,11 @@ void EditorViewModel::setVideoAnnotationTimingEdgeToPlayhead(VideoAnnotationTimi
 
 // Only the start and the end of a drag change what Undo, Redo and the timeline offer; the drag's
 // own moves announce nothing.
-void EditorViewModel::setActiveVideoAnnotationTimingEditID(std::optional<Uuid> editID)
+void EditorAnnotations::setActiveVideoAnnotationTimingEditID(std::optional<Uuid> editID)
 {
-    if (activeVideoAnnotationTimingEditID.has_value() != editID.has_value())
-        m_objectWillChange.emit();
-    activeVideoAnnotationTimingEditID = std::move(editID);
+    if (m_activeVideoAnnotationTimingEditID.has_value() != editID.has_value())
+        m_core.objectWillChange().emit();
+    m_activeVideoAnnotationTimingEditID = std::move(editID);
 }
 
 }

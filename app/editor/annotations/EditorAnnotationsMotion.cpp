@@ -1,7 +1,7 @@
-#include "app/editor/EditorViewModel.h"
 #include "app/editor/annotations/EditorAnnotations.h"
 
 #include "app/editor/annotations/MosaicMarks.h"
+#include "app/editor/core/EditorCore.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -15,14 +15,14 @@ bool takesMotion(const Annotation& annotation) { return annotation.videoTiming &
 }
 
 // A selected annotation speaks for its whole chip: the motion of a chip's members is one choice.
-std::vector<Uuid> EditorViewModel::videoAnnotationMotionTargets() const
+std::vector<Uuid> EditorAnnotations::videoAnnotationMotionTargets() const
 {
     const auto members = selectedVideoAnnotationChipMembers();
     std::unordered_set<Uuid> candidates(members.begin(), members.end());
-    const bool everyMark = candidates.empty() && !selectedAnnotation();
+    const bool everyMark = candidates.empty() && !m_host.selectedAnnotation();
     if (candidates.empty() && !everyMark) {
-        const Uuid selected = **selectedAnnotationId;
-        const auto chips = m_annotations->allVideoAnnotationChips();
+        const Uuid selected = *m_host.selectedAnnotationId();
+        const auto chips = allVideoAnnotationChips();
         const auto chip = std::ranges::find_if(chips,
             [&](const VideoAnnotationChip& each) { return std::ranges::find(each.memberIDs, selected) != each.memberIDs.end(); });
         if (chip == chips.end())
@@ -31,53 +31,53 @@ std::vector<Uuid> EditorViewModel::videoAnnotationMotionTargets() const
             candidates.insert(chip->memberIDs.begin(), chip->memberIDs.end());
     }
     std::vector<Uuid> targets;
-    for (const auto& annotation : project->annotations) {
+    for (const auto& annotation : m_core.project->annotations) {
         if (takesMotion(annotation) && (everyMark || candidates.contains(annotation.id)))
             targets.push_back(annotation.id);
     }
     return targets;
 }
 
-bool EditorViewModel::isVideoAnnotationMotionScopeEveryMark() const
+bool EditorAnnotations::isVideoAnnotationMotionScopeEveryMark() const
 {
-    return selectedVideoAnnotationChipMemberIDs->empty() && !selectedAnnotation();
+    return m_host.selectedVideoAnnotationChipMemberIDs().empty() && !m_host.selectedAnnotation();
 }
 
-bool EditorViewModel::isMosaicAnnotation(const Uuid& id) const
+bool EditorAnnotations::isMosaicAnnotation(const Uuid& id) const
 {
-    const auto found = std::ranges::find(project->annotations, id, &Annotation::id);
-    return found != project->annotations.end() && isMosaic(*found);
+    const auto found = std::ranges::find(m_core.project->annotations, id, &Annotation::id);
+    return found != m_core.project->annotations.end() && isMosaic(*found);
 }
 
 // A member the project no longer has is no mosaic, so a stale member set keeps the motion control.
-bool EditorViewModel::isVideoAnnotationSelectionOnlyMosaics() const
+bool EditorAnnotations::isVideoAnnotationSelectionOnlyMosaics() const
 {
-    const auto& members = *selectedVideoAnnotationChipMemberIDs;
+    const auto& members = m_host.selectedVideoAnnotationChipMemberIDs();
     if (!members.empty())
         return std::ranges::all_of(members, [&](const Uuid& id) { return isMosaicAnnotation(id); });
-    const auto selected = selectedAnnotation();
+    const auto selected = m_host.selectedAnnotation();
     return selected && isMosaic(*selected);
 }
 
-std::optional<VideoAnnotationTiming::Entrance> EditorViewModel::effectiveVideoAnnotationEntrance() const
+std::optional<VideoAnnotationTiming::Entrance> EditorAnnotations::effectiveVideoAnnotationEntrance() const
 {
     const auto targetList = videoAnnotationMotionTargets();
     const std::unordered_set<Uuid> targets(targetList.begin(), targetList.end());
     std::optional<VideoAnnotationTiming::Entrance> common;
-    for (const auto& annotation : project->annotations) {
+    for (const auto& annotation : m_core.project->annotations) {
         if (!annotation.videoTiming || !targets.contains(annotation.id))
             continue;
         if (common && *common != annotation.videoTiming->entrance)
             return std::nullopt;
         common = annotation.videoTiming->entrance;
     }
-    return common ? *common : *defaultVideoAnnotationEntrance;
+    return common ? *common : m_host.defaultVideoAnnotationEntrance();
 }
 
 // Mosaics keep the entrance none whatever is asked.
-void EditorViewModel::setVideoAnnotationEntrance(VideoAnnotationTiming::Entrance entrance, const std::vector<Uuid>& ids)
+void EditorAnnotations::setVideoAnnotationEntrance(VideoAnnotationTiming::Entrance entrance, const std::vector<Uuid>& ids)
 {
-    if (project->mediaKind != MediaKind::video)
+    if (m_core.project->mediaKind != MediaKind::video)
         return;
     settleVideoAnnotationEditing();
 
@@ -87,25 +87,25 @@ void EditorViewModel::setVideoAnnotationEntrance(VideoAnnotationTiming::Entrance
     if (!changed)
         return;
     registerVideoAnnotationEdit("Change Annotation Motion", std::move(changed->before), std::move(changed->after));
-    stampUpdatedAt();
-    syncEditSnapshotToSelection();
+    m_core.stampUpdatedAt();
+    m_host.syncEditSnapshotToSelection();
 }
 
 // The scope is read before anything changes: the entrance change itself must not move it.
-void EditorViewModel::applyVideoAnnotationEntrance(VideoAnnotationTiming::Entrance entrance)
+void EditorAnnotations::applyVideoAnnotationEntrance(VideoAnnotationTiming::Entrance entrance)
 {
     const auto targets = videoAnnotationMotionTargets();
     const bool everyMark = isVideoAnnotationMotionScopeEveryMark();
-    defaultVideoAnnotationEntrance.set(entrance);
+    m_host.setDefaultVideoAnnotationEntrance(entrance);
     if (targets.empty())
         return;
     setVideoAnnotationEntrance(entrance, targets);
     previewVideoAnnotationMotion(everyMark ? videoAnnotationMotionPreviewChipMembers() : targets);
 }
 
-void EditorViewModel::applyVideoAnnotationEntrance(VideoAnnotationTiming::Entrance entrance, const std::vector<Uuid>& to)
+void EditorAnnotations::applyVideoAnnotationEntrance(VideoAnnotationTiming::Entrance entrance, const std::vector<Uuid>& to)
 {
-    defaultVideoAnnotationEntrance.set(entrance);
+    m_host.setDefaultVideoAnnotationEntrance(entrance);
     if (to.empty())
         return;
     setVideoAnnotationEntrance(entrance, to);

@@ -1,11 +1,14 @@
-#include "app/editor/EditorViewModel.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 
-#include "app/editor/tools/AnnotationToolDefaults.h"
+#include "app/editor/core/EditorCore.h"
+#include "app/editor/tools/DrawTool.h"
 #include "platform/exec/Clock.h"
+#include "platform/exec/MainExecutor.h"
 #include "platform/text/Localizer.h"
 
 #include <algorithm>
 #include <unordered_set>
+#include <variant>
 
 namespace kestrovane {
 
@@ -25,13 +28,13 @@ bool hasColor(const Annotation& annotation)
 
 }
 
-std::vector<Uuid> EditorViewModel::selectedVideoAnnotationChipMembers() const
+std::vector<Uuid> EditorAnnotations::selectedVideoAnnotationChipMembers() const
 {
     std::vector<Uuid> members;
-    const auto& selected = *selectedVideoAnnotationChipMemberIDs;
+    const auto& selected = m_host.selectedVideoAnnotationChipMemberIDs();
     if (selected.empty())
         return members;
-    for (const auto& annotation : project->annotations) {
+    for (const auto& annotation : m_core.project->annotations) {
         if (selected.contains(annotation.id))
             members.push_back(annotation.id);
     }
@@ -39,22 +42,22 @@ std::vector<Uuid> EditorViewModel::selectedVideoAnnotationChipMembers() const
 }
 
 // Members of different colours are not reported as mixed: the first one in project order decides.
-std::optional<RGBAColor> EditorViewModel::selectedVideoAnnotationChipColor() const
+std::optional<RGBAColor> EditorAnnotations::selectedVideoAnnotationChipColor() const
 {
-    const auto& selected = *selectedVideoAnnotationChipMemberIDs;
+    const auto& selected = m_host.selectedVideoAnnotationChipMemberIDs();
     if (selected.empty())
         return std::nullopt;
-    const auto found = std::ranges::find_if(project->annotations,
+    const auto found = std::ranges::find_if(m_core.project->annotations,
         [&](const Annotation& annotation) { return selected.contains(annotation.id) && hasColor(annotation); });
-    return found == project->annotations.end() ? std::nullopt : std::optional(found->color);
+    return found == m_core.project->annotations.end() ? std::nullopt : std::optional(found->color);
 }
 
 // The timing plays no part: an annotation without one is recoloured too. A colour drag is one step:
 // changes of the same annotations less than 0.8 s apart extend the newest step while it is still the
 // one Undo would undo and nothing waits to be redone.
-void EditorViewModel::setVideoAnnotationColor(const RGBAColor& color, const std::vector<Uuid>& ids)
+void EditorAnnotations::setVideoAnnotationColor(const RGBAColor& color, const std::vector<Uuid>& ids)
 {
-    if (project->mediaKind == MediaKind::screenshot)
+    if (m_core.project->mediaKind == MediaKind::screenshot)
         return;
     settleVideoAnnotationEditing();
 
@@ -64,31 +67,31 @@ void EditorViewModel::setVideoAnnotationColor(const RGBAColor& color, const std:
     auto& [before, after] = *changed;
     std::vector<DrawTool> tools;
     for (const auto& annotation : after) {
-        if (const DrawTool tool = drawTool(annotation); std::ranges::find(tools, tool) == tools.end())
+        if (const DrawTool tool = drawToolFor(annotation.kind); std::ranges::find(tools, tool) == tools.end())
             tools.push_back(tool);
     }
     for (const DrawTool tool : tools)
-        m_toolDefaults->setDefaultAnnotationColor(color, tool);
+        m_host.setDefaultAnnotationColor(color, tool);
 
-    const double now = m_services.mainExecutor->clock().continuousNow();
+    const double now = m_core.mainExecutor().clock().continuousNow();
     std::unordered_set<Uuid> recoloured;
     for (const auto& annotation : after)
         recoloured.insert(annotation.id);
     const std::string actionName = Localizer::shared().localizedString(changeColorActionName);
-    const auto& open = videoAnnotationColorEdit;
-    if (open && open->ids == recoloured && now - open->lastChange < colorStepMergeSeconds && undoManager().canUndo()
-        && !undoManager().canRedo() && undoManager().undoActionName() == actionName) {
+    const auto& open = m_videoAnnotationColorEdit;
+    if (open && open->ids == recoloured && now - open->lastChange < colorStepMergeSeconds && m_core.undoManager().canUndo()
+        && !m_core.undoManager().canRedo() && m_core.undoManager().undoActionName() == actionName) {
         open->latest = std::move(after);
         open->lastChange = now;
     } else {
         auto edit = std::make_shared<VideoAnnotationColorEdit>(
             VideoAnnotationColorEdit { std::move(recoloured), std::move(before), std::move(after), now });
-        videoAnnotationColorEdit = edit;
+        m_videoAnnotationColorEdit = edit;
         registerVideoAnnotationEdit(
             std::string(changeColorActionName), [edit] { return edit->originals; }, [edit] { return edit->latest; });
     }
-    stampUpdatedAt();
-    syncEditSnapshotToSelection();
+    m_core.stampUpdatedAt();
+    m_host.syncEditSnapshotToSelection();
 }
 
 }

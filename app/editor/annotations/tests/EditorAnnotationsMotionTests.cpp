@@ -43,24 +43,24 @@ TEST(EditorViewModelVideoAnnotationMotion, TargetsFollowTheSelectionAndLeaveMosa
 {
     MotionScene scene;
     auto& editor = *scene.video;
-    EXPECT_EQ(editor.videoAnnotationMotionTargets(),
+    EXPECT_EQ(editor.annotations().videoAnnotationMotionTargets(),
         (std::vector { scene.first.id, scene.firstPartner.id, scene.second.id, scene.secondPartner.id }));
-    EXPECT_FALSE(editor.isVideoAnnotationSelectionOnlyMosaics());
+    EXPECT_FALSE(editor.annotations().isVideoAnnotationSelectionOnlyMosaics());
 
     // One annotation of a chip speaks for the chip.
     editor.selectAnnotation(scene.secondPartner.id, std::nullopt);
-    EXPECT_EQ(editor.videoAnnotationMotionTargets(), (std::vector { scene.second.id, scene.secondPartner.id }));
+    EXPECT_EQ(editor.annotations().videoAnnotationMotionTargets(), (std::vector { scene.second.id, scene.secondPartner.id }));
 
     editor.selectAnnotation(std::nullopt, std::nullopt);
     editor.selectedVideoAnnotationChipMemberIDs.set({ scene.first.id, scene.mosaic.id, Uuid::random() });
-    EXPECT_EQ(editor.videoAnnotationMotionTargets(), std::vector { scene.first.id });
-    EXPECT_FALSE(editor.isVideoAnnotationSelectionOnlyMosaics());
+    EXPECT_EQ(editor.annotations().videoAnnotationMotionTargets(), std::vector { scene.first.id });
+    EXPECT_FALSE(editor.annotations().isVideoAnnotationSelectionOnlyMosaics());
 
     editor.selectedVideoAnnotationChipMemberIDs.set({ scene.mosaic.id });
-    EXPECT_TRUE(editor.videoAnnotationMotionTargets().empty());
-    EXPECT_TRUE(editor.isVideoAnnotationSelectionOnlyMosaics());
+    EXPECT_TRUE(editor.annotations().videoAnnotationMotionTargets().empty());
+    EXPECT_TRUE(editor.annotations().isVideoAnnotationSelectionOnlyMosaics());
     editor.selectAnnotation(scene.mosaic.id, std::nullopt);
-    EXPECT_TRUE(editor.isVideoAnnotationSelectionOnlyMosaics());
+    EXPECT_TRUE(editor.annotations().isVideoAnnotationSelectionOnlyMosaics());
 }
 
 TEST(EditorViewModelVideoAnnotationMotion, TheShownEntranceIsTheTargetsOwnNoneWhenMixedAndTheDefaultWithoutTargets)
@@ -68,13 +68,13 @@ TEST(EditorViewModelVideoAnnotationMotion, TheShownEntranceIsTheTargetsOwnNoneWh
     MotionScene scene;
     auto& editor = *scene.video;
     editor.defaultVideoAnnotationEntrance.set(Entrance::none);
-    EXPECT_EQ(editor.effectiveVideoAnnotationEntrance(), std::nullopt);
+    EXPECT_EQ(editor.annotations().effectiveVideoAnnotationEntrance(), std::nullopt);
     editor.selectAnnotation(scene.second.id, std::nullopt);
-    EXPECT_EQ(editor.effectiveVideoAnnotationEntrance(), Entrance::fade);
+    EXPECT_EQ(editor.annotations().effectiveVideoAnnotationEntrance(), Entrance::fade);
     editor.selectAnnotation(scene.mosaic.id, std::nullopt);
-    EXPECT_EQ(editor.effectiveVideoAnnotationEntrance(), Entrance::none);
+    EXPECT_EQ(editor.annotations().effectiveVideoAnnotationEntrance(), Entrance::none);
     editor.defaultVideoAnnotationEntrance.set(Entrance::automatic);
-    EXPECT_EQ(editor.effectiveVideoAnnotationEntrance(), Entrance::automatic);
+    EXPECT_EQ(editor.annotations().effectiveVideoAnnotationEntrance(), Entrance::automatic);
 }
 
 TEST(EditorViewModelVideoAnnotationMotion, AnEntranceChangeIsOneStepThatUndoesAndRedoesTogether)
@@ -84,7 +84,7 @@ TEST(EditorViewModelVideoAnnotationMotion, AnEntranceChangeIsOneStepThatUndoesAn
     const auto before = entrances(editor);
     const auto updatedAt = editor.project->updatedAt;
     scene.video.surroundings.clock.advance(5);
-    editor.setVideoAnnotationEntrance(Entrance::none, { scene.first.id, scene.second.id, scene.mosaic.id, Uuid::random() });
+    editor.annotations().setVideoAnnotationEntrance(Entrance::none, { scene.first.id, scene.second.id, scene.mosaic.id, Uuid::random() });
     const auto after = entrances(editor);
     EXPECT_EQ(after, (std::vector { Entrance::none, Entrance::automatic, Entrance::none, Entrance::fade, Entrance::none }));
     EXPECT_NE(editor.project->updatedAt, updatedAt);
@@ -97,7 +97,7 @@ TEST(EditorViewModelVideoAnnotationMotion, AnEntranceChangeIsOneStepThatUndoesAn
     EXPECT_EQ(entrances(editor), after);
 
     // Nothing left to change files nothing.
-    editor.setVideoAnnotationEntrance(Entrance::none, { scene.first.id, scene.mosaic.id });
+    editor.annotations().setVideoAnnotationEntrance(Entrance::none, { scene.first.id, scene.mosaic.id });
     editor.performUndo();
     EXPECT_EQ(entrances(editor), before);
 }
@@ -106,12 +106,12 @@ TEST(EditorViewModelVideoAnnotationMotion, ApplyingSetsTheDefaultEvenWithNothing
 {
     VideoEditor video;
     auto& editor = *video;
-    editor.applyVideoAnnotationEntrance(Entrance::fade);
+    editor.annotations().applyVideoAnnotationEntrance(Entrance::fade);
     EXPECT_EQ(editor.defaultVideoAnnotationEntrance.get(), Entrance::fade);
     EXPECT_EQ(AppPreferences::videoAnnotationEntrance(*video.surroundings.preferences.defaults), Entrance::fade);
-    editor.applyVideoAnnotationEntrance(Entrance::none, {});
+    editor.annotations().applyVideoAnnotationEntrance(Entrance::none, {});
     EXPECT_EQ(editor.defaultVideoAnnotationEntrance.get(), Entrance::none);
-    EXPECT_FALSE(editor.videoAnnotationMotionPreview->has_value());
+    EXPECT_FALSE(editor.annotations().videoAnnotationMotionPreview()->has_value());
     EXPECT_FALSE(editor.undoManager().canUndo());
 }
 
@@ -127,17 +127,17 @@ TEST(EditorViewModelVideoAnnotationMotion, APreviewPlaysMutedAroundTheFirstEntra
             volumeAtPlay = player.volume();
     });
 
-    editor.applyVideoAnnotationEntrance(Entrance::fade, { scene.second.id, scene.first.id });
-    ASSERT_TRUE(editor.videoAnnotationMotionPreview->has_value());
+    editor.annotations().applyVideoAnnotationEntrance(Entrance::fade, { scene.second.id, scene.first.id });
+    ASSERT_TRUE(editor.annotations().videoAnnotationMotionPreview()->has_value());
     EXPECT_FLOAT_EQ(volumeAtPlay, 0);
     EXPECT_TRUE(*editor.isPlaying);
     EXPECT_DOUBLE_EQ(scene.video.playhead(), 1.7);
 
     // 0.3 s of lead and 0.9 s after the entrance.
     scene.video.advance(1.19);
-    EXPECT_TRUE(editor.videoAnnotationMotionPreview->has_value());
+    EXPECT_TRUE(editor.annotations().videoAnnotationMotionPreview()->has_value());
     scene.video.advance(0.02);
-    EXPECT_FALSE(editor.videoAnnotationMotionPreview->has_value());
+    EXPECT_FALSE(editor.annotations().videoAnnotationMotionPreview()->has_value());
     EXPECT_FALSE(*editor.isPlaying);
     EXPECT_DOUBLE_EQ(scene.video.playhead(), 30);
     EXPECT_FLOAT_EQ(player.volume(), 1);
@@ -149,12 +149,12 @@ TEST(EditorViewModelVideoAnnotationMotion, AnEntranceNearTheStartPlaysFromZeroWi
     const auto early = shownDuring(arrowAnnotation(), 0.1, 3, clips);
     VideoEditor video({ early }, clips);
     auto& editor = *video;
-    editor.previewVideoAnnotationMotion({ early.id });
+    editor.annotations().previewVideoAnnotationMotion({ early.id });
     EXPECT_DOUBLE_EQ(video.playhead(), 0);
     video.advance(0.99);
-    EXPECT_TRUE(editor.videoAnnotationMotionPreview->has_value());
+    EXPECT_TRUE(editor.annotations().videoAnnotationMotionPreview()->has_value());
     video.advance(0.02);
-    EXPECT_FALSE(editor.videoAnnotationMotionPreview->has_value());
+    EXPECT_FALSE(editor.annotations().videoAnnotationMotionPreview()->has_value());
 }
 
 TEST(EditorViewModelVideoAnnotationMotion, NoPreviewRunsWhilePlayingNearTheEndOrWithoutATimedTarget)
@@ -178,8 +178,8 @@ TEST(EditorViewModelVideoAnnotationMotion, NoPreviewRunsWhilePlayingNearTheEndOr
         video->currentTime.set(30);
         if (testCase.playing)
             video->play();
-        video->previewVideoAnnotationMotion(testCase.ids);
-        EXPECT_FALSE(video->videoAnnotationMotionPreview->has_value());
+        video->annotations().previewVideoAnnotationMotion(testCase.ids);
+        EXPECT_FALSE(video->annotations().videoAnnotationMotionPreview()->has_value());
         EXPECT_FLOAT_EQ(video.surroundings.player->volume(), 1);
     }
 }
@@ -190,13 +190,13 @@ TEST(EditorViewModelVideoAnnotationMotion, WithoutPlaybackTheFallbackFinishesThe
     auto& editor = *scene.video;
     scene.video.surroundings.player->removeAllItems();
     editor.currentTime.set(30);
-    editor.previewVideoAnnotationMotion({ scene.second.id });
-    ASSERT_TRUE(editor.videoAnnotationMotionPreview->has_value());
+    editor.annotations().previewVideoAnnotationMotion({ scene.second.id });
+    ASSERT_TRUE(editor.annotations().videoAnnotationMotionPreview()->has_value());
     EXPECT_FALSE(*editor.isPlaying);
     scene.video.advance(2.99);
-    EXPECT_TRUE(editor.videoAnnotationMotionPreview->has_value());
+    EXPECT_TRUE(editor.annotations().videoAnnotationMotionPreview()->has_value());
     scene.video.advance(0.02);
-    EXPECT_FALSE(editor.videoAnnotationMotionPreview->has_value());
+    EXPECT_FALSE(editor.annotations().videoAnnotationMotionPreview()->has_value());
     EXPECT_DOUBLE_EQ(scene.video.playhead(), 30);
     EXPECT_FLOAT_EQ(scene.video.surroundings.player->volume(), 1);
 }
@@ -207,9 +207,9 @@ TEST(EditorViewModelVideoAnnotationMotion, ASeekKeepsItsPlayheadWhileAnEditRetur
     auto& editor = *scene.video;
     auto& player = *scene.video.surroundings.player;
     editor.currentTime.set(30);
-    editor.previewVideoAnnotationMotion({ scene.second.id });
+    editor.annotations().previewVideoAnnotationMotion({ scene.second.id });
     editor.seek(45);
-    EXPECT_FALSE(editor.videoAnnotationMotionPreview->has_value());
+    EXPECT_FALSE(editor.annotations().videoAnnotationMotionPreview()->has_value());
     EXPECT_DOUBLE_EQ(scene.video.playhead(), 45);
     EXPECT_FLOAT_EQ(player.volume(), 1);
     EXPECT_TRUE(*editor.isPlaying);
@@ -219,13 +219,13 @@ TEST(EditorViewModelVideoAnnotationMotion, ASeekKeepsItsPlayheadWhileAnEditRetur
 
     editor.togglePlayPause();
     editor.currentTime.set(30);
-    editor.previewVideoAnnotationMotion({ scene.second.id });
-    ASSERT_TRUE(editor.videoAnnotationMotionPreview->has_value());
+    editor.annotations().previewVideoAnnotationMotion({ scene.second.id });
+    ASSERT_TRUE(editor.annotations().videoAnnotationMotionPreview()->has_value());
     const auto chips = editor.annotations().videoAnnotationChipLayout().chips;
     const auto firstChip = std::ranges::find_if(chips, [&](const VideoAnnotationChip& chip) { return chip.memberIDs.front() == scene.first.id; });
     ASSERT_NE(firstChip, chips.end());
     editor.selectVideoAnnotationChip(*firstChip);
-    EXPECT_FALSE(editor.videoAnnotationMotionPreview->has_value());
+    EXPECT_FALSE(editor.annotations().videoAnnotationMotionPreview()->has_value());
     EXPECT_FALSE(*editor.isPlaying);
     EXPECT_FLOAT_EQ(player.volume(), 1);
     // Back at the restore time, then into the chosen chip.
@@ -237,13 +237,13 @@ TEST(EditorViewModelVideoAnnotationMotion, ASecondRequestRestoresToWhereTheFirst
     MotionScene scene;
     auto& editor = *scene.video;
     editor.currentTime.set(30);
-    editor.previewVideoAnnotationMotion({ scene.second.id });
+    editor.annotations().previewVideoAnnotationMotion({ scene.second.id });
     scene.video.advance(0.5);
-    editor.previewVideoAnnotationMotion({ scene.first.id });
-    ASSERT_TRUE(editor.videoAnnotationMotionPreview->has_value());
-    EXPECT_DOUBLE_EQ((*editor.videoAnnotationMotionPreview)->restoreTime, 30);
+    editor.annotations().previewVideoAnnotationMotion({ scene.first.id });
+    ASSERT_TRUE(editor.annotations().videoAnnotationMotionPreview()->has_value());
+    EXPECT_DOUBLE_EQ((*editor.annotations().videoAnnotationMotionPreview())->restoreTime, 30);
     EXPECT_DOUBLE_EQ(scene.video.playhead(), 1.7);
-    editor.finishVideoAnnotationMotionPreview();
+    editor.annotations().finishVideoAnnotationMotionPreview();
     EXPECT_DOUBLE_EQ(scene.video.playhead(), 30);
 }
 
@@ -264,7 +264,7 @@ TEST(EditorViewModelVideoAnnotationMotion, EveryMarkPreviewsOneChipChosenByThePl
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        const auto chip = EditorViewModel::videoAnnotationMotionPreviewChip(testCase.chips, testCase.at);
+        const auto chip = EditorAnnotations::videoAnnotationMotionPreviewChip(testCase.chips, testCase.at);
         ASSERT_EQ(chip.has_value(), testCase.picked.has_value());
         if (chip)
             EXPECT_EQ(*chip, testCase.chips[*testCase.picked]);
@@ -273,7 +273,7 @@ TEST(EditorViewModelVideoAnnotationMotion, EveryMarkPreviewsOneChipChosenByThePl
     MotionScene scene;
     auto& editor = *scene.video;
     editor.currentTime.set(7);
-    editor.applyVideoAnnotationEntrance(Entrance::none);
+    editor.annotations().applyVideoAnnotationEntrance(Entrance::none);
     EXPECT_EQ(entrances(editor), (std::vector { Entrance::none, Entrance::none, Entrance::none, Entrance::none, Entrance::none }));
     // The chip starting at 10 s is next: playback starts 0.3 s before it.
     EXPECT_DOUBLE_EQ(scene.video.playhead(), 9.7);
@@ -283,7 +283,7 @@ TEST(EditorViewModelVideoAnnotationMotion, ARunOutlivedByItsEditorLeavesNothingB
 {
     MotionScene scene;
     scene.video->currentTime.set(30);
-    scene.video->previewVideoAnnotationMotion({ scene.second.id });
+    scene.video->annotations().previewVideoAnnotationMotion({ scene.second.id });
     scene.video.editor.reset();
     scene.video.advance(5);
     EXPECT_FLOAT_EQ(scene.video.surroundings.player->volume(), 0);
@@ -295,10 +295,10 @@ TEST(EditorViewModelVideoAnnotationMotion, AMutedProjectStaysSilentAfterTheRun)
     auto& editor = *scene.video;
     editor.updateProject([](Project& project) { project.isMuted = true; });
     editor.currentTime.set(30);
-    editor.previewVideoAnnotationMotion({ scene.second.id });
-    ASSERT_TRUE(editor.videoAnnotationMotionPreview->has_value());
+    editor.annotations().previewVideoAnnotationMotion({ scene.second.id });
+    ASSERT_TRUE(editor.annotations().videoAnnotationMotionPreview()->has_value());
     scene.video.surroundings.player->setVolume(0.5);
-    editor.finishVideoAnnotationMotionPreview();
+    editor.annotations().finishVideoAnnotationMotionPreview();
     EXPECT_FLOAT_EQ(scene.video.surroundings.player->volume(), 0);
 }
 
@@ -311,15 +311,15 @@ TEST(EditorViewModelVideoAnnotationMotion, OnAScreenshotTheLaneOperationsChangeN
     const VideoAnnotationChip chip { .key = {}, .memberIDs = { timed.id }, .displayRange = { 10, 14 }, .row = 0 };
     const auto annotations = editor.project->annotations;
     const auto updatedAt = editor.project->updatedAt;
-    editor.setVideoAnnotationEntrance(Entrance::none, { timed.id });
-    editor.previewVideoAnnotationMotion({ timed.id });
+    editor.annotations().setVideoAnnotationEntrance(Entrance::none, { timed.id });
+    editor.annotations().previewVideoAnnotationMotion({ timed.id });
     editor.selectVideoAnnotationChip(chip);
     editor.beginEditingText(chip);
     editor.revealNewVideoAnnotation(timed);
     EXPECT_EQ(editor.project->annotations, annotations);
     EXPECT_EQ(editor.project->updatedAt, updatedAt);
     EXPECT_FALSE(editor.selectedAnnotationId->has_value());
-    EXPECT_FALSE(editor.videoAnnotationMotionPreview->has_value());
+    EXPECT_FALSE(editor.annotations().videoAnnotationMotionPreview()->has_value());
     EXPECT_FALSE(editor.videoAnnotationTextEditRequest->has_value());
     EXPECT_TRUE(editor.selectedVideoAnnotationChipMemberIDs->empty());
     EXPECT_FALSE(editor.undoManager().canUndo());

@@ -26,10 +26,10 @@ Annotation withSourceTiming(Annotation annotation, const Clip& clip, double sour
 // One annotation on the clips, begun, updated once with the request.
 const VideoAnnotationTiming& updatedOnce(VideoEditor& video, const Uuid& id, double start, double end)
 {
-    const auto edit = video->beginVideoAnnotationTimingEdit({ id });
+    const auto edit = video->annotations().beginVideoAnnotationTimingEdit({ id });
     EXPECT_TRUE(edit.has_value());
     if (edit)
-        video->updateVideoAnnotationTimingEdit(*edit, start, end);
+        video->annotations().updateVideoAnnotationTimingEdit(*edit, start, end);
     return timingOf(*video, id);
 }
 
@@ -70,15 +70,15 @@ TEST(EditorViewModelVideoAnnotationTiming, ACutBelongsToTheLaterClipAsAStartAndT
     const std::vector clips { clipOver(0, 10), clipOver(20, 30) };
     const auto annotation = shownDuring(arrowAnnotation(), 5, 15, clips);
     VideoEditor video({ annotation }, clips);
-    const auto edit = video->beginVideoAnnotationTimingEdit({ annotation.id });
+    const auto edit = video->annotations().beginVideoAnnotationTimingEdit({ annotation.id });
     ASSERT_TRUE(edit);
 
-    video->updateVideoAnnotationTimingEdit(*edit, 10, 15);
+    video->annotations().updateVideoAnnotationTimingEdit(*edit, 10, 15);
     EXPECT_EQ(timingOf(*video, annotation.id).sourceStart, 20);
     // Now shown only in the second clip, it is anchored there.
     EXPECT_EQ(timingOf(*video, annotation.id).clipID, clips[1].id);
 
-    video->updateVideoAnnotationTimingEdit(*edit, 5, 10);
+    video->annotations().updateVideoAnnotationTimingEdit(*edit, 5, 10);
     EXPECT_EQ(timingOf(*video, annotation.id).sourceStart, 5);
     EXPECT_EQ(timingOf(*video, annotation.id).sourceEnd, 10);
     EXPECT_EQ(timingOf(*video, annotation.id).clipID, clips[0].id);
@@ -90,20 +90,20 @@ TEST(EditorViewModelVideoAnnotationTiming, EdgesThatDidNotMoveKeepTheExactSource
     const std::vector clips { clipOver(0.1, 30.7, 3) };
     const auto annotation = withSourceTiming(arrowAnnotation(), clips[0], 1.1, 2.3);
     VideoEditor video({ annotation }, clips);
-    const auto edit = video->beginVideoAnnotationTimingEdit({ annotation.id });
+    const auto edit = video->annotations().beginVideoAnnotationTimingEdit({ annotation.id });
     ASSERT_TRUE(edit);
     const auto original = edit->originalDisplayRange;
 
-    video->updateVideoAnnotationTimingEdit(*edit, original.lowerBound, original.upperBound + 1);
+    video->annotations().updateVideoAnnotationTimingEdit(*edit, original.lowerBound, original.upperBound + 1);
     EXPECT_EQ(timingOf(*video, annotation.id).sourceStart, 1.1);
     EXPECT_NEAR(timingOf(*video, annotation.id).sourceEnd, 5.3, 1e-9);
 
-    video->updateVideoAnnotationTimingEdit(*edit, original.lowerBound, original.upperBound);
+    video->annotations().updateVideoAnnotationTimingEdit(*edit, original.lowerBound, original.upperBound);
     EXPECT_EQ(timingOf(*video, annotation.id), *annotation.videoTiming);
 
     for (const double bad : { std::nan(""), std::numeric_limits<double>::infinity() }) {
-        video->updateVideoAnnotationTimingEdit(*edit, bad, original.upperBound + 2);
-        video->updateVideoAnnotationTimingEdit(*edit, original.lowerBound, bad);
+        video->annotations().updateVideoAnnotationTimingEdit(*edit, bad, original.upperBound + 2);
+        video->annotations().updateVideoAnnotationTimingEdit(*edit, original.lowerBound, bad);
     }
     EXPECT_EQ(timingOf(*video, annotation.id), *annotation.videoTiming);
 }
@@ -119,24 +119,24 @@ TEST(EditorViewModelVideoAnnotationTiming, BeginningSettlesPendingWorkAndPausesE
     int textCommits = 0;
     video->commitAnnotationTextInput = [&] { ++textCommits; };
 
-    EXPECT_FALSE(video->beginVideoAnnotationTimingEdit({ Uuid::random() }));
+    EXPECT_FALSE(video->annotations().beginVideoAnnotationTimingEdit({ Uuid::random() }));
     EXPECT_FALSE(*video->isPlaying);
     EXPECT_EQ(textCommits, 1);
-    EXPECT_FALSE(video->activeVideoAnnotationTimingEditID);
-    EXPECT_FALSE(video->beginVideoAnnotationTimingEdit({ annotation.id, Uuid::random() })) << "every listed annotation must exist";
+    EXPECT_FALSE(video->annotations().activeVideoAnnotationTimingEditID());
+    EXPECT_FALSE(video->annotations().beginVideoAnnotationTimingEdit({ annotation.id, Uuid::random() })) << "every listed annotation must exist";
 
-    const auto edit = video->beginVideoAnnotationTimingEdit({ annotation.id });
+    const auto edit = video->annotations().beginVideoAnnotationTimingEdit({ annotation.id });
     ASSERT_TRUE(edit);
-    EXPECT_EQ(video->activeVideoAnnotationTimingEditID, edit->id);
+    EXPECT_EQ(video->annotations().activeVideoAnnotationTimingEditID(), edit->id);
     EXPECT_EQ(edit->displayBounds, (DisplayRange { 0, 60 }));
     EXPECT_EQ(edit->originalDisplayRange, (DisplayRange { 2, 6 }));
     EXPECT_DOUBLE_EQ(edit->restorePlayheadTime, *video->currentTime);
     EXPECT_FALSE(video->canUndo()) << "no undo during a live drag";
 
     VideoEditor withoutClips({ annotation }, {});
-    EXPECT_FALSE(withoutClips->makeVideoAnnotationTimingEdit({ annotation.id }));
+    EXPECT_FALSE(withoutClips->annotations().makeVideoAnnotationTimingEdit({ annotation.id }));
     VideoEditor screenshot({ annotation }, clips, MediaKind::screenshot);
-    EXPECT_FALSE(screenshot->beginVideoAnnotationTimingEdit({ annotation.id }));
+    EXPECT_FALSE(screenshot->annotations().beginVideoAnnotationTimingEdit({ annotation.id }));
 }
 
 TEST(EditorViewModelVideoAnnotationTiming, ACommitFilesOneStepForAWholeChipAndNothingWhenUnchanged)
@@ -147,20 +147,20 @@ TEST(EditorViewModelVideoAnnotationTiming, ACommitFilesOneStepForAWholeChipAndNo
     VideoEditor video({ arrow, box }, clips);
     const auto stamped = video->project->updatedAt;
 
-    auto edit = video->beginVideoAnnotationTimingEdit({ arrow.id, box.id });
+    auto edit = video->annotations().beginVideoAnnotationTimingEdit({ arrow.id, box.id });
     ASSERT_TRUE(edit);
-    video->updateVideoAnnotationTimingEdit(*edit, 5, 9);
-    video->updateVideoAnnotationTimingEdit(*edit, 2, 6);
-    video->commitVideoAnnotationTimingEdit(*edit);
-    EXPECT_FALSE(video->activeVideoAnnotationTimingEditID);
+    video->annotations().updateVideoAnnotationTimingEdit(*edit, 5, 9);
+    video->annotations().updateVideoAnnotationTimingEdit(*edit, 2, 6);
+    video->annotations().commitVideoAnnotationTimingEdit(*edit);
+    EXPECT_FALSE(video->annotations().activeVideoAnnotationTimingEditID());
     EXPECT_FALSE(video->undoManager().canUndo());
     EXPECT_EQ(video->project->updatedAt, stamped);
 
-    edit = video->beginVideoAnnotationTimingEdit({ arrow.id, box.id });
+    edit = video->annotations().beginVideoAnnotationTimingEdit({ arrow.id, box.id });
     ASSERT_TRUE(edit);
-    video->updateVideoAnnotationTimingEdit(*edit, 10, 14);
+    video->annotations().updateVideoAnnotationTimingEdit(*edit, 10, 14);
     video.surroundings.clock.advance(5);
-    video->commitVideoAnnotationTimingEdit(*edit);
+    video->annotations().commitVideoAnnotationTimingEdit(*edit);
     EXPECT_NE(video->project->updatedAt, stamped);
     EXPECT_EQ(video->undoActionName(), "Change Annotation Timing");
     const auto moved = video->project->annotations;
@@ -181,15 +181,15 @@ TEST(EditorViewModelVideoAnnotationTiming, CancellingRestoresEveryTargetExactly)
     const auto box = shownDuring(rectangleAnnotation(), 2, 6, clips);
     VideoEditor video({ arrow, box }, clips);
     const auto stamped = video->project->updatedAt;
-    const auto edit = video->beginVideoAnnotationTimingEdit({ arrow.id, box.id });
+    const auto edit = video->annotations().beginVideoAnnotationTimingEdit({ arrow.id, box.id });
     ASSERT_TRUE(edit);
-    video->updateVideoAnnotationTimingEdit(*edit, 12, 16);
+    video->annotations().updateVideoAnnotationTimingEdit(*edit, 12, 16);
     ASSERT_EQ(timingOf(*video, box.id).clipID, clips[1].id);
-    video->updateVideoAnnotationTimingEdit(*edit, 14, 19.5);
+    video->annotations().updateVideoAnnotationTimingEdit(*edit, 14, 19.5);
 
-    video->cancelVideoAnnotationTimingEdit(*edit);
+    video->annotations().cancelVideoAnnotationTimingEdit(*edit);
     EXPECT_EQ(video->project->annotations, (std::vector { arrow, box }));
-    EXPECT_FALSE(video->activeVideoAnnotationTimingEditID);
+    EXPECT_FALSE(video->annotations().activeVideoAnnotationTimingEditID());
     EXPECT_FALSE(video->undoManager().canUndo());
     EXPECT_EQ(video->project->updatedAt, stamped);
 }
@@ -204,16 +204,16 @@ TEST(EditorViewModelVideoAnnotationTiming, ACanvasPickInAGroupIsRetimedAloneAndT
     ASSERT_EQ(chip.memberIDs.size(), 2u);
 
     video->selectAnnotation(box.id, AnnotationSelectionOrigin::canvas);
-    EXPECT_EQ(video->videoAnnotationTimingTargets(chip), std::vector { box.id });
-    EXPECT_EQ(video->videoAnnotationSelectionTimingTargets(), std::vector { box.id });
+    EXPECT_EQ(video->annotations().videoAnnotationTimingTargets(chip), std::vector { box.id });
+    EXPECT_EQ(video->annotations().videoAnnotationSelectionTimingTargets(), std::vector { box.id });
     video->selectAnnotation(box.id, AnnotationSelectionOrigin::placed);
-    EXPECT_EQ(video->videoAnnotationTimingTargets(chip), chip.memberIDs);
-    EXPECT_EQ(video->videoAnnotationSelectionTimingTargets(), chip.memberIDs);
+    EXPECT_EQ(video->annotations().videoAnnotationTimingTargets(chip), chip.memberIDs);
+    EXPECT_EQ(video->annotations().videoAnnotationSelectionTimingTargets(), chip.memberIDs);
 
     video->selectAnnotation(std::nullopt, std::nullopt);
-    EXPECT_TRUE(video->videoAnnotationSelectionTimingTargets().empty());
+    EXPECT_TRUE(video->annotations().videoAnnotationSelectionTimingTargets().empty());
     video->selectedVideoAnnotationChipMemberIDs.set({ box.id, arrow.id });
-    EXPECT_EQ(video->videoAnnotationSelectionTimingTargets(), (std::vector { arrow.id, box.id }));
+    EXPECT_EQ(video->annotations().videoAnnotationSelectionTimingTargets(), (std::vector { arrow.id, box.id }));
 }
 
 TEST(EditorViewModelVideoAnnotationTiming, AnEdgeGoesToThePlayheadOnlyWhenAtLeastATenthOfASecondIsLeft)
@@ -224,25 +224,25 @@ TEST(EditorViewModelVideoAnnotationTiming, AnEdgeGoesToThePlayheadOnlyWhenAtLeas
     video->selectAnnotation(arrow.id, std::nullopt);
 
     video->seek(2.05);
-    video->setVideoAnnotationTimingEdgeToPlayhead(VideoAnnotationTimingEdge::end);
+    video->annotations().setVideoAnnotationTimingEdgeToPlayhead(VideoAnnotationTimingEdge::end);
     EXPECT_EQ(timingOf(*video, arrow.id), *arrow.videoTiming);
     EXPECT_FALSE(video->undoManager().canUndo());
 
     video->seek(4);
-    const auto drag = video->beginVideoAnnotationTimingEdit({ arrow.id });
+    const auto drag = video->annotations().beginVideoAnnotationTimingEdit({ arrow.id });
     ASSERT_TRUE(drag);
-    video->setVideoAnnotationTimingEdgeToPlayhead(VideoAnnotationTimingEdge::end);
+    video->annotations().setVideoAnnotationTimingEdgeToPlayhead(VideoAnnotationTimingEdge::end);
     EXPECT_EQ(timingOf(*video, arrow.id), *arrow.videoTiming) << "nothing during a drag";
-    video->cancelVideoAnnotationTimingEdit(*drag);
+    video->annotations().cancelVideoAnnotationTimingEdit(*drag);
 
-    video->setVideoAnnotationTimingEdgeToPlayhead(VideoAnnotationTimingEdge::end);
+    video->annotations().setVideoAnnotationTimingEdgeToPlayhead(VideoAnnotationTimingEdge::end);
     EXPECT_EQ(timingOf(*video, arrow.id).sourceStart, 2);
     EXPECT_EQ(timingOf(*video, arrow.id).sourceEnd, 4);
     EXPECT_EQ(video->undoActionName(), "Change Annotation Timing");
-    EXPECT_FALSE(video->activeVideoAnnotationTimingEditID);
+    EXPECT_FALSE(video->annotations().activeVideoAnnotationTimingEditID());
 
     video->seek(3);
-    video->setVideoAnnotationTimingEdgeToPlayhead(VideoAnnotationTimingEdge::start);
+    video->annotations().setVideoAnnotationTimingEdgeToPlayhead(VideoAnnotationTimingEdge::start);
     EXPECT_EQ(timingOf(*video, arrow.id).sourceStart, 3);
     EXPECT_EQ(timingOf(*video, arrow.id).sourceEnd, 4);
     ASSERT_TRUE(video->performUndo());
