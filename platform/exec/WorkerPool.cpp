@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <pthread.h>
 #include <utility>
 
@@ -17,6 +18,32 @@ const Log& workerPoolLog()
     static const Log log("WorkerPool");
     return log;
 }
+
+// A task must handle its own failures; one that escapes must not end the thread, nor the process,
+// whatever it throws.
+void runGuarded(WorkerPool::Job& job, std::stop_token stop)
+{
+    try {
+        job.run(stop);
+    } catch (const std::exception& error) {
+        workerPoolLog().fault("A background task failed", { publicField("error", error.what()) });
+    } catch (...) {
+        workerPoolLog().fault("A background task failed", { publicField("error", "an exception of a type not derived from std::exception") });
+    }
+}
+
+// A task handed over as a function, held by the pool until it has run.
+class FunctionJob final : public WorkerPool::Job {
+public:
+    explicit FunctionJob(WorkerPool::StoppableTask task)
+        : m_task(std::move(task))
+    {
+    }
+    void run(std::stop_token stop) override { m_task(stop); }
+
+private:
+    WorkerPool::StoppableTask m_task;
+};
 
 }
 
@@ -40,10 +67,14 @@ WorkerPool::~WorkerPool()
         thread.request_stop();
     for (auto& thread : m_threads)
         thread.join();
-    std::deque<StoppableTask> dropped;
+    std::vector<std::unique_ptr<Job>> dropped;
     {
         std::lock_guard guard(m_lock);
-        dropped.swap(m_queue);
+        while (Job* job = dequeue()) {
+            job->m_state = Job::State::idle;
+            if (job->m_ownedByPool)
+                dropped.emplace_back(job);
+        }
     }
 }
 
@@ -61,11 +92,53 @@ void WorkerPool::submit(Task task)
 
 void WorkerPool::submit(StoppableTask task)
 {
+    auto job = std::make_unique<FunctionJob>(std::move(task));
+    job->m_ownedByPool = true;
+    enqueue(*job.release());
+}
+
+void WorkerPool::submit(Job& job)
+{
+    enqueue(job);
+}
+
+void WorkerPool::withdraw(Job& job)
+{
+    std::unique_lock guard(m_lock);
+    if (job.m_state == Job::State::queued) {
+        unlink(job);
+        job.m_state = Job::State::idle;
+        return;
+    }
+    m_finished.wait(guard, [&] { return job.m_state == Job::State::idle; });
+}
+
+void WorkerPool::enqueue(Job& job)
+{
     {
         std::lock_guard guard(m_lock);
-        m_queue.push_back(std::move(task));
+        job.m_state = Job::State::queued;
+        job.m_previous = m_last;
+        job.m_next = nullptr;
+        (m_last ? m_last->m_next : m_first) = &job;
+        m_last = &job;
     }
     m_available.notify_one();
+}
+
+WorkerPool::Job* WorkerPool::dequeue()
+{
+    Job* job = m_first;
+    if (job)
+        unlink(*job);
+    return job;
+}
+
+void WorkerPool::unlink(Job& job)
+{
+    (job.m_previous ? job.m_previous->m_next : m_first) = job.m_next;
+    (job.m_next ? job.m_next->m_previous : m_last) = job.m_previous;
+    job.m_previous = job.m_next = nullptr;
 }
 
 namespace {
@@ -83,24 +156,25 @@ void WorkerPool::work(std::stop_token stop)
 {
     currentPool = this;
     while (true) {
-        StoppableTask task;
+        Job* job = nullptr;
         {
             std::unique_lock guard(m_lock);
-            m_available.wait(guard, stop, [&] { return !m_queue.empty(); });
+            m_available.wait(guard, stop, [&] { return m_first != nullptr; });
             if (stop.stop_requested())
                 return;
-            task = std::move(m_queue.front());
-            m_queue.pop_front();
+            job = dequeue();
+            job->m_state = Job::State::running;
         }
-        try {
-            task(stop);
-        } catch (const std::exception& error) {
-            // A task must handle its own failures; one that escapes must not end the thread, nor the
-            // process, whatever it throws.
-            workerPoolLog().fault("A background task failed", { publicField("error", error.what()) });
-        } catch (...) {
-            workerPoolLog().fault("A background task failed", { publicField("error", "an exception of a type not derived from std::exception") });
+        const std::unique_ptr<Job> owned(job->m_ownedByPool ? job : nullptr);
+        runGuarded(*job, stop);
+        if (owned)
+            continue;
+        {
+            std::lock_guard guard(m_lock);
+            job->m_state = Job::State::idle;
         }
+        // After the state is set its owner may let the job go: nothing here touches it any more.
+        m_finished.notify_all();
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <stop_token>
@@ -20,6 +19,26 @@ public:
     using Task = std::function<void()>;
     using StoppableTask = std::function<void(std::stop_token)>;
 
+    // Work whose storage its owner keeps, so that handing it to the pool allocates nothing (as work
+    // handed over at every frame must). It runs once a submission; it is submitted again only once it
+    // has run or been withdrawn, and withdrawn before it goes, after which the pool no longer touches it.
+    class Job {
+    public:
+        Job() = default;
+        virtual ~Job() = default;
+        Job(const Job&) = delete;
+        Job& operator=(const Job&) = delete;
+        virtual void run(std::stop_token) = 0;
+
+    private:
+        friend class WorkerPool;
+        enum class State { idle, queued, running };
+        State m_state = State::idle;
+        bool m_ownedByPool = false;
+        Job* m_previous = nullptr;
+        Job* m_next = nullptr;
+    };
+
     // Threads with a name carry it (cut to the 15 bytes a thread name holds) for debuggers and ps.
     explicit WorkerPool(std::size_t threadCount, std::string threadName = {});
     // Asks running tasks to stop, drops the tasks that have not started, and joins the threads.
@@ -33,6 +52,10 @@ public:
     // Callable from any thread, also from a task of this pool.
     void submit(Task);
     void submit(StoppableTask);
+    void submit(Job&);
+    // Takes the job back when it has not started, or waits until it has finished when it has; a job
+    // not submitted is left as it is.
+    void withdraw(Job&);
 
     std::size_t threadCount() const { return m_threads.size(); }
 
@@ -41,10 +64,17 @@ public:
 
 private:
     void work(std::stop_token);
+    void enqueue(Job&);
+    Job* dequeue();
+    void unlink(Job&);
 
     std::mutex m_lock;
     std::condition_variable_any m_available;
-    std::deque<StoppableTask> m_queue;
+    // Woken when a job of an owner's finished running.
+    std::condition_variable m_finished;
+    // Waiting jobs, first to last, linked through the jobs themselves.
+    Job* m_first = nullptr;
+    Job* m_last = nullptr;
     std::vector<std::jthread> m_threads;
 };
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -15,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace kestrovane::workerPoolTests {
@@ -134,6 +136,82 @@ TEST(WorkerPoolTest, ATaskCanSubmitMoreWork)
     std::promise<void> inner;
     pool.submit([&] { pool.submit([&] { inner.set_value(); }); });
     EXPECT_EQ(inner.get_future().wait_for(test::patience), std::future_status::ready);
+}
+
+// Work whose owner keeps its storage: what it ran, in the order the pool ran things.
+struct RecordingJob final : WorkerPool::Job {
+    RecordingJob(std::mutex& lock, std::vector<std::string>& ran, std::string name)
+        : lock(lock)
+        , ran(ran)
+        , name(std::move(name))
+    {
+    }
+    void run(std::stop_token) override
+    {
+        std::lock_guard guard(lock);
+        ran.push_back(name);
+    }
+    std::mutex& lock;
+    std::vector<std::string>& ran;
+    std::string name;
+};
+
+TEST(WorkerPoolTest, JobsRunInSubmissionOrderWithTasksAndAWithdrawnOneNever)
+{
+    WorkerPool pool(1);
+    std::mutex lock;
+    std::vector<std::string> ran;
+    RecordingJob kept(lock, ran, "kept job"), withdrawn(lock, ran, "withdrawn job"), again(lock, ran, "job again");
+    std::promise<void> release;
+    std::promise<void> done;
+    pool.submit([opened = release.get_future().share()] { opened.wait(); });
+    pool.submit([&] {
+        std::lock_guard guard(lock);
+        ran.push_back("task");
+    });
+    pool.submit(kept);
+    pool.submit(withdrawn);
+    pool.submit([&] {
+        pool.submit(again);
+        pool.submit([&] { done.set_value(); });
+    });
+    pool.withdraw(withdrawn);
+    release.set_value();
+    ASSERT_EQ(done.get_future().wait_for(test::patience), std::future_status::ready);
+    // Withdrawn after it ran, a job can be submitted again.
+    pool.submit(kept);
+    pool.withdraw(kept);
+    std::lock_guard guard(lock);
+    ASSERT_GE(ran.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(ran.begin(), ran.begin() + 2), (std::vector<std::string> { "task", "kept job" }));
+    EXPECT_EQ(std::count(ran.begin(), ran.end(), "withdrawn job"), 0);
+    EXPECT_EQ(std::count(ran.begin(), ran.end(), "job again"), 1);
+}
+
+TEST(WorkerPoolTest, WithdrawingAStartedJobWaitsUntilItHasRun)
+{
+    struct SlowJob final : WorkerPool::Job {
+        std::promise<void> started;
+        std::shared_future<void> release;
+        std::vector<int> written;
+        bool finished = false;
+        void run(std::stop_token) override
+        {
+            started.set_value();
+            release.wait();
+            written.assign(1 << 20, 7);
+            finished = true;
+        }
+    };
+    WorkerPool pool(1);
+    SlowJob job;
+    std::promise<void> release;
+    job.release = release.get_future().share();
+    pool.submit(job);
+    ASSERT_EQ(job.started.get_future().wait_for(test::patience), std::future_status::ready);
+    release.set_value();
+    pool.withdraw(job);
+    EXPECT_TRUE(job.finished);
 }
 
 TEST(WorkerPoolTest, TheSharedPoolHasBetweenTwoAndFourThreads)
