@@ -108,9 +108,6 @@ struct Projection {
     double m11 = 1, m12 = 0, m13 = 0, m21 = 0, m22 = 1, m23 = 0, m31 = 0, m32 = 0, m33 = 1;
 
     std::atomic<int> nextBand { 0 };
-    std::mutex lock;
-    std::condition_variable finished;
-    int bandsDone = 0;
 
     void drawBands()
     {
@@ -118,9 +115,6 @@ struct Projection {
             const int from = firstRow + band * rowsPerBand;
             int left = targetWidth, right = 0;
             drawRows(from, std::min(from + rowsPerBand, lastRow), Rows { target, targetStride, 0 }, left, right);
-            std::lock_guard hold(lock);
-            if (++bandsDone == bands)
-                finished.notify_all();
         }
     }
 
@@ -579,19 +573,65 @@ struct Projection {
 };
 
 // The source's pixels and the map from target pixels back to them.
-void describeSource(Projection& work, const QImage& pixels, const QTransform& inverse, Sampler sampler)
+void describeSource(Projection& work, const PixelView& pixels, const QTransform& inverse, Sampler sampler)
 {
-    work.source = pixels.constBits();
-    work.sourceStride = pixels.bytesPerLine();
-    work.sourceWidth = pixels.width();
-    work.sourceHeight = pixels.height();
+    work.source = pixels.bits;
+    work.sourceStride = pixels.bytesPerLine;
+    work.sourceWidth = pixels.size.width();
+    work.sourceHeight = pixels.size.height();
     work.m11 = inverse.m11(), work.m12 = inverse.m12(), work.m13 = inverse.m13();
     work.m21 = inverse.m21(), work.m22 = inverse.m22(), work.m23 = inverse.m23();
     work.m31 = inverse.m31(), work.m32 = inverse.m32(), work.m33 = inverse.m33();
     // A texel's offset in pixels, and the one below it, must fit the gather's 32 bits.
-    work.wideSampling = sampler == Sampler::widest && processorHasAvx2() && pixels.sizeInBytes() / 4 + pixels.bytesPerLine() < (qsizetype { 1 } << 31);
+    const qsizetype bytes = pixels.bytesPerLine * pixels.size.height();
+    work.wideSampling = sampler == Sampler::widest && processorHasAvx2() && bytes / 4 + pixels.bytesPerLine < (qsizetype { 1 } << 31);
 }
 
+// The workers' part in one run: a job for each of the pool's threads that may help, submitted at once
+// and withdrawn when the calling thread has done its part, so that no worker touches the run once it
+// is over. The jobs live here, not in the pool, so handing them over allocates nothing.
+template<typename Run, void (Run::*help)()>
+class Helpers {
+public:
+    Helpers(WorkerPool& pool, Run& run, int count)
+        : m_pool(pool)
+        , m_count(std::clamp(count, 0, largestHelperCount))
+    {
+        for (int index = 0; index < m_count; ++index) {
+            m_jobs[index].owner = &run;
+            m_pool.submit(m_jobs[index]);
+        }
+    }
+    ~Helpers() { finish(); }
+    Helpers(const Helpers&) = delete;
+    Helpers& operator=(const Helpers&) = delete;
+
+    // Once it returns every job has run or will never run.
+    void finish()
+    {
+        for (int index = 0; index < m_count; ++index)
+            m_pool.withdraw(m_jobs[index]);
+        m_count = 0;
+    }
+
+    static int countFor(const WorkerPool& pool, int wanted) { return std::clamp(std::min(static_cast<int>(pool.threadCount()), wanted), 0, largestHelperCount); }
+
+private:
+    static constexpr int largestHelperCount = 16;
+    struct Job final : WorkerPool::Job {
+        Run* owner = nullptr;
+        void run(std::stop_token) override { (owner->*help)(); }
+    };
+    WorkerPool& m_pool;
+    int m_count;
+    std::array<Job, largestHelperCount> m_jobs;
+};
+
+}
+
+PixelView pixelsOf(const QImage& image)
+{
+    return { image.constBits(), image.bytesPerLine(), image.size(), image.devicePixelRatio() };
 }
 
 QImage project(const QImage& source, const QTransform& sourceToTarget, QSize targetSize, WorkerPool& pool, Sampler sampler)
@@ -603,6 +643,16 @@ QImage project(const QImage& source, const QTransform& sourceToTarget, QSize tar
 
 void project(const QImage& source, const QTransform& sourceToTarget, QSize targetSize, QImage& target, WorkerPool& pool, Sampler sampler)
 {
+    if (source.isNull() || source.format() == QImage::Format_ARGB32_Premultiplied) {
+        project(pixelsOf(source), sourceToTarget, targetSize, target, pool, sampler);
+        return;
+    }
+    const QImage pixels = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    project(pixelsOf(pixels), sourceToTarget, targetSize, target, pool, sampler);
+}
+
+void project(const PixelView& source, const QTransform& sourceToTarget, QSize targetSize, QImage& target, WorkerPool& pool, Sampler sampler)
+{
     if (targetSize.isEmpty()) {
         target = QImage();
         return;
@@ -611,43 +661,40 @@ void project(const QImage& source, const QTransform& sourceToTarget, QSize targe
         target = QImage(targetSize, QImage::Format_ARGB32_Premultiplied);
     if (target.isNull())
         return;
-    target.setDevicePixelRatio(source.devicePixelRatio());
+    target.setDevicePixelRatio(source.devicePixelRatio);
     bool invertible = false;
     const QTransform inverse = sourceToTarget.inverted(&invertible);
-    if (!invertible || source.isNull() || source.width() > largestSide || source.height() > largestSide) {
+    if (!invertible || !source.bits || source.size.isEmpty() || source.size.width() > largestSide || source.size.height() > largestSide) {
         target.fill(Qt::transparent);
         return;
     }
-    const QImage pixels = source.format() == QImage::Format_ARGB32_Premultiplied ? source : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 
     // Only the rows the projected picture touches.
-    const QRectF touched = sourceToTarget.mapRect(QRectF(pixels.rect())).intersected(QRectF(target.rect()));
+    const QRectF touched = sourceToTarget.mapRect(QRectF(QPointF(0, 0), QSizeF(source.size))).intersected(QRectF(target.rect()));
     if (touched.isEmpty()) {
         target.fill(Qt::transparent);
         return;
     }
-    auto work = std::make_shared<Projection>();
-    describeSource(*work, pixels, inverse, sampler);
-    work->target = target.bits();
-    work->targetStride = target.bytesPerLine();
-    work->targetWidth = target.width();
-    work->firstRow = std::max(0, static_cast<int>(std::floor(touched.top())));
-    work->lastRow = std::min(target.height(), static_cast<int>(std::ceil(touched.bottom())));
-    work->bands = (work->lastRow - work->firstRow + rowsPerBand - 1) / rowsPerBand;
+    Projection work;
+    describeSource(work, source, inverse, sampler);
+    work.target = target.bits();
+    work.targetStride = target.bytesPerLine();
+    work.targetWidth = target.width();
+    work.firstRow = std::max(0, static_cast<int>(std::floor(touched.top())));
+    work.lastRow = std::min(target.height(), static_cast<int>(std::ceil(touched.bottom())));
+    work.bands = (work.lastRow - work.firstRow + rowsPerBand - 1) / rowsPerBand;
     // The bands write every pixel of their rows; the rows above and below are cleared here.
     const auto clearRows = [&](int from, int to) {
         for (int y = from; y < to; ++y)
-            std::fill_n(work->targetRow(y), target.width(), 0u);
+            std::fill_n(work.targetRow(y), target.width(), 0u);
     };
-    clearRows(0, work->firstRow);
-    clearRows(work->lastRow, target.height());
-    const int helpers = std::min<int>(static_cast<int>(pool.threadCount()), work->bands - 1);
-    for (int helper = 0; helper < helpers; ++helper)
-        pool.submit([work] { work->drawBands(); });
-    work->drawBands();
+    clearRows(0, work.firstRow);
+    clearRows(work.lastRow, target.height());
+    using BandHelpers = Helpers<Projection, &Projection::drawBands>;
+    BandHelpers helpers(pool, work, BandHelpers::countFor(pool, work.bands - 1));
+    work.drawBands();
     // Bands a worker took are finished before the pictures they read and write go.
-    std::unique_lock hold(work->lock);
-    work->finished.wait(hold, [&] { return work->bandsDone == work->bands; });
+    helpers.finish();
 }
 
 namespace {
@@ -718,7 +765,7 @@ void projectInBands(const QImage& source, const QTransform& sourceToTarget, QSiz
     if (invertible && !source.isNull() && source.width() <= largestSide && source.height() <= largestSide) {
         pixels = source.format() == QImage::Format_ARGB32_Premultiplied ? source : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         touched = sourceToTarget.mapRect(QRectF(pixels.rect())).intersected(bounds);
-        describeSource(work, pixels, inverse, sampler);
+        describeSource(work, pixelsOf(pixels), inverse, sampler);
     }
     work.hasSource = !touched.isEmpty();
     QImage underlayPixels;

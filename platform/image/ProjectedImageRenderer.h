@@ -22,6 +22,19 @@ namespace ProjectedImageRenderer {
 // has AVX2), or four at a time, which every x86-64 processor runs. Both give the same pixels.
 enum class Sampler { widest, fourPixels };
 
+// A picture's premultiplied ARGB pixels read where they lie, rows `bytesPerLine` apart, through no QImage
+// of their own: a QImage that a painter is drawing into is copied whole when it is shared, and one
+// drawn into at every frame and projected at every frame must never be.
+struct PixelView {
+    const uchar* bits = nullptr;
+    qsizetype bytesPerLine = 0;
+    QSize size;
+    double devicePixelRatio = 1;
+};
+
+// The pixels of a premultiplied ARGB picture, valid while it lives and is not written.
+PixelView pixelsOf(const QImage&);
+
 // The source (premultiplied ARGB) mapped into a transparent picture of the size by the transform,
 // which takes source pixel coordinates to target pixel coordinates; pixels whose centre maps outside
 // the source stay clear, edges blend over one pixel. A transform that cannot be inverted gives a
@@ -31,6 +44,8 @@ QImage project(const QImage& source, const QTransform& sourceToTarget, QSize tar
 // The same into `target`, whose pixels are reused when it already has the size and format and shares
 // them with no other picture, so that a projection at every frame allocates nothing.
 void project(const QImage& source, const QTransform& sourceToTarget, QSize targetSize, QImage& target, WorkerPool&, Sampler = Sampler::widest);
+// The same from pixels in place; the projection reads them only while it runs.
+void project(const PixelView& source, const QTransform& sourceToTarget, QSize targetSize, QImage& target, WorkerPool&, Sampler = Sampler::widest);
 
 // A picture under the projected one, stretched bilinearly over a rectangle of target pixels, as a
 // shadow blurred at a reduced scale is drawn back at full size.

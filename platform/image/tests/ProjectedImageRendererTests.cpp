@@ -6,6 +6,7 @@
 #include "platform/image/ProjectedImageRenderer.h"
 
 #include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,41 @@ TEST(ProjectedImageRenderer, AProjectionAtEveryFrameReusesThePictureItWasGiven)
     EXPECT_NE(target.constBits(), held.constBits());
     EXPECT_EQ(held, ProjectedImageRenderer::project(source, tilt, { 80, 60 }, pool));
     EXPECT_EQ(target.copy(0, 0, 64, 48), source);
+}
+
+// Pixels read where they lie project as the picture they form: also pixels a painter is drawing into,
+// which a QImage copy would duplicate, and part of a larger picture, its rows further apart than its width.
+TEST(ProjectedImageRenderer, PixelsInPlaceProjectAsThePictureTheyForm)
+{
+    WorkerPool pool(2, "projection test");
+    QTransform tilt;
+    tilt.setMatrix(0.9, 0.03, 0.0015, -0.02, 1, 0.0005, 6, 3, 1);
+    QImage painted = patternImage(96, 72);
+    painted.setDevicePixelRatio(2);
+    QPainter painter(&painted);
+    painter.fillRect(QRectF(5, 4, 20, 12), QColor(20, 200, 90, 160));
+    const uchar* paintedPixels = painted.constBits();
+    const QImage larger = patternImage(160, 120);
+    const QRect part(23, 17, 90, 64);
+    ProjectedImageRenderer::PixelView inPart { larger.constScanLine(part.top()) + part.left() * 4, larger.bytesPerLine(), part.size(), 1 };
+    struct Case {
+        std::string name;
+        ProjectedImageRenderer::PixelView pixels;
+        QImage picture;
+    };
+    const Case cases[] = {
+        { "a picture a painter is open on", ProjectedImageRenderer::pixelsOf(painted), painted.copy() },
+        { "part of a larger picture", inPart, larger.copy(part) },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        QImage projected;
+        ProjectedImageRenderer::project(test.pixels, tilt, { 120, 100 }, projected, pool);
+        const QImage expected = ProjectedImageRenderer::project(test.picture, tilt, { 120, 100 }, pool);
+        EXPECT_EQ(projected, expected);
+        EXPECT_EQ(projected.devicePixelRatio(), test.picture.devicePixelRatio());
+    }
+    EXPECT_EQ(painted.constBits(), paintedPixels);
 }
 
 // A picture drawn band by band: each band laid onto a whole target where the renderer says it goes.
