@@ -5,8 +5,10 @@
 #include "platform/image/AlphaBounds.h"
 #include "platform/image/ProjectedImageRenderer.h"
 
+#include <QBrush>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPen>
 
 #include <algorithm>
 #include <cmath>
@@ -52,6 +54,20 @@ private:
     QPainter::CompositionMode m_mode;
     QPainter::RenderHints m_hints;
 };
+
+// A painter kept open on a picture across paints starts each paint as a new one would, with the hints
+// a paint draws with, and without the cost of a new one.
+void startPaint(QPainter& painter)
+{
+    painter.resetTransform();
+    painter.setClipping(false);
+    painter.setOpacity(1);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setPen(QPen());
+    painter.setBrush(QBrush());
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+}
 
 // Turns a rectangle of y-up coordinates upside down within itself, so that a picture drawn into it
 // through a y-up transform shows upright.
@@ -133,6 +149,10 @@ std::uint64_t latestRevisionWithin(const PreviewLayer& layer, bool& changesEvery
 }
 
 }
+
+PreviewCompositor::PreviewCompositor() = default;
+
+PreviewCompositor::~PreviewCompositor() = default;
 
 bool PreviewCompositor::isAxisAligned(const QTransform& transform)
 {
@@ -897,11 +917,18 @@ bool PreviewCompositor::paintProjectedSublayers(QPainter& painter, const Preview
     const std::uint64_t latest = latestRevisionWithin(layer, changing);
     // A layer clipped in parts draws its sublayers once a part: what changes is projected once a paint.
     if ((changing && group.madeInPaint != m_paint) || group.projected.isNull() || group.revision != latest || group.device != device) {
-        if (group.flat.size() != area.size())
+        if (group.flat.size() != area.size()) {
+            group.painter.reset();
             group.flat = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+        }
         if (group.flat.isNull())
             return true;
+        // Written in place: the painter open on it shares its pixels with nothing.
         group.flat.fill(Qt::transparent);
+        if (!group.painter)
+            group.painter = std::make_unique<QPainter>(&group.flat);
+        QPainter& into = *group.painter;
+        startPaint(into);
         const QTransform base = m_deviceBase, baseInverse = m_deviceBaseInverse;
         const QRectF deviceArea = m_deviceArea;
         const PreviewLayer* flattened = m_flattened;
@@ -913,9 +940,6 @@ bool PreviewCompositor::paintProjectedSublayers(QPainter& painter, const Preview
         m_insideProjection = true;
         const DeviceClip clip = std::exchange(m_clip, {});
         {
-            QPainter into(&group.flat);
-            into.setRenderHint(QPainter::Antialiasing);
-            into.setRenderHint(QPainter::SmoothPixmapTransform);
             Pass whole;
             const QTransform toFlat = device * QTransform::fromTranslate(-area.x(), -area.y());
             for (const auto& sublayer : layer.sublayers())
@@ -935,7 +959,8 @@ bool PreviewCompositor::paintProjectedSublayers(QPainter& painter, const Preview
             group.projected = QImage();
             return true;
         }
-        ProjectedImageRenderer::project(group.flat, flatToDevice * QTransform::fromTranslate(-onDevice.x(), -onDevice.y()), onDevice.size(),
+        // Read through a view of its pixels: a copy of a picture a painter is open on is a copy of its pixels.
+        ProjectedImageRenderer::project(ProjectedImageRenderer::pixelsOf(group.flat), flatToDevice * QTransform::fromTranslate(-onDevice.x(), -onDevice.y()), onDevice.size(),
             group.projected, WorkerPool::shared());
         group.position = onDevice.topLeft();
         group.device = device;

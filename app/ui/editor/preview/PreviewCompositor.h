@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 
 class QPainter;
@@ -30,6 +31,11 @@ namespace kestrovane {
 // warm a paint allocates nothing. Main thread only.
 class PreviewCompositor {
 public:
+    PreviewCompositor();
+    ~PreviewCompositor();
+    PreviewCompositor(const PreviewCompositor&) = delete;
+    PreviewCompositor& operator=(const PreviewCompositor&) = delete;
+
     // Paints the root and everything in it into a painter whose area is `height` high.
     void paint(QPainter&, const PreviewLayer& root, double height);
 
@@ -77,6 +83,9 @@ private:
     // The sublayers of a layer turned in perspective, drawn flat in device pixels and projected once.
     struct ProjectedSublayers {
         QImage flat;
+        // Kept open on the flat picture while it keeps its size: a painter begun at every paint allocates.
+        // Ends before the picture goes.
+        std::unique_ptr<QPainter> painter;
         QImage projected;
         // Where the projected picture's top-left lies on the device.
         QPoint position;
