@@ -9,22 +9,22 @@ namespace kestrovane {
 void AppStateAutomation::automationEditorViewModel(AutomationHandlerCompletion<EditorViewModel*> completion)
 {
     using Result = AutomationHandlerResult<EditorViewModel*>;
-    const auto& session = automationSessionContext;
+    const auto& binding = automationBinding();
     // The recording's project does not exist yet, so waiting could only run out.
-    if (session.isAwaitingRecordingOutput)
+    if (binding.isAwaitingRecordingOutput())
         return completion(Result::failure(std::make_exception_ptr(AutomationCommandError::noEditor())));
     auto found = [weakState = std::weak_ptr(std::static_pointer_cast<AppStateAutomation>(shared_from_this())),
                      completion](std::shared_ptr<EditorViewModel> editor) {
         auto state = weakState.lock();
         if (!state || !editor)
             return completion(Result::failure(std::make_exception_ptr(AutomationCommandError::noEditor())));
-        state->automationPinProject(editor->editorSessionID);
+        state->automationBinding().pinProject(editor->editorSessionID);
         completion(Result::success(editor.get()));
     };
-    if (session.sourceURLAwaitingReplacement)
-        automationWaitForEditorViewModel(*session.sourceURLAwaitingReplacement, editorLookupTimeoutMilliseconds, std::move(found));
+    if (binding.sourceURLAwaitingReplacement())
+        automationWaitForEditorViewModel(*binding.sourceURLAwaitingReplacement(), editorLookupTimeoutMilliseconds, std::move(found));
     else
-        automationWaitForEditorViewModel(session.projectID, editorLookupTimeoutMilliseconds, std::move(found));
+        automationWaitForEditorViewModel(binding.projectID(), editorLookupTimeoutMilliseconds, std::move(found));
 }
 
 void AppStateAutomation::automationWaitForEditorViewModel(const Url& sourceURL, int timeoutMilliseconds, EditorWait done)

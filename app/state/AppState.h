@@ -4,6 +4,7 @@
 #include "app/state/AppStateHooks.h"
 #include "app/state/automation/AutomationCommandHandlers.h"
 #include "app/state/automation/AutomationSessionContext.h"
+#include "app/state/automation/session/AutomationSessionBinding.h"
 #include "app/state/placement/ToolbarPresentationState.h"
 #include "app/state/recorders/AreaSelectionObservability.h"
 #include "app/state/recorders/DeviceRecorderControl.h"
@@ -229,21 +230,9 @@ public:
     // The saved style presets every editor window shows, read from the preferences on first use.
     SavedStylePresets& savedStylePresets();
 
-    // Automation's project binding. Each binding operation writes all four binding fields of the
-    // session context, so that at most one kind of arrival is awaited at a time.
-
-    // The session works on the project, nothing awaited.
-    void automationPinProject(const Uuid& projectID);
-    // The session works on the project, whose editor may not be registered yet.
-    void automationAwaitProjectRegistration(const Uuid& projectID);
-    // The session goes back to the project (or to none), nothing awaited.
-    void automationRestoreProjectSelection(const std::optional<Uuid>& projectID);
-    // The session waits for the editor of this source video, kept with links resolved, standardized.
-    void automationAwaitProject(const Url& sourceURL);
-    // A stopped recording is being finalised; no project yet.
-    void automationAwaitRecordingOutput();
-    // Whether a registration, a recording's output or a source video's editor is awaited.
-    bool automationProjectRegistrationIsPending() const;
+    // The project automation works on and what is still on its way into an editor.
+    AutomationSessionBinding& automationBinding() { return m_automationBinding; }
+    const AutomationSessionBinding& automationBinding() const { return m_automationBinding; }
 
     // The export jobs agents claimed in this run of the process.
     AutomationExportJobLedger& automationExportJobs() { return *m_automationExportJobs; }
@@ -254,17 +243,9 @@ public:
     std::optional<std::string> automationRequestedExportOutputPath(const Uuid& projectID, const Uuid& jobID) override;
     void automationRecordExportStartFailure(const Uuid& projectID, const Uuid& jobID, const std::string& message) override;
 
-    // The refusal of a request's projectId (trimmed; blank counts as none), or none when the request
-    // may proceed. Naming an open project that is not the session's, while nothing is awaited, pins
-    // it; nothing else changes. The short form asks the editor windows what is open.
+    // The binding's precondition for a request's projectId, asking the editor windows what is open.
     std::optional<std::string> automationProjectPreconditionFailure(const std::optional<std::string>& requestedProjectID,
         bool allowsInitialFrontmostSelection) override;
-    std::optional<std::string> automationProjectPreconditionFailure(const std::optional<std::string>& requestedProjectID,
-        bool allowsInitialFrontmostSelection, const std::function<bool(const Uuid&)>& isProjectOpen,
-        const std::function<std::vector<Uuid>()>& openProjectIDs);
-    static std::string automationProjectArrivingMessage(const std::optional<Uuid>& arriving);
-    static std::string automationProjectNotOpenMessage(const Uuid& requested, const std::optional<Uuid>& selected,
-        const std::vector<Uuid>& open);
 
     // Recording completions automation takes over. Adopting answers true whenever the recorder is
     // finalising or holds a completion nobody took; the session then awaits the recording's output
@@ -471,6 +452,7 @@ private:
     class EditDraftHost;
 
     std::unique_ptr<SavedStylePresets> m_savedStylePresets;
+    AutomationSessionBinding m_automationBinding;
     std::unique_ptr<AutomationExportJobLedger> m_automationExportJobs;
 
     static void startOwned(const std::shared_ptr<AppState>&);

@@ -160,7 +160,7 @@ void AppStateAutomation::openedEditor(const std::shared_ptr<OpenRun>& run, const
 
 void AppStateAutomation::bindOpenedEditor(const std::shared_ptr<OpenRun>& run, const Uuid& projectID)
 {
-    automationAwaitProjectRegistration(projectID);
+    automationBinding().awaitProjectRegistration(projectID);
     auto weakState = std::weak_ptr(std::static_pointer_cast<AppStateAutomation>(shared_from_this()));
     automationWaitForEditorViewModel(std::optional<Uuid>(projectID), openedFileEditorTimeoutMilliseconds,
         [weakState, run, projectID](std::shared_ptr<EditorViewModel> editor) {
@@ -172,7 +172,7 @@ void AppStateAutomation::bindOpenedEditor(const std::shared_ptr<OpenRun>& run, c
                 return run->fail(AutomationCommandError::openFailed("the editor did not retain the opened file identity"));
             // Without its model the session stays pending; the next status or lookup pins it.
             if (editor)
-                state->automationPinProject(projectID);
+                state->automationBinding().pinProject(projectID);
             std::string reported = run->isImage ? run->normalizedPath : pathOf(*identity);
             run->answer(Opened::success({ state->automationRecordingStatus(), std::move(reported) }));
         });

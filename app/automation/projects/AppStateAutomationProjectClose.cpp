@@ -46,8 +46,8 @@ AutomationProjectCloseResult AppStateAutomation::automationCloseProject(const Uu
     const auto source = editor ? automationCaptureSourceURL(*editor) : std::nullopt;
     auto plan = Plan::choose(discardCapture, closeEnvironment.ledger.entry(projectID), savedToFile, source);
     const bool closed = editorWindows.closeEditor(projectID);
-    if (closed && automationSessionContext.projectID == projectID)
-        automationRestoreProjectSelection(std::nullopt);
+    if (closed && automationBinding().projectID() == projectID)
+        automationBinding().restoreProjectSelection(std::nullopt);
     return finishProjectClose(projectID, std::move(plan), closed, false, closeEnvironment);
 }
 
@@ -61,8 +61,8 @@ AutomationProjectCloseResult AppStateAutomation::automationCloseCaptureOfGoneEdi
     if (const auto retired = environment().editorWindows.exportJobViewModel(projectID); retired && automationEditorIsExporting(*retired))
         throw AutomationProjectCloseRefusal::exportInProgress();
     auto plan = Plan::chooseAfterClose(discardCapture, entry);
-    if (automationSessionContext.projectID == projectID)
-        automationRestoreProjectSelection(std::nullopt);
+    if (automationBinding().projectID() == projectID)
+        automationBinding().restoreProjectSelection(std::nullopt);
     return finishProjectClose(projectID, std::move(plan), false, true, closeEnvironment);
 }
 

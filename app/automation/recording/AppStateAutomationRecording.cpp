@@ -156,14 +156,14 @@ void AppStateAutomation::automationStopRecording(AutomationHandlerCompletion<Aut
         return finishStop(run, std::make_exception_ptr(AutomationCommandError::notRecording()));
     }
 
-    run->projectBefore = session.projectID;
+    run->projectBefore = automationBinding().projectID();
     run->ownedBefore = automationOwnsNextRecordingCompletion;
     run->suppressedBefore = automationSuppressesNextRecordingCompletionUI;
     if (!session.hasRecordingCompletionFallback) {
         session.hasRecordingCompletionFallback = true;
         session.recordingCompletionFallbackProjectID = run->projectBefore;
     }
-    automationAwaitRecordingOutput();
+    automationBinding().awaitRecordingOutput();
     automationOwnsNextRecordingCompletion = true;
     automationSuppressesNextRecordingCompletionUI = true;
 
@@ -187,7 +187,7 @@ void AppStateAutomation::stopFinished(const std::shared_ptr<StopRun>& run, std::
 void AppStateAutomation::stopSucceeded(const std::shared_ptr<StopRun>& run, const std::filesystem::path& path)
 {
     const auto url = Url::fileUrl(path.string());
-    automationAwaitProject(url);
+    automationBinding().awaitProject(url);
     auto notice = run->recorder->consumeRecordingCompletionNoticeMessage(std::nullopt);
     deliverStopOutcome(*run, RecordingCompletionOutcome::saved(path, std::move(notice)));
     auto weakState = std::weak_ptr(std::static_pointer_cast<AppStateAutomation>(shared_from_this()));
@@ -198,7 +198,7 @@ void AppStateAutomation::stopSucceeded(const std::shared_ptr<StopRun>& run, cons
                 std::make_exception_ptr(AutomationCommandError::recorder("the application is shutting down"))));
         // Without an editor yet the session keeps waiting for the file, and the status says so.
         if (editor)
-            state->automationPinProject(editor->editorSessionID);
+            state->automationBinding().pinProject(editor->editorSessionID);
         const auto& kept = state->automationSessionContext.recordingKeptDuration;
         const double duration = kept ? *kept : run->recorder->accumulatedWallClock();
         run->result = state->stopResult(std::isfinite(duration) && duration >= 0 ? std::optional(duration) : std::nullopt);
@@ -224,7 +224,7 @@ void AppStateAutomation::stopFailed(const std::shared_ptr<StopRun>& run, std::ex
         session.hasAdoptedRecordingCompletion = false;
         session.hasRecordingCompletionFallback = false;
         session.recordingCompletionFallbackProjectID.reset();
-        automationRestoreProjectSelection(run->projectBefore);
+        automationBinding().restoreProjectSelection(run->projectBefore);
         return finishStop(run, std::make_exception_ptr(AutomationCommandError::notRecording()));
     }
     try {
@@ -238,7 +238,7 @@ void AppStateAutomation::stopFailed(const std::shared_ptr<StopRun>& run, std::ex
     automationOwnsNextRecordingCompletion = true;
     automationSuppressesNextRecordingCompletionUI = true;
     deliverStopOutcome(*run, RecordingCompletionOutcome::failed(message));
-    automationRestoreProjectSelection(run->projectBefore);
+    automationBinding().restoreProjectSelection(run->projectBefore);
     finishStop(run, std::make_exception_ptr(AutomationCommandError::recorder(message)));
 }
 

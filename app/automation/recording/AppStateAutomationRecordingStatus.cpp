@@ -53,10 +53,11 @@ AutomationRecordingStatus AppStateAutomation::automationRecordingStatus()
         status.source = AutomationRecordingStatus::Source::device;
         status.target = RecordingTargetInfo { .kind = RecordingTargetInfo::Kind::device };
     }
-    if (session.projectID) {
-        const bool hasEditor = std::find(openSessions.begin(), openSessions.end(), *session.projectID) != openSessions.end();
-        if (hasEditor || session.isProjectRegistrationPending)
-            status.projectID = session.projectID->string();
+    const auto& binding = automationBinding();
+    if (binding.projectID()) {
+        const bool hasEditor = std::find(openSessions.begin(), openSessions.end(), *binding.projectID()) != openSessions.end();
+        if (hasEditor || binding.isProjectRegistrationPending())
+            status.projectID = binding.projectID()->string();
     }
     status.isEditorOpen = windows.hasVisibleEditorWindow();
     status.recordedSeconds = automationRecordedContentSeconds(environment().clock.wallNow());
@@ -66,7 +67,7 @@ AutomationRecordingStatus AppStateAutomation::automationRecordingStatus()
     for (const auto& sessionID : openSessions)
         status.openProjectIDs.push_back(sessionID.string());
     std::sort(status.openProjectIDs.begin(), status.openProjectIDs.end());
-    status.isProjectPending = automationProjectRegistrationIsPending();
+    status.isProjectPending = automationBinding().projectRegistrationIsPending();
     status.rescuePending = automationPendingRescueExists();
     return status;
 }
@@ -75,16 +76,16 @@ AutomationRecordingStatus AppStateAutomation::automationRecordingStatus()
 // stop is enough to learn the new project.
 void AppStateAutomation::settlePendingProjectBinding()
 {
-    const auto& session = automationSessionContext;
+    auto& binding = automationBinding();
     const auto& windows = environment().editorWindows;
-    if (session.sourceURLAwaitingReplacement) {
-        if (auto editor = windows.editorViewModel(*session.sourceURLAwaitingReplacement)) {
-            automationPinProject(editor->editorSessionID);
+    if (binding.sourceURLAwaitingReplacement()) {
+        if (auto editor = windows.editorViewModel(*binding.sourceURLAwaitingReplacement())) {
+            binding.pinProject(editor->editorSessionID);
             return;
         }
     }
-    if (automationProjectRegistrationIsPending() && session.projectID && windows.editorViewModel(*session.projectID))
-        automationPinProject(*session.projectID);
+    if (binding.projectRegistrationIsPending() && binding.projectID() && windows.editorViewModel(*binding.projectID()))
+        binding.pinProject(*binding.projectID());
 }
 
 RecordingTargetInfo AppStateAutomation::liveScreenRecordingTarget(const ScreenRecorderControl::ActiveRecording& active) const

@@ -139,7 +139,7 @@ void AppStateAutomation::openCapturedScreenshot(const AutomationScreenshotTarget
     project.sourceVideoURL = file;
     const Uuid projectID = project.id;
 
-    automationAwaitProjectRegistration(projectID);
+    automationBinding().awaitProjectRegistration(projectID);
     transitionToEditor(project);
     environment().captureOwnershipLedger->record(AutomationCaptureOwnershipLedger::Kind::screenshot, file.standardizedFileUrl(), projectID);
 
@@ -151,7 +151,7 @@ void AppStateAutomation::openCapturedScreenshot(const AutomationScreenshotTarget
             // Without an editor the session stays pending, so that later requests wait for it.
             if (!state || !editor)
                 return completion(Result::success(std::move(result)));
-            state->automationPinProject(projectID);
+            state->automationBinding().pinProject(projectID);
             state->automationWaitForScreenshotImage(editor, [weakState, editor, result = std::move(result), completion]() mutable {
                 auto state = weakState.lock();
                 if (state)

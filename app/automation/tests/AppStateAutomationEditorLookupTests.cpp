@@ -191,14 +191,14 @@ TEST(AppStateAutomationEditorLookup, AwaitingRecordingOutputFailsAtOnceWithoutPo
 {
     LookupFixture fixture;
     fixture.windows.frontmost = fixture.openEditor(sessionA);
-    fixture.state->automationAwaitRecordingOutput();
+    fixture.state->automationBinding().awaitRecordingOutput();
     LookupAnswer answer;
     fixture.state->automationEditorViewModel(recordLookupInto(answer));
     EXPECT_EQ(answer.calls, 1);
     EXPECT_EQ(answer.error, AutomationCommandError::Kind::noEditor);
     EXPECT_TRUE(fixture.windows.lookups.empty());
     EXPECT_FALSE(fixture.surroundings.executor.nextDeadline());
-    EXPECT_TRUE(fixture.state->automationSessionContext.isAwaitingRecordingOutput);
+    EXPECT_TRUE(fixture.state->automationBinding().isAwaitingRecordingOutput());
 }
 
 TEST(AppStateAutomationEditorLookup, TheLookupWaitsForTheBindingsEditorAndPinsIt)
@@ -213,10 +213,10 @@ TEST(AppStateAutomationEditorLookup, TheLookupWaitsForTheBindingsEditorAndPinsIt
         bool otherInFront;
     };
     const Case cases[] = {
-        { "an awaited source video", [](AppState& state) { state.automationAwaitProject(Url::fileUrl(movie)); },
+        { "an awaited source video", [](AppState& state) { state.automationBinding().awaitProject(Url::fileUrl(movie)); },
             [](RecordingEditorWindows& windows, const std::shared_ptr<EditorViewModel>& editor) { windows.editorsBySourceVideo[movie] = editor; },
             "source " + movie, true },
-        { "a pending registration", [](AppState& state) { state.automationAwaitProjectRegistration(sessionA); },
+        { "a pending registration", [](AppState& state) { state.automationBinding().awaitProjectRegistration(sessionA); },
             [](RecordingEditorWindows& windows, const std::shared_ptr<EditorViewModel>& editor) { windows.registeredEditors[sessionA] = editor; },
             "session " + sessionA.string(), true },
         { "no project", [](AppState&) { },
@@ -244,18 +244,18 @@ TEST(AppStateAutomationEditorLookup, TheLookupWaitsForTheBindingsEditorAndPinsIt
         EXPECT_EQ(answer.editor, editor.get());
         EXPECT_EQ(fixture.lookupTimes, (std::vector<int> { 0, 50, 100 }));
         EXPECT_EQ(fixture.windows.lookups.front(), testCase.firstLookup);
-        const auto& session = fixture.state->automationSessionContext;
-        EXPECT_EQ(session.projectID, sessionA);
-        EXPECT_FALSE(session.isProjectRegistrationPending);
-        EXPECT_FALSE(session.sourceURLAwaitingReplacement);
-        EXPECT_FALSE(session.isAwaitingRecordingOutput);
+        const auto& binding = fixture.state->automationBinding();
+        EXPECT_EQ(binding.projectID(), sessionA);
+        EXPECT_FALSE(binding.isProjectRegistrationPending());
+        EXPECT_FALSE(binding.sourceURLAwaitingReplacement());
+        EXPECT_FALSE(binding.isAwaitingRecordingOutput());
     }
 }
 
 TEST(AppStateAutomationEditorLookup, AFailedLookupLeavesTheBindingAsItWas)
 {
     LookupFixture fixture;
-    fixture.state->automationAwaitProjectRegistration(sessionB);
+    fixture.state->automationBinding().awaitProjectRegistration(sessionB);
     fixture.windows.frontmost = fixture.openEditor(sessionA);
     LookupAnswer answer;
     fixture.state->automationEditorViewModel(recordLookupInto(answer));
@@ -265,8 +265,8 @@ TEST(AppStateAutomationEditorLookup, AFailedLookupLeavesTheBindingAsItWas)
     // One immediate lookup and 40 polls of 50 ms.
     ASSERT_EQ(fixture.lookupTimes.size(), 41u);
     EXPECT_EQ(fixture.lookupTimes.back(), 2000);
-    EXPECT_EQ(fixture.state->automationSessionContext.projectID, sessionB);
-    EXPECT_TRUE(fixture.state->automationSessionContext.isProjectRegistrationPending);
+    EXPECT_EQ(fixture.state->automationBinding().projectID(), sessionB);
+    EXPECT_TRUE(fixture.state->automationBinding().isProjectRegistrationPending());
 }
 
 }

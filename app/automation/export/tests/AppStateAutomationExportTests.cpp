@@ -67,7 +67,7 @@ struct ExportFixture {
                                                 .sourceOwnership = { project.sourceVideoURL, std::nullopt },
                                                 .viewModel = { editor } });
         store.setExportCloseHook(surroundings.executor, [this](EditorViewModel& closing) { return state->automationPreserveTerminalExportStatus(closing); });
-        state->automationPinProject(projectID);
+        state->automationBinding().pinProject(projectID);
     }
 
     std::string path(const std::string& name) const { return (folder / name).string(); }

@@ -163,7 +163,7 @@ struct OpenFixture {
     {
         return ExportOutputPathRegistry::shared().withState([&](auto& registry) { return registry.isProtectedInput(urlOf(path)); });
     }
-    const AutomationSessionContext& session() const { return state->automationSessionContext; }
+    const AutomationSessionBinding& binding() const { return state->automationBinding(); }
 };
 
 }
@@ -216,9 +216,9 @@ TEST(AppStateAutomationOpenFile, PathsAreNormalisedAndReportedAsEachKindRequires
             handedOver.push_back(*(shown.mediaKind == MediaKind::screenshot && shown.sourceImageURL ? *shown.sourceImageURL : shown.sourceVideoURL).localFilePath());
         EXPECT_EQ(handedOver, std::vector<std::string> { (base / testCase.opened).native() });
         // Pinned to the editor it opened, which the status names.
-        ASSERT_TRUE(fixture.session().projectID);
-        EXPECT_FALSE(fixture.session().isProjectRegistrationPending);
-        EXPECT_EQ(answer.opened->status.projectID, fixture.session().projectID->string());
+        ASSERT_TRUE(fixture.binding().projectID());
+        EXPECT_FALSE(fixture.binding().isProjectRegistrationPending());
+        EXPECT_EQ(answer.opened->status.projectID, fixture.binding().projectID()->string());
         EXPECT_FALSE(answer.opened->status.isProjectPending);
         EXPECT_FALSE(answer.opened->status.isRecording);
         EXPECT_FALSE(answer.opened->status.isPaused);
@@ -242,7 +242,7 @@ TEST(AppStateAutomationOpenFile, AnOpenPackageAnswersWithItsEditorAgain)
     EXPECT_EQ(answer.opened->status.projectID, openSession.string());
     EXPECT_TRUE(answer.opened->status.isEditorOpen);
     EXPECT_TRUE(fixture.windows.openedPackages.empty());
-    EXPECT_EQ(fixture.session().projectID, openSession);
+    EXPECT_EQ(fixture.binding().projectID(), openSession);
 }
 
 TEST(AppStateAutomationOpenFile, RefusalsNameTheirCauseAndLeaveBindingRegistryAndFilesAlone)
@@ -298,8 +298,8 @@ TEST(AppStateAutomationOpenFile, RefusalsNameTheirCauseAndLeaveBindingRegistryAn
         auto answer = fixture.open((fixture.folder / testCase.path).native());
 
         EXPECT_EQ(answer.error, expected);
-        EXPECT_FALSE(fixture.session().projectID);
-        EXPECT_FALSE(fixture.session().isProjectRegistrationPending);
+        EXPECT_FALSE(fixture.binding().projectID());
+        EXPECT_FALSE(fixture.binding().isProjectRegistrationPending());
         EXPECT_TRUE(fixture.windows.shownProjects.empty());
         EXPECT_TRUE(fixture.windows.openedPackages.empty());
         EXPECT_EQ(static_cast<int>(fixture.projectFailures.size()), testCase.projectFailures);
@@ -319,7 +319,7 @@ TEST(AppStateAutomationOpenFile, AScreenThatTurnsBusyWhileTheMovieIsReadRefusesT
 
     EXPECT_EQ(answer.error, "recording lifecycle is busy");
     EXPECT_TRUE(fixture.windows.shownProjects.empty());
-    EXPECT_FALSE(fixture.session().projectID);
+    EXPECT_FALSE(fixture.binding().projectID());
     EXPECT_FALSE(OpenFixture::isProtected(fixture.folder / "Clip.mp4"));
 }
 
@@ -336,9 +336,9 @@ TEST(AppStateAutomationOpenFile, ALateModelLeavesTheSessionPendingAndAClosedEdit
         EXPECT_GE(fixture.surroundings.clock.continuousNow() - startedAt, 2.999);
         EXPECT_EQ(answer.opened->path, (fixture.folder / "Picture.png").native());
         EXPECT_TRUE(answer.opened->status.isProjectPending);
-        ASSERT_TRUE(fixture.session().projectID);
-        EXPECT_EQ(answer.opened->status.projectID, fixture.session().projectID->string());
-        EXPECT_TRUE(fixture.session().isProjectRegistrationPending);
+        ASSERT_TRUE(fixture.binding().projectID());
+        EXPECT_EQ(answer.opened->status.projectID, fixture.binding().projectID()->string());
+        EXPECT_TRUE(fixture.binding().isProjectRegistrationPending());
         EXPECT_FALSE(OpenFixture::isProtected(fixture.folder / "Picture.png"));
     }
     {
@@ -350,8 +350,8 @@ TEST(AppStateAutomationOpenFile, ALateModelLeavesTheSessionPendingAndAClosedEdit
 
         EXPECT_EQ(answer.error, "open failed: the editor did not retain the opened file identity");
         ASSERT_EQ(fixture.windows.openedPackages.size(), 1u);
-        EXPECT_EQ(fixture.session().projectID, fixture.windows.openedPackages.front().document.project.id);
-        EXPECT_TRUE(fixture.session().isProjectRegistrationPending);
+        EXPECT_EQ(fixture.binding().projectID(), fixture.windows.openedPackages.front().document.project.id);
+        EXPECT_TRUE(fixture.binding().isProjectRegistrationPending());
         EXPECT_FALSE(OpenFixture::isProtected(fixture.folder / "Demo.kestrovane"));
     }
 }

@@ -129,7 +129,7 @@ TEST(AppStateAutomationProjectClose, ACloseWithoutDiscardKeepsTheCaptureAndALate
     const auto id = Uuid::random();
     const auto file = fixture.screenshotFile();
     fixture.capture(id, Kind::screenshot, file);
-    fixture.state->automationPinProject(id);
+    fixture.state->automationBinding().pinProject(id);
 
     EXPECT_EQ(fixture.close(id, false), (Result { id, true, false, false, std::nullopt, std::nullopt }));
     EXPECT_TRUE(std::filesystem::exists(file));
@@ -137,7 +137,7 @@ TEST(AppStateAutomationProjectClose, ACloseWithoutDiscardKeepsTheCaptureAndALate
     EXPECT_TRUE(fixture.ledger.entry(id)->closedAt);
     EXPECT_TRUE(fixture.ledger.entry(id)->sourceMatchedAtClose);
     EXPECT_FALSE(fixture.windows.hasSession(id));
-    EXPECT_EQ(fixture.state->automationSessionContext.projectID, std::nullopt);
+    EXPECT_EQ(fixture.state->automationBinding().projectID(), std::nullopt);
 
     EXPECT_EQ(fixture.close(id, false), (Result { id, false, true, false, std::nullopt, std::nullopt }));
 

@@ -155,7 +155,7 @@ TEST(AppStateAutomationRecording, TheStatusReportsWhatRecordsAndItsTarget)
                 EXPECT_EQ(status.openProjectIDs, (std::vector<std::string> { sessionA.string(), sessionB.string() }));
             } },
         { "the session's project closed, nothing pending",
-            [](auto& fixture) { fixture.state->automationPinProject(sessionA); },
+            [](auto& fixture) { fixture.state->automationBinding().pinProject(sessionA); },
             [](const auto& status) {
                 EXPECT_FALSE(status.projectID);
                 EXPECT_FALSE(status.isProjectPending);
@@ -215,7 +215,7 @@ TEST(AppStateAutomationRecording, APendingStopIsPinnedByTheFirstStatusOnceItsEdi
     RecordingFixture fixture;
     auto editor = fixture.editors.open(makeProject(*fixture.editors.preferences.defaults), true, false, sessionA);
     const auto movie = Url::fileUrl("/tmp/Recordings/Take 1.mov");
-    fixture.state->automationAwaitProject(movie);
+    fixture.state->automationBinding().awaitProject(movie);
     EXPECT_TRUE(fixture.state->automationRecordingStatus().isProjectPending);
     fixture.surroundings.editorWindows.editorsBySourceVideo[movie.standardizedPath()] = editor;
     fixture.surroundings.editorWindows.registeredEditors[editor->editorSessionID] = editor;
@@ -229,7 +229,7 @@ TEST(AppStateAutomationRecording, AStopWhoseEditorIsLateReturnsPendingAndTheNext
     RecordingFixture fixture;
     auto& state = *fixture.state;
     auto& executor = fixture.surroundings.executor;
-    state.automationPinProject(sessionB);
+    state.automationBinding().pinProject(sessionB);
     fixture.screen.recording = true;
     fixture.screen.wallClock = 4;
     Answer<AutomationRecordingStopResult> stopped;
@@ -252,7 +252,7 @@ TEST(AppStateAutomationRecording, AStopWhoseEditorIsLateReturnsPendingAndTheNext
     EXPECT_EQ(stopped.value->duration, 4);
     EXPECT_FALSE(executor.nextDeadline());
     // The recording flow has handed the new project to the window store, which has not registered it yet.
-    const auto pending = state.automationSessionContext.projectID;
+    const auto pending = state.automationBinding().projectID();
     ASSERT_TRUE(pending);
     EXPECT_NE(pending, sessionB);
     EXPECT_TRUE(stopped.value->status.isProjectPending);
@@ -267,7 +267,7 @@ TEST(AppStateAutomationRecording, AStopWhoseEditorIsLateReturnsPendingAndTheNext
         EXPECT_FALSE(status.isProjectPending);
         EXPECT_EQ(status.projectID, pending->string());
     }
-    EXPECT_FALSE(state.automationSessionContext.isProjectRegistrationPending);
+    EXPECT_FALSE(state.automationBinding().isProjectRegistrationPending());
 }
 
 TEST(AppStateAutomationRecording, MarkersCheckRecordingCountAndLabelInOrder)
@@ -405,7 +405,7 @@ TEST(AppStateAutomationRecording, AStopHandsTheRecordingToItsEditor)
 {
     RecordingFixture fixture;
     auto& state = *fixture.state;
-    state.automationPinProject(sessionB);
+    state.automationBinding().pinProject(sessionB);
     fixture.screen.recording = true;
     fixture.screen.wallClock = 12.5;
     state.automationSessionContext.recordingMarkers.append("intro", 1, fixture.surroundings.clock.wallNow());
@@ -419,7 +419,7 @@ TEST(AppStateAutomationRecording, AStopHandsTheRecordingToItsEditor)
     fixture.screen.recording = false;
     fixture.screen.pendingStops.back()(std::filesystem::path("/tmp/Recordings/Take 2.mov"), nullptr);
     // The session waits for the editor of that file.
-    EXPECT_EQ(state.automationSessionContext.sourceURLAwaitingReplacement, Url::fileUrl("/tmp/Recordings/Take 2.mov"));
+    EXPECT_EQ(state.automationBinding().sourceURLAwaitingReplacement(), Url::fileUrl("/tmp/Recordings/Take 2.mov"));
     ASSERT_EQ(fixture.screen.claimed.size(), 1u);
     EXPECT_EQ(fixture.screen.claimed[0], RecordingCompletionOutcome::saved("/tmp/Recordings/Take 2.mov", std::nullopt));
     fixture.runPolls();
@@ -485,19 +485,19 @@ TEST(AppStateAutomationRecording, AFailedStopRestoresTheBinding)
 {
     RecordingFixture fixture;
     auto& state = *fixture.state;
-    state.automationPinProject(sessionA);
+    state.automationBinding().pinProject(sessionA);
     fixture.screen.recording = true;
     Answer<AutomationRecordingStopResult> failed;
     state.automationStopRecording(failed.completion());
     fixture.screen.pendingStops.back()(std::nullopt, std::make_exception_ptr(Error("RecordingError.1", "merge failed")));
     EXPECT_EQ(failed.error, "merge failed");
     EXPECT_EQ(fixture.screen.claimed, std::vector { RecordingCompletionOutcome::failed("merge failed") });
-    EXPECT_EQ(state.automationSessionContext.projectID, sessionA);
+    EXPECT_EQ(state.automationBinding().projectID(), sessionA);
     EXPECT_FALSE(state.automationSessionContext.isStoppingRecording);
 
     // Ended by itself, nothing to adopt: ownership and the suppression go back to what they were.
     RecordingFixture ended;
-    ended.state->automationPinProject(sessionB);
+    ended.state->automationBinding().pinProject(sessionB);
     ended.screen.recording = true;
     Answer<AutomationRecordingStopResult> notRecording;
     ended.state->automationStopRecording(notRecording.completion());
@@ -506,7 +506,7 @@ TEST(AppStateAutomationRecording, AFailedStopRestoresTheBinding)
     EXPECT_FALSE(ended.state->automationOwnsNextRecordingCompletion);
     EXPECT_FALSE(ended.state->automationSuppressesNextRecordingCompletionUI);
     EXPECT_FALSE(ended.state->automationSessionContext.hasRecordingCompletionFallback);
-    EXPECT_EQ(ended.state->automationSessionContext.projectID, sessionB);
+    EXPECT_EQ(ended.state->automationBinding().projectID(), sessionB);
 }
 
 }

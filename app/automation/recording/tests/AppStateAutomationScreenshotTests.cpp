@@ -155,8 +155,8 @@ TEST(AppStateAutomationScreenshot, EachTargetMakesAProjectWithItsOwnValues)
         EXPECT_EQ(project.look.canvasBackground, testCase.background);
         EXPECT_FALSE(project.transientSourceImage);
         EXPECT_TRUE(project.clips.empty());
-        EXPECT_EQ(fixture.state->automationSessionContext.projectID, project.id);
-        EXPECT_FALSE(fixture.state->automationSessionContext.isProjectRegistrationPending);
+        EXPECT_EQ(fixture.state->automationBinding().projectID(), project.id);
+        EXPECT_FALSE(fixture.state->automationBinding().isProjectRegistrationPending());
         const auto entry = fixture.surroundings.captureLedger.entry(project.id);
         ASSERT_TRUE(entry);
         EXPECT_EQ(entry->kind, AutomationCaptureOwnershipLedger::Kind::screenshot);
@@ -335,8 +335,8 @@ TEST(AppStateAutomationScreenshot, AnEditorLaterThan3000MillisecondsLeavesTheSes
     EXPECT_FALSE(fixture.result->project);
     EXPECT_EQ(fixture.result->projectID, fixture.shownProject().id.string());
     EXPECT_NEAR(fixture.surroundings.clock.continuousNow() - start, 3.0, 1e-9);
-    EXPECT_EQ(fixture.state->automationSessionContext.projectID, fixture.shownProject().id);
-    EXPECT_TRUE(fixture.state->automationSessionContext.isProjectRegistrationPending);
+    EXPECT_EQ(fixture.state->automationBinding().projectID(), fixture.shownProject().id);
+    EXPECT_TRUE(fixture.state->automationBinding().isProjectRegistrationPending());
     EXPECT_TRUE(fixture.surroundings.captureLedger.entry(fixture.shownProject().id));
 }
 

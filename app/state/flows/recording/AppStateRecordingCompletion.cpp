@@ -150,7 +150,7 @@ void finishSavedCompletion(AppState& state, const std::shared_ptr<CompletionRun>
         automationPath = true;
     }
     if (automationPath)
-        state.automationAwaitProjectRegistration(project.id);
+        state.automationBinding().awaitProjectRegistration(project.id);
     recomputeQuiet(state, *run);
 
     if (!state.services().presentRecordedProject(project)) {
@@ -220,7 +220,7 @@ bool AppState::consumeAutomationRecordingCompletionOwnership()
     const bool owned = std::exchange(automationOwnsNextRecordingCompletion, false);
     if (owned && !automationSessionContext.hasRecordingCompletionFallback) {
         automationSessionContext.hasRecordingCompletionFallback = true;
-        automationSessionContext.recordingCompletionFallbackProjectID = automationSessionContext.projectID;
+        automationSessionContext.recordingCompletionFallbackProjectID = automationBinding().projectID();
     }
     return owned;
 }

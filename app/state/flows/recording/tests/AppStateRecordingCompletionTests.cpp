@@ -244,7 +244,7 @@ TEST_F(AppStateRecordingCompletionTest, AnAutomationOwnedRecordingIsEnteredInThe
         EXPECT_FALSE(entry.agentSessionKey);
         EXPECT_FALSE(entry.wasSavedToFile);
         // The automation session now waits for the editor to register the project.
-        EXPECT_TRUE(state->automationSessionContext.isProjectRegistrationPending);
+        EXPECT_TRUE(state->automationBinding().isProjectRegistrationPending());
         EXPECT_FALSE(state->automationSessionContext.hasRecordingCompletionFallback);
     }
 }
@@ -252,11 +252,11 @@ TEST_F(AppStateRecordingCompletionTest, AnAutomationOwnedRecordingIsEnteredInThe
 TEST_F(AppStateRecordingCompletionTest, AFailedAutomationCompletionReturnsTheSessionToItsEarlierProject)
 {
     const Uuid earlier = Uuid::random();
-    state->automationSessionContext.projectID = earlier;
+    state->automationBinding().pinProject(earlier);
     state->automationOwnsNextRecordingCompletion = true;
     state->automationSuppressesNextRecordingCompletionUI = true;
     state->handleRecordingCompletion(RecordingCompletionOutcome::failed("The disk is full."));
-    EXPECT_EQ(state->automationSessionContext.projectID, earlier);
+    EXPECT_EQ(state->automationBinding().projectID(), earlier);
     EXPECT_FALSE(state->automationSessionContext.hasRecordingCompletionFallback);
     EXPECT_FALSE(state->automationSessionContext.recordingCompletionFallbackProjectID);
     EXPECT_FALSE(state->errors().showsError().get());
