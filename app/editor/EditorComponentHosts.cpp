@@ -341,6 +341,27 @@ std::optional<Annotation> EditorViewModel::ComponentHosts::Annotations::selected
 
 std::optional<Uuid> EditorViewModel::ComponentHosts::Annotations::selectedAnnotationId() const { return m_editor.selectedAnnotationId.get(); }
 
+void EditorViewModel::ComponentHosts::Annotations::setSelectedVideoAnnotationChipMemberIDs(std::unordered_set<Uuid> ids)
+{
+    m_editor.selectedVideoAnnotationChipMemberIDs.set(std::move(ids));
+}
+
+void EditorViewModel::ComponentHosts::Annotations::selectAnnotation(std::optional<Uuid> id) { m_editor.selectAnnotation(id, std::nullopt); }
+
+void EditorViewModel::ComponentHosts::Annotations::setSelectedAnnotationId(std::optional<Uuid> id) { m_editor.selectedAnnotationId.set(id); }
+
+VideoAnnotationSelection EditorViewModel::ComponentHosts::Annotations::videoAnnotationSelection() const
+{
+    return m_editor.videoAnnotationSelection();
+}
+
+void EditorViewModel::ComponentHosts::Annotations::restoreVideoAnnotationSelection(const VideoAnnotationSelection& selection)
+{
+    m_editor.restoreVideoAnnotationSelection(selection);
+}
+
+void EditorViewModel::ComponentHosts::Annotations::setActiveDrawTool(DrawTool tool) { m_editor.activeDrawTool.set(tool); }
+
 AnnotationSelectionOrigin EditorViewModel::ComponentHosts::Annotations::selectedAnnotationOrigin() const
 {
     return *m_editor.selectedAnnotationOrigin;
@@ -392,11 +413,6 @@ double EditorViewModel::ComponentHosts::Annotations::annotationLineWidth() const
 
 double EditorViewModel::ComponentHosts::Annotations::arrowLineWidth() const { return *m_editor.toolDefaults().arrowLineWidth(); }
 
-std::optional<Annotation> EditorViewModel::ComponentHosts::Annotations::prepareVideoAnnotation(const Annotation& annotation)
-{
-    return m_editor.prepareVideoAnnotation(annotation);
-}
-
 VideoAnnotationTiming::Entrance EditorViewModel::ComponentHosts::Annotations::defaultVideoAnnotationEntrance() const
 {
     return *m_editor.defaultVideoAnnotationEntrance;
@@ -424,14 +440,6 @@ void EditorViewModel::ComponentHosts::Annotations::addAnnotationAsStep(
     auto after = m_editor.annotationListState();
     m_editor.stampUpdatedAt();
     m_editor.registerAnnotationListUndo(actionName, std::move(before), std::move(after));
-}
-
-void EditorViewModel::ComponentHosts::Annotations::duplicateSelectedVideoAnnotations()
-{
-    auto ids = m_editor.annotations().selectedVideoAnnotationChipMembers();
-    if (ids.empty() && m_editor.selectedAnnotationId.get())
-        ids.push_back(**m_editor.selectedAnnotationId);
-    m_editor.duplicateVideoAnnotations(ids);
 }
 
 double EditorViewModel::ComponentHosts::Zoom::currentPlaybackCompositionTime(double hostTime) const

@@ -177,6 +177,12 @@ struct EditorViewModel::ComponentHosts {
         std::optional<Uuid> selectedAnnotationId() const override;
         AnnotationSelectionOrigin selectedAnnotationOrigin() const override;
         const std::unordered_set<Uuid>& selectedVideoAnnotationChipMemberIDs() const override;
+        void setSelectedVideoAnnotationChipMemberIDs(std::unordered_set<Uuid>) override;
+        void selectAnnotation(std::optional<Uuid>) override;
+        void setSelectedAnnotationId(std::optional<Uuid>) override;
+        VideoAnnotationSelection videoAnnotationSelection() const override;
+        void restoreVideoAnnotationSelection(const VideoAnnotationSelection&) override;
+        void setActiveDrawTool(DrawTool) override;
         std::optional<Annotation> editSnapshot() const override;
         void restoreAnnotationSelection(std::optional<Uuid> selected, std::optional<Annotation> editSnapshot) override;
         void clearSelectionsForMosaicRegion() override;
@@ -191,14 +197,12 @@ struct EditorViewModel::ComponentHosts {
         RGBAColor arrowColor() const override;
         double annotationLineWidth() const override;
         double arrowLineWidth() const override;
-        std::optional<Annotation> prepareVideoAnnotation(const Annotation&) override;
         VideoAnnotationTiming::Entrance defaultVideoAnnotationEntrance() const override;
         void setDefaultVideoAnnotationEntrance(VideoAnnotationTiming::Entrance) override;
         void setDefaultAnnotationColor(const RGBAColor&, DrawTool) override;
         void pauseForVideoAnnotationEditing() override;
         void addAnnotationAsStep(
             const Annotation&, const std::string& actionName, const std::function<void()>& onceSelected) override;
-        void duplicateSelectedVideoAnnotations() override;
         const std::vector<ClickEvent>& clickEvents(bool smoothed) const override;
         std::optional<Rect> effectiveVideoCropRect() const override;
         std::vector<double> shownCaptionEdges() const override;

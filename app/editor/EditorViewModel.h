@@ -25,6 +25,7 @@
 #include "app/editor/captions/TranscriptionAudioTrackLoader.h"
 #include "app/editor/annotations/VideoAnnotationChipLayoutResult.h"
 #include "app/editor/annotations/VideoAnnotationChipSelectionState.h"
+#include "app/editor/annotations/VideoAnnotationSelection.h"
 #include "app/editor/annotations/VideoAnnotationSnapping.h"
 #include "app/editor/look/WindowCornerRadiusEstimation.h"
 #include "app/model/annotations/Annotation.h"
@@ -449,9 +450,6 @@ public:
     void stepBackAnnotationEditing();
     void finishAnnotationEditing();
 
-    // Copies of the listed video annotations placed next to their originals in time, as one
-    // "Duplicate Annotation" step; nothing on a screenshot.
-    void duplicateVideoAnnotations(const std::vector<Uuid>& ids);
     // Crop mode for a video: annotation editing ends and the crop starts from the crop in effect, free of
     // any ratio. Nothing on a screenshot.
     void beginVideoCropMode();
@@ -526,40 +524,16 @@ public:
     void beginEditingText(const VideoAnnotationChip& inVideoAnnotationChip);
     // Pauses where the viewer sees the playhead, so edits start on a still frame.
     void pauseForVideoAnnotationEditing();
-    // Brings the playhead 5 ms into the range (its middle when shorter); the upper bound counts as outside.
-    void seekIntoVideoAnnotationRangeIfOutside(VideoAnnotationTiming::DisplayRange);
 
     // Creating video annotations. Annotation mode on a video starts with the arrow tool.
     void toggleVideoAnnotationMode();
     // Pauses, leaves crop and split mode and every selection, then takes the tool.
     void activateVideoAnnotationTool(DrawTool);
     bool isVideoAnnotationLaneVisible() const;
-    // On a video, a copy with its timing: joined to a chip starting at the playhead, else a short
-    // stretch from it (a mosaic: to the end); none when the timeline cannot hold one. A screenshot's
-    // annotation comes back unchanged.
-    std::optional<Annotation> prepareVideoAnnotation(const Annotation&);
     // Appends an annotation as it stands, timing included, as one step named after its kind, and on a
     // video reveals it; false, changing nothing, for one with a coordinate or size that is not finite.
     bool insertPreparedAnnotation(const Annotation&);
-    // Brings the playhead into a just inserted annotation's time and selects it.
-    void revealNewVideoAnnotation(const Annotation&);
-    // The icon id and the label of an annotation's chip.
-    std::string annotationSymbol(const Annotation&) const;
-    std::string annotationLabel(const Annotation&) const;
-    // A timing of exactly these source seconds, anchored to the first clip that shows them; none when the
-    // clips' media cannot hold it.
-    std::optional<VideoAnnotationTiming> explicitVideoAnnotationTiming(double start, double end, VideoAnnotationTiming::Entrance);
 
-    // Places the arrow drafted at the click, selected, as one "Add Arrow" step; playback pauses just inside it.
-    void placeVideoAnnotationArrow(const VideoAnnotationClickMarker&);
-
-    // Removal of video annotations, each one step; undo puts them back at their old places, selected as before.
-    void deleteVideoAnnotations(const std::vector<Uuid>& ids);
-    // The English action name; nothing on a screenshot or when no id matches.
-    void removeVideoAnnotations(const std::unordered_set<Uuid>& ids, const std::string& actionName);
-    // Shown at the playhead and not mosaics.
-    std::unordered_set<Uuid> visibleClearableVideoAnnotationIDs() const;
-    void deleteVisibleVideoAnnotations();
 
     // Work that construction starts.
     void scheduleInitialAutoZoomAnalysisIfNeeded();
@@ -846,13 +820,7 @@ private:
     bool isLivePlayback() const;
     bool playerHasItem() const;
     void followLandedSeek(PendingPlayerSeek);
-    std::optional<VideoAnnotationTiming> joinedVideoAnnotationTiming(double atPlayhead) const;
-    std::optional<VideoAnnotationTiming> defaultVideoAnnotationTiming(double at, double timelineDuration) const;
     // The single and the chip selection as undo puts them back.
-    struct VideoAnnotationSelection {
-        std::optional<Uuid> annotationID;
-        std::unordered_set<Uuid> chipMemberIDs;
-    };
     VideoAnnotationSelection videoAnnotationSelection() const;
     // Restores the selection (its observers run), then stamps the project and announces the change.
     void restoreVideoAnnotationSelection(const VideoAnnotationSelection&);

@@ -115,7 +115,7 @@ void EditorViewModel::activateAnnotationTool(DrawTool tool)
 // On a video the insert's reveal selects the annotation.
 void EditorViewModel::addDrawnAnnotation(const Annotation& annotation)
 {
-    const auto prepared = prepareVideoAnnotation(annotation);
+    const auto prepared = m_annotations->prepareVideoAnnotation(annotation);
     if (!prepared || !insertPreparedAnnotation(*prepared))
         return;
     if (project->mediaKind == MediaKind::screenshot)
@@ -142,7 +142,7 @@ bool EditorViewModel::insertPreparedAnnotation(const Annotation& annotation)
         [after](EditorViewModel& editor) { editor.setAnnotationsFromUndo(after); });
     m_objectWillChange.emit();
     if (project->mediaKind == MediaKind::video)
-        revealNewVideoAnnotation(annotation);
+        m_annotations->revealNewVideoAnnotation(annotation);
     return true;
 }
 

@@ -165,7 +165,7 @@ void EditorViewModel::syncEditSnapshotToSelection()
         selectedAnnotationId.set(std::nullopt);
 }
 
-EditorViewModel::VideoAnnotationSelection EditorViewModel::videoAnnotationSelection() const
+VideoAnnotationSelection EditorViewModel::videoAnnotationSelection() const
 {
     return { *selectedAnnotationId, *selectedVideoAnnotationChipMemberIDs };
 }

@@ -9,13 +9,6 @@
 
 namespace kestrovane {
 
-namespace {
-
-// A seek into an annotation lands this far inside it, clear of the frame on its edge.
-constexpr double rangeInsetSeconds = 0.005;
-
-}
-
 // An annotation picked out of a group on the canvas stands alone; chosen any other way it speaks for
 // the whole chip.
 VideoAnnotationChipSelectionState EditorViewModel::videoAnnotationChipSelectionState(const VideoAnnotationChip& chip) const
@@ -57,7 +50,7 @@ void EditorViewModel::selectVideoAnnotationChip(const VideoAnnotationChip& chip)
     timeline().selectedClipId().set(std::nullopt);
     m_zoom->selectedZoomSpanId().set(std::nullopt);
     activeDrawTool.set(DrawTool::select);
-    seekIntoVideoAnnotationRangeIfOutside(chip.displayRange);
+    m_annotations->seekIntoVideoAnnotationRangeIfOutside(chip.displayRange);
     if (present.size() == 1) {
         selectAnnotation(present.front(), std::nullopt);
         return;
@@ -96,7 +89,7 @@ void EditorViewModel::beginEditingText(const VideoAnnotationChip& inVideoAnnotat
     m_annotations->finishVideoAnnotationMotionPreview();
     pauseForVideoAnnotationEditing();
     activeDrawTool.set(DrawTool::select);
-    seekIntoVideoAnnotationRangeIfOutside(chip.displayRange);
+    m_annotations->seekIntoVideoAnnotationRangeIfOutside(chip.displayRange);
     selectAnnotation(*textID, std::nullopt);
     videoAnnotationTextEditRequest.set(*textID);
 }
@@ -107,14 +100,6 @@ void EditorViewModel::pauseForVideoAnnotationEditing()
     if (!*isPlaying && playbackIntent == PlaybackIntent::paused)
         return;
     pause();
-}
-
-void EditorViewModel::seekIntoVideoAnnotationRangeIfOutside(VideoAnnotationTiming::DisplayRange range)
-{
-    const double playhead = playbackDisplayTime();
-    if (range.lowerBound <= playhead && playhead < range.upperBound)
-        return;
-    seek(range.lowerBound + std::min((range.upperBound - range.lowerBound) * 0.5, rangeInsetSeconds));
 }
 
 }

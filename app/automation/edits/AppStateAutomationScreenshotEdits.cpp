@@ -1,6 +1,7 @@
 #include "app/automation/AppStateAutomation.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/screenshot/ScreenshotTextRecognition.h"
 #include "app/state/windows/EditorWindowStoring.h"
 #include "platform/exec/MainExecutor.h"
@@ -190,7 +191,7 @@ void AppStateAutomation::automationAddAnnotation(const AutomationAnnotationReque
         [request](EditorViewModel& editor) {
             const Annotation annotation = automationMakeAnnotation(request, editor);
             editor.performAsSingleUndoStep([&] {
-                if (auto prepared = editor.prepareVideoAnnotation(annotation))
+                if (auto prepared = editor.annotations().prepareVideoAnnotation(annotation))
                     editor.insertPreparedAnnotation(*prepared);
             });
         },

@@ -2,6 +2,7 @@
 
 #include "app/editor/core/EditorPendingEditError.h"
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "platform/json/EnumRawValues.h"
 #include "platform/text/UnicodeScalarProperties.h"
 #include "platform/text/UnicodeScalars.h"
@@ -150,7 +151,7 @@ void AppStateAutomation::automationValidateVideoAnnotation(const AutomationAnnot
 VideoAnnotationTiming AppStateAutomation::automationValidateVideoTiming(const AutomationVideoAnnotationRequest& request, Entrance entrance,
     EditorViewModel& editor)
 {
-    auto timing = editor.explicitVideoAnnotationTiming(request.start, request.end, entrance);
+    auto timing = editor.annotations().explicitVideoAnnotationTiming(request.start, request.end, entrance);
     if (!timing)
         refuse("video annotations require finite 0 <= start < end in available source seconds and a positive intersection with a kept clip");
     return *timing;
@@ -167,7 +168,7 @@ AutomationVideoAnnotationResult AppStateAutomation::automationAddVideoAnnotation
     const bool mosaic = isMosaicRequest(request);
     const Annotation annotation = mosaic ? mosaicAnnotation(request.annotation) : automationMakeAnnotation(request.annotation, editor);
     const bool added = editor.performAsSingleUndoStep([&] {
-        auto timing = editor.explicitVideoAnnotationTiming(request.start, request.end, entrance);
+        auto timing = editor.annotations().explicitVideoAnnotationTiming(request.start, request.end, entrance);
         if (!timing || (mosaic && entrance != Entrance::none))
             return false;
         Annotation timed = annotation;
@@ -187,7 +188,7 @@ AutomationVideoAnnotationResult AppStateAutomation::automationRemoveVideoAnnotat
     requireTimedAnnotation(*found, editor);
     commitPendingEdits(editor);
     requireTimedAnnotation(*found, editor);
-    editor.performAsSingleUndoStep([&] { editor.deleteVideoAnnotations({ *found }); });
+    editor.performAsSingleUndoStep([&] { editor.annotations().deleteVideoAnnotations({ *found }); });
     return { *found, automationProjectInfo(editor) };
 }
 

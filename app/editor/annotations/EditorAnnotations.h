@@ -9,6 +9,7 @@
 #include "app/editor/annotations/VideoAnnotationGhost.h"
 #include "app/editor/annotations/VideoAnnotationLaneCache.h"
 #include "app/editor/annotations/VideoAnnotationMotionPreview.h"
+#include "app/editor/annotations/VideoAnnotationSelection.h"
 #include "app/editor/annotations/VideoAnnotationTimingEdge.h"
 #include "app/editor/annotations/VideoAnnotationTimingEdit.h"
 #include "app/editor/tools/DrawTool.h"
@@ -37,8 +38,9 @@ class EditorCore;
 
 // An editor's annotations: those shown at the playhead, the next badge number, the canvas clipboard,
 // which holds one copied annotation or mosaic region in memory, and its paste and duplicate, each one
-// undo step, a video's annotation lane, and the edits of a video's annotations in time: their timing,
-// their entrance motion with its preview, and their colour. Main thread only, owned by its editor.
+// undo step, a video's annotation lane, and the edits of a video's annotations in time: placing them,
+// their timing, their entrance motion with its preview, their colour, duplicating and removing them.
+// Main thread only, owned by its editor.
 class EditorAnnotations {
 public:
     // What the annotations need of the rest of their editor.
@@ -53,6 +55,16 @@ public:
         virtual AnnotationSelectionOrigin selectedAnnotationOrigin() const = 0;
         // The annotations of the selected lane chip.
         virtual const std::unordered_set<Uuid>& selectedVideoAnnotationChipMemberIDs() const = 0;
+        virtual void setSelectedVideoAnnotationChipMemberIDs(std::unordered_set<Uuid>) = 0;
+        // Selects the annotation as a click on it does: the previous selection's pending edit is
+        // committed first; none clears the selection.
+        virtual void selectAnnotation(std::optional<Uuid>) = 0;
+        // Changes the single selection and nothing else.
+        virtual void setSelectedAnnotationId(std::optional<Uuid>) = 0;
+        // Both selections; restoring them (observers run) stamps the project and announces the change.
+        virtual VideoAnnotationSelection videoAnnotationSelection() const = 0;
+        virtual void restoreVideoAnnotationSelection(const VideoAnnotationSelection&) = 0;
+        virtual void setActiveDrawTool(DrawTool) = 0;
         // The selected annotation as it was before the edit that waits to be committed.
         virtual std::optional<Annotation> editSnapshot() const = 0;
         // Puts back an annotation selection with its edit snapshot.
@@ -78,9 +90,6 @@ public:
         virtual RGBAColor arrowColor() const = 0;
         virtual double annotationLineWidth() const = 0;
         virtual double arrowLineWidth() const = 0;
-        // On a video: the annotation placed in time, none when the timeline cannot place it; on a
-        // screenshot the annotation itself.
-        virtual std::optional<Annotation> prepareVideoAnnotation(const Annotation&) = 0;
         // The entrance new video annotations get, which the motion controls also set.
         virtual VideoAnnotationTiming::Entrance defaultVideoAnnotationEntrance() const = 0;
         virtual void setDefaultVideoAnnotationEntrance(VideoAnnotationTiming::Entrance) = 0;
@@ -92,8 +101,6 @@ public:
         // annotation list and its selection.
         virtual void addAnnotationAsStep(
             const Annotation&, const std::string& actionName, const std::function<void()>& onceSelected) = 0;
-        // A video duplicates the selected chip's annotations, or the selected one, in time.
-        virtual void duplicateSelectedVideoAnnotations() = 0;
 
         // The recording's clicks as worked out once: placed on the smoothed cursor track, or raw.
         virtual const std::vector<ClickEvent>& clickEvents(bool smoothed) const = 0;
@@ -171,6 +178,34 @@ public:
     // edit of video annotations.
     void settleVideoAnnotationEditing();
 
+    // Placing video annotations in time. On a video, a copy with its timing: joined to a chip starting
+    // at the playhead, else a short stretch from it (a mosaic: to the end); none when the timeline
+    // cannot hold one. A screenshot's annotation comes back unchanged.
+    std::optional<Annotation> prepareVideoAnnotation(const Annotation&);
+    // A timing of exactly these source seconds, anchored to the first clip that shows them; none when the
+    // clips' media cannot hold it.
+    std::optional<VideoAnnotationTiming> explicitVideoAnnotationTiming(double start, double end, VideoAnnotationTiming::Entrance);
+    // Brings the playhead into a just inserted annotation's time and selects it.
+    void revealNewVideoAnnotation(const Annotation&);
+    // Brings the playhead 5 ms into the range (its middle when shorter); the upper bound counts as outside.
+    void seekIntoVideoAnnotationRangeIfOutside(VideoAnnotationTiming::DisplayRange);
+    // The icon id and the label of an annotation's chip.
+    std::string annotationSymbol(const Annotation&) const;
+    std::string annotationLabel(const Annotation&) const;
+    // Places the arrow drafted at the click, selected, as one "Add Arrow" step; playback pauses just inside it.
+    void placeVideoAnnotationArrow(const VideoAnnotationClickMarker&);
+
+    // Copies of the listed video annotations placed next to their originals in time, as one
+    // "Duplicate Annotation" step; nothing on a screenshot.
+    void duplicateVideoAnnotations(const std::vector<Uuid>& ids);
+    // Removal of video annotations, each one step; undo puts them back at their old places, selected as before.
+    void deleteVideoAnnotations(const std::vector<Uuid>& ids);
+    // The English action name; nothing on a screenshot or when no id matches.
+    void removeVideoAnnotations(const std::unordered_set<Uuid>& ids, const std::string& actionName);
+    // Shown at the playhead and not mosaics.
+    std::unordered_set<Uuid> visibleClearableVideoAnnotationIDs() const;
+    void deleteVisibleVideoAnnotations();
+
     // Timing edits of video annotations: begun at the start of a chip drag or nudge, updated live, then
     // committed as one "Change Annotation Timing" step or cancelled back to the originals.
     // A multi-member chip is retimed whole, unless one of its members was picked on the canvas.
@@ -243,6 +278,8 @@ private:
     void registerVideoAnnotationEdit(const std::string& actionName, std::vector<Annotation> old, std::vector<Annotation> now);
     void registerVideoAnnotationEdit(const std::string& actionName, std::function<std::vector<Annotation>()> undoing,
         std::function<std::vector<Annotation>()> redoing);
+    std::optional<VideoAnnotationTiming> joinedVideoAnnotationTiming(double atPlayhead) const;
+    std::optional<VideoAnnotationTiming> defaultVideoAnnotationTiming(double at, double timelineDuration) const;
     void applyVideoAnnotationSourceTiming(const std::vector<Uuid>& ids, double sourceStart, double sourceEnd);
     void endVideoAnnotationTimingEdit(const VideoAnnotationTimingEdit&);
     bool isVideoAnnotationMotionScopeEveryMark() const;

@@ -104,7 +104,7 @@ std::optional<CanvasPasteResult> EditorAnnotations::pasteCopiedAnnotation(
         EditorLogs::editor().debug("Refused to paste an annotation with a non-finite coordinate or size");
         return std::nullopt;
     }
-    auto prepared = m_host.prepareVideoAnnotation(copy);
+    auto prepared = prepareVideoAnnotation(copy);
     if (!prepared) {
         EditorLogs::editor().debug("Refused to paste an annotation the timeline cannot place");
         return std::nullopt;
@@ -201,7 +201,11 @@ std::optional<CanvasPasteResult> EditorAnnotations::pasteCopiedCanvasItem(const 
 void EditorAnnotations::duplicateSelectedCanvasAnnotation(const Point& offset)
 {
     if (m_core.project->mediaKind == MediaKind::video) {
-        m_host.duplicateSelectedVideoAnnotations();
+        auto ids = selectedVideoAnnotationChipMembers();
+        if (ids.empty())
+            if (const auto selected = m_host.selectedAnnotationId())
+                ids.push_back(*selected);
+        duplicateVideoAnnotations(ids);
         return;
     }
     const auto selected = m_host.selectedAnnotation();

@@ -205,11 +205,11 @@ TEST(EditorViewModelVideoAnnotationChipSelection, SeekingIntoARangeLandsFiveMill
         SCOPED_TRACE(testCase.name);
         VideoEditor video;
         video->currentTime.set(testCase.from);
-        video->seekIntoVideoAnnotationRangeIfOutside({ 10, 10.004 });
+        video->annotations().seekIntoVideoAnnotationRangeIfOutside({ 10, 10.004 });
         EXPECT_NEAR(video.playhead(), testCase.landsAt, 1e-12);
     }
     VideoEditor video;
-    video->seekIntoVideoAnnotationRangeIfOutside({ 20, 30 });
+    video->annotations().seekIntoVideoAnnotationRangeIfOutside({ 20, 30 });
     EXPECT_NEAR(video.playhead(), 20.005, 1e-12);
 }
 

@@ -1,4 +1,5 @@
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 
 #include <gtest/gtest.h>
@@ -102,7 +103,7 @@ TEST(EditorViewModelVideoAnnotationCreation, ANewAnnotationGetsThreeSecondsFromT
         VideoEditor video;
         video->defaultVideoAnnotationEntrance.set(Entrance::fade);
         video->currentTime.set(testCase.playhead);
-        const auto prepared = video->prepareVideoAnnotation(arrowAnnotation());
+        const auto prepared = video->annotations().prepareVideoAnnotation(arrowAnnotation());
         ASSERT_TRUE(prepared.has_value());
         ASSERT_TRUE(prepared->videoTiming.has_value());
         const auto range = prepared->videoTiming->displayRange(video.clips);
@@ -116,11 +117,11 @@ TEST(EditorViewModelVideoAnnotationCreation, ANewAnnotationGetsThreeSecondsFromT
 TEST(EditorViewModelVideoAnnotationCreation, NoTimelineGivesNoAnnotationAndAScreenshotKeepsItsOwn)
 {
     VideoEditor withoutClips({}, {});
-    EXPECT_FALSE(withoutClips->prepareVideoAnnotation(arrowAnnotation()).has_value());
+    EXPECT_FALSE(withoutClips->annotations().prepareVideoAnnotation(arrowAnnotation()).has_value());
 
     VideoEditor screenshot({}, { clipOver(0, 60) }, MediaKind::screenshot);
     const auto annotation = arrowAnnotation();
-    EXPECT_EQ(screenshot->prepareVideoAnnotation(annotation), annotation);
+    EXPECT_EQ(screenshot->annotations().prepareVideoAnnotation(annotation), annotation);
 }
 
 TEST(EditorViewModelVideoAnnotationCreation, APlayheadAtAChipStartJoinsItsTimingButNeverAMosaicChip)
@@ -148,7 +149,7 @@ TEST(EditorViewModelVideoAnnotationCreation, APlayheadAtAChipStartJoinsItsTiming
         SCOPED_TRACE(testCase.name);
         VideoEditor video({ fadeArrow, fadeRectangle, noneText, fadeText, mosaic }, clips);
         video->currentTime.set(testCase.playhead);
-        const auto prepared = video->prepareVideoAnnotation(arrowAnnotation());
+        const auto prepared = video->annotations().prepareVideoAnnotation(arrowAnnotation());
         ASSERT_TRUE(prepared.has_value());
         const auto& timing = *prepared->videoTiming;
         EXPECT_EQ(timing.entrance, testCase.entrance);
@@ -170,7 +171,7 @@ TEST(EditorViewModelVideoAnnotationCreation, ANewMosaicRunsToTheEndOverTrimmedEd
     auto& editor = *video;
     editor.defaultVideoAnnotationEntrance.set(Entrance::fade);
     editor.currentTime.set(10);
-    const auto prepared = editor.prepareVideoAnnotation(mosaicAnnotation());
+    const auto prepared = editor.annotations().prepareVideoAnnotation(mosaicAnnotation());
     ASSERT_TRUE(prepared.has_value());
     EXPECT_EQ(prepared->videoTiming->entrance, Entrance::none);
     EXPECT_DOUBLE_EQ(prepared->videoTiming->sourceStart, 15);
@@ -178,7 +179,7 @@ TEST(EditorViewModelVideoAnnotationCreation, ANewMosaicRunsToTheEndOverTrimmedEd
 
     // From the very start it also covers what was trimmed before the first clip.
     editor.currentTime.set(0);
-    const auto fromStart = editor.prepareVideoAnnotation(mosaicAnnotation());
+    const auto fromStart = editor.annotations().prepareVideoAnnotation(mosaicAnnotation());
     ASSERT_TRUE(fromStart.has_value());
     EXPECT_DOUBLE_EQ(fromStart->videoTiming->sourceStart, 0);
     EXPECT_DOUBLE_EQ(fromStart->videoTiming->sourceEnd, 70);
@@ -192,11 +193,11 @@ TEST(EditorViewModelVideoAnnotationCreation, ARevealedAnnotationIsSelectedAndSee
     VideoEditor video({ under, later }, clips);
     auto& editor = *video;
     editor.currentTime.set(6);
-    editor.revealNewVideoAnnotation(under);
+    editor.annotations().revealNewVideoAnnotation(under);
     EXPECT_DOUBLE_EQ(video.playhead(), 6);
     EXPECT_EQ(editor.selectedAnnotationId.get(), under.id);
 
-    editor.revealNewVideoAnnotation(later);
+    editor.annotations().revealNewVideoAnnotation(later);
     EXPECT_DOUBLE_EQ(video.playhead(), 20.005);
     EXPECT_EQ(editor.selectedAnnotationId.get(), later.id);
 }
@@ -226,12 +227,12 @@ TEST(EditorViewModelVideoAnnotationCreation, ChipsShowASymbolAndALabelForEveryKi
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.label);
-        EXPECT_EQ(editor.annotationSymbol(testCase.annotation), testCase.symbol);
-        EXPECT_EQ(editor.annotationLabel(testCase.annotation), testCase.label);
+        EXPECT_EQ(editor.annotations().annotationSymbol(testCase.annotation), testCase.symbol);
+        EXPECT_EQ(editor.annotations().annotationLabel(testCase.annotation), testCase.label);
     }
     editor.mosaicStyle.set(MosaicStyle::blur);
-    EXPECT_EQ(editor.annotationSymbol(mosaicAnnotation()), "circle.dotted.circle");
-    EXPECT_EQ(editor.annotationLabel(mosaicAnnotation()), localizedName(MosaicStyle::blur));
+    EXPECT_EQ(editor.annotations().annotationSymbol(mosaicAnnotation()), "circle.dotted.circle");
+    EXPECT_EQ(editor.annotations().annotationLabel(mosaicAnnotation()), localizedName(MosaicStyle::blur));
 }
 
 TEST(EditorViewModelVideoAnnotationCreation, GrowingClipsExtendOnlyMosaicsThatReachedTheOldEnd)
@@ -280,7 +281,7 @@ TEST(EditorViewModelVideoAnnotationCreation, AnExactTimingIsAnchoredToTheFirstCl
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         VideoEditor video({}, clips);
-        const auto timing = video->explicitVideoAnnotationTiming(testCase.start, testCase.end, Entrance::fade);
+        const auto timing = video->annotations().explicitVideoAnnotationTiming(testCase.start, testCase.end, Entrance::fade);
         ASSERT_EQ(timing.has_value(), testCase.anchor.has_value());
         if (!timing)
             continue;
@@ -288,9 +289,9 @@ TEST(EditorViewModelVideoAnnotationCreation, AnExactTimingIsAnchoredToTheFirstCl
                                .sourceEnd = testCase.end, .entrance = Entrance::fade, .unknownRawValues = {} }));
     }
     VideoEditor screenshot({}, clips, MediaKind::screenshot);
-    EXPECT_FALSE(screenshot->explicitVideoAnnotationTiming(6, 10, Entrance::fade).has_value());
+    EXPECT_FALSE(screenshot->annotations().explicitVideoAnnotationTiming(6, 10, Entrance::fade).has_value());
     VideoEditor badClip({}, { trimmedClip(0, 5, notANumber, 25) });
-    EXPECT_FALSE(badClip->explicitVideoAnnotationTiming(6, 10, Entrance::fade).has_value());
+    EXPECT_FALSE(badClip->annotations().explicitVideoAnnotationTiming(6, 10, Entrance::fade).has_value());
 }
 
 }

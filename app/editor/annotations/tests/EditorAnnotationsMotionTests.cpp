@@ -315,7 +315,7 @@ TEST(EditorViewModelVideoAnnotationMotion, OnAScreenshotTheLaneOperationsChangeN
     editor.annotations().previewVideoAnnotationMotion({ timed.id });
     editor.selectVideoAnnotationChip(chip);
     editor.beginEditingText(chip);
-    editor.revealNewVideoAnnotation(timed);
+    editor.annotations().revealNewVideoAnnotation(timed);
     EXPECT_EQ(editor.project->annotations, annotations);
     EXPECT_EQ(editor.project->updatedAt, updatedAt);
     EXPECT_FALSE(editor.selectedAnnotationId->has_value());

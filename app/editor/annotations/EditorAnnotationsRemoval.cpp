@@ -1,5 +1,6 @@
-#include "app/editor/EditorViewModel.h"
 #include "app/editor/annotations/EditorAnnotations.h"
+
+#include "app/editor/core/EditorCore.h"
 
 #include "platform/text/Localizer.h"
 
@@ -8,20 +9,20 @@
 
 namespace kestrovane {
 
-void EditorViewModel::deleteVideoAnnotations(const std::vector<Uuid>& ids)
+void EditorAnnotations::deleteVideoAnnotations(const std::vector<Uuid>& ids)
 {
     removeVideoAnnotations(std::unordered_set<Uuid>(ids.begin(), ids.end()), ids.size() >= 2 ? "Delete Annotations" : "Delete Annotation");
 }
 
 // Undo puts each annotation back where it stood, lowest former index first, so the others fall into
 // their old places around it. The playhead stays where it is.
-void EditorViewModel::removeVideoAnnotations(const std::unordered_set<Uuid>& ids, const std::string& actionName)
+void EditorAnnotations::removeVideoAnnotations(const std::unordered_set<Uuid>& ids, const std::string& actionName)
 {
-    if (project->mediaKind == MediaKind::screenshot)
+    if (m_core.project->mediaKind == MediaKind::screenshot)
         return;
-    m_annotations->settleVideoAnnotationEditing();
+    settleVideoAnnotationEditing();
     std::vector<std::pair<std::size_t, Annotation>> removed;
-    const auto& annotations = project->annotations;
+    const auto& annotations = m_core.project->annotations;
     for (std::size_t index = 0; index < annotations.size(); ++index) {
         if (ids.contains(annotations[index].id))
             removed.emplace_back(index, annotations[index]);
@@ -33,51 +34,51 @@ void EditorViewModel::removeVideoAnnotations(const std::unordered_set<Uuid>& ids
     for (const auto& entry : removed)
         collected.insert(entry.second.id);
 
-    const auto before = videoAnnotationSelection();
-    const auto removeCollected = [collected](EditorViewModel& editor) {
-        editor.updateProject([&](Project& changed) {
+    const auto before = m_host.videoAnnotationSelection();
+    const auto removeCollected = [this, collected] {
+        m_core.updateProject([&](Project& changed) {
             std::erase_if(changed.annotations, [&](const Annotation& annotation) { return collected.contains(annotation.id); });
         });
     };
-    removeCollected(*this);
-    if (const auto& selected = *selectedAnnotationId; selected && collected.contains(*selected))
-        selectedAnnotationId.set(std::nullopt);
-    auto members = *selectedVideoAnnotationChipMemberIDs;
+    removeCollected();
+    if (const auto selected = m_host.selectedAnnotationId(); selected && collected.contains(*selected))
+        m_host.setSelectedAnnotationId(std::nullopt);
+    auto members = m_host.selectedVideoAnnotationChipMemberIDs();
     std::erase_if(members, [&](const Uuid& id) { return collected.contains(id); });
-    selectedVideoAnnotationChipMemberIDs.set(std::move(members));
-    const auto after = videoAnnotationSelection();
-    syncEditSnapshotToSelection();
-    stampUpdatedAt();
+    m_host.setSelectedVideoAnnotationChipMemberIDs(std::move(members));
+    const auto after = m_host.videoAnnotationSelection();
+    m_host.syncEditSnapshotToSelection();
+    m_core.stampUpdatedAt();
 
-    registerUndoRedo(
+    m_core.registerUndoRedo(
         Localizer::shared().localizedString(actionName),
-        [before, removed = std::move(removed)](EditorViewModel& editor) {
+        [this, before, removed = std::move(removed)] {
             for (const auto& [index, annotation] : removed) {
-                editor.updateProject([&](Project& changed) {
+                m_core.updateProject([&](Project& changed) {
                     auto& restored = changed.annotations;
                     restored.insert(restored.begin() + static_cast<std::ptrdiff_t>(std::min(index, restored.size())), annotation);
                 });
             }
-            editor.restoreVideoAnnotationSelection(before);
+            m_host.restoreVideoAnnotationSelection(before);
         },
-        [after, removeCollected](EditorViewModel& editor) {
-            removeCollected(editor);
-            editor.restoreVideoAnnotationSelection(after);
+        [this, after, removeCollected] {
+            removeCollected();
+            m_host.restoreVideoAnnotationSelection(after);
         });
-    m_objectWillChange.emit();
+    m_core.objectWillChange().emit();
 }
 
-std::unordered_set<Uuid> EditorViewModel::visibleClearableVideoAnnotationIDs() const
+std::unordered_set<Uuid> EditorAnnotations::visibleClearableVideoAnnotationIDs() const
 {
     std::unordered_set<Uuid> ids;
-    for (const auto& annotation : m_annotations->annotations()) {
+    for (const auto& annotation : annotations()) {
         if (!std::holds_alternative<Annotation::Mosaic>(annotation.kind))
             ids.insert(annotation.id);
     }
     return ids;
 }
 
-void EditorViewModel::deleteVisibleVideoAnnotations()
+void EditorAnnotations::deleteVisibleVideoAnnotations()
 {
     removeVideoAnnotations(visibleClearableVideoAnnotationIDs(), "Delete Visible Annotations");
 }

@@ -1,4 +1,5 @@
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ TEST(EditorViewModelVideoAnnotationRemoval, DeletingTheSelectionClearsItAndUndoB
     video->selectAnnotation(b.id, std::nullopt);
     const double playhead = video.playhead();
 
-    video->deleteVideoAnnotations({ b.id });
+    video->annotations().deleteVideoAnnotations({ b.id });
     EXPECT_EQ(video->project->annotations, (std::vector { a, c }));
     EXPECT_FALSE(video->selectedAnnotationId->has_value());
     EXPECT_EQ(video->undoActionName(), "Delete Annotation");
@@ -42,7 +43,7 @@ TEST(EditorViewModelVideoAnnotationRemoval, SeveralRemovedGoBackToTheirOwnIndice
     VideoEditor video({ a, b, c, d }, clips);
     video->selectedVideoAnnotationChipMemberIDs.set({ a.id, b.id });
 
-    video->deleteVideoAnnotations({ a.id, c.id, Uuid::random() });
+    video->annotations().deleteVideoAnnotations({ a.id, c.id, Uuid::random() });
     EXPECT_EQ(video->project->annotations, (std::vector { b, d }));
     EXPECT_EQ(*video->selectedVideoAnnotationChipMemberIDs, std::unordered_set { b.id });
     EXPECT_EQ(video->undoActionName(), "Delete Annotations");
@@ -51,7 +52,7 @@ TEST(EditorViewModelVideoAnnotationRemoval, SeveralRemovedGoBackToTheirOwnIndice
     EXPECT_EQ(video->project->annotations, (std::vector { a, b, c, d }));
     EXPECT_EQ(*video->selectedVideoAnnotationChipMemberIDs, (std::unordered_set { a.id, b.id }));
 
-    video->deleteVideoAnnotations({ Uuid::random(), Uuid::random() });
+    video->annotations().deleteVideoAnnotations({ Uuid::random(), Uuid::random() });
     EXPECT_EQ(video->project->annotations.size(), 4u);
     EXPECT_TRUE(video->undoManager().canRedo()) << "nothing was filed over the step undone";
 }
@@ -65,14 +66,14 @@ TEST(EditorViewModelVideoAnnotationRemoval, DeleteVisibleKeepsWhatEndsAtThePlayh
     VideoEditor video({ ending, shown, mosaic }, clips);
     video->seek(6);
 
-    EXPECT_EQ(video->visibleClearableVideoAnnotationIDs(), std::unordered_set { shown.id });
-    video->deleteVisibleVideoAnnotations();
+    EXPECT_EQ(video->annotations().visibleClearableVideoAnnotationIDs(), std::unordered_set { shown.id });
+    video->annotations().deleteVisibleVideoAnnotations();
     EXPECT_EQ(video->project->annotations, (std::vector { ending, mosaic }));
     EXPECT_EQ(video->undoActionName(), "Delete Visible Annotations");
 
     VideoEditor screenshot({ ending }, clips, MediaKind::screenshot);
-    screenshot->deleteVisibleVideoAnnotations();
-    screenshot->deleteVideoAnnotations({ ending.id });
+    screenshot->annotations().deleteVisibleVideoAnnotations();
+    screenshot->annotations().deleteVideoAnnotations({ ending.id });
     EXPECT_EQ(screenshot->project->annotations.size(), 1u);
 }
 

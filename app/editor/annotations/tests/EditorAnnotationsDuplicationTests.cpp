@@ -31,7 +31,7 @@ TEST(EditorViewModelVideoAnnotationDuplication, ACopyGoesAfterItsSourceElseBefor
         SCOPED_TRACE(testCase.name);
         const auto source = shownDuring(arrowAnnotation(), testCase.source.lowerBound, testCase.source.upperBound, clips);
         VideoEditor video({ source }, clips);
-        video->duplicateVideoAnnotations({ source.id });
+        video->annotations().duplicateVideoAnnotations({ source.id });
         ASSERT_EQ(video->project->annotations.size(), 2u);
         const auto& copy = video->project->annotations[1];
         const auto range = copy.videoTiming->displayRange(clips);
@@ -55,11 +55,11 @@ TEST(EditorViewModelVideoAnnotationDuplication, ASourceCutAwayGetsNoCopyWhileThe
     const auto shown = shownDuring(rectangleAnnotation(), 2, 3, clips);
     VideoEditor video({ cutAway, shown }, clips);
 
-    video->duplicateVideoAnnotations({ cutAway.id, shown.id });
+    video->annotations().duplicateVideoAnnotations({ cutAway.id, shown.id });
     ASSERT_EQ(video->project->annotations.size(), 3u);
     EXPECT_EQ(video->project->annotations[2].kind, shown.kind);
 
-    video->duplicateVideoAnnotations({ cutAway.id });
+    video->annotations().duplicateVideoAnnotations({ cutAway.id });
     EXPECT_EQ(video->project->annotations.size(), 3u);
     EXPECT_EQ(video->undoManager().undoActionName(), "Duplicate Annotation");
 }
@@ -73,7 +73,7 @@ TEST(EditorViewModelVideoAnnotationDuplication, RedoPutsTheCopiesBackAtTheirInde
     video->annotations().previewVideoAnnotationMotion({ first.id });
     ASSERT_TRUE(video->annotations().videoAnnotationMotionPreview()->has_value());
 
-    video->duplicateVideoAnnotations({ first.id });
+    video->annotations().duplicateVideoAnnotations({ first.id });
     EXPECT_FALSE(video->annotations().videoAnnotationMotionPreview()->has_value());
     const auto duplicated = video->project->annotations;
     ASSERT_EQ(duplicated.size(), 2u);
@@ -88,7 +88,7 @@ TEST(EditorViewModelVideoAnnotationDuplication, RedoPutsTheCopiesBackAtTheirInde
     EXPECT_EQ(*video->selectedAnnotationId, duplicated[1].id);
 
     VideoEditor screenshot({ first }, clips, MediaKind::screenshot);
-    screenshot->duplicateVideoAnnotations({ first.id });
+    screenshot->annotations().duplicateVideoAnnotations({ first.id });
     EXPECT_EQ(screenshot->project->annotations.size(), 1u);
 }
 

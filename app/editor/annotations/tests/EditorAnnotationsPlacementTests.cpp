@@ -101,7 +101,7 @@ TEST(EditorViewModelVideoAnnotationPlacement, APlacedArrowIsSelectedAloneAndUndo
     video->play();
     ASSERT_TRUE(*video->isPlaying);
 
-    video->placeVideoAnnotationArrow(clickAt(10));
+    video->annotations().placeVideoAnnotationArrow(clickAt(10));
     ASSERT_EQ(video->project->annotations.size(), 4u);
     const Annotation arrow = video->project->annotations.back();
     EXPECT_TRUE(std::holds_alternative<Annotation::Arrow>(arrow.kind));
@@ -129,7 +129,7 @@ TEST(EditorViewModelVideoAnnotationPlacement, UndoReselectsTheSingleAnnotationSe
     const auto a = shownDuring(arrowAnnotation(), 20, 24, clips);
     VideoEditor video({ a }, clips);
     video->selectAnnotation(a.id, std::nullopt);
-    video->placeVideoAnnotationArrow(clickAt(40));
+    video->annotations().placeVideoAnnotationArrow(clickAt(40));
     ASSERT_TRUE(video->performUndo());
     EXPECT_EQ(*video->selectedAnnotationId, a.id);
     EXPECT_TRUE(video->selectedVideoAnnotationChipMemberIDs->empty());
@@ -141,21 +141,21 @@ TEST(EditorViewModelVideoAnnotationPlacement, WithoutADraftOnlyTheClickPreviewGo
     VideoEditor video({}, clips);
     video->annotations().beginVideoAnnotationClickPreview(clickAt(10));
     ASSERT_TRUE(video->annotations().videoAnnotationClickPreview()->has_value());
-    video->placeVideoAnnotationArrow(clickAt(60));
+    video->annotations().placeVideoAnnotationArrow(clickAt(60));
     EXPECT_FALSE(video->annotations().videoAnnotationClickPreview()->has_value());
     EXPECT_FALSE(*video->isPreviewScrubbing);
     EXPECT_TRUE(video->project->annotations.empty());
     EXPECT_FALSE(video->undoManager().canUndo());
 
     video->play();
-    video->placeVideoAnnotationArrow(clickAt(-1));
+    video->annotations().placeVideoAnnotationArrow(clickAt(-1));
     EXPECT_TRUE(*video->isPlaying) << "no pause without an arrow";
 
     VideoEditor screenshot({}, clips, MediaKind::screenshot);
     const auto draft = screenshot->annotations().videoAnnotationArrowDraft(clickAt(10));
     ASSERT_TRUE(draft);
     screenshot->annotations().videoAnnotationClickPreview().set(VideoAnnotationClickPreview { 1, 0, draft->arrow });
-    screenshot->placeVideoAnnotationArrow(clickAt(10));
+    screenshot->annotations().placeVideoAnnotationArrow(clickAt(10));
     EXPECT_TRUE(screenshot->annotations().videoAnnotationClickPreview()->has_value());
     EXPECT_TRUE(screenshot->project->annotations.empty());
 }

@@ -1,7 +1,7 @@
-#include "app/editor/EditorViewModel.h"
 #include "app/editor/annotations/EditorAnnotations.h"
 
 #include "app/editor/annotations/VideoAnnotationChipKey.h"
+#include "app/editor/core/EditorCore.h"
 #include "platform/text/Localizer.h"
 
 #include <algorithm>
@@ -18,17 +18,17 @@ constexpr double duplicateFallbackOffsetSeconds = 0.5;
 }
 
 // Sources of one chip get one common new stretch, so their copies form one chip again.
-void EditorViewModel::duplicateVideoAnnotations(const std::vector<Uuid>& ids)
+void EditorAnnotations::duplicateVideoAnnotations(const std::vector<Uuid>& ids)
 {
-    if (project->mediaKind == MediaKind::screenshot)
+    if (m_core.project->mediaKind == MediaKind::screenshot)
         return;
-    m_annotations->settleVideoAnnotationEditing();
-    const auto& clips = project->clips;
+    settleVideoAnnotationEditing();
+    const auto& clips = m_core.project->clips;
     const double duration = VideoAnnotationTiming::timelineDuration(clips);
     const std::unordered_set<Uuid> listed(ids.begin(), ids.end());
     std::unordered_map<VideoAnnotationChipKey, VideoAnnotationTiming> placedByKey;
     std::vector<Annotation> copies;
-    for (const auto& source : project->annotations) {
+    for (const auto& source : m_core.project->annotations) {
         if (!source.videoTiming || !listed.contains(source.id))
             continue;
         const auto key = VideoAnnotationChipKey::of(source);
@@ -52,42 +52,42 @@ void EditorViewModel::duplicateVideoAnnotations(const std::vector<Uuid>& ids)
     }
     if (copies.empty())
         return;
-    pauseForVideoAnnotationEditing();
+    m_host.pauseForVideoAnnotationEditing();
 
-    const auto before = videoAnnotationSelection();
-    const std::size_t insertionIndex = project->annotations.size();
-    updateProject([&](Project& changed) { changed.annotations.insert(changed.annotations.end(), copies.begin(), copies.end()); });
-    stampUpdatedAt();
-    activeDrawTool.set(DrawTool::select);
+    const auto before = m_host.videoAnnotationSelection();
+    const std::size_t insertionIndex = m_core.project->annotations.size();
+    m_core.updateProject([&](Project& changed) { changed.annotations.insert(changed.annotations.end(), copies.begin(), copies.end()); });
+    m_core.stampUpdatedAt();
+    m_host.setActiveDrawTool(DrawTool::select);
     std::unordered_set<Uuid> copyIDs;
     for (const auto& copy : copies)
         copyIDs.insert(copy.id);
     if (copies.size() == 1) {
-        selectAnnotation(copies.front().id, std::nullopt);
+        m_host.selectAnnotation(copies.front().id);
     } else {
-        selectAnnotation(std::nullopt, std::nullopt);
-        selectedVideoAnnotationChipMemberIDs.set(copyIDs);
+        m_host.selectAnnotation(std::nullopt);
+        m_host.setSelectedVideoAnnotationChipMemberIDs(copyIDs);
     }
-    const auto after = videoAnnotationSelection();
-    if (const auto range = copies.front().videoTiming->displayRange(project->clips))
+    const auto after = m_host.videoAnnotationSelection();
+    if (const auto range = copies.front().videoTiming->displayRange(m_core.project->clips))
         seekIntoVideoAnnotationRangeIfOutside(*range);
-    registerUndoRedo(
+    m_core.registerUndoRedo(
         Localizer::shared().localizedString("Duplicate Annotation"),
-        [before, copyIDs](EditorViewModel& editor) {
-            editor.updateProject([&](Project& changed) {
+        [this, before, copyIDs] {
+            m_core.updateProject([&](Project& changed) {
                 std::erase_if(changed.annotations, [&](const Annotation& annotation) { return copyIDs.contains(annotation.id); });
             });
-            editor.restoreVideoAnnotationSelection(before);
+            m_host.restoreVideoAnnotationSelection(before);
         },
-        [after, copies, insertionIndex](EditorViewModel& editor) {
-            editor.updateProject([&](Project& changed) {
+        [this, after, copies, insertionIndex] {
+            m_core.updateProject([&](Project& changed) {
                 auto& annotations = changed.annotations;
                 const auto at = annotations.begin() + static_cast<std::ptrdiff_t>(std::min(insertionIndex, annotations.size()));
                 annotations.insert(at, copies.begin(), copies.end());
             });
-            editor.restoreVideoAnnotationSelection(after);
+            m_host.restoreVideoAnnotationSelection(after);
         });
-    m_objectWillChange.emit();
+    m_core.objectWillChange().emit();
 }
 
 }
