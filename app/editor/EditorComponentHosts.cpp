@@ -1,4 +1,5 @@
 #include "app/editor/EditorComponentHosts.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 
 #include "app/editor/EditorPreviewCoordinator.h"
 #include "app/editor/EditorSourceMediaProbe.h"
@@ -137,11 +138,11 @@ std::shared_ptr<const QImage> EditorViewModel::ComponentHosts::Exports::sourceIm
 
 ExportPreset EditorViewModel::ComponentHosts::Exports::exportPreset() const { return *m_editor.look().exportPreset(); }
 
-std::vector<Rect> EditorViewModel::ComponentHosts::Exports::mosaicRegions() const { return *m_editor.mosaicRegions; }
+std::vector<Rect> EditorViewModel::ComponentHosts::Exports::mosaicRegions() const { return *m_editor.annotations().mosaicRegions(); }
 
-double EditorViewModel::ComponentHosts::Exports::mosaicBlockSize() const { return *m_editor.mosaicBlockSize; }
+double EditorViewModel::ComponentHosts::Exports::mosaicBlockSize() const { return *m_editor.annotations().mosaicBlockSize(); }
 
-MosaicStyle EditorViewModel::ComponentHosts::Exports::mosaicStyle() const { return *m_editor.mosaicStyle; }
+MosaicStyle EditorViewModel::ComponentHosts::Exports::mosaicStyle() const { return *m_editor.annotations().mosaicStyle(); }
 
 void EditorViewModel::ComponentHosts::Exports::requirePendingEdits(EditorPendingEditRegistry::Reason reason)
 {
@@ -310,7 +311,7 @@ void EditorViewModel::ComponentHosts::Timeline::dropSelectionOfRemovedAnnotation
 
 void EditorViewModel::ComponentHosts::Timeline::extendVideoMosaicsToGrownClips(const std::vector<Clip>& before)
 {
-    m_editor.extendVideoMosaicsToGrownClips(before);
+    m_editor.annotations().extendVideoMosaicsToGrownClips(before);
 }
 
 std::optional<double> EditorViewModel::ComponentHosts::Timeline::reconciledSourceDuration() const { return m_editor.reconciledSourceDuration; }
@@ -399,13 +400,17 @@ void EditorViewModel::ComponentHosts::Annotations::replaceAnnotationsFromUndo(co
     m_editor.replaceAnnotationsFromUndo(annotations);
 }
 
-std::vector<Rect> EditorViewModel::ComponentHosts::Annotations::mosaicRegions() const { return *m_editor.mosaicRegions; }
+std::shared_ptr<const QImage> EditorViewModel::ComponentHosts::Annotations::sourceImage() const { return *m_editor.sourceImage; }
 
-void EditorViewModel::ComponentHosts::Annotations::setMosaicRegions(std::vector<Rect> regions) { m_editor.mosaicRegions.set(std::move(regions)); }
+void EditorViewModel::ComponentHosts::Annotations::runInBackground(std::function<void()> work)
+{
+    m_editor.m_services.runInBackground(std::move(work));
+}
 
-MosaicStyle EditorViewModel::ComponentHosts::Annotations::mosaicStyle() const { return *m_editor.mosaicStyle; }
-
-void EditorViewModel::ComponentHosts::Annotations::updatePixelatedImage() { m_editor.updatePixelatedImage(); }
+void EditorViewModel::ComponentHosts::Annotations::setEditSnapshot(std::optional<Annotation> snapshot)
+{
+    m_editor.editSnapshot = std::move(snapshot);
+}
 
 RGBAColor EditorViewModel::ComponentHosts::Annotations::arrowColor() const { return *m_editor.toolDefaults().arrowColor(); }
 

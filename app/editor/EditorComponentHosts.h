@@ -190,10 +190,9 @@ struct EditorViewModel::ComponentHosts {
         void finishVideoAnnotationTextInput() override;
         void syncEditSnapshotToSelection() override;
         void replaceAnnotationsFromUndo(const std::vector<Annotation>&) override;
-        std::vector<Rect> mosaicRegions() const override;
-        void setMosaicRegions(std::vector<Rect>) override;
-        MosaicStyle mosaicStyle() const override;
-        void updatePixelatedImage() override;
+        std::shared_ptr<const QImage> sourceImage() const override;
+        void runInBackground(std::function<void()>) override;
+        void setEditSnapshot(std::optional<Annotation>) override;
         RGBAColor arrowColor() const override;
         double annotationLineWidth() const override;
         double arrowLineWidth() const override;

@@ -1,6 +1,7 @@
 #include "app/editor/EditorSessionCoordinator.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/screenshot/ScreenshotImageTransform.h"
 #include "app/model/look/WindowScreenshotGeometry.h"
 #include "platform/image/BoundedImageDecoder.h"
@@ -62,7 +63,7 @@ struct ScreenshotBootstrap {
     bool isUnedited(const EditorViewModel& now) const
     {
         return now.screenshotImageModified == imageModified && now.project->annotations == annotations
-            && *now.mosaicRegions == mosaicRegions && *now.cropRect == cropRect && !*now.imageTransform().isTransforming();
+            && *now.annotations().mosaicRegions() == mosaicRegions && *now.cropRect == cropRect && !*now.imageTransform().isTransforming();
     }
 };
 
@@ -183,7 +184,7 @@ void EditorSessionCoordinator::bootstrapScreenshot(const Project& project)
     run->surface = project.windowCaptureSurface;
     run->shownImage = *editor->sourceImage;
     run->annotations = project.annotations;
-    run->mosaicRegions = *editor->mosaicRegions;
+    run->mosaicRegions = *editor->annotations().mosaicRegions();
     run->cropRect = *editor->cropRect;
     auto runInBackground = run->runInBackground;
     runInBackground([run = std::shared_ptr<const ScreenshotBootstrap>(std::move(run))] { loadScreenshot(run); });

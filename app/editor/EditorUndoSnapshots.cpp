@@ -1,6 +1,7 @@
 #include "app/editor/EditorUndoSnapshots.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/editor/tools/AnnotationToolDefaults.h"
 
@@ -35,8 +36,8 @@ EditorAudioUndoSnapshot::EditorAudioUndoSnapshot(const EditorViewModel& editor)
 }
 
 EditorMosaicSettingsUndoSnapshot::EditorMosaicSettingsUndoSnapshot(const EditorViewModel& editor)
-    : mosaicBlockSize(*editor.mosaicBlockSize)
-    , mosaicStyle(*editor.mosaicStyle)
+    : mosaicBlockSize(*editor.annotations().mosaicBlockSize())
+    , mosaicStyle(*editor.annotations().mosaicStyle())
 {
 }
 

@@ -1,4 +1,5 @@
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 
 
 #include "app/editor/timeline/ClipTimelineLayout.h"
@@ -211,8 +212,7 @@ void EditorViewModel::installChangeObservers()
     m_zoom->installChangeObservers();
     selectedAnnotationId.observe([this](const auto& previous) { annotationSelectionDidChange(previous); });
     selectedVideoAnnotationChipMemberIDs.observe([this](const auto&) { selectedVideoAnnotationChipMemberIDsDidChange(); });
-    mosaicBlockSize.observe([this](const auto&) { syncVideoMosaicLookToProject(); });
-    mosaicStyle.observe([this](const auto&) { syncVideoMosaicLookToProject(); });
+    m_annotations->installChangeObservers();
 }
 
 void EditorViewModel::projectDidChange(const Project& old)

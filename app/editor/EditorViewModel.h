@@ -217,10 +217,6 @@ public:
     PublishedProperty<std::optional<Rect>> cropRect { m_objectWillChange };
     // Width to height; none is free.
     PublishedProperty<std::optional<double>> cropAspectRatio { m_objectWillChange };
-    PublishedProperty<std::vector<Rect>> mosaicRegions { m_objectWillChange };
-    PublishedProperty<double> mosaicBlockSize { m_objectWillChange, 12 };
-    PublishedProperty<MosaicStyle> mosaicStyle { m_objectWillChange, MosaicStyle::pixelate };
-    PublishedProperty<std::shared_ptr<const QImage>> pixelatedImage { m_objectWillChange };
 
 
     // Annotation selection and editing.
@@ -633,21 +629,7 @@ public:
     // The media is still on its way to the preview: a screenshot's image, or a video's first preview.
     bool isPreviewMediaLoading() const;
 
-    // Mosaics. The mosaic settings are also the look of a video's mosaic annotations, kept in the project.
-    void syncVideoMosaicLookToProject();
-    // Redraws the filtered copy of the screenshot that mosaic regions show, off the main thread.
-    void updatePixelatedImage();
-    // After clips grew to the media's real duration, mosaics that reached a clip's old end follow it.
-    void extendVideoMosaicsToGrownClips(const std::vector<Clip>& before);
-    // Mosaic regions of a screenshot, each change one step. A rectangle with a non-finite coordinate, or
-    // whose width or height is 0.005 or less, adds nothing; the index of the new region otherwise.
-    std::optional<std::int64_t> addMosaicRegion(const Rect&);
-    void removeMosaicRegion(std::int64_t index);
-    // After a gesture that moved the region live: one "Move Mosaic" step from the rectangle before it.
-    void commitMosaicMove(std::int64_t index, const Rect& original);
-    // Coalesced into one step per burst; a non-finite block size changes nothing.
-    void setMosaicBlockSize(double);
-    void setMosaicStyle(MosaicStyle);
+    // The mosaic tool in the style; on a video it draws mosaic annotations.
     void activateMosaicTool(MosaicStyle style);
 
     // Starts loading the media: the screenshot at once, a video's first preview on a later turn.
@@ -824,8 +806,6 @@ private:
     VideoAnnotationSelection videoAnnotationSelection() const;
     // Restores the selection (its observers run), then stamps the project and announces the change.
     void restoreVideoAnnotationSelection(const VideoAnnotationSelection&);
-    void restoreMosaicRegions(const std::vector<Rect>&);
-    void registerMosaicRegionsUndo(std::string_view actionName, std::vector<Rect> before, std::vector<Rect> after);
 
     // The end of a screenshot rotate or flip.
     void commitTransform(const ImageOrientationChange&, const std::string& actionName);

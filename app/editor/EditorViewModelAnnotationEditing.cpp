@@ -135,7 +135,7 @@ bool EditorViewModel::insertPreparedAnnotation(const Annotation& annotation)
     auto after = project->annotations;
     stampUpdatedAt();
     const std::string actionName = std::holds_alternative<Annotation::Mosaic>(annotation.kind)
-        ? localizedName(*mosaicStyle)
+        ? localizedName(*m_annotations->mosaicStyle())
         : Localizer::shared().localizedString("Annotation");
     registerUndoRedo(
         actionName, [before](EditorViewModel& editor) { editor.setAnnotationsFromUndo(before); },
@@ -295,6 +295,22 @@ void EditorViewModel::finishAnnotationEditing()
     videoAnnotationEditingID.set(std::nullopt);
     if (*isVideoAnnotationMotionScopeShown)
         isVideoAnnotationMotionScopeShown.set(false);
+}
+
+void EditorViewModel::activateMosaicTool(MosaicStyle style)
+{
+    if (project->mediaKind == MediaKind::video) {
+        if (*m_annotations->mosaicStyle() != style)
+            m_annotations->setMosaicStyle(style);
+        activateVideoAnnotationTool(DrawTool::mosaic);
+        return;
+    }
+    finishAnnotationTextInput();
+    flushPendingAnnotationEdit();
+    selectAnnotation(std::nullopt, std::nullopt);
+    if (*m_annotations->mosaicStyle() != style)
+        m_annotations->setMosaicStyle(style);
+    activeDrawTool.set(DrawTool::mosaic);
 }
 
 }

@@ -1,4 +1,5 @@
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/core/ScopedFlag.h"
@@ -224,9 +225,9 @@ void EditorViewModel::applyAudioUndoSnapshot(const EditorAudioUndoSnapshot& snap
 void EditorViewModel::applyMosaicSettingsUndoSnapshot(const EditorMosaicSettingsUndoSnapshot& snapshot)
 {
     ScopedFlag suppression(suppressPropertyUndo);
-    mosaicBlockSize.set(snapshot.mosaicBlockSize);
-    mosaicStyle.set(snapshot.mosaicStyle);
-    updatePixelatedImage();
+    m_annotations->mosaicBlockSize().set(snapshot.mosaicBlockSize);
+    m_annotations->mosaicStyle().set(snapshot.mosaicStyle);
+    m_annotations->updatePixelatedImage();
     m_objectWillChange.emit();
 }
 

@@ -1,4 +1,5 @@
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 
 #include "app/editor/export/EditorExports.h"
 #include "app/editor/saving/EditorSaving.h"
@@ -38,9 +39,9 @@ void EditorViewModel::trackChanges()
         }));
     };
     track(project);
-    track(mosaicRegions);
-    track(mosaicBlockSize);
-    track(mosaicStyle);
+    track(m_annotations->mosaicRegions());
+    track(m_annotations->mosaicBlockSize());
+    track(m_annotations->mosaicStyle());
     track(m_toolDefaults->textColor());
     track(m_toolDefaults->numberColor());
     track(m_toolDefaults->arrowColor());
@@ -72,11 +73,11 @@ void EditorViewModel::markDirty()
 ProjectDocument EditorViewModel::captureDocumentSnapshot() const
 {
     EditorStateSnapshot state;
-    state.mosaicRegions.reserve(mosaicRegions->size());
-    std::transform(mosaicRegions->begin(), mosaicRegions->end(), std::back_inserter(state.mosaicRegions),
+    state.mosaicRegions.reserve(m_annotations->mosaicRegions()->size());
+    std::transform(m_annotations->mosaicRegions()->begin(), m_annotations->mosaicRegions()->end(), std::back_inserter(state.mosaicRegions),
         [](const Rect& region) { return CodableRect { region.x, region.y, region.width, region.height }; });
-    state.mosaicBlockSize = *mosaicBlockSize;
-    state.mosaicStyle = *mosaicStyle;
+    state.mosaicBlockSize = *m_annotations->mosaicBlockSize();
+    state.mosaicStyle = *m_annotations->mosaicStyle();
     state.textColor = *m_toolDefaults->textColor();
     // Always written, so that a document read back never leaves the number colour to the reader.
     state.numberColor = *m_toolDefaults->numberColor();
@@ -115,8 +116,8 @@ void EditorViewModel::applyDocumentSnapshot(const ProjectDocument& document)
 
     applyEditorState(document.editorState);
     m_look->adoptDocumentLook(hasHandledBackgroundReveal);
-    if (!mosaicRegions->empty())
-        updatePixelatedImage();
+    if (!m_annotations->mosaicRegions()->empty())
+        m_annotations->updatePixelatedImage();
     if (m_editDraftAutosaver)
         m_editDraftAutosaver->noteOpened(document.openedVersion);
     // Not the value found on entry: after a document is applied, changes always count.
@@ -130,9 +131,9 @@ void EditorViewModel::applyEditorState(const EditorStateSnapshot& state)
     regions.reserve(state.mosaicRegions.size());
     for (const auto& region : state.mosaicRegions)
         regions.push_back({ region.x, region.y, region.width, region.height });
-    mosaicRegions.set(std::move(regions));
-    mosaicBlockSize.set(state.mosaicBlockSize);
-    mosaicStyle.set(state.mosaicStyle);
+    m_annotations->mosaicRegions().set(std::move(regions));
+    m_annotations->mosaicBlockSize().set(state.mosaicBlockSize);
+    m_annotations->mosaicStyle().set(state.mosaicStyle);
     m_toolDefaults->textColor().set(state.textColor);
     if (state.numberColor)
         m_toolDefaults->numberColor().set(*state.numberColor);

@@ -1,4 +1,5 @@
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/screenshot/ScreenshotImageTransform.h"
 #include "app/editor/screenshot/ScreenshotTextRecognition.h"
 
@@ -78,12 +79,12 @@ void EditorViewModel::applyTransformedImage(QImage image, const std::shared_ptr<
         annotations.push_back(orientedAnnotation(annotation, change, sizeRatio));
     updateProject([&](Project& changed) { changed.annotations = std::move(annotations); });
     std::vector<Rect> regions;
-    regions.reserve(mosaicRegions->size());
-    for (const auto& region : *mosaicRegions)
+    regions.reserve(m_annotations->mosaicRegions()->size());
+    for (const auto& region : *m_annotations->mosaicRegions())
         regions.push_back(change.carried(region));
-    mosaicRegions.set(std::move(regions));
-    if (!mosaicRegions->empty())
-        updatePixelatedImage();
+    m_annotations->mosaicRegions().set(std::move(regions));
+    if (!m_annotations->mosaicRegions()->empty())
+        m_annotations->updatePixelatedImage();
     stampUpdatedAt();
     m_objectWillChange.emit();
 

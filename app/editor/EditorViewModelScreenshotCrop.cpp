@@ -1,4 +1,5 @@
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/screenshot/ScreenshotTextRecognition.h"
 
 #include "app/editor/annotations/MosaicMarks.h"
@@ -60,7 +61,7 @@ ImageCropSnapshot EditorViewModel::captureImageCropSnapshot() const
         .sourceAspectRatio = *sourceAspectRatio,
         .sourcePixelSize = *sourcePixelSize,
         .annotations = project->annotations,
-        .mosaicRegions = *mosaicRegions,
+        .mosaicRegions = *m_annotations->mosaicRegions(),
         .cropRect = *cropRect,
         .sourceImageURL = project->sourceImageURL,
         .sourceVideoURL = project->sourceVideoURL,
@@ -80,13 +81,13 @@ void EditorViewModel::restoreImageSnapshot(const ImageCropSnapshot& snapshot, bo
     sourceAspectRatio.set(snapshot.sourceAspectRatio);
     sourcePixelSize.set(snapshot.sourcePixelSize);
     updateProject([&](Project& changed) { changed.annotations = snapshot.annotations; });
-    mosaicRegions.set(snapshot.mosaicRegions);
+    m_annotations->mosaicRegions().set(snapshot.mosaicRegions);
     if (restoresCropRect)
         cropRect.set(snapshot.cropRect);
     updateProject([&](Project& changed) { changed.sourceImageURL = snapshot.sourceImageURL; });
     updateProject([&](Project& changed) { changed.sourceVideoURL = snapshot.sourceVideoURL; });
     screenshotImageModified = snapshot.screenshotImageModified;
-    updatePixelatedImage();
+    m_annotations->updatePixelatedImage();
     stampUpdatedAt();
     m_objectWillChange.emit();
 }
@@ -133,12 +134,12 @@ void EditorViewModel::applyScreenshotCrop()
     }
     updateProject([&](Project& changed) { changed.annotations = std::move(annotations); });
     std::vector<Rect> regions;
-    for (const auto& region : *mosaicRegions) {
+    for (const auto& region : *m_annotations->mosaicRegions()) {
         if (auto remapped = remapMosaicRegion(region, *crop))
             regions.push_back(*remapped);
     }
-    mosaicRegions.set(std::move(regions));
-    updatePixelatedImage();
+    m_annotations->mosaicRegions().set(std::move(regions));
+    m_annotations->updatePixelatedImage();
     stampUpdatedAt();
 
     const ImageCropSnapshot after = captureImageCropSnapshot();

@@ -1,4 +1,5 @@
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 
 #include "app/editor/export/EditorExports.h"
 #include "app/editor/core/ScopedFlag.h"
@@ -25,8 +26,8 @@ void EditorViewModel::applyLoadedSourceImage(const QImage& image, const WindowCa
     sourceAspectRatio.set(height < 1 ? std::nullopt : std::optional(width / height));
     sourcePixelSize.set(Size { width, height });
     m_exports->syncImageExportWidthFromPreset();
-    if (!mosaicRegions->empty())
-        updatePixelatedImage();
+    if (!m_annotations->mosaicRegions()->empty())
+        m_annotations->updatePixelatedImage();
 }
 
 void EditorViewModel::applyResolvedWindowCaptureSurface(const WindowCaptureSurface& surface)

@@ -217,7 +217,7 @@ void AppStateAutomation::automationAddMosaicRegion(const AutomationRectInfo& rec
         [rect](EditorViewModel& editor) {
             const Rect region = automationNormalizedRect({ rect.x, rect.y, rect.width, rect.height }, "rect");
             // The editor has its own lower bound on a region's size, which only its answer tells.
-            if (!editor.performAsSingleUndoStep([&] { return editor.addMosaicRegion(region); }))
+            if (!editor.performAsSingleUndoStep([&] { return editor.annotations().addMosaicRegion(region); }))
                 throw screenshotEditRefusal("no mosaic region was added: \"rect\" must be wider and taller than 0.005 of the image (got "
                     + NumberText::shortest(region.width) + " x " + NumberText::shortest(region.height) + ")");
         },
@@ -228,14 +228,14 @@ void AppStateAutomation::automationRemoveMosaicRegion(double index, AutomationHa
 {
     automationEditScreenshot(
         [index](EditorViewModel& editor) {
-            const std::size_t count = editor.mosaicRegions->size();
+            const std::size_t count = editor.annotations().mosaicRegions()->size();
             if (!isValidMosaicIndex(index, count)) {
                 if (count == 0)
                     throw screenshotEditRefusal("this project has no mosaic regions to remove");
                 throw screenshotEditRefusal("\"index\" " + NumberText::shortest(index) + " is out of range: this project has " + std::to_string(count)
                     + " (indices 0..." + std::to_string(count - 1) + ")");
             }
-            editor.performAsSingleUndoStep([&] { editor.removeMosaicRegion(static_cast<std::int64_t>(index)); });
+            editor.performAsSingleUndoStep([&] { editor.annotations().removeMosaicRegion(static_cast<std::int64_t>(index)); });
         },
         std::move(completion));
 }

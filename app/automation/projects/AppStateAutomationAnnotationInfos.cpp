@@ -1,6 +1,7 @@
 #include "app/automation/AppStateAutomation.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "platform/geometry/Rect.h"
 
 #include <algorithm>
@@ -105,7 +106,7 @@ std::optional<std::vector<AutomationAnnotationInfo>> AppStateAutomation::automat
 
 std::optional<std::vector<AutomationRectInfo>> AppStateAutomation::automationMosaicInfos(const EditorViewModel& editor)
 {
-    const auto& regions = *editor.mosaicRegions;
+    const auto& regions = *editor.annotations().mosaicRegions();
     if (regions.empty())
         return std::nullopt;
     std::vector<AutomationRectInfo> infos;

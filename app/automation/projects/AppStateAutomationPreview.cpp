@@ -3,6 +3,7 @@
 #include "app/automation/ledgers/AutomationPreviewRenderer.h"
 #include "app/automation/ledgers/AutomationPreviewTasks.h"
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/model/look/WindowScreenshotGeometry.h"
 #include "app/state/automation/AutomationPreviewFrameRendering.h"
@@ -121,8 +122,8 @@ void renderScreenshotFrame(const std::shared_ptr<PreviewRun>& run, FrameCompleti
     if (!image)
         return fail(completion,
             Failure("preview_source_unavailable", "the screenshot's image is not loaded yet; inspect this project again in a moment"));
-    AutomationPreviewFrameRendering::ScreenshotCopies copies { editor->project.get(), *image, editor->mosaicRegions.get(),
-        editor->mosaicBlockSize.get(), editor->mosaicStyle.get(), editor->look().exportPreset().get() };
+    AutomationPreviewFrameRendering::ScreenshotCopies copies { editor->project.get(), *image, editor->annotations().mosaicRegions().get(),
+        editor->annotations().mosaicBlockSize().get(), editor->annotations().mosaicStyle().get(), editor->look().exportPreset().get() };
     renderOffMain(
         *state,
         [rendering = run->rendering, copies = std::move(copies), maxWidth = run->maxWidth](std::stop_token) mutable {

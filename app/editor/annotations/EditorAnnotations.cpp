@@ -13,7 +13,17 @@ EditorAnnotations::EditorAnnotations(EditorCore& core, Host& host)
     , m_host(host)
     , m_videoAnnotationClickPreview(core.objectWillChange())
     , m_videoAnnotationMotionPreview(core.objectWillChange())
+    , m_mosaicRegions(core.objectWillChange())
+    , m_mosaicBlockSize(core.objectWillChange(), 12)
+    , m_mosaicStyle(core.objectWillChange(), MosaicStyle::pixelate)
+    , m_pixelatedImage(core.objectWillChange())
 {
+}
+
+void EditorAnnotations::installChangeObservers()
+{
+    m_mosaicBlockSize.observe([this](const auto&) { syncVideoMosaicLookToProject(); });
+    m_mosaicStyle.observe([this](const auto&) { syncVideoMosaicLookToProject(); });
 }
 
 std::vector<Annotation> EditorAnnotations::annotations() const

@@ -17,6 +17,7 @@
 #include "app/model/annotations/MosaicStyle.h"
 #include "app/model/annotations/VideoAnnotationTiming.h"
 #include "app/model/coding/RGBAColor.h"
+#include "app/model/timeline/Clip.h"
 #include "app/model/recording/ClickEvent.h"
 #include "platform/geometry/Point.h"
 #include "platform/geometry/Rect.h"
@@ -24,11 +25,13 @@
 #include "platform/signal/PublishedProperty.h"
 #include "platform/uuid/Uuid.h"
 
+#include <QImage>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -80,11 +83,11 @@ public:
         // Puts back the listed annotations that still exist, by identifier, as one change of the project.
         virtual void replaceAnnotationsFromUndo(const std::vector<Annotation>&) = 0;
 
-        // A screenshot's mosaic regions and how they hide, and the image redrawn with them.
-        virtual std::vector<Rect> mosaicRegions() const = 0;
-        virtual void setMosaicRegions(std::vector<Rect>) = 0;
-        virtual MosaicStyle mosaicStyle() const = 0;
-        virtual void updatePixelatedImage() = 0;
+        // The screenshot's picture, which mosaic regions filter, and a way to filter it off the main thread.
+        virtual std::shared_ptr<const QImage> sourceImage() const = 0;
+        virtual void runInBackground(std::function<void()>) = 0;
+        // The edit snapshot follows its annotation when clips grow.
+        virtual void setEditSnapshot(std::optional<Annotation>) = 0;
 
         // What a new annotation is drawn with: the arrow's colour and the line width of the tools.
         virtual RGBAColor arrowColor() const = 0;
@@ -177,6 +180,34 @@ public:
     // Ends text input, commits the pending annotation edit and finishes the entrance preview, before an
     // edit of video annotations.
     void settleVideoAnnotationEditing();
+
+    // Mosaics: a screenshot's mosaic regions, in content fractions, with the block size and style they
+    // are drawn with and the filtered copy of the screenshot they show. The settings are also the look
+    // of a video's mosaic annotations, kept in the project.
+    PublishedProperty<std::vector<Rect>>& mosaicRegions() { return m_mosaicRegions; }
+    const PublishedProperty<std::vector<Rect>>& mosaicRegions() const { return m_mosaicRegions; }
+    PublishedProperty<double>& mosaicBlockSize() { return m_mosaicBlockSize; }
+    const PublishedProperty<double>& mosaicBlockSize() const { return m_mosaicBlockSize; }
+    PublishedProperty<MosaicStyle>& mosaicStyle() { return m_mosaicStyle; }
+    const PublishedProperty<MosaicStyle>& mosaicStyle() const { return m_mosaicStyle; }
+    PublishedProperty<std::shared_ptr<const QImage>>& pixelatedImage() { return m_pixelatedImage; }
+    const PublishedProperty<std::shared_ptr<const QImage>>& pixelatedImage() const { return m_pixelatedImage; }
+    // A change of the settings is written into the project of a video.
+    void installChangeObservers();
+    void syncVideoMosaicLookToProject();
+    // Redraws the filtered copy of the screenshot that mosaic regions show, off the main thread.
+    void updatePixelatedImage();
+    // After clips grew to the media's real duration, mosaics that reached a clip's old end follow it.
+    void extendVideoMosaicsToGrownClips(const std::vector<Clip>& before);
+    // Mosaic regions of a screenshot, each change one step. A rectangle with a non-finite coordinate, or
+    // whose width or height is 0.005 or less, adds nothing; the index of the new region otherwise.
+    std::optional<std::int64_t> addMosaicRegion(const Rect&);
+    void removeMosaicRegion(std::int64_t index);
+    // After a gesture that moved the region live: one "Move Mosaic" step from the rectangle before it.
+    void commitMosaicMove(std::int64_t index, const Rect& original);
+    // Coalesced into one step per burst; a non-finite block size changes nothing.
+    void setMosaicBlockSize(double);
+    void setMosaicStyle(MosaicStyle);
 
     // Placing video annotations in time. On a video, a copy with its timing: joined to a chip starting
     // at the playhead, else a short stretch from it (a mosaic: to the end); none when the timeline
@@ -282,6 +313,8 @@ private:
     std::optional<VideoAnnotationTiming> defaultVideoAnnotationTiming(double at, double timelineDuration) const;
     void applyVideoAnnotationSourceTiming(const std::vector<Uuid>& ids, double sourceStart, double sourceEnd);
     void endVideoAnnotationTimingEdit(const VideoAnnotationTimingEdit&);
+    void restoreMosaicRegions(const std::vector<Rect>&);
+    void registerMosaicRegionsUndo(std::string_view actionName, std::vector<Rect> before, std::vector<Rect> after);
     bool isVideoAnnotationMotionScopeEveryMark() const;
     bool isMosaicAnnotation(const Uuid&) const;
     std::vector<Uuid> videoAnnotationMotionPreviewChipMembers() const;
@@ -297,6 +330,10 @@ private:
     std::optional<CanvasClipboardItem> m_copiedCanvasItem;
     PublishedProperty<std::optional<VideoAnnotationClickPreview>> m_videoAnnotationClickPreview;
     PublishedProperty<std::optional<VideoAnnotationMotionPreview>> m_videoAnnotationMotionPreview;
+    PublishedProperty<std::vector<Rect>> m_mosaicRegions;
+    PublishedProperty<double> m_mosaicBlockSize;
+    PublishedProperty<MosaicStyle> m_mosaicStyle;
+    PublishedProperty<std::shared_ptr<const QImage>> m_pixelatedImage;
     std::optional<Uuid> m_activeVideoAnnotationTimingEditID;
     // The newest colour step, extended by changes of the same annotations in quick succession.
     std::shared_ptr<VideoAnnotationColorEdit> m_videoAnnotationColorEdit;

@@ -58,7 +58,7 @@ bool EditorAnnotations::copySelectedAnnotation()
 
 bool EditorAnnotations::copyMosaicRegion(std::int64_t index)
 {
-    const auto regions = m_host.mosaicRegions();
+    const auto regions = *m_mosaicRegions;
     if (index < 0 || index >= static_cast<std::int64_t>(regions.size()))
         return false;
     setCopiedCanvasItem(CanvasClipboardItem::mosaicRegion(regions[static_cast<std::size_t>(index)]));
@@ -134,30 +134,30 @@ std::optional<CanvasPasteResult> EditorAnnotations::pasteCopiedAnnotation(
 // Undo and redo leave the clip and zoom-span selections alone.
 CanvasPasteResult EditorAnnotations::pasteCopiedMosaicRegion(const Rect& region, const Point& offset)
 {
-    const auto regionsBefore = m_host.mosaicRegions();
+    const auto regionsBefore = *m_mosaicRegions;
     const auto selectedBefore = m_host.selectedAnnotationId();
     const auto snapshotBefore = m_host.editSnapshot();
 
     const Rect pasted = shiftedMosaicRegion(region, offset);
     auto regions = regionsBefore;
     regions.push_back(pasted);
-    m_host.setMosaicRegions(regions);
+    m_mosaicRegions.set(regions);
     const auto index = static_cast<std::int64_t>(regions.size()) - 1;
     m_host.clearSelectionsForMosaicRegion();
     setCopiedCanvasItem(CanvasClipboardItem::mosaicRegion(pasted));
-    m_host.updatePixelatedImage();
+    updatePixelatedImage();
     m_core.registerUndoRedo(
-        mosaicPasteActionName(m_host.mosaicStyle()),
+        mosaicPasteActionName(*m_mosaicStyle),
         [this, regionsBefore, selectedBefore, snapshotBefore] {
-            m_host.setMosaicRegions(regionsBefore);
+            m_mosaicRegions.set(regionsBefore);
             m_host.restoreAnnotationSelection(selectedBefore, snapshotBefore);
-            m_host.updatePixelatedImage();
+            updatePixelatedImage();
             m_core.objectWillChange().emit();
         },
         [this, regions] {
-            m_host.setMosaicRegions(regions);
+            m_mosaicRegions.set(regions);
             m_host.restoreAnnotationSelection(std::nullopt, std::nullopt);
-            m_host.updatePixelatedImage();
+            updatePixelatedImage();
             m_core.objectWillChange().emit();
         });
     m_core.objectWillChange().emit();
@@ -184,7 +184,7 @@ std::optional<CanvasPasteResult> EditorAnnotations::pasteCopiedCanvasItem(const 
             .lineWidth = m_host.annotationLineWidth(),
             .textBackground = true,
         };
-        return pasteCopiedAnnotation(mosaic, { 0, 0 }, mosaicPasteActionName(m_host.mosaicStyle()), true);
+        return pasteCopiedAnnotation(mosaic, { 0, 0 }, mosaicPasteActionName(*m_mosaicStyle), true);
     }
 
     const Annotation source = std::get<CanvasClipboardItem::CopiedAnnotation>(m_copiedCanvasItem->value).annotation;

@@ -136,7 +136,7 @@ void EditorAnnotations::revealNewVideoAnnotation(const Annotation& annotation)
 std::string EditorAnnotations::annotationSymbol(const Annotation& annotation) const
 {
     if (isMosaic(annotation))
-        return m_host.mosaicStyle() == MosaicStyle::pixelate ? "square.grid.3x3.fill" : "circle.dotted.circle";
+        return *m_mosaicStyle == MosaicStyle::pixelate ? "square.grid.3x3.fill" : "circle.dotted.circle";
     const DrawTool tool = drawToolFor(annotation.kind);
     const auto found = std::ranges::find(kindSymbols, tool, &KindSymbol::tool);
     return found == std::end(kindSymbols) ? std::string() : found->symbol;
@@ -151,7 +151,7 @@ std::string EditorAnnotations::annotationLabel(const Annotation& annotation) con
     if (const auto* number = std::get_if<Annotation::Number>(&annotation.kind))
         return fillPlaceholders(localizer.localizedString("Number %lld"), { std::to_string(number->value) });
     if (isMosaic(annotation))
-        return localizedName(m_host.mosaicStyle());
+        return localizedName(*m_mosaicStyle);
     return accessibilityName(drawToolFor(annotation.kind), localizer);
 }
 

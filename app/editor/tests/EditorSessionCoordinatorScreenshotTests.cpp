@@ -1,4 +1,5 @@
 #include "app/editor/export/EditorExports.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/editor/screenshot/ScreenshotImageTransform.h"
 #include "app/editor/tests/EditorTestSupport.h"
@@ -189,7 +190,7 @@ TEST(EditorSessionCoordinatorScreenshot, AnEditBeforeThePictureArrivesKeepsTheSh
              project.annotations.push_back(rectangleAnnotation());
              editor.project.set(project);
          } },
-        { "a mosaic region", [](EditorViewModel& editor) { editor.mosaicRegions.set({ Rect { 0.2, 0.2, 0.3, 0.3 } }); } },
+        { "a mosaic region", [](EditorViewModel& editor) { editor.annotations().mosaicRegions().set({ Rect { 0.2, 0.2, 0.3, 0.3 } }); } },
         { "the picture marked modified", [](EditorViewModel& editor) { editor.screenshotImageModified = true; } },
         { "a turn under way", [](EditorViewModel& editor) { editor.imageTransform().rotateClockwise(); }, true },
     };
@@ -343,7 +344,7 @@ TEST(EditorSessionCoordinatorScreenshot, ALoadedPictureSetsTheImageExportWidthAn
         SCOPED_TRACE(testCase.name);
         ScreenshotRig rig;
         rig->exports().imageExportScalePreset().set(ImageExportScalePreset::two);
-        rig->mosaicRegions.set(testCase.mosaicRegions);
+        rig->annotations().mosaicRegions().set(testCase.mosaicRegions);
         const std::int64_t widthBefore = *rig->exports().imageExportWidthPx();
         rig.setSource(rig.save("shot.png", windowPicture({ 300, 200 }, 0)));
         rig->startMediaBootstrap();
@@ -351,9 +352,9 @@ TEST(EditorSessionCoordinatorScreenshot, ALoadedPictureSetsTheImageExportWidthAn
         ASSERT_NE(*rig->sourceImage, nullptr);
         EXPECT_NE(*rig->exports().imageExportWidthPx(), widthBefore);
         EXPECT_EQ(*rig->exports().imageExportWidthPx(), 600) << "twice the picture's width";
-        EXPECT_EQ(*rig->pixelatedImage != nullptr, testCase.pixelated);
+        EXPECT_EQ(*rig->annotations().pixelatedImage() != nullptr, testCase.pixelated);
         if (testCase.pixelated)
-            EXPECT_EQ((*rig->pixelatedImage)->size(), QSize(300, 200));
+            EXPECT_EQ((*rig->annotations().pixelatedImage())->size(), QSize(300, 200));
     }
 }
 

@@ -247,7 +247,7 @@ TEST(EditorViewModelAnnotationEditing, InsertsAreNamedAfterTheirKindAndUndoResto
         const Annotation existing = badge(1);
         EditingEditor editing(MediaKind::screenshot, { existing });
         auto& editor = *editing.editor;
-        editor.mosaicStyle.set(testCase.style);
+        editor.annotations().mosaicStyle().set(testCase.style);
         editor.addDrawnAnnotation(testCase.annotation);
         EXPECT_EQ(editor.project->annotations, (std::vector { existing, testCase.annotation }));
         EXPECT_EQ(editor.undoManager().undoActionName(), testCase.actionName);

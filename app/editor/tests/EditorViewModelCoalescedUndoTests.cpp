@@ -1,4 +1,5 @@
 #include "app/editor/look/EditorLook.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/tools/AnnotationToolDefaults.h"
 #include "app/model/coding/DefaultsJsonRecord.h"
@@ -276,8 +277,8 @@ TEST(EditorViewModelCoalescedUndo, AppliesRunInsideTheSuppressionBracket)
 
     EXPECT_EQ(editor->project->cursorScale, 2);
     EXPECT_EQ(editor->project->keystrokeOverlayScale, 1.5);
-    EXPECT_EQ(*editor->mosaicBlockSize, 40);
-    EXPECT_EQ(*editor->mosaicStyle, MosaicStyle::blur);
+    EXPECT_EQ(*editor->annotations().mosaicBlockSize(), 40);
+    EXPECT_EQ(*editor->annotations().mosaicStyle(), MosaicStyle::blur);
     ASSERT_FALSE(suppressedAtWrite.empty());
     EXPECT_TRUE(std::ranges::all_of(suppressedAtWrite, [](bool suppressed) { return suppressed; }));
     EXPECT_FALSE(editor->suppressPropertyUndo);
@@ -499,7 +500,7 @@ TEST(EditorViewModelCoalescedUndo, FlushingByKeyUsesTheStoredOrTheDefaultName)
         { "editor.audio", [](EditorViewModel& e) { e.look().setVolume(0.5); }, false, "Volume" },
         { "editor.mosaicSettings", [](EditorViewModel& e) {
              e.beginMosaicSettingsSnapshotUndo();
-             e.mosaicBlockSize.set(30);
+             e.annotations().mosaicBlockSize().set(30);
          },
             false, "Mosaic Size" },
         { "editor.annotationDefaults", [](EditorViewModel& e) {
@@ -536,16 +537,16 @@ TEST(EditorViewModelCoalescedUndo, MosaicSettingsStepRestoresBothSettings)
     EditorSurroundings surroundings;
     const auto editor = surroundings.open();
     editor->beginMosaicSettingsSnapshotUndo();
-    editor->mosaicBlockSize.set(30);
-    editor->mosaicStyle.set(MosaicStyle::blur);
+    editor->annotations().mosaicBlockSize().set(30);
+    editor->annotations().mosaicStyle().set(MosaicStyle::blur);
     editor->flushMosaicSettingsSnapshotUndo("Blur Strength");
 
     EXPECT_TRUE(editor->performUndo());
-    EXPECT_EQ(*editor->mosaicBlockSize, 12);
-    EXPECT_EQ(*editor->mosaicStyle, MosaicStyle::pixelate);
+    EXPECT_EQ(*editor->annotations().mosaicBlockSize(), 12);
+    EXPECT_EQ(*editor->annotations().mosaicStyle(), MosaicStyle::pixelate);
     EXPECT_TRUE(editor->performRedo());
-    EXPECT_EQ(*editor->mosaicBlockSize, 30);
-    EXPECT_EQ(*editor->mosaicStyle, MosaicStyle::blur);
+    EXPECT_EQ(*editor->annotations().mosaicBlockSize(), 30);
+    EXPECT_EQ(*editor->annotations().mosaicStyle(), MosaicStyle::blur);
 }
 
 // An undo that reaches the manager directly must not file the pending change on the redo stack: the

@@ -1,4 +1,5 @@
 #include "app/editor/core/EditorTaskStore.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
@@ -62,8 +63,8 @@ TEST(EditorViewModelConstruction, StartsFromTheDocumentedValues)
     EXPECT_TRUE(editor->selectedVideoAnnotationChipMemberIDs->empty());
     EXPECT_FALSE(editor->activeDrawTool->has_value());
     EXPECT_EQ(editor->lastShapeTool, DrawTool::rectangle);
-    EXPECT_EQ(*editor->mosaicBlockSize, 12);
-    EXPECT_EQ(*editor->mosaicStyle, MosaicStyle::pixelate);
+    EXPECT_EQ(*editor->annotations().mosaicBlockSize(), 12);
+    EXPECT_EQ(*editor->annotations().mosaicStyle(), MosaicStyle::pixelate);
     EXPECT_EQ(*editor->toolDefaults().arrowColor(), (RGBAColor { 1, 0.18, 0.18, 1 }));
     EXPECT_EQ(*editor->toolDefaults().freehandLineWidth(), 0.007);
     EXPECT_EQ(*editor->toolDefaults().annotationFontSize(), 0.05);

@@ -1,4 +1,5 @@
 #include "app/editor/captions/EditorCaptions.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/editor/tests/EditorTestSupport.h"
@@ -35,9 +36,9 @@ std::vector<AssignmentCase> trackedAssignments()
 {
     return {
         { "project", [](EditorViewModel& editor) { editor.project.set(*editor.project); } },
-        { "mosaicRegions", [](EditorViewModel& editor) { editor.mosaicRegions.set(*editor.mosaicRegions); } },
-        { "mosaicBlockSize", [](EditorViewModel& editor) { editor.mosaicBlockSize.set(*editor.mosaicBlockSize); } },
-        { "mosaicStyle", [](EditorViewModel& editor) { editor.mosaicStyle.set(*editor.mosaicStyle); } },
+        { "mosaicRegions", [](EditorViewModel& editor) { editor.annotations().mosaicRegions().set(*editor.annotations().mosaicRegions()); } },
+        { "mosaicBlockSize", [](EditorViewModel& editor) { editor.annotations().mosaicBlockSize().set(*editor.annotations().mosaicBlockSize()); } },
+        { "mosaicStyle", [](EditorViewModel& editor) { editor.annotations().mosaicStyle().set(*editor.annotations().mosaicStyle()); } },
         { "textColor", [](EditorViewModel& editor) { editor.toolDefaults().textColor().set(*editor.toolDefaults().textColor()); } },
         { "numberColor", [](EditorViewModel& editor) { editor.toolDefaults().numberColor().set(*editor.toolDefaults().numberColor()); } },
         { "arrowColor", [](EditorViewModel& editor) { editor.toolDefaults().arrowColor().set(*editor.toolDefaults().arrowColor()); } },
@@ -242,8 +243,8 @@ TEST(EditorViewModelDirtyTracking, ACapturedDocumentHoldsTheEditorsStateAtTheRea
 {
     EditorSurroundings surroundings;
     const auto editor = openSettled(surroundings);
-    editor->mosaicRegions.set({ { 0.1, 0.2, 0.3, 0.4 } });
-    editor->mosaicStyle.set(MosaicStyle::blur);
+    editor->annotations().mosaicRegions().set({ { 0.1, 0.2, 0.3, 0.4 } });
+    editor->annotations().mosaicStyle().set(MosaicStyle::blur);
     editor->toolDefaults().numberColor().set(blue);
     editor->toolDefaults().ellipseLineWidth().set(0.02);
     editor->exports().exportFilename().set("Quarterly");
@@ -272,8 +273,8 @@ TEST(EditorViewModelDirtyTracking, ApplyingADocumentTakesItsStateWithoutMarkingA
 {
     EditorSurroundings surroundings;
     const auto source = openSettled(surroundings);
-    source->mosaicRegions.set({ { 0.5, 0.5, 0.25, 0.25 } });
-    source->mosaicBlockSize.set(20);
+    source->annotations().mosaicRegions().set({ { 0.5, 0.5, 0.25, 0.25 } });
+    source->annotations().mosaicBlockSize().set(20);
     source->toolDefaults().arrowColor().set(green);
     source->toolDefaults().freehandLineWidth().set(0.03);
     source->toolDefaults().annotationTextBackground().set(false);

@@ -1,4 +1,5 @@
 #include "app/editor/screenshot/ScreenshotTextRecognition.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "platform/image/ImageFormat.h"
 
@@ -77,11 +78,11 @@ TEST(EditorViewModelScreenshotCrop, CutsTheImageAsOneStep)
 {
     ScreenshotEditor fixture({ text({ 0.5, 0.5 }), text({ 0.95, 0.05 }) });
     auto& editor = *fixture.editor;
-    editor.mosaicRegions.set({ Rect { 0.3, 0.3, 0.2, 0.2 }, Rect { 0.8, 0.8, 0.1, 0.1 } });
+    editor.annotations().mosaicRegions().set({ Rect { 0.3, 0.3, 0.2, 0.2 }, Rect { 0.8, 0.8, 0.1, 0.1 } });
     editor.textRecognition().recognizedTextScanCompleted().set(true);
     const auto oldImage = *editor.sourceImage;
     const auto oldAnnotations = editor.project->annotations;
-    const auto oldRegions = *editor.mosaicRegions;
+    const auto oldRegions = *editor.annotations().mosaicRegions();
     editor.cropRect.set(Rect { 0.25, 0.25, 0.5, 0.5 });
 
     editor.applyCrop();
@@ -99,8 +100,8 @@ TEST(EditorViewModelScreenshotCrop, CutsTheImageAsOneStep)
     EXPECT_EQ(editor.project->annotations[0].id, oldAnnotations[0].id);
     expectNear(std::get<Annotation::Text>(editor.project->annotations[0].kind).position, { 0.5, 0.5 });
     expectNear(std::get<Annotation::Text>(editor.project->annotations[1].kind).position, { 1.4, -0.4 });
-    ASSERT_EQ(editor.mosaicRegions->size(), 1u);
-    expectNearRect((*editor.mosaicRegions)[0], { 0.1, 0.1, 0.4, 0.4 });
+    ASSERT_EQ(editor.annotations().mosaicRegions()->size(), 1u);
+    expectNearRect((*editor.annotations().mosaicRegions())[0], { 0.1, 0.1, 0.4, 0.4 });
     ASSERT_TRUE(editor.editDraftEditedStill());
     EXPECT_EQ(editor.editDraftEditedStill()->cacheKey(), cut.cacheKey());
     EXPECT_EQ(editor.undoManager().undoActionName(), "Crop");
@@ -108,7 +109,7 @@ TEST(EditorViewModelScreenshotCrop, CutsTheImageAsOneStep)
     ASSERT_TRUE(editor.performUndo());
     EXPECT_EQ(*editor.sourceImage, oldImage);
     EXPECT_EQ(editor.project->annotations, oldAnnotations);
-    EXPECT_EQ(*editor.mosaicRegions, oldRegions);
+    EXPECT_EQ(*editor.annotations().mosaicRegions(), oldRegions);
     EXPECT_EQ(*editor.sourceAspectRatio, 1.25);
     EXPECT_EQ(*editor.sourcePixelSize, (Size { 1000, 800 }));
     EXPECT_EQ(*editor.cropRect, (Rect { 0.25, 0.25, 0.5, 0.5 }));
@@ -149,7 +150,7 @@ TEST(EditorViewModelScreenshotCrop, ARefusedCropChangesNothing)
         auto& editor = *fixture.editor;
         if (!testCase.hasImage)
             editor.sourceImage.set(nullptr);
-        editor.mosaicRegions.set({ Rect { 0.3, 0.3, 0.2, 0.2 } });
+        editor.annotations().mosaicRegions().set({ Rect { 0.3, 0.3, 0.2, 0.2 } });
         const auto image = *editor.sourceImage;
         const auto before = editor.project->updatedAt;
         editor.cropRect.set(testCase.crop);
@@ -161,7 +162,7 @@ TEST(EditorViewModelScreenshotCrop, ARefusedCropChangesNothing)
         EXPECT_TRUE(sameCrop);
         EXPECT_EQ(*editor.sourceImage, image);
         EXPECT_EQ(editor.project->annotations.size(), 1u);
-        EXPECT_EQ(editor.mosaicRegions->size(), 1u);
+        EXPECT_EQ(editor.annotations().mosaicRegions()->size(), 1u);
         EXPECT_EQ(editor.project->updatedAt, before);
         EXPECT_FALSE(editor.screenshotImageModified);
         EXPECT_EQ(*editor.activeDrawTool, DrawTool::crop);
@@ -174,7 +175,7 @@ TEST(EditorViewModelScreenshotCrop, ARectangleReachingOutsideCropsAsItsClippedPa
 {
     ScreenshotEditor fixture({ text({ 0.75, 0.5 }) });
     auto& editor = *fixture.editor;
-    editor.mosaicRegions.set({ Rect { 0.5, 0, 0.25, 0.5 } });
+    editor.annotations().mosaicRegions().set({ Rect { 0.5, 0, 0.25, 0.5 } });
     editor.cropRect.set(Rect { 0.5, 0, 0.75, 1 });
 
     editor.applyCrop();
@@ -184,8 +185,8 @@ TEST(EditorViewModelScreenshotCrop, ARectangleReachingOutsideCropsAsItsClippedPa
     EXPECT_EQ(*editor.sourceAspectRatio, 500.0 / 800);
     ASSERT_EQ(editor.project->annotations.size(), 1u);
     expectNear(std::get<Annotation::Text>(editor.project->annotations[0].kind).position, { 0.5, 0.5 });
-    ASSERT_EQ(editor.mosaicRegions->size(), 1u);
-    expectNearRect((*editor.mosaicRegions)[0], { 0, 0, 0.5, 0.5 });
+    ASSERT_EQ(editor.annotations().mosaicRegions()->size(), 1u);
+    expectNearRect((*editor.annotations().mosaicRegions())[0], { 0, 0, 0.5, 0.5 });
 }
 
 // Points move into the cut image without clamping; an annotation stays while enough of it lies within
@@ -238,7 +239,7 @@ TEST(EditorViewModelScreenshotCrop, MosaicRegionsFollowTheCrop)
 {
     ScreenshotEditor fixture;
     auto& editor = *fixture.editor;
-    editor.mosaicRegions.set({
+    editor.annotations().mosaicRegions().set({
         Rect { 0.6, 0.6, 0.2, 0.2 },     // outside
         Rect { 0.498, 0.1, 0.1, 0.1 },   // 0.004 of the new width inside
         Rect { 0.497, 0.2, 0.1, 0.1 },   // 0.006 of the new width inside
@@ -248,14 +249,14 @@ TEST(EditorViewModelScreenshotCrop, MosaicRegionsFollowTheCrop)
 
     editor.applyCrop();
 
-    ASSERT_EQ(editor.mosaicRegions->size(), 2u);
-    expectNearRect((*editor.mosaicRegions)[0], { 0.994, 0.4, 0.006, 0.2 });
-    expectNearRect((*editor.mosaicRegions)[1], { 0.2, 0.4, 0.2, 0.2 });
+    ASSERT_EQ(editor.annotations().mosaicRegions()->size(), 2u);
+    expectNearRect((*editor.annotations().mosaicRegions())[0], { 0.994, 0.4, 0.006, 0.2 });
+    expectNearRect((*editor.annotations().mosaicRegions())[1], { 0.2, 0.4, 0.2, 0.2 });
     // The filtered copy is made again from the cut image.
     fixture.surroundings.runBackgroundWork();
     fixture.surroundings.executor.runUntilIdle();
-    ASSERT_TRUE(*editor.pixelatedImage);
-    EXPECT_EQ((*editor.pixelatedImage)->size(), QSize(500, 400));
+    ASSERT_TRUE(*editor.annotations().pixelatedImage());
+    EXPECT_EQ((*editor.annotations().pixelatedImage())->size(), QSize(500, 400));
 }
 
 // A window capture's surface is resolved in the old image and carried into the cut one; undo brings the

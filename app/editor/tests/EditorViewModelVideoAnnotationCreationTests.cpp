@@ -230,7 +230,7 @@ TEST(EditorViewModelVideoAnnotationCreation, ChipsShowASymbolAndALabelForEveryKi
         EXPECT_EQ(editor.annotations().annotationSymbol(testCase.annotation), testCase.symbol);
         EXPECT_EQ(editor.annotations().annotationLabel(testCase.annotation), testCase.label);
     }
-    editor.mosaicStyle.set(MosaicStyle::blur);
+    editor.annotations().mosaicStyle().set(MosaicStyle::blur);
     EXPECT_EQ(editor.annotations().annotationSymbol(mosaicAnnotation()), "circle.dotted.circle");
     EXPECT_EQ(editor.annotations().annotationLabel(mosaicAnnotation()), localizedName(MosaicStyle::blur));
 }
@@ -248,7 +248,7 @@ TEST(EditorViewModelVideoAnnotationCreation, GrowingClipsExtendOnlyMosaicsThatRe
         project.clips.front().sourceEnd = 40;
         project.clips.front().availableEnd = 40;
     });
-    editor.extendVideoMosaicsToGrownClips(before);
+    editor.annotations().extendVideoMosaicsToGrownClips(before);
     const auto& annotations = editor.project->annotations;
     EXPECT_DOUBLE_EQ(annotations[0].videoTiming->sourceEnd, 40);
     EXPECT_DOUBLE_EQ(annotations[1].videoTiming->sourceEnd, 29);

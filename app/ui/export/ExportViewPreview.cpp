@@ -1,6 +1,7 @@
 #include "app/ui/export/ExportView.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/ui/export/ExportScreenshotThumbnail.h"
 #include "app/ui/export/ExportSheetController.h"
@@ -22,9 +23,9 @@ void ExportView::generateScreenshotThumbnail(Size maxPixelSize)
     auto thumbnail = std::make_shared<ExportScreenshotThumbnail>(ExportScreenshotThumbnail {
         .project = *model.project,
         .sourceImage = source,
-        .mosaicRegions = *model.mosaicRegions,
-        .mosaicBlockSize = *model.mosaicBlockSize,
-        .mosaicStyle = *model.mosaicStyle,
+        .mosaicRegions = *model.annotations().mosaicRegions(),
+        .mosaicBlockSize = *model.annotations().mosaicBlockSize(),
+        .mosaicStyle = *model.annotations().mosaicStyle(),
         .preset = *model.look().exportPreset(),
         .maxPixelSize = maxPixelSize,
     });

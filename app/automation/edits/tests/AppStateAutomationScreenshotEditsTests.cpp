@@ -1,4 +1,5 @@
 #include "app/automation/tests/AppStateAutomationEditingFixture.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 
 #include "app/editor/screenshot/tests/TextRecognitionTestSupport.h"
 #include "platform/text/UnicodeCaseMapping.h"
@@ -133,7 +134,7 @@ TEST(AppStateAutomationScreenshotEdits, AVideoProjectIsRefusedForEveryCommand)
     fixture.state->automationAddMosaicRegion({ 0.1, 0.1, 0.2, 0.2 }, mosaic.completion());
     fixture.runWaits();
     EXPECT_EQ(mosaic.refusal(), videoProject);
-    EXPECT_TRUE(fixture.editor->mosaicRegions->empty());
+    EXPECT_TRUE(fixture.editor->annotations().mosaicRegions()->empty());
 }
 
 TEST(AppStateAutomationScreenshotEdits, RecognizedTextJoinsTheLinesAndStandardisesTheirBoxes)
@@ -307,14 +308,14 @@ TEST(AppStateAutomationScreenshotEdits, AnEditorClosedDuringEitherWaitGivesNoEdi
     edit.showImage();
     edit.step();
     EXPECT_EQ(mosaic.refusal(), "noEditor");
-    EXPECT_TRUE(edit.editor.mosaicRegions->empty());
+    EXPECT_TRUE(edit.editor.annotations().mosaicRegions()->empty());
 }
 
 TEST(AppStateAutomationScreenshotEdits, EachEditIsOneUndoStepAndAddedItemsComeLast)
 {
     ScreenshotEditing editing;
     auto& state = *editing.fixture.state;
-    editing.editor.addMosaicRegion({ 0.5, 0.5, 0.2, 0.2 });
+    editing.editor.annotations().addMosaicRegion({ 0.5, 0.5, 0.2, 0.2 });
     Annotation existing;
     existing.id = Uuid::random();
     existing.kind = Annotation::Arrow { { 0.1, 0.1 }, { 0.4, 0.4 } };
@@ -343,24 +344,24 @@ TEST(AppStateAutomationScreenshotEdits, EachEditIsOneUndoStepAndAddedItemsComeLa
         { "add a mosaic region, standardised",
             [&](auto done) { state.automationAddMosaicRegion({ 0.5, 0.5, -0.25, -0.125 }, done); },
             [](const EditorViewModel& editor) {
-                ASSERT_EQ(editor.mosaicRegions->size(), 2u);
-                EXPECT_EQ(editor.mosaicRegions->back(), (Rect { 0.25, 0.375, 0.25, 0.125 }));
+                ASSERT_EQ(editor.annotations().mosaicRegions()->size(), 2u);
+                EXPECT_EQ(editor.annotations().mosaicRegions()->back(), (Rect { 0.25, 0.375, 0.25, 0.125 }));
             } },
         { "remove a mosaic region",
             [&](auto done) { state.automationRemoveMosaicRegion(0, done); },
-            [](const EditorViewModel& editor) { EXPECT_TRUE(editor.mosaicRegions->empty()); } },
+            [](const EditorViewModel& editor) { EXPECT_TRUE(editor.annotations().mosaicRegions()->empty()); } },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         const auto annotations = editing.editor.project->annotations;
-        const auto regions = *editing.editor.mosaicRegions;
+        const auto regions = *editing.editor.annotations().mosaicRegions();
         EXPECT_EQ(editing.edit(testCase.call), "succeeded");
         testCase.check(editing.editor);
         // One undo takes the whole edit back: nothing of it was filed as a step of its own.
         editing.fixture.editors.settleSnapshotUndo();
         ASSERT_TRUE(editing.editor.performUndo());
         EXPECT_EQ(editing.editor.project->annotations, annotations);
-        EXPECT_EQ(*editing.editor.mosaicRegions, regions);
+        EXPECT_EQ(*editing.editor.annotations().mosaicRegions(), regions);
     }
 }
 
@@ -368,8 +369,8 @@ TEST(AppStateAutomationScreenshotEdits, RefusalsNameWhatWasSentAndChangeNothing)
 {
     ScreenshotEditing editing;
     auto& state = *editing.fixture.state;
-    editing.editor.addMosaicRegion({ 0.1, 0.1, 0.2, 0.2 });
-    editing.editor.addMosaicRegion({ 0.5, 0.5, 0.2, 0.2 });
+    editing.editor.annotations().addMosaicRegion({ 0.1, 0.1, 0.2, 0.2 });
+    editing.editor.annotations().addMosaicRegion({ 0.5, 0.5, 0.2, 0.2 });
     editing.fixture.editors.settleSnapshotUndo();
     const std::string outOfRange = " is out of range: this project has 2 (indices 0...1)";
     struct Case {
@@ -411,12 +412,12 @@ TEST(AppStateAutomationScreenshotEdits, MosaicIndicesWholeDoublesAndNegativeZero
     auto& state = *editing.fixture.state;
     const Rect first { 0.1, 0.1, 0.2, 0.2 };
     const Rect second { 0.5, 0.5, 0.2, 0.2 };
-    editing.editor.addMosaicRegion(first);
-    editing.editor.addMosaicRegion(second);
+    editing.editor.annotations().addMosaicRegion(first);
+    editing.editor.annotations().addMosaicRegion(second);
     EXPECT_EQ(editing.edit([&](auto done) { state.automationRemoveMosaicRegion(-0.0, done); }), "succeeded");
-    EXPECT_EQ(*editing.editor.mosaicRegions, std::vector<Rect> { second });
+    EXPECT_EQ(*editing.editor.annotations().mosaicRegions(), std::vector<Rect> { second });
     EXPECT_EQ(editing.edit([&](auto done) { state.automationRemoveMosaicRegion(0.0, done); }), "succeeded");
-    EXPECT_TRUE(editing.editor.mosaicRegions->empty());
+    EXPECT_TRUE(editing.editor.annotations().mosaicRegions()->empty());
     EXPECT_EQ(editing.edit([&](auto done) { state.automationRemoveMosaicRegion(0, done); }), "this project has no mosaic regions to remove");
 }
 

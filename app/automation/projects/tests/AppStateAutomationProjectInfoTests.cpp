@@ -2,6 +2,7 @@
 #include "app/automation/tests/AppStateAutomationEditingFixture.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/export/EditorExports.h"
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/look/EditorLook.h"
@@ -460,7 +461,7 @@ TEST(AppStateAutomationProjectInfo, MosaicRegionsOnlyWhenThereAreAnyEachStandard
     auto editor = fixture.open(fixture.project(MediaKind::screenshot));
     EXPECT_FALSE(AppStateAutomation::automationMosaicInfos(*editor));
     EXPECT_FALSE(SnapshotFixture::snapshot(*editor).contains("mosaic"));
-    editor->mosaicRegions.set({ Rect { 0.5, 0.5, -0.2, -0.2 }, Rect { 0, 0, 0.1, 0.1 } });
+    editor->annotations().mosaicRegions().set({ Rect { 0.5, 0.5, -0.2, -0.2 }, Rect { 0, 0, 0.1, 0.1 } });
     const auto info = SnapshotFixture::snapshot(*editor);
     ASSERT_EQ(info["mosaic"].size(), 2u);
     EXPECT_NEAR(info["mosaic"][0]["x"].get<double>(), 0.3, 1e-12);

@@ -36,7 +36,7 @@ struct ClipboardEditor {
         std::vector<Rect> regions = {})
     {
         editor = surroundings.open(annotatedProject(*surroundings.preferences.defaults, mediaKind, std::move(annotations)));
-        editor->mosaicRegions.set(std::move(regions));
+        editor->annotations().mosaicRegions().set(std::move(regions));
         counting = editor->objectWillChange().connect([this] { ++notifications; });
     }
 
@@ -116,9 +116,9 @@ TEST(EditorAnnotationsClipboard, PastedRegionsStepAwayAndStayInsideTheContent)
             const auto result = editor.annotations().pasteCopiedCanvasItem(offset);
             ASSERT_TRUE(result.has_value());
             EXPECT_EQ(*result, CanvasPasteResult::mosaicRegion(static_cast<std::int64_t>(paste) + 1));
-            expectRegion(editor.mosaicRegions->back(),
+            expectRegion(editor.annotations().mosaicRegions()->back(),
                 { testCase.xs[paste], testCase.ys[paste], testCase.region.width, testCase.region.height });
-            expectRegion(*clipboard.copiedRegion(), editor.mosaicRegions->back());
+            expectRegion(*clipboard.copiedRegion(), editor.annotations().mosaicRegions()->back());
             EXPECT_EQ(editor.undoManager().undoActionName(), "Paste Mosaic");
         }
     }
@@ -129,22 +129,22 @@ TEST(EditorAnnotationsClipboard, UndoingARegionPasteRestoresTheSelectionOfBefore
     const Annotation number = badge(1, { 0.2, 0.2 });
     ClipboardEditor clipboard(MediaKind::screenshot, { number }, { Rect { 0.1, 0.1, 0.2, 0.2 } });
     auto& editor = *clipboard.editor;
-    editor.mosaicStyle.set(MosaicStyle::blur);
+    editor.annotations().mosaicStyle().set(MosaicStyle::blur);
     editor.annotations().copyMosaicRegion(0);
     editor.selectAnnotation(number.id, std::nullopt);
 
     editor.annotations().pasteCopiedCanvasItem(offset);
-    EXPECT_EQ(editor.mosaicRegions->size(), 2u);
+    EXPECT_EQ(editor.annotations().mosaicRegions()->size(), 2u);
     EXPECT_FALSE(editor.selectedAnnotationId->has_value());
     EXPECT_FALSE(editor.editSnapshot.has_value());
     EXPECT_EQ(editor.undoManager().undoActionName(), "Paste Blur");
 
     editor.performUndo();
-    EXPECT_EQ(editor.mosaicRegions->size(), 1u);
+    EXPECT_EQ(editor.annotations().mosaicRegions()->size(), 1u);
     EXPECT_EQ(editor.selectedAnnotationId.get(), number.id);
     EXPECT_EQ(editor.editSnapshot, number);
     editor.performRedo();
-    EXPECT_EQ(editor.mosaicRegions->size(), 2u);
+    EXPECT_EQ(editor.annotations().mosaicRegions()->size(), 2u);
     EXPECT_FALSE(editor.selectedAnnotationId->has_value());
 }
 
@@ -237,8 +237,8 @@ TEST(EditorAnnotationsClipboard, AMosaicAnnotationPastesAsANormalisedRegionOnASc
 
     const auto result = editor.annotations().pasteCopiedCanvasItem({ 0, 0 });
     EXPECT_EQ(result, CanvasPasteResult::mosaicRegion(0));
-    ASSERT_EQ(editor.mosaicRegions->size(), 1u);
-    expectRegion(editor.mosaicRegions->front(), { 0.3, 0.2, 0.4, 0.4 });
+    ASSERT_EQ(editor.annotations().mosaicRegions()->size(), 1u);
+    expectRegion(editor.annotations().mosaicRegions()->front(), { 0.3, 0.2, 0.4, 0.4 });
     expectRegion(*clipboard.copiedRegion(), { 0.3, 0.2, 0.4, 0.4 });
     EXPECT_EQ(editor.project->annotations, std::vector { mosaic });
 }
@@ -280,7 +280,7 @@ TEST(EditorAnnotationsClipboard, APasteOnAVideoGetsATimeAtThePlayheadWithTheSour
     }
 
     // A copied region becomes a mosaic annotation, and the next paste pastes that annotation.
-    editor.mosaicRegions.set({ Rect { 0.2, 0.2, 0.3, 0.1 } });
+    editor.annotations().mosaicRegions().set({ Rect { 0.2, 0.2, 0.3, 0.1 } });
     editor.annotations().copyMosaicRegion(0);
     editor.annotations().pasteCopiedCanvasItem(offset);
     const auto& converted = std::get<Annotation::Mosaic>(clipboard.last().kind);
@@ -290,7 +290,7 @@ TEST(EditorAnnotationsClipboard, APasteOnAVideoGetsATimeAtThePlayheadWithTheSour
     EXPECT_EQ(clipboard.last().color, *editor.toolDefaults().arrowColor());
     EXPECT_EQ(editor.undoManager().undoActionName(), "Paste Mosaic");
     EXPECT_EQ(clipboard.copied(), clipboard.last());
-    EXPECT_EQ(editor.mosaicRegions->size(), 1u);
+    EXPECT_EQ(editor.annotations().mosaicRegions()->size(), 1u);
 }
 
 TEST(EditorAnnotationsClipboard, APasteThatCannotBeStoredOrPlacedChangesNothing)

@@ -1,4 +1,5 @@
 #include "app/editor/look/EditorLook.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/tests/RecordingExporters.h"
 #include "app/editor/export/EditorExports.h"
@@ -66,7 +67,7 @@ TEST(EditorViewModelImageExportRuns, ARunGetsTheFrozenSnapshotAndItsResultBefore
 {
     ImageRunSurroundings surroundings;
     auto editor = surroundings.openScreenshot();
-    editor->mosaicRegions.set({ Rect { 0.1, 0.1, 0.2, 0.2 } });
+    editor->annotations().mosaicRegions().set({ Rect { 0.1, 0.1, 0.2, 0.2 } });
     editor->exports().jpegQuality().set(0.6);
     const auto lease = editor->exports().imageExportOwnership().begin(ImageExportOwner::exportSheet());
     ASSERT_TRUE(lease);

@@ -1,4 +1,5 @@
 #include "app/editor/screenshot/ScreenshotImageTransform.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "platform/image/ImageFormat.h"
 
@@ -102,7 +103,7 @@ TEST(EditorViewModelImageTransform, AQuarterTurnCarriesEverythingClockwise)
         annotationOf(Annotation::Freehand { { { 0.0, 0.0 }, { 1.0, 0.5 } } }, 0.016),
     });
     auto& editor = *fixture.editor;
-    editor.mosaicRegions.set({ Rect { 0.1, 0.2, 0.4, 0.2 } });
+    editor.annotations().mosaicRegions().set({ Rect { 0.1, 0.2, 0.4, 0.2 } });
     editor.cropRect.set(Rect { 0.2, 0.2, 0.5, 0.5 });
     const Uuid selected = editor.project->annotations[1].id;
     editor.selectAnnotation(selected, std::nullopt);
@@ -138,8 +139,8 @@ TEST(EditorViewModelImageTransform, AQuarterTurnCarriesEverythingClockwise)
     EXPECT_EQ(editor.project->annotations[5].lineWidth, 0.016);
     expectNear(kindAt<Annotation::Freehand>(editor, 6).points[1], { 0.5, 1.0 });
     EXPECT_NEAR(editor.project->annotations[6].lineWidth, 0.016 * k, 1e-15);
-    ASSERT_EQ(editor.mosaicRegions->size(), 1u);
-    expectNearRect((*editor.mosaicRegions)[0], { 0.6, 0.1, 0.2, 0.4 });
+    ASSERT_EQ(editor.annotations().mosaicRegions()->size(), 1u);
+    expectNearRect((*editor.annotations().mosaicRegions())[0], { 0.6, 0.1, 0.2, 0.4 });
     EXPECT_TRUE(editor.screenshotImageModified);
     EXPECT_EQ(*editor.cropRect, (Rect { 0.2, 0.2, 0.5, 0.5 }));
     EXPECT_EQ(*editor.selectedAnnotationId, selected);
@@ -149,7 +150,7 @@ TEST(EditorViewModelImageTransform, AQuarterTurnCarriesEverythingClockwise)
     ASSERT_TRUE(editor.performUndo());
     EXPECT_EQ(*editor.sourceImage, original);
     EXPECT_EQ(editor.project->annotations, before);
-    expectNearRect((*editor.mosaicRegions)[0], { 0.1, 0.2, 0.4, 0.2 });
+    expectNearRect((*editor.annotations().mosaicRegions())[0], { 0.1, 0.2, 0.4, 0.2 });
     EXPECT_EQ(*editor.sourceAspectRatio, 16.0 / 9);
     EXPECT_EQ(*editor.sourcePixelSize, (Size { 16, 9 }));
     EXPECT_FALSE(editor.screenshotImageModified);
@@ -214,13 +215,13 @@ TEST(EditorViewModelImageTransform, TwoHorizontalFlipsGiveTheStartBackAsTwoSteps
 {
     ScreenshotEditor fixture({ annotationOf(Annotation::Rectangle { { 0.1, 0.2 }, { 0.5, 0.4 } }) });
     auto& editor = *fixture.editor;
-    editor.mosaicRegions.set({ Rect { 0.1, 0.2, 0.4, 0.2 } });
+    editor.annotations().mosaicRegions().set({ Rect { 0.1, 0.2, 0.4, 0.2 } });
     fixture.transform(&ScreenshotImageTransform::flipHorizontally);
     fixture.transform(&ScreenshotImageTransform::flipHorizontally);
 
     expectNear(kindAt<Annotation::Rectangle>(editor, 0).start, { 0.1, 0.2 });
     expectNear(kindAt<Annotation::Rectangle>(editor, 0).end, { 0.5, 0.4 });
-    expectNearRect((*editor.mosaicRegions)[0], { 0.1, 0.2, 0.4, 0.2 });
+    expectNearRect((*editor.annotations().mosaicRegions())[0], { 0.1, 0.2, 0.4, 0.2 });
     EXPECT_EQ((*editor.sourceImage)->pixel(0, 8), marker);
     EXPECT_EQ(editor.undoManager().undoActionName(), "Flip Horizontal");
     ASSERT_TRUE(editor.performUndo());
@@ -286,7 +287,7 @@ TEST(EditorViewModelImageTransform, ATransformThatCannotApplyChangesNothing)
         SCOPED_TRACE(testCase.name);
         ScreenshotEditor fixture({ annotationOf(Annotation::Rectangle { { 0.1, 0.2 }, { 0.5, 0.4 } }) });
         auto& editor = *fixture.editor;
-        editor.mosaicRegions.set({ Rect { 0.1, 0.2, 0.4, 0.2 } });
+        editor.annotations().mosaicRegions().set({ Rect { 0.1, 0.2, 0.4, 0.2 } });
         editor.imageTransform().rotateClockwise();
         if (testCase.beforeAnimationEnds)
             testCase.beforeAnimationEnds(editor);
@@ -300,7 +301,7 @@ TEST(EditorViewModelImageTransform, ATransformThatCannotApplyChangesNothing)
 
         EXPECT_EQ(*editor.sourceImage, imageDuringRender);
         EXPECT_EQ(editor.project->annotations, annotations);
-        expectNearRect((*editor.mosaicRegions)[0], { 0.1, 0.2, 0.4, 0.2 });
+        expectNearRect((*editor.annotations().mosaicRegions())[0], { 0.1, 0.2, 0.4, 0.2 });
         EXPECT_EQ(*editor.sourcePixelSize, (Size { 16, 9 }));
         EXPECT_FALSE(editor.screenshotImageModified);
         EXPECT_FALSE(editor.undoManager().canUndo());

@@ -6,6 +6,7 @@
 #include "app/ui/editor/canvas/PreviewScreenshotStack.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasView.h"
 #include "app/ui/editor/annotation-canvas/VideoAnnotationCanvas.h"
 #include "app/ui/editor/preview/CanvasBackgroundFillPainter.h"
@@ -383,9 +384,9 @@ PreviewScreenshotStack::Inputs PreviewCanvas::screenshotStackInputs() const
     PreviewScreenshotStack::Inputs inputs;
     if (const auto& image = *m_viewModel->sourceImage)
         inputs.image = *image;
-    if (const auto& pixelated = *m_viewModel->pixelatedImage)
+    if (const auto& pixelated = *m_viewModel->annotations().pixelatedImage())
         inputs.pixelatedImage = *pixelated;
-    inputs.mosaicRegions = *m_viewModel->mosaicRegions;
+    inputs.mosaicRegions = *m_viewModel->annotations().mosaicRegions();
     inputs.contentSize = m_layout.contentSize;
     inputs.recipe = m_layout.borderRecipe;
     inputs.isWindowCapture = m_viewModel->project->isWindowCapture;
@@ -425,9 +426,9 @@ bool PreviewCanvas::updateDeviceFrameMockup()
     const auto& transform = editor.imageTransform();
     DeviceFrameScreenshotPreview::Inputs mockup;
     mockup.image = *image;
-    if (const auto& pixelated = *editor.pixelatedImage)
+    if (const auto& pixelated = *editor.annotations().pixelatedImage())
         mockup.pixelatedImage = *pixelated;
-    mockup.mosaicRegions = *editor.mosaicRegions;
+    mockup.mosaicRegions = *editor.annotations().mosaicRegions();
     mockup.annotations = editor.project->annotations;
     mockup.resources = std::move(*resources);
     mockup.style = m_layout.frameStyle;

@@ -1,4 +1,5 @@
 #include "app/editor/core/EditorTaskStore.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
 
 #include <QImage>
@@ -61,43 +62,43 @@ TEST(EditorViewModelMosaicRegions, OnlyRegionsLargerThanTheThresholdWithFiniteVa
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         ScreenshotEditor screenshot;
-        screenshot->mosaicRegions.set({ Rect { 0.6, 0.6, 0.1, 0.1 } });
-        const auto index = screenshot->addMosaicRegion(testCase.rect);
+        screenshot->annotations().mosaicRegions().set({ Rect { 0.6, 0.6, 0.1, 0.1 } });
+        const auto index = screenshot->annotations().addMosaicRegion(testCase.rect);
         EXPECT_EQ(index.has_value(), testCase.added);
         EXPECT_EQ(screenshot->undoManager().canUndo(), testCase.added);
         EXPECT_EQ(screenshot.previewRuns(), testCase.added);
         if (!testCase.added) {
-            EXPECT_EQ(screenshot->mosaicRegions->size(), 1u);
+            EXPECT_EQ(screenshot->annotations().mosaicRegions()->size(), 1u);
             continue;
         }
         EXPECT_EQ(*index, 1);
-        EXPECT_EQ(screenshot->mosaicRegions->at(1), testCase.rect) << "kept as given";
+        EXPECT_EQ(screenshot->annotations().mosaicRegions()->at(1), testCase.rect) << "kept as given";
         EXPECT_EQ(screenshot->undoActionName(), "Mosaic");
         ASSERT_TRUE(screenshot->performUndo());
-        EXPECT_EQ(screenshot->mosaicRegions->size(), 1u);
+        EXPECT_EQ(screenshot->annotations().mosaicRegions()->size(), 1u);
     }
 }
 
 TEST(EditorViewModelMosaicRegions, TheFirstRegionMakesAPreviewAndRemovingTheLastTakesItAway)
 {
     ScreenshotEditor screenshot;
-    ASSERT_EQ(screenshot->addMosaicRegion({ 0.1, 0.1, 0.5, 0.5 }), 0);
+    ASSERT_EQ(screenshot->annotations().addMosaicRegion({ 0.1, 0.1, 0.5, 0.5 }), 0);
     screenshot.finishPreview();
-    ASSERT_NE(*screenshot->pixelatedImage, nullptr);
-    EXPECT_EQ((*screenshot->pixelatedImage)->size(), QSize(40, 30));
+    ASSERT_NE(*screenshot->annotations().pixelatedImage(), nullptr);
+    EXPECT_EQ((*screenshot->annotations().pixelatedImage())->size(), QSize(40, 30));
     EXPECT_FALSE(screenshot.previewRuns());
 
     for (const std::int64_t outOfRange : { std::int64_t { -1 }, std::int64_t { 1 } }) {
-        screenshot->removeMosaicRegion(outOfRange);
-        EXPECT_EQ(screenshot->mosaicRegions->size(), 1u);
+        screenshot->annotations().removeMosaicRegion(outOfRange);
+        EXPECT_EQ(screenshot->annotations().mosaicRegions()->size(), 1u);
         EXPECT_EQ(screenshot->undoActionName(), "Mosaic");
     }
-    screenshot->removeMosaicRegion(0);
-    EXPECT_TRUE(screenshot->mosaicRegions->empty());
-    EXPECT_EQ(*screenshot->pixelatedImage, nullptr);
+    screenshot->annotations().removeMosaicRegion(0);
+    EXPECT_TRUE(screenshot->annotations().mosaicRegions()->empty());
+    EXPECT_EQ(*screenshot->annotations().pixelatedImage(), nullptr);
     EXPECT_EQ(screenshot->undoActionName(), "Delete Mosaic");
     ASSERT_TRUE(screenshot->performUndo());
-    EXPECT_EQ(screenshot->mosaicRegions->size(), 1u);
+    EXPECT_EQ(screenshot->annotations().mosaicRegions()->size(), 1u);
     EXPECT_TRUE(screenshot.previewRuns());
 }
 
@@ -107,23 +108,23 @@ TEST(EditorViewModelMosaicRegions, UndoOfAMovePutsTheOldRectangleBackAtItsIndexA
     const Rect first { 0.1, 0.1, 0.2, 0.2 };
     const Rect second { 0.5, 0.5, 0.2, 0.2 };
     const Rect moved { 0.6, 0.55, 0.2, 0.2 };
-    screenshot->mosaicRegions.set({ first, second, first });
+    screenshot->annotations().mosaicRegions().set({ first, second, first });
     screenshot.finishPreview();
-    screenshot->mosaicRegions.set({ first, moved, first });
+    screenshot->annotations().mosaicRegions().set({ first, moved, first });
 
-    screenshot->commitMosaicMove(1, second);
+    screenshot->annotations().commitMosaicMove(1, second);
     EXPECT_FALSE(screenshot.previewRuns()) << "a move does not change the filtered image";
     EXPECT_EQ(screenshot->undoActionName(), "Move Mosaic");
     ASSERT_TRUE(screenshot->performUndo());
-    EXPECT_EQ(*screenshot->mosaicRegions, (std::vector { first, second, first }));
+    EXPECT_EQ(*screenshot->annotations().mosaicRegions(), (std::vector { first, second, first }));
     EXPECT_TRUE(screenshot.previewRuns());
     screenshot.finishPreview();
     ASSERT_TRUE(screenshot->performRedo());
-    EXPECT_EQ(*screenshot->mosaicRegions, (std::vector { first, moved, first }));
+    EXPECT_EQ(*screenshot->annotations().mosaicRegions(), (std::vector { first, moved, first }));
     EXPECT_TRUE(screenshot.previewRuns());
 
-    screenshot->commitMosaicMove(3, second);
-    screenshot->commitMosaicMove(-1, second);
+    screenshot->annotations().commitMosaicMove(3, second);
+    screenshot->annotations().commitMosaicMove(-1, second);
     EXPECT_TRUE(screenshot->undoManager().canUndo());
     ASSERT_TRUE(screenshot->performUndo());
     EXPECT_FALSE(screenshot->undoManager().canUndo()) << "an index out of range files nothing";
@@ -133,41 +134,41 @@ TEST(EditorViewModelMosaicRegions, AMoveToANonFiniteRectangleIsTakenBackWithoutA
 {
     ScreenshotEditor screenshot;
     const Rect region { 0.1, 0.1, 0.2, 0.2 };
-    screenshot->mosaicRegions.set({ Rect { 0.1, 0.1, infinity, 0.2 } });
-    screenshot->commitMosaicMove(0, region);
-    EXPECT_EQ(*screenshot->mosaicRegions, std::vector { region });
+    screenshot->annotations().mosaicRegions().set({ Rect { 0.1, 0.1, infinity, 0.2 } });
+    screenshot->annotations().commitMosaicMove(0, region);
+    EXPECT_EQ(*screenshot->annotations().mosaicRegions(), std::vector { region });
     EXPECT_FALSE(screenshot->undoManager().canUndo());
 
-    screenshot->commitMosaicMove(0, Rect { std::nan(""), 0, 0.1, 0.1 });
-    EXPECT_EQ(*screenshot->mosaicRegions, std::vector { region });
+    screenshot->annotations().commitMosaicMove(0, Rect { std::nan(""), 0, 0.1, 0.1 });
+    EXPECT_EQ(*screenshot->annotations().mosaicRegions(), std::vector { region });
     EXPECT_FALSE(screenshot->undoManager().canUndo());
 }
 
 TEST(EditorViewModelMosaicRegions, BlockSizeChangesCoalesceUnderTheNameOfTheStyleAndANonFiniteOneIsIgnored)
 {
     ScreenshotEditor screenshot;
-    screenshot->mosaicRegions.set({ Rect { 0.1, 0.1, 0.5, 0.5 } });
-    screenshot->setMosaicBlockSize(20);
+    screenshot->annotations().mosaicRegions().set({ Rect { 0.1, 0.1, 0.5, 0.5 } });
+    screenshot->annotations().setMosaicBlockSize(20);
     EXPECT_TRUE(screenshot.previewRuns());
     screenshot.video.advance(0.1);
-    screenshot->setMosaicBlockSize(30);
+    screenshot->annotations().setMosaicBlockSize(30);
     screenshot.video.advance(0.35);
-    EXPECT_EQ(*screenshot->mosaicBlockSize, 30);
+    EXPECT_EQ(*screenshot->annotations().mosaicBlockSize(), 30);
     EXPECT_EQ(screenshot->undoActionName(), "Mosaic Size");
     ASSERT_TRUE(screenshot->performUndo());
-    EXPECT_EQ(*screenshot->mosaicBlockSize, 12);
+    EXPECT_EQ(*screenshot->annotations().mosaicBlockSize(), 12);
     EXPECT_FALSE(screenshot->undoManager().canUndo()) << "two changes 0.1 s apart are one step";
 
-    screenshot->setMosaicStyle(MosaicStyle::blur);
+    screenshot->annotations().setMosaicStyle(MosaicStyle::blur);
     screenshot.video.advance(0.35);
     EXPECT_EQ(screenshot->undoActionName(), "Mosaic Style");
-    screenshot->setMosaicBlockSize(8);
+    screenshot->annotations().setMosaicBlockSize(8);
     screenshot.video.advance(0.35);
     EXPECT_EQ(screenshot->undoActionName(), "Blur Strength");
 
     for (const double bad : { std::nan(""), infinity, -infinity }) {
-        screenshot->setMosaicBlockSize(bad);
-        EXPECT_EQ(*screenshot->mosaicBlockSize, 8);
+        screenshot->annotations().setMosaicBlockSize(bad);
+        EXPECT_EQ(*screenshot->annotations().mosaicBlockSize(), 8);
         EXPECT_FALSE(screenshot->hasPendingEditorSnapshotUndo());
     }
     EXPECT_EQ(screenshot->project->videoMosaicBlockSize, 12) << "a screenshot never writes the video look";
@@ -179,12 +180,12 @@ TEST(EditorViewModelMosaicRegions, AVideoTakesTheChosenLookIntoItsProjectOnlyWhe
     VideoEditor video;
     int writes = 0;
     const auto counting = video->project.changes().connect([&](const Project&) { ++writes; });
-    video->setMosaicBlockSize(*video->mosaicBlockSize);
+    video->annotations().setMosaicBlockSize(*video->annotations().mosaicBlockSize());
     EXPECT_EQ(writes, 0);
-    video->setMosaicStyle(MosaicStyle::blur);
+    video->annotations().setMosaicStyle(MosaicStyle::blur);
     EXPECT_EQ(writes, 1);
     EXPECT_EQ(video->project->videoMosaicStyle, MosaicStyle::blur);
-    video->setMosaicBlockSize(std::nan(""));
+    video->annotations().setMosaicBlockSize(std::nan(""));
     EXPECT_EQ(writes, 1);
     EXPECT_TRUE(std::isfinite(video->project->videoMosaicBlockSize));
 }
@@ -197,7 +198,7 @@ TEST(EditorViewModelMosaicRegions, TheMosaicToolTakesItsStyleOnEitherKindOfProje
     screenshot->selectAnnotation(text.id, std::nullopt);
     screenshot->activateMosaicTool(MosaicStyle::blur);
     EXPECT_EQ(*screenshot->activeDrawTool, DrawTool::mosaic);
-    EXPECT_EQ(*screenshot->mosaicStyle, MosaicStyle::blur);
+    EXPECT_EQ(*screenshot->annotations().mosaicStyle(), MosaicStyle::blur);
     EXPECT_FALSE(screenshot->selectedAnnotationId->has_value());
 
     VideoEditor video;
@@ -213,7 +214,7 @@ TEST(EditorViewModelMosaicRegions, APreviewWhoseEditorClosedEndsQuietly)
 {
     ScreenshotEditor screenshot;
     auto& surroundings = screenshot.video.surroundings;
-    screenshot->addMosaicRegion({ 0.1, 0.1, 0.5, 0.5 });
+    screenshot->annotations().addMosaicRegion({ 0.1, 0.1, 0.5, 0.5 });
     ASSERT_EQ(surroundings.backgroundWork.size(), 1u);
     std::weak_ptr<EditorViewModel> weakEditor = screenshot.video.editor;
     screenshot.video.editor.reset();

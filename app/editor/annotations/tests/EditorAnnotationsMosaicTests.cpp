@@ -1,4 +1,5 @@
 #include "app/editor/core/EditorTaskStore.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/editor/tests/EditorTestSupport.h"
 
@@ -35,9 +36,9 @@ TEST(EditorViewModelMosaic, AVideoKeepsTheMosaicLookInItsProject)
         int writes = 0;
         const auto counting = editor->project.changes().connect([&](const Project&) { ++writes; });
 
-        editor->mosaicStyle.set(MosaicStyle::blur);
-        editor->mosaicBlockSize.set(20);
-        editor->mosaicBlockSize.set(20);
+        editor->annotations().mosaicStyle().set(MosaicStyle::blur);
+        editor->annotations().mosaicBlockSize().set(20);
+        editor->annotations().mosaicBlockSize().set(20);
 
         const bool video = kind == MediaKind::video;
         EXPECT_EQ(writes, video ? 2 : 0);
@@ -50,29 +51,29 @@ TEST(EditorViewModelMosaic, OnlyTheNewestFilteredImageIsInstalled)
 {
     EditorSurroundings surroundings;
     const auto editor = surroundings.open();
-    editor->updatePixelatedImage();
+    editor->annotations().updatePixelatedImage();
     EXPECT_TRUE(surroundings.backgroundWork.empty()) << "nothing to filter without a screenshot";
 
     editor->sourceImage.set(checkerboard());
-    editor->mosaicRegions.set({ Rect { 0.1, 0.1, 0.5, 0.5 } });
-    editor->updatePixelatedImage();
-    editor->mosaicBlockSize.set(40);
-    editor->updatePixelatedImage();
+    editor->annotations().mosaicRegions().set({ Rect { 0.1, 0.1, 0.5, 0.5 } });
+    editor->annotations().updatePixelatedImage();
+    editor->annotations().mosaicBlockSize().set(40);
+    editor->annotations().updatePixelatedImage();
     surroundings.runBackgroundWork();
     int installs = 0;
-    const auto counting = editor->pixelatedImage.changes().connect([&](const auto&) { ++installs; });
+    const auto counting = editor->annotations().pixelatedImage().changes().connect([&](const auto&) { ++installs; });
     surroundings.executor.runUntilIdle();
 
     EXPECT_EQ(installs, 1);
-    ASSERT_NE(*editor->pixelatedImage, nullptr);
-    EXPECT_EQ((*editor->pixelatedImage)->size(), QSize(40, 30));
+    ASSERT_NE(*editor->annotations().pixelatedImage(), nullptr);
+    EXPECT_EQ((*editor->annotations().pixelatedImage())->size(), QSize(40, 30));
     // The checkerboard alternates pixel by pixel; a block of the filtered copy does not.
-    EXPECT_EQ((*editor->pixelatedImage)->pixel(0, 0), (*editor->pixelatedImage)->pixel(1, 0));
+    EXPECT_EQ((*editor->annotations().pixelatedImage())->pixel(0, 0), (*editor->annotations().pixelatedImage())->pixel(1, 0));
     EXPECT_FALSE(editor->backgroundTaskStore().holdsTask(EditorTaskStore::Slot::pixelate));
 
-    editor->mosaicRegions.set({});
-    editor->updatePixelatedImage();
-    EXPECT_EQ(*editor->pixelatedImage, nullptr);
+    editor->annotations().mosaicRegions().set({});
+    editor->annotations().updatePixelatedImage();
+    EXPECT_EQ(*editor->annotations().pixelatedImage(), nullptr);
 }
 
 TEST(EditorViewModelMosaic, MosaicsReachingAClipsEndFollowItWhenItGrowsToTheMedia)
