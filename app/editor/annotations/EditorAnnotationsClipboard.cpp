@@ -109,9 +109,10 @@ std::optional<CanvasPasteResult> EditorAnnotations::pasteCopiedAnnotation(
         EditorLogs::editor().debug("Refused to paste an annotation the timeline cannot place");
         return std::nullopt;
     }
-    if (m_core.project->mediaKind == MediaKind::video)
+    if (m_core.project->mediaKind == MediaKind::video) {
         finishVideoAnnotationMotionPreview();
         m_host.pauseForVideoAnnotationEditing();
+    }
     // A mosaic keeps the timing it was prepared with; other kinds keep their source's entrance, including
     // one this release cannot read.
     if (!std::holds_alternative<Annotation::Mosaic>(prepared->kind) && prepared->videoTiming) {
