@@ -21,6 +21,7 @@
 #include "app/capture/session/RecordingSessionSnapshot.h"
 #include "app/capture/session/RecordingStateStore.h"
 #include "app/capture/session/RecordingStreamStopper.h"
+#include "app/capture/session/RecordingSystemSleep.h"
 #include "app/capture/session/ScreenRecordingLifecycle.h"
 #include "app/capture/session/TerminableRecorder.h"
 #include "app/model/recording/CursorRecording.h"
@@ -274,11 +275,7 @@ public:
     void prepareForSystemSleep(Iso8601::Instant now, double hostTime);
     // Only lifts the ban on starts and resumes; the user resumes or starts again.
     void systemDidWake();
-    bool isSystemSleeping() const { return m_isSystemSleeping; }
-    std::uint64_t systemSleepGeneration() const { return m_systemSleepGeneration; }
-    const std::optional<Iso8601::Instant>& systemSleepBoundary() const { return m_systemSleepBoundary; }
-    bool hasSystemSleepTask() const { return m_systemSleepTask.has_value(); }
-    const SystemSleepObserver* systemSleepObserver() const { return m_systemSleepObserver.get(); }
+    const RecordingSystemSleep& systemSleep() const { return m_systemSleep; }
 
     // Duration timer and recording health. While a recording captures, a tick every second advances
     // the duration, judges the health from the free space and the writer, and lets the input sidecar
@@ -703,10 +700,6 @@ private:
     std::shared_ptr<CaptureSurfaceSuppressionCoordinator> m_captureSurfaceSuppression;
     std::optional<CaptureSurfaceSuppressionToken> m_recordingCaptureSuppression;
     ScreenRecordingLifecycle m_lifecycle;
-    std::optional<Iso8601::Instant> m_systemSleepBoundary;
-    std::uint64_t m_systemSleepGeneration = 0;
-    bool m_isSystemSleeping = false;
-    std::optional<std::stop_source> m_systemSleepTask;
     std::optional<std::filesystem::path> m_completedRecordingAwaitingOwnershipURL;
     MergeCapacityProbe m_mergeCapacityProbe;
     ScreenListProvider m_screens;
@@ -721,7 +714,7 @@ private:
     std::optional<std::string> m_applicationID;
     WindowOwnerProbe m_liveWindowOwner;
     SystemSleepObserverFactory m_makeSystemSleepObserver;
-    std::unique_ptr<SystemSleepObserver> m_systemSleepObserver;
+    RecordingSystemSleep m_systemSleep;
     std::shared_ptr<ContentSharingPicker> m_picker;
     std::vector<Iso8601::Instant> m_reconnectAttemptDates;
     bool m_hasDeliveredTerminalCompletion = false;

@@ -56,7 +56,7 @@ void ScreenRecorder::pauseRecording(SegmentOperationCompletion completion)
         return completion(notRecording());
     addBreadcrumb("recording", "pause requested", { { "segmentCount", m_recordingOutputSession->segmentURLs.size() } });
     // A computer going to sleep paused the recording at the moment it began to.
-    const auto pauseMoment = m_systemSleepBoundary.value_or(now());
+    const auto pauseMoment = m_systemSleep.boundary().value_or(now());
     m_cursorTracker->pauseTracking();
     if (m_keystrokeTracker)
         m_keystrokeTracker->pauseTracking();
@@ -135,9 +135,9 @@ void ScreenRecorder::resumeRecording(SegmentOperationCompletion completion)
         return completion(notRecording());
     if (!isPaused.get())
         return completion(nullptr);
-    if (m_isSystemSleeping || m_systemSleepTask)
+    if (m_systemSleep.refusesStart())
         return completion(std::make_exception_ptr(systemSleepInterruptionError()));
-    m_systemSleepBoundary.reset();
+    m_systemSleep.clearBoundary();
     if (!transitionLifecycle(Event::acquireLease(SegmentLease::resuming)))
         return completion(notRecording());
     if (!m_contentFilter)
@@ -186,7 +186,7 @@ void ScreenRecorder::resumeAfterSegmentStart(SegmentOperationCompletion completi
 double ScreenRecorder::currentRecordingDuration(Iso8601::Instant at) const
 {
     const auto snapshot = makeSessionSnapshot();
-    const auto end = m_systemSleepBoundary.value_or(at);
+    const auto end = m_systemSleep.boundary().value_or(at);
     double running = 0;
     if (isRecording.get() && !snapshot.isPaused)
         running = elapsedSeconds(snapshot.segmentStartWallClock.value_or(end), end);

@@ -58,9 +58,9 @@ void ScreenRecorder::startNewSegmentCapture(const CaptureContentFilter& filter, 
     run->completion = std::move(completion);
     // Nothing exists yet: a failure up to the segment's ownership needs no undo.
     try {
-        if (m_isSystemSleeping)
+        if (m_systemSleep.isSleeping())
             throw RecordingError::notRecording();
-        run->systemSleepGeneration = m_systemSleepGeneration;
+        run->systemSleepGeneration = m_systemSleep.generation();
         if (m_recordingStateStore->activeRecordingCapturesMicrophone)
             run->microphoneDeviceID = MicrophoneInputDevice::resolve(m_microphoneMonitor->state().selectedDeviceID, m_microphoneDevices);
         // Windows shown since the last segment stay out of this one too.
@@ -279,7 +279,7 @@ void ScreenRecorder::segmentStreamDidStart(const std::shared_ptr<SegmentStartRun
         failSegmentStart(run, error);
         return;
     }
-    if (m_systemSleepGeneration != run->systemSleepGeneration) {
+    if (m_systemSleep.generation() != run->systemSleepGeneration) {
         // The computer began to sleep while the stream started: nothing captured from now on belongs to
         // the recording.
         run->writer->markSystemSleepCaptureEnd(m_mainExecutor.clock().hostNow());

@@ -42,7 +42,7 @@ void ScreenRecorder::installSystemSleepObservers()
             },
     };
     try {
-        m_systemSleepObserver = m_makeSystemSleepObserver(m_mainExecutor, std::move(handlers));
+        m_systemSleep.observeWith(m_makeSystemSleepObserver(m_mainExecutor, std::move(handlers)));
     } catch (const Error& error) {
         log().info("System sleep is not observed: %s", { publicField("error", error.message()) });
     }
@@ -54,21 +54,19 @@ void ScreenRecorder::systemWillSleep()
     const Clock& clock = m_mainExecutor.clock();
     prepareForSystemSleep(clock.wallNow(), clock.hostNow());
     // The writer is sealed: the computer may go to sleep now, whatever the sleep task still does.
-    if (m_systemSleepObserver)
-        m_systemSleepObserver->releaseSleepDelay();
+    m_systemSleep.releaseSleepDelay();
 }
 
 void ScreenRecorder::systemDidWake()
 {
     assertOnMainThread();
-    m_isSystemSleeping = false;
+    m_systemSleep.wake();
 }
 
 void ScreenRecorder::prepareForSystemSleep(Iso8601::Instant now, double hostTime)
 {
     assertOnMainThread();
-    m_isSystemSleeping = true;
-    ++m_systemSleepGeneration;
+    m_systemSleep.beginSleep();
     // Also while a start prepares: its writer takes nothing captured after the computer went to sleep.
     if (auto& writer = m_recordingOutputSession->sampleBufferWriter)
         writer->markSystemSleepCaptureEnd(hostTime);
@@ -81,9 +79,9 @@ void ScreenRecorder::prepareForSystemSleep(Iso8601::Instant now, double hostTime
         if (!lease || *lease == SegmentLease::reconnecting)
             return;
     }
-    if (m_systemSleepBoundary)
+    if (m_systemSleep.boundary())
         return;
-    m_systemSleepBoundary = now;
+    m_systemSleep.sealAt(now);
     recordingDuration.set(currentRecordingDuration(now));
     stopDurationTimer();
     if (isFinalizingStop.get())
@@ -91,7 +89,7 @@ void ScreenRecorder::prepareForSystemSleep(Iso8601::Instant now, double hostTime
     const bool segmentOperationRuns = phase.kind == Kind::live
         && (phase.lease == SegmentLease::pausing || phase.lease == SegmentLease::pauseFinalizing || phase.lease == SegmentLease::resuming);
     const bool mustEnd = isReconnecting.get() || phase.kind == Kind::stopping || phase.kind == Kind::finalizing || segmentOperationRuns;
-    m_systemSleepTask.emplace();
+    m_systemSleep.beginTask();
     m_mainExecutor.post([weakRecorder = weak_from_this(), mustEnd] {
         if (auto recorder = weakRecorder.lock())
             recorder->runSystemSleepTask(mustEnd);
@@ -101,12 +99,12 @@ void ScreenRecorder::prepareForSystemSleep(Iso8601::Instant now, double hostTime
 void ScreenRecorder::runSystemSleepTask(bool mustEnd)
 {
     if (!isRecording.get() || isFinalizingStop.get()) {
-        m_systemSleepTask.reset();
+        m_systemSleep.endTask();
         return;
     }
     const auto clearTask = [weakRecorder = weak_from_this()] {
         if (auto recorder = weakRecorder.lock())
-            recorder->m_systemSleepTask.reset();
+            recorder->m_systemSleep.endTask();
     };
     if (mustEnd || isReconnecting.get() || m_lifecycle.current != Phase::live(std::nullopt))
         return terminate(RecordingTerminationReason::systemSleep(), clearTask);

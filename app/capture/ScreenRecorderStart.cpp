@@ -60,9 +60,9 @@ void ScreenRecorder::startRecording(bool refreshDisplayFilterBeforeStart, std::o
         return refuse(std::make_exception_ptr(RecordingError::noDisplaySelected()));
     if (isRecording.get())
         return refuse(std::make_exception_ptr(RecordingError::alreadyRecording()));
-    if (m_isSystemSleeping || m_systemSleepTask)
+    if (m_systemSleep.refusesStart())
         return refuse(std::make_exception_ptr(systemSleepInterruptionError()));
-    m_systemSleepBoundary.reset();
+    m_systemSleep.clearBoundary();
     try {
         m_sessionJournal.preservePendingSourcesBeforeNewSession(m_rescueStore);
     } catch (...) {

@@ -81,7 +81,7 @@ void ScreenRecorder::stopRecording(RecordingTerminationReason reason, std::optio
     run->completion = std::move(completion);
     addBreadcrumb("recording", "stop requested", { { "segmentCount", segmentCount } });
     transitionLifecycle(Event::beginStop(std::move(reason)));
-    const auto stopTime = m_systemSleepBoundary.value_or(now());
+    const auto stopTime = m_systemSleep.boundary().value_or(now());
     m_cursorTracker->stopSampling();
     if (m_keystrokeTracker)
         m_keystrokeTracker->stopTracking();

@@ -164,7 +164,7 @@ TEST(ScreenRecorderPauseTests, ASleepBoundaryBeforeTheSegmentsStartAddsNothing)
     EXPECT_EQ(recorder.currentRecordingDuration(fixture.clock.wallNow()), 0);
     EXPECT_EQ(recorder.recordingDuration.get(), 0);
     // The sleep's own pause closes the segment at the boundary.
-    fixture.driveUntilTrue([&] { return !recorder.hasSystemSleepTask(); });
+    fixture.driveUntilTrue([&] { return !recorder.systemSleep().hasTask(); });
     ASSERT_TRUE(recorder.isPaused.get());
     EXPECT_EQ(recorder.recordingOutputSession().accumulatedWallClock, 0);
     EXPECT_EQ(recorder.currentRecordingDuration(fixture.clock.wallNow()), 0);

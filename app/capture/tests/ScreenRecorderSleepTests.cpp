@@ -24,7 +24,7 @@ void sleepNow(InterruptedRecordingFixture& fixture)
 
 void driveUntilSleepTaskEnds(InterruptedRecordingFixture& fixture)
 {
-    fixture.driveUntilTrue([&] { return !fixture.recorder->hasSystemSleepTask(); });
+    fixture.driveUntilTrue([&] { return !fixture.recorder->systemSleep().hasTask(); });
     fixture.mainExecutor.runUntilIdle();
 }
 
@@ -35,15 +35,15 @@ TEST(ScreenRecorderSleepTests, WithoutARecordingOnlyTheFlagsChangeAndStartsWaitF
     auto& recorder = *fixture.recorder;
     recorder.setContentFilter(smallDisplayFilter());
     recorder.prepareForSystemSleep(fixture.clock.wallNow(), fixture.clock.hostNow());
-    EXPECT_TRUE(recorder.isSystemSleeping());
-    EXPECT_EQ(recorder.systemSleepGeneration(), 1u);
-    EXPECT_FALSE(recorder.systemSleepBoundary());
-    EXPECT_FALSE(recorder.hasSystemSleepTask());
+    EXPECT_TRUE(recorder.systemSleep().isSleeping());
+    EXPECT_EQ(recorder.systemSleep().generation(), 1u);
+    EXPECT_FALSE(recorder.systemSleep().boundary());
+    EXPECT_FALSE(recorder.systemSleep().hasTask());
     EXPECT_FALSE(recorder.isRecording.get());
 
     EXPECT_EQ(fixture.start().errorText(), startSleepText);
     recorder.systemDidWake();
-    EXPECT_FALSE(recorder.isSystemSleeping());
+    EXPECT_FALSE(recorder.systemSleep().isSleeping());
     const auto awake = fixture.start();
     EXPECT_FALSE(awake.error) << awake.errorText();
     recorder.recordingOutputSession().stream.reset();
@@ -61,11 +61,11 @@ TEST(ScreenRecorderSleepTests, ALiveRecordingIsPausedAtTheMomentTheComputerWentT
     const auto sleptAt = fixture.clock.wallNow();
     const double sleptAtHost = fixture.clock.hostNow();
     sleepNow(fixture);
-    EXPECT_EQ(recorder.systemSleepBoundary(), sleptAt);
+    EXPECT_EQ(recorder.systemSleep().boundary(), sleptAt);
     EXPECT_DOUBLE_EQ(recorder.recordingDuration.get(), secondsSince(segmentStart, sleptAt));
     EXPECT_DOUBLE_EQ(recorder.recordingStateStore().recordingDuration, recorder.recordingDuration.get());
     EXPECT_FALSE(recorder.isDurationTimerRunning());
-    EXPECT_TRUE(recorder.hasSystemSleepTask());
+    EXPECT_TRUE(recorder.systemSleep().hasTask());
     EXPECT_FALSE(recorder.isPaused.get()) << "the pause runs in its own task";
 
     // What is captured after the sleep began is not part of the segment.
@@ -80,14 +80,14 @@ TEST(ScreenRecorderSleepTests, ALiveRecordingIsPausedAtTheMomentTheComputerWentT
     const auto& timing = recorder.recordingOutputSession().segmentTimings[0].timing;
     ASSERT_TRUE(timing);
     EXPECT_LE(timing->lastHostTimeSeconds, sleptAtHost);
-    EXPECT_EQ(recorder.systemSleepBoundary(), sleptAt) << "the boundary stays until a resume";
+    EXPECT_EQ(recorder.systemSleep().boundary(), sleptAt) << "the boundary stays until a resume";
 
     EXPECT_EQ(fixture.resume().errorText(), startSleepText);
     recorder.systemDidWake();
     fixture.clock.advance(10);
     const auto resumed = fixture.resume();
     ASSERT_FALSE(resumed.error) << resumed.errorText();
-    EXPECT_FALSE(recorder.systemSleepBoundary());
+    EXPECT_FALSE(recorder.systemSleep().boundary());
     EXPECT_EQ(recorder.recordingOutputSession().segmentURLs.size(), 2u);
     fixture.clock.advance(2);
     EXPECT_NEAR(recorder.currentRecordingDuration(fixture.clock.wallNow()), secondsSince(segmentStart, sleptAt) + 2, 1e-6);
@@ -130,12 +130,12 @@ TEST(ScreenRecorderSleepTests, ASleepDuringAPauseResumeOrReconnectStopsAndSavesT
         InterruptedRecordingFixture::Answer answer;
         c.arrange(fixture, answer);
         sleepNow(fixture);
-        EXPECT_TRUE(recorder.systemSleepBoundary());
-        EXPECT_TRUE(recorder.hasSystemSleepTask());
+        EXPECT_TRUE(recorder.systemSleep().boundary());
+        EXPECT_TRUE(recorder.systemSleep().hasTask());
         if (!fixture.streams.made.empty() && fixture.streams.made.back()->heldStart)
             fixture.streams.made.back()->releaseStart();
         // The stop waits on the executor's timers while the encoder finishes in real time.
-        fixture.driveAlongRealTime([&] { return !fixture.outcomes.empty() && !recorder.hasSystemSleepTask() && answer.done; });
+        fixture.driveAlongRealTime([&] { return !fixture.outcomes.empty() && !recorder.systemSleep().hasTask() && answer.done; });
         fixture.mainExecutor.runUntilIdle();
         ASSERT_EQ(fixture.outcomes.size(), 1u);
         ASSERT_TRUE(fixture.outcomes[0].url) << fixture.outcomes[0].noticeMessage.value_or("");
@@ -157,9 +157,9 @@ TEST(ScreenRecorderSleepTests, APausedRecordingOrAStopInProgressOnlyChangesTheFl
         ASSERT_FALSE(fixture.pause().error);
         const double duration = fixture.recorder->recordingDuration.get();
         sleepNow(fixture);
-        EXPECT_TRUE(fixture.recorder->isSystemSleeping());
-        EXPECT_FALSE(fixture.recorder->systemSleepBoundary());
-        EXPECT_FALSE(fixture.recorder->hasSystemSleepTask());
+        EXPECT_TRUE(fixture.recorder->systemSleep().isSleeping());
+        EXPECT_FALSE(fixture.recorder->systemSleep().boundary());
+        EXPECT_FALSE(fixture.recorder->systemSleep().hasTask());
         EXPECT_EQ(fixture.recorder->recordingDuration.get(), duration);
         EXPECT_TRUE(fixture.recorder->isPaused.get());
     }
@@ -171,7 +171,7 @@ TEST(ScreenRecorderSleepTests, APausedRecordingOrAStopInProgressOnlyChangesTheFl
         InterruptedRecordingFixture::Stopped stopped;
         fixture.requestStop(stopped);
         sleepNow(fixture);
-        EXPECT_FALSE(fixture.recorder->hasSystemSleepTask());
+        EXPECT_FALSE(fixture.recorder->systemSleep().hasTask());
         fixture.driveUntil(stopped.done);
         fixture.mainExecutor.runUntilIdle();
         ASSERT_FALSE(stopped.error) << errorDescription(stopped.error);
@@ -187,18 +187,18 @@ TEST(ScreenRecorderSleepTests, ASecondSleepKeepsTheFirstBoundaryAndAWakeAloneOnl
     auto& recorder = *fixture.recorder;
     fixture.captureFrames();
     recorder.systemDidWake();
-    EXPECT_FALSE(recorder.isSystemSleeping());
-    EXPECT_EQ(recorder.systemSleepGeneration(), 0u);
-    EXPECT_FALSE(recorder.systemSleepBoundary());
-    EXPECT_FALSE(recorder.hasSystemSleepTask());
+    EXPECT_FALSE(recorder.systemSleep().isSleeping());
+    EXPECT_EQ(recorder.systemSleep().generation(), 0u);
+    EXPECT_FALSE(recorder.systemSleep().boundary());
+    EXPECT_FALSE(recorder.systemSleep().hasTask());
 
     const auto firstSleep = fixture.clock.wallNow();
     const double firstHost = fixture.clock.hostNow();
     sleepNow(fixture);
     fixture.clock.advance(3);
     sleepNow(fixture);
-    EXPECT_EQ(recorder.systemSleepGeneration(), 2u);
-    EXPECT_EQ(recorder.systemSleepBoundary(), firstSleep);
+    EXPECT_EQ(recorder.systemSleep().generation(), 2u);
+    EXPECT_EQ(recorder.systemSleep().boundary(), firstSleep);
     fixture.captureFrames();
     driveUntilSleepTaskEnds(fixture);
     EXPECT_TRUE(recorder.isPaused.get());
@@ -232,10 +232,10 @@ TEST(ScreenRecorderSleepTests, WithoutALoginManagerNoObserverIsInstalledAndOneLi
             return SystemSleepObserver::connect("unix:path=/nonexistent/kestrovane-system-bus", executor, std::move(handlers));
         };
     });
-    EXPECT_FALSE(fixture.recorder->systemSleepObserver());
+    EXPECT_FALSE(fixture.recorder->systemSleep().observer());
     const auto infos = fixture.lines(LogLevel::info);
     EXPECT_EQ(std::count(infos.begin(), infos.end(), "System sleep is not observed: The system bus cannot be reached: No such file or directory"), 1);
-    EXPECT_FALSE(fixture.recorder->isSystemSleeping());
+    EXPECT_FALSE(fixture.recorder->systemSleep().isSleeping());
 }
 
 // The computer's login manager on a bus of the test's own.
@@ -269,25 +269,25 @@ TEST(ScreenRecorderSleepTests, TheLoginManagersSleepSignalPausesALiveRecordingAn
     }
     InterruptedRecordingFixture fixture({}, sleepBus.observer());
     auto& recorder = *fixture.recorder;
-    ASSERT_TRUE(recorder.systemSleepObserver());
+    ASSERT_TRUE(recorder.systemSleep().observer());
     EXPECT_EQ(sleepBus.loginManager->heldInhibitors().size(), 1u);
     fixture.captureFrames();
 
     // Another connection's signal is ignored; the login manager's, routed after it, is not.
     sleepBus.loginManager->emitPrepareForSleepFromAnotherSender(true);
     sleepBus.loginManager->emitPrepareForSleep(true);
-    ASSERT_TRUE(fixture.mainExecutor.runUntil([&] { return recorder.isSystemSleeping(); }, 30));
+    ASSERT_TRUE(fixture.mainExecutor.runUntil([&] { return recorder.systemSleep().isSleeping(); }, 30));
     // The bus daemon and the manager's sent reply hold copies of the inhibitor for a moment longer.
     EXPECT_TRUE(fixture.mainExecutor.runUntil([&] { return sleepBus.loginManager->heldInhibitors().empty(); }, 30))
         << "the delay is given back once the writer is sealed";
     driveUntilSleepTaskEnds(fixture);
     EXPECT_TRUE(recorder.isPaused.get());
-    EXPECT_EQ(recorder.systemSleepGeneration(), 1u);
+    EXPECT_EQ(recorder.systemSleep().generation(), 1u);
 
     sleepBus.loginManager->emitPrepareForSleep(false);
-    ASSERT_TRUE(fixture.mainExecutor.runUntil([&] { return !recorder.isSystemSleeping(); }, 30));
+    ASSERT_TRUE(fixture.mainExecutor.runUntil([&] { return !recorder.systemSleep().isSleeping(); }, 30));
     EXPECT_EQ(sleepBus.loginManager->heldInhibitors().size(), 1u);
-    EXPECT_EQ(recorder.systemSleepGeneration(), 1u);
+    EXPECT_EQ(recorder.systemSleep().generation(), 1u);
 }
 
 }
