@@ -2,6 +2,7 @@
 
 #include "platform/exec/ProcessorFeatures.h"
 #include "platform/exec/WorkerPool.h"
+#include "platform/image/SourceOverBlend.h"
 
 #include <algorithm>
 #include <atomic>
@@ -47,17 +48,6 @@ void narrow(double a, double b, double& from, double& to)
         from = std::max(from, edge);
     else
         to = std::min(to, edge);
-}
-
-// A source-over of premultiplied pixels: `over` on what `under` leaves showing.
-std::uint32_t sourceOver(std::uint32_t over, std::uint32_t under)
-{
-    const std::uint32_t keep = 255 - (over >> 24);
-    std::uint32_t rb = (under & 0x00ff00ffu) * keep;
-    rb = ((rb + ((rb >> 8) & 0x00ff00ffu) + 0x00800080u) >> 8) & 0x00ff00ffu;
-    std::uint32_t ag = ((under >> 8) & 0x00ff00ffu) * keep;
-    ag = (ag + ((ag >> 8) & 0x00ff00ffu) + 0x00800080u) & 0xff00ff00u;
-    return over + (rb | ag);
 }
 
 // The underlay on one target row: its columns, the row of its picture blended between the two source
@@ -196,7 +186,7 @@ struct Projection {
                         continue;
                     for (int k = 0; k < count; ++k)
                         if (row[column + k] < 0xff000000u)
-                            row[column + k] = sourceOver(row[column + k], underlayAt(under, column + k));
+                            row[column + k] = SourceOverBlend::pixel(row[column + k], underlayAt(under, column + k));
                 }
             }
         }

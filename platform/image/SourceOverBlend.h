@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+
+#include <cstdint>
+
+namespace kestrovane {
+
+// Premultiplied ARGB pixels laid over others as Qt's source-over lays them, bit for bit: where the
+// picture laid over is opaque it is copied, where it is clear what lies under stays, and only between
+// are the two blended. A general painter path costs several times more for pictures that are opaque
+// but for their edges, as projected bands are.
+namespace SourceOverBlend {
+
+// One pixel: `over` on what `under` leaves showing.
+inline std::uint32_t pixel(std::uint32_t over, std::uint32_t under)
+{
+    const std::uint32_t keep = 255 - (over >> 24);
+    std::uint32_t rb = (under & 0x00ff00ffu) * keep;
+    rb = ((rb + ((rb >> 8) & 0x00ff00ffu) + 0x00800080u) >> 8) & 0x00ff00ffu;
+    std::uint32_t ag = ((under >> 8) & 0x00ff00ffu) * keep;
+    ag = (ag + ((ag >> 8) & 0x00ff00ffu) + 0x00800080u) & 0xff00ff00u;
+    return over + (rb | ag);
+}
+
+// `count` pixels of a row over as many of another.
+void row(const std::uint32_t* over, std::uint32_t* under, int count);
+
+// The part of `over` laid with its top left at `at` of `under`, cut to both pictures. Both are
+// premultiplied ARGB, or `under` opaque RGB; `under` is written in place and must share its pixels
+// with no other picture (as one a painter is open on must), or nothing is drawn.
+void picture(const QImage& over, const QRect& part, QImage& under, QPoint at);
+
+}
+
+}
