@@ -2,7 +2,9 @@
 
 #include "app/render/annotations/AnnotationRenderer.h"
 #include "app/ui/editor/canvas/DeviceFrameTiltEffect.h"
+#include "app/ui/editor/canvas/PainterPixels.h"
 #include "platform/image/ProjectedImageRenderer.h"
+#include "platform/image/SourceOverBlend.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/DSShadowCache.h"
 #include "app/ui/kit/DesignSystem/DSShapes.h"
@@ -242,7 +244,13 @@ void DeviceFrameScreenshotPreview::paint(QPainter& painter, double tiltProgress)
     const QTransform frameToDevice = painter.deviceTransform();
     painter.resetTransform();
     const QTransform deviceToPoints = painter.deviceTransform().inverted();
+    // Each picture is laid straight into the pixels under the painter where its clips let it be.
+    const PainterPixels pixels(painter);
     const auto drawAt = [&](QPoint devicePosition, const QImage& picture, const QRect& part) {
+        if (QImage* into = pixels.holding(QRect(devicePosition, part.size()))) {
+            SourceOverBlend::picture(picture, part, *into, devicePosition);
+            return;
+        }
         painter.setWorldTransform(QTransform::fromTranslate(devicePosition.x(), devicePosition.y()) * deviceToPoints);
         painter.drawImage(QPointF(0, 0), picture, QRectF(part));
     };

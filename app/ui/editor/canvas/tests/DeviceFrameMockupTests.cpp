@@ -9,6 +9,9 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QRegion>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -467,13 +470,20 @@ TEST(ProjectedImageRendererTests, ItDrawsAsQtDrawsThroughTheSamePerspectiveAwayF
     EXPECT_EQ(qAlpha(flat.pixel(200, 150)), 0);
 }
 
-// The preview painted on white at pixel ratio 2, its frame placed off the pixel grid.
-QImage paintedOffTheGrid(DeviceFrameScreenshotPreview& preview, double progress, QSize canvas)
+// The preview painted on white at pixel ratio 2, its frame placed off the pixel grid, into a picture of
+// the format, cut by the clip (in device pixels) when there is one.
+QImage paintedOffTheGrid(DeviceFrameScreenshotPreview& preview, double progress, QSize canvas,
+    const std::optional<QRegion>& clip = std::nullopt, QImage::Format format = QImage::Format_ARGB32_Premultiplied)
 {
-    QImage target(canvas * 2, QImage::Format_ARGB32_Premultiplied);
+    QImage target(canvas * 2, format);
     target.setDevicePixelRatio(2);
     target.fill(Qt::white);
     QPainter painter(&target);
+    if (clip) {
+        QPainterPath area;
+        area.addRegion(*clip);
+        painter.setClipPath(QTransform::fromScale(0.5, 0.5).map(area));
+    }
     painter.translate(20.25, 30.75);
     preview.paint(painter, progress);
     return target;
@@ -533,6 +543,65 @@ TEST_F(CompositeTest, AStepOfTheTurnDrawsAsQtProjectsTheCompositeOverItsShadowAn
     const QPoint centre = bounds.center().toPoint();
     EXPECT_LT(qGreen(withShadow.pixel(centre)) + 5, qGreen(step.pixel(centre)));
     EXPECT_EQ(paintAt(shadowed, 0.7), withShadow);
+}
+
+}
+
+namespace kestrovane::deviceFrameMockupTests {
+
+// The bands of a step are laid straight into the picture under the painter where every clip holds
+// them, and drawn through the painter elsewhere: both land the same pixels, and nothing lands where a
+// clip cuts.
+TEST_F(CompositeTest, AStepOfTheTurnLandsTheSamePixelsLaidInPlaceOrDrawnAndKeepsToTheClip)
+{
+    auto inputs = mockupOf(DeviceFrameScreenCorners::all);
+    inputs.image = gradientPicture({ 400, 200 });
+    inputs.tilt = DeviceFrameTilt::left;
+    inputs.shadowEnabled = true;
+    inputs.shadowColor = { 0, 0, 0, 0.5 };
+    inputs.contentShadowRadius = 8;
+    inputs.contentShadowOffsetY = 10;
+    const QSize canvas(700, 560);
+    const QRect whole(QPoint(0, 0), canvas * 2);
+    // A hole of a pixel inside the turned picture, and one in its shadow below it.
+    const QRect holes[] = { QRect(640, 500, 1, 1), QRect(640, 985, 3, 2) };
+    QRegion holed(whole);
+    for (const QRect& hole : holes)
+        holed -= hole;
+    struct Case {
+        const char* name;
+        std::optional<QRegion> clip;
+        QImage::Format format;
+    };
+    const Case cases[] = {
+        { "a clip that holds the whole step", QRegion(whole), QImage::Format_ARGB32_Premultiplied },
+        { "a clip with holes", holed, QImage::Format_ARGB32_Premultiplied },
+        { "an opaque picture", std::nullopt, QImage::Format_RGB32 },
+        { "an opaque picture with holes", holed, QImage::Format_RGB32 },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        DeviceFrameScreenshotPreview unclipped;
+        unclipped.setInputs(inputs);
+        QImage expected = paintedOffTheGrid(unclipped, 0.6, canvas, std::nullopt, test.format);
+        DeviceFrameScreenshotPreview preview;
+        preview.setInputs(inputs);
+        const QImage step = paintedOffTheGrid(preview, 0.6, canvas, test.clip, test.format);
+        if (test.clip && *test.clip != QRegion(whole))
+            for (const QRect& hole : holes) {
+                EXPECT_NE(expected.pixel(hole.topLeft()), qRgb(255, 255, 255)) << "the mockup covers the hole";
+                for (int y = hole.top(); y <= hole.bottom(); ++y)
+                    for (int x = hole.left(); x <= hole.right(); ++x)
+                        expected.setPixel(x, y, qRgb(255, 255, 255));
+            }
+        int differing = 0;
+        for (int y = 0; y < step.height(); ++y)
+            for (int x = 0; x < step.width(); ++x)
+                if (step.pixel(x, y) != expected.pixel(x, y) && ++differing < 5)
+                    ADD_FAILURE() << "differs at " << x << ", " << y << ": " << std::hex << step.pixel(x, y) << " for " << expected.pixel(x, y);
+        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(paintedOffTheGrid(preview, 0.6, canvas, test.clip, test.format), step) << "at rest";
+    }
 }
 
 }
