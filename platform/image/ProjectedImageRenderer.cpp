@@ -5,12 +5,11 @@
 #include "platform/image/SourceOverBlend.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -689,23 +688,31 @@ void project(const PixelView& source, const QTransform& sourceToTarget, QSize ta
 
 namespace {
 
-// The bands of one projection: made by the pool's tasks and the calling thread, each into a picture
-// of its own, and drawn by the calling thread as they come. Tasks that start once every band is taken
-// touch nothing but this.
+// The bands of one projection: made by the pool's jobs and the calling thread, each into a picture of
+// its own, and drawn by the calling thread as they come. It lives on the calling thread's stack and the
+// jobs are withdrawn before it goes; a job still waiting for a picture when the calling thread stops
+// drawing (its drawing threw) is let go by `abandon`, so withdrawing it never waits for a band that
+// will not be drawn.
 struct BandRun {
+    static constexpr int mostPictures = 18;
     Projection work;
     int firstRow = 0;
     int count = 0;
-    std::vector<Rows> pictures;
+    std::array<Rows, mostPictures> pictures;
     std::atomic<int> nextBand { 0 };
     std::mutex lock;
     std::condition_variable changed;
-    std::vector<int> free;
+    // The pictures no band is in, as a stack, and the bands made and not yet drawn, first to last.
+    std::array<int, mostPictures> free {};
+    int freeCount = 0;
     struct Made {
         int picture = 0;
         QRect area;
     };
-    std::deque<Made> made;
+    std::array<Made, mostPictures> made;
+    int firstMade = 0;
+    int madeCount = 0;
+    bool abandoned = false;
 
     Made make(int band, int picture) const
     {
@@ -718,24 +725,89 @@ struct BandRun {
         return { picture, left < right ? QRect(left, from, right - left, to - from) : QRect() };
     }
 
+    int takeFree() { return free[static_cast<std::size_t>(--freeCount)]; }
+    void giveBack(int picture) { free[static_cast<std::size_t>(freeCount++)] = picture; }
+    void pushMade(const Made& done) { made[static_cast<std::size_t>((firstMade + madeCount++) % mostPictures)] = done; }
+    Made popMade()
+    {
+        const Made next = made[static_cast<std::size_t>(firstMade)];
+        firstMade = (firstMade + 1) % mostPictures;
+        --madeCount;
+        return next;
+    }
+
     void makeBands()
     {
         for (int band = nextBand.fetch_add(1); band < count; band = nextBand.fetch_add(1)) {
             int picture = 0;
             {
                 std::unique_lock hold(lock);
-                changed.wait(hold, [&] { return !free.empty(); });
-                picture = free.back();
-                free.pop_back();
+                changed.wait(hold, [&] { return freeCount > 0 || abandoned; });
+                if (abandoned)
+                    return;
+                picture = takeFree();
             }
             const Made done = make(band, picture);
             {
                 std::lock_guard hold(lock);
-                made.push_back(done);
+                pushMade(done);
             }
             changed.notify_all();
         }
     }
+
+    void abandon()
+    {
+        {
+            std::lock_guard hold(lock);
+            abandoned = true;
+        }
+        changed.notify_all();
+    }
+
+    // The next band to draw: one made, or one made here when none is ready and a picture is free.
+    Made next()
+    {
+        std::unique_lock hold(lock);
+        for (;;) {
+            if (madeCount > 0)
+                return popMade();
+            if (freeCount > 0 && nextBand.load() < count) {
+                const int band = nextBand.fetch_add(1);
+                if (band < count) {
+                    const int picture = takeFree();
+                    hold.unlock();
+                    return make(band, picture);
+                }
+                continue;
+            }
+            changed.wait(hold);
+        }
+    }
+
+    void drawn(int picture)
+    {
+        {
+            std::lock_guard hold(lock);
+            giveBack(picture);
+        }
+        changed.notify_all();
+    }
+};
+
+// Lets the jobs of a run go however the calling thread leaves it.
+class Abandoning {
+public:
+    explicit Abandoning(BandRun& run)
+        : m_run(run)
+    {
+    }
+    ~Abandoning() { m_run.abandon(); }
+    Abandoning(const Abandoning&) = delete;
+    Abandoning& operator=(const Abandoning&) = delete;
+
+private:
+    BandRun& m_run;
 };
 
 }
@@ -746,8 +818,8 @@ void projectInBands(const QImage& source, const QTransform& sourceToTarget, QSiz
     if (targetSize.isEmpty())
         return;
     const QRectF bounds(QPointF(0, 0), QSizeF(targetSize));
-    auto run = std::make_shared<BandRun>();
-    Projection& work = run->work;
+    BandRun run;
+    Projection& work = run.work;
     bool invertible = false;
     const QTransform inverse = sourceToTarget.inverted(&invertible);
     QImage pixels;
@@ -781,61 +853,35 @@ void projectInBands(const QImage& source, const QTransform& sourceToTarget, QSiz
     }
     if (touched.isEmpty())
         return;
-    run->work.firstRow = std::max(0, static_cast<int>(std::floor(touched.top())));
-    run->work.lastRow = std::min(targetSize.height(), static_cast<int>(std::ceil(touched.bottom())));
-    run->firstRow = run->work.firstRow;
-    run->count = (run->work.lastRow - run->work.firstRow + rowsPerBand - 1) / rowsPerBand;
-    run->work.targetWidth = targetSize.width();
-    const int helpers = std::min<int>(static_cast<int>(pool.threadCount()), run->count - 1);
+    work.firstRow = std::max(0, static_cast<int>(std::floor(touched.top())));
+    work.lastRow = std::min(targetSize.height(), static_cast<int>(std::ceil(touched.bottom())));
+    work.targetWidth = targetSize.width();
+    run.firstRow = work.firstRow;
+    run.count = (work.lastRow - work.firstRow + rowsPerBand - 1) / rowsPerBand;
+    using BandHelpers = Helpers<BandRun, &BandRun::makeBands>;
+    const int helpers = std::min(BandHelpers::countFor(pool, run.count - 1), BandRun::mostPictures - 2);
     // A picture for every band in the making and one being drawn.
     const std::size_t pictures = static_cast<std::size_t>(std::max(helpers, 0)) + 2;
     if (bands.size() != pictures)
         bands.resize(pictures);
-    for (QImage& band : bands) {
+    for (std::size_t picture = 0; picture < pictures; ++picture) {
+        QImage& band = bands[picture];
         if (band.width() != targetSize.width() || band.height() != rowsPerBand || band.format() != QImage::Format_ARGB32_Premultiplied || !band.isDetached())
             band = QImage(targetSize.width(), rowsPerBand, QImage::Format_ARGB32_Premultiplied);
         if (band.isNull())
             return;
         band.setDevicePixelRatio(1);
-        run->pictures.push_back({ band.bits(), band.bytesPerLine(), 0 });
+        run.pictures[picture] = { band.bits(), band.bytesPerLine(), 0 };
+        run.giveBack(static_cast<int>(picture));
     }
-    for (int picture = 0; picture < static_cast<int>(pictures); ++picture)
-        run->free.push_back(picture);
-    for (int helper = 0; helper < helpers; ++helper)
-        pool.submit([run] { run->makeBands(); });
-    // Draws what is made; makes a band itself when nothing is ready and a picture is free.
-    for (int drawn = 0; drawn < run->count; ++drawn) {
-        BandRun::Made next;
-        {
-            std::unique_lock hold(run->lock);
-            for (;;) {
-                if (!run->made.empty()) {
-                    next = run->made.front();
-                    run->made.pop_front();
-                    break;
-                }
-                if (!run->free.empty() && run->nextBand.load() < run->count) {
-                    const int band = run->nextBand.fetch_add(1);
-                    if (band < run->count) {
-                        const int picture = run->free.back();
-                        run->free.pop_back();
-                        hold.unlock();
-                        next = run->make(band, picture);
-                        hold.lock();
-                        break;
-                    }
-                    continue;
-                }
-                run->changed.wait(hold);
-            }
-        }
+    BandHelpers workers(pool, run, helpers);
+    // Declared after the jobs, so that they are let go before they are withdrawn.
+    const Abandoning letGo(run);
+    for (int drawn = 0; drawn < run.count; ++drawn) {
+        const BandRun::Made next = run.next();
         if (!next.area.isEmpty())
             drawBand(bands[static_cast<std::size_t>(next.picture)], next.area);
-        {
-            std::lock_guard hold(run->lock);
-            run->free.push_back(next.picture);
-        }
-        run->changed.notify_all();
+        run.drawn(next.picture);
     }
 }
 

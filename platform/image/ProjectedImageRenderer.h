@@ -59,7 +59,8 @@ struct Underlay {
 // from its first row), so that the caller draws each band while it is still in the cache instead of
 // writing and reading back a picture of the whole target. Idle workers of the pool make bands ahead,
 // each into a picture of `bands` (kept by the caller and reused across calls); bands may come in any
-// order and never overlap. Rows and columns that show nothing are left out.
+// order and never overlap. Rows and columns that show nothing are left out. Nothing is allocated once
+// `bands` holds its pictures; a `drawBand` that throws ends the projection, its workers let go first.
 void projectInBands(const QImage& source, const QTransform& sourceToTarget, QSize targetSize, const Underlay* underlay, std::vector<QImage>& bands,
     WorkerPool&, const std::function<void(const QImage& band, const QRect& area)>& drawBand, Sampler = Sampler::widest);
 

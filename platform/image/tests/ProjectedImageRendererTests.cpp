@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -266,6 +267,29 @@ TEST(ProjectedImageRenderer, BandsDrawTheProjectionOverItsStretchedUnderlay)
             }
         EXPECT_GT(underlaid, 1000);
     }
+}
+
+// The workers making bands ahead wait for pictures that the calling thread frees as it draws: when its
+// drawing throws, they are let go, and the pool makes the next projection whole.
+TEST(ProjectedImageRenderer, ADrawingThatThrowsLeavesNoWorkerWaiting)
+{
+    const QImage source = patternImage(90, 70);
+    const QTransform stretched = QTransform::fromScale(1.4, 6);
+    const QSize size(130, 420);
+    WorkerPool three(3, "projection test");
+    std::vector<QImage> bands;
+    for (const int throwsAt : { 0, 3 }) {
+        SCOPED_TRACE(throwsAt);
+        int drawn = 0;
+        EXPECT_THROW(ProjectedImageRenderer::projectInBands(source, stretched, size, nullptr, bands, three,
+                         [&](const QImage&, const QRect&) {
+                             if (drawn++ == throwsAt)
+                                 throw std::runtime_error("drawing failed");
+                         }),
+            std::runtime_error);
+        EXPECT_EQ(drawn, throwsAt + 1);
+    }
+    EXPECT_EQ(assembledFromBands(source, stretched, size, nullptr, three), ProjectedImageRenderer::project(source, stretched, size, three));
 }
 
 // A picture turned in perspective about its centre, as a tilted mockup is, by `degrees` about the axis:
