@@ -17,6 +17,7 @@
 #include <csignal>
 #include <fstream>
 #include <future>
+#include <string>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -32,6 +33,19 @@ const QImage& smallImage()
         return made;
     }();
     return image;
+}
+
+// Whether the process has ended: gone, or a zombie whose descriptors are all closed. A killed process
+// closes its descriptors one by one while it exits, so the client can see its connection end while the
+// service's control socket still takes a new connection, which the exiting process then drops.
+bool hasEnded(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return true;
+    const auto close = line.rfind(')');
+    return close == std::string::npos || close + 2 >= line.size() || line[close + 2] == 'Z' || line[close + 2] == 'X';
 }
 
 template<typename Run> ScreenshotTextRecognitionError::Kind recognitionErrorOf(Run run)
@@ -246,8 +260,9 @@ TEST_F(OCRServiceClientProcess, AServiceEndingBetweenCallsTripsAndDropsItsConnec
     ASSERT_EQ(::kill(pid, SIGKILL), 0);
 
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (client->effectiveTimeout(1.6) != 60 && std::chrono::steady_clock::now() < deadline)
+    while ((client->effectiveTimeout(1.6) != 60 || !hasEnded(pid)) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(hasEnded(pid));
     EXPECT_EQ(client->effectiveTimeout(1.6), 60);
     EXPECT_TRUE(client->circuitBreaker().isOpen());
     EXPECT_EQ(health->consecutiveFailures(), 0);
