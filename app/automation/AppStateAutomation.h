@@ -2,7 +2,7 @@
 
 #include "app/automation/AutomationAnnotationKind.h"
 #include "app/editor/export/AutomationExportPhase.h"
-#include "app/editor/CropRatioPreset.h"
+#include "app/editor/look/CropRatioPreset.h"
 #include "app/model/export/ExportSettings.h"
 #include "app/model/look/CursorStyle.h"
 #include "app/state/AppState.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/editor/CropRatioPreset.h"
+#include "app/editor/look/CropRatioPreset.h"
 
 #include <QWidget>
 

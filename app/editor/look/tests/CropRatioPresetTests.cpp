@@ -1,4 +1,4 @@
-#include "app/editor/CropRatioPreset.h"
+#include "app/editor/look/CropRatioPreset.h"
 
 #include <charconv>
 #include <gtest/gtest.h>
