@@ -17,6 +17,7 @@
 #include "app/capture/ScreenRecorderServices.h"
 #include "app/capture/session/RecordingDurationController.h"
 #include "app/capture/session/RecordingOutputSession.h"
+#include "app/capture/session/RecordingReconnectBudget.h"
 #include "app/capture/session/RecordingSessionCoordinator.h"
 #include "app/capture/session/RecordingSessionSnapshot.h"
 #include "app/capture/session/RecordingStateStore.h"
@@ -406,13 +407,8 @@ public:
     // Reconnect after a system stop: the segment is finished and a new one started with the same
     // filter. Answers true when the recording goes on; false leaves it for the caller to end.
     void finalizeCurrentSegmentAndReconnect(std::function<void(bool)> completion);
-    static constexpr double reconnectWindowSeconds = 60;
-    static constexpr std::size_t reconnectAttemptsPerWindow = 4;
-    static constexpr int maxStreamReconnects = 8;
-    static constexpr double reconnectWaitSliceSeconds = 0.1;
-    // min(0.25 × 2^n, 30) seconds before the attempt after n successful reconnects.
-    static double reconnectWaitSeconds(int streamReconnectCount);
-    const std::vector<Iso8601::Instant>& reconnectAttemptDates() const { return m_reconnectAttemptDates; }
+    // How often and after what wait the recording may reconnect.
+    const RecordingReconnectBudget& reconnectBudget() const { return m_reconnectBudget; }
 
     // Terminating: the application's stops, the automatic stops and the stream stops stop the
     // recording, then deliver its outcome with a notice saying why it ended, unless another path
@@ -716,7 +712,7 @@ private:
     SystemSleepObserverFactory m_makeSystemSleepObserver;
     RecordingSystemSleep m_systemSleep;
     std::shared_ptr<ContentSharingPicker> m_picker;
-    std::vector<Iso8601::Instant> m_reconnectAttemptDates;
+    RecordingReconnectBudget m_reconnectBudget;
     bool m_hasDeliveredTerminalCompletion = false;
     std::optional<RecordingError> m_pendingStreamFailureDuringStart;
     // A start passed its gates and has not yet reached its exit rule.

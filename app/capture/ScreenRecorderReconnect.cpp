@@ -34,41 +34,32 @@ struct ScreenRecorder::ReconnectRun {
     std::function<void(bool)> completion;
 };
 
-double ScreenRecorder::reconnectWaitSeconds(int streamReconnectCount)
-{
-    const int doublings = std::max(streamReconnectCount, 0);
-    // 2^8 × 0.25 is past the cap already; larger counts need no power.
-    if (doublings >= 8)
-        return 30;
-    return std::min(0.25 * std::ldexp(1.0, doublings), 30.0);
-}
-
 void ScreenRecorder::finalizeCurrentSegmentAndReconnect(std::function<void(bool)> completion)
 {
     assertOnMainThread();
     if (!isRecording.get() || isPaused.get() || !m_contentFilter)
         return completion(false);
     const auto attemptTime = now();
-    std::erase_if(m_reconnectAttemptDates, [&](Iso8601::Instant date) { return reconnectSecondsBetween(date, attemptTime) > reconnectWindowSeconds; });
-    if (m_reconnectAttemptDates.size() >= reconnectAttemptsPerWindow) {
+    if (!m_reconnectBudget.windowAdmits(attemptTime)) {
         m_recordingOutputSession->didRecordPartialFailure = true;
-        addBreadcrumb("recording.reconnect", "sliding window limit reached", { { "attemptsInWindow", m_reconnectAttemptDates.size() } });
+        addBreadcrumb("recording.reconnect", "sliding window limit reached", { { "attemptsInWindow", m_reconnectBudget.attemptDates().size() } });
         captureMessage("Recording reconnect sliding-window limit reached", CrashReportLevel::warning);
         return completion(false);
     }
     const auto reconnects = m_recordingStateStore->streamReconnectCount;
-    if (reconnects >= maxStreamReconnects) {
+    if (reconnects >= RecordingReconnectBudget::maxStreamReconnects) {
         m_recordingOutputSession->didRecordPartialFailure = true;
         addBreadcrumb("recording.reconnect", "max attempts reached", { { "attempts", reconnects } });
         captureMessage("Recording reconnect max attempts reached", CrashReportLevel::warning);
         return completion(false);
     }
-    m_reconnectAttemptDates.push_back(attemptTime);
+    m_reconnectBudget.recordAttempt(attemptTime);
     if (!transitionLifecycle(Event::acquireLease(SegmentLease::reconnecting)))
         return completion(false);
     auto run = std::make_shared<ReconnectRun>();
     run->attemptTime = attemptTime;
-    run->remainingWait = reconnectWaitSeconds(static_cast<int>(std::min<std::int64_t>(reconnects, maxStreamReconnects)));
+    run->remainingWait = RecordingReconnectBudget::waitSeconds(
+        static_cast<int>(std::min<std::int64_t>(reconnects, RecordingReconnectBudget::maxStreamReconnects)));
     run->completion = std::move(completion);
     waitBeforeReconnect(run);
 }
@@ -77,7 +68,7 @@ void ScreenRecorder::waitBeforeReconnect(const std::shared_ptr<ReconnectRun>& ru
 {
     // In slices, so that a stop beginning meanwhile gets the lease back within one of them.
     if (run->remainingWait > 1e-9 && !isStoppingCapture()) {
-        const double slice = std::min(run->remainingWait, reconnectWaitSliceSeconds);
+        const double slice = std::min(run->remainingWait, RecordingReconnectBudget::waitSliceSeconds);
         m_mainExecutor.postAfter(slice, [weakRecorder = weak_from_this(), run, slice] {
             auto recorder = weakRecorder.lock();
             if (!recorder)

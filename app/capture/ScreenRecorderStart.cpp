@@ -124,7 +124,7 @@ void ScreenRecorder::resetPerRecordingState()
     session.segmentTimings.clear();
     m_inputSidecar->reset();
     session.latestRescueNotice.reset();
-    m_reconnectAttemptDates.clear();
+    m_reconnectBudget.reset();
     resetRecordingHealth();
     session.didRecordPartialFailure = false;
     session.segmentLossNotice.reset();

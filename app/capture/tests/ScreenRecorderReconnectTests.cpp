@@ -34,7 +34,7 @@ TEST(ScreenRecorderReconnectTests, TheWaitBeforeAnAttemptDoublesWithEachSuccessU
     };
     for (const auto& c : std::vector<Case> { { 0, 0.25 }, { 1, 0.5 }, { 3, 2 }, { 7, 30 } }) {
         SCOPED_TRACE(c.reconnects);
-        EXPECT_DOUBLE_EQ(ScreenRecorder::reconnectWaitSeconds(c.reconnects), c.wait);
+        EXPECT_DOUBLE_EQ(RecordingReconnectBudget::waitSeconds(c.reconnects), c.wait);
         InterruptedRecordingFixture fixture;
         auto& recorder = *fixture.recorder;
         fixture.captureFrames();
@@ -46,9 +46,9 @@ TEST(ScreenRecorderReconnectTests, TheWaitBeforeAnAttemptDoublesWithEachSuccessU
         EXPECT_FALSE(recorder.recordingOutputSession().stream) << "the stopped stream is let go at once";
         // Every slice but the last passes without the attempt going on.
         double waited = 0;
-        while (waited + ScreenRecorder::reconnectWaitSliceSeconds < c.wait - 1e-9) {
-            fixture.clock.advance(ScreenRecorder::reconnectWaitSliceSeconds);
-            waited += ScreenRecorder::reconnectWaitSliceSeconds;
+        while (waited + RecordingReconnectBudget::waitSliceSeconds < c.wait - 1e-9) {
+            fixture.clock.advance(RecordingReconnectBudget::waitSliceSeconds);
+            waited += RecordingReconnectBudget::waitSliceSeconds;
             fixture.mainExecutor.runUntilIdle();
         }
         EXPECT_FALSE(fixture.hasBreadcrumb("recording.reconnect: attempt"));
@@ -61,8 +61,8 @@ TEST(ScreenRecorderReconnectTests, TheWaitBeforeAnAttemptDoublesWithEachSuccessU
         EXPECT_EQ(recorder.recordingStateStore().streamReconnectCount, c.reconnects + 1);
         EXPECT_FALSE(recorder.isReconnecting.get());
     }
-    EXPECT_DOUBLE_EQ(ScreenRecorder::reconnectWaitSeconds(-3), 0.25);
-    EXPECT_DOUBLE_EQ(ScreenRecorder::reconnectWaitSeconds(1000), 30);
+    EXPECT_DOUBLE_EQ(RecordingReconnectBudget::waitSeconds(-3), 0.25);
+    EXPECT_DOUBLE_EQ(RecordingReconnectBudget::waitSeconds(1000), 30);
 }
 
 TEST(ScreenRecorderReconnectTests, ASuccessfulReconnectGoesOnInANewSegmentWithoutCountingTheGap)
@@ -87,7 +87,7 @@ TEST(ScreenRecorderReconnectTests, ASuccessfulReconnectGoesOnInANewSegmentWithou
     EXPECT_EQ(session.segmentTimings.size(), 1u);
     EXPECT_TRUE(std::filesystem::exists(sidecarURL(first)));
     EXPECT_EQ(recorder.recordingStateStore().streamReconnectCount, 1);
-    EXPECT_EQ(recorder.reconnectAttemptDates().size(), 1u);
+    EXPECT_EQ(recorder.reconnectBudget().attemptDates().size(), 1u);
     EXPECT_FALSE(session.didRecordPartialFailure);
     EXPECT_TRUE(recorder.isRecording.get());
     EXPECT_TRUE(fixture.hasHandledMessage("Recording stream stopped unexpectedly", CrashReportLevel::warning));
@@ -133,21 +133,21 @@ TEST(ScreenRecorderReconnectTests, TheAttemptWindowCountsAnAttemptExactlySixtySe
             reconnect(fixture);
             fixture.captureFrames();
         }
-        ASSERT_EQ(recorder.reconnectAttemptDates().size(), 4u);
-        const auto firstAttempt = recorder.reconnectAttemptDates().front();
+        ASSERT_EQ(recorder.reconnectBudget().attemptDates().size(), 4u);
+        const auto firstAttempt = recorder.reconnectBudget().attemptDates().front();
         fixture.advanceTo(firstAttempt + std::chrono::seconds(60) + c.afterWindow);
         fixture.reportStreamStop(CaptureStreamError::systemStopped);
         fixture.mainExecutor.runUntilIdle();
         if (!c.refused) {
             EXPECT_EQ(recorder.lifecycle().current, Phase::live(SegmentLease::reconnecting));
-            EXPECT_EQ(recorder.reconnectAttemptDates().size(), 4u) << "the oldest date left the window";
-            EXPECT_EQ(recorder.reconnectAttemptDates().back(), fixture.clock.wallNow());
+            EXPECT_EQ(recorder.reconnectBudget().attemptDates().size(), 4u) << "the oldest date left the window";
+            EXPECT_EQ(recorder.reconnectBudget().attemptDates().back(), fixture.clock.wallNow());
             fixture.driveUntilCapturing();
             EXPECT_EQ(recorder.recordingStateStore().streamReconnectCount, 5);
             continue;
         }
-        EXPECT_EQ(recorder.reconnectAttemptDates().size(), 4u) << "a refused attempt adds no date";
-        EXPECT_EQ(recorder.reconnectAttemptDates().front(), firstAttempt);
+        EXPECT_EQ(recorder.reconnectBudget().attemptDates().size(), 4u) << "a refused attempt adds no date";
+        EXPECT_EQ(recorder.reconnectBudget().attemptDates().front(), firstAttempt);
         const auto* crumb = fixture.breadcrumb("recording.reconnect: sliding window limit reached");
         ASSERT_TRUE(crumb);
         EXPECT_EQ(crumb->at("attemptsInWindow"), 4);
@@ -174,7 +174,7 @@ TEST(ScreenRecorderReconnectTests, AfterEightReconnectsTheNextIsRefused)
     });
     ASSERT_TRUE(answered) << "refused at once";
     EXPECT_FALSE(result);
-    EXPECT_TRUE(recorder.reconnectAttemptDates().empty());
+    EXPECT_TRUE(recorder.reconnectBudget().attemptDates().empty());
     EXPECT_EQ(recorder.lifecycle().current, Phase::live(std::nullopt)) << "no lease was taken";
     EXPECT_TRUE(recorder.recordingOutputSession().didRecordPartialFailure);
     const auto* crumb = fixture.breadcrumb("recording.reconnect: max attempts reached");
@@ -196,7 +196,7 @@ TEST(ScreenRecorderReconnectTests, AReconnectIsRefusedWhilePausedOrWithoutAFilte
         std::optional<bool> result;
         recorder.finalizeCurrentSegmentAndReconnect([&](bool reconnected) { result = reconnected; });
         EXPECT_EQ(result, false);
-        EXPECT_TRUE(recorder.reconnectAttemptDates().empty());
+        EXPECT_TRUE(recorder.reconnectBudget().attemptDates().empty());
         EXPECT_FALSE(recorder.recordingOutputSession().didRecordPartialFailure);
     }
 }
@@ -211,14 +211,14 @@ TEST(ScreenRecorderReconnectTests, AUserStopDuringTheWaitTakesTheLeaseBackWithin
     fixture.reportStreamStop(CaptureStreamError::systemStopped);
     fixture.mainExecutor.runUntilIdle();
     for (int slice = 0; slice < 10; ++slice) {
-        fixture.clock.advance(ScreenRecorder::reconnectWaitSliceSeconds);
+        fixture.clock.advance(RecordingReconnectBudget::waitSliceSeconds);
         fixture.mainExecutor.runUntilIdle();
     }
     ASSERT_TRUE(recorder.isReconnecting.get());
     InterruptedRecordingFixture::Stopped stopped;
     fixture.requestStop(stopped);
     EXPECT_EQ(recorder.lifecycle().current.lease, SegmentLease::reconnecting) << "the stop waits for the lease";
-    fixture.clock.advance(ScreenRecorder::reconnectWaitSliceSeconds);
+    fixture.clock.advance(RecordingReconnectBudget::waitSliceSeconds);
     fixture.mainExecutor.runUntilIdle();
     EXPECT_FALSE(recorder.isReconnecting.get());
     EXPECT_NE(recorder.lifecycle().current.lease, SegmentLease::reconnecting);

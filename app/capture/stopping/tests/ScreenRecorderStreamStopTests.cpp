@@ -223,7 +223,7 @@ TEST(ScreenRecorderStreamStopTests, ASystemStopWhoseReconnectIsRefusedEndsTheRec
     fixture.clock.advance(1);
     // The recording used up its reconnects.
     auto snapshot = fixture.recorder->makeSessionSnapshot();
-    snapshot.streamReconnectCount = ScreenRecorder::maxStreamReconnects;
+    snapshot.streamReconnectCount = RecordingReconnectBudget::maxStreamReconnects;
     fixture.recorder->applySessionSnapshot(snapshot);
     fixture.reportStreamStop(CaptureStreamError::systemStopped);
     fixture.mainExecutor.runUntilIdle();
