@@ -203,7 +203,24 @@ struct Projection {
         const auto* upper = y0 >= 0 ? reinterpret_cast<const std::uint32_t*>(underlay + y0 * underlayStride) : nullptr;
         const auto* lower = y0 + 1 < underlayHeight ? reinterpret_cast<const std::uint32_t*>(underlay + (y0 + 1) * underlayStride) : nullptr;
         texels[0] = 0;
-        for (int column = 0; column < underlayWidth; ++column)
+        int column = 0;
+#if defined(__SSE2__)
+        // Four at a time as `lerp` blends them, where both rows lie in the picture.
+        if (upper && lower) {
+            const __m128i down = _mm_set1_epi16(static_cast<short>(weight));
+            const __m128i up = _mm_set1_epi16(static_cast<short>(unit - weight));
+            const __m128i evenBytes = _mm_set1_epi32(0x00ff00ff);
+            const auto mix = [&](__m128i p, __m128i q) { return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(p, up), _mm_mullo_epi16(q, down)), fractionBits); };
+            for (; column + 4 <= underlayWidth; column += 4) {
+                const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + column));
+                const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + column));
+                const __m128i rb = mix(_mm_and_si128(p, evenBytes), _mm_and_si128(q, evenBytes));
+                const __m128i ga = mix(_mm_srli_epi16(p, 8), _mm_srli_epi16(q, 8));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(texels + column + 1), _mm_or_si128(rb, _mm_slli_epi16(ga, 8)));
+            }
+        }
+#endif
+        for (; column < underlayWidth; ++column)
             texels[column + 1] = lerp(upper ? upper[column] : 0, lower ? lower[column] : 0, weight);
         texels[underlayWidth + 1] = texels[underlayWidth + 2] = 0;
         // The picture column of a target column's centre, (x + 0.5 − left) · columnsPerPixel − 0.5 in fixed
