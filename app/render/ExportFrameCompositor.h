@@ -196,11 +196,12 @@ CameraMotionBlur::Parameters cameraMotionBlurParameters(const ZoomTransform& cur
 // threads at once. With `framePlaced` the frame's pixels are the source picture already resampled to
 // its `placedSourceSize`, and are drawn 1:1 where the placement puts the source. The pixels of
 // `leftToEncoder` (a `planarSourceArea`, for a placed frame) are neither drawn nor read: the encoder
-// codes the picture's own planes there. With `writtenWithin` (the `changingArea`, say) the pixels
-// outside it may keep what `output` held.
+// codes the picture's own planes there, or, given `writesLeftArea`, that writes the picture's pixels
+// there into `output` after the underlay and before anything is drawn over the picture. With
+// `writtenWithin` (the `changingArea`, say) the pixels outside it may keep what `output` held.
 void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std::optional<double> displayTime, std::optional<double> frameTime,
     const FrameRenderResources&, QImage& output, bool framePlaced = false, const QRect& leftToEncoder = {},
-    const std::optional<QRect>& writtenWithin = std::nullopt);
+    const std::optional<QRect>& writtenWithin = std::nullopt, const std::function<void(QImage&)>& writesLeftArea = {});
 
 // Within this of a whole number a placed edge counts as lying on a pixel boundary: the picture then
 // lands where a 1:1 copy puts it, to well under a thousandth of a pixel. Placements computed in
@@ -221,12 +222,17 @@ bool cameraMagnifies(double sourceTime, const FrameRenderResources&);
 // rather than resampled by every frame. None when some frame needs the source's own pixels, or when
 // the placement keeps the source's size.
 std::optional<QSize> placedSourceSize(const FrameRenderResources&, QSize sourceSize, PlacedFrames = PlacedFrames::every);
+// Whether anything but the border can be drawn over the picture in some frame: the cursor and its
+// clicks, keystrokes or captions (annotations and a device's screen need the picture's own pixels).
+bool drawsOverContent(const FrameRenderResources&);
 // Where (in the pixels of an output of `outputSize`) the frames show a picture placed at its
 // `placedSourceSize` as it is, with nothing drawn over it: within the card's opaque band, clear of the
 // border, in an export that draws no cursor, clicks, keystrokes or captions. Even on every side in the
 // output, so that each of the output's chroma samples there belongs to it alone. None when there is no
-// such area.
-std::optional<QRect> planarSourceArea(const FrameRenderResources&, QSize sourceSize, QSize outputSize, PlacedFrames = PlacedFrames::every);
+// such area. With `drawnOver` the cursor, clicks, keystrokes and captions may be drawn over it (its
+// pixels are written before them, see renderProcessedVideoFrame's `writesLeftArea`).
+std::optional<QRect> planarSourceArea(const FrameRenderResources&, QSize sourceSize, QSize outputSize, PlacedFrames = PlacedFrames::every,
+    bool drawnOver = false);
 // Where (in the pixels of an output of `outputSize`) the frames of the export can differ from one
 // another: outside it every frame shows the same background, shadow and border underlay. On whole 2 × 2
 // blocks, or reaching the output's edges; the camera and the cursor stay inside the card. None when a

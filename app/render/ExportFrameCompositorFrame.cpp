@@ -332,7 +332,8 @@ void compositingCaptions(QPainter& painter, std::optional<double> displayTime, c
 }
 
 void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std::optional<double> displayTime, std::optional<double> frameTime,
-    const FrameRenderResources& resources, QImage& output, bool framePlaced, const QRect& leftToEncoder, const std::optional<QRect>& writtenWithin)
+    const FrameRenderResources& resources, QImage& output, bool framePlaced, const QRect& leftToEncoder, const std::optional<QRect>& writtenWithin,
+    const std::function<void(QImage&)>& writesLeftArea)
 {
     const PreviewLayoutResources& layout = resources.layout;
     const Rect& renderRect = layout.renderRect;
@@ -435,6 +436,9 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
     // The encoder's area is written by nobody here; it lies within the placed picture, so joined to
     // what the opaque picture hides it leaves out nothing that shows.
     drawUnderlay(cropped, frame, resources, output, scratch.background, hidden.isEmpty() ? leftToEncoder : hidden.united(leftToEncoder), writtenWithin);
+    // The underlay may have cleared the whole output, and the border and the cursor go over the picture.
+    if (writesLeftArea && !leftToEncoder.isEmpty())
+        writesLeftArea(output);
     QPainter painter(&output);
     if (!layout.deviceFrameActive) {
         if (!direct.isEmpty() && !content.isNull()) {

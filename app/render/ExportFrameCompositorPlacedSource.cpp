@@ -35,13 +35,6 @@ bool drawsText(const FrameRenderResources& resources)
     return (resources.keystrokeOverlayEnabled && !resources.keystrokeEvents.empty()) || (resources.captionTrack && !resources.captionTrack->cues().empty());
 }
 
-// Whether anything but the border can be drawn over the picture in some frame: the cursor and its
-// clicks, keystrokes or captions (annotations and a device's screen need the picture's own pixels).
-bool drawsOverContent(const FrameRenderResources& resources)
-{
-    return resources.cursor.drawsAnything() || drawsText(resources);
-}
-
 // The largest part of `area` beside `obstacle` on one of its four sides.
 QRect areaBeside(const QRect& area, const QRect& obstacle)
 {
@@ -61,6 +54,11 @@ QRect areaBeside(const QRect& area, const QRect& obstacle)
     return largest;
 }
 
+}
+
+bool drawsOverContent(const FrameRenderResources& resources)
+{
+    return resources.cursor.drawsAnything() || drawsText(resources);
 }
 
 std::optional<QRect> placedSourceRect(const FrameRenderResources& resources, QSize sourceSize, PlacedFrames frames)
@@ -90,10 +88,10 @@ std::optional<QSize> placedSourceSize(const FrameRenderResources& resources, QSi
     return placed ? std::optional(placed->size()) : std::nullopt;
 }
 
-std::optional<QRect> planarSourceArea(const FrameRenderResources& resources, QSize sourceSize, QSize outputSize, PlacedFrames frames)
+std::optional<QRect> planarSourceArea(const FrameRenderResources& resources, QSize sourceSize, QSize outputSize, PlacedFrames frames, bool drawnOver)
 {
     const auto placed = placedSourceRect(resources, sourceSize, frames);
-    if (!placed || drawsOverContent(resources))
+    if (!placed || (!drawnOver && drawsOverContent(resources)))
         return std::nullopt;
     const Rect& canvas = resources.layout.renderRect;
     const Rect contentArea = resources.contentClipMaskCI.isNull() ? canvas : canvas.intersection(resources.contentClipMaskCI.extent());

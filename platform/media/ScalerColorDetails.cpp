@@ -37,8 +37,15 @@ void applySourceColorDetails(SwsContext* scaler, const AVFrame& frame)
 {
     if (!scaler || isRgbFormat(frame.format))
         return;
-    sws_setColorspaceDetails(scaler, sws_getCoefficients(scalerColorSpace(frame.colorspace)), frame.color_range == AVCOL_RANGE_JPEG,
-        sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+    applySourceColorDetails(scaler, frame.colorspace, frame.color_range);
+}
+
+void applySourceColorDetails(SwsContext* scaler, AVColorSpace space, AVColorRange range)
+{
+    if (!scaler)
+        return;
+    sws_setColorspaceDetails(scaler, sws_getCoefficients(scalerColorSpace(space)), range == AVCOL_RANGE_JPEG, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
+        1 << 16, 1 << 16);
 }
 
 }

@@ -18,5 +18,7 @@ int scalerColorSpace(AVColorSpace);
 // Tells the scaler how a YUV frame's samples are to be read (its matrix and range) for full-range RGB
 // output. Without it the scaler reads every source as limited-range BT.601. RGB sources are left alone.
 void applySourceColorDetails(SwsContext*, const AVFrame&);
+// The same for YUV samples of a known matrix and range.
+void applySourceColorDetails(SwsContext*, AVColorSpace, AVColorRange);
 
 }

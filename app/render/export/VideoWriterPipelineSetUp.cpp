@@ -47,6 +47,20 @@ const DebandNoiseField& debandNoiseField()
     return field;
 }
 
+// The part of a planar area whose planes convert exactly on their own (Yuv420InsetConverter::converts):
+// its corner even in the picture, whole 16-pixel blocks wide; the reader converts the rest with the
+// picture around it.
+std::optional<PictureRect> convertibleArea(const PictureRect& area)
+{
+    const int left = (area.left + 1) & ~1;
+    const int top = (area.top + 1) & ~1;
+    const int width = (area.left + area.width - left) & ~15;
+    const int height = (area.top + area.height - top) & ~1;
+    if (width <= 0 || height <= 0)
+        return std::nullopt;
+    return PictureRect { left, top, width, height };
+}
+
 bool fitsIntegerSide(double side)
 {
     return std::isfinite(side) && side >= 1 && side <= static_cast<double>(INT_MAX);
@@ -138,12 +152,13 @@ void VideoWriterRun::setUp()
     auto attributes = format.attributes(configuration.renderSize);
     // An output buffer is held by its frame from composing until the writer has coded it: one for each
     // frame composed ahead, each the input holds, and the one whose coding is finishing. A picture is
-    // held by the source (the one shown and the next) and by each frame composed ahead; its planes, in
-    // a planar inset, go on with the output buffer.
+    // held by each frame composed ahead until it is composed (the last of them shows the source's
+    // current picture) and by the source's next; its planes, in a planar inset the encoder codes, go
+    // on with the output buffer.
     const auto buffersInFlight = static_cast<int>(environment.composeAhead + videoInput->heldPictureCapacity() + 1);
     pixelBufferPool = VideoPixelBufferPool::create(attributes.pixelFormatType, static_cast<int>(attributes.width), static_cast<int>(attributes.height),
         buffersInFlight);
-    videoReader->holdsAtOnce(static_cast<int>(environment.composeAhead) + 2, buffersInFlight + 2);
+    videoReader->holdsAtOnce(static_cast<int>(environment.composeAhead) + 1, buffersInFlight + 2);
     VideoExporterLog::logger().info("Writer input pixel format=" + format.fourCharacterCode() + " tenBit=" + (format.isTenBit() ? "true" : "false"));
 
     if (configuration.effectiveVolume > 0)
@@ -188,7 +203,7 @@ void VideoWriterRun::setUp()
         video.compose = [resources = configuration.frameRenderResources](const ExtentImage& source, bool sourcePlaced, const VideoWriterSession::FrameAreas& areas,
                             double sourceTime, std::optional<double> displayTime, std::optional<double> frameTime, QImage& output) {
             ExportFrameCompositor::renderProcessedVideoFrame(source, sourceTime, displayTime, frameTime, *resources, output, sourcePlaced, areas.leftToEncoder,
-                areas.writtenWithin);
+                areas.writtenWithin, areas.writesLeftArea);
         };
         // Only our compositor is known to place pictures; an upright turn resamples them anyway.
         if (configuration.frameRenderResources && configuration.sourcePreferredTransform.isIdentity())
@@ -200,6 +215,11 @@ void VideoWriterRun::setUp()
         // The 8-bit encoder codes a picture's own planes where nothing is drawn over it, skipping the
         // conversion to BGRA and back there.
         passesPlanarPictures = placesSourcePictures && !format.isTenBit() && videoInput->takesPartlyDrawnBuffers() && environment.passesPlanarPictures;
+        // Where the cursor or text goes over the picture, the composing threads convert its planes straight
+        // into each frame: the reader, whose thread is the appending one, then neither converts the
+        // picture there nor has it copied into the frame.
+        convertsPlanarInsets = passesPlanarPictures && ExportFrameCompositor::drawsOverContent(*configuration.frameRenderResources);
+        video.convertsPlanarInsets = convertsPlanarInsets;
         // The 8-bit encoder converts only where a frame can differ from the one before it.
         if (configuration.frameRenderResources && !format.isTenBit() && videoInput->takesPartlyDrawnBuffers() && environment.convertsChangingAreaOnly) {
             const auto buffer = format.attributes(configuration.renderSize);
@@ -260,8 +280,12 @@ const VideoWriterRun::PictureRequestPlan& VideoWriterRun::pictureRequestPlan(QSi
         plan.placedOnlyUnmagnified = !resources->zoomPlaybackPlan.empty();
         const auto buffer = format.attributes(configuration.renderSize);
         const QSize outputSize(static_cast<int>(buffer.width), static_cast<int>(buffer.height));
-        if (const auto area = passesPlanarPictures ? ExportFrameCompositor::planarSourceArea(*resources, sourceSize, outputSize, unmagnified) : std::nullopt)
-            plan.size.planarArea = PictureRect { area->left() - placed->left(), area->top() - placed->top(), area->width(), area->height() };
+        if (const auto area = passesPlanarPictures
+                    ? ExportFrameCompositor::planarSourceArea(*resources, sourceSize, outputSize, unmagnified, convertsPlanarInsets)
+                    : std::nullopt) {
+            const PictureRect inPicture { area->left() - placed->left(), area->top() - placed->top(), area->width(), area->height() };
+            plan.size.planarArea = convertsPlanarInsets ? convertibleArea(inPicture) : inPicture;
+        }
     }
     requestPlan = plan;
     return *requestPlan;

@@ -49,6 +49,9 @@ struct VideoWriterRun {
     // their own planes where the encoder takes those as they are.
     bool placesSourcePictures = false;
     bool passesPlanarPictures = false;
+    // Whether those planes are converted into each frame by its composing thread (the cursor or text
+    // goes over them) rather than coded by the encoder as they are.
+    bool convertsPlanarInsets = false;
     // What the reader is asked for a picture of one decoded size, and where the picture lands in the
     // output; worked out again only when the decoded size changes. With a camera that magnifies in some
     // frames, a picture is placed ahead only when no frame that shows it magnifies it: those frames get

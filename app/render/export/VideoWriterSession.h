@@ -10,6 +10,7 @@
 #include "platform/image/ExtentImage.h"
 #include "platform/media/MediaWriter.h"
 #include "platform/media/PcmAudioBuffer.h"
+#include "platform/media/Yuv420InsetConverter.h"
 #include "platform/media/Yuv420TenBitConverter.h"
 
 #include <QImage>
@@ -44,6 +45,9 @@ struct VideoWriterSession {
         QRect leftToEncoder;
         // When set, only the pixels within it are wanted: the rest may keep what the buffer held.
         std::optional<QRect> writtenWithin;
+        // When set, `leftToEncoder` is the composer's after all: this writes the picture's pixels there,
+        // to be called after the underlay and before anything is drawn over the picture.
+        std::function<void(QImage&)> writesLeftArea;
     };
     using FrameComposer = std::function<void(const ExtentImage& source, bool sourcePlaced, const FrameAreas&, double sourceTime,
         std::optional<double> displayTime, std::optional<double> frameTime, QImage& output)>;
@@ -66,6 +70,9 @@ struct VideoWriterSession {
         // Where the composed 'BGRA' frames can differ from one another, given to each buffer; none when
         // they may differ anywhere.
         std::optional<ChangingArea> changingArea;
+        // Whether a sample's planar inset is converted into the buffer by the composing thread, for
+        // what is drawn over it, rather than coded by the encoder as it is.
+        bool convertsPlanarInsets = false;
     };
 
     VideoWriterSession(Video, std::unique_ptr<ConstantFrameVideoSource>, const Clock&, Sleep);
@@ -156,7 +163,9 @@ private:
         std::promise<std::shared_ptr<VideoPixelBuffer>> promise;
     };
 
-    // A frame whose sample was taken and whose composition may be under way.
+    // A frame whose sample was taken and whose composition may be under way. The sample is kept here
+    // only for a frame without a composition (no sample, or one without a picture): a frame composed
+    // and waiting to be appended holds no picture or planes.
     struct ComposedAhead {
         MediaTime time;
         std::optional<VideoSourceSample> sample;
@@ -171,8 +180,9 @@ private:
     // composed only within the changing area, where there is one.
     std::shared_ptr<VideoPixelBuffer> renderFrame(const VideoSourceSample&, double seconds, bool first) const;
     [[noreturn]] void timeOut(const std::string& phase);
-    // Composes the frame here unless a pool thread claimed it first, then takes the result.
-    std::shared_ptr<VideoPixelBuffer> takeComposed(ComposedAhead&);
+    // Composes the frame here, stamped `seconds`, unless a pool thread claimed it first (and composed it
+    // for its due time), then takes the result.
+    std::shared_ptr<VideoPixelBuffer> takeComposed(ComposedAhead&, double seconds);
     // Composes a claimed frame from its sample, lets go of the sample, then hands the buffer over.
     void compose(AheadComposition&, double seconds, bool first) const;
     // Drops a composition nobody started, and waits for one that is running.
@@ -181,11 +191,16 @@ private:
     // A canvas for composing a 10-bit frame in 8 bits first, one for each frame composed at once.
     QImage takeCanvas(int width, int height) const;
     void giveBackCanvas(QImage) const;
+    // A converter of planar insets, one for each frame composed at once.
+    std::unique_ptr<Yuv420InsetConverter> takeConverter() const;
+    void giveBackConverter(std::unique_ptr<Yuv420InsetConverter>) const;
 
     std::deque<ComposedAhead> m_ahead;
+    // Guards the canvases and the converters.
     mutable std::mutex m_canvasLock;
     mutable std::vector<QImage> m_canvases;
     mutable std::size_t m_canvasesMade = 0;
+    mutable std::vector<std::unique_ptr<Yuv420InsetConverter>> m_converters;
 };
 
 }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace kestrovane {
 
@@ -79,10 +80,31 @@ std::shared_ptr<VideoPixelBuffer> VideoWriterSession::renderFrame(const VideoSou
         QImage canvas(buffer->plane(0), buffer->width(), buffer->height(), static_cast<qsizetype>(buffer->bytesPerRow(0)),
             QImage::Format_ARGB32_Premultiplied);
         const Yuv420Inset& inset = sample.planarInset;
-        buffer->planarInset = inset;
         // After the run's first frame the encoder reads only the changing area of a frame, so the rest is
         // not written.
-        FrameAreas areas { inset.isEmpty() ? QRect() : QRect(inset.left, inset.top, inset.width, inset.height), std::nullopt };
+        FrameAreas areas { inset.isEmpty() ? QRect() : QRect(inset.left, inset.top, inset.width, inset.height), std::nullopt, {} };
+        // Converted straight into the buffer here, on the composing thread, where the cursor or text may
+        // go over it: the encoder then converts it back with the rest.
+        std::unique_ptr<Yuv420InsetConverter> converter;
+        struct GiveBack {
+            const VideoWriterSession& session;
+            std::unique_ptr<Yuv420InsetConverter>& converter;
+            ~GiveBack()
+            {
+                if (converter)
+                    session.giveBackConverter(std::move(converter));
+            }
+        } giveBack { *this, converter };
+        if (video.convertsPlanarInsets && !inset.isEmpty()) {
+            converter = takeConverter();
+            areas.writesLeftArea = [&](QImage& output) {
+                std::uint8_t* corner = output.scanLine(inset.top) + static_cast<std::size_t>(inset.left) * 4;
+                if (!converter->convert(inset, corner, static_cast<std::size_t>(output.bytesPerLine())))
+                    throw ExportError::compositionFailed();
+            };
+        } else {
+            buffer->planarInset = inset;
+        }
         buffer->changingArea = video.changingArea;
         if (buffer->changingArea && !first) {
             const PictureRect& rect = buffer->changingArea->rect;
@@ -115,6 +137,22 @@ QImage VideoWriterSession::takeCanvas(int width, int height) const
     return QImage(width, height, QImage::Format_ARGB32_Premultiplied);
 }
 
+std::unique_ptr<Yuv420InsetConverter> VideoWriterSession::takeConverter() const
+{
+    std::lock_guard guard(m_canvasLock);
+    if (m_converters.empty())
+        return std::make_unique<Yuv420InsetConverter>();
+    auto converter = std::move(m_converters.back());
+    m_converters.pop_back();
+    return converter;
+}
+
+void VideoWriterSession::giveBackConverter(std::unique_ptr<Yuv420InsetConverter> converter) const
+{
+    std::lock_guard guard(m_canvasLock);
+    m_converters.push_back(std::move(converter));
+}
+
 std::size_t VideoWriterSession::canvasesMade() const
 {
     std::lock_guard guard(m_canvasLock);
@@ -145,11 +183,11 @@ void VideoWriterSession::settle(ComposedAhead& frame)
         frame.buffer.wait();
 }
 
-std::shared_ptr<VideoPixelBuffer> VideoWriterSession::takeComposed(ComposedAhead& frame)
+std::shared_ptr<VideoPixelBuffer> VideoWriterSession::takeComposed(ComposedAhead& frame, double seconds)
 {
     auto& composition = *frame.composition;
     if (!composition.claimed.exchange(true))
-        compose(composition, frame.time.seconds(), frame.time.value == 0);
+        compose(composition, seconds, frame.time.value == 0);
     return frame.buffer.get();
 }
 
@@ -178,7 +216,7 @@ void VideoWriterSession::composeAhead(std::size_t depth, WorkerPool& pool)
             frame.sample = *sample;
         if (frame.sample && !frame.sample->imageBuffer.isNull()) {
             frame.composition = std::make_shared<AheadComposition>();
-            frame.composition->sample = frame.sample;
+            frame.composition->sample = std::exchange(frame.sample, std::nullopt);
             frame.buffer = frame.composition->promise.get_future();
             // Touches the session only once claimed; an unclaimed job of a session gone is dropped.
             pool.submit([this, composition = frame.composition, seconds = frame.time.seconds(), first = next == 0] {
@@ -208,9 +246,11 @@ bool VideoWriterSession::appendVideoSample(MediaTime time)
                 settle(*frame);
         }
     } waitForComposition { ahead };
-    const VideoSourceSample* sample = ahead ? (ahead->sample ? &*ahead->sample : nullptr) : source->sampleBuffer(time);
+    // A frame with a composition had a sample with a picture.
+    const bool composedAhead = ahead && ahead->composition;
+    const VideoSourceSample* sample = composedAhead ? nullptr : ahead ? (ahead->sample ? &*ahead->sample : nullptr) : source->sampleBuffer(time);
     const MediaTime stamp = presentationStamp(time, lastAppendedFrameTime);
-    if (!sample) {
+    if (!composedAhead && !sample) {
         skipFrame("Skipping video frame at " + fixedPointText(time.seconds(), 3) + "s because no source sample was available.");
     } else {
         if (!(stamp == time))
@@ -218,12 +258,12 @@ bool VideoWriterSession::appendVideoSample(MediaTime time)
         const double seconds = stamp.seconds();
         if (!std::isfinite(seconds) || seconds < 0) {
             skipFrame("Skipping video frame because presentation time was invalid: " + fixedPointText(seconds, 6));
-        } else if (sample->imageBuffer.isNull()) {
+        } else if (!composedAhead && sample->imageBuffer.isNull()) {
             skipFrame("Skipping video frame at " + fixedPointText(seconds, 3) + "s because the sample buffer had no image buffer.");
         } else {
-            // A frame composed ahead was composed for its due time; the stamp is that time unless the
-            // caller went back in time.
-            auto buffer = ahead && ahead->composition && stamp == time ? takeComposed(*ahead) : renderFrame(*sample, seconds, framesWritten == 0);
+            // A frame composed ahead is composed for its due time, which is its stamp unless the caller
+            // went back in time.
+            auto buffer = composedAhead ? takeComposed(*ahead, seconds) : renderFrame(*sample, seconds, framesWritten == 0);
             if (!buffer) {
                 VideoExporterLog::logger().error("Failed to allocate output pixel buffer");
                 throw ExportError::exportSessionCreationFailed();
