@@ -392,7 +392,7 @@ TEST_F(DeviceRecorderStop, EveryFailingMergeStepLeavesEachFileAccountedFor)
     };
     const auto failMergedCheck = [this] {
         auto validate = recorder->segmentOperations().validate;
-        recorder->segmentOperations().validate = [this, validate](const std::filesystem::path& url, auto completion) {
+        recorder->segmentOperations().validate = [validate](const std::filesystem::path& url, auto completion) {
             if (!url.filename().string().starts_with("DeviceRecording_Merged"))
                 return validate(url, std::move(completion));
             completion(std::make_shared<const Error>("RecordingError", "No recording was created"));
