@@ -1,4 +1,5 @@
 #include "app/state/automation/session/AutomationSessionBinding.h"
+#include "app/state/automation/session/tests/AutomationSessionBindingValues.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -10,22 +11,16 @@
 namespace kestrovane::automationSessionBindingTests {
 namespace {
 
-struct Binding {
-    std::optional<Uuid> projectID;
-    bool registrationPending = false;
-    bool awaitingRecordingOutput = false;
-    std::optional<Url> awaitedSourceURL;
-    bool operator==(const Binding&) const = default;
-};
+using Binding = test::AutomationSessionBindingValues;
 
 Binding bindingOf(const AutomationSessionBinding& binding)
 {
-    return { binding.projectID(), binding.isProjectRegistrationPending(), binding.isAwaitingRecordingOutput(), binding.sourceURLAwaitingReplacement() };
+    return test::valuesOf(binding);
 }
 
-const Uuid projectA = *Uuid::fromString("0A1B2C3D-0000-4000-8000-00000000000A");
-const Uuid projectB = *Uuid::fromString("0A1B2C3D-0000-4000-8000-00000000000B");
-const Uuid projectC = *Uuid::fromString("0A1B2C3D-0000-4000-8000-00000000000C");
+const Uuid& projectA = test::bindingProjectA;
+const Uuid& projectB = test::bindingProjectB;
+const Uuid& projectC = test::bindingProjectC;
 
 TEST(AutomationSessionBinding, EachOperationWritesAllFourFields)
 {

@@ -1,4 +1,5 @@
 #include "app/state/AppState.h"
+#include "app/state/automation/session/tests/AutomationSessionBindingValues.h"
 #include "app/state/exportjobs/AutomationExportJobLedger.h"
 #include "app/state/tests/AppStateTestSupport.h"
 
@@ -11,23 +12,16 @@ namespace {
 
 using test::AppStateFixture;
 
-struct Binding {
-    std::optional<Uuid> projectID;
-    bool registrationPending = false;
-    bool awaitingRecordingOutput = false;
-    std::optional<Url> awaitedSourceURL;
-    bool operator==(const Binding&) const = default;
-};
+using Binding = test::AutomationSessionBindingValues;
 
 Binding bindingOf(const AppState& state)
 {
-    const auto& binding = state.automationBinding();
-    return { binding.projectID(), binding.isProjectRegistrationPending(), binding.isAwaitingRecordingOutput(), binding.sourceURLAwaitingReplacement() };
+    return test::valuesOf(state.automationBinding());
 }
 
-const Uuid projectA = *Uuid::fromString("0A1B2C3D-0000-4000-8000-00000000000A");
-const Uuid projectB = *Uuid::fromString("0A1B2C3D-0000-4000-8000-00000000000B");
-const Uuid projectC = *Uuid::fromString("0A1B2C3D-0000-4000-8000-00000000000C");
+const Uuid& projectA = test::bindingProjectA;
+const Uuid& projectB = test::bindingProjectB;
+const Uuid& projectC = test::bindingProjectC;
 
 TEST(AppStateAutomationSession, TheContextStartsUnboundWithNothingOwned)
 {
