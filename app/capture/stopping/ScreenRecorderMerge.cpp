@@ -1,5 +1,6 @@
 #include "app/capture/merge/ExportContinuationBox.h"
 #include "app/capture/ScreenRecorder.h"
+#include "app/capture/session/AlternateMergeAdoption.h"
 #include "app/capture/session/RecordingRescueContext.h"
 #include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
 #include "platform/exec/MainExecutor.h"
@@ -107,16 +108,9 @@ std::exception_ptr ScreenRecorder::rescueAfterFailedStep(const std::vector<std::
 void ScreenRecorder::adoptAlternateMergeResult(const std::filesystem::path& alternate, const std::filesystem::path& requested)
 {
     assertOnMainThread();
-    TemporaryRecordingOwnershipRegistry::acquire(alternate);
-    try {
-        updateRecordingSessionJournal(alternate);
-    } catch (...) {
-        // Only the file nobody asked for is rescued; the segments stay where and as they are.
-        const auto journalError = std::current_exception();
-        rescueRecordingFiles({ alternate }, RecordingRescueContext::stopAlternateMergeJournalFailed);
-        std::rethrow_exception(journalError);
-    }
-    TemporaryRecordingOwnershipRegistry::release(requested);
+    kestrovane::adoptAlternateMergeResult(
+        alternate, requested, [&] { updateRecordingSessionJournal(alternate); },
+        [&] { rescueRecordingFiles({ alternate }, RecordingRescueContext::stopAlternateMergeJournalFailed); });
 }
 
 }

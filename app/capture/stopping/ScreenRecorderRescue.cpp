@@ -1,5 +1,6 @@
 #include "app/capture/errors/RecordingRescueError.h"
 #include "app/capture/ScreenRecorder.h"
+#include "app/capture/session/CompletedRecordingHandoff.h"
 #include "app/recovery/RecordingInputSidecarRemoval.h"
 #include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
 #include "platform/fs/FileSystem.h"
@@ -103,20 +104,13 @@ void ScreenRecorder::acknowledgePendingRecordingRescueNotice(const RecordingResc
 void ScreenRecorder::beginCompletedRecordingHandoff(const std::filesystem::path& url)
 {
     assertOnMainThread();
-    auto recording = standardizedRescuePath(url);
-    m_sessionJournal.update({ recording }, Iso8601::referenceDateSeconds(now()));
-    m_completedRecordingAwaitingOwnershipURL = std::move(recording);
+    CompletedRecordingHandoff::begin(m_sessionJournal, m_completedRecordingAwaitingOwnershipURL, standardizedRescuePath(url),
+        Iso8601::referenceDateSeconds(now()));
 }
 
 std::exception_ptr ScreenRecorder::endCompletedRecordingHandoff()
 {
-    std::exception_ptr journalError;
-    try {
-        m_sessionJournal.clear();
-    } catch (...) {
-        journalError = std::current_exception();
-    }
-    m_completedRecordingAwaitingOwnershipURL.reset();
+    auto journalError = CompletedRecordingHandoff::end(m_sessionJournal, m_completedRecordingAwaitingOwnershipURL);
     lastKeystrokeRecording.set(std::nullopt);
     return journalError;
 }

@@ -1,4 +1,5 @@
 #include "app/capture/errors/RecordingError.h"
+#include "app/capture/merge/MergeCapacityShortfall.h"
 #include "app/capture/ScreenRecorder.h"
 #include "app/capture/session/RecordingRescueContext.h"
 #include "platform/error/ErrorDescription.h"
@@ -13,7 +14,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <fcntl.h>
 #include <map>
 #include <set>
 #include <unordered_set>
@@ -186,32 +186,21 @@ std::string ScreenRecorder::segmentLossNoticeMessage(bool lostOnlyTheEnd, const 
 
 std::int64_t ScreenRecorder::requiredMergeCapacity(std::int64_t segmentBytes)
 {
-    return segmentBytes + std::max<std::int64_t>(32'000'000, segmentBytes / 100);
+    return kestrovane::requiredMergeCapacity(segmentBytes);
 }
 
 void ScreenRecorder::requireMergeCapacity(const std::vector<std::filesystem::path>& segments, const std::filesystem::path& outputURL)
 {
     assertOnMainThread();
-    std::int64_t segmentBytes = 0;
-    for (const auto& segment : segments) {
-        try {
-            if (const auto status = m_fileSystem.statusAtIfPresent(AT_FDCWD, segment.string()))
-                segmentBytes += status->size;
-        } catch (const std::exception&) {
-            // An unreadable size counts nothing.
-        }
-    }
-    const auto available = m_mergeCapacityProbe(outputURL.parent_path());
-    if (!available)
+    const auto shortfall = mergeCapacityShortfall(segments, outputURL, m_fileSystem, m_mergeCapacityProbe);
+    if (!shortfall)
         return;
-    const auto required = requiredMergeCapacity(segmentBytes);
-    if (*available >= required)
-        return;
+    const auto [segmentBytes, required, available] = *shortfall;
     const auto count = static_cast<std::int64_t>(segments.size());
     log().error("Stop: not enough space to merge %{public}ld segments (segments=%{public}lld required=%{public}lld available=%{public}lld)",
-        { publicField("count", count), publicField("segments", segmentBytes), publicField("required", required), publicField("available", *available) });
+        { publicField("count", count), publicField("segments", segmentBytes), publicField("required", required), publicField("available", available) });
     addBreadcrumb("recording.merge", "insufficient space",
-        { { "segmentCount", count }, { "segmentBytes", segmentBytes }, { "requiredBytes", required }, { "availableBytes", *available } });
+        { { "segmentCount", count }, { "segmentBytes", segmentBytes }, { "requiredBytes", required }, { "availableBytes", available } });
     captureMessage("Recording merge refused: insufficient disk space", CrashReportLevel::warning);
     rescueRecordingFiles(segments, RecordingRescueContext::stopInsufficientMergeSpace);
     RecordingOutputSession& session = *m_recordingOutputSession;

@@ -1,5 +1,6 @@
 #include "app/capture/device/DeviceCaptureRecorder.h"
 
+#include "app/capture/session/CompletedRecordingHandoff.h"
 #include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/PosixError.h"
@@ -10,28 +11,18 @@
 
 namespace kestrovane {
 
-// The hand-off of the finished recording to its owner. The journal names the file before the recorder
-// says it awaits an owner, and keeps naming it until the owner took it, it was deleted or it was
-// rescued: a crash in between leaves it to the next launch's sweep.
+// The hand-off of the finished recording to its owner, kept as CompletedRecordingHandoff says.
 
 void DeviceCaptureRecorder::beginCompletedRecordingHandoff(const std::filesystem::path& url)
 {
     assertOnMainThread();
-    auto recording = standardizedPath(url);
-    m_sessionJournal.update({ recording }, Iso8601::referenceDateSeconds(now()));
-    m_completedRecordingAwaitingOwnershipURL = std::move(recording);
+    CompletedRecordingHandoff::begin(m_sessionJournal, m_completedRecordingAwaitingOwnershipURL, standardizedPath(url),
+        Iso8601::referenceDateSeconds(now()));
 }
 
 std::exception_ptr DeviceCaptureRecorder::endCompletedRecordingHandoff()
 {
-    std::exception_ptr journalError;
-    try {
-        m_sessionJournal.clear();
-    } catch (...) {
-        journalError = std::current_exception();
-    }
-    m_completedRecordingAwaitingOwnershipURL.reset();
-    return journalError;
+    return CompletedRecordingHandoff::end(m_sessionJournal, m_completedRecordingAwaitingOwnershipURL);
 }
 
 void DeviceCaptureRecorder::removeSegmentEntries(const std::filesystem::path& recording)

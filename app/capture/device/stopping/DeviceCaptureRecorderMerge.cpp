@@ -2,13 +2,12 @@
 
 #include "app/capture/device/stopping/DeviceRecordingRescueContext.h"
 #include "app/capture/errors/RecordingError.h"
-#include "app/capture/ScreenRecorder.h"
-#include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
+#include "app/capture/merge/MergeCapacityShortfall.h"
+#include "app/capture/session/AlternateMergeAdoption.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/log/Log.h"
 
 #include <algorithm>
-#include <fcntl.h>
 #include <set>
 
 namespace kestrovane {
@@ -29,24 +28,12 @@ std::exception_ptr thrownStepFailure(const ExportOutcome& failure)
 void DeviceCaptureRecorder::requireMergeCapacity(const std::vector<std::filesystem::path>& segments, const std::filesystem::path& outputURL)
 {
     assertOnMainThread();
-    std::int64_t segmentBytes = 0;
-    for (const auto& segment : segments) {
-        try {
-            if (const auto status = m_fileSystem.statusAtIfPresent(AT_FDCWD, segment.string()))
-                segmentBytes += status->size;
-        } catch (const std::exception&) {
-            // An unreadable size counts nothing.
-        }
-    }
-    const auto available = mergeCapacityProbe(outputURL.parent_path());
-    if (!available)
-        return;
-    const auto required = ScreenRecorder::requiredMergeCapacity(segmentBytes);
-    if (*available >= required)
+    const auto shortfall = mergeCapacityShortfall(segments, outputURL, m_fileSystem, mergeCapacityProbe);
+    if (!shortfall)
         return;
     log().error("Device stop: not enough space to merge %{public}ld segments (segments=%{public}lld required=%{public}lld available=%{public}lld)",
-        { publicField("count", static_cast<std::int64_t>(segments.size())), publicField("segments", segmentBytes), publicField("required", required),
-            publicField("available", *available) });
+        { publicField("count", static_cast<std::int64_t>(segments.size())), publicField("segments", shortfall->segmentBytes),
+            publicField("required", shortfall->required), publicField("available", shortfall->available) });
     const std::set<std::string> rescued = [&] {
         std::set<std::string> paths;
         for (const auto& segment : segments)
@@ -114,17 +101,9 @@ void DeviceCaptureRecorder::mergeCompleted(const std::vector<std::filesystem::pa
 void DeviceCaptureRecorder::adoptAlternateMergeResult(const std::filesystem::path& merged, const std::filesystem::path& replacing)
 {
     assertOnMainThread();
-    TemporaryRecordingOwnershipRegistry::acquire(merged);
-    try {
-        updateJournal(merged);
-    } catch (...) {
-        // Only the file nobody asked for is rescued; the segments stay where and as they are.
-        const auto journalError = std::current_exception();
-        rescueRecordingFiles({ merged }, DeviceRecordingRescueContext::stopAlternateMergeJournalFailed);
-        std::rethrow_exception(journalError);
-    }
-    // Only now: until the journal named the merged file, the requested name was what protected it.
-    TemporaryRecordingOwnershipRegistry::release(replacing);
+    kestrovane::adoptAlternateMergeResult(
+        merged, replacing, [&] { updateJournal(merged); },
+        [&] { rescueRecordingFiles({ merged }, DeviceRecordingRescueContext::stopAlternateMergeJournalFailed); });
 }
 
 }
