@@ -260,8 +260,9 @@ TEST_F(DeviceRecorder, StartGoesLiveWithItsFirstSegmentHeldAndJournaled)
     // A second start while the first prepares is refused and leaves it alone.
     auto second = recorder->startRecording("card");
     ASSERT_TRUE(second.isSettled());
-    EXPECT_EQ(failureText(second), "Already recording");
+    // Read before the failure's text: that runs the main queue, which may take the first start live.
     EXPECT_TRUE(recorder->isPreparingRecording.get());
+    EXPECT_EQ(failureText(second), "Already recording");
 
     await(started);
     const auto url = started.get();
