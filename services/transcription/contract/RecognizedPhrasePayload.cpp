@@ -9,7 +9,7 @@
 namespace kestrovane {
 
 RecognizedPhrasePayload::RecognizedPhrasePayload(double start, double end, std::string text,
-    std::optional<std::vector<RecognizedPiecePayload>> pieces)
+    std::optional<std::vector<RecognizedWordPayload>> pieces)
     : m_start(start)
     , m_end(end)
     , m_text(std::move(text))
@@ -37,7 +37,7 @@ RecognizedPhrasePayload RecognizedPhrasePayload::decode(const nlohmann::json& va
     const CodingPath& path)
 {
     using namespace TranscriptionPayloadCoding;
-    static const ClassSet pieceClasses { std::string(RemoteInterface::arrayClass), std::string(RecognizedPiecePayload::registeredName),
+    static const ClassSet pieceClasses { std::string(RemoteInterface::arrayClass), std::string(RecognizedWordPayload::registeredName),
         std::string(RemoteInterface::stringClass), std::string(RemoteInterface::numberClass) };
     requireClass(value, registeredName, admitted, path);
     KeyedReader reader(value, path);
@@ -45,11 +45,11 @@ RecognizedPhrasePayload RecognizedPhrasePayload::decode(const nlohmann::json& va
     requireKey(reader, "start");
     requireKey(reader, "end");
     // A key that is there must hold a list of pieces; only a missing key reads as no pieces.
-    std::optional<std::vector<RecognizedPiecePayload>> pieces;
+    std::optional<std::vector<RecognizedWordPayload>> pieces;
     if (reader.contains("pieces")) {
         const auto& list = requiredObject(reader, "pieces", pieceClasses, admitted);
         pieces = readArray(list, reader.pathFor("pieces"),
-            [&admitted](const nlohmann::json& element, const CodingPath& elementPath) { return RecognizedPiecePayload::decode(element, admitted, elementPath); });
+            [&admitted](const nlohmann::json& element, const CodingPath& elementPath) { return RecognizedWordPayload::decode(element, admitted, elementPath); });
     }
     double start = decodeDouble(reader.required("start"), reader.pathFor("start"));
     double end = decodeDouble(reader.required("end"), reader.pathFor("end"));

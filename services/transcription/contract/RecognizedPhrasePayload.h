@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/transcription/contract/RecognizedPiecePayload.h"
+#include "services/transcription/contract/RecognizedWordPayload.h"
 
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
@@ -16,12 +16,12 @@ class RecognizedPhrasePayload {
 public:
     static constexpr std::string_view registeredName = "KestrovaneRecognizedPhrasePayload";
 
-    RecognizedPhrasePayload(double start, double end, std::string text, std::optional<std::vector<RecognizedPiecePayload>> pieces);
+    RecognizedPhrasePayload(double start, double end, std::string text, std::optional<std::vector<RecognizedWordPayload>> pieces);
 
     double start() const { return m_start; }
     double end() const { return m_end; }
     const std::string& text() const { return m_text; }
-    const std::optional<std::vector<RecognizedPiecePayload>>& pieces() const { return m_pieces; }
+    const std::optional<std::vector<RecognizedWordPayload>>& pieces() const { return m_pieces; }
 
     // Leaves the pieces key out when there are none.
     nlohmann::ordered_json encode() const;
@@ -35,7 +35,7 @@ private:
     double m_start;
     double m_end;
     std::string m_text;
-    std::optional<std::vector<RecognizedPiecePayload>> m_pieces;
+    std::optional<std::vector<RecognizedWordPayload>> m_pieces;
 };
 
 }

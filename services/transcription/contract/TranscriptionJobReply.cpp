@@ -36,7 +36,7 @@ TranscriptionJobReply TranscriptionJobReply::decode(const nlohmann::json& value,
 {
     using namespace TranscriptionPayloadCoding;
     static const ClassSet phraseClasses { std::string(RemoteInterface::arrayClass), std::string(RecognizedPhrasePayload::registeredName),
-        std::string(RecognizedPiecePayload::registeredName), std::string(RemoteInterface::stringClass),
+        std::string(RecognizedWordPayload::registeredName), std::string(RemoteInterface::stringClass),
         std::string(RemoteInterface::numberClass) };
     requireClass(value, registeredName, admitted, path);
     KeyedReader reader(value, path);

@@ -1,7 +1,7 @@
 #include "services/transcription/contract/TranscriptionServiceContract.h"
 
 #include "services/transcription/contract/RecognizedPhrasePayload.h"
-#include "services/transcription/contract/RecognizedPiecePayload.h"
+#include "services/transcription/contract/RecognizedWordPayload.h"
 #include "services/transcription/contract/TranscriptionJobReply.h"
 #include "services/transcription/contract/TranscriptionJobRequest.h"
 #include "services/transcription/contract/TranscriptionModelValidationReply.h"
@@ -47,7 +47,7 @@ RemoteInterface TranscriptionServiceContract::makeInterface()
     interface.setInterface({ startJob, 1, false }, std::move(receiver));
     interface.setClasses({ startJob, 0, true },
         { std::string(TranscriptionJobReply::registeredName), std::string(RecognizedPhrasePayload::registeredName),
-            std::string(RecognizedPiecePayload::registeredName), array, string, number });
+            std::string(RecognizedWordPayload::registeredName), array, string, number });
     interface.setClasses({ std::string(validateModelSelector), 0, true },
         { std::string(TranscriptionModelValidationReply::registeredName), string, number });
     return interface;

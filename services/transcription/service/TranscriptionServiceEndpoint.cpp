@@ -50,7 +50,7 @@ std::vector<RecognizedPhrasePayload> phrasePayloads(const std::vector<Recognized
     std::vector<RecognizedPhrasePayload> payloads;
     payloads.reserve(phrases.size());
     for (const auto& phrase : phrases) {
-        std::optional<std::vector<RecognizedPiecePayload>> pieces;
+        std::optional<std::vector<RecognizedWordPayload>> pieces;
         if (phrase.pieces) {
             pieces.emplace();
             pieces->reserve(phrase.pieces->size());

@@ -1,5 +1,5 @@
 #include "services/transcription/contract/RecognizedPhrasePayload.h"
-#include "services/transcription/contract/RecognizedPiecePayload.h"
+#include "services/transcription/contract/RecognizedWordPayload.h"
 #include "services/transcription/contract/TranscriptionJobReply.h"
 #include "services/transcription/contract/TranscriptionJobRequest.h"
 #include "services/transcription/contract/TranscriptionModelValidationReply.h"
@@ -76,8 +76,8 @@ TEST(TranscriptionPayloadCodingTests, PayloadsRoundTripUnderTheirClassWithKeysIn
         R"("frameCount":32000,"language":"auto","fallbackLanguage":"en","vocabulary":["Kestrovane","日本語"]})");
     EXPECT_EQ(TranscriptionJobRequest::decode(overTheWire(encodedRequest), requestClasses()), request());
 
-    RecognizedPhrasePayload withPieces(0.5, 1.25, "Hello there", std::vector<RecognizedPiecePayload> { { "Hello", 0.5, 0.9 }, { "there", 0.9, 1.25 } });
-    RecognizedPhrasePayload withEmptyPieces(1.5, 2, "again", std::vector<RecognizedPiecePayload> {});
+    RecognizedPhrasePayload withPieces(0.5, 1.25, "Hello there", std::vector<RecognizedWordPayload> { { "Hello", 0.5, 0.9 }, { "there", 0.9, 1.25 } });
+    RecognizedPhrasePayload withEmptyPieces(1.5, 2, "again", std::vector<RecognizedWordPayload> {});
     RecognizedPhrasePayload withoutPieces(2, 3, "done", std::nullopt);
     TranscriptionJobReply success = reply({ withPieces, withEmptyPieces, withoutPieces });
     auto encodedReply = success.encode();
@@ -107,7 +107,7 @@ TEST(TranscriptionPayloadCodingTests, NonFiniteTimesTravelAsNamesAndComeBack)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double infinity = std::numeric_limits<double>::infinity();
-    RecognizedPhrasePayload phrase(nan, infinity, "odd", std::vector<RecognizedPiecePayload> { { "odd", -infinity, nan } });
+    RecognizedPhrasePayload phrase(nan, infinity, "odd", std::vector<RecognizedWordPayload> { { "odd", -infinity, nan } });
     auto encoded = reply({ phrase }).encode();
     EXPECT_EQ(encoded["phrases"][0]["start"], "nan");
     EXPECT_EQ(encoded["phrases"][0]["end"], "inf");
@@ -164,7 +164,7 @@ TEST(TranscriptionPayloadCodingTests, RequestDecodingChecksEachFieldInOrder)
 
 TEST(TranscriptionPayloadCodingTests, ClassesOutsideThePositionOrTheFieldFail)
 {
-    RecognizedPiecePayload piece("Hello", 0, 1);
+    RecognizedWordPayload piece("Hello", 0, 1);
     RecognizedPhrasePayload phrase(0, 1, "Hello", std::nullopt);
     struct Case {
         const char* name;
@@ -236,12 +236,12 @@ TEST(TranscriptionPayloadCodingTests, PhraseAndPieceTimesMustBeNumbersOrNonFinit
         else
             encoded["start"] = start;
         EXPECT_THROW(RecognizedPhrasePayload::decode(encoded, replyClasses()), CodingError);
-        auto piece = overTheWire(RecognizedPiecePayload("Hello", 0, 1).encode());
+        auto piece = overTheWire(RecognizedWordPayload("Hello", 0, 1).encode());
         if (start.is_null())
             piece.erase("end");
         else
             piece["end"] = start;
-        EXPECT_THROW(RecognizedPiecePayload::decode(piece, replyClasses()), CodingError);
+        EXPECT_THROW(RecognizedWordPayload::decode(piece, replyClasses()), CodingError);
     }
 }
 

@@ -222,7 +222,7 @@ TEST_F(EndpointFixture, ASuccessCarriesTheLanguageAndEveryPhraseWithItsPieces)
     const auto reply = answer(request("job"));
     EXPECT_EQ(reply,
         TranscriptionJobReply("job", std::nullopt, "ja",
-            { RecognizedPhrasePayload(0.5, 1.25, "こんにちは", std::vector<RecognizedPiecePayload> { { "こん", 0.5, 0.75 }, { "にちは", 0.75, 1.25 } }),
+            { RecognizedPhrasePayload(0.5, 1.25, "こんにちは", std::vector<RecognizedWordPayload> { { "こん", 0.5, 0.75 }, { "にちは", 0.75, 1.25 } }),
                 RecognizedPhrasePayload(2, 3, "world", std::nullopt) }));
 }
 

@@ -11,11 +11,11 @@ namespace kestrovane {
 
 // One timed piece (a word or a token) of a recognised phrase, as it crosses the service link. Times
 // are seconds from the start of the submitted audio.
-class RecognizedPiecePayload {
+class RecognizedWordPayload {
 public:
     static constexpr std::string_view registeredName = "KestrovaneRecognizedPiecePayload";
 
-    RecognizedPiecePayload(std::string text, double start, double end);
+    RecognizedWordPayload(std::string text, double start, double end);
 
     const std::string& text() const { return m_text; }
     double start() const { return m_start; }
@@ -23,9 +23,9 @@ public:
 
     nlohmann::ordered_json encode() const;
     // Reads text, then checks that both times are present, then reads them. Throws CodingError.
-    static RecognizedPiecePayload decode(const nlohmann::json&, const RemoteInterface::ClassSet& admitted, const CodingPath& = {});
+    static RecognizedWordPayload decode(const nlohmann::json&, const RemoteInterface::ClassSet& admitted, const CodingPath& = {});
 
-    bool operator==(const RecognizedPiecePayload&) const = default;
+    bool operator==(const RecognizedWordPayload&) const = default;
 
 private:
     std::string m_text;

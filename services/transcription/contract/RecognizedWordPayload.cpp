@@ -1,4 +1,4 @@
-#include "services/transcription/contract/RecognizedPiecePayload.h"
+#include "services/transcription/contract/RecognizedWordPayload.h"
 
 #include "platform/json/KeyedReader.h"
 #include "services/transcription/contract/TranscriptionPayloadCoding.h"
@@ -8,14 +8,14 @@
 
 namespace kestrovane {
 
-RecognizedPiecePayload::RecognizedPiecePayload(std::string text, double start, double end)
+RecognizedWordPayload::RecognizedWordPayload(std::string text, double start, double end)
     : m_text(std::move(text))
     , m_start(start)
     , m_end(end)
 {
 }
 
-nlohmann::ordered_json RecognizedPiecePayload::encode() const
+nlohmann::ordered_json RecognizedWordPayload::encode() const
 {
     using namespace TranscriptionPayloadCoding;
     auto object = objectOfClass(registeredName);
@@ -25,7 +25,7 @@ nlohmann::ordered_json RecognizedPiecePayload::encode() const
     return object;
 }
 
-RecognizedPiecePayload RecognizedPiecePayload::decode(const nlohmann::json& value, const RemoteInterface::ClassSet& admitted,
+RecognizedWordPayload RecognizedWordPayload::decode(const nlohmann::json& value, const RemoteInterface::ClassSet& admitted,
     const CodingPath& path)
 {
     using namespace TranscriptionPayloadCoding;
