@@ -10,7 +10,39 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <optional>
+#include <utility>
+
 namespace kestrovane {
+
+namespace deviceCaptureSessionConfigure {
+
+// A removal observer that ends with the configuring unless it is kept.
+class RemovalObservation {
+public:
+    RemovalObservation(DeviceDiscovery& discovery, std::uint64_t token)
+        : m_discovery(discovery)
+        , m_token(token)
+    {
+    }
+    RemovalObservation(const RemovalObservation&) = delete;
+    RemovalObservation& operator=(const RemovalObservation&) = delete;
+    ~RemovalObservation()
+    {
+        if (m_token)
+            m_discovery.removeRemovalObserver(*m_token);
+    }
+    std::uint64_t release() { return *std::exchange(m_token, std::nullopt); }
+
+private:
+    DeviceDiscovery& m_discovery;
+    std::optional<std::uint64_t> m_token;
+};
+
+}
+
+using namespace deviceCaptureSessionConfigure;
 
 Future<VideoDimensions> DeviceCaptureSessionController::configure(const std::string& deviceUniqueID)
 {
@@ -28,6 +60,14 @@ VideoDimensions DeviceCaptureSessionController::configureOnSessionQueue(const st
         DeviceCaptureLogs::breadcrumb("device unavailable", nlohmann::json::object());
         throw RecordingError::recordingFailed(localized(DeviceCaptureTexts::deviceUnavailable));
     }
+    // Watched before it opens, so a device pulled while it opens is still reported lost.
+    std::weak_ptr<DeviceCaptureSessionController> weak = weak_from_this();
+    RemovalObservation removal(m_discovery, m_discovery.addRemovalObserver([weak, id = device->info.uniqueID](const std::string& removed) {
+        if (removed != id)
+            return;
+        if (auto self = weak.lock())
+            self->reportLost(DeviceLostReason::disconnected());
+    }));
     std::unique_ptr<DeviceCaptureInput> input;
     try {
         input = m_discovery.backend().openInput(*device);
@@ -59,13 +99,7 @@ VideoDimensions DeviceCaptureSessionController::configureOnSessionQueue(const st
     m_audio = std::move(audio);
     m_hasAudioOutput = m_audio != nullptr;
     m_resolvedDeviceName = device->info.localizedName;
-    std::weak_ptr<DeviceCaptureSessionController> weak = weak_from_this();
-    m_removalObserver = m_discovery.addRemovalObserver([weak, id = device->info.uniqueID](const std::string& removed) {
-        if (removed != id)
-            return;
-        if (auto self = weak.lock())
-            self->reportLost(DeviceLostReason::disconnected());
-    });
+    m_removalObserver = removal.release();
     DeviceCaptureLogs::session().info("device capture configured: %{private}s %dx%d audio=%{bool}d",
         { privateField("name", device->info.localizedName), publicField("width", dimensions.width), publicField("height", dimensions.height),
             publicField("audio", m_hasAudioOutput) });
