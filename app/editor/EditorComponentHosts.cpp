@@ -64,11 +64,67 @@ void EditorViewModel::ComponentHosts::ImageTransform::commitTransform(const Imag
 
 std::weak_ptr<void> EditorViewModel::ComponentHosts::ImageTransform::lifetime() const { return m_editor.weak_from_this(); }
 
+bool EditorViewModel::ComponentHosts::Crop::isCropToolActive() const { return *m_editor.activeDrawTool == DrawTool::crop; }
+
+void EditorViewModel::ComponentHosts::Crop::takeCropTool() { m_editor.activeDrawTool.set(DrawTool::crop); }
+
+void EditorViewModel::ComponentHosts::Crop::clearActiveDrawTool() { m_editor.activeDrawTool.set(std::nullopt); }
+
+void EditorViewModel::ComponentHosts::Crop::finishAnnotationEditing() { m_editor.finishAnnotationEditing(); }
+
+void EditorViewModel::ComponentHosts::Crop::leaveSplitMode() { m_editor.timeline().isSplitModeEnabled().set(false); }
+
+std::optional<double> EditorViewModel::ComponentHosts::Crop::sourceAspectRatio() const { return *m_editor.sourceAspectRatio; }
+
+std::optional<Size> EditorViewModel::ComponentHosts::Crop::sourcePixelSize() const { return *m_editor.sourcePixelSize; }
+
+std::shared_ptr<const QImage> EditorViewModel::ComponentHosts::Crop::sourceImage() const { return *m_editor.sourceImage; }
+
+// Recognised text starts over on the cut picture, and the source's size follows it.
+void EditorViewModel::ComponentHosts::Crop::replaceSourceImage(std::shared_ptr<const QImage> image, const WindowCaptureSurface& surface)
+{
+    const Size size { static_cast<double>(image->width()), static_cast<double>(image->height()) };
+    m_editor.sourceImage.set(std::move(image));
+    m_editor.textRecognition().handleSourceImageChangeForTextRecognition();
+    m_editor.updateProject([&](Project& changed) { changed.windowCaptureSurface = surface; });
+    m_editor.sourceAspectRatio.set(size.width / size.height);
+    m_editor.sourcePixelSize.set(size);
+}
+
+void EditorViewModel::ComponentHosts::Crop::markScreenshotImageModified() { m_editor.screenshotImageModified = true; }
+
+ImageCropSnapshot EditorViewModel::ComponentHosts::Crop::captureImageCropSnapshot() const { return m_editor.captureImageCropSnapshot(); }
+
+void EditorViewModel::ComponentHosts::Crop::restoreImageCropSnapshot(const ImageCropSnapshot& snapshot)
+{
+    m_editor.restoreImageSnapshot(snapshot, true);
+}
+
+std::vector<Rect> EditorViewModel::ComponentHosts::Crop::mosaicRegions() const { return *m_editor.annotations().mosaicRegions(); }
+
+void EditorViewModel::ComponentHosts::Crop::replaceMosaicRegions(std::vector<Rect> regions)
+{
+    m_editor.annotations().mosaicRegions().set(std::move(regions));
+    m_editor.annotations().updatePixelatedImage();
+}
+
+WindowScreenshotGeometry::SurfaceDetection EditorViewModel::ComponentHosts::Crop::windowSurfaceDetection() const
+{
+    return m_editor.m_services.detectWindowSurface;
+}
+
+bool EditorViewModel::ComponentHosts::Crop::isFollowCameraZoomEnabled() const
+{
+    return AppPreferences::followCameraZoomEnabled(*m_editor.m_services.userDefaults);
+}
+
+void EditorViewModel::ComponentHosts::Crop::invalidatePreviewRender() { ++m_editor.previewRenderRevision; }
+
 std::optional<Size> EditorViewModel::ComponentHosts::Look::sourcePixelSize() const { return *m_editor.sourcePixelSize; }
 
 Size EditorViewModel::ComponentHosts::Look::videoPixelSizeThroughCrop(Size source) const
 {
-    return sourcePixelSizeApplyingVideoCrop(source, m_editor.effectiveVideoCropRect());
+    return EditorCrop::sourcePixelSizeApplyingVideoCrop(source, m_editor.crop().effectiveVideoCropRect());
 }
 
 bool EditorViewModel::ComponentHosts::Look::isPreviewMediaLoading() const { return m_editor.isPreviewMediaLoading(); }
@@ -452,7 +508,7 @@ double EditorViewModel::ComponentHosts::Zoom::currentPlaybackCompositionTime(dou
     return m_editor.currentPlaybackCompositionTime(hostTime);
 }
 
-const CursorRecording* EditorViewModel::ComponentHosts::Zoom::zoomPlanningCursorRecording() { return m_editor.zoomPlanningCursorRecording(); }
+const CursorRecording* EditorViewModel::ComponentHosts::Zoom::zoomPlanningCursorRecording() { return m_editor.crop().zoomPlanningCursorRecording(); }
 
 bool EditorViewModel::ComponentHosts::Zoom::isFollowCameraZoomEnabled() const
 {
@@ -472,7 +528,7 @@ const std::vector<ClickEvent>& EditorViewModel::ComponentHosts::Annotations::cli
     return smoothed ? m_editor.cachedClickEvents : m_editor.cachedRawClickEvents;
 }
 
-std::optional<Rect> EditorViewModel::ComponentHosts::Annotations::effectiveVideoCropRect() const { return m_editor.effectiveVideoCropRect(); }
+std::optional<Rect> EditorViewModel::ComponentHosts::Annotations::effectiveVideoCropRect() const { return m_editor.crop().effectiveVideoCropRect(); }
 
 // Captions are snap points only while they are shown or being edited; captions that cannot be laid on
 // the timeline give none.

@@ -4,6 +4,7 @@
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/export/EditorExports.h"
+#include "app/editor/look/EditorCrop.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/editor/saving/EditorSaving.h"
 #include "app/editor/screenshot/ScreenshotImageTransform.h"
@@ -62,6 +63,34 @@ struct EditorViewModel::ComponentHosts {
         bool protectAdditionalInput(const Url&) override;
         WindowCornerRadiusEstimation windowCornerRadiusEstimation() const override;
         void withoutDirtyTracking(const std::function<void()>& change) override;
+
+    private:
+        EditorViewModel& m_editor;
+    };
+
+    class Crop final : public EditorCrop::Host {
+    public:
+        explicit Crop(EditorViewModel& editor)
+            : m_editor(editor)
+        {
+        }
+        bool isCropToolActive() const override;
+        void takeCropTool() override;
+        void clearActiveDrawTool() override;
+        void finishAnnotationEditing() override;
+        void leaveSplitMode() override;
+        std::optional<double> sourceAspectRatio() const override;
+        std::optional<Size> sourcePixelSize() const override;
+        std::shared_ptr<const QImage> sourceImage() const override;
+        void replaceSourceImage(std::shared_ptr<const QImage>, const WindowCaptureSurface&) override;
+        void markScreenshotImageModified() override;
+        ImageCropSnapshot captureImageCropSnapshot() const override;
+        void restoreImageCropSnapshot(const ImageCropSnapshot&) override;
+        std::vector<Rect> mosaicRegions() const override;
+        void replaceMosaicRegions(std::vector<Rect>) override;
+        WindowScreenshotGeometry::SurfaceDetection windowSurfaceDetection() const override;
+        bool isFollowCameraZoomEnabled() const override;
+        void invalidatePreviewRender() override;
 
     private:
         EditorViewModel& m_editor;
@@ -241,6 +270,7 @@ struct EditorViewModel::ComponentHosts {
     explicit ComponentHosts(EditorViewModel& editor)
         : textRecognition(editor)
         , imageTransform(editor)
+        , crop(editor)
         , look(editor)
         , captions(editor)
         , exports(editor)
@@ -253,6 +283,7 @@ struct EditorViewModel::ComponentHosts {
 
     TextRecognition textRecognition;
     ImageTransform imageTransform;
+    Crop crop;
     Look look;
     Captions captions;
     Exports exports;

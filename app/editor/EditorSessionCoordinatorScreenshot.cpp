@@ -3,6 +3,7 @@
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/screenshot/ScreenshotImageTransform.h"
+#include "app/editor/look/EditorCrop.h"
 #include "app/model/look/WindowScreenshotGeometry.h"
 #include "platform/image/BoundedImageDecoder.h"
 #include "platform/image/ImageFileReader.h"
@@ -63,7 +64,7 @@ struct ScreenshotBootstrap {
     bool isUnedited(const EditorViewModel& now) const
     {
         return now.screenshotImageModified == imageModified && now.project->annotations == annotations
-            && *now.annotations().mosaicRegions() == mosaicRegions && *now.cropRect == cropRect && !*now.imageTransform().isTransforming();
+            && *now.annotations().mosaicRegions() == mosaicRegions && *now.crop().cropRect() == cropRect && !*now.imageTransform().isTransforming();
     }
 };
 
@@ -185,7 +186,7 @@ void EditorSessionCoordinator::bootstrapScreenshot(const Project& project)
     run->shownImage = *editor->sourceImage;
     run->annotations = project.annotations;
     run->mosaicRegions = *editor->annotations().mosaicRegions();
-    run->cropRect = *editor->cropRect;
+    run->cropRect = *editor->crop().cropRect();
     auto runInBackground = run->runInBackground;
     runInBackground([run = std::shared_ptr<const ScreenshotBootstrap>(std::move(run))] { loadScreenshot(run); });
 }

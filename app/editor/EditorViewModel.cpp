@@ -19,6 +19,7 @@
 #include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/editor/tools/AnnotationToolDefaults.h"
 #include "app/editor/zoom/EditorZoom.h"
+#include "app/editor/look/EditorCrop.h"
 #include "app/model/export/VideoExportDefaults.h"
 #include "app/recovery/EditDraftAutosaverEnvironment.h"
 #include "app/recovery/RecordingRescueOperations.h"
@@ -90,6 +91,7 @@ EditorViewModel::EditorViewModel(Passkey, Project initialProject, Uuid saveQueue
     , m_imageTransform(
           std::make_unique<ScreenshotImageTransform>(m_componentHosts->imageTransform, m_objectWillChange, m_services.mainExecutor))
     , m_playbackClock(std::make_unique<PlaybackDisplayClock>())
+    , m_crop(std::make_unique<EditorCrop>(*this, m_componentHosts->crop))
     , m_look(std::make_unique<EditorLook>(*this, m_componentHosts->look))
     , m_captions(std::make_unique<EditorCaptions>(*this, m_componentHosts->captions,
           EditorCaptions::Services { .userDefaults = m_services.userDefaults,
@@ -217,11 +219,8 @@ void EditorViewModel::installChangeObservers()
 
 void EditorViewModel::projectDidChange(const Project& old)
 {
-    const Project& now = *project;
     m_captions->projectDidChange(old);
-    // Zoom planning must never follow a cursor track the project no longer holds.
-    if (cachedCropRemappedCursorRecording && now.cursorRecording != old.cursorRecording)
-        cachedCropRemappedCursorRecording.reset();
+    m_crop->projectDidChange(old);
     m_look->rememberActiveDeviceFrameSelection();
 }
 

@@ -12,7 +12,6 @@
 #include "app/editor/EditorUndoSnapshots.h"
 #include "app/editor/export/ExportRecoveryReviewSink.h"
 #include "app/editor/HistoryResult.h"
-#include "app/editor/look/HeadlessCropRatio.h"
 #include "app/editor/look/ImageCropSnapshot.h"
 #include "app/editor/screenshot/ImageOrientationChange.h"
 #include "app/editor/PendingPlayerSeek.h"
@@ -84,6 +83,7 @@ class EditDraftAutosaver;
 class EditorPendingInputCommit;
 class EditorAnnotations;
 class EditorCaptions;
+class EditorCrop;
 class EditorLook;
 class EditorPreviewCoordinator;
 class EditorWindowStore;
@@ -211,12 +211,9 @@ public:
 
 
 
-    // Draw tools, crop and mosaic. Setting a shape tool also remembers it in lastShapeTool.
+    // Draw tools. Setting a shape tool also remembers it in lastShapeTool.
     PublishedProperty<std::optional<DrawTool>> activeDrawTool { m_objectWillChange };
     DrawTool lastShapeTool = DrawTool::rectangle;
-    PublishedProperty<std::optional<Rect>> cropRect { m_objectWillChange };
-    // Width to height; none is free.
-    PublishedProperty<std::optional<double>> cropAspectRatio { m_objectWillChange };
 
 
     // Annotation selection and editing.
@@ -299,7 +296,6 @@ public:
     // The recording's clicks, worked out once: placed on the smoothed track, and raw.
     std::vector<ClickEvent> cachedClickEvents;
     std::vector<ClickEvent> cachedRawClickEvents;
-    std::optional<std::pair<Rect, CursorRecording>> cachedCropRemappedCursorRecording;
 
     // Coalesced undo of settings groups: a burst of changes to one group becomes one step. A group is
     // pending exactly while it has a before-snapshot here.
@@ -335,6 +331,8 @@ public:
     const PlaybackDisplayClock& playbackClock() const { return *m_playbackClock; }
     EditorLook& look() { return *m_look; }
     const EditorLook& look() const { return *m_look; }
+    EditorCrop& crop() { return *m_crop; }
+    const EditorCrop& crop() const { return *m_crop; }
     EditorCaptions& captions() { return *m_captions; }
     const EditorCaptions& captions() const { return *m_captions; }
     EditorExports& exports() { return *m_exports; }
@@ -446,10 +444,6 @@ public:
     void stepBackAnnotationEditing();
     void finishAnnotationEditing();
 
-    // Crop mode for a video: annotation editing ends and the crop starts from the crop in effect, free of
-    // any ratio. Nothing on a screenshot.
-    void beginVideoCropMode();
-
     // Playback as the user drives it. Display times are seconds along the edited timeline; the others
     // composition seconds. A seek while the user scrubs waits for the scrub seek in flight; the newest
     // one replaces a waiting one.
@@ -495,20 +489,6 @@ public:
     bool shouldRestorePlaybackFromObserver(double compositionTime) const;
     void restoreLivePlaybackIfNeeded();
 
-    // Video crop geometry. Crops and cursor samples are fractions of the uncropped frame; the zoom plan is
-    // in the frame seen through the crop, so it is carried along when the crop changes.
-    // The project's crop after sanitizing, none when the video is not cropped or on a screenshot.
-    std::optional<Rect> effectiveVideoCropRect() const;
-    std::optional<double> videoCropAdjustedSourceAspectRatio() const;
-    // Unchanged for no crop and for crops too small or too close to the whole frame; at least 1 per axis.
-    static Size sourcePixelSizeApplyingVideoCrop(Size, std::optional<Rect> crop);
-    // The cursor track moved into the crop (the crop in effect when none is given); computed once per crop.
-    const CursorRecording* zoomPlanningCursorRecording(std::optional<Rect> forVideoCrop = std::nullopt);
-    // Unchanged when the crops are equal or either is unusable.
-    std::vector<ZoomSpan> remapZoomSpans(std::vector<ZoomSpan>, std::optional<Rect> fromVideoCrop, std::optional<Rect> toVideoCrop);
-    static Point remapVideoCropPoint(Point, const Rect& from, const Rect& to);
-    // Leaves crop editing without applying the rectangle being edited; records nothing.
-    void cancelCropEditing();
 
 
     // Chip selection. A single selection and a chip selection never stand together.
@@ -704,35 +684,6 @@ public:
     // without an image file.
     static std::string logName(const Project&);
 
-    // Crop. The rectangle being edited is in unit coordinates of the uncropped source. A screenshot crop
-    // cuts the image and carries annotations, mosaic regions and the window surface into it; a video crop
-    // stores the rectangle and carries the zoom plan along. Each commit is one "Crop" step; a crop that
-    // cannot be carried out does nothing and records nothing.
-    void toggleVideoCropMode();
-    // Locks the rectangle to a ratio of width ÷ height in source pixels, refitting it around its centre
-    // with its area kept and within the frame; none frees it.
-    void setCropAspectRatioConstraint(std::optional<double> ratio);
-    void applyCrop();
-    // An annotation of a screenshot moved into the image cut to the crop rectangle; none when it ends up
-    // too far outside it.
-    static std::optional<Annotation> remapAnnotation(const Annotation&, const Rect& cropRect);
-    // The automation crop of a video: with no ratio the rectangle is applied (none removes the crop);
-    // a fixed ratio refits the rectangle (the crop in effect, else the whole frame, when none is given)
-    // before applying it. False on a screenshot, with nothing changed.
-    bool applyHeadlessVideoCrop(std::optional<Rect> rect, std::optional<HeadlessCropRatio> ratio);
-
-
-private:
-    void applyVideoCrop();
-    void applyScreenshotCrop();
-    ImageCropSnapshot captureImageCropSnapshot() const;
-    void restoreImageCropSnapshot(const ImageCropSnapshot&);
-    void writeVideoCrop(const std::optional<Rect>&, const std::vector<ZoomSpan>&);
-    void restoreVideoCrop(const std::optional<Rect>&, const std::vector<ZoomSpan>&);
-    void registerVideoCropUndoRedo(const std::optional<Rect>& old, const std::optional<Rect>& now, std::vector<ZoomSpan> oldZoomSpans,
-        std::vector<ZoomSpan> newZoomSpans);
-    static std::optional<Rect> remapMosaicRegion(const Rect& region, const Rect& cropRect);
-
 private:
     struct Passkey { };
 
@@ -746,11 +697,6 @@ private:
     void beginSnapshotUndo(EditorSnapshotUndoKey);
     void scheduleSnapshotUndo(EditorSnapshotUndoKey, const std::string& actionName);
     void applyVolumeToPlayer();
-    static bool isUsableVideoCropRect(const Rect&);
-    static CursorRecording cursorRecording(const CursorRecording&, const Rect& normalizedTo);
-    static std::optional<std::vector<CameraKeyframe>> remappedFollowPathSamples(const ZoomSpan&, const ZoomSpan& sourceSpan,
-        const CursorRecording* planningCursorRecording);
-    ZoomSpan remappedZoomSpan(const ZoomSpan& source, const Rect& from, const Rect& to, const CursorRecording* planningCursorRecording) const;
     EditorUndoSnapshot makeUndoSnapshot(EditorSnapshotUndoKey) const;
     void completeConstruction(bool scheduleDeferredWindowCornerAnalysis, bool bootstrapMedia);
     void trackChanges();
@@ -813,7 +759,9 @@ private:
         const std::string& actionName);
     // Sizes are fractions of the image height: multiplied by sizeRatio they keep their size in pixels.
     static Annotation orientedAnnotation(const Annotation&, const ImageOrientationChange&, double sizeRatio);
-    // Puts back the image and everything in its coordinates; the crop rectangle only when asked.
+    // The image and everything in its coordinates as they stand, and putting them back; the crop
+    // rectangle only when asked.
+    ImageCropSnapshot captureImageCropSnapshot() const;
     void restoreImageSnapshot(const ImageCropSnapshot&, bool restoresCropRect);
 
     Services m_services;
@@ -830,6 +778,8 @@ private:
     std::unique_ptr<ScreenshotTextRecognition> m_textRecognition;
     std::unique_ptr<ScreenshotImageTransform> m_imageTransform;
     std::unique_ptr<PlaybackDisplayClock> m_playbackClock;
+    // Before the look, which asks for the crop in effect.
+    std::unique_ptr<EditorCrop> m_crop;
     std::unique_ptr<EditorLook> m_look;
     std::unique_ptr<EditorCaptions> m_captions;
     std::unique_ptr<EditorExports> m_exports;

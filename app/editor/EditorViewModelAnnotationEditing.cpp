@@ -4,6 +4,7 @@
 
 #include "app/editor/core/EditorLogs.h"
 #include "app/editor/tools/AnnotationToolDefaults.h"
+#include "app/editor/look/EditorCrop.h"
 #include "platform/log/Log.h"
 #include "platform/text/Localizer.h"
 
@@ -103,7 +104,7 @@ void EditorViewModel::activateAnnotationTool(DrawTool tool)
         if (tool != DrawTool::crop)
             activateVideoAnnotationTool(tool);
         else if (activeDrawTool.get() != DrawTool::crop)
-            beginVideoCropMode();
+            m_crop->beginVideoCropMode();
         return;
     }
     finishAnnotationTextInput();

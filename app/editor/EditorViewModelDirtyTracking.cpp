@@ -7,6 +7,7 @@
 #include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/editor/tools/AnnotationToolDefaults.h"
+#include "app/editor/look/EditorCrop.h"
 #include "app/storage/drafts/EditDraftAutosaver.h"
 #include "app/storage/package/ProjectSaveInputLeaseHandoff.h"
 
@@ -111,7 +112,7 @@ void EditorViewModel::applyDocumentSnapshot(const ProjectDocument& document)
     Project padded = *project;
     const bool paddingChanged = padded.ensureFramePadding(CanvasPaddingPolicy::RevealTrigger::frame);
     project.set(std::move(padded));
-    cachedCropRemappedCursorRecording.reset();
+    m_crop->forgetCropRemappedCursorRecording();
     const bool hasHandledBackgroundReveal = paddingChanged || project->hasActiveFrame();
 
     applyEditorState(document.editorState);

@@ -2,6 +2,7 @@
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/zoom/EditorZoom.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
+#include "app/editor/look/EditorCrop.h"
 
 
 #include <algorithm>
@@ -45,7 +46,7 @@ void EditorViewModel::selectVideoAnnotationChip(const VideoAnnotationChip& chip)
     m_annotations->finishVideoAnnotationMotionPreview();
     pauseForVideoAnnotationEditing();
     if (activeDrawTool.get() == DrawTool::crop)
-        cancelCropEditing();
+        m_crop->cancelCropEditing();
     timeline().isSplitModeEnabled().set(false);
     timeline().selectedClipId().set(std::nullopt);
     m_zoom->selectedZoomSpanId().set(std::nullopt);

@@ -2,6 +2,7 @@
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/zoom/EditorZoom.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
+#include "app/editor/look/EditorCrop.h"
 
 namespace kestrovane {
 
@@ -25,7 +26,7 @@ void EditorViewModel::activateVideoAnnotationTool(DrawTool tool)
     if (*isPlaying)
         togglePlayPause();
     if (activeDrawTool.get() == DrawTool::crop)
-        cancelCropEditing();
+        m_crop->cancelCropEditing();
     timeline().isSplitModeEnabled().set(false);
     selectAnnotation(std::nullopt, std::nullopt);
     timeline().selectedClipId().set(std::nullopt);

@@ -1,6 +1,7 @@
 #include "app/automation/AppStateAutomation.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/look/EditorCrop.h"
 #include "app/editor/look/EditorLook.h"
 #include "contract/AutomationMCPToolSchemas.h"
 #include "platform/exec/MainExecutor.h"
@@ -154,7 +155,7 @@ AutomationProjectInfo AppStateAutomation::automationSetAspect(const std::optiona
                                                  "the metrics land a moment after the editor opens, so retry, or set the canvas with \"preset\" "
                                                  "alone and send edit.crop yourself");
     editor.performAsSingleUndoStep([&] {
-        editor.applyHeadlessVideoCrop(std::nullopt, HeadlessCropRatio::fixed(*ratio));
+        editor.crop().applyHeadlessVideoCrop(std::nullopt, HeadlessCropRatio::fixed(*ratio));
         editor.look().applyAspectPreset(preset);
         fileCoalescedChangesNow(editor);
     });
@@ -208,7 +209,7 @@ AutomationProjectInfo AppStateAutomation::automationSetCrop(const AutomationCrop
                                                      "metrics land a moment after the editor opens, so retry, or send an exact \"rect\"");
         ratio = fixed ? HeadlessCropRatio::fixed(*fixed) : HeadlessCropRatio::free();
     }
-    editor.performAsSingleUndoStep([&] { editor.applyHeadlessVideoCrop(rect, ratio); });
+    editor.performAsSingleUndoStep([&] { editor.crop().applyHeadlessVideoCrop(rect, ratio); });
     return automationProjectInfo(editor);
 }
 

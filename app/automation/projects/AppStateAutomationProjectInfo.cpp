@@ -2,6 +2,7 @@
 
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/captions/EditorCaptions.h"
+#include "app/editor/look/EditorCrop.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/model/timeline/SourceDisplayMap.h"
 #include "app/transcription/TranscriptionSetup.h"
@@ -110,7 +111,7 @@ AutomationProjectInfo AppStateAutomation::automationProjectInfo(EditorViewModel&
     info.keystrokeOverlayScale = keystrokeOverlayScale(project.keystrokeOverlayScale);
 
     describeZoomSpans(project, info);
-    if (auto crop = editor.effectiveVideoCropRect(); crop && isVideo)
+    if (auto crop = editor.crop().effectiveVideoCropRect(); crop && isVideo)
         info.crop = automationStandardizedRect(*crop);
     info.aspect = std::string(rawValue(*editor.look().exportPreset()));
     info.style = automationStyleInfo(editor);

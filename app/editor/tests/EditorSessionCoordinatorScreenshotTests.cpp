@@ -1,5 +1,6 @@
 #include "app/editor/export/EditorExports.h"
 #include "app/editor/annotations/EditorAnnotations.h"
+#include "app/editor/look/EditorCrop.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/editor/screenshot/ScreenshotImageTransform.h"
 #include "app/editor/tests/EditorTestSupport.h"
@@ -184,7 +185,7 @@ TEST(EditorSessionCoordinatorScreenshot, AnEditBeforeThePictureArrivesKeepsTheSh
         bool showsAPicture = false;
     };
     const std::vector<Case> cases {
-        { "a crop", [](EditorViewModel& editor) { editor.cropRect.set(Rect { 0.1, 0.1, 0.5, 0.5 }); } },
+        { "a crop", [](EditorViewModel& editor) { editor.crop().cropRect().set(Rect { 0.1, 0.1, 0.5, 0.5 }); } },
         { "an annotation", [](EditorViewModel& editor) {
              Project project = *editor.project;
              project.annotations.push_back(rectangleAnnotation());

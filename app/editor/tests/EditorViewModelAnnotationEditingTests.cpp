@@ -1,5 +1,6 @@
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/annotations/EditorAnnotations.h"
+#include "app/editor/look/EditorCrop.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/editor/tools/AnnotationToolDefaults.h"
 #include "app/editor/zoom/EditorZoom.h"
@@ -528,19 +529,19 @@ TEST(EditorViewModelAnnotationEditing, OnAVideoCropStartsOnceAndOtherToolsGoToVi
 
     editor.activateAnnotationTool(DrawTool::crop);
     EXPECT_EQ(editor.activeDrawTool.get(), DrawTool::crop);
-    EXPECT_EQ(editor.cropRect.get(), Rect::unit());
+    EXPECT_EQ(editor.crop().cropRect().get(), Rect::unit());
     EXPECT_FALSE(*editor.timeline().isSplitModeEnabled());
     EXPECT_EQ(commits, 1);
-    editor.cropRect.set(Rect { 0.1, 0.1, 0.5, 0.5 });
+    editor.crop().cropRect().set(Rect { 0.1, 0.1, 0.5, 0.5 });
     editor.activateAnnotationTool(DrawTool::crop);
-    EXPECT_EQ(editor.cropRect.get(), (Rect { 0.1, 0.1, 0.5, 0.5 }));
+    EXPECT_EQ(editor.crop().cropRect().get(), (Rect { 0.1, 0.1, 0.5, 0.5 }));
     EXPECT_EQ(commits, 1);
 
     editor.timeline().selectedClipId().set(editor.project->clips.front().id);
     editor.activateAnnotationTool(DrawTool::freehand);
     EXPECT_EQ(editor.activeDrawTool.get(), DrawTool::freehand);
     EXPECT_FALSE(editor.timeline().selectedClipId()->has_value());
-    EXPECT_FALSE(editor.cropRect->has_value());
+    EXPECT_FALSE(editor.crop().cropRect()->has_value());
 }
 
 }

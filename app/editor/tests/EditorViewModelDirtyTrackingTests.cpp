@@ -2,6 +2,7 @@
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
+#include "app/editor/look/EditorCrop.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/tests/TranscriptGenerationTestSupport.h"
 #include "app/editor/tools/AnnotationToolDefaults.h"
@@ -333,16 +334,20 @@ TEST(EditorViewModelDirtyTracking, UnrecognisedEditorStateValuesComeBackUnchange
 TEST(EditorViewModelDirtyTracking, ApplyingADocumentStopsCaptionGenerationAndForgetsTheRemappedCursor)
 {
     EditorSurroundings surroundings;
-    const auto editor = openSettled(surroundings);
+    Project project = makeProject(*surroundings.preferences.defaults);
+    project.cursorRecording = CursorRecording(60, { 1920, 1080 }, { 1920, 1080 }, 1080,
+        { { .timestamp = 0, .x = 0.2, .y = 0.5 }, { .timestamp = 1, .x = 0.8, .y = 0.5 } });
+    const auto editor = openSettled(surroundings, std::move(project));
     TestGeneration generation(editor->captions().transcriptSession(), surroundings.executor);
-    editor->cachedCropRemappedCursorRecording = std::pair { Rect {}, CursorRecording {} };
+    editor->crop().zoomPlanningCursorRecording(Rect { 0.5, 0, 0.5, 0.5 });
+    ASSERT_TRUE(editor->crop().cachedCropRemappedCursorRecording());
 
     editor->applyDocumentSnapshot(editor->captureDocumentSnapshot());
 
     EXPECT_TRUE(generation.stopRequested());
     EXPECT_EQ(generation.completion->cancellation, TranscriptGenerationCancellation::user);
     EXPECT_FALSE(editor->captions().transcriptGenerationTicket());
-    EXPECT_FALSE(editor->cachedCropRemappedCursorRecording);
+    EXPECT_FALSE(editor->crop().cachedCropRemappedCursorRecording());
 }
 
 TEST(EditorViewModelDirtyTracking, ASaveRequestCarriesTheGenerationOfTheEditsItCommitted)

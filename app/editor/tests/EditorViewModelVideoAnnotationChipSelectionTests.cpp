@@ -1,5 +1,6 @@
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
 #include "app/editor/annotations/EditorAnnotations.h"
+#include "app/editor/look/EditorCrop.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/editor/zoom/EditorZoom.h"
 
@@ -78,7 +79,7 @@ TEST(EditorViewModelVideoAnnotationChipSelection, SelectingAChipOfThreePausesSee
     editor.timeline().selectedClipId().set(clips.front().id);
     editor.timeline().isSplitModeEnabled().set(true);
     editor.activeDrawTool.set(DrawTool::crop);
-    editor.cropRect.set(Rect { 0.1, 0.1, 0.5, 0.5 });
+    editor.crop().cropRect().set(Rect { 0.1, 0.1, 0.5, 0.5 });
 
     const auto chips = editor.annotations().videoAnnotationChipLayout().chips;
     ASSERT_EQ(chips.size(), 1u);
@@ -92,7 +93,7 @@ TEST(EditorViewModelVideoAnnotationChipSelection, SelectingAChipOfThreePausesSee
     EXPECT_FALSE(editor.timeline().selectedClipId()->has_value());
     EXPECT_FALSE(editor.zoom().selectedZoomSpanId()->has_value());
     EXPECT_FALSE(*editor.timeline().isSplitModeEnabled());
-    EXPECT_FALSE(editor.cropRect->has_value());
+    EXPECT_FALSE(editor.crop().cropRect()->has_value());
     EXPECT_EQ(editor.activeDrawTool.get(), DrawTool::select);
     EXPECT_EQ(editor.videoAnnotationChipSelectionState(chips.front()), VideoAnnotationChipSelectionState::selected);
 }

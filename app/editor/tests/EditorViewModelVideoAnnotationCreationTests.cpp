@@ -1,5 +1,6 @@
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
 #include "app/editor/annotations/EditorAnnotations.h"
+#include "app/editor/look/EditorCrop.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 
 #include <gtest/gtest.h>
@@ -56,13 +57,13 @@ TEST(EditorViewModelVideoAnnotationCreation, ActivatingAToolPausesAndLeavesCropS
     editor.play();
     editor.selectAnnotation(selected.id, std::nullopt);
     editor.activeDrawTool.set(DrawTool::crop);
-    editor.cropRect.set(Rect { 0.2, 0.2, 0.4, 0.4 });
+    editor.crop().cropRect().set(Rect { 0.2, 0.2, 0.4, 0.4 });
     editor.timeline().isSplitModeEnabled().set(true);
 
     editor.activateVideoAnnotationTool(DrawTool::ellipse);
     EXPECT_FALSE(*editor.isPlaying);
     EXPECT_EQ(editor.playbackIntent, PlaybackIntent::paused);
-    EXPECT_FALSE(editor.cropRect->has_value());
+    EXPECT_FALSE(editor.crop().cropRect()->has_value());
     EXPECT_FALSE(*editor.timeline().isSplitModeEnabled());
     EXPECT_FALSE(editor.selectedAnnotationId->has_value());
     EXPECT_EQ(editor.activeDrawTool.get(), DrawTool::ellipse);

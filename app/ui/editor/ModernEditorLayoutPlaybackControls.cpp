@@ -2,6 +2,7 @@
 #include "app/editor/timeline/EditorTimelineModel.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/look/EditorCrop.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/model/coding/TimeFormatting.h"
 #include "app/ui/editor/VideoAnnotationToolButton.h"
@@ -223,7 +224,7 @@ void ModernEditorLayout::makePlaybackControls(QWidget& bar)
     parts.tools->setContentsMargins(0, 0, 0, 0);
     parts.tools->setSpacing(4);
     parts.tools->addStretch(1);
-    parts.crop = button("editorPlayback_crop", barButtonInputs("crop", "Crop (C)"), [&editor] { editor.toggleVideoCropMode(); }, toolsGroup);
+    parts.crop = button("editorPlayback_crop", barButtonInputs("crop", "Crop (C)"), [&editor] { editor.crop().toggleVideoCropMode(); }, toolsGroup);
     parts.split = button("editorPlayback_splitMode", barButtonInputs("scissors", "Split Mode"), [&editor] { toggleSplitMode(editor); }, toolsGroup);
     parts.annotation = VideoAnnotationToolButton::make(editor, services, toolsGroup);
     for (auto* made : { parts.crop, parts.split, parts.annotation })

@@ -1,5 +1,6 @@
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
 #include "app/editor/annotations/EditorAnnotations.h"
+#include "app/editor/look/EditorCrop.h"
 #include "app/editor/tools/AnnotationToolDefaults.h"
 
 #include <gtest/gtest.h>
@@ -187,7 +188,7 @@ TEST(EditorViewModelVideoAnnotationLane, ClickMarkersFollowCursorSmoothingAndThe
     EXPECT_EQ(editor.annotations().videoAnnotationClickMarkers().front().position, (Point { 0.75, 0.75 }));
 
     editor.updateProject([](Project& project) { project.videoCropRect = CodableRect { 0, 0, 0.5, 0.5 }; });
-    EXPECT_EQ(editor.effectiveVideoCropRect(), (Rect { 0, 0, 0.5, 0.5 }));
+    EXPECT_EQ(editor.crop().effectiveVideoCropRect(), (Rect { 0, 0, 0.5, 0.5 }));
     EXPECT_TRUE(editor.annotations().videoAnnotationClickMarkers().empty());
 }
 

@@ -1,5 +1,6 @@
 #include "app/editor/screenshot/ScreenshotImageTransform.h"
 #include "app/editor/annotations/EditorAnnotations.h"
+#include "app/editor/look/EditorCrop.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "platform/image/ImageFormat.h"
 
@@ -104,7 +105,7 @@ TEST(EditorViewModelImageTransform, AQuarterTurnCarriesEverythingClockwise)
     });
     auto& editor = *fixture.editor;
     editor.annotations().mosaicRegions().set({ Rect { 0.1, 0.2, 0.4, 0.2 } });
-    editor.cropRect.set(Rect { 0.2, 0.2, 0.5, 0.5 });
+    editor.crop().cropRect().set(Rect { 0.2, 0.2, 0.5, 0.5 });
     const Uuid selected = editor.project->annotations[1].id;
     editor.selectAnnotation(selected, std::nullopt);
     const auto original = *editor.sourceImage;
@@ -142,7 +143,7 @@ TEST(EditorViewModelImageTransform, AQuarterTurnCarriesEverythingClockwise)
     ASSERT_EQ(editor.annotations().mosaicRegions()->size(), 1u);
     expectNearRect((*editor.annotations().mosaicRegions())[0], { 0.6, 0.1, 0.2, 0.4 });
     EXPECT_TRUE(editor.screenshotImageModified);
-    EXPECT_EQ(*editor.cropRect, (Rect { 0.2, 0.2, 0.5, 0.5 }));
+    EXPECT_EQ(*editor.crop().cropRect(), (Rect { 0.2, 0.2, 0.5, 0.5 }));
     EXPECT_EQ(*editor.selectedAnnotationId, selected);
     fixture.expectTransformStateReset();
     EXPECT_EQ(editor.undoManager().undoActionName(), "Rotate Right");
@@ -154,7 +155,7 @@ TEST(EditorViewModelImageTransform, AQuarterTurnCarriesEverythingClockwise)
     EXPECT_EQ(*editor.sourceAspectRatio, 16.0 / 9);
     EXPECT_EQ(*editor.sourcePixelSize, (Size { 16, 9 }));
     EXPECT_FALSE(editor.screenshotImageModified);
-    EXPECT_EQ(*editor.cropRect, (Rect { 0.2, 0.2, 0.5, 0.5 }));
+    EXPECT_EQ(*editor.crop().cropRect(), (Rect { 0.2, 0.2, 0.5, 0.5 }));
     EXPECT_FALSE(editor.undoManager().canUndo());
 
     ASSERT_TRUE(editor.performRedo());

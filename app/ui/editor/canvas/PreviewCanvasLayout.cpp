@@ -1,6 +1,7 @@
 #include "app/ui/editor/canvas/PreviewCanvasLayout.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/look/EditorCrop.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/model/look/WindowScreenshotGeometry.h"
 #include "app/model/project/VideoExportGeometry.h"
@@ -78,12 +79,12 @@ PreviewCanvasLayout::Inputs PreviewCanvasLayout::Inputs::of(const EditorViewMode
     inputs.isCropToolActive = *editor.activeDrawTool == DrawTool::crop;
     inputs.isVideoAnnotationCanvasEditing = editor.isVideoAnnotationCanvasEditing();
     inputs.exportPreset = *editor.look().exportPreset();
-    inputs.effectiveVideoCropRect = editor.effectiveVideoCropRect();
+    inputs.effectiveVideoCropRect = editor.crop().effectiveVideoCropRect();
     if (project.cursorRecording)
         inputs.cursorRecordingSize = project.cursorRecording->recordingSize();
     inputs.sourcePixelSize = *editor.sourcePixelSize;
     inputs.sourceAspectRatio = *editor.sourceAspectRatio;
-    inputs.videoCropAdjustedSourceAspectRatio = editor.videoCropAdjustedSourceAspectRatio();
+    inputs.videoCropAdjustedSourceAspectRatio = editor.crop().videoCropAdjustedSourceAspectRatio();
     inputs.usesWindowCaptureSurfaceForDeviceFrameFill = project.usesWindowCaptureSurfaceForDeviceFrameFill();
     inputs.isWindowCaptureSurfaceResolved = project.windowCaptureSurface.isResolved;
     if (const auto& rect = project.windowCaptureSurface.rect)
@@ -124,7 +125,7 @@ std::optional<double> PreviewCanvasLayout::contentAspectRatio(const Inputs& inpu
 {
     // A degenerate crop tells nothing and leaves the decision to the next rule.
     if (inputs.mediaKind == MediaKind::video && derived.cropRect && derived.sourceSize) {
-        if (const auto ratio = ratioOf(EditorViewModel::sourcePixelSizeApplyingVideoCrop(*derived.sourceSize, derived.cropRect)))
+        if (const auto ratio = ratioOf(EditorCrop::sourcePixelSizeApplyingVideoCrop(*derived.sourceSize, derived.cropRect)))
             return ratio;
     }
     if (inputs.mediaKind == MediaKind::screenshot && derived.sourceGeometry) {
@@ -184,7 +185,7 @@ PreviewCanvasLayout PreviewCanvasLayout::make(const Inputs& inputs)
     if (!crop) {
         std::optional<Size> sourcePixels;
         if (layout.sourceSize)
-            sourcePixels = isVideo ? EditorViewModel::sourcePixelSizeApplyingVideoCrop(*layout.sourceSize, layout.cropRect) : *layout.sourceSize;
+            sourcePixels = isVideo ? EditorCrop::sourcePixelSizeApplyingVideoCrop(*layout.sourceSize, layout.cropRect) : *layout.sourceSize;
         double radius = 0;
         if (!sourcePixels) {
             radius = look.contentCornerRadius * layout.lookScale;

@@ -1,6 +1,6 @@
 #include "app/ui/editor/preview/VideoPreviewAnnotationOverlay.h"
 
-#include "app/editor/EditorViewModel.h"
+#include "app/editor/look/EditorCrop.h"
 #include "app/model/project/Project.h"
 
 #include <algorithm>
@@ -38,7 +38,7 @@ void VideoPreviewAnnotationOverlay::update(const Project& project, const Inputs&
     const std::optional<Rect> crop = project.videoCropRect
         ? std::optional(Rect { project.videoCropRect->x, project.videoCropRect->y, project.videoCropRect->width, project.videoCropRect->height })
         : std::nullopt;
-    const QRectF placement = fillPlacement(renderSize, EditorViewModel::sourcePixelSizeApplyingVideoCrop(inputs.sourceSize, crop));
+    const QRectF placement = fillPlacement(renderSize, EditorCrop::sourcePixelSizeApplyingVideoCrop(inputs.sourceSize, crop));
     auto visible = VideoAnnotationRenderer::visibleAnnotations(project.annotations, project.clips, inputs.displayTime, inputs.animateEntrance,
         inputs.excludedID, inputs.loupePreview);
     // A loupe magnifies the moving video: drawn on every call.

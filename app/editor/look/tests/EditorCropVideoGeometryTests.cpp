@@ -1,3 +1,4 @@
+#include "app/editor/look/EditorCrop.h"
 #include "app/editor/tests/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -5,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-namespace editorViewModelVideoCropGeometryTests {
+namespace editorCropVideoGeometryTests {
 
 using namespace kestrovane;
 using namespace kestrovane::test;
@@ -46,7 +47,7 @@ std::optional<Rect> rect(double x, double y, double width, double height) { retu
 }
 
 // A crop too thin or too close to the whole frame is not in effect, and a screenshot never has one.
-TEST(EditorViewModelVideoCropGeometry, CropInEffectAndCroppedSize)
+TEST(EditorCropVideoGeometry, CropInEffectAndCroppedSize)
 {
     struct Case {
         const char* name;
@@ -72,13 +73,13 @@ TEST(EditorViewModelVideoCropGeometry, CropInEffectAndCroppedSize)
         editor->sourcePixelSize.set(Size { 1920, 1080 });
         editor->sourceAspectRatio.set(source);
 
-        EXPECT_EQ(editor->effectiveVideoCropRect(), testCase.effective);
-        ASSERT_TRUE(editor->videoCropAdjustedSourceAspectRatio());
-        EXPECT_NEAR(*editor->videoCropAdjustedSourceAspectRatio(), testCase.aspectRatio, 1e-12);
+        EXPECT_EQ(editor->crop().effectiveVideoCropRect(), testCase.effective);
+        ASSERT_TRUE(editor->crop().videoCropAdjustedSourceAspectRatio());
+        EXPECT_NEAR(*editor->crop().videoCropAdjustedSourceAspectRatio(), testCase.aspectRatio, 1e-12);
     }
 }
 
-TEST(EditorViewModelVideoCropGeometry, CroppedSourcePixelSize)
+TEST(EditorCropVideoGeometry, CroppedSourcePixelSize)
 {
     struct Case {
         const char* name;
@@ -97,14 +98,14 @@ TEST(EditorViewModelVideoCropGeometry, CroppedSourcePixelSize)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        const Size size = EditorViewModel::sourcePixelSizeApplyingVideoCrop(testCase.size, testCase.crop);
+        const Size size = EditorCrop::sourcePixelSizeApplyingVideoCrop(testCase.size, testCase.crop);
         EXPECT_DOUBLE_EQ(size.width, testCase.expected.width);
         EXPECT_DOUBLE_EQ(size.height, testCase.expected.height);
     }
 }
 
 // Equal crops, and any crop that is not finite or has no area, leave the plan as it is.
-TEST(EditorViewModelVideoCropGeometry, RemapWithoutAChangeOfCropLeavesSpansUnchanged)
+TEST(EditorCropVideoGeometry, RemapWithoutAChangeOfCropLeavesSpansUnchanged)
 {
     struct Case {
         const char* name;
@@ -129,12 +130,12 @@ TEST(EditorViewModelVideoCropGeometry, RemapWithoutAChangeOfCropLeavesSpansUncha
         spanWith(ZoomMode::automatic, [](ZoomSpan& span) { span.followPathSamples = std::vector<CameraKeyframe> { { 0, 0.2, 0.2, 2 } }; }) };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        EXPECT_EQ(editor->remapZoomSpans(spans, testCase.from, testCase.to), spans);
+        EXPECT_EQ(editor->crop().remapZoomSpans(spans, testCase.from, testCase.to), spans);
     }
 }
 
 // Geometry is carried into the new frame and sticks to its edge; focus sizes scale and stay within 0.001…1.
-TEST(EditorViewModelVideoCropGeometry, RemapCarriesGeometryIntoTheNewCrop)
+TEST(EditorCropVideoGeometry, RemapCarriesGeometryIntoTheNewCrop)
 {
     struct Case {
         const char* name;
@@ -160,7 +161,7 @@ TEST(EditorViewModelVideoCropGeometry, RemapCarriesGeometryIntoTheNewCrop)
             span.focusRegions = std::vector<FocusRegion> { { 0.5, 0.9, 0.5, testCase.focusWidth, 0.3 } };
         });
 
-        const auto remapped = editor->remapZoomSpans({ span }, testCase.from, testCase.to);
+        const auto remapped = editor->crop().remapZoomSpans({ span }, testCase.from, testCase.to);
 
         ASSERT_EQ(remapped.size(), 1u);
         const ZoomSpan& result = remapped.front();
@@ -176,7 +177,7 @@ TEST(EditorViewModelVideoCropGeometry, RemapCarriesGeometryIntoTheNewCrop)
 
 // Only an automatic, not authored span that had a follow path gets a new one; an unknown camera
 // behaviour keeps its own path, moved.
-TEST(EditorViewModelVideoCropGeometry, FollowPathsAreRegeneratedOnlyForGeneratedAutomaticSpans)
+TEST(EditorCropVideoGeometry, FollowPathsAreRegeneratedOnlyForGeneratedAutomaticSpans)
 {
     const std::vector<CameraKeyframe> path { { 0, 0.8, 0.5, 2 }, { 1, 0.9, 0.5, 2 } };
     const std::vector<CameraKeyframe> keyframes { { 0, 0.8, 0.5, 2 } };
@@ -215,7 +216,7 @@ TEST(EditorViewModelVideoCropGeometry, FollowPathsAreRegeneratedOnlyForGenerated
         project.cursorRecording = sweepingRecording();
         const auto editor = surroundings.open(project);
 
-        const auto remapped = editor->remapZoomSpans({ testCase.span }, std::nullopt, rect(0, 0, 0.5, 1));
+        const auto remapped = editor->crop().remapZoomSpans({ testCase.span }, std::nullopt, rect(0, 0, 0.5, 1));
 
         ASSERT_EQ(remapped.size(), 1u);
         const ZoomSpan& result = remapped.front();
@@ -235,20 +236,20 @@ TEST(EditorViewModelVideoCropGeometry, FollowPathsAreRegeneratedOnlyForGenerated
 }
 
 // The planning track is the project's own for the whole frame and is normalised once per crop.
-TEST(EditorViewModelVideoCropGeometry, PlanningRecordingIsNormalisedOncePerCrop)
+TEST(EditorCropVideoGeometry, PlanningRecordingIsNormalisedOncePerCrop)
 {
     EditorSurroundings surroundings;
     Project project = projectOf(surroundings, MediaKind::video, CodableRect { 0.5, 0, 0.5, 0.5 });
     project.cursorRecording = sweepingRecording();
     const auto editor = surroundings.open(project);
 
-    EXPECT_EQ(editor->zoomPlanningCursorRecording(Rect::unit()), &*editor->project->cursorRecording);
-    EXPECT_FALSE(editor->cachedCropRemappedCursorRecording);
+    EXPECT_EQ(editor->crop().zoomPlanningCursorRecording(Rect::unit()), &*editor->project->cursorRecording);
+    EXPECT_FALSE(editor->crop().cachedCropRemappedCursorRecording());
 
-    const CursorRecording* inEffect = editor->zoomPlanningCursorRecording();
+    const CursorRecording* inEffect = editor->crop().zoomPlanningCursorRecording();
     ASSERT_TRUE(inEffect);
-    EXPECT_EQ(editor->zoomPlanningCursorRecording(Rect { 0.5, 0, 0.5, 0.5 }), inEffect);
-    EXPECT_EQ(editor->zoomPlanningCursorRecording(), inEffect);
+    EXPECT_EQ(editor->crop().zoomPlanningCursorRecording(Rect { 0.5, 0, 0.5, 0.5 }), inEffect);
+    EXPECT_EQ(editor->crop().zoomPlanningCursorRecording(), inEffect);
     // Outside the crop stays outside: the first sample sits left of it.
     EXPECT_NEAR(inEffect->recordedSamples().front().x, (0.1 - 0.5) / 0.5, 1e-12);
     EXPECT_NEAR(inEffect->recordedSamples().front().y, 1, 1e-12);
@@ -256,40 +257,40 @@ TEST(EditorViewModelVideoCropGeometry, PlanningRecordingIsNormalisedOncePerCrop)
     EXPECT_EQ(inEffect->sampleRate(), 60);
     EXPECT_EQ(inEffect->smoothedSamples().size(), inEffect->samples().size());
 
-    EXPECT_EQ(editor->zoomPlanningCursorRecording(Rect::unit()), &*editor->project->cursorRecording);
-    ASSERT_TRUE(editor->cachedCropRemappedCursorRecording);
-    EXPECT_EQ(editor->cachedCropRemappedCursorRecording->first, (Rect { 0.5, 0, 0.5, 0.5 }));
+    EXPECT_EQ(editor->crop().zoomPlanningCursorRecording(Rect::unit()), &*editor->project->cursorRecording);
+    ASSERT_TRUE(editor->crop().cachedCropRemappedCursorRecording());
+    EXPECT_EQ(editor->crop().cachedCropRemappedCursorRecording()->first, (Rect { 0.5, 0, 0.5, 0.5 }));
 }
 
-TEST(EditorViewModelVideoCropGeometry, PlanningRecordingSizesAreAtLeastOnePixel)
+TEST(EditorCropVideoGeometry, PlanningRecordingSizesAreAtLeastOnePixel)
 {
     EditorSurroundings surroundings;
     Project project = projectOf(surroundings, MediaKind::video);
     project.cursorRecording = CursorRecording(60, { 50, 1080 }, { 50, 1080 }, std::nullopt, sweepingRecording().recordedSamples());
     const auto editor = surroundings.open(project);
 
-    const CursorRecording* planning = editor->zoomPlanningCursorRecording(Rect { 0, 0, 0.011, 0.5 });
+    const CursorRecording* planning = editor->crop().zoomPlanningCursorRecording(Rect { 0, 0, 0.011, 0.5 });
 
     ASSERT_TRUE(planning);
     EXPECT_EQ(planning->recordingSize(), (Size { 1, 540 }));
     EXPECT_EQ(planning->motionReferenceSize(), (Size { 1, 540 }));
 }
 
-TEST(EditorViewModelVideoCropGeometry, PlanningRecordingFollowsAReplacedCursorTrack)
+TEST(EditorCropVideoGeometry, PlanningRecordingFollowsAReplacedCursorTrack)
 {
     EditorSurroundings surroundings;
     Project project = projectOf(surroundings, MediaKind::video);
     EditorSurroundings noTrack;
-    EXPECT_EQ(noTrack.open(projectOf(noTrack, MediaKind::video))->zoomPlanningCursorRecording(Rect { 0, 0, 0.5, 1 }), nullptr);
+    EXPECT_EQ(noTrack.open(projectOf(noTrack, MediaKind::video))->crop().zoomPlanningCursorRecording(Rect { 0, 0, 0.5, 1 }), nullptr);
 
     project.cursorRecording = sweepingRecording(0.1);
     const auto editor = surroundings.open(project);
     const Rect crop { 0, 0, 0.5, 1 };
-    ASSERT_TRUE(editor->zoomPlanningCursorRecording(crop));
+    ASSERT_TRUE(editor->crop().zoomPlanningCursorRecording(crop));
 
     editor->updateProject([](Project& changed) { changed.cursorRecording = sweepingRecording(0.3); });
 
-    const CursorRecording* planning = editor->zoomPlanningCursorRecording(crop);
+    const CursorRecording* planning = editor->crop().zoomPlanningCursorRecording(crop);
     ASSERT_TRUE(planning);
     EXPECT_NEAR(planning->recordedSamples().front().x, 0.6, 1e-12);
 }

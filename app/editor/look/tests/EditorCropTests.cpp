@@ -1,3 +1,4 @@
+#include "app/editor/look/EditorCrop.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 
@@ -6,7 +7,7 @@
 #include <cstring>
 #include <limits>
 
-namespace editorViewModelCropEditingTests {
+namespace editorCropTests {
 
 using namespace kestrovane;
 using namespace kestrovane::test;
@@ -23,8 +24,8 @@ std::shared_ptr<EditorViewModel> refitted(EditorSurroundings& surroundings, cons
 {
     const auto editor = surroundings.open(projectOf(surroundings, MediaKind::video));
     editor->sourceAspectRatio.set(sourceRatio);
-    editor->cropRect.set(crop);
-    editor->setCropAspectRatioConstraint(ratio);
+    editor->crop().cropRect().set(crop);
+    editor->crop().setCropAspectRatioConstraint(ratio);
     return editor;
 }
 
@@ -32,7 +33,7 @@ std::shared_ptr<EditorViewModel> refitted(EditorSurroundings& surroundings, cons
 
 // Crop mode starts from the crop in effect (the whole frame without one), free of any ratio, with
 // split mode off; a screenshot has no video crop mode.
-TEST(EditorViewModelCropEditing, BeginningVideoCropMode)
+TEST(EditorCrop, BeginningVideoCropMode)
 {
     struct Case {
         const char* name;
@@ -52,17 +53,17 @@ TEST(EditorViewModelCropEditing, BeginningVideoCropMode)
         EditorSurroundings surroundings;
         const auto editor = surroundings.open(projectOf(surroundings, testCase.mediaKind, testCase.stored));
         editor->activeDrawTool.set(DrawTool::arrow);
-        editor->cropAspectRatio.set(1.5);
+        editor->crop().cropAspectRatio().set(1.5);
         editor->timeline().isSplitModeEnabled().set(true);
 
-        editor->beginVideoCropMode();
+        editor->crop().beginVideoCropMode();
 
-        ASSERT_EQ(editor->cropRect->has_value(), testCase.expectedCrop.has_value());
+        ASSERT_EQ(editor->crop().cropRect()->has_value(), testCase.expectedCrop.has_value());
         if (testCase.expectedCrop)
-            expectNearRect(**editor->cropRect, *testCase.expectedCrop);
+            expectNearRect(**editor->crop().cropRect(), *testCase.expectedCrop);
         EXPECT_EQ(*editor->activeDrawTool, testCase.expectedTool);
         const bool began = testCase.mediaKind == MediaKind::video;
-        EXPECT_EQ(*editor->cropAspectRatio, began ? std::nullopt : std::optional(1.5));
+        EXPECT_EQ(*editor->crop().cropAspectRatio(), began ? std::nullopt : std::optional(1.5));
         EXPECT_EQ(*editor->timeline().isSplitModeEnabled(), !began);
         EXPECT_FALSE(editor->undoManager().canUndo());
     }
@@ -70,37 +71,37 @@ TEST(EditorViewModelCropEditing, BeginningVideoCropMode)
 
 // Toggling enters and leaves crop mode on a video, leaving the ratio alone on the way out; on a
 // screenshot it does nothing, even in its crop tool.
-TEST(EditorViewModelCropEditing, TogglingAndCancellingCropMode)
+TEST(EditorCrop, TogglingAndCancellingCropMode)
 {
     EditorSurroundings surroundings;
     const auto video = surroundings.open(projectOf(surroundings, MediaKind::video, CodableRect { 0.1, 0.1, 0.5, 0.5 }));
-    video->toggleVideoCropMode();
+    video->crop().toggleVideoCropMode();
     EXPECT_EQ(*video->activeDrawTool, DrawTool::crop);
-    ASSERT_TRUE(*video->cropRect);
-    expectNearRect(**video->cropRect, { 0.1, 0.1, 0.5, 0.5 });
-    video->cropAspectRatio.set(2);
-    video->toggleVideoCropMode();
+    ASSERT_TRUE(*video->crop().cropRect());
+    expectNearRect(**video->crop().cropRect(), { 0.1, 0.1, 0.5, 0.5 });
+    video->crop().cropAspectRatio().set(2);
+    video->crop().toggleVideoCropMode();
     EXPECT_FALSE(*video->activeDrawTool);
-    EXPECT_FALSE(*video->cropRect);
-    EXPECT_EQ(*video->cropAspectRatio, 2);
+    EXPECT_FALSE(*video->crop().cropRect());
+    EXPECT_EQ(*video->crop().cropAspectRatio(), 2);
     EXPECT_EQ(video->project->videoCropRect, (CodableRect { 0.1, 0.1, 0.5, 0.5 }));
     EXPECT_FALSE(video->undoManager().canUndo());
 
     const auto screenshot = surroundings.open(projectOf(surroundings, MediaKind::screenshot));
     screenshot->activeDrawTool.set(DrawTool::crop);
-    screenshot->cropRect.set(Rect { 0.2, 0.2, 0.3, 0.3 });
-    screenshot->toggleVideoCropMode();
+    screenshot->crop().cropRect().set(Rect { 0.2, 0.2, 0.3, 0.3 });
+    screenshot->crop().toggleVideoCropMode();
     EXPECT_EQ(*screenshot->activeDrawTool, DrawTool::crop);
-    EXPECT_EQ(*screenshot->cropRect, (Rect { 0.2, 0.2, 0.3, 0.3 }));
-    screenshot->cancelCropEditing();
+    EXPECT_EQ(*screenshot->crop().cropRect(), (Rect { 0.2, 0.2, 0.3, 0.3 }));
+    screenshot->crop().cancelCropEditing();
     EXPECT_FALSE(*screenshot->activeDrawTool);
-    EXPECT_FALSE(*screenshot->cropRect);
+    EXPECT_FALSE(*screenshot->crop().cropRect());
     EXPECT_FALSE(screenshot->undoManager().canUndo());
 }
 
 // The rectangle is refitted around its centre to the ratio in source pixels, keeping its area, then
 // shrunk and pushed back into the frame.
-TEST(EditorViewModelCropEditing, RatioRefitsAroundTheCentre)
+TEST(EditorCrop, RatioRefitsAroundTheCentre)
 {
     struct Case {
         const char* name;
@@ -121,14 +122,14 @@ TEST(EditorViewModelCropEditing, RatioRefitsAroundTheCentre)
         SCOPED_TRACE(testCase.name);
         EditorSurroundings surroundings;
         const auto editor = refitted(surroundings, testCase.crop, testCase.sourceRatio, testCase.ratio);
-        EXPECT_EQ(*editor->cropAspectRatio, testCase.ratio);
-        ASSERT_TRUE(*editor->cropRect);
-        expectNearRect(**editor->cropRect, testCase.expected);
+        EXPECT_EQ(*editor->crop().cropAspectRatio(), testCase.ratio);
+        ASSERT_TRUE(*editor->crop().cropRect());
+        expectNearRect(**editor->crop().cropRect(), testCase.expected);
     }
 }
 
 // A refit the numbers cannot carry leaves the rectangle as it is; the ratio is stored all the same.
-TEST(EditorViewModelCropEditing, ARefitWithUnusableNumbersLeavesTheRectangle)
+TEST(EditorCrop, ARefitWithUnusableNumbersLeavesTheRectangle)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double infinity = std::numeric_limits<double>::infinity();
@@ -152,26 +153,26 @@ TEST(EditorViewModelCropEditing, ARefitWithUnusableNumbersLeavesTheRectangle)
         SCOPED_TRACE(testCase.name);
         EditorSurroundings surroundings;
         const auto editor = refitted(surroundings, testCase.crop, testCase.sourceRatio, testCase.ratio);
-        ASSERT_TRUE(*editor->cropRect);
-        EXPECT_EQ(std::memcmp(&**editor->cropRect, &testCase.crop, sizeof(Rect)), 0);
-        EXPECT_EQ(*editor->cropAspectRatio, testCase.ratio);
+        ASSERT_TRUE(*editor->crop().cropRect());
+        EXPECT_EQ(std::memcmp(&**editor->crop().cropRect(), &testCase.crop, sizeof(Rect)), 0);
+        EXPECT_EQ(*editor->crop().cropAspectRatio(), testCase.ratio);
     }
 }
 
 // Without a rectangle only the ratio is stored; freeing the ratio leaves a rectangle as it is.
-TEST(EditorViewModelCropEditing, RatioWithoutARectangleOrWithoutARatio)
+TEST(EditorCrop, RatioWithoutARectangleOrWithoutARatio)
 {
     EditorSurroundings surroundings;
     const auto editor = surroundings.open(projectOf(surroundings, MediaKind::screenshot));
     editor->sourceAspectRatio.set(1.5);
-    editor->setCropAspectRatioConstraint(16.0 / 9);
-    EXPECT_EQ(*editor->cropAspectRatio, 16.0 / 9);
-    EXPECT_FALSE(*editor->cropRect);
+    editor->crop().setCropAspectRatioConstraint(16.0 / 9);
+    EXPECT_EQ(*editor->crop().cropAspectRatio(), 16.0 / 9);
+    EXPECT_FALSE(*editor->crop().cropRect());
 
-    editor->cropRect.set(Rect { 0.1, 0.2, 0.3, 0.4 });
-    editor->setCropAspectRatioConstraint(std::nullopt);
-    EXPECT_FALSE(*editor->cropAspectRatio);
-    EXPECT_EQ(*editor->cropRect, (Rect { 0.1, 0.2, 0.3, 0.4 }));
+    editor->crop().cropRect().set(Rect { 0.1, 0.2, 0.3, 0.4 });
+    editor->crop().setCropAspectRatioConstraint(std::nullopt);
+    EXPECT_FALSE(*editor->crop().cropAspectRatio());
+    EXPECT_EQ(*editor->crop().cropRect(), (Rect { 0.1, 0.2, 0.3, 0.4 }));
 }
 
 }

@@ -1,5 +1,6 @@
 #include "app/editor/screenshot/ScreenshotTextRecognition.h"
 #include "app/editor/annotations/EditorAnnotations.h"
+#include "app/editor/look/EditorCrop.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "platform/image/ImageFormat.h"
 
@@ -8,7 +9,7 @@
 #include <cstring>
 #include <limits>
 
-namespace editorViewModelScreenshotCropTests {
+namespace editorCropScreenshotTests {
 
 using namespace kestrovane;
 using namespace kestrovane::test;
@@ -74,7 +75,7 @@ void expectNear(const WindowCaptureSurface& actual, const WindowCaptureSurface& 
 }
 
 // The image is cut, everything in its coordinates follows, and one "Crop" step brings all of it back.
-TEST(EditorViewModelScreenshotCrop, CutsTheImageAsOneStep)
+TEST(EditorCropScreenshot, CutsTheImageAsOneStep)
 {
     ScreenshotEditor fixture({ text({ 0.5, 0.5 }), text({ 0.95, 0.05 }) });
     auto& editor = *fixture.editor;
@@ -83,9 +84,9 @@ TEST(EditorViewModelScreenshotCrop, CutsTheImageAsOneStep)
     const auto oldImage = *editor.sourceImage;
     const auto oldAnnotations = editor.project->annotations;
     const auto oldRegions = *editor.annotations().mosaicRegions();
-    editor.cropRect.set(Rect { 0.25, 0.25, 0.5, 0.5 });
+    editor.crop().cropRect().set(Rect { 0.25, 0.25, 0.5, 0.5 });
 
-    editor.applyCrop();
+    editor.crop().applyCrop();
 
     const auto& cut = **editor.sourceImage;
     ASSERT_EQ(cut.size(), QSize(500, 400));
@@ -93,7 +94,7 @@ TEST(EditorViewModelScreenshotCrop, CutsTheImageAsOneStep)
     EXPECT_EQ(qGreen(cut.pixel(0, 0)), 200 / 4);
     EXPECT_EQ(*editor.sourceAspectRatio, 1.25);
     EXPECT_EQ(*editor.sourcePixelSize, (Size { 500, 400 }));
-    EXPECT_FALSE(*editor.cropRect);
+    EXPECT_FALSE(*editor.crop().cropRect());
     EXPECT_TRUE(editor.screenshotImageModified);
     EXPECT_FALSE(*editor.textRecognition().recognizedTextScanCompleted());
     ASSERT_EQ(editor.project->annotations.size(), 2u);
@@ -112,19 +113,19 @@ TEST(EditorViewModelScreenshotCrop, CutsTheImageAsOneStep)
     EXPECT_EQ(*editor.annotations().mosaicRegions(), oldRegions);
     EXPECT_EQ(*editor.sourceAspectRatio, 1.25);
     EXPECT_EQ(*editor.sourcePixelSize, (Size { 1000, 800 }));
-    EXPECT_EQ(*editor.cropRect, (Rect { 0.25, 0.25, 0.5, 0.5 }));
+    EXPECT_EQ(*editor.crop().cropRect(), (Rect { 0.25, 0.25, 0.5, 0.5 }));
     EXPECT_FALSE(editor.screenshotImageModified);
     EXPECT_FALSE(editor.undoManager().canUndo());
 
     ASSERT_TRUE(editor.performRedo());
     EXPECT_EQ((*editor.sourceImage)->size(), QSize(500, 400));
     EXPECT_EQ(editor.project->annotations.size(), 2u);
-    EXPECT_FALSE(*editor.cropRect);
+    EXPECT_FALSE(*editor.crop().cropRect());
     EXPECT_TRUE(editor.screenshotImageModified);
 }
 
 // A crop that cannot be carried out changes nothing, records nothing, and leaves the editing state.
-TEST(EditorViewModelScreenshotCrop, ARefusedCropChangesNothing)
+TEST(EditorCropScreenshot, ARefusedCropChangesNothing)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double infinity = std::numeric_limits<double>::infinity();
@@ -153,12 +154,12 @@ TEST(EditorViewModelScreenshotCrop, ARefusedCropChangesNothing)
         editor.annotations().mosaicRegions().set({ Rect { 0.3, 0.3, 0.2, 0.2 } });
         const auto image = *editor.sourceImage;
         const auto before = editor.project->updatedAt;
-        editor.cropRect.set(testCase.crop);
+        editor.crop().cropRect().set(testCase.crop);
 
-        editor.applyCrop();
+        editor.crop().applyCrop();
 
-        const bool sameCrop = testCase.crop ? (*editor.cropRect && std::memcmp(&**editor.cropRect, &*testCase.crop, sizeof(Rect)) == 0)
-                                            : !*editor.cropRect;
+        const bool sameCrop = testCase.crop ? (*editor.crop().cropRect() && std::memcmp(&**editor.crop().cropRect(), &*testCase.crop, sizeof(Rect)) == 0)
+                                            : !*editor.crop().cropRect();
         EXPECT_TRUE(sameCrop);
         EXPECT_EQ(*editor.sourceImage, image);
         EXPECT_EQ(editor.project->annotations.size(), 1u);
@@ -171,14 +172,14 @@ TEST(EditorViewModelScreenshotCrop, ARefusedCropChangesNothing)
 }
 
 // A rectangle reaching past the image is cropped, and maps what it carries, as its part inside.
-TEST(EditorViewModelScreenshotCrop, ARectangleReachingOutsideCropsAsItsClippedPart)
+TEST(EditorCropScreenshot, ARectangleReachingOutsideCropsAsItsClippedPart)
 {
     ScreenshotEditor fixture({ text({ 0.75, 0.5 }) });
     auto& editor = *fixture.editor;
     editor.annotations().mosaicRegions().set({ Rect { 0.5, 0, 0.25, 0.5 } });
-    editor.cropRect.set(Rect { 0.5, 0, 0.75, 1 });
+    editor.crop().cropRect().set(Rect { 0.5, 0, 0.75, 1 });
 
-    editor.applyCrop();
+    editor.crop().applyCrop();
 
     ASSERT_EQ((*editor.sourceImage)->size(), QSize(500, 800));
     EXPECT_EQ(qRed((*editor.sourceImage)->pixel(0, 0)), 500 / 4);
@@ -191,7 +192,7 @@ TEST(EditorViewModelScreenshotCrop, ARectangleReachingOutsideCropsAsItsClippedPa
 
 // Points move into the cut image without clamping; an annotation stays while enough of it lies within
 // half the image's size of it; sizes grow with the shrinking height.
-TEST(EditorViewModelScreenshotCrop, AnnotationsFollowTheCrop)
+TEST(EditorCropScreenshot, AnnotationsFollowTheCrop)
 {
     const Rect topLeftQuarter { 0, 0, 0.5, 0.5 };
     struct Case {
@@ -223,7 +224,7 @@ TEST(EditorViewModelScreenshotCrop, AnnotationsFollowTheCrop)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        const auto remapped = EditorViewModel::remapAnnotation(testCase.annotation, testCase.crop);
+        const auto remapped = EditorCrop::remapAnnotation(testCase.annotation, testCase.crop);
         ASSERT_EQ(remapped.has_value(), testCase.kind.has_value());
         if (!remapped)
             continue;
@@ -235,7 +236,7 @@ TEST(EditorViewModelScreenshotCrop, AnnotationsFollowTheCrop)
 }
 
 // Regions are cut to the new image and kept only above 0.005 on each side.
-TEST(EditorViewModelScreenshotCrop, MosaicRegionsFollowTheCrop)
+TEST(EditorCropScreenshot, MosaicRegionsFollowTheCrop)
 {
     ScreenshotEditor fixture;
     auto& editor = *fixture.editor;
@@ -245,9 +246,9 @@ TEST(EditorViewModelScreenshotCrop, MosaicRegionsFollowTheCrop)
         Rect { 0.497, 0.2, 0.1, 0.1 },   // 0.006 of the new width inside
         Rect { 0.2, 0.3, -0.1, -0.1 },   // negative size, inside
     });
-    editor.cropRect.set(Rect { 0, 0, 0.5, 0.5 });
+    editor.crop().cropRect().set(Rect { 0, 0, 0.5, 0.5 });
 
-    editor.applyCrop();
+    editor.crop().applyCrop();
 
     ASSERT_EQ(editor.annotations().mosaicRegions()->size(), 2u);
     expectNearRect((*editor.annotations().mosaicRegions())[0], { 0.994, 0.4, 0.006, 0.2 });
@@ -261,7 +262,7 @@ TEST(EditorViewModelScreenshotCrop, MosaicRegionsFollowTheCrop)
 
 // A window capture's surface is resolved in the old image and carried into the cut one; undo brings the
 // resolved surface back.
-TEST(EditorViewModelScreenshotCrop, TheWindowSurfaceFollowsTheCrop)
+TEST(EditorCropScreenshot, TheWindowSurfaceFollowsTheCrop)
 {
     struct Case {
         const char* name;
@@ -292,9 +293,9 @@ TEST(EditorViewModelScreenshotCrop, TheWindowSurfaceFollowsTheCrop)
             };
         });
         auto& editor = *fixture.editor;
-        editor.cropRect.set(Rect { 0.25, 0.25, 0.5, 0.5 });
+        editor.crop().cropRect().set(Rect { 0.25, 0.25, 0.5, 0.5 });
 
-        editor.applyCrop();
+        editor.crop().applyCrop();
 
         EXPECT_EQ(detections, testCase.stored.isResolved ? 0 : 1);
         expectNear(editor.project->windowCaptureSurface, testCase.after);
@@ -304,7 +305,7 @@ TEST(EditorViewModelScreenshotCrop, TheWindowSurfaceFollowsTheCrop)
 }
 
 // Without a window capture the stored surface is carried along unchanged and nothing is detected.
-TEST(EditorViewModelScreenshotCrop, AnOrdinaryScreenshotKeepsItsSurface)
+TEST(EditorCropScreenshot, AnOrdinaryScreenshotKeepsItsSurface)
 {
     int detections = 0;
     const WindowCaptureSurface stored { .isResolved = false, .rect = CodableRect { 0.3, 0.3, 0.4, 0.4 } };
@@ -315,8 +316,8 @@ TEST(EditorViewModelScreenshotCrop, AnOrdinaryScreenshotKeepsItsSurface)
             return std::optional<WindowCaptureSurface>();
         };
     });
-    fixture.editor->cropRect.set(Rect { 0.25, 0.25, 0.5, 0.5 });
-    fixture.editor->applyCrop();
+    fixture.editor->crop().cropRect().set(Rect { 0.25, 0.25, 0.5, 0.5 });
+    fixture.editor->crop().applyCrop();
     EXPECT_EQ(fixture.editor->project->windowCaptureSurface, stored);
     EXPECT_EQ(detections, 0);
     EXPECT_EQ(undoAllSteps(*fixture.editor), 1);

@@ -1,9 +1,9 @@
-#include "app/editor/EditorViewModel.h"
+#include "app/editor/look/EditorCrop.h"
 
-#include "app/model/project/AppPreferences.h"
+#include "app/editor/core/EditorCore.h"
+
 #include "app/model/project/VideoExportGeometry.h"
 #include "app/zoom/ZoomAnalyzerCameraServices.h"
-#include "platform/defaults/UserDefaults.h"
 #include "app/zoom/ZoomAnalyzerConfig.h"
 #include "app/zoom/ZoomAnalyzerFollowStitching.h"
 #include "app/zoom/ZoomFollowPathPlanner.h"
@@ -21,7 +21,7 @@ void remapCenters(std::optional<std::vector<CameraKeyframe>>& keyframes, const R
     if (!keyframes)
         return;
     for (auto& keyframe : *keyframes) {
-        const Point moved = EditorViewModel::remapVideoCropPoint({ keyframe.centerX, keyframe.centerY }, from, to);
+        const Point moved = EditorCrop::remapVideoCropPoint({ keyframe.centerX, keyframe.centerY }, from, to);
         keyframe.centerX = moved.x;
         keyframe.centerY = moved.y;
     }
@@ -31,37 +31,38 @@ double limitedFocusExtent(double extent) { return std::min(std::max(extent, 0.00
 
 }
 
-std::optional<Rect> EditorViewModel::effectiveVideoCropRect() const
+std::optional<Rect> EditorCrop::effectiveVideoCropRect() const
 {
-    if (project->mediaKind != MediaKind::video || !project->videoCropRect)
+    const Project& project = *m_core.project;
+    if (project.mediaKind != MediaKind::video || !project.videoCropRect)
         return std::nullopt;
-    const CodableRect& stored = *project->videoCropRect;
+    const CodableRect& stored = *project.videoCropRect;
     return VideoExportGeometry::effectiveCropRect(Rect { stored.x, stored.y, stored.width, stored.height });
 }
 
 // Fractions of a pixel are kept: the canvas sizes from them, and rounding here would skew its aspect.
-Size EditorViewModel::sourcePixelSizeApplyingVideoCrop(Size size, std::optional<Rect> crop)
+Size EditorCrop::sourcePixelSizeApplyingVideoCrop(Size size, std::optional<Rect> crop)
 {
     return VideoExportGeometry::sourcePixelSize(size, crop);
 }
 
-std::optional<double> EditorViewModel::videoCropAdjustedSourceAspectRatio() const
+std::optional<double> EditorCrop::videoCropAdjustedSourceAspectRatio() const
 {
-    if (const auto size = *sourcePixelSize) {
+    if (const auto size = m_host.sourcePixelSize()) {
         const Size cropped = sourcePixelSizeApplyingVideoCrop(*size, effectiveVideoCropRect());
         if (cropped.width > 0 && cropped.height > 0)
             return cropped.width / cropped.height;
     }
-    return *sourceAspectRatio;
+    return m_host.sourceAspectRatio();
 }
 
-bool EditorViewModel::isUsableVideoCropRect(const Rect& rect)
+bool EditorCrop::isUsableVideoCropRect(const Rect& rect)
 {
     return std::isfinite(rect.x) && std::isfinite(rect.y) && std::isfinite(rect.width) && std::isfinite(rect.height)
         && rect.width > 0 && rect.height > 0;
 }
 
-Point EditorViewModel::remapVideoCropPoint(Point point, const Rect& from, const Rect& to)
+Point EditorCrop::remapVideoCropPoint(Point point, const Rect& from, const Rect& to)
 {
     const Rect o = from.standardized();
     const Rect n = to.standardized();
@@ -70,7 +71,7 @@ Point EditorViewModel::remapVideoCropPoint(Point point, const Rect& from, const 
 }
 
 // Positions are left unclamped: the planner must still see the pointer leave the cropped frame.
-CursorRecording EditorViewModel::cursorRecording(const CursorRecording& recording, const Rect& normalizedTo)
+CursorRecording EditorCrop::cursorRecording(const CursorRecording& recording, const Rect& normalizedTo)
 {
     if (normalizedTo == Rect::unit())
         return recording;
@@ -89,19 +90,20 @@ CursorRecording EditorViewModel::cursorRecording(const CursorRecording& recordin
 }
 
 // The returned recording lives until the project changes or another crop is asked for.
-const CursorRecording* EditorViewModel::zoomPlanningCursorRecording(std::optional<Rect> forVideoCrop)
+const CursorRecording* EditorCrop::zoomPlanningCursorRecording(std::optional<Rect> forVideoCrop)
 {
-    if (!project->cursorRecording)
+    const Project& project = *m_core.project;
+    if (!project.cursorRecording)
         return nullptr;
     const Rect crop = forVideoCrop.value_or(effectiveVideoCropRect().value_or(Rect::unit()));
     if (crop == Rect::unit())
-        return &*project->cursorRecording;
-    if (!cachedCropRemappedCursorRecording || cachedCropRemappedCursorRecording->first != crop)
-        cachedCropRemappedCursorRecording.emplace(crop, cursorRecording(*project->cursorRecording, crop));
-    return &cachedCropRemappedCursorRecording->second;
+        return &*project.cursorRecording;
+    if (!m_cachedCropRemappedCursorRecording || m_cachedCropRemappedCursorRecording->first != crop)
+        m_cachedCropRemappedCursorRecording.emplace(crop, cursorRecording(*project.cursorRecording, crop));
+    return &m_cachedCropRemappedCursorRecording->second;
 }
 
-std::optional<std::vector<CameraKeyframe>> EditorViewModel::remappedFollowPathSamples(const ZoomSpan& span, const ZoomSpan& sourceSpan,
+std::optional<std::vector<CameraKeyframe>> EditorCrop::remappedFollowPathSamples(const ZoomSpan& span, const ZoomSpan& sourceSpan,
     const CursorRecording* planningCursorRecording)
 {
     if (span.mode == ZoomMode::manual || sourceSpan.cameraPlanSource() == CameraPlanSource::authored
@@ -118,7 +120,7 @@ std::optional<std::vector<CameraKeyframe>> EditorViewModel::remappedFollowPathSa
     return samples;
 }
 
-ZoomSpan EditorViewModel::remappedZoomSpan(const ZoomSpan& source, const Rect& from, const Rect& to,
+ZoomSpan EditorCrop::remappedZoomSpan(const ZoomSpan& source, const Rect& from, const Rect& to,
     const CursorRecording* planningCursorRecording) const
 {
     ZoomSpan span = source;
@@ -149,7 +151,7 @@ ZoomSpan EditorViewModel::remappedZoomSpan(const ZoomSpan& source, const Rect& f
     }
     if (!unknownBehavior && source.cameraPlanSource() != CameraPlanSource::authored && span.focusRegions && !span.focusRegions->empty()) {
         span.cameraKeyframes = ZoomSpanCameraPlanner::cameraKeyframes(span,
-            ZoomAnalyzer::Config::builtIn(span.zoomLevel, project->zoomAssistAmount), planningCursorRecording);
+            ZoomAnalyzer::Config::builtIn(span.zoomLevel, m_core.project->zoomAssistAmount), planningCursorRecording);
         if (span.cameraKeyframes) {
             ZoomAnalyzer::stampGeneratedPlan(span);
         } else {
@@ -167,7 +169,7 @@ ZoomSpan EditorViewModel::remappedZoomSpan(const ZoomSpan& source, const Rect& f
 }
 
 // Carries the zoom plan from the frame seen through one crop into the frame seen through another.
-std::vector<ZoomSpan> EditorViewModel::remapZoomSpans(std::vector<ZoomSpan> spans, std::optional<Rect> fromVideoCrop,
+std::vector<ZoomSpan> EditorCrop::remapZoomSpans(std::vector<ZoomSpan> spans, std::optional<Rect> fromVideoCrop,
     std::optional<Rect> toVideoCrop)
 {
     if (spans.empty())
@@ -179,7 +181,7 @@ std::vector<ZoomSpan> EditorViewModel::remapZoomSpans(std::vector<ZoomSpan> span
     const CursorRecording* planning = zoomPlanningCursorRecording(to);
     for (auto& span : spans)
         span = remappedZoomSpan(span, from, to, planning);
-    if (planning && AppPreferences::followCameraZoomEnabled(*m_services.userDefaults))
+    if (planning && m_host.isFollowCameraZoomEnabled())
         return ZoomAnalyzer::stitchConnectedFollowPaths(std::move(spans), *planning);
     return spans;
 }

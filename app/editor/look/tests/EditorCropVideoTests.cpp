@@ -1,8 +1,9 @@
+#include "app/editor/look/EditorCrop.h"
 #include "app/editor/tests/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
 
-namespace editorViewModelVideoCropTests {
+namespace editorCropVideoTests {
 
 using namespace kestrovane;
 using namespace kestrovane::test;
@@ -45,22 +46,22 @@ std::optional<Point> manualCenter(const EditorViewModel& editor)
 
 // The crop is stored, the zoom plan carried into it, crop mode left, and the preview redrawn; undo and
 // redo bring back the crop with the plan as it was, not remapped again.
-TEST(EditorViewModelVideoCrop, ApplyingACropIsOneStep)
+TEST(EditorCropVideo, ApplyingACropIsOneStep)
 {
     VideoEditor fixture(std::nullopt);
     auto& editor = *fixture.editor;
     const auto spansBefore = editor.project->zoomSpans;
-    editor.beginVideoCropMode();
-    editor.cropRect.set(Rect { 0.25, 0, 0.5, 1 });
+    editor.crop().beginVideoCropMode();
+    editor.crop().cropRect().set(Rect { 0.25, 0, 0.5, 1 });
     const auto revision = editor.previewRenderRevision;
 
-    editor.applyCrop();
+    editor.crop().applyCrop();
 
     EXPECT_EQ(editor.project->videoCropRect, (CodableRect { 0.25, 0, 0.5, 1 }));
     ASSERT_TRUE(manualCenter(editor));
     EXPECT_NEAR(manualCenter(editor)->x, 0.3, 1e-12);
     EXPECT_NEAR(manualCenter(editor)->y, 0.5, 1e-12);
-    EXPECT_FALSE(*editor.cropRect);
+    EXPECT_FALSE(*editor.crop().cropRect());
     EXPECT_FALSE(*editor.activeDrawTool);
     EXPECT_EQ(editor.previewRenderRevision, revision + 1);
     EXPECT_EQ(editor.project->updatedAt, fixture.surroundings.clock.wallNow());
@@ -78,7 +79,7 @@ TEST(EditorViewModelVideoCrop, ApplyingACropIsOneStep)
 }
 
 // Applying the crop already in effect, or no crop where there is none, only leaves crop mode.
-TEST(EditorViewModelVideoCrop, AnUnchangedCropRecordsNothing)
+TEST(EditorCropVideo, AnUnchangedCropRecordsNothing)
 {
     struct Case {
         const char* name;
@@ -94,14 +95,14 @@ TEST(EditorViewModelVideoCrop, AnUnchangedCropRecordsNothing)
         SCOPED_TRACE(testCase.name);
         VideoEditor fixture(testCase.stored);
         auto& editor = *fixture.editor;
-        editor.beginVideoCropMode();
-        editor.cropRect.set(testCase.edited);
+        editor.crop().beginVideoCropMode();
+        editor.crop().cropRect().set(testCase.edited);
         const auto updatedAt = editor.project->updatedAt;
         const auto revision = editor.previewRenderRevision;
 
-        editor.applyCrop();
+        editor.crop().applyCrop();
 
-        EXPECT_FALSE(*editor.cropRect);
+        EXPECT_FALSE(*editor.crop().cropRect());
         EXPECT_FALSE(*editor.activeDrawTool);
         EXPECT_EQ(editor.project->videoCropRect, testCase.stored);
         EXPECT_EQ(editor.project->updatedAt, updatedAt);
@@ -111,7 +112,7 @@ TEST(EditorViewModelVideoCrop, AnUnchangedCropRecordsNothing)
 }
 
 // The automation entry crops a video without the crop tool and always ends free of a ratio.
-TEST(EditorViewModelVideoCrop, HeadlessCrop)
+TEST(EditorCropVideo, HeadlessCrop)
 {
     struct Case {
         const char* name;
@@ -140,9 +141,9 @@ TEST(EditorViewModelVideoCrop, HeadlessCrop)
         SCOPED_TRACE(testCase.name);
         VideoEditor fixture(testCase.stored);
         auto& editor = *fixture.editor;
-        editor.cropAspectRatio.set(3);
+        editor.crop().cropAspectRatio().set(3);
 
-        EXPECT_TRUE(editor.applyHeadlessVideoCrop(testCase.rect, testCase.ratio));
+        EXPECT_TRUE(editor.crop().applyHeadlessVideoCrop(testCase.rect, testCase.ratio));
 
         const auto& crop = editor.project->videoCropRect;
         ASSERT_EQ(crop.has_value(), testCase.expected.has_value());
@@ -150,27 +151,27 @@ TEST(EditorViewModelVideoCrop, HeadlessCrop)
             expectNearRect({ crop->x, crop->y, crop->width, crop->height },
                 { testCase.expected->x, testCase.expected->y, testCase.expected->width, testCase.expected->height });
         }
-        EXPECT_FALSE(*editor.cropAspectRatio);
-        EXPECT_FALSE(*editor.cropRect);
+        EXPECT_FALSE(*editor.crop().cropAspectRatio());
+        EXPECT_FALSE(*editor.crop().cropRect());
         EXPECT_EQ(undoAllSteps(editor), testCase.steps);
         EXPECT_EQ(editor.project->videoCropRect, testCase.stored);
     }
 }
 
 // A screenshot has no video crop: the automation entry reports it and changes nothing.
-TEST(EditorViewModelVideoCrop, HeadlessCropOfAScreenshotIsRefused)
+TEST(EditorCropVideo, HeadlessCropOfAScreenshotIsRefused)
 {
     VideoEditor fixture(std::nullopt, MediaKind::screenshot);
     auto& editor = *fixture.editor;
-    editor.cropRect.set(Rect { 0.2, 0.2, 0.4, 0.4 });
-    editor.cropAspectRatio.set(2);
+    editor.crop().cropRect().set(Rect { 0.2, 0.2, 0.4, 0.4 });
+    editor.crop().cropAspectRatio().set(2);
     const auto updatedAt = editor.project->updatedAt;
 
-    EXPECT_FALSE(editor.applyHeadlessVideoCrop(Rect { 0.1, 0.1, 0.5, 0.5 }, HeadlessCropRatio::fixed(1)));
-    EXPECT_FALSE(editor.applyHeadlessVideoCrop(std::nullopt, std::nullopt));
+    EXPECT_FALSE(editor.crop().applyHeadlessVideoCrop(Rect { 0.1, 0.1, 0.5, 0.5 }, HeadlessCropRatio::fixed(1)));
+    EXPECT_FALSE(editor.crop().applyHeadlessVideoCrop(std::nullopt, std::nullopt));
 
-    EXPECT_EQ(*editor.cropRect, (Rect { 0.2, 0.2, 0.4, 0.4 }));
-    EXPECT_EQ(*editor.cropAspectRatio, 2);
+    EXPECT_EQ(*editor.crop().cropRect(), (Rect { 0.2, 0.2, 0.4, 0.4 }));
+    EXPECT_EQ(*editor.crop().cropAspectRatio(), 2);
     EXPECT_FALSE(editor.project->videoCropRect);
     EXPECT_EQ(editor.project->updatedAt, updatedAt);
     EXPECT_FALSE(editor.undoManager().canUndo());

@@ -1,5 +1,6 @@
-#include "app/editor/EditorViewModel.h"
-#include "app/editor/timeline/EditorTimelineModel.h"
+#include "app/editor/look/EditorCrop.h"
+
+#include "app/editor/core/EditorCore.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,54 +41,68 @@ std::optional<Rect> refittedCropRect(const Rect& rect, double targetRatio)
 
 }
 
-void EditorViewModel::beginVideoCropMode()
+EditorCrop::EditorCrop(EditorCore& core, Host& host)
+    : m_core(core)
+    , m_host(host)
+    , m_cropRect(core.objectWillChange())
+    , m_cropAspectRatio(core.objectWillChange())
 {
-    if (project->mediaKind != MediaKind::video)
-        return;
-    finishAnnotationEditing();
-    timeline().isSplitModeEnabled().set(false);
-    cropAspectRatio.set(std::nullopt);
-    cropRect.set(effectiveVideoCropRect().value_or(Rect::unit()));
-    activeDrawTool.set(DrawTool::crop);
 }
 
-void EditorViewModel::toggleVideoCropMode()
+void EditorCrop::projectDidChange(const Project& old)
 {
-    if (project->mediaKind != MediaKind::video)
+    if (m_cachedCropRemappedCursorRecording && m_core.project->cursorRecording != old.cursorRecording)
+        m_cachedCropRemappedCursorRecording.reset();
+}
+
+void EditorCrop::beginVideoCropMode()
+{
+    if (m_core.project->mediaKind != MediaKind::video)
         return;
-    if (*activeDrawTool == DrawTool::crop)
+    m_host.finishAnnotationEditing();
+    m_host.leaveSplitMode();
+    m_cropAspectRatio.set(std::nullopt);
+    m_cropRect.set(effectiveVideoCropRect().value_or(Rect::unit()));
+    m_host.takeCropTool();
+}
+
+void EditorCrop::toggleVideoCropMode()
+{
+    if (m_core.project->mediaKind != MediaKind::video)
+        return;
+    if (m_host.isCropToolActive())
         cancelCropEditing();
     else
         beginVideoCropMode();
 }
 
-void EditorViewModel::cancelCropEditing()
+void EditorCrop::cancelCropEditing()
 {
-    cropRect.set(std::nullopt);
-    activeDrawTool.set(std::nullopt);
+    m_cropRect.set(std::nullopt);
+    m_host.clearActiveDrawTool();
 }
 
 // A ratio set while nothing is being edited waits for the next rectangle.
-void EditorViewModel::setCropAspectRatioConstraint(std::optional<double> ratio)
+void EditorCrop::setCropAspectRatioConstraint(std::optional<double> ratio)
 {
-    cropAspectRatio.set(ratio);
-    if (!*cropRect) {
+    m_cropAspectRatio.set(ratio);
+    if (!*m_cropRect) {
         if (ratio)
-            cropRect.set(std::nullopt);
+            m_cropRect.set(std::nullopt);
         return;
     }
     if (!ratio)
         return;
-    const double sourceRatio = sourceAspectRatio->value_or(1);
+    const double sourceRatio = m_host.sourceAspectRatio().value_or(1);
     if (!isPositiveAndFinite(sourceRatio))
         return;
-    if (const auto refitted = refittedCropRect(**cropRect, *ratio / sourceRatio))
-        cropRect.set(*refitted);
+    if (const auto refitted = refittedCropRect(**m_cropRect, *ratio / sourceRatio))
+        m_cropRect.set(*refitted);
 }
 
-void EditorViewModel::applyCrop()
+void EditorCrop::applyCrop()
 {
-    if (project->mediaKind == MediaKind::video)
+    if (m_core.project->mediaKind == MediaKind::video)
         applyVideoCrop();
     else
         applyScreenshotCrop();
