@@ -1,6 +1,6 @@
 #include "app/automation/consent/AutomationAgentSessionConsentPrompter.h"
 
-#include "app/automation/peer/AutomationLauncherDisplaySanitizer.h"
+#include "app/automation/peer/identity/AutomationLauncherDisplaySanitizer.h"
 #include "platform/text/Localizer.h"
 
 namespace kestrovane {

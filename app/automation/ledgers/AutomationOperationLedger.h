@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/automation/peer/AutomationAgentConsentIdentity.h"
+#include "app/automation/peer/identity/AutomationAgentConsentIdentity.h"
 #include "contract/AutomationFilePath.h"
 #include "contract/AutomationWireCommand.h"
 #include "platform/crypto/Sha256.h"

@@ -1,6 +1,6 @@
 #include "app/automation/peer/AutomationBundledHelperVerificationCache.h"
 
-#include "app/automation/peer/AutomationPeerHashing.h"
+#include "app/automation/peer/identity/AutomationPeerHashing.h"
 #include "platform/codeidentity/InstallTreeManifest.h"
 
 #include <filesystem>

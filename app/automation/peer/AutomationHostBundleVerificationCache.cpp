@@ -1,7 +1,7 @@
 #include "app/automation/peer/AutomationHostBundleVerificationCache.h"
 
 #include "app/automation/peer/AutomationBundledHelperVerificationCache.h"
-#include "app/automation/peer/AutomationPeerHashing.h"
+#include "app/automation/peer/identity/AutomationPeerHashing.h"
 
 #include <filesystem>
 

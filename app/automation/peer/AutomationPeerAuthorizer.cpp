@@ -1,8 +1,8 @@
 #include "app/automation/peer/AutomationPeerAuthorizer.h"
 
-#include "app/automation/peer/AutomationAgentSessionIdentity.h"
-#include "app/automation/peer/AutomationClientAncestryPolicy.h"
-#include "app/automation/peer/AutomationPeerAuthorizationResult.h"
+#include "app/automation/peer/ancestry/AutomationClientAncestryPolicy.h"
+#include "app/automation/peer/identity/AutomationAgentSessionIdentity.h"
+#include "app/automation/peer/identity/AutomationPeerAuthorizationResult.h"
 
 #include <algorithm>
 #include <time.h>

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "app/automation/peer/AutomationAgentHostIdentity.h"
-#include "app/automation/peer/AutomationAgentKind.h"
-#include "app/automation/peer/AutomationProcessTrust.h"
+#include "app/automation/peer/ancestry/AutomationProcessTrust.h"
+#include "app/automation/peer/identity/AutomationAgentHostIdentity.h"
+#include "app/automation/peer/identity/AutomationAgentKind.h"
+#include "app/automation/peer/identity/AutomationProcessSnapshot.h"
 
 #include "platform/codeidentity/CodeRequirement.h"
 #include "platform/peer/PeerCredentials.h"
@@ -54,20 +55,7 @@ public:
     // when it does not resolve.
     static AutomationPeerAuthorizer forTree(const std::filesystem::path& tree);
 
-    // What peer authorization reads about one running process. The process identifier with the start
-    // time names one process instance: a reused identifier comes with another start time.
-    struct ProcessSnapshot {
-        std::int32_t pid = 0;
-        std::int32_t parentPID = 0;
-        std::uint64_t startSeconds = 0;
-        std::uint64_t startMicroseconds = 0;
-        // Canonical path of the process's executable.
-        std::string executablePath;
-        std::uint32_t effectiveUserID = 0;
-        std::uint32_t realUserID = 0;
-
-        bool operator==(const ProcessSnapshot&) const = default;
-    };
+    using ProcessSnapshot = AutomationProcessSnapshot;
 
     // Who a program is: its identifier, its publisher (team) when it has one and the SHA-256 of its
     // file (the code directory hash).
@@ -231,11 +219,6 @@ private:
 };
 
 }
-
-template<>
-struct std::hash<kestrovane::AutomationPeerAuthorizer::ProcessSnapshot> {
-    std::size_t operator()(const kestrovane::AutomationPeerAuthorizer::ProcessSnapshot&) const noexcept;
-};
 
 template<>
 struct std::hash<kestrovane::AutomationPeerAuthorizer::SigningIdentity> {

@@ -1,6 +1,6 @@
-#include "app/automation/peer/AutomationAgentApprovalReader.h"
 #include "app/automation/peer/AutomationBundledHelperVerificationCache.h"
 #include "app/automation/peer/AutomationPeerAuthorizer.h"
+#include "app/automation/peer/approval/AutomationAgentApprovalReader.h"
 #include "platform/codeidentity/CodeIdentity.h"
 #include "platform/paths/Paths.h"
 #include "platform/process/ProcessHandle.h"

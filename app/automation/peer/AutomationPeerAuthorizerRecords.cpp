@@ -1,17 +1,10 @@
 #include "app/automation/peer/AutomationPeerAuthorizer.h"
 
-#include "app/automation/peer/AutomationPeerHashing.h"
+#include "app/automation/peer/identity/AutomationPeerHashing.h"
 
 using kestrovane::AutomationPeerAuthorizer;
 using kestrovane::hashCombine;
 namespace AutomationPeerHashing = kestrovane::AutomationPeerHashing;
-
-std::size_t std::hash<AutomationPeerAuthorizer::ProcessSnapshot>::operator()(const AutomationPeerAuthorizer::ProcessSnapshot& snapshot) const noexcept
-{
-    std::size_t seed = 0;
-    AutomationPeerHashing::combineProcessFields(seed, snapshot);
-    return seed;
-}
 
 std::size_t std::hash<AutomationPeerAuthorizer::SigningIdentity>::operator()(const AutomationPeerAuthorizer::SigningIdentity& identity) const noexcept
 {

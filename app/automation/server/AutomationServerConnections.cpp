@@ -1,8 +1,8 @@
 #include "app/automation/server/AutomationServer.h"
 
 #include "app/automation/consent/AutomationAgentSessionConsentPrompter.h"
-#include "app/automation/peer/AutomationAgentConsentIdentity.h"
-#include "app/automation/peer/AutomationPeerAuthorizationResult.h"
+#include "app/automation/peer/identity/AutomationAgentConsentIdentity.h"
+#include "app/automation/peer/identity/AutomationPeerAuthorizationResult.h"
 #include "app/automation/server/AutomationRequestHandling.h"
 #include "app/automation/server/AutomationServerLog.h"
 #include "app/automation/server/AutomationServerThreads.h"

@@ -1,5 +1,5 @@
-#include "app/automation/peer/AgentProgramApprovalReader.h"
 #include "app/automation/peer/AutomationPeerAuthorizer.h"
+#include "app/automation/peer/approval/AgentProgramApprovalReader.h"
 #include "app/setup/registration/tests/AgentProgramFixture.h"
 #include "platform/process/ProcessHandle.h"
 

@@ -1,6 +1,6 @@
-#include "app/automation/peer/AutomationAgentApprovalReader.h"
-#include "app/automation/peer/AutomationAgentSessionIdentity.h"
 #include "app/automation/peer/AutomationPeerAuthorizer.h"
+#include "app/automation/peer/approval/AutomationAgentApprovalReader.h"
+#include "app/automation/peer/identity/AutomationAgentSessionIdentity.h"
 #include "app/automation/peer/tests/ScriptedAncestry.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
-#include "app/automation/peer/AutomationAgentApprovalReader.h"
 #include "app/automation/peer/AutomationHostBundleVerificationCache.h"
 #include "app/automation/peer/AutomationPeerAuthorizer.h"
+#include "app/automation/peer/approval/AutomationAgentApprovalReader.h"
 #include "platform/crypto/Sha256.h"
 #include "platform/process/OwnedChild.h"
 #include "platform/process/ProcessHandle.h"

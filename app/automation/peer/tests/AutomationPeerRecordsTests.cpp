@@ -1,5 +1,6 @@
-#include "app/automation/peer/AutomationAgentConsentIdentity.h"
-#include "app/automation/peer/AutomationPeerAuthorizationResult.h"
+#include "app/automation/peer/AutomationPeerAuthorizer.h"
+#include "app/automation/peer/identity/AutomationAgentConsentIdentity.h"
+#include "app/automation/peer/identity/AutomationPeerAuthorizationResult.h"
 
 #include <gtest/gtest.h>
 

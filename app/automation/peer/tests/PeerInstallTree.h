@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/automation/peer/AutomationAgentApprovalReader.h"
 #include "app/automation/peer/AutomationPeerAuthorizer.h"
+#include "app/automation/peer/approval/AutomationAgentApprovalReader.h"
 #include "platform/process/ProcessHandle.h"
 #include "tests/support/InstallTreeFixture.h"
 #include "tests/support/ScopedUmask.h"

@@ -1,6 +1,6 @@
 #include "app/automation/consent/AutomationAgentSessionConsentPrompter.h"
 #include "app/automation/consent/tests/ConsentTestSessions.h"
-#include "app/automation/peer/AutomationPeerAuthorizationResult.h"
+#include "app/automation/peer/identity/AutomationPeerAuthorizationResult.h"
 #include "app/automation/server/AutomationRequestHandling.h"
 #include "app/automation/server/AutomationServer.h"
 #include "app/automation/server/tests/AutomationEndpointTestSupport.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/automation/peer/AutomationAgentSessionIdentity.h"
+#include "app/automation/peer/identity/AutomationAgentSessionIdentity.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/automation/peer/AutomationAgentApprovalReader.h"
+#include "app/automation/peer/approval/AutomationAgentApprovalReader.h"
 
 namespace kestrovane {
 

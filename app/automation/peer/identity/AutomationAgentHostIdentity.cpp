@@ -1,6 +1,6 @@
-#include "app/automation/peer/AutomationAgentHostIdentity.h"
+#include "app/automation/peer/identity/AutomationAgentHostIdentity.h"
 
-#include "app/automation/peer/AutomationPeerHashing.h"
+#include "app/automation/peer/identity/AutomationPeerHashing.h"
 
 std::size_t std::hash<kestrovane::AutomationAgentHostIdentity>::operator()(const kestrovane::AutomationAgentHostIdentity& host) const noexcept
 {

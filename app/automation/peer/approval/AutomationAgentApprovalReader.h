@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/automation/peer/AutomationAgentKind.h"
+#include "app/automation/peer/identity/AutomationAgentKind.h"
 
 #include <functional>
 

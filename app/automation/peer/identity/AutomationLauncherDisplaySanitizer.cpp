@@ -1,4 +1,4 @@
-#include "app/automation/peer/AutomationLauncherDisplaySanitizer.h"
+#include "app/automation/peer/identity/AutomationLauncherDisplaySanitizer.h"
 
 #include <algorithm>
 #include <climits>

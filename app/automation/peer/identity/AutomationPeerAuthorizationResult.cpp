@@ -1,6 +1,6 @@
-#include "app/automation/peer/AutomationPeerAuthorizationResult.h"
+#include "app/automation/peer/identity/AutomationPeerAuthorizationResult.h"
 
-#include "app/automation/peer/AutomationPeerHashing.h"
+#include "app/automation/peer/identity/AutomationPeerHashing.h"
 
 namespace kestrovane {
 

@@ -1,6 +1,6 @@
-#include "app/automation/peer/AutomationAgentSessionIdentity.h"
+#include "app/automation/peer/identity/AutomationAgentSessionIdentity.h"
 
-#include "app/automation/peer/AutomationPeerHashing.h"
+#include "app/automation/peer/identity/AutomationPeerHashing.h"
 
 std::size_t std::hash<kestrovane::AutomationAgentSessionIdentity>::operator()(const kestrovane::AutomationAgentSessionIdentity& session) const noexcept
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/automation/peer/AutomationAgentHostKind.h"
+#include "app/automation/peer/identity/AutomationAgentHostKind.h"
 
 #include <cstdint>
 #include <functional>

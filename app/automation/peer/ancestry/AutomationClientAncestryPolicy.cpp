@@ -1,4 +1,4 @@
-#include "app/automation/peer/AutomationClientAncestryPolicy.h"
+#include "app/automation/peer/ancestry/AutomationClientAncestryPolicy.h"
 
 namespace kestrovane::AutomationClientAncestryPolicy {
 

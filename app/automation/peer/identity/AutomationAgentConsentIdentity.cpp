@@ -1,6 +1,6 @@
-#include "app/automation/peer/AutomationAgentConsentIdentity.h"
+#include "app/automation/peer/identity/AutomationAgentConsentIdentity.h"
 
-#include "app/automation/peer/AutomationPeerHashing.h"
+#include "app/automation/peer/identity/AutomationPeerHashing.h"
 
 namespace kestrovane {
 

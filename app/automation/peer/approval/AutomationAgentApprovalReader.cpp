@@ -1,6 +1,6 @@
-#include "app/automation/peer/AutomationAgentApprovalReader.h"
+#include "app/automation/peer/approval/AutomationAgentApprovalReader.h"
 
-#include "app/automation/peer/AgentProgramApprovalReader.h"
+#include "app/automation/peer/approval/AgentProgramApprovalReader.h"
 
 namespace kestrovane {
 

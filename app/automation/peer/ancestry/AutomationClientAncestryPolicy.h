@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/automation/peer/AutomationProcessTrust.h"
+#include "app/automation/peer/ancestry/AutomationProcessTrust.h"
 
 #include <vector>
 

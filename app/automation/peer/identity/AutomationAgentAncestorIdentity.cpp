@@ -1,10 +1,10 @@
-#include "app/automation/peer/AutomationAgentAncestorIdentity.h"
+#include "app/automation/peer/identity/AutomationAgentAncestorIdentity.h"
 
-#include "app/automation/peer/AutomationPeerHashing.h"
+#include "app/automation/peer/identity/AutomationPeerHashing.h"
 
 namespace kestrovane {
 
-AutomationAgentAncestorIdentity AutomationAgentAncestorIdentity::from(const AutomationPeerAuthorizer::ProcessSnapshot& snapshot)
+AutomationAgentAncestorIdentity AutomationAgentAncestorIdentity::from(const AutomationProcessSnapshot& snapshot)
 {
     return { .pid = snapshot.pid,
         .parentPID = snapshot.parentPID,

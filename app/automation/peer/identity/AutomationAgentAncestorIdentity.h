@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/automation/peer/AutomationPeerAuthorizer.h"
+#include "app/automation/peer/identity/AutomationProcessSnapshot.h"
 
 #include <cstdint>
 #include <functional>
@@ -18,7 +18,7 @@ struct AutomationAgentAncestorIdentity {
     std::uint32_t effectiveUserID = 0;
     std::uint32_t realUserID = 0;
 
-    static AutomationAgentAncestorIdentity from(const AutomationPeerAuthorizer::ProcessSnapshot&);
+    static AutomationAgentAncestorIdentity from(const AutomationProcessSnapshot&);
 
     bool operator==(const AutomationAgentAncestorIdentity&) const = default;
 };

@@ -1,4 +1,4 @@
-#include "app/automation/peer/AgentProgramApprovalReader.h"
+#include "app/automation/peer/approval/AgentProgramApprovalReader.h"
 
 #include "app/setup/registration/AgentProgramTrust.h"
 

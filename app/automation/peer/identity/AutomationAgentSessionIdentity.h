@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/automation/peer/AutomationAgentAncestorIdentity.h"
-#include "app/automation/peer/AutomationAgentHostIdentity.h"
-#include "app/automation/peer/AutomationAgentKind.h"
+#include "app/automation/peer/identity/AutomationAgentAncestorIdentity.h"
+#include "app/automation/peer/identity/AutomationAgentHostIdentity.h"
+#include "app/automation/peer/identity/AutomationAgentKind.h"
 
 #include <cstdint>
 #include <functional>
