@@ -2,7 +2,7 @@
 
 #include "app/render/annotations/AnnotationRenderer.h"
 #include "app/ui/editor/canvas/DeviceFrameTiltEffect.h"
-#include "app/ui/editor/canvas/PainterPixels.h"
+#include "app/ui/editor/preview/PainterPixels.h"
 #include "platform/image/ProjectedImageRenderer.h"
 #include "platform/image/SourceOverBlend.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"

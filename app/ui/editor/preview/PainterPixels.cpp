@@ -1,4 +1,4 @@
-#include "app/ui/editor/canvas/PainterPixels.h"
+#include "app/ui/editor/preview/PainterPixels.h"
 
 #include <QImage>
 #include <QPaintDevice>
