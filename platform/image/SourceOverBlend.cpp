@@ -1,6 +1,7 @@
 #include "platform/image/SourceOverBlend.h"
 
 #include <algorithm>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -58,21 +59,83 @@ void row(const std::uint32_t* over, std::uint32_t* under, int count)
     }
 }
 
-void picture(const QImage& over, const QRect& part, QImage& under, QPoint at)
+namespace {
+
+// The part of `over`, cut to both pictures, and how far it moves to land in `under`; empty when the
+// pictures cannot be laid one over the other in place.
+QRect laidPart(const QImage& over, const QRect& part, const QImage& under, QPoint at, QPoint& shift)
 {
     const bool overFits = over.format() == QImage::Format_ARGB32_Premultiplied;
     const bool underFits = under.format() == QImage::Format_ARGB32_Premultiplied || under.format() == QImage::Format_RGB32;
     if (!overFits || !underFits || !under.isDetached())
-        return;
-    // The part, and where it lands, cut to both pictures.
-    QRect from = part.intersected(over.rect());
-    const QPoint shift = at - part.topLeft();
-    from = from.intersected(under.rect().translated(-shift));
+        return {};
+    shift = at - part.topLeft();
+    return part.intersected(over.rect()).intersected(under.rect().translated(-shift));
+}
+
+// How many rows ahead a blend asks for the lines it reads.
+constexpr int rowsAhead = 8;
+
+// Parts of at least this many pixels are copied past the cache.
+constexpr qsizetype streamedPixels = 256 * 1024;
+
+void streamRow(const std::uint32_t* from, std::uint32_t* into, int count)
+{
+    int index = 0;
+#if defined(__SSE2__)
+    // Streaming stores write whole aligned lines of 16 bytes.
+    for (; index < count && (reinterpret_cast<std::uintptr_t>(into + index) & 15) != 0; ++index)
+        into[index] = from[index];
+    for (; index + 4 <= count; index += 4)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(into + index), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + index)));
+#endif
+    for (; index < count; ++index)
+        into[index] = from[index];
+}
+
+}
+
+void picture(const QImage& over, const QRect& part, QImage& under, QPoint at)
+{
+    QPoint shift;
+    const QRect from = laidPart(over, part, under, at, shift);
     if (from.isEmpty())
         return;
-    for (int y = from.top(); y <= from.bottom(); ++y)
-        row(reinterpret_cast<const std::uint32_t*>(over.constScanLine(y)) + from.left(),
-            reinterpret_cast<std::uint32_t*>(under.scanLine(y + shift.y())) + from.left() + shift.x(), from.width());
+    const auto overRow = [&](int y) { return reinterpret_cast<const std::uint32_t*>(over.constScanLine(y)) + from.left(); };
+    const auto underRow = [&](int y) { return reinterpret_cast<std::uint32_t*>(under.scanLine(y + shift.y())) + from.left() + shift.x(); };
+    for (int y = from.top(); y <= from.bottom(); ++y) {
+#if defined(__SSE2__)
+        // Rows further down are asked for ahead: a narrow part (the side of a ring) reads a line a row,
+        // each from memory, which the processor does not see coming.
+        if (y + rowsAhead <= from.bottom()) {
+            _mm_prefetch(reinterpret_cast<const char*>(overRow(y + rowsAhead)), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(underRow(y + rowsAhead)), _MM_HINT_T0);
+        }
+#endif
+        row(overRow(y), underRow(y), from.width());
+    }
+}
+
+void opaquePicture(const QImage& over, const QRect& part, QImage& under, QPoint at)
+{
+    QPoint shift;
+    const QRect from = laidPart(over, part, under, at, shift);
+    if (from.isEmpty())
+        return;
+    const bool streams = static_cast<qsizetype>(from.width()) * from.height() >= streamedPixels;
+    for (int y = from.top(); y <= from.bottom(); ++y) {
+        const auto* source = reinterpret_cast<const std::uint32_t*>(over.constScanLine(y)) + from.left();
+        auto* target = reinterpret_cast<std::uint32_t*>(under.scanLine(y + shift.y())) + from.left() + shift.x();
+        if (streams)
+            streamRow(source, target, from.width());
+        else
+            std::memcpy(target, source, static_cast<std::size_t>(from.width()) * 4);
+    }
+#if defined(__SSE2__)
+    // What was streamed lands before anything reads it.
+    if (streams)
+        _mm_sfence();
+#endif
 }
 
 }

@@ -33,6 +33,12 @@ void row(const std::uint32_t* over, std::uint32_t* under, int count);
 // with no other picture (as one a painter is open on must), or nothing is drawn.
 void picture(const QImage& over, const QRect& part, QImage& under, QPoint at);
 
+// The same for a picture whose pixels are all opaque, which come out as themselves: copied, as Qt's
+// source composition lays any picture. A large part is written past the cache, as a whole frame's
+// worth of copies would otherwise first read every line it overwrites and push out what the rest of
+// the paint reads.
+void opaquePicture(const QImage& over, const QRect& part, QImage& under, QPoint at);
+
 }
 
 }

@@ -1,5 +1,6 @@
 // Pictures laid over others in place give the pixels Qt's painter gives with source-over, bit for bit,
-// cut to both pictures, and leave a picture whose pixels are shared untouched.
+// cut to both pictures, opaque ones copied as its source composition copies them, and leave a picture
+// whose pixels are shared untouched.
 #include "platform/image/SourceOverBlend.h"
 
 #include <QImage>
@@ -61,6 +62,51 @@ TEST(SourceOverBlend, PicturesLieOverOthersAsQtsPainterLaysThem)
         }
         SourceOverBlend::picture(picture, test.part, blended, test.at);
         EXPECT_EQ(blended, expected);
+    }
+}
+
+// Opaque pixels in a pattern that shows any shift or skipped pixel.
+QImage opaque(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < height; ++y) {
+        auto* pixels = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            pixels[x] = qRgb((x * 37) % 256, (y * 53) % 256, ((x ^ y) * 11) % 256);
+    }
+    return image;
+}
+
+TEST(SourceOverBlend, OpaquePicturesAreCopiedAsQtsPainterLaysThem)
+{
+    struct Case {
+        std::string name;
+        QImage::Format format;
+        QSize picture;
+        QRect part;
+        QPoint at;
+    };
+    // Large parts are written past the cache, from any column: the first pixels up to an aligned line
+    // and the last ones after it are written one by one.
+    const Case cases[] = {
+        { "a small part", QImage::Format_ARGB32_Premultiplied, { 61, 23 }, QRect(3, 2, 37, 15), QPoint(11, 1) },
+        { "a small part reaching past every edge", QImage::Format_RGB32, { 61, 23 }, QRect(-4, -3, 70, 30), QPoint(-9, -6) },
+        { "a large part from an odd column", QImage::Format_ARGB32_Premultiplied, { 723, 419 }, QRect(1, 3, 721, 411), QPoint(5, 2) },
+        { "a large part past the right and bottom", QImage::Format_RGB32, { 723, 419 }, QRect(0, 0, 723, 419), QPoint(43, 35) },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const QImage picture = opaque(test.picture.width(), test.picture.height());
+        QImage expected = under(test.format, test.picture + QSize(40, 30));
+        QImage copied = expected.copy();
+        {
+            QPainter painter(&expected);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            const QRect part = test.part.intersected(picture.rect());
+            painter.drawImage(test.at + (part.topLeft() - test.part.topLeft()), picture, part);
+        }
+        SourceOverBlend::opaquePicture(picture, test.part, copied, test.at);
+        EXPECT_EQ(copied, expected);
     }
 }
 

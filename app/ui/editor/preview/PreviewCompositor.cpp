@@ -4,6 +4,7 @@
 #include "platform/exec/WorkerPool.h"
 #include "platform/image/AlphaBounds.h"
 #include "platform/image/ProjectedImageRenderer.h"
+#include "platform/image/SourceOverBlend.h"
 
 #include <QBrush>
 #include <QPaintDevice>
@@ -177,6 +178,15 @@ void PreviewCompositor::drawDevicePicture(QPainter& painter, const QImage& image
     const QRect part(source.topLeft() + (drawn.topLeft() - placed.topLeft()), drawn.size());
     if (m_clip.kind == DeviceClip::Kind::corner && drawThroughCorner(painter, image, drawn, part))
         return;
+    if (m_clip.kind != DeviceClip::Kind::corner)
+        if (QImage* pixels = pixelsUnder(painter, image, drawn)) {
+            // The compositor lays pictures with the source composition only where they are opaque.
+            if (painter.compositionMode() == QPainter::CompositionMode_Source)
+                SourceOverBlend::opaquePicture(image, part, *pixels, drawn.topLeft());
+            else
+                SourceOverBlend::picture(image, part, *pixels, drawn.topLeft());
+            return;
+        }
     // A corner the compositor cannot blend through holds its shape in the painter's clip for the time.
     const bool throughPainter = m_clip.kind == DeviceClip::Kind::corner;
     if (throughPainter) {
@@ -196,6 +206,24 @@ void PreviewCompositor::drawDevicePicture(QPainter& painter, const QImage& image
     }
     if (throughPainter)
         painter.restore();
+}
+
+QImage* PreviewCompositor::pixelsUnder(const QPainter& painter, const QImage& picture, const QRect& area) const
+{
+    if (m_pixels.painter != &painter || !m_pixels.pixels || painter.opacity() != 1 || painter.hasClipping()
+        || (painter.compositionMode() != QPainter::CompositionMode_SourceOver && painter.compositionMode() != QPainter::CompositionMode_Source))
+        return nullptr;
+    // Qt draws a picture of another pixel ratio at its size in points, not pixel for pixel.
+    if (picture.format() != QImage::Format_ARGB32_Premultiplied || picture.devicePixelRatio() != 1)
+        return nullptr;
+    return m_pixels.pixels->holding(area);
+}
+
+PreviewCompositor::LaidPixels PreviewCompositor::pixelsOf(QPainter& painter)
+{
+    if (painter.hasClipping())
+        return {};
+    return { &painter, PainterPixels(painter) };
 }
 
 // Qt blends a picture through a clip's coverage by scaling each of its pixels by the coverage (times
@@ -319,6 +347,7 @@ void PreviewCompositor::paint(QPainter& painter, const PreviewLayer& root, doubl
     ++m_paint;
     KeptPainterState kept(painter);
     painter.resetTransform();
+    m_pixels = pixelsOf(painter);
     m_deviceBase = painter.deviceTransform();
     m_deviceBaseInverse = m_deviceBase.inverted();
     m_deviceArea = m_deviceBase.mapRect(QRectF(0, 0, root.bounds().width, height));
@@ -339,6 +368,8 @@ void PreviewCompositor::paint(QPainter& painter, const PreviewLayer& root, doubl
     std::erase_if(m_projections, unused);
     std::erase_if(m_maskRegions, unused);
     std::erase_if(m_cornerMasks, unused);
+    // The painter's pixels are its own again once the paint is done.
+    m_pixels = {};
 }
 
 const PreviewLayer* PreviewCompositor::firstChangingLayer(const PreviewLayer& layer)
@@ -403,13 +434,17 @@ void PreviewCompositor::paintUnderlay(QPainter& painter, const PreviewLayer& roo
         m_deviceBaseInverse = QTransform();
         m_deviceArea = QRectF(m_underlay.rect());
         const DeviceClip clip = std::exchange(m_clip, {});
+        LaidPixels pixels = std::move(m_pixels);
         {
             QPainter into(&m_underlay);
             into.setRenderHint(QPainter::Antialiasing);
             into.setRenderHint(QPainter::SmoothPixmapTransform);
+            m_pixels = pixelsOf(into);
             Pass below { Pass::Part::belowBarrier, &barrier };
             paintLayer(into, root, QTransform(1, 0, 0, -1, 0, height) * QTransform::fromScale(ratio, ratio), below);
+            m_pixels = {};
         }
+        m_pixels = std::move(pixels);
         m_deviceBase = base;
         m_deviceBaseInverse = baseInverse;
         m_deviceArea = area;
@@ -939,6 +974,7 @@ bool PreviewCompositor::paintProjectedSublayers(QPainter& painter, const Preview
         m_flattened = &layer;
         m_insideProjection = true;
         const DeviceClip clip = std::exchange(m_clip, {});
+        LaidPixels pixels = std::exchange(m_pixels, pixelsOf(into));
         {
             Pass whole;
             const QTransform toFlat = device * QTransform::fromTranslate(-area.x(), -area.y());
@@ -951,6 +987,7 @@ bool PreviewCompositor::paintProjectedSublayers(QPainter& painter, const Preview
         m_flattened = flattened;
         m_insideProjection = insideProjection;
         m_clip = clip;
+        m_pixels = std::move(pixels);
 
         // Flat pixels to the device: back to the layer's coordinates, turned, and onto the device again.
         const QTransform flatToDevice = QTransform::fromTranslate(area.x(), area.y()) * device.inverted() * layer.sublayerPlacement() * device;

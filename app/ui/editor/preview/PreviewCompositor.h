@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ui/editor/preview/PainterPixels.h"
 #include "app/ui/editor/preview/PreviewLayer.h"
 
 #include <QImage>
@@ -8,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 class QPainter;
@@ -28,7 +30,9 @@ namespace kestrovane {
 // copying speed, and its corners through the shape's coverage kept as pictures; only what is not a
 // picture is drawn through the painter's clip there, and parts nothing reaches are left out. Where the
 // first changing layer's contents are opaque, the underlay beneath them is not drawn. Once those are
-// warm a paint allocates nothing. Main thread only.
+// warm a paint allocates nothing. Device pictures are laid straight into the pixels under the painter
+// where nothing but whole pixels clips them, by our own kernels: a copy past the cache for opaque ones,
+// Qt's source-over bit for bit for the rest. Main thread only.
 class PreviewCompositor {
 public:
     PreviewCompositor();
@@ -156,6 +160,17 @@ private:
     const CornerMasks* cornerMasks(const PreviewLayer&, const QTransform& device, const std::array<ClipRegion, 7>&, const QPainter&);
     // The part of a picture blended through the current corner's coverage; false when it cannot be.
     bool drawThroughCorner(QPainter&, const QImage&, const QRect& drawn, const QRect& part) const;
+    // The pixels under the painter, when a device picture may be laid into the area of them in place of
+    // drawing it through the painter: as the painter would lay it, at full opacity, through no clip of
+    // the painter's; else none.
+    QImage* pixelsUnder(const QPainter&, const QImage& picture, const QRect& area) const;
+    struct LaidPixels {
+        const QPainter* painter = nullptr;
+        std::optional<PainterPixels> pixels;
+    };
+    // The pixels under a painter the compositor begins to draw with, its transform reset; none when it
+    // clips, as nothing is laid in place through a clip of the painter's.
+    static LaidPixels pixelsOf(QPainter&);
     static const PreviewLayer* firstChangingLayer(const PreviewLayer&);
     static bool holds(const PreviewLayer& layer, const PreviewLayer& descendant);
     // The latest change of the layers the pass below the barrier paints; false once it reached it.
@@ -190,6 +205,8 @@ private:
     // The layer whose sublayers are being drawn flat: its sublayer transform is left out of their placement.
     const PreviewLayer* m_flattened = nullptr;
     DeviceClip m_clip;
+    // The pixels under the painter the compositor draws with at the moment.
+    LaidPixels m_pixels;
     // Shadows inside a turned layer are left out: a turned card casts its shadow through a layer of its own.
     bool m_insideProjection = false;
     std::uint64_t m_projectionRenders = 0;
