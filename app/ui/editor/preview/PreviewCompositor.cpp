@@ -469,12 +469,9 @@ void PreviewCompositor::paintUnderlay(QPainter& painter, const PreviewLayer& roo
     KeptPainterState kept(painter);
     const QPoint position = m_deviceBase.map(QPointF(0, 0)).toPoint();
     const QRect whole = m_underlay.rect();
-    const QRect covered = coveredByBarrier(barrier, height, painter).translated(-position) & whole;
-    std::array<QRect, 4> sides { whole, {}, {}, {} };
-    if (!covered.isEmpty())
-        sides = { QRect(QPoint(0, 0), QPoint(whole.right(), covered.top() - 1)), QRect(QPoint(0, covered.bottom() + 1), whole.bottomRight()),
-            QRect(QPoint(0, covered.top()), QPoint(covered.left() - 1, covered.bottom())),
-            QRect(QPoint(covered.right() + 1, covered.top()), QPoint(whole.right(), covered.bottom())) };
+    const QRect covered = coveredByContents(barrier, nullptr, painter, [&](const PreviewLayer& layer) { return deviceTransformOf(layer, height); })
+                              .translated(-position);
+    const std::array<QRect, 4> sides = sidesAround(whole, covered);
     const bool clipped = m_underlayRegionCount > 0;
     const std::array<ClipRegion, 7> wholeArea { { { whole, false } } };
     const std::array<ClipRegion, 7>& regions = clipped ? m_underlayRegions : wholeArea;
@@ -498,19 +495,32 @@ QTransform PreviewCompositor::deviceTransformOf(const PreviewLayer& layer, doubl
     return toRoot * root->placement() * QTransform(1, 0, 0, -1, 0, height) * m_deviceBase;
 }
 
-// Right after the underlay the barrier paints its contents. Where they are opaque, drawn pixel for
-// pixel and shown whole (no opacity below one, no mask, inside the straight edges of every clip around
-// them), they replace whatever lies beneath.
-QRect PreviewCompositor::coveredByBarrier(const PreviewLayer& barrier, double height, const QPainter& painter)
+// What lies around a part of a picture, in four rectangles (some empty): all of it around no part.
+std::array<QRect, 4> PreviewCompositor::sidesAround(const QRect& whole, const QRect& part)
+{
+    const QRect covered = part & whole;
+    if (covered.isEmpty())
+        return { whole, {}, {}, {} };
+    return { QRect(QPoint(whole.left(), whole.top()), QPoint(whole.right(), covered.top() - 1)),
+        QRect(QPoint(whole.left(), covered.bottom() + 1), whole.bottomRight()),
+        QRect(QPoint(whole.left(), covered.top()), QPoint(covered.left() - 1, covered.bottom())),
+        QRect(QPoint(covered.right() + 1, covered.top()), QPoint(whole.right(), covered.bottom())) };
+}
+
+// Opaque contents drawn pixel for pixel and shown whole (no opacity below one, no mask, inside the
+// straight edges of every clip around them up to `within`) are copied in and replace whatever lies
+// beneath.
+template<typename ToDevice>
+QRect PreviewCompositor::coveredByContents(const PreviewLayer& barrier, const PreviewLayer* within, const QPainter& painter, const ToDevice& toDevice)
 {
     const QImage& image = barrier.contents();
     if (!barrier.contentsAreOpaque() || image.isNull() || barrier.mask() || !(painter.opacity() >= 1)
         || painter.compositionMode() != QPainter::CompositionMode_SourceOver || barrier.bounds().isEmpty() || !barrier.bounds().isFinite())
         return {};
-    for (const PreviewLayer* layer = &barrier; layer; layer = layer->superlayer())
-        if (layer->isHidden() || !(layer->opacity() >= 1) || (layer != &barrier && projectsSublayers(*layer)))
+    for (const PreviewLayer* layer = &barrier; layer != within; layer = layer->superlayer())
+        if (!layer || layer->isHidden() || !(layer->opacity() >= 1) || (layer != &barrier && projectsSublayers(*layer)))
             return {};
-    const QTransform device = deviceTransformOf(barrier, height);
+    const QTransform device = toDevice(barrier);
     if (!isAxisAligned(device) || !(device.m11() > 0) || !(device.m22() < 0))
         return {};
     const QRectF target = placedContents(QSizeF(image.size()) / std::max(barrier.contentsScale(), 1e-6), barrier.bounds(), barrier.contentsGravity());
@@ -518,11 +528,11 @@ QRect PreviewCompositor::coveredByBarrier(const PreviewLayer& barrier, double he
     if (!isWhole(onDevice.x()) || !isWhole(onDevice.y()) || std::lround(onDevice.width()) != image.width() || std::lround(onDevice.height()) != image.height())
         return {};
     QRect covered(QPoint(static_cast<int>(std::lround(onDevice.x())), static_cast<int>(std::lround(onDevice.y()))), image.size());
-    for (const PreviewLayer* layer = &barrier; layer; layer = layer->superlayer()) {
+    for (const PreviewLayer* layer = &barrier; layer != within; layer = layer->superlayer()) {
         if (!layer->masksToBounds() && !layer->mask())
             continue;
         std::array<ClipRegion, 7> regions;
-        if (clipRegions(*layer, deviceTransformOf(*layer, height), regions) == 0)
+        if (clipRegions(*layer, toDevice(*layer), regions) == 0)
             return {};
         covered &= regions[0].rect;
     }
@@ -932,6 +942,24 @@ const PreviewCompositor::ShadowPicture* PreviewCompositor::shadowPicture(const P
     return &picture;
 }
 
+// The pixels of the flat picture of a turned layer's sublayers that the first of them to change copies
+// its opaque contents into, placed as they are drawn there.
+QRect PreviewCompositor::coveredInFlat(const PreviewLayer& turned, const QTransform& toFlat, const QPainter& painter)
+{
+    const PreviewLayer* changing = nullptr;
+    for (const auto& sublayer : turned.sublayers())
+        if ((changing = firstChangingLayer(*sublayer)))
+            break;
+    if (!changing)
+        return {};
+    return coveredByContents(*changing, &turned, painter, [&](const PreviewLayer& layer) {
+        QTransform toTurned;
+        for (const PreviewLayer* step = &layer; step != &turned; step = step->superlayer())
+            toTurned = toTurned * (step->superlayer() == &turned ? step->ownPlacement() : step->placement());
+        return toTurned * toFlat;
+    });
+}
+
 // The sublayers drawn flat, in the device pixels of the layer unturned, then projected through the
 // layer's sublayer transform onto the device; made again only when something in the layer changed or
 // it moved on the device.
@@ -958,12 +986,16 @@ bool PreviewCompositor::paintProjectedSublayers(QPainter& painter, const Preview
         }
         if (group.flat.isNull())
             return true;
-        // Written in place: the painter open on it shares its pixels with nothing.
-        group.flat.fill(Qt::transparent);
         if (!group.painter)
             group.painter = std::make_unique<QPainter>(&group.flat);
         QPainter& into = *group.painter;
         startPaint(into);
+        const QTransform toFlat = device * QTransform::fromTranslate(-area.x(), -area.y());
+        // Cleared where nothing is copied in over it; written in place: the painter open on it shares its
+        // pixels with nothing.
+        for (const QRect& side : sidesAround(group.flat.rect(), coveredInFlat(layer, toFlat, into)))
+            for (int y = side.top(); y <= side.bottom(); ++y)
+                std::fill_n(reinterpret_cast<QRgb*>(group.flat.scanLine(y)) + side.left(), side.width(), 0u);
         const QTransform base = m_deviceBase, baseInverse = m_deviceBaseInverse;
         const QRectF deviceArea = m_deviceArea;
         const PreviewLayer* flattened = m_flattened;
@@ -977,7 +1009,6 @@ bool PreviewCompositor::paintProjectedSublayers(QPainter& painter, const Preview
         LaidPixels pixels = std::exchange(m_pixels, pixelsOf(into));
         {
             Pass whole;
-            const QTransform toFlat = device * QTransform::fromTranslate(-area.x(), -area.y());
             for (const auto& sublayer : layer.sublayers())
                 paintLayer(into, *sublayer, toFlat, whole);
         }

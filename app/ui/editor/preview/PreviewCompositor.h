@@ -176,9 +176,13 @@ private:
     // The latest change of the layers the pass below the barrier paints; false once it reached it.
     static bool latestRevisionBelow(const PreviewLayer&, const PreviewLayer* barrier, std::uint64_t& latest);
     void paintUnderlay(QPainter&, const PreviewLayer& root, double height, const PreviewLayer& barrier);
-    // The device pixels the barrier's opaque contents paint over whole, right after the underlay; empty
-    // when it cannot tell.
-    QRect coveredByBarrier(const PreviewLayer& barrier, double height, const QPainter&);
+    // The device pixels the layer's opaque contents are copied into whole, each layer from it up to
+    // `within` (the root when none) placed on the device by `toDevice`; empty when it cannot tell. Right
+    // after the underlay the barrier paints its contents: the underlay is left out where they cover it.
+    template<typename ToDevice>
+    QRect coveredByContents(const PreviewLayer&, const PreviewLayer* within, const QPainter&, const ToDevice& toDevice);
+    QRect coveredInFlat(const PreviewLayer& turned, const QTransform& toFlat, const QPainter&);
+    static std::array<QRect, 4> sidesAround(const QRect& whole, const QRect& part);
     // From the layer's coordinates to the device, as the paint places it.
     QTransform deviceTransformOf(const PreviewLayer&, double height) const;
     void paintShadow(QPainter&, const PreviewLayer&);

@@ -1,6 +1,7 @@
 // The compositor draws the sublayers of a layer turned in perspective as Qt draws the unturned picture
 // through the same perspective, keeps that projection while nothing in it changes, and draws it again
-// when something does. Flat, it draws a clipped card, its pictures and its rings as Qt draws them
+// when something does; an opaque picture copied into the unturned picture leaves nothing of an earlier
+// paint. Flat, it draws a clipped card, its pictures and its rings as Qt draws them
 // straight, while it clips by rectangles inside the card's straight edges and keeps a ring that holds
 // still as a picture.
 #include "app/ui/editor/preview/PreviewCompositor.h"
@@ -16,6 +17,7 @@
 #include <tuple>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace kestrovane::previewCompositorTests {
 namespace {
@@ -256,6 +258,38 @@ TEST(PreviewCompositorTests, ATurnedLayerDrawsItsSublayersAsTheUnturnedPictureTh
     const QImage changed = painted(compositor, *tree.root);
     EXPECT_EQ(compositor.projectionRenders(), 2u);
     EXPECT_EQ(QColor(changed.pixel(topLeftQuadrant)).rgb(), QColor(0, 255, 0).rgb());
+}
+
+TEST(PreviewCompositorTests, ATurnedLayersFlatPictureIsClearedOnlyWhereNoOpaquePictureIsCopiedIn)
+{
+    const auto application = guiApplication();
+    QTransform turn;
+    turn.setMatrix(0.92, 0.03, 0.0011, -0.02, 0.95, -0.0004, 0, 0, 1);
+    // The same tree with the picture marked opaque, which is copied into the flat picture, and not.
+    TurnedTree copied(turn), blended(turn);
+    for (TurnedTree* tree : { &copied, &blended }) {
+        const auto& picture = tree->card->sublayers().front();
+        picture->setChangesEveryFrame(true);
+        picture->setContentsOpaque(tree == &copied);
+    }
+    PreviewCompositor compositor;
+    struct Step {
+        std::string name;
+        Rect pictureFrame;
+    };
+    // Moved within the card, the picture leaves parts it covered before to the clear flat picture.
+    const Step steps[] = {
+        { "covering the card", { 0, 0, 140, 100 } },
+        { "moved down and left", { -12, -9, 140, 100 } },
+        { "moved up and right", { 15, 11, 140, 100 } },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        copied.card->sublayers().front()->setFrame(step.pictureFrame);
+        blended.card->sublayers().front()->setFrame(step.pictureFrame);
+        PreviewCompositor reference;
+        EXPECT_EQ(painted(compositor, *copied.root), painted(reference, *blended.root));
+    }
 }
 
 TEST(PreviewCompositorTests, AFlatCardClippedToItsRoundedBoundsAndItsRingsShowAsQtDrawsThemStraight)
