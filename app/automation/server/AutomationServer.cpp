@@ -4,11 +4,11 @@
 #include "app/automation/consent/AutomationAgentSessionConsentGate.h"
 #include "app/automation/consent/AutomationAgentSessionConsentPrompter.h"
 #include "app/automation/ledgers/AutomationPreviewRenderer.h"
-#include "app/automation/server/AutomationServerLog.h"
+#include "app/automation/server/transport/AutomationServerLog.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
-#include "platform/exec/WhenReady.h"
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"
+#include "platform/exec/WhenReady.h"
 
 #include <chrono>
 #include <sys/socket.h>

@@ -2,8 +2,8 @@
 
 #include "app/automation/server/AutomationAuthorizationGate.h"
 #include "app/automation/server/AutomationConnectionRegistry.h"
-#include "app/automation/server/AutomationEndpointSetup.h"
 #include "app/automation/server/AutomationServerStatus.h"
+#include "app/automation/server/endpoint/AutomationEndpointSetup.h"
 
 #include "platform/exec/SerialQueue.h"
 #include "platform/exec/WorkerPool.h"

@@ -4,8 +4,8 @@
 #include "app/automation/peer/identity/AutomationAgentConsentIdentity.h"
 #include "app/automation/peer/identity/AutomationPeerAuthorizationResult.h"
 #include "app/automation/server/AutomationRequestHandling.h"
-#include "app/automation/server/AutomationServerLog.h"
 #include "app/automation/server/AutomationServerThreads.h"
+#include "app/automation/server/transport/AutomationServerLog.h"
 #include "platform/exec/MainExecutor.h"
 
 #include <cerrno>

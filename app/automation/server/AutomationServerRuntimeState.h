@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/automation/server/AutomationServerRuntimeFailure.h"
+#include "app/automation/server/transport/AutomationServerRuntimeFailure.h"
 
 namespace kestrovane {
 

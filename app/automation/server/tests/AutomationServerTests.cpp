@@ -3,7 +3,7 @@
 #include "app/automation/peer/identity/AutomationPeerAuthorizationResult.h"
 #include "app/automation/server/AutomationRequestHandling.h"
 #include "app/automation/server/AutomationServer.h"
-#include "app/automation/server/tests/AutomationEndpointTestSupport.h"
+#include "app/automation/server/transport/tests/AutomationEndpointTestSupport.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "app/storage/tests/RecoveryStorageFixture.h"
 #include "platform/exec/Clock.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/automation/server/AutomationEndpointLock.h"
-#include "app/automation/server/AutomationServerRuntimeFailure.h"
-#include "app/automation/server/AutomationSocketIO.h"
+#include "app/automation/server/endpoint/AutomationEndpointLock.h"
+#include "app/automation/server/transport/AutomationServerRuntimeFailure.h"
+#include "app/automation/server/transport/AutomationSocketIO.h"
 #include "platform/fs/FileDescriptor.h"
 #include "platform/json/EnumRawValues.h"
 

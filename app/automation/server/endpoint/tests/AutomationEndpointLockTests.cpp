@@ -1,5 +1,5 @@
-#include "app/automation/server/AutomationEndpointLock.h"
-#include "app/automation/server/tests/AutomationEndpointTestSupport.h"
+#include "app/automation/server/endpoint/AutomationEndpointLock.h"
+#include "app/automation/server/transport/tests/AutomationEndpointTestSupport.h"
 #include "tests/support/FaultInjectingFileSystem.h"
 #include "tests/support/FileLockHoldingChild.h"
 #include "tests/support/TemporaryDirectory.h"

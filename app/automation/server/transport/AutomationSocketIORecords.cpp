@@ -1,4 +1,4 @@
-#include "app/automation/server/AutomationSocketIO.h"
+#include "app/automation/server/transport/AutomationSocketIO.h"
 #include "app/model/coding/HashCombine.h"
 
 namespace kestrovane::AutomationSocketIO {

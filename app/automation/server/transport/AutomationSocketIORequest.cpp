@@ -1,4 +1,4 @@
-#include "app/automation/server/AutomationSocketIO.h"
+#include "app/automation/server/transport/AutomationSocketIO.h"
 
 #include "platform/ipc/MonotonicDeadline.h"
 #include "platform/text/UnicodeScalars.h"

@@ -1,4 +1,4 @@
-#include "app/automation/server/AutomationServerLog.h"
+#include "app/automation/server/transport/AutomationServerLog.h"
 
 namespace kestrovane {
 

@@ -1,4 +1,4 @@
-#include "app/automation/server/AutomationSocketIO.h"
+#include "app/automation/server/transport/AutomationSocketIO.h"
 #include "platform/fs/FileDescriptor.h"
 
 #include <gtest/gtest.h>

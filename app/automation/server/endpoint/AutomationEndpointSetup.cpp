@@ -1,5 +1,5 @@
-#include "app/automation/server/AutomationEndpointSetup.h"
-#include "app/automation/server/AutomationServerLog.h"
+#include "app/automation/server/endpoint/AutomationEndpointSetup.h"
+#include "app/automation/server/transport/AutomationServerLog.h"
 #include "app/storage/durable/RecordingStorageNamespace.h"
 #include "platform/fs/PosixError.h"
 

@@ -1,5 +1,5 @@
-#include "app/automation/server/AutomationEndpointSetup.h"
-#include "app/automation/server/tests/AutomationEndpointTestSupport.h"
+#include "app/automation/server/endpoint/AutomationEndpointSetup.h"
+#include "app/automation/server/transport/tests/AutomationEndpointTestSupport.h"
 #include "app/storage/durable/RecordingStorageNamespace.h"
 #include "platform/paths/Paths.h"
 #include "tests/support/ChildProcess.h"

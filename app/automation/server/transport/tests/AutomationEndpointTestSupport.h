@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/automation/server/AutomationSocketIO.h"
+#include "app/automation/server/transport/AutomationSocketIO.h"
 #include "platform/fs/FileDescriptor.h"
 #include "platform/log/Log.h"
 

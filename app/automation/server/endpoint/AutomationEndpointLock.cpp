@@ -1,4 +1,4 @@
-#include "app/automation/server/AutomationEndpointLock.h"
+#include "app/automation/server/endpoint/AutomationEndpointLock.h"
 #include "app/model/coding/HashCombine.h"
 #include "platform/fs/PosixError.h"
 

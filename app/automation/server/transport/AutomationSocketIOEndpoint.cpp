@@ -1,5 +1,5 @@
-#include "app/automation/server/AutomationServerLog.h"
-#include "app/automation/server/AutomationSocketIO.h"
+#include "app/automation/server/transport/AutomationServerLog.h"
+#include "app/automation/server/transport/AutomationSocketIO.h"
 #include "platform/fs/PosixError.h"
 
 #include <cerrno>
