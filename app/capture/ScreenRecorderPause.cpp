@@ -1,5 +1,5 @@
 #include "app/capture/ScreenRecorder.h"
-#include "app/capture/session/RecordingRescueContext.h"
+#include "app/capture/session/handoff/RecordingRescueContext.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/log/Breadcrumb.h"

@@ -1,6 +1,6 @@
 #include "app/capture/ScreenRecorder.h"
 #include "app/capture/session/DiagnosticDataJson.h"
-#include "app/capture/session/RecordingRescueContext.h"
+#include "app/capture/session/handoff/RecordingRescueContext.h"
 #include "app/capture/writer/SampleBufferWriter.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/exec/MainExecutor.h"

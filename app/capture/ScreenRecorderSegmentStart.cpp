@@ -2,7 +2,7 @@
 
 #include "app/capture/errors/ScreenCaptureErrorSnapshot.h"
 #include "app/capture/geometry/SegmentCaptureGeometry.h"
-#include "app/capture/session/RecordingStreamStopper.h"
+#include "app/capture/session/stopping/RecordingStreamStopper.h"
 #include "app/capture/writer/SampleBufferWriter.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/exec/MainExecutor.h"

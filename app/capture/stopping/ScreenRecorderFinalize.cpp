@@ -1,6 +1,6 @@
 #include "app/capture/ScreenRecorder.h"
 #include "app/capture/session/DiagnosticDataJson.h"
-#include "app/capture/session/RecordingStreamStopper.h"
+#include "app/capture/session/stopping/RecordingStreamStopper.h"
 #include "app/capture/writer/SampleBufferWriter.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/exec/MainExecutor.h"

@@ -1,6 +1,6 @@
-#include "app/capture/errors/RecordingRescueError.h"
 #include "app/capture/ScreenRecorder.h"
-#include "app/capture/session/CompletedRecordingHandoff.h"
+#include "app/capture/errors/RecordingRescueError.h"
+#include "app/capture/session/handoff/CompletedRecordingHandoff.h"
 #include "app/recovery/RecordingInputSidecarRemoval.h"
 #include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
 #include "platform/fs/FileSystem.h"

@@ -1,6 +1,6 @@
 #include "app/capture/tests/support/InterruptedRecordingFixture.h"
 
-#include "app/capture/session/RecordingRescueContext.h"
+#include "app/capture/session/handoff/RecordingRescueContext.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "app/capture/device/DeviceCaptureRecorder.h"
 
-#include "app/capture/session/CompletedRecordingHandoff.h"
+#include "app/capture/session/handoff/CompletedRecordingHandoff.h"
 #include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/PosixError.h"

@@ -3,7 +3,7 @@
 #include "app/capture/device/stopping/DeviceRecordingRescueContext.h"
 #include "app/capture/errors/RecordingError.h"
 #include "app/capture/merge/MergeCapacityShortfall.h"
-#include "app/capture/session/AlternateMergeAdoption.h"
+#include "app/capture/session/handoff/AlternateMergeAdoption.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/log/Log.h"
 

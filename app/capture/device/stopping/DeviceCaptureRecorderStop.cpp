@@ -1,9 +1,9 @@
 #include "app/capture/device/DeviceCaptureRecorder.h"
 
+#include "app/capture/ScreenRecorder.h"
 #include "app/capture/device/stopping/DeviceRecordingRescueContext.h"
 #include "app/capture/errors/RecordingError.h"
-#include "app/capture/ScreenRecorder.h"
-#include "app/capture/session/RecordingTooShortPolicy.h"
+#include "app/capture/session/stopping/RecordingTooShortPolicy.h"
 #include "app/capture/writer/SampleBufferWriter.h"
 #include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
 #include "platform/error/ErrorDescription.h"

@@ -1,6 +1,6 @@
-#include "app/capture/session/CaptureStopCompletionBox.h"
 #include "app/capture/session/RecordingSessionCoordinator.h"
-#include "app/capture/session/RecordingTooShortPolicy.h"
+#include "app/capture/session/stopping/CaptureStopCompletionBox.h"
+#include "app/capture/session/stopping/RecordingTooShortPolicy.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "app/capture/tests/support/ScreenRecorderFixture.h"
 
-#include "app/capture/session/RecordingRescueContext.h"
+#include "app/capture/session/handoff/RecordingRescueContext.h"
 #include "platform/media/tests/MediaWriterDriver.h"
 
 #include <gtest/gtest.h>

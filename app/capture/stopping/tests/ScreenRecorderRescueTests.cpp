@@ -1,5 +1,5 @@
 #include "app/capture/errors/RecordingRescueError.h"
-#include "app/capture/session/RecordingRescueContext.h"
+#include "app/capture/session/handoff/RecordingRescueContext.h"
 #include "app/capture/tests/support/ScreenRecorderFixture.h"
 #include "platform/fs/PosixError.h"
 #include "tests/support/FaultInjectingFileSystem.h"

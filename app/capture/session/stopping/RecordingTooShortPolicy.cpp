@@ -1,4 +1,4 @@
-#include "app/capture/session/RecordingTooShortPolicy.h"
+#include "app/capture/session/stopping/RecordingTooShortPolicy.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "app/capture/session/CaptureStopCompletionBox.h"
+#include "app/capture/session/stopping/CaptureStopCompletionBox.h"
 
 namespace kestrovane {
 

@@ -1,4 +1,4 @@
-#include "app/capture/session/RecordingStreamStopper.h"
+#include "app/capture/session/stopping/RecordingStreamStopper.h"
 
 #include "platform/error/CancellationError.h"
 #include "platform/exec/Clock.h"

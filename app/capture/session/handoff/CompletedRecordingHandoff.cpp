@@ -1,4 +1,4 @@
-#include "app/capture/session/CompletedRecordingHandoff.h"
+#include "app/capture/session/handoff/CompletedRecordingHandoff.h"
 
 #include "app/recovery/RecordingSessionJournal.h"
 

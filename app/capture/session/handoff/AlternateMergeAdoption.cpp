@@ -1,4 +1,4 @@
-#include "app/capture/session/AlternateMergeAdoption.h"
+#include "app/capture/session/handoff/AlternateMergeAdoption.h"
 
 #include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
 

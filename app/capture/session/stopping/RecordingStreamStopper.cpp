@@ -1,6 +1,6 @@
-#include "app/capture/session/RecordingStreamStopper.h"
+#include "app/capture/session/stopping/RecordingStreamStopper.h"
 
-#include "app/capture/session/CaptureStopCompletionBox.h"
+#include "app/capture/session/stopping/CaptureStopCompletionBox.h"
 
 #include "platform/error/CancellationError.h"
 #include "platform/exec/Clock.h"
