@@ -469,7 +469,9 @@ void PreviewCompositor::paintUnderlay(QPainter& painter, const PreviewLayer& roo
     KeptPainterState kept(painter);
     const QPoint position = m_deviceBase.map(QPointF(0, 0)).toPoint();
     const QRect whole = m_underlay.rect();
-    const QRect covered = coveredByContents(barrier, nullptr, painter, [&](const PreviewLayer& layer) { return deviceTransformOf(layer, height); })
+    const QRect covered = (projectsSublayers(barrier)
+            ? coveredByProjection(barrier, height, painter)
+            : coveredByContents(barrier, nullptr, painter, [&](const PreviewLayer& layer) { return deviceTransformOf(layer, height); }))
                               .translated(-position);
     const std::array<QRect, 4> sides = sidesAround(whole, covered);
     const bool clipped = m_underlayRegionCount > 0;
@@ -960,6 +962,69 @@ QRect PreviewCompositor::coveredInFlat(const PreviewLayer& turned, const QTransf
     });
 }
 
+// Where the sublayers of a turned layer are drawn flat on the device, unturned; empty when they are not.
+QRect PreviewCompositor::flatArea(const PreviewLayer& turned, const QTransform& device)
+{
+    QRectF extent;
+    for (const auto& sublayer : turned.sublayers())
+        extent = extent.united(drawnExtent(*sublayer, sublayer->ownPlacement()));
+    const QRect area = device.mapRect(extent).toAlignedRect();
+    return area.isEmpty() || static_cast<double>(area.width()) * area.height() > 64e6 ? QRect() : area;
+}
+
+// Flat pixels to the device: back to the layer's coordinates, turned, and onto the device again.
+QTransform PreviewCompositor::flatToDeviceOf(const PreviewLayer& turned, const QTransform& device, const QRect& area)
+{
+    return QTransform::fromTranslate(area.x(), area.y()) * device.inverted() * turned.sublayerPlacement() * device;
+}
+
+// Where the projection of a turned layer's sublayers is opaque on the device: inside the turn of the
+// part of its flat picture that an opaque picture is copied into, a pixel away from its edges (each
+// pixel there blends texels of that part alone, and what is drawn over them in the flat picture keeps
+// them opaque), within the straight edges of every clip around it. Right after the underlay the turned
+// layer draws its projection: the underlay is left out where the projection covers it.
+QRect PreviewCompositor::coveredByProjection(const PreviewLayer& turned, double height, const QPainter& painter)
+{
+    if (!(painter.opacity() >= 1) || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return {};
+    for (const PreviewLayer* layer = &turned; layer; layer = layer->superlayer())
+        if (layer->isHidden() || !(layer->opacity() >= 1) || (layer != &turned && projectsSublayers(*layer)))
+            return {};
+    const QTransform device = deviceTransformOf(turned, height);
+    if (!isAxisAligned(device))
+        return {};
+    const QRect area = flatArea(turned, device);
+    if (area.isEmpty())
+        return {};
+    const QRectF inFlat = QRectF(coveredInFlat(turned, device * QTransform::fromTranslate(-area.x(), -area.y()), painter)).adjusted(1, 1, -1, -1);
+    if (inFlat.isEmpty())
+        return {};
+    const QTransform toDevice = flatToDeviceOf(turned, device, area);
+    const std::array corners { inFlat.topLeft(), inFlat.topRight(), inFlat.bottomLeft(), inFlat.bottomRight() };
+    for (const QPointF& corner : corners)
+        if (!(toDevice.m13() * corner.x() + toDevice.m23() * corner.y() + toDevice.m33() > 1e-6))
+            return {};
+    const QPointF topLeft = toDevice.map(corners[0]), topRight = toDevice.map(corners[1]);
+    const QPointF bottomLeft = toDevice.map(corners[2]), bottomRight = toDevice.map(corners[3]);
+    // Turned so little that its sides keep their places: the rectangle between them lies inside.
+    if (!(topLeft.x() < topRight.x() && bottomLeft.x() < bottomRight.x() && topLeft.y() < bottomLeft.y() && topRight.y() < bottomRight.y()))
+        return {};
+    const double left = std::ceil(std::max(topLeft.x(), bottomLeft.x())), right = std::floor(std::min(topRight.x(), bottomRight.x()));
+    const double top = std::ceil(std::max(topLeft.y(), topRight.y())), bottom = std::floor(std::min(bottomLeft.y(), bottomRight.y()));
+    if (!(left < right && top < bottom) || !isKnown(QRectF(QPointF(left, top), QPointF(right, bottom))))
+        return {};
+    QRect covered(QPoint(static_cast<int>(left), static_cast<int>(top)), QPoint(static_cast<int>(right) - 1, static_cast<int>(bottom) - 1));
+    for (const PreviewLayer* layer = &turned; layer; layer = layer->superlayer()) {
+        if (!layer->masksToBounds() && !layer->mask())
+            continue;
+        std::array<ClipRegion, 7> regions;
+        if (clipRegions(*layer, deviceTransformOf(*layer, height), regions) == 0)
+            return {};
+        covered &= regions[0].rect;
+    }
+    return covered;
+}
+
 // The sublayers drawn flat, in the device pixels of the layer unturned, then projected through the
 // layer's sublayer transform onto the device; made again only when something in the layer changed or
 // it moved on the device.
@@ -968,11 +1033,8 @@ bool PreviewCompositor::paintProjectedSublayers(QPainter& painter, const Preview
     const QTransform device = painter.deviceTransform();
     if (!isAxisAligned(device))
         return false;
-    QRectF extent;
-    for (const auto& sublayer : layer.sublayers())
-        extent = extent.united(drawnExtent(*sublayer, sublayer->ownPlacement()));
-    const QRect area = device.mapRect(extent).toAlignedRect();
-    if (area.isEmpty() || static_cast<double>(area.width()) * area.height() > 64e6)
+    const QRect area = flatArea(layer, device);
+    if (area.isEmpty())
         return true;
     ProjectedSublayers& group = m_projections[&layer];
     group.lastPaint = m_paint;
@@ -1020,8 +1082,7 @@ bool PreviewCompositor::paintProjectedSublayers(QPainter& painter, const Preview
         m_clip = clip;
         m_pixels = std::move(pixels);
 
-        // Flat pixels to the device: back to the layer's coordinates, turned, and onto the device again.
-        const QTransform flatToDevice = QTransform::fromTranslate(area.x(), area.y()) * device.inverted() * layer.sublayerPlacement() * device;
+        const QTransform flatToDevice = flatToDeviceOf(layer, device, area);
         const QRect onDevice = flatToDevice.mapRect(QRectF(group.flat.rect())).intersected(m_deviceArea).toAlignedRect();
         if (onDevice.isEmpty()) {
             group.projected = QImage();

@@ -29,10 +29,12 @@ namespace kestrovane {
 // what lies inside the straight edges in rectangles its pictures are cut to, which Qt blends at
 // copying speed, and its corners through the shape's coverage kept as pictures; only what is not a
 // picture is drawn through the painter's clip there, and parts nothing reaches are left out. Where the
-// first changing layer's contents are opaque, the underlay beneath them is not drawn. Once those are
-// warm a paint allocates nothing. Device pictures are laid straight into the pixels under the painter
-// where nothing but whole pixels clips them, by our own kernels: a copy past the cache for opaque ones,
-// Qt's source-over bit for bit for the rest. Main thread only.
+// first changing layer's contents are opaque, the underlay beneath them is not drawn, nor beneath the
+// opaque inside of the projection of a turned layer whose flat picture they fill; nor is that flat
+// picture cleared beneath them. Once those are warm a paint allocates nothing. Device pictures are laid
+// straight into the pixels under the painter where nothing but whole pixels clips them, by our own
+// kernels: a copy past the cache for opaque ones, Qt's source-over bit for bit for the rest. Main
+// thread only.
 class PreviewCompositor {
 public:
     PreviewCompositor();
@@ -182,6 +184,9 @@ private:
     template<typename ToDevice>
     QRect coveredByContents(const PreviewLayer&, const PreviewLayer* within, const QPainter&, const ToDevice& toDevice);
     QRect coveredInFlat(const PreviewLayer& turned, const QTransform& toFlat, const QPainter&);
+    QRect coveredByProjection(const PreviewLayer& turned, double height, const QPainter&);
+    static QRect flatArea(const PreviewLayer& turned, const QTransform& device);
+    static QTransform flatToDeviceOf(const PreviewLayer& turned, const QTransform& device, const QRect& area);
     static std::array<QRect, 4> sidesAround(const QRect& whole, const QRect& part);
     // From the layer's coordinates to the device, as the paint places it.
     QTransform deviceTransformOf(const PreviewLayer&, double height) const;

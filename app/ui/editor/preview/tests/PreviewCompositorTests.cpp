@@ -1,7 +1,7 @@
 // The compositor draws the sublayers of a layer turned in perspective as Qt draws the unturned picture
 // through the same perspective, keeps that projection while nothing in it changes, and draws it again
-// when something does; an opaque picture copied into the unturned picture leaves nothing of an earlier
-// paint. Flat, it draws a clipped card, its pictures and its rings as Qt draws them
+// when something does; an opaque picture copied into the unturned picture, which is cleared only around
+// it and whose projection the underlay is left out beneath, leaves nothing of an earlier paint. Flat, it draws a clipped card, its pictures and its rings as Qt draws them
 // straight, while it clips by rectangles inside the card's straight edges and keeps a ring that holds
 // still as a picture.
 #include "app/ui/editor/preview/PreviewCompositor.h"
@@ -260,7 +260,7 @@ TEST(PreviewCompositorTests, ATurnedLayerDrawsItsSublayersAsTheUnturnedPictureTh
     EXPECT_EQ(QColor(changed.pixel(topLeftQuadrant)).rgb(), QColor(0, 255, 0).rgb());
 }
 
-TEST(PreviewCompositorTests, ATurnedLayersFlatPictureIsClearedOnlyWhereNoOpaquePictureIsCopiedIn)
+TEST(PreviewCompositorTests, AnOpaquePictureInATurnedLayerLeavesNothingOfAnEarlierPaintOrOfWhatLayBeneath)
 {
     const auto application = guiApplication();
     QTransform turn;
@@ -287,8 +287,10 @@ TEST(PreviewCompositorTests, ATurnedLayersFlatPictureIsClearedOnlyWhereNoOpaqueP
         SCOPED_TRACE(step.name);
         copied.card->sublayers().front()->setFrame(step.pictureFrame);
         blended.card->sublayers().front()->setFrame(step.pictureFrame);
+        // The canvas leaves nothing of what the area held: the underlay left out beneath the
+        // projection's opaque inside is covered by it.
         PreviewCompositor reference;
-        EXPECT_EQ(painted(compositor, *copied.root), painted(reference, *blended.root));
+        EXPECT_EQ(painted(compositor, *copied.root, QColor(255, 0, 255)), painted(reference, *blended.root));
     }
 }
 
