@@ -70,7 +70,7 @@ void EditorViewModel::ComponentHosts::Crop::takeCropTool() { m_editor.activeDraw
 
 void EditorViewModel::ComponentHosts::Crop::clearActiveDrawTool() { m_editor.activeDrawTool.set(std::nullopt); }
 
-void EditorViewModel::ComponentHosts::Crop::finishAnnotationEditing() { m_editor.finishAnnotationEditing(); }
+void EditorViewModel::ComponentHosts::Crop::finishAnnotationEditing() { m_editor.annotations().finishAnnotationEditing(); }
 
 void EditorViewModel::ComponentHosts::Crop::leaveSplitMode() { m_editor.timeline().isSplitModeEnabled().set(false); }
 
@@ -347,22 +347,23 @@ void EditorViewModel::ComponentHosts::Timeline::setSelectedZoomSpanId(std::optio
 
 void EditorViewModel::ComponentHosts::Timeline::pruneZoomSpansToClips() { m_editor.zoom().pruneZoomSpansToClips(); }
 
-std::optional<Uuid> EditorViewModel::ComponentHosts::Timeline::selectedAnnotationId() const { return *m_editor.selectedAnnotationId; }
+std::optional<Uuid> EditorViewModel::ComponentHosts::Timeline::selectedAnnotationId() const { return *m_editor.annotations().selectedAnnotationId(); }
 
-void EditorViewModel::ComponentHosts::Timeline::restoreSelectedAnnotationId(std::optional<Uuid> id) { m_editor.selectedAnnotationId.set(id); }
+void EditorViewModel::ComponentHosts::Timeline::restoreSelectedAnnotationId(std::optional<Uuid> id) { m_editor.annotations().selectedAnnotationId().set(id); }
 
-void EditorViewModel::ComponentHosts::Timeline::flushPendingAnnotationEdit() { m_editor.flushPendingAnnotationEdit(); }
+void EditorViewModel::ComponentHosts::Timeline::flushPendingAnnotationEdit() { m_editor.annotations().flushPendingAnnotationEdit(); }
 
-void EditorViewModel::ComponentHosts::Timeline::finishVideoAnnotationTextInput() { m_editor.finishVideoAnnotationTextInput(); }
+void EditorViewModel::ComponentHosts::Timeline::finishVideoAnnotationTextInput() { m_editor.annotations().finishVideoAnnotationTextInput(); }
 
-void EditorViewModel::ComponentHosts::Timeline::syncEditSnapshotToSelection() { m_editor.syncEditSnapshotToSelection(); }
+void EditorViewModel::ComponentHosts::Timeline::syncEditSnapshotToSelection() { m_editor.annotations().syncEditSnapshotToSelection(); }
 
-void EditorViewModel::ComponentHosts::Timeline::clearAnnotationSelection() { m_editor.selectAnnotation(std::nullopt, std::nullopt); }
+void EditorViewModel::ComponentHosts::Timeline::clearAnnotationSelection() { m_editor.annotations().selectAnnotation(std::nullopt, std::nullopt); }
 
 void EditorViewModel::ComponentHosts::Timeline::dropSelectionOfRemovedAnnotation()
 {
-    if (m_editor.selectedAnnotationId.get() && !m_editor.selectedAnnotation())
-        m_editor.selectAnnotation(std::nullopt, std::nullopt);
+    auto& annotations = m_editor.annotations();
+    if (annotations.selectedAnnotationId().get() && !annotations.selectedAnnotation())
+        annotations.selectAnnotation(std::nullopt, std::nullopt);
 }
 
 void EditorViewModel::ComponentHosts::Timeline::extendVideoMosaicsToGrownClips(const std::vector<Clip>& before)
@@ -394,66 +395,31 @@ void EditorViewModel::ComponentHosts::Timeline::schedulePreviewRebuild() { m_edi
 
 double EditorViewModel::ComponentHosts::Annotations::playbackDisplayTime() const { return m_editor.playbackDisplayTime(); }
 
-std::optional<Annotation> EditorViewModel::ComponentHosts::Annotations::selectedAnnotation() const { return m_editor.selectedAnnotation(); }
+std::optional<DrawTool> EditorViewModel::ComponentHosts::Annotations::activeDrawTool() const { return *m_editor.activeDrawTool; }
 
-std::optional<Uuid> EditorViewModel::ComponentHosts::Annotations::selectedAnnotationId() const { return m_editor.selectedAnnotationId.get(); }
+void EditorViewModel::ComponentHosts::Annotations::setActiveDrawTool(std::optional<DrawTool> tool) { m_editor.activeDrawTool.set(tool); }
 
-void EditorViewModel::ComponentHosts::Annotations::setSelectedVideoAnnotationChipMemberIDs(std::unordered_set<Uuid> ids)
+bool EditorViewModel::ComponentHosts::Annotations::hasClipSelection() const { return m_editor.timeline().selectedClipId()->has_value(); }
+
+void EditorViewModel::ComponentHosts::Annotations::clearClipSelection() { m_editor.timeline().selectedClipId().set(std::nullopt); }
+
+bool EditorViewModel::ComponentHosts::Annotations::hasZoomSpanSelection() const { return m_editor.zoom().selectedZoomSpanId()->has_value(); }
+
+void EditorViewModel::ComponentHosts::Annotations::clearZoomSpanSelection() { m_editor.zoom().selectedZoomSpanId().set(std::nullopt); }
+
+void EditorViewModel::ComponentHosts::Annotations::leaveSplitMode() { m_editor.timeline().isSplitModeEnabled().set(false); }
+
+void EditorViewModel::ComponentHosts::Annotations::cancelCropEditing() { m_editor.crop().cancelCropEditing(); }
+
+void EditorViewModel::ComponentHosts::Annotations::beginVideoCropMode() { m_editor.crop().beginVideoCropMode(); }
+
+AnnotationToolDefaults& EditorViewModel::ComponentHosts::Annotations::toolDefaults() { return m_editor.toolDefaults(); }
+
+const AnnotationToolDefaults& EditorViewModel::ComponentHosts::Annotations::toolDefaults() const { return m_editor.toolDefaults(); }
+
+void EditorViewModel::ComponentHosts::Annotations::saveVideoAnnotationEntrancePreference(VideoAnnotationTiming::Entrance entrance)
 {
-    m_editor.selectedVideoAnnotationChipMemberIDs.set(std::move(ids));
-}
-
-void EditorViewModel::ComponentHosts::Annotations::selectAnnotation(std::optional<Uuid> id) { m_editor.selectAnnotation(id, std::nullopt); }
-
-void EditorViewModel::ComponentHosts::Annotations::setSelectedAnnotationId(std::optional<Uuid> id) { m_editor.selectedAnnotationId.set(id); }
-
-VideoAnnotationSelection EditorViewModel::ComponentHosts::Annotations::videoAnnotationSelection() const
-{
-    return m_editor.videoAnnotationSelection();
-}
-
-void EditorViewModel::ComponentHosts::Annotations::restoreVideoAnnotationSelection(const VideoAnnotationSelection& selection)
-{
-    m_editor.restoreVideoAnnotationSelection(selection);
-}
-
-void EditorViewModel::ComponentHosts::Annotations::setActiveDrawTool(DrawTool tool) { m_editor.activeDrawTool.set(tool); }
-
-AnnotationSelectionOrigin EditorViewModel::ComponentHosts::Annotations::selectedAnnotationOrigin() const
-{
-    return *m_editor.selectedAnnotationOrigin;
-}
-
-const std::unordered_set<Uuid>& EditorViewModel::ComponentHosts::Annotations::selectedVideoAnnotationChipMemberIDs() const
-{
-    return *m_editor.selectedVideoAnnotationChipMemberIDs;
-}
-
-std::optional<Annotation> EditorViewModel::ComponentHosts::Annotations::editSnapshot() const { return m_editor.editSnapshot; }
-
-void EditorViewModel::ComponentHosts::Annotations::restoreAnnotationSelection(std::optional<Uuid> selected, std::optional<Annotation> editSnapshot)
-{
-    m_editor.selectedAnnotationId.set(selected);
-    m_editor.editSnapshot = std::move(editSnapshot);
-}
-
-void EditorViewModel::ComponentHosts::Annotations::clearSelectionsForMosaicRegion()
-{
-    m_editor.selectedAnnotationId.set(std::nullopt);
-    m_editor.timeline().selectedClipId().set(std::nullopt);
-    m_editor.zoom().selectedZoomSpanId().set(std::nullopt);
-    m_editor.editSnapshot.reset();
-}
-
-void EditorViewModel::ComponentHosts::Annotations::flushPendingAnnotationEdit() { m_editor.flushPendingAnnotationEdit(); }
-
-void EditorViewModel::ComponentHosts::Annotations::finishVideoAnnotationTextInput() { m_editor.finishVideoAnnotationTextInput(); }
-
-void EditorViewModel::ComponentHosts::Annotations::syncEditSnapshotToSelection() { m_editor.syncEditSnapshotToSelection(); }
-
-void EditorViewModel::ComponentHosts::Annotations::replaceAnnotationsFromUndo(const std::vector<Annotation>& annotations)
-{
-    m_editor.replaceAnnotationsFromUndo(annotations);
+    AppPreferences::setVideoAnnotationEntrance(entrance, *m_editor.m_services.userDefaults);
 }
 
 std::shared_ptr<const QImage> EditorViewModel::ComponentHosts::Annotations::sourceImage() const { return *m_editor.sourceImage; }
@@ -463,45 +429,7 @@ void EditorViewModel::ComponentHosts::Annotations::runInBackground(std::function
     m_editor.m_services.runInBackground(std::move(work));
 }
 
-void EditorViewModel::ComponentHosts::Annotations::setEditSnapshot(std::optional<Annotation> snapshot)
-{
-    m_editor.editSnapshot = std::move(snapshot);
-}
-
-RGBAColor EditorViewModel::ComponentHosts::Annotations::arrowColor() const { return *m_editor.toolDefaults().arrowColor(); }
-
-double EditorViewModel::ComponentHosts::Annotations::annotationLineWidth() const { return m_editor.annotationLineWidth(); }
-
-double EditorViewModel::ComponentHosts::Annotations::arrowLineWidth() const { return *m_editor.toolDefaults().arrowLineWidth(); }
-
-VideoAnnotationTiming::Entrance EditorViewModel::ComponentHosts::Annotations::defaultVideoAnnotationEntrance() const
-{
-    return *m_editor.defaultVideoAnnotationEntrance;
-}
-
-void EditorViewModel::ComponentHosts::Annotations::setDefaultVideoAnnotationEntrance(VideoAnnotationTiming::Entrance entrance)
-{
-    m_editor.defaultVideoAnnotationEntrance.set(entrance);
-}
-
-void EditorViewModel::ComponentHosts::Annotations::setDefaultAnnotationColor(const RGBAColor& color, DrawTool tool)
-{
-    m_editor.toolDefaults().setDefaultAnnotationColor(color, tool);
-}
-
-void EditorViewModel::ComponentHosts::Annotations::pauseForVideoAnnotationEditing() { m_editor.pauseForVideoAnnotationEditing(); }
-
-void EditorViewModel::ComponentHosts::Annotations::addAnnotationAsStep(
-    const Annotation& annotation, const std::string& actionName, const std::function<void()>& onceSelected)
-{
-    auto before = m_editor.annotationListState();
-    m_editor.updateProject([&](Project& changed) { changed.annotations.push_back(annotation); });
-    m_editor.selectAnnotation(annotation.id, std::nullopt);
-    onceSelected();
-    auto after = m_editor.annotationListState();
-    m_editor.stampUpdatedAt();
-    m_editor.registerAnnotationListUndo(actionName, std::move(before), std::move(after));
-}
+void EditorViewModel::ComponentHosts::Annotations::togglePlayPause() { m_editor.togglePlayPause(); }
 
 double EditorViewModel::ComponentHosts::Zoom::currentPlaybackCompositionTime(double hostTime) const
 {

@@ -202,35 +202,20 @@ struct EditorViewModel::ComponentHosts {
         {
         }
         double playbackDisplayTime() const override;
-        std::optional<Annotation> selectedAnnotation() const override;
-        std::optional<Uuid> selectedAnnotationId() const override;
-        AnnotationSelectionOrigin selectedAnnotationOrigin() const override;
-        const std::unordered_set<Uuid>& selectedVideoAnnotationChipMemberIDs() const override;
-        void setSelectedVideoAnnotationChipMemberIDs(std::unordered_set<Uuid>) override;
-        void selectAnnotation(std::optional<Uuid>) override;
-        void setSelectedAnnotationId(std::optional<Uuid>) override;
-        VideoAnnotationSelection videoAnnotationSelection() const override;
-        void restoreVideoAnnotationSelection(const VideoAnnotationSelection&) override;
-        void setActiveDrawTool(DrawTool) override;
-        std::optional<Annotation> editSnapshot() const override;
-        void restoreAnnotationSelection(std::optional<Uuid> selected, std::optional<Annotation> editSnapshot) override;
-        void clearSelectionsForMosaicRegion() override;
-        void flushPendingAnnotationEdit() override;
-        void finishVideoAnnotationTextInput() override;
-        void syncEditSnapshotToSelection() override;
-        void replaceAnnotationsFromUndo(const std::vector<Annotation>&) override;
+        std::optional<DrawTool> activeDrawTool() const override;
+        void setActiveDrawTool(std::optional<DrawTool>) override;
+        bool hasClipSelection() const override;
+        void clearClipSelection() override;
+        bool hasZoomSpanSelection() const override;
+        void clearZoomSpanSelection() override;
+        void leaveSplitMode() override;
+        void cancelCropEditing() override;
+        void beginVideoCropMode() override;
+        AnnotationToolDefaults& toolDefaults() override;
+        const AnnotationToolDefaults& toolDefaults() const override;
+        void saveVideoAnnotationEntrancePreference(VideoAnnotationTiming::Entrance) override;
         std::shared_ptr<const QImage> sourceImage() const override;
         void runInBackground(std::function<void()>) override;
-        void setEditSnapshot(std::optional<Annotation>) override;
-        RGBAColor arrowColor() const override;
-        double annotationLineWidth() const override;
-        double arrowLineWidth() const override;
-        VideoAnnotationTiming::Entrance defaultVideoAnnotationEntrance() const override;
-        void setDefaultVideoAnnotationEntrance(VideoAnnotationTiming::Entrance) override;
-        void setDefaultAnnotationColor(const RGBAColor&, DrawTool) override;
-        void pauseForVideoAnnotationEditing() override;
-        void addAnnotationAsStep(
-            const Annotation&, const std::string& actionName, const std::function<void()>& onceSelected) override;
         const std::vector<ClickEvent>& clickEvents(bool smoothed) const override;
         std::optional<Rect> effectiveVideoCropRect() const override;
         std::vector<double> shownCaptionEdges() const override;
@@ -243,6 +228,7 @@ struct EditorViewModel::ComponentHosts {
         void seek(double displayTime) override;
         void play() override;
         void pause() override;
+        void togglePlayPause() override;
         void mutePreviewSound() override;
         void restorePreviewSound() override;
         double timelineDuration() const override;

@@ -123,7 +123,7 @@ EditorViewModel::EditorViewModel(Passkey, Project initialProject, Uuid saveQueue
     , m_zoom(std::make_unique<EditorZoom>(*this, m_componentHosts->zoom))
 {
     if (usesSavedPreferences)
-        defaultVideoAnnotationEntrance.set(AppPreferences::videoAnnotationEntrance(*m_services.userDefaults));
+        m_annotations->defaultVideoAnnotationEntrance().set(AppPreferences::videoAnnotationEntrance(*m_services.userDefaults));
     sourceImage.set(project->transientSourceImage);
     takeExportSettings();
     applyVolumeToPlayer();
@@ -146,8 +146,8 @@ EditorViewModel::~EditorViewModel()
 {
     // The looper lets go of the player's queue while the player is surely there.
     playbackLooper.reset();
-    if (editCommitWorkItem)
-        editCommitWorkItem->cancel();
+    if (const auto& editCommit = m_annotations->editCommitWorkItem())
+        editCommit->cancel();
     if (!m_services.mainExecutor)
         return;
     m_services.mainExecutor->post([session = m_captions->sharedTranscriptSession(), coordinator = m_sessionCoordinator, player = m_player,
@@ -209,11 +209,8 @@ void EditorViewModel::installChangeObservers()
 {
     project.observe([this](const Project& old) { projectDidChange(old); });
     activeDrawTool.observe([this](const auto&) { activeDrawToolDidChange(); });
-    defaultVideoAnnotationEntrance.observe([this](const auto& old) { defaultVideoAnnotationEntranceDidChange(old); });
     m_timeline->installChangeObservers();
     m_zoom->installChangeObservers();
-    selectedAnnotationId.observe([this](const auto& previous) { annotationSelectionDidChange(previous); });
-    selectedVideoAnnotationChipMemberIDs.observe([this](const auto&) { selectedVideoAnnotationChipMemberIDsDidChange(); });
     m_annotations->installChangeObservers();
 }
 

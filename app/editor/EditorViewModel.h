@@ -1,7 +1,5 @@
 #pragma once
 
-#include "app/editor/annotations/AnnotationSelectionOrigin.h"
-#include "app/editor/annotations/AnnotationStyleSource.h"
 #include "app/editor/AutoZoomAnalysis.h"
 #include "app/editor/tools/DrawTool.h"
 #include "app/editor/core/EditorPendingEditRegistry.h"
@@ -22,14 +20,8 @@
 #include "app/editor/ProjectOpenPanel.h"
 #include "app/editor/captions/SubtitleSavePanel.h"
 #include "app/editor/captions/TranscriptionAudioTrackLoader.h"
-#include "app/editor/annotations/VideoAnnotationChipLayoutResult.h"
-#include "app/editor/annotations/VideoAnnotationChipSelectionState.h"
-#include "app/editor/annotations/VideoAnnotationSelection.h"
-#include "app/editor/annotations/VideoAnnotationSnapping.h"
 #include "app/editor/look/WindowCornerRadiusEstimation.h"
 #include "app/model/annotations/Annotation.h"
-#include "app/model/annotations/MosaicStyle.h"
-#include "app/model/annotations/VideoAnnotationTiming.h"
 #include "app/model/coding/RGBAColor.h"
 #include "app/model/look/CanvasMeshGradient.h"
 #include "app/model/look/WindowScreenshotGeometry.h"
@@ -58,7 +50,6 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
-#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -68,7 +59,6 @@
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -216,26 +206,6 @@ public:
     DrawTool lastShapeTool = DrawTool::rectangle;
 
 
-    // Annotation selection and editing.
-    PublishedProperty<std::optional<Uuid>> selectedAnnotationId { m_objectWillChange };
-    PublishedProperty<AnnotationSelectionOrigin> selectedAnnotationOrigin { m_objectWillChange, AnnotationSelectionOrigin::placed };
-    PublishedProperty<std::optional<Uuid>> videoAnnotationEditingID { m_objectWillChange };
-    PublishedProperty<std::optional<Uuid>> videoAnnotationTextEditRequest { m_objectWillChange };
-    PublishedProperty<std::optional<Annotation>> videoLoupeDragPreview { m_objectWillChange };
-    // The annotations of the selected lane chip; never together with a single selection.
-    PublishedProperty<std::unordered_set<Uuid>> selectedVideoAnnotationChipMemberIDs { m_objectWillChange };
-    PublishedProperty<VideoAnnotationTiming::Entrance> defaultVideoAnnotationEntrance { m_objectWillChange,
-        VideoAnnotationTiming::Entrance::automatic };
-    PublishedProperty<bool> isVideoAnnotationMotionScopeShown { m_objectWillChange, false };
-    bool isAnnotationControlPopoverPresented = false;
-    std::optional<Uuid> annotationControlKeyboardFocusID;
-    double annotationControlPopoverDismissedAt = -std::numeric_limits<double>::infinity();
-    // Installed by the canvas while a text field is open; commits the typed text.
-    std::function<void()> commitAnnotationTextInput;
-    // The selected annotation as it was before the edit that waits to be committed.
-    std::optional<Annotation> editSnapshot;
-    std::optional<MainExecutor::Scheduled> editCommitWorkItem;
-
     // Durations of the source media as measured, in seconds.
     std::optional<double> reconciledSourceDuration;
     std::optional<double> sourceMediaDurationSeconds;
@@ -366,84 +336,6 @@ public:
     enum class HistoryDirection { undo, redo };
     HistoryResult performHistoryStep(HistoryDirection);
 
-    // The tool defaults of the tool in hand (toolDefaults()).
-    RGBAColor annotationColor() const;
-    void setAnnotationColor(const RGBAColor&);
-    double annotationLineWidth() const;
-    void setAnnotationLineWidth(double);
-
-    // Annotation style: what the style controls show and change, the selected annotation or the
-    // defaults of the active tool.
-    static std::optional<AnnotationStyleSource> annotationStyleSource(
-        std::optional<DrawTool> activeTool, const std::optional<Annotation>& selectedAnnotation);
-    RGBAColor effectiveAnnotationColor() const;
-    bool effectiveAnnotationIsText() const;
-    bool effectiveAnnotationIsNumber() const;
-    bool effectiveAnnotationTextBackground() const;
-    double effectiveAnnotationSizeRatio() const;
-    // A change of the selection is a live edit, committed 0.8 s after the last one; a change of the
-    // defaults is one coalesced "Style" step. A non-finite size changes nothing.
-    void setEffectiveAnnotationColor(const RGBAColor&);
-    void setEffectiveAnnotationTextBackground(bool);
-    void setEffectiveAnnotationSize(double);
-
-    // Annotation selection; the selection may be any annotation of the project.
-    std::optional<Annotation> selectedAnnotation() const;
-    static DrawTool drawTool(const Annotation&);
-    // Commits the previous selection's pending edit first; an unknown identifier clears the selection.
-    void selectAnnotation(std::optional<Uuid> id, std::optional<AnnotationSelectionOrigin> origin);
-    void annotationSelectionDidChange(const std::optional<Uuid>& previous);
-    void clearVideoAnnotationChipSelectionOnSelection(const std::optional<Uuid>& selected);
-    void clearAnnotationSelectionOnZoomSpanSelection(const std::optional<Uuid>& zoomSpanID);
-    // A live edit: written into the project without an undo step; the next commit makes it undoable.
-    // An unknown identifier, an unchanged value or a non-finite coordinate or size changes nothing.
-    void replaceAnnotationSilently(const Annotation&);
-    // (Re)arms the commit of the selected annotation's edit, 0.8 s from now.
-    void scheduleEditCommit();
-    // Files one "Edit Annotation" step for what changed since the edit snapshot; nothing when unchanged.
-    void commitSelectionEdit(const Uuid& annotationID);
-    void flushPendingAnnotationEdit();
-    // After undo, redo and other edits of the project: the edit snapshot becomes the selected annotation
-    // as it now stands, and a selection whose annotation is gone is cleared.
-    void syncEditSnapshotToSelection();
-    // Runs the canvas's commit of typed text; a text annotation it added becomes the selection.
-    void finishAnnotationTextInput();
-    // Ends inline text input on a video's annotation canvas; a screenshot has none.
-    void finishVideoAnnotationTextInput();
-
-    // Annotation editing. Modes: annotation editing runs while a drawing or the selection tool is in
-    // hand or something is selected; crop, text recognition and mosaic are modes of their own.
-    bool isAnnotationModeActive() const;
-    bool isVideoAnnotationModeActive() const;
-    bool isVideoAnnotationCanvasEditing() const;
-    bool showsVideoDrawToolbar() const;
-    bool hasVideoAnnotationSelection() const;
-    // Key codes of the keystroke vocabulary the style controls know.
-    static constexpr std::uint16_t returnKeyCode = 36;
-    static constexpr std::uint16_t spaceKeyCode = 49;
-    static constexpr std::uint16_t escapeKeyCode = 53;
-    // Focus of a style control, by the control's own identifier; a late loss of one control's focus
-    // keeps the focus another control gained meanwhile.
-    void setAnnotationControlKeyboardFocus(const Uuid& id, bool focused);
-    // Whether the style controls take the key press, so that the window's shortcuts leave it alone.
-    // The timestamp is on the clock of annotationControlPopoverDismissedAt, in seconds.
-    bool annotationControlsOwnKeyboardEvent(std::uint16_t keyCode, double timestamp) const;
-    void activateAnnotationTool(DrawTool);
-    // Each insert is one undo step; an annotation with a coordinate or size that is not finite, or one a
-    // video cannot place in time, inserts nothing.
-    void addDrawnAnnotation(const Annotation&);
-    void addNumberAnnotation(const Point& position);
-    // One more than the largest badge of the project, however far back; never wraps.
-    // After a drag that moved the annotation live: one "Move" step from the value before the drag.
-    void commitAnnotationMove(const Uuid& id, const Annotation& original);
-    // As a move; a resized badge or text also sets the default badge or font size.
-    void commitAnnotationResize(const Uuid& id, const Annotation& original);
-    void removeAnnotation(const Uuid& id);
-    void clearAnnotations();
-    // Escape: a selected zoom span, then the tool and the selection, then annotation editing itself.
-    void stepBackAnnotationEditing();
-    void finishAnnotationEditing();
-
     // Playback as the user drives it. Display times are seconds along the edited timeline; the others
     // composition seconds. A seek while the user scrubs waits for the scrub seek in flight; the newest
     // one replaces a waiting one.
@@ -489,26 +381,6 @@ public:
     bool shouldRestorePlaybackFromObserver(double compositionTime) const;
     void restoreLivePlaybackIfNeeded();
 
-
-
-    // Chip selection. A single selection and a chip selection never stand together.
-    VideoAnnotationChipSelectionState videoAnnotationChipSelectionState(const VideoAnnotationChip&) const;
-    void selectVideoAnnotationChip(const VideoAnnotationChip&);
-    // The hidden chip after the selected one, wrapping; the first when none is selected.
-    void selectNextHiddenVideoAnnotationChip(const VideoAnnotationOverflow&);
-    // Asks the canvas to edit the chip's first text annotation.
-    void beginEditingText(const VideoAnnotationChip& inVideoAnnotationChip);
-    // Pauses where the viewer sees the playhead, so edits start on a still frame.
-    void pauseForVideoAnnotationEditing();
-
-    // Creating video annotations. Annotation mode on a video starts with the arrow tool.
-    void toggleVideoAnnotationMode();
-    // Pauses, leaves crop and split mode and every selection, then takes the tool.
-    void activateVideoAnnotationTool(DrawTool);
-    bool isVideoAnnotationLaneVisible() const;
-    // Appends an annotation as it stands, timing included, as one step named after its kind, and on a
-    // video reveals it; false, changing nothing, for one with a coordinate or size that is not finite.
-    bool insertPreparedAnnotation(const Annotation&);
 
 
     // Work that construction starts.
@@ -609,9 +481,6 @@ public:
     // The media is still on its way to the preview: a screenshot's image, or a video's first preview.
     bool isPreviewMediaLoading() const;
 
-    // The mosaic tool in the style; on a video it draws mosaic annotations.
-    void activateMosaicTool(MosaicStyle style);
-
     // Starts loading the media: the screenshot at once, a video's first preview on a later turn.
     void startMediaBootstrap();
 
@@ -710,30 +579,8 @@ private:
 
     void projectDidChange(const Project& old);
     void activeDrawToolDidChange();
-    void defaultVideoAnnotationEntranceDidChange(VideoAnnotationTiming::Entrance old);
     void selectedClipIdDidChange();
     void selectedZoomSpanIdDidChange();
-    void selectedVideoAnnotationChipMemberIDsDidChange();
-
-    std::optional<AnnotationStyleSource> currentAnnotationStyleSource() const;
-    std::optional<DrawTool> effectiveAnnotationStyleTool() const;
-    // The selected annotation when the style controls act on it.
-    std::optional<Annotation> styledSelection() const;
-    // Puts back the listed annotations that still exist, by identifier, as one change of the project.
-    void replaceAnnotationsFromUndo(const std::vector<Annotation>&);
-    // What deleting, clearing and pasting put back on undo and redo.
-    struct AnnotationListState {
-        std::vector<Annotation> annotations;
-        std::optional<Uuid> selectedAnnotationId;
-        std::optional<Annotation> editSnapshot;
-    };
-    AnnotationListState annotationListState() const;
-    void restoreAnnotationListState(const AnnotationListState&);
-    void registerAnnotationListUndo(const std::string& actionName, AnnotationListState before, AnnotationListState after);
-    void removeAnnotationsAsStep(const std::string& actionName, const std::function<void(std::vector<Annotation>&)>& remove);
-    bool hasAnnotation(const Uuid&) const;
-    // Sets the list as one change of the project, stamped, and announces it.
-    void setAnnotationsFromUndo(const std::vector<Annotation>&);
 
     // The video annotation lane.
     // The playhead in display seconds, as the preview shows it now.
@@ -748,10 +595,6 @@ private:
     bool isLivePlayback() const;
     bool playerHasItem() const;
     void followLandedSeek(PendingPlayerSeek);
-    // The single and the chip selection as undo puts them back.
-    VideoAnnotationSelection videoAnnotationSelection() const;
-    // Restores the selection (its observers run), then stamps the project and announces the change.
-    void restoreVideoAnnotationSelection(const VideoAnnotationSelection&);
 
     // The end of a screenshot rotate or flip.
     void commitTransform(const ImageOrientationChange&, const std::string& actionName);

@@ -56,8 +56,8 @@ void EditorViewModel::configurePendingEditRegistry()
             [](EditorViewModel& editor) { editor.pendingInputCommit()->requestCommit(); }));
     registry.registerKind(Kind::annotationText,
         entryHoldingWeakly(
-            weakEditor, [](EditorViewModel& editor) { return static_cast<bool>(editor.commitAnnotationTextInput); }, {},
-            [](EditorViewModel& editor) { editor.finishAnnotationTextInput(); }));
+            weakEditor, [](EditorViewModel& editor) { return static_cast<bool>(editor.annotations().commitAnnotationTextInput()); }, {},
+            [](EditorViewModel& editor) { editor.annotations().finishAnnotationTextInput(); }));
     registry.registerKind(Kind::captionInput,
         {
             .hasPending = [weakEditor] {
@@ -80,8 +80,8 @@ void EditorViewModel::configurePendingEditRegistry()
             [](EditorViewModel& editor) { editor.flushPendingEditorSnapshotUndos(); }));
     registry.registerKind(Kind::annotationProperties,
         entryHoldingWeakly(
-            weakEditor, [](EditorViewModel& editor) { return editor.editCommitWorkItem.has_value(); }, {},
-            [](EditorViewModel& editor) { editor.flushPendingAnnotationEdit(); }));
+            weakEditor, [](EditorViewModel& editor) { return editor.annotations().editCommitWorkItem().has_value(); }, {},
+            [](EditorViewModel& editor) { editor.annotations().flushPendingAnnotationEdit(); }));
 }
 
 void EditorViewModel::requirePendingEdits(Reason reason)

@@ -71,7 +71,7 @@ void EditorViewModel::notePlaybackInteraction()
 // it already sits at the playhead.
 void EditorViewModel::play()
 {
-    finishVideoAnnotationTextInput();
+    m_annotations->finishVideoAnnotationTextInput();
     notePlaybackInteraction();
     if (*isPreviewScrubbing)
         endPreviewScrub();

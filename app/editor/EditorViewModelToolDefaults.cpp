@@ -11,10 +11,4 @@ void EditorViewModel::activeDrawToolDidChange()
         lastShapeTool = **activeDrawTool;
 }
 
-void EditorViewModel::defaultVideoAnnotationEntranceDidChange(VideoAnnotationTiming::Entrance old)
-{
-    if (usesSavedPreferences && *defaultVideoAnnotationEntrance != old)
-        AppPreferences::setVideoAnnotationEntrance(*defaultVideoAnnotationEntrance, *m_services.userDefaults);
-}
-
 }

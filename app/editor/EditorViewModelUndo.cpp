@@ -1,4 +1,5 @@
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/zoom/EditorZoom.h"
@@ -72,7 +73,7 @@ HistoryResult EditorViewModel::performHistoryStep(HistoryDirection direction)
         undoManager().undo();
     else
         undoManager().redo();
-    syncEditSnapshotToSelection();
+    m_annotations->syncEditSnapshotToSelection();
     m_objectWillChange.emit();
     historyLogger().info(undoing ? "Undo performed: %s" : "Redo performed: %s", { privateField("actionName", actionName) });
     return { HistoryResult::Performed { std::move(actionName) } };

@@ -19,7 +19,7 @@ bool isTimelineDragLive(const EditorViewModel& editor)
 // stale.
 bool hasPendingUndoableEdit(const EditorViewModel& editor)
 {
-    return editor.hasPendingEditorSnapshotUndo() || editor.editCommitWorkItem
+    return editor.hasPendingEditorSnapshotUndo() || editor.annotations().editCommitWorkItem()
         || editor.captions().hasPendingCaptionText() || editor.captions().hasPendingCaptionAppearanceEdit()
         || editor.pendingInputCommit()->hasPendingEdits().get() || editor.captions().hasPendingCaptionDraft();
 }

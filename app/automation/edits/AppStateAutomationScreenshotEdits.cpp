@@ -192,7 +192,7 @@ void AppStateAutomation::automationAddAnnotation(const AutomationAnnotationReque
             const Annotation annotation = automationMakeAnnotation(request, editor);
             editor.performAsSingleUndoStep([&] {
                 if (auto prepared = editor.annotations().prepareVideoAnnotation(annotation))
-                    editor.insertPreparedAnnotation(*prepared);
+                    editor.annotations().insertPreparedAnnotation(*prepared);
             });
         },
         std::move(completion));
@@ -206,7 +206,7 @@ void AppStateAutomation::automationRemoveAnnotation(const std::string& id, Autom
             const auto& annotations = editor.project->annotations;
             if (!found || std::ranges::none_of(annotations, [&](const Annotation& annotation) { return annotation.id == *found; }))
                 throw screenshotEditRefusal("unknown annotation id: " + id);
-            editor.performAsSingleUndoStep([&] { editor.removeAnnotation(*found); });
+            editor.performAsSingleUndoStep([&] { editor.annotations().removeAnnotation(*found); });
         },
         std::move(completion));
 }

@@ -173,7 +173,7 @@ AutomationVideoAnnotationResult AppStateAutomation::automationAddVideoAnnotation
             return false;
         Annotation timed = annotation;
         timed.videoTiming = std::move(timing);
-        return editor.insertPreparedAnnotation(timed);
+        return editor.annotations().insertPreparedAnnotation(timed);
     });
     if (!added)
         refuse("video annotation source interval is no longer available");

@@ -11,6 +11,14 @@ namespace kestrovane {
 EditorAnnotations::EditorAnnotations(EditorCore& core, Host& host)
     : m_core(core)
     , m_host(host)
+    , m_selectedAnnotationId(core.objectWillChange())
+    , m_selectedAnnotationOrigin(core.objectWillChange(), AnnotationSelectionOrigin::placed)
+    , m_videoAnnotationEditingID(core.objectWillChange())
+    , m_videoAnnotationTextEditRequest(core.objectWillChange())
+    , m_videoLoupeDragPreview(core.objectWillChange())
+    , m_selectedVideoAnnotationChipMemberIDs(core.objectWillChange())
+    , m_defaultVideoAnnotationEntrance(core.objectWillChange(), VideoAnnotationTiming::Entrance::automatic)
+    , m_isVideoAnnotationMotionScopeShown(core.objectWillChange(), false)
     , m_videoAnnotationClickPreview(core.objectWillChange())
     , m_videoAnnotationMotionPreview(core.objectWillChange())
     , m_mosaicRegions(core.objectWillChange())
@@ -22,8 +30,18 @@ EditorAnnotations::EditorAnnotations(EditorCore& core, Host& host)
 
 void EditorAnnotations::installChangeObservers()
 {
+    m_defaultVideoAnnotationEntrance.observe([this](const auto& old) { defaultVideoAnnotationEntranceDidChange(old); });
+    m_selectedAnnotationId.observe([this](const auto& previous) { annotationSelectionDidChange(previous); });
+    m_selectedVideoAnnotationChipMemberIDs.observe([this](const auto&) { selectedVideoAnnotationChipMemberIDsDidChange(); });
     m_mosaicBlockSize.observe([this](const auto&) { syncVideoMosaicLookToProject(); });
     m_mosaicStyle.observe([this](const auto&) { syncVideoMosaicLookToProject(); });
+}
+
+// The preference is written only when the editor reads the saved ones, and only for a real change.
+void EditorAnnotations::defaultVideoAnnotationEntranceDidChange(VideoAnnotationTiming::Entrance old)
+{
+    if (m_core.usesSavedPreferences && *m_defaultVideoAnnotationEntrance != old)
+        m_host.saveVideoAnnotationEntrancePreference(*m_defaultVideoAnnotationEntrance);
 }
 
 std::vector<Annotation> EditorAnnotations::annotations() const

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "app/editor/annotations/AnnotationSelectionOrigin.h"
+#include "app/editor/annotations/AnnotationStyleSource.h"
 #include "app/editor/annotations/CanvasClipboardItem.h"
 #include "app/editor/annotations/CanvasPasteResult.h"
 #include "app/editor/annotations/VideoAnnotationArrowDraft.h"
+#include "app/editor/annotations/VideoAnnotationChipLayoutResult.h"
+#include "app/editor/annotations/VideoAnnotationChipSelectionState.h"
 #include "app/editor/annotations/VideoAnnotationClickPreview.h"
 #include "app/editor/annotations/VideoAnnotationColorEdit.h"
 #include "app/editor/annotations/VideoAnnotationGhost.h"
@@ -19,6 +22,7 @@
 #include "app/model/coding/RGBAColor.h"
 #include "app/model/timeline/Clip.h"
 #include "app/model/recording/ClickEvent.h"
+#include "platform/exec/MainExecutor.h"
 #include "platform/geometry/Point.h"
 #include "platform/geometry/Rect.h"
 #include "platform/signal/Connection.h"
@@ -28,6 +32,7 @@
 #include <QImage>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,9 +42,12 @@
 
 namespace kestrovane {
 
+class AnnotationToolDefaults;
 class EditorCore;
 
-// An editor's annotations: those shown at the playhead, the next badge number, the canvas clipboard,
+// An editor's annotations: the selection and its live edits, the style controls, drawing, moving and
+// removing annotations, the annotation modes and tools, a video's chip selection, those shown at the
+// playhead, the next badge number, the canvas clipboard,
 // which holds one copied annotation or mosaic region in memory, and its paste and duplicate, each one
 // undo step, a video's annotation lane, and the edits of a video's annotations in time: placing them,
 // their timing, their entrance motion with its preview, their colour, duplicating and removing them.
@@ -51,59 +59,28 @@ public:
     public:
         // The playhead as the preview shows it, in display seconds.
         virtual double playbackDisplayTime() const = 0;
-        // The selected annotation as it now stands, with its pending edit.
-        virtual std::optional<Annotation> selectedAnnotation() const = 0;
-        virtual std::optional<Uuid> selectedAnnotationId() const = 0;
-        // Where the single selection was made: a chip or the canvas.
-        virtual AnnotationSelectionOrigin selectedAnnotationOrigin() const = 0;
-        // The annotations of the selected lane chip.
-        virtual const std::unordered_set<Uuid>& selectedVideoAnnotationChipMemberIDs() const = 0;
-        virtual void setSelectedVideoAnnotationChipMemberIDs(std::unordered_set<Uuid>) = 0;
-        // Selects the annotation as a click on it does: the previous selection's pending edit is
-        // committed first; none clears the selection.
-        virtual void selectAnnotation(std::optional<Uuid>) = 0;
-        // Changes the single selection and nothing else.
-        virtual void setSelectedAnnotationId(std::optional<Uuid>) = 0;
-        // Both selections; restoring them (observers run) stamps the project and announces the change.
-        virtual VideoAnnotationSelection videoAnnotationSelection() const = 0;
-        virtual void restoreVideoAnnotationSelection(const VideoAnnotationSelection&) = 0;
-        virtual void setActiveDrawTool(DrawTool) = 0;
-        // The selected annotation as it was before the edit that waits to be committed.
-        virtual std::optional<Annotation> editSnapshot() const = 0;
-        // Puts back an annotation selection with its edit snapshot.
-        virtual void restoreAnnotationSelection(std::optional<Uuid> selected, std::optional<Annotation> editSnapshot) = 0;
-        // A new mosaic region takes the place of the annotation, clip and zoom-span selections.
-        virtual void clearSelectionsForMosaicRegion() = 0;
-        // Commits the pending edit of the selected annotation.
-        virtual void flushPendingAnnotationEdit() = 0;
-        // Ends inline text input on a video's annotation canvas.
-        virtual void finishVideoAnnotationTextInput() = 0;
-        // After an edit of the project: the edit snapshot follows the selected annotation as it now stands.
-        virtual void syncEditSnapshotToSelection() = 0;
-        // Puts back the listed annotations that still exist, by identifier, as one change of the project.
-        virtual void replaceAnnotationsFromUndo(const std::vector<Annotation>&) = 0;
+        // The draw tool in hand, which crop, text recognition and mosaic share with annotation editing.
+        virtual std::optional<DrawTool> activeDrawTool() const = 0;
+        virtual void setActiveDrawTool(std::optional<DrawTool>) = 0;
+        // The clip and zoom-span selections, which an annotation selection takes the place of.
+        virtual bool hasClipSelection() const = 0;
+        virtual void clearClipSelection() = 0;
+        virtual bool hasZoomSpanSelection() const = 0;
+        virtual void clearZoomSpanSelection() = 0;
+        // Ends the timeline's split mode.
+        virtual void leaveSplitMode() = 0;
+        // Leaves crop editing without applying the rectangle; and a video's crop mode, begun.
+        virtual void cancelCropEditing() = 0;
+        virtual void beginVideoCropMode() = 0;
+        // The defaults of the drawing tools, which the style controls edit and new annotations take.
+        virtual AnnotationToolDefaults& toolDefaults() = 0;
+        virtual const AnnotationToolDefaults& toolDefaults() const = 0;
+        // Remembers the entrance of new video annotations in the saved preferences, when the editor uses them.
+        virtual void saveVideoAnnotationEntrancePreference(VideoAnnotationTiming::Entrance) = 0;
 
         // The screenshot's picture, which mosaic regions filter, and a way to filter it off the main thread.
         virtual std::shared_ptr<const QImage> sourceImage() const = 0;
         virtual void runInBackground(std::function<void()>) = 0;
-        // The edit snapshot follows its annotation when clips grow.
-        virtual void setEditSnapshot(std::optional<Annotation>) = 0;
-
-        // What a new annotation is drawn with: the arrow's colour and the line width of the tools.
-        virtual RGBAColor arrowColor() const = 0;
-        virtual double annotationLineWidth() const = 0;
-        virtual double arrowLineWidth() const = 0;
-        // The entrance new video annotations get, which the motion controls also set.
-        virtual VideoAnnotationTiming::Entrance defaultVideoAnnotationEntrance() const = 0;
-        virtual void setDefaultVideoAnnotationEntrance(VideoAnnotationTiming::Entrance) = 0;
-        // A recolouring makes the colour the default of the annotation's tool.
-        virtual void setDefaultAnnotationColor(const RGBAColor&, DrawTool) = 0;
-        // Pauses where the viewer sees the playhead, so edits start on a still frame.
-        virtual void pauseForVideoAnnotationEditing() = 0;
-        // Adds the annotation, selects it and runs the callback, as one undo step that puts back the
-        // annotation list and its selection.
-        virtual void addAnnotationAsStep(
-            const Annotation&, const std::string& actionName, const std::function<void()>& onceSelected) = 0;
 
         // The recording's clicks as worked out once: placed on the smoothed cursor track, or raw.
         virtual const std::vector<ClickEvent>& clickEvents(bool smoothed) const = 0;
@@ -124,6 +101,7 @@ public:
         virtual void seek(double displayTime) = 0;
         virtual void play() = 0;
         virtual void pause() = 0;
+        virtual void togglePlayPause() = 0;
         // The preview's sound: silenced, and back at the project's volume.
         virtual void mutePreviewSound() = 0;
         virtual void restorePreviewSound() = 0;
@@ -142,6 +120,152 @@ public:
     std::vector<Annotation> annotations() const;
     // The value the next number badge gets: one more than the largest in the project, else 1.
     std::int64_t nextAnnotationNumber() const;
+
+    // Selection: a single annotation, which may be any annotation of the project, or the annotations of
+    // one lane chip; the two never stand together.
+    PublishedProperty<std::optional<Uuid>>& selectedAnnotationId() { return m_selectedAnnotationId; }
+    const PublishedProperty<std::optional<Uuid>>& selectedAnnotationId() const { return m_selectedAnnotationId; }
+    PublishedProperty<AnnotationSelectionOrigin>& selectedAnnotationOrigin() { return m_selectedAnnotationOrigin; }
+    const PublishedProperty<AnnotationSelectionOrigin>& selectedAnnotationOrigin() const { return m_selectedAnnotationOrigin; }
+    PublishedProperty<std::unordered_set<Uuid>>& selectedVideoAnnotationChipMemberIDs() { return m_selectedVideoAnnotationChipMemberIDs; }
+    const PublishedProperty<std::unordered_set<Uuid>>& selectedVideoAnnotationChipMemberIDs() const
+    {
+        return m_selectedVideoAnnotationChipMemberIDs;
+    }
+    std::optional<Annotation> selectedAnnotation() const;
+    static DrawTool drawTool(const Annotation&);
+    // Commits the previous selection's pending edit first; an unknown identifier clears the selection.
+    void selectAnnotation(std::optional<Uuid> id, std::optional<AnnotationSelectionOrigin> origin);
+    // A clip or zoom span selected ends a chip selection; a zoom span also the single selection.
+    void clearVideoAnnotationChipSelectionOnSelection(const std::optional<Uuid>& selected);
+    void clearAnnotationSelectionOnZoomSpanSelection(const std::optional<Uuid>& zoomSpanID);
+    // The single and the chip selection as undo puts them back.
+    VideoAnnotationSelection videoAnnotationSelection() const;
+    // Restores the selection (its observers run), then stamps the project and announces the change.
+    void restoreVideoAnnotationSelection(const VideoAnnotationSelection&);
+
+    // Live edits of the selected annotation. The edit snapshot is the selected annotation as it was
+    // before the edit that waits to be committed; the scheduled commit files it.
+    std::optional<Annotation>& editSnapshot() { return m_editSnapshot; }
+    const std::optional<Annotation>& editSnapshot() const { return m_editSnapshot; }
+    std::optional<MainExecutor::Scheduled>& editCommitWorkItem() { return m_editCommitWorkItem; }
+    const std::optional<MainExecutor::Scheduled>& editCommitWorkItem() const { return m_editCommitWorkItem; }
+    // A live edit: written into the project without an undo step; the next commit makes it undoable.
+    // An unknown identifier, an unchanged value or a non-finite coordinate or size changes nothing.
+    void replaceAnnotationSilently(const Annotation&);
+    // (Re)arms the commit of the selected annotation's edit, 0.8 s from now.
+    void scheduleEditCommit();
+    // Files one "Edit Annotation" step for what changed since the edit snapshot; nothing when unchanged.
+    void commitSelectionEdit(const Uuid& annotationID);
+    void flushPendingAnnotationEdit();
+    // After undo, redo and other edits of the project: the edit snapshot becomes the selected annotation
+    // as it now stands, and a selection whose annotation is gone is cleared.
+    void syncEditSnapshotToSelection();
+    // Puts back the listed annotations that still exist, by identifier, as one change of the project.
+    void replaceAnnotationsFromUndo(const std::vector<Annotation>&);
+
+    // Inline text input. The canvas installs the commit of the typed text while a text field is open.
+    std::function<void()>& commitAnnotationTextInput() { return m_commitAnnotationTextInput; }
+    // Runs the canvas's commit of typed text; a text annotation it added becomes the selection.
+    void finishAnnotationTextInput();
+    // Ends inline text input on a video's annotation canvas; a screenshot has none.
+    void finishVideoAnnotationTextInput();
+    // The video annotation whose text the canvas edits, and the one it is asked to open for typing.
+    PublishedProperty<std::optional<Uuid>>& videoAnnotationEditingID() { return m_videoAnnotationEditingID; }
+    const PublishedProperty<std::optional<Uuid>>& videoAnnotationEditingID() const { return m_videoAnnotationEditingID; }
+    PublishedProperty<std::optional<Uuid>>& videoAnnotationTextEditRequest() { return m_videoAnnotationTextEditRequest; }
+    const PublishedProperty<std::optional<Uuid>>& videoAnnotationTextEditRequest() const { return m_videoAnnotationTextEditRequest; }
+    // The loupe as a drag shows it before it is committed.
+    PublishedProperty<std::optional<Annotation>>& videoLoupeDragPreview() { return m_videoLoupeDragPreview; }
+    const PublishedProperty<std::optional<Annotation>>& videoLoupeDragPreview() const { return m_videoLoupeDragPreview; }
+    // The entrance new video annotations get; remembered in the preferences when the editor uses them.
+    PublishedProperty<VideoAnnotationTiming::Entrance>& defaultVideoAnnotationEntrance() { return m_defaultVideoAnnotationEntrance; }
+    const PublishedProperty<VideoAnnotationTiming::Entrance>& defaultVideoAnnotationEntrance() const
+    {
+        return m_defaultVideoAnnotationEntrance;
+    }
+    PublishedProperty<bool>& isVideoAnnotationMotionScopeShown() { return m_isVideoAnnotationMotionScopeShown; }
+    const PublishedProperty<bool>& isVideoAnnotationMotionScopeShown() const { return m_isVideoAnnotationMotionScopeShown; }
+
+    // The tool defaults of the tool in hand.
+    RGBAColor annotationColor() const;
+    void setAnnotationColor(const RGBAColor&);
+    double annotationLineWidth() const;
+    void setAnnotationLineWidth(double);
+
+    // Annotation style: what the style controls show and change, the selected annotation or the
+    // defaults of the active tool.
+    static std::optional<AnnotationStyleSource> annotationStyleSource(
+        std::optional<DrawTool> activeTool, const std::optional<Annotation>& selectedAnnotation);
+    RGBAColor effectiveAnnotationColor() const;
+    bool effectiveAnnotationIsText() const;
+    bool effectiveAnnotationIsNumber() const;
+    bool effectiveAnnotationTextBackground() const;
+    double effectiveAnnotationSizeRatio() const;
+    // A change of the selection is a live edit, committed 0.8 s after the last one; a change of the
+    // defaults is one coalesced "Style" step. A non-finite size changes nothing.
+    void setEffectiveAnnotationColor(const RGBAColor&);
+    void setEffectiveAnnotationTextBackground(bool);
+    void setEffectiveAnnotationSize(double);
+
+    // Annotation editing. Modes: annotation editing runs while a drawing or the selection tool is in
+    // hand or something is selected; crop, text recognition and mosaic are modes of their own.
+    bool isAnnotationModeActive() const;
+    bool isVideoAnnotationModeActive() const;
+    bool isVideoAnnotationCanvasEditing() const;
+    bool showsVideoDrawToolbar() const;
+    bool hasVideoAnnotationSelection() const;
+    // Key codes of the keystroke vocabulary the style controls know.
+    static constexpr std::uint16_t returnKeyCode = 36;
+    static constexpr std::uint16_t spaceKeyCode = 49;
+    static constexpr std::uint16_t escapeKeyCode = 53;
+    // The style controls' popover and keyboard focus, which decide who takes a key press.
+    bool& isAnnotationControlPopoverPresented() { return m_isAnnotationControlPopoverPresented; }
+    const std::optional<Uuid>& annotationControlKeyboardFocusID() const { return m_annotationControlKeyboardFocusID; }
+    // On the clock of the key presses' timestamps, in seconds.
+    double& annotationControlPopoverDismissedAt() { return m_annotationControlPopoverDismissedAt; }
+    double annotationControlPopoverDismissedAt() const { return m_annotationControlPopoverDismissedAt; }
+    // Focus of a style control, by the control's own identifier; a late loss of one control's focus
+    // keeps the focus another control gained meanwhile.
+    void setAnnotationControlKeyboardFocus(const Uuid& id, bool focused);
+    // Whether the style controls take the key press, so that the window's shortcuts leave it alone.
+    // The timestamp is on the clock of annotationControlPopoverDismissedAt, in seconds.
+    bool annotationControlsOwnKeyboardEvent(std::uint16_t keyCode, double timestamp) const;
+    void activateAnnotationTool(DrawTool);
+    // The mosaic tool in the style; on a video it draws mosaic annotations.
+    void activateMosaicTool(MosaicStyle style);
+    // Each insert is one undo step; an annotation with a coordinate or size that is not finite, or one a
+    // video cannot place in time, inserts nothing.
+    void addDrawnAnnotation(const Annotation&);
+    void addNumberAnnotation(const Point& position);
+    // Appends an annotation as it stands, timing included, as one step named after its kind, and on a
+    // video reveals it; false, changing nothing, for one with a coordinate or size that is not finite.
+    bool insertPreparedAnnotation(const Annotation&);
+    // After a drag that moved the annotation live: one "Move" step from the value before the drag.
+    void commitAnnotationMove(const Uuid& id, const Annotation& original);
+    // As a move; a resized badge or text also sets the default badge or font size.
+    void commitAnnotationResize(const Uuid& id, const Annotation& original);
+    void removeAnnotation(const Uuid& id);
+    void clearAnnotations();
+    // Escape: a selected zoom span, then the tool and the selection, then annotation editing itself.
+    void stepBackAnnotationEditing();
+    void finishAnnotationEditing();
+
+    // Chip selection.
+    VideoAnnotationChipSelectionState videoAnnotationChipSelectionState(const VideoAnnotationChip&) const;
+    void selectVideoAnnotationChip(const VideoAnnotationChip&);
+    // The hidden chip after the selected one, wrapping; the first when none is selected.
+    void selectNextHiddenVideoAnnotationChip(const VideoAnnotationOverflow&);
+    // Asks the canvas to edit the chip's first text annotation.
+    void beginEditingText(const VideoAnnotationChip& inVideoAnnotationChip);
+    // Pauses where the viewer sees the playhead, so edits start on a still frame.
+    void pauseForVideoAnnotationEditing();
+
+    // Creating video annotations. Annotation mode on a video starts with the arrow tool.
+    void toggleVideoAnnotationMode();
+    // Pauses, leaves crop and split mode and every selection, then takes the tool.
+    void activateVideoAnnotationTool(DrawTool);
+    bool isVideoAnnotationLaneVisible() const;
 
     // Canvas clipboard: one item per editor, in memory only. Pasting inserts a shifted copy with a new
     // identity, selects it and makes it the clipboard's item; the offset is in content fractions.
@@ -321,12 +445,54 @@ private:
     void finishVideoAnnotationMotionPreview(const Uuid& ifToken);
     void startVideoAnnotationMotionPreviewTimer(const Uuid& ifToken, double lead);
 
+    void annotationSelectionDidChange(const std::optional<Uuid>& previous);
+    void selectedVideoAnnotationChipMemberIDsDidChange();
+    void defaultVideoAnnotationEntranceDidChange(VideoAnnotationTiming::Entrance old);
+    std::optional<AnnotationStyleSource> currentAnnotationStyleSource() const;
+    std::optional<DrawTool> effectiveAnnotationStyleTool() const;
+    // The selected annotation when the style controls act on it.
+    std::optional<Annotation> styledSelection() const;
+    // What deleting, clearing and pasting put back on undo and redo.
+    struct AnnotationListState {
+        std::vector<Annotation> annotations;
+        std::optional<Uuid> selectedAnnotationId;
+        std::optional<Annotation> editSnapshot;
+    };
+    AnnotationListState annotationListState() const;
+    void restoreAnnotationListState(const AnnotationListState&);
+    void registerAnnotationListUndo(const std::string& actionName, AnnotationListState before, AnnotationListState after);
+    void removeAnnotationsAsStep(const std::string& actionName, const std::function<void(std::vector<Annotation>&)>& remove);
+    bool hasAnnotation(const Uuid&) const;
+    // Sets the list as one change of the project, stamped, and announces it.
+    void setAnnotationsFromUndo(const std::vector<Annotation>&);
+    // Adds the annotation, selects it and runs the callback, as one undo step that puts back the
+    // annotation list and its selection.
+    void addAnnotationAsStep(const Annotation&, const std::string& actionName, const std::function<void()>& onceSelected);
+    // Puts back an annotation selection with its edit snapshot.
+    void restoreAnnotationSelection(std::optional<Uuid> selected, std::optional<Annotation> editSnapshot);
+    // A new mosaic region takes the place of the annotation, clip and zoom-span selections.
+    void clearSelectionsForMosaicRegion();
+
     CanvasPasteResult pasteCopiedMosaicRegion(const Rect&, const Point& offset);
     std::optional<CanvasPasteResult> pasteCopiedAnnotation(
         const Annotation&, const Point& offset, const std::string& actionName, bool updatesClipboard);
 
     EditorCore& m_core;
     Host& m_host;
+    PublishedProperty<std::optional<Uuid>> m_selectedAnnotationId;
+    PublishedProperty<AnnotationSelectionOrigin> m_selectedAnnotationOrigin;
+    PublishedProperty<std::optional<Uuid>> m_videoAnnotationEditingID;
+    PublishedProperty<std::optional<Uuid>> m_videoAnnotationTextEditRequest;
+    PublishedProperty<std::optional<Annotation>> m_videoLoupeDragPreview;
+    PublishedProperty<std::unordered_set<Uuid>> m_selectedVideoAnnotationChipMemberIDs;
+    PublishedProperty<VideoAnnotationTiming::Entrance> m_defaultVideoAnnotationEntrance;
+    PublishedProperty<bool> m_isVideoAnnotationMotionScopeShown;
+    bool m_isAnnotationControlPopoverPresented = false;
+    std::optional<Uuid> m_annotationControlKeyboardFocusID;
+    double m_annotationControlPopoverDismissedAt = -std::numeric_limits<double>::infinity();
+    std::function<void()> m_commitAnnotationTextInput;
+    std::optional<Annotation> m_editSnapshot;
+    std::optional<MainExecutor::Scheduled> m_editCommitWorkItem;
     std::optional<CanvasClipboardItem> m_copiedCanvasItem;
     PublishedProperty<std::optional<VideoAnnotationClickPreview>> m_videoAnnotationClickPreview;
     PublishedProperty<std::optional<VideoAnnotationMotionPreview>> m_videoAnnotationMotionPreview;

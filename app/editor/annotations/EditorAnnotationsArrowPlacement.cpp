@@ -24,24 +24,24 @@ void EditorAnnotations::placeVideoAnnotationArrow(const VideoAnnotationClickMark
     auto draft = videoAnnotationArrowDraft(marker);
     if (!draft)
         return;
-    const auto before = m_host.videoAnnotationSelection();
+    const auto before = videoAnnotationSelection();
     const Annotation arrow = draft->arrow;
     m_core.updateProject([&](Project& changed) { changed.annotations.push_back(arrow); });
     m_core.stampUpdatedAt();
-    m_host.pauseForVideoAnnotationEditing();
+    pauseForVideoAnnotationEditing();
     m_host.seek(draft->displayRange.lowerBound + arrowRevealInsetSeconds);
-    m_host.selectAnnotation(arrow.id);
+    selectAnnotation(arrow.id, std::nullopt);
     m_core.registerUndoRedo(
         Localizer::shared().localizedString("Add Arrow"),
         [this, before, arrowID = arrow.id] {
             m_core.updateProject([&](Project& changed) {
                 std::erase_if(changed.annotations, [&](const Annotation& annotation) { return annotation.id == arrowID; });
             });
-            m_host.restoreVideoAnnotationSelection(before);
+            restoreVideoAnnotationSelection(before);
         },
         [this, arrow] {
             m_core.updateProject([&](Project& changed) { changed.annotations.push_back(arrow); });
-            m_host.restoreVideoAnnotationSelection({ arrow.id, {} });
+            restoreVideoAnnotationSelection({ arrow.id, {} });
         });
     m_core.objectWillChange().emit();
 }

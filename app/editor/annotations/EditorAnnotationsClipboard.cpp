@@ -2,6 +2,7 @@
 
 #include "app/editor/core/EditorCore.h"
 #include "app/editor/core/EditorLogs.h"
+#include "app/editor/tools/AnnotationToolDefaults.h"
 #include "platform/log/Log.h"
 #include "platform/text/Localizer.h"
 
@@ -49,7 +50,7 @@ void EditorAnnotations::setCopiedCanvasItem(std::optional<CanvasClipboardItem> i
 
 bool EditorAnnotations::copySelectedAnnotation()
 {
-    auto selected = m_host.selectedAnnotation();
+    auto selected = selectedAnnotation();
     if (!selected)
         return false;
     setCopiedCanvasItem(CanvasClipboardItem::annotation(std::move(*selected)));
@@ -111,7 +112,7 @@ std::optional<CanvasPasteResult> EditorAnnotations::pasteCopiedAnnotation(
     }
     if (m_core.project->mediaKind == MediaKind::video) {
         finishVideoAnnotationMotionPreview();
-        m_host.pauseForVideoAnnotationEditing();
+        pauseForVideoAnnotationEditing();
     }
     // A mosaic keeps the timing it was prepared with; other kinds keep their source's entrance, including
     // one this release cannot read.
@@ -120,11 +121,11 @@ std::optional<CanvasPasteResult> EditorAnnotations::pasteCopiedAnnotation(
             prepared->videoTiming->entrance = source.videoTiming->entrance;
             prepared->videoTiming->unknownRawValues = source.videoTiming->unknownRawValues;
         } else {
-            prepared->videoTiming->entrance = m_host.defaultVideoAnnotationEntrance();
+            prepared->videoTiming->entrance = *m_defaultVideoAnnotationEntrance;
         }
     }
 
-    m_host.addAnnotationAsStep(*prepared, actionName, [&] {
+    addAnnotationAsStep(*prepared, actionName, [&] {
         if (updatesClipboard)
             setCopiedCanvasItem(CanvasClipboardItem::annotation(*prepared));
     });
@@ -136,28 +137,28 @@ std::optional<CanvasPasteResult> EditorAnnotations::pasteCopiedAnnotation(
 CanvasPasteResult EditorAnnotations::pasteCopiedMosaicRegion(const Rect& region, const Point& offset)
 {
     const auto regionsBefore = *m_mosaicRegions;
-    const auto selectedBefore = m_host.selectedAnnotationId();
-    const auto snapshotBefore = m_host.editSnapshot();
+    const auto selectedBefore = m_selectedAnnotationId.get();
+    const auto snapshotBefore = m_editSnapshot;
 
     const Rect pasted = shiftedMosaicRegion(region, offset);
     auto regions = regionsBefore;
     regions.push_back(pasted);
     m_mosaicRegions.set(regions);
     const auto index = static_cast<std::int64_t>(regions.size()) - 1;
-    m_host.clearSelectionsForMosaicRegion();
+    clearSelectionsForMosaicRegion();
     setCopiedCanvasItem(CanvasClipboardItem::mosaicRegion(pasted));
     updatePixelatedImage();
     m_core.registerUndoRedo(
         mosaicPasteActionName(*m_mosaicStyle),
         [this, regionsBefore, selectedBefore, snapshotBefore] {
             m_mosaicRegions.set(regionsBefore);
-            m_host.restoreAnnotationSelection(selectedBefore, snapshotBefore);
+            restoreAnnotationSelection(selectedBefore, snapshotBefore);
             updatePixelatedImage();
             m_core.objectWillChange().emit();
         },
         [this, regions] {
             m_mosaicRegions.set(regions);
-            m_host.restoreAnnotationSelection(std::nullopt, std::nullopt);
+            restoreAnnotationSelection(std::nullopt, std::nullopt);
             updatePixelatedImage();
             m_core.objectWillChange().emit();
         });
@@ -171,7 +172,7 @@ std::optional<CanvasPasteResult> EditorAnnotations::pasteCopiedCanvasItem(const 
 {
     if (!m_copiedCanvasItem || m_activeVideoAnnotationTimingEditID)
         return std::nullopt;
-    m_host.flushPendingAnnotationEdit();
+    flushPendingAnnotationEdit();
     const bool isScreenshot = m_core.project->mediaKind == MediaKind::screenshot;
 
     if (const auto* copied = std::get_if<CanvasClipboardItem::CopiedMosaicRegion>(&m_copiedCanvasItem->value)) {
@@ -181,8 +182,8 @@ std::optional<CanvasPasteResult> EditorAnnotations::pasteCopiedCanvasItem(const 
         const Annotation mosaic {
             .id = Uuid::random(),
             .kind = Annotation::Mosaic { { region.x, region.y }, { region.maxX(), region.maxY() } },
-            .color = m_host.arrowColor(),
-            .lineWidth = m_host.annotationLineWidth(),
+            .color = *m_host.toolDefaults().arrowColor(),
+            .lineWidth = annotationLineWidth(),
             .textBackground = true,
         };
         return pasteCopiedAnnotation(mosaic, { 0, 0 }, mosaicPasteActionName(*m_mosaicStyle), true);
@@ -204,15 +205,15 @@ void EditorAnnotations::duplicateSelectedCanvasAnnotation(const Point& offset)
     if (m_core.project->mediaKind == MediaKind::video) {
         auto ids = selectedVideoAnnotationChipMembers();
         if (ids.empty())
-            if (const auto selected = m_host.selectedAnnotationId())
+            if (const auto selected = m_selectedAnnotationId.get())
                 ids.push_back(*selected);
         duplicateVideoAnnotations(ids);
         return;
     }
-    const auto selected = m_host.selectedAnnotation();
+    const auto selected = selectedAnnotation();
     if (!selected)
         return;
-    m_host.flushPendingAnnotationEdit();
+    flushPendingAnnotationEdit();
     pasteCopiedAnnotation(*selected, offset, Localizer::shared().localizedString("Duplicate"), false);
 }
 

@@ -1,6 +1,7 @@
 #include "app/editor/annotations/EditorAnnotations.h"
 
 #include "app/editor/core/EditorCore.h"
+#include "app/editor/tools/AnnotationToolDefaults.h"
 #include "app/editor/tools/DrawTool.h"
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"
@@ -31,7 +32,7 @@ bool hasColor(const Annotation& annotation)
 std::vector<Uuid> EditorAnnotations::selectedVideoAnnotationChipMembers() const
 {
     std::vector<Uuid> members;
-    const auto& selected = m_host.selectedVideoAnnotationChipMemberIDs();
+    const auto& selected = *m_selectedVideoAnnotationChipMemberIDs;
     if (selected.empty())
         return members;
     for (const auto& annotation : m_core.project->annotations) {
@@ -44,7 +45,7 @@ std::vector<Uuid> EditorAnnotations::selectedVideoAnnotationChipMembers() const
 // Members of different colours are not reported as mixed: the first one in project order decides.
 std::optional<RGBAColor> EditorAnnotations::selectedVideoAnnotationChipColor() const
 {
-    const auto& selected = m_host.selectedVideoAnnotationChipMemberIDs();
+    const auto& selected = *m_selectedVideoAnnotationChipMemberIDs;
     if (selected.empty())
         return std::nullopt;
     const auto found = std::ranges::find_if(m_core.project->annotations,
@@ -71,7 +72,7 @@ void EditorAnnotations::setVideoAnnotationColor(const RGBAColor& color, const st
             tools.push_back(tool);
     }
     for (const DrawTool tool : tools)
-        m_host.setDefaultAnnotationColor(color, tool);
+        m_host.toolDefaults().setDefaultAnnotationColor(color, tool);
 
     const double now = m_core.mainExecutor().clock().continuousNow();
     std::unordered_set<Uuid> recoloured;
@@ -91,7 +92,7 @@ void EditorAnnotations::setVideoAnnotationColor(const RGBAColor& color, const st
             std::string(changeColorActionName), [edit] { return edit->originals; }, [edit] { return edit->latest; });
     }
     m_core.stampUpdatedAt();
-    m_host.syncEditSnapshotToSelection();
+    syncEditSnapshotToSelection();
 }
 
 }

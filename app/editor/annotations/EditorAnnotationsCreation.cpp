@@ -109,7 +109,7 @@ std::optional<VideoAnnotationTiming> EditorAnnotations::joinedVideoAnnotationTim
         common = annotation.videoTiming->entrance;
     }
     VideoAnnotationTiming timing = *first->videoTiming;
-    timing.entrance = common && !mixed ? *common : m_host.defaultVideoAnnotationEntrance();
+    timing.entrance = common && !mixed ? *common : *m_defaultVideoAnnotationEntrance;
     return timing;
 }
 
@@ -119,7 +119,7 @@ std::optional<VideoAnnotationTiming> EditorAnnotations::defaultVideoAnnotationTi
     VideoAnnotationTiming::DisplayRange range { at, std::min(at + newAnnotationSeconds, timelineDuration) };
     if (range.upperBound - range.lowerBound < shortestNewAnnotationSeconds)
         range = { std::max(timelineDuration - shortestNewAnnotationSeconds, 0.0), timelineDuration };
-    return VideoAnnotationTiming::fromDisplayRange(range, m_core.project->clips, m_host.defaultVideoAnnotationEntrance());
+    return VideoAnnotationTiming::fromDisplayRange(range, m_core.project->clips, *m_defaultVideoAnnotationEntrance);
 }
 
 void EditorAnnotations::revealNewVideoAnnotation(const Annotation& annotation)
@@ -130,7 +130,7 @@ void EditorAnnotations::revealNewVideoAnnotation(const Annotation& annotation)
     if (!range)
         return;
     seekIntoVideoAnnotationRangeIfOutside(*range);
-    m_host.selectAnnotation(annotation.id);
+    selectAnnotation(annotation.id, std::nullopt);
 }
 
 std::string EditorAnnotations::annotationSymbol(const Annotation& annotation) const

@@ -52,9 +52,9 @@ void EditorAnnotations::duplicateVideoAnnotations(const std::vector<Uuid>& ids)
     }
     if (copies.empty())
         return;
-    m_host.pauseForVideoAnnotationEditing();
+    pauseForVideoAnnotationEditing();
 
-    const auto before = m_host.videoAnnotationSelection();
+    const auto before = videoAnnotationSelection();
     const std::size_t insertionIndex = m_core.project->annotations.size();
     m_core.updateProject([&](Project& changed) { changed.annotations.insert(changed.annotations.end(), copies.begin(), copies.end()); });
     m_core.stampUpdatedAt();
@@ -63,12 +63,12 @@ void EditorAnnotations::duplicateVideoAnnotations(const std::vector<Uuid>& ids)
     for (const auto& copy : copies)
         copyIDs.insert(copy.id);
     if (copies.size() == 1) {
-        m_host.selectAnnotation(copies.front().id);
+        selectAnnotation(copies.front().id, std::nullopt);
     } else {
-        m_host.selectAnnotation(std::nullopt);
-        m_host.setSelectedVideoAnnotationChipMemberIDs(copyIDs);
+        selectAnnotation(std::nullopt, std::nullopt);
+        m_selectedVideoAnnotationChipMemberIDs.set(copyIDs);
     }
-    const auto after = m_host.videoAnnotationSelection();
+    const auto after = videoAnnotationSelection();
     if (const auto range = copies.front().videoTiming->displayRange(m_core.project->clips))
         seekIntoVideoAnnotationRangeIfOutside(*range);
     m_core.registerUndoRedo(
@@ -77,7 +77,7 @@ void EditorAnnotations::duplicateVideoAnnotations(const std::vector<Uuid>& ids)
             m_core.updateProject([&](Project& changed) {
                 std::erase_if(changed.annotations, [&](const Annotation& annotation) { return copyIDs.contains(annotation.id); });
             });
-            m_host.restoreVideoAnnotationSelection(before);
+            restoreVideoAnnotationSelection(before);
         },
         [this, after, copies, insertionIndex] {
             m_core.updateProject([&](Project& changed) {
@@ -85,7 +85,7 @@ void EditorAnnotations::duplicateVideoAnnotations(const std::vector<Uuid>& ids)
                 const auto at = annotations.begin() + static_cast<std::ptrdiff_t>(std::min(insertionIndex, annotations.size()));
                 annotations.insert(at, copies.begin(), copies.end());
             });
-            m_host.restoreVideoAnnotationSelection(after);
+            restoreVideoAnnotationSelection(after);
         });
     m_core.objectWillChange().emit();
 }

@@ -7,8 +7,8 @@ namespace kestrovane {
 
 void EditorAnnotations::settleVideoAnnotationEditing()
 {
-    m_host.finishVideoAnnotationTextInput();
-    m_host.flushPendingAnnotationEdit();
+    finishVideoAnnotationTextInput();
+    flushPendingAnnotationEdit();
     finishVideoAnnotationMotionPreview();
 }
 
@@ -43,8 +43,8 @@ void EditorAnnotations::registerVideoAnnotationEdit(const std::string& actionNam
 {
     m_core.registerUndoRedo(
         Localizer::shared().localizedString(actionName),
-        [this, undoing = std::move(undoing)] { m_host.replaceAnnotationsFromUndo(undoing()); },
-        [this, redoing = std::move(redoing)] { m_host.replaceAnnotationsFromUndo(redoing()); });
+        [this, undoing = std::move(undoing)] { replaceAnnotationsFromUndo(undoing()); },
+        [this, redoing = std::move(redoing)] { replaceAnnotationsFromUndo(redoing()); });
 }
 
 }

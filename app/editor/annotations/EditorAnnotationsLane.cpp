@@ -1,7 +1,8 @@
 #include "app/editor/annotations/EditorAnnotations.h"
 
-#include "app/editor/core/EditorCore.h"
 #include "app/editor/annotations/VideoAnnotationSnapping.h"
+#include "app/editor/core/EditorCore.h"
+#include "app/editor/tools/AnnotationToolDefaults.h"
 
 #include <algorithm>
 
@@ -23,8 +24,8 @@ std::vector<VideoAnnotationGhost> EditorAnnotations::videoAnnotationGhosts() con
     const Project& current = *m_core.project;
     if (current.mediaKind == MediaKind::screenshot)
         return ghosts;
-    const auto& members = m_host.selectedVideoAnnotationChipMemberIDs();
-    const auto selected = m_host.selectedAnnotationId();
+    const auto& members = *m_selectedVideoAnnotationChipMemberIDs;
+    const auto selected = m_selectedAnnotationId.get();
     if (selected || !members.empty()) {
         const double playhead = m_host.playbackDisplayTime();
         for (const auto& annotation : current.annotations) {
@@ -85,15 +86,15 @@ std::optional<VideoAnnotationArrowDraft> EditorAnnotations::videoAnnotationArrow
         return std::nullopt;
     const VideoAnnotationTiming::DisplayRange range { std::max(clickTime - arrowDraftLeadSeconds, 0.0),
         std::min(clickTime + arrowDraftTailSeconds, duration) };
-    auto timing = VideoAnnotationTiming::fromDisplayRange(range, clips, m_host.defaultVideoAnnotationEntrance());
+    auto timing = VideoAnnotationTiming::fromDisplayRange(range, clips, *m_defaultVideoAnnotationEntrance);
     if (!timing)
         return std::nullopt;
     const auto endpoints = VideoAnnotationSnapping::arrowEndpoints(marker.position, m_host.effectiveVideoCropRect());
     Annotation arrow {
         .id = Uuid::random(),
         .kind = Annotation::Arrow { endpoints.tail, endpoints.tip },
-        .color = m_host.arrowColor(),
-        .lineWidth = m_host.arrowLineWidth(),
+        .color = *m_host.toolDefaults().arrowColor(),
+        .lineWidth = *m_host.toolDefaults().arrowLineWidth(),
         .textBackground = true,
         .videoTiming = std::move(timing),
     };

@@ -59,9 +59,9 @@ void EditorAnnotations::extendVideoMosaicsToGrownClips(const std::vector<Clip>& 
     if (grown == current.annotations)
         return;
     m_core.updateProject([&](Project& changed) { changed.annotations = std::move(grown); });
-    if (const auto snapshot = m_host.editSnapshot()) {
+    if (const auto snapshot = m_editSnapshot) {
         auto followed = VideoAnnotationTiming::annotationsFollowingGrownClips({ *snapshot }, before, m_core.project->clips);
-        m_host.setEditSnapshot(followed.empty() ? std::nullopt : std::optional(followed.front()));
+        m_editSnapshot = followed.empty() ? std::nullopt : std::optional(followed.front());
     }
 }
 

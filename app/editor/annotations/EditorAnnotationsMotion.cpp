@@ -19,9 +19,9 @@ std::vector<Uuid> EditorAnnotations::videoAnnotationMotionTargets() const
 {
     const auto members = selectedVideoAnnotationChipMembers();
     std::unordered_set<Uuid> candidates(members.begin(), members.end());
-    const bool everyMark = candidates.empty() && !m_host.selectedAnnotation();
+    const bool everyMark = candidates.empty() && !selectedAnnotation();
     if (candidates.empty() && !everyMark) {
-        const Uuid selected = *m_host.selectedAnnotationId();
+        const Uuid selected = *m_selectedAnnotationId.get();
         const auto chips = allVideoAnnotationChips();
         const auto chip = std::ranges::find_if(chips,
             [&](const VideoAnnotationChip& each) { return std::ranges::find(each.memberIDs, selected) != each.memberIDs.end(); });
@@ -40,7 +40,7 @@ std::vector<Uuid> EditorAnnotations::videoAnnotationMotionTargets() const
 
 bool EditorAnnotations::isVideoAnnotationMotionScopeEveryMark() const
 {
-    return m_host.selectedVideoAnnotationChipMemberIDs().empty() && !m_host.selectedAnnotation();
+    return m_selectedVideoAnnotationChipMemberIDs->empty() && !selectedAnnotation();
 }
 
 bool EditorAnnotations::isMosaicAnnotation(const Uuid& id) const
@@ -52,10 +52,10 @@ bool EditorAnnotations::isMosaicAnnotation(const Uuid& id) const
 // A member the project no longer has is no mosaic, so a stale member set keeps the motion control.
 bool EditorAnnotations::isVideoAnnotationSelectionOnlyMosaics() const
 {
-    const auto& members = m_host.selectedVideoAnnotationChipMemberIDs();
+    const auto& members = *m_selectedVideoAnnotationChipMemberIDs;
     if (!members.empty())
         return std::ranges::all_of(members, [&](const Uuid& id) { return isMosaicAnnotation(id); });
-    const auto selected = m_host.selectedAnnotation();
+    const auto selected = selectedAnnotation();
     return selected && isMosaic(*selected);
 }
 
@@ -71,7 +71,7 @@ std::optional<VideoAnnotationTiming::Entrance> EditorAnnotations::effectiveVideo
             return std::nullopt;
         common = annotation.videoTiming->entrance;
     }
-    return common ? *common : m_host.defaultVideoAnnotationEntrance();
+    return common ? *common : *m_defaultVideoAnnotationEntrance;
 }
 
 // Mosaics keep the entrance none whatever is asked.
@@ -88,7 +88,7 @@ void EditorAnnotations::setVideoAnnotationEntrance(VideoAnnotationTiming::Entran
         return;
     registerVideoAnnotationEdit("Change Annotation Motion", std::move(changed->before), std::move(changed->after));
     m_core.stampUpdatedAt();
-    m_host.syncEditSnapshotToSelection();
+    syncEditSnapshotToSelection();
 }
 
 // The scope is read before anything changes: the entrance change itself must not move it.
@@ -96,7 +96,7 @@ void EditorAnnotations::applyVideoAnnotationEntrance(VideoAnnotationTiming::Entr
 {
     const auto targets = videoAnnotationMotionTargets();
     const bool everyMark = isVideoAnnotationMotionScopeEveryMark();
-    m_host.setDefaultVideoAnnotationEntrance(entrance);
+    m_defaultVideoAnnotationEntrance.set(entrance);
     if (targets.empty())
         return;
     setVideoAnnotationEntrance(entrance, targets);
@@ -105,7 +105,7 @@ void EditorAnnotations::applyVideoAnnotationEntrance(VideoAnnotationTiming::Entr
 
 void EditorAnnotations::applyVideoAnnotationEntrance(VideoAnnotationTiming::Entrance entrance, const std::vector<Uuid>& to)
 {
-    m_host.setDefaultVideoAnnotationEntrance(entrance);
+    m_defaultVideoAnnotationEntrance.set(entrance);
     if (to.empty())
         return;
     setVideoAnnotationEntrance(entrance, to);

@@ -34,20 +34,20 @@ void EditorAnnotations::removeVideoAnnotations(const std::unordered_set<Uuid>& i
     for (const auto& entry : removed)
         collected.insert(entry.second.id);
 
-    const auto before = m_host.videoAnnotationSelection();
+    const auto before = videoAnnotationSelection();
     const auto removeCollected = [this, collected] {
         m_core.updateProject([&](Project& changed) {
             std::erase_if(changed.annotations, [&](const Annotation& annotation) { return collected.contains(annotation.id); });
         });
     };
     removeCollected();
-    if (const auto selected = m_host.selectedAnnotationId(); selected && collected.contains(*selected))
-        m_host.setSelectedAnnotationId(std::nullopt);
-    auto members = m_host.selectedVideoAnnotationChipMemberIDs();
+    if (const auto selected = m_selectedAnnotationId.get(); selected && collected.contains(*selected))
+        m_selectedAnnotationId.set(std::nullopt);
+    auto members = *m_selectedVideoAnnotationChipMemberIDs;
     std::erase_if(members, [&](const Uuid& id) { return collected.contains(id); });
-    m_host.setSelectedVideoAnnotationChipMemberIDs(std::move(members));
-    const auto after = m_host.videoAnnotationSelection();
-    m_host.syncEditSnapshotToSelection();
+    m_selectedVideoAnnotationChipMemberIDs.set(std::move(members));
+    const auto after = videoAnnotationSelection();
+    syncEditSnapshotToSelection();
     m_core.stampUpdatedAt();
 
     m_core.registerUndoRedo(
@@ -59,11 +59,11 @@ void EditorAnnotations::removeVideoAnnotations(const std::unordered_set<Uuid>& i
                     restored.insert(restored.begin() + static_cast<std::ptrdiff_t>(std::min(index, restored.size())), annotation);
                 });
             }
-            m_host.restoreVideoAnnotationSelection(before);
+            restoreVideoAnnotationSelection(before);
         },
         [this, after, removeCollected] {
             removeCollected();
-            m_host.restoreVideoAnnotationSelection(after);
+            restoreVideoAnnotationSelection(after);
         });
     m_core.objectWillChange().emit();
 }

@@ -62,8 +62,8 @@ const Annotation* firstAnnotation(const std::vector<Annotation>& annotations, co
 // An annotation picked out of a group on the canvas is retimed alone.
 std::vector<Uuid> EditorAnnotations::videoAnnotationTimingTargets(const VideoAnnotationChip& chip) const
 {
-    const auto selected = m_host.selectedAnnotationId();
-    if (chip.memberIDs.size() > 1 && m_host.selectedAnnotationOrigin() == AnnotationSelectionOrigin::canvas && selected
+    const auto selected = m_selectedAnnotationId.get();
+    if (chip.memberIDs.size() > 1 && *m_selectedAnnotationOrigin == AnnotationSelectionOrigin::canvas && selected
         && std::ranges::find(chip.memberIDs, *selected) != chip.memberIDs.end())
         return { *selected };
     return chip.memberIDs;
@@ -73,7 +73,7 @@ std::vector<Uuid> EditorAnnotations::videoAnnotationSelectionTimingTargets() con
 {
     if (auto members = selectedVideoAnnotationChipMembers(); !members.empty())
         return members;
-    const auto selected = m_host.selectedAnnotationId();
+    const auto selected = m_selectedAnnotationId.get();
     if (!selected)
         return {};
     for (const auto& chip : allVideoAnnotationChips()) {
@@ -116,7 +116,7 @@ std::optional<VideoAnnotationTimingEdit> EditorAnnotations::beginVideoAnnotation
     if (m_core.project->mediaKind != MediaKind::video)
         return std::nullopt;
     settleVideoAnnotationEditing();
-    m_host.pauseForVideoAnnotationEditing();
+    pauseForVideoAnnotationEditing();
     auto edit = makeVideoAnnotationTimingEdit(ids);
     if (!edit)
         return std::nullopt;
@@ -190,7 +190,7 @@ void EditorAnnotations::commitVideoAnnotationTimingEdit(const VideoAnnotationTim
         registerVideoAnnotationEdit("Change Annotation Timing", edit.originals, std::move(current));
         m_core.stampUpdatedAt();
     }
-    m_host.syncEditSnapshotToSelection();
+    syncEditSnapshotToSelection();
 }
 
 // The playhead is the caller's to return.
@@ -215,11 +215,11 @@ void EditorAnnotations::setVideoAnnotationTimingEdgeToPlayhead(VideoAnnotationTi
 {
     if (m_core.project->mediaKind != MediaKind::video || m_activeVideoAnnotationTimingEditID)
         return;
-    m_host.finishVideoAnnotationTextInput();
+    finishVideoAnnotationTextInput();
     const auto targets = videoAnnotationSelectionTimingTargets();
     if (targets.empty())
         return;
-    m_host.flushPendingAnnotationEdit();
+    flushPendingAnnotationEdit();
     finishVideoAnnotationMotionPreview();
     const auto edit = makeVideoAnnotationTimingEdit(targets);
     if (!edit)

@@ -58,9 +58,9 @@ TEST(EditorViewModelConstruction, StartsFromTheDocumentedValues)
     EXPECT_EQ(editor->playbackIntent, PlaybackIntent::paused);
     EXPECT_FALSE(editor->timeline().selectedClipId()->has_value());
     EXPECT_FALSE(editor->zoom().selectedZoomSpanId()->has_value());
-    EXPECT_FALSE(editor->selectedAnnotationId->has_value());
-    EXPECT_EQ(*editor->selectedAnnotationOrigin, AnnotationSelectionOrigin::placed);
-    EXPECT_TRUE(editor->selectedVideoAnnotationChipMemberIDs->empty());
+    EXPECT_FALSE(editor->annotations().selectedAnnotationId()->has_value());
+    EXPECT_EQ(*editor->annotations().selectedAnnotationOrigin(), AnnotationSelectionOrigin::placed);
+    EXPECT_TRUE(editor->annotations().selectedVideoAnnotationChipMemberIDs()->empty());
     EXPECT_FALSE(editor->activeDrawTool->has_value());
     EXPECT_EQ(editor->lastShapeTool, DrawTool::rectangle);
     EXPECT_EQ(*editor->annotations().mosaicBlockSize(), 12);
@@ -70,8 +70,8 @@ TEST(EditorViewModelConstruction, StartsFromTheDocumentedValues)
     EXPECT_EQ(*editor->toolDefaults().annotationFontSize(), 0.05);
     EXPECT_EQ(*editor->toolDefaults().annotationNumberSize(), 0.034);
     EXPECT_TRUE(*editor->toolDefaults().annotationTextBackground());
-    EXPECT_EQ(*editor->defaultVideoAnnotationEntrance, VideoAnnotationTiming::Entrance::automatic);
-    EXPECT_EQ(editor->annotationControlPopoverDismissedAt, -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(*editor->annotations().defaultVideoAnnotationEntrance(), VideoAnnotationTiming::Entrance::automatic);
+    EXPECT_EQ(editor->annotations().annotationControlPopoverDismissedAt(), -std::numeric_limits<double>::infinity());
     EXPECT_EQ(*editor->look().exportPreset(), ExportPreset::automatic);
     EXPECT_EQ(*editor->exports().exportFormat(), ExportFormat::mp4);
     EXPECT_EQ(*editor->exports().jpegQuality(), 0.85);
@@ -270,12 +270,12 @@ TEST(EditorViewModelConstruction, SavedEntranceAndColoursAreReadOnlyWithSavedPre
     defaults.set("annotation.color.text", DefaultsData { '{', '}' });
 
     const auto saved = surroundings.open(makeProject(defaults), true);
-    EXPECT_EQ(*saved->defaultVideoAnnotationEntrance, VideoAnnotationTiming::Entrance::fade);
+    EXPECT_EQ(*saved->annotations().defaultVideoAnnotationEntrance(), VideoAnnotationTiming::Entrance::fade);
     EXPECT_EQ(*saved->toolDefaults().arrowColor(), (RGBAColor { 0, 0, 1, 1 }));
     EXPECT_EQ(*saved->toolDefaults().textColor(), AnnotationToolDefaults::startingAnnotationColor);
 
     const auto unsaved = surroundings.open(makeProject(defaults), false);
-    EXPECT_EQ(*unsaved->defaultVideoAnnotationEntrance, VideoAnnotationTiming::Entrance::automatic);
+    EXPECT_EQ(*unsaved->annotations().defaultVideoAnnotationEntrance(), VideoAnnotationTiming::Entrance::automatic);
     EXPECT_EQ(*unsaved->toolDefaults().arrowColor(), AnnotationToolDefaults::startingAnnotationColor);
 }
 

@@ -128,7 +128,7 @@ TEST(EditorViewModelDirtyTracking, UntrackedStateLeavesTheEditorClean)
 {
     const std::vector<AssignmentCase> cases {
         { "source image", [](EditorViewModel& editor) { editor.sourceImage.set(std::make_shared<const QImage>(4, 4, QImage::Format_ARGB32_Premultiplied)); } },
-        { "annotation selection", [](EditorViewModel& editor) { editor.selectedAnnotationId.set(Uuid::random()); } },
+        { "annotation selection", [](EditorViewModel& editor) { editor.annotations().selectedAnnotationId().set(Uuid::random()); } },
         { "clip selection", [](EditorViewModel& editor) { editor.timeline().selectedClipId().set(Uuid::random()); } },
         { "playhead", [](EditorViewModel& editor) { editor.currentTime.set(3); } },
         { "playing", [](EditorViewModel& editor) { editor.isPlaying.set(true); } },

@@ -119,14 +119,14 @@ TEST(EditorViewModelHistory, UndoingTheCreationOfTheSelectedAnnotationEmptiesThe
     auto editor = surroundings.open(annotatedProject(*surroundings.preferences.defaults, MediaKind::screenshot));
     surroundings.executor.runUntilIdle();
     const Annotation annotation = rectangleAnnotation();
-    editor->addDrawnAnnotation(annotation);
-    editor->selectAnnotation(annotation.id, std::nullopt);
-    ASSERT_EQ(*editor->selectedAnnotationId, annotation.id);
+    editor->annotations().addDrawnAnnotation(annotation);
+    editor->annotations().selectAnnotation(annotation.id, std::nullopt);
+    ASSERT_EQ(*editor->annotations().selectedAnnotationId(), annotation.id);
 
     ASSERT_TRUE(editor->performUndo());
 
-    EXPECT_EQ(*editor->selectedAnnotationId, std::nullopt);
-    EXPECT_EQ(editor->editSnapshot, std::nullopt);
+    EXPECT_EQ(*editor->annotations().selectedAnnotationId(), std::nullopt);
+    EXPECT_EQ(editor->annotations().editSnapshot(), std::nullopt);
 }
 
 }

@@ -140,13 +140,13 @@ TEST(EditorViewModelPendingEdits, EachKindSettlesItsEdit)
     PendingEditor pending;
     auto& editor = *pending.editor;
     int textCommits = 0;
-    editor.commitAnnotationTextInput = [&] {
+    editor.annotations().commitAnnotationTextInput() = [&] {
         ++textCommits;
-        editor.commitAnnotationTextInput = nullptr;
+        editor.annotations().commitAnnotationTextInput() = nullptr;
     };
     pending.beginTrimDrag();
     editor.look().setVolume(0.4);
-    editor.editCommitWorkItem = pending.surroundings.executor.postAfter(5, [] { });
+    editor.annotations().editCommitWorkItem() = pending.surroundings.executor.postAfter(5, [] { });
     const Uuid field = Uuid::random();
     editor.pendingInputCommit()->setPending(true, field);
     const auto committing = editor.pendingInputCommit()->requests().connect([&] { editor.pendingInputCommit()->setPending(false, field); });

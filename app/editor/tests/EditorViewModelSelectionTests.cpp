@@ -1,4 +1,5 @@
 #include "app/editor/tests/EditorTestSupport.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/editor/zoom/EditorZoom.h"
 
@@ -44,24 +45,24 @@ TEST(EditorViewModelSelection, AClipAZoomSpanAndAChipSelectionExcludeEachOther)
 
     editor.timeline().selectedClipId().set(annotated.clip);
     editor.zoom().selectedZoomSpanId().set(annotated.zoomSpan);
-    editor.selectedVideoAnnotationChipMemberIDs.set(annotated.chips());
+    editor.annotations().selectedVideoAnnotationChipMemberIDs().set(annotated.chips());
     EXPECT_FALSE(editor.zoom().selectedZoomSpanId()->has_value());
     EXPECT_FALSE(editor.timeline().selectedClipId()->has_value());
 
     editor.timeline().selectedClipId().set(annotated.clip);
-    EXPECT_TRUE(editor.selectedVideoAnnotationChipMemberIDs->empty());
+    EXPECT_TRUE(editor.annotations().selectedVideoAnnotationChipMemberIDs()->empty());
 
-    editor.selectedVideoAnnotationChipMemberIDs.set(annotated.chips());
+    editor.annotations().selectedVideoAnnotationChipMemberIDs().set(annotated.chips());
     editor.zoom().selectedZoomSpanId().set(annotated.zoomSpan);
-    EXPECT_TRUE(editor.selectedVideoAnnotationChipMemberIDs->empty());
+    EXPECT_TRUE(editor.annotations().selectedVideoAnnotationChipMemberIDs()->empty());
     EXPECT_FALSE(editor.timeline().selectedClipId()->has_value());
 
     // Clearing a selection clears nothing else.
-    editor.selectedVideoAnnotationChipMemberIDs.set(annotated.chips());
-    editor.selectedVideoAnnotationChipMemberIDs.set({});
+    editor.annotations().selectedVideoAnnotationChipMemberIDs().set(annotated.chips());
+    editor.annotations().selectedVideoAnnotationChipMemberIDs().set({});
     editor.timeline().selectedClipId().set(annotated.clip);
     editor.zoom().selectedZoomSpanId().set(std::nullopt);
-    editor.selectedVideoAnnotationChipMemberIDs.set({});
+    editor.annotations().selectedVideoAnnotationChipMemberIDs().set({});
     EXPECT_EQ(editor.timeline().selectedClipId().get(), annotated.clip);
 }
 
@@ -70,16 +71,16 @@ TEST(EditorViewModelSelection, AZoomSpanTakesThePlaceOfTheAnnotationButAClipDoes
     AnnotatedEditor annotated;
     auto& editor = *annotated.editor;
 
-    editor.selectAnnotation(annotated.arrow.id, AnnotationSelectionOrigin::canvas);
+    editor.annotations().selectAnnotation(annotated.arrow.id, AnnotationSelectionOrigin::canvas);
     editor.zoom().selectedZoomSpanId().set(std::nullopt);
-    EXPECT_EQ(editor.selectedAnnotationId.get(), annotated.arrow.id);
+    EXPECT_EQ(editor.annotations().selectedAnnotationId().get(), annotated.arrow.id);
 
     editor.timeline().selectedClipId().set(annotated.clip);
-    EXPECT_EQ(editor.selectedAnnotationId.get(), annotated.arrow.id);
+    EXPECT_EQ(editor.annotations().selectedAnnotationId().get(), annotated.arrow.id);
 
     editor.zoom().selectedZoomSpanId().set(annotated.zoomSpan);
-    EXPECT_FALSE(editor.selectedAnnotationId->has_value());
-    EXPECT_FALSE(editor.editSnapshot.has_value());
+    EXPECT_FALSE(editor.annotations().selectedAnnotationId()->has_value());
+    EXPECT_FALSE(editor.annotations().editSnapshot().has_value());
     EXPECT_EQ(editor.zoom().selectedZoomSpanId().get(), annotated.zoomSpan);
 }
 
@@ -88,26 +89,26 @@ TEST(EditorViewModelSelection, SelectingAnAnnotationClearsTheOtherSelectionsAndS
     AnnotatedEditor annotated;
     auto& editor = *annotated.editor;
     editor.timeline().selectedClipId().set(annotated.clip);
-    editor.selectedAnnotationId.set(annotated.rectangle.id);
+    editor.annotations().selectedAnnotationId().set(annotated.rectangle.id);
     EXPECT_FALSE(editor.timeline().selectedClipId()->has_value());
 
     editor.zoom().selectedZoomSpanId().set(std::nullopt);
-    editor.selectedAnnotationId.set(std::nullopt);
-    editor.selectedVideoAnnotationChipMemberIDs.set(annotated.chips());
+    editor.annotations().selectedAnnotationId().set(std::nullopt);
+    editor.annotations().selectedVideoAnnotationChipMemberIDs().set(annotated.chips());
     editor.zoom().selectedZoomSpanId().set(std::nullopt);
-    editor.selectedAnnotationId.set(annotated.arrow.id);
-    EXPECT_TRUE(editor.selectedVideoAnnotationChipMemberIDs->empty());
+    editor.annotations().selectedAnnotationId().set(annotated.arrow.id);
+    EXPECT_TRUE(editor.annotations().selectedVideoAnnotationChipMemberIDs()->empty());
 
     // The same value again changes nothing, not even the origin.
-    editor.selectedAnnotationOrigin.set(AnnotationSelectionOrigin::canvas);
-    editor.selectedAnnotationId.set(annotated.arrow.id);
-    EXPECT_EQ(*editor.selectedAnnotationOrigin, AnnotationSelectionOrigin::canvas);
+    editor.annotations().selectedAnnotationOrigin().set(AnnotationSelectionOrigin::canvas);
+    editor.annotations().selectedAnnotationId().set(annotated.arrow.id);
+    EXPECT_EQ(*editor.annotations().selectedAnnotationOrigin(), AnnotationSelectionOrigin::canvas);
 
     // Deselecting resets the origin and leaves the rest.
     editor.activeDrawTool.set(DrawTool::arrow);
     editor.timeline().selectedClipId().set(annotated.clip);
-    editor.selectedAnnotationId.set(std::nullopt);
-    EXPECT_EQ(*editor.selectedAnnotationOrigin, AnnotationSelectionOrigin::placed);
+    editor.annotations().selectedAnnotationId().set(std::nullopt);
+    EXPECT_EQ(*editor.annotations().selectedAnnotationOrigin(), AnnotationSelectionOrigin::placed);
     EXPECT_EQ(editor.timeline().selectedClipId().get(), annotated.clip);
     EXPECT_EQ(editor.activeDrawTool.get(), DrawTool::arrow);
 }
@@ -134,7 +135,7 @@ TEST(EditorViewModelSelection, TheToolFollowsTheKindOfTheSelectedAnnotation)
         auto& editor = *annotated.editor;
         editor.activeDrawTool.set(testCase.tool);
 
-        editor.selectedAnnotationId.set(testCase.selectsArrow ? annotated.arrow.id : annotated.rectangle.id);
+        editor.annotations().selectedAnnotationId().set(testCase.selectsArrow ? annotated.arrow.id : annotated.rectangle.id);
 
         EXPECT_EQ(editor.activeDrawTool.get(), testCase.expected);
     }
@@ -146,40 +147,40 @@ TEST(EditorViewModelSelection, SelectAnnotationIgnoresUnknownIdentifiersAndKeeps
     auto& editor = *annotated.editor;
     editor.activeDrawTool.set(DrawTool::crop);
 
-    editor.selectAnnotation(annotated.arrow.id, AnnotationSelectionOrigin::canvas);
-    EXPECT_EQ(editor.selectedAnnotationId.get(), annotated.arrow.id);
-    EXPECT_EQ(*editor.selectedAnnotationOrigin, AnnotationSelectionOrigin::canvas);
-    EXPECT_EQ(editor.editSnapshot, annotated.arrow);
+    editor.annotations().selectAnnotation(annotated.arrow.id, AnnotationSelectionOrigin::canvas);
+    EXPECT_EQ(editor.annotations().selectedAnnotationId().get(), annotated.arrow.id);
+    EXPECT_EQ(*editor.annotations().selectedAnnotationOrigin(), AnnotationSelectionOrigin::canvas);
+    EXPECT_EQ(editor.annotations().editSnapshot(), annotated.arrow);
     EXPECT_EQ(editor.activeDrawTool.get(), DrawTool::select);
 
-    editor.selectAnnotation(Uuid::random(), AnnotationSelectionOrigin::canvas);
-    EXPECT_FALSE(editor.selectedAnnotationId->has_value());
-    EXPECT_EQ(*editor.selectedAnnotationOrigin, AnnotationSelectionOrigin::placed);
-    EXPECT_FALSE(editor.editSnapshot.has_value());
+    editor.annotations().selectAnnotation(Uuid::random(), AnnotationSelectionOrigin::canvas);
+    EXPECT_FALSE(editor.annotations().selectedAnnotationId()->has_value());
+    EXPECT_EQ(*editor.annotations().selectedAnnotationOrigin(), AnnotationSelectionOrigin::placed);
+    EXPECT_FALSE(editor.annotations().editSnapshot().has_value());
 
     // An annotation deleted under the selection takes the selection with it.
-    editor.selectAnnotation(annotated.rectangle.id, std::nullopt);
+    editor.annotations().selectAnnotation(annotated.rectangle.id, std::nullopt);
     Project withoutRectangle = *editor.project;
     withoutRectangle.annotations.pop_back();
     editor.project.set(withoutRectangle);
-    editor.syncEditSnapshotToSelection();
-    EXPECT_FALSE(editor.selectedAnnotationId->has_value());
-    EXPECT_FALSE(editor.editSnapshot.has_value());
+    editor.annotations().syncEditSnapshotToSelection();
+    EXPECT_FALSE(editor.annotations().selectedAnnotationId()->has_value());
+    EXPECT_FALSE(editor.annotations().editSnapshot().has_value());
 }
 
 TEST(EditorViewModelSelection, FinishingTextInputRunsTheInstalledCommitOnce)
 {
     AnnotatedEditor annotated;
     auto& editor = *annotated.editor;
-    editor.finishAnnotationTextInput();
+    editor.annotations().finishAnnotationTextInput();
 
     int commits = 0;
-    editor.commitAnnotationTextInput = [&] {
+    editor.annotations().commitAnnotationTextInput() = [&] {
         ++commits;
-        editor.commitAnnotationTextInput = nullptr;
+        editor.annotations().commitAnnotationTextInput() = nullptr;
     };
-    editor.finishAnnotationTextInput();
-    editor.finishAnnotationTextInput();
+    editor.annotations().finishAnnotationTextInput();
+    editor.annotations().finishAnnotationTextInput();
     EXPECT_EQ(commits, 1);
 }
 

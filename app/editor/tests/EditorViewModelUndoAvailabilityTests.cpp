@@ -106,7 +106,7 @@ TEST(EditorViewModelUndoAvailability, AnEditNotYetFiledMakesUndoAvailableAndRedo
             [](EditorViewModel& editor) { editor.pendingInputCommit()->setPending(true, Uuid::random()); } },
         { "an annotation edit waiting for its commit",
             [](EditorViewModel& editor) {
-                editor.editCommitWorkItem = editor.services().mainExecutor->postAfter(1, [] { });
+                editor.annotations().editCommitWorkItem() = editor.services().mainExecutor->postAfter(1, [] { });
             } },
         { "a volume change waiting to become a step", [](EditorViewModel& editor) { editor.look().setVolume(0.25); } },
         { "typed caption text", typeCaptionText },

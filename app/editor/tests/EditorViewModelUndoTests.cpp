@@ -1,4 +1,5 @@
 #include "app/editor/tests/EditorTestSupport.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 
 #include <gtest/gtest.h>
@@ -121,7 +122,7 @@ TEST(EditorViewModelUndo, AClipStepPutsBackTheClipsAndClampsThePlayhead)
     editor->timeline().registerClipsUndoRedo("Speed", late, after);
     ASSERT_TRUE(editor->performUndo());
     EXPECT_EQ(*editor->currentTime, 8);
-    EXPECT_EQ(editor->selectedAnnotationId.get(), project.annotations[0].id);
+    EXPECT_EQ(editor->annotations().selectedAnnotationId().get(), project.annotations[0].id);
     EXPECT_FALSE(editor->timeline().selectedClipId()->has_value());
 }
 

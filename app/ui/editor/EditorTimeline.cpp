@@ -58,7 +58,7 @@ double EditorTimeline::timelineHeight(std::optional<int> laneRowCount, bool isCa
 
 std::optional<int> EditorTimeline::laneRowCount() const
 {
-    if (!m_viewModel->isVideoAnnotationLaneVisible())
+    if (!m_viewModel->annotations().isVideoAnnotationLaneVisible())
         return std::nullopt;
     return m_viewModel->annotations().videoAnnotationChipLayout().rowCount;
 }

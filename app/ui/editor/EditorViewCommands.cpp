@@ -2,6 +2,7 @@
 
 #include "app/editor/EditorPendingInputCommit.h"
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/editor/export/EditorExports.h"
@@ -66,7 +67,7 @@ bool EditorView::canTriggerSave() const
 {
     const auto& model = *m_viewModel;
     return !*model.projectFileURL || *model.needsSave || model.pendingInputCommit()->hasPendingEdits().get()
-        || model.captions().transcriptSession().hasMarkedCaptionText || model.videoAnnotationEditingID->has_value();
+        || model.captions().transcriptSession().hasMarkedCaptionText || model.annotations().videoAnnotationEditingID()->has_value();
 }
 
 bool EditorView::isUnsavedTemporaryRecording() const

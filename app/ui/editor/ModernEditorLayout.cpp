@@ -3,6 +3,7 @@
 #include "app/editor/zoom/EditorZoom.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/model/timeline/TimeMapping.h"
 #include "app/ui/editor/EditDraftRestoredBanner.h"
 #include "app/ui/editor/EditorTimeline.h"
@@ -143,7 +144,7 @@ void ModernEditorLayout::follow()
 {
     if (!m_drawRow)
         return;
-    const bool draws = m_viewModel->showsVideoDrawToolbar();
+    const bool draws = m_viewModel->annotations().showsVideoDrawToolbar();
     m_drawRow->setVisible(draws);
     m_playbackRow->setVisible(!draws);
     refreshPlaybackControls();

@@ -1,6 +1,7 @@
 #include "app/ui/editor/VideoAnnotationToolButton.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/DSTypography.h"
 #include "platform/text/Localizer.h"
@@ -18,20 +19,20 @@ QString localized(const char* key)
 
 PlaybackBarIconButton::Inputs inputs(const EditorViewModel& editor)
 {
-    return { .icon = "pencil.and.scribble", .isActive = editor.isVideoAnnotationModeActive(),
+    return { .icon = "pencil.and.scribble", .isActive = editor.annotations().isVideoAnnotationModeActive(),
         .tooltip = Localizer::shared().localizedString("Annotations"), .iconFont = DS::Icon::control(), .size = { 28, 28 },
         .restForeground = DS::Colors::resolved(DS::Colors::System::secondaryLabel) };
 }
 
 PlaybackBarIconButton::AccessibilityTexts accessibilityTexts(const EditorViewModel& editor)
 {
-    return { .label = localized("Annotations"), .value = localized(editor.isVideoAnnotationModeActive() ? "On" : "Off") };
+    return { .label = localized("Annotations"), .value = localized(editor.annotations().isVideoAnnotationModeActive() ? "On" : "Off") };
 }
 
 PlaybackBarIconButton* make(EditorViewModel& editor, LiquidControlServices services, QWidget* parent)
 {
     auto* button = new PlaybackBarIconButton(
-        inputs(editor), [&editor] { editor.togglePlayPause(); }, [&editor] { editor.toggleVideoAnnotationMode(); }, services, parent);
+        inputs(editor), [&editor] { editor.togglePlayPause(); }, [&editor] { editor.annotations().toggleVideoAnnotationMode(); }, services, parent);
     button->setObjectName(identifier);
     button->setAccessibilityTexts(accessibilityTexts(editor));
     return button;

@@ -1,4 +1,5 @@
 #include "app/automation/tests/AutomationEditRefusal.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/tools/AnnotationToolDefaults.h"
 
 #include <cmath>
@@ -468,7 +469,7 @@ TEST(AppStateAutomationAnnotations, TheFirstFailingCheckDecidesAndNothingChanges
         EXPECT_EQ(editRefusal([&] { AppStateAutomation::automationMakeAnnotation(testCase.request, editor); }), testCase.failure);
     }
     EXPECT_EQ(Project::encode(*editor.project), before);
-    EXPECT_EQ(editor.selectedAnnotationId.get(), std::nullopt);
+    EXPECT_EQ(editor.annotations().selectedAnnotationId().get(), std::nullopt);
     EXPECT_FALSE(editor.canUndo());
 }
 

@@ -83,7 +83,7 @@ TEST(EditorAnnotationsClipboard, CopyingTakesTheSelectionOrARegionAndRefusesWhat
     EXPECT_EQ(clipboard.notifications, 0);
     EXPECT_FALSE(editor.undoManager().canUndo());
 
-    editor.selectAnnotation(number.id, std::nullopt);
+    editor.annotations().selectAnnotation(number.id, std::nullopt);
     clipboard.notifications = 0;
     EXPECT_TRUE(editor.annotations().copySelectedAnnotation());
     EXPECT_EQ(clipboard.copied(), number);
@@ -131,21 +131,21 @@ TEST(EditorAnnotationsClipboard, UndoingARegionPasteRestoresTheSelectionOfBefore
     auto& editor = *clipboard.editor;
     editor.annotations().mosaicStyle().set(MosaicStyle::blur);
     editor.annotations().copyMosaicRegion(0);
-    editor.selectAnnotation(number.id, std::nullopt);
+    editor.annotations().selectAnnotation(number.id, std::nullopt);
 
     editor.annotations().pasteCopiedCanvasItem(offset);
     EXPECT_EQ(editor.annotations().mosaicRegions()->size(), 2u);
-    EXPECT_FALSE(editor.selectedAnnotationId->has_value());
-    EXPECT_FALSE(editor.editSnapshot.has_value());
+    EXPECT_FALSE(editor.annotations().selectedAnnotationId()->has_value());
+    EXPECT_FALSE(editor.annotations().editSnapshot().has_value());
     EXPECT_EQ(editor.undoManager().undoActionName(), "Paste Blur");
 
     editor.performUndo();
     EXPECT_EQ(editor.annotations().mosaicRegions()->size(), 1u);
-    EXPECT_EQ(editor.selectedAnnotationId.get(), number.id);
-    EXPECT_EQ(editor.editSnapshot, number);
+    EXPECT_EQ(editor.annotations().selectedAnnotationId().get(), number.id);
+    EXPECT_EQ(editor.annotations().editSnapshot(), number);
     editor.performRedo();
     EXPECT_EQ(editor.annotations().mosaicRegions()->size(), 2u);
-    EXPECT_FALSE(editor.selectedAnnotationId->has_value());
+    EXPECT_FALSE(editor.annotations().selectedAnnotationId()->has_value());
 }
 
 TEST(EditorAnnotationsClipboard, ABadgePastedTwiceGivesTwoBadgesOfTheSameNumberEachItsOwnStep)
@@ -153,7 +153,7 @@ TEST(EditorAnnotationsClipboard, ABadgePastedTwiceGivesTwoBadgesOfTheSameNumberE
     const Annotation number = badge(3, { 0.2, 0.3 });
     ClipboardEditor clipboard(MediaKind::screenshot, { number });
     auto& editor = *clipboard.editor;
-    editor.selectAnnotation(number.id, std::nullopt);
+    editor.annotations().selectAnnotation(number.id, std::nullopt);
     editor.annotations().copySelectedAnnotation();
 
     const auto first = editor.annotations().pasteCopiedCanvasItem(offset);
@@ -170,7 +170,7 @@ TEST(EditorAnnotationsClipboard, ABadgePastedTwiceGivesTwoBadgesOfTheSameNumberE
     EXPECT_EQ(first, CanvasPasteResult::annotation(editor.project->annotations[1].id));
     EXPECT_EQ(second, CanvasPasteResult::annotation(clipboard.last().id));
     EXPECT_NE(clipboard.last().id, number.id);
-    EXPECT_EQ(editor.selectedAnnotationId.get(), clipboard.last().id);
+    EXPECT_EQ(editor.annotations().selectedAnnotationId().get(), clipboard.last().id);
     EXPECT_EQ(clipboard.copied(), clipboard.last());
 
     std::vector<std::string> names;
@@ -187,7 +187,7 @@ TEST(EditorAnnotationsClipboard, UndoThenRedoOfAPasteBringsBackTheSameAnnotation
     const Annotation line = annotationOf(Annotation::Freehand { { { 0.9, 0.5 }, { 0.99, 0.6 } } });
     ClipboardEditor clipboard(MediaKind::screenshot, { line });
     auto& editor = *clipboard.editor;
-    editor.selectAnnotation(line.id, std::nullopt);
+    editor.annotations().selectAnnotation(line.id, std::nullopt);
     editor.annotations().copySelectedAnnotation();
     const auto result = editor.annotations().pasteCopiedCanvasItem({ 0.05, 0 });
     const Annotation pasted = clipboard.last();
@@ -196,11 +196,11 @@ TEST(EditorAnnotationsClipboard, UndoThenRedoOfAPasteBringsBackTheSameAnnotation
 
     editor.performUndo();
     EXPECT_EQ(editor.project->annotations, std::vector { line });
-    EXPECT_EQ(editor.selectedAnnotationId.get(), line.id);
+    EXPECT_EQ(editor.annotations().selectedAnnotationId().get(), line.id);
     editor.performRedo();
     EXPECT_EQ(editor.project->annotations, (std::vector { line, pasted }));
-    EXPECT_EQ(editor.selectedAnnotationId.get(), pasted.id);
-    EXPECT_EQ(editor.editSnapshot, pasted);
+    EXPECT_EQ(editor.annotations().selectedAnnotationId().get(), pasted.id);
+    EXPECT_EQ(editor.annotations().editSnapshot(), pasted);
     EXPECT_EQ(result, CanvasPasteResult::annotation(pasted.id));
 }
 
@@ -213,13 +213,13 @@ TEST(EditorAnnotationsClipboard, DuplicateOnAScreenshotLeavesTheClipboardAlone)
     editor.annotations().duplicateSelectedCanvasAnnotation(offset);
     EXPECT_FALSE(editor.undoManager().canUndo());
 
-    editor.selectAnnotation(first.id, std::nullopt);
+    editor.annotations().selectAnnotation(first.id, std::nullopt);
     editor.annotations().copySelectedAnnotation();
-    editor.selectAnnotation(second.id, std::nullopt);
+    editor.annotations().selectAnnotation(second.id, std::nullopt);
     editor.annotations().duplicateSelectedCanvasAnnotation(offset);
     ASSERT_EQ(editor.project->annotations.size(), 3u);
     EXPECT_EQ(std::get<Annotation::Number>(clipboard.last().kind).value, 2);
-    EXPECT_EQ(editor.selectedAnnotationId.get(), clipboard.last().id);
+    EXPECT_EQ(editor.annotations().selectedAnnotationId().get(), clipboard.last().id);
     EXPECT_EQ(editor.undoManager().undoActionName(), "Duplicate");
     EXPECT_EQ(clipboard.copied(), first);
 
@@ -232,7 +232,7 @@ TEST(EditorAnnotationsClipboard, AMosaicAnnotationPastesAsANormalisedRegionOnASc
     const Annotation mosaic = annotationOf(Annotation::Mosaic { { 0.7, 0.6 }, { 0.3, 0.2 } });
     ClipboardEditor clipboard(MediaKind::screenshot, { mosaic });
     auto& editor = *clipboard.editor;
-    editor.selectAnnotation(mosaic.id, std::nullopt);
+    editor.annotations().selectAnnotation(mosaic.id, std::nullopt);
     editor.annotations().copySelectedAnnotation();
 
     const auto result = editor.annotations().pasteCopiedCanvasItem({ 0, 0 });
@@ -247,7 +247,7 @@ TEST(EditorAnnotationsClipboard, APasteOnAVideoGetsATimeAtThePlayheadWithTheSour
 {
     ClipboardEditor clipboard(MediaKind::video);
     auto& editor = *clipboard.editor;
-    editor.defaultVideoAnnotationEntrance.set(VideoAnnotationTiming::Entrance::automatic);
+    editor.annotations().defaultVideoAnnotationEntrance().set(VideoAnnotationTiming::Entrance::automatic);
     editor.currentTime.set(2);
     const auto& clips = editor.project->clips;
     auto timed = annotationOf(Annotation::Arrow { { 0.1, 0.1 }, { 0.3, 0.3 } });
@@ -275,7 +275,7 @@ TEST(EditorAnnotationsClipboard, APasteOnAVideoGetsATimeAtThePlayheadWithTheSour
         ASSERT_TRUE(pasted.videoTiming.has_value());
         EXPECT_EQ(pasted.videoTiming->entrance, testCase.entrance);
         EXPECT_EQ(pasted.videoTiming->displayRange(clips), testCase.range);
-        EXPECT_EQ(editor.selectedAnnotationId.get(), pasted.id);
+        EXPECT_EQ(editor.annotations().selectedAnnotationId().get(), pasted.id);
         EXPECT_EQ(editor.undoManager().undoActionName(), "Paste Annotation");
     }
 
@@ -334,7 +334,7 @@ TEST(EditorAnnotationsClipboard, DuplicateOnAVideoPlacesTheCopyInTimeBesideItsSo
     timed.videoTiming = VideoAnnotationTiming::fromDisplayRange({ 2, 4 }, clips, VideoAnnotationTiming::Entrance::fade);
     editor.updateProject([&](Project& project) { project.annotations = { timed }; });
     editor.currentTime.set(3);
-    editor.selectAnnotation(timed.id, std::nullopt);
+    editor.annotations().selectAnnotation(timed.id, std::nullopt);
 
     editor.annotations().duplicateSelectedCanvasAnnotation(offset);
     ASSERT_EQ(editor.project->annotations.size(), 2u);
@@ -342,14 +342,14 @@ TEST(EditorAnnotationsClipboard, DuplicateOnAVideoPlacesTheCopyInTimeBesideItsSo
     EXPECT_EQ(copy.kind, timed.kind);
     EXPECT_EQ(copy.videoTiming->displayRange(clips), (VideoAnnotationTiming::DisplayRange { 4, 6 }));
     EXPECT_EQ(copy.videoTiming->entrance, VideoAnnotationTiming::Entrance::fade);
-    EXPECT_EQ(editor.selectedAnnotationId.get(), copy.id);
+    EXPECT_EQ(editor.annotations().selectedAnnotationId().get(), copy.id);
     EXPECT_DOUBLE_EQ(*editor.currentTime, 4.005);
     EXPECT_EQ(editor.undoManager().undoActionName(), "Duplicate Annotation");
     EXPECT_FALSE(editor.annotations().copiedCanvasItem().has_value());
 
     editor.performUndo();
     EXPECT_EQ(editor.project->annotations, std::vector { timed });
-    EXPECT_EQ(editor.selectedAnnotationId.get(), timed.id);
+    EXPECT_EQ(editor.annotations().selectedAnnotationId().get(), timed.id);
 }
 
 TEST(EditorAnnotationsClipboard, DuplicatingAChipOnAVideoKeepsItsCopiesTogetherInOneChip)
@@ -364,7 +364,7 @@ TEST(EditorAnnotationsClipboard, DuplicatingAChipOnAVideoKeepsItsCopiesTogetherI
     box.videoTiming = timing;
     editor.updateProject([&](Project& project) { project.annotations = { arrow, box }; });
     editor.currentTime.set(11);
-    editor.selectedVideoAnnotationChipMemberIDs.set({ arrow.id, box.id });
+    editor.annotations().selectedVideoAnnotationChipMemberIDs().set({ arrow.id, box.id });
 
     editor.annotations().duplicateSelectedCanvasAnnotation(offset);
     ASSERT_EQ(editor.project->annotations.size(), 4u);
@@ -373,15 +373,15 @@ TEST(EditorAnnotationsClipboard, DuplicatingAChipOnAVideoKeepsItsCopiesTogetherI
     EXPECT_EQ(copies[2].videoTiming->displayRange(clips), (VideoAnnotationTiming::DisplayRange { 8, 10 }));
     EXPECT_EQ(copies[2].videoTiming, copies[3].videoTiming);
     EXPECT_EQ(copies[3].kind, box.kind);
-    EXPECT_FALSE(editor.selectedAnnotationId->has_value());
-    EXPECT_EQ(*editor.selectedVideoAnnotationChipMemberIDs, (std::unordered_set { copies[2].id, copies[3].id }));
+    EXPECT_FALSE(editor.annotations().selectedAnnotationId()->has_value());
+    EXPECT_EQ(*editor.annotations().selectedVideoAnnotationChipMemberIDs(), (std::unordered_set { copies[2].id, copies[3].id }));
 
     editor.performUndo();
     EXPECT_EQ(editor.project->annotations, (std::vector { arrow, box }));
-    EXPECT_EQ(*editor.selectedVideoAnnotationChipMemberIDs, (std::unordered_set { arrow.id, box.id }));
+    EXPECT_EQ(*editor.annotations().selectedVideoAnnotationChipMemberIDs(), (std::unordered_set { arrow.id, box.id }));
     editor.performRedo();
     EXPECT_EQ(editor.project->annotations.size(), 4u);
-    EXPECT_EQ(*editor.selectedVideoAnnotationChipMemberIDs, (std::unordered_set { copies[2].id, copies[3].id }));
+    EXPECT_EQ(*editor.annotations().selectedVideoAnnotationChipMemberIDs(), (std::unordered_set { copies[2].id, copies[3].id }));
 }
 
 }

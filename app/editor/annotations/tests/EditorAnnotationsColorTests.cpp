@@ -40,7 +40,7 @@ TEST(EditorViewModelVideoAnnotationColor, OnlyColourableKindsChangeAndTheirTools
 {
     ColorScene scene;
     auto& editor = *scene.video;
-    editor.selectedVideoAnnotationChipMemberIDs.set({ scene.mosaic.id, scene.arrow.id });
+    editor.annotations().selectedVideoAnnotationChipMemberIDs().set({ scene.mosaic.id, scene.arrow.id });
     EXPECT_EQ(editor.annotations().selectedVideoAnnotationChipColor(), scene.arrow.color);
 
     editor.annotations().setVideoAnnotationColor(blue, { scene.mosaic.id, scene.arrow.id });

@@ -40,7 +40,7 @@ TEST(EditorViewModelVideoAnnotationDuplication, ACopyGoesAfterItsSourceElseBefor
         EXPECT_NEAR(range->upperBound, testCase.copy.upperBound, 1e-9);
         EXPECT_NE(copy.id, source.id);
         EXPECT_EQ(copy.kind, source.kind);
-        EXPECT_EQ(*video->selectedAnnotationId, copy.id);
+        EXPECT_EQ(*video->annotations().selectedAnnotationId(), copy.id);
         EXPECT_EQ(*video->activeDrawTool, DrawTool::select);
         EXPECT_GE(video.playhead(), range->lowerBound);
         EXPECT_LT(video.playhead(), range->upperBound);
@@ -79,13 +79,13 @@ TEST(EditorViewModelVideoAnnotationDuplication, RedoPutsTheCopiesBackAtTheirInde
     ASSERT_EQ(duplicated.size(), 2u);
     ASSERT_TRUE(video->performUndo());
     EXPECT_EQ(video->project->annotations, std::vector { first });
-    EXPECT_FALSE(video->selectedAnnotationId->has_value());
+    EXPECT_FALSE(video->annotations().selectedAnnotationId()->has_value());
     // Added after the undo, so the redone copy goes back before it.
     const auto later = shownDuring(textAnnotation(), 40, 41, clips);
     video->updateProject([&](Project& project) { project.annotations.push_back(later); });
     ASSERT_TRUE(video->performRedo());
     EXPECT_EQ(video->project->annotations, (std::vector { first, duplicated[1], later }));
-    EXPECT_EQ(*video->selectedAnnotationId, duplicated[1].id);
+    EXPECT_EQ(*video->annotations().selectedAnnotationId(), duplicated[1].id);
 
     VideoEditor screenshot({ first }, clips, MediaKind::screenshot);
     screenshot->annotations().duplicateVideoAnnotations({ first.id });

@@ -100,7 +100,7 @@ TEST(EditorViewModelVideoAnnotationLane, ScreenshotsHaveNoClickPreviewsAndNoGhos
     auto& editor = *screenshot;
     const Annotation selected = rectangleAnnotation();
     editor.updateProject([&](Project& project) { project.annotations = { selected }; });
-    editor.selectAnnotation(selected.id, std::nullopt);
+    editor.annotations().selectAnnotation(selected.id, std::nullopt);
     editor.annotations().beginVideoAnnotationClickPreview(markerAt(1, 30));
     EXPECT_FALSE(editor.annotations().videoAnnotationClickPreview()->has_value());
     EXPECT_TRUE(editor.annotations().videoAnnotationGhosts().empty());
@@ -131,9 +131,9 @@ TEST(EditorViewModelVideoAnnotationLane, SelectedAnnotationsOutsideThePlayheadAr
         VideoEditor video({ selected, member, other }, clips);
         auto& editor = *video;
         if (testCase.selectsSingle)
-            editor.selectAnnotation(selected.id, std::nullopt);
+            editor.annotations().selectAnnotation(selected.id, std::nullopt);
         if (testCase.selectsMembers)
-            editor.selectedVideoAnnotationChipMemberIDs.set({ member.id, other.id });
+            editor.annotations().selectedVideoAnnotationChipMemberIDs().set({ member.id, other.id });
         editor.currentTime.set(testCase.playhead);
         std::vector<Uuid> ghosts;
         for (const auto& ghost : editor.annotations().videoAnnotationGhosts()) {
@@ -212,7 +212,7 @@ TEST(EditorViewModelVideoAnnotationLane, AnArrowDraftIsTimedAroundTheClickWithin
         auto& editor = *video;
         editor.toolDefaults().arrowColor().set({ 0, 1, 0, 1 });
         editor.toolDefaults().arrowLineWidth().set(0.02);
-        editor.defaultVideoAnnotationEntrance.set(VideoAnnotationTiming::Entrance::fade);
+        editor.annotations().defaultVideoAnnotationEntrance().set(VideoAnnotationTiming::Entrance::fade);
         const auto draft = editor.annotations().videoAnnotationArrowDraft(markerAt(1, testCase.clickTime, { 0.5, 0.5 }));
         ASSERT_EQ(draft.has_value(), testCase.range.has_value());
         if (!draft)

@@ -195,19 +195,19 @@ TEST(EditorViewModelMosaicRegions, TheMosaicToolTakesItsStyleOnEitherKindOfProje
     ScreenshotEditor screenshot;
     auto text = textAnnotation();
     screenshot->updateProject([&](Project& project) { project.annotations = { text }; });
-    screenshot->selectAnnotation(text.id, std::nullopt);
-    screenshot->activateMosaicTool(MosaicStyle::blur);
+    screenshot->annotations().selectAnnotation(text.id, std::nullopt);
+    screenshot->annotations().activateMosaicTool(MosaicStyle::blur);
     EXPECT_EQ(*screenshot->activeDrawTool, DrawTool::mosaic);
     EXPECT_EQ(*screenshot->annotations().mosaicStyle(), MosaicStyle::blur);
-    EXPECT_FALSE(screenshot->selectedAnnotationId->has_value());
+    EXPECT_FALSE(screenshot->annotations().selectedAnnotationId()->has_value());
 
     VideoEditor video;
     video->play();
-    video->activateMosaicTool(MosaicStyle::blur);
+    video->annotations().activateMosaicTool(MosaicStyle::blur);
     EXPECT_EQ(*video->activeDrawTool, DrawTool::mosaic);
     EXPECT_EQ(video->project->videoMosaicStyle, MosaicStyle::blur);
     EXPECT_FALSE(*video->isPlaying);
-    EXPECT_TRUE(video->isVideoAnnotationCanvasEditing());
+    EXPECT_TRUE(video->annotations().isVideoAnnotationCanvasEditing());
 }
 
 TEST(EditorViewModelMosaicRegions, APreviewWhoseEditorClosedEndsQuietly)

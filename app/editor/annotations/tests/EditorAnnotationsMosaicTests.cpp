@@ -89,14 +89,14 @@ TEST(EditorViewModelMosaic, MosaicsReachingAClipsEndFollowItWhenItGrowsToTheMedi
     early.videoTiming->sourceEnd = 6;
     project.annotations = { mosaic, early };
     const auto editor = surroundings.open(project);
-    editor->editSnapshot = mosaic;
+    editor->annotations().editSnapshot() = mosaic;
 
     ASSERT_TRUE(editor->timeline().applyActualDuration(9));
 
     ASSERT_EQ(editor->project->clips[0].availableEnd, 9);
     EXPECT_EQ(editor->project->annotations[0].videoTiming->sourceEnd, 9);
     EXPECT_EQ(editor->project->annotations[1].videoTiming->sourceEnd, 6);
-    EXPECT_EQ(editor->editSnapshot->videoTiming->sourceEnd, 9);
+    EXPECT_EQ(editor->annotations().editSnapshot()->videoTiming->sourceEnd, 9);
 }
 
 }

@@ -48,18 +48,18 @@ TEST(EditorViewModelVideoAnnotationMotion, TargetsFollowTheSelectionAndLeaveMosa
     EXPECT_FALSE(editor.annotations().isVideoAnnotationSelectionOnlyMosaics());
 
     // One annotation of a chip speaks for the chip.
-    editor.selectAnnotation(scene.secondPartner.id, std::nullopt);
+    editor.annotations().selectAnnotation(scene.secondPartner.id, std::nullopt);
     EXPECT_EQ(editor.annotations().videoAnnotationMotionTargets(), (std::vector { scene.second.id, scene.secondPartner.id }));
 
-    editor.selectAnnotation(std::nullopt, std::nullopt);
-    editor.selectedVideoAnnotationChipMemberIDs.set({ scene.first.id, scene.mosaic.id, Uuid::random() });
+    editor.annotations().selectAnnotation(std::nullopt, std::nullopt);
+    editor.annotations().selectedVideoAnnotationChipMemberIDs().set({ scene.first.id, scene.mosaic.id, Uuid::random() });
     EXPECT_EQ(editor.annotations().videoAnnotationMotionTargets(), std::vector { scene.first.id });
     EXPECT_FALSE(editor.annotations().isVideoAnnotationSelectionOnlyMosaics());
 
-    editor.selectedVideoAnnotationChipMemberIDs.set({ scene.mosaic.id });
+    editor.annotations().selectedVideoAnnotationChipMemberIDs().set({ scene.mosaic.id });
     EXPECT_TRUE(editor.annotations().videoAnnotationMotionTargets().empty());
     EXPECT_TRUE(editor.annotations().isVideoAnnotationSelectionOnlyMosaics());
-    editor.selectAnnotation(scene.mosaic.id, std::nullopt);
+    editor.annotations().selectAnnotation(scene.mosaic.id, std::nullopt);
     EXPECT_TRUE(editor.annotations().isVideoAnnotationSelectionOnlyMosaics());
 }
 
@@ -67,13 +67,13 @@ TEST(EditorViewModelVideoAnnotationMotion, TheShownEntranceIsTheTargetsOwnNoneWh
 {
     MotionScene scene;
     auto& editor = *scene.video;
-    editor.defaultVideoAnnotationEntrance.set(Entrance::none);
+    editor.annotations().defaultVideoAnnotationEntrance().set(Entrance::none);
     EXPECT_EQ(editor.annotations().effectiveVideoAnnotationEntrance(), std::nullopt);
-    editor.selectAnnotation(scene.second.id, std::nullopt);
+    editor.annotations().selectAnnotation(scene.second.id, std::nullopt);
     EXPECT_EQ(editor.annotations().effectiveVideoAnnotationEntrance(), Entrance::fade);
-    editor.selectAnnotation(scene.mosaic.id, std::nullopt);
+    editor.annotations().selectAnnotation(scene.mosaic.id, std::nullopt);
     EXPECT_EQ(editor.annotations().effectiveVideoAnnotationEntrance(), Entrance::none);
-    editor.defaultVideoAnnotationEntrance.set(Entrance::automatic);
+    editor.annotations().defaultVideoAnnotationEntrance().set(Entrance::automatic);
     EXPECT_EQ(editor.annotations().effectiveVideoAnnotationEntrance(), Entrance::automatic);
 }
 
@@ -107,10 +107,10 @@ TEST(EditorViewModelVideoAnnotationMotion, ApplyingSetsTheDefaultEvenWithNothing
     VideoEditor video;
     auto& editor = *video;
     editor.annotations().applyVideoAnnotationEntrance(Entrance::fade);
-    EXPECT_EQ(editor.defaultVideoAnnotationEntrance.get(), Entrance::fade);
+    EXPECT_EQ(editor.annotations().defaultVideoAnnotationEntrance().get(), Entrance::fade);
     EXPECT_EQ(AppPreferences::videoAnnotationEntrance(*video.surroundings.preferences.defaults), Entrance::fade);
     editor.annotations().applyVideoAnnotationEntrance(Entrance::none, {});
-    EXPECT_EQ(editor.defaultVideoAnnotationEntrance.get(), Entrance::none);
+    EXPECT_EQ(editor.annotations().defaultVideoAnnotationEntrance().get(), Entrance::none);
     EXPECT_FALSE(editor.annotations().videoAnnotationMotionPreview()->has_value());
     EXPECT_FALSE(editor.undoManager().canUndo());
 }
@@ -224,7 +224,7 @@ TEST(EditorViewModelVideoAnnotationMotion, ASeekKeepsItsPlayheadWhileAnEditRetur
     const auto chips = editor.annotations().videoAnnotationChipLayout().chips;
     const auto firstChip = std::ranges::find_if(chips, [&](const VideoAnnotationChip& chip) { return chip.memberIDs.front() == scene.first.id; });
     ASSERT_NE(firstChip, chips.end());
-    editor.selectVideoAnnotationChip(*firstChip);
+    editor.annotations().selectVideoAnnotationChip(*firstChip);
     EXPECT_FALSE(editor.annotations().videoAnnotationMotionPreview()->has_value());
     EXPECT_FALSE(*editor.isPlaying);
     EXPECT_FLOAT_EQ(player.volume(), 1);
@@ -313,15 +313,15 @@ TEST(EditorViewModelVideoAnnotationMotion, OnAScreenshotTheLaneOperationsChangeN
     const auto updatedAt = editor.project->updatedAt;
     editor.annotations().setVideoAnnotationEntrance(Entrance::none, { timed.id });
     editor.annotations().previewVideoAnnotationMotion({ timed.id });
-    editor.selectVideoAnnotationChip(chip);
-    editor.beginEditingText(chip);
+    editor.annotations().selectVideoAnnotationChip(chip);
+    editor.annotations().beginEditingText(chip);
     editor.annotations().revealNewVideoAnnotation(timed);
     EXPECT_EQ(editor.project->annotations, annotations);
     EXPECT_EQ(editor.project->updatedAt, updatedAt);
-    EXPECT_FALSE(editor.selectedAnnotationId->has_value());
+    EXPECT_FALSE(editor.annotations().selectedAnnotationId()->has_value());
     EXPECT_FALSE(editor.annotations().videoAnnotationMotionPreview()->has_value());
-    EXPECT_FALSE(editor.videoAnnotationTextEditRequest->has_value());
-    EXPECT_TRUE(editor.selectedVideoAnnotationChipMemberIDs->empty());
+    EXPECT_FALSE(editor.annotations().videoAnnotationTextEditRequest()->has_value());
+    EXPECT_TRUE(editor.annotations().selectedVideoAnnotationChipMemberIDs()->empty());
     EXPECT_FALSE(editor.undoManager().canUndo());
     EXPECT_DOUBLE_EQ(*editor.currentTime, 0);
 }

@@ -96,8 +96,8 @@ TEST(EditorViewModelVideoAnnotationPlacement, APlacedArrowIsSelectedAloneAndUndo
     const auto b = shownDuring(rectangleAnnotation(), 20, 24, clips);
     const auto c = shownDuring(textAnnotation(), 20, 24, clips);
     VideoEditor video({ a, b, c }, clips);
-    video->selectVideoAnnotationChip(video->annotations().videoAnnotationChipLayout().chips.at(0));
-    ASSERT_EQ(video->selectedVideoAnnotationChipMemberIDs->size(), 3u);
+    video->annotations().selectVideoAnnotationChip(video->annotations().videoAnnotationChipLayout().chips.at(0));
+    ASSERT_EQ(video->annotations().selectedVideoAnnotationChipMemberIDs()->size(), 3u);
     video->play();
     ASSERT_TRUE(*video->isPlaying);
 
@@ -105,22 +105,22 @@ TEST(EditorViewModelVideoAnnotationPlacement, APlacedArrowIsSelectedAloneAndUndo
     ASSERT_EQ(video->project->annotations.size(), 4u);
     const Annotation arrow = video->project->annotations.back();
     EXPECT_TRUE(std::holds_alternative<Annotation::Arrow>(arrow.kind));
-    EXPECT_EQ(*video->selectedAnnotationId, arrow.id);
-    EXPECT_TRUE(video->selectedVideoAnnotationChipMemberIDs->empty());
+    EXPECT_EQ(*video->annotations().selectedAnnotationId(), arrow.id);
+    EXPECT_TRUE(video->annotations().selectedVideoAnnotationChipMemberIDs()->empty());
     EXPECT_FALSE(*video->isPlaying);
     EXPECT_NEAR(video.playhead(), 9.005, 1e-9);
     EXPECT_EQ(video->undoActionName(), "Add Arrow");
 
     ASSERT_TRUE(video->performUndo());
     EXPECT_EQ(video->project->annotations, (std::vector { a, b, c }));
-    EXPECT_FALSE(video->selectedAnnotationId->has_value());
-    EXPECT_EQ(*video->selectedVideoAnnotationChipMemberIDs, (std::unordered_set { a.id, b.id, c.id }));
+    EXPECT_FALSE(video->annotations().selectedAnnotationId()->has_value());
+    EXPECT_EQ(*video->annotations().selectedVideoAnnotationChipMemberIDs(), (std::unordered_set { a.id, b.id, c.id }));
     EXPECT_NEAR(video.playhead(), 9.005, 1e-9) << "undo leaves playback alone";
 
     ASSERT_TRUE(video->performRedo());
     EXPECT_EQ(video->project->annotations.back(), arrow);
-    EXPECT_EQ(*video->selectedAnnotationId, arrow.id);
-    EXPECT_TRUE(video->selectedVideoAnnotationChipMemberIDs->empty());
+    EXPECT_EQ(*video->annotations().selectedAnnotationId(), arrow.id);
+    EXPECT_TRUE(video->annotations().selectedVideoAnnotationChipMemberIDs()->empty());
 }
 
 TEST(EditorViewModelVideoAnnotationPlacement, UndoReselectsTheSingleAnnotationSelectedBefore)
@@ -128,11 +128,11 @@ TEST(EditorViewModelVideoAnnotationPlacement, UndoReselectsTheSingleAnnotationSe
     const std::vector clips { clipOver(0, 60) };
     const auto a = shownDuring(arrowAnnotation(), 20, 24, clips);
     VideoEditor video({ a }, clips);
-    video->selectAnnotation(a.id, std::nullopt);
+    video->annotations().selectAnnotation(a.id, std::nullopt);
     video->annotations().placeVideoAnnotationArrow(clickAt(40));
     ASSERT_TRUE(video->performUndo());
-    EXPECT_EQ(*video->selectedAnnotationId, a.id);
-    EXPECT_TRUE(video->selectedVideoAnnotationChipMemberIDs->empty());
+    EXPECT_EQ(*video->annotations().selectedAnnotationId(), a.id);
+    EXPECT_TRUE(video->annotations().selectedVideoAnnotationChipMemberIDs()->empty());
 }
 
 TEST(EditorViewModelVideoAnnotationPlacement, WithoutADraftOnlyTheClickPreviewGoesAndAScreenshotKeepsIt)

@@ -15,22 +15,22 @@ TEST(EditorViewModelVideoAnnotationRemoval, DeletingTheSelectionClearsItAndUndoB
     const auto b = shownDuring(rectangleAnnotation(), 10, 14, clips);
     const auto c = shownDuring(textAnnotation(), 20, 24, clips);
     VideoEditor video({ a, b, c }, clips);
-    video->selectAnnotation(b.id, std::nullopt);
+    video->annotations().selectAnnotation(b.id, std::nullopt);
     const double playhead = video.playhead();
 
     video->annotations().deleteVideoAnnotations({ b.id });
     EXPECT_EQ(video->project->annotations, (std::vector { a, c }));
-    EXPECT_FALSE(video->selectedAnnotationId->has_value());
+    EXPECT_FALSE(video->annotations().selectedAnnotationId()->has_value());
     EXPECT_EQ(video->undoActionName(), "Delete Annotation");
     EXPECT_DOUBLE_EQ(video.playhead(), playhead);
 
     ASSERT_TRUE(video->performUndo());
     EXPECT_EQ(video->project->annotations, (std::vector { a, b, c }));
-    EXPECT_EQ(*video->selectedAnnotationId, b.id);
-    EXPECT_EQ(video->editSnapshot, b) << "a later edit of it is measured from here";
+    EXPECT_EQ(*video->annotations().selectedAnnotationId(), b.id);
+    EXPECT_EQ(video->annotations().editSnapshot(), b) << "a later edit of it is measured from here";
     ASSERT_TRUE(video->performRedo());
     EXPECT_EQ(video->project->annotations, (std::vector { a, c }));
-    EXPECT_FALSE(video->selectedAnnotationId->has_value());
+    EXPECT_FALSE(video->annotations().selectedAnnotationId()->has_value());
 }
 
 TEST(EditorViewModelVideoAnnotationRemoval, SeveralRemovedGoBackToTheirOwnIndicesAndTheChipSelectionFollows)
@@ -41,16 +41,16 @@ TEST(EditorViewModelVideoAnnotationRemoval, SeveralRemovedGoBackToTheirOwnIndice
     const auto c = shownDuring(textAnnotation(), 20, 24, clips);
     const auto d = shownDuring(arrowAnnotation(), 30, 34, clips);
     VideoEditor video({ a, b, c, d }, clips);
-    video->selectedVideoAnnotationChipMemberIDs.set({ a.id, b.id });
+    video->annotations().selectedVideoAnnotationChipMemberIDs().set({ a.id, b.id });
 
     video->annotations().deleteVideoAnnotations({ a.id, c.id, Uuid::random() });
     EXPECT_EQ(video->project->annotations, (std::vector { b, d }));
-    EXPECT_EQ(*video->selectedVideoAnnotationChipMemberIDs, std::unordered_set { b.id });
+    EXPECT_EQ(*video->annotations().selectedVideoAnnotationChipMemberIDs(), std::unordered_set { b.id });
     EXPECT_EQ(video->undoActionName(), "Delete Annotations");
 
     ASSERT_TRUE(video->performUndo());
     EXPECT_EQ(video->project->annotations, (std::vector { a, b, c, d }));
-    EXPECT_EQ(*video->selectedVideoAnnotationChipMemberIDs, (std::unordered_set { a.id, b.id }));
+    EXPECT_EQ(*video->annotations().selectedVideoAnnotationChipMemberIDs(), (std::unordered_set { a.id, b.id }));
 
     video->annotations().deleteVideoAnnotations({ Uuid::random(), Uuid::random() });
     EXPECT_EQ(video->project->annotations.size(), 4u);

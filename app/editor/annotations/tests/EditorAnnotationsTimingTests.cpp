@@ -117,7 +117,7 @@ TEST(EditorViewModelVideoAnnotationTiming, BeginningSettlesPendingWorkAndPausesE
     video->play();
     ASSERT_TRUE(*video->isPlaying);
     int textCommits = 0;
-    video->commitAnnotationTextInput = [&] { ++textCommits; };
+    video->annotations().commitAnnotationTextInput() = [&] { ++textCommits; };
 
     EXPECT_FALSE(video->annotations().beginVideoAnnotationTimingEdit({ Uuid::random() }));
     EXPECT_FALSE(*video->isPlaying);
@@ -203,16 +203,16 @@ TEST(EditorViewModelVideoAnnotationTiming, ACanvasPickInAGroupIsRetimedAloneAndT
     const auto chip = video->annotations().videoAnnotationChipLayout().chips.at(0);
     ASSERT_EQ(chip.memberIDs.size(), 2u);
 
-    video->selectAnnotation(box.id, AnnotationSelectionOrigin::canvas);
+    video->annotations().selectAnnotation(box.id, AnnotationSelectionOrigin::canvas);
     EXPECT_EQ(video->annotations().videoAnnotationTimingTargets(chip), std::vector { box.id });
     EXPECT_EQ(video->annotations().videoAnnotationSelectionTimingTargets(), std::vector { box.id });
-    video->selectAnnotation(box.id, AnnotationSelectionOrigin::placed);
+    video->annotations().selectAnnotation(box.id, AnnotationSelectionOrigin::placed);
     EXPECT_EQ(video->annotations().videoAnnotationTimingTargets(chip), chip.memberIDs);
     EXPECT_EQ(video->annotations().videoAnnotationSelectionTimingTargets(), chip.memberIDs);
 
-    video->selectAnnotation(std::nullopt, std::nullopt);
+    video->annotations().selectAnnotation(std::nullopt, std::nullopt);
     EXPECT_TRUE(video->annotations().videoAnnotationSelectionTimingTargets().empty());
-    video->selectedVideoAnnotationChipMemberIDs.set({ box.id, arrow.id });
+    video->annotations().selectedVideoAnnotationChipMemberIDs().set({ box.id, arrow.id });
     EXPECT_EQ(video->annotations().videoAnnotationSelectionTimingTargets(), (std::vector { arrow.id, box.id }));
 }
 
@@ -221,7 +221,7 @@ TEST(EditorViewModelVideoAnnotationTiming, AnEdgeGoesToThePlayheadOnlyWhenAtLeas
     const std::vector clips { clipOver(0, 60) };
     const auto arrow = shownDuring(arrowAnnotation(), 2, 6, clips);
     VideoEditor video({ arrow }, clips);
-    video->selectAnnotation(arrow.id, std::nullopt);
+    video->annotations().selectAnnotation(arrow.id, std::nullopt);
 
     video->seek(2.05);
     video->annotations().setVideoAnnotationTimingEdgeToPlayhead(VideoAnnotationTimingEdge::end);

@@ -107,7 +107,7 @@ TEST(EditorViewModelImageTransform, AQuarterTurnCarriesEverythingClockwise)
     editor.annotations().mosaicRegions().set({ Rect { 0.1, 0.2, 0.4, 0.2 } });
     editor.crop().cropRect().set(Rect { 0.2, 0.2, 0.5, 0.5 });
     const Uuid selected = editor.project->annotations[1].id;
-    editor.selectAnnotation(selected, std::nullopt);
+    editor.annotations().selectAnnotation(selected, std::nullopt);
     const auto original = *editor.sourceImage;
     const auto before = editor.project->annotations;
 
@@ -144,7 +144,7 @@ TEST(EditorViewModelImageTransform, AQuarterTurnCarriesEverythingClockwise)
     expectNearRect((*editor.annotations().mosaicRegions())[0], { 0.6, 0.1, 0.2, 0.4 });
     EXPECT_TRUE(editor.screenshotImageModified);
     EXPECT_EQ(*editor.crop().cropRect(), (Rect { 0.2, 0.2, 0.5, 0.5 }));
-    EXPECT_EQ(*editor.selectedAnnotationId, selected);
+    EXPECT_EQ(*editor.annotations().selectedAnnotationId(), selected);
     fixture.expectTransformStateReset();
     EXPECT_EQ(editor.undoManager().undoActionName(), "Rotate Right");
 

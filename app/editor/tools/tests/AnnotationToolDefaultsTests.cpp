@@ -1,4 +1,5 @@
 #include "app/editor/tests/EditorTestSupport.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/tools/AnnotationToolDefaults.h"
 #include "app/model/coding/DefaultsJsonRecord.h"
 
@@ -72,11 +73,11 @@ TEST(EditorViewModelToolDefaults, ColourAndWidthFollowTheActiveTool)
         const WidthProperty arrowLineWidth = &AnnotationToolDefaults::arrowLineWidth;
         const ColorProperty colorRead = testCase.color ? testCase.color : arrowColor;
         const WidthProperty widthRead = testCase.width ? testCase.width : arrowLineWidth;
-        EXPECT_EQ(editor->annotationColor(), (editor->toolDefaults().*colorRead)().get());
-        EXPECT_EQ(editor->annotationLineWidth(), (editor->toolDefaults().*widthRead)().get());
+        EXPECT_EQ(editor->annotations().annotationColor(), (editor->toolDefaults().*colorRead)().get());
+        EXPECT_EQ(editor->annotations().annotationLineWidth(), (editor->toolDefaults().*widthRead)().get());
 
-        editor->setAnnotationColor({ 1, 1, 1, 1 });
-        editor->setAnnotationLineWidth(0.5);
+        editor->annotations().setAnnotationColor({ 1, 1, 1, 1 });
+        editor->annotations().setAnnotationLineWidth(0.5);
         for (const auto property : allColors)
             EXPECT_EQ((editor->toolDefaults().*property)().get() == (RGBAColor { 1, 1, 1, 1 }), testCase.color == property);
         for (const auto property : allWidths)
@@ -120,21 +121,21 @@ TEST(EditorViewModelToolDefaults, AChangedEntranceIsSavedOnlyByAnEditorThatUsesS
     auto& defaults = *surroundings.preferences.defaults;
     const auto saving = surroundings.open(makeProject(defaults), true);
 
-    saving->defaultVideoAnnotationEntrance.set(Entrance::fade);
+    saving->annotations().defaultVideoAnnotationEntrance().set(Entrance::fade);
     EXPECT_EQ(defaults.stringValue("annotation.video.entrance"), "fade");
 
     // The same value again writes nothing, so a value stored meanwhile stays.
     defaults.remove("annotation.video.entrance");
-    saving->defaultVideoAnnotationEntrance.set(Entrance::fade);
+    saving->annotations().defaultVideoAnnotationEntrance().set(Entrance::fade);
     EXPECT_FALSE(defaults.stringValue("annotation.video.entrance").has_value());
 
-    saving->defaultVideoAnnotationEntrance.set(Entrance::none);
+    saving->annotations().defaultVideoAnnotationEntrance().set(Entrance::none);
     EXPECT_EQ(defaults.stringValue("annotation.video.entrance"), "none");
-    EXPECT_EQ(*surroundings.open(makeProject(defaults), true)->defaultVideoAnnotationEntrance, Entrance::none);
+    EXPECT_EQ(*surroundings.open(makeProject(defaults), true)->annotations().defaultVideoAnnotationEntrance(), Entrance::none);
 
     defaults.remove("annotation.video.entrance");
     const auto notSaving = surroundings.open(makeProject(defaults), false);
-    notSaving->defaultVideoAnnotationEntrance.set(Entrance::fade);
+    notSaving->annotations().defaultVideoAnnotationEntrance().set(Entrance::fade);
     EXPECT_FALSE(defaults.stringValue("annotation.video.entrance").has_value());
 }
 

@@ -1,6 +1,7 @@
 #include "app/ui/editor/canvas/PreviewCanvasLayout.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/look/EditorCrop.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/model/look/WindowScreenshotGeometry.h"
@@ -77,7 +78,7 @@ PreviewCanvasLayout::Inputs PreviewCanvasLayout::Inputs::of(const EditorViewMode
     inputs.availableSize = availableSize;
     inputs.mediaKind = project.mediaKind;
     inputs.isCropToolActive = *editor.activeDrawTool == DrawTool::crop;
-    inputs.isVideoAnnotationCanvasEditing = editor.isVideoAnnotationCanvasEditing();
+    inputs.isVideoAnnotationCanvasEditing = editor.annotations().isVideoAnnotationCanvasEditing();
     inputs.exportPreset = *editor.look().exportPreset();
     inputs.effectiveVideoCropRect = editor.crop().effectiveVideoCropRect();
     if (project.cursorRecording)

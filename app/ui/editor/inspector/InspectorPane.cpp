@@ -1,6 +1,7 @@
 #include "app/ui/editor/inspector/InspectorPane.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/editor/zoom/EditorZoom.h"
@@ -110,8 +111,8 @@ InspectorTab InspectorPane::effectiveTab() const
 void InspectorPane::selectTab(InspectorTab tab)
 {
     m_selectedTab = tab;
-    if (tab == InspectorTab::captions && m_viewModel->isVideoAnnotationModeActive())
-        m_viewModel->finishAnnotationEditing();
+    if (tab == InspectorTab::captions && m_viewModel->annotations().isVideoAnnotationModeActive())
+        m_viewModel->annotations().finishAnnotationEditing();
     sync();
 }
 
@@ -219,7 +220,7 @@ void InspectorPane::sync()
 
 InspectorPane::CaptionInputs InspectorPane::captionInputs() const
 {
-    return { effectiveTab(), *m_viewModel->zoom().selectedZoomSpanId(), *m_viewModel->selectedAnnotationId, m_viewModel->isAnnotationModeActive(),
+    return { effectiveTab(), *m_viewModel->zoom().selectedZoomSpanId(), *m_viewModel->annotations().selectedAnnotationId(), m_viewModel->annotations().isAnnotationModeActive(),
         *m_viewModel->activeDrawTool };
 }
 
@@ -232,7 +233,7 @@ void InspectorPane::updateCaptionMode()
         return;
     m_captionInputs = inputs;
     const bool captions = effectiveTab() == InspectorTab::captions && !m_viewModel->zoom().selectedZoomSpan();
-    m_viewModel->captions().setCaptionEditingMode(captions && !m_viewModel->isAnnotationModeActive());
+    m_viewModel->captions().setCaptionEditingMode(captions && !m_viewModel->annotations().isAnnotationModeActive());
 }
 
 // A window brought back from the dock is no new showing; one shown again by its layout is.

@@ -1,6 +1,7 @@
 #include "app/ui/editor/preview/VideoPreviewHostContainerView.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/model/timeline/TimeMapping.h"
 #include "app/ui/editor/preview/VideoPreviewFrameSource.h"
 #include "app/ui/editor/preview/VideoPreviewImageRenderer.h"
@@ -24,8 +25,8 @@ void VideoPreviewHostContainerView::updateAnnotationOverlay(double hostTime)
         .displayScale = currentDisplayScale(),
         .zoom = previewZoomTransform(*viewModel, sourceTime),
         .animateEntrance = *viewModel->isPlaying,
-        .excludedID = *viewModel->videoAnnotationEditingID,
-        .loupePreview = *viewModel->videoLoupeDragPreview };
+        .excludedID = *viewModel->annotations().videoAnnotationEditingID(),
+        .loupePreview = *viewModel->annotations().videoLoupeDragPreview() };
     const QPointer<VideoPreviewHostContainerView> self(this);
     const std::weak_ptr<EditorViewModel> model = viewModel;
     m_annotationOverlay.update(project, inputs, [self, model, hostTime]() -> std::optional<QImage> {

@@ -1,4 +1,5 @@
 #include "app/editor/EditorPendingInputCommit.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/editor/export/EditorExports.h"
@@ -250,7 +251,7 @@ TEST_F(EditorViewTest, SaveIsOfferedForEachOfItsFiveReasons)
         { "unsaved changes", true, [](EditorView& view) { view.viewModel()->needsSave.set(true); }, true },
         { "typed text", true, [](EditorView& view) { view.viewModel()->pendingInputCommit()->setPending(true, Uuid::random()); }, true },
         { "marked caption text", true, [](EditorView& view) { view.viewModel()->captions().transcriptSession().hasMarkedCaptionText = true; }, true },
-        { "an annotation being edited", true, [](EditorView& view) { view.viewModel()->videoAnnotationEditingID.set(Uuid::random()); }, true },
+        { "an annotation being edited", true, [](EditorView& view) { view.viewModel()->annotations().videoAnnotationEditingID().set(Uuid::random()); }, true },
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);

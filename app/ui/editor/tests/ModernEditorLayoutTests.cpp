@@ -1,4 +1,5 @@
 #include "app/editor/captions/EditorCaptions.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/zoom/EditorZoom.h"
 #include "app/ui/editor/ModernEditorLayout.h"
 #include "app/ui/editor/tests/EditorLayoutTestSupport.h"
@@ -80,7 +81,7 @@ TEST_F(LayoutTest, TheDrawingToolbarTakesThePlaybackBarsPlaceCentred)
     host.editor().activeDrawTool.set(DrawTool::arrow);
     settleLayout();
     auto& layout = *host.layout;
-    ASSERT_TRUE(host.editor().showsVideoDrawToolbar());
+    ASSERT_TRUE(host.editor().annotations().showsVideoDrawToolbar());
     EXPECT_FALSE(layout.playbackBarRow()->isVisible());
     EXPECT_TRUE(layout.videoDrawToolbarRow()->isVisible());
     const auto& row = *layout.videoDrawToolbarRow();

@@ -1,4 +1,5 @@
 #include "app/editor/look/EditorLook.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/ui/editor/ModernEditorLayout.h"
 #include "app/ui/editor/tests/EditorLayoutTestSupport.h"
@@ -127,20 +128,20 @@ TEST_F(PlaybackBarTest, CropAndSplitShowTheirModesAndSplitEndsAnAnnotationEditFi
 
     auto& split = barButton(layout, "editorPlayback_splitMode");
     const Uuid edited = Uuid::random();
-    editor.videoAnnotationEditingID.set(edited);
+    editor.annotations().videoAnnotationEditingID().set(edited);
     QTest::mouseClick(&split, Qt::LeftButton);
     settleLayout();
     EXPECT_TRUE(*editor.timeline().isSplitModeEnabled());
-    EXPECT_EQ(*editor.videoAnnotationEditingID, std::nullopt);
+    EXPECT_EQ(*editor.annotations().videoAnnotationEditingID(), std::nullopt);
     EXPECT_TRUE(split.inputs().isActive);
     EXPECT_EQ(split.accessibilityTexts().value, "On");
     EXPECT_EQ(split.accessibilityTexts().hint, "When split mode is on, click the timeline to split.");
     // Turning it off leaves an annotation edit alone.
-    editor.videoAnnotationEditingID.set(edited);
+    editor.annotations().videoAnnotationEditingID().set(edited);
     QTest::mouseClick(&split, Qt::LeftButton);
     settleLayout();
     EXPECT_FALSE(*editor.timeline().isSplitModeEnabled());
-    EXPECT_EQ(*editor.videoAnnotationEditingID, edited);
+    EXPECT_EQ(*editor.annotations().videoAnnotationEditingID(), edited);
 }
 
 TEST_F(PlaybackBarTest, TheAnnotationButtonTogglesTheAnnotationMode)
@@ -153,7 +154,7 @@ TEST_F(PlaybackBarTest, TheAnnotationButtonTogglesTheAnnotationMode)
     EXPECT_EQ(annotation.accessibilityTexts().value, "Off");
     QTest::mouseClick(&annotation, Qt::LeftButton);
     settleLayout();
-    ASSERT_TRUE(host.editor().isVideoAnnotationModeActive());
+    ASSERT_TRUE(host.editor().annotations().isVideoAnnotationModeActive());
     EXPECT_TRUE(annotation.inputs().isActive);
     EXPECT_EQ(annotation.accessibilityTexts().label, "Annotations");
     EXPECT_EQ(annotation.accessibilityTexts().value, "On");

@@ -3,6 +3,7 @@
 #include "app/editor/zoom/EditorZoom.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/ui/editor/timeline/ClipSpeedMenu.h"
 #include "app/ui/editor/timeline/ClipView.h"
 #include "app/ui/editor/timeline/DestructiveMenuItemStyle.h"
@@ -284,10 +285,10 @@ void ClipTrackRow::selectClip(const Uuid& id)
         return;
     const double speed = clip->speedMultiplier;
     m_editor.timeline().selectedClipId().set(id);
-    m_editor.clearVideoAnnotationChipSelectionOnSelection(*m_editor.timeline().selectedClipId());
+    m_editor.annotations().clearVideoAnnotationChipSelectionOnSelection(*m_editor.timeline().selectedClipId());
     m_editor.timeline().selectedSpeed().set(speed);
     m_editor.zoom().selectedZoomSpanId().set(std::nullopt);
-    m_editor.selectAnnotation(std::nullopt, std::nullopt);
+    m_editor.annotations().selectAnnotation(std::nullopt, std::nullopt);
 }
 
 void ClipTrackRow::syncSplitOverlay()

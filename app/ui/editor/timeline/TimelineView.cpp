@@ -136,7 +136,7 @@ TimelineLayoutInputs TimelineView::layoutInputs() const
     inputs.isPlaying = *model.isPlaying;
     inputs.isPreviewScrubbing = *model.isPreviewScrubbing;
     inputs.isSplitModeEnabled = *model.timeline().isSplitModeEnabled();
-    inputs.isAnnotationLaneVisible = model.isVideoAnnotationLaneVisible();
+    inputs.isAnnotationLaneVisible = model.annotations().isVideoAnnotationLaneVisible();
     inputs.isCaptionMode = *session().isCaptionMode;
     inputs.isDraggingPlayhead = m_isDraggingPlayhead;
     return inputs;
@@ -188,7 +188,7 @@ void TimelineView::runChangeHandlers()
 // The lane and the caption track come and go with the editor's state; a lane removed mid-scrub ends it.
 void TimelineView::syncOptionalRows()
 {
-    const bool showsLane = m_viewModel->isVideoAnnotationLaneVisible();
+    const bool showsLane = m_viewModel->annotations().isVideoAnnotationLaneVisible();
     if (showsLane && !m_annotationLane) {
         m_annotationLane = new VideoAnnotationLaneView(*m_viewModel, VideoAnnotationLaneView::Callbacks {
             .onScrub = [this](double x) { updateTimelineScrub(x, m_metrics.contentWidth, m_metrics.pixelsPerSecond, false); },

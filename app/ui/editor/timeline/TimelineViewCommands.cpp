@@ -63,9 +63,9 @@ void TimelineView::clearSelectionsForTimelineScrub(bool keepingAnnotations)
         model.zoom().selectedZoomSpanId().set(std::nullopt);
     if (model.timeline().selectedClipId()->has_value())
         model.timeline().selectedClipId().set(std::nullopt);
-    if (!keepingAnnotations && model.hasVideoAnnotationSelection()) {
-        model.selectAnnotation(std::nullopt, std::nullopt);
-        model.selectedVideoAnnotationChipMemberIDs.set({});
+    if (!keepingAnnotations && model.annotations().hasVideoAnnotationSelection()) {
+        model.annotations().selectAnnotation(std::nullopt, std::nullopt);
+        model.annotations().selectedVideoAnnotationChipMemberIDs().set({});
     }
 }
 

@@ -3,6 +3,7 @@
 #include "app/editor/zoom/EditorZoom.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/ui/editor/timeline/SplitModeCursorModifier.h"
 #include "app/ui/editor/timeline/TimelineCutLine.h"
 #include "app/ui/editor/timeline/TimelineScrubBubble.h"
@@ -250,14 +251,14 @@ void ZoomTrackView::select(const Uuid& id)
 {
     editor().zoom().selectedZoomSpanId().set(id);
     editor().timeline().selectedClipId().set(std::nullopt);
-    editor().selectAnnotation(std::nullopt, std::nullopt);
+    editor().annotations().selectAnnotation(std::nullopt, std::nullopt);
 }
 
 void ZoomTrackView::clearSelection()
 {
     editor().zoom().selectedZoomSpanId().set(std::nullopt);
     editor().timeline().selectedClipId().set(std::nullopt);
-    editor().selectAnnotation(std::nullopt, std::nullopt);
+    editor().annotations().selectAnnotation(std::nullopt, std::nullopt);
 }
 
 void ZoomTrackView::onTrackClick(double x)

@@ -1,4 +1,5 @@
 #include "app/editor/captions/EditorCaptions.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/editor/zoom/EditorZoom.h"
 #include "app/ui/editor/inspector/InspectorBorderAdvancedControls.h"
@@ -172,9 +173,9 @@ TEST_F(InspectorTest, ChoosingCaptionsEndsAVideoAnnotationToolUnderWay)
     Pane fixture;
     fixture.editor.activeDrawTool.set(DrawTool::rectangle);
     fixture.settle();
-    ASSERT_TRUE(fixture.editor.isVideoAnnotationModeActive());
+    ASSERT_TRUE(fixture.editor.annotations().isVideoAnnotationModeActive());
     fixture.pick(InspectorTab::captions);
-    EXPECT_FALSE(fixture.editor.isVideoAnnotationModeActive());
+    EXPECT_FALSE(fixture.editor.annotations().isVideoAnnotationModeActive());
     EXPECT_FALSE(*fixture.editor.activeDrawTool);
     EXPECT_TRUE(fixture.captionMode());
 }

@@ -1,4 +1,5 @@
 #include "app/ui/editor/timeline/tests/TimelineTestHost.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 
 #include "app/ui/editor/timeline/ClipTrackRow.h"
@@ -359,12 +360,12 @@ TEST_F(ThreeClipRow, ABackgroundDragScrubsWithoutTheAnnotationSelectionAndALostG
     QWidget& background = row.background();
     for (bool releases : { true, false }) {
         SCOPED_TRACE(releases);
-        editor.selectedAnnotationId.set(Uuid::random());
+        editor.annotations().selectedAnnotationId().set(Uuid::random());
         press(background, 200);
         dragTo(background, 240);
         EXPECT_TRUE(timeline.isTimelineScrubbing());
         EXPECT_TRUE(*editor.isPreviewScrubbing);
-        EXPECT_FALSE(editor.selectedAnnotationId->has_value());
+        EXPECT_FALSE(editor.annotations().selectedAnnotationId()->has_value());
         EXPECT_TRUE(timeline.scrubTooltipState());
         if (releases) {
             release(background, 240);

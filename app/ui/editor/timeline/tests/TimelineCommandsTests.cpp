@@ -134,7 +134,7 @@ TEST_F(TimelineCommandsTest, TheKeyMapDeletesTheSelectedItemAndZoomsWithLinuxCho
         if (item.selection & clip)
             editor.timeline().selectedClipId().set(editor.project->clips.back().id);
         if (item.selection & annotation)
-            editor.selectAnnotation(editor.project->annotations.front().id, std::nullopt);
+            editor.annotations().selectAnnotation(editor.project->annotations.front().id, std::nullopt);
         if (item.selection & timingEdit)
             editor.annotations().setActiveVideoAnnotationTimingEditID(editor.project->annotations.front().id);
         auto event = item.press.event();
@@ -206,7 +206,7 @@ TEST_F(TimelineCommandsTest, ScrubClearsSelectionsOncePerGestureAndSeeksOnEveryU
     auto& editor = host.editor();
     auto& timeline = *host.timeline;
     const Uuid annotation = editor.project->annotations.front().id;
-    editor.selectAnnotation(annotation, std::nullopt);
+    editor.annotations().selectAnnotation(annotation, std::nullopt);
     editor.timeline().selectedClipId().set(editor.project->clips.front().id);
     const auto revision = editor.playbackInteractionRevision;
     const double width = timeline.metrics().contentWidth;
@@ -215,15 +215,15 @@ TEST_F(TimelineCommandsTest, ScrubClearsSelectionsOncePerGestureAndSeeksOnEveryU
     timeline.updateTimelineScrub(300, width, pixelsPerSecond, true);
     EXPECT_TRUE(*editor.isPreviewScrubbing);
     EXPECT_FALSE(editor.timeline().selectedClipId()->has_value());
-    EXPECT_EQ(*editor.selectedAnnotationId, annotation);
+    EXPECT_EQ(*editor.annotations().selectedAnnotationId(), annotation);
     EXPECT_EQ(timeline.scrubTooltipState(), (TimelineView::ScrubTooltipState { 15, 300 }));
     // The same x again seeks again; a selection made mid-gesture stays, whatever the flag.
-    editor.selectedVideoAnnotationChipMemberIDs.set({ annotation });
+    editor.annotations().selectedVideoAnnotationChipMemberIDs().set({ annotation });
     int chipWrites = 0;
-    const auto counting = editor.selectedVideoAnnotationChipMemberIDs.changes().connect([&](const auto&) { ++chipWrites; });
+    const auto counting = editor.annotations().selectedVideoAnnotationChipMemberIDs().changes().connect([&](const auto&) { ++chipWrites; });
     timeline.updateTimelineScrub(300, width, pixelsPerSecond, false);
     EXPECT_EQ(editor.playbackInteractionRevision, revision + 1 + 2);
-    EXPECT_EQ(editor.selectedVideoAnnotationChipMemberIDs->size(), 1u);
+    EXPECT_EQ(editor.annotations().selectedVideoAnnotationChipMemberIDs()->size(), 1u);
     EXPECT_EQ(chipWrites, 0);
     // A pointer that is not a number counts as the start.
     timeline.updateTimelineScrub(std::nan(""), width, pixelsPerSecond, false);
@@ -232,8 +232,8 @@ TEST_F(TimelineCommandsTest, ScrubClearsSelectionsOncePerGestureAndSeeksOnEveryU
 
     // Without keeping annotations they are cleared too, and only what was set is written.
     timeline.clearSelectionsForTimelineScrub(false);
-    EXPECT_FALSE(editor.selectedAnnotationId->has_value());
-    EXPECT_TRUE(editor.selectedVideoAnnotationChipMemberIDs->empty());
+    EXPECT_FALSE(editor.annotations().selectedAnnotationId()->has_value());
+    EXPECT_TRUE(editor.annotations().selectedVideoAnnotationChipMemberIDs()->empty());
     const int writesOfTheClearing = chipWrites;
     EXPECT_GE(writesOfTheClearing, 1);
     timeline.clearSelectionsForTimelineScrub(false);

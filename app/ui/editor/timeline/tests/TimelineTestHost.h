@@ -50,7 +50,7 @@ struct TimelineTestHost {
     {
         const auto& editor = *video.editor;
         std::optional<int> rows;
-        if (editor.isVideoAnnotationLaneVisible())
+        if (editor.annotations().isVideoAnnotationLaneVisible())
             rows = editor.annotations().videoAnnotationChipLayout().rowCount;
         return timelineHostHeight(timeline ? timeline->configuration() : TimelineConfiguration {}, rows,
             *editor.captions().transcriptSession().isCaptionMode);

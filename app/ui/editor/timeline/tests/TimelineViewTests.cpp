@@ -203,7 +203,7 @@ TEST_F(TimelineViewTest, RulerAndTrackScrubSeekShowTheBubbleAndClearSelections)
         settle();
         auto& editor = *host.video.editor;
         const Uuid annotation = editor.project->annotations.front().id;
-        editor.selectAnnotation(annotation, std::nullopt);
+        editor.annotations().selectAnnotation(annotation, std::nullopt);
         editor.timeline().selectedClipId().set(editor.project->clips.front().id);
         auto& row = child(*host.timeline, item.row);
         Pointer pointer { row, row.mapToGlobal(QPointF(250, 20)) };
@@ -212,7 +212,7 @@ TEST_F(TimelineViewTest, RulerAndTrackScrubSeekShowTheBubbleAndClearSelections)
         EXPECT_TRUE(*editor.isPreviewScrubbing);
         EXPECT_DOUBLE_EQ(*editor.currentTime, 12.5);
         EXPECT_FALSE(editor.timeline().selectedClipId()->has_value());
-        EXPECT_EQ(editor.selectedAnnotationId->has_value(), item.keepsAnnotations);
+        EXPECT_EQ(editor.annotations().selectedAnnotationId()->has_value(), item.keepsAnnotations);
         settle();
         EXPECT_EQ(bubbleText(*host.timeline), "00:12.5");
         pointer.moveBy(-1000);

@@ -1,4 +1,5 @@
 #include "app/ui/editor/timeline/tests/TimelineTestHost.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/editor/zoom/EditorZoom.h"
 
@@ -167,7 +168,7 @@ TEST_F(ZoomTrackViewTest, ASpanClickSelectsItAloneAndFocusedSpansTakeReturnAndSp
     click(lane, fixture.x(7.5));
     EXPECT_EQ(*editor.zoom().selectedZoomSpanId(), fixture.spans()[0].id);
     EXPECT_FALSE(editor.timeline().selectedClipId()->has_value());
-    EXPECT_FALSE(editor.selectedAnnotationId->has_value());
+    EXPECT_FALSE(editor.annotations().selectedAnnotationId()->has_value());
     EXPECT_EQ(fixture.spans().size(), 2u);
 
     // Tab reaches the first span, then the second; Return selects it, Space plays.

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace editorViewModelVideoAnnotationChipSelectionTests {
+namespace editorAnnotationsChipSelectionTests {
 
 using namespace kestrovane;
 using namespace kestrovane::test;
@@ -28,7 +28,7 @@ void startPlaying(VideoEditor& video)
 
 }
 
-TEST(EditorViewModelVideoAnnotationChipSelection, AChipDrawsItsStateFromTheSelectionAndItsOrigin)
+TEST(EditorAnnotationsChipSelection, AChipDrawsItsStateFromTheSelectionAndItsOrigin)
 {
     const std::vector clips { clipOver(0, 60) };
     const auto a = shownDuring(arrowAnnotation(), 10, 14, clips);
@@ -60,14 +60,14 @@ TEST(EditorViewModelVideoAnnotationChipSelection, AChipDrawsItsStateFromTheSelec
         SCOPED_TRACE(testCase.name);
         VideoEditor video({ a, b, c }, clips);
         auto& editor = *video;
-        editor.selectAnnotation(testCase.single, testCase.origin);
+        editor.annotations().selectAnnotation(testCase.single, testCase.origin);
         if (!testCase.members.empty())
-            editor.selectedVideoAnnotationChipMemberIDs.set(testCase.members);
-        EXPECT_EQ(editor.videoAnnotationChipSelectionState(chipOf(testCase.chip)), testCase.state);
+            editor.annotations().selectedVideoAnnotationChipMemberIDs().set(testCase.members);
+        EXPECT_EQ(editor.annotations().videoAnnotationChipSelectionState(chipOf(testCase.chip)), testCase.state);
     }
 }
 
-TEST(EditorViewModelVideoAnnotationChipSelection, SelectingAChipOfThreePausesSeeksInAndSelectsTheGroupAlone)
+TEST(EditorAnnotationsChipSelection, SelectingAChipOfThreePausesSeeksInAndSelectsTheGroupAlone)
 {
     const std::vector clips { clipOver(0, 60) };
     std::vector<Annotation> annotations { shownDuring(arrowAnnotation(), 10, 14, clips), shownDuring(rectangleAnnotation(), 10, 14, clips),
@@ -75,7 +75,7 @@ TEST(EditorViewModelVideoAnnotationChipSelection, SelectingAChipOfThreePausesSee
     VideoEditor video(annotations, clips);
     auto& editor = *video;
     startPlaying(video);
-    editor.selectAnnotation(annotations.front().id, std::nullopt);
+    editor.annotations().selectAnnotation(annotations.front().id, std::nullopt);
     editor.timeline().selectedClipId().set(clips.front().id);
     editor.timeline().isSplitModeEnabled().set(true);
     editor.activeDrawTool.set(DrawTool::crop);
@@ -83,22 +83,22 @@ TEST(EditorViewModelVideoAnnotationChipSelection, SelectingAChipOfThreePausesSee
 
     const auto chips = editor.annotations().videoAnnotationChipLayout().chips;
     ASSERT_EQ(chips.size(), 1u);
-    editor.selectVideoAnnotationChip(chips.front());
+    editor.annotations().selectVideoAnnotationChip(chips.front());
     EXPECT_FALSE(*editor.isPlaying);
     EXPECT_EQ(editor.playbackIntent, PlaybackIntent::paused);
     EXPECT_DOUBLE_EQ(video.playhead(), 10.005);
-    EXPECT_FALSE(editor.selectedAnnotationId->has_value());
-    EXPECT_EQ(*editor.selectedVideoAnnotationChipMemberIDs,
+    EXPECT_FALSE(editor.annotations().selectedAnnotationId()->has_value());
+    EXPECT_EQ(*editor.annotations().selectedVideoAnnotationChipMemberIDs(),
         (std::unordered_set { annotations[0].id, annotations[1].id, annotations[2].id }));
     EXPECT_FALSE(editor.timeline().selectedClipId()->has_value());
     EXPECT_FALSE(editor.zoom().selectedZoomSpanId()->has_value());
     EXPECT_FALSE(*editor.timeline().isSplitModeEnabled());
     EXPECT_FALSE(editor.crop().cropRect()->has_value());
     EXPECT_EQ(editor.activeDrawTool.get(), DrawTool::select);
-    EXPECT_EQ(editor.videoAnnotationChipSelectionState(chips.front()), VideoAnnotationChipSelectionState::selected);
+    EXPECT_EQ(editor.annotations().videoAnnotationChipSelectionState(chips.front()), VideoAnnotationChipSelectionState::selected);
 }
 
-TEST(EditorViewModelVideoAnnotationChipSelection, AChipOfOneSelectsItsAnnotationAndAStaleChipDoesNothing)
+TEST(EditorAnnotationsChipSelection, AChipOfOneSelectsItsAnnotationAndAStaleChipDoesNothing)
 {
     const std::vector clips { clipOver(0, 60) };
     const auto kept = shownDuring(arrowAnnotation(), 10, 14, clips);
@@ -106,19 +106,19 @@ TEST(EditorViewModelVideoAnnotationChipSelection, AChipOfOneSelectsItsAnnotation
     auto& editor = *video;
     startPlaying(video);
 
-    editor.selectVideoAnnotationChip(chipOf({ Uuid::random(), Uuid::random() }));
+    editor.annotations().selectVideoAnnotationChip(chipOf({ Uuid::random(), Uuid::random() }));
     EXPECT_TRUE(*editor.isPlaying);
-    EXPECT_FALSE(editor.selectedAnnotationId->has_value());
+    EXPECT_FALSE(editor.annotations().selectedAnnotationId()->has_value());
 
     // Members gone from the project are dropped: one left is a single selection.
-    editor.selectVideoAnnotationChip(chipOf({ Uuid::random(), kept.id }));
+    editor.annotations().selectVideoAnnotationChip(chipOf({ Uuid::random(), kept.id }));
     EXPECT_FALSE(*editor.isPlaying);
-    EXPECT_EQ(editor.selectedAnnotationId.get(), kept.id);
-    EXPECT_TRUE(editor.selectedVideoAnnotationChipMemberIDs->empty());
-    EXPECT_EQ(editor.selectedAnnotationOrigin.get(), AnnotationSelectionOrigin::placed);
+    EXPECT_EQ(editor.annotations().selectedAnnotationId().get(), kept.id);
+    EXPECT_TRUE(editor.annotations().selectedVideoAnnotationChipMemberIDs()->empty());
+    EXPECT_EQ(editor.annotations().selectedAnnotationOrigin().get(), AnnotationSelectionOrigin::placed);
 }
 
-TEST(EditorViewModelVideoAnnotationChipSelection, TheNextHiddenChipFollowsTheSelectedOneAndWraps)
+TEST(EditorAnnotationsChipSelection, TheNextHiddenChipFollowsTheSelectedOneAndWraps)
 {
     const std::vector clips { clipOver(0, 60) };
     const auto first = shownDuring(arrowAnnotation(), 10, 14, clips);
@@ -141,16 +141,16 @@ TEST(EditorViewModelVideoAnnotationChipSelection, TheNextHiddenChipFollowsTheSel
         SCOPED_TRACE(testCase.name);
         VideoEditor video({ first, second, third }, clips);
         auto& editor = *video;
-        editor.selectAnnotation(testCase.selected, std::nullopt);
-        editor.selectNextHiddenVideoAnnotationChip(overflow);
-        EXPECT_EQ(editor.selectedAnnotationId.get(), testCase.next);
+        editor.annotations().selectAnnotation(testCase.selected, std::nullopt);
+        editor.annotations().selectNextHiddenVideoAnnotationChip(overflow);
+        EXPECT_EQ(editor.annotations().selectedAnnotationId().get(), testCase.next);
     }
     VideoEditor video({ first }, clips);
-    video->selectNextHiddenVideoAnnotationChip(VideoAnnotationOverflow {});
-    EXPECT_FALSE(video->selectedAnnotationId->has_value());
+    video->annotations().selectNextHiddenVideoAnnotationChip(VideoAnnotationOverflow {});
+    EXPECT_FALSE(video->annotations().selectedAnnotationId()->has_value());
 }
 
-TEST(EditorViewModelVideoAnnotationChipSelection, EditingTextFromAChipAsksTheCanvasForItsFirstText)
+TEST(EditorAnnotationsChipSelection, EditingTextFromAChipAsksTheCanvasForItsFirstText)
 {
     const std::vector clips { clipOver(0, 60) };
     const auto arrow = shownDuring(arrowAnnotation(), 10, 14, clips);
@@ -160,37 +160,37 @@ TEST(EditorViewModelVideoAnnotationChipSelection, EditingTextFromAChipAsksTheCan
     startPlaying(video);
     editor.timeline().isSplitModeEnabled().set(true);
 
-    editor.beginEditingText(chipOf({ arrow.id }));
+    editor.annotations().beginEditingText(chipOf({ arrow.id }));
     EXPECT_TRUE(*editor.isPlaying);
-    EXPECT_FALSE(editor.videoAnnotationTextEditRequest->has_value());
+    EXPECT_FALSE(editor.annotations().videoAnnotationTextEditRequest()->has_value());
 
-    editor.beginEditingText(chipOf({ arrow.id, text.id }));
+    editor.annotations().beginEditingText(chipOf({ arrow.id, text.id }));
     EXPECT_FALSE(*editor.isPlaying);
-    EXPECT_EQ(editor.selectedAnnotationId.get(), text.id);
-    EXPECT_EQ(editor.videoAnnotationTextEditRequest.get(), text.id);
+    EXPECT_EQ(editor.annotations().selectedAnnotationId().get(), text.id);
+    EXPECT_EQ(editor.annotations().videoAnnotationTextEditRequest().get(), text.id);
     EXPECT_EQ(editor.activeDrawTool.get(), DrawTool::select);
     EXPECT_DOUBLE_EQ(video.playhead(), 10.005);
     EXPECT_TRUE(*editor.timeline().isSplitModeEnabled());
 }
 
-TEST(EditorViewModelVideoAnnotationChipSelection, PausingForAnEditHoldsThePlayheadWhereItWasSeen)
+TEST(EditorAnnotationsChipSelection, PausingForAnEditHoldsThePlayheadWhereItWasSeen)
 {
     VideoEditor video;
     auto& editor = *video;
     const auto pausedRevision = editor.playbackInteractionRevision;
-    editor.pauseForVideoAnnotationEditing();
+    editor.annotations().pauseForVideoAnnotationEditing();
     EXPECT_EQ(editor.playbackInteractionRevision, pausedRevision);
 
     startPlaying(video);
     video.surroundings.clock.advance(1.25);
     const auto revision = editor.playbackInteractionRevision;
-    editor.pauseForVideoAnnotationEditing();
+    editor.annotations().pauseForVideoAnnotationEditing();
     EXPECT_GT(editor.playbackInteractionRevision, revision);
     EXPECT_FALSE(*editor.isPlaying);
     EXPECT_NEAR(video.playhead(), 3.25, 1e-9);
 }
 
-TEST(EditorViewModelVideoAnnotationChipSelection, SeekingIntoARangeLandsFiveMillisecondsInAndTreatsTheEndAsOutside)
+TEST(EditorAnnotationsChipSelection, SeekingIntoARangeLandsFiveMillisecondsInAndTreatsTheEndAsOutside)
 {
     struct Case {
         const char* name;

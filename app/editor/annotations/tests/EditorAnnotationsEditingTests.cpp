@@ -9,7 +9,7 @@
 
 #include <limits>
 
-namespace editorViewModelAnnotationEditingTests {
+namespace editorAnnotationsEditingTests {
 
 using namespace kestrovane;
 using namespace kestrovane::test;
@@ -76,7 +76,7 @@ struct EditingEditor {
 
 }
 
-TEST(EditorViewModelAnnotationEditing, TheModesFollowTheToolTheSelectionAndTheMediaKind)
+TEST(EditorAnnotationsEditing, TheModesFollowTheToolTheSelectionAndTheMediaKind)
 {
     const Annotation arrow = annotationOf(Annotation::Arrow { { 0.1, 0.1 }, { 0.4, 0.4 } });
     struct Case {
@@ -103,16 +103,16 @@ TEST(EditorViewModelAnnotationEditing, TheModesFollowTheToolTheSelectionAndTheMe
         EditingEditor editing(testCase.mediaKind, { arrow });
         auto& editor = *editing.editor;
         if (testCase.selectsArrow)
-            editor.selectAnnotation(arrow.id, std::nullopt);
+            editor.annotations().selectAnnotation(arrow.id, std::nullopt);
         editor.activeDrawTool.set(testCase.tool);
-        EXPECT_EQ(editor.isAnnotationModeActive(), testCase.annotationMode);
-        EXPECT_EQ(editor.isVideoAnnotationModeActive(), testCase.annotationMode && testCase.mediaKind == MediaKind::video);
-        EXPECT_EQ(editor.isVideoAnnotationCanvasEditing(), testCase.canvasEditing);
-        EXPECT_EQ(editor.showsVideoDrawToolbar(), testCase.videoToolbar);
+        EXPECT_EQ(editor.annotations().isAnnotationModeActive(), testCase.annotationMode);
+        EXPECT_EQ(editor.annotations().isVideoAnnotationModeActive(), testCase.annotationMode && testCase.mediaKind == MediaKind::video);
+        EXPECT_EQ(editor.annotations().isVideoAnnotationCanvasEditing(), testCase.canvasEditing);
+        EXPECT_EQ(editor.annotations().showsVideoDrawToolbar(), testCase.videoToolbar);
     }
 }
 
-TEST(EditorViewModelAnnotationEditing, AFocusedStyleControlOwnsReturnAndOnScreenshotsSpace)
+TEST(EditorAnnotationsEditing, AFocusedStyleControlOwnsReturnAndOnScreenshotsSpace)
 {
     struct Case {
         const char* name;
@@ -121,26 +121,26 @@ TEST(EditorViewModelAnnotationEditing, AFocusedStyleControlOwnsReturnAndOnScreen
         bool owned;
     };
     const std::vector<Case> cases {
-        { "Return on a screenshot", MediaKind::screenshot, EditorViewModel::returnKeyCode, true },
-        { "Space on a screenshot", MediaKind::screenshot, EditorViewModel::spaceKeyCode, true },
-        { "Return on a video", MediaKind::video, EditorViewModel::returnKeyCode, true },
-        { "Space on a video", MediaKind::video, EditorViewModel::spaceKeyCode, false },
+        { "Return on a screenshot", MediaKind::screenshot, EditorAnnotations::returnKeyCode, true },
+        { "Space on a screenshot", MediaKind::screenshot, EditorAnnotations::spaceKeyCode, true },
+        { "Return on a video", MediaKind::video, EditorAnnotations::returnKeyCode, true },
+        { "Space on a video", MediaKind::video, EditorAnnotations::spaceKeyCode, false },
         { "another key", MediaKind::screenshot, 0, false },
-        { "Escape long after a popover", MediaKind::screenshot, EditorViewModel::escapeKeyCode, false },
+        { "Escape long after a popover", MediaKind::screenshot, EditorAnnotations::escapeKeyCode, false },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         EditingEditor editing(testCase.mediaKind);
         auto& editor = *editing.editor;
-        EXPECT_FALSE(editor.annotationControlsOwnKeyboardEvent(testCase.keyCode, 100));
-        editor.setAnnotationControlKeyboardFocus(Uuid::random(), true);
-        EXPECT_EQ(editor.annotationControlsOwnKeyboardEvent(testCase.keyCode, 100), testCase.owned);
-        editor.isAnnotationControlPopoverPresented = true;
-        EXPECT_TRUE(editor.annotationControlsOwnKeyboardEvent(testCase.keyCode, 100));
+        EXPECT_FALSE(editor.annotations().annotationControlsOwnKeyboardEvent(testCase.keyCode, 100));
+        editor.annotations().setAnnotationControlKeyboardFocus(Uuid::random(), true);
+        EXPECT_EQ(editor.annotations().annotationControlsOwnKeyboardEvent(testCase.keyCode, 100), testCase.owned);
+        editor.annotations().isAnnotationControlPopoverPresented() = true;
+        EXPECT_TRUE(editor.annotations().annotationControlsOwnKeyboardEvent(testCase.keyCode, 100));
     }
 }
 
-TEST(EditorViewModelAnnotationEditing, OnlyTheEscapeThatClosedAPopoverIsOwned)
+TEST(EditorAnnotationsEditing, OnlyTheEscapeThatClosedAPopoverIsOwned)
 {
     struct Case {
         const char* name;
@@ -154,30 +154,30 @@ TEST(EditorViewModelAnnotationEditing, OnlyTheEscapeThatClosedAPopoverIsOwned)
             EditingEditor editing;
             auto& editor = *editing.editor;
             if (focused)
-                editor.setAnnotationControlKeyboardFocus(Uuid::random(), true);
-            editor.annotationControlPopoverDismissedAt = 50;
-            EXPECT_EQ(editor.annotationControlsOwnKeyboardEvent(EditorViewModel::escapeKeyCode, 50 + testCase.sinceDismissal),
+                editor.annotations().setAnnotationControlKeyboardFocus(Uuid::random(), true);
+            editor.annotations().annotationControlPopoverDismissedAt() = 50;
+            EXPECT_EQ(editor.annotations().annotationControlsOwnKeyboardEvent(EditorAnnotations::escapeKeyCode, 50 + testCase.sinceDismissal),
                 testCase.owned);
-            EXPECT_FALSE(editor.annotationControlsOwnKeyboardEvent(EditorViewModel::spaceKeyCode + 1, 50));
+            EXPECT_FALSE(editor.annotations().annotationControlsOwnKeyboardEvent(EditorAnnotations::spaceKeyCode + 1, 50));
         }
     }
 }
 
-TEST(EditorViewModelAnnotationEditing, ALateFocusLossKeepsTheControlThatGainedFocus)
+TEST(EditorAnnotationsEditing, ALateFocusLossKeepsTheControlThatGainedFocus)
 {
     EditingEditor editing;
     auto& editor = *editing.editor;
     const Uuid x = Uuid::random();
     const Uuid y = Uuid::random();
-    editor.setAnnotationControlKeyboardFocus(x, true);
-    editor.setAnnotationControlKeyboardFocus(y, true);
-    editor.setAnnotationControlKeyboardFocus(x, false);
-    EXPECT_EQ(editor.annotationControlKeyboardFocusID, y);
-    editor.setAnnotationControlKeyboardFocus(y, false);
-    EXPECT_FALSE(editor.annotationControlKeyboardFocusID.has_value());
+    editor.annotations().setAnnotationControlKeyboardFocus(x, true);
+    editor.annotations().setAnnotationControlKeyboardFocus(y, true);
+    editor.annotations().setAnnotationControlKeyboardFocus(x, false);
+    EXPECT_EQ(editor.annotations().annotationControlKeyboardFocusID(), y);
+    editor.annotations().setAnnotationControlKeyboardFocus(y, false);
+    EXPECT_FALSE(editor.annotations().annotationControlKeyboardFocusID().has_value());
 }
 
-TEST(EditorViewModelAnnotationEditing, NumberBadgesCountEveryBadgeAndNeverWrap)
+TEST(EditorAnnotationsEditing, NumberBadgesCountEveryBadgeAndNeverWrap)
 {
     struct Case {
         const char* name;
@@ -202,13 +202,13 @@ TEST(EditorViewModelAnnotationEditing, NumberBadgesCountEveryBadgeAndNeverWrap)
     EditingEditor video(MediaKind::video);
     auto& editor = *video.editor;
     editor.currentTime.set(10);
-    editor.addNumberAnnotation({ 0.5, 0.5 });
+    editor.annotations().addNumberAnnotation({ 0.5, 0.5 });
     editor.currentTime.set(0);
     EXPECT_TRUE(editor.annotations().annotations().empty());
     EXPECT_EQ(editor.annotations().nextAnnotationNumber(), 2);
 }
 
-TEST(EditorViewModelAnnotationEditing, ANumberBadgeTakesTheBadgeDefaultsAndIsOneSelectedStep)
+TEST(EditorAnnotationsEditing, ANumberBadgeTakesTheBadgeDefaultsAndIsOneSelectedStep)
 {
     EditingEditor editing(MediaKind::screenshot, { badge(4) });
     auto& editor = *editing.editor;
@@ -218,7 +218,7 @@ TEST(EditorViewModelAnnotationEditing, ANumberBadgeTakesTheBadgeDefaultsAndIsOne
     editor.toolDefaults().arrowLineWidth().set(0.012);
     editor.toolDefaults().annotationTextBackground().set(false);
 
-    editor.addNumberAnnotation({ 0.25, 0.75 });
+    editor.annotations().addNumberAnnotation({ 0.25, 0.75 });
     ASSERT_EQ(editor.project->annotations.size(), 2u);
     const Annotation& added = editor.project->annotations.back();
     EXPECT_EQ(added.kind, (Annotation::Kind { Annotation::Number { .value = 5, .position = { 0.25, 0.75 }, .size = 0.06 } }));
@@ -226,11 +226,11 @@ TEST(EditorViewModelAnnotationEditing, ANumberBadgeTakesTheBadgeDefaultsAndIsOne
     EXPECT_EQ(added.lineWidth, 0.012);
     EXPECT_TRUE(added.textBackground);
     EXPECT_FALSE(added.videoTiming.has_value());
-    EXPECT_EQ(editor.selectedAnnotationId.get(), added.id);
+    EXPECT_EQ(editor.annotations().selectedAnnotationId().get(), added.id);
     EXPECT_EQ(editing.undoNames(), (std::vector<std::string> { "Annotation" }));
 }
 
-TEST(EditorViewModelAnnotationEditing, InsertsAreNamedAfterTheirKindAndUndoRestoresWholeLists)
+TEST(EditorAnnotationsEditing, InsertsAreNamedAfterTheirKindAndUndoRestoresWholeLists)
 {
     struct Case {
         const char* name;
@@ -249,7 +249,7 @@ TEST(EditorViewModelAnnotationEditing, InsertsAreNamedAfterTheirKindAndUndoResto
         EditingEditor editing(MediaKind::screenshot, { existing });
         auto& editor = *editing.editor;
         editor.annotations().mosaicStyle().set(testCase.style);
-        editor.addDrawnAnnotation(testCase.annotation);
+        editor.annotations().addDrawnAnnotation(testCase.annotation);
         EXPECT_EQ(editor.project->annotations, (std::vector { existing, testCase.annotation }));
         EXPECT_EQ(editor.undoManager().undoActionName(), testCase.actionName);
         editor.performUndo();
@@ -259,32 +259,32 @@ TEST(EditorViewModelAnnotationEditing, InsertsAreNamedAfterTheirKindAndUndoResto
     }
 }
 
-TEST(EditorViewModelAnnotationEditing, ADrawnAnnotationOnAVideoGetsATimeAroundThePlayheadAndIsRevealed)
+TEST(EditorAnnotationsEditing, ADrawnAnnotationOnAVideoGetsATimeAroundThePlayheadAndIsRevealed)
 {
     EditingEditor editing(MediaKind::video);
     auto& editor = *editing.editor;
     editor.currentTime.set(4);
     const Annotation arrow = annotationOf(Annotation::Arrow { { 0.1, 0.1 }, { 0.4, 0.4 } });
-    editor.addDrawnAnnotation(arrow);
+    editor.annotations().addDrawnAnnotation(arrow);
     ASSERT_EQ(editor.project->annotations.size(), 1u);
     const auto& timing = editor.project->annotations.front().videoTiming;
     ASSERT_TRUE(timing.has_value());
     EXPECT_EQ(timing->displayRange(editor.project->clips), (VideoAnnotationTiming::DisplayRange { 4, 7 }));
-    EXPECT_EQ(timing->entrance, editor.defaultVideoAnnotationEntrance.get());
-    EXPECT_EQ(editor.selectedAnnotationId.get(), arrow.id);
+    EXPECT_EQ(timing->entrance, editor.annotations().defaultVideoAnnotationEntrance().get());
+    EXPECT_EQ(editor.annotations().selectedAnnotationId().get(), arrow.id);
 
     // Near the end of the timeline the annotation takes its last half second, and the playhead moves into it.
     editor.currentTime.set(12.5);
     const Annotation late = annotationOf(Annotation::Line { { 0.1, 0.1 }, { 0.4, 0.4 } });
-    editor.addDrawnAnnotation(late);
+    editor.annotations().addDrawnAnnotation(late);
     ASSERT_EQ(editor.project->annotations.size(), 2u);
     EXPECT_EQ(editor.project->annotations.back().videoTiming->displayRange(editor.project->clips),
         (VideoAnnotationTiming::DisplayRange { 12, 12.5 }));
     EXPECT_DOUBLE_EQ(*editor.currentTime, 12.005);
-    EXPECT_EQ(editor.selectedAnnotationId.get(), late.id);
+    EXPECT_EQ(editor.annotations().selectedAnnotationId().get(), late.id);
 }
 
-TEST(EditorViewModelAnnotationEditing, AnAnnotationThatCannotBeStoredOrPlacedInsertsNothing)
+TEST(EditorAnnotationsEditing, AnAnnotationThatCannotBeStoredOrPlacedInsertsNothing)
 {
     struct Case {
         const char* name;
@@ -302,31 +302,31 @@ TEST(EditorViewModelAnnotationEditing, AnAnnotationThatCannotBeStoredOrPlacedIns
         EditorSurroundings surroundings;
         const Annotation kept = badge(1);
         const auto editor = surroundings.open(annotatedProject(*surroundings.preferences.defaults, testCase.mediaKind, { kept }, testCase.hasClips));
-        editor->selectAnnotation(kept.id, std::nullopt);
+        editor->annotations().selectAnnotation(kept.id, std::nullopt);
         const auto updatedAt = editor->project->updatedAt;
-        editor->addDrawnAnnotation(testCase.annotation);
+        editor->annotations().addDrawnAnnotation(testCase.annotation);
         EXPECT_EQ(editor->project->annotations, std::vector { kept });
         EXPECT_EQ(editor->project->updatedAt, updatedAt);
-        EXPECT_EQ(editor->selectedAnnotationId.get(), kept.id);
+        EXPECT_EQ(editor->annotations().selectedAnnotationId().get(), kept.id);
         EXPECT_FALSE(editor->undoManager().canUndo());
     }
 }
 
-TEST(EditorViewModelAnnotationEditing, AMoveIsRecordedOnlyWhenTheAnnotationEndedElsewhere)
+TEST(EditorAnnotationsEditing, AMoveIsRecordedOnlyWhenTheAnnotationEndedElsewhere)
 {
     const Annotation number = badge(1);
     EditingEditor editing(MediaKind::screenshot, { number });
     auto& editor = *editing.editor;
 
-    editor.replaceAnnotationSilently(changed(number, [](Annotation& a) { std::get<Annotation::Number>(a.kind).position = { 0.6, 0.6 }; }));
-    editor.replaceAnnotationSilently(number);
-    editor.commitAnnotationMove(number.id, number);
+    editor.annotations().replaceAnnotationSilently(changed(number, [](Annotation& a) { std::get<Annotation::Number>(a.kind).position = { 0.6, 0.6 }; }));
+    editor.annotations().replaceAnnotationSilently(number);
+    editor.annotations().commitAnnotationMove(number.id, number);
     EXPECT_FALSE(editor.undoManager().canUndo());
 
     const Annotation moved = changed(number, [](Annotation& a) { std::get<Annotation::Number>(a.kind).position = { 0.6, 0.6 }; });
-    editor.replaceAnnotationSilently(moved);
-    editor.commitAnnotationMove(number.id, number);
-    editor.commitAnnotationMove(Uuid::random(), number);
+    editor.annotations().replaceAnnotationSilently(moved);
+    editor.annotations().commitAnnotationMove(number.id, number);
+    editor.annotations().commitAnnotationMove(Uuid::random(), number);
     EXPECT_EQ(editor.undoManager().undoActionName(), "Move");
     editor.performUndo();
     EXPECT_EQ(editor.project->annotations, std::vector { number });
@@ -335,7 +335,7 @@ TEST(EditorViewModelAnnotationEditing, AMoveIsRecordedOnlyWhenTheAnnotationEnded
     EXPECT_EQ(editor.project->annotations, std::vector { moved });
 }
 
-TEST(EditorViewModelAnnotationEditing, AResizeOfABadgeOrTextSetsItsSizeDefault)
+TEST(EditorAnnotationsEditing, AResizeOfABadgeOrTextSetsItsSizeDefault)
 {
     const Annotation note = text(0.05);
     const Annotation number = badge(1);
@@ -344,21 +344,21 @@ TEST(EditorViewModelAnnotationEditing, AResizeOfABadgeOrTextSetsItsSizeDefault)
     auto& editor = *editing.editor;
     const double rectangleWidth = *editor.toolDefaults().rectangleLineWidth();
 
-    editor.replaceAnnotationSilently(changed(note, [](Annotation& a) { std::get<Annotation::Text>(a.kind).fontSize = 0.08; }));
-    editor.commitAnnotationResize(note.id, note);
+    editor.annotations().replaceAnnotationSilently(changed(note, [](Annotation& a) { std::get<Annotation::Text>(a.kind).fontSize = 0.08; }));
+    editor.annotations().commitAnnotationResize(note.id, note);
     EXPECT_EQ(*editor.toolDefaults().annotationFontSize(), 0.08);
 
-    editor.replaceAnnotationSilently(changed(number, [](Annotation& a) { std::get<Annotation::Number>(a.kind).size = 0.07; }));
-    editor.commitAnnotationResize(number.id, number);
+    editor.annotations().replaceAnnotationSilently(changed(number, [](Annotation& a) { std::get<Annotation::Number>(a.kind).size = 0.07; }));
+    editor.annotations().commitAnnotationResize(number.id, number);
     EXPECT_EQ(*editor.toolDefaults().annotationNumberSize(), 0.07);
 
-    editor.replaceAnnotationSilently(changed(box, [](Annotation& a) {
+    editor.annotations().replaceAnnotationSilently(changed(box, [](Annotation& a) {
         a.lineWidth = 0.03;
         std::get<Annotation::Rectangle>(a.kind).end = { 1, 1 };
     }));
-    editor.commitAnnotationResize(box.id, box);
+    editor.annotations().commitAnnotationResize(box.id, box);
     EXPECT_EQ(*editor.toolDefaults().rectangleLineWidth(), rectangleWidth);
-    editor.commitAnnotationResize(Uuid::random(), changed(note, [](Annotation& a) { std::get<Annotation::Text>(a.kind).fontSize = 0.2; }));
+    editor.annotations().commitAnnotationResize(Uuid::random(), changed(note, [](Annotation& a) { std::get<Annotation::Text>(a.kind).fontSize = 0.2; }));
     EXPECT_EQ(*editor.toolDefaults().annotationFontSize(), 0.08);
     EXPECT_EQ(*editor.toolDefaults().arrowLineWidth(), 0.007);
 
@@ -367,71 +367,71 @@ TEST(EditorViewModelAnnotationEditing, AResizeOfABadgeOrTextSetsItsSizeDefault)
     EXPECT_EQ(editing.undoNames(), (std::vector<std::string> { "Move", "Move", "Move" }));
 }
 
-TEST(EditorViewModelAnnotationEditing, DeletingTheSelectedAnnotationTakesTheSelectionAndUndoBringsItBack)
+TEST(EditorAnnotationsEditing, DeletingTheSelectedAnnotationTakesTheSelectionAndUndoBringsItBack)
 {
     const Annotation kept = badge(1);
     const Annotation deleted = rectangle();
     EditingEditor editing(MediaKind::screenshot, { kept, deleted });
     auto& editor = *editing.editor;
-    editor.selectAnnotation(deleted.id, std::nullopt);
+    editor.annotations().selectAnnotation(deleted.id, std::nullopt);
 
-    editor.removeAnnotation(Uuid::random());
+    editor.annotations().removeAnnotation(Uuid::random());
     EXPECT_FALSE(editor.undoManager().canUndo());
 
-    editor.removeAnnotation(deleted.id);
+    editor.annotations().removeAnnotation(deleted.id);
     EXPECT_EQ(editor.project->annotations, std::vector { kept });
-    EXPECT_FALSE(editor.selectedAnnotationId->has_value());
-    EXPECT_FALSE(editor.editSnapshot.has_value());
+    EXPECT_FALSE(editor.annotations().selectedAnnotationId()->has_value());
+    EXPECT_FALSE(editor.annotations().editSnapshot().has_value());
     EXPECT_EQ(editor.undoManager().undoActionName(), "Delete Annotation");
 
     editor.performUndo();
     EXPECT_EQ(editor.project->annotations, (std::vector { kept, deleted }));
-    EXPECT_EQ(editor.selectedAnnotationId.get(), deleted.id);
-    EXPECT_EQ(editor.editSnapshot, deleted);
+    EXPECT_EQ(editor.annotations().selectedAnnotationId().get(), deleted.id);
+    EXPECT_EQ(editor.annotations().editSnapshot(), deleted);
 
     editor.performRedo();
     EXPECT_EQ(editor.project->annotations, std::vector { kept });
-    EXPECT_FALSE(editor.selectedAnnotationId->has_value());
-    EXPECT_FALSE(editor.editSnapshot.has_value());
+    EXPECT_FALSE(editor.annotations().selectedAnnotationId()->has_value());
+    EXPECT_FALSE(editor.annotations().editSnapshot().has_value());
 }
 
-TEST(EditorViewModelAnnotationEditing, DeletingFilesThePendingEditFirstAndLeavesAnotherSelectionAlone)
+TEST(EditorAnnotationsEditing, DeletingFilesThePendingEditFirstAndLeavesAnotherSelectionAlone)
 {
     const Annotation selected = badge(1);
     const Annotation deleted = rectangle();
     EditingEditor editing(MediaKind::screenshot, { selected, deleted });
     auto& editor = *editing.editor;
     editor.activeDrawTool.set(DrawTool::select);
-    editor.selectAnnotation(selected.id, std::nullopt);
-    editor.setEffectiveAnnotationColor({ 0, 1, 0, 1 });
+    editor.annotations().selectAnnotation(selected.id, std::nullopt);
+    editor.annotations().setEffectiveAnnotationColor({ 0, 1, 0, 1 });
 
-    editor.removeAnnotation(deleted.id);
-    EXPECT_EQ(editor.selectedAnnotationId.get(), selected.id);
-    EXPECT_EQ(editor.editSnapshot, editor.project->annotations.front());
+    editor.annotations().removeAnnotation(deleted.id);
+    EXPECT_EQ(editor.annotations().selectedAnnotationId().get(), selected.id);
+    EXPECT_EQ(editor.annotations().editSnapshot(), editor.project->annotations.front());
     EXPECT_EQ(editing.undoNames(), (std::vector<std::string> { "Delete Annotation", "Edit Annotation" }));
 }
 
-TEST(EditorViewModelAnnotationEditing, ClearingIsOneStepWhoseUndoRestoresEveryAnnotationAndTheSelection)
+TEST(EditorAnnotationsEditing, ClearingIsOneStepWhoseUndoRestoresEveryAnnotationAndTheSelection)
 {
     const std::vector annotations { badge(1), rectangle(), text(0.05) };
     EditingEditor editing(MediaKind::screenshot, annotations);
     auto& editor = *editing.editor;
-    editor.selectAnnotation(annotations[1].id, std::nullopt);
+    editor.annotations().selectAnnotation(annotations[1].id, std::nullopt);
 
-    editor.clearAnnotations();
+    editor.annotations().clearAnnotations();
     EXPECT_TRUE(editor.project->annotations.empty());
-    EXPECT_FALSE(editor.selectedAnnotationId->has_value());
+    EXPECT_FALSE(editor.annotations().selectedAnnotationId()->has_value());
     EXPECT_EQ(editor.undoManager().undoActionName(), "Clear Annotations");
 
-    editor.clearAnnotations();
+    editor.annotations().clearAnnotations();
     editor.performUndo();
     EXPECT_EQ(editor.project->annotations, annotations);
-    EXPECT_EQ(editor.selectedAnnotationId.get(), annotations[1].id);
-    EXPECT_EQ(editor.editSnapshot, annotations[1]);
+    EXPECT_EQ(editor.annotations().selectedAnnotationId().get(), annotations[1].id);
+    EXPECT_EQ(editor.annotations().editSnapshot(), annotations[1]);
     EXPECT_FALSE(editor.undoManager().canUndo());
 }
 
-TEST(EditorViewModelAnnotationEditing, EscapeStepsBackOneLevelAtATime)
+TEST(EditorAnnotationsEditing, EscapeStepsBackOneLevelAtATime)
 {
     const Annotation number = badge(1);
     EditingEditor editing(MediaKind::screenshot, { number });
@@ -440,105 +440,105 @@ TEST(EditorViewModelAnnotationEditing, EscapeStepsBackOneLevelAtATime)
     // A zoom span goes first, and alone.
     editor.activeDrawTool.set(DrawTool::arrow);
     editor.zoom().selectedZoomSpanId().set(Uuid::random());
-    editor.stepBackAnnotationEditing();
+    editor.annotations().stepBackAnnotationEditing();
     EXPECT_FALSE(editor.zoom().selectedZoomSpanId()->has_value());
     EXPECT_EQ(editor.activeDrawTool.get(), DrawTool::arrow);
 
     // Then the tool, then annotation editing itself.
-    editor.stepBackAnnotationEditing();
+    editor.annotations().stepBackAnnotationEditing();
     EXPECT_EQ(editor.activeDrawTool.get(), DrawTool::select);
-    EXPECT_TRUE(editor.isAnnotationModeActive());
-    editor.stepBackAnnotationEditing();
+    EXPECT_TRUE(editor.annotations().isAnnotationModeActive());
+    editor.annotations().stepBackAnnotationEditing();
     EXPECT_FALSE(editor.activeDrawTool->has_value());
-    EXPECT_FALSE(editor.isAnnotationModeActive());
+    EXPECT_FALSE(editor.annotations().isAnnotationModeActive());
 
     // With the select tool, a selection is only deselected.
     editor.activeDrawTool.set(DrawTool::select);
-    editor.selectAnnotation(number.id, std::nullopt);
-    editor.stepBackAnnotationEditing();
-    EXPECT_FALSE(editor.selectedAnnotationId->has_value());
+    editor.annotations().selectAnnotation(number.id, std::nullopt);
+    editor.annotations().stepBackAnnotationEditing();
+    EXPECT_FALSE(editor.annotations().selectedAnnotationId()->has_value());
     EXPECT_EQ(editor.activeDrawTool.get(), DrawTool::select);
 }
 
-TEST(EditorViewModelAnnotationEditing, FinishingEditingCommitsTypedTextAndLeavesNothingBehind)
+TEST(EditorAnnotationsEditing, FinishingEditingCommitsTypedTextAndLeavesNothingBehind)
 {
     EditingEditor editing(MediaKind::video);
     auto& editor = *editing.editor;
     const Annotation typed = text(0.05);
     editor.activeDrawTool.set(DrawTool::text);
-    editor.videoAnnotationEditingID.set(typed.id);
-    editor.isVideoAnnotationMotionScopeShown.set(true);
-    editor.commitAnnotationTextInput = [&] {
+    editor.annotations().videoAnnotationEditingID().set(typed.id);
+    editor.annotations().isVideoAnnotationMotionScopeShown().set(true);
+    editor.annotations().commitAnnotationTextInput() = [&] {
         editor.updateProject([&](Project& project) { project.annotations.push_back(typed); });
-        editor.commitAnnotationTextInput = nullptr;
+        editor.annotations().commitAnnotationTextInput() = nullptr;
     };
 
-    editor.finishAnnotationEditing();
+    editor.annotations().finishAnnotationEditing();
     EXPECT_EQ(editor.project->annotations, std::vector { typed });
-    EXPECT_FALSE(editor.selectedAnnotationId->has_value());
+    EXPECT_FALSE(editor.annotations().selectedAnnotationId()->has_value());
     EXPECT_FALSE(editor.activeDrawTool->has_value());
-    EXPECT_FALSE(editor.videoAnnotationEditingID->has_value());
-    EXPECT_FALSE(*editor.isVideoAnnotationMotionScopeShown);
+    EXPECT_FALSE(editor.annotations().videoAnnotationEditingID()->has_value());
+    EXPECT_FALSE(*editor.annotations().isVideoAnnotationMotionScopeShown());
 }
 
-TEST(EditorViewModelAnnotationEditing, FinishingTextInputSelectsOnlyATextItAdded)
+TEST(EditorAnnotationsEditing, FinishingTextInputSelectsOnlyATextItAdded)
 {
     const Annotation existing = text(0.05);
     EditingEditor editing(MediaKind::screenshot, { existing, rectangle() });
     auto& editor = *editing.editor;
     editor.activeDrawTool.set(DrawTool::text);
 
-    editor.commitAnnotationTextInput = [&] {
-        editor.replaceAnnotationSilently(changed(existing, [](Annotation& a) { std::get<Annotation::Text>(a.kind).content = "Edited"; }));
+    editor.annotations().commitAnnotationTextInput() = [&] {
+        editor.annotations().replaceAnnotationSilently(changed(existing, [](Annotation& a) { std::get<Annotation::Text>(a.kind).content = "Edited"; }));
     };
-    editor.finishAnnotationTextInput();
-    EXPECT_FALSE(editor.selectedAnnotationId->has_value());
+    editor.annotations().finishAnnotationTextInput();
+    EXPECT_FALSE(editor.annotations().selectedAnnotationId()->has_value());
 
     const Annotation typed = text(0.06);
-    editor.commitAnnotationTextInput = [&] { editor.updateProject([&](Project& project) { project.annotations.push_back(typed); }); };
-    editor.finishAnnotationTextInput();
-    EXPECT_EQ(editor.selectedAnnotationId.get(), typed.id);
+    editor.annotations().commitAnnotationTextInput() = [&] { editor.updateProject([&](Project& project) { project.annotations.push_back(typed); }); };
+    editor.annotations().finishAnnotationTextInput();
+    EXPECT_EQ(editor.annotations().selectedAnnotationId().get(), typed.id);
 }
 
-TEST(EditorViewModelAnnotationEditing, ActivatingAToolOnAScreenshotCommitsAndDeselectsFirst)
+TEST(EditorAnnotationsEditing, ActivatingAToolOnAScreenshotCommitsAndDeselectsFirst)
 {
     const Annotation number = badge(1);
     EditingEditor editing(MediaKind::screenshot, { number });
     auto& editor = *editing.editor;
     editor.activeDrawTool.set(DrawTool::select);
-    editor.selectAnnotation(number.id, std::nullopt);
-    editor.setEffectiveAnnotationSize(0.09);
+    editor.annotations().selectAnnotation(number.id, std::nullopt);
+    editor.annotations().setEffectiveAnnotationSize(0.09);
     int commits = 0;
-    editor.commitAnnotationTextInput = [&] { ++commits; };
+    editor.annotations().commitAnnotationTextInput() = [&] { ++commits; };
 
-    editor.activateAnnotationTool(DrawTool::ellipse);
+    editor.annotations().activateAnnotationTool(DrawTool::ellipse);
     EXPECT_EQ(commits, 1);
-    EXPECT_FALSE(editor.selectedAnnotationId->has_value());
+    EXPECT_FALSE(editor.annotations().selectedAnnotationId()->has_value());
     EXPECT_EQ(editor.activeDrawTool.get(), DrawTool::ellipse);
     EXPECT_EQ(editor.lastShapeTool, DrawTool::ellipse);
     EXPECT_EQ(editor.undoManager().undoActionName(), "Edit Annotation");
 }
 
-TEST(EditorViewModelAnnotationEditing, OnAVideoCropStartsOnceAndOtherToolsGoToVideoActivation)
+TEST(EditorAnnotationsEditing, OnAVideoCropStartsOnceAndOtherToolsGoToVideoActivation)
 {
     EditingEditor editing(MediaKind::video);
     auto& editor = *editing.editor;
     int commits = 0;
-    editor.commitAnnotationTextInput = [&] { ++commits; };
+    editor.annotations().commitAnnotationTextInput() = [&] { ++commits; };
     editor.timeline().isSplitModeEnabled().set(true);
 
-    editor.activateAnnotationTool(DrawTool::crop);
+    editor.annotations().activateAnnotationTool(DrawTool::crop);
     EXPECT_EQ(editor.activeDrawTool.get(), DrawTool::crop);
     EXPECT_EQ(editor.crop().cropRect().get(), Rect::unit());
     EXPECT_FALSE(*editor.timeline().isSplitModeEnabled());
     EXPECT_EQ(commits, 1);
     editor.crop().cropRect().set(Rect { 0.1, 0.1, 0.5, 0.5 });
-    editor.activateAnnotationTool(DrawTool::crop);
+    editor.annotations().activateAnnotationTool(DrawTool::crop);
     EXPECT_EQ(editor.crop().cropRect().get(), (Rect { 0.1, 0.1, 0.5, 0.5 }));
     EXPECT_EQ(commits, 1);
 
     editor.timeline().selectedClipId().set(editor.project->clips.front().id);
-    editor.activateAnnotationTool(DrawTool::freehand);
+    editor.annotations().activateAnnotationTool(DrawTool::freehand);
     EXPECT_EQ(editor.activeDrawTool.get(), DrawTool::freehand);
     EXPECT_FALSE(editor.timeline().selectedClipId()->has_value());
     EXPECT_FALSE(editor.crop().cropRect()->has_value());

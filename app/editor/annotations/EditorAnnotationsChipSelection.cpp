@@ -1,9 +1,6 @@
-#include "app/editor/EditorViewModel.h"
 #include "app/editor/annotations/EditorAnnotations.h"
-#include "app/editor/zoom/EditorZoom.h"
-#include "app/editor/timeline/EditorTimelineModel.h"
-#include "app/editor/look/EditorCrop.h"
 
+#include "app/editor/core/EditorCore.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -12,15 +9,15 @@ namespace kestrovane {
 
 // An annotation picked out of a group on the canvas stands alone; chosen any other way it speaks for
 // the whole chip.
-VideoAnnotationChipSelectionState EditorViewModel::videoAnnotationChipSelectionState(const VideoAnnotationChip& chip) const
+VideoAnnotationChipSelectionState EditorAnnotations::videoAnnotationChipSelectionState(const VideoAnnotationChip& chip) const
 {
-    const auto& selected = *selectedAnnotationId;
+    const auto& selected = *m_selectedAnnotationId;
     if (selected && std::ranges::find(chip.memberIDs, *selected) != chip.memberIDs.end()) {
-        if (chip.memberIDs.size() == 1 || *selectedAnnotationOrigin == AnnotationSelectionOrigin::placed)
+        if (chip.memberIDs.size() == 1 || *m_selectedAnnotationOrigin == AnnotationSelectionOrigin::placed)
             return VideoAnnotationChipSelectionState::selected;
         return VideoAnnotationChipSelectionState::partial;
     }
-    const auto& members = *selectedVideoAnnotationChipMemberIDs;
+    const auto& members = *m_selectedVideoAnnotationChipMemberIDs;
     if (members.empty())
         return VideoAnnotationChipSelectionState::none;
     const bool containsEveryMember = std::ranges::all_of(chip.memberIDs, [&](const Uuid& id) { return members.contains(id); });
@@ -28,12 +25,12 @@ VideoAnnotationChipSelectionState EditorViewModel::videoAnnotationChipSelectionS
 }
 
 // A chip whose annotations are all gone is stale: nothing happens, not even the pause.
-void EditorViewModel::selectVideoAnnotationChip(const VideoAnnotationChip& chip)
+void EditorAnnotations::selectVideoAnnotationChip(const VideoAnnotationChip& chip)
 {
-    if (project->mediaKind != MediaKind::video)
+    if (m_core.project->mediaKind != MediaKind::video)
         return;
     std::unordered_set<Uuid> projectIDs;
-    for (const auto& annotation : project->annotations)
+    for (const auto& annotation : m_core.project->annotations)
         projectIDs.insert(annotation.id);
     std::vector<Uuid> present;
     for (const auto& id : chip.memberIDs) {
@@ -43,25 +40,25 @@ void EditorViewModel::selectVideoAnnotationChip(const VideoAnnotationChip& chip)
     if (present.empty())
         return;
     finishVideoAnnotationTextInput();
-    m_annotations->finishVideoAnnotationMotionPreview();
+    finishVideoAnnotationMotionPreview();
     pauseForVideoAnnotationEditing();
-    if (activeDrawTool.get() == DrawTool::crop)
-        m_crop->cancelCropEditing();
-    timeline().isSplitModeEnabled().set(false);
-    timeline().selectedClipId().set(std::nullopt);
-    m_zoom->selectedZoomSpanId().set(std::nullopt);
-    activeDrawTool.set(DrawTool::select);
-    m_annotations->seekIntoVideoAnnotationRangeIfOutside(chip.displayRange);
+    if (m_host.activeDrawTool() == DrawTool::crop)
+        m_host.cancelCropEditing();
+    m_host.leaveSplitMode();
+    m_host.clearClipSelection();
+    m_host.clearZoomSpanSelection();
+    m_host.setActiveDrawTool(DrawTool::select);
+    seekIntoVideoAnnotationRangeIfOutside(chip.displayRange);
     if (present.size() == 1) {
         selectAnnotation(present.front(), std::nullopt);
         return;
     }
     // The single selection goes first, so the two never stand together.
     selectAnnotation(std::nullopt, std::nullopt);
-    selectedVideoAnnotationChipMemberIDs.set(std::unordered_set<Uuid>(present.begin(), present.end()));
+    m_selectedVideoAnnotationChipMemberIDs.set(std::unordered_set<Uuid>(present.begin(), present.end()));
 }
 
-void EditorViewModel::selectNextHiddenVideoAnnotationChip(const VideoAnnotationOverflow& overflow)
+void EditorAnnotations::selectNextHiddenVideoAnnotationChip(const VideoAnnotationOverflow& overflow)
 {
     const auto& chips = overflow.chips;
     if (chips.empty())
@@ -73,13 +70,13 @@ void EditorViewModel::selectNextHiddenVideoAnnotationChip(const VideoAnnotationO
 }
 
 // Unlike a chip click this keeps crop editing and split mode: it only opens the text for typing.
-void EditorViewModel::beginEditingText(const VideoAnnotationChip& inVideoAnnotationChip)
+void EditorAnnotations::beginEditingText(const VideoAnnotationChip& inVideoAnnotationChip)
 {
     const auto& chip = inVideoAnnotationChip;
-    if (project->mediaKind != MediaKind::video || chip.memberIDs.empty())
+    if (m_core.project->mediaKind != MediaKind::video || chip.memberIDs.empty())
         return;
     std::unordered_set<Uuid> textIDs;
-    for (const auto& annotation : project->annotations) {
+    for (const auto& annotation : m_core.project->annotations) {
         if (std::holds_alternative<Annotation::Text>(annotation.kind))
             textIDs.insert(annotation.id);
     }
@@ -87,20 +84,20 @@ void EditorViewModel::beginEditingText(const VideoAnnotationChip& inVideoAnnotat
     if (textID == chip.memberIDs.end())
         return;
     finishVideoAnnotationTextInput();
-    m_annotations->finishVideoAnnotationMotionPreview();
+    finishVideoAnnotationMotionPreview();
     pauseForVideoAnnotationEditing();
-    activeDrawTool.set(DrawTool::select);
-    m_annotations->seekIntoVideoAnnotationRangeIfOutside(chip.displayRange);
+    m_host.setActiveDrawTool(DrawTool::select);
+    seekIntoVideoAnnotationRangeIfOutside(chip.displayRange);
     selectAnnotation(*textID, std::nullopt);
-    videoAnnotationTextEditRequest.set(*textID);
+    m_videoAnnotationTextEditRequest.set(*textID);
 }
 
 // The host clock is read once, so the pause lands exactly where the viewer saw the playhead.
-void EditorViewModel::pauseForVideoAnnotationEditing()
+void EditorAnnotations::pauseForVideoAnnotationEditing()
 {
-    if (!*isPlaying && playbackIntent == PlaybackIntent::paused)
+    if (!m_host.isPlayingOrMeantToPlay())
         return;
-    pause();
+    m_host.pause();
 }
 
 }

@@ -1,5 +1,6 @@
-#include "app/editor/EditorViewModel.h"
 #include "app/editor/annotations/EditorAnnotations.h"
+
+#include "app/editor/core/EditorCore.h"
 
 #include "app/editor/core/EditorLogs.h"
 #include "app/editor/tools/AnnotationToolDefaults.h"
@@ -16,17 +17,17 @@ std::string styleActionName() { return Localizer::shared().localizedString("Styl
 
 }
 
-RGBAColor EditorViewModel::annotationColor() const { return m_toolDefaults->annotationColor(activeDrawTool.get()); }
+RGBAColor EditorAnnotations::annotationColor() const { return m_host.toolDefaults().annotationColor(m_host.activeDrawTool()); }
 
-void EditorViewModel::setAnnotationColor(const RGBAColor& color) { m_toolDefaults->setAnnotationColor(color, activeDrawTool.get()); }
+void EditorAnnotations::setAnnotationColor(const RGBAColor& color) { m_host.toolDefaults().setAnnotationColor(color, m_host.activeDrawTool()); }
 
-double EditorViewModel::annotationLineWidth() const { return m_toolDefaults->annotationLineWidth(activeDrawTool.get()); }
+double EditorAnnotations::annotationLineWidth() const { return m_host.toolDefaults().annotationLineWidth(m_host.activeDrawTool()); }
 
-void EditorViewModel::setAnnotationLineWidth(double width) { m_toolDefaults->setAnnotationLineWidth(width, activeDrawTool.get()); }
+void EditorAnnotations::setAnnotationLineWidth(double width) { m_host.toolDefaults().setAnnotationLineWidth(width, m_host.activeDrawTool()); }
 
 // A drawing tool with a style of its own edits the selection only when the selection is of its kind:
 // with the arrow tool in hand and a rectangle selected, the controls set up the next arrow.
-std::optional<AnnotationStyleSource> EditorViewModel::annotationStyleSource(
+std::optional<AnnotationStyleSource> EditorAnnotations::annotationStyleSource(
     std::optional<DrawTool> activeTool, const std::optional<Annotation>& selectedAnnotation)
 {
     const auto selectionIfAny = [&]() -> std::optional<AnnotationStyleSource> {
@@ -58,59 +59,59 @@ std::optional<AnnotationStyleSource> EditorViewModel::annotationStyleSource(
     return std::nullopt;
 }
 
-std::optional<AnnotationStyleSource> EditorViewModel::currentAnnotationStyleSource() const
+std::optional<AnnotationStyleSource> EditorAnnotations::currentAnnotationStyleSource() const
 {
-    return annotationStyleSource(activeDrawTool.get(), selectedAnnotation());
+    return annotationStyleSource(m_host.activeDrawTool(), selectedAnnotation());
 }
 
-std::optional<Annotation> EditorViewModel::styledSelection() const
+std::optional<Annotation> EditorAnnotations::styledSelection() const
 {
     auto selected = selectedAnnotation();
-    const auto source = annotationStyleSource(activeDrawTool.get(), selected);
+    const auto source = annotationStyleSource(m_host.activeDrawTool(), selected);
     return source && source->isSelection() ? selected : std::nullopt;
 }
 
-RGBAColor EditorViewModel::effectiveAnnotationColor() const
+RGBAColor EditorAnnotations::effectiveAnnotationColor() const
 {
-    if (const auto chipColor = m_annotations->selectedVideoAnnotationChipColor())
+    if (const auto chipColor = selectedVideoAnnotationChipColor())
         return *chipColor;
     const auto selected = selectedAnnotation();
-    const auto source = annotationStyleSource(activeDrawTool.get(), selected);
+    const auto source = annotationStyleSource(m_host.activeDrawTool(), selected);
     if (!source)
         return annotationColor();
     if (const auto tool = source->defaultsTool())
-        return m_toolDefaults->defaultAnnotationColor(*tool);
+        return m_host.toolDefaults().defaultAnnotationColor(*tool);
     return selected->color;
 }
 
 // The kind the controls act on: the tool whose defaults they edit, or the tool of the selected kind.
-std::optional<DrawTool> EditorViewModel::effectiveAnnotationStyleTool() const
+std::optional<DrawTool> EditorAnnotations::effectiveAnnotationStyleTool() const
 {
     const auto selected = selectedAnnotation();
-    const auto source = annotationStyleSource(activeDrawTool.get(), selected);
+    const auto source = annotationStyleSource(m_host.activeDrawTool(), selected);
     if (!source)
         return std::nullopt;
     return source->isSelection() ? drawTool(*selected) : source->defaultsTool();
 }
 
-bool EditorViewModel::effectiveAnnotationIsText() const { return effectiveAnnotationStyleTool() == DrawTool::text; }
+bool EditorAnnotations::effectiveAnnotationIsText() const { return effectiveAnnotationStyleTool() == DrawTool::text; }
 
-bool EditorViewModel::effectiveAnnotationIsNumber() const { return effectiveAnnotationStyleTool() == DrawTool::number; }
+bool EditorAnnotations::effectiveAnnotationIsNumber() const { return effectiveAnnotationStyleTool() == DrawTool::number; }
 
-bool EditorViewModel::effectiveAnnotationTextBackground() const
+bool EditorAnnotations::effectiveAnnotationTextBackground() const
 {
     const auto selected = styledSelection();
-    return selected ? selected->textBackground : *m_toolDefaults->annotationTextBackground();
+    return selected ? selected->textBackground : *m_host.toolDefaults().annotationTextBackground();
 }
 
-double EditorViewModel::effectiveAnnotationSizeRatio() const
+double EditorAnnotations::effectiveAnnotationSizeRatio() const
 {
     const auto selected = selectedAnnotation();
-    const auto source = annotationStyleSource(activeDrawTool.get(), selected);
+    const auto source = annotationStyleSource(m_host.activeDrawTool(), selected);
     if (!source)
         return annotationLineWidth();
     if (const auto tool = source->defaultsTool())
-        return m_toolDefaults->defaultAnnotationSizeRatio(*tool);
+        return m_host.toolDefaults().defaultAnnotationSizeRatio(*tool);
     if (const auto* number = std::get_if<Annotation::Number>(&selected->kind))
         return number->size;
     if (const auto* text = std::get_if<Annotation::Text>(&selected->kind))
@@ -120,35 +121,35 @@ double EditorViewModel::effectiveAnnotationSizeRatio() const
 
 // On the selection the change is a live edit, and the tool of the annotation's kind remembers the
 // colour for the next one; tools without a colour of their own (spotlight, loupe, mosaic) ignore it.
-void EditorViewModel::setEffectiveAnnotationColor(const RGBAColor& color)
+void EditorAnnotations::setEffectiveAnnotationColor(const RGBAColor& color)
 {
-    if (m_annotations->selectedVideoAnnotationChipColor()) {
-        m_annotations->setVideoAnnotationColor(color, m_annotations->selectedVideoAnnotationChipMembers());
+    if (selectedVideoAnnotationChipColor()) {
+        setVideoAnnotationColor(color, selectedVideoAnnotationChipMembers());
         return;
     }
     if (const auto selected = styledSelection()) {
         Annotation changed = *selected;
         changed.color = color;
         replaceAnnotationSilently(changed);
-        m_toolDefaults->setDefaultAnnotationColor(color, drawTool(*selected));
+        m_host.toolDefaults().setDefaultAnnotationColor(color, drawTool(*selected));
         scheduleEditCommit();
         return;
     }
     // With no source the active tool has no colour of its own, so nothing changes and the burst files
     // nothing.
-    recordSnapshotUndo(EditorSnapshotUndoKey::annotationDefaults, styleActionName(), [&] {
+    m_core.recordSnapshotUndo(EditorSnapshotUndoKey::annotationDefaults, styleActionName(), [&] {
         if (const auto now = currentAnnotationStyleSource(); now && now->defaultsTool())
-            m_toolDefaults->setDefaultAnnotationColor(color, *now->defaultsTool());
+            m_host.toolDefaults().setDefaultAnnotationColor(color, *now->defaultsTool());
         else
             setAnnotationColor(color);
     });
 }
 
 // Only text is drawn on a plate; the flag of another selected kind is the default's alone.
-void EditorViewModel::setEffectiveAnnotationTextBackground(bool textBackground)
+void EditorAnnotations::setEffectiveAnnotationTextBackground(bool textBackground)
 {
     if (const auto selected = styledSelection()) {
-        m_toolDefaults->annotationTextBackground().set(textBackground);
+        m_host.toolDefaults().annotationTextBackground().set(textBackground);
         if (!std::holds_alternative<Annotation::Text>(selected->kind))
             return;
         Annotation changed = *selected;
@@ -157,13 +158,13 @@ void EditorViewModel::setEffectiveAnnotationTextBackground(bool textBackground)
         scheduleEditCommit();
         return;
     }
-    recordSnapshotUndo(EditorSnapshotUndoKey::annotationDefaults, styleActionName(),
-        [&] { m_toolDefaults->annotationTextBackground().set(textBackground); });
+    m_core.recordSnapshotUndo(EditorSnapshotUndoKey::annotationDefaults, styleActionName(),
+        [&] { m_host.toolDefaults().annotationTextBackground().set(textBackground); });
 }
 
 // A number's size is its badge, a text's its font, any other kind's its stroke width. A size that is
 // not finite would reach the project or the next annotation drawn, so it is refused outright.
-void EditorViewModel::setEffectiveAnnotationSize(double size)
+void EditorAnnotations::setEffectiveAnnotationSize(double size)
 {
     if (!std::isfinite(size)) {
         EditorLogs::editor().debug("Refused a non-finite annotation size");
@@ -178,13 +179,13 @@ void EditorViewModel::setEffectiveAnnotationSize(double size)
         else
             changed.lineWidth = size;
         replaceAnnotationSilently(changed);
-        m_toolDefaults->setDefaultAnnotationSizeRatio(size, drawTool(*selected));
+        m_host.toolDefaults().setDefaultAnnotationSizeRatio(size, drawTool(*selected));
         scheduleEditCommit();
         return;
     }
-    recordSnapshotUndo(EditorSnapshotUndoKey::annotationDefaults, styleActionName(), [&] {
+    m_core.recordSnapshotUndo(EditorSnapshotUndoKey::annotationDefaults, styleActionName(), [&] {
         if (const auto now = currentAnnotationStyleSource(); now && now->defaultsTool())
-            m_toolDefaults->setDefaultAnnotationSizeRatio(size, *now->defaultsTool());
+            m_host.toolDefaults().setDefaultAnnotationSizeRatio(size, *now->defaultsTool());
         else
             setAnnotationLineWidth(size);
     });

@@ -7,7 +7,7 @@
 
 #include <limits>
 
-namespace editorViewModelVideoAnnotationCreationTests {
+namespace editorAnnotationsVideoModeTests {
 
 using namespace kestrovane;
 using namespace kestrovane::test;
@@ -30,63 +30,63 @@ Clip trimmedClip(double availableStart, double sourceStart, double sourceEnd, do
 
 }
 
-TEST(EditorViewModelVideoAnnotationCreation, TheModeToggleStartsWithTheArrowAndEndsEditing)
+TEST(EditorAnnotationsVideoMode, TheModeToggleStartsWithTheArrowAndEndsEditing)
 {
     VideoEditor video;
     auto& editor = *video;
-    editor.toggleVideoAnnotationMode();
+    editor.annotations().toggleVideoAnnotationMode();
     EXPECT_EQ(editor.activeDrawTool.get(), DrawTool::arrow);
-    EXPECT_TRUE(editor.isVideoAnnotationModeActive());
-    editor.toggleVideoAnnotationMode();
+    EXPECT_TRUE(editor.annotations().isVideoAnnotationModeActive());
+    editor.annotations().toggleVideoAnnotationMode();
     EXPECT_FALSE(editor.activeDrawTool->has_value());
-    EXPECT_FALSE(editor.isVideoAnnotationModeActive());
+    EXPECT_FALSE(editor.annotations().isVideoAnnotationModeActive());
 
     VideoEditor screenshot({}, { clipOver(0, 60) }, MediaKind::screenshot);
-    screenshot->toggleVideoAnnotationMode();
-    screenshot->activateVideoAnnotationTool(DrawTool::arrow);
+    screenshot->annotations().toggleVideoAnnotationMode();
+    screenshot->annotations().activateVideoAnnotationTool(DrawTool::arrow);
     EXPECT_FALSE(screenshot->activeDrawTool->has_value());
-    EXPECT_FALSE(screenshot->isVideoAnnotationLaneVisible());
+    EXPECT_FALSE(screenshot->annotations().isVideoAnnotationLaneVisible());
 }
 
-TEST(EditorViewModelVideoAnnotationCreation, ActivatingAToolPausesAndLeavesCropSplitAndEverySelection)
+TEST(EditorAnnotationsVideoMode, ActivatingAToolPausesAndLeavesCropSplitAndEverySelection)
 {
     const std::vector clips { clipOver(0, 60) };
     const auto selected = shownDuring(arrowAnnotation(), 1, 4, clips);
     VideoEditor video({ selected }, clips);
     auto& editor = *video;
     editor.play();
-    editor.selectAnnotation(selected.id, std::nullopt);
+    editor.annotations().selectAnnotation(selected.id, std::nullopt);
     editor.activeDrawTool.set(DrawTool::crop);
     editor.crop().cropRect().set(Rect { 0.2, 0.2, 0.4, 0.4 });
     editor.timeline().isSplitModeEnabled().set(true);
 
-    editor.activateVideoAnnotationTool(DrawTool::ellipse);
+    editor.annotations().activateVideoAnnotationTool(DrawTool::ellipse);
     EXPECT_FALSE(*editor.isPlaying);
     EXPECT_EQ(editor.playbackIntent, PlaybackIntent::paused);
     EXPECT_FALSE(editor.crop().cropRect()->has_value());
     EXPECT_FALSE(*editor.timeline().isSplitModeEnabled());
-    EXPECT_FALSE(editor.selectedAnnotationId->has_value());
+    EXPECT_FALSE(editor.annotations().selectedAnnotationId()->has_value());
     EXPECT_EQ(editor.activeDrawTool.get(), DrawTool::ellipse);
     EXPECT_EQ(editor.lastShapeTool, DrawTool::ellipse);
 
-    editor.activateVideoAnnotationTool(DrawTool::text);
+    editor.annotations().activateVideoAnnotationTool(DrawTool::text);
     EXPECT_EQ(editor.activeDrawTool.get(), DrawTool::text);
     EXPECT_EQ(editor.lastShapeTool, DrawTool::ellipse);
 }
 
-TEST(EditorViewModelVideoAnnotationCreation, TheLaneShowsWithChipsOrWhileAnnotatingTheCanvas)
+TEST(EditorAnnotationsVideoMode, TheLaneShowsWithChipsOrWhileAnnotatingTheCanvas)
 {
     const std::vector clips { clipOver(0, 60) };
     VideoEditor empty({}, clips);
-    EXPECT_FALSE(empty->isVideoAnnotationLaneVisible());
+    EXPECT_FALSE(empty->annotations().isVideoAnnotationLaneVisible());
     empty->activeDrawTool.set(DrawTool::mosaic);
-    EXPECT_TRUE(empty->isVideoAnnotationLaneVisible());
+    EXPECT_TRUE(empty->annotations().isVideoAnnotationLaneVisible());
 
     VideoEditor annotated({ shownDuring(arrowAnnotation(), 1, 4, clips) }, clips);
-    EXPECT_TRUE(annotated->isVideoAnnotationLaneVisible());
+    EXPECT_TRUE(annotated->annotations().isVideoAnnotationLaneVisible());
 }
 
-TEST(EditorViewModelVideoAnnotationCreation, ANewAnnotationGetsThreeSecondsFromThePlayheadMovedBackNearTheEnd)
+TEST(EditorAnnotationsVideoMode, ANewAnnotationGetsThreeSecondsFromThePlayheadMovedBackNearTheEnd)
 {
     struct Case {
         const char* name;
@@ -102,7 +102,7 @@ TEST(EditorViewModelVideoAnnotationCreation, ANewAnnotationGetsThreeSecondsFromT
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         VideoEditor video;
-        video->defaultVideoAnnotationEntrance.set(Entrance::fade);
+        video->annotations().defaultVideoAnnotationEntrance().set(Entrance::fade);
         video->currentTime.set(testCase.playhead);
         const auto prepared = video->annotations().prepareVideoAnnotation(arrowAnnotation());
         ASSERT_TRUE(prepared.has_value());
@@ -115,7 +115,7 @@ TEST(EditorViewModelVideoAnnotationCreation, ANewAnnotationGetsThreeSecondsFromT
     }
 }
 
-TEST(EditorViewModelVideoAnnotationCreation, NoTimelineGivesNoAnnotationAndAScreenshotKeepsItsOwn)
+TEST(EditorAnnotationsVideoMode, NoTimelineGivesNoAnnotationAndAScreenshotKeepsItsOwn)
 {
     VideoEditor withoutClips({}, {});
     EXPECT_FALSE(withoutClips->annotations().prepareVideoAnnotation(arrowAnnotation()).has_value());
@@ -125,7 +125,7 @@ TEST(EditorViewModelVideoAnnotationCreation, NoTimelineGivesNoAnnotationAndAScre
     EXPECT_EQ(screenshot->annotations().prepareVideoAnnotation(annotation), annotation);
 }
 
-TEST(EditorViewModelVideoAnnotationCreation, APlayheadAtAChipStartJoinsItsTimingButNeverAMosaicChip)
+TEST(EditorAnnotationsVideoMode, APlayheadAtAChipStartJoinsItsTimingButNeverAMosaicChip)
 {
     const std::vector clips { clipOver(0, 60) };
     const auto fadeArrow = shownDuring(arrowAnnotation(), 10, 13.5, clips, Entrance::fade);
@@ -165,12 +165,12 @@ TEST(EditorViewModelVideoAnnotationCreation, APlayheadAtAChipStartJoinsItsTiming
     }
 }
 
-TEST(EditorViewModelVideoAnnotationCreation, ANewMosaicRunsToTheEndOverTrimmedEdgesWithoutEntrance)
+TEST(EditorAnnotationsVideoMode, ANewMosaicRunsToTheEndOverTrimmedEdgesWithoutEntrance)
 {
     const std::vector clips { trimmedClip(0, 5, 30, 30), trimmedClip(30, 30, 50, 70) };
     VideoEditor video({}, clips);
     auto& editor = *video;
-    editor.defaultVideoAnnotationEntrance.set(Entrance::fade);
+    editor.annotations().defaultVideoAnnotationEntrance().set(Entrance::fade);
     editor.currentTime.set(10);
     const auto prepared = editor.annotations().prepareVideoAnnotation(mosaicAnnotation());
     ASSERT_TRUE(prepared.has_value());
@@ -186,7 +186,7 @@ TEST(EditorViewModelVideoAnnotationCreation, ANewMosaicRunsToTheEndOverTrimmedEd
     EXPECT_DOUBLE_EQ(fromStart->videoTiming->sourceEnd, 70);
 }
 
-TEST(EditorViewModelVideoAnnotationCreation, ARevealedAnnotationIsSelectedAndSeeksOnlyWhenOutsideIt)
+TEST(EditorAnnotationsVideoMode, ARevealedAnnotationIsSelectedAndSeeksOnlyWhenOutsideIt)
 {
     const std::vector clips { clipOver(0, 60) };
     const auto under = shownDuring(arrowAnnotation(), 5, 8, clips);
@@ -196,14 +196,14 @@ TEST(EditorViewModelVideoAnnotationCreation, ARevealedAnnotationIsSelectedAndSee
     editor.currentTime.set(6);
     editor.annotations().revealNewVideoAnnotation(under);
     EXPECT_DOUBLE_EQ(video.playhead(), 6);
-    EXPECT_EQ(editor.selectedAnnotationId.get(), under.id);
+    EXPECT_EQ(editor.annotations().selectedAnnotationId().get(), under.id);
 
     editor.annotations().revealNewVideoAnnotation(later);
     EXPECT_DOUBLE_EQ(video.playhead(), 20.005);
-    EXPECT_EQ(editor.selectedAnnotationId.get(), later.id);
+    EXPECT_EQ(editor.annotations().selectedAnnotationId().get(), later.id);
 }
 
-TEST(EditorViewModelVideoAnnotationCreation, ChipsShowASymbolAndALabelForEveryKind)
+TEST(EditorAnnotationsVideoMode, ChipsShowASymbolAndALabelForEveryKind)
 {
     VideoEditor video;
     auto& editor = *video;
@@ -236,7 +236,7 @@ TEST(EditorViewModelVideoAnnotationCreation, ChipsShowASymbolAndALabelForEveryKi
     EXPECT_EQ(editor.annotations().annotationLabel(mosaicAnnotation()), localizedName(MosaicStyle::blur));
 }
 
-TEST(EditorViewModelVideoAnnotationCreation, GrowingClipsExtendOnlyMosaicsThatReachedTheOldEnd)
+TEST(EditorAnnotationsVideoMode, GrowingClipsExtendOnlyMosaicsThatReachedTheOldEnd)
 {
     const std::vector before { clipOver(0, 30) };
     const auto reaching = shownDuring(mosaicAnnotation(), 10, 30, before, Entrance::none);
@@ -244,7 +244,7 @@ TEST(EditorViewModelVideoAnnotationCreation, GrowingClipsExtendOnlyMosaicsThatRe
     const auto arrow = shownDuring(arrowAnnotation(), 10, 30, before);
     VideoEditor video({ reaching, ending, arrow }, before);
     auto& editor = *video;
-    editor.selectAnnotation(reaching.id, std::nullopt);
+    editor.annotations().selectAnnotation(reaching.id, std::nullopt);
     editor.updateProject([](Project& project) {
         project.clips.front().sourceEnd = 40;
         project.clips.front().availableEnd = 40;
@@ -254,12 +254,12 @@ TEST(EditorViewModelVideoAnnotationCreation, GrowingClipsExtendOnlyMosaicsThatRe
     EXPECT_DOUBLE_EQ(annotations[0].videoTiming->sourceEnd, 40);
     EXPECT_DOUBLE_EQ(annotations[1].videoTiming->sourceEnd, 29);
     EXPECT_DOUBLE_EQ(annotations[2].videoTiming->sourceEnd, 30);
-    ASSERT_TRUE(editor.editSnapshot.has_value());
-    EXPECT_DOUBLE_EQ(editor.editSnapshot->videoTiming->sourceEnd, 40);
+    ASSERT_TRUE(editor.annotations().editSnapshot().has_value());
+    EXPECT_DOUBLE_EQ(editor.annotations().editSnapshot()->videoTiming->sourceEnd, 40);
     EXPECT_FALSE(editor.undoManager().canUndo());
 }
 
-TEST(EditorViewModelVideoAnnotationCreation, AnExactTimingIsAnchoredToTheFirstClipShowingItOrRefused)
+TEST(EditorAnnotationsVideoMode, AnExactTimingIsAnchoredToTheFirstClipShowingItOrRefused)
 {
     const std::vector clips { trimmedClip(0, 5, 20, 25), trimmedClip(25, 30, 50, 60) };
     struct Case {

@@ -1,4 +1,5 @@
 #include "app/editor/tests/EditorTestSupport.h"
+#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/tools/AnnotationToolDefaults.h"
 #include "app/model/coding/DefaultsJsonRecord.h"
 
@@ -7,7 +8,7 @@
 
 #include <limits>
 
-namespace editorViewModelAnnotationStyleTests {
+namespace editorAnnotationsStyleTests {
 
 using namespace kestrovane;
 using namespace kestrovane::test;
@@ -79,7 +80,7 @@ struct StyledEditor {
 
 }
 
-TEST(EditorViewModelAnnotationStyle, ANewEditorStartsRedWithTheStartingSizesForEveryTool)
+TEST(EditorAnnotationsStyle, ANewEditorStartsRedWithTheStartingSizesForEveryTool)
 {
     StyledEditor styled;
     auto& editor = *styled.editor;
@@ -90,15 +91,15 @@ TEST(EditorViewModelAnnotationStyle, ANewEditorStartsRedWithTheStartingSizesForE
         SCOPED_TRACE(toolName(tool));
         editor.activeDrawTool.set(tool);
         const double size = tool == DrawTool::text ? 0.05 : tool == DrawTool::number ? 0.034 : 0.007;
-        EXPECT_EQ(editor.effectiveAnnotationColor(), red);
-        EXPECT_EQ(editor.effectiveAnnotationSizeRatio(), size);
-        EXPECT_TRUE(editor.effectiveAnnotationTextBackground());
-        EXPECT_EQ(editor.effectiveAnnotationIsText(), tool == DrawTool::text);
-        EXPECT_EQ(editor.effectiveAnnotationIsNumber(), tool == DrawTool::number);
+        EXPECT_EQ(editor.annotations().effectiveAnnotationColor(), red);
+        EXPECT_EQ(editor.annotations().effectiveAnnotationSizeRatio(), size);
+        EXPECT_TRUE(editor.annotations().effectiveAnnotationTextBackground());
+        EXPECT_EQ(editor.annotations().effectiveAnnotationIsText(), tool == DrawTool::text);
+        EXPECT_EQ(editor.annotations().effectiveAnnotationIsNumber(), tool == DrawTool::number);
     }
 }
 
-TEST(EditorViewModelAnnotationStyle, AnUnreadableStoredColourLoadsRedWhileTheOthersLoadAsStored)
+TEST(EditorAnnotationsStyle, AnUnreadableStoredColourLoadsRedWhileTheOthersLoadAsStored)
 {
     EditorSurroundings surroundings;
     auto& defaults = *surroundings.preferences.defaults;
@@ -121,7 +122,7 @@ TEST(EditorViewModelAnnotationStyle, AnUnreadableStoredColourLoadsRedWhileTheOth
     EXPECT_EQ(defaults.dataValue("annotation.color.line"), (DefaultsData { 'r', 'e', 'd' }));
 }
 
-TEST(EditorViewModelAnnotationStyle, EachToolReadsAndWritesItsOwnDefault)
+TEST(EditorAnnotationsStyle, EachToolReadsAndWritesItsOwnDefault)
 {
     struct Case {
         DrawTool tool;
@@ -168,7 +169,7 @@ TEST(EditorViewModelAnnotationStyle, EachToolReadsAndWritesItsOwnDefault)
     }
 }
 
-TEST(EditorViewModelAnnotationStyle, AColourIsStoredOnEverySetAndOnlyChangedColoursArePersisted)
+TEST(EditorAnnotationsStyle, AColourIsStoredOnEverySetAndOnlyChangedColoursArePersisted)
 {
     StyledEditor styled;
     auto& editor = *styled.editor;
@@ -180,7 +181,7 @@ TEST(EditorViewModelAnnotationStyle, AColourIsStoredOnEverySetAndOnlyChangedColo
     EXPECT_EQ(storedColor(styled.defaults(), "annotation.color.ellipse"), red);
 }
 
-TEST(EditorViewModelAnnotationStyle, TheStyleSourceFollowsTheToolAndTheSelection)
+TEST(EditorAnnotationsStyle, TheStyleSourceFollowsTheToolAndTheSelection)
 {
     const auto rectangle = annotationOf(Annotation::Rectangle {});
     const auto source = AnnotationStyleSource::selection();
@@ -208,21 +209,21 @@ TEST(EditorViewModelAnnotationStyle, TheStyleSourceFollowsTheToolAndTheSelection
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(toolName(testCase.tool) + (testCase.selected ? ", rectangle selected" : ""));
-        EXPECT_EQ(EditorViewModel::annotationStyleSource(testCase.tool, testCase.selected ? std::optional(rectangle) : std::nullopt),
+        EXPECT_EQ(EditorAnnotations::annotationStyleSource(testCase.tool, testCase.selected ? std::optional(rectangle) : std::nullopt),
             testCase.expected);
     }
 }
 
-TEST(EditorViewModelAnnotationStyle, AnotherToolEditsItsDefaultsInOneStyleStepNotTheSelection)
+TEST(EditorAnnotationsStyle, AnotherToolEditsItsDefaultsInOneStyleStepNotTheSelection)
 {
     const auto rectangle = annotationOf(Annotation::Rectangle {});
     StyledEditor styled({ rectangle });
     auto& editor = *styled.editor;
-    editor.selectAnnotation(rectangle.id, std::nullopt);
+    editor.annotations().selectAnnotation(rectangle.id, std::nullopt);
     editor.activeDrawTool.set(DrawTool::arrow);
-    EXPECT_EQ(editor.effectiveAnnotationColor(), red);
+    EXPECT_EQ(editor.annotations().effectiveAnnotationColor(), red);
 
-    editor.setEffectiveAnnotationColor(blue);
+    editor.annotations().setEffectiveAnnotationColor(blue);
     EXPECT_EQ(*editor.toolDefaults().arrowColor(), blue);
     EXPECT_EQ(storedColor(styled.defaults(), "annotation.color.arrow"), blue);
     EXPECT_EQ(styled.current(rectangle), rectangle);
@@ -238,15 +239,15 @@ TEST(EditorViewModelAnnotationStyle, AnotherToolEditsItsDefaultsInOneStyleStepNo
     EXPECT_FALSE(editor.undoManager().canUndo());
 }
 
-TEST(EditorViewModelAnnotationStyle, ATextBackgroundIsTheOnlyDefaultOfAToolWithoutStyle)
+TEST(EditorAnnotationsStyle, ATextBackgroundIsTheOnlyDefaultOfAToolWithoutStyle)
 {
     StyledEditor styled;
     auto& editor = *styled.editor;
     editor.activeDrawTool.set(DrawTool::highlight);
     const auto colors = editor.toolDefaults().annotationColorsBySlot();
 
-    editor.setEffectiveAnnotationColor(blue);
-    editor.setEffectiveAnnotationSize(0.03);
+    editor.annotations().setEffectiveAnnotationColor(blue);
+    editor.annotations().setEffectiveAnnotationSize(0.03);
     styled.advance(0.35);
     EXPECT_EQ(editor.toolDefaults().annotationColorsBySlot(), colors);
     EXPECT_EQ(*editor.toolDefaults().arrowLineWidth(), 0.007);
@@ -254,7 +255,7 @@ TEST(EditorViewModelAnnotationStyle, ATextBackgroundIsTheOnlyDefaultOfAToolWitho
     EXPECT_FALSE(editor.undoManager().canUndo());
     EXPECT_FALSE(editor.hasPendingEditorSnapshotUndo());
 
-    editor.setEffectiveAnnotationTextBackground(false);
+    editor.annotations().setEffectiveAnnotationTextBackground(false);
     EXPECT_FALSE(*editor.toolDefaults().annotationTextBackground());
     styled.advance(0.35);
     ASSERT_TRUE(editor.undoManager().canUndo());
@@ -263,15 +264,15 @@ TEST(EditorViewModelAnnotationStyle, ATextBackgroundIsTheOnlyDefaultOfAToolWitho
     EXPECT_TRUE(*editor.toolDefaults().annotationTextBackground());
 }
 
-TEST(EditorViewModelAnnotationStyle, TheSelectedAnnotationsColourIsALiveEditAndTheDefaultOfItsKind)
+TEST(EditorAnnotationsStyle, TheSelectedAnnotationsColourIsALiveEditAndTheDefaultOfItsKind)
 {
     const auto arrow = annotationOf(Annotation::Arrow {});
     const auto highlight = annotationOf(Annotation::Highlight {});
     StyledEditor styled({ arrow, highlight });
     auto& editor = *styled.editor;
 
-    editor.selectAnnotation(arrow.id, std::nullopt);
-    editor.setEffectiveAnnotationColor(blue);
+    editor.annotations().selectAnnotation(arrow.id, std::nullopt);
+    editor.annotations().setEffectiveAnnotationColor(blue);
     EXPECT_EQ(styled.current(arrow).color, blue);
     EXPECT_EQ(*editor.toolDefaults().arrowColor(), blue);
     EXPECT_EQ(storedColor(styled.defaults(), "annotation.color.arrow"), blue);
@@ -282,15 +283,15 @@ TEST(EditorViewModelAnnotationStyle, TheSelectedAnnotationsColourIsALiveEditAndT
     EXPECT_TRUE(editor.performUndo());
     EXPECT_FALSE(editor.undoManager().canUndo());
 
-    editor.selectAnnotation(highlight.id, std::nullopt);
+    editor.annotations().selectAnnotation(highlight.id, std::nullopt);
     const auto colors = editor.toolDefaults().annotationColorsBySlot();
-    editor.setEffectiveAnnotationColor({ 0, 1, 0, 1 });
+    editor.annotations().setEffectiveAnnotationColor({ 0, 1, 0, 1 });
     EXPECT_EQ(styled.current(highlight).color, (RGBAColor { 0, 1, 0, 1 }));
     EXPECT_EQ(editor.toolDefaults().annotationColorsBySlot(), colors);
-    EXPECT_EQ(editor.effectiveAnnotationColor(), (RGBAColor { 0, 1, 0, 1 }));
+    EXPECT_EQ(editor.annotations().effectiveAnnotationColor(), (RGBAColor { 0, 1, 0, 1 }));
 }
 
-TEST(EditorViewModelAnnotationStyle, TheSizeOfTheSelectionIsItsFontBadgeOrStrokeAndTheDefaultOfItsKind)
+TEST(EditorAnnotationsStyle, TheSizeOfTheSelectionIsItsFontBadgeOrStrokeAndTheDefaultOfItsKind)
 {
     using Size = PublishedProperty<double>& (AnnotationToolDefaults::*)();
     struct Case {
@@ -313,16 +314,16 @@ TEST(EditorViewModelAnnotationStyle, TheSizeOfTheSelectionIsItsFontBadgeOrStroke
         SCOPED_TRACE(testCase.name);
         StyledEditor styled({ testCase.annotation });
         auto& editor = *styled.editor;
-        editor.selectAnnotation(testCase.annotation.id, std::nullopt);
-        EXPECT_EQ(editor.effectiveAnnotationSizeRatio(), testCase.size(testCase.annotation));
-        EXPECT_EQ(editor.effectiveAnnotationIsText(), std::string(testCase.name) == "text");
-        EXPECT_EQ(editor.effectiveAnnotationIsNumber(), std::string(testCase.name) == "number");
+        editor.annotations().selectAnnotation(testCase.annotation.id, std::nullopt);
+        EXPECT_EQ(editor.annotations().effectiveAnnotationSizeRatio(), testCase.size(testCase.annotation));
+        EXPECT_EQ(editor.annotations().effectiveAnnotationIsText(), std::string(testCase.name) == "text");
+        EXPECT_EQ(editor.annotations().effectiveAnnotationIsNumber(), std::string(testCase.name) == "number");
         const EditorAnnotationDefaultsUndoSnapshot before(editor);
 
-        editor.setEffectiveAnnotationSize(0.09);
+        editor.annotations().setEffectiveAnnotationSize(0.09);
 
         EXPECT_EQ(testCase.size(styled.current(testCase.annotation)), 0.09);
-        EXPECT_EQ(editor.effectiveAnnotationSizeRatio(), 0.09);
+        EXPECT_EQ(editor.annotations().effectiveAnnotationSizeRatio(), 0.09);
         if (testCase.defaultSize)
             EXPECT_EQ(*(editor.toolDefaults().*testCase.defaultSize)(), 0.09);
         else
@@ -332,39 +333,39 @@ TEST(EditorViewModelAnnotationStyle, TheSizeOfTheSelectionIsItsFontBadgeOrStroke
     }
 }
 
-TEST(EditorViewModelAnnotationStyle, TheTextBackgroundOfTheSelectionChangesOnlyText)
+TEST(EditorAnnotationsStyle, TheTextBackgroundOfTheSelectionChangesOnlyText)
 {
     const auto text = annotationOf(Annotation::Text { "Hi", { 0.5, 0.5 }, 0.04 });
     const auto arrow = annotationOf(Annotation::Arrow {});
     StyledEditor styled({ text, arrow });
     auto& editor = *styled.editor;
 
-    editor.selectAnnotation(arrow.id, std::nullopt);
-    editor.setEffectiveAnnotationTextBackground(false);
+    editor.annotations().selectAnnotation(arrow.id, std::nullopt);
+    editor.annotations().setEffectiveAnnotationTextBackground(false);
     EXPECT_FALSE(*editor.toolDefaults().annotationTextBackground());
     EXPECT_EQ(styled.current(arrow), arrow);
-    EXPECT_FALSE(editor.editCommitWorkItem.has_value());
+    EXPECT_FALSE(editor.annotations().editCommitWorkItem().has_value());
 
-    editor.selectAnnotation(text.id, std::nullopt);
-    EXPECT_TRUE(editor.effectiveAnnotationTextBackground());
-    editor.setEffectiveAnnotationTextBackground(false);
+    editor.annotations().selectAnnotation(text.id, std::nullopt);
+    EXPECT_TRUE(editor.annotations().effectiveAnnotationTextBackground());
+    editor.annotations().setEffectiveAnnotationTextBackground(false);
     EXPECT_FALSE(styled.current(text).textBackground);
-    EXPECT_FALSE(editor.effectiveAnnotationTextBackground());
+    EXPECT_FALSE(editor.annotations().effectiveAnnotationTextBackground());
     styled.advance(0.8);
     EXPECT_EQ(editor.undoManager().undoActionName(), "Edit Annotation");
     EXPECT_TRUE(editor.performUndo());
     EXPECT_FALSE(editor.undoManager().canUndo());
 }
 
-TEST(EditorViewModelAnnotationStyle, DefaultSizeChangesCloseTogetherAreOneStyleStep)
+TEST(EditorAnnotationsStyle, DefaultSizeChangesCloseTogetherAreOneStyleStep)
 {
     StyledEditor styled;
     auto& editor = *styled.editor;
     editor.activeDrawTool.set(DrawTool::ellipse);
 
-    editor.setEffectiveAnnotationSize(0.01);
+    editor.annotations().setEffectiveAnnotationSize(0.01);
     styled.advance(0.3);
-    editor.setEffectiveAnnotationSize(0.02);
+    editor.annotations().setEffectiveAnnotationSize(0.02);
     styled.advance(0.34);
     EXPECT_FALSE(editor.undoManager().canUndo());
     styled.advance(0.01);
@@ -377,15 +378,15 @@ TEST(EditorViewModelAnnotationStyle, DefaultSizeChangesCloseTogetherAreOneStyleS
     EXPECT_EQ(*editor.toolDefaults().ellipseLineWidth(), 0.02);
 }
 
-TEST(EditorViewModelAnnotationStyle, WhileAnUndoAppliesDefaultsChangeWithoutAStep)
+TEST(EditorAnnotationsStyle, WhileAnUndoAppliesDefaultsChangeWithoutAStep)
 {
     StyledEditor styled;
     auto& editor = *styled.editor;
     editor.activeDrawTool.set(DrawTool::line);
     editor.suppressPropertyUndo = true;
-    editor.setEffectiveAnnotationColor(blue);
-    editor.setEffectiveAnnotationSize(0.02);
-    editor.setEffectiveAnnotationTextBackground(false);
+    editor.annotations().setEffectiveAnnotationColor(blue);
+    editor.annotations().setEffectiveAnnotationSize(0.02);
+    editor.annotations().setEffectiveAnnotationTextBackground(false);
     editor.suppressPropertyUndo = false;
 
     EXPECT_EQ(*editor.toolDefaults().lineColor(), blue);
@@ -396,7 +397,7 @@ TEST(EditorViewModelAnnotationStyle, WhileAnUndoAppliesDefaultsChangeWithoutASte
     EXPECT_FALSE(editor.undoManager().canUndo());
 }
 
-TEST(EditorViewModelAnnotationStyle, ANonFiniteSizeChangesNothing)
+TEST(EditorAnnotationsStyle, ANonFiniteSizeChangesNothing)
 {
     const auto arrow = annotationOf(Annotation::Arrow {});
     for (const double size : { std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN() }) {
@@ -405,17 +406,17 @@ TEST(EditorViewModelAnnotationStyle, ANonFiniteSizeChangesNothing)
             StyledEditor styled({ arrow });
             auto& editor = *styled.editor;
             if (selected)
-                editor.selectAnnotation(arrow.id, std::nullopt);
+                editor.annotations().selectAnnotation(arrow.id, std::nullopt);
             else
                 editor.activeDrawTool.set(DrawTool::arrow);
             const auto annotations = editor.project->annotations;
             const EditorAnnotationDefaultsUndoSnapshot defaults(editor);
 
-            editor.setEffectiveAnnotationSize(size);
+            editor.annotations().setEffectiveAnnotationSize(size);
 
             EXPECT_EQ(editor.project->annotations, annotations);
             EXPECT_EQ(EditorAnnotationDefaultsUndoSnapshot(editor), defaults);
-            EXPECT_FALSE(editor.editCommitWorkItem.has_value());
+            EXPECT_FALSE(editor.annotations().editCommitWorkItem().has_value());
             EXPECT_FALSE(editor.hasPendingEditorSnapshotUndo());
             styled.advance(1);
             EXPECT_FALSE(editor.undoManager().canUndo());
@@ -423,18 +424,18 @@ TEST(EditorViewModelAnnotationStyle, ANonFiniteSizeChangesNothing)
     }
 }
 
-TEST(EditorViewModelAnnotationStyle, TheColourOfASelectedChipGoesToItsMembers)
+TEST(EditorAnnotationsStyle, TheColourOfASelectedChipGoesToItsMembers)
 {
     const auto mosaic = annotationOf(Annotation::Mosaic {});
     const auto arrow = annotationOf(Annotation::Arrow {});
     const auto selectedRectangle = annotationOf(Annotation::Rectangle {});
     StyledEditor styled({ mosaic, arrow, selectedRectangle });
     auto& editor = *styled.editor;
-    editor.selectAnnotation(selectedRectangle.id, std::nullopt);
-    editor.selectedVideoAnnotationChipMemberIDs.set({ arrow.id, mosaic.id });
-    EXPECT_EQ(editor.effectiveAnnotationColor(), arrow.color);
+    editor.annotations().selectAnnotation(selectedRectangle.id, std::nullopt);
+    editor.annotations().selectedVideoAnnotationChipMemberIDs().set({ arrow.id, mosaic.id });
+    EXPECT_EQ(editor.annotations().effectiveAnnotationColor(), arrow.color);
 
-    editor.setEffectiveAnnotationColor(blue);
+    editor.annotations().setEffectiveAnnotationColor(blue);
 
     EXPECT_EQ(styled.current(arrow).color, blue);
     EXPECT_EQ(styled.current(mosaic), mosaic);

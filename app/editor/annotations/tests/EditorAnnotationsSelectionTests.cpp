@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-namespace editorViewModelAnnotationSelectionTests {
+namespace editorAnnotationsSelectionTests {
 
 using namespace kestrovane;
 using namespace kestrovane::test;
@@ -69,7 +69,7 @@ struct AnnotatedEditor {
         while (editor->undoManager().canUndo()) {
             names.push_back(editor->undoManager().undoActionName());
             editor->performUndo();
-            editor->syncEditSnapshotToSelection();
+            editor->annotations().syncEditSnapshotToSelection();
         }
         return names;
     }
@@ -77,15 +77,15 @@ struct AnnotatedEditor {
 
 }
 
-TEST(EditorViewModelAnnotationSelection, ABurstOfLiveChangesIsOneEditStepAfterTheLastChange)
+TEST(EditorAnnotationsSelection, ABurstOfLiveChangesIsOneEditStepAfterTheLastChange)
 {
     AnnotatedEditor annotated;
     auto& editor = *annotated.editor;
-    editor.selectAnnotation(annotated.arrow.id, AnnotationSelectionOrigin::canvas);
+    editor.annotations().selectAnnotation(annotated.arrow.id, AnnotationSelectionOrigin::canvas);
     const auto updatedAt = editor.project->updatedAt;
 
     for (const auto color : { blue, green, yellow }) {
-        editor.setEffectiveAnnotationColor(color);
+        editor.annotations().setEffectiveAnnotationColor(color);
         annotated.advance(0.5);
     }
     // Live changes are in the project at once, without a step and without touching the project's date.
@@ -98,39 +98,39 @@ TEST(EditorViewModelAnnotationSelection, ABurstOfLiveChangesIsOneEditStepAfterTh
 
     ASSERT_TRUE(editor.undoManager().canUndo());
     EXPECT_EQ(editor.undoManager().undoActionName(), "Edit Annotation");
-    EXPECT_FALSE(editor.editCommitWorkItem.has_value());
-    EXPECT_EQ(editor.editSnapshot, annotated.current(annotated.arrow));
+    EXPECT_FALSE(editor.annotations().editCommitWorkItem().has_value());
+    EXPECT_EQ(editor.annotations().editSnapshot(), annotated.current(annotated.arrow));
     EXPECT_NE(editor.project->updatedAt, updatedAt);
 
     EXPECT_TRUE(editor.performUndo());
-    editor.syncEditSnapshotToSelection();
+    editor.annotations().syncEditSnapshotToSelection();
     EXPECT_EQ(annotated.current(annotated.arrow), annotated.arrow);
-    EXPECT_EQ(editor.editSnapshot, annotated.arrow);
+    EXPECT_EQ(editor.annotations().editSnapshot(), annotated.arrow);
     EXPECT_FALSE(editor.undoManager().canUndo());
-    EXPECT_EQ(editor.selectedAnnotationId.get(), annotated.arrow.id);
+    EXPECT_EQ(editor.annotations().selectedAnnotationId().get(), annotated.arrow.id);
     EXPECT_TRUE(editor.performRedo());
     EXPECT_EQ(annotated.current(annotated.arrow)->color, yellow);
 }
 
-TEST(EditorViewModelAnnotationSelection, AChangeAndItsReversalFileNothingAndKeepTheBaseline)
+TEST(EditorAnnotationsSelection, AChangeAndItsReversalFileNothingAndKeepTheBaseline)
 {
     AnnotatedEditor annotated;
     auto& editor = *annotated.editor;
-    editor.selectAnnotation(annotated.arrow.id, std::nullopt);
+    editor.annotations().selectAnnotation(annotated.arrow.id, std::nullopt);
 
-    editor.setEffectiveAnnotationColor(blue);
-    editor.setEffectiveAnnotationColor(annotated.arrow.color);
+    editor.annotations().setEffectiveAnnotationColor(blue);
+    editor.annotations().setEffectiveAnnotationColor(annotated.arrow.color);
     annotated.advance(1);
     EXPECT_FALSE(editor.undoManager().canUndo());
-    EXPECT_EQ(editor.editSnapshot, annotated.arrow);
+    EXPECT_EQ(editor.annotations().editSnapshot(), annotated.arrow);
 
-    editor.setEffectiveAnnotationColor(green);
+    editor.annotations().setEffectiveAnnotationColor(green);
     annotated.advance(0.8);
     EXPECT_EQ(annotated.undoAll(), std::vector<std::string> { "Edit Annotation" });
     EXPECT_EQ(annotated.current(annotated.arrow), annotated.arrow);
 }
 
-TEST(EditorViewModelAnnotationSelection, ChangingTheSelectionCommitsThePendingEditFirst)
+TEST(EditorAnnotationsSelection, ChangingTheSelectionCommitsThePendingEditFirst)
 {
     struct Case {
         const char* name;
@@ -140,22 +140,22 @@ TEST(EditorViewModelAnnotationSelection, ChangingTheSelectionCommitsThePendingEd
         SCOPED_TRACE(testCase.name);
         AnnotatedEditor annotated;
         auto& editor = *annotated.editor;
-        editor.selectAnnotation(annotated.arrow.id, std::nullopt);
-        editor.setEffectiveAnnotationColor(blue);
+        editor.annotations().selectAnnotation(annotated.arrow.id, std::nullopt);
+        editor.annotations().setEffectiveAnnotationColor(blue);
 
-        editor.selectAnnotation(testCase.selectsUnknown ? Uuid::random() : annotated.rectangle.id, AnnotationSelectionOrigin::canvas);
+        editor.annotations().selectAnnotation(testCase.selectsUnknown ? Uuid::random() : annotated.rectangle.id, AnnotationSelectionOrigin::canvas);
 
         ASSERT_TRUE(editor.undoManager().canUndo());
         EXPECT_EQ(editor.undoManager().undoActionName(), "Edit Annotation");
-        EXPECT_FALSE(editor.editCommitWorkItem.has_value());
+        EXPECT_FALSE(editor.annotations().editCommitWorkItem().has_value());
         if (testCase.selectsUnknown) {
-            EXPECT_FALSE(editor.selectedAnnotationId->has_value());
-            EXPECT_FALSE(editor.editSnapshot.has_value());
-            EXPECT_EQ(*editor.selectedAnnotationOrigin, AnnotationSelectionOrigin::placed);
+            EXPECT_FALSE(editor.annotations().selectedAnnotationId()->has_value());
+            EXPECT_FALSE(editor.annotations().editSnapshot().has_value());
+            EXPECT_EQ(*editor.annotations().selectedAnnotationOrigin(), AnnotationSelectionOrigin::placed);
         } else {
-            EXPECT_EQ(editor.selectedAnnotationId.get(), annotated.rectangle.id);
-            EXPECT_EQ(editor.editSnapshot, annotated.rectangle);
-            EXPECT_EQ(*editor.selectedAnnotationOrigin, AnnotationSelectionOrigin::canvas);
+            EXPECT_EQ(editor.annotations().selectedAnnotationId().get(), annotated.rectangle.id);
+            EXPECT_EQ(editor.annotations().editSnapshot(), annotated.rectangle);
+            EXPECT_EQ(*editor.annotations().selectedAnnotationOrigin(), AnnotationSelectionOrigin::canvas);
         }
         // The cancelled timer files nothing more.
         annotated.advance(2);
@@ -164,29 +164,29 @@ TEST(EditorViewModelAnnotationSelection, ChangingTheSelectionCommitsThePendingEd
     }
 }
 
-TEST(EditorViewModelAnnotationSelection, ReselectingTakesTheCurrentValueAsBaselineUnlessACommitIsScheduled)
+TEST(EditorAnnotationsSelection, ReselectingTakesTheCurrentValueAsBaselineUnlessACommitIsScheduled)
 {
     AnnotatedEditor annotated;
     auto& editor = *annotated.editor;
-    editor.selectAnnotation(annotated.arrow.id, std::nullopt);
+    editor.annotations().selectAnnotation(annotated.arrow.id, std::nullopt);
 
     // A drag writes live without scheduling a commit; it files its own move step.
     Annotation moved = annotated.arrow;
     moved.kind = Annotation::Arrow { { 0.2, 0.2 }, { 0.5, 0.5 } };
-    editor.replaceAnnotationSilently(moved);
-    editor.selectAnnotation(annotated.arrow.id, std::nullopt);
+    editor.annotations().replaceAnnotationSilently(moved);
+    editor.annotations().selectAnnotation(annotated.arrow.id, std::nullopt);
     EXPECT_FALSE(editor.undoManager().canUndo());
-    EXPECT_EQ(editor.editSnapshot, moved);
+    EXPECT_EQ(editor.annotations().editSnapshot(), moved);
 
     // The next style edit measures from the moved position.
-    editor.setEffectiveAnnotationColor(blue);
-    editor.selectAnnotation(annotated.arrow.id, std::nullopt);
+    editor.annotations().setEffectiveAnnotationColor(blue);
+    editor.annotations().selectAnnotation(annotated.arrow.id, std::nullopt);
     ASSERT_TRUE(editor.undoManager().canUndo());
     EXPECT_TRUE(editor.performUndo());
     EXPECT_EQ(annotated.current(annotated.arrow), moved);
 }
 
-TEST(EditorViewModelAnnotationSelection, SelectingSwitchesToTheSelectionToolUnlessTheToolDrawsThatKind)
+TEST(EditorAnnotationsSelection, SelectingSwitchesToTheSelectionToolUnlessTheToolDrawsThatKind)
 {
     struct Case {
         const char* name;
@@ -205,12 +205,12 @@ TEST(EditorViewModelAnnotationSelection, SelectingSwitchesToTheSelectionToolUnle
         AnnotatedEditor annotated;
         auto& editor = *annotated.editor;
         editor.activeDrawTool.set(testCase.tool);
-        editor.selectAnnotation(annotated.rectangle.id, std::nullopt);
+        editor.annotations().selectAnnotation(annotated.rectangle.id, std::nullopt);
         EXPECT_EQ(editor.activeDrawTool.get(), testCase.expected);
     }
 }
 
-TEST(EditorViewModelAnnotationSelection, UndoingTheInsertOfTheSelectedAnnotationClearsTheSelection)
+TEST(EditorAnnotationsSelection, UndoingTheInsertOfTheSelectedAnnotationClearsTheSelection)
 {
     AnnotatedEditor annotated;
     auto& editor = *annotated.editor;
@@ -222,64 +222,64 @@ TEST(EditorViewModelAnnotationSelection, UndoingTheInsertOfTheSelectedAnnotation
             target.updateProject([&](Project& changed) { std::erase_if(changed.annotations, [&](const Annotation& a) { return a.id == id; }); });
         },
         [inserted](EditorViewModel& target) { target.updateProject([&](Project& changed) { changed.annotations.push_back(inserted); }); });
-    editor.selectAnnotation(inserted.id, std::nullopt);
+    editor.annotations().selectAnnotation(inserted.id, std::nullopt);
 
     EXPECT_TRUE(editor.performUndo());
-    editor.syncEditSnapshotToSelection();
+    editor.annotations().syncEditSnapshotToSelection();
 
-    EXPECT_FALSE(editor.selectedAnnotationId->has_value());
-    EXPECT_FALSE(editor.editSnapshot.has_value());
+    EXPECT_FALSE(editor.annotations().selectedAnnotationId()->has_value());
+    EXPECT_FALSE(editor.annotations().editSnapshot().has_value());
     // With no baseline a commit files nothing.
-    editor.commitSelectionEdit(inserted.id);
+    editor.annotations().commitSelectionEdit(inserted.id);
     EXPECT_FALSE(editor.undoManager().canUndo());
 }
 
-TEST(EditorViewModelAnnotationSelection, FlushingCommitsAScheduledEditAtOnce)
+TEST(EditorAnnotationsSelection, FlushingCommitsAScheduledEditAtOnce)
 {
     AnnotatedEditor annotated;
     auto& editor = *annotated.editor;
-    editor.selectAnnotation(annotated.rectangle.id, std::nullopt);
-    editor.flushPendingAnnotationEdit();
+    editor.annotations().selectAnnotation(annotated.rectangle.id, std::nullopt);
+    editor.annotations().flushPendingAnnotationEdit();
     EXPECT_FALSE(editor.undoManager().canUndo());
 
-    editor.setEffectiveAnnotationSize(0.02);
-    editor.flushPendingAnnotationEdit();
+    editor.annotations().setEffectiveAnnotationSize(0.02);
+    editor.annotations().flushPendingAnnotationEdit();
     EXPECT_EQ(editor.undoManager().undoActionName(), "Edit Annotation");
-    EXPECT_FALSE(editor.editCommitWorkItem.has_value());
+    EXPECT_FALSE(editor.annotations().editCommitWorkItem().has_value());
     annotated.advance(1);
     EXPECT_EQ(annotated.undoAll().size(), 1u);
 }
 
-TEST(EditorViewModelAnnotationSelection, AScheduledCommitDoesNotKeepAClosedEditorAlive)
+TEST(EditorAnnotationsSelection, AScheduledCommitDoesNotKeepAClosedEditorAlive)
 {
     AnnotatedEditor annotated;
     std::weak_ptr<EditorViewModel> weakEditor = annotated.editor;
-    annotated.editor->selectAnnotation(annotated.arrow.id, std::nullopt);
-    annotated.editor->setEffectiveAnnotationColor(blue);
+    annotated.editor->annotations().selectAnnotation(annotated.arrow.id, std::nullopt);
+    annotated.editor->annotations().setEffectiveAnnotationColor(blue);
     annotated.editor.reset();
     EXPECT_TRUE(weakEditor.expired());
     annotated.advance(1);
 }
 
-TEST(EditorViewModelAnnotationSelection, ALiveReplacementOfAnUnknownOrUnchangedAnnotationLeavesTheProjectAlone)
+TEST(EditorAnnotationsSelection, ALiveReplacementOfAnUnknownOrUnchangedAnnotationLeavesTheProjectAlone)
 {
     AnnotatedEditor annotated;
     auto& editor = *annotated.editor;
     int writes = 0;
     const auto counting = editor.project.changes().connect([&](const Project&) { ++writes; });
 
-    editor.replaceAnnotationSilently(annotationOf(Annotation::Arrow {}));
-    editor.replaceAnnotationSilently(annotated.rectangle);
+    editor.annotations().replaceAnnotationSilently(annotationOf(Annotation::Arrow {}));
+    editor.annotations().replaceAnnotationSilently(annotated.rectangle);
     EXPECT_EQ(writes, 0);
     EXPECT_EQ(editor.project->annotations, (std::vector { annotated.arrow, annotated.rectangle }));
 
-    editor.replaceAnnotationSilently(recoloured(annotated.rectangle, blue));
+    editor.annotations().replaceAnnotationSilently(recoloured(annotated.rectangle, blue));
     EXPECT_EQ(writes, 1);
     EXPECT_EQ(editor.project->annotations, (std::vector { annotated.arrow, recoloured(annotated.rectangle, blue) }));
     EXPECT_FALSE(editor.undoManager().canUndo());
 }
 
-TEST(EditorViewModelAnnotationSelection, NonFiniteGeometryIsRefused)
+TEST(EditorAnnotationsSelection, NonFiniteGeometryIsRefused)
 {
     const Annotation text = annotationOf(Annotation::Text { "Hi", { 0.5, 0.5 }, 0.05 });
     const Annotation number = annotationOf(Annotation::Number { 1, { 0.5, 0.5 }, 0.034 });
@@ -307,12 +307,12 @@ TEST(EditorViewModelAnnotationSelection, NonFiniteGeometryIsRefused)
         Project project = makeProject(*surroundings.preferences.defaults);
         project.annotations = { text, number, loupe, freehand, arrow };
         const auto editor = surroundings.open(project);
-        editor->selectAnnotation(refused.id, std::nullopt);
+        editor->annotations().selectAnnotation(refused.id, std::nullopt);
         const auto before = editor->project->annotations;
         const auto updatedAt = editor->project->updatedAt;
 
-        editor->replaceAnnotationSilently(refused);
-        editor->scheduleEditCommit();
+        editor->annotations().replaceAnnotationSilently(refused);
+        editor->annotations().scheduleEditCommit();
         surroundings.clock.advance(1);
         surroundings.executor.runUntilIdle();
 
@@ -322,7 +322,7 @@ TEST(EditorViewModelAnnotationSelection, NonFiniteGeometryIsRefused)
     }
 }
 
-TEST(EditorViewModelAnnotationSelection, AVideoShowsTheTimedAnnotationsThatCoverThePlayhead)
+TEST(EditorAnnotationsSelection, AVideoShowsTheTimedAnnotationsThatCoverThePlayhead)
 {
     EditorSurroundings surroundings;
     Project project = makeProject(*surroundings.preferences.defaults);
@@ -346,8 +346,8 @@ TEST(EditorViewModelAnnotationSelection, AVideoShowsTheTimedAnnotationsThatCover
     EXPECT_EQ(shown, (std::vector { startsAtPlayhead.id, covering.id }));
 
     // The selection is not limited to what is shown.
-    video->selectAnnotation(untimed.id, std::nullopt);
-    EXPECT_EQ(video->selectedAnnotation(), untimed);
+    video->annotations().selectAnnotation(untimed.id, std::nullopt);
+    EXPECT_EQ(video->annotations().selectedAnnotation(), untimed);
 
     project.mediaKind = MediaKind::screenshot;
     const auto screenshot = surroundings.open(project);
@@ -355,25 +355,25 @@ TEST(EditorViewModelAnnotationSelection, AVideoShowsTheTimedAnnotationsThatCover
     EXPECT_EQ(screenshot->annotations().annotations(), project.annotations);
 }
 
-TEST(EditorViewModelAnnotationSelection, WithNothingSelectedEditsAndCommitsDoNothing)
+TEST(EditorAnnotationsSelection, WithNothingSelectedEditsAndCommitsDoNothing)
 {
     AnnotatedEditor annotated;
     auto& editor = *annotated.editor;
     int writes = 0;
     const auto counting = editor.project.changes().connect([&](const Project&) { ++writes; });
 
-    editor.scheduleEditCommit();
-    EXPECT_FALSE(editor.editCommitWorkItem.has_value());
-    editor.commitSelectionEdit(annotated.arrow.id);
-    editor.commitSelectionEdit(Uuid::random());
-    editor.flushPendingAnnotationEdit();
-    editor.setEffectiveAnnotationColor(blue);
-    editor.setEffectiveAnnotationSize(0.02);
+    editor.annotations().scheduleEditCommit();
+    EXPECT_FALSE(editor.annotations().editCommitWorkItem().has_value());
+    editor.annotations().commitSelectionEdit(annotated.arrow.id);
+    editor.annotations().commitSelectionEdit(Uuid::random());
+    editor.annotations().flushPendingAnnotationEdit();
+    editor.annotations().setEffectiveAnnotationColor(blue);
+    editor.annotations().setEffectiveAnnotationSize(0.02);
     annotated.advance(1);
 
     EXPECT_EQ(writes, 0);
     EXPECT_FALSE(editor.undoManager().canUndo());
-    EXPECT_FALSE(editor.selectedAnnotationId->has_value());
+    EXPECT_FALSE(editor.annotations().selectedAnnotationId()->has_value());
 }
 
 }
