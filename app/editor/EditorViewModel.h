@@ -27,7 +27,6 @@
 #include "app/model/look/WindowScreenshotGeometry.h"
 #include "app/model/project/Project.h"
 #include "app/model/recording/ClickEvent.h"
-#include "app/model/recording/CursorRecording.h"
 #include "app/storage/drafts/EditDraftAutosaveSource.h"
 #include "app/storage/drafts/EditDraftRestoredNotice.h"
 #include "app/storage/package/ProjectBundleSave.h"

@@ -165,9 +165,9 @@ inline Project annotatedProject(const DefaultsReading& preferences, MediaKind me
 }
 
 // A project of the media kind with the stored video crop.
-inline Project projectWithVideoCrop(const DefaultsReading& preferences, MediaKind mediaKind, std::optional<CodableRect> crop = std::nullopt)
+inline Project projectWithVideoCrop(EditorSurroundings& surroundings, MediaKind mediaKind, std::optional<CodableRect> crop = std::nullopt)
 {
-    Project project = makeProject(preferences);
+    Project project = makeProject(*surroundings.preferences.defaults);
     project.mediaKind = mediaKind;
     project.videoCropRect = crop;
     return project;

@@ -14,15 +14,10 @@ using namespace kestrovane::test;
 
 namespace {
 
-Project projectOf(EditorSurroundings& surroundings, MediaKind mediaKind, std::optional<CodableRect> crop = std::nullopt)
-{
-    return projectWithVideoCrop(*surroundings.preferences.defaults, mediaKind, crop);
-}
-
 // An editor of a video whose crop rectangle has been given the ratio.
 std::shared_ptr<EditorViewModel> refitted(EditorSurroundings& surroundings, const Rect& crop, std::optional<double> sourceRatio, double ratio)
 {
-    const auto editor = surroundings.open(projectOf(surroundings, MediaKind::video));
+    const auto editor = surroundings.open(projectWithVideoCrop(surroundings, MediaKind::video));
     editor->sourceAspectRatio.set(sourceRatio);
     editor->crop().cropRect().set(crop);
     editor->crop().setCropAspectRatioConstraint(ratio);
@@ -51,7 +46,7 @@ TEST(EditorCrop, BeginningVideoCropMode)
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         EditorSurroundings surroundings;
-        const auto editor = surroundings.open(projectOf(surroundings, testCase.mediaKind, testCase.stored));
+        const auto editor = surroundings.open(projectWithVideoCrop(surroundings, testCase.mediaKind, testCase.stored));
         editor->activeDrawTool.set(DrawTool::arrow);
         editor->crop().cropAspectRatio().set(1.5);
         editor->timeline().isSplitModeEnabled().set(true);
@@ -74,7 +69,7 @@ TEST(EditorCrop, BeginningVideoCropMode)
 TEST(EditorCrop, TogglingAndCancellingCropMode)
 {
     EditorSurroundings surroundings;
-    const auto video = surroundings.open(projectOf(surroundings, MediaKind::video, CodableRect { 0.1, 0.1, 0.5, 0.5 }));
+    const auto video = surroundings.open(projectWithVideoCrop(surroundings, MediaKind::video, CodableRect { 0.1, 0.1, 0.5, 0.5 }));
     video->crop().toggleVideoCropMode();
     EXPECT_EQ(*video->activeDrawTool, DrawTool::crop);
     ASSERT_TRUE(*video->crop().cropRect());
@@ -87,7 +82,7 @@ TEST(EditorCrop, TogglingAndCancellingCropMode)
     EXPECT_EQ(video->project->videoCropRect, (CodableRect { 0.1, 0.1, 0.5, 0.5 }));
     EXPECT_FALSE(video->undoManager().canUndo());
 
-    const auto screenshot = surroundings.open(projectOf(surroundings, MediaKind::screenshot));
+    const auto screenshot = surroundings.open(projectWithVideoCrop(surroundings, MediaKind::screenshot));
     screenshot->activeDrawTool.set(DrawTool::crop);
     screenshot->crop().cropRect().set(Rect { 0.2, 0.2, 0.3, 0.3 });
     screenshot->crop().toggleVideoCropMode();
@@ -163,7 +158,7 @@ TEST(EditorCrop, ARefitWithUnusableNumbersLeavesTheRectangle)
 TEST(EditorCrop, RatioWithoutARectangleOrWithoutARatio)
 {
     EditorSurroundings surroundings;
-    const auto editor = surroundings.open(projectOf(surroundings, MediaKind::screenshot));
+    const auto editor = surroundings.open(projectWithVideoCrop(surroundings, MediaKind::screenshot));
     editor->sourceAspectRatio.set(1.5);
     editor->crop().setCropAspectRatioConstraint(16.0 / 9);
     EXPECT_EQ(*editor->crop().cropAspectRatio(), 16.0 / 9);

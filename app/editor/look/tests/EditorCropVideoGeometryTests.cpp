@@ -13,11 +13,6 @@ using namespace kestrovane::test;
 
 namespace {
 
-Project projectOf(EditorSurroundings& surroundings, MediaKind mediaKind, std::optional<CodableRect> crop = std::nullopt)
-{
-    return projectWithVideoCrop(*surroundings.preferences.defaults, mediaKind, crop);
-}
-
 // A pointer sweeping right across the frame for two seconds, with a click in the middle.
 CursorRecording sweepingRecording(double startX = 0.1)
 {
@@ -69,7 +64,7 @@ TEST(EditorCropVideoGeometry, CropInEffectAndCroppedSize)
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         EditorSurroundings surroundings;
-        const auto editor = surroundings.open(projectOf(surroundings, testCase.mediaKind, testCase.stored));
+        const auto editor = surroundings.open(projectWithVideoCrop(surroundings, testCase.mediaKind, testCase.stored));
         editor->sourcePixelSize.set(Size { 1920, 1080 });
         editor->sourceAspectRatio.set(source);
 
@@ -123,7 +118,7 @@ TEST(EditorCropVideoGeometry, RemapWithoutAChangeOfCropLeavesSpansUnchanged)
         { "negative height", rect(0, 0.5, 1, -0.5), std::nullopt },
     };
     EditorSurroundings surroundings;
-    Project project = projectOf(surroundings, MediaKind::video);
+    Project project = projectWithVideoCrop(surroundings, MediaKind::video);
     project.cursorRecording = sweepingRecording();
     const auto editor = surroundings.open(project);
     const std::vector<ZoomSpan> spans { spanWith(ZoomMode::manual, [](ZoomSpan& span) { span.manualCenter = Point { 0.9, 0.5 }; }),
@@ -154,7 +149,7 @@ TEST(EditorCropVideoGeometry, RemapCarriesGeometryIntoTheNewCrop)
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         EditorSurroundings surroundings;
-        const auto editor = surroundings.open(projectOf(surroundings, MediaKind::video));
+        const auto editor = surroundings.open(projectWithVideoCrop(surroundings, MediaKind::video));
         const ZoomSpan span = spanWith(ZoomMode::manual, [&](ZoomSpan& span) {
             span.manualCenter = Point { 0.9, 0.5 };
             span.clickTargets = std::vector<ClickTarget> { { .timestamp = 0.5, .x = 0.9, .y = 0.5 } };
@@ -212,7 +207,7 @@ TEST(EditorCropVideoGeometry, FollowPathsAreRegeneratedOnlyForGeneratedAutomatic
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         EditorSurroundings surroundings;
-        Project project = projectOf(surroundings, MediaKind::video);
+        Project project = projectWithVideoCrop(surroundings, MediaKind::video);
         project.cursorRecording = sweepingRecording();
         const auto editor = surroundings.open(project);
 
@@ -239,7 +234,7 @@ TEST(EditorCropVideoGeometry, FollowPathsAreRegeneratedOnlyForGeneratedAutomatic
 TEST(EditorCropVideoGeometry, PlanningRecordingIsNormalisedOncePerCrop)
 {
     EditorSurroundings surroundings;
-    Project project = projectOf(surroundings, MediaKind::video, CodableRect { 0.5, 0, 0.5, 0.5 });
+    Project project = projectWithVideoCrop(surroundings, MediaKind::video, CodableRect { 0.5, 0, 0.5, 0.5 });
     project.cursorRecording = sweepingRecording();
     const auto editor = surroundings.open(project);
 
@@ -265,7 +260,7 @@ TEST(EditorCropVideoGeometry, PlanningRecordingIsNormalisedOncePerCrop)
 TEST(EditorCropVideoGeometry, PlanningRecordingSizesAreAtLeastOnePixel)
 {
     EditorSurroundings surroundings;
-    Project project = projectOf(surroundings, MediaKind::video);
+    Project project = projectWithVideoCrop(surroundings, MediaKind::video);
     project.cursorRecording = CursorRecording(60, { 50, 1080 }, { 50, 1080 }, std::nullopt, sweepingRecording().recordedSamples());
     const auto editor = surroundings.open(project);
 
@@ -279,9 +274,9 @@ TEST(EditorCropVideoGeometry, PlanningRecordingSizesAreAtLeastOnePixel)
 TEST(EditorCropVideoGeometry, PlanningRecordingFollowsAReplacedCursorTrack)
 {
     EditorSurroundings surroundings;
-    Project project = projectOf(surroundings, MediaKind::video);
+    Project project = projectWithVideoCrop(surroundings, MediaKind::video);
     EditorSurroundings noTrack;
-    EXPECT_EQ(noTrack.open(projectOf(noTrack, MediaKind::video))->crop().zoomPlanningCursorRecording(Rect { 0, 0, 0.5, 1 }), nullptr);
+    EXPECT_EQ(noTrack.open(projectWithVideoCrop(noTrack, MediaKind::video))->crop().zoomPlanningCursorRecording(Rect { 0, 0, 0.5, 1 }), nullptr);
 
     project.cursorRecording = sweepingRecording(0.1);
     const auto editor = surroundings.open(project);

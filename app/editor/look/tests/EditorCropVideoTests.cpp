@@ -28,7 +28,7 @@ struct VideoEditor {
 
     explicit VideoEditor(std::optional<CodableRect> crop, MediaKind mediaKind = MediaKind::video)
     {
-        Project project = projectWithVideoCrop(*surroundings.preferences.defaults, mediaKind, crop);
+        Project project = projectWithVideoCrop(surroundings, mediaKind, crop);
         project.zoomSpans = { manualSpan({ 0.4, 0.5 }) };
         editor = surroundings.open(std::move(project));
         editor->sourceAspectRatio.set(1920.0 / 1080);
