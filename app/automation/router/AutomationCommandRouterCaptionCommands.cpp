@@ -233,12 +233,4 @@ void captionExportResponse(const nlohmann::json& object, AutomationCommandHandle
     });
 }
 
-std::optional<std::string> captionExportRawPath(const nlohmann::json& object)
-{
-    const auto* path = member(object, "path");
-    if (!path || !path->is_string() || trimmedWhitespaceAndNewlines(path->get_ref<const std::string&>()).empty())
-        return std::nullopt;
-    return path->get<std::string>();
-}
-
 }

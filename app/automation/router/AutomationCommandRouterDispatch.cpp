@@ -18,31 +18,6 @@ bool isScreenshotFamily(AutomationWireCommand command)
 
 }
 
-std::string refusal(std::string_view message)
-{
-    return json({ { "ok", false }, { "error", message } });
-}
-
-std::string failedCommandReply(AutomationWireCommand command, const std::exception_ptr& error)
-{
-    logger().error("[auto] " + std::string(rawValue(command)) + " FAILED", { privateField("error", errorDescription(error)) });
-    return failure(error);
-}
-
-std::string succeededCommandReply(AutomationWireCommand command, std::string reply, std::string_view values)
-{
-    auto line = "[auto] " + std::string(rawValue(command)) + " OK";
-    if (!values.empty())
-        line += " - " + std::string(values);
-    logger().info(line);
-    return reply;
-}
-
-std::string notAvailableReply(AutomationWireCommand command)
-{
-    return refusal(std::string(rawValue(command)) + " is not available in this build");
-}
-
 void screenshotFamilyReply(AutomationWireCommand command, const nlohmann::json& object, AutomationCommandHandlers& handlers,
     SharedRecoveryProcessLease& lease, Completion completion)
 {

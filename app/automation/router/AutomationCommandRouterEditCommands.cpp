@@ -1,4 +1,4 @@
-#include "app/automation/router/AutomationCommandRouterCommandSteps.h"
+#include "app/automation/router/wire/AutomationCommandRouterCommandSteps.h"
 
 #include "app/model/presets/UserStylePreset.h"
 #include "app/state/windows/EditorWindowStoring.h"

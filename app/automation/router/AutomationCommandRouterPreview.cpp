@@ -36,22 +36,6 @@ void logPreviewSuccess(const AutomationPreviewResult& preview)
 
 }
 
-std::string previewFailureCode(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const AutomationPreviewRenderer::Failure& previewError) {
-        return previewError.code();
-    } catch (const AutomationCommandError& commandError) {
-        if (commandError.kind() == AutomationCommandError::Kind::editFailed)
-            return "preview_invalid_argument";
-        if (commandError.kind() == AutomationCommandError::Kind::noEditor)
-            return "project_not_open";
-    } catch (...) {
-    }
-    return "preview_failed";
-}
-
 void previewCommandResponse(const nlohmann::json& object, AutomationCommandHandlers& handlers, Completion completion)
 {
     std::optional<double> at;

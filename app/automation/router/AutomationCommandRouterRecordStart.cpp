@@ -1,5 +1,5 @@
-#include "app/automation/router/AutomationCommandRouterCommandSteps.h"
 #include "app/automation/router/AutomationCommandRouterRecordStart.h"
+#include "app/automation/router/wire/AutomationCommandRouterCommandSteps.h"
 
 #include "app/model/project/AppPreferences.h"
 #include "platform/capture/CaptureWindowProbe.h"

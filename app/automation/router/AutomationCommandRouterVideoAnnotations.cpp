@@ -1,4 +1,4 @@
-#include "app/automation/router/AutomationCommandRouterCommandSteps.h"
+#include "app/automation/router/wire/AutomationCommandRouterCommandSteps.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,5 @@
-#include "app/automation/router/tests/RecordingCommandHandlers.h"
+#include "app/automation/router/AutomationCommandRouter.h"
+#include "app/automation/router/wire/tests/RecordingCommandHandlers.h"
 
 #include "app/model/captions/TranscriptRecognitionCandidate.h"
 

@@ -1,5 +1,6 @@
 #include "app/automation/ledgers/AutomationCaptureOwnershipLedger.h"
-#include "app/automation/router/tests/RecordingCommandHandlers.h"
+#include "app/automation/router/AutomationCommandRouter.h"
+#include "app/automation/router/wire/tests/RecordingCommandHandlers.h"
 #include "app/state/tests/AppStateTestSupport.h"
 
 #include <gtest/gtest.h>

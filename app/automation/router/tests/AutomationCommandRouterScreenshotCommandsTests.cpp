@@ -1,5 +1,5 @@
 #include "app/automation/router/AutomationCommandRouter.h"
-#include "app/automation/router/tests/RecordingCommandHandlers.h"
+#include "app/automation/router/wire/tests/RecordingCommandHandlers.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/automation/router/tests/RecordingCommandHandlers.h"
+#include "app/automation/router/AutomationCommandRouter.h"
+#include "app/automation/router/wire/tests/RecordingCommandHandlers.h"
 #include "contract/AutomationMCPToolSchemas.h"
 
 #include <functional>

@@ -1,6 +1,7 @@
-#include "app/automation/router/AutomationCommandRouter.h"
+#include "app/automation/router/wire/AutomationCommandRouterWire.h"
 
 #include "app/automation/ledgers/AutomationOperationReplies.h"
+#include "app/automation/ledgers/AutomationPreviewRenderer.h"
 #include "platform/error/ErrorCaseName.h"
 #include "contract/AutomationWireTimestamp.h"
 
@@ -236,6 +237,47 @@ std::string styleOptionsResponse(const AutomationStyleOptions& options, const st
     // A saved style's name that is no valid text cannot be written either.
     auto text = json(reply);
     return text == encodeFailedReply ? unencodable : text;
+}
+
+std::string previewFailureCode(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const AutomationPreviewRenderer::Failure& previewError) {
+        return previewError.code();
+    } catch (const AutomationCommandError& commandError) {
+        if (commandError.kind() == AutomationCommandError::Kind::editFailed)
+            return "preview_invalid_argument";
+        if (commandError.kind() == AutomationCommandError::Kind::noEditor)
+            return "project_not_open";
+    } catch (...) {
+    }
+    return "preview_failed";
+}
+
+std::string refusal(std::string_view message)
+{
+    return json({ { "ok", false }, { "error", message } });
+}
+
+std::string failedCommandReply(AutomationWireCommand command, const std::exception_ptr& error)
+{
+    logger().error("[auto] " + std::string(rawValue(command)) + " FAILED", { privateField("error", errorDescription(error)) });
+    return failure(error);
+}
+
+std::string succeededCommandReply(AutomationWireCommand command, std::string reply, std::string_view values)
+{
+    auto line = "[auto] " + std::string(rawValue(command)) + " OK";
+    if (!values.empty())
+        line += " - " + std::string(values);
+    logger().info(line);
+    return reply;
+}
+
+std::string notAvailableReply(AutomationWireCommand command)
+{
+    return refusal(std::string(rawValue(command)) + " is not available in this build");
 }
 
 }

@@ -1,5 +1,5 @@
 #include "app/automation/ledgers/AutomationPreviewRenderer.h"
-#include "app/automation/router/AutomationCommandRouter.h"
+#include "app/automation/router/wire/AutomationCommandRouterWire.h"
 #include "app/editor/export/AutomationExportError.h"
 #include "app/model/captions/TranscriptError.h"
 #include "app/state/automation/AutomationExportJobLedgerError.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/automation/router/AutomationCommandRouter.h"
+#include "app/automation/router/wire/AutomationCommandRouterWire.h"
 
 #include <exception>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "app/automation/router/AutomationCommandRouter.h"
+#include "app/automation/router/wire/AutomationCommandRouterWire.h"
 
 #include "app/automation/ledgers/AutomationProcessFilePath.h"
 #include "contract/AutomationWireLimits.h"
@@ -155,6 +155,14 @@ std::string normalizedRecoveryPath(std::string_view path, AutomationWireCommand 
         : command == projectSave                ? AutomationFilePathPurpose::projectSave
                                                 : AutomationFilePathPurpose::general;
     return automationNormalizedPath(path, purpose);
+}
+
+std::optional<std::string> captionExportRawPath(const nlohmann::json& object)
+{
+    const auto* path = member(object, "path");
+    if (!path || !path->is_string() || trimmedWhitespaceAndNewlines(path->get_ref<const std::string&>()).empty())
+        return std::nullopt;
+    return path->get<std::string>();
 }
 
 }

@@ -1,4 +1,4 @@
-#include "app/automation/router/tests/RecordingCommandHandlers.h"
+#include "app/automation/router/wire/tests/RecordingCommandHandlers.h"
 
 #include "platform/paths/Paths.h"
 

@@ -1,4 +1,4 @@
-#include "app/automation/router/AutomationCommandRouter.h"
+#include "app/automation/router/wire/AutomationCommandRouterWire.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "app/automation/AutomationCaptionJobRecord.h"
-#include "app/automation/router/AutomationCommandRouter.h"
+#include "app/automation/router/wire/AutomationCommandRouterWire.h"
+#include "app/model/captions/CaptionOperation.h"
 #include "app/model/presets/UserStylePreset.h"
 #include "app/state/automation/AutomationExportJobLedgerError.h"
 #include "app/state/windows/EditorWindowStoring.h"
