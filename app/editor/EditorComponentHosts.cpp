@@ -2,7 +2,7 @@
 #include "app/editor/annotations/EditorAnnotations.h"
 
 #include "app/editor/EditorPreviewCoordinator.h"
-#include "app/editor/EditorSourceMediaProbe.h"
+#include "app/editor/media/EditorSourceMediaProbe.h"
 #include "app/editor/core/EditorTaskStore.h"
 #include "app/editor/EditorWindowStore.h"
 #include "app/editor/captions/TranscriptEditorSession.h"

@@ -4,7 +4,7 @@
 #include "app/editor/timeline/ClipTimelineLayout.h"
 #include "app/editor/core/EditorLogs.h"
 #include "app/editor/EditorSessionCoordinator.h"
-#include "app/editor/EditorSourceMediaProbe.h"
+#include "app/editor/media/EditorSourceMediaProbe.h"
 #include "app/editor/EditorTaskResumption.h"
 #include "app/editor/EditorTaskSteps.h"
 #include "app/editor/core/EditorTaskStore.h"

@@ -3,7 +3,7 @@
 
 #include "app/editor/core/EditorLogs.h"
 #include "app/editor/EditorPreviewCoordinator.h"
-#include "app/editor/EditorSourceMediaProbe.h"
+#include "app/editor/media/EditorSourceMediaProbe.h"
 #include "app/editor/EditorTaskResumption.h"
 #include "app/editor/EditorTaskSteps.h"
 #include "app/editor/core/EditorTaskStore.h"

@@ -5,7 +5,7 @@
 #include "app/editor/timeline/ClipTimelineLayout.h"
 #include "app/editor/EditorComponentHosts.h"
 #include "app/editor/core/EditorLogs.h"
-#include "app/editor/EditorPendingInputCommit.h"
+#include "app/editor/core/EditorPendingInputCommit.h"
 #include "app/editor/EditorPreviewCoordinator.h"
 #include "app/editor/core/EditorTaskStore.h"
 #include "app/editor/EditorWindowStore.h"

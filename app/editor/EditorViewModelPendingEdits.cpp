@@ -4,7 +4,7 @@
 
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/core/EditorPendingEditError.h"
-#include "app/editor/EditorPendingInputCommit.h"
+#include "app/editor/core/EditorPendingInputCommit.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/model/captions/TranscriptError.h"
 #include "app/model/tracks/CaptionOutputError.h"

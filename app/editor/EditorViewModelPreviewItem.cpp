@@ -2,7 +2,7 @@
 
 #include "app/editor/timeline/ClipTimelineLayout.h"
 #include "app/editor/core/EditorLogs.h"
-#include "app/editor/EditorSourceMediaProbe.h"
+#include "app/editor/media/EditorSourceMediaProbe.h"
 #include "platform/error/CancellationError.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/exec/Clock.h"

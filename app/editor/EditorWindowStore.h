@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/editor/BackgroundSuggestions.h"
+#include "app/editor/look/BackgroundSuggestions.h"
 #include "app/editor/EditorClosedSessions.h"
 #include "app/editor/EditorWindowController.h"
 #include "app/editor/EditorWindowFactory.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/editor/EditorPreviewCompositionBuilder.h"
-#include "app/editor/EditorSourceMediaProbe.h"
+#include "app/editor/media/EditorSourceMediaProbe.h"
 #include "app/editor/PreviewStructureSignature.h"
 #include "platform/media/AudioProcessingHook.h"
 #include "platform/media/MediaTime.h"

@@ -2,7 +2,7 @@
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/editor/core/EditorPendingEditError.h"
-#include "app/editor/EditorPendingInputCommit.h"
+#include "app/editor/core/EditorPendingInputCommit.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/editor/tests/EditorTestSupport.h"

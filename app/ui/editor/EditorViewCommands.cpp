@@ -1,6 +1,6 @@
 #include "app/ui/editor/EditorView.h"
 
-#include "app/editor/EditorPendingInputCommit.h"
+#include "app/editor/core/EditorPendingInputCommit.h"
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/captions/EditorCaptions.h"

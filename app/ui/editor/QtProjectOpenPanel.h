@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/editor/ProjectOpenPanel.h"
+#include "app/editor/saving/ProjectOpenPanel.h"
 #include "app/ui/editor/PackageFileDialog.h"
 
 namespace kestrovane {

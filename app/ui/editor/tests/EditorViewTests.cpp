@@ -1,4 +1,4 @@
-#include "app/editor/EditorPendingInputCommit.h"
+#include "app/editor/core/EditorPendingInputCommit.h"
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/captions/TranscriptEditorSession.h"

@@ -12,7 +12,7 @@
 #include "app/ui/editor/QtEditorWindowFactory.h"
 #include "app/ui/editor/EditorWindowCommandRegistry.h"
 #include "app/recovery/TemporaryRecordingStore.h"
-#include "app/editor/EditorPendingInputCommit.h"
+#include "app/editor/core/EditorPendingInputCommit.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "app/storage/tests/RecoveryStorageFixture.h"
 #include "platform/defaults/UserDefaults.h"

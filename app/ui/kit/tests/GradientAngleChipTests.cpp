@@ -1,4 +1,4 @@
-#include "app/editor/EditorPendingInputCommit.h"
+#include "app/editor/core/EditorPendingInputCommit.h"
 #include "app/ui/kit/DesignSystem/Components/ColorPicker/GradientAngleChip.h"
 #include "app/ui/kit/Utilities/EditorPendingInputCommitKey.h"
 #include "app/ui/kit/tests/ValueControlsTestSupport.h"

@@ -1,4 +1,4 @@
-#include "app/editor/EditorPendingInputCommit.h"
+#include "app/editor/core/EditorPendingInputCommit.h"
 #include "app/ui/kit/DesignSystem/Components/ColorPicker/GradientValueSlider.h"
 #include "app/ui/kit/DesignSystem/Components/ColorPicker/HSBColorPickerView.h"
 #include "app/ui/kit/DesignSystem/Components/ColorPicker/SBArea.h"

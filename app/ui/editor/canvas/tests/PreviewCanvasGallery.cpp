@@ -7,7 +7,7 @@
 // MacBook, iPad, iPhone, the flat iPhone, dark browser, light desktop); t through the tilts; f flattens
 // a tilted frame and back; i switches fill and fit. Each layout is printed as
 // "canvas <w>x<h> content <w>x<h> radius <card radius>". Not part of the application.
-#include "app/editor/EditorSourceMediaProbe.h"
+#include "app/editor/media/EditorSourceMediaProbe.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/ui/editor/canvas/PreviewCanvas.h"

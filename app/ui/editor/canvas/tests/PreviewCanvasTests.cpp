@@ -1,6 +1,6 @@
 #include "app/ui/editor/canvas/PreviewCanvas.h"
 
-#include "app/editor/EditorSourceMediaProbe.h"
+#include "app/editor/media/EditorSourceMediaProbe.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
 #include "app/model/project/VideoExportGeometry.h"

@@ -1,6 +1,6 @@
 #include "app/ui/kit/DesignSystem/Components/ColorPicker/GradientAngleChip.h"
 
-#include "app/editor/EditorPendingInputCommit.h"
+#include "app/editor/core/EditorPendingInputCommit.h"
 #include "app/ui/kit/DesignSystem/Components/DSText.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/DSGlass.h"

@@ -1,4 +1,4 @@
-#include "app/editor/EditorPendingInputCommit.h"
+#include "app/editor/core/EditorPendingInputCommit.h"
 
 #include <gtest/gtest.h>
 

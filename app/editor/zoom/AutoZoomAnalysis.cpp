@@ -1,4 +1,4 @@
-#include "app/editor/AutoZoomAnalysis.h"
+#include "app/editor/zoom/AutoZoomAnalysis.h"
 
 #include "app/zoom/ZoomAnalyzerAnalysis.h"
 #include "platform/exec/Clock.h"

@@ -1,4 +1,4 @@
-#include "app/editor/EditorSourceMediaProbe.h"
+#include "app/editor/media/EditorSourceMediaProbe.h"
 
 #include "platform/exec/MainExecutor.h"
 #include "platform/exec/WorkerPool.h"
