@@ -4,9 +4,9 @@
 #include "app/editor/EditorPreviewCoordinator.h"
 #include "app/editor/media/EditorSourceMediaProbe.h"
 #include "app/editor/core/EditorTaskStore.h"
-#include "app/editor/EditorWindowStore.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/editor/core/ScopedFlag.h"
+#include "app/editor/saving/EditorWindowProtections.h"
 #include "app/editor/tools/AnnotationToolDefaults.h"
 #include "app/model/captions/CaptionTimelineMappingError.h"
 #include "app/model/project/AppPreferences.h"
@@ -299,7 +299,7 @@ void EditorViewModel::ComponentHosts::Saving::handOverSavedPackage(
         windowStore->adoptSavedBundle(
             m_editor.editorSessionID, m_editor.projectSaveQueueID, installedBundleLeases, package, m_editor.project->sourceVideoURL);
     else
-        EditorWindowStore::releaseInputProtectionLeases(installedBundleLeases);
+        EditorWindowProtections::releaseInputProtectionLeases(installedBundleLeases);
 }
 
 void EditorViewModel::ComponentHosts::Saving::releaseTemporarySourceLeaseAfterSave(const Url& originalVideoURL)

@@ -8,7 +8,6 @@
 #include "app/editor/core/EditorPendingInputCommit.h"
 #include "app/editor/EditorPreviewCoordinator.h"
 #include "app/editor/core/EditorTaskStore.h"
-#include "app/editor/EditorWindowStore.h"
 #include "app/editor/export/EditorExports.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/editor/playback/PlaybackDisplayClock.h"
@@ -49,7 +48,6 @@ EditorViewModel::Services EditorViewModel::Services::live()
         .runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); },
         .projectSaveEnvironment = { .onMainThread = ProjectBundleIO::mainExecutorInvoker(MainExecutor::shared()) },
         .recordingRescue = RecordingRescueOperations::shared(),
-        .windowStore = &EditorWindowStore::shared(),
         .savePanel = {},
         .subtitleSavePanel = {},
         .presentError = {},

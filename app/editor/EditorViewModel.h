@@ -75,7 +75,7 @@ class EditorCaptions;
 class EditorCrop;
 class EditorLook;
 class EditorPreviewCoordinator;
-class EditorWindowStore;
+class EditorWindowProtections;
 class EditorExports;
 class EditorSaving;
 class EditorTimelineModel;
@@ -135,8 +135,9 @@ public:
         ProjectBundleIO::SaveEnvironment projectSaveEnvironment;
         // Protects a never-saved recording durably while a save reads it, and lets it go afterwards.
         std::shared_ptr<RecordingRescueOperations> recordingRescue;
-        // Where the editor's window keeps the protection of the package it has open.
-        EditorWindowStore* windowStore = nullptr;
+        // Where the editor's window keeps the protection of the package it has open; the store of the
+        // editor windows gives itself to the editors it makes.
+        EditorWindowProtections* windowStore = nullptr;
         // Where Save As asks for a place; without it Save As saves nothing and its completion gets false.
         std::shared_ptr<ProjectSavePanel> savePanel;
         // Where a subtitle export asks for a file; without it nothing is exported.

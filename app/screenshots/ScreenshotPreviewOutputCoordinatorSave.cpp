@@ -1,7 +1,7 @@
 #include "app/screenshots/ScreenshotPreviewOutputCoordinator.h"
 
 #include "app/capture/merge/ExportContinuationBox.h"
-#include "app/editor/EditorWindowStore.h"
+#include "app/editor/windows/EditorWindowStore.h"
 #include "app/model/project/AppPreferences.h"
 #include "app/model/project/ScreenshotFilenameFactory.h"
 #include "app/recovery/TemporaryRecordingStore.h"

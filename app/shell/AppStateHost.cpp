@@ -7,7 +7,7 @@
 #include "app/capture/input/RecordingInputSidecarRebuild.h"
 #include "app/capture/permissions/CaptureSurfaceSuppressionCoordinator.h"
 #include "app/capture/ScreenRecorder.h"
-#include "app/editor/EditorWindowStore.h"
+#include "app/editor/windows/EditorWindowStore.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/QtMenuRenderer.h"
 #include "app/ui/editor/EditorWindowCommandRegistry.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/editor/EditorWindowStore.h"
+#include "app/editor/windows/EditorWindowStore.h"
 #include "app/shell/FileManagerFolderRevealer.h"
 #include "app/shell/MessageBoxAlertPresenter.h"
 #include "app/shell/QtWindowSystem.h"

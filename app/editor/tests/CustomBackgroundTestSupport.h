@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/editor/EditorWindowStore.h"
+#include "app/editor/windows/EditorWindowStore.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/storage/tests/ProjectBundleTestSupport.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/editor/EditorWindowStore.h"
+#include "app/editor/windows/EditorWindowStore.h"
 #include "app/editor/saving/EditorSaving.h"
 #include "app/editor/tests/ScriptedPanel.h"
 #include "app/editor/tests/EditorTestSupport.h"

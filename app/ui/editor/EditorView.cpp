@@ -2,7 +2,7 @@
 
 #include "app/editor/core/EditorPendingInputCommit.h"
 #include "app/editor/EditorViewModel.h"
-#include "app/editor/EditorWindowStore.h"
+#include "app/editor/windows/EditorWindowStore.h"
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/editor/look/EditorLook.h"

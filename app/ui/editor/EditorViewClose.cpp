@@ -1,7 +1,7 @@
 #include "app/ui/editor/EditorView.h"
 
 #include "app/editor/EditorViewModel.h"
-#include "app/editor/EditorWindowStore.h"
+#include "app/editor/windows/EditorWindowStore.h"
 #include "app/editor/saving/EditorSaving.h"
 #include "app/state/windows/AppWindow.h"
 #include "app/ui/editor/CloseConfirmSheet.h"

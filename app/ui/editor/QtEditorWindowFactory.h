@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/editor/EditorWindowFactory.h"
+#include "app/editor/windows/EditorWindowFactory.h"
 
 #include <functional>
 

@@ -3,7 +3,7 @@
 #include "app/automation/ledgers/AutomationProcessFilePath.h"
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/export/EditorExports.h"
-#include "app/editor/EditorWindowStore.h"
+#include "app/editor/windows/EditorWindowStore.h"
 #include "app/editor/export/ExportOutputPathSlot.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/tests/RecordingExporters.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/editor/EditorViewModel.h"
-#include "app/editor/EditorWindowStore.h"
+#include "app/editor/windows/EditorWindowStore.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/recovery/RecordingRecoveryOwnershipLedger.h"
 #include "app/recovery/RecordingRescueStore.h"

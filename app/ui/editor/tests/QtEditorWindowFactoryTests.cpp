@@ -1,5 +1,5 @@
 #include "app/editor/EditorViewModel.h"
-#include "app/editor/EditorWindowStore.h"
+#include "app/editor/windows/EditorWindowStore.h"
 #include "app/editor/saving/ProjectSavePanel.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/recovery/RecordingRecoveryOwnershipLedger.h"

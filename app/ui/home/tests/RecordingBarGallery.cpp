@@ -4,7 +4,7 @@
 // application state of their own; errors the bars show are printed. Not part of the application.
 #include "app/capture/audio/MicrophoneCaptureMonitor.h"
 #include "app/capture/device/session/DeviceCapturePreviewLayer.h"
-#include "app/editor/EditorWindowStore.h"
+#include "app/editor/windows/EditorWindowStore.h"
 #include "app/state/AppState.h"
 #include "app/state/alerts/AppAlertPresenter.h"
 #include "app/state/windows/FolderRevealer.h"

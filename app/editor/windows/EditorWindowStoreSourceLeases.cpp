@@ -1,4 +1,4 @@
-#include "app/editor/EditorWindowStore.h"
+#include "app/editor/windows/EditorWindowStore.h"
 
 #include "app/editor/core/EditorLogs.h"
 #include "app/recovery/RecordingRescueOperations.h"
@@ -36,11 +36,6 @@ void EditorWindowStore::adoptSavedBundle(const Uuid& sessionID, const Uuid& proj
     releaseInputProtectionLeases(transition->releasedLeases);
 }
 
-void EditorWindowStore::releaseInputProtectionLeases(const std::vector<ExportOutputPathRegistry::ProtectedInputLease>& leases)
-{
-    for (const auto& lease : leases)
-        ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.releaseProtectedInput(lease); });
-}
 
 // The key a path has in the input-protection registry, so that a file the window protects already,
 // by itself or inside a protected folder, gets no second lease.

@@ -1,4 +1,4 @@
-#include "app/editor/EditorWindowSizing.h"
+#include "app/editor/windows/EditorWindowSizing.h"
 
 #include <algorithm>
 

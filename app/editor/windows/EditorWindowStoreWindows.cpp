@@ -1,9 +1,9 @@
-#include "app/editor/EditorWindowStore.h"
+#include "app/editor/windows/EditorWindowStore.h"
 
 #include "app/editor/core/EditorLogs.h"
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/export/EditorExports.h"
-#include "app/editor/EditorWindowSizing.h"
+#include "app/editor/windows/EditorWindowSizing.h"
 #include "app/state/windows/AppWindow.h"
 #include "app/state/windows/WindowSystem.h"
 #include "platform/fs/PathResolution.h"

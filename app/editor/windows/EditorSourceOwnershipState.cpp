@@ -1,4 +1,4 @@
-#include "app/editor/EditorSourceOwnershipState.h"
+#include "app/editor/windows/EditorSourceOwnershipState.h"
 
 #include "platform/fs/PathResolution.h"
 

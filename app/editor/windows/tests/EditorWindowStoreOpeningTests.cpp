@@ -1,10 +1,10 @@
-#include "app/editor/EditorWindowStore.h"
+#include "app/editor/windows/EditorWindowStore.h"
 
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/export/EditorExports.h"
 #include "app/editor/export/ExportOutputPathSlot.h"
 #include "app/editor/tests/EditorTestSupport.h"
-#include "app/editor/tests/EditorWindowStoreFixture.h"
+#include "app/editor/windows/tests/EditorWindowStoreFixture.h"
 #include "app/editor/screenshot/tests/TextRecognitionTestSupport.h"
 #include "app/editor/tests/RecordingExporters.h"
 #include "app/editor/tests/ScriptedPanel.h"

@@ -1,6 +1,6 @@
-#include "app/editor/EditorClosedSessions.h"
-#include "app/editor/EditorSourceOwnershipState.h"
-#include "app/editor/EditorWindowSizing.h"
+#include "app/editor/windows/EditorClosedSessions.h"
+#include "app/editor/windows/EditorSourceOwnershipState.h"
+#include "app/editor/windows/EditorWindowSizing.h"
 #include "platform/fs/PathResolution.h"
 
 #include "tests/support/TemporaryDirectory.h"

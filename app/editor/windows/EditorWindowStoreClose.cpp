@@ -1,4 +1,4 @@
-#include "app/editor/EditorWindowStore.h"
+#include "app/editor/windows/EditorWindowStore.h"
 
 #include "app/editor/core/EditorLogs.h"
 #include "app/editor/EditorViewModel.h"

@@ -1,4 +1,4 @@
-#include "app/editor/EditorClosedSessions.h"
+#include "app/editor/windows/EditorClosedSessions.h"
 
 namespace kestrovane {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/editor/EditorSourceOwnershipState.h"
+#include "app/editor/windows/EditorSourceOwnershipState.h"
 #include "app/model/project/MediaKind.h"
 #include "app/state/windows/EditorFileIdentity.h"
 #include "app/storage/durable/ExportOutputPathRegistry.h"

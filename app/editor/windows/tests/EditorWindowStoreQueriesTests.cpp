@@ -1,8 +1,8 @@
-#include "app/editor/EditorWindowStore.h"
+#include "app/editor/windows/EditorWindowStore.h"
 
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/export/EditorExports.h"
-#include "app/editor/tests/EditorWindowStoreFixture.h"
+#include "app/editor/windows/tests/EditorWindowStoreFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/editor/EditorWindowStore.h"
+#include "app/editor/windows/EditorWindowStore.h"
 
 #include "app/editor/EditorViewModel.h"
 #include "app/recovery/TemporaryRecordingStore.h"

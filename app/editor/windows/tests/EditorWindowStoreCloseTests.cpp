@@ -1,9 +1,9 @@
-#include "app/editor/EditorWindowStore.h"
+#include "app/editor/windows/EditorWindowStore.h"
 
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/export/EditorExports.h"
 #include "app/editor/export/ExportOutputPathSlot.h"
-#include "app/editor/tests/EditorWindowStoreFixture.h"
+#include "app/editor/windows/tests/EditorWindowStoreFixture.h"
 #include "app/state/tests/AppStateDoubles.h"
 #include "app/state/windows/KestrovaneWindowID.h"
 #include "tests/support/FolderRecordingRescue.h"

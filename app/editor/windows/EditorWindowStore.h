@@ -1,9 +1,10 @@
 #pragma once
 
 #include "app/editor/look/BackgroundSuggestions.h"
-#include "app/editor/EditorClosedSessions.h"
-#include "app/editor/EditorWindowController.h"
-#include "app/editor/EditorWindowFactory.h"
+#include "app/editor/saving/EditorWindowProtections.h"
+#include "app/editor/windows/EditorClosedSessions.h"
+#include "app/editor/windows/EditorWindowController.h"
+#include "app/editor/windows/EditorWindowFactory.h"
 #include "app/state/windows/EditorWindowStoring.h"
 #include "app/storage/durable/ExportOutputPathRegistry.h"
 #include "platform/fs/Url.h"
@@ -35,7 +36,7 @@ class WindowSystem;
 // the protections it owns. The windows are made through the factory the shell installs and seen
 // through its window system; without them no editor window opens. What a save hands over lands here.
 // Confined to the main thread.
-class EditorWindowStore final : public EditorWindowStoring {
+class EditorWindowStore final : public EditorWindowStoring, public EditorWindowProtections {
 public:
     // Durable releases go to the process's recording rescue.
     static EditorWindowStore& shared();
@@ -101,26 +102,14 @@ public:
     // the temporary-recordings folder; empty when the folder cannot be determined.
     std::vector<Url> openEditorTemporaryRecordingURLs() const;
 
-    // The session's window takes over the protection of the package a save installed; the store owns the
-    // given leases from now on and gives back what they supersede, or the leases themselves when no
-    // window of that queue is there to take them.
     void adoptSavedBundle(const Uuid& sessionID, const Uuid& projectSaveQueueID,
         const std::vector<ExportOutputPathRegistry::ProtectedInputLease>& installedBundleLeases, const Url& bundleURL,
-        const Url& sourceVideoURL);
-    static void releaseInputProtectionLeases(const std::vector<ExportOutputPathRegistry::ProtectedInputLease>&);
+        const Url& sourceVideoURL) override;
     // The registry's key of the file: standardized, links resolved, NFC, case-folded for its volume.
     static std::string inputProtectionKey(const Url&);
 
-    // Keeps further files the session's editor reads (a custom background picture) safe from every
-    // other writer until the window closes; a file the window protects already, by itself or inside a
-    // protected folder, is skipped. True when the session has no window or every file is protected;
-    // false, with nothing new protected, when a save or export of another holds one of them.
-    bool protectAdditionalInputURLs(const Uuid& sessionID, const std::vector<Url>& urls);
-
-    // Ends the window's temporary source lease on the recording a save moved into its package: the
-    // durable protection, the lease and the in-process hold. Answers whether it released; a failed
-    // durable release keeps the lease.
-    bool releaseTemporarySourceLeaseAfterSave(const Uuid& sessionID, const Url& sourceURL);
+    bool protectAdditionalInputURLs(const Uuid& sessionID, const std::vector<Url>& urls) override;
+    bool releaseTemporarySourceLeaseAfterSave(const Uuid& sessionID, const Url& sourceURL) override;
 
     // Closed editors whose exports still wind down. Automation's export jobs need the editor of a job
     // until they know its final status, so a close keeps such an editor alive as a retired editor.
