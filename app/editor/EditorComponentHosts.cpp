@@ -6,6 +6,7 @@
 #include "app/editor/core/EditorTaskStore.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/editor/core/ScopedFlag.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/saving/EditorWindowProtections.h"
 #include "app/editor/tools/AnnotationToolDefaults.h"
 #include "app/model/captions/CaptionTimelineMappingError.h"
@@ -120,6 +121,13 @@ bool EditorViewModel::ComponentHosts::Crop::isFollowCameraZoomEnabled() const
 
 void EditorViewModel::ComponentHosts::Crop::invalidatePreviewRender() { ++m_editor.previewRenderRevision; }
 
+void EditorViewModel::ComponentHosts::Playback::playbackInteractionDidOccur()
+{
+    m_editor.annotations().abandonVideoAnnotationMotionPreview();
+}
+
+void EditorViewModel::ComponentHosts::Playback::finishVideoAnnotationTextInput() { m_editor.annotations().finishVideoAnnotationTextInput(); }
+
 std::optional<Size> EditorViewModel::ComponentHosts::Look::sourcePixelSize() const { return *m_editor.sourcePixelSize; }
 
 Size EditorViewModel::ComponentHosts::Look::videoPixelSizeThroughCrop(Size source) const
@@ -129,7 +137,7 @@ Size EditorViewModel::ComponentHosts::Look::videoPixelSizeThroughCrop(Size sourc
 
 bool EditorViewModel::ComponentHosts::Look::isPreviewMediaLoading() const { return m_editor.isPreviewMediaLoading(); }
 
-void EditorViewModel::ComponentHosts::Look::volumeDidChange() { m_editor.applyVolumeToPlayer(); }
+void EditorViewModel::ComponentHosts::Look::volumeDidChange() { m_editor.playback().applyVolumeToPlayer(); }
 
 void EditorViewModel::ComponentHosts::Look::invalidatePreviewRender() { ++m_editor.previewRenderRevision; }
 
@@ -164,13 +172,13 @@ void EditorViewModel::ComponentHosts::Look::withoutDirtyTracking(const std::func
     runWithoutDirtyTracking(m_editor.suppressDirtyTracking, change);
 }
 
-double EditorViewModel::ComponentHosts::Captions::playbackDisplayTime() const { return m_editor.playbackDisplayTime(); }
+double EditorViewModel::ComponentHosts::Captions::playbackDisplayTime() const { return m_editor.playback().playbackDisplayTime(); }
 
 // Paused where playback is now, so that the seek starts from a still frame.
 void EditorViewModel::ComponentHosts::Captions::pauseAndSeek(double displayTime)
 {
-    m_editor.pause();
-    m_editor.seek(displayTime);
+    m_editor.playback().pause();
+    m_editor.playback().seek(displayTime);
 }
 
 void EditorViewModel::ComponentHosts::Captions::clearTimelineSelection()
@@ -318,25 +326,23 @@ void EditorViewModel::ComponentHosts::Saving::noteSavedPackage(
 
 void EditorViewModel::ComponentHosts::Saving::endAdoptingSavedPackage() { m_editor.suppressDirtyTracking = false; }
 
-double EditorViewModel::ComponentHosts::Timeline::currentTime() const { return *m_editor.currentTime; }
+double EditorViewModel::ComponentHosts::Timeline::currentTime() const { return *m_editor.playback().currentTime(); }
 
-void EditorViewModel::ComponentHosts::Timeline::setCurrentTime(double time) { m_editor.currentTime.set(time); }
+void EditorViewModel::ComponentHosts::Timeline::setCurrentTime(double time) { m_editor.playback().currentTime().set(time); }
 
 double EditorViewModel::ComponentHosts::Timeline::currentPlaybackCompositionTime(double hostTime) const
 {
-    return m_editor.currentPlaybackCompositionTime(hostTime);
+    return m_editor.playback().currentPlaybackCompositionTime(hostTime);
 }
 
 void EditorViewModel::ComponentHosts::Timeline::commitLivePlaybackPosition()
 {
-    m_editor.commitLivePlaybackPositionIfNeeded(m_editor.mainExecutor().clock().continuousNow());
+    m_editor.playback().commitLivePlaybackPositionIfNeeded(m_editor.mainExecutor().clock().continuousNow());
 }
 
 void EditorViewModel::ComponentHosts::Timeline::clipSpeedDidChange(double hostTime)
 {
-    m_editor.reanchorPlaybackDisplayClock(hostTime);
-    if (*m_editor.isPlaying && m_editor.m_player)
-        m_editor.m_player->setRate(static_cast<float>(m_editor.playbackRate(*m_editor.currentTime)));
+    m_editor.playback().followClipSpeedChange(hostTime);
 }
 
 void EditorViewModel::ComponentHosts::Timeline::clipSelectionDidChange(const std::optional<Uuid>&) { m_editor.selectedClipIdDidChange(); }
@@ -393,7 +399,7 @@ void EditorViewModel::ComponentHosts::Timeline::rebuildPreviewItem(bool preserve
 
 void EditorViewModel::ComponentHosts::Timeline::schedulePreviewRebuild() { m_editor.previewCoordinator().schedulePreviewRebuild(m_editor); }
 
-double EditorViewModel::ComponentHosts::Annotations::playbackDisplayTime() const { return m_editor.playbackDisplayTime(); }
+double EditorViewModel::ComponentHosts::Annotations::playbackDisplayTime() const { return m_editor.playback().playbackDisplayTime(); }
 
 std::optional<DrawTool> EditorViewModel::ComponentHosts::Annotations::activeDrawTool() const { return *m_editor.activeDrawTool; }
 
@@ -429,11 +435,11 @@ void EditorViewModel::ComponentHosts::Annotations::runInBackground(std::function
     m_editor.m_services.runInBackground(std::move(work));
 }
 
-void EditorViewModel::ComponentHosts::Annotations::togglePlayPause() { m_editor.togglePlayPause(); }
+void EditorViewModel::ComponentHosts::Annotations::togglePlayPause() { m_editor.playback().togglePlayPause(); }
 
 double EditorViewModel::ComponentHosts::Zoom::currentPlaybackCompositionTime(double hostTime) const
 {
-    return m_editor.currentPlaybackCompositionTime(hostTime);
+    return m_editor.playback().currentPlaybackCompositionTime(hostTime);
 }
 
 const CursorRecording* EditorViewModel::ComponentHosts::Zoom::zoomPlanningCursorRecording() { return m_editor.crop().zoomPlanningCursorRecording(); }
@@ -481,41 +487,40 @@ std::vector<double> EditorViewModel::ComponentHosts::Annotations::shownCaptionEd
     return edges;
 }
 
-bool EditorViewModel::ComponentHosts::Annotations::isPlaying() const { return *m_editor.isPlaying; }
+bool EditorViewModel::ComponentHosts::Annotations::isPlaying() const { return *m_editor.playback().isPlaying(); }
 
 bool EditorViewModel::ComponentHosts::Annotations::isPlaybackEngaged() const
 {
-    return *m_editor.isPlaying || m_editor.playbackIntent == PlaybackIntent::playing || *m_editor.isPreviewScrubbing;
+    return *m_editor.playback().isPlaying() || m_editor.playback().playbackIntent() == PlaybackIntent::playing || *m_editor.playback().isPreviewScrubbing();
 }
 
-void EditorViewModel::ComponentHosts::Annotations::beginPreviewScrub() { m_editor.beginPreviewScrub(); }
+void EditorViewModel::ComponentHosts::Annotations::beginPreviewScrub() { m_editor.playback().beginPreviewScrub(); }
 
-void EditorViewModel::ComponentHosts::Annotations::endPreviewScrub() { m_editor.endPreviewScrub(); }
+void EditorViewModel::ComponentHosts::Annotations::endPreviewScrub() { m_editor.playback().endPreviewScrub(); }
 
-void EditorViewModel::ComponentHosts::Annotations::seek(double displayTime) { m_editor.seek(displayTime); }
+void EditorViewModel::ComponentHosts::Annotations::seek(double displayTime) { m_editor.playback().seek(displayTime); }
 
-void EditorViewModel::ComponentHosts::Annotations::play() { m_editor.play(); }
+void EditorViewModel::ComponentHosts::Annotations::play() { m_editor.playback().play(); }
 
-void EditorViewModel::ComponentHosts::Annotations::pause() { m_editor.pause(); }
+void EditorViewModel::ComponentHosts::Annotations::pause() { m_editor.playback().pause(); }
 
 bool EditorViewModel::ComponentHosts::Annotations::isPlayingOrMeantToPlay() const
 {
-    return *m_editor.isPlaying || m_editor.playbackIntent == PlaybackIntent::playing;
+    return *m_editor.playback().isPlaying() || m_editor.playback().playbackIntent() == PlaybackIntent::playing;
 }
 
 std::shared_ptr<Connection> EditorViewModel::ComponentHosts::Annotations::whenPlaybackStarts(std::function<void()> started)
 {
     return connectFirstValue<bool>(
-        m_editor.isPlaying, [](const bool& playing) { return playing; }, [started = std::move(started)](const bool&) { started(); });
+        m_editor.playback().isPlaying(), [](const bool& playing) { return playing; }, [started = std::move(started)](const bool&) { started(); });
 }
 
 void EditorViewModel::ComponentHosts::Annotations::mutePreviewSound()
 {
-    if (m_editor.m_player)
-        m_editor.m_player->setVolume(0);
+    m_editor.playback().mutePlayer();
 }
 
-void EditorViewModel::ComponentHosts::Annotations::restorePreviewSound() { m_editor.applyVolumeToPlayer(); }
+void EditorViewModel::ComponentHosts::Annotations::restorePreviewSound() { m_editor.playback().applyVolumeToPlayer(); }
 
 double EditorViewModel::ComponentHosts::Annotations::timelineDuration() const { return m_editor.timeline().timelineDuration(); }
 

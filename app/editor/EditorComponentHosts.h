@@ -6,6 +6,7 @@
 #include "app/editor/export/EditorExports.h"
 #include "app/editor/look/EditorCrop.h"
 #include "app/editor/look/EditorLook.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/saving/EditorSaving.h"
 #include "app/editor/screenshot/ScreenshotImageTransform.h"
 #include "app/editor/screenshot/ScreenshotTextRecognition.h"
@@ -43,6 +44,19 @@ struct EditorViewModel::ComponentHosts {
         std::shared_ptr<const QImage> sourceImage() const override;
         void commitTransform(const ImageOrientationChange&, const std::string& actionName) override;
         std::weak_ptr<void> lifetime() const override;
+
+    private:
+        EditorViewModel& m_editor;
+    };
+
+    class Playback final : public EditorPlayback::Host {
+    public:
+        explicit Playback(EditorViewModel& editor)
+            : m_editor(editor)
+        {
+        }
+        void playbackInteractionDidOccur() override;
+        void finishVideoAnnotationTextInput() override;
 
     private:
         EditorViewModel& m_editor;
@@ -257,6 +271,7 @@ struct EditorViewModel::ComponentHosts {
         : textRecognition(editor)
         , imageTransform(editor)
         , crop(editor)
+        , playback(editor)
         , look(editor)
         , captions(editor)
         , exports(editor)
@@ -270,6 +285,7 @@ struct EditorViewModel::ComponentHosts {
     TextRecognition textRecognition;
     ImageTransform imageTransform;
     Crop crop;
+    Playback playback;
     Look look;
     Captions captions;
     Exports exports;

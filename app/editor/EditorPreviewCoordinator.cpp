@@ -1,4 +1,5 @@
 #include "app/editor/EditorPreviewCoordinator.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 
 #include "app/editor/timeline/ClipTimelineLayout.h"
@@ -66,16 +67,16 @@ void finishRebuild(const std::shared_ptr<Rebuild>& rebuild, double seekStart)
     auto editor = resume(*rebuild);
     if (!editor)
         return;
-    const bool planFresh = editor->playbackInteractionRevision == rebuild->interactionRevision;
+    const bool planFresh = editor->playback().playbackInteractionRevision() == rebuild->interactionRevision;
     EditorLogs::editor().debug(
         "preview rebuild applied wait=%.*fms build=%.*fms exactSeek=%.*fms preservePlayback=%{bool,public}d wasPlaying=%{bool,public}d "
         "playbackPlanFresh=%{bool,public}d hasAudio=%{bool,public}d",
         { publicField("wait", millisecondsText(rebuild->buildStart - rebuild->requested)),
             publicField("build", millisecondsText(rebuild->buildEnd - rebuild->buildStart)),
-            publicField("exactSeek", millisecondsText(editor->playbackHostNow() - seekStart)), publicField("preservePlayback", rebuild->preservePlayback),
+            publicField("exactSeek", millisecondsText(editor->playback().playbackHostNow() - seekStart)), publicField("preservePlayback", rebuild->preservePlayback),
             publicField("wasPlaying", rebuild->wasPlaying), publicField("playbackPlanFresh", planFresh), publicField("hasAudio", rebuild->hasAudio) });
     if (rebuild->intent == PlaybackIntent::playing && planFresh)
-        editor->play();
+        editor->playback().play();
     editor->backgroundTaskStore().finish(rebuild->task.token);
 }
 
@@ -89,24 +90,24 @@ void installBuilt(const std::shared_ptr<Rebuild>& rebuild, EditorViewModel& edit
     ++editor.previewItemGeneration;
     editor.previewRenderRevision = 0;
     editor.isPlayerReady.set(false);
-    rebuild->interactionRevision = editor.playbackInteractionRevision;
-    rebuild->intent = rebuild->preservePlayback && editor.playbackIntent == PlaybackIntent::playing && !*editor.isPreviewScrubbing
+    rebuild->interactionRevision = editor.playback().playbackInteractionRevision();
+    rebuild->intent = rebuild->preservePlayback && editor.playback().playbackIntent() == PlaybackIntent::playing && !*editor.playback().isPreviewScrubbing()
         ? PlaybackIntent::playing
         : PlaybackIntent::paused;
-    const double playhead = editor.currentPlaybackCompositionTime(editor.playbackHostNow());
-    editor.playbackIntent = rebuild->intent;
-    editor.installLoopingPlaybackItem(made.item, made.loopDuration);
+    const double playhead = editor.playback().currentPlaybackCompositionTime(editor.playback().playbackHostNow());
+    editor.playback().setPlaybackIntent(rebuild->intent);
+    editor.playback().installLoopingPlaybackItem(made.item, made.loopDuration);
     editor.sessionCoordinator().configurePlaybackObservers(made.item);
     const double length = ClipTimelineLayout::compositionLength(editor.project->clips);
     const double target = std::isnan(playhead) ? 0 : std::clamp(playhead, 0.0, std::max(length, 0.0));
-    editor.currentTime.set(target);
-    const double seekStart = editor.playbackHostNow();
-    PreviewPlayer* player = editor.player();
+    editor.playback().currentTime().set(target);
+    const double seekStart = editor.playback().playbackHostNow();
+    PreviewPlayer* player = editor.playback().player();
     if (!player) {
         finishRebuild(rebuild, seekStart);
         return;
     }
-    player->seek(EditorViewModel::playerSeekTime(target), 0, 0, [rebuild, seekStart](bool) { finishRebuild(rebuild, seekStart); });
+    player->seek(EditorPlayback::playerSeekTime(target), 0, 0, [rebuild, seekStart](bool) { finishRebuild(rebuild, seekStart); });
 }
 
 void applyBuild(const std::shared_ptr<Rebuild>& rebuild, std::optional<MadePreviewItem> made, std::exception_ptr error)
@@ -114,7 +115,7 @@ void applyBuild(const std::shared_ptr<Rebuild>& rebuild, std::optional<MadePrevi
     auto editor = rebuild->editor.lock();
     if (!editor)
         return;
-    rebuild->buildEnd = editor->playbackHostNow();
+    rebuild->buildEnd = editor->playback().playbackHostNow();
     auto& store = editor->backgroundTaskStore();
     const bool cancelled = rebuild->task.stopToken.stop_requested();
     if (error && !CancellationError::isCancellation(error)) {
@@ -276,7 +277,7 @@ void EditorPreviewCoordinator::schedulePreviewRebuild(EditorViewModel& editor)
     PreviewStructureSignature signature(*editor.project);
     if (editor.previewStructureSignature == signature)
         return;
-    const double scheduled = editor.playbackHostNow();
+    const double scheduled = editor.playback().playbackHostNow();
     EditorLogs::editor().debug("preview rebuild scheduled debounce=150ms");
     const auto task = editor.backgroundTaskStore().start(Slot::previewRebuild);
     sleepThen(*editor.services().mainExecutor, rebuildDebounceSeconds, task.stopToken,
@@ -284,7 +285,7 @@ void EditorPreviewCoordinator::schedulePreviewRebuild(EditorViewModel& editor)
             auto editor = weakEditor.lock();
             if (!editor)
                 return;
-            const auto wait = publicField("wait", millisecondsText(editor->playbackHostNow() - scheduled));
+            const auto wait = publicField("wait", millisecondsText(editor->playback().playbackHostNow() - scheduled));
             if (task.stopToken.stop_requested()) {
                 EditorLogs::editor().debug("preview rebuild debounce cancelled wait=%.*fms", { wait });
             } else if (editor->previewStructureSignature == signature) {
@@ -299,12 +300,12 @@ void EditorPreviewCoordinator::schedulePreviewRebuild(EditorViewModel& editor)
 
 void EditorPreviewCoordinator::rebuildPreviewItem(EditorViewModel& editor, bool preservePlayback, std::optional<EditorSourceMediaProbe> sourceMedia)
 {
-    if (!editor.player())
+    if (!editor.playback().player())
         return;
     auto rebuild = std::make_shared<Rebuild>();
     rebuild->editor = editor.weak_from_this();
-    rebuild->requested = editor.playbackHostNow();
-    rebuild->wasPlaying = editor.playbackIntent == PlaybackIntent::playing;
+    rebuild->requested = editor.playback().playbackHostNow();
+    rebuild->wasPlaying = editor.playback().playbackIntent() == PlaybackIntent::playing;
     rebuild->preservePlayback = preservePlayback;
     const Project project = *editor.project;
     rebuild->target = PreviewStructureSignature(project);
@@ -312,7 +313,7 @@ void EditorPreviewCoordinator::rebuildPreviewItem(EditorViewModel& editor, bool 
         { publicField("preservePlayback", preservePlayback), publicField("wasPlaying", rebuild->wasPlaying),
             publicField("hasSourceMedia", sourceMedia.has_value()) });
     rebuild->task = editor.backgroundTaskStore().start(Slot::previewRebuildInner);
-    rebuild->buildStart = editor.playbackHostNow();
+    rebuild->buildStart = editor.playback().playbackHostNow();
     EditorViewModel::makePreviewItem(project, std::move(sourceMedia), editor.previewItemServices(), {}, rebuild->task.stopToken)
         .whenSettled([rebuild](std::optional<MadePreviewItem> made, std::exception_ptr error) { applyBuild(rebuild, std::move(made), error); });
 }

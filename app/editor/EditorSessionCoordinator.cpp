@@ -4,6 +4,7 @@
 #include "app/editor/EditorPreviewCoordinator.h"
 #include "app/editor/core/EditorTaskStore.h"
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "platform/log/Log.h"
 #include "platform/playback/PreviewPlayer.h"
 #include "platform/playback/PreviewPlayerLooper.h"
@@ -23,7 +24,7 @@ void EditorSessionCoordinator::attach(std::weak_ptr<EditorViewModel> editor, dou
         return;
     if (bound->project->mediaKind == MediaKind::video)
         setupApplicationResignActiveObserver();
-    setupTimeObserver(bound->player());
+    setupTimeObserver(bound->playback().player());
 }
 
 void EditorSessionCoordinator::bootstrapMedia(const Project& project)
@@ -63,8 +64,8 @@ void EditorSessionCoordinator::setupTimeObserver(PreviewPlayer* player)
         if (!self)
             return;
         self->onMain([time](EditorSessionCoordinator&, EditorViewModel& editor) {
-            if (!*editor.isPreviewScrubbing)
-                editor.updateCurrentTimeFromPlaybackObserver(time, editor.playbackHostNow());
+            if (!*editor.playback().isPreviewScrubbing())
+                editor.playback().updateCurrentTimeFromPlaybackObserver(time, editor.playback().playbackHostNow());
         });
     });
 }
@@ -78,14 +79,14 @@ void EditorSessionCoordinator::setupApplicationResignActiveObserver()
         return;
     m_applicationResignActiveObserver = resignActive->connect([alive = weak_from_this()] {
         if (const auto self = alive.lock())
-            self->onMain([](EditorSessionCoordinator&, EditorViewModel& editor) { editor.pauseForApplicationDeactivation(); });
+            self->onMain([](EditorSessionCoordinator&, EditorViewModel& editor) { editor.playback().pauseForApplicationDeactivation(); });
     });
 }
 
 void EditorSessionCoordinator::configurePlaybackObservers(const std::shared_ptr<PreviewPlayerItem>& item)
 {
     auto editor = m_editor.lock();
-    PreviewPlayer* player = editor ? editor->player() : nullptr;
+    PreviewPlayer* player = editor ? editor->playback().player() : nullptr;
     if (player)
         player->queue().setActionAtItemEnd(PreviewPlayerQueue::ActionAtItemEnd::advance);
     const auto current = player ? player->queue().currentItem() : nullptr;
@@ -97,7 +98,7 @@ void EditorSessionCoordinator::configurePlaybackObservers(const std::shared_ptr<
 void EditorSessionCoordinator::setupPlayerStatusObserver(const std::shared_ptr<PreviewPlayerItem>& item)
 {
     auto editor = m_editor.lock();
-    PreviewPlayer* player = editor ? editor->player() : nullptr;
+    PreviewPlayer* player = editor ? editor->playback().player() : nullptr;
     if (player && m_playerStatusObserver)
         player->removeStatusObserver(*m_playerStatusObserver);
     m_playerStatusObserver.reset();
@@ -135,14 +136,14 @@ void EditorSessionCoordinator::handleStatus(EditorViewModel& editor, const std::
             editor.hasCompletedInitialPreviewBootstrap.set(true);
         editor.backgroundTaskStore().cancel(EditorTaskStore::Slot::assetRetry);
         editor.previewCoordinator().noteItemReady();
-        const double sinceStart = m_startTime ? editor.playbackHostNow() - *m_startTime : -1;
+        const double sinceStart = m_startTime ? editor.playback().playbackHostNow() - *m_startTime : -1;
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%.3f", sinceStart);
         EditorLogs::editor().info("Player item ready to play (editor init → ready: %.*fs)", { publicField("seconds", std::string(seconds)) });
         return;
     }
     case PreviewPlayerItem::Status::failed: {
-        const auto error = editor.player() ? editor.player()->error(item) : std::nullopt;
+        const auto error = editor.playback().player() ? editor.playback().player()->error(item) : std::nullopt;
         EditorLogs::editor().error("Player item failed: %s", { privateField("error", error ? error->message() : std::string("unknown")) });
         editor.previewCoordinator().scheduleAssetRetry(editor);
         return;
@@ -164,8 +165,8 @@ void EditorSessionCoordinator::setupClipBoundaryObserver(PreviewPlayer* player)
     m_boundaryTimeObserver = player->addBoundaryTimeObserver(std::move(times), [alive = weak_from_this()] {
         if (const auto self = alive.lock()) {
             self->onMain([](EditorSessionCoordinator&, EditorViewModel& editor) {
-                if (editor.player() && editor.player()->hasItem() && !*editor.isPreviewScrubbing)
-                    editor.syncPlaybackRateAtClipBoundary(editor.playbackHostNow());
+                if (editor.playback().player() && editor.playback().player()->hasItem() && !*editor.playback().isPreviewScrubbing())
+                    editor.playback().syncPlaybackRateAtClipBoundary(editor.playback().playbackHostNow());
             });
         }
     });
@@ -181,7 +182,7 @@ std::vector<double> EditorSessionCoordinator::clipBoundaryTimes() const
     for (std::size_t index = 0; index + 1 < clips.size(); ++index) {
         const double end = clips[index].endTime;
         if (end > 0 && std::isfinite(end))
-            times.push_back(EditorViewModel::playerSeekTime(end));
+            times.push_back(EditorPlayback::playerSeekTime(end));
     }
     return times;
 }
@@ -189,7 +190,7 @@ std::vector<double> EditorSessionCoordinator::clipBoundaryTimes() const
 void EditorSessionCoordinator::setupPlaybackEndObserver(const std::shared_ptr<PreviewPlayerItem>& item)
 {
     auto editor = m_editor.lock();
-    PreviewPlayer* player = editor ? editor->player() : nullptr;
+    PreviewPlayer* player = editor ? editor->playback().player() : nullptr;
     if (player && m_playbackEndObserver)
         player->removePlayedToEndObserver(*m_playbackEndObserver);
     m_playbackEndObserver.reset();
@@ -207,13 +208,13 @@ void EditorSessionCoordinator::setupPlaybackEndObserver(const std::shared_ptr<Pr
 // has left the queue by now (the player moves on at an item's end): it goes in again to start over.
 void EditorSessionCoordinator::handlePlaybackDidReachEnd(EditorViewModel& editor, const std::shared_ptr<PreviewPlayerItem>& ended)
 {
-    PreviewPlayer* player = editor.player();
-    if (editor.playbackIntent != PlaybackIntent::playing || !player || editor.playbackLooper)
+    PreviewPlayer* player = editor.playback().player();
+    if (editor.playback().playbackIntent() != PlaybackIntent::playing || !player || editor.playback().playbackLooper())
         return;
     if (!player->hasItem() && ended == editor.playerItem)
         player->insert(ended, nullptr);
     if (player->hasItem())
-        editor.beginPlayback(0, true);
+        editor.playback().beginPlayback(0, true);
 }
 
 void EditorSessionCoordinator::tearDown(PreviewPlayer* player, EditorTaskStore& taskStore)
@@ -232,7 +233,7 @@ void EditorSessionCoordinator::tearDown(PreviewPlayer* player, EditorTaskStore& 
     m_playbackEndObserver.reset();
     m_applicationResignActiveObserver.reset();
     if (auto editor = m_editor.lock())
-        editor->playbackLooper.reset();
+        editor->playback().releasePlaybackLooper();
     if (player)
         player->removeAllItems();
     taskStore.cancelAll();

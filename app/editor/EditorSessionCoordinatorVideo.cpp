@@ -1,4 +1,5 @@
 #include "app/editor/EditorSessionCoordinator.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 
 #include "app/editor/core/EditorLogs.h"
@@ -172,7 +173,7 @@ std::string secondsWithThreeDecimals(double seconds)
 void installFirstItem(const std::shared_ptr<InitialVideoPreview>& run, EditorViewModel& editor, MadePreviewItem made,
     EditorSourceMediaProbe probe)
 {
-    const double buildEnd = editor.playbackHostNow();
+    const double buildEnd = editor.playback().playbackHostNow();
     if (PreviewStructureSignature(*editor.project) != run->startSignature) {
         editor.previewCoordinator().schedulePreviewRebuild(editor);
         return;
@@ -188,7 +189,7 @@ void installFirstItem(const std::shared_ptr<InitialVideoPreview>& run, EditorVie
     editor.previewStructureSignature = made.structureSignature;
     ++editor.previewItemGeneration;
     editor.previewRenderRevision = 0;
-    editor.installLoopingPlaybackItem(made.item, made.loopDuration);
+    editor.playback().installLoopingPlaybackItem(made.item, made.loopDuration);
     editor.sessionCoordinator().configurePlaybackObservers(made.item);
     EditorLogs::editor().info("makePreviewItem completed in %.*fs", { publicField("seconds", secondsWithThreeDecimals(buildEnd - run->buildStart)) });
     bootstrapVideoBackgroundRecommendations(editor, run->project, std::move(probe));
@@ -202,7 +203,7 @@ void buildFirstItem(const std::shared_ptr<InitialVideoPreview>& run, EditorSourc
         return;
     editor->hasAudioTrack.set(!probe.audioTracks.empty());
     editor->sourceMediaDurationSeconds = probe.usableDurationSeconds();
-    run->buildStart = editor->playbackHostNow();
+    run->buildStart = editor->playback().playbackHostNow();
     run->startSignature = PreviewStructureSignature(run->project);
     EditorViewModel::makePreviewItem(run->project, probe, editor->previewItemServices())
         .whenSettled([run, probe](std::optional<MadePreviewItem> made, std::exception_ptr error) mutable {

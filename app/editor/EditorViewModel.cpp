@@ -10,7 +10,7 @@
 #include "app/editor/core/EditorTaskStore.h"
 #include "app/editor/export/EditorExports.h"
 #include "app/editor/look/EditorLook.h"
-#include "app/editor/playback/PlaybackDisplayClock.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "platform/playback/PreviewPlayer.h"
 #include "platform/playback/PreviewPlayerLooper.h"
 #include "platform/playback/PreviewQueuePlayer.h"
@@ -75,7 +75,6 @@ EditorViewModel::EditorViewModel(Passkey, Project initialProject, Uuid saveQueue
     , m_services(std::move(services))
     , m_pendingInputCommit(std::make_shared<EditorPendingInputCommit>())
     , m_editDraftAutosaver(m_services.makeDraftAutosaver ? m_services.makeDraftAutosaver() : nullptr)
-    , m_player(m_services.makePlayer ? m_services.makePlayer() : nullptr)
     , m_backgroundTaskStore(std::make_shared<EditorTaskStore>())
     , m_previewCoordinator(std::make_shared<EditorPreviewCoordinator>())
     , m_sessionCoordinator(std::make_shared<EditorSessionCoordinator>())
@@ -88,7 +87,7 @@ EditorViewModel::EditorViewModel(Passkey, Project initialProject, Uuid saveQueue
               .clipboard = m_services.textClipboard }))
     , m_imageTransform(
           std::make_unique<ScreenshotImageTransform>(m_componentHosts->imageTransform, m_objectWillChange, m_services.mainExecutor))
-    , m_playbackClock(std::make_unique<PlaybackDisplayClock>())
+    , m_playback(std::make_unique<EditorPlayback>(*this, m_componentHosts->playback, m_services.makePlayer ? m_services.makePlayer() : nullptr))
     , m_crop(std::make_unique<EditorCrop>(*this, m_componentHosts->crop))
     , m_look(std::make_unique<EditorLook>(*this, m_componentHosts->look))
     , m_captions(std::make_unique<EditorCaptions>(*this, m_componentHosts->captions,
@@ -124,17 +123,10 @@ EditorViewModel::EditorViewModel(Passkey, Project initialProject, Uuid saveQueue
         m_annotations->defaultVideoAnnotationEntrance().set(AppPreferences::videoAnnotationEntrance(*m_services.userDefaults));
     sourceImage.set(project->transientSourceImage);
     takeExportSettings();
-    applyVolumeToPlayer();
+    m_playback->applyVolumeToPlayer();
     if (usesSavedPreferences)
         m_toolDefaults->restoreStoredAnnotationColors(*m_services.userDefaults);
     m_exports->exportFilename().set(project->resolvedName(*m_services.userDefaults));
-}
-
-// Muting silences the player without touching the volume the project keeps.
-void EditorViewModel::applyVolumeToPlayer()
-{
-    if (m_player)
-        m_player->setVolume(project->isMuted ? 0.0f : static_cast<float>(project->volume));
 }
 
 // The window store releases the editor on the main thread, but a worker that locked a weak reference
@@ -143,12 +135,12 @@ void EditorViewModel::applyVolumeToPlayer()
 EditorViewModel::~EditorViewModel()
 {
     // The looper lets go of the player's queue while the player is surely there.
-    playbackLooper.reset();
+    m_playback->releasePlaybackLooper();
     if (const auto& editCommit = m_annotations->editCommitWorkItem())
         editCommit->cancel();
     if (!m_services.mainExecutor)
         return;
-    m_services.mainExecutor->post([session = m_captions->sharedTranscriptSession(), coordinator = m_sessionCoordinator, player = m_player,
+    m_services.mainExecutor->post([session = m_captions->sharedTranscriptSession(), coordinator = m_sessionCoordinator, player = m_playback->sharedPlayer(),
                                       taskStore = m_backgroundTaskStore] {
         session->cancel(TranscriptGenerationCancellation::editorClosed);
         coordinator->tearDown(player.get(), *taskStore);
@@ -172,7 +164,7 @@ void EditorViewModel::takeExportSettings()
 
 void EditorViewModel::completeConstruction(bool scheduleDeferredWindowCornerAnalysis, bool bootstrapMedia)
 {
-    playbackIntent = PlaybackIntent::paused;
+    m_playback->setPlaybackIntent(PlaybackIntent::paused);
     m_sessionCoordinator->attach(weak_from_this(), m_services.mainExecutor->clock().continuousNow());
     if (bootstrapMedia)
         startMediaBootstrap();

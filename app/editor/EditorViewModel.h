@@ -12,8 +12,6 @@
 #include "app/editor/core/HistoryResult.h"
 #include "app/editor/look/ImageCropSnapshot.h"
 #include "app/editor/screenshot/ImageOrientationChange.h"
-#include "app/editor/PendingPlayerSeek.h"
-#include "app/editor/PlaybackIntent.h"
 #include "app/editor/look/BackgroundSuggestions.h"
 #include "app/editor/PreviewStructureSignature.h"
 #include "app/editor/PreviewItemMaking.h"
@@ -74,6 +72,7 @@ class EditorAnnotations;
 class EditorCaptions;
 class EditorCrop;
 class EditorLook;
+class EditorPlayback;
 class EditorPreviewCoordinator;
 class EditorWindowProtections;
 class EditorExports;
@@ -82,7 +81,6 @@ class EditorTimelineModel;
 class EditorZoom;
 class ImageExporting;
 class VideoExporting;
-class PlaybackDisplayClock;
 class ProjectSavePanel;
 class RecordingRescueOperations;
 class ScreenshotImageTransform;
@@ -195,9 +193,6 @@ public:
     EditorViewModel(const EditorViewModel&) = delete;
     EditorViewModel& operator=(const EditorViewModel&) = delete;
 
-    // Playback position. Times are composition seconds unless said otherwise.
-    PublishedProperty<double> currentTime { m_objectWillChange, 0 };
-    PublishedProperty<bool> isPlaying { m_objectWillChange, false };
 
 
 
@@ -254,14 +249,6 @@ public:
     std::optional<PreviewStructureSignature> previewStructureSignature;
     // The preview item the player shows; none before the first.
     std::shared_ptr<PreviewPlayerItem> playerItem;
-    PublishedProperty<bool> isPreviewScrubbing { m_objectWillChange, false };
-    bool isScrubSeekInFlight = false;
-    std::optional<PendingPlayerSeek> queuedScrubSeek;
-    std::uint64_t scrubSeekSequence = 0;
-    std::uint64_t playbackStartSeekSequence = 0;
-    std::uint64_t playbackInteractionRevision = 0;
-    PlaybackIntent playbackIntent = PlaybackIntent::paused;
-    bool suppressesPlaybackObserverTimeUntilInteraction = false;
     std::int64_t previewRenderRevision = 0;
     // The recording's clicks, worked out once: placed on the smoothed track, and raw.
     std::vector<ClickEvent> cachedClickEvents;
@@ -283,8 +270,6 @@ public:
     // The objects the editor owns for its whole life.
     const std::shared_ptr<EditorPendingInputCommit>& pendingInputCommit() const { return m_pendingInputCommit; }
     const std::shared_ptr<EditDraftAutosaver>& editDraftAutosaver() const { return m_editDraftAutosaver; }
-    // None when the playback backend offers no player.
-    PreviewPlayer* player() const { return m_player.get(); }
     EditorTaskStore& backgroundTaskStore() const override { return *m_backgroundTaskStore; }
     EditorPreviewCoordinator& previewCoordinator() const { return *m_previewCoordinator; }
     EditorSessionCoordinator& sessionCoordinator() const { return *m_sessionCoordinator; }
@@ -297,8 +282,8 @@ public:
     const AnnotationToolDefaults& toolDefaults() const { return *m_toolDefaults; }
     ScreenshotImageTransform& imageTransform() { return *m_imageTransform; }
     const ScreenshotImageTransform& imageTransform() const { return *m_imageTransform; }
-    PlaybackDisplayClock& playbackClock() { return *m_playbackClock; }
-    const PlaybackDisplayClock& playbackClock() const { return *m_playbackClock; }
+    EditorPlayback& playback() { return *m_playback; }
+    const EditorPlayback& playback() const { return *m_playback; }
     EditorLook& look() { return *m_look; }
     const EditorLook& look() const { return *m_look; }
     EditorCrop& crop() { return *m_crop; }
@@ -336,50 +321,12 @@ public:
     enum class HistoryDirection { undo, redo };
     HistoryResult performHistoryStep(HistoryDirection);
 
-    // Playback as the user drives it. Display times are seconds along the edited timeline; the others
-    // composition seconds. A seek while the user scrubs waits for the scrub seek in flight; the newest
-    // one replaces a waiting one.
-    void seek(double displayTime);
-    void beginPreviewScrub();
-    void endPreviewScrub();
-    // Playback runs, and isPlaying becomes true, once the player has an item and sits at the start:
-    // a start away from the player's position seeks there first. Playing from the end starts over.
-    void play();
-    void togglePlayPause();
-    // Where the playback clock says playback is: what other parts do too before an edit.
-    void pause();
-    void applyPauseState(double compositionTime, double hostTime);
-    void beginPlayback(double from, bool seekingFirst);
-    void finishPlaybackStart(double from);
-    void performImmediateSeek(PendingPlayerSeek);
-    void flushQueuedScrubSeekIfNeeded();
-    // The application stopped being active: the playhead keeps what the user saw until the next
-    // interaction, whatever the player's observers report meanwhile.
-    void pauseForApplicationDeactivation();
-    // Empties the player and installs the item, looped for a present, finite, positive duration,
-    // else queued once. The intent stays as it was.
-    void installLoopingPlaybackItem(std::shared_ptr<PreviewPlayerItem>, std::optional<MediaTime> duration);
-    // Every item that can become current, once each: the current one, the looper's copies, the queue.
-    std::vector<std::shared_ptr<PreviewPlayerItem>> activePreviewPlaybackItems() const;
-    std::unique_ptr<PreviewPlayerLooper> playbackLooper;
-
-    // Now, on the clock playback is anchored on: the executor clock's continuous seconds.
-    double playbackHostNow() const;
-    // The seconds a player is handed: on the media time grid of 1/600 s.
-    static double playerSeekTime(double seconds);
 
     // A live edit of the preview ended (the look's own is the look's): the project is stamped and the
     // pending setting steps are filed at once rather than after their coalescing delay.
     void commitCursorPreviewMutation();
     void commitBackgroundPreviewMutation();
 
-    // The player's observers feed these: the clip's speed as the player rate, the playhead at a tick,
-    // and the restart of a player that stopped while the intent is still to play.
-    void syncPlaybackRateIfNeeded(double compositionTime, double hostTime);
-    void syncPlaybackRateAtClipBoundary(double hostTime);
-    void updateCurrentTimeFromPlaybackObserver(double playerTime, double hostTime);
-    bool shouldRestorePlaybackFromObserver(double compositionTime) const;
-    void restoreLivePlaybackIfNeeded();
 
 
 
@@ -485,24 +432,6 @@ public:
     void startMediaBootstrap();
 
 
-    // Playback clock. Host times are the executor clock's continuous seconds.
-    // The composition time the running display clock shows at the host time, wrapped into the
-    // composition; none while the clock is stopped or unanchored, or the composition is empty.
-    std::optional<double> playbackDisplayClockCompositionTime(double hostTime) const;
-    // The composition time the preview shows at the host time: the display clock's, else the player's,
-    // while playback runs; else the playhead, kept within the composition.
-    double currentPlaybackCompositionTime(double hostTime) const;
-    // While playback runs, moves the playhead to where the preview is at the host time.
-    void commitLivePlaybackPositionIfNeeded(double hostTime);
-    // Anchors the display clock at the composition time and host time; at the speed there unless a
-    // rate is given.
-    void anchorPlaybackDisplayClock(double compositionTime, double hostTime, bool running, std::optional<double> rate = std::nullopt);
-    // At a player time report during live playback: pulls the running display clock towards the
-    // player's time, or snaps it there.
-    void reconcilePlaybackDisplayClock(double playerTime, double hostTime);
-    // The player rate for a composition time: the speed of the clip there (at least the clip floor
-    // speed), 1 where no clip is.
-    double playbackRate(double compositionTime) const;
 
     // The preview player item of a project: its clips, reconciled with the source's real length, end to
     // end at source rate. A probe held for the same source is used as it is; another is probed afresh on
@@ -565,36 +494,17 @@ private:
     void takeExportSettings();
     void beginSnapshotUndo(EditorSnapshotUndoKey);
     void scheduleSnapshotUndo(EditorSnapshotUndoKey, const std::string& actionName);
-    void applyVolumeToPlayer();
     EditorUndoSnapshot makeUndoSnapshot(EditorSnapshotUndoKey) const;
     void completeConstruction(bool scheduleDeferredWindowCornerAnalysis, bool bootstrapMedia);
     void trackChanges();
     void applyEditorState(const EditorStateSnapshot&);
     void installChangeObservers();
 
-    // The clock keeps extrapolating through a speed change during playback, from the new playhead at
-    // the new rate; otherwise it rests there.
-    void reanchorPlaybackDisplayClock(double hostTime);
-
 
     void projectDidChange(const Project& old);
     void activeDrawToolDidChange();
     void selectedClipIdDidChange();
     void selectedZoomSpanIdDidChange();
-
-    // The video annotation lane.
-    // The playhead in display seconds, as the preview shows it now.
-    double playbackDisplayTime() const;
-    // A user interaction with playback: the player's own time reports no longer override the playhead,
-    // and the annotation entrance preview ends.
-    void notePlaybackInteraction();
-    // Within the composition, and wrapped into it as looped playback runs.
-    double clampedCompositionTime(double) const;
-    double wrappedCompositionTime(double) const;
-    // Playing, not scrubbing, and meant to play.
-    bool isLivePlayback() const;
-    bool playerHasItem() const;
-    void followLandedSeek(PendingPlayerSeek);
 
     // The end of a screenshot rotate or flip.
     void commitTransform(const ImageOrientationChange&, const std::string& actionName);
@@ -610,7 +520,6 @@ private:
     Services m_services;
     std::shared_ptr<EditorPendingInputCommit> m_pendingInputCommit;
     std::shared_ptr<EditDraftAutosaver> m_editDraftAutosaver;
-    std::shared_ptr<PreviewPlayer> m_player;
     std::shared_ptr<EditorTaskStore> m_backgroundTaskStore;
     std::shared_ptr<EditorPreviewCoordinator> m_previewCoordinator;
     std::shared_ptr<EditorSessionCoordinator> m_sessionCoordinator;
@@ -620,7 +529,7 @@ private:
     std::unique_ptr<AnnotationToolDefaults> m_toolDefaults;
     std::unique_ptr<ScreenshotTextRecognition> m_textRecognition;
     std::unique_ptr<ScreenshotImageTransform> m_imageTransform;
-    std::unique_ptr<PlaybackDisplayClock> m_playbackClock;
+    std::unique_ptr<EditorPlayback> m_playback;
     // Before the look, which asks for the crop in effect.
     std::unique_ptr<EditorCrop> m_crop;
     std::unique_ptr<EditorLook> m_look;

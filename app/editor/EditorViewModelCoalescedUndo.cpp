@@ -1,4 +1,5 @@
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/annotations/EditorAnnotations.h"
 
 #include "app/editor/captions/EditorCaptions.h"
@@ -217,7 +218,7 @@ void EditorViewModel::applyAudioUndoSnapshot(const EditorAudioUndoSnapshot& snap
     ScopedFlag suppression(suppressPropertyUndo);
     updateProject([&](Project& changed) { changed.volume = snapshot.volume; });
     updateProject([&](Project& changed) { changed.isMuted = snapshot.isMuted; });
-    applyVolumeToPlayer();
+    m_playback->applyVolumeToPlayer();
     stampUpdatedAt();
     m_objectWillChange.emit();
 }

@@ -1,6 +1,7 @@
 #include "app/editor/EditorPreviewCoordinator.h"
 #include "app/editor/core/EditorTaskStore.h"
 #include "app/editor/look/EditorLook.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/tests/PreviewPlaybackTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -124,7 +125,7 @@ TEST(EditorPreviewCoordinator, ASecondRebuildCancelsTheFirstWhoseItemIsNeverAppl
     EXPECT_EQ(log.count("preview rebuild cancelled after build build="), 1u);
     EXPECT_EQ(log.count("preview rebuild applied"), 1u);
     EXPECT_EQ(rig->previewItemGeneration, 1);
-    EXPECT_TRUE(rig->playbackLooper) << "the item applied loops";
+    EXPECT_TRUE(rig->playback().playbackLooper()) << "the item applied loops";
 }
 
 TEST(EditorPreviewCoordinator, AResultForClipsThatChangedMeanwhileIsDroppedAndBuiltAgain)
@@ -193,15 +194,15 @@ TEST(EditorPreviewCoordinator, ARebuildInstallsTheItemAtThePlayheadClampedAndPla
         PlaybackRig rig;
         installFirstItem(rig);
         if (testCase.playing) {
-            rig->currentTime.set(testCase.playhead);
-            rig->play();
+            rig->playback().currentTime().set(testCase.playhead);
+            rig->playback().play();
             ASSERT_TRUE(rig.waitFor([&] { return rig.transport() == PlaybackRig::Transport::playing; }));
         } else {
-            rig->currentTime.set(testCase.playhead);
+            rig->playback().currentTime().set(testCase.playhead);
         }
         if (testCase.scrubbing) {
-            rig->beginPreviewScrub();
-            rig->playbackIntent = PlaybackIntent::playing;
+            rig->playback().beginPreviewScrub();
+            rig->playback().setPlaybackIntent(PlaybackIntent::playing);
         }
         if (testCase.shortensTo)
             changeLastClipEnd(*rig, *testCase.shortensTo);
@@ -223,10 +224,10 @@ TEST(EditorPreviewCoordinator, ARebuildInstallsTheItemAtThePlayheadClampedAndPla
         ASSERT_FALSE(rig.player->seeks.empty());
         EXPECT_DOUBLE_EQ(rig.player->seeks.back().time, testCase.installedAt);
         if (testCase.interactsDuringTheSeek)
-            ++rig->playbackInteractionRevision;
+            rig->playback().notePlaybackInteraction();
         rig.settle();
-        EXPECT_DOUBLE_EQ(*rig->currentTime, testCase.installedAt);
-        EXPECT_EQ(*rig->isPlaying, testCase.playsOn);
+        EXPECT_DOUBLE_EQ(*rig->playback().currentTime(), testCase.installedAt);
+        EXPECT_EQ(*rig->playback().isPlaying(), testCase.playsOn);
         EXPECT_EQ(rig.player->rate() > 0, testCase.playsOn);
         EXPECT_NEAR(rig.player->currentTime(), testCase.installedAt, 1e-9);
     }

@@ -1,6 +1,7 @@
 #include "app/editor/EditorPreviewCoordinator.h"
 #include "app/editor/EditorSessionCoordinator.h"
 #include "app/editor/core/EditorTaskStore.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/tests/PreviewPlaybackTestSupport.h"
 #include "platform/log/Log.h"
 
@@ -102,23 +103,23 @@ TEST(EditorSessionCoordinator, TheEndOfTheItemStartsOverOnlyWhilePlayingWithoutA
         PlaybackRig rig;
         const auto item = rig.item();
         rig->playerItem = item;
-        rig->installLoopingPlaybackItem(item, testCase.looped ? std::optional(MediaTime::makeWithSeconds(6, 600)) : std::nullopt);
+        rig->playback().installLoopingPlaybackItem(item, testCase.looped ? std::optional(MediaTime::makeWithSeconds(6, 600)) : std::nullopt);
         rig->sessionCoordinator().configurePlaybackObservers(rig.player->queue().currentItem());
         ASSERT_TRUE(rig.waitFor([&] { return *rig->isPlayerReady; }));
-        rig->currentTime.set(5.5);
+        rig->playback().currentTime().set(5.5);
         if (testCase.playing) {
-            rig->play();
-            ASSERT_TRUE(rig.waitFor([&] { return *rig->isPlaying; }));
+            rig->playback().play();
+            ASSERT_TRUE(rig.waitFor([&] { return *rig->playback().isPlaying(); }));
         } else {
             // The player alone runs to the end.
             rig.player->engine.play();
         }
-        const auto starts = rig->playbackStartSeekSequence;
+        const auto starts = rig->playback().playbackStartSeekSequence();
         rig.playOn(0.6);
         rig.settle();
-        EXPECT_EQ(rig->playbackStartSeekSequence > starts, testCase.startsOver);
+        EXPECT_EQ(rig->playback().playbackStartSeekSequence() > starts, testCase.startsOver);
         if (testCase.startsOver) {
-            EXPECT_TRUE(*rig->isPlaying);
+            EXPECT_TRUE(*rig->playback().isPlaying());
             EXPECT_LT(rig.player->currentTime(), 0.5);
         }
     }
@@ -130,12 +131,12 @@ TEST(EditorSessionCoordinator, TheApplicationGoingInactivePausesAVideoOnly)
         SCOPED_TRACE(kind == MediaKind::video ? "a video" : "a screenshot");
         Signal<> resignActive;
         PlaybackRig rig({ .mediaKind = kind, .applicationDidResignActive = &resignActive });
-        rig->playbackIntent = PlaybackIntent::playing;
-        rig->isPlaying.set(true);
+        rig->playback().setPlaybackIntent(PlaybackIntent::playing);
+        rig->playback().isPlaying().set(true);
         resignActive.emit();
         rig.surroundings.executor.runUntilIdle();
-        EXPECT_EQ(rig->playbackIntent, kind == MediaKind::video ? PlaybackIntent::paused : PlaybackIntent::playing);
-        EXPECT_EQ(*rig->isPlaying, kind != MediaKind::video);
+        EXPECT_EQ(rig->playback().playbackIntent(), kind == MediaKind::video ? PlaybackIntent::paused : PlaybackIntent::playing);
+        EXPECT_EQ(*rig->playback().isPlaying(), kind != MediaKind::video);
     }
 }
 
@@ -145,15 +146,15 @@ TEST(EditorSessionCoordinator, PeriodicTicksMoveThePausedPlayheadUnlessTheUserSc
     installItem(rig);
     rig.player->engine.seek(2, 0, 0);
     rig.settle();
-    rig.waitFor([&] { return *rig->currentTime == 2; });
-    EXPECT_EQ(*rig->currentTime, 2);
+    rig.waitFor([&] { return *rig->playback().currentTime() == 2; });
+    EXPECT_EQ(*rig->playback().currentTime(), 2);
 
-    rig->beginPreviewScrub();
-    rig->currentTime.set(1);
+    rig->playback().beginPreviewScrub();
+    rig->playback().currentTime().set(1);
     rig.player->engine.seek(4, 0, 0);
     rig.waitFor([&] { return std::abs(rig.player->currentTime() - 4) < 1e-9; });
     rig.surroundings.executor.runUntilIdle();
-    EXPECT_EQ(*rig->currentTime, 1) << "the scrub holds the playhead";
+    EXPECT_EQ(*rig->playback().currentTime(), 1) << "the scrub holds the playhead";
 }
 
 TEST(EditorSessionCoordinator, TeardownRemovesEveryObserverAndCancelsEverySlot)
@@ -172,16 +173,16 @@ TEST(EditorSessionCoordinator, TeardownRemovesEveryObserverAndCancelsEverySlot)
 
     // Nothing the player or the application tells reaches the editor any more.
     rig.player->insert(item, nullptr);
-    rig->currentTime.set(1);
+    rig->playback().currentTime().set(1);
     rig->isPlayerReady.set(false);
-    rig->playbackIntent = PlaybackIntent::playing;
+    rig->playback().setPlaybackIntent(PlaybackIntent::playing);
     rig.player->engine.seek(3, 0, 0);
     rig.waitFor([&] { return std::abs(rig.player->currentTime() - 3) < 1e-9; });
     resignActive.emit();
     rig.advance(2);
-    EXPECT_EQ(*rig->currentTime, 1);
+    EXPECT_EQ(*rig->playback().currentTime(), 1);
     EXPECT_FALSE(*rig->isPlayerReady);
-    EXPECT_EQ(rig->playbackIntent, PlaybackIntent::playing);
+    EXPECT_EQ(rig->playback().playbackIntent(), PlaybackIntent::playing);
 }
 
 }

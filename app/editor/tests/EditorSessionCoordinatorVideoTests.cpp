@@ -1,6 +1,7 @@
 #include "app/editor/EditorPreviewCoordinator.h"
 #include "app/editor/core/EditorTaskStore.h"
 #include "app/editor/look/EditorLook.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/tests/PreviewPlaybackTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +78,7 @@ TEST(EditorSessionCoordinatorVideo, TheFirstPreviewIsInstalledThenTheFirstPictur
     EXPECT_NE(rig->playerItem, nullptr);
     EXPECT_EQ(rig->previewStructureSignature, std::optional(PreviewStructureSignature(*rig->project)));
     EXPECT_EQ(rig->previewRenderRevision, 0);
-    EXPECT_TRUE(rig->playbackLooper) << "the item loops";
+    EXPECT_TRUE(rig->playback().playbackLooper()) << "the item loops";
     EXPECT_FALSE(*rig->hasAudioTrack);
     EXPECT_EQ(rig->sourceMediaDurationSeconds, std::optional(PlaybackRig::clipSeconds));
     const auto completed = log.startingWith("makePreviewItem completed in ");

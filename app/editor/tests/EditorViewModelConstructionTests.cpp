@@ -1,5 +1,6 @@
 #include "app/editor/core/EditorTaskStore.h"
 #include "app/editor/annotations/EditorAnnotations.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
@@ -53,9 +54,9 @@ TEST(EditorViewModelConstruction, StartsFromTheDocumentedValues)
     EXPECT_EQ(editor->project->id, project.id);
     EXPECT_EQ(editor->editorSessionID, project.id);
     EXPECT_EQ(editor->projectSaveQueueID, surroundings.saveQueueID);
-    EXPECT_EQ(*editor->currentTime, 0);
-    EXPECT_FALSE(*editor->isPlaying);
-    EXPECT_EQ(editor->playbackIntent, PlaybackIntent::paused);
+    EXPECT_EQ(*editor->playback().currentTime(), 0);
+    EXPECT_FALSE(*editor->playback().isPlaying());
+    EXPECT_EQ(editor->playback().playbackIntent(), PlaybackIntent::paused);
     EXPECT_FALSE(editor->timeline().selectedClipId()->has_value());
     EXPECT_FALSE(editor->zoom().selectedZoomSpanId()->has_value());
     EXPECT_FALSE(editor->annotations().selectedAnnotationId()->has_value());

@@ -1,5 +1,6 @@
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/annotations/EditorAnnotations.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/editor/look/EditorCrop.h"
@@ -130,8 +131,8 @@ TEST(EditorViewModelDirtyTracking, UntrackedStateLeavesTheEditorClean)
         { "source image", [](EditorViewModel& editor) { editor.sourceImage.set(std::make_shared<const QImage>(4, 4, QImage::Format_ARGB32_Premultiplied)); } },
         { "annotation selection", [](EditorViewModel& editor) { editor.annotations().selectedAnnotationId().set(Uuid::random()); } },
         { "clip selection", [](EditorViewModel& editor) { editor.timeline().selectedClipId().set(Uuid::random()); } },
-        { "playhead", [](EditorViewModel& editor) { editor.currentTime.set(3); } },
-        { "playing", [](EditorViewModel& editor) { editor.isPlaying.set(true); } },
+        { "playhead", [](EditorViewModel& editor) { editor.playback().currentTime().set(3); } },
+        { "playing", [](EditorViewModel& editor) { editor.playback().isPlaying().set(true); } },
         { "tool", [](EditorViewModel& editor) { editor.activeDrawTool.set(DrawTool::arrow); } },
         { "export format", [](EditorViewModel& editor) { editor.exports().exportFormat().set(ExportFormat::gif); } },
         { "package location", [](EditorViewModel& editor) { editor.projectFileURL.set(Url::fileUrl("/tmp/Demo.kestrovane")); } },

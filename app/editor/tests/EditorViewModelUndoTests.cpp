@@ -1,5 +1,6 @@
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/annotations/EditorAnnotations.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 
 #include <gtest/gtest.h>
@@ -90,7 +91,7 @@ TEST(EditorViewModelUndo, AClipStepPutsBackTheClipsAndClampsThePlayhead)
     project.clips = { clipOver(0, 4), clipOver(10, 14, 2) };
     project.annotations = { arrowAnnotation() };
     const auto editor = surroundings.open(project);
-    editor->currentTime.set(7);
+    editor->playback().currentTime().set(7);
     editor->timeline().selectedClipId().set(editor->project->clips[1].id);
     editor->timeline().syncSelectedSpeedWithSelection();
     const ClipsSnapshot before = editor->timeline().captureClipsSnapshot();
@@ -99,14 +100,14 @@ TEST(EditorViewModelUndo, AClipStepPutsBackTheClipsAndClampsThePlayhead)
     Project edited = *editor->project;
     edited.clips.pop_back();
     editor->project.set(edited);
-    editor->currentTime.set(3);
+    editor->playback().currentTime().set(3);
     editor->timeline().selectedClipId().set(std::nullopt);
     const ClipsSnapshot after = editor->timeline().captureClipsSnapshot();
     editor->timeline().registerClipsUndoRedo("Delete", before, after);
 
     ASSERT_TRUE(editor->performUndo());
     EXPECT_EQ(editor->project->clips, before.clips);
-    EXPECT_EQ(*editor->currentTime, 7);
+    EXPECT_EQ(*editor->playback().currentTime(), 7);
     EXPECT_EQ(editor->timeline().selectedClipId().get(), before.selectedClipId);
     EXPECT_EQ(*editor->timeline().selectedSpeed(), 2);
 
@@ -121,7 +122,7 @@ TEST(EditorViewModelUndo, AClipStepPutsBackTheClipsAndClampsThePlayhead)
     late.selectedAnnotationId = project.annotations[0].id;
     editor->timeline().registerClipsUndoRedo("Speed", late, after);
     ASSERT_TRUE(editor->performUndo());
-    EXPECT_EQ(*editor->currentTime, 8);
+    EXPECT_EQ(*editor->playback().currentTime(), 8);
     EXPECT_EQ(editor->annotations().selectedAnnotationId().get(), project.annotations[0].id);
     EXPECT_FALSE(editor->timeline().selectedClipId()->has_value());
 }

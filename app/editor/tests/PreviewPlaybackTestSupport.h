@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "platform/media/tests/GeneratedClip.h"
 #include "platform/playback/PreviewPlayerLooper.h"
@@ -186,7 +187,7 @@ struct PlaybackRig {
     // Installs an item as a rebuild does (looped for the clip's length) and waits for it to be ready.
     std::shared_ptr<PreviewPlayerItem> install(std::optional<MediaTime> duration = MediaTime::makeWithSeconds(clipSeconds, 600))
     {
-        editor->installLoopingPlaybackItem(item(), duration);
+        editor->playback().installLoopingPlaybackItem(item(), duration);
         EXPECT_TRUE(waitFor([&] {
             const auto current = player->queue().currentItem();
             return current && current->status() == PreviewPlayerItem::Status::readyToPlay;
@@ -227,14 +228,14 @@ struct PlaybackRig {
     }
 
     // The periodic observer's report of the player's time now.
-    void tick() { editor->updateCurrentTimeFromPlaybackObserver(player->currentTime(), editor->playbackHostNow()); }
+    void tick() { editor->playback().updateCurrentTimeFromPlaybackObserver(player->currentTime(), editor->playback().playbackHostNow()); }
 
     enum class Transport { paused, starting, playing };
     Transport transport() const
     {
-        if (editor->playbackIntent == PlaybackIntent::paused)
+        if (editor->playback().playbackIntent() == PlaybackIntent::paused)
             return Transport::paused;
-        return *editor->isPlaying ? Transport::playing : Transport::starting;
+        return *editor->playback().isPlaying() ? Transport::playing : Transport::starting;
     }
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/tests/EditorTestSupport.h"
 
 #include <memory>
@@ -56,7 +57,7 @@ struct VideoEditor {
     }
 
     // Speed 1 from 0: composition seconds are display seconds.
-    double playhead() const { return *editor->currentTime; }
+    double playhead() const { return *editor->playback().currentTime(); }
 };
 
 }

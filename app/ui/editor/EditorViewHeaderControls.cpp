@@ -2,6 +2,7 @@
 
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/export/EditorExports.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/saving/EditorSaving.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "app/ui/editor/EditorCopyLabel.h"
@@ -87,7 +88,7 @@ std::function<void()> EditorView::editorToolbarSpaceAction()
     const std::weak_ptr<EditorViewModel> model = m_viewModel;
     return [model] {
         if (auto live = model.lock())
-            live->togglePlayPause();
+            live->playback().togglePlayPause();
     };
 }
 

@@ -1,4 +1,5 @@
 #include "app/ui/editor/ModernEditorLayout.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/editor/zoom/EditorZoom.h"
 
@@ -154,7 +155,7 @@ double ModernEditorLayout::playheadDisplayTime() const
 {
     const auto& model = *m_viewModel;
     const double hostTime = model.services().mainExecutor->clock().continuousNow();
-    return TimeMapping::compositionToDisplay(model.currentPlaybackCompositionTime(hostTime), model.project->clips);
+    return TimeMapping::compositionToDisplay(model.playback().currentPlaybackCompositionTime(hostTime), model.project->clips);
 }
 
 std::optional<TimelineZoomState> ModernEditorLayout::zoomedAboutPlayhead(double scale) const

@@ -1,4 +1,5 @@
 #include "app/ui/editor/ModernEditorLayoutPlaybackControls.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 
 #include "app/editor/EditorViewModel.h"
@@ -188,7 +189,7 @@ void ModernEditorLayout::makePlaybackControls(QWidget& bar)
     auto& parts = *m_playback;
     EditorViewModel& editor = *m_viewModel;
     const LiquidControlServices services = playbackServices();
-    const auto togglePlayback = [&editor] { editor.togglePlayPause(); };
+    const auto togglePlayback = [&editor] { editor.playback().togglePlayPause(); };
     const auto button = [&](const char* identifier, PlaybackBarIconButton::Inputs inputs, std::function<void()> action, QWidget* group) {
         auto* made = new PlaybackBarIconButton(std::move(inputs), togglePlayback, std::move(action), services, group);
         made->setObjectName(identifier);
@@ -210,11 +211,11 @@ void ModernEditorLayout::makePlaybackControls(QWidget& bar)
     auto* transportRow = new QHBoxLayout(transport);
     transportRow->setContentsMargins(0, 0, 0, 0);
     transportRow->setSpacing(12);
-    parts.seekStart = button("editorPlayback_seekStart", barButtonInputs("backward.end.fill", "Seek to Start"), [&editor] { editor.seek(0); }, transport);
+    parts.seekStart = button("editorPlayback_seekStart", barButtonInputs("backward.end.fill", "Seek to Start"), [&editor] { editor.playback().seek(0); }, transport);
     parts.seekStart->setAccessibilityTexts({ playbackBarText("Seek to Start"), {}, playbackBarText("Move the playhead to the beginning.") });
     parts.playPause = button("editorPlayback_playPause", playPauseInputs(false), togglePlayback, transport);
     parts.seekEnd = button("editorPlayback_seekEnd", barButtonInputs("forward.end.fill", "Seek to End"),
-        [&editor] { editor.seek(editor.timeline().timelineDuration()); }, transport);
+        [&editor] { editor.playback().seek(editor.timeline().timelineDuration()); }, transport);
     parts.seekEnd->setAccessibilityTexts({ playbackBarText("Seek to End"), {}, playbackBarText("Move the playhead to the end.") });
     for (auto* made : { parts.seekStart, parts.playPause, parts.seekEnd })
         transportRow->addWidget(made, 0, Qt::AlignVCenter);
@@ -253,7 +254,7 @@ void ModernEditorLayout::refreshPlaybackControls()
     const EditorViewModel& editor = *m_viewModel;
     static_cast<PlaybackBarLengthLabel*>(parts.length)->setText(playbackLengthText(editor.timeline().timelineDuration()));
 
-    const bool playing = *editor.isPlaying;
+    const bool playing = *editor.playback().isPlaying();
     parts.playPause->setInputs(playPauseInputs(playing));
     parts.playPause->setAccessibilityTexts({ playbackBarText(playing ? "Pause" : "Play"), {}, playbackBarText("Toggle preview playback.") });
 
@@ -284,7 +285,7 @@ void ModernEditorLayout::refreshVolumeControls()
     }
     if (!parts.volume) {
         parts.volume = new PlaybackBarIconButton(
-            barButtonInputs(volumeSymbol(editor.project->volume), "Volume"), [&editor] { editor.togglePlayPause(); },
+            barButtonInputs(volumeSymbol(editor.project->volume), "Volume"), [&editor] { editor.playback().togglePlayPause(); },
             [this] { setShowVolumePopover(!m_showVolumePopover); }, playbackServices(), parts.annotation->parentWidget());
         parts.volume->setObjectName("output_volumeButton");
         parts.tools->insertWidget(parts.tools->indexOf(parts.annotation) + 1, parts.volume, 0, Qt::AlignVCenter);

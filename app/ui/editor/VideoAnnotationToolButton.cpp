@@ -2,6 +2,7 @@
 
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/annotations/EditorAnnotations.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/DSTypography.h"
 #include "platform/text/Localizer.h"
@@ -32,7 +33,7 @@ PlaybackBarIconButton::AccessibilityTexts accessibilityTexts(const EditorViewMod
 PlaybackBarIconButton* make(EditorViewModel& editor, LiquidControlServices services, QWidget* parent)
 {
     auto* button = new PlaybackBarIconButton(
-        inputs(editor), [&editor] { editor.togglePlayPause(); }, [&editor] { editor.annotations().toggleVideoAnnotationMode(); }, services, parent);
+        inputs(editor), [&editor] { editor.playback().togglePlayPause(); }, [&editor] { editor.annotations().toggleVideoAnnotationMode(); }, services, parent);
     button->setObjectName(identifier);
     button->setAccessibilityTexts(accessibilityTexts(editor));
     return button;

@@ -1,6 +1,7 @@
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/look/EditorCrop.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/editor/zoom/EditorZoom.h"
 
@@ -21,9 +22,9 @@ VideoAnnotationChip chipOf(std::vector<Uuid> members, VideoAnnotationTiming::Dis
 // Playing from 2 s, as the user left it.
 void startPlaying(VideoEditor& video)
 {
-    video->seek(2);
-    video->play();
-    ASSERT_TRUE(*video->isPlaying);
+    video->playback().seek(2);
+    video->playback().play();
+    ASSERT_TRUE(*video->playback().isPlaying());
 }
 
 }
@@ -84,8 +85,8 @@ TEST(EditorAnnotationsChipSelection, SelectingAChipOfThreePausesSeeksInAndSelect
     const auto chips = editor.annotations().videoAnnotationChipLayout().chips;
     ASSERT_EQ(chips.size(), 1u);
     editor.annotations().selectVideoAnnotationChip(chips.front());
-    EXPECT_FALSE(*editor.isPlaying);
-    EXPECT_EQ(editor.playbackIntent, PlaybackIntent::paused);
+    EXPECT_FALSE(*editor.playback().isPlaying());
+    EXPECT_EQ(editor.playback().playbackIntent(), PlaybackIntent::paused);
     EXPECT_DOUBLE_EQ(video.playhead(), 10.005);
     EXPECT_FALSE(editor.annotations().selectedAnnotationId()->has_value());
     EXPECT_EQ(*editor.annotations().selectedVideoAnnotationChipMemberIDs(),
@@ -107,12 +108,12 @@ TEST(EditorAnnotationsChipSelection, AChipOfOneSelectsItsAnnotationAndAStaleChip
     startPlaying(video);
 
     editor.annotations().selectVideoAnnotationChip(chipOf({ Uuid::random(), Uuid::random() }));
-    EXPECT_TRUE(*editor.isPlaying);
+    EXPECT_TRUE(*editor.playback().isPlaying());
     EXPECT_FALSE(editor.annotations().selectedAnnotationId()->has_value());
 
     // Members gone from the project are dropped: one left is a single selection.
     editor.annotations().selectVideoAnnotationChip(chipOf({ Uuid::random(), kept.id }));
-    EXPECT_FALSE(*editor.isPlaying);
+    EXPECT_FALSE(*editor.playback().isPlaying());
     EXPECT_EQ(editor.annotations().selectedAnnotationId().get(), kept.id);
     EXPECT_TRUE(editor.annotations().selectedVideoAnnotationChipMemberIDs()->empty());
     EXPECT_EQ(editor.annotations().selectedAnnotationOrigin().get(), AnnotationSelectionOrigin::placed);
@@ -161,11 +162,11 @@ TEST(EditorAnnotationsChipSelection, EditingTextFromAChipAsksTheCanvasForItsFirs
     editor.timeline().isSplitModeEnabled().set(true);
 
     editor.annotations().beginEditingText(chipOf({ arrow.id }));
-    EXPECT_TRUE(*editor.isPlaying);
+    EXPECT_TRUE(*editor.playback().isPlaying());
     EXPECT_FALSE(editor.annotations().videoAnnotationTextEditRequest()->has_value());
 
     editor.annotations().beginEditingText(chipOf({ arrow.id, text.id }));
-    EXPECT_FALSE(*editor.isPlaying);
+    EXPECT_FALSE(*editor.playback().isPlaying());
     EXPECT_EQ(editor.annotations().selectedAnnotationId().get(), text.id);
     EXPECT_EQ(editor.annotations().videoAnnotationTextEditRequest().get(), text.id);
     EXPECT_EQ(editor.activeDrawTool.get(), DrawTool::select);
@@ -177,16 +178,16 @@ TEST(EditorAnnotationsChipSelection, PausingForAnEditHoldsThePlayheadWhereItWasS
 {
     VideoEditor video;
     auto& editor = *video;
-    const auto pausedRevision = editor.playbackInteractionRevision;
+    const auto pausedRevision = editor.playback().playbackInteractionRevision();
     editor.annotations().pauseForVideoAnnotationEditing();
-    EXPECT_EQ(editor.playbackInteractionRevision, pausedRevision);
+    EXPECT_EQ(editor.playback().playbackInteractionRevision(), pausedRevision);
 
     startPlaying(video);
     video.surroundings.clock.advance(1.25);
-    const auto revision = editor.playbackInteractionRevision;
+    const auto revision = editor.playback().playbackInteractionRevision();
     editor.annotations().pauseForVideoAnnotationEditing();
-    EXPECT_GT(editor.playbackInteractionRevision, revision);
-    EXPECT_FALSE(*editor.isPlaying);
+    EXPECT_GT(editor.playback().playbackInteractionRevision(), revision);
+    EXPECT_FALSE(*editor.playback().isPlaying());
     EXPECT_NEAR(video.playhead(), 3.25, 1e-9);
 }
 
@@ -205,7 +206,7 @@ TEST(EditorAnnotationsChipSelection, SeekingIntoARangeLandsFiveMillisecondsInAnd
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         VideoEditor video;
-        video->currentTime.set(testCase.from);
+        video->playback().currentTime().set(testCase.from);
         video->annotations().seekIntoVideoAnnotationRangeIfOutside({ 10, 10.004 });
         EXPECT_NEAR(video.playhead(), testCase.landsAt, 1e-12);
     }

@@ -1,4 +1,5 @@
 #include "app/editor/annotations/EditorAnnotations.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/tools/AnnotationToolDefaults.h"
 
@@ -248,7 +249,7 @@ TEST(EditorAnnotationsClipboard, APasteOnAVideoGetsATimeAtThePlayheadWithTheSour
     ClipboardEditor clipboard(MediaKind::video);
     auto& editor = *clipboard.editor;
     editor.annotations().defaultVideoAnnotationEntrance().set(VideoAnnotationTiming::Entrance::automatic);
-    editor.currentTime.set(2);
+    editor.playback().currentTime().set(2);
     const auto& clips = editor.project->clips;
     auto timed = annotationOf(Annotation::Arrow { { 0.1, 0.1 }, { 0.3, 0.3 } });
     timed.videoTiming = VideoAnnotationTiming::fromDisplayRange({ 8, 9 }, clips, VideoAnnotationTiming::Entrance::fade);
@@ -333,7 +334,7 @@ TEST(EditorAnnotationsClipboard, DuplicateOnAVideoPlacesTheCopyInTimeBesideItsSo
     auto timed = annotationOf(Annotation::Arrow { { 0.1, 0.1 }, { 0.3, 0.3 } });
     timed.videoTiming = VideoAnnotationTiming::fromDisplayRange({ 2, 4 }, clips, VideoAnnotationTiming::Entrance::fade);
     editor.updateProject([&](Project& project) { project.annotations = { timed }; });
-    editor.currentTime.set(3);
+    editor.playback().currentTime().set(3);
     editor.annotations().selectAnnotation(timed.id, std::nullopt);
 
     editor.annotations().duplicateSelectedCanvasAnnotation(offset);
@@ -343,7 +344,7 @@ TEST(EditorAnnotationsClipboard, DuplicateOnAVideoPlacesTheCopyInTimeBesideItsSo
     EXPECT_EQ(copy.videoTiming->displayRange(clips), (VideoAnnotationTiming::DisplayRange { 4, 6 }));
     EXPECT_EQ(copy.videoTiming->entrance, VideoAnnotationTiming::Entrance::fade);
     EXPECT_EQ(editor.annotations().selectedAnnotationId().get(), copy.id);
-    EXPECT_DOUBLE_EQ(*editor.currentTime, 4.005);
+    EXPECT_DOUBLE_EQ(*editor.playback().currentTime(), 4.005);
     EXPECT_EQ(editor.undoManager().undoActionName(), "Duplicate Annotation");
     EXPECT_FALSE(editor.annotations().copiedCanvasItem().has_value());
 
@@ -363,7 +364,7 @@ TEST(EditorAnnotationsClipboard, DuplicatingAChipOnAVideoKeepsItsCopiesTogetherI
     arrow.videoTiming = timing;
     box.videoTiming = timing;
     editor.updateProject([&](Project& project) { project.annotations = { arrow, box }; });
-    editor.currentTime.set(11);
+    editor.playback().currentTime().set(11);
     editor.annotations().selectedVideoAnnotationChipMemberIDs().set({ arrow.id, box.id });
 
     editor.annotations().duplicateSelectedCanvasAnnotation(offset);

@@ -1,5 +1,6 @@
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
 #include "app/editor/annotations/EditorAnnotations.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/tools/AnnotationToolDefaults.h"
 #include "app/model/coding/DefaultsJsonRecord.h"
 
@@ -105,7 +106,7 @@ TEST(EditorViewModelVideoAnnotationColor, ARecolourFinishesTheEntrancePreviewAnd
 {
     ColorScene scene;
     auto& editor = *scene.video;
-    editor.currentTime.set(30);
+    editor.playback().currentTime().set(30);
     editor.annotations().previewVideoAnnotationMotion({ scene.arrow.id });
     ASSERT_TRUE(editor.annotations().videoAnnotationMotionPreview()->has_value());
     editor.annotations().setVideoAnnotationColor(blue, { Uuid::random() });

@@ -1,5 +1,6 @@
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
 #include "app/editor/annotations/EditorAnnotations.h"
+#include "app/editor/playback/EditorPlayback.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,7 @@ TEST(EditorViewModelVideoAnnotationDuplication, RedoPutsTheCopiesBackAtTheirInde
     const std::vector clips { clipOver(0, 60) };
     const auto first = shownDuring(arrowAnnotation(), 2, 3, clips);
     VideoEditor video({ first }, clips);
-    video->currentTime.set(30);
+    video->playback().currentTime().set(30);
     video->annotations().previewVideoAnnotationMotion({ first.id });
     ASSERT_TRUE(video->annotations().videoAnnotationMotionPreview()->has_value());
 

@@ -1,6 +1,7 @@
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/look/EditorCrop.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/editor/tools/AnnotationToolDefaults.h"
 #include "app/editor/zoom/EditorZoom.h"
@@ -201,9 +202,9 @@ TEST(EditorAnnotationsEditing, NumberBadgesCountEveryBadgeAndNeverWrap)
     // On a video, a badge whose time is elsewhere on the timeline still counts.
     EditingEditor video(MediaKind::video);
     auto& editor = *video.editor;
-    editor.currentTime.set(10);
+    editor.playback().currentTime().set(10);
     editor.annotations().addNumberAnnotation({ 0.5, 0.5 });
-    editor.currentTime.set(0);
+    editor.playback().currentTime().set(0);
     EXPECT_TRUE(editor.annotations().annotations().empty());
     EXPECT_EQ(editor.annotations().nextAnnotationNumber(), 2);
 }
@@ -263,7 +264,7 @@ TEST(EditorAnnotationsEditing, ADrawnAnnotationOnAVideoGetsATimeAroundThePlayhea
 {
     EditingEditor editing(MediaKind::video);
     auto& editor = *editing.editor;
-    editor.currentTime.set(4);
+    editor.playback().currentTime().set(4);
     const Annotation arrow = annotationOf(Annotation::Arrow { { 0.1, 0.1 }, { 0.4, 0.4 } });
     editor.annotations().addDrawnAnnotation(arrow);
     ASSERT_EQ(editor.project->annotations.size(), 1u);
@@ -274,13 +275,13 @@ TEST(EditorAnnotationsEditing, ADrawnAnnotationOnAVideoGetsATimeAroundThePlayhea
     EXPECT_EQ(editor.annotations().selectedAnnotationId().get(), arrow.id);
 
     // Near the end of the timeline the annotation takes its last half second, and the playhead moves into it.
-    editor.currentTime.set(12.5);
+    editor.playback().currentTime().set(12.5);
     const Annotation late = annotationOf(Annotation::Line { { 0.1, 0.1 }, { 0.4, 0.4 } });
     editor.annotations().addDrawnAnnotation(late);
     ASSERT_EQ(editor.project->annotations.size(), 2u);
     EXPECT_EQ(editor.project->annotations.back().videoTiming->displayRange(editor.project->clips),
         (VideoAnnotationTiming::DisplayRange { 12, 12.5 }));
-    EXPECT_DOUBLE_EQ(*editor.currentTime, 12.005);
+    EXPECT_DOUBLE_EQ(*editor.playback().currentTime(), 12.005);
     EXPECT_EQ(editor.annotations().selectedAnnotationId().get(), late.id);
 }
 

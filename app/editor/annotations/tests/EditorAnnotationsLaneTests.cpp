@@ -1,6 +1,7 @@
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/look/EditorCrop.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/tools/AnnotationToolDefaults.h"
 
 #include <gtest/gtest.h>
@@ -23,13 +24,13 @@ TEST(EditorViewModelVideoAnnotationLane, APausedClickPreviewVisitsTheClickShowsI
 {
     VideoEditor video;
     auto& editor = *video;
-    editor.currentTime.set(20);
-    const auto revision = editor.playbackInteractionRevision;
+    editor.playback().currentTime().set(20);
+    const auto revision = editor.playback().playbackInteractionRevision();
 
     editor.annotations().beginVideoAnnotationClickPreview(markerAt(4, 30));
     EXPECT_DOUBLE_EQ(video.playhead(), 30);
-    EXPECT_TRUE(*editor.isPreviewScrubbing);
-    EXPECT_GT(editor.playbackInteractionRevision, revision);
+    EXPECT_TRUE(*editor.playback().isPreviewScrubbing());
+    EXPECT_GT(editor.playback().playbackInteractionRevision(), revision);
     ASSERT_TRUE(editor.annotations().videoAnnotationClickPreview()->has_value());
     EXPECT_EQ((*editor.annotations().videoAnnotationClickPreview())->markerID, 4);
     EXPECT_DOUBLE_EQ((*editor.annotations().videoAnnotationClickPreview())->restoreTime, 20);
@@ -40,7 +41,7 @@ TEST(EditorViewModelVideoAnnotationLane, APausedClickPreviewVisitsTheClickShowsI
 
     editor.annotations().endVideoAnnotationClickPreview(true);
     EXPECT_DOUBLE_EQ(video.playhead(), 20);
-    EXPECT_FALSE(*editor.isPreviewScrubbing);
+    EXPECT_FALSE(*editor.playback().isPreviewScrubbing());
     EXPECT_FALSE(editor.annotations().videoAnnotationClickPreview()->has_value());
     EXPECT_TRUE(editor.annotations().videoAnnotationGhosts().empty());
 }
@@ -62,10 +63,10 @@ TEST(EditorViewModelVideoAnnotationLane, NoClickPreviewStartsWhilePlaybackRunsOr
         SCOPED_TRACE(testCase.name);
         VideoEditor video;
         auto& editor = *video;
-        editor.currentTime.set(10);
-        editor.isPlaying.set(testCase.isPlaying);
-        editor.playbackIntent = testCase.intent;
-        editor.isPreviewScrubbing.set(testCase.scrubbing);
+        editor.playback().currentTime().set(10);
+        editor.playback().isPlaying().set(testCase.isPlaying);
+        editor.playback().setPlaybackIntent(testCase.intent);
+        editor.playback().isPreviewScrubbing().set(testCase.scrubbing);
         editor.annotations().beginVideoAnnotationClickPreview(markerAt(1, 30));
         EXPECT_FALSE(editor.annotations().videoAnnotationClickPreview()->has_value());
         EXPECT_DOUBLE_EQ(video.playhead(), 10);
@@ -76,14 +77,14 @@ TEST(EditorViewModelVideoAnnotationLane, ChainedPreviewsReturnToWhereTheFirstBeg
 {
     VideoEditor video;
     auto& editor = *video;
-    editor.currentTime.set(5);
+    editor.playback().currentTime().set(5);
     editor.annotations().beginVideoAnnotationClickPreview(markerAt(1, 30));
     editor.annotations().beginVideoAnnotationClickPreview(markerAt(2, 40));
     EXPECT_DOUBLE_EQ(video.playhead(), 40);
     EXPECT_EQ((*editor.annotations().videoAnnotationClickPreview())->markerID, 2);
     EXPECT_DOUBLE_EQ((*editor.annotations().videoAnnotationClickPreview())->restoreTime, 5);
 
-    editor.currentTime.set(41);
+    editor.playback().currentTime().set(41);
     editor.annotations().beginVideoAnnotationClickPreview(markerAt(2, 40));
     EXPECT_DOUBLE_EQ(video.playhead(), 41);
 
@@ -91,7 +92,7 @@ TEST(EditorViewModelVideoAnnotationLane, ChainedPreviewsReturnToWhereTheFirstBeg
     editor.annotations().beginVideoAnnotationClickPreview(markerAt(3, 60));
     EXPECT_FALSE(editor.annotations().videoAnnotationClickPreview()->has_value());
     EXPECT_DOUBLE_EQ(video.playhead(), 5);
-    EXPECT_FALSE(*editor.isPreviewScrubbing);
+    EXPECT_FALSE(*editor.playback().isPreviewScrubbing());
 }
 
 TEST(EditorViewModelVideoAnnotationLane, ScreenshotsHaveNoClickPreviewsAndNoGhosts)
@@ -134,7 +135,7 @@ TEST(EditorViewModelVideoAnnotationLane, SelectedAnnotationsOutsideThePlayheadAr
             editor.annotations().selectAnnotation(selected.id, std::nullopt);
         if (testCase.selectsMembers)
             editor.annotations().selectedVideoAnnotationChipMemberIDs().set({ member.id, other.id });
-        editor.currentTime.set(testCase.playhead);
+        editor.playback().currentTime().set(testCase.playhead);
         std::vector<Uuid> ghosts;
         for (const auto& ghost : editor.annotations().videoAnnotationGhosts()) {
             EXPECT_DOUBLE_EQ(ghost.opacity, 0.35);

@@ -1,5 +1,6 @@
 #include "app/editor/core/EditorTaskStore.h"
 #include "app/editor/annotations/EditorAnnotations.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
 
 #include <QImage>
@@ -202,11 +203,11 @@ TEST(EditorViewModelMosaicRegions, TheMosaicToolTakesItsStyleOnEitherKindOfProje
     EXPECT_FALSE(screenshot->annotations().selectedAnnotationId()->has_value());
 
     VideoEditor video;
-    video->play();
+    video->playback().play();
     video->annotations().activateMosaicTool(MosaicStyle::blur);
     EXPECT_EQ(*video->activeDrawTool, DrawTool::mosaic);
     EXPECT_EQ(video->project->videoMosaicStyle, MosaicStyle::blur);
-    EXPECT_FALSE(*video->isPlaying);
+    EXPECT_FALSE(*video->playback().isPlaying());
     EXPECT_TRUE(video->annotations().isVideoAnnotationCanvasEditing());
 }
 

@@ -1,5 +1,6 @@
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
 #include "app/editor/annotations/EditorAnnotations.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/model/project/AppPreferences.h"
 
 #include <gtest/gtest.h>
@@ -120,9 +121,9 @@ TEST(EditorViewModelVideoAnnotationMotion, APreviewPlaysMutedAroundTheFirstEntra
     MotionScene scene;
     auto& editor = *scene.video;
     auto& player = *scene.video.surroundings.player;
-    editor.currentTime.set(30);
+    editor.playback().currentTime().set(30);
     float volumeAtPlay = -1;
-    const auto watch = editor.isPlaying.changes().connect([&](const bool& playing) {
+    const auto watch = editor.playback().isPlaying().changes().connect([&](const bool& playing) {
         if (playing)
             volumeAtPlay = player.volume();
     });
@@ -130,7 +131,7 @@ TEST(EditorViewModelVideoAnnotationMotion, APreviewPlaysMutedAroundTheFirstEntra
     editor.annotations().applyVideoAnnotationEntrance(Entrance::fade, { scene.second.id, scene.first.id });
     ASSERT_TRUE(editor.annotations().videoAnnotationMotionPreview()->has_value());
     EXPECT_FLOAT_EQ(volumeAtPlay, 0);
-    EXPECT_TRUE(*editor.isPlaying);
+    EXPECT_TRUE(*editor.playback().isPlaying());
     EXPECT_DOUBLE_EQ(scene.video.playhead(), 1.7);
 
     // 0.3 s of lead and 0.9 s after the entrance.
@@ -138,7 +139,7 @@ TEST(EditorViewModelVideoAnnotationMotion, APreviewPlaysMutedAroundTheFirstEntra
     EXPECT_TRUE(editor.annotations().videoAnnotationMotionPreview()->has_value());
     scene.video.advance(0.02);
     EXPECT_FALSE(editor.annotations().videoAnnotationMotionPreview()->has_value());
-    EXPECT_FALSE(*editor.isPlaying);
+    EXPECT_FALSE(*editor.playback().isPlaying());
     EXPECT_DOUBLE_EQ(scene.video.playhead(), 30);
     EXPECT_FLOAT_EQ(player.volume(), 1);
 }
@@ -175,9 +176,9 @@ TEST(EditorViewModelVideoAnnotationMotion, NoPreviewRunsWhilePlayingNearTheEndOr
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         VideoEditor video({ late, timed }, clips);
-        video->currentTime.set(30);
+        video->playback().currentTime().set(30);
         if (testCase.playing)
-            video->play();
+            video->playback().play();
         video->annotations().previewVideoAnnotationMotion(testCase.ids);
         EXPECT_FALSE(video->annotations().videoAnnotationMotionPreview()->has_value());
         EXPECT_FLOAT_EQ(video.surroundings.player->volume(), 1);
@@ -189,10 +190,10 @@ TEST(EditorViewModelVideoAnnotationMotion, WithoutPlaybackTheFallbackFinishesThe
     MotionScene scene;
     auto& editor = *scene.video;
     scene.video.surroundings.player->removeAllItems();
-    editor.currentTime.set(30);
+    editor.playback().currentTime().set(30);
     editor.annotations().previewVideoAnnotationMotion({ scene.second.id });
     ASSERT_TRUE(editor.annotations().videoAnnotationMotionPreview()->has_value());
-    EXPECT_FALSE(*editor.isPlaying);
+    EXPECT_FALSE(*editor.playback().isPlaying());
     scene.video.advance(2.99);
     EXPECT_TRUE(editor.annotations().videoAnnotationMotionPreview()->has_value());
     scene.video.advance(0.02);
@@ -206,19 +207,19 @@ TEST(EditorViewModelVideoAnnotationMotion, ASeekKeepsItsPlayheadWhileAnEditRetur
     MotionScene scene;
     auto& editor = *scene.video;
     auto& player = *scene.video.surroundings.player;
-    editor.currentTime.set(30);
+    editor.playback().currentTime().set(30);
     editor.annotations().previewVideoAnnotationMotion({ scene.second.id });
-    editor.seek(45);
+    editor.playback().seek(45);
     EXPECT_FALSE(editor.annotations().videoAnnotationMotionPreview()->has_value());
     EXPECT_DOUBLE_EQ(scene.video.playhead(), 45);
     EXPECT_FLOAT_EQ(player.volume(), 1);
-    EXPECT_TRUE(*editor.isPlaying);
+    EXPECT_TRUE(*editor.playback().isPlaying());
     // The abandoned run's timer does nothing.
     scene.video.advance(5);
-    EXPECT_TRUE(*editor.isPlaying);
+    EXPECT_TRUE(*editor.playback().isPlaying());
 
-    editor.togglePlayPause();
-    editor.currentTime.set(30);
+    editor.playback().togglePlayPause();
+    editor.playback().currentTime().set(30);
     editor.annotations().previewVideoAnnotationMotion({ scene.second.id });
     ASSERT_TRUE(editor.annotations().videoAnnotationMotionPreview()->has_value());
     const auto chips = editor.annotations().videoAnnotationChipLayout().chips;
@@ -226,7 +227,7 @@ TEST(EditorViewModelVideoAnnotationMotion, ASeekKeepsItsPlayheadWhileAnEditRetur
     ASSERT_NE(firstChip, chips.end());
     editor.annotations().selectVideoAnnotationChip(*firstChip);
     EXPECT_FALSE(editor.annotations().videoAnnotationMotionPreview()->has_value());
-    EXPECT_FALSE(*editor.isPlaying);
+    EXPECT_FALSE(*editor.playback().isPlaying());
     EXPECT_FLOAT_EQ(player.volume(), 1);
     // Back at the restore time, then into the chosen chip.
     EXPECT_DOUBLE_EQ(scene.video.playhead(), 2.005);
@@ -236,7 +237,7 @@ TEST(EditorViewModelVideoAnnotationMotion, ASecondRequestRestoresToWhereTheFirst
 {
     MotionScene scene;
     auto& editor = *scene.video;
-    editor.currentTime.set(30);
+    editor.playback().currentTime().set(30);
     editor.annotations().previewVideoAnnotationMotion({ scene.second.id });
     scene.video.advance(0.5);
     editor.annotations().previewVideoAnnotationMotion({ scene.first.id });
@@ -272,7 +273,7 @@ TEST(EditorViewModelVideoAnnotationMotion, EveryMarkPreviewsOneChipChosenByThePl
 
     MotionScene scene;
     auto& editor = *scene.video;
-    editor.currentTime.set(7);
+    editor.playback().currentTime().set(7);
     editor.annotations().applyVideoAnnotationEntrance(Entrance::none);
     EXPECT_EQ(entrances(editor), (std::vector { Entrance::none, Entrance::none, Entrance::none, Entrance::none, Entrance::none }));
     // The chip starting at 10 s is next: playback starts 0.3 s before it.
@@ -282,7 +283,7 @@ TEST(EditorViewModelVideoAnnotationMotion, EveryMarkPreviewsOneChipChosenByThePl
 TEST(EditorViewModelVideoAnnotationMotion, ARunOutlivedByItsEditorLeavesNothingBehind)
 {
     MotionScene scene;
-    scene.video->currentTime.set(30);
+    scene.video->playback().currentTime().set(30);
     scene.video->annotations().previewVideoAnnotationMotion({ scene.second.id });
     scene.video.editor.reset();
     scene.video.advance(5);
@@ -294,7 +295,7 @@ TEST(EditorViewModelVideoAnnotationMotion, AMutedProjectStaysSilentAfterTheRun)
     MotionScene scene;
     auto& editor = *scene.video;
     editor.updateProject([](Project& project) { project.isMuted = true; });
-    editor.currentTime.set(30);
+    editor.playback().currentTime().set(30);
     editor.annotations().previewVideoAnnotationMotion({ scene.second.id });
     ASSERT_TRUE(editor.annotations().videoAnnotationMotionPreview()->has_value());
     scene.video.surroundings.player->setVolume(0.5);
@@ -323,7 +324,7 @@ TEST(EditorViewModelVideoAnnotationMotion, OnAScreenshotTheLaneOperationsChangeN
     EXPECT_FALSE(editor.annotations().videoAnnotationTextEditRequest()->has_value());
     EXPECT_TRUE(editor.annotations().selectedVideoAnnotationChipMemberIDs()->empty());
     EXPECT_FALSE(editor.undoManager().canUndo());
-    EXPECT_DOUBLE_EQ(*editor.currentTime, 0);
+    EXPECT_DOUBLE_EQ(*editor.playback().currentTime(), 0);
 }
 
 }

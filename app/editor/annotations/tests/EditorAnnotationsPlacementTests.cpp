@@ -1,6 +1,7 @@
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
 #include "app/model/tests/TranscriptTestSupport.h"
 
@@ -36,7 +37,7 @@ TEST(EditorViewModelVideoAnnotationPlacement, ThePlayheadIsNoSnapTargetWhilePlay
     const auto other = shownDuring(rectangleAnnotation(), 20, 25, clips);
     VideoEditor video({ dragged, other }, clips);
 
-    video->seek(20.0003);
+    video->playback().seek(20.0003);
     auto targets = video->annotations().videoAnnotationSnapTargets({ dragged.id });
     EXPECT_TRUE(targetsNear(targets, 2).empty());
     EXPECT_TRUE(targetsNear(targets, 6).empty());
@@ -49,8 +50,8 @@ TEST(EditorViewModelVideoAnnotationPlacement, ThePlayheadIsNoSnapTargetWhilePlay
     targets = video->annotations().videoAnnotationSnapTargets({});
     EXPECT_EQ(targetsNear(targets, 2).size(), 1u);
 
-    video->play();
-    ASSERT_TRUE(*video->isPlaying);
+    video->playback().play();
+    ASSERT_TRUE(*video->playback().isPlaying());
     targets = video->annotations().videoAnnotationSnapTargets({});
     EXPECT_FALSE(hasKind(targets, VideoAnnotationSnapKind::playhead));
     EXPECT_EQ(targetsNear(targets, 20).size(), 1u);
@@ -79,7 +80,7 @@ TEST(EditorViewModelVideoAnnotationPlacement, CaptionEdgesSnapOnlyWhileCaptionsA
         project.captionsEnabled = testCase.captionsEnabled;
         const auto editor = surroundings.open(project);
         editor->captions().transcriptSession().isCaptionMode.set(testCase.captionMode);
-        editor->seek(8);
+        editor->playback().seek(8);
 
         const auto cues = editor->captions().makeTranscriptCaptionCues();
         ASSERT_FALSE(cues.empty());
@@ -98,8 +99,8 @@ TEST(EditorViewModelVideoAnnotationPlacement, APlacedArrowIsSelectedAloneAndUndo
     VideoEditor video({ a, b, c }, clips);
     video->annotations().selectVideoAnnotationChip(video->annotations().videoAnnotationChipLayout().chips.at(0));
     ASSERT_EQ(video->annotations().selectedVideoAnnotationChipMemberIDs()->size(), 3u);
-    video->play();
-    ASSERT_TRUE(*video->isPlaying);
+    video->playback().play();
+    ASSERT_TRUE(*video->playback().isPlaying());
 
     video->annotations().placeVideoAnnotationArrow(clickAt(10));
     ASSERT_EQ(video->project->annotations.size(), 4u);
@@ -107,7 +108,7 @@ TEST(EditorViewModelVideoAnnotationPlacement, APlacedArrowIsSelectedAloneAndUndo
     EXPECT_TRUE(std::holds_alternative<Annotation::Arrow>(arrow.kind));
     EXPECT_EQ(*video->annotations().selectedAnnotationId(), arrow.id);
     EXPECT_TRUE(video->annotations().selectedVideoAnnotationChipMemberIDs()->empty());
-    EXPECT_FALSE(*video->isPlaying);
+    EXPECT_FALSE(*video->playback().isPlaying());
     EXPECT_NEAR(video.playhead(), 9.005, 1e-9);
     EXPECT_EQ(video->undoActionName(), "Add Arrow");
 
@@ -143,13 +144,13 @@ TEST(EditorViewModelVideoAnnotationPlacement, WithoutADraftOnlyTheClickPreviewGo
     ASSERT_TRUE(video->annotations().videoAnnotationClickPreview()->has_value());
     video->annotations().placeVideoAnnotationArrow(clickAt(60));
     EXPECT_FALSE(video->annotations().videoAnnotationClickPreview()->has_value());
-    EXPECT_FALSE(*video->isPreviewScrubbing);
+    EXPECT_FALSE(*video->playback().isPreviewScrubbing());
     EXPECT_TRUE(video->project->annotations.empty());
     EXPECT_FALSE(video->undoManager().canUndo());
 
-    video->play();
+    video->playback().play();
     video->annotations().placeVideoAnnotationArrow(clickAt(-1));
-    EXPECT_TRUE(*video->isPlaying) << "no pause without an arrow";
+    EXPECT_TRUE(*video->playback().isPlaying()) << "no pause without an arrow";
 
     VideoEditor screenshot({}, clips, MediaKind::screenshot);
     const auto draft = screenshot->annotations().videoAnnotationArrowDraft(clickAt(10));

@@ -1,5 +1,6 @@
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
 #include "app/editor/annotations/EditorAnnotations.h"
+#include "app/editor/playback/EditorPlayback.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,7 @@ TEST(EditorViewModelVideoAnnotationRemoval, DeleteVisibleKeepsWhatEndsAtThePlayh
     const auto shown = shownDuring(rectangleAnnotation(), 5, 8, clips);
     const auto mosaic = shownDuring(mosaicAnnotation(), 0, 60, clips);
     VideoEditor video({ ending, shown, mosaic }, clips);
-    video->seek(6);
+    video->playback().seek(6);
 
     EXPECT_EQ(video->annotations().visibleClearableVideoAnnotationIDs(), std::unordered_set { shown.id });
     video->annotations().deleteVisibleVideoAnnotations();

@@ -1,5 +1,6 @@
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/annotations/EditorAnnotations.h"
+#include "app/editor/playback/EditorPlayback.h"
 
 #include <gtest/gtest.h>
 
@@ -339,7 +340,7 @@ TEST(EditorAnnotationsSelection, AVideoShowsTheTimedAnnotationsThatCoverThePlayh
     project.annotations = { startsAtPlayhead, endsAtPlayhead, untimed, covering };
 
     const auto video = surroundings.open(project);
-    video->currentTime.set(4);
+    video->playback().currentTime().set(4);
     std::vector<Uuid> shown;
     for (const auto& annotation : video->annotations().annotations())
         shown.push_back(annotation.id);
@@ -351,7 +352,7 @@ TEST(EditorAnnotationsSelection, AVideoShowsTheTimedAnnotationsThatCoverThePlayh
 
     project.mediaKind = MediaKind::screenshot;
     const auto screenshot = surroundings.open(project);
-    screenshot->currentTime.set(4);
+    screenshot->playback().currentTime().set(4);
     EXPECT_EQ(screenshot->annotations().annotations(), project.annotations);
 }
 

@@ -1,5 +1,6 @@
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
 #include "app/editor/annotations/EditorAnnotations.h"
+#include "app/editor/playback/EditorPlayback.h"
 
 #include <gtest/gtest.h>
 
@@ -113,14 +114,14 @@ TEST(EditorViewModelVideoAnnotationTiming, BeginningSettlesPendingWorkAndPausesE
     const std::vector clips { clipOver(0, 60) };
     const auto annotation = shownDuring(arrowAnnotation(), 2, 6, clips);
     VideoEditor video({ annotation }, clips);
-    video->seek(2);
-    video->play();
-    ASSERT_TRUE(*video->isPlaying);
+    video->playback().seek(2);
+    video->playback().play();
+    ASSERT_TRUE(*video->playback().isPlaying());
     int textCommits = 0;
     video->annotations().commitAnnotationTextInput() = [&] { ++textCommits; };
 
     EXPECT_FALSE(video->annotations().beginVideoAnnotationTimingEdit({ Uuid::random() }));
-    EXPECT_FALSE(*video->isPlaying);
+    EXPECT_FALSE(*video->playback().isPlaying());
     EXPECT_EQ(textCommits, 1);
     EXPECT_FALSE(video->annotations().activeVideoAnnotationTimingEditID());
     EXPECT_FALSE(video->annotations().beginVideoAnnotationTimingEdit({ annotation.id, Uuid::random() })) << "every listed annotation must exist";
@@ -130,7 +131,7 @@ TEST(EditorViewModelVideoAnnotationTiming, BeginningSettlesPendingWorkAndPausesE
     EXPECT_EQ(video->annotations().activeVideoAnnotationTimingEditID(), edit->id);
     EXPECT_EQ(edit->displayBounds, (DisplayRange { 0, 60 }));
     EXPECT_EQ(edit->originalDisplayRange, (DisplayRange { 2, 6 }));
-    EXPECT_DOUBLE_EQ(edit->restorePlayheadTime, *video->currentTime);
+    EXPECT_DOUBLE_EQ(edit->restorePlayheadTime, *video->playback().currentTime());
     EXPECT_FALSE(video->canUndo()) << "no undo during a live drag";
 
     VideoEditor withoutClips({ annotation }, {});
@@ -223,12 +224,12 @@ TEST(EditorViewModelVideoAnnotationTiming, AnEdgeGoesToThePlayheadOnlyWhenAtLeas
     VideoEditor video({ arrow }, clips);
     video->annotations().selectAnnotation(arrow.id, std::nullopt);
 
-    video->seek(2.05);
+    video->playback().seek(2.05);
     video->annotations().setVideoAnnotationTimingEdgeToPlayhead(VideoAnnotationTimingEdge::end);
     EXPECT_EQ(timingOf(*video, arrow.id), *arrow.videoTiming);
     EXPECT_FALSE(video->undoManager().canUndo());
 
-    video->seek(4);
+    video->playback().seek(4);
     const auto drag = video->annotations().beginVideoAnnotationTimingEdit({ arrow.id });
     ASSERT_TRUE(drag);
     video->annotations().setVideoAnnotationTimingEdgeToPlayhead(VideoAnnotationTimingEdge::end);
@@ -241,7 +242,7 @@ TEST(EditorViewModelVideoAnnotationTiming, AnEdgeGoesToThePlayheadOnlyWhenAtLeas
     EXPECT_EQ(video->undoActionName(), "Change Annotation Timing");
     EXPECT_FALSE(video->annotations().activeVideoAnnotationTimingEditID());
 
-    video->seek(3);
+    video->playback().seek(3);
     video->annotations().setVideoAnnotationTimingEdgeToPlayhead(VideoAnnotationTimingEdge::start);
     EXPECT_EQ(timingOf(*video, arrow.id).sourceStart, 3);
     EXPECT_EQ(timingOf(*video, arrow.id).sourceEnd, 4);

@@ -1,6 +1,7 @@
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/look/EditorCrop.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 
 #include <gtest/gtest.h>
@@ -54,15 +55,15 @@ TEST(EditorAnnotationsVideoMode, ActivatingAToolPausesAndLeavesCropSplitAndEvery
     const auto selected = shownDuring(arrowAnnotation(), 1, 4, clips);
     VideoEditor video({ selected }, clips);
     auto& editor = *video;
-    editor.play();
+    editor.playback().play();
     editor.annotations().selectAnnotation(selected.id, std::nullopt);
     editor.activeDrawTool.set(DrawTool::crop);
     editor.crop().cropRect().set(Rect { 0.2, 0.2, 0.4, 0.4 });
     editor.timeline().isSplitModeEnabled().set(true);
 
     editor.annotations().activateVideoAnnotationTool(DrawTool::ellipse);
-    EXPECT_FALSE(*editor.isPlaying);
-    EXPECT_EQ(editor.playbackIntent, PlaybackIntent::paused);
+    EXPECT_FALSE(*editor.playback().isPlaying());
+    EXPECT_EQ(editor.playback().playbackIntent(), PlaybackIntent::paused);
     EXPECT_FALSE(editor.crop().cropRect()->has_value());
     EXPECT_FALSE(*editor.timeline().isSplitModeEnabled());
     EXPECT_FALSE(editor.annotations().selectedAnnotationId()->has_value());
@@ -103,7 +104,7 @@ TEST(EditorAnnotationsVideoMode, ANewAnnotationGetsThreeSecondsFromThePlayheadMo
         SCOPED_TRACE(testCase.name);
         VideoEditor video;
         video->annotations().defaultVideoAnnotationEntrance().set(Entrance::fade);
-        video->currentTime.set(testCase.playhead);
+        video->playback().currentTime().set(testCase.playhead);
         const auto prepared = video->annotations().prepareVideoAnnotation(arrowAnnotation());
         ASSERT_TRUE(prepared.has_value());
         ASSERT_TRUE(prepared->videoTiming.has_value());
@@ -149,7 +150,7 @@ TEST(EditorAnnotationsVideoMode, APlayheadAtAChipStartJoinsItsTimingButNeverAMos
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         VideoEditor video({ fadeArrow, fadeRectangle, noneText, fadeText, mosaic }, clips);
-        video->currentTime.set(testCase.playhead);
+        video->playback().currentTime().set(testCase.playhead);
         const auto prepared = video->annotations().prepareVideoAnnotation(arrowAnnotation());
         ASSERT_TRUE(prepared.has_value());
         const auto& timing = *prepared->videoTiming;
@@ -171,7 +172,7 @@ TEST(EditorAnnotationsVideoMode, ANewMosaicRunsToTheEndOverTrimmedEdgesWithoutEn
     VideoEditor video({}, clips);
     auto& editor = *video;
     editor.annotations().defaultVideoAnnotationEntrance().set(Entrance::fade);
-    editor.currentTime.set(10);
+    editor.playback().currentTime().set(10);
     const auto prepared = editor.annotations().prepareVideoAnnotation(mosaicAnnotation());
     ASSERT_TRUE(prepared.has_value());
     EXPECT_EQ(prepared->videoTiming->entrance, Entrance::none);
@@ -179,7 +180,7 @@ TEST(EditorAnnotationsVideoMode, ANewMosaicRunsToTheEndOverTrimmedEdgesWithoutEn
     EXPECT_DOUBLE_EQ(prepared->videoTiming->sourceEnd, 70);
 
     // From the very start it also covers what was trimmed before the first clip.
-    editor.currentTime.set(0);
+    editor.playback().currentTime().set(0);
     const auto fromStart = editor.annotations().prepareVideoAnnotation(mosaicAnnotation());
     ASSERT_TRUE(fromStart.has_value());
     EXPECT_DOUBLE_EQ(fromStart->videoTiming->sourceStart, 0);
@@ -193,7 +194,7 @@ TEST(EditorAnnotationsVideoMode, ARevealedAnnotationIsSelectedAndSeeksOnlyWhenOu
     const auto later = shownDuring(rectangleAnnotation(), 20, 23, clips);
     VideoEditor video({ under, later }, clips);
     auto& editor = *video;
-    editor.currentTime.set(6);
+    editor.playback().currentTime().set(6);
     editor.annotations().revealNewVideoAnnotation(under);
     EXPECT_DOUBLE_EQ(video.playhead(), 6);
     EXPECT_EQ(editor.annotations().selectedAnnotationId().get(), under.id);

@@ -1,6 +1,7 @@
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/editor/look/EditorLook.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/tests/CaptionEditorTestSupport.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/tests/TranscriptGenerationTestSupport.h"
@@ -136,7 +137,7 @@ TEST(EditorViewModelCaptionChanges, RestoringSelectsTheRecordedCueElseTheOneStar
         const Uuid captionID = captions.captionID(0);
         const auto cues = captions.cuesOf(captionID);
         ASSERT_EQ(cues.size(), 2u);
-        captions.editor->currentTime.set(testCase.playhead);
+        captions.editor->playback().currentTime().set(testCase.playhead);
         const auto recordedCue = testCase.recordedCueExists
             ? cues[0].id
             : TranscriptCaptionCue::ID { captions.recognitionID(), captionID, Uuid::random(), 0 };

@@ -1,5 +1,6 @@
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/annotations/EditorAnnotations.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/editor/tests/CaptionEditorTestSupport.h"
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
@@ -54,11 +55,11 @@ TEST(EditorViewModelCaptionSelection, SeekingPausesAndPutsThePlayheadJustInsideT
         auto& editor = *captions.editor;
         editor.zoom().selectedZoomSpanId().set(Uuid::random());
         editor.timeline().selectedClipId().set(editor.project->clips[0].id);
-        editor.currentTime.set(8);
-        editor.isPlaying.set(true);
-        editor.isPreviewScrubbing.set(true);
-        editor.suppressesPlaybackObserverTimeUntilInteraction = true;
-        const auto revision = editor.playbackInteractionRevision;
+        editor.playback().currentTime().set(8);
+        editor.playback().isPlaying().set(true);
+        editor.playback().isPreviewScrubbing().set(true);
+        editor.playback().suppressPlaybackObserverTimeUntilInteraction();
+        const auto revision = editor.playback().playbackInteractionRevision();
         const Uuid captionID = captions.captionID(1);
 
         editor.captions().selectCaption(captionID, std::nullopt, true, true);
@@ -69,21 +70,21 @@ TEST(EditorViewModelCaptionSelection, SeekingPausesAndPutsThePlayheadJustInsideT
         EXPECT_EQ(*editor.timeline().selectedClipId(), std::nullopt);
         EXPECT_EQ(captions.selectionRequests(), 1);
         EXPECT_EQ(captions.revealRequests(), 1);
-        EXPECT_FALSE(*editor.isPlaying);
-        EXPECT_FALSE(*editor.isPreviewScrubbing);
-        EXPECT_FALSE(editor.suppressesPlaybackObserverTimeUntilInteraction);
-        EXPECT_GT(editor.playbackInteractionRevision, revision);
-        EXPECT_NEAR(*editor.currentTime, testCase.expectedPlayhead, 1e-9);
+        EXPECT_FALSE(*editor.playback().isPlaying());
+        EXPECT_FALSE(*editor.playback().isPreviewScrubbing());
+        EXPECT_FALSE(editor.playback().suppressesPlaybackObserverTimeUntilInteraction());
+        EXPECT_GT(editor.playback().playbackInteractionRevision(), revision);
+        EXPECT_NEAR(*editor.playback().currentTime(), testCase.expectedPlayhead, 1e-9);
     }
 }
 
 TEST(EditorViewModelCaptionSelection, WithoutSeekingThePlayheadStaysAndNothingIsRevealed)
 {
     CaptionEditor captions;
-    captions.editor->currentTime.set(8);
+    captions.editor->playback().currentTime().set(8);
     captions.editor->captions().selectCaption(captions.captionID(0), std::nullopt, false, false);
     EXPECT_EQ(*captions.session.selectedCaptionID, captions.captionID(0));
-    EXPECT_DOUBLE_EQ(*captions.editor->currentTime, 8);
+    EXPECT_DOUBLE_EQ(*captions.editor->playback().currentTime(), 8);
     EXPECT_EQ(captions.selectionRequests(), 1);
     EXPECT_EQ(captions.revealRequests(), 0);
 }
@@ -100,8 +101,8 @@ TEST(EditorViewModelCaptionSelection, SelectingACaptionEndsAnEntrancePreviewWher
     editor.captions().selectCaption(captions.captionID(1), std::nullopt, true, false);
 
     EXPECT_FALSE(editor.annotations().videoAnnotationMotionPreview()->has_value());
-    EXPECT_FALSE(*editor.isPlaying);
-    EXPECT_NEAR(*editor.currentTime, 1 + 1.0 / 30, 1e-9) << "the preview's start is not restored";
+    EXPECT_FALSE(*editor.playback().isPlaying());
+    EXPECT_NEAR(*editor.playback().currentTime(), 1 + 1.0 / 30, 1e-9) << "the preview's start is not restored";
 }
 
 TEST(EditorViewModelCaptionSelection, TheCueIsTheGivenOneElseTheSelectedOneElseTheNearestFirstOnATie)
@@ -125,7 +126,7 @@ TEST(EditorViewModelCaptionSelection, TheCueIsTheGivenOneElseTheSelectedOneElseT
         const Uuid captionID = captions.captionID(0);
         const auto cues = captions.cuesOf(captionID);
         ASSERT_EQ(cues.size(), 2u);
-        captions.editor->currentTime.set(testCase.playhead);
+        captions.editor->playback().currentTime().set(testCase.playhead);
         if (testCase.alreadySelected)
             captions.select(captionID, cues[*testCase.alreadySelected].id);
 
@@ -157,7 +158,7 @@ TEST(EditorViewModelCaptionSelection, AnUnknownCaptionOrCueChangesNothing)
         CaptionEditor captions;
         const Uuid clipID = captions.editor->project->clips[0].id;
         captions.editor->timeline().selectedClipId().set(clipID);
-        captions.editor->currentTime.set(8);
+        captions.editor->playback().currentTime().set(8);
 
         testCase.select(captions);
 
@@ -165,18 +166,18 @@ TEST(EditorViewModelCaptionSelection, AnUnknownCaptionOrCueChangesNothing)
         EXPECT_EQ(*captions.session.selectedCueID, std::nullopt);
         EXPECT_EQ(captions.selectionRequests(), 0);
         EXPECT_EQ(*captions.editor->timeline().selectedClipId(), std::optional(clipID));
-        EXPECT_DOUBLE_EQ(*captions.editor->currentTime, 8);
+        EXPECT_DOUBLE_EQ(*captions.editor->playback().currentTime(), 8);
     }
 }
 
 TEST(EditorViewModelCaptionSelection, ACaptionWithNoCueIsSelectedWithoutSeeking)
 {
     CaptionEditor captions(helloWorldDocument(), { clipOver(0, 0.5), clipOver(3, 12.5) });
-    captions.editor->currentTime.set(4);
+    captions.editor->playback().currentTime().set(4);
     captions.editor->captions().selectCaption(captions.captionID(1), std::nullopt, true, false);
     EXPECT_EQ(*captions.session.selectedCaptionID, captions.captionID(1));
     EXPECT_EQ(*captions.session.selectedCueID, std::nullopt);
-    EXPECT_DOUBLE_EQ(*captions.editor->currentTime, 4);
+    EXPECT_DOUBLE_EQ(*captions.editor->playback().currentTime(), 4);
 }
 
 TEST(EditorViewModelCaptionSelection, RequestCountersWrapAtTheIntegerMaximum)
@@ -209,7 +210,7 @@ TEST(EditorViewModelCaptionSelection, AClipEditMovesTheSelectionToTheCaptionsNea
     const Uuid captionID = captions.captionID(0);
     const auto cues = captions.cuesOf(captionID);
     captions.select(captionID, cues[1].id);
-    captions.editor->currentTime.set(3);
+    captions.editor->playback().currentTime().set(3);
 
     // The second clip goes; the first cue is the caption's only one.
     captions.editor->updateProject([](Project& changed) { changed.clips.pop_back(); });

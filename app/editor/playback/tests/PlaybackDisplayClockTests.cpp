@@ -1,4 +1,5 @@
 #include "app/editor/playback/PlaybackDisplayClock.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/tests/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -28,13 +29,13 @@ struct PlaybackEditor {
 
     void startClock(double anchorCompositionTime, double anchorHostTime, double rate)
     {
-        editor->playbackClock().anchor(anchorCompositionTime, anchorHostTime, rate, true);
+        editor->playback().playbackClock().anchor(anchorCompositionTime, anchorHostTime, rate, true);
     }
 
     void play()
     {
-        editor->isPlaying.set(true);
-        editor->playbackIntent = PlaybackIntent::playing;
+        editor->playback().isPlaying().set(true);
+        editor->playback().setPlaybackIntent(PlaybackIntent::playing);
     }
 };
 
@@ -66,7 +67,7 @@ TEST(EditorViewModelPlaybackClock, TheDisplayClockExtrapolatesFromItsAnchorAndWr
         SCOPED_TRACE(testCase.name);
         PlaybackEditor playback;
         playback.startClock(testCase.anchorCompositionTime, 100, testCase.rate);
-        auto time = playback.editor->playbackDisplayClockCompositionTime(testCase.hostTime);
+        auto time = playback.editor->playback().playbackDisplayClockCompositionTime(testCase.hostTime);
         ASSERT_TRUE(time.has_value());
         EXPECT_DOUBLE_EQ(*time, testCase.expected);
     }
@@ -76,20 +77,20 @@ TEST(EditorViewModelPlaybackClock, TheDisplayClockGivesNoneWhileStoppedUnanchore
 {
     PlaybackEditor stopped;
     stopped.startClock(3, 100, 1);
-    stopped.editor->playbackClock().anchor(3, 100, 1, false);
-    EXPECT_FALSE(stopped.editor->playbackDisplayClockCompositionTime(101).has_value());
+    stopped.editor->playback().playbackClock().anchor(3, 100, 1, false);
+    EXPECT_FALSE(stopped.editor->playback().playbackDisplayClockCompositionTime(101).has_value());
 
     PlaybackEditor unanchored;
     unanchored.startClock(3, 0, 1);
-    EXPECT_FALSE(unanchored.editor->playbackDisplayClockCompositionTime(101).has_value());
+    EXPECT_FALSE(unanchored.editor->playback().playbackDisplayClockCompositionTime(101).has_value());
 
     PlaybackEditor empty({});
     empty.startClock(3, 100, 1);
-    EXPECT_FALSE(empty.editor->playbackDisplayClockCompositionTime(101).has_value());
+    EXPECT_FALSE(empty.editor->playback().playbackDisplayClockCompositionTime(101).has_value());
 
     PlaybackEditor zeroLength({ clipOver(5, 5) });
     zeroLength.startClock(3, 100, 1);
-    EXPECT_FALSE(zeroLength.editor->playbackDisplayClockCompositionTime(101).has_value());
+    EXPECT_FALSE(zeroLength.editor->playback().playbackDisplayClockCompositionTime(101).has_value());
 }
 
 TEST(EditorViewModelPlaybackClock, ThePlaybackRateIsTheSpeedOfTheClipAtTheTime)
@@ -111,19 +112,19 @@ TEST(EditorViewModelPlaybackClock, ThePlaybackRateIsTheSpeedOfTheClipAtTheTime)
     PlaybackEditor playback;
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        EXPECT_DOUBLE_EQ(playback.editor->playbackRate(testCase.time), testCase.expected);
+        EXPECT_DOUBLE_EQ(playback.editor->playback().playbackRate(testCase.time), testCase.expected);
     }
 }
 
 TEST(EditorViewModelPlaybackClock, ThePlaybackRateIsOneWithoutClipsAndNeverBelowTheFloorSpeed)
 {
     PlaybackEditor empty({});
-    EXPECT_DOUBLE_EQ(empty.editor->playbackRate(0), 1);
-    EXPECT_DOUBLE_EQ(empty.editor->playbackRate(5), 1);
+    EXPECT_DOUBLE_EQ(empty.editor->playback().playbackRate(0), 1);
+    EXPECT_DOUBLE_EQ(empty.editor->playback().playbackRate(5), 1);
 
     PlaybackEditor stalled({ clipOver(0, 4, 0), clipOver(4, 6, -3) });
-    EXPECT_DOUBLE_EQ(stalled.editor->playbackRate(1), Clip::minimumEffectiveSpeed);
-    EXPECT_DOUBLE_EQ(stalled.editor->playbackRate(6), Clip::minimumEffectiveSpeed);
+    EXPECT_DOUBLE_EQ(stalled.editor->playback().playbackRate(1), Clip::minimumEffectiveSpeed);
+    EXPECT_DOUBLE_EQ(stalled.editor->playback().playbackRate(6), Clip::minimumEffectiveSpeed);
 }
 
 TEST(EditorViewModelPlaybackClock, WhilePausedThePreviewShowsThePlayheadWithinTheComposition)
@@ -145,8 +146,8 @@ TEST(EditorViewModelPlaybackClock, WhilePausedThePreviewShowsThePlayheadWithinTh
         // A running clock and a player elsewhere do not count while paused.
         playback.startClock(1, 100, 1);
         playback.surroundings.player->seek(9, 0, 0);
-        playback.editor->currentTime.set(testCase.currentTime);
-        EXPECT_DOUBLE_EQ(playback.editor->currentPlaybackCompositionTime(101), testCase.expected);
+        playback.editor->playback().currentTime().set(testCase.currentTime);
+        EXPECT_DOUBLE_EQ(playback.editor->playback().currentPlaybackCompositionTime(101), testCase.expected);
     }
 }
 
@@ -154,52 +155,52 @@ TEST(EditorViewModelPlaybackClock, WhilePlayingThePreviewFollowsTheClockThenTheP
 {
     PlaybackEditor playback;
     auto& editor = *playback.editor;
-    editor.currentTime.set(2);
+    editor.playback().currentTime().set(2);
     playback.play();
     playback.surroundings.player->seek(7, 0, 0);
 
     playback.startClock(2, 100, 1);
-    EXPECT_DOUBLE_EQ(editor.currentPlaybackCompositionTime(103.5), 5.5);
-    EXPECT_DOUBLE_EQ(editor.currentPlaybackCompositionTime(111), 3);
+    EXPECT_DOUBLE_EQ(editor.playback().currentPlaybackCompositionTime(103.5), 5.5);
+    EXPECT_DOUBLE_EQ(editor.playback().currentPlaybackCompositionTime(111), 3);
 
     // While scrubbing the playhead wins, even though playback runs.
-    editor.isPreviewScrubbing.set(true);
-    EXPECT_DOUBLE_EQ(editor.currentPlaybackCompositionTime(103.5), 2);
-    editor.isPreviewScrubbing.set(false);
+    editor.playback().isPreviewScrubbing().set(true);
+    EXPECT_DOUBLE_EQ(editor.playback().currentPlaybackCompositionTime(103.5), 2);
+    editor.playback().isPreviewScrubbing().set(false);
     // Playing without the intent to play is not live playback.
-    editor.playbackIntent = PlaybackIntent::paused;
-    EXPECT_DOUBLE_EQ(editor.currentPlaybackCompositionTime(103.5), 2);
-    editor.playbackIntent = PlaybackIntent::playing;
+    editor.playback().setPlaybackIntent(PlaybackIntent::paused);
+    EXPECT_DOUBLE_EQ(editor.playback().currentPlaybackCompositionTime(103.5), 2);
+    editor.playback().setPlaybackIntent(PlaybackIntent::playing);
 
-    editor.playbackClock().anchor(2, 100, 1, false);
-    EXPECT_DOUBLE_EQ(editor.currentPlaybackCompositionTime(103.5), 7);
+    editor.playback().playbackClock().anchor(2, 100, 1, false);
+    EXPECT_DOUBLE_EQ(editor.playback().currentPlaybackCompositionTime(103.5), 7);
     playback.surroundings.player->seek(15, 0, 0);
-    EXPECT_DOUBLE_EQ(editor.currentPlaybackCompositionTime(103.5), 10);
+    EXPECT_DOUBLE_EQ(editor.playback().currentPlaybackCompositionTime(103.5), 10);
     playback.surroundings.player->seek(-2, 0, 0);
-    EXPECT_DOUBLE_EQ(editor.currentPlaybackCompositionTime(103.5), 0);
+    EXPECT_DOUBLE_EQ(editor.playback().currentPlaybackCompositionTime(103.5), 0);
     // A player without an item has no finite time.
     playback.surroundings.player->removeAllItems();
-    EXPECT_DOUBLE_EQ(editor.currentPlaybackCompositionTime(103.5), 2);
+    EXPECT_DOUBLE_EQ(editor.playback().currentPlaybackCompositionTime(103.5), 2);
 }
 
 TEST(EditorViewModelPlaybackClock, OnlyLivePlaybackCommitsThePreviewPositionToThePlayhead)
 {
     PlaybackEditor playback;
     auto& editor = *playback.editor;
-    editor.currentTime.set(2);
+    editor.playback().currentTime().set(2);
     playback.startClock(2, 100, 1);
 
-    editor.commitLivePlaybackPositionIfNeeded(103);
-    EXPECT_DOUBLE_EQ(*editor.currentTime, 2);
+    editor.playback().commitLivePlaybackPositionIfNeeded(103);
+    EXPECT_DOUBLE_EQ(*editor.playback().currentTime(), 2);
 
     playback.play();
-    editor.isPreviewScrubbing.set(true);
-    editor.commitLivePlaybackPositionIfNeeded(103);
-    EXPECT_DOUBLE_EQ(*editor.currentTime, 2);
+    editor.playback().isPreviewScrubbing().set(true);
+    editor.playback().commitLivePlaybackPositionIfNeeded(103);
+    EXPECT_DOUBLE_EQ(*editor.playback().currentTime(), 2);
 
-    editor.isPreviewScrubbing.set(false);
-    editor.commitLivePlaybackPositionIfNeeded(103);
-    EXPECT_DOUBLE_EQ(*editor.currentTime, 5);
+    editor.playback().isPreviewScrubbing().set(false);
+    editor.playback().commitLivePlaybackPositionIfNeeded(103);
+    EXPECT_DOUBLE_EQ(*editor.playback().currentTime(), 5);
 }
 
 TEST(EditorViewModelPlaybackClock, ClampAndWrapHoldTimesInsideTheComposition)
@@ -247,14 +248,14 @@ TEST(EditorViewModelPlaybackClock, AnchoringTakesTheSpeedThereAndStoresNoRateBel
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         PlaybackEditor playback;
-        playback.editor->anchorPlaybackDisplayClock(testCase.compositionTime, 100, true, testCase.rate);
-        const auto& clock = playback.editor->playbackClock();
+        playback.editor->playback().anchorPlaybackDisplayClock(testCase.compositionTime, 100, true, testCase.rate);
+        const auto& clock = playback.editor->playback().playbackClock();
         EXPECT_DOUBLE_EQ(clock.anchorCompositionTime(), testCase.compositionTime);
         EXPECT_DOUBLE_EQ(clock.anchorHostTime(), 100);
         EXPECT_DOUBLE_EQ(clock.rate(), testCase.storedRate);
         EXPECT_TRUE(clock.isRunning());
         if (testCase.storedRate == 0)
-            EXPECT_DOUBLE_EQ(*playback.editor->playbackDisplayClockCompositionTime(150), testCase.compositionTime);
+            EXPECT_DOUBLE_EQ(*playback.editor->playback().playbackDisplayClockCompositionTime(150), testCase.compositionTime);
     }
 }
 
@@ -285,11 +286,11 @@ TEST(EditorViewModelPlaybackClock, ReconcilingPullsTheClockTowardsThePlayerTheSh
         if (testCase.shown)
             playback.startClock(*testCase.shown, 200, 1);
         else
-            editor.playbackClock().anchor(7, 150, 1, false);
+            editor.playback().playbackClock().anchor(7, 150, 1, false);
 
-        editor.reconcilePlaybackDisplayClock(testCase.playerTime, 200);
+        editor.playback().reconcilePlaybackDisplayClock(testCase.playerTime, 200);
 
-        const auto& clock = editor.playbackClock();
+        const auto& clock = editor.playback().playbackClock();
         if (!testCase.newAnchor) {
             EXPECT_DOUBLE_EQ(clock.anchorCompositionTime(), *testCase.shown);
             continue;
@@ -305,7 +306,7 @@ TEST(EditorViewModelPlaybackClock, ReconcilingAnEmptyCompositionDoesNothing)
 {
     PlaybackEditor playback({});
     playback.startClock(3, 100, 1);
-    playback.editor->reconcilePlaybackDisplayClock(5, 200);
-    EXPECT_DOUBLE_EQ(playback.editor->playbackClock().anchorCompositionTime(), 3);
-    EXPECT_DOUBLE_EQ(playback.editor->playbackClock().anchorHostTime(), 100);
+    playback.editor->playback().reconcilePlaybackDisplayClock(5, 200);
+    EXPECT_DOUBLE_EQ(playback.editor->playback().playbackClock().anchorCompositionTime(), 3);
+    EXPECT_DOUBLE_EQ(playback.editor->playback().playbackClock().anchorHostTime(), 100);
 }

@@ -1,4 +1,5 @@
 #include "app/editor/playback/PlaybackDisplayClock.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "platform/log/Log.h"
@@ -223,7 +224,7 @@ TEST(EditorViewModelClipSplit, RefusalsMoveThePlayheadAndChangeNothingElse)
         const auto messages = loggedMessages([&] { EXPECT_FALSE(clips.editor->timeline().split(testCase.displayTime)); });
 
         EXPECT_EQ(messages, std::vector<std::string> { testCase.message });
-        EXPECT_EQ(*clips.editor->currentTime, testCase.expectedPlayhead);
+        EXPECT_EQ(*clips.editor->playback().currentTime(), testCase.expectedPlayhead);
         EXPECT_EQ(clips.clipIDs(), ids);
         EXPECT_FALSE(clips.editor->undoManager().canUndo());
     }
@@ -260,23 +261,23 @@ TEST(EditorViewModelClipDelete, DeletesTheSelectedClipAndFixesSelectionPlayheadA
     ClipEditor clips({ first, second, third }, { onlyInThird, inFirst });
     auto& editor = *clips.editor;
     editor.timeline().selectedClipId().set(third.id);
-    editor.currentTime.set(7);
+    editor.playback().currentTime().set(7);
 
     const auto messages = loggedMessages([&] { editor.timeline().deleteSelectedClip(); });
 
     EXPECT_EQ(messages, std::vector<std::string> { "Deleted clip" });
     EXPECT_EQ(clips.clipIDs(), (std::vector<Uuid> { first.id, second.id }));
     EXPECT_EQ(editor.timeline().selectedClipId().get(), second.id);
-    EXPECT_EQ(*editor.currentTime, 6) << "a playhead inside the clip lands at its old start";
+    EXPECT_EQ(*editor.playback().currentTime(), 6) << "a playhead inside the clip lands at its old start";
     ASSERT_EQ(editor.project->annotations.size(), 1u);
     EXPECT_EQ(editor.project->annotations[0].id, inFirst.id);
     EXPECT_EQ(editor.undoManager().undoActionName(), "Delete");
 
     // A playhead after the removed clip moves back by its length.
     editor.timeline().selectedClipId().set(first.id);
-    editor.currentTime.set(5);
+    editor.playback().currentTime().set(5);
     editor.timeline().deleteSelectedClip();
-    EXPECT_EQ(*editor.currentTime, 1);
+    EXPECT_EQ(*editor.playback().currentTime(), 1);
     EXPECT_EQ(editor.timeline().selectedClipId().get(), second.id);
 
     // The last clip stays.
@@ -321,18 +322,18 @@ TEST(EditorViewModelClipSpeed, DuringPlaybackTheClockContinuesFromThePlayheadAtT
     ClipEditor clips({ clipOver(0, 10) });
     auto& editor = *clips.editor;
     const double now = clips.surroundings.clock.continuousNow();
-    editor.isPlaying.set(true);
-    editor.playbackIntent = PlaybackIntent::playing;
-    editor.playbackClock().anchor(2, now, 1, true);
+    editor.playback().isPlaying().set(true);
+    editor.playback().setPlaybackIntent(PlaybackIntent::playing);
+    editor.playback().playbackClock().anchor(2, now, 1, true);
     clips.surroundings.clock.advance(1.5);
 
     editor.timeline().setClipSpeed(clips.clip(0).id, 4);
 
-    EXPECT_DOUBLE_EQ(*editor.currentTime, 3.5);
-    EXPECT_TRUE(editor.playbackClock().isRunning());
-    EXPECT_DOUBLE_EQ(editor.playbackClock().anchorCompositionTime(), 3.5);
-    EXPECT_DOUBLE_EQ(editor.playbackClock().anchorHostTime(), now + 1.5);
-    EXPECT_EQ(editor.playbackClock().rate(), 4);
+    EXPECT_DOUBLE_EQ(*editor.playback().currentTime(), 3.5);
+    EXPECT_TRUE(editor.playback().playbackClock().isRunning());
+    EXPECT_DOUBLE_EQ(editor.playback().playbackClock().anchorCompositionTime(), 3.5);
+    EXPECT_DOUBLE_EQ(editor.playback().playbackClock().anchorHostTime(), now + 1.5);
+    EXPECT_EQ(editor.playback().playbackClock().rate(), 4);
     EXPECT_EQ(clips.surroundings.player->rate(), 4.0f);
 }
 

@@ -1,4 +1,5 @@
 #include "app/editor/tests/AutoZoomTestSupport.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/editor/zoom/EditorZoom.h"
 #include "app/zoom/ZoomSpanEditing.h"
@@ -203,7 +204,7 @@ TEST(EditorZoomClips, TheZoomTransformIsTheCameraAtThePlayhead)
         SCOPED_TRACE(testCase.name);
         ClipsEditor fixture;
         auto& editor = fixture.open({ clipOver(0, 12) }, testCase.spans);
-        editor.currentTime.set(std::string_view(testCase.name) == "no span at the playhead" ? 11.5 : 5.0);
+        editor.playback().currentTime().set(std::string_view(testCase.name) == "no span at the playhead" ? 11.5 : 5.0);
 
         const ZoomTransform transform = editor.zoom().currentZoomTransform();
 

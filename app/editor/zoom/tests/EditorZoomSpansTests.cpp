@@ -1,4 +1,5 @@
 #include "app/editor/tests/AutoZoomTestSupport.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/zoom/EditorZoom.h"
 
 #include <gtest/gtest.h>
@@ -108,7 +109,7 @@ TEST(EditorZoomSpans, AddingAtThePlayheadUsesTheClipUnderIt)
     ZoomSpansEditor fixture;
     // Composition: 0-5 shows source 10-15, 5-9 shows source 30-34.
     auto& editor = fixture.open({}, { clipOver(10, 15), clipOver(30, 34) });
-    editor.currentTime.set(6);
+    editor.playback().currentTime().set(6);
 
     editor.zoom().addZoomSpanAtPlayhead();
 

@@ -2,14 +2,15 @@
 
 #include "app/editor/EditorPreviewCoordinator.h"
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/playback/EditorPlayback.h"
 
 namespace kestrovane::VideoPreviewDiagnostics {
 
 std::string playbackModeName(const EditorViewModel& viewModel)
 {
-    if (*viewModel.isPreviewScrubbing)
+    if (*viewModel.playback().isPreviewScrubbing())
         return "scrubbing";
-    if (*viewModel.isPlaying)
+    if (*viewModel.playback().isPlaying())
         return "playing";
     if (!viewModel.previewCoordinator().activePreviewInteractions.empty())
         return "editing";

@@ -1,6 +1,7 @@
 #include "app/ui/editor/preview/VideoPreviewFrameSource.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/ui/editor/preview/PreviewPlayerVideo.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/exec/SerialQueue.h"
@@ -65,7 +66,7 @@ VideoPreviewFrameSource::~VideoPreviewFrameSource()
 
 std::optional<bool> VideoPreviewFrameSource::sync(EditorViewModel& viewModel)
 {
-    return sync(PreviewPlayerVideo::engine(viewModel.player()), viewModel.activePreviewPlaybackItems(), *viewModel.currentTime);
+    return sync(PreviewPlayerVideo::engine(viewModel.playback().player()), viewModel.playback().activePreviewPlaybackItems(), *viewModel.playback().currentTime());
 }
 
 std::optional<bool> VideoPreviewFrameSource::sync(PreviewQueuePlayer* player, const std::vector<Item>& activeItems, double fallbackCurrentTime)

@@ -2,6 +2,7 @@
 
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/annotations/EditorAnnotations.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/model/timeline/TimeMapping.h"
 #include "app/ui/editor/preview/VideoPreviewFrameSource.h"
 #include "app/ui/editor/preview/VideoPreviewImageRenderer.h"
@@ -24,7 +25,7 @@ void VideoPreviewHostContainerView::updateAnnotationOverlay(double hostTime)
         .sourceSize = viewModel->sourcePixelSize->value_or(size),
         .displayScale = currentDisplayScale(),
         .zoom = previewZoomTransform(*viewModel, sourceTime),
-        .animateEntrance = *viewModel->isPlaying,
+        .animateEntrance = *viewModel->playback().isPlaying(),
         .excludedID = *viewModel->annotations().videoAnnotationEditingID(),
         .loupePreview = *viewModel->annotations().videoLoupeDragPreview() };
     const QPointer<VideoPreviewHostContainerView> self(this);

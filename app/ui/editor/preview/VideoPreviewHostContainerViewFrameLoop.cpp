@@ -2,6 +2,7 @@
 
 #include "app/editor/EditorPreviewCoordinator.h"
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/ui/editor/preview/VideoPreviewFrameSource.h"
 #include "platform/playback/PreviewPlayer.h"
 #include "platform/playback/PreviewPlayerQueue.h"
@@ -13,9 +14,9 @@ PreviewQualityMode VideoPreviewHostContainerView::currentQualityMode() const
     const auto viewModel = m_viewModel.lock();
     if (!viewModel)
         return PreviewQualityMode::idle;
-    if (*viewModel->isPreviewScrubbing)
+    if (*viewModel->playback().isPreviewScrubbing())
         return PreviewQualityMode::scrubbing;
-    if (*viewModel->isPlaying)
+    if (*viewModel->playback().isPlaying())
         return PreviewQualityMode::playback;
     if (!viewModel->previewCoordinator().activePreviewInteractions.empty())
         return PreviewQualityMode::editing;
@@ -35,7 +36,7 @@ void VideoPreviewHostContainerView::requestGatedDraw()
 void VideoPreviewHostContainerView::drawIfNeeded(bool force)
 {
     const auto viewModel = m_viewModel.lock();
-    if (force || (viewModel && (*viewModel->isPlaying || *viewModel->isPreviewScrubbing)))
+    if (force || (viewModel && (*viewModel->playback().isPlaying() || *viewModel->playback().isPreviewScrubbing())))
         requestGatedDraw();
 }
 
@@ -44,19 +45,19 @@ void VideoPreviewHostContainerView::handleDisplayLinkTick(double hostTime)
     const auto viewModel = m_viewModel.lock();
     if (!viewModel)
         return;
-    const PreviewPlayer* player = viewModel->player();
+    const PreviewPlayer* player = viewModel->playback().player();
     const auto current = player ? player->queue().currentItem() : nullptr;
     if (current != m_frameSource->attachedItem())
         followPlayerItem(*viewModel);
 
     m_previewRenderHostTime = hostTime;
     bool force = false;
-    if (*viewModel->isPlaying) {
+    if (*viewModel->playback().isPlaying()) {
         bool taken = false;
         if (m_frameSource->hasVideoOutput()) {
             const double itemTime = m_frameSource->outputItemTime(hostTime);
             if ((m_frameSource->hasNewPixelBuffer(itemTime) || m_frameSource->shouldForcePlaybackFramePull(itemTime, hostTime))
-                && m_frameSource->captureCurrentFrameIfAvailable(itemTime, *viewModel->currentTime)) {
+                && m_frameSource->captureCurrentFrameIfAvailable(itemTime, *viewModel->playback().currentTime())) {
                 m_previewNeedsImmediateRefresh = true;
                 m_lastPlaybackMotionOnlyRefreshHostTime = hostTime;
                 force = true;
@@ -73,13 +74,13 @@ void VideoPreviewHostContainerView::handleDisplayLinkTick(double hostTime)
         }
     } else {
         m_lastPlaybackMotionOnlyRefreshHostTime = 0;
-        const double currentTime = *viewModel->currentTime;
+        const double currentTime = *viewModel->playback().currentTime();
         if (m_frameSource->captureCurrentFrameIfAvailable(std::max(currentTime, 0.0), currentTime)) {
             m_previewNeedsImmediateRefresh = true;
             force = true;
         }
     }
-    if (!*viewModel->isPlaying && !*viewModel->isPreviewScrubbing && viewModel->previewCoordinator().activePreviewInteractions.empty()
+    if (!*viewModel->playback().isPlaying() && !*viewModel->playback().isPreviewScrubbing() && viewModel->previewCoordinator().activePreviewInteractions.empty()
         && !m_previewNeedsImmediateRefresh) {
         if (auto* link = m_frameScheduler.displayLink())
             link->setPaused(true);
@@ -89,7 +90,7 @@ void VideoPreviewHostContainerView::handleDisplayLinkTick(double hostTime)
 
 void VideoPreviewHostContainerView::handleFrameSourceMediaDataWillChange()
 {
-    if (const auto viewModel = m_viewModel.lock(); viewModel && !*viewModel->isPlaying)
+    if (const auto viewModel = m_viewModel.lock(); viewModel && !*viewModel->playback().isPlaying())
         pullPausedFrame(*viewModel);
     m_previewNeedsImmediateRefresh = true;
     if (auto* link = m_frameScheduler.displayLink())
@@ -104,7 +105,7 @@ void VideoPreviewHostContainerView::handleFrameSourceSequenceFlushed()
     m_previewNeedsImmediateRefresh = true;
     if (auto* link = m_frameScheduler.displayLink())
         link->setPaused(false);
-    if (const auto viewModel = m_viewModel.lock(); viewModel && !*viewModel->isPlaying)
+    if (const auto viewModel = m_viewModel.lock(); viewModel && !*viewModel->playback().isPlaying())
         pullPausedFrame(*viewModel);
 }
 

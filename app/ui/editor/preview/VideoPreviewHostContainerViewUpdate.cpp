@@ -2,6 +2,7 @@
 
 #include "app/editor/EditorPreviewCoordinator.h"
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/ui/editor/preview/VideoPreviewFrameSource.h"
 
 #include <cmath>
@@ -30,8 +31,8 @@ void VideoPreviewHostContainerView::update(const std::shared_ptr<EditorViewModel
         return;
     }
 
-    const double currentTime = *viewModel->currentTime;
-    if ((!*viewModel->isPlaying || *viewModel->isPreviewScrubbing)
+    const double currentTime = *viewModel->playback().currentTime();
+    if ((!*viewModel->playback().isPlaying() || *viewModel->playback().isPreviewScrubbing())
         && (m_lastObservedTime != currentTime || std::isnan(m_lastObservedTime) || std::isnan(currentTime))) {
         if (m_frameSource->captureCurrentFrameIfAvailable(std::max(currentTime, 0.0), currentTime)) {
             m_lastObservedTime = currentTime;
@@ -42,7 +43,7 @@ void VideoPreviewHostContainerView::update(const std::shared_ptr<EditorViewModel
                 link->setPaused(false);
         }
     }
-    if (!viewModel->previewCoordinator().activePreviewInteractions.empty() || !*viewModel->isPlaying)
+    if (!viewModel->previewCoordinator().activePreviewInteractions.empty() || !*viewModel->playback().isPlaying())
         m_previewNeedsImmediateRefresh = true;
     drawIfNeeded(m_previewNeedsImmediateRefresh);
 }
@@ -57,7 +58,7 @@ void VideoPreviewHostContainerView::followPlayerItem(EditorViewModel& viewModel)
     m_lastObservedTime = mostNegativeTime;
     m_previewNeedsImmediateRefresh = true;
     if (*attached)
-        m_lastObservedTime = *viewModel.currentTime;
+        m_lastObservedTime = *viewModel.playback().currentTime();
     else if (auto* link = m_frameScheduler.displayLink())
         link->setPaused(false);
 }
@@ -65,7 +66,7 @@ void VideoPreviewHostContainerView::followPlayerItem(EditorViewModel& viewModel)
 // The frame at the playhead while paused or scrubbing.
 void VideoPreviewHostContainerView::pullPausedFrame(EditorViewModel& viewModel)
 {
-    const double currentTime = *viewModel.currentTime;
+    const double currentTime = *viewModel.playback().currentTime();
     if (m_frameSource->captureCurrentFrameIfAvailable(std::max(currentTime, 0.0), currentTime))
         m_lastObservedTime = currentTime;
 }

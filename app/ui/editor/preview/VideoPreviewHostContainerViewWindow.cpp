@@ -1,6 +1,7 @@
 #include "app/ui/editor/preview/VideoPreviewHostContainerView.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/ui/editor/preview/VideoPreviewFrameSource.h"
 
 #include <QEvent>
@@ -24,7 +25,7 @@ void VideoPreviewHostContainerView::syncDisplayLinkState()
 {
     const auto viewModel = m_viewModel.lock();
     const bool isVideo = viewModel && viewModel->project->mediaKind == MediaKind::video;
-    const bool isActive = viewModel && (*viewModel->isPlaying || *viewModel->isPreviewScrubbing);
+    const bool isActive = viewModel && (*viewModel->playback().isPlaying() || *viewModel->playback().isPreviewScrubbing());
     m_frameScheduler.syncDisplayLink(hostWindow(), isVideo, isActive);
 }
 

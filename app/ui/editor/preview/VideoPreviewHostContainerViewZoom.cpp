@@ -1,5 +1,6 @@
 #include "app/ui/editor/preview/VideoPreviewHostContainerView.h"
 
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/timeline/ClipTimelineLayout.h"
 #include "app/editor/EditorViewModel.h"
 #include "app/model/timeline/TimeMapping.h"
@@ -14,7 +15,7 @@ namespace kestrovane {
 // not scrub; held within the composition.
 std::optional<double> VideoPreviewHostContainerView::previewRenderedCompositionTime(const EditorViewModel& viewModel, double hostTime) const
 {
-    if (!*viewModel.isPlaying || *viewModel.isPreviewScrubbing || !m_frameSource->hasVideoOutput())
+    if (!*viewModel.playback().isPlaying() || *viewModel.playback().isPreviewScrubbing() || !m_frameSource->hasVideoOutput())
         return std::nullopt;
     const double itemTime = m_frameSource->outputItemTime(hostTime);
     if (!std::isfinite(itemTime))
@@ -24,7 +25,7 @@ std::optional<double> VideoPreviewHostContainerView::previewRenderedCompositionT
 
 double VideoPreviewHostContainerView::previewRenderedDisplayTime(const EditorViewModel& viewModel, double hostTime) const
 {
-    const double composition = previewRenderedCompositionTime(viewModel, hostTime).value_or(viewModel.currentPlaybackCompositionTime(hostTime));
+    const double composition = previewRenderedCompositionTime(viewModel, hostTime).value_or(viewModel.playback().currentPlaybackCompositionTime(hostTime));
     return TimeMapping::compositionToDisplay(composition, viewModel.project->clips);
 }
 
@@ -32,7 +33,7 @@ double VideoPreviewHostContainerView::previewRenderedDisplayTime(const EditorVie
 double VideoPreviewHostContainerView::previewDisplayClockSourceTime(const EditorViewModel& viewModel, double hostTime) const
 {
     const auto& clips = viewModel.project->clips;
-    const double display = TimeMapping::compositionToDisplay(viewModel.currentPlaybackCompositionTime(hostTime), clips);
+    const double display = TimeMapping::compositionToDisplay(viewModel.playback().currentPlaybackCompositionTime(hostTime), clips);
     return TimeMapping::compositionToSource(TimeMapping::displayToComposition(display, clips), clips);
 }
 

@@ -1,4 +1,5 @@
 #include "app/ui/editor/EditDraftRestoredBanner.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/ui/editor/tests/EditorLayoutTestSupport.h"
 
 #include <QAbstractButton>
@@ -32,7 +33,7 @@ using BannerTest = EditorLayoutTest;
 TEST_F(BannerTest, AnEditorOpenedNormallyShowsNoBanner)
 {
     BannerHost host;
-    host.video->currentTime.set(3);
+    host.video->playback().currentTime().set(3);
     host.video->needsSave.set(true);
     settleLayout();
     EXPECT_EQ(host.overlay->banner(), nullptr);
@@ -78,7 +79,7 @@ TEST_F(BannerTest, CloseClearsOnlyTheNoticeAndTheBannerStaysAway)
 
     // Resizes, model changes and the draft's autosave bring nothing back; the fade ends with no banner.
     host.host.resize(700, 500);
-    editor.currentTime.set(12);
+    editor.playback().currentTime().set(12);
     editor.needsSave.set(true);
     host.video.advance(5);
     QTest::qWait(400);

@@ -3,6 +3,7 @@
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/editor/export/EditorExports.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/saving/EditorSaving.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/ui/editor/EditorStylePresetOverlay.h"
@@ -748,7 +749,7 @@ TEST_F(EditorViewTest, SpaceAndReturnOnEachHeaderControlToggleThePlaybackRunTheA
                 ASSERT_TRUE(button && button->isVisible() && button->isEnabled());
                 int clicks = 0;
                 const auto clicked = QObject::connect(button, &QAbstractButton::clicked, [&] { ++clicks; });
-                const auto toggles = model.playbackInteractionRevision;
+                const auto toggles = model.playback().playbackInteractionRevision();
                 button->setFocus(Qt::TabFocusReason);
                 const QString text = space ? QStringLiteral(" ") : QStringLiteral("\r");
                 QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
@@ -760,7 +761,7 @@ TEST_F(EditorViewTest, SpaceAndReturnOnEachHeaderControlToggleThePlaybackRunTheA
                 const int expectedRuns = space ? 0 : 1;
                 EXPECT_TRUE(processEventsUntil([&] {
                     fixture->executor.runUntilIdle();
-                    return model.playbackInteractionRevision - toggles == expectedToggles && runs() == expectedRuns;
+                    return model.playback().playbackInteractionRevision() - toggles == expectedToggles && runs() == expectedRuns;
                 }));
                 // What else the key queued runs too, so that a second run or toggle would show.
                 for (int turn = 0; turn < 3; ++turn) {
@@ -770,11 +771,11 @@ TEST_F(EditorViewTest, SpaceAndReturnOnEachHeaderControlToggleThePlaybackRunTheA
                 QObject::disconnect(clicked);
 
                 EXPECT_EQ(press.isAccepted(), !space || video) << "only a screenshot's Space travels on";
-                EXPECT_EQ(model.playbackInteractionRevision - toggles, expectedToggles) << "playback toggled";
+                EXPECT_EQ(model.playback().playbackInteractionRevision() - toggles, expectedToggles) << "playback toggled";
                 EXPECT_EQ(runs(), expectedRuns) << "the control's action";
                 EXPECT_EQ(clicks, 0) << "the key never presses the control itself";
-                if (model.playbackIntent == PlaybackIntent::playing)
-                    model.pause();
+                if (model.playback().playbackIntent() == PlaybackIntent::playing)
+                    model.playback().pause();
             }
         }
         model.exports().showExportSheet().set(false);

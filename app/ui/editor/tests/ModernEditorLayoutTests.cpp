@@ -1,5 +1,6 @@
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/annotations/EditorAnnotations.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/zoom/EditorZoom.h"
 #include "app/ui/editor/ModernEditorLayout.h"
 #include "app/ui/editor/tests/EditorLayoutTestSupport.h"
@@ -146,7 +147,7 @@ TEST_F(LayoutTest, ZoomingKeepsTheScaleInRangeAndThePlayheadInTheMiddle)
              Case { "short timeline", 0.05, 0.05, 500, 2, 2, 250 },
          }) {
         LayoutHost host({ clipOver(0, item.timelineEnd) });
-        host.editor().currentTime.set(item.playhead);
+        host.editor().playback().currentTime().set(item.playhead);
         host.layout->onViewportWidthChange(item.viewport);
         host.layout->updateTimelineZoom(item.scale);
         EXPECT_DOUBLE_EQ(host.layout->timelineZoomScale(), item.zoom) << item.name;

@@ -1,5 +1,6 @@
 #include "app/editor/look/EditorLook.h"
 #include "app/editor/annotations/EditorAnnotations.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/ui/editor/ModernEditorLayout.h"
 #include "app/ui/editor/tests/EditorLayoutTestSupport.h"
@@ -66,7 +67,7 @@ TEST_F(PlaybackBarTest, TheLengthShowsTheWholeEditedLengthNeverBelowATenth)
         EXPECT_EQ(test::accessibleText(length, QAccessible::Name), "Total");
         EXPECT_EQ(test::accessibleText(length, QAccessible::Value), c.text);
         // The playhead is not shown.
-        host.editor().currentTime.set(30);
+        host.editor().playback().currentTime().set(30);
         settleLayout();
         EXPECT_EQ(test::accessibleText(length, QAccessible::Value), c.text);
     }
@@ -88,14 +89,14 @@ TEST_F(PlaybackBarTest, TheTransportSitsInTheMiddleAndThePlayButtonFollowsPlayba
     EXPECT_EQ(play.accessibilityTexts().hint, "Toggle preview playback.");
     EXPECT_TRUE(saveScreenshot(layout, "playback-bar-paused.png"));
 
-    host.editor().isPlaying.set(true);
+    host.editor().playback().isPlaying().set(true);
     settleLayout();
     EXPECT_EQ(play.inputs().icon, "pause.fill");
     EXPECT_EQ(play.inputs().tooltip, "Pause");
     EXPECT_EQ(play.accessibilityTexts().label, "Pause");
     EXPECT_TRUE(saveScreenshot(layout, "playback-bar-playing.png"));
     QTest::mouseClick(&play, Qt::LeftButton);
-    EXPECT_FALSE(*host.editor().isPlaying);
+    EXPECT_FALSE(*host.editor().playback().isPlaying());
 }
 
 TEST_F(PlaybackBarTest, SeekingGoesToTheStartAndToTheEndOfATimelineAtAnotherSpeed)
@@ -104,9 +105,9 @@ TEST_F(PlaybackBarTest, SeekingGoesToTheStartAndToTheEndOfATimelineAtAnotherSpee
     ShownHost host(clips);
     auto& layout = host.shown();
     QTest::mouseClick(&barButton(layout, "editorPlayback_seekEnd"), Qt::LeftButton);
-    EXPECT_DOUBLE_EQ(*host.editor().currentTime, ClipTimelineLayout::compositionLength(clips));
+    EXPECT_DOUBLE_EQ(*host.editor().playback().currentTime(), ClipTimelineLayout::compositionLength(clips));
     QTest::mouseClick(&barButton(layout, "editorPlayback_seekStart"), Qt::LeftButton);
-    EXPECT_DOUBLE_EQ(*host.editor().currentTime, 0);
+    EXPECT_DOUBLE_EQ(*host.editor().playback().currentTime(), 0);
 }
 
 TEST_F(PlaybackBarTest, CropAndSplitShowTheirModesAndSplitEndsAnAnnotationEditFirst)
@@ -310,9 +311,9 @@ TEST_F(PlaybackBarTest, OnAnyFocusedButtonSpaceTogglesPlaybackAndReturnPressesTh
         SCOPED_TRACE(identifier);
         auto& button = barButton(layout, identifier);
         button.setFocus(Qt::TabFocusReason);
-        editor.isPlaying.set(true);
+        editor.playback().isPlaying().set(true);
         QTest::keyClick(&button, Qt::Key_Space);
-        EXPECT_FALSE(*editor.isPlaying);
+        EXPECT_FALSE(*editor.playback().isPlaying());
     }
     auto& crop = barButton(layout, "editorPlayback_crop");
     crop.setFocus(Qt::TabFocusReason);

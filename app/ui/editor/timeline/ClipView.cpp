@@ -1,4 +1,5 @@
 #include "app/ui/editor/timeline/ClipView.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 
 #include "app/editor/EditorViewModel.h"
@@ -47,7 +48,7 @@ ClipView::ClipView(Inputs inputs, EditorViewModel& editor, Callbacks callbacks, 
     m_hints = new TrimRestoreHints(this);
     const auto makeSpeed = [this](bool compact) {
         auto* control = new TimelineSpeedControl({}, { [this](double speed) { m_editor.timeline().setClipSpeed(m_inputs.clip.id, speed); },
-                                                         [this] { m_editor.togglePlayPause(); },
+                                                         [this] { m_editor.playback().togglePlayPause(); },
                                                          [this](bool focused) { m_isSpeedFocused = focused; } },
             popoverWidth, this);
         control->setInputs({ m_inputs.clip.speedMultiplier, m_inputs.clip.id.string(), m_inputs.isSelected, compact });
@@ -258,7 +259,7 @@ void ClipView::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (event->key() == Qt::Key_Space)
-        m_editor.togglePlayPause();
+        m_editor.playback().togglePlayPause();
     else if (m_callbacks.onSelect)
         m_callbacks.onSelect();
     event->accept();

@@ -1,5 +1,6 @@
 #include "app/ui/editor/timeline/TimelineView.h"
 #include "app/editor/annotations/EditorAnnotations.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 
 #include "app/editor/EditorViewModel.h"
@@ -93,11 +94,11 @@ TimelineView::TimelineView(std::shared_ptr<EditorViewModel> viewModel, TimelineB
     m_connections.push_back(m_bindings.zoomScaleChanged().connect(refreshLater));
     m_connections.push_back(m_bindings.contentOffsetXChanged().connect(refreshLater));
 
-    m_seen = { *m_viewModel->isPlaying, *m_viewModel->timeline().isSplitModeEnabled(), *session().selectionRequestID,
+    m_seen = { *m_viewModel->playback().isPlaying(), *m_viewModel->timeline().isSplitModeEnabled(), *session().selectionRequestID,
         m_viewModel->timeline().timelineDuration(), -1 };
     m_playbackTicker = std::make_unique<FrameTicker>(m_viewModel->services().mainExecutor->clock(),
         FrameRateRange::forScreenRefreshRate(screen() ? screen()->refreshRate() : 60), [this](double) { followPlayback(); });
-    m_playbackTicker->setPaused(!*m_viewModel->isPlaying);
+    m_playbackTicker->setPaused(!*m_viewModel->playback().isPlaying());
     refresh();
 }
 
@@ -119,7 +120,7 @@ double TimelineView::playheadDisplayTime() const
 {
     const auto& model = *m_viewModel;
     const double hostTime = model.services().mainExecutor->clock().continuousNow();
-    return TimeMapping::compositionToDisplay(model.currentPlaybackCompositionTime(hostTime), model.project->clips);
+    return TimeMapping::compositionToDisplay(model.playback().currentPlaybackCompositionTime(hostTime), model.project->clips);
 }
 
 TimelineLayoutInputs TimelineView::layoutInputs() const
@@ -133,8 +134,8 @@ TimelineLayoutInputs TimelineView::layoutInputs() const
     inputs.contentOffsetX = m_bindings.contentOffsetX();
     inputs.timelineDuration = model.timeline().timelineDuration();
     inputs.playheadTime = playheadDisplayTime();
-    inputs.isPlaying = *model.isPlaying;
-    inputs.isPreviewScrubbing = *model.isPreviewScrubbing;
+    inputs.isPlaying = *model.playback().isPlaying();
+    inputs.isPreviewScrubbing = *model.playback().isPreviewScrubbing();
     inputs.isSplitModeEnabled = *model.timeline().isSplitModeEnabled();
     inputs.isAnnotationLaneVisible = model.annotations().isVideoAnnotationLaneVisible();
     inputs.isCaptionMode = *session().isCaptionMode;
@@ -162,7 +163,7 @@ void TimelineView::refresh()
 // Each handler sees the value before and after the change; none runs for the state the view starts with.
 void TimelineView::runChangeHandlers()
 {
-    const Seen now { *m_viewModel->isPlaying, *m_viewModel->timeline().isSplitModeEnabled(), *session().selectionRequestID,
+    const Seen now { *m_viewModel->playback().isPlaying(), *m_viewModel->timeline().isSplitModeEnabled(), *session().selectionRequestID,
         m_viewModel->timeline().timelineDuration(), m_hasAppeared ? double(width()) : -1 };
     const Seen before = std::exchange(m_seen, now);
     const auto& metrics = m_metrics;
@@ -282,7 +283,7 @@ void TimelineView::updateHandleHitTesting()
 {
     const auto& m = m_metrics;
     const bool isShown = m.isPlayheadVisible || m_isDraggingPlayhead;
-    const bool takesHits = isShown && (!*m_viewModel->isPlaying || m_isDraggingPlayhead);
+    const bool takesHits = isShown && (!*m_viewModel->playback().isPlaying() || m_isDraggingPlayhead);
     m_playheadHandle->setAttribute(Qt::WA_TransparentForMouseEvents, !takesHits);
 }
 

@@ -1,4 +1,5 @@
 #include "app/ui/editor/timeline/TimelineView.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/editor/zoom/EditorZoom.h"
 
@@ -43,7 +44,7 @@ void TimelineView::updateTimelineScrub(double x, double timelineWidth, double pi
         return;
     if (!m_isTimelineScrubbing) {
         m_isTimelineScrubbing = true;
-        if (!*m_viewModel->isPreviewScrubbing)
+        if (!*m_viewModel->playback().isPreviewScrubbing())
             beginPreviewScrubbing();
         clearSelectionsForTimelineScrub(keepsAnnotationSelection);
     }
@@ -52,7 +53,7 @@ void TimelineView::updateTimelineScrub(double x, double timelineWidth, double pi
     const ScrubTooltipState state { time, clamped };
     if (m_scrubTooltipState != state)
         setScrubTooltipState(state);
-    m_viewModel->seek(time);
+    m_viewModel->playback().seek(time);
 }
 
 // A selection that is already empty is not written, so its observers hear nothing.
@@ -76,7 +77,7 @@ std::optional<TimelineView::SplitTrackTarget> TimelineView::clipSplitTargetAtTim
 
 std::optional<TimelineView::SplitTrackTarget> TimelineView::clipSplitTargetAt(double x, double pixelsPerSecond) const
 {
-    return TimelineSplitTargets::underPointer(m_viewModel->project->clips, { x, pixelsPerSecond, playheadDisplayTime(), *m_viewModel->isPlaying });
+    return TimelineSplitTargets::underPointer(m_viewModel->project->clips, { x, pixelsPerSecond, playheadDisplayTime(), *m_viewModel->playback().isPlaying() });
 }
 
 void TimelineView::updateClipSplitTarget(double x, double pixelsPerSecond)
@@ -142,7 +143,7 @@ bool TimelineView::shouldIgnoreTimelineKeyDown(const QKeyEvent&) const { return 
 std::vector<double> TimelineView::clipSnapTargets(const Clip& clip, double displayCurrentTime) const
 {
     const auto& project = *m_viewModel->project;
-    return TimelineSplitTargets::snapTargets(clip, project.clips, project.zoomSpans, displayCurrentTime, *m_viewModel->isPlaying);
+    return TimelineSplitTargets::snapTargets(clip, project.clips, project.zoomSpans, displayCurrentTime, *m_viewModel->playback().isPlaying());
 }
 
 QString TimelineView::timelineAccessibilityValue() const

@@ -2,6 +2,7 @@
 
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/captions/EditorCaptions.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/ui/editor/timeline/TimelineZoomGlide.h"
 
 #include <algorithm>
@@ -13,21 +14,21 @@ namespace kestrovane {
 // one in flight.
 void TimelineView::beginPreviewScrubbing()
 {
-    m_viewModel->beginPreviewScrub();
+    m_viewModel->playback().beginPreviewScrub();
 }
 
 void TimelineView::playheadDragChanged(QPointF translation)
 {
     if (!m_isDraggingPlayhead) {
         m_isDraggingPlayhead = true;
-        if (!*m_viewModel->isPreviewScrubbing)
+        if (!*m_viewModel->playback().isPreviewScrubbing())
             beginPreviewScrubbing();
         m_playheadDragStartX = m_metrics.playheadX;
     }
     const double x = std::max(std::min(m_playheadDragStartX + translation.x(), m_metrics.contentWidth), 0.0);
     const double time = x / m_metrics.pixelsPerSecond;
     setScrubTooltipState(ScrubTooltipState { time, x });
-    m_viewModel->seek(time);
+    m_viewModel->playback().seek(time);
 }
 
 void TimelineView::playheadDragEnded()
@@ -35,7 +36,7 @@ void TimelineView::playheadDragEnded()
     m_isDraggingPlayhead = false;
     m_isPlayheadHovering = false;
     setScrubTooltipState(std::nullopt);
-    m_viewModel->endPreviewScrub();
+    m_viewModel->playback().endPreviewScrub();
     updateHandleHitTesting();
 }
 
@@ -43,7 +44,7 @@ void TimelineView::endTimelineScrub()
 {
     m_isTimelineScrubbing = false;
     setScrubTooltipState(std::nullopt);
-    m_viewModel->endPreviewScrub();
+    m_viewModel->playback().endPreviewScrub();
 }
 
 void TimelineView::onPlayheadAutoScroll(double offset)

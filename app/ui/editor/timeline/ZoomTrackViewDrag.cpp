@@ -1,6 +1,7 @@
 #include "app/ui/editor/timeline/ZoomTrackView.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/zoom/EditorZoom.h"
 #include "app/ui/editor/timeline/ZoomTrackDrag.h"
 #include "app/ui/kit/DesignSystem/DSHaptics.h"
@@ -20,7 +21,7 @@ void ZoomTrackView::beginInteraction(const Uuid& id, ZoomTrackDragKind kind)
 
 std::vector<double> ZoomTrackView::snapTargets(const std::optional<Uuid>& excluding) const
 {
-    return ZoomTrackDrag::snapTargets(editor().project->zoomSpans, m_inputs.clips, m_inputs.displayCurrentTime, *editor().isPlaying, excluding);
+    return ZoomTrackDrag::snapTargets(editor().project->zoomSpans, m_inputs.clips, m_inputs.displayCurrentTime, *editor().playback().isPlaying(), excluding);
 }
 
 void ZoomTrackView::updateSnapHaptic(std::optional<double> target)

@@ -1,6 +1,7 @@
 #include "app/ui/editor/timeline/ZoomTrackView.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/zoom/EditorZoom.h"
 #include "app/ui/editor/timeline/DestructiveMenuItemStyle.h"
 #include "platform/text/Localizer.h"
@@ -162,7 +163,7 @@ void ZoomTrackView::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Space:
         event->accept();
         if (!event->isAutoRepeat())
-            editor().togglePlayPause();
+            editor().playback().togglePlayPause();
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/ui/editor/preview/VideoPreviewFrameScheduler.h"
 #include "app/ui/kit/Utilities/DisplayTickSource.h"
@@ -187,7 +188,7 @@ struct PreviewEditorRig : PlayerRig {
     }
 
     // Installs the item as the editor does, looped over the clip.
-    void install() { editor->installLoopingPlaybackItem(item(), MediaTime::makeWithSeconds(2, 600)); }
+    void install() { editor->playback().installLoopingPlaybackItem(item(), MediaTime::makeWithSeconds(2, 600)); }
 };
 
 // The index of the index-clip frame a picture shows.

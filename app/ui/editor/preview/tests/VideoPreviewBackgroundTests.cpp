@@ -1,4 +1,5 @@
 #include "app/editor/EditorPreviewCoordinator.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/model/look/DeviceFrameTiltGeometry.h"
 #include "app/render/VideoExportImages.h"
 #include "app/render/backgrounds/MeshGradientRenderer.h"
@@ -432,13 +433,13 @@ TEST_F(BackgroundTest, WhileEditingTheBlurredVideoIsRefreshedAtAQuarterTenTimesA
     EXPECT_EQ(container->backgroundCache().generation(), rested + 2);
     rig.editor->previewCoordinator().activePreviewInteractions.clear();
 
-    rig.editor->isPreviewScrubbing.set(true);
+    rig.editor->playback().isPreviewScrubbing().set(true);
     for (int frame = 0; frame < 3; ++frame) {
         turnTheClock(0.2);
         drawOnce();
     }
     EXPECT_EQ(container->backgroundCache().generation(), rested + 2);
-    rig.editor->isPreviewScrubbing.set(false);
+    rig.editor->playback().isPreviewScrubbing().set(false);
 
     // At rest: once, at full size, 0.12 s after the last frame.
     drawOnce();

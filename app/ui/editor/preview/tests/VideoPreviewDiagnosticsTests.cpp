@@ -1,6 +1,7 @@
 #include "app/ui/editor/preview/VideoPreviewDiagnostics.h"
 
 #include "app/editor/EditorPreviewCoordinator.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/tests/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -31,8 +32,8 @@ TEST(VideoPreviewDiagnosticsTest, TheModeNameFollowsScrubbingThenPlayingThenLive
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        editor->isPreviewScrubbing.set(testCase.scrubbing);
-        editor->isPlaying.set(testCase.playing);
+        editor->playback().isPreviewScrubbing().set(testCase.scrubbing);
+        editor->playback().isPlaying().set(testCase.playing);
         auto& interactions = editor->previewCoordinator().activePreviewInteractions;
         interactions.clear();
         if (testCase.editing)

@@ -1,4 +1,5 @@
 #include "app/editor/EditorPreviewCoordinator.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/tests/AutoZoomTestSupport.h"
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
 #include "app/model/recording/ClickEvent.h"
@@ -46,12 +47,12 @@ TEST_F(FrameLoopTest, TheQualityModeLetsScrubbingWinOverPlaying)
     EXPECT_EQ(container->currentQualityMode(), PreviewQualityMode::idle);
     editor.previewCoordinator().activePreviewInteractions.insert(PreviewRefreshKind::background);
     EXPECT_EQ(container->currentQualityMode(), PreviewQualityMode::editing);
-    editor.isPlaying.set(true);
+    editor.playback().isPlaying().set(true);
     EXPECT_EQ(container->currentQualityMode(), PreviewQualityMode::playback);
-    editor.isPreviewScrubbing.set(true);
+    editor.playback().isPreviewScrubbing().set(true);
     EXPECT_EQ(container->currentQualityMode(), PreviewQualityMode::scrubbing);
-    editor.isPlaying.set(false);
-    editor.isPreviewScrubbing.set(false);
+    editor.playback().isPlaying().set(false);
+    editor.playback().isPreviewScrubbing().set(false);
     editor.previewCoordinator().activePreviewInteractions.clear();
 }
 
@@ -86,8 +87,8 @@ TEST_F(FrameLoopTest, ASlowPlaybackFrameDropsItsFollowUpAndTheSameFrameWhenScrub
     double start = 6000;
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        rig.editor->isPlaying.set(testCase.playing);
-        rig.editor->isPreviewScrubbing.set(testCase.scrubbing);
+        rig.editor->playback().isPlaying().set(testCase.playing);
+        rig.editor->playback().isPreviewScrubbing().set(testCase.scrubbing);
         stageClock.scriptDraw(start += 10, { 10, 10, 150, 10, 10, 10, 0 });
         const int submitted = container->submittedFrames();
         container->requestGatedDraw();
@@ -102,8 +103,8 @@ TEST_F(FrameLoopTest, ASlowPlaybackFrameDropsItsFollowUpAndTheSameFrameWhenScrub
         EXPECT_EQ(container->submittedFrames(), submitted + 1 + testCase.followUps);
         runRenders();
     }
-    rig.editor->isPlaying.set(false);
-    rig.editor->isPreviewScrubbing.set(false);
+    rig.editor->playback().isPlaying().set(false);
+    rig.editor->playback().isPreviewScrubbing().set(false);
 }
 
 TEST_F(FrameLoopTest, AHiddenHostOrAMinimisedWindowChangesNothingNotEvenThePendingDraw)
@@ -254,7 +255,7 @@ TEST_F(FrameLoopTest, MotionOnlyRefreshesDuringPlaybackAreSpacedByAThirtiethOfAS
 {
     setProject([](Project& project) { project.zoomSpans = { zoomSpan(0, 2) }; });
     // Playing while the player stands: no new picture comes, only the camera moves.
-    rig.editor->isPlaying.set(true);
+    rig.editor->playback().isPlaying().set(true);
     runRenders();
     std::vector<double> refreshedAt;
     for (int tick = 0; tick < 12; ++tick) {
@@ -273,7 +274,7 @@ TEST_F(FrameLoopTest, MotionOnlyRefreshesDuringPlaybackAreSpacedByAThirtiethOfAS
     container->handleDisplayLinkTick(0);
     EXPECT_EQ(container->lastPlaybackMotionOnlyRefreshHostTime(), 9000);
     runRenders();
-    rig.editor->isPlaying.set(false);
+    rig.editor->playback().isPlaying().set(false);
 }
 
 TEST_F(FrameLoopTest, TheRenderedTimeIsThePlayersOnlyWhilePlayingAndNotScrubbing)
@@ -281,20 +282,20 @@ TEST_F(FrameLoopTest, TheRenderedTimeIsThePlayersOnlyWhilePlayingAndNotScrubbing
     auto& editor = *rig.editor;
     const double host = rig.surroundings.clock.continuousNow();
     EXPECT_FALSE(container->previewRenderedCompositionTime(editor, host));
-    editor.isPlaying.set(true);
+    editor.playback().isPlaying().set(true);
     ASSERT_TRUE(container->previewRenderedCompositionTime(editor, host));
     EXPECT_NEAR(*container->previewRenderedCompositionTime(editor, host), 0, 1e-9);
-    editor.isPreviewScrubbing.set(true);
+    editor.playback().isPreviewScrubbing().set(true);
     EXPECT_FALSE(container->previewRenderedCompositionTime(editor, host));
-    editor.isPreviewScrubbing.set(false);
+    editor.playback().isPreviewScrubbing().set(false);
 
     // Past the end of the clips: held to their length.
     setProject([](Project& project) { project.clips = { compositionClip(0, 1) }; });
     rig.seek(1.5);
     EXPECT_NEAR(*container->previewRenderedCompositionTime(editor, rig.surroundings.clock.continuousNow()), 1, 1e-9);
-    editor.isPlaying.set(false);
+    editor.playback().isPlaying().set(false);
     // Paused, the overlays follow the playback clock: the playhead.
-    editor.currentTime.set(0.25);
+    editor.playback().currentTime().set(0.25);
     EXPECT_NEAR(container->previewRenderedDisplayTime(editor, host), 0.25, 1e-9);
     EXPECT_NEAR(container->previewDisplayClockSourceTime(editor, host), 0.25, 1e-9);
 }
@@ -383,18 +384,18 @@ TEST_F(FrameLoopTest, AMosaicRegionShowsWhenTheDecodedFramesOwnTimeLiesInItsRang
     ASSERT_TRUE(track);
     // The host takes the frame at the playhead after each seek.
     const auto frameAt = [&](double time) {
-        rig.editor->currentTime.set(time);
+        rig.editor->playback().currentTime().set(time);
         rig.seek(time);
         return rig.waitFor([&] { return container->frameSource().lastPixelBuffer() && container->frameSource().lastItemTime() == time; });
     };
     ASSERT_TRUE(frameAt(0.4));
-    rig.editor->currentTime.set(0.5);
+    rig.editor->playback().currentTime().set(0.5);
     const double host = rig.surroundings.clock.continuousNow();
     // The playhead at the range's end does not count; the frame's own 0.4 s does.
     EXPECT_EQ(container->activeVideoMosaicRects(*rig.editor, *track, host).size(), 1u);
     ASSERT_TRUE(frameAt(1.0));
     EXPECT_TRUE(container->activeVideoMosaicRects(*rig.editor, *track, host).empty());
-    rig.editor->currentTime.set(0.3);
+    rig.editor->playback().currentTime().set(0.3);
     EXPECT_EQ(container->activeVideoMosaicRects(*rig.editor, *track, host).size(), 1u);
 
     // A screenshot project, or a video without mosaic annotations, has no mosaic.

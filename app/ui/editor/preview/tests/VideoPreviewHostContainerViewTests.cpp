@@ -1,5 +1,6 @@
 #include "app/editor/EditorPreviewCoordinator.h"
 #include "app/editor/look/EditorLook.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/ui/editor/preview/VideoPreviewFrameSource.h"
 #include "app/ui/editor/preview/VideoPreviewHostContainerView.h"
 #include "app/ui/editor/preview/VideoPreviewHostView.h"
@@ -292,7 +293,7 @@ TEST_F(HostContainerTest, WhilePausedAChangedPlayheadPullsItsFrame)
     showFirstFrame(configuration({ 400, 300 }, { 320, 160 }));
     EXPECT_EQ(container->lastObservedTime(), 0);
     rig.seek(0.5);
-    rig.editor->currentTime.set(0.5);
+    rig.editor->playback().currentTime().set(0.5);
     container->update(rig.editor, configuration({ 400, 300 }, { 320, 160 }));
     EXPECT_EQ(container->lastObservedTime(), 0.5);
     EXPECT_EQ(frameIndex(*container->frameSource().lastPixelBuffer()), 5);
@@ -303,7 +304,7 @@ TEST_F(HostContainerTest, WhilePausedAChangedPlayheadPullsItsFrame)
 TEST_F(HostContainerTest, ALivePreviewEditForcesARefreshWhilePlaying)
 {
     showFirstFrame(configuration({ 400, 300 }, { 320, 160 }));
-    rig.editor->isPlaying.set(true);
+    rig.editor->playback().isPlaying().set(true);
     // A frame in flight: the updates below draw nothing, so their refresh flag stays to be seen.
     const int submitted = container->submittedFrames();
     container->update(rig.editor, configuration({ 400, 300 }, { 320, 160 }));
@@ -316,7 +317,7 @@ TEST_F(HostContainerTest, ALivePreviewEditForcesARefreshWhilePlaying)
     container->update(rig.editor, configuration({ 400, 300 }, { 320, 160 }));
     EXPECT_TRUE(container->previewNeedsImmediateRefresh());
     rig.editor->previewCoordinator().activePreviewInteractions.clear();
-    rig.editor->isPlaying.set(false);
+    rig.editor->playback().isPlaying().set(false);
     runRenders();
 }
 

@@ -1,5 +1,6 @@
 #include "app/ui/editor/timeline/tests/TimelineTestHost.h"
 #include "app/editor/annotations/EditorAnnotations.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 
 #include "app/ui/editor/timeline/ClipTrackRow.h"
@@ -364,7 +365,7 @@ TEST_F(ThreeClipRow, ABackgroundDragScrubsWithoutTheAnnotationSelectionAndALostG
         press(background, 200);
         dragTo(background, 240);
         EXPECT_TRUE(timeline.isTimelineScrubbing());
-        EXPECT_TRUE(*editor.isPreviewScrubbing);
+        EXPECT_TRUE(*editor.playback().isPreviewScrubbing());
         EXPECT_FALSE(editor.annotations().selectedAnnotationId()->has_value());
         EXPECT_TRUE(timeline.scrubTooltipState());
         if (releases) {
@@ -374,7 +375,7 @@ TEST_F(ThreeClipRow, ABackgroundDragScrubsWithoutTheAnnotationSelectionAndALostG
             settle();
         }
         EXPECT_FALSE(timeline.isTimelineScrubbing());
-        EXPECT_FALSE(*editor.isPreviewScrubbing);
+        EXPECT_FALSE(*editor.playback().isPreviewScrubbing());
         EXPECT_FALSE(timeline.scrubTooltipState());
     }
 }

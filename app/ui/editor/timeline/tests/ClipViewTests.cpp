@@ -1,4 +1,5 @@
 #include "app/ui/editor/timeline/ClipTrackRow.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/ui/editor/timeline/ClipView.h"
 #include "app/ui/editor/timeline/tests/TimelineTestHost.h"
@@ -158,7 +159,7 @@ TEST_F(ThreeClips, TicksOncePerNewlyReachedTargetAndNeverOutsideTheAllowedRange)
     project.zoomSpans[0].endTime = 25;
     editor.project.set(project);
     // The playhead's source time lies below the end's lowest place, 11.
-    editor.currentTime.set(10.8);
+    editor.playback().currentTime().set(10.8);
     timeline->timeline->refresh();
     ClipView& middle = bar(1);
     auto pointer = grab(middle, ClipView::TrimEdge::end);
@@ -333,9 +334,9 @@ TEST_F(ClipViewTest, ABarAtTheSpeedAreaWidthShowsNoControlAndReturnsTheKeysToThe
     view.setFocus(Qt::TabFocusReason);
     QTest::keyClick(&view, Qt::Key_Return);
     EXPECT_EQ(selections, 1);
-    const bool wasPlaying = *video.editor->isPlaying;
+    const bool wasPlaying = *video.editor->playback().isPlaying();
     QTest::keyClick(&view, Qt::Key_Space);
-    EXPECT_NE(*video.editor->isPlaying, wasPlaying);
+    EXPECT_NE(*video.editor->playback().isPlaying(), wasPlaying);
 }
 
 TEST_F(ClipViewTest, AHandlePushesTheResizeCursorOnceAndPopsItOnLeaveAndHide)

@@ -1,5 +1,6 @@
 #include "app/ui/editor/timeline/tests/TimelineTestHost.h"
 #include "app/editor/annotations/EditorAnnotations.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/editor/zoom/EditorZoom.h"
 
@@ -151,7 +152,7 @@ TEST_F(TimelineCommandsTest, ZoomKeysStepAboutThePlayheadAndTheMonitorDeliversTh
     Timeline host;
     auto& editor = host.editor();
     // With the playhead at the very end the content's end stays at the right edge.
-    editor.seek(60);
+    editor.playback().seek(60);
     settle();
     QKeyEvent zoomIn(QEvent::KeyPress, Qt::Key_Equal, Qt::ControlModifier, equalsX, 0, 0);
     QApplication::sendEvent(host.timeline, &zoomIn);
@@ -208,12 +209,12 @@ TEST_F(TimelineCommandsTest, ScrubClearsSelectionsOncePerGestureAndSeeksOnEveryU
     const Uuid annotation = editor.project->annotations.front().id;
     editor.annotations().selectAnnotation(annotation, std::nullopt);
     editor.timeline().selectedClipId().set(editor.project->clips.front().id);
-    const auto revision = editor.playbackInteractionRevision;
+    const auto revision = editor.playback().playbackInteractionRevision();
     const double width = timeline.metrics().contentWidth;
     const double pixelsPerSecond = timeline.metrics().pixelsPerSecond;
 
     timeline.updateTimelineScrub(300, width, pixelsPerSecond, true);
-    EXPECT_TRUE(*editor.isPreviewScrubbing);
+    EXPECT_TRUE(*editor.playback().isPreviewScrubbing());
     EXPECT_FALSE(editor.timeline().selectedClipId()->has_value());
     EXPECT_EQ(*editor.annotations().selectedAnnotationId(), annotation);
     EXPECT_EQ(timeline.scrubTooltipState(), (TimelineView::ScrubTooltipState { 15, 300 }));
@@ -222,13 +223,13 @@ TEST_F(TimelineCommandsTest, ScrubClearsSelectionsOncePerGestureAndSeeksOnEveryU
     int chipWrites = 0;
     const auto counting = editor.annotations().selectedVideoAnnotationChipMemberIDs().changes().connect([&](const auto&) { ++chipWrites; });
     timeline.updateTimelineScrub(300, width, pixelsPerSecond, false);
-    EXPECT_EQ(editor.playbackInteractionRevision, revision + 1 + 2);
+    EXPECT_EQ(editor.playback().playbackInteractionRevision(), revision + 1 + 2);
     EXPECT_EQ(editor.annotations().selectedVideoAnnotationChipMemberIDs()->size(), 1u);
     EXPECT_EQ(chipWrites, 0);
     // A pointer that is not a number counts as the start.
     timeline.updateTimelineScrub(std::nan(""), width, pixelsPerSecond, false);
     EXPECT_EQ(timeline.scrubTooltipState(), (TimelineView::ScrubTooltipState { 0, 0 }));
-    EXPECT_DOUBLE_EQ(*editor.currentTime, 0);
+    EXPECT_DOUBLE_EQ(*editor.playback().currentTime(), 0);
 
     // Without keeping annotations they are cleared too, and only what was set is written.
     timeline.clearSelectionsForTimelineScrub(false);
@@ -253,7 +254,7 @@ TEST_F(TimelineCommandsTest, AScrubWithoutAScaleDoesNothing)
     for (const double scale : { 0.0, -20.0, std::nan("") }) {
         host.timeline->updateTimelineScrub(100, 1200, scale, false);
         EXPECT_FALSE(host.timeline->isTimelineScrubbing());
-        EXPECT_FALSE(*editor.isPreviewScrubbing);
+        EXPECT_FALSE(*editor.playback().isPreviewScrubbing());
         EXPECT_TRUE(editor.timeline().selectedClipId()->has_value());
     }
 }
@@ -264,7 +265,7 @@ TEST_F(TimelineCommandsTest, TheSplitTargetFollowsThePointerAndThePausedPlayhead
     auto& editor = host.editor();
     auto& timeline = *host.timeline;
     // 20 points a second; the playhead at 10 s lies at x 200.
-    editor.seek(10);
+    editor.playback().seek(10);
     const double pixelsPerSecond = timeline.metrics().pixelsPerSecond;
     ASSERT_DOUBLE_EQ(pixelsPerSecond, 20);
     timeline.updateClipSplitTarget(207, pixelsPerSecond);
@@ -286,7 +287,7 @@ TEST_F(TimelineCommandsTest, TheSplitTargetFollowsThePointerAndThePausedPlayhead
 TEST_F(TimelineCommandsTest, TheAccessibilityValueTellsThePlayheadOfTheDuration)
 {
     Timeline host;
-    host.editor().seek(37.4);
+    host.editor().playback().seek(37.4);
     auto* element = QAccessible::queryAccessibleInterface(host.timeline);
     ASSERT_NE(element, nullptr);
     EXPECT_EQ(element->text(QAccessible::Value), "Current time 00:37 of 01:00");

@@ -10,6 +10,7 @@
 // printed as "clip <index> <start> <end> <speed>", each seek as "seek <display time>",
 // each change of zoom or offset as "zoom <factor> offset <points>".
 #include "app/editor/zoom/EditorZoom.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/ui/editor/timeline/tests/TimelineTestHost.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 
@@ -137,7 +138,7 @@ int main(int argc, char** argv)
     const auto scrolled = host.bindings.contentOffsetXChanged().connect(printZoom);
     WheelInput wheelInput(*host.timeline);
     application.installEventFilter(&wheelInput);
-    const auto seeks = editor.currentTime.changes().connect([&](double) {
+    const auto seeks = editor.playback().currentTime().changes().connect([&](double) {
         QTimer::singleShot(0, [&] {
             std::printf("seek %.3f\n", host.timeline->metrics().playheadTime);
             std::fflush(stdout);

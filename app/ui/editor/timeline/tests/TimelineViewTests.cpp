@@ -1,5 +1,6 @@
 #include "app/ui/editor/timeline/tests/TimelineTestHost.h"
 #include "app/editor/annotations/EditorAnnotations.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 
 #include "app/editor/captions/EditorCaptions.h"
@@ -96,33 +97,33 @@ TEST_F(TimelineViewTest, HandleDragBeginsOneScrubSeeksPerMoveAndEndsIt)
     // A minute across 1200 points: 100 points are 5 seconds.
     EXPECT_DOUBLE_EQ(centreX(handle), 12);
     int scrubStarts = 0;
-    const auto counting = editor.isPreviewScrubbing.changes().connect([&](bool scrubbing) { scrubStarts += scrubbing; });
-    const auto revision = editor.playbackInteractionRevision;
+    const auto counting = editor.playback().isPreviewScrubbing().changes().connect([&](bool scrubbing) { scrubStarts += scrubbing; });
+    const auto revision = editor.playback().playbackInteractionRevision();
 
     auto pointer = pointerAtCentre(handle);
     pointer.press();
     EXPECT_TRUE(host.timeline->isDraggingPlayhead());
-    EXPECT_TRUE(*editor.isPreviewScrubbing);
+    EXPECT_TRUE(*editor.playback().isPreviewScrubbing());
     pointer.moveBy(100);
     settle();
-    EXPECT_DOUBLE_EQ(*editor.currentTime, 5);
+    EXPECT_DOUBLE_EQ(*editor.playback().currentTime(), 5);
     EXPECT_EQ(bubbleText(*host.timeline), "00:05.0");
     EXPECT_NEAR(centreX(handle), 112, 1);
     pointer.moveBy(150);
     settle();
-    EXPECT_DOUBLE_EQ(*editor.currentTime, 12.5);
+    EXPECT_DOUBLE_EQ(*editor.playback().currentTime(), 12.5);
     EXPECT_EQ(host.timeline->scrubTooltipState(), (TimelineView::ScrubTooltipState { 12.5, 250 }));
     EXPECT_EQ(bubbleText(*host.timeline), "00:12.5");
     // Past the end the playhead stops at the content's end.
     pointer.moveBy(5000);
-    EXPECT_DOUBLE_EQ(*editor.currentTime, 60);
+    EXPECT_DOUBLE_EQ(*editor.playback().currentTime(), 60);
     pointer.release();
     settle();
 
     EXPECT_EQ(scrubStarts, 1);
     // One bump opens the scrub, one per seek (the press and three moves), one closes it.
-    EXPECT_EQ(editor.playbackInteractionRevision, revision + 1 + 4 + 1);
-    EXPECT_FALSE(*editor.isPreviewScrubbing);
+    EXPECT_EQ(editor.playback().playbackInteractionRevision(), revision + 1 + 4 + 1);
+    EXPECT_FALSE(*editor.playback().isPreviewScrubbing());
     EXPECT_FALSE(host.timeline->isDraggingPlayhead());
     EXPECT_FALSE(host.timeline->scrubTooltipState());
     EXPECT_EQ(bubbleText(*host.timeline), "");
@@ -160,17 +161,17 @@ TEST_F(TimelineViewTest, AHandleDragThatLosesThePointerEndsOnce)
         auto pointer = pointerAtCentre(handle);
         pointer.press();
         pointer.moveBy(100);
-        const auto revision = editor.playbackInteractionRevision;
+        const auto revision = editor.playback().playbackInteractionRevision();
         item.loseThePointer(host, handle);
-        EXPECT_EQ(editor.playbackInteractionRevision, revision + 1);
-        EXPECT_FALSE(*editor.isPreviewScrubbing);
+        EXPECT_EQ(editor.playback().playbackInteractionRevision(), revision + 1);
+        EXPECT_FALSE(*editor.playback().isPreviewScrubbing());
         EXPECT_FALSE(host.timeline->isDraggingPlayhead());
         EXPECT_FALSE(host.timeline->scrubTooltipState());
         // What comes after belongs to no drag.
         pointer.moveBy(100);
         pointer.release();
-        EXPECT_EQ(editor.playbackInteractionRevision, revision + 1);
-        EXPECT_DOUBLE_EQ(*editor.currentTime, 5);
+        EXPECT_EQ(editor.playback().playbackInteractionRevision(), revision + 1);
+        EXPECT_DOUBLE_EQ(*editor.playback().currentTime(), 5);
     }
 }
 
@@ -183,9 +184,9 @@ TEST_F(TimelineViewTest, ADragEndsWhenTheTimelineGoesAway)
     auto pointer = pointerAtCentre(child(*host.timeline, "timeline_playheadHandle"));
     pointer.press();
     pointer.moveBy(50);
-    ASSERT_TRUE(*editor.isPreviewScrubbing);
+    ASSERT_TRUE(*editor.playback().isPreviewScrubbing());
     delete host.timeline;
-    EXPECT_FALSE(*editor.isPreviewScrubbing);
+    EXPECT_FALSE(*editor.playback().isPreviewScrubbing());
 }
 
 TEST_F(TimelineViewTest, RulerAndTrackScrubSeekShowTheBubbleAndClearSelections)
@@ -209,18 +210,18 @@ TEST_F(TimelineViewTest, RulerAndTrackScrubSeekShowTheBubbleAndClearSelections)
         Pointer pointer { row, row.mapToGlobal(QPointF(250, 20)) };
         pointer.press();
         EXPECT_TRUE(host.timeline->isTimelineScrubbing());
-        EXPECT_TRUE(*editor.isPreviewScrubbing);
-        EXPECT_DOUBLE_EQ(*editor.currentTime, 12.5);
+        EXPECT_TRUE(*editor.playback().isPreviewScrubbing());
+        EXPECT_DOUBLE_EQ(*editor.playback().currentTime(), 12.5);
         EXPECT_FALSE(editor.timeline().selectedClipId()->has_value());
         EXPECT_EQ(editor.annotations().selectedAnnotationId()->has_value(), item.keepsAnnotations);
         settle();
         EXPECT_EQ(bubbleText(*host.timeline), "00:12.5");
         pointer.moveBy(-1000);
-        EXPECT_DOUBLE_EQ(*editor.currentTime, 0);
+        EXPECT_DOUBLE_EQ(*editor.playback().currentTime(), 0);
         pointer.release();
         settle();
         EXPECT_FALSE(host.timeline->isTimelineScrubbing());
-        EXPECT_FALSE(*editor.isPreviewScrubbing);
+        EXPECT_FALSE(*editor.playback().isPreviewScrubbing());
         EXPECT_EQ(bubbleText(*host.timeline), "");
     }
 }
@@ -238,11 +239,11 @@ TEST_F(TimelineViewTest, LaneScrubsFromItsEmptyAreaAndALaneThatGoesEndsTheScrub)
     Pointer onChip { lane, lane.mapToGlobal(QPointF(900, 16)) };
     onChip.press();
     onChip.release();
-    EXPECT_FALSE(*editor.isPreviewScrubbing);
+    EXPECT_FALSE(*editor.playback().isPreviewScrubbing());
     Pointer pointer { lane, lane.mapToGlobal(QPointF(100, 16)) };
     pointer.press();
     EXPECT_TRUE(host.timeline->isTimelineScrubbing());
-    EXPECT_DOUBLE_EQ(*editor.currentTime, 5);
+    EXPECT_DOUBLE_EQ(*editor.playback().currentTime(), 5);
 
     // The annotation goes mid-scrub: the project change lays the timeline out again without the lane,
     // and the scrub ends with it.
@@ -253,7 +254,7 @@ TEST_F(TimelineViewTest, LaneScrubsFromItsEmptyAreaAndALaneThatGoesEndsTheScrub)
     EXPECT_EQ(host.timeline->findChild<QWidget*>("timeline_annotationLane"), nullptr);
     EXPECT_FALSE(host.timeline->annotationLaneYRange());
     EXPECT_FALSE(host.timeline->isTimelineScrubbing());
-    EXPECT_FALSE(*editor.isPreviewScrubbing);
+    EXPECT_FALSE(*editor.playback().isPreviewScrubbing());
 }
 
 TEST_F(TimelineViewTest, ProjectChangesDuringAScrubOnlyLayTheTimelineOutAgain)
@@ -271,12 +272,12 @@ TEST_F(TimelineViewTest, ProjectChangesDuringAScrubOnlyLayTheTimelineOutAgain)
     editor.project.set(project);
     settle();
     EXPECT_TRUE(host.timeline->isDraggingPlayhead());
-    EXPECT_TRUE(*editor.isPreviewScrubbing);
+    EXPECT_TRUE(*editor.playback().isPreviewScrubbing());
     EXPECT_DOUBLE_EQ(host.timeline->metrics().duration, 30);
     pointer.moveBy(100);
-    EXPECT_DOUBLE_EQ(*editor.currentTime, 5);
+    EXPECT_DOUBLE_EQ(*editor.playback().currentTime(), 5);
     pointer.release();
-    EXPECT_FALSE(*editor.isPreviewScrubbing);
+    EXPECT_FALSE(*editor.playback().isPreviewScrubbing());
 }
 
 TEST_F(TimelineViewTest, RowsFollowTheClampedMetricsAndTheBindingsKeepTheirValues)
@@ -443,7 +444,7 @@ TEST_F(TimelineViewTest, ChangeHandlersFollowTheEditorAndTheWidth)
     QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), handle.mapToGlobal(QPointF(2, 2)));
     QApplication::sendEvent(&handle, &enter);
     EXPECT_TRUE(timeline.isPlayheadHovering());
-    editor.isPlaying.set(true);
+    editor.playback().isPlaying().set(true);
     settle();
     EXPECT_FALSE(timeline.isPlayheadHovering());
     // While playing the handle cannot be grabbed.
@@ -458,9 +459,9 @@ TEST_F(TimelineViewTest, DuringPlaybackThePlayheadFollowsThePlaybackClockWithout
     auto& editor = *host.video.editor;
     auto& line = child(*host.timeline, "timeline_playheadHandle");
     const double startX = centreX(line);
-    editor.isPlaying.set(true);
-    editor.playbackIntent = PlaybackIntent::playing;
-    editor.anchorPlaybackDisplayClock(0, editor.playbackHostNow(), true);
+    editor.playback().isPlaying().set(true);
+    editor.playback().setPlaybackIntent(PlaybackIntent::playing);
+    editor.playback().anchorPlaybackDisplayClock(0, editor.playback().playbackHostNow(), true);
     settle();
     host.video.surroundings.clock.advance(2);
     // No change is published: only the display ticks place the playhead again.
@@ -482,7 +483,7 @@ TEST_F(TimelineViewTest, PlayheadOutOfViewCannotBeGrabbed)
     auto& handle = child(*host.timeline, "timeline_playheadHandle");
     EXPECT_FALSE(host.timeline->metrics().isPlayheadVisible);
     EXPECT_TRUE(handle.testAttribute(Qt::WA_TransparentForMouseEvents));
-    host.video.editor->seek(35);
+    host.video.editor->playback().seek(35);
     settle();
     // 35 s at 80 points a second: x 2800, 800 into the window.
     EXPECT_TRUE(host.timeline->metrics().isPlayheadVisible);
@@ -535,7 +536,7 @@ TEST_F(ScaledTimelineViewTest, HandleCentreFallsOnHalfPointsAndTheStripIsPicture
     const std::vector<Clip> clips { clipOver(0, 60) };
     TimelineTestHost host({ shownDuring(arrowAnnotation(), 8, 20, clips), shownDuring(textAnnotation(), 12, 30, clips) }, clips);
     host.video.editor->captions().transcriptSession().isCaptionMode.set(true);
-    host.video.editor->seek(21.5);
+    host.video.editor->playback().seek(21.5);
     host.fitHeight();
     host.window->resize(host.timeline->size());
     host.window->setStyleSheet("background: #1c1c1e");

@@ -1,5 +1,6 @@
 #include "app/ui/editor/timeline/tests/TimelineTestHost.h"
 #include "app/editor/annotations/EditorAnnotations.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/editor/zoom/EditorZoom.h"
 
@@ -185,9 +186,9 @@ TEST_F(ZoomTrackViewTest, ASpanClickSelectsItAloneAndFocusedSpansTakeReturnAndSp
     EXPECT_EQ(lane.focusedSpanId(), fixture.spans()[1].id);
     QTest::keyClick(&lane, Qt::Key_Return);
     EXPECT_EQ(*editor.zoom().selectedZoomSpanId(), fixture.spans()[1].id);
-    const bool wasPlaying = *editor.isPlaying;
+    const bool wasPlaying = *editor.playback().isPlaying();
     QTest::keyClick(&lane, Qt::Key_Space);
-    EXPECT_NE(*editor.isPlaying, wasPlaying);
+    EXPECT_NE(*editor.playback().isPlaying(), wasPlaying);
     // Past the last span, Tab leaves the lane.
     QTest::keyClick(&lane, Qt::Key_Tab);
     EXPECT_FALSE(lane.hasFocus());

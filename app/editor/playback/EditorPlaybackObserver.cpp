@@ -1,5 +1,6 @@
-#include "app/editor/EditorViewModel.h"
+#include "app/editor/playback/EditorPlayback.h"
 
+#include "app/editor/core/EditorCore.h"
 #include "platform/playback/PreviewPlayer.h"
 
 #include <cmath>
@@ -16,7 +17,7 @@ constexpr double endOfPlaybackSeconds = 0.05;
 }
 
 // A player that stands still is left to the stall restore, which knows whether it reached the end.
-void EditorViewModel::syncPlaybackRateIfNeeded(double compositionTime, double hostTime)
+void EditorPlayback::syncPlaybackRateIfNeeded(double compositionTime, double hostTime)
 {
     if (!isLivePlayback() || !playerHasItem() || m_player->rate() == 0)
         return;
@@ -28,7 +29,7 @@ void EditorViewModel::syncPlaybackRateIfNeeded(double compositionTime, double ho
     anchorPlaybackDisplayClock(wrappedCompositionTime(compositionTime), hostTime, true, playerRate);
 }
 
-void EditorViewModel::syncPlaybackRateAtClipBoundary(double hostTime)
+void EditorPlayback::syncPlaybackRateAtClipBoundary(double hostTime)
 {
     if (!isLivePlayback() || !playerHasItem())
         return;
@@ -37,16 +38,16 @@ void EditorViewModel::syncPlaybackRateAtClipBoundary(double hostTime)
         return;
     const double time = clampedCompositionTime(playerTime);
     syncPlaybackRateIfNeeded(time, hostTime);
-    currentTime.set(time);
+    m_currentTime.set(time);
 }
 
 // While playback is live the moving playhead is read from the display clock, which the ticks keep in
 // step with the player; otherwise a tick is where the playhead is.
-void EditorViewModel::updateCurrentTimeFromPlaybackObserver(double playerTime, double hostTime)
+void EditorPlayback::updateCurrentTimeFromPlaybackObserver(double playerTime, double hostTime)
 {
-    if (suppressesPlaybackObserverTimeUntilInteraction)
+    if (m_suppressesPlaybackObserverTimeUntilInteraction)
         return;
-    if (playbackIntent == PlaybackIntent::playing && !*isPlaying)
+    if (m_playbackIntent == PlaybackIntent::playing && !*m_isPlaying)
         return;
     const double time = clampedCompositionTime(playerTime);
     if (isLivePlayback()) {
@@ -54,23 +55,23 @@ void EditorViewModel::updateCurrentTimeFromPlaybackObserver(double playerTime, d
         if (shouldRestorePlaybackFromObserver(time))
             restoreLivePlaybackIfNeeded();
         // A looper wraps the player itself; the clock wraps on its own.
-        if (!playbackLooper)
+        if (!m_playbackLooper)
             reconcilePlaybackDisplayClock(time, hostTime);
         return;
     }
-    currentTime.set(time);
+    m_currentTime.set(time);
     anchorPlaybackDisplayClock(time, hostTime, false);
 }
 
-bool EditorViewModel::shouldRestorePlaybackFromObserver(double compositionTime) const
+bool EditorPlayback::shouldRestorePlaybackFromObserver(double compositionTime) const
 {
-    return playbackIntent == PlaybackIntent::playing && *isPlaying && playerHasItem()
-        && compositionTime < project->effectiveDuration() - endOfPlaybackSeconds && m_player->rate() == 0;
+    return m_playbackIntent == PlaybackIntent::playing && *m_isPlaying && playerHasItem()
+        && compositionTime < m_core.project->effectiveDuration() - endOfPlaybackSeconds && m_player->rate() == 0;
 }
 
-void EditorViewModel::restoreLivePlaybackIfNeeded()
+void EditorPlayback::restoreLivePlaybackIfNeeded()
 {
-    if (playbackIntent != PlaybackIntent::playing || !playerHasItem())
+    if (m_playbackIntent != PlaybackIntent::playing || !playerHasItem())
         return;
     const double time = clampedCompositionTime(m_player->currentTime());
     if (m_player->rate() != 0 && m_player->timeControlStatus() == PreviewPlayer::TimeControlStatus::playing)
@@ -78,8 +79,8 @@ void EditorViewModel::restoreLivePlaybackIfNeeded()
     const auto rate = static_cast<float>(playbackRate(time));
     m_player->setRate(rate);
     anchorPlaybackDisplayClock(wrappedCompositionTime(time), playbackHostNow(), true, rate > 0 ? rate : 0.0f);
-    currentTime.set(time);
-    isPlaying.set(true);
+    m_currentTime.set(time);
+    m_isPlaying.set(true);
 }
 
 }

@@ -1,5 +1,6 @@
 #include "app/editor/tests/PreviewPlaybackTestSupport.h"
 
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/playback/PlaybackDisplayClock.h"
 
 #include <gtest/gtest.h>
@@ -51,9 +52,9 @@ TEST(EditorViewModelPlayback, PlayStartsFromThePlayheadSeekingFirstOnlyWhereTheP
             rig.player->engine.seek(testCase.playerAt, 0, 0);
             ASSERT_TRUE(rig.waitFor([&] { return std::abs(rig.player->currentTime() - testCase.playerAt) < 1e-9; }));
         }
-        rig->currentTime.set(testCase.playheadAt);
+        rig->playback().currentTime().set(testCase.playheadAt);
         rig.player->seeks.clear();
-        rig->play();
+        rig->playback().play();
         EXPECT_EQ(rig.transport(), testCase.right);
         if (testCase.seeksTo) {
             ASSERT_EQ(rig.player->seeks.size(), 1u);
@@ -65,10 +66,10 @@ TEST(EditorViewModelPlayback, PlayStartsFromThePlayheadSeekingFirstOnlyWhereTheP
         }
         rig.settle();
         EXPECT_EQ(rig.transport(), testCase.after);
-        EXPECT_DOUBLE_EQ(*rig->currentTime, testCase.startsAt);
+        EXPECT_DOUBLE_EQ(*rig->playback().currentTime(), testCase.startsAt);
         const bool runs = testCase.after == Transport::playing;
         EXPECT_EQ(rig.player->rate(), runs ? 1.0f : 0.0f);
-        EXPECT_EQ(rig->playbackClock().isRunning(), runs);
+        EXPECT_EQ(rig->playback().playbackClock().isRunning(), runs);
     }
 }
 
@@ -80,18 +81,18 @@ TEST(EditorViewModelPlayback, AStartWaitingForItsSeekIsAbandonedByASeekAnInstall
         Transport ends;
     };
     const std::vector<Case> cases {
-        { "a seek: still starting", [](PlaybackRig& rig) { rig->seek(4); }, Transport::starting },
-        { "an item installed: still starting", [](PlaybackRig& rig) { rig->installLoopingPlaybackItem(rig.item(), MediaTime::makeWithSeconds(6, 600)); },
+        { "a seek: still starting", [](PlaybackRig& rig) { rig->playback().seek(4); }, Transport::starting },
+        { "an item installed: still starting", [](PlaybackRig& rig) { rig->playback().installLoopingPlaybackItem(rig.item(), MediaTime::makeWithSeconds(6, 600)); },
             Transport::starting },
-        { "a pause wins", [](PlaybackRig& rig) { rig->pause(); }, Transport::paused },
-        { "a toggle asks for the start again", [](PlaybackRig& rig) { rig->togglePlayPause(); }, Transport::playing },
+        { "a pause wins", [](PlaybackRig& rig) { rig->playback().pause(); }, Transport::paused },
+        { "a toggle asks for the start again", [](PlaybackRig& rig) { rig->playback().togglePlayPause(); }, Transport::playing },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         PlaybackRig rig;
         rig.install();
-        rig->currentTime.set(3);
-        rig->play();
+        rig->playback().currentTime().set(3);
+        rig->playback().play();
         ASSERT_EQ(rig.transport(), Transport::starting);
         testCase.meanwhile(rig);
         rig.settle();
@@ -104,59 +105,59 @@ TEST(EditorViewModelPlayback, PausingKeepsThePlayheadWhereTheClockSaysPlaybackWa
 {
     PlaybackRig rig;
     rig.install();
-    rig->currentTime.set(1);
-    rig->play();
+    rig->playback().currentTime().set(1);
+    rig->playback().play();
     ASSERT_TRUE(rig.waitFor([&] { return rig.transport() == Transport::playing; }));
     rig.playOn(1.5);
-    const auto sequence = rig->playbackStartSeekSequence;
-    const auto revision = rig->playbackInteractionRevision;
+    const auto sequence = rig->playback().playbackStartSeekSequence();
+    const auto revision = rig->playback().playbackInteractionRevision();
     rig.player->seeks.clear();
-    rig->pause();
+    rig->playback().pause();
     EXPECT_EQ(rig.transport(), Transport::paused);
-    EXPECT_NEAR(*rig->currentTime, 2.5, 1e-9);
+    EXPECT_NEAR(*rig->playback().currentTime(), 2.5, 1e-9);
     EXPECT_EQ(rig.player->rate(), 0);
     EXPECT_TRUE(rig.player->seeks.empty()) << "the player is not seeked";
-    EXPECT_FALSE(rig->playbackClock().isRunning());
-    EXPECT_EQ(rig->playbackStartSeekSequence, sequence + 1);
-    EXPECT_EQ(rig->playbackInteractionRevision, revision + 1);
+    EXPECT_FALSE(rig->playback().playbackClock().isRunning());
+    EXPECT_EQ(rig->playback().playbackStartSeekSequence(), sequence + 1);
+    EXPECT_EQ(rig->playback().playbackInteractionRevision(), revision + 1);
 }
 
 TEST(EditorViewModelPlayback, ScrubSeeksKeepOneInFlightTheNewestWinsAndTheEndIsExact)
 {
     PlaybackRig rig;
     rig.install();
-    rig->beginPreviewScrub();
+    rig->playback().beginPreviewScrub();
     rig.player->seeks.clear();
-    rig->seek(1);
-    rig->seek(2);
-    rig->seek(3.0004);
-    EXPECT_DOUBLE_EQ(*rig->currentTime, 3.0004) << "the playhead moves at once";
+    rig->playback().seek(1);
+    rig->playback().seek(2);
+    rig->playback().seek(3.0004);
+    EXPECT_DOUBLE_EQ(*rig->playback().currentTime(), 3.0004) << "the playhead moves at once";
     ASSERT_EQ(rig.player->seeks.size(), 1u);
     EXPECT_DOUBLE_EQ(rig.player->seeks[0].toleranceBefore, scrubTolerance);
 
-    ASSERT_TRUE(rig.waitFor([&] { return !rig->isScrubSeekInFlight; }));
+    ASSERT_TRUE(rig.waitFor([&] { return !rig->playback().scrubSeeks().isInFlight; }));
     ASSERT_EQ(rig.player->seeks.size(), 2u) << "the middle target is never sent";
     EXPECT_DOUBLE_EQ(rig.player->seeks[0].time, 1);
     EXPECT_DOUBLE_EQ(rig.player->seeks[1].time, 1800.0 / 600) << "on the player's 1/600 s grid";
 
-    rig->endPreviewScrub();
+    rig->playback().endPreviewScrub();
     ASSERT_EQ(rig.player->seeks.size(), 3u);
     EXPECT_DOUBLE_EQ(rig.player->seeks[2].time, 1800.0 / 600);
     EXPECT_DOUBLE_EQ(rig.player->seeks[2].toleranceBefore, 0);
     EXPECT_DOUBLE_EQ(rig.player->seeks[2].toleranceAfter, 0);
-    ASSERT_TRUE(rig.waitFor([&] { return !rig->isScrubSeekInFlight; }));
+    ASSERT_TRUE(rig.waitFor([&] { return !rig->playback().scrubSeeks().isInFlight; }));
     EXPECT_EQ(rig.player->seeks.size(), 3u);
     EXPECT_NEAR(rig.player->currentTime(), 3, 1e-9);
 
     // A completion whose sequence went stale changes nothing.
-    rig->beginPreviewScrub();
-    rig->seek(4);
-    ASSERT_TRUE(rig->isScrubSeekInFlight);
-    ++rig->scrubSeekSequence;
-    rig->queuedScrubSeek = PendingPlayerSeek { 5 };
+    rig->playback().beginPreviewScrub();
+    rig->playback().seek(4);
+    ASSERT_TRUE(rig->playback().scrubSeeks().isInFlight);
+    ++rig->playback().scrubSeeks().sequence;
+    rig->playback().scrubSeeks().queued = PendingPlayerSeek { 5 };
     rig.settle();
-    EXPECT_TRUE(rig->isScrubSeekInFlight);
-    EXPECT_EQ(rig->queuedScrubSeek->time, 5);
+    EXPECT_TRUE(rig->playback().scrubSeeks().isInFlight);
+    EXPECT_EQ(rig->playback().scrubSeeks().queued->time, 5);
     EXPECT_EQ(rig.player->seeks.size(), 4u);
 }
 
@@ -164,18 +165,18 @@ TEST(EditorViewModelPlayback, ASeekWhilePlayingGoesOnFromTheLandedTime)
 {
     PlaybackRig rig;
     rig.install();
-    rig->play();
+    rig->playback().play();
     ASSERT_TRUE(rig.waitFor([&] { return rig.transport() == Transport::playing; }));
     rig.player->seeks.clear();
-    rig->seek(4);
+    rig->playback().seek(4);
     ASSERT_EQ(rig.player->seeks.size(), 1u);
     EXPECT_DOUBLE_EQ(rig.player->seeks[0].toleranceBefore, 0);
-    EXPECT_TRUE(rig->playbackClock().isRunning()) << "live playback goes on";
+    EXPECT_TRUE(rig->playback().playbackClock().isRunning()) << "live playback goes on";
     rig.settle();
-    EXPECT_DOUBLE_EQ(*rig->currentTime, 4);
-    EXPECT_DOUBLE_EQ(rig->playbackClock().anchorCompositionTime(), 4);
+    EXPECT_DOUBLE_EQ(*rig->playback().currentTime(), 4);
+    EXPECT_DOUBLE_EQ(rig->playback().playbackClock().anchorCompositionTime(), 4);
     rig.playOn(0.5);
-    EXPECT_NEAR(rig->currentPlaybackCompositionTime(rig->playbackHostNow()), 4.5, 1e-9);
+    EXPECT_NEAR(rig->playback().currentPlaybackCompositionTime(rig->playback().playbackHostNow()), 4.5, 1e-9);
 }
 
 TEST(EditorViewModelPlayback, AfterADeactivationPauseTicksLeaveThePlayheadUntilTheNextInteraction)
@@ -186,10 +187,10 @@ TEST(EditorViewModelPlayback, AfterADeactivationPauseTicksLeaveThePlayheadUntilT
         std::function<void(EditorViewModel&)> interaction;
     };
     const std::vector<Case> cases {
-        { "playing, then play", false, [](EditorViewModel& editor) { editor.play(); } },
-        { "playing, then pause", false, [](EditorViewModel& editor) { editor.pause(); } },
-        { "scrubbing, then a seek", true, [](EditorViewModel& editor) { editor.seek(1); } },
-        { "scrubbing, then a scrub", true, [](EditorViewModel& editor) { editor.beginPreviewScrub(); } },
+        { "playing, then play", false, [](EditorViewModel& editor) { editor.playback().play(); } },
+        { "playing, then pause", false, [](EditorViewModel& editor) { editor.playback().pause(); } },
+        { "scrubbing, then a seek", true, [](EditorViewModel& editor) { editor.playback().seek(1); } },
+        { "scrubbing, then a scrub", true, [](EditorViewModel& editor) { editor.playback().beginPreviewScrub(); } },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -197,28 +198,28 @@ TEST(EditorViewModelPlayback, AfterADeactivationPauseTicksLeaveThePlayheadUntilT
         rig.install();
         double kept = 0;
         if (testCase.scrubbing) {
-            rig->beginPreviewScrub();
-            rig->seek(2);
-            rig->seek(3);
+            rig->playback().beginPreviewScrub();
+            rig->playback().seek(2);
+            rig->playback().seek(3);
             kept = 3;
         } else {
-            rig->currentTime.set(1);
-            rig->play();
+            rig->playback().currentTime().set(1);
+            rig->playback().play();
             ASSERT_TRUE(rig.waitFor([&] { return rig.transport() == Transport::playing; }));
             rig.playOn(0.5);
             kept = 1.5;
         }
-        rig->pauseForApplicationDeactivation();
+        rig->playback().pauseForApplicationDeactivation();
         EXPECT_EQ(rig.transport(), Transport::paused);
-        EXPECT_FALSE(*rig->isPreviewScrubbing);
-        EXPECT_FALSE(rig->isScrubSeekInFlight);
-        EXPECT_FALSE(rig->queuedScrubSeek);
-        EXPECT_NEAR(*rig->currentTime, kept, 1e-9) << "the time the user last saw";
+        EXPECT_FALSE(*rig->playback().isPreviewScrubbing());
+        EXPECT_FALSE(rig->playback().scrubSeeks().isInFlight);
+        EXPECT_FALSE(rig->playback().scrubSeeks().queued);
+        EXPECT_NEAR(*rig->playback().currentTime(), kept, 1e-9) << "the time the user last saw";
         rig.settle();
-        rig->updateCurrentTimeFromPlaybackObserver(5, rig->playbackHostNow());
-        EXPECT_NEAR(*rig->currentTime, kept, 1e-9);
+        rig->playback().updateCurrentTimeFromPlaybackObserver(5, rig->playback().playbackHostNow());
+        EXPECT_NEAR(*rig->playback().currentTime(), kept, 1e-9);
         testCase.interaction(*rig);
-        EXPECT_FALSE(rig->suppressesPlaybackObserverTimeUntilInteraction);
+        EXPECT_FALSE(rig->playback().suppressesPlaybackObserverTimeUntilInteraction());
     }
 }
 
@@ -226,24 +227,24 @@ TEST(EditorViewModelPlayback, CrossingIntoAClipOfAnotherSpeedSetsThePlayerRate)
 {
     PlaybackRig rig({ clipOver(0, 3, 1), clipOver(3, 6, 2) });
     rig.install();
-    rig->currentTime.set(2.5);
-    rig->play();
+    rig->playback().currentTime().set(2.5);
+    rig->playback().play();
     ASSERT_TRUE(rig.waitFor([&] { return rig.transport() == Transport::playing; }));
     EXPECT_EQ(rig.player->rate(), 1.0f);
 
     // A tick within the rate tolerance changes nothing.
-    const double anchorHost = rig->playbackClock().anchorHostTime();
+    const double anchorHost = rig->playback().playbackClock().anchorHostTime();
     rig.playOn(0.1);
     rig.tick();
-    EXPECT_EQ(rig->playbackClock().anchorHostTime(), anchorHost);
+    EXPECT_EQ(rig->playback().playbackClock().anchorHostTime(), anchorHost);
 
     rig.playOn(0.5);
     ASSERT_GE(rig.player->currentTime(), 3);
-    rig->syncPlaybackRateAtClipBoundary(rig->playbackHostNow());
+    rig->playback().syncPlaybackRateAtClipBoundary(rig->playback().playbackHostNow());
     EXPECT_EQ(rig.player->rate(), 2.0f);
-    EXPECT_EQ(rig->playbackClock().rate(), 2.0);
-    EXPECT_GT(rig->playbackClock().anchorHostTime(), anchorHost) << "re-anchored at the edge";
-    EXPECT_NEAR(*rig->currentTime, rig.player->currentTime(), 1e-9);
+    EXPECT_EQ(rig->playback().playbackClock().rate(), 2.0);
+    EXPECT_GT(rig->playback().playbackClock().anchorHostTime(), anchorHost) << "re-anchored at the edge";
+    EXPECT_NEAR(*rig->playback().currentTime(), rig.player->currentTime(), 1e-9);
     const double crossed = rig.player->currentTime();
     rig.playOn(0.5);
     EXPECT_NEAR(rig.player->currentTime(), crossed + 1, 2.0 / 60) << "twice as fast in the second clip";
@@ -265,15 +266,16 @@ TEST(EditorViewModelPlayback, AnItemIsLoopedOnlyForAPositiveDurationAndListedOnc
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         PlaybackRig rig;
-        const auto intent = rig->playbackIntent = PlaybackIntent::playing;
-        const auto sequence = rig->playbackStartSeekSequence;
-        rig->currentTime.set(2);
+        const auto intent = PlaybackIntent::playing;
+        rig->playback().setPlaybackIntent(intent);
+        const auto sequence = rig->playback().playbackStartSeekSequence();
+        rig->playback().currentTime().set(2);
         const auto current = rig.install(testCase.duration);
-        EXPECT_EQ(rig->playbackLooper != nullptr, testCase.loops);
-        EXPECT_EQ(rig->playbackIntent, intent) << "left as it was";
-        EXPECT_EQ(rig->playbackStartSeekSequence, sequence + 1);
+        EXPECT_EQ(rig->playback().playbackLooper() != nullptr, testCase.loops);
+        EXPECT_EQ(rig->playback().playbackIntent(), intent) << "left as it was";
+        EXPECT_EQ(rig->playback().playbackStartSeekSequence(), sequence + 1);
         EXPECT_EQ(rig.player->queue().actionAtItemEnd(), PreviewPlayerQueue::ActionAtItemEnd::advance);
-        const auto items = rig->activePreviewPlaybackItems();
+        const auto items = rig->playback().activePreviewPlaybackItems();
         EXPECT_EQ(std::set(items.begin(), items.end()).size(), items.size()) << "no item twice";
         ASSERT_FALSE(items.empty());
         EXPECT_EQ(items.front(), current);
@@ -287,19 +289,19 @@ TEST(EditorViewModelPlayback, TicksDuringLivePlaybackReconcileTheClockOnlyWithou
         SCOPED_TRACE(looped ? "looped" : "queued once");
         PlaybackRig rig;
         rig.install(looped ? std::optional(MediaTime::makeWithSeconds(6, 600)) : std::nullopt);
-        rig->play();
+        rig->playback().play();
         ASSERT_TRUE(rig.waitFor([&] { return rig.transport() == Transport::playing; }));
         rig.playOn(0.5);
         // The clock a second away from the player.
-        rig->anchorPlaybackDisplayClock(1.5, rig->playbackHostNow(), true);
-        const double before = *rig->currentTime;
+        rig->playback().anchorPlaybackDisplayClock(1.5, rig->playback().playbackHostNow(), true);
+        const double before = *rig->playback().currentTime();
         // About half a second: a step the player spent waiting for its decoder on a busy machine is
         // not played.
         const double playerTime = rig.player->currentTime();
         ASSERT_NEAR(playerTime, 0.5, 0.1);
         rig.tick();
-        EXPECT_EQ(*rig->currentTime, before) << "live playback's playhead is the clock's";
-        const double shown = *rig->playbackDisplayClockCompositionTime(rig->playbackHostNow());
+        EXPECT_EQ(*rig->playback().currentTime(), before) << "live playback's playhead is the clock's";
+        const double shown = *rig->playback().playbackDisplayClockCompositionTime(rig->playback().playbackHostNow());
         EXPECT_NEAR(shown, looped ? 1.5 : playerTime, 1e-6);
     }
 }
@@ -319,30 +321,30 @@ TEST(EditorViewModelPlayback, APlayerThatStoppedIsRestartedUnlessItIsAtTheEnd)
         SCOPED_TRACE(testCase.name);
         PlaybackRig rig;
         rig.install(std::nullopt);
-        rig->currentTime.set(testCase.stopsAt);
-        rig->play();
+        rig->playback().currentTime().set(testCase.stopsAt);
+        rig->playback().play();
         ASSERT_TRUE(rig.waitFor([&] { return rig.transport() == Transport::playing; }));
         rig.player->engine.pause();
         rig.tick();
         EXPECT_EQ(rig.player->rate() > 0, testCase.restarts);
-        EXPECT_TRUE(*rig->isPlaying);
-        EXPECT_EQ(rig->playbackIntent, PlaybackIntent::playing);
+        EXPECT_TRUE(*rig->playback().isPlaying());
+        EXPECT_EQ(rig->playback().playbackIntent(), PlaybackIntent::playing);
     }
 }
 
 TEST(EditorViewModelPlayback, WithoutAnItemTheTransportLeavesThePlayerAloneAndStaysConsistent)
 {
     PlaybackRig rig;
-    rig->play();
+    rig->playback().play();
     EXPECT_EQ(rig.transport(), Transport::starting);
-    rig->seek(std::numeric_limits<double>::quiet_NaN());
-    EXPECT_EQ(*rig->currentTime, 0) << "not a number is 0";
-    rig->seek(std::numeric_limits<double>::infinity());
-    EXPECT_EQ(*rig->currentTime, 6) << "infinity is the end";
-    EXPECT_EQ(rig->playbackClock().anchorCompositionTime(), 6);
-    rig->syncPlaybackRateAtClipBoundary(rig->playbackHostNow());
-    rig->restoreLivePlaybackIfNeeded();
-    rig->pause();
+    rig->playback().seek(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(*rig->playback().currentTime(), 0) << "not a number is 0";
+    rig->playback().seek(std::numeric_limits<double>::infinity());
+    EXPECT_EQ(*rig->playback().currentTime(), 6) << "infinity is the end";
+    EXPECT_EQ(rig->playback().playbackClock().anchorCompositionTime(), 6);
+    rig->playback().syncPlaybackRateAtClipBoundary(rig->playback().playbackHostNow());
+    rig->playback().restoreLivePlaybackIfNeeded();
+    rig->playback().pause();
     EXPECT_TRUE(rig.player->seeks.empty());
     EXPECT_EQ(rig.player->rate(), 0);
     EXPECT_EQ(rig.transport(), Transport::paused);
