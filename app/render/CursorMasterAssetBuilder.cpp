@@ -7,6 +7,7 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 
@@ -29,6 +30,13 @@ DedicatedSerialQueue& warmUpQueue()
 {
     static DedicatedSerialQueue* const queue = new DedicatedSerialQueue;
     return *queue;
+}
+
+// Whether the warm-up thread was ever asked for, so that waiting for it does not start it.
+std::atomic<bool>& warmUpPosted()
+{
+    static std::atomic<bool> posted = false;
+    return posted;
 }
 
 const Log& log()
@@ -80,10 +88,17 @@ CursorMasterAsset make(const CursorVectorAsset& asset)
 
 void warmUp(std::vector<std::function<void()>> tasks)
 {
+    warmUpPosted() = true;
     warmUpQueue().post([tasks = std::move(tasks)] {
         for (const auto& task : tasks)
             task();
     });
+}
+
+void finishWarmUps()
+{
+    if (warmUpPosted())
+        warmUpQueue().runAndWait([] {});
 }
 
 std::optional<Rect> alphaBounds(const QImage& input, int threshold)

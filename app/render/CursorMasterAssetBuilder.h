@@ -20,6 +20,10 @@ CursorMasterAsset make(const CursorVectorAsset&);
 // Runs the tasks in order on a warm-up thread of their own and returns at once.
 void warmUp(std::vector<std::function<void()>> tasks);
 
+// Waits until the warm-ups already posted have run. They draw with the toolkit, so the application
+// calls this before the toolkit goes.
+void finishWarmUps();
+
 // The bounding box of the pixels whose alpha reaches the threshold, origin top-left; none when no
 // pixel does.
 std::optional<Rect> alphaBounds(const QImage&, int threshold);

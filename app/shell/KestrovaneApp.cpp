@@ -1,6 +1,7 @@
 #include "app/shell/KestrovaneApp.h"
 
 #include "app/shell/AppDelegate.h"
+#include "app/render/CursorMasterAssetBuilder.h"
 #include "app/render/CursorRenderer.h"
 #include "app/shell/AppCommandBuilder.h"
 #include "app/shell/AppCommandMenuCoordinator.h"
@@ -227,6 +228,8 @@ KestrovaneApp::~KestrovaneApp()
     CaptureSurfaceSuppressionCoordinator::shared()->setMenuBarStatusItemHook({});
     MenuBarLifecycleCoordinator::shared().bind(nullptr);
     EditorWindowCommandRegistry::shared().setCommandItemsRefresher({});
+    // The toolkit goes after us, and a cursor warm-up still drawing would draw with it gone.
+    CursorMasterAssetBuilder::finishWarmUps();
     runningApplication() = nullptr;
 }
 

@@ -8,6 +8,7 @@
 #include "tests/support/TemporaryDirectory.h"
 #include "tests/support/NonFiniteNumbers.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <limits>
 #include <map>
@@ -224,11 +225,25 @@ TEST(CursorRenderer, BuildsEachMasterOnceUnderConcurrentFirstUse)
     for (auto& thread : threads)
         thread.join();
     // Every master is built by now; a warm-up still queued finds it built and builds nothing.
+    CursorMasterAssetBuilder::finishWarmUps();
     std::lock_guard guard(lock);
     for (const auto& [name, count] : builds) {
         SCOPED_TRACE(name);
         EXPECT_LE(count, 1);
     }
+}
+
+TEST(CursorMasterAssetBuilder, FinishingWaitsForTheWarmUpsAlreadyPosted)
+{
+    std::vector<int> ran;
+    CursorMasterAssetBuilder::warmUp({ [&] {
+                                          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                                          ran.push_back(1);
+                                      },
+        [&] { ran.push_back(2); } });
+    CursorMasterAssetBuilder::warmUp({ [&] { ran.push_back(3); } });
+    CursorMasterAssetBuilder::finishWarmUps();
+    EXPECT_EQ(ran, (std::vector<int> { 1, 2, 3 }));
 }
 
 TEST(DedicatedSerialQueue, RunsTasksInOrderOnOneThreadAndNestedWorkInline)
