@@ -116,9 +116,19 @@ struct ServerFixture : test::RecoveryStorageFixture {
     ~ServerFixture()
     {
         watching.disconnect();
-        if (server)
-            server->stopForTermination();
-        main.runUntilIdle();
+        if (!server) {
+            main.runUntilIdle();
+            return;
+        }
+        server->stopForTermination();
+        // A connection's thread keeps the server while it reads, and posts what it read to the main
+        // executor: the executor must outlive the last of them.
+        std::weak_ptr<AutomationServer> released = server;
+        server.reset();
+        // The request checks and held replies a test kept hold the server too.
+        requests.checks.clear();
+        requests.held.clear();
+        EXPECT_TRUE(eventually([&] { return released.expired(); }));
     }
 
     std::shared_ptr<AutomationServer> makeServer()
