@@ -41,7 +41,8 @@ std::string encoded(const std::u32string& scalars)
     for (auto scalar : scalars) {
         char bytes[U8_MAX_LENGTH];
         std::int32_t length = 0;
-        UBool failed = false;
+        // Stays false: every scalar here came out of a decode that replaced what was not one.
+        [[maybe_unused]] UBool failed = false;
         U8_APPEND(bytes, length, U8_MAX_LENGTH, static_cast<UChar32>(scalar), failed);
         text.append(bytes, static_cast<std::size_t>(length));
     }
