@@ -179,9 +179,6 @@ public:
     // The notice for a finished recording from the caller's text, the segment-loss notice and the
     // partial-failure notice; the last two are consumed.
     std::optional<std::string> consumeRecordingCompletionNoticeMessage(const std::optional<std::string>& primary);
-    // The present texts, trimmed, blank ones left out, joined by one blank line; none when none is left.
-    static std::optional<std::string> combinedRecordingCompletionNotice(const std::optional<std::string>& primary,
-        const std::optional<std::string>& segmentLoss, const std::optional<std::string>& partialFailure);
 
     // The stop classification and notices, made on first use.
     const RecordingErrorMapper& errorMapper();
@@ -315,11 +312,6 @@ public:
     // Writer finalization. Ending a segment stops its stream and finishes its writer, each bounded by
     // limits that grow with the recording's length (`context` names the caller: "Stop", "Pause").
 
-    static constexpr double streamStopSoftTimeoutSeconds = 15;
-    static double streamStopHardTimeoutSeconds(double recordingDuration);
-    static double finishWritingTimeoutSeconds(double recordingDuration);
-    // The frames a segment of that length holds at 60 per second, for the timing line.
-    static std::int64_t expectedFrameCount(double durationSeconds);
     // None when the writer finished its file (or there was none); else the error that lost the file.
     using FinalizeCompletion = std::function<void(std::shared_ptr<const Error>)>;
     // Stops the stream, when there is one, then ends the capture of the session's writer and finishes
@@ -344,8 +336,6 @@ public:
     using MergeCompletion = std::function<void(std::optional<std::filesystem::path>, std::shared_ptr<const Error>)>;
     void mergeCompletedRecordingSegments(const std::vector<std::filesystem::path>& segments, const std::filesystem::path& outputURL,
         MergeCompletion);
-    // Whether the merge wrote another file than asked, both standardized.
-    static bool isAlternateMergeResult(const std::filesystem::path& returned, const std::filesystem::path& requested);
     // The alternate becomes the recording's merged file, held and journaled; the requested one loses
     // its hold. Throws the journal's error after rescuing the alternate alone (or the rescue's error).
     void adoptAlternateMergeResult(const std::filesystem::path& alternate, const std::filesystem::path& requested);
@@ -367,12 +357,9 @@ public:
     std::vector<CursorVideoSegmentTiming> cursorVideoSegments() const;
     // Rescues the dropped segments and keeps the loss notice; throws the rescue's or journal's error.
     void commitSegmentSalvage(const SegmentSalvagePlan&, bool tailFinalizeFailed);
-    // The segments' size plus a margin of 32 MB or one per cent, whichever is larger.
-    static std::int64_t requiredMergeCapacity(std::int64_t segmentBytes);
     // Returns when the merged movie fits; otherwise rescues the segments and throws.
     void requireMergeCapacity(const std::vector<std::filesystem::path>& segments, const std::filesystem::path& outputURL);
     void acknowledgeSalvagedSegmentRescueNotice(const RecordingRescueNotice&);
-    static std::string segmentLossNoticeMessage(bool lostOnlyTheEnd, const std::optional<std::filesystem::path>& savedIn);
 
     // Stopping a recording: the one road by which a recording becomes a finished movie, which then
     // awaits its new owner. Whatever fails, the recording's files are in the result or in rescue
@@ -471,9 +458,6 @@ public:
     // notice becomes the latest, also when none came back. When nothing was moved while some of the
     // files are still in place, those keep their holds and RecordingRescueError names them.
     std::optional<RecordingRescueNotice> rescueRecordingFiles(const std::vector<std::filesystem::path>& urls, std::string_view context);
-    // The first URL of each file, two URLs naming one file when their standardized paths agree; the
-    // kept URLs are the caller's, unchanged and in order. Every recorder's rescue passes these.
-    static std::vector<std::filesystem::path> distinctRecordingFiles(const std::vector<std::filesystem::path>& urls);
     // Rescues the last segment and drops it from the segments and the journal.
     void rescueLastSegment(std::string_view context);
     // Writes the segments, and `including` after them, to the session journal; an empty list clears it.

@@ -1,9 +1,9 @@
 #include "app/capture/ScreenRecorder.h"
+#include "app/capture/session/handoff/RecordingCompletionNotice.h"
 
 #include "platform/exec/MainExecutor.h"
 #include "platform/log/Log.h"
 #include "platform/text/Localizer.h"
-#include "platform/text/TextTrimming.h"
 
 namespace kestrovane {
 
@@ -46,25 +46,6 @@ std::optional<std::string> ScreenRecorder::consumeRecordingCompletionNoticeMessa
     session.didRecordPartialFailure = false;
     session.segmentLossNotice.reset();
     return combinedRecordingCompletionNotice(primary, segmentLoss, partialFailure);
-}
-
-std::optional<std::string> ScreenRecorder::combinedRecordingCompletionNotice(const std::optional<std::string>& primary,
-    const std::optional<std::string>& segmentLoss, const std::optional<std::string>& partialFailure)
-{
-    std::string combined;
-    for (const auto* text : { &primary, &segmentLoss, &partialFailure }) {
-        if (!*text)
-            continue;
-        const std::string_view trimmed = trimmedWhitespaceAndNewlines(**text);
-        if (trimmed.empty())
-            continue;
-        if (!combined.empty())
-            combined += "\n\n";
-        combined += trimmed;
-    }
-    if (combined.empty())
-        return std::nullopt;
-    return combined;
 }
 
 }

@@ -1,6 +1,7 @@
 #include "app/capture/ScreenRecorder.h"
 #include "app/capture/session/DiagnosticDataJson.h"
 #include "app/capture/session/handoff/RecordingRescueContext.h"
+#include "app/capture/session/stopping/RecordingFinalizeLimits.h"
 #include "app/capture/writer/SampleBufferWriter.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/exec/MainExecutor.h"
@@ -105,7 +106,7 @@ void ScreenRecorder::waitBeforeReconnect(const std::shared_ptr<ReconnectRun>& ru
     // The stream has already ended: the segment ends now, its last picture held up to this moment, so
     // that its tracks end together. Without an end the muxer can be handed video behind the sound it
     // already wrote, which FFmpeg's MOV muxer aborts the process on.
-    writer->finishWriting(finishWritingTimeoutSeconds(elapsed), m_mainExecutor.clock().hostNow(), {},
+    writer->finishWriting(RecordingFinalizeLimits::finishWritingTimeoutSeconds(elapsed), m_mainExecutor.clock().hostNow(), {},
         [weakRecorder = weak_from_this(), run, writer](SampleBufferWriter::FinishOutcome outcome) {
             auto recorder = weakRecorder.lock();
             if (!recorder)

@@ -2,6 +2,7 @@
 
 #include "app/capture/errors/ScreenCaptureErrorSnapshot.h"
 #include "app/capture/geometry/SegmentCaptureGeometry.h"
+#include "app/capture/session/stopping/RecordingFinalizeLimits.h"
 #include "app/capture/session/stopping/RecordingStreamStopper.h"
 #include "app/capture/writer/SampleBufferWriter.h"
 #include "platform/error/ErrorDescription.h"
@@ -283,7 +284,7 @@ void ScreenRecorder::segmentStreamDidStart(const std::shared_ptr<SegmentStartRun
         // The computer began to sleep while the stream started: nothing captured from now on belongs to
         // the recording.
         run->writer->markSystemSleepCaptureEnd(m_mainExecutor.clock().hostNow());
-        stopCaptureWithTimeout(run->stream, streamStopSoftTimeoutSeconds, streamStopHardTimeoutSeconds(0), "Sleep during start", {},
+        stopCaptureWithTimeout(run->stream, RecordingFinalizeLimits::streamStopSoftTimeoutSeconds, RecordingFinalizeLimits::streamStopHardTimeoutSeconds(0), "Sleep during start", {},
             [weakRecorder = weak_from_this(), run](RecordingStreamStopper::Result) {
                 auto recorder = weakRecorder.lock();
                 if (!recorder)

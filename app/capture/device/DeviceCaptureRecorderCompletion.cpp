@@ -1,6 +1,6 @@
 #include "app/capture/device/DeviceCaptureRecorder.h"
 
-#include "app/capture/ScreenRecorder.h"
+#include "app/capture/session/handoff/RecordingCompletionNotice.h"
 #include "platform/log/Log.h"
 
 namespace kestrovane {
@@ -13,7 +13,7 @@ std::optional<std::string> DeviceCaptureRecorder::consumeRecordingCompletionNoti
         partialFailure = localized("Some video or audio data may be missing or degraded. Review the recording before exporting.");
     auto segmentLoss = std::exchange(m_segmentLossNotice, std::nullopt);
     m_didRecordPartialFailure = false;
-    return ScreenRecorder::combinedRecordingCompletionNotice(primary, segmentLoss, partialFailure);
+    return kestrovane::combinedRecordingCompletionNotice(primary, segmentLoss, partialFailure);
 }
 
 void DeviceCaptureRecorder::notifyRecordingCompletion(RecordingCompletionOutcome outcome)

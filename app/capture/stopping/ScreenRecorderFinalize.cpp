@@ -1,5 +1,6 @@
 #include "app/capture/ScreenRecorder.h"
 #include "app/capture/session/DiagnosticDataJson.h"
+#include "app/capture/session/stopping/RecordingFinalizeLimits.h"
 #include "app/capture/session/stopping/RecordingStreamStopper.h"
 #include "app/capture/writer/SampleBufferWriter.h"
 #include "platform/error/ErrorDescription.h"
@@ -10,9 +11,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
-#include <cmath>
-#include <limits>
 
 namespace kestrovane {
 
@@ -25,28 +23,6 @@ std::string fixed(double value, int decimals)
     return text;
 }
 
-}
-
-double ScreenRecorder::streamStopHardTimeoutSeconds(double recordingDuration)
-{
-    // A duration that is not finite keeps the floor: the stop is never waited for without end.
-    return std::isfinite(recordingDuration) ? std::max(0.1 * recordingDuration, 60.0) : 60;
-}
-
-double ScreenRecorder::finishWritingTimeoutSeconds(double recordingDuration)
-{
-    if (!(recordingDuration > 0) || !std::isfinite(recordingDuration))
-        return 120;
-    return std::clamp(0.15 * recordingDuration + 30, 120.0, 600.0);
-}
-
-std::int64_t ScreenRecorder::expectedFrameCount(double durationSeconds)
-{
-    const double frames = std::round(durationSeconds * 60);
-    // Only a log line reads it: what cannot be counted reads as none.
-    if (!std::isfinite(frames) || std::fabs(frames) >= 9.2e18)
-        return 0;
-    return static_cast<std::int64_t>(frames);
 }
 
 void ScreenRecorder::stopCaptureWithTimeout(const std::shared_ptr<CaptureStream>& stream, double softTimeoutSeconds, double hardTimeoutSeconds,
@@ -67,12 +43,12 @@ void ScreenRecorder::stopAndFinalizeWriter(const std::shared_ptr<CaptureStream>&
     assertOnMainThread();
     auto writer = m_recordingOutputSession->sampleBufferWriter;
     const double captureEnd = m_mainExecutor.clock().hostNow();
-    const double finishTimeout = finishWritingTimeoutSeconds(recordingDuration);
+    const double finishTimeout = RecordingFinalizeLimits::finishWritingTimeoutSeconds(recordingDuration);
     if (!activeStream) {
         finishSegmentWriter(writer, finishTimeout, captureEnd, context, nullptr, std::move(completion));
         return;
     }
-    stopCaptureWithTimeout(activeStream, streamStopSoftTimeoutSeconds, streamStopHardTimeoutSeconds(recordingDuration), context,
+    stopCaptureWithTimeout(activeStream, RecordingFinalizeLimits::streamStopSoftTimeoutSeconds, RecordingFinalizeLimits::streamStopHardTimeoutSeconds(recordingDuration), context,
         std::move(cancellation),
         [weakRecorder = weak_from_this(), activeStream, writer, finishTimeout, captureEnd, context, completion = std::move(completion)](
             RecordingStreamStopper::Result result) mutable {
@@ -187,7 +163,7 @@ void ScreenRecorder::appendCursorVideoSegmentTiming(const std::shared_ptr<Sample
         { publicField("context", context), publicField("first", fixed(timing->firstHostTimeSeconds, 6)),
             publicField("last", fixed(timing->lastHostTimeSeconds, 6)), publicField("duration", fixed(timing->durationSeconds, 3)),
             publicField("frames", static_cast<std::int64_t>(timing->frameTimings.size())),
-            publicField("expected", expectedFrameCount(timing->durationSeconds)), publicField("synthetic", metrics.syntheticFrames),
+            publicField("expected", RecordingFinalizeLimits::expectedFrameCount(timing->durationSeconds)), publicField("synthetic", metrics.syntheticFrames),
             publicField("dropped", metrics.droppedFrames), publicField("skipped", metrics.captureSkippedFrames),
             publicField("displayPTSDriftMax", fixed(metrics.maxDisplayTimePTSDriftMS, 2)) });
 }

@@ -5,7 +5,6 @@
 #include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/exec/WorkerPool.h"
-#include "platform/fs/PathResolution.h"
 
 #include <algorithm>
 
@@ -18,11 +17,6 @@ Url mergeFileURL(const std::filesystem::path& path)
     return Url::fileUrl(path.string());
 }
 
-}
-
-bool ScreenRecorder::isAlternateMergeResult(const std::filesystem::path& returned, const std::filesystem::path& requested)
-{
-    return standardizedFilePath(returned.string()) != standardizedFilePath(requested.string());
 }
 
 void ScreenRecorder::validateCompletedRecordingVideoFile(const std::filesystem::path& url, RecordingStepCompletion completion)

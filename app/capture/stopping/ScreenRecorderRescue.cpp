@@ -1,6 +1,7 @@
 #include "app/capture/ScreenRecorder.h"
 #include "app/capture/errors/RecordingRescueError.h"
 #include "app/capture/session/handoff/CompletedRecordingHandoff.h"
+#include "app/capture/session/handoff/RecordingRescueFiles.h"
 #include "app/recovery/RecordingInputSidecarRemoval.h"
 #include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
 #include "platform/fs/FileSystem.h"
@@ -38,17 +39,6 @@ void removeEveryEntry(std::vector<std::filesystem::path>& urls, const std::files
     std::erase_if(urls, [&](const std::filesystem::path& url) { return standardizedRescuePath(url) == standardizedURL; });
 }
 
-}
-
-std::vector<std::filesystem::path> ScreenRecorder::distinctRecordingFiles(const std::vector<std::filesystem::path>& urls)
-{
-    std::vector<std::filesystem::path> kept;
-    std::unordered_set<std::string> seen;
-    for (const auto& url : urls) {
-        if (seen.insert(standardizedFilePath(url.string())).second)
-            kept.push_back(url);
-    }
-    return kept;
 }
 
 std::optional<RecordingRescueNotice> ScreenRecorder::rescueRecordingFiles(const std::vector<std::filesystem::path>& urls, std::string_view context)

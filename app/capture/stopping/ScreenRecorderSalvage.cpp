@@ -1,6 +1,7 @@
 #include "app/capture/ScreenRecorder.h"
 #include "app/capture/errors/RecordingError.h"
 #include "app/capture/merge/MergeCapacityShortfall.h"
+#include "app/capture/session/handoff/RecordingCompletionNotice.h"
 #include "app/capture/session/handoff/RecordingRescueContext.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/exec/MainExecutor.h"
@@ -9,7 +10,6 @@
 #include "platform/fs/PathResolution.h"
 #include "platform/log/Breadcrumb.h"
 #include "platform/log/Log.h"
-#include "platform/text/Localizer.h"
 
 #include <nlohmann/json.hpp>
 
@@ -171,22 +171,6 @@ void ScreenRecorder::commitSegmentSalvage(const SegmentSalvagePlan& plan, bool t
         { { "segmentCount", total }, { "keptSegments", kept }, { "droppedSegments", static_cast<std::int64_t>(dropped.size()) },
             { "lostOnlyTheEnd", plan.salvage.lostOnlyTheEnd }, { "tailFinalizeFailed", tailFinalizeFailed } });
     captureMessage("Recording saved without its damaged segments", CrashReportLevel::warning);
-}
-
-std::string ScreenRecorder::segmentLossNoticeMessage(bool lostOnlyTheEnd, const std::optional<std::filesystem::path>& savedIn)
-{
-    const Localizer& localizer = Localizer::shared();
-    if (!savedIn) {
-        return localizer.localizedString(lostOnlyTheEnd ? "The end of the recording may be missing." : "Part of the recording may be missing.");
-    }
-    return fillPlaceholders(localizer.localizedString(lostOnlyTheEnd ? "The end of the recording may be missing. The damaged part was saved in %@."
-                                                                      : "Part of the recording may be missing. The damaged part was saved in %@."),
-        { savedIn->string() });
-}
-
-std::int64_t ScreenRecorder::requiredMergeCapacity(std::int64_t segmentBytes)
-{
-    return kestrovane::requiredMergeCapacity(segmentBytes);
 }
 
 void ScreenRecorder::requireMergeCapacity(const std::vector<std::filesystem::path>& segments, const std::filesystem::path& outputURL)

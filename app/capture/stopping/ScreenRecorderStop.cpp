@@ -1,6 +1,7 @@
 #include "app/capture/ScreenRecorder.h"
 #include "app/capture/errors/RecordingError.h"
 #include "app/capture/merge/ExportContinuationBox.h"
+#include "app/capture/session/handoff/AlternateMergeAdoption.h"
 #include "app/capture/session/handoff/RecordingRescueContext.h"
 #include "app/capture/session/stopping/RecordingTooShortPolicy.h"
 #include "app/capture/writer/SampleBufferWriter.h"

@@ -1,3 +1,4 @@
+#include "app/capture/session/handoff/RecordingCompletionNotice.h"
 #include "app/capture/tests/support/ScreenRecorderFixture.h"
 
 #include <gtest/gtest.h>
@@ -103,7 +104,7 @@ TEST(ScreenRecorderCompletionTests, NoticesAreTrimmedAndJoinedByOneBlankLine)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        EXPECT_EQ(ScreenRecorder::combinedRecordingCompletionNotice(testCase.primary, testCase.segmentLoss, testCase.partialFailure),
+        EXPECT_EQ(combinedRecordingCompletionNotice(testCase.primary, testCase.segmentLoss, testCase.partialFailure),
             testCase.expected);
     }
 }

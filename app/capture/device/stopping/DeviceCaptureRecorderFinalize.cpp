@@ -1,7 +1,7 @@
 #include "app/capture/device/DeviceCaptureRecorder.h"
 
-#include "app/capture/ScreenRecorder.h"
 #include "app/capture/session/DiagnosticDataJson.h"
+#include "app/capture/session/stopping/RecordingFinalizeLimits.h"
 #include "app/capture/writer/SampleBufferWriter.h"
 #include "platform/log/Breadcrumb.h"
 #include "platform/log/Log.h"
@@ -37,7 +37,7 @@ void DeviceCaptureRecorder::finalizeCurrentWriter(const std::string& context, St
     auto writer = m_writer;
     // Queued samples are still written; no new one is taken.
     writer->notifyCaptureEnded();
-    const double timeoutSeconds = ScreenRecorder::finishWritingTimeoutSeconds(m_accumulatedWallClock);
+    const double timeoutSeconds = RecordingFinalizeLimits::finishWritingTimeoutSeconds(m_accumulatedWallClock);
     m_segmentOperations.finish(writer, timeoutSeconds,
         [weakRecorder = weak_from_this(), writer, context, completion = std::move(completion)](SampleBufferWriter::FinishOutcome outcome) {
             auto recorder = weakRecorder.lock();

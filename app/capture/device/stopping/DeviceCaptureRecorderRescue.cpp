@@ -1,6 +1,6 @@
 #include "app/capture/device/DeviceCaptureRecorder.h"
 
-#include "app/capture/ScreenRecorder.h"
+#include "app/capture/session/handoff/RecordingRescueFiles.h"
 #include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/log/Log.h"
@@ -13,7 +13,7 @@ std::optional<RecordingRescueNotice> DeviceCaptureRecorder::rescueRecordingFiles
     std::string_view context)
 {
     assertOnMainThread();
-    const auto files = ScreenRecorder::distinctRecordingFiles(urls);
+    const auto files = distinctRecordingFiles(urls);
     // The recorder's own files are held by this process; they are rescued all the same.
     auto notice = m_rescueStore.rescue(files, context, now(), false);
     if (notice)

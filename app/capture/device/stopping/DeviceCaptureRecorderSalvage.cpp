@@ -1,7 +1,7 @@
 #include "app/capture/device/DeviceCaptureRecorder.h"
 
 #include "app/capture/device/stopping/DeviceRecordingRescueContext.h"
-#include "app/capture/ScreenRecorder.h"
+#include "app/capture/session/handoff/RecordingCompletionNotice.h"
 #include "platform/log/Breadcrumb.h"
 #include "platform/log/Log.h"
 
@@ -85,7 +85,7 @@ void DeviceCaptureRecorder::commitSegmentSalvage(const RecordingSegmentSalvage& 
             m_recordedMediaSeconds += duration->second;
     }
     updateJournal();
-    m_segmentLossNotice = ScreenRecorder::segmentLossNoticeMessage(salvage.lostOnlyTheEnd,
+    m_segmentLossNotice = segmentLossNoticeMessage(salvage.lostOnlyTheEnd,
         notice ? std::optional(notice->directoryURL) : std::nullopt);
     // The loss is announced once, by the completion notice, and not again as a pending rescue.
     m_salvagedSegmentRescueNotice = notice;

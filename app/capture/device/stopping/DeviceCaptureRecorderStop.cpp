@@ -1,8 +1,8 @@
 #include "app/capture/device/DeviceCaptureRecorder.h"
 
-#include "app/capture/ScreenRecorder.h"
 #include "app/capture/device/stopping/DeviceRecordingRescueContext.h"
 #include "app/capture/errors/RecordingError.h"
+#include "app/capture/session/handoff/AlternateMergeAdoption.h"
 #include "app/capture/session/stopping/RecordingTooShortPolicy.h"
 #include "app/capture/writer/SampleBufferWriter.h"
 #include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
@@ -194,7 +194,7 @@ void DeviceCaptureRecorder::finishMergedStop(const std::shared_ptr<StopRun>& run
             if (error)
                 return recorder->failStop(run, error);
             try {
-                if (ScreenRecorder::isAlternateMergeResult(*merged, run->outputURL))
+                if (isAlternateMergeResult(*merged, run->outputURL))
                     recorder->adoptAlternateMergeResult(*merged, run->outputURL);
             } catch (...) {
                 return recorder->failStop(run, std::current_exception());

@@ -1,10 +1,16 @@
 #include "app/capture/session/handoff/AlternateMergeAdoption.h"
 
 #include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
+#include "platform/fs/PathResolution.h"
 
 #include <exception>
 
 namespace kestrovane {
+
+bool isAlternateMergeResult(const std::filesystem::path& returned, const std::filesystem::path& requested)
+{
+    return standardizedFilePath(returned.string()) != standardizedFilePath(requested.string());
+}
 
 void adoptAlternateMergeResult(const std::filesystem::path& merged, const std::filesystem::path& requested,
     const std::function<void()>& nameMergedInJournal, const std::function<void()>& rescueMerged)

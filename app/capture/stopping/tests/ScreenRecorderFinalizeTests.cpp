@@ -1,3 +1,4 @@
+#include "app/capture/session/stopping/RecordingFinalizeLimits.h"
 #include "app/capture/tests/support/LiveSegmentFixture.h"
 
 #include <gtest/gtest.h>
@@ -8,48 +9,6 @@
 
 namespace kestrovane::test::screenRecorderFinalizeTests {
 namespace {
-
-TEST(ScreenRecorderFinalizeTests, TheLimitsGrowWithTheRecordingBetweenTheirClamps)
-{
-    struct Case {
-        const char* name;
-        double duration;
-        double hardStop;
-        double finish;
-    };
-    constexpr double infinity = std::numeric_limits<double>::infinity();
-    const std::vector<Case> cases {
-        { "negative", -5, 60, 120 },
-        { "zero", 0, 60, 120 },
-        { "not a number", std::nan(""), 60, 120 },
-        { "infinite", infinity, 60, 120 },
-        { "minus infinity", -infinity, 60, 120 },
-        { "ten minutes", 600, 60, 120 },
-        { "1000 s", 1000, 100, 180 },
-        { "50 minutes", 3000, 300, 480 },
-        { "an hour", 3600, 360, 570 },
-        { "3800 s", 3800, 380, 600 },
-        { "100 minutes", 6000, 600, 600 },
-        { "two hours", 7200, 720, 600 },
-    };
-    for (const auto& testCase : cases) {
-        SCOPED_TRACE(testCase.name);
-        EXPECT_DOUBLE_EQ(ScreenRecorder::streamStopHardTimeoutSeconds(testCase.duration), testCase.hardStop);
-        EXPECT_DOUBLE_EQ(ScreenRecorder::finishWritingTimeoutSeconds(testCase.duration), testCase.finish);
-    }
-    EXPECT_EQ(ScreenRecorder::streamStopSoftTimeoutSeconds, 15);
-}
-
-TEST(ScreenRecorderFinalizeTests, TheExpectedFrameCountRoundsHalvesAwayFromZero)
-{
-    const std::vector<std::pair<double, std::int64_t>> cases {
-        { 2.5, 150 }, { 0.0083, 0 }, { 0.0084, 1 }, { 0.025, 2 }, { std::nan(""), 0 }, { 1e300, 0 },
-    };
-    for (const auto& [duration, expected] : cases) {
-        SCOPED_TRACE(duration);
-        EXPECT_EQ(ScreenRecorder::expectedFrameCount(duration), expected);
-    }
-}
 
 TEST(ScreenRecorderFinalizeTests, AConfirmedStopFinishesTheWriterAndItsTimingIsKept)
 {
@@ -73,7 +32,7 @@ TEST(ScreenRecorderFinalizeTests, AConfirmedStopFinishesTheWriterAndItsTimingIsK
     ASSERT_TRUE(timings[0].timing);
     const auto infos = fixture.lines(LogLevel::info);
     const auto framesText = " frames=" + std::to_string(timings[0].timing->frameTimings.size()) + " expected≈"
-        + std::to_string(ScreenRecorder::expectedFrameCount(timings[0].timing->durationSeconds)) + " ";
+        + std::to_string(RecordingFinalizeLimits::expectedFrameCount(timings[0].timing->durationSeconds)) + " ";
     EXPECT_TRUE(std::any_of(infos.begin(), infos.end(), [&](const std::string& info) {
         return info.starts_with("Stop cursor/video segment timing: first=") && info.find(framesText) != std::string::npos;
     })) << framesText;
@@ -87,7 +46,7 @@ TEST(ScreenRecorderFinalizeTests, AConfirmedStopFinishesTheWriterAndItsTimingIsK
         return std::string();
     };
     EXPECT_EQ(field("context"), "Stop");
-    EXPECT_EQ(field("expected"), std::to_string(ScreenRecorder::expectedFrameCount(timings[0].timing->durationSeconds)));
+    EXPECT_EQ(field("expected"), std::to_string(RecordingFinalizeLimits::expectedFrameCount(timings[0].timing->durationSeconds)));
     EXPECT_EQ(field("frames"), std::to_string(timings[0].timing->frameTimings.size()));
     // Frames lost on the way are told, never left out.
     const auto metrics = fixture.writer()->metricsSnapshot();

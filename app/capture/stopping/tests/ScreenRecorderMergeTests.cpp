@@ -1,5 +1,6 @@
 #include "app/capture/tests/support/ScreenRecorderFixture.h"
 
+#include "app/capture/session/handoff/AlternateMergeAdoption.h"
 #include "app/capture/session/handoff/RecordingRescueContext.h"
 #include "platform/media/tests/MediaWriterDriver.h"
 
@@ -109,7 +110,7 @@ TEST(ScreenRecorderMergeTests, AMergeWithDifferingSoundTracksSucceedsAsAPartialF
     const auto [url, error] = fixture.merge(segments, output);
     ASSERT_FALSE(error) << error->what();
     ASSERT_TRUE(url);
-    EXPECT_FALSE(ScreenRecorder::isAlternateMergeResult(*url, output));
+    EXPECT_FALSE(isAlternateMergeResult(*url, output));
     EXPECT_TRUE(std::filesystem::exists(*url));
     EXPECT_TRUE(fixture.recorder->recordingOutputSession().didRecordPartialFailure);
     // The segments stay until the hand-off began.
@@ -142,9 +143,9 @@ TEST(ScreenRecorderMergeTests, AFailedMergeRescuesTheSegmentsItWasGivenAndKeepsT
 
 TEST(ScreenRecorderMergeTests, AnAlternateResultIsHeldAndJournaledInPlaceOfTheRequestedFile)
 {
-    EXPECT_FALSE(ScreenRecorder::isAlternateMergeResult("/tmp/./recordings/a.mov", "/tmp/recordings/a.mov"));
-    EXPECT_FALSE(ScreenRecorder::isAlternateMergeResult("/tmp/recordings/./a.mov", "/tmp/recordings/a.mov"));
-    EXPECT_TRUE(ScreenRecorder::isAlternateMergeResult("/tmp/recordings/a 2.mov", "/tmp/recordings/a.mov"));
+    EXPECT_FALSE(isAlternateMergeResult("/tmp/./recordings/a.mov", "/tmp/recordings/a.mov"));
+    EXPECT_FALSE(isAlternateMergeResult("/tmp/recordings/./a.mov", "/tmp/recordings/a.mov"));
+    EXPECT_TRUE(isAlternateMergeResult("/tmp/recordings/a 2.mov", "/tmp/recordings/a.mov"));
 
     MergeFixture fixture;
     const auto segment = fixture.recordedSegment("Recording_1.mov");

@@ -1,5 +1,7 @@
 #include "app/capture/tests/support/ScreenRecorderFixture.h"
 
+#include "app/capture/merge/MergeCapacityShortfall.h"
+#include "app/capture/session/handoff/RecordingCompletionNotice.h"
 #include "app/capture/session/handoff/RecordingRescueContext.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/log/Breadcrumb.h"
@@ -172,20 +174,20 @@ TEST(ScreenRecorderSalvageTests, TheLossTextsNameTheRescueFolderWhenThereIsOne)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.expected);
-        EXPECT_EQ(ScreenRecorder::segmentLossNoticeMessage(testCase.lostOnlyTheEnd, testCase.savedIn), testCase.expected);
+        EXPECT_EQ(segmentLossNoticeMessage(testCase.lostOnlyTheEnd, testCase.savedIn), testCase.expected);
     }
 }
 
 TEST(ScreenRecorderSalvageTests, TheMergeNeedsTheSegmentsSizeAndAMarginOrTheSegmentsAreRescued)
 {
-    EXPECT_EQ(ScreenRecorder::requiredMergeCapacity(100'000'000), 132'000'000);
-    EXPECT_EQ(ScreenRecorder::requiredMergeCapacity(3'200'000'000), 3'232'000'000);
-    EXPECT_EQ(ScreenRecorder::requiredMergeCapacity(5'000'000'000), 5'050'000'000);
+    EXPECT_EQ(requiredMergeCapacity(100'000'000), 132'000'000);
+    EXPECT_EQ(requiredMergeCapacity(3'200'000'000), 3'232'000'000);
+    EXPECT_EQ(requiredMergeCapacity(5'000'000'000), 5'050'000'000);
 
     SalvageFixture fixture;
     const auto segments = fixture.own({ "Recording_1.mov", "Recording_2.mov" }, { 1, 1 });
     const auto output = fixture.recordingsFolder() / "Recording_Merged_x.mov";
-    const auto required = ScreenRecorder::requiredMergeCapacity(
+    const auto required = requiredMergeCapacity(
         static_cast<std::int64_t>(std::filesystem::file_size(segments[0]) + std::filesystem::file_size(segments[1])));
     for (const std::optional<std::int64_t> capacity : { std::optional<std::int64_t>(), std::optional<std::int64_t>(required) }) {
         fixture.mergeCapacity = capacity;
