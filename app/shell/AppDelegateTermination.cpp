@@ -107,7 +107,7 @@ AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate(TerminationR
     appState().retryUnacknowledgedRecordingHandoff();
     auto* recorder = recorderForTermination();
     if (!recorder) {
-        if (appState().isRecordingLifecycleOccupied()) {
+        if (appState().recordingGates().isRecordingLifecycleOccupied()) {
             m_terminationLogger.info("Quit deferred while recording lifecycle is preparing or transitioning");
             return TerminateReply::cancel;
         }
@@ -156,7 +156,7 @@ void AppDelegate::startPendingSavesTask(TerminationReply reply)
                 auto* self = alive(weak);
                 if (!self)
                     return reply(false);
-                reply(!self->appState().isRecordingLifecycleOccupied() && self->reviewExportsAndUnsavedChanges());
+                reply(!self->appState().recordingGates().isRecordingLifecycleOccupied() && self->reviewExportsAndUnsavedChanges());
                 self->m_projectSaveTerminationTask = false;
             });
         });
@@ -340,7 +340,7 @@ void AppDelegate::canTerminateAfterPendingProjectSaves(std::function<void(bool)>
             auto* self = alive(weak);
             if (!self)
                 return completion(false);
-            if (self->appState().isRecordingLifecycleOccupied()) {
+            if (self->appState().recordingGates().isRecordingLifecycleOccupied()) {
                 self->m_terminationLogger.info("Quit cancelled because a new recording lifecycle started while waiting for project saves");
                 return completion(false);
             }
@@ -362,7 +362,7 @@ bool AppDelegate::reviewExportsAndUnsavedChanges()
     }
     if (!appState().environment().editorWindows.requestApplicationTerminationReview())
         return false;
-    if (appState().isRecordingLifecycleOccupied() || projectSaves().inFlightCount() > 0)
+    if (appState().recordingGates().isRecordingLifecycleOccupied() || projectSaves().inFlightCount() > 0)
         return false;
     // An export that began while the user answered stops the quit; one that ended meanwhile does not.
     const auto exportsAfter = activeExportOutputLeaseGenerations();

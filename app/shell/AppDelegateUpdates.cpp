@@ -27,7 +27,7 @@ void AppDelegate::configureBetaUpdaterIfNeeded()
 void AppDelegate::checkForBetaUpdates()
 {
     const bool exporting = m_services.activeExportOutputLeaseCount && m_services.activeExportOutputLeaseCount() > 0;
-    if (appState().isRecordingLifecycleOccupied() || exporting) {
+    if (appState().recordingGates().isRecordingLifecycleOccupied() || exporting) {
         showError(Localizer::shared().localizedString("Finish recording or exporting before updating Kestrovane."));
         return;
     }

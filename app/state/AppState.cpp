@@ -171,9 +171,51 @@ private:
     AppState& m_state;
 };
 
+class AppState::RecordingGateHost final : public RecordingLifecycleGates::Host {
+public:
+    explicit RecordingGateHost(AppState& state)
+        : m_state(state)
+    {
+    }
+
+    const RecorderLifecycleReading* screenRecorder() const override { return m_state.m_screenRecorder.get(); }
+    const RecorderLifecycleReading* deviceRecorder() const override { return m_state.m_deviceCaptureRecorder.get(); }
+    bool isDeviceCaptureInFlight() const override { return m_state.isDeviceCaptureInFlight.get(); }
+    bool isSharedRecoveryReady(bool presentsFailure) override { return m_state.isSharedRecoveryReady(presentsFailure); }
+    void retryUnacknowledgedRecordingHandoff() override { m_state.retryUnacknowledgedRecordingHandoff(); }
+
+    bool hasActiveScreenshotInteractionBlockingRecordingTile() const override
+    {
+        return m_state.hasActiveScreenshotInteractionBlockingRecordingTile();
+    }
+
+    bool hasScreenshotSurfaceBlockingExclusiveOwnership() const override { return m_state.hasScreenshotSurfaceBlockingExclusiveOwnership(); }
+
+    void cancelDelayedScreenshot() override
+    {
+        m_state.m_screenshotCaptureSession.cancelDelayedScreenshot(DelayedScreenshotCancellationContext::ownershipTransition);
+    }
+
+    std::optional<Uuid> pendingScreenshotPreviewTransitionID() const override
+    {
+        return m_state.m_screenshotCaptureSession.screenshotPreviewTransitionID;
+    }
+
+    void recordingStartSlotWillBeTaken() override
+    {
+        m_state.automationSessionContext.recordingMarkers = {};
+        m_state.automationSessionContext.recordingKeptDuration.reset();
+    }
+
+private:
+    AppState& m_state;
+};
+
 AppState::AppState(Environment environment)
     : m_errorHost(std::make_unique<ErrorHost>(*this))
     , m_errors(std::make_unique<AppErrorQueue>(m_objectWillChange, *m_errorHost))
+    , m_recordingGateHost(std::make_unique<RecordingGateHost>(*this))
+    , m_recordingGates(std::make_unique<RecordingLifecycleGates>(m_objectWillChange, *m_recordingGateHost))
     , m_automationExportJobs(std::make_unique<AutomationExportJobLedger>())
     , m_environment(std::move(environment))
     , m_screenshotCaptureSession([countdown = m_environment.screenshotCountdown] {
@@ -408,7 +450,7 @@ bool AppState::canBeginExternalEditorPresentation(bool presentsError)
         editorPresentationLogger().notice("Open or import ignored: Welcome is showing");
         return false;
     }
-    if (!isRecordingLifecycleOccupied())
+    if (!recordingGates().isRecordingLifecycleOccupied())
         return true;
     if (presentsError)
         errors().showError(Localizer::shared().localizedString("Finish the current recording before opening or importing media."));

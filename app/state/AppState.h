@@ -5,6 +5,7 @@
 #include "app/state/automation/AutomationCommandHandlers.h"
 #include "app/state/automation/AutomationSessionContext.h"
 #include "app/state/automation/session/AutomationSessionBinding.h"
+#include "app/state/gates/RecordingLifecycleGates.h"
 #include "app/state/placement/ToolbarPresentationState.h"
 #include "app/state/recorders/AreaSelectionObservability.h"
 #include "app/state/recorders/DeviceRecorderControl.h"
@@ -61,12 +62,8 @@ public:
 
     enum class CaptureMode { video, screenshot };
     enum class RecordingSource { screen, device };
-    enum class RecordingStartSource { screen, device };
-    // How a recording start treats the screenshot flow: the window and area starts of the toolbar
-    // cancel a pending delayed screenshot; its display and device starts give way to a screenshot
-    // interaction in progress, else cancel it too; automation's starts cancel nothing and are refused
-    // while any screenshot surface is busy.
-    enum class RecordingStartScreenshotPolicy { cancelDelayedScreenshot, yieldToScreenshotInteraction, refuseWhileScreenshotSurfaceBusy };
+    using RecordingStartSource = kestrovane::RecordingStartSource;
+    using RecordingStartScreenshotPolicy = kestrovane::RecordingStartScreenshotPolicy;
     // Who asked for the screenshot selection in progress.
     using ScreenshotTrigger = ScreenshotSurfaceCoordinator::ScreenshotTrigger;
 
@@ -96,11 +93,13 @@ private:
     // Made first and destroyed last of the state's parts, as what ends may still raise an error.
     std::unique_ptr<ErrorHost> m_errorHost;
     std::unique_ptr<AppErrorQueue> m_errors;
+    // What the recording gates reach of the state.
+    class RecordingGateHost;
+    std::unique_ptr<RecordingGateHost> m_recordingGateHost;
+    std::unique_ptr<RecordingLifecycleGates> m_recordingGates;
 
 public:
     // Published state.
-    PublishedProperty<std::optional<RecordingStartSource>> pendingRecordingStartSource { m_objectWillChange };
-    PublishedProperty<bool> isTemporaryRecordingCleanupInProgress { m_objectWillChange, false };
     PublishedProperty<CaptureMode> captureMode { m_objectWillChange, CaptureMode::screenshot };
     PublishedProperty<RecordingSource> activeRecordingSource { m_objectWillChange, RecordingSource::screen };
     PublishedProperty<bool> isDeviceCaptureInFlight { m_objectWillChange, false };
@@ -131,25 +130,11 @@ public:
     AppErrorQueue& errors() { return *m_errors; }
     const AppErrorQueue& errors() const { return *m_errors; }
 
-    // Recording lifecycle gates. A recording start holds the one start slot (pendingRecordingStartSource)
-    // from its acceptance until its attempt has ended; the clean-up of temporary recordings holds its
-    // own flag. Every test answers at the first condition that decides it.
+    // The recording lifecycle's start slot, clean-up flag and gates.
+    RecordingLifecycleGates& recordingGates() { return *m_recordingGates; }
+    const RecordingLifecycleGates& recordingGates() const { return *m_recordingGates; }
 
-    // A start holds the slot, or either recorder records, prepares, stops, finalizes or holds a
-    // finished recording that waits for its owner.
-    bool isRecordingLifecycleOccupied() const;
-    // Takes the start slot for the source. A shared recovery lease that is not ready refuses it, with
-    // its text shown only when asked. Every other refusal is silent, though the screenshot policy may
-    // already have cancelled a delayed screenshot.
-    bool acquireRecordingStartGate(RecordingStartSource, const std::optional<Uuid>& permittingPreviewTransitionID,
-        RecordingStartScreenshotPolicy, bool presentsSharedRecoveryFailure);
-    // Frees the slot only when the source holds it.
-    void releaseRecordingStartGate(RecordingStartSource);
-    // Takes the slot for a retake of the recording of that source that is running.
-    bool acquireRecordingRestartGate(RecordingStartSource);
-    bool acquireTemporaryRecordingCleanupGate();
     bool canBeginHomeCaptureInteraction() const;
-    bool isDeviceCaptureBusy() const;
     bool canPresentPendingAreaSelection() const;
     bool hasScreenshotSurfaceBlockingExclusiveOwnership() const;
     // The recording surface shows, the recording lifecycle is occupied or a screenshot surface owns the
@@ -484,8 +469,6 @@ private:
     // Whether the shared recovery lease admits a new operation; its text is shown when it does not and
     // the caller asks.
     bool isSharedRecoveryReady(bool presentsFailure);
-    // A recording start or restart was accepted: automation's markers of an earlier recording go.
-    void takeRecordingStartSlot(RecordingStartSource);
     void applyTimelineCut(const RecordingTimelineCut&);
     // Runs the work in a main-thread task while the state exists; callable from any thread.
     static void onMain(std::weak_ptr<AppState>, MainExecutor&, std::function<void(AppState&)> work);

@@ -80,7 +80,7 @@ void CaptureFlowCoordinator::abandonPendingAreaSelection(AppState& state)
     logger().notice("Area selection abandoned: no selection session was presented");
     if (const auto& recorder = state.screenRecorder()) {
         // A recording under way keeps its target; only the request goes.
-        if (state.isRecordingLifecycleOccupied())
+        if (state.recordingGates().isRecordingLifecycleOccupied())
             recorder->withdrawAreaSelectionNeed();
         else
             recorder->cancelAreaSelection();
@@ -98,7 +98,7 @@ void CaptureFlowCoordinator::abandonPendingAreaSelection(AppState& state)
 bool CaptureFlowCoordinator::canRestoreAbandonedAreaSurface(AppState& state) const
 {
     // Each of these owns the screen, and restores it itself.
-    if (state.currentScreen() == AppState::Screen::recording || state.isRecordingLifecycleOccupied())
+    if (state.currentScreen() == AppState::Screen::recording || state.recordingGates().isRecordingLifecycleOccupied())
         return false;
     if (state.screenshotCaptureSession().screenshotPreviewTransitionID)
         return false;

@@ -75,11 +75,11 @@ void AppStateAutomation::startScreenRecording(ScreenStart start, AutomationHandl
     } catch (const std::exception& error) {
         return completion(Result::failure(std::make_exception_ptr(AutomationCommandError::recorder(errorDescription(error)))));
     }
-    if (!acquireRecordingStartGate(RecordingStartSource::screen, std::nullopt, RecordingStartScreenshotPolicy::refuseWhileScreenshotSurfaceBusy, false))
+    if (!recordingGates().acquireRecordingStartGate(RecordingStartSource::screen, std::nullopt, RecordingStartScreenshotPolicy::refuseWhileScreenshotSurfaceBusy, false))
         return completion(Result::failure(std::make_exception_ptr(AutomationCommandError::busy())));
     const auto recorder = screenRecorder();
     if (!recorder) {
-        releaseRecordingStartGate(RecordingStartSource::screen);
+        recordingGates().releaseRecordingStartGate(RecordingStartSource::screen);
         return completion(Result::failure(std::make_exception_ptr(AutomationCommandError::recorder("screen recording is not available"))));
     }
     auto weakState = std::weak_ptr(std::static_pointer_cast<AppStateAutomation>(shared_from_this()));
@@ -87,7 +87,7 @@ void AppStateAutomation::startScreenRecording(ScreenStart start, AutomationHandl
         auto state = weakState.lock();
         if (!state)
             return completion(Result::failure(std::make_exception_ptr(AutomationCommandError::recorder("the application is shutting down"))));
-        state->releaseRecordingStartGate(RecordingStartSource::screen);
+        state->recordingGates().releaseRecordingStartGate(RecordingStartSource::screen);
         if (error)
             return completion(Result::failure(std::make_exception_ptr(AutomationCommandError::recorder(errorDescription(error)))));
         state->automationOwnsNextRecordingCompletion = true;

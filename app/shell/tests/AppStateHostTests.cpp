@@ -186,11 +186,11 @@ TEST_F(AppStateHostTest, TheRecordingGatesReadTheRecorderThroughTheState)
     AppStateHost host(services());
     auto& state = *host.state();
     const auto& control = *state.screenRecorder();
-    EXPECT_FALSE(state.isRecordingLifecycleOccupied());
+    EXPECT_FALSE(state.recordingGates().isRecordingLifecycleOccupied());
     ASSERT_TRUE(recorder->transitionLifecycle(ScreenRecordingLifecycle::Event::beginPreparing()));
     EXPECT_TRUE(control.isPreparingRecording());
     EXPECT_EQ(control.lifecycle().phase, RecorderLifecycle::Phase::preparing);
-    EXPECT_TRUE(state.isRecordingLifecycleOccupied());
+    EXPECT_TRUE(state.recordingGates().isRecordingLifecycleOccupied());
     ASSERT_TRUE(recorder->transitionLifecycle(ScreenRecordingLifecycle::Event::publishLive()));
     EXPECT_TRUE(control.isRecording());
     EXPECT_EQ(control.lifecycle().phase, RecorderLifecycle::Phase::live);

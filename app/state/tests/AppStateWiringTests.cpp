@@ -56,7 +56,7 @@ TEST_F(AppStateWiringTest, AFreshStateStartsAtHomeInScreenshotModeWithNothingFai
     EXPECT_EQ(state->currentScreen(), AppScreen::home);
     EXPECT_EQ(state->captureMode.get(), AppState::CaptureMode::screenshot);
     EXPECT_EQ(state->activeRecordingSource.get(), AppState::RecordingSource::screen);
-    EXPECT_FALSE(state->pendingRecordingStartSource.get());
+    EXPECT_FALSE(state->recordingGates().pendingRecordingStartSource.get());
     EXPECT_FALSE(state->errors().showsError().get());
     EXPECT_FALSE(state->errors().errorMessage().get());
     EXPECT_FALSE(state->betaUpdateAvailable.get());

@@ -83,14 +83,14 @@ void DeviceRecordingOverlayModel::retakeRecording()
         deleteRecording();
         return;
     }
-    if (!held->acquireRecordingRestartGate(AppState::RecordingStartSource::device))
+    if (!held->recordingGates().acquireRecordingRestartGate(AppState::RecordingStartSource::device))
         return;
     setRetaking(true);
     auto finish = [this](std::exception_ptr error) {
         if (error && !RecorderCompletionControl::isNotRecordingError(error))
             presentRetakeOrDeleteFailure(error, retakeFailureContext);
         if (const auto live = state())
-            live->releaseRecordingStartGate(AppState::RecordingStartSource::device);
+            live->recordingGates().releaseRecordingStartGate(AppState::RecordingStartSource::device);
         setRetaking(false);
     };
     stopAndDiscard([this, finish, deviceUniqueID = *deviceUniqueID](std::exception_ptr error) {

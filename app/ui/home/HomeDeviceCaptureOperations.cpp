@@ -41,7 +41,7 @@ SharedRecoveryProcessLease& HomeDeviceCaptureOperations::lease(AppState& state) 
 bool HomeDeviceCaptureOperations::isDeviceCaptureBusy() const
 {
     const auto state = m_appState.lock();
-    return state && (state->isDeviceCaptureBusy() || state->isRecordingLifecycleOccupied());
+    return state && (state->recordingGates().isDeviceCaptureBusy() || state->recordingGates().isRecordingLifecycleOccupied());
 }
 
 DeviceCaptureTileMode HomeDeviceCaptureOperations::tileMode() const

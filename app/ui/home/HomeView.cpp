@@ -199,7 +199,7 @@ HomeToolbarPillsValues HomeView::pillsValues()
     values.recordingStartDelaySeconds = m_preferences.recordingStartDelaySeconds();
     values.screenshotStartDelaySeconds = m_preferences.screenshotStartDelaySeconds();
     values.isLoadingContent = m_isLoadingContent;
-    values.isCaptureStartPending = state && state->pendingRecordingStartSource.get().has_value();
+    values.isCaptureStartPending = state && state->recordingGates().pendingRecordingStartSource.get().has_value();
     values.isDeviceCaptureBusy = m_deviceCapture->isDeviceCaptureBusy();
     values.betaUpdateAvailable = state && state->betaUpdateAvailable.get();
     values.selectedMicrophoneDeviceID = m_preferences.microphoneDeviceID();
@@ -383,7 +383,7 @@ void HomeView::layOutNotice()
 void HomeView::selectCaptureMode(Mode mode)
 {
     const auto state = m_appState.lock();
-    if (!state || state->isRecordingLifecycleOccupied() || (recorder() && recorder()->needsAreaSelection())
+    if (!state || state->recordingGates().isRecordingLifecycleOccupied() || (recorder() && recorder()->needsAreaSelection())
         || AreaSelectionPresentationBridge::isAnySessionActive() || state->captureMode.get() == mode)
         return;
     auto& toolbar = state->toolbarPresentationState;

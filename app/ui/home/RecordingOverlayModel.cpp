@@ -107,14 +107,14 @@ void RecordingOverlayModel::retakeRecording()
 {
     const auto held = state();
     // A recording paused for the question stays paused when the gate refuses.
-    if (!held || !held->acquireRecordingRestartGate(AppState::RecordingStartSource::screen))
+    if (!held || !held->recordingGates().acquireRecordingRestartGate(AppState::RecordingStartSource::screen))
         return;
     setRetaking(true);
     auto finish = [this](std::exception_ptr error) {
         if (error)
             recoverFromFailedRetakeOrDelete(error, retakeFailureContext);
         if (const auto live = state())
-            live->releaseRecordingStartGate(AppState::RecordingStartSource::screen);
+            live->recordingGates().releaseRecordingStartGate(AppState::RecordingStartSource::screen);
         setRetaking(false);
     };
     stopAndDiscard([this, finish](std::exception_ptr error) {

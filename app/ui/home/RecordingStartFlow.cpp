@@ -82,7 +82,7 @@ public:
     {
         if (std::exchange(m_released, true))
             return;
-        state.releaseRecordingStartGate(source);
+        state.recordingGates().releaseRecordingStartGate(source);
     }
 
     virtual void startRecorder(AppState&, OperationCompletion) = 0;
@@ -199,7 +199,7 @@ public:
     // The start was not admitted: nothing to release.
     static void refused(AppState& state, const std::optional<StaticScreenshotWindowSnapshot>& snapshot, bool restoreToolbarOnFailure)
     {
-        const bool occupied = state.isRecordingLifecycleOccupied();
+        const bool occupied = state.recordingGates().isRecordingLifecycleOccupied();
         const bool keepHidden = !restoreToolbarOnFailure || occupied;
         if (snapshot)
             Surfaces::restore(state, *snapshot, !keepHidden, occupied ? Surfaces::PreviewEnd::dismiss : Surfaces::PreviewEnd::restore);
@@ -262,7 +262,7 @@ public:
     {
         auto& session = state.screenshotCaptureSession();
         const auto& recorder = state.screenRecorder();
-        if (state.isRecordingLifecycleOccupied()) {
+        if (state.recordingGates().isRecordingLifecycleOccupied()) {
             session.resolveScreenshotPreviewTransition(previewTransitionID, Resolution::discard);
             if (recorder)
                 recorder->withdrawAreaSelectionNeed();
@@ -336,7 +336,7 @@ void RecordingStartFlow::startDisplayRecording(std::uint32_t displayID, const st
     if (!state || !state->canBeginHomeCaptureInteraction())
         return;
     const bool previewSuspended = Surfaces::suspendPreview(*state);
-    if (!state->acquireRecordingStartGate(Source::screen, std::nullopt, Policy::yieldToScreenshotInteraction, true)) {
+    if (!state->recordingGates().acquireRecordingStartGate(Source::screen, std::nullopt, Policy::yieldToScreenshotInteraction, true)) {
         if (previewSuspended)
             Surfaces::restorePreview(*state);
         return;
@@ -355,7 +355,7 @@ void RecordingStartFlow::startWindowRecordingByID(std::uint32_t windowID, std::o
     const auto state = m_appState.lock();
     if (!state)
         return;
-    if (!state->acquireRecordingStartGate(Source::screen, std::nullopt, Policy::cancelDelayedScreenshot, true))
+    if (!state->recordingGates().acquireRecordingStartGate(Source::screen, std::nullopt, Policy::cancelDelayedScreenshot, true))
         return WindowStart::refused(*state, snapshot, restoreToolbarOnFailure);
     auto start = std::make_shared<WindowStart>(*state, windowID, std::move(snapshot), restoreToolbarOnFailure);
     start->delay = AppPreferences::recordingStartDelaySeconds(*state->environment().preferences);
@@ -371,7 +371,7 @@ void RecordingStartFlow::startAreaRecording(const Rect& rect, std::optional<std:
     const auto state = m_appState.lock();
     if (!state)
         return;
-    if (!state->acquireRecordingStartGate(Source::screen, previewTransitionID, Policy::cancelDelayedScreenshot, true))
+    if (!state->recordingGates().acquireRecordingStartGate(Source::screen, previewTransitionID, Policy::cancelDelayedScreenshot, true))
         return AreaStart::refused(*state, restoreMainWindowIfStartFails, previewTransitionID);
     auto start = std::make_shared<AreaStart>(*state, rect, preferredDisplayID, restoreMainWindowIfStartFails, previewTransitionID);
     start->delay = AppPreferences::recordingStartDelaySeconds(*state->environment().preferences);
@@ -394,7 +394,7 @@ void RecordingStartFlow::startDeviceRecording(const std::string& deviceUniqueID)
     if (!state || !state->canBeginHomeCaptureInteraction())
         return;
     const bool previewSuspended = Surfaces::suspendPreview(*state);
-    if (!state->acquireRecordingStartGate(Source::device, std::nullopt, Policy::yieldToScreenshotInteraction, true)) {
+    if (!state->recordingGates().acquireRecordingStartGate(Source::device, std::nullopt, Policy::yieldToScreenshotInteraction, true)) {
         if (previewSuspended)
             Surfaces::restorePreview(*state);
         return;

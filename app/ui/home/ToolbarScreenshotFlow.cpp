@@ -80,7 +80,7 @@ using Capture = ToolbarScreenshotFlow::Capture;
 bool isStillOwner(AppState& state, const Capture& capture)
 {
     return !capture.stop.stop_requested() && state.ownsDelayedScreenshotCapture(capture.sessionID) && state.currentScreen() == AppScreen::home
-        && !state.isRecordingLifecycleOccupied();
+        && !state.recordingGates().isRecordingLifecycleOccupied();
 }
 
 bool isPending(AppState& state, const Capture& capture) { return state.ownsDelayedScreenshotCapture(capture.sessionID); }
@@ -268,7 +268,7 @@ void ToolbarScreenshotFlow::displayCountedDown(const std::shared_ptr<Capture>& c
     if (!state)
         return;
     if (!ranOut) {
-        if (isPending(*state, *capture) && state->currentScreen() == AppScreen::home && !state->isRecordingLifecycleOccupied())
+        if (isPending(*state, *capture) && state->currentScreen() == AppScreen::home && !state->recordingGates().isRecordingLifecycleOccupied())
             HomeCaptureSurfaces::restore(*state, *capture->snapshot, true);
         else
             giveUp(*state, *capture);
@@ -307,7 +307,7 @@ void ToolbarScreenshotFlow::displayFailed(const std::shared_ptr<Capture>& captur
     const auto state = m_appState.lock();
     if (!state)
         return;
-    if (isPending(*state, *capture) && state->currentScreen() == AppScreen::home && !state->isRecordingLifecycleOccupied()) {
+    if (isPending(*state, *capture) && state->currentScreen() == AppScreen::home && !state->recordingGates().isRecordingLifecycleOccupied()) {
         HomeCaptureSurfaces::restore(*state, *capture->snapshot, true);
         HandledDiagnostics::screenshotFailure(displayCaptureOperation, error);
         state->errors().handleCaptureError(error);
@@ -328,7 +328,7 @@ void ToolbarScreenshotFlow::captureWindowScreenshot(const WindowUnderCursor& win
     if (!state)
         return;
     const auto earlyRestore = [&] {
-        const bool keepHidden = !restoreToolbarOnFailure || state->isRecordingLifecycleOccupied();
+        const bool keepHidden = !restoreToolbarOnFailure || state->recordingGates().isRecordingLifecycleOccupied();
         if (snapshot)
             HomeCaptureSurfaces::restore(*state, *snapshot, !keepHidden);
         else
@@ -364,7 +364,7 @@ void ToolbarScreenshotFlow::windowCountedDown(const std::shared_ptr<Capture>& ca
     if (!state)
         return;
     if (!ranOut) {
-        if (!isPending(*state, *capture) || state->currentScreen() != AppScreen::home || state->isRecordingLifecycleOccupied())
+        if (!isPending(*state, *capture) || state->currentScreen() != AppScreen::home || state->recordingGates().isRecordingLifecycleOccupied())
             giveUp(*state, *capture);
         else if (capture->snapshot)
             HomeCaptureSurfaces::restore(*state, *capture->snapshot, capture->restoreToolbarOnFailure);
@@ -513,7 +513,7 @@ void ToolbarScreenshotFlow::captureDeviceScreenshot(const std::string& deviceUni
     }
     if (auto* flow = state->captureFlowCoordinator())
         flow->cancelHotkeyAreaScreenshot(false);
-    if (!state->canBeginHomeCaptureInteraction() || state->isDeviceCaptureBusy())
+    if (!state->canBeginHomeCaptureInteraction() || state->recordingGates().isDeviceCaptureBusy())
         return;
     auto capture = std::make_shared<Capture>();
     capture->sessionID = beginSession(*state);

@@ -78,7 +78,7 @@ void expectStartedAndOwned(RecordingFixture& fixture, Answer<AutomationRecording
     const auto& state = *fixture.state;
     EXPECT_TRUE(state.automationOwnsNextRecordingCompletion);
     EXPECT_FALSE(state.automationSuppressesNextRecordingCompletionUI);
-    EXPECT_FALSE(state.pendingRecordingStartSource.get());
+    EXPECT_FALSE(state.recordingGates().pendingRecordingStartSource.get());
 }
 
 std::string refusal(const std::function<void()>& call)
@@ -296,7 +296,7 @@ TEST(AppStateAutomationRecording, MarkersCheckRecordingCountAndLabelInOrder)
     EXPECT_EQ(refusal([&] { state.automationMarkRecording(atLimit + "é", now); }), "this recording already has the maximum of 200 markers");
     // A new recording's gate empties the log.
     fixture.device.recording = false;
-    ASSERT_TRUE(state.acquireRecordingStartGate(AppState::RecordingStartSource::screen, std::nullopt,
+    ASSERT_TRUE(state.recordingGates().acquireRecordingStartGate(AppState::RecordingStartSource::screen, std::nullopt,
         AppState::RecordingStartScreenshotPolicy::refuseWhileScreenshotSurfaceBusy, false));
     EXPECT_TRUE(state.automationSessionContext.recordingMarkers.markers.empty());
 }
@@ -309,13 +309,13 @@ TEST(AppStateAutomationRecording, AStartTakesTheGateAndSetsTheFlagsOnlyOnSuccess
     Answer<AutomationRecordingStatus> failed;
     state.automationStartDisplayRecording(3, true, failed.completion());
     EXPECT_EQ(fixture.screen.calls.back(), "start display 3 name=none keystrokes=true");
-    EXPECT_TRUE(state.pendingRecordingStartSource.get());
+    EXPECT_TRUE(state.recordingGates().pendingRecordingStartSource.get());
     Answer<AutomationRecordingStatus> refused;
     state.automationStartAreaRecording(Rect { 0, 0, 10, 10 }, std::nullopt, refused.completion());
     EXPECT_EQ(refused.error, "recording lifecycle is busy");
     fixture.screen.pendingStarts.back()(std::make_exception_ptr(Error("RecordingError.1", "capture could not start")));
     EXPECT_EQ(failed.error, "capture could not start");
-    EXPECT_FALSE(state.pendingRecordingStartSource.get());
+    EXPECT_FALSE(state.recordingGates().pendingRecordingStartSource.get());
     EXPECT_FALSE(state.automationOwnsNextRecordingCompletion);
     EXPECT_TRUE(state.automationSuppressesNextRecordingCompletionUI);
 
@@ -330,21 +330,21 @@ TEST(AppStateAutomationRecording, AWindowStartHoldsTheGateUntilTheRecorderAnswer
     RecordingFixture fixture;
     auto& state = *fixture.state;
     // Another start holds the gate: busy, and the recorder is never asked.
-    ASSERT_TRUE(state.acquireRecordingStartGate(AppState::RecordingStartSource::screen, std::nullopt,
+    ASSERT_TRUE(state.recordingGates().acquireRecordingStartGate(AppState::RecordingStartSource::screen, std::nullopt,
         AppState::RecordingStartScreenshotPolicy::refuseWhileScreenshotSurfaceBusy, false));
     Answer<AutomationRecordingStatus> busy;
     state.automationStartWindowRecording(7, std::nullopt, std::nullopt, busy.completion());
     EXPECT_EQ(busy.error, "recording lifecycle is busy");
     EXPECT_TRUE(fixture.screen.calls.empty());
-    state.releaseRecordingStartGate(AppState::RecordingStartSource::screen);
+    state.recordingGates().releaseRecordingStartGate(AppState::RecordingStartSource::screen);
 
     Answer<AutomationRecordingStatus> failed;
     state.automationStartWindowRecording(7, WindowCaptureCrop::excludeTitleBar(), false, failed.completion());
     EXPECT_EQ(fixture.screen.calls.back(), "start window 7 crop=excludeTitleBar keystrokes=false");
-    EXPECT_TRUE(state.pendingRecordingStartSource.get());
+    EXPECT_TRUE(state.recordingGates().pendingRecordingStartSource.get());
     fixture.screen.pendingStarts.back()(std::make_exception_ptr(Error("RecordingError.2", "Window not found")));
     EXPECT_EQ(failed.error, "Window not found");
-    EXPECT_FALSE(state.pendingRecordingStartSource.get());
+    EXPECT_FALSE(state.recordingGates().pendingRecordingStartSource.get());
     EXPECT_FALSE(state.automationOwnsNextRecordingCompletion);
 
     state.automationSuppressesNextRecordingCompletionUI = true;
@@ -376,14 +376,14 @@ TEST(AppStateAutomationRecording, AStartBeforeTheLeaseIsReadyLeavesTheGateAlone)
     EXPECT_EQ(refused.calls, 1);
     EXPECT_TRUE(fixture.screen.calls.empty());
     // The gate was never taken: nothing pending, and its admission did not empty the marker log.
-    EXPECT_FALSE(state.pendingRecordingStartSource.get());
+    EXPECT_FALSE(state.recordingGates().pendingRecordingStartSource.get());
     EXPECT_EQ(state.automationSessionContext.recordingMarkers.markers.size(), 1u);
 
     fixture.makeLeaseReady();
     Answer<AutomationRecordingStatus> admitted;
     state.automationStartDisplayRecording(1, std::nullopt, admitted.completion());
     EXPECT_EQ(fixture.screen.calls, std::vector<std::string> { "start display 1 name=none keystrokes=none" });
-    EXPECT_TRUE(state.pendingRecordingStartSource.get());
+    EXPECT_TRUE(state.recordingGates().pendingRecordingStartSource.get());
     EXPECT_FALSE(admitted.calls);
 }
 

@@ -40,7 +40,7 @@ double AppState::currentHomeWindowHeight() const
 
 bool AppState::canApplyCurrentHomeToolbarReassertion(const std::shared_ptr<AppWindow>& window) const
 {
-    return window && m_currentScreen == Screen::home && mainWindowForHotkey() == window && !isRecordingLifecycleOccupied()
+    return window && m_currentScreen == Screen::home && mainWindowForHotkey() == window && !recordingGates().isRecordingLifecycleOccupied()
         && !m_screenshotCaptureSession.screenshotPreviewTransitionID && !isWelcomePresentationVisible()
         && !m_environment.editorWindows.hasVisibleEditorWindow();
 }
@@ -150,7 +150,7 @@ void AppState::triggerShowToolbar()
         return;
     if (isWelcomePresentationVisible())
         return;
-    if (m_currentScreen == Screen::home && (isRecordingLifecycleOccupied() || m_screenshotCaptureSession.delayedScreenshotSessionID))
+    if (m_currentScreen == Screen::home && (recordingGates().isRecordingLifecycleOccupied() || m_screenshotCaptureSession.delayedScreenshotSessionID))
         return;
 
     const bool recorderNeedsArea = m_screenRecorder && m_screenRecorder->needsAreaSelection();

@@ -80,7 +80,7 @@ void AppState::registerDelayedScreenshotWindowSnapshot(StaticScreenshotWindowSna
         };
         const bool superseded = context == DelayedScreenshotCancellationContext::supersededByCapture;
         const bool editorShows = state->m_environment.editorWindows.hasVisibleEditorWindow();
-        if (superseded && state->currentScreen() == Screen::home && !state->isRecordingLifecycleOccupied() && !editorShows) {
+        if (superseded && state->currentScreen() == Screen::home && !state->recordingGates().isRecordingLifecycleOccupied() && !editorShows) {
             // The newer capture takes over from home: the user's windows come back as they were and the
             // preview stays.
             if (restoreToolbarWhenSuperseded)
@@ -113,7 +113,7 @@ void AppState::startDelayedAreaScreenshotCapture(Rect rect, std::optional<std::u
         if (hooks().restoreSuspendedScreenshotPreview)
             hooks().restoreSuspendedScreenshotPreview();
         if (hooks().finishScreenshotSelection)
-            hooks().finishScreenshotSelection(!restoreToolbarOnFailure || isRecordingLifecycleOccupied());
+            hooks().finishScreenshotSelection(!restoreToolbarOnFailure || recordingGates().isRecordingLifecycleOccupied());
     };
     try {
         m_environment.lease.requireReadyForNewOperation();
@@ -142,7 +142,7 @@ void AppState::startDelayedAreaScreenshotCapture(Rect rect, std::optional<std::u
     // again whether this screenshot still owns the capture.
     auto owns = [sessionID, stopped](AppState& state) { return !stopped.stop_requested() && state.ownsDelayedScreenshotCapture(sessionID); };
     auto mayShow = [owns](AppState& state) {
-        return owns(state) && state.currentScreen() == Screen::home && !state.isRecordingLifecycleOccupied();
+        return owns(state) && state.currentScreen() == Screen::home && !state.recordingGates().isRecordingLifecycleOccupied();
     };
     auto capture = [owns, sessionID, snapshot, restoreToolbarOnFailure, rect, targetDisplayID, trace, presentsCaptureError](AppState& state) {
         if (!owns(state)) {
@@ -178,7 +178,7 @@ void AppState::startDelayedAreaScreenshotCapture(Rect rect, std::optional<std::u
             state->m_screenshotCaptureSession.finishDelayedScreenshot(sessionID);
             return;
         }
-        if (!owns(*state) || state->currentScreen() == Screen::recording || state->isRecordingLifecycleOccupied()) {
+        if (!owns(*state) || state->currentScreen() == Screen::recording || state->recordingGates().isRecordingLifecycleOccupied()) {
             state->cancelDelayedScreenshotCaptureIfOwned(sessionID);
             state->m_screenshotCaptureSession.finishDelayedScreenshot(sessionID);
             return;
@@ -199,7 +199,7 @@ void AppState::finishDelayedAreaCapture(const Uuid& sessionID, const StaticScree
     const ScreenshotLatencyTrace& trace, const std::function<void(std::exception_ptr)>& presentsCaptureError)
 {
     const bool owns = ownsDelayedScreenshotCapture(sessionID);
-    const bool mayShow = owns && currentScreen() == Screen::home && !isRecordingLifecycleOccupied();
+    const bool mayShow = owns && currentScreen() == Screen::home && !recordingGates().isRecordingLifecycleOccupied();
     if (!result) {
         if (mayShow) {
             if (restoreToolbarOnFailure)

@@ -90,7 +90,7 @@ TEST_F(HomeDeviceCapture, ARecordingStartNotesTheDeviceAndHidesTheToolbarBeforeT
     keepUpWithRealHostTime();
     operations->startDeviceRecording("card");
     // Admitted: the slot taken, the device noted, the toolbar hidden; the recorder not asked yet.
-    EXPECT_EQ(state->pendingRecordingStartSource.get(), AppState::RecordingStartSource::device);
+    EXPECT_EQ(state->recordingGates().pendingRecordingStartSource.get(), AppState::RecordingStartSource::device);
     EXPECT_EQ(state->activeDeviceUniqueID, std::optional<std::string>("card"));
     EXPECT_TRUE(state->isDeviceCaptureInFlight.get());
     EXPECT_FALSE(toolbar->visible);
@@ -102,7 +102,7 @@ TEST_F(HomeDeviceCapture, ARecordingStartNotesTheDeviceAndHidesTheToolbarBeforeT
     EXPECT_EQ(state->currentScreen(), AppScreen::recording);
     ASSERT_EQ(overlay->shown.size(), 1u);
     EXPECT_EQ(overlay->shown.front().second, "deviceRecordingPreparing");
-    EXPECT_EQ(state->pendingRecordingStartSource.get(), std::nullopt);
+    EXPECT_EQ(state->recordingGates().pendingRecordingStartSource.get(), std::nullopt);
     EXPECT_TRUE(recordingCountdowns.empty());
 }
 
@@ -113,7 +113,7 @@ TEST_F(HomeDeviceCapture, ARecordingStartThatCannotBeginDoesNothing)
     state->setCurrentScreen(AppScreen::recording);
     operations->startDeviceRecording("card");
     main.runUntilIdle();
-    EXPECT_EQ(state->pendingRecordingStartSource.get(), std::nullopt);
+    EXPECT_EQ(state->recordingGates().pendingRecordingStartSource.get(), std::nullopt);
     EXPECT_EQ(state->activeDeviceUniqueID, std::nullopt);
     EXPECT_TRUE(toolbar->visible);
     EXPECT_FALSE(state->isDeviceCaptureInFlight.get());
@@ -130,7 +130,7 @@ TEST_F(HomeDeviceCapture, ACancelledCountdownOrAFailedStartGivesTheSlotBackAndGo
     EXPECT_EQ(recordingCountdowns.front().seconds, 3);
     recordingCountdowns.front().done(false);
     main.runUntilIdle();
-    EXPECT_EQ(state->pendingRecordingStartSource.get(), std::nullopt);
+    EXPECT_EQ(state->recordingGates().pendingRecordingStartSource.get(), std::nullopt);
     EXPECT_FALSE(state->isDeviceCaptureInFlight.get());
     EXPECT_EQ(state->currentScreen(), AppScreen::home);
     EXPECT_TRUE(overlay->shown.empty());
@@ -140,7 +140,7 @@ TEST_F(HomeDeviceCapture, ACancelledCountdownOrAFailedStartGivesTheSlotBackAndGo
     userDefaults->set("recordingStartDelaySeconds", 0);
     operations->startDeviceRecording("missing");
     ASSERT_TRUE(drive([&] { return !state->isDeviceCaptureInFlight.get(); }));
-    EXPECT_EQ(state->pendingRecordingStartSource.get(), std::nullopt);
+    EXPECT_EQ(state->recordingGates().pendingRecordingStartSource.get(), std::nullopt);
     EXPECT_EQ(state->currentScreen(), AppScreen::home);
     EXPECT_FALSE(recorder->isRecording.get());
     const auto errors = takeQueuedErrors();
@@ -173,7 +173,7 @@ TEST_F(HomeDeviceCapture, AStillWhoseScreenshotWasTakenOverMeanwhileLeavesNoHist
     addClip("card", { .rate = 10, .seconds = 60 });
     makeState();
     // A recording start takes the screen just as the still's file is reserved.
-    onReserve = [this] { state->pendingRecordingStartSource.set(AppState::RecordingStartSource::screen); };
+    onReserve = [this] { state->recordingGates().pendingRecordingStartSource.set(AppState::RecordingStartSource::screen); };
     operations->captureDeviceScreenshot("card");
     main.runUntilIdle();
     ASSERT_EQ(screenshotCountdown->runs.size(), 1u);
@@ -218,7 +218,7 @@ TEST_F(HomeDeviceCapture, TheTilesModeAndBusyLookFollowTheState)
     state->captureMode.set(AppState::CaptureMode::video);
     EXPECT_EQ(operations->tileMode(), DeviceCaptureTileMode::record);
     EXPECT_FALSE(operations->isDeviceCaptureBusy());
-    state->pendingRecordingStartSource.set(AppState::RecordingStartSource::screen);
+    state->recordingGates().pendingRecordingStartSource.set(AppState::RecordingStartSource::screen);
     EXPECT_TRUE(operations->isDeviceCaptureBusy());
 }
 

@@ -394,7 +394,7 @@ TEST_F(HomeViewTest, WithoutCapturesGivenARecordClickOnTheScreenStartsTheToolbar
     executor.runUntilIdle();
     view->selectDisplay();
     // Admitted at once: the slot held for a screen recording, the toolbar's display asked for next.
-    EXPECT_EQ(state->pendingRecordingStartSource.get(), AppState::RecordingStartSource::screen);
+    EXPECT_EQ(state->recordingGates().pendingRecordingStartSource.get(), AppState::RecordingStartSource::screen);
     EXPECT_TRUE(screenRecorder->calls.empty());
     executor.runUntilIdle();
     // No countdown stored: the recorder prepares, then starts the display the toolbar lies on, with no

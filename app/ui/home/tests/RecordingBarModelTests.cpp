@@ -403,14 +403,14 @@ TEST_F(BarModel, ADeviceRetakeStopsDiscardsAndStartsAgainOnTheSameDeviceWithTheG
     device->answerPause();
     model->confirm();
     EXPECT_TRUE(model->isRetaking());
-    EXPECT_EQ(state->pendingRecordingStartSource.get(), AppState::RecordingStartSource::device);
+    EXPECT_EQ(state->recordingGates().pendingRecordingStartSource.get(), AppState::RecordingStartSource::device);
     device->answerStop("/tmp/DeviceRecording_1.mov");
     EXPECT_EQ(device->calls, (std::vector<std::string> { "pause", "stop", "discard DeviceRecording_1.mov", "clear leftovers", "start ipad-7" }));
     EXPECT_TRUE(model->isRetaking());
     device->answerStart();
     executor.runUntilIdle();
     EXPECT_FALSE(model->isRetaking());
-    EXPECT_EQ(state->pendingRecordingStartSource.get(), std::nullopt);
+    EXPECT_EQ(state->recordingGates().pendingRecordingStartSource.get(), std::nullopt);
     EXPECT_TRUE(device->outcomes.empty());
     EXPECT_TRUE(takeQueuedErrors().empty());
 }
@@ -443,7 +443,7 @@ TEST_F(BarModel, ARetakeWhoseRestartFailsRescuesShowsTheErrorGoesHomeAndReleases
     EXPECT_EQ(device->calls.back(), "rescue deviceRecordingRetake-discardFailed");
     EXPECT_EQ(takeQueuedErrors(), (std::vector<std::string> { "The device went away." }));
     EXPECT_EQ(state->currentScreen(), AppScreen::home);
-    EXPECT_EQ(state->pendingRecordingStartSource.get(), std::nullopt);
+    EXPECT_EQ(state->recordingGates().pendingRecordingStartSource.get(), std::nullopt);
     EXPECT_FALSE(model->isRetaking());
 }
 
@@ -513,7 +513,7 @@ TEST_F(BarModel, TheScreenRetakeStartsTheSameContentAgainAndItsDiscardedNoticesS
     EXPECT_EQ(screen->calls, (std::vector<std::string> { "pause", "stop", "discard Recording.mov", "discard notices", "restart" }));
     screen->answerRestart();
     EXPECT_FALSE(model->isRetaking());
-    EXPECT_EQ(state->pendingRecordingStartSource.get(), std::nullopt);
+    EXPECT_EQ(state->recordingGates().pendingRecordingStartSource.get(), std::nullopt);
     EXPECT_TRUE(screen->outcomes.empty());
 }
 
@@ -528,7 +528,7 @@ TEST_F(BarModel, AnyStopThatAnotherStopAlreadyEndedIsSilentInRetakeAndDelete)
     EXPECT_EQ(screen->calls, (std::vector<std::string> { "stop" }));
     EXPECT_TRUE(takeQueuedErrors().empty());
     EXPECT_EQ(state->currentScreen(), AppScreen::recording);
-    EXPECT_EQ(state->pendingRecordingStartSource.get(), std::nullopt);
+    EXPECT_EQ(state->recordingGates().pendingRecordingStartSource.get(), std::nullopt);
     EXPECT_FALSE(model->isRetaking());
 }
 

@@ -90,7 +90,7 @@ struct RecordingStart : ::testing::Test, test::AppStateFixture {
         };
         // Whether the start still holds its slot as the preview goes tells the order of the two.
         hooks.dismissScreenshotPreview = [this, &log] {
-            log.add(state->pendingRecordingStartSource.get() ? "dismiss preview, slot held" : "dismiss preview");
+            log.add(state->recordingGates().pendingRecordingStartSource.get() ? "dismiss preview, slot held" : "dismiss preview");
         };
         hooks.finishScreenshotSelection = [&log](bool hidden) { log.add(hidden ? "finish selection, toolbar hidden" : "finish selection"); };
         hooks.makeRecordingOverlayWindowController = [this, &log] {
@@ -121,7 +121,7 @@ struct RecordingStart : ::testing::Test, test::AppStateFixture {
     }
 
     void setDelay(std::int64_t seconds) { preferences.defaults->set("recordingStartDelaySeconds", seconds); }
-    bool slotHeld() const { return state->pendingRecordingStartSource.get().has_value(); }
+    bool slotHeld() const { return state->recordingGates().pendingRecordingStartSource.get().has_value(); }
 };
 
 std::exception_ptr failure(const std::string& message) { return std::make_exception_ptr(std::runtime_error(message)); }
@@ -204,7 +204,7 @@ TEST_F(RecordingStart, EveryStartCleansUpAsItsWayOutAsks)
         if (entry.kind == Kind::area)
             transition = areaTransition();
         if (entry.exit == Exit::refused)
-            state->isTemporaryRecordingCleanupInProgress.set(true);
+            state->recordingGates().isTemporaryRecordingCleanupInProgress.set(true);
         switch (entry.kind) {
         case Kind::display:
             flow->startDisplayRecording(sideDisplay, "Studio");
@@ -440,7 +440,7 @@ TEST_F(RecordingStart, AWindowStartRefusedPutsBackWhatThePickerHidAsTheLifecycle
         SCOPED_TRACE(entry.name);
         reset();
         screenRecorder->recording = entry.recording;
-        state->isTemporaryRecordingCleanupInProgress.set(true);
+        state->recordingGates().isTemporaryRecordingCleanupInProgress.set(true);
         state->screenshotSelectionTrigger = AppState::ScreenshotTrigger::menu;
         std::optional<StaticScreenshotWindowSnapshot> snapshot;
         if (entry.snapshot)
@@ -478,7 +478,7 @@ TEST_F(RecordingStart, ASecondStartInTheSameTurnIsRefusedAndLeavesTheFirstAlone)
     executor.runUntilIdle();
     EXPECT_EQ(screenRecorder->calls, (Steps { "begin preparing", "start display 1 name=none keystrokes=none" }));
     ASSERT_EQ(screenRecorder->pendingStarts.size(), 1u);
-    EXPECT_EQ(state->pendingRecordingStartSource.get(), Source::screen);
+    EXPECT_EQ(state->recordingGates().pendingRecordingStartSource.get(), Source::screen);
     screenRecorder->pendingStarts.front()(nullptr);
     executor.runUntilIdle();
     EXPECT_FALSE(slotHeld());
@@ -538,9 +538,9 @@ TEST_F(RecordingStart, AStartThatEndsWithoutItsAnswerStillGivesItsSlotBackOnce)
         EXPECT_FALSE(slotHeld());
         EXPECT_FALSE(state->isDeviceCaptureInFlight.get());
         EXPECT_EQ(takeQueuedErrors(), entry.errors);
-        EXPECT_TRUE(state->acquireRecordingStartGate(Source::screen, std::nullopt, AppState::RecordingStartScreenshotPolicy::cancelDelayedScreenshot, true));
+        EXPECT_TRUE(state->recordingGates().acquireRecordingStartGate(Source::screen, std::nullopt, AppState::RecordingStartScreenshotPolicy::cancelDelayedScreenshot, true));
         executor.runUntilIdle();
-        EXPECT_EQ(state->pendingRecordingStartSource.get(), Source::screen);
+        EXPECT_EQ(state->recordingGates().pendingRecordingStartSource.get(), Source::screen);
     }
 }
 

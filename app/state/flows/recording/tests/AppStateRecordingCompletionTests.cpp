@@ -299,19 +299,19 @@ TEST_F(AppStateRecordingCompletionTest, TheNextStartRetriesAFailedHandOffAcknowl
 
     // The retry fails again: the start is refused as before, and the next one tries once more.
     using Policy = AppState::RecordingStartScreenshotPolicy;
-    EXPECT_FALSE(state->acquireRecordingStartGate(AppState::RecordingStartSource::screen, std::nullopt, Policy::cancelDelayedScreenshot, true));
-    EXPECT_TRUE(state->acquireRecordingStartGate(AppState::RecordingStartSource::screen, std::nullopt, Policy::cancelDelayedScreenshot, true));
+    EXPECT_FALSE(state->recordingGates().acquireRecordingStartGate(AppState::RecordingStartSource::screen, std::nullopt, Policy::cancelDelayedScreenshot, true));
+    EXPECT_TRUE(state->recordingGates().acquireRecordingStartGate(AppState::RecordingStartSource::screen, std::nullopt, Policy::cancelDelayedScreenshot, true));
     EXPECT_EQ(screenRecorder->calls,
         (std::vector<std::string> { "acknowledge " + movie.string(), "acknowledge " + movie.string(), "acknowledge " + movie.string() }));
     EXPECT_FALSE(state->unacknowledgedRecordingHandoff);
     EXPECT_FALSE(screenRecorder->completedAwaitingOwnership);
-    state->releaseRecordingStartGate(AppState::RecordingStartSource::screen);
+    state->recordingGates().releaseRecordingStartGate(AppState::RecordingStartSource::screen);
 
     // Once no editor shows the recording, nothing is retried.
     screenRecorder->calls.clear();
     state->unacknowledgedRecordingHandoff = AppState::UnacknowledgedRecordingHandoff { AppState::RecordingSource::screen, "/recordings/closed.mov" };
     // Nothing records, so there is nothing to retake either.
-    EXPECT_FALSE(state->acquireRecordingRestartGate(AppState::RecordingStartSource::screen));
+    EXPECT_FALSE(state->recordingGates().acquireRecordingRestartGate(AppState::RecordingStartSource::screen));
     EXPECT_TRUE(screenRecorder->calls.empty());
     EXPECT_FALSE(state->unacknowledgedRecordingHandoff);
 }

@@ -141,9 +141,9 @@ TEST_F(GatesTest, TheStartGateTakesTheSlotOnlyWhenNothingElseOwnsTheScreen)
             Policy::yieldToScreenshotInteraction, Permit::none, false, false },
         { "a screen start meanwhile", [](GatesTest& t) { t.state->isDeviceCaptureInFlight.set(true); }, Source::screen,
             Policy::yieldToScreenshotInteraction, Permit::none, true, false },
-        { "the slot held by the other source", [](GatesTest& t) { t.state->pendingRecordingStartSource.set(Source::device); }, Source::screen,
+        { "the slot held by the other source", [](GatesTest& t) { t.state->recordingGates().pendingRecordingStartSource.set(Source::device); }, Source::screen,
             Policy::cancelDelayedScreenshot, Permit::none, false, false },
-        { "the clean-up running", [](GatesTest& t) { t.state->isTemporaryRecordingCleanupInProgress.set(true); }, Source::screen,
+        { "the clean-up running", [](GatesTest& t) { t.state->recordingGates().isTemporaryRecordingCleanupInProgress.set(true); }, Source::screen,
             Policy::cancelDelayedScreenshot, Permit::none, false, false },
         { "the screen recorder recording", screenRecording, Source::device, Policy::yieldToScreenshotInteraction, Permit::none, false, false },
         { "the screen recorder preparing", [](GatesTest& t) { t.screenRecorder->preparing = true; }, Source::screen,
@@ -209,7 +209,7 @@ TEST_F(GatesTest, TheStartGateTakesTheSlotOnlyWhenNothingElseOwnsTheScreen)
         SCOPED_TRACE(testCase.name);
         fresh();
         testCase.arrange(*this);
-        const auto slotBefore = state->pendingRecordingStartSource.get();
+        const auto slotBefore = state->recordingGates().pendingRecordingStartSource.get();
         const auto transition = state->screenshotCaptureSession().screenshotPreviewTransitionID;
         std::optional<Uuid> permit;
         if (testCase.permit == Permit::pendingTransition)
@@ -217,8 +217,8 @@ TEST_F(GatesTest, TheStartGateTakesTheSlotOnlyWhenNothingElseOwnsTheScreen)
         else if (testCase.permit == Permit::another)
             permit = Uuid::random();
 
-        EXPECT_EQ(state->acquireRecordingStartGate(testCase.source, permit, testCase.policy, true), testCase.taken);
-        EXPECT_EQ(state->pendingRecordingStartSource.get(), testCase.taken ? std::optional(testCase.source) : slotBefore);
+        EXPECT_EQ(state->recordingGates().acquireRecordingStartGate(testCase.source, permit, testCase.policy, true), testCase.taken);
+        EXPECT_EQ(state->recordingGates().pendingRecordingStartSource.get(), testCase.taken ? std::optional(testCase.source) : slotBefore);
         EXPECT_EQ(markersWereReset(), testCase.taken);
         EXPECT_EQ(delayedCancellations, testCase.delayedScreenshotCancelled ? std::vector { Context::ownershipTransition } : std::vector<Context> {});
         EXPECT_FALSE(state->errors().showsError().get());
@@ -227,17 +227,17 @@ TEST_F(GatesTest, TheStartGateTakesTheSlotOnlyWhenNothingElseOwnsTheScreen)
 
 TEST_F(GatesTest, ReleasingWithTheOtherSourceKeepsTheSlot)
 {
-    ASSERT_TRUE(state->acquireRecordingStartGate(Source::device, std::nullopt, Policy::yieldToScreenshotInteraction, true));
-    EXPECT_TRUE(state->isDeviceCaptureBusy());
-    EXPECT_TRUE(state->isRecordingLifecycleOccupied());
-    state->releaseRecordingStartGate(Source::screen);
-    EXPECT_EQ(state->pendingRecordingStartSource.get(), Source::device);
-    EXPECT_FALSE(state->acquireRecordingStartGate(Source::screen, std::nullopt, Policy::cancelDelayedScreenshot, true));
-    state->releaseRecordingStartGate(Source::device);
-    EXPECT_FALSE(state->pendingRecordingStartSource.get());
-    state->releaseRecordingStartGate(Source::device);
-    EXPECT_FALSE(state->pendingRecordingStartSource.get());
-    EXPECT_TRUE(state->acquireRecordingStartGate(Source::screen, std::nullopt, Policy::cancelDelayedScreenshot, true));
+    ASSERT_TRUE(state->recordingGates().acquireRecordingStartGate(Source::device, std::nullopt, Policy::yieldToScreenshotInteraction, true));
+    EXPECT_TRUE(state->recordingGates().isDeviceCaptureBusy());
+    EXPECT_TRUE(state->recordingGates().isRecordingLifecycleOccupied());
+    state->recordingGates().releaseRecordingStartGate(Source::screen);
+    EXPECT_EQ(state->recordingGates().pendingRecordingStartSource.get(), Source::device);
+    EXPECT_FALSE(state->recordingGates().acquireRecordingStartGate(Source::screen, std::nullopt, Policy::cancelDelayedScreenshot, true));
+    state->recordingGates().releaseRecordingStartGate(Source::device);
+    EXPECT_FALSE(state->recordingGates().pendingRecordingStartSource.get());
+    state->recordingGates().releaseRecordingStartGate(Source::device);
+    EXPECT_FALSE(state->recordingGates().pendingRecordingStartSource.get());
+    EXPECT_TRUE(state->recordingGates().acquireRecordingStartGate(Source::screen, std::nullopt, Policy::cancelDelayedScreenshot, true));
 }
 
 TEST_F(GatesTest, TheRestartGateAdmitsOnlyARetakeOfTheRecordingThatRuns)
@@ -303,13 +303,13 @@ TEST_F(GatesTest, TheRestartGateAdmitsOnlyARetakeOfTheRecordingThatRuns)
         { "the slot held",
             [](GatesTest& t) {
                 screenRecording(t);
-                t.state->pendingRecordingStartSource.set(Source::screen);
+                t.state->recordingGates().pendingRecordingStartSource.set(Source::screen);
             },
             Source::screen, false },
         { "the clean-up running",
             [](GatesTest& t) {
                 screenRecording(t);
-                t.state->isTemporaryRecordingCleanupInProgress.set(true);
+                t.state->recordingGates().isTemporaryRecordingCleanupInProgress.set(true);
             },
             Source::screen, false },
     };
@@ -317,9 +317,9 @@ TEST_F(GatesTest, TheRestartGateAdmitsOnlyARetakeOfTheRecordingThatRuns)
         SCOPED_TRACE(testCase.name);
         fresh();
         testCase.arrange(*this);
-        const auto slotBefore = state->pendingRecordingStartSource.get();
-        EXPECT_EQ(state->acquireRecordingRestartGate(testCase.source), testCase.taken);
-        EXPECT_EQ(state->pendingRecordingStartSource.get(), testCase.taken ? std::optional(testCase.source) : slotBefore);
+        const auto slotBefore = state->recordingGates().pendingRecordingStartSource.get();
+        EXPECT_EQ(state->recordingGates().acquireRecordingRestartGate(testCase.source), testCase.taken);
+        EXPECT_EQ(state->recordingGates().pendingRecordingStartSource.get(), testCase.taken ? std::optional(testCase.source) : slotBefore);
         EXPECT_EQ(markersWereReset(), testCase.taken);
     }
 }
@@ -333,8 +333,8 @@ TEST_F(GatesTest, TheCleanUpGateWaitsForEveryRecordingAndHoldsItsFlag)
     };
     const Case cases[] = {
         { "nothing running", [](GatesTest&) {}, true },
-        { "the clean-up already running", [](GatesTest& t) { t.state->isTemporaryRecordingCleanupInProgress.set(true); }, false },
-        { "a start holding the slot", [](GatesTest& t) { t.state->pendingRecordingStartSource.set(Source::device); }, false },
+        { "the clean-up already running", [](GatesTest& t) { t.state->recordingGates().isTemporaryRecordingCleanupInProgress.set(true); }, false },
+        { "a start holding the slot", [](GatesTest& t) { t.state->recordingGates().pendingRecordingStartSource.set(Source::device); }, false },
         { "a screen recording awaiting its owner", [](GatesTest& t) { t.screenRecorder->completedAwaitingOwnership = true; }, false },
         { "the screen recorder finalizing a pause", [](GatesTest& t) { t.screenRecorder->lifecycleState = pauseFinalizing; }, false },
         { "the device recorder preparing", [](GatesTest& t) { t.deviceRecorder->preparing = true; }, false },
@@ -344,17 +344,17 @@ TEST_F(GatesTest, TheCleanUpGateWaitsForEveryRecordingAndHoldsItsFlag)
         SCOPED_TRACE(testCase.name);
         fresh();
         testCase.arrange(*this);
-        const bool flagBefore = state->isTemporaryRecordingCleanupInProgress.get();
-        EXPECT_EQ(state->acquireTemporaryRecordingCleanupGate(), testCase.taken);
-        EXPECT_EQ(state->isTemporaryRecordingCleanupInProgress.get(), testCase.taken || flagBefore);
+        const bool flagBefore = state->recordingGates().isTemporaryRecordingCleanupInProgress.get();
+        EXPECT_EQ(state->recordingGates().acquireTemporaryRecordingCleanupGate(), testCase.taken);
+        EXPECT_EQ(state->recordingGates().isTemporaryRecordingCleanupInProgress.get(), testCase.taken || flagBefore);
         // The clean-up leaves automation's markers alone.
         EXPECT_FALSE(markersWereReset());
     }
     fresh();
-    ASSERT_TRUE(state->acquireTemporaryRecordingCleanupGate());
-    EXPECT_FALSE(state->acquireRecordingStartGate(Source::screen, std::nullopt, Policy::cancelDelayedScreenshot, true));
+    ASSERT_TRUE(state->recordingGates().acquireTemporaryRecordingCleanupGate());
+    EXPECT_FALSE(state->recordingGates().acquireRecordingStartGate(Source::screen, std::nullopt, Policy::cancelDelayedScreenshot, true));
     screenRecording(*this);
-    EXPECT_FALSE(state->acquireRecordingRestartGate(Source::screen));
+    EXPECT_FALSE(state->recordingGates().acquireRecordingRestartGate(Source::screen));
 }
 
 TEST_F(GatesTest, ALeaseThatIsNotReadyRefusesEveryGateAndOnlyTheStartGateMayStayQuiet)
@@ -374,12 +374,12 @@ TEST_F(GatesTest, ALeaseThatIsNotReadyRefusesEveryGateAndOnlyTheStartGateMayStay
         bool shows;
     };
     const Case cases[] = {
-        { "start, quietly", [](AppState& s) { return s.acquireRecordingStartGate(Source::screen, std::nullopt, Policy::cancelDelayedScreenshot, false); },
+        { "start, quietly", [](AppState& s) { return s.recordingGates().acquireRecordingStartGate(Source::screen, std::nullopt, Policy::cancelDelayedScreenshot, false); },
             false },
         { "start, asked to show",
-            [](AppState& s) { return s.acquireRecordingStartGate(Source::screen, std::nullopt, Policy::cancelDelayedScreenshot, true); }, true },
-        { "restart", [](AppState& s) { return s.acquireRecordingRestartGate(Source::screen); }, true },
-        { "clean-up", [](AppState& s) { return s.acquireTemporaryRecordingCleanupGate(); }, true },
+            [](AppState& s) { return s.recordingGates().acquireRecordingStartGate(Source::screen, std::nullopt, Policy::cancelDelayedScreenshot, true); }, true },
+        { "restart", [](AppState& s) { return s.recordingGates().acquireRecordingRestartGate(Source::screen); }, true },
+        { "clean-up", [](AppState& s) { return s.recordingGates().acquireTemporaryRecordingCleanupGate(); }, true },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -393,8 +393,8 @@ TEST_F(GatesTest, ALeaseThatIsNotReadyRefusesEveryGateAndOnlyTheStartGateMayStay
         executor.runUntilIdle();
         screenRecording(*this);
         EXPECT_FALSE(testCase.acquire(*state));
-        EXPECT_FALSE(state->pendingRecordingStartSource.get());
-        EXPECT_FALSE(state->isTemporaryRecordingCleanupInProgress.get());
+        EXPECT_FALSE(state->recordingGates().pendingRecordingStartSource.get());
+        EXPECT_FALSE(state->recordingGates().isTemporaryRecordingCleanupInProgress.get());
         EXPECT_EQ(state->errors().errorMessage().get(), testCase.shows ? std::optional(leaseText) : std::nullopt);
     }
 }
@@ -409,8 +409,8 @@ TEST_F(GatesTest, OccupiedAndDeviceBusyCountWhatEachRecorderIsDoing)
     };
     const Case cases[] = {
         { "nothing", [](GatesTest&) {}, false, false },
-        { "a screen start holding the slot", [](GatesTest& t) { t.state->pendingRecordingStartSource.set(Source::screen); }, true, false },
-        { "a device start holding the slot", [](GatesTest& t) { t.state->pendingRecordingStartSource.set(Source::device); }, true, true },
+        { "a screen start holding the slot", [](GatesTest& t) { t.state->recordingGates().pendingRecordingStartSource.set(Source::screen); }, true, false },
+        { "a device start holding the slot", [](GatesTest& t) { t.state->recordingGates().pendingRecordingStartSource.set(Source::device); }, true, true },
         { "a device capture in flight", [](GatesTest& t) { t.state->isDeviceCaptureInFlight.set(true); }, false, true },
         { "the screen recording", screenRecording, true, false },
         { "the screen preparing", [](GatesTest& t) { t.screenRecorder->preparing = true; }, true, false },
@@ -430,8 +430,8 @@ TEST_F(GatesTest, OccupiedAndDeviceBusyCountWhatEachRecorderIsDoing)
         SCOPED_TRACE(testCase.name);
         fresh();
         testCase.arrange(*this);
-        EXPECT_EQ(state->isRecordingLifecycleOccupied(), testCase.occupied);
-        EXPECT_EQ(state->isDeviceCaptureBusy(), testCase.deviceBusy);
+        EXPECT_EQ(state->recordingGates().isRecordingLifecycleOccupied(), testCase.occupied);
+        EXPECT_EQ(state->recordingGates().isDeviceCaptureBusy(), testCase.deviceBusy);
     }
 }
 
@@ -441,12 +441,12 @@ TEST_F(GatesTest, WithoutRecordersNothingIsOccupied)
     bare.makeScreenRecorder = {};
     bare.makeDeviceRecorder = {};
     state = AppState::make(std::move(bare));
-    EXPECT_FALSE(state->isRecordingLifecycleOccupied());
-    EXPECT_FALSE(state->isDeviceCaptureBusy());
+    EXPECT_FALSE(state->recordingGates().isRecordingLifecycleOccupied());
+    EXPECT_FALSE(state->recordingGates().isDeviceCaptureBusy());
     EXPECT_FALSE(state->canPresentPendingAreaSelection());
     EXPECT_TRUE(state->canBeginHomeCaptureInteraction());
-    EXPECT_TRUE(state->acquireTemporaryRecordingCleanupGate());
-    EXPECT_FALSE(state->acquireRecordingRestartGate(Source::screen));
+    EXPECT_TRUE(state->recordingGates().acquireTemporaryRecordingCleanupGate());
+    EXPECT_FALSE(state->recordingGates().acquireRecordingRestartGate(Source::screen));
 }
 
 TEST_F(GatesTest, HomeCaptureAndThePendingAreaSelectionAskTheirConditions)
@@ -467,7 +467,7 @@ TEST_F(GatesTest, HomeCaptureAndThePendingAreaSelectionAskTheirConditions)
         { "home and idle", [](GatesTest&) {}, true, false },
         { "a recording waiting for its area", waitingForArea([](GatesTest&) {}), false, true },
         { "on the recording screen", waitingForArea([](GatesTest& t) { t.state->setCurrentScreen(AppScreen::recording); }), false, false },
-        { "occupied", waitingForArea([](GatesTest& t) { t.state->pendingRecordingStartSource.set(Source::screen); }), false, false },
+        { "occupied", waitingForArea([](GatesTest& t) { t.state->recordingGates().pendingRecordingStartSource.set(Source::screen); }), false, false },
         { "a window selection session", waitingForArea([](GatesTest& t) { t.windowSession = true; }), false, false },
         { "the welcome window", waitingForArea([](GatesTest& t) { t.showWelcome(); }), false, false },
         { "a minimized welcome window", waitingForArea([](GatesTest& t) { t.showWelcome(true); }), false, true },
@@ -568,7 +568,7 @@ TEST_F(GatesTest, EachTestStopsAtTheFirstConditionThatDecides)
     fresh();
     state->isDeviceCaptureInFlight.set(true);
     screenshotSelection = true;
-    EXPECT_FALSE(state->acquireRecordingStartGate(Source::device, std::nullopt, Policy::yieldToScreenshotInteraction, true));
+    EXPECT_FALSE(state->recordingGates().acquireRecordingStartGate(Source::device, std::nullopt, Policy::yieldToScreenshotInteraction, true));
     EXPECT_TRUE(asked.empty());
 }
 
