@@ -196,8 +196,7 @@ const RecordingErrorMapper& ScreenRecorder::errorMapper()
 void ScreenRecorder::clearRecordingTarget()
 {
     assertOnMainThread();
-    m_pendingRecordingTargetDisplayID.reset();
-    m_activeRecordingTargetDisplayID.reset();
+    m_captureTarget.clearDisplays();
     recordingStartEvent.set(std::nullopt);
 }
 

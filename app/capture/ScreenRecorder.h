@@ -25,6 +25,7 @@
 #include "app/capture/session/ScreenRecordingLifecycle.h"
 #include "app/capture/session/TerminableRecorder.h"
 #include "app/capture/session/stopping/RecordingStreamStopper.h"
+#include "app/capture/targets/RecordingCaptureTarget.h"
 #include "app/model/recording/CursorRecording.h"
 #include "app/model/recording/KeystrokeRecording.h"
 #include "app/model/recording/RecordedHostTimeFilter.h"
@@ -213,22 +214,11 @@ public:
 
     // The recording's target, written by the target-specific starts; the application state clears the
     // two displays when it leaves the recording screen.
-    std::optional<DisplayID> pendingRecordingTargetDisplayID() const { return m_pendingRecordingTargetDisplayID; }
-    void setPendingRecordingTargetDisplayID(std::optional<DisplayID> displayID) { m_pendingRecordingTargetDisplayID = displayID; }
-    std::optional<DisplayID> activeRecordingTargetDisplayID() const { return m_activeRecordingTargetDisplayID; }
-    void setActiveRecordingTargetDisplayID(std::optional<DisplayID> displayID) { m_activeRecordingTargetDisplayID = displayID; }
+    RecordingCaptureTarget& captureTarget() { return m_captureTarget; }
+    const RecordingCaptureTarget& captureTarget() const { return m_captureTarget; }
     // Forgets the pending and the active target display and the published start event, as leaving the
     // recording screen does.
     void clearRecordingTarget();
-    const std::optional<CaptureContentFilter>& contentFilter() const { return m_contentFilter; }
-    void setContentFilter(std::optional<CaptureContentFilter> filter) { m_contentFilter = std::move(filter); }
-    const std::optional<Rect>& areaCocoaRect() const { return m_areaCocoaRect; }
-    void setAreaCocoaRect(std::optional<Rect> rect) { m_areaCocoaRect = rect; }
-    const std::optional<Rect>& areaRect() const { return m_areaRect; }
-    const std::optional<Rect>& windowSourceRect() const { return m_windowSourceRect; }
-    const std::optional<WindowID>& activeRecordingWindowID() const { return m_activeRecordingWindowID; }
-    const std::optional<std::string>& activeRecordingWindowApp() const { return m_activeRecordingWindowApp; }
-    const std::optional<std::string>& activeRecordingWindowTitle() const { return m_activeRecordingWindowTitle; }
     const std::optional<Rect>& activeCursorTrackingRect() const { return m_activeCursorTrackingRect; }
     const std::optional<RecordingError>& pendingStreamFailureDuringStart() const { return m_pendingStreamFailureDuringStart; }
     const std::shared_ptr<CursorTracker>& cursorTracker() const { return m_cursorTracker; }
@@ -701,15 +691,7 @@ private:
     std::optional<RecordingError> m_pendingStreamFailureDuringStart;
     // A start passed its gates and has not yet reached its exit rule.
     bool m_startInFlight = false;
-    std::optional<DisplayID> m_pendingRecordingTargetDisplayID;
-    std::optional<DisplayID> m_activeRecordingTargetDisplayID;
-    std::optional<CaptureContentFilter> m_contentFilter;
-    std::optional<Rect> m_areaRect;
-    std::optional<Rect> m_areaCocoaRect;
-    std::optional<Rect> m_windowSourceRect;
-    std::optional<WindowID> m_activeRecordingWindowID;
-    std::optional<std::string> m_activeRecordingWindowApp;
-    std::optional<std::string> m_activeRecordingWindowTitle;
+    RecordingCaptureTarget m_captureTarget;
     Termination m_terminable { *this };
     std::shared_ptr<RecordingInputSidecarSession> m_inputSidecar = RecordingInputSidecarSession::make(m_mainExecutor, m_workerPool, m_fileSystem);
 };

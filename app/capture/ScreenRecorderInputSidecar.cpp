@@ -15,7 +15,7 @@ void ScreenRecorder::beginInputSidecar(const std::filesystem::path& segmentURL)
     const auto& cursorRecording = m_cursorTracker->cursorRecording();
     if (!cursorRecording)
         return;
-    const bool isWindowFilter = m_contentFilter && m_contentFilter->style == CaptureContentFilter::Style::window;
+    const bool isWindowFilter = m_captureTarget.contentFilter() && m_captureTarget.contentFilter()->style == CaptureContentFilter::Style::window;
     const RecordingInputSidecar::Header header {
         .sampleRate = cursorRecording->sampleRate(),
         .recordingWidth = cursorRecording->recordingSize().width,
@@ -24,9 +24,9 @@ void ScreenRecorder::beginInputSidecar(const std::filesystem::path& segmentURL)
         .motionReferenceHeight = cursorRecording->motionReferenceSize().height,
         .referenceDisplayHeight = cursorRecording->referenceDisplayHeight(),
         // A cropped window is recorded like an area.
-        .isWindowCapture = isWindowFilter && !m_windowSourceRect,
+        .isWindowCapture = isWindowFilter && !m_captureTarget.windowSourceRect(),
         .preservesAlpha = m_recordingStateStore->activeRecordingPreservesAlpha,
-        .pixelScale = m_contentFilter ? m_contentFilter->pointPixelScale : 2.0,
+        .pixelScale = m_captureTarget.contentFilter() ? m_captureTarget.contentFilter()->pointPixelScale : 2.0,
         .windowCornerRadius = WindowCornerRadiusProbe::measuredValue(),
     };
     m_inputSidecar->begin(segmentURL, header);

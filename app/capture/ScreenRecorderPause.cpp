@@ -140,10 +140,10 @@ void ScreenRecorder::resumeRecording(SegmentOperationCompletion completion)
     m_systemSleep.clearBoundary();
     if (!transitionLifecycle(Event::acquireLease(SegmentLease::resuming)))
         return completion(notRecording());
-    if (!m_contentFilter)
+    if (!m_captureTarget.contentFilter())
         return releaseLeaseAndFail(SegmentLease::resuming, std::make_exception_ptr(RecordingError::noDisplaySelected()), completion);
     addBreadcrumb("recording", "resume requested", { { "segmentCount", m_recordingOutputSession->segmentURLs.size() } });
-    startNewSegmentCapture(*m_contentFilter, true,
+    startNewSegmentCapture(*m_captureTarget.contentFilter(), true,
         [weakRecorder = weak_from_this(), completion = std::move(completion)](std::optional<SegmentCaptureStart>, std::exception_ptr error) mutable {
             auto recorder = weakRecorder.lock();
             if (!recorder)

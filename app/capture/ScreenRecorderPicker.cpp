@@ -56,7 +56,7 @@ void ScreenRecorder::pickerDidUpdate(const CaptureContentFilter& filter)
     log().info("Picker updated with filter");
     // Only the filter is the picker's: the area and window fields of the target stay as they are,
     // and nothing starts.
-    m_contentFilter = filter;
+    m_captureTarget.setContentFilter(filter);
     hasContentFilter.set(true);
     isPickerActive.set(false);
 }

@@ -38,7 +38,7 @@ struct ScreenRecorder::ReconnectRun {
 void ScreenRecorder::finalizeCurrentSegmentAndReconnect(std::function<void(bool)> completion)
 {
     assertOnMainThread();
-    if (!isRecording.get() || isPaused.get() || !m_contentFilter)
+    if (!isRecording.get() || isPaused.get() || !m_captureTarget.contentFilter())
         return completion(false);
     const auto attemptTime = now();
     if (!m_reconnectBudget.windowAdmits(attemptTime)) {
@@ -156,9 +156,9 @@ void ScreenRecorder::finishSegmentForReconnect(const std::shared_ptr<ReconnectRu
 
 void ScreenRecorder::startReconnectedSegment(const std::shared_ptr<ReconnectRun>& run)
 {
-    if (!isRecording.get() || isPaused.get() || isStoppingCapture() || !m_contentFilter)
+    if (!isRecording.get() || isPaused.get() || isStoppingCapture() || !m_captureTarget.contentFilter())
         return abortReconnect(run);
-    startNewSegmentCapture(*m_contentFilter, true, [weakRecorder = weak_from_this(), run](std::optional<SegmentCaptureStart>, std::exception_ptr error) {
+    startNewSegmentCapture(*m_captureTarget.contentFilter(), true, [weakRecorder = weak_from_this(), run](std::optional<SegmentCaptureStart>, std::exception_ptr error) {
         auto recorder = weakRecorder.lock();
         if (!recorder)
             return;

@@ -90,14 +90,14 @@ void ScreenRecorder::startNewSegmentCapture(const CaptureContentFilter& filter, 
         createSegmentStream(run, run->filter);
         return;
     }
-    const auto preferredDisplayID = m_pendingRecordingTargetDisplayID ? m_pendingRecordingTargetDisplayID : m_activeRecordingTargetDisplayID;
+    const auto preferredDisplayID = m_captureTarget.preferredDisplayID();
     resolvedDisplayFilterExcludingKestrovaneWindows(run->filter, preferredDisplayID,
         [weakRecorder = weak_from_this(), run](CaptureContentFilter refreshed, std::optional<DisplayID>) {
             auto recorder = weakRecorder.lock();
             if (!recorder)
                 return;
             // The geometry stays the one of the caller's filter.
-            recorder->m_contentFilter = refreshed;
+            recorder->m_captureTarget.setContentFilter(refreshed);
             recorder->createSegmentStream(run, refreshed);
         });
 }
@@ -118,11 +118,11 @@ void ScreenRecorder::configureSegment(SegmentStartRun& run)
     configuration.sampleRate = 48000;
     configuration.channelCount = 2;
 
-    const auto preparedDisplayID = m_pendingRecordingTargetDisplayID ? m_pendingRecordingTargetDisplayID : m_activeRecordingTargetDisplayID;
+    const auto preparedDisplayID = m_captureTarget.preferredDisplayID();
     run.geometry = SegmentCaptureGeometry::resolve({ .filter = CaptureFilterGeometry::of(run.filter),
-        .windowSourceRect = m_windowSourceRect,
-        .areaRect = m_areaRect,
-        .areaCocoaRect = m_areaCocoaRect,
+        .windowSourceRect = m_captureTarget.windowSourceRect(),
+        .areaRect = m_captureTarget.areaRect(),
+        .areaCocoaRect = m_captureTarget.areaCocoaRect(),
         .preparedDisplayID = preparedDisplayID,
         .screens = m_screens() });
     const auto& geometry = run.geometry;

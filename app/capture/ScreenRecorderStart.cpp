@@ -56,7 +56,7 @@ void ScreenRecorder::startRecording(bool refreshDisplayFilterBeforeStart, std::o
         completion(std::nullopt, std::make_exception_ptr(RecordingError::alreadyRecording()));
         return;
     }
-    if (!m_contentFilter)
+    if (!m_captureTarget.contentFilter())
         return refuse(std::make_exception_ptr(RecordingError::noDisplaySelected()));
     if (isRecording.get())
         return refuse(std::make_exception_ptr(RecordingError::alreadyRecording()));
@@ -96,10 +96,10 @@ void ScreenRecorder::startRecording(bool refreshDisplayFilterBeforeStart, std::o
     beginRecordingCaptureSuppression();
     resetPerRecordingState();
     addBreadcrumb("recording", "start requested",
-        { { "captureStyle", captureStyleText(*m_contentFilter) }, { "hasArea", m_areaRect.has_value() },
+        { { "captureStyle", captureStyleText(*m_captureTarget.contentFilter()) }, { "hasArea", m_captureTarget.areaRect().has_value() },
             { "systemAudio", store.activeRecordingCapturesSystemAudio }, { "microphone", store.activeRecordingCapturesMicrophone } });
 
-    auto run = std::make_shared<StartRun>(StartRun { *m_contentFilter, std::move(completion) });
+    auto run = std::make_shared<StartRun>(StartRun { *m_captureTarget.contentFilter(), std::move(completion) });
     startNewSegmentCapture(run->filter, refreshDisplayFilterBeforeStart,
         [weakRecorder = weak_from_this(), run](std::optional<SegmentCaptureStart> started, std::exception_ptr error) {
             if (auto recorder = weakRecorder.lock())
@@ -169,9 +169,9 @@ void ScreenRecorder::publishStartedRecording(const std::shared_ptr<StartRun>& ru
     const auto now = this->now();
     RecordingSessionSnapshot snapshot;
     snapshot.isPaused = false;
-    snapshot.activeAreaRect = m_areaCocoaRect;
+    snapshot.activeAreaRect = m_captureTarget.areaCocoaRect();
     // A cropped window is recorded like an area.
-    snapshot.activeRecordingIsWindowCapture = isWindow && !m_windowSourceRect;
+    snapshot.activeRecordingIsWindowCapture = isWindow && !m_captureTarget.windowSourceRect();
     snapshot.activeRecordingPreservesAlpha = m_recordingStateStore->activeRecordingPreservesAlpha;
     snapshot.activeRecordingPixelScale = filter.pointPixelScale;
     snapshot.activeRecordingWindowCornerRadius = WindowCornerRadiusProbe::measuredValue();
@@ -189,7 +189,7 @@ void ScreenRecorder::publishStartedRecording(const std::shared_ptr<StartRun>& ru
     publishRecordingStartEventIfPossible(CaptureFilterGeometry::of(filter));
 
     addBreadcrumb("recording", "started",
-        { { "captureStyle", captureStyleText(filter) }, { "hasArea", m_areaRect.has_value() },
+        { { "captureStyle", captureStyleText(filter) }, { "hasArea", m_captureTarget.areaRect().has_value() },
             { "segmentCount", m_recordingOutputSession->segmentURLs.size() } });
     log().info("Recording started: %s", { publicField("path", url.string()) });
     applyStartExitRule();
@@ -200,7 +200,7 @@ void ScreenRecorder::applyStartExitRule()
 {
     m_startInFlight = false;
     if (!isRecording.get()) {
-        m_pendingRecordingTargetDisplayID.reset();
+        m_captureTarget.setPendingRecordingTargetDisplayID(std::nullopt);
         endRecordingCaptureSuppression();
     }
     transitionLifecycle(Event::endPreparing());

@@ -2,8 +2,6 @@
 #include "app/capture/ScreenRecorder.h"
 #include "platform/log/Log.h"
 
-#include <utility>
-
 namespace kestrovane {
 
 std::optional<ScreenRecorder::RecordingStartEvent> ScreenRecorder::publishRecordingStartEventIfPossible(const CaptureFilterGeometry& filter)
@@ -20,18 +18,11 @@ std::optional<ScreenRecorder::RecordingStartEvent> ScreenRecorder::publishRecord
     std::optional<DisplayID> resolvedDisplayIDFromContext)
 {
     assertOnMainThread();
-    std::optional<DisplayID> target;
-    if (m_pendingRecordingTargetDisplayID)
-        target = std::exchange(m_pendingRecordingTargetDisplayID, std::nullopt);
-    else if (m_activeRecordingTargetDisplayID)
-        target = m_activeRecordingTargetDisplayID;
-    else
-        target = resolvedDisplayIDFromContext;
+    const auto target = m_captureTarget.takeStartedDisplayID(resolvedDisplayIDFromContext);
     if (!target) {
         log().error("Recording started without a resolved target display; recordingStartEvent will not be published");
         return std::nullopt;
     }
-    m_activeRecordingTargetDisplayID = target;
     const RecordingStartEvent event { Uuid::random(), *target };
     recordingStartEvent.set(event);
     return event;
@@ -40,11 +31,11 @@ std::optional<ScreenRecorder::RecordingStartEvent> ScreenRecorder::publishRecord
 std::optional<ScreenRecorder::DisplayID> ScreenRecorder::recordingOverlayTargetDisplayID(std::optional<DisplayID> fallbackDisplayID) const
 {
     assertOnMainThread();
-    if (m_activeRecordingTargetDisplayID)
-        return m_activeRecordingTargetDisplayID;
-    if (!m_contentFilter)
+    if (const auto active = m_captureTarget.activeRecordingTargetDisplayID())
+        return active;
+    if (!m_captureTarget.contentFilter())
         return fallbackDisplayID;
-    const auto displayID = filterDisplayID(CaptureFilterGeometry::of(*m_contentFilter));
+    const auto displayID = filterDisplayID(CaptureFilterGeometry::of(*m_captureTarget.contentFilter()));
     return displayID ? displayID : fallbackDisplayID;
 }
 
@@ -55,9 +46,9 @@ std::optional<ScreenRecorder::DisplayID> ScreenRecorder::resolveDisplayID(const 
 
 std::optional<ScreenRecorder::DisplayID> ScreenRecorder::areaDisplayID() const
 {
-    if (!m_areaCocoaRect)
+    if (!m_captureTarget.areaCocoaRect())
         return std::nullopt;
-    return RecordingDisplayResolver::areaDisplayID(*m_areaCocoaRect, m_screens());
+    return RecordingDisplayResolver::areaDisplayID(*m_captureTarget.areaCocoaRect(), m_screens());
 }
 
 std::optional<ScreenRecorder::DisplayID> ScreenRecorder::filterDisplayID(const CaptureFilterGeometry& filter) const

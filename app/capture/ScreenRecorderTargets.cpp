@@ -90,7 +90,7 @@ void ScreenRecorder::startRecordingDisplay(DisplayID displayID, std::optional<st
             const bool isMain = display->outputID == mainDisplayID(content->displays);
             const std::string name = displayName.value_or(defaultDisplayName(isMain, displayID));
             recorder->writeCaptureTarget(recorder->makeDisplayCaptureFilter(*display, *content));
-            recorder->m_pendingRecordingTargetDisplayID = displayID;
+            recorder->m_captureTarget.setPendingRecordingTargetDisplayID(displayID);
             recorder->startRecording(false, recordsKeystrokesOverride,
                 [weakRecorder, name, completion = std::move(completion)](std::optional<std::filesystem::path>, std::exception_ptr startError) {
                     auto recorder = weakRecorder.lock();
@@ -125,11 +125,9 @@ void ScreenRecorder::startRecordingWindowByID(WindowID windowID, std::optional<W
                 return recorder->finishTargetStart(completion, std::current_exception());
             }
             recorder->writeCaptureTarget(std::move(built.first));
-            recorder->m_windowSourceRect = built.second;
-            recorder->m_activeRecordingWindowID = windowID;
-            recorder->m_activeRecordingWindowApp = window->app;
-            recorder->m_activeRecordingWindowTitle = window->title;
-            recorder->m_pendingRecordingTargetDisplayID = recorder->resolveDisplayID(recorder->m_contentFilter->contentRect);
+            auto& target = recorder->m_captureTarget;
+            target.nameWindow(built.second, windowID, window->app, window->title);
+            target.setPendingRecordingTargetDisplayID(recorder->resolveDisplayID(target.contentFilter()->contentRect));
             // A window filter is never rebuilt; the flag only matters to display filters.
             recorder->startRecording(true, recordsKeystrokesOverride,
                 [weakRecorder, windowID, completion = std::move(completion)](std::optional<std::filesystem::path>, std::exception_ptr startError) {
@@ -205,12 +203,12 @@ void ScreenRecorder::startAreaRecording(const Rect& rect, std::optional<DisplayI
             if (!area)
                 return failArea(error);
             recorder->writeCaptureTarget(std::move(area->filter));
-            recorder->m_areaRect = area->sourceRect;
-            recorder->m_areaCocoaRect = area->alignedRect;
+            recorder->m_captureTarget.nameArea(area->sourceRect, area->alignedRect);
             recorder->activeAreaRect.set(area->alignedRect);
             recorder->needsAreaSelection.set(false);
             const Point centre { area->alignedRect.midX(), area->alignedRect.midY() };
-            recorder->m_pendingRecordingTargetDisplayID = ScreenCoordinateHelpers::displayID(ScreenCoordinateHelpers::screenContaining(centre, recorder->m_screens()));
+            recorder->m_captureTarget.setPendingRecordingTargetDisplayID(
+                ScreenCoordinateHelpers::displayID(ScreenCoordinateHelpers::screenContaining(centre, recorder->m_screens())));
             log().info("startAreaRecording selectedRect(NS)=%{private}s alignedRect(NS)=%{private}s sourceRect(local)=%{private}s",
                 { privateField("selectedRect", rectDescription(rect)), privateField("alignedRect", rectDescription(area->alignedRect)),
                     privateField("sourceRect", rectDescription(area->sourceRect)) });
@@ -234,14 +232,8 @@ void ScreenRecorder::cancelAreaSelection()
 
 void ScreenRecorder::writeCaptureTarget(std::optional<CaptureContentFilter> filter)
 {
-    m_contentFilter = std::move(filter);
-    hasContentFilter.set(m_contentFilter.has_value());
-    m_areaRect.reset();
-    m_areaCocoaRect.reset();
-    m_windowSourceRect.reset();
-    m_activeRecordingWindowID.reset();
-    m_activeRecordingWindowApp.reset();
-    m_activeRecordingWindowTitle.reset();
+    m_captureTarget.write(std::move(filter));
+    hasContentFilter.set(m_captureTarget.contentFilter().has_value());
 }
 
 void ScreenRecorder::clearAreaTarget()

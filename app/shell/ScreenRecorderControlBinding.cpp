@@ -40,7 +40,7 @@ void ScreenRecorderControlBinding::clearRecordingTarget()
 
 std::optional<std::uint32_t> ScreenRecorderControlBinding::activeRecordingTargetDisplayID() const
 {
-    return m_recorder->activeRecordingTargetDisplayID();
+    return m_recorder->captureTarget().activeRecordingTargetDisplayID();
 }
 
 bool ScreenRecorderControlBinding::needsAreaSelection() const
@@ -210,10 +210,10 @@ void ScreenRecorderControlBinding::stopRecording(RecordingStopReason reason, Sto
 ScreenRecorderControl::ActiveRecording ScreenRecorderControlBinding::activeRecording() const
 {
     const auto& store = m_recorder->recordingStateStore();
-    const auto& filter = m_recorder->contentFilter();
+    const auto& filter = m_recorder->captureTarget().contentFilter();
     return { store.activeRecordingRecordsKeystrokes, store.recordingStartTime, filter ? std::optional(filter->style) : std::nullopt,
-        m_recorder->areaCocoaRect(), m_recorder->windowSourceRect(), m_recorder->activeRecordingWindowID(), m_recorder->activeRecordingWindowApp(),
-        m_recorder->activeRecordingWindowTitle() };
+        m_recorder->captureTarget().areaCocoaRect(), m_recorder->captureTarget().windowSourceRect(), m_recorder->captureTarget().activeRecordingWindowID(), m_recorder->captureTarget().activeRecordingWindowApp(),
+        m_recorder->captureTarget().activeRecordingWindowTitle() };
 }
 
 void ScreenRecorderControlBinding::startRecordingDisplay(std::uint32_t displayID, const std::optional<std::string>& displayName,

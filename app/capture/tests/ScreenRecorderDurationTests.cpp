@@ -27,7 +27,7 @@ struct LiveRecordingFixture : RecorderStartFixture {
         });
         recorder->onCriticalDiskSpaceAutoStop = [this] { ++criticalAutoStops; };
         recorder->onWriterFailureAutoStop = [this] { ++writerAutoStops; };
-        recorder->setContentFilter(smallDisplayFilter());
+        recorder->captureTarget().setContentFilter(smallDisplayFilter());
         const auto outcome = start();
         EXPECT_FALSE(outcome.error) << outcome.errorText();
     }

@@ -27,7 +27,7 @@ struct SidecarFixture : RecorderStartFixture {
     SidecarFixture()
     {
         makeRecorder();
-        recorder->setContentFilter(smallDisplayFilter());
+        recorder->captureTarget().setContentFilter(smallDisplayFilter());
         const auto outcome = start();
         EXPECT_FALSE(outcome.error) << outcome.errorText();
         segment = outcome.url.value_or(std::filesystem::path());
@@ -180,7 +180,7 @@ TEST(ScreenRecorderInputSidecarTests, TheHeaderFollowsTheFilterAndNoCursorRecord
         RecorderStartFixture fixture;
         fixture.makeRecorder();
         auto& recorder = *fixture.recorder;
-        recorder.setContentFilter(testCase.filter);
+        recorder.captureTarget().setContentFilter(testCase.filter);
         std::filesystem::create_directories(fixture.recordingsFolder());
         const auto movie = fixture.recordingsFolder() / "Recording_test.mov";
 

@@ -261,7 +261,7 @@ TEST(ScreenRecorderPauseTests, ResumeWithoutAFilterOrDuringSleepLeavesTheRecordi
     {
         InterruptedRecordingFixture fixture;
         ASSERT_FALSE(fixture.pause().error);
-        fixture.recorder->setContentFilter(std::nullopt);
+        fixture.recorder->captureTarget().setContentFilter(std::nullopt);
         const auto answer = fixture.resume();
         EXPECT_EQ(answer.errorText(), RecordingError::noDisplaySelected().errorDescription());
         EXPECT_TRUE(fixture.recorder->isPaused.get());

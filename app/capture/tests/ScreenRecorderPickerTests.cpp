@@ -86,18 +86,18 @@ TEST(ScreenRecorderPickerTests, AnUpdateAdoptsTheFilterAndKeepsThePendingAreaSel
     auto& recorder = *fixture.recorder;
     fixture.showPicker();
     const Rect area { 10, 20, 300, 200 };
-    recorder.setAreaCocoaRect(area);
-    recorder.setPendingRecordingTargetDisplayID(7);
+    recorder.captureTarget().setAreaCocoaRect(area);
+    recorder.captureTarget().setPendingRecordingTargetDisplayID(7);
     fixture.picker->reportUpdate(pickedWindow());
-    EXPECT_FALSE(recorder.contentFilter()) << "nothing changes off the main thread";
+    EXPECT_FALSE(recorder.captureTarget().contentFilter()) << "nothing changes off the main thread";
     fixture.mainExecutor.runUntilIdle();
-    EXPECT_EQ(recorder.contentFilter(), pickedWindow());
+    EXPECT_EQ(recorder.captureTarget().contentFilter(), pickedWindow());
     EXPECT_TRUE(recorder.hasContentFilter.get());
     EXPECT_FALSE(recorder.isPickerActive.get());
     EXPECT_TRUE(recorder.needsAreaSelection.get());
-    EXPECT_EQ(recorder.areaCocoaRect(), area);
-    EXPECT_EQ(recorder.pendingRecordingTargetDisplayID(), 7u);
-    EXPECT_FALSE(recorder.windowSourceRect());
+    EXPECT_EQ(recorder.captureTarget().areaCocoaRect(), area);
+    EXPECT_EQ(recorder.captureTarget().pendingRecordingTargetDisplayID(), 7u);
+    EXPECT_FALSE(recorder.captureTarget().windowSourceRect());
     EXPECT_FALSE(recorder.isRecording.get());
     EXPECT_FALSE(recorder.isPreparingRecording.get());
     EXPECT_TRUE(fixture.logged(LogLevel::info, "Picker updated with filter"));
@@ -107,13 +107,13 @@ TEST(ScreenRecorderPickerTests, ACancelDropsThePendingAreaSelectionAndKeepsTheTa
 {
     PickerFixture fixture;
     auto& recorder = *fixture.recorder;
-    recorder.setContentFilter(pickedWindow());
+    recorder.captureTarget().setContentFilter(pickedWindow());
     fixture.showPicker();
     fixture.picker->reportCancel();
     fixture.mainExecutor.runUntilIdle();
     EXPECT_FALSE(recorder.needsAreaSelection.get());
     EXPECT_FALSE(recorder.isPickerActive.get());
-    EXPECT_EQ(recorder.contentFilter(), pickedWindow());
+    EXPECT_EQ(recorder.captureTarget().contentFilter(), pickedWindow());
     EXPECT_TRUE(fixture.logged(LogLevel::info, "Picker cancelled"));
 }
 

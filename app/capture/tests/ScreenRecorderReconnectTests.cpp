@@ -192,7 +192,7 @@ TEST(ScreenRecorderReconnectTests, AReconnectIsRefusedWhilePausedOrWithoutAFilte
         if (paused)
             ASSERT_FALSE(fixture.pause().error);
         else
-            recorder.setContentFilter(std::nullopt);
+            recorder.captureTarget().setContentFilter(std::nullopt);
         std::optional<bool> result;
         recorder.finalizeCurrentSegmentAndReconnect([&](bool reconnected) { result = reconnected; });
         EXPECT_EQ(result, false);

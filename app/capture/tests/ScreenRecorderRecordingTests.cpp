@@ -213,8 +213,8 @@ TEST_F(ScreenRecorderRecordingTests, ADisplayRecordingGoesLiveWithoutOurWindowsA
 
     ASSERT_NO_FATAL_FAILURE(startMainDisplay(*recorder));
     EXPECT_TRUE(recorder->isRecording.get());
-    ASSERT_TRUE(recorder->contentFilter());
-    EXPECT_EQ(recorder->contentFilter()->excludedApplications, std::vector<std::int64_t> { getpid() });
+    ASSERT_TRUE(recorder->captureTarget().contentFilter());
+    EXPECT_EQ(recorder->captureTarget().contentFilter()->excludedApplications, std::vector<std::int64_t> { getpid() });
 
     // An unchanged screen gives one picture; moving our window gives the next, still without it.
     ASSERT_TRUE(tap.waitForFrames(1));
@@ -265,7 +265,7 @@ TEST_F(ScreenRecorderRecordingTests, ACroppedWindowRecordingCapturesOnlyTheCropO
     ASSERT_TRUE(fixture.mainExecutor.runUntil([&] { return started; }, 30));
     ASSERT_FALSE(startError) << errorDescription(startError);
     EXPECT_TRUE(recorder->isRecording.get());
-    EXPECT_EQ(recorder->windowSourceRect(), (Rect { 10, 20, 40, 30 }));
+    EXPECT_EQ(recorder->captureTarget().windowSourceRect(), (Rect { 10, 20, 40, 30 }));
     EXPECT_FALSE(recorder->recordingStateStore().activeRecordingIsWindowCapture);
     EXPECT_FALSE(recorder->recordingStateStore().activeRecordingRecordsKeystrokes);
     EXPECT_EQ(recorder->activeCursorTrackingRect(), (Rect { 70, 60, 40, 30 }));

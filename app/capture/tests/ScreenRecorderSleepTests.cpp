@@ -33,7 +33,7 @@ TEST(ScreenRecorderSleepTests, WithoutARecordingOnlyTheFlagsChangeAndStartsWaitF
     RecorderStartFixture fixture;
     fixture.makeRecorder();
     auto& recorder = *fixture.recorder;
-    recorder.setContentFilter(smallDisplayFilter());
+    recorder.captureTarget().setContentFilter(smallDisplayFilter());
     recorder.prepareForSystemSleep(fixture.clock.wallNow(), fixture.clock.hostNow());
     EXPECT_TRUE(recorder.systemSleep().isSleeping());
     EXPECT_EQ(recorder.systemSleep().generation(), 1u);

@@ -39,14 +39,14 @@ TEST(ScreenRecorderStartEventTests, ThePendingDisplayBecomesActiveOnceAndLaterPu
 {
     ScreenRecorderFixture fixture;
     auto recorder = recorderWithScreens(fixture);
-    recorder->setPendingRecordingTargetDisplayID(rightDisplay);
+    recorder->captureTarget().setPendingRecordingTargetDisplayID(rightDisplay);
 
     const auto first = recorder->publishRecordingStartEventIfPossible(leftDisplay);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->targetDisplayID, rightDisplay);
     EXPECT_EQ(recorder->recordingStartEvent.get(), first);
-    EXPECT_EQ(recorder->pendingRecordingTargetDisplayID(), std::nullopt);
-    EXPECT_EQ(recorder->activeRecordingTargetDisplayID(), rightDisplay);
+    EXPECT_EQ(recorder->captureTarget().pendingRecordingTargetDisplayID(), std::nullopt);
+    EXPECT_EQ(recorder->captureTarget().activeRecordingTargetDisplayID(), rightDisplay);
 
     // The same display again, announced as a new event.
     const auto second = recorder->publishRecordingStartEventIfPossible(leftDisplay);
@@ -69,7 +69,7 @@ TEST(ScreenRecorderStartEventTests, WithoutAnyDisplayNothingIsPublished)
     // A filter whose display cannot be resolved, with no screens at all.
     EXPECT_EQ(recorder->publishRecordingStartEventIfPossible(CaptureFilterGeometry { Style::window, { 0, 0, 800, 600 }, 1, {} }), std::nullopt);
     EXPECT_EQ(recorder->recordingStartEvent.get(), std::nullopt);
-    EXPECT_EQ(recorder->activeRecordingTargetDisplayID(), std::nullopt);
+    EXPECT_EQ(recorder->captureTarget().activeRecordingTargetDisplayID(), std::nullopt);
     EXPECT_EQ(fixture.lines(LogLevel::error), (std::vector<std::string> { unresolvedLine, unresolvedLine }));
 }
 
@@ -96,11 +96,11 @@ TEST(ScreenRecorderStartEventTests, TheFilterOrTheAreaNamesTheDisplayWhenNothing
         SCOPED_TRACE(c.name);
         ScreenRecorderFixture fixture;
         auto recorder = recorderWithScreens(fixture);
-        recorder->setAreaCocoaRect(c.areaCocoaRect);
+        recorder->captureTarget().setAreaCocoaRect(c.areaCocoaRect);
         const auto event = recorder->publishRecordingStartEventIfPossible(c.filter);
         ASSERT_TRUE(event);
         EXPECT_EQ(event->targetDisplayID, c.displayID);
-        EXPECT_EQ(recorder->activeRecordingTargetDisplayID(), c.displayID);
+        EXPECT_EQ(recorder->captureTarget().activeRecordingTargetDisplayID(), c.displayID);
     }
 }
 
@@ -129,7 +129,7 @@ TEST(ScreenRecorderStartEventTests, TheOverlayFollowsTheActiveDisplayElseTheFilt
         SCOPED_TRACE(c.name);
         ScreenRecorderFixture fixture;
         auto recorder = recorderWithScreens(fixture);
-        recorder->setActiveRecordingTargetDisplayID(c.active);
+        recorder->captureTarget().setActiveRecordingTargetDisplayID(c.active);
         std::optional<CaptureContentFilter> filter;
         if (c.filter) {
             filter = CaptureContentFilter { .style = c.filter->style == Style::window ? CaptureContentFilter::Style::window : CaptureContentFilter::Style::display,
@@ -137,8 +137,8 @@ TEST(ScreenRecorderStartEventTests, TheOverlayFollowsTheActiveDisplayElseTheFilt
                 .pointPixelScale = c.filter->pointPixelScale,
                 .includedDisplayIDs = { c.filter->includedDisplayIDs.begin(), c.filter->includedDisplayIDs.end() } };
         }
-        recorder->setContentFilter(filter);
-        recorder->setAreaCocoaRect(c.areaCocoaRect);
+        recorder->captureTarget().setContentFilter(filter);
+        recorder->captureTarget().setAreaCocoaRect(c.areaCocoaRect);
         EXPECT_EQ(recorder->recordingOverlayTargetDisplayID(c.fallback), c.displayID);
     }
 }
@@ -147,16 +147,16 @@ TEST(ScreenRecorderStartEventTests, ClearingTheTargetForgetsBothDisplaysAndTheSt
 {
     ScreenRecorderFixture fixture;
     auto recorder = recorderWithScreens(fixture);
-    recorder->setPendingRecordingTargetDisplayID(rightDisplay);
+    recorder->captureTarget().setPendingRecordingTargetDisplayID(rightDisplay);
     ASSERT_TRUE(recorder->publishRecordingStartEventIfPossible(leftDisplay));
-    recorder->setPendingRecordingTargetDisplayID(leftDisplay);
+    recorder->captureTarget().setPendingRecordingTargetDisplayID(leftDisplay);
     int announcements = 0;
     auto connection = recorder->objectWillChange().connect([&] { ++announcements; });
 
     recorder->clearRecordingTarget();
 
-    EXPECT_EQ(recorder->pendingRecordingTargetDisplayID(), std::nullopt);
-    EXPECT_EQ(recorder->activeRecordingTargetDisplayID(), std::nullopt);
+    EXPECT_EQ(recorder->captureTarget().pendingRecordingTargetDisplayID(), std::nullopt);
+    EXPECT_EQ(recorder->captureTarget().activeRecordingTargetDisplayID(), std::nullopt);
     EXPECT_EQ(recorder->recordingStartEvent.get(), std::nullopt);
     EXPECT_GE(announcements, 1);
     // The next recording goes where its own start says, not to a display of the last one.

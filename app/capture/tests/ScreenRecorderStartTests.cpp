@@ -35,13 +35,13 @@ TEST(ScreenRecorderStartTests, TheGatesBeforeTheSegmentRefuseInOrderAndLeavePrep
         { "no content filter", [](RecorderStartFixture&) { }, RecordingError::noDisplaySelected().errorDescription() },
         { "a sleeping computer",
             [](RecorderStartFixture& fixture) {
-                fixture.recorder->setContentFilter(smallDisplayFilter());
+                fixture.recorder->captureTarget().setContentFilter(smallDisplayFilter());
                 fixture.recorder->prepareForSystemSleep(fixture.clock.wallNow(), fixture.clock.hostNow());
             },
             sleepText },
         { "a journal that cannot keep an earlier session",
             [](RecorderStartFixture& fixture) {
-                fixture.recorder->setContentFilter(smallDisplayFilter());
+                fixture.recorder->captureTarget().setContentFilter(smallDisplayFilter());
                 std::filesystem::create_directories(fixture.supportFolder());
                 fixture.corruptJournal();
             },
@@ -72,8 +72,8 @@ TEST(ScreenRecorderStartTests, TheFreeSpaceGatePassesAtOneGigabyteAndRefusesOneB
         RecorderStartFixture fixture;
         fixture.freeBytes = available;
         fixture.makeRecorder();
-        fixture.recorder->setContentFilter(smallDisplayFilter());
-        fixture.recorder->setPendingRecordingTargetDisplayID(smallDisplay);
+        fixture.recorder->captureTarget().setContentFilter(smallDisplayFilter());
+        fixture.recorder->captureTarget().setPendingRecordingTargetDisplayID(smallDisplay);
         const auto outcome = fixture.start();
         if (available >= 1'000'000'000) {
             ASSERT_FALSE(outcome.error) << outcome.errorText();
@@ -91,7 +91,7 @@ TEST(ScreenRecorderStartTests, TheFreeSpaceGatePassesAtOneGigabyteAndRefusesOneB
             (std::vector<std::pair<std::string, CrashReportLevel>> { { "Recording start refused: low disk space", CrashReportLevel::warning } }));
         fixture.expectNothingLeft();
         // Refused before the suppression began, the pending display stays for the next try.
-        EXPECT_EQ(fixture.recorder->pendingRecordingTargetDisplayID(), smallDisplay);
+        EXPECT_EQ(fixture.recorder->captureTarget().pendingRecordingTargetDisplayID(), smallDisplay);
     }
 }
 
@@ -118,7 +118,7 @@ TEST(ScreenRecorderStartTests, ThePreferenceOffAlwaysWinsOverTheOverrideAndAFals
         if (c.preference)
             fixture.userDefaults->set("recording.keystrokes.enabled", *c.preference);
         fixture.makeRecorder();
-        fixture.recorder->setContentFilter(smallDisplayFilter());
+        fixture.recorder->captureTarget().setContentFilter(smallDisplayFilter());
         const auto outcome = fixture.start(false, c.override);
         ASSERT_FALSE(outcome.error) << outcome.errorText();
         EXPECT_EQ(fixture.recorder->recordingStateStore().activeRecordingRecordsKeystrokes, c.records);
@@ -132,8 +132,8 @@ TEST(ScreenRecorderStartTests, ALiveStartPublishesTheSnapshotTheEventAndItsTrace
 {
     RecorderStartFixture fixture;
     fixture.makeRecorder();
-    fixture.recorder->setContentFilter(smallDisplayFilter());
-    fixture.recorder->setPendingRecordingTargetDisplayID(smallDisplay);
+    fixture.recorder->captureTarget().setContentFilter(smallDisplayFilter());
+    fixture.recorder->captureTarget().setPendingRecordingTargetDisplayID(smallDisplay);
     fixture.recorder->errorMessage.set(std::string("an old message"));
     const auto outcome = fixture.start();
     ASSERT_FALSE(outcome.error) << outcome.errorText();
@@ -206,8 +206,8 @@ TEST(ScreenRecorderStartTests, AStreamFailureLatchedWhilePreparingFailsTheStartA
         RecorderStartFixture fixture;
         fixture.streams.script = [](ScriptedCaptureStream& stream) { stream.holdStart = true; };
         fixture.makeRecorder();
-        fixture.recorder->setContentFilter(smallDisplayFilter());
-        fixture.recorder->setPendingRecordingTargetDisplayID(smallDisplay);
+        fixture.recorder->captureTarget().setContentFilter(smallDisplayFilter());
+        fixture.recorder->captureTarget().setPendingRecordingTargetDisplayID(smallDisplay);
         RecorderStartFixture::Outcome outcome;
         fixture.recorder->startRecording(false, std::nullopt, [&](std::optional<std::filesystem::path> url, std::exception_ptr error) {
             outcome = { true, std::move(url), error };
@@ -229,7 +229,7 @@ TEST(ScreenRecorderStartTests, AStreamFailureLatchedWhilePreparingFailsTheStartA
         EXPECT_EQ(outcome.errorText(), c.text);
         EXPECT_EQ(fixture.recorder->permissionStatus.get(), c.permission);
         EXPECT_FALSE(fixture.recorder->pendingStreamFailureDuringStart());
-        EXPECT_EQ(fixture.recorder->pendingRecordingTargetDisplayID(), std::nullopt);
+        EXPECT_EQ(fixture.recorder->captureTarget().pendingRecordingTargetDisplayID(), std::nullopt);
         EXPECT_EQ(stream.stopCount, 1);
         EXPECT_FALSE(fixture.keystrokeTracker->tracking);
         EXPECT_FALSE(fixture.recorder->cursorTracker()->isTracking());
@@ -264,7 +264,7 @@ TEST(ScreenRecorderStartTests, EachFilterKindConfiguresItsStreamAndWriter)
         RecorderStartFixture fixture;
         fixture.makeRecorder();
         fixture.recorder->capturesSystemAudio.set(c.systemAudio);
-        fixture.recorder->setContentFilter(c.filter);
+        fixture.recorder->captureTarget().setContentFilter(c.filter);
         const auto outcome = fixture.start();
         ASSERT_FALSE(outcome.error) << outcome.errorText();
         ASSERT_EQ(fixture.streams.made.size(), 1u);
@@ -331,7 +331,7 @@ TEST(ScreenRecorderStartTests, AnOutputTheStreamRefusesFailsTheStartWithItsText)
         fixture.makeRecorder();
         fixture.recorder->capturesSystemAudio.set(true);
         fixture.recorder->capturesMicrophone.set(true);
-        fixture.recorder->setContentFilter(smallDisplayFilter());
+        fixture.recorder->captureTarget().setContentFilter(smallDisplayFilter());
         const auto outcome = fixture.start();
         ASSERT_TRUE(outcome.error);
         EXPECT_EQ(outcome.errorText(), c.text);
@@ -359,7 +359,7 @@ TEST(ScreenRecorderStartTests, AMissingMicrophoneFailsBeforeAnythingIsCreated)
         };
     });
     fixture.recorder->capturesMicrophone.set(true);
-    fixture.recorder->setContentFilter(smallDisplayFilter());
+    fixture.recorder->captureTarget().setContentFilter(smallDisplayFilter());
     const auto outcome = fixture.start();
     ASSERT_TRUE(outcome.error);
     EXPECT_EQ(outcome.errorText(), errorDescription(std::make_exception_ptr(MicrophoneInputDevice::SelectionError())));
@@ -372,7 +372,7 @@ TEST(ScreenRecorderStartTests, ALaterSegmentKeepsTheTrackersRunningWhenItFails)
 {
     RecorderStartFixture fixture;
     fixture.makeRecorder();
-    fixture.recorder->setContentFilter(smallDisplayFilter());
+    fixture.recorder->captureTarget().setContentFilter(smallDisplayFilter());
     const auto first = fixture.start();
     ASSERT_FALSE(first.error) << first.errorText();
     ASSERT_TRUE(fixture.recorder->cursorTracker()->isTracking());
@@ -407,7 +407,7 @@ TEST(ScreenRecorderStartTests, ASleepWhileTheStreamStartsStopsItAndDiscardsTheSe
     RecorderStartFixture fixture;
     fixture.streams.script = [](ScriptedCaptureStream& stream) { stream.holdStart = true; };
     fixture.makeRecorder();
-    fixture.recorder->setContentFilter(smallDisplayFilter());
+    fixture.recorder->captureTarget().setContentFilter(smallDisplayFilter());
     RecorderStartFixture::Outcome outcome;
     fixture.recorder->startRecording(false, std::nullopt, [&](std::optional<std::filesystem::path> url, std::exception_ptr error) {
         outcome = { true, std::move(url), error };
@@ -448,7 +448,7 @@ TEST(ScreenRecorderStartTests, ALeaseThatIsNotReadyRefusesFirstAndLeavesPreparin
         services.temporaryRecordingStore = TemporaryRecordingStore(fixture.recordingsFolder(), TemporaryRecordingStore::defaultRetentionDays,
             TemporaryRecordingStore::defaultMaxTotalBytes, services.rescueStore, services.sessionJournal, nullptr, &lease);
     });
-    fixture.recorder->setContentFilter(smallDisplayFilter());
+    fixture.recorder->captureTarget().setContentFilter(smallDisplayFilter());
     ASSERT_TRUE(fixture.recorder->transitionLifecycle(Event::beginPreparing()));
     const auto outcome = fixture.start();
     ASSERT_TRUE(outcome.error);

@@ -149,7 +149,7 @@ TEST(ScreenRecorderTargetsTests, ARefusedListingIsAPermissionErrorForADisplaySta
     const auto error = fixture.run([&](auto completion) { fixture.recorder->startRecordingDisplay(smallDisplay, std::nullopt, std::nullopt, std::move(completion)); });
     EXPECT_EQ(text(error), RecordingError::permissionDenied().errorDescription());
     EXPECT_EQ(fixture.recorder->lifecycle().current.kind, Kind::idle);
-    EXPECT_FALSE(fixture.recorder->contentFilter());
+    EXPECT_FALSE(fixture.recorder->captureTarget().contentFilter());
 }
 
 TEST(ScreenRecorderTargetsTests, ADisplayStartWritesItsTargetAndNamesTheDisplayWhenLive)
@@ -167,19 +167,19 @@ TEST(ScreenRecorderTargetsTests, ADisplayStartWritesItsTargetAndNamesTheDisplayW
     EXPECT_EQ(text(refused), RecordingError::lowDiskSpace(10).errorDescription());
     EXPECT_EQ(fixture.recorder->recordingStateStore().activeAreaRect, (Rect { 1, 2, 3, 4 }));
     EXPECT_TRUE(fixture.recorder->hasContentFilter.get());
-    EXPECT_EQ(fixture.recorder->pendingRecordingTargetDisplayID(), smallDisplay);
+    EXPECT_EQ(fixture.recorder->captureTarget().pendingRecordingTargetDisplayID(), smallDisplay);
 
     fixture.freeBytes = std::int64_t { 50'000'000'000 };
     const auto error = fixture.run([&](auto completion) { fixture.recorder->startRecordingDisplay(smallDisplay, std::nullopt, std::nullopt, std::move(completion)); });
     ASSERT_FALSE(error) << text(error);
     EXPECT_TRUE(fixture.recorder->isRecording.get());
     EXPECT_TRUE(fixture.recorder->hasContentFilter.get());
-    ASSERT_TRUE(fixture.recorder->contentFilter());
-    EXPECT_EQ(fixture.recorder->contentFilter()->excludedApplications, std::vector<std::int64_t> { getpid() });
-    EXPECT_EQ(fixture.recorder->contentFilter()->includedDisplayIDs, std::vector<std::uint64_t> { smallDisplay });
+    ASSERT_TRUE(fixture.recorder->captureTarget().contentFilter());
+    EXPECT_EQ(fixture.recorder->captureTarget().contentFilter()->excludedApplications, std::vector<std::int64_t> { getpid() });
+    EXPECT_EQ(fixture.recorder->captureTarget().contentFilter()->includedDisplayIDs, std::vector<std::uint64_t> { smallDisplay });
     // Live, the recording publishes its own area: none.
     EXPECT_EQ(fixture.recorder->recordingStateStore().activeAreaRect, std::nullopt);
-    EXPECT_EQ(fixture.recorder->activeRecordingTargetDisplayID(), smallDisplay);
+    EXPECT_EQ(fixture.recorder->captureTarget().activeRecordingTargetDisplayID(), smallDisplay);
     const auto infos = fixture.lines(LogLevel::info);
     EXPECT_NE(std::find(infos.begin(), infos.end(), "Started recording display: Main Screen"), infos.end());
     fixture.stopAndClean();
@@ -218,15 +218,15 @@ TEST(ScreenRecorderTargetsTests, AWindowIsRecordedOnlyWhileItsListedOwnerStillOw
         }
         if (!c.starts) {
             EXPECT_EQ(text(error), "Window not found");
-            EXPECT_FALSE(fixture.recorder->contentFilter());
+            EXPECT_FALSE(fixture.recorder->captureTarget().contentFilter());
             EXPECT_TRUE(fixture.streams.made.empty());
             continue;
         }
         ASSERT_FALSE(error) << text(error);
-        EXPECT_EQ(fixture.recorder->activeRecordingWindowID(), listedWindow);
-        EXPECT_EQ(fixture.recorder->activeRecordingWindowApp(), "Editor");
-        EXPECT_EQ(fixture.recorder->activeRecordingWindowTitle(), "Notes");
-        EXPECT_EQ(fixture.recorder->activeRecordingTargetDisplayID(), smallDisplay);
+        EXPECT_EQ(fixture.recorder->captureTarget().activeRecordingWindowID(), listedWindow);
+        EXPECT_EQ(fixture.recorder->captureTarget().activeRecordingWindowApp(), "Editor");
+        EXPECT_EQ(fixture.recorder->captureTarget().activeRecordingWindowTitle(), "Notes");
+        EXPECT_EQ(fixture.recorder->captureTarget().activeRecordingTargetDisplayID(), smallDisplay);
         ASSERT_EQ(fixture.streams.made.size(), 1u);
         EXPECT_EQ(fixture.streams.made[0]->filter.windowID, listedWindow);
         EXPECT_EQ(fixture.streams.made[0]->filter.contentRect, frame);
@@ -240,15 +240,15 @@ TEST(ScreenRecorderTargetsTests, APickerUpdateAfterAWindowStartKeepsTheWindowFie
     fixture.content.windows = { windowEntry(listedWindow, otherProcess, { 20, 30, 200, 120 }) };
     const auto error = fixture.startWindow(WindowCaptureCrop::windowArea({ 10, 20, 50, 40 }));
     ASSERT_FALSE(error) << text(error);
-    const auto sourceRect = fixture.recorder->windowSourceRect();
+    const auto sourceRect = fixture.recorder->captureTarget().windowSourceRect();
     ASSERT_TRUE(sourceRect);
     fixture.picker->reportUpdate(pickedWindow());
     fixture.mainExecutor.runUntilIdle();
-    EXPECT_EQ(fixture.recorder->contentFilter(), pickedWindow());
-    EXPECT_EQ(fixture.recorder->windowSourceRect(), sourceRect);
-    EXPECT_EQ(fixture.recorder->activeRecordingWindowID(), listedWindow);
-    EXPECT_EQ(fixture.recorder->activeRecordingWindowApp(), "Editor");
-    EXPECT_EQ(fixture.recorder->activeRecordingWindowTitle(), "Notes");
+    EXPECT_EQ(fixture.recorder->captureTarget().contentFilter(), pickedWindow());
+    EXPECT_EQ(fixture.recorder->captureTarget().windowSourceRect(), sourceRect);
+    EXPECT_EQ(fixture.recorder->captureTarget().activeRecordingWindowID(), listedWindow);
+    EXPECT_EQ(fixture.recorder->captureTarget().activeRecordingWindowApp(), "Editor");
+    EXPECT_EQ(fixture.recorder->captureTarget().activeRecordingWindowTitle(), "Notes");
     EXPECT_EQ(fixture.streams.made.size(), 1u) << "an update starts nothing";
     fixture.stopAndClean();
 }
@@ -260,7 +260,7 @@ TEST(ScreenRecorderTargetsTests, ACroppedWindowIsNoWindowCaptureAndACropThatDoes
         fixture.content.windows = { windowEntry(listedWindow, otherProcess, { 20, 30, 200, 120 }) };
         const auto error = fixture.startWindow(WindowCaptureCrop::windowArea({ 10.3, 20, 50.4, 40 }));
         ASSERT_FALSE(error) << text(error);
-        EXPECT_EQ(fixture.recorder->windowSourceRect(), (Rect { 10, 20, 51, 40 }));
+        EXPECT_EQ(fixture.recorder->captureTarget().windowSourceRect(), (Rect { 10, 20, 51, 40 }));
         EXPECT_FALSE(fixture.recorder->recordingStateStore().activeRecordingIsWindowCapture);
         const auto& configuration = fixture.streams.made.at(0)->configuration;
         EXPECT_EQ(configuration.sourceRect, (Rect { 10, 20, 51, 40 }));
@@ -272,10 +272,10 @@ TEST(ScreenRecorderTargetsTests, ACroppedWindowIsNoWindowCaptureAndACropThatDoes
     {
         TargetsFixture fixture;
         fixture.content.windows = { windowEntry(listedWindow, otherProcess, { 20, 30, 200, 20 }) };
-        fixture.recorder->setContentFilter(smallDisplayFilter());
+        fixture.recorder->captureTarget().setContentFilter(smallDisplayFilter());
         const auto error = fixture.startWindow(WindowCaptureCrop::excludeTitleBar());
         EXPECT_EQ(text(error), "excludeTitleBar needs a window taller than the 28-point title bar; this window is 20 points tall");
-        EXPECT_EQ(fixture.recorder->contentFilter(), smallDisplayFilter());
+        EXPECT_EQ(fixture.recorder->captureTarget().contentFilter(), smallDisplayFilter());
         EXPECT_EQ(fixture.recorder->lifecycle().current.kind, Kind::idle);
         EXPECT_TRUE(fixture.streams.made.empty());
     }
@@ -291,8 +291,8 @@ TEST(ScreenRecorderTargetsTests, AnAreaStartsOnItsDisplayAndAFailedOneClearsTheA
         const auto error = fixture.startArea({ 250, 100.3, 100, 50.4 });
         ASSERT_FALSE(error) << text(error);
         EXPECT_FALSE(fixture.recorder->needsAreaSelection.get());
-        EXPECT_EQ(fixture.recorder->areaCocoaRect(), (Rect { 250, 100, 100, 51 }));
-        EXPECT_EQ(fixture.recorder->areaRect(), (Rect { 250, 89, 100, 51 }));
+        EXPECT_EQ(fixture.recorder->captureTarget().areaCocoaRect(), (Rect { 250, 100, 100, 51 }));
+        EXPECT_EQ(fixture.recorder->captureTarget().areaRect(), (Rect { 250, 89, 100, 51 }));
         EXPECT_EQ(fixture.recorder->recordingStateStore().activeAreaRect, (Rect { 250, 100, 100, 51 }));
         const auto& configuration = fixture.streams.made.at(0)->configuration;
         EXPECT_EQ(configuration.sourceRect, (Rect { 250, 89, 100, 51 }));
@@ -308,12 +308,12 @@ TEST(ScreenRecorderTargetsTests, AnAreaStartsOnItsDisplayAndAFailedOneClearsTheA
         const auto error = fixture.startArea({ 10, 10, 100, 50 });
         EXPECT_EQ(text(error), RecordingError::lowDiskSpace(10).errorDescription());
         EXPECT_FALSE(fixture.recorder->hasContentFilter.get());
-        EXPECT_FALSE(fixture.recorder->contentFilter());
-        EXPECT_FALSE(fixture.recorder->areaRect());
+        EXPECT_FALSE(fixture.recorder->captureTarget().contentFilter());
+        EXPECT_FALSE(fixture.recorder->captureTarget().areaRect());
         EXPECT_EQ(fixture.recorder->activeAreaRect.get(), std::nullopt);
         EXPECT_EQ(fixture.recorder->recordingStateStore().activeAreaRect, std::nullopt);
         EXPECT_FALSE(fixture.recorder->needsAreaSelection.get());
-        EXPECT_EQ(fixture.recorder->pendingRecordingTargetDisplayID(), smallDisplay);
+        EXPECT_EQ(fixture.recorder->captureTarget().pendingRecordingTargetDisplayID(), smallDisplay);
         EXPECT_EQ(fixture.recorder->lifecycle().current.kind, Kind::idle);
     }
 }
@@ -332,14 +332,14 @@ TEST(ScreenRecorderTargetsTests, AnAreaThatNoFrameCouldHoldIsRefusedBeforeAnythi
         SCOPED_TRACE(name);
         TargetsFixture fixture;
         fixture.recorder->showAreaPicker();
-        fixture.recorder->setPendingRecordingTargetDisplayID(0x77);
+        fixture.recorder->captureTarget().setPendingRecordingTargetDisplayID(0x77);
         const auto error = fixture.startArea(rect);
         EXPECT_EQ(text(error), invalidAreaText);
         EXPECT_EQ(fixture.contentRequests, 0);
         EXPECT_TRUE(fixture.streams.made.empty());
         EXPECT_FALSE(fixture.recorder->hasContentFilter.get());
         EXPECT_FALSE(fixture.recorder->needsAreaSelection.get());
-        EXPECT_EQ(fixture.recorder->pendingRecordingTargetDisplayID(), 0x77u);
+        EXPECT_EQ(fixture.recorder->captureTarget().pendingRecordingTargetDisplayID(), 0x77u);
         fixture.expectNothingLeft();
     }
     // The whole display is an area a user can draw.
@@ -357,18 +357,18 @@ TEST(ScreenRecorderTargetsTests, CancellingAnAreaClearsTheTargetButThePendingDis
     fixture.content.windows = { windowEntry(listedWindow, otherProcess, { 20, 30, 200, 120 }) };
     ASSERT_FALSE(fixture.startWindow(WindowCaptureCrop::windowArea({ 0, 0, 50, 50 })));
     fixture.stopAndClean();
-    fixture.recorder->setPendingRecordingTargetDisplayID(0x77);
+    fixture.recorder->captureTarget().setPendingRecordingTargetDisplayID(0x77);
     fixture.recorder->activeAreaRect.set(Rect { 1, 2, 3, 4 });
     fixture.recorder->cancelAreaSelection();
     EXPECT_EQ(arrowResets, 1);
-    EXPECT_FALSE(fixture.recorder->contentFilter());
+    EXPECT_FALSE(fixture.recorder->captureTarget().contentFilter());
     EXPECT_FALSE(fixture.recorder->hasContentFilter.get());
-    EXPECT_FALSE(fixture.recorder->windowSourceRect());
-    EXPECT_FALSE(fixture.recorder->activeRecordingWindowID());
-    EXPECT_FALSE(fixture.recorder->activeRecordingWindowApp());
-    EXPECT_FALSE(fixture.recorder->activeRecordingWindowTitle());
+    EXPECT_FALSE(fixture.recorder->captureTarget().windowSourceRect());
+    EXPECT_FALSE(fixture.recorder->captureTarget().activeRecordingWindowID());
+    EXPECT_FALSE(fixture.recorder->captureTarget().activeRecordingWindowApp());
+    EXPECT_FALSE(fixture.recorder->captureTarget().activeRecordingWindowTitle());
     EXPECT_EQ(fixture.recorder->recordingStateStore().activeAreaRect, std::nullopt);
-    EXPECT_EQ(fixture.recorder->pendingRecordingTargetDisplayID(), 0x77u);
+    EXPECT_EQ(fixture.recorder->captureTarget().pendingRecordingTargetDisplayID(), 0x77u);
 }
 
 TEST(ScreenRecorderTargetsTests, WithoutOurApplicationListedOurWindowsAreExcludedOneByOne)
@@ -466,13 +466,13 @@ TEST(ScreenRecorderTargetsTests, AStartWhileAnotherIsOnItsWayOrLiveIsRefusedWith
         firstError = error;
     });
     ASSERT_TRUE(fixture.mainExecutor.runUntil([&] { return !fixture.streams.made.empty() && fixture.streams.made[0]->heldStart; }, 30));
-    const auto area = fixture.recorder->areaRect();
+    const auto area = fixture.recorder->captureTarget().areaRect();
     ASSERT_TRUE(area);
     const std::string refused = RecordingError::alreadyRecording().errorDescription();
 
     const auto expectUntouched = [&] {
-        EXPECT_EQ(fixture.recorder->areaRect(), area);
-        EXPECT_TRUE(fixture.recorder->contentFilter());
+        EXPECT_EQ(fixture.recorder->captureTarget().areaRect(), area);
+        EXPECT_TRUE(fixture.recorder->captureTarget().contentFilter());
         EXPECT_EQ(fixture.streams.made.size(), 1u);
     };
     EXPECT_EQ(text(fixture.startArea({ 200, 100, 50, 50 })), refused);
@@ -490,7 +490,7 @@ TEST(ScreenRecorderTargetsTests, AStartWhileAnotherIsOnItsWayOrLiveIsRefusedWith
     EXPECT_TRUE(fixture.recorder->isRecording.get());
     EXPECT_EQ(text(fixture.startArea({ 200, 100, 50, 50 })), refused);
     expectUntouched();
-    EXPECT_EQ(fixture.recorder->activeAreaRect.get(), fixture.recorder->areaCocoaRect());
+    EXPECT_EQ(fixture.recorder->activeAreaRect.get(), fixture.recorder->captureTarget().areaCocoaRect());
     fixture.stopAndClean();
 }
 

@@ -172,13 +172,13 @@ TEST_F(AppStateHostTest, TheRecorderIsReachedThroughTheStateAndReportsBackToIt)
     EXPECT_TRUE(state.automationSuppressesNextRecordingCompletionUI);
 
     // Leaving the recording screen clears where the recording went.
-    recorder->setPendingRecordingTargetDisplayID(7);
+    recorder->captureTarget().setPendingRecordingTargetDisplayID(7);
     ASSERT_TRUE(recorder->publishRecordingStartEventIfPossible(std::nullopt));
     state.setCurrentScreen(AppScreen::recording);
     EXPECT_TRUE(recorder->recordingStartEvent.get());
     state.setCurrentScreen(AppScreen::home);
     EXPECT_EQ(recorder->recordingStartEvent.get(), std::nullopt);
-    EXPECT_EQ(recorder->activeRecordingTargetDisplayID(), std::nullopt);
+    EXPECT_EQ(recorder->captureTarget().activeRecordingTargetDisplayID(), std::nullopt);
 }
 
 TEST_F(AppStateHostTest, TheRecordingGatesReadTheRecorderThroughTheState)

@@ -37,7 +37,7 @@ struct LiveSegmentFixture : RecorderStartFixture {
                 return SampleBufferWriter::create(url, std::move(monitor), clock, std::move(factory), mainExecutor);
             };
         });
-        recorder->setContentFilter(smallDisplayFilter());
+        recorder->captureTarget().setContentFilter(smallDisplayFilter());
         const auto outcome = start();
         EXPECT_FALSE(outcome.error) << outcome.errorText();
         recorder->stopDurationTimer();
