@@ -832,6 +832,17 @@ private:
 void projectInBands(const QImage& source, const QTransform& sourceToTarget, QSize targetSize, const Underlay* underlay, std::vector<QImage>& bands,
     WorkerPool& pool, const std::function<void(const QImage& band, const QRect& area)>& drawBand, Sampler sampler)
 {
+    if (source.isNull() || source.format() == QImage::Format_ARGB32_Premultiplied) {
+        projectInBands(pixelsOf(source), sourceToTarget, targetSize, underlay, bands, pool, drawBand, sampler);
+        return;
+    }
+    const QImage pixels = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    projectInBands(pixelsOf(pixels), sourceToTarget, targetSize, underlay, bands, pool, drawBand, sampler);
+}
+
+void projectInBands(const PixelView& source, const QTransform& sourceToTarget, QSize targetSize, const Underlay* underlay, std::vector<QImage>& bands,
+    WorkerPool& pool, const std::function<void(const QImage& band, const QRect& area)>& drawBand, Sampler sampler)
+{
     if (targetSize.isEmpty())
         return;
     const QRectF bounds(QPointF(0, 0), QSizeF(targetSize));
@@ -839,12 +850,10 @@ void projectInBands(const QImage& source, const QTransform& sourceToTarget, QSiz
     Projection& work = run.work;
     bool invertible = false;
     const QTransform inverse = sourceToTarget.inverted(&invertible);
-    QImage pixels;
     QRectF touched;
-    if (invertible && !source.isNull() && source.width() <= largestSide && source.height() <= largestSide) {
-        pixels = source.format() == QImage::Format_ARGB32_Premultiplied ? source : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        touched = sourceToTarget.mapRect(QRectF(pixels.rect())).intersected(bounds);
-        describeSource(work, pixelsOf(pixels), inverse, sampler);
+    if (invertible && source.bits && !source.size.isEmpty() && source.size.width() <= largestSide && source.size.height() <= largestSide) {
+        touched = sourceToTarget.mapRect(QRectF(QPointF(0, 0), QSizeF(source.size))).intersected(bounds);
+        describeSource(work, source, inverse, sampler);
     }
     work.hasSource = !touched.isEmpty();
     QImage underlayPixels;

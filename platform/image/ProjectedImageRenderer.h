@@ -63,6 +63,9 @@ struct Underlay {
 // `bands` holds its pictures; a `drawBand` that throws ends the projection, its workers let go first.
 void projectInBands(const QImage& source, const QTransform& sourceToTarget, QSize targetSize, const Underlay* underlay, std::vector<QImage>& bands,
     WorkerPool&, const std::function<void(const QImage& band, const QRect& area)>& drawBand, Sampler = Sampler::widest);
+// The same from pixels in place, as a picture a painter is open on is read without a copy of it.
+void projectInBands(const PixelView& source, const QTransform& sourceToTarget, QSize targetSize, const Underlay* underlay, std::vector<QImage>& bands,
+    WorkerPool&, const std::function<void(const QImage& band, const QRect& area)>& drawBand, Sampler = Sampler::widest);
 
 }
 

@@ -3,6 +3,7 @@
 #include "app/render/VideoExportImages.h"
 #include "platform/exec/WorkerPool.h"
 #include "platform/image/AlphaBounds.h"
+#include "platform/image/HugePageImage.h"
 #include "platform/image/ProjectedImageRenderer.h"
 #include "platform/image/SourceOverBlend.h"
 
@@ -138,6 +139,19 @@ QRectF mappedReach(const QTransform& transform, const QRectF& rect)
                 return QRectF(-knownReach, -knownReach, 4 * knownReach, 4 * knownReach);
     return transform.mapRect(rect);
 }
+
+// Lays the bands of a projection onto the device as they come, its top-left at `position`: small
+// enough for the band callback to hold without allocating.
+struct BandDrawing {
+    const PreviewCompositor* compositor = nullptr;
+    QPainter* painter = nullptr;
+    QPoint position;
+
+    void draw(const QImage& band, const QRect& area) const
+    {
+        compositor->drawDevicePicture(*painter, band, position + area.topLeft(), QRect(area.left(), 0, area.width(), area.height()));
+    }
+};
 
 // The latest change in a layer and what it holds, and whether any of it changes at every frame.
 std::uint64_t latestRevisionWithin(const PreviewLayer& layer, bool& changesEveryFrame)
@@ -423,7 +437,7 @@ void PreviewCompositor::paintUnderlay(QPainter& painter, const PreviewLayer& roo
     latestRevisionBelow(root, &barrier, latest);
     if (m_underlay.size() != size || latest != m_underlayRevision || m_underlayRatio != ratio) {
         if (m_underlay.size() != size)
-            m_underlay = QImage(size, QImage::Format_ARGB32_Premultiplied);
+            m_underlay = HugePageImage::make(size, QImage::Format_ARGB32_Premultiplied);
         if (m_underlay.isNull())
             return;
         m_underlay.fill(Qt::transparent);
@@ -1038,67 +1052,89 @@ bool PreviewCompositor::paintProjectedSublayers(QPainter& painter, const Preview
         return true;
     ProjectedSublayers& group = m_projections[&layer];
     group.lastPaint = m_paint;
+    const QTransform flatToDevice = flatToDeviceOf(layer, device, area);
+    const QRect onDevice = flatToDevice.mapRect(QRectF(QRect(QPoint(0, 0), area.size()))).intersected(m_deviceArea).toAlignedRect();
+    if (onDevice.isEmpty()) {
+        group.projected = QImage();
+        return true;
+    }
+    // A part of a clip the projection does not reach shows nothing of it.
+    if (m_clip.kind != DeviceClip::Kind::none && !m_clip.rect.isNull() && !onDevice.intersects(m_clip.rect))
+        return true;
     bool changing = false;
     const std::uint64_t latest = latestRevisionWithin(layer, changing);
     // A layer clipped in parts draws its sublayers once a part: what changes is projected once a paint.
     if ((changing && group.madeInPaint != m_paint) || group.projected.isNull() || group.revision != latest || group.device != device) {
-        if (group.flat.size() != area.size()) {
-            group.painter.reset();
-            group.flat = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
-        }
-        if (group.flat.isNull())
+        if (!drawFlat(group, layer, device, area))
             return true;
-        if (!group.painter)
-            group.painter = std::make_unique<QPainter>(&group.flat);
-        QPainter& into = *group.painter;
-        startPaint(into);
-        const QTransform toFlat = device * QTransform::fromTranslate(-area.x(), -area.y());
-        // Cleared where nothing is copied in over it; written in place: the painter open on it shares its
-        // pixels with nothing.
-        for (const QRect& side : sidesAround(group.flat.rect(), coveredInFlat(layer, toFlat, into)))
-            for (int y = side.top(); y <= side.bottom(); ++y)
-                std::fill_n(reinterpret_cast<QRgb*>(group.flat.scanLine(y)) + side.left(), side.width(), 0u);
-        const QTransform base = m_deviceBase, baseInverse = m_deviceBaseInverse;
-        const QRectF deviceArea = m_deviceArea;
-        const PreviewLayer* flattened = m_flattened;
-        const bool insideProjection = m_insideProjection;
-        m_deviceBase = QTransform();
-        m_deviceBaseInverse = QTransform();
-        m_deviceArea = QRectF(group.flat.rect());
-        m_flattened = &layer;
-        m_insideProjection = true;
-        const DeviceClip clip = std::exchange(m_clip, {});
-        LaidPixels pixels = std::exchange(m_pixels, pixelsOf(into));
-        {
-            Pass whole;
-            for (const auto& sublayer : layer.sublayers())
-                paintLayer(into, *sublayer, toFlat, whole);
-        }
-        m_deviceBase = base;
-        m_deviceBaseInverse = baseInverse;
-        m_deviceArea = deviceArea;
-        m_flattened = flattened;
-        m_insideProjection = insideProjection;
-        m_clip = clip;
-        m_pixels = std::move(pixels);
-
-        const QTransform flatToDevice = flatToDeviceOf(layer, device, area);
-        const QRect onDevice = flatToDevice.mapRect(QRectF(group.flat.rect())).intersected(m_deviceArea).toAlignedRect();
-        if (onDevice.isEmpty()) {
-            group.projected = QImage();
-            return true;
-        }
         // Read through a view of its pixels: a copy of a picture a painter is open on is a copy of its pixels.
-        ProjectedImageRenderer::project(ProjectedImageRenderer::pixelsOf(group.flat), flatToDevice * QTransform::fromTranslate(-onDevice.x(), -onDevice.y()), onDevice.size(),
-            group.projected, WorkerPool::shared());
+        const QTransform flatToProjected = flatToDevice * QTransform::fromTranslate(-onDevice.x(), -onDevice.y());
+        ++m_projectionRenders;
+        if (changing && (m_clip.kind == DeviceClip::Kind::none || (m_clip.kind == DeviceClip::Kind::rect && m_clip.rect.contains(onDevice)))) {
+            // Made again at the next paint anyway, and drawn in this part alone: each band is laid onto
+            // the device while it is still in the cache instead of writing a picture of the whole turn
+            // and reading it back. Nothing is kept to draw again.
+            group.projected = QImage();
+            const BandDrawing drawing { this, &painter, onDevice.topLeft() };
+            ProjectedImageRenderer::projectInBands(ProjectedImageRenderer::pixelsOf(group.flat), flatToProjected, onDevice.size(), nullptr, group.bands,
+                WorkerPool::shared(), [&drawing](const QImage& band, const QRect& part) { drawing.draw(band, part); });
+            return true;
+        }
+        ProjectedImageRenderer::project(ProjectedImageRenderer::pixelsOf(group.flat), flatToProjected, onDevice.size(), group.projected, WorkerPool::shared());
         group.position = onDevice.topLeft();
         group.device = device;
         group.revision = latest;
         group.madeInPaint = m_paint;
-        ++m_projectionRenders;
     }
     if (!group.projected.isNull())
         drawDevicePicture(painter, group.projected, group.position);
+    return true;
+}
+
+// The sublayers drawn into the flat picture, unturned, in device pixels of the area; false when there
+// is no picture to draw into.
+bool PreviewCompositor::drawFlat(ProjectedSublayers& group, const PreviewLayer& layer, const QTransform& device, const QRect& area)
+{
+    if (group.flat.size() != area.size()) {
+        group.painter.reset();
+        // Projected at every frame of a tilt, read along slanted lines.
+        group.flat = HugePageImage::make(area.size(), QImage::Format_ARGB32_Premultiplied);
+    }
+    if (group.flat.isNull())
+        return false;
+    if (!group.painter)
+        group.painter = std::make_unique<QPainter>(&group.flat);
+    QPainter& into = *group.painter;
+    startPaint(into);
+    const QTransform toFlat = device * QTransform::fromTranslate(-area.x(), -area.y());
+    // Cleared where nothing is copied in over it; written in place: the painter open on it shares its
+    // pixels with nothing.
+    for (const QRect& side : sidesAround(group.flat.rect(), coveredInFlat(layer, toFlat, into)))
+        for (int y = side.top(); y <= side.bottom(); ++y)
+            std::fill_n(reinterpret_cast<QRgb*>(group.flat.scanLine(y)) + side.left(), side.width(), 0u);
+    const QTransform base = m_deviceBase, baseInverse = m_deviceBaseInverse;
+    const QRectF deviceArea = m_deviceArea;
+    const PreviewLayer* flattened = m_flattened;
+    const bool insideProjection = m_insideProjection;
+    m_deviceBase = QTransform();
+    m_deviceBaseInverse = QTransform();
+    m_deviceArea = QRectF(group.flat.rect());
+    m_flattened = &layer;
+    m_insideProjection = true;
+    const DeviceClip clip = std::exchange(m_clip, {});
+    LaidPixels pixels = std::exchange(m_pixels, pixelsOf(into));
+    {
+        Pass whole;
+        for (const auto& sublayer : layer.sublayers())
+            paintLayer(into, *sublayer, toFlat, whole);
+    }
+    m_deviceBase = base;
+    m_deviceBaseInverse = baseInverse;
+    m_deviceArea = deviceArea;
+    m_flattened = flattened;
+    m_insideProjection = insideProjection;
+    m_clip = clip;
+    m_pixels = std::move(pixels);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 class QPainter;
 
@@ -93,6 +94,8 @@ private:
         // Ends before the picture goes.
         std::unique_ptr<QPainter> painter;
         QImage projected;
+        // The band pictures of a projection laid onto the device band by band as it is made.
+        std::vector<QImage> bands;
         // Where the projected picture's top-left lies on the device.
         QPoint position;
         QTransform device;
@@ -194,6 +197,7 @@ private:
     void paintContents(QPainter&, const PreviewLayer&);
     // False when the layer's sublayers cannot be drawn flat (the layer itself turned), and are left to Qt.
     bool paintProjectedSublayers(QPainter&, const PreviewLayer&);
+    bool drawFlat(ProjectedSublayers&, const PreviewLayer& turned, const QTransform& device, const QRect& area);
     static bool projectsSublayers(const PreviewLayer&);
     const ShadowPicture* shadowPicture(const PreviewLayer&, const QPainterPath& path, const QTransform& device);
 

@@ -1,9 +1,10 @@
 // The compositor draws the sublayers of a layer turned in perspective as Qt draws the unturned picture
 // through the same perspective, keeps that projection while nothing in it changes, and draws it again
 // when something does; an opaque picture copied into the unturned picture, which is cleared only around
-// it and whose projection the underlay is left out beneath, leaves nothing of an earlier paint. Flat, it draws a clipped card, its pictures and its rings as Qt draws them
-// straight, while it clips by rectangles inside the card's straight edges and keeps a ring that holds
-// still as a picture.
+// it and whose projection the underlay is left out beneath, leaves nothing of an earlier paint; a turn
+// that changes at every frame, laid onto the device band by band, shows as one kept. Flat, it draws a
+// clipped card, its pictures and its rings as Qt draws them straight, while it clips by rectangles
+// inside the card's straight edges and keeps a ring that holds still as a picture.
 #include "app/ui/editor/preview/PreviewCompositor.h"
 #include "app/ui/editor/preview/PreviewShapeLayer.h"
 
@@ -291,6 +292,43 @@ TEST(PreviewCompositorTests, AnOpaquePictureInATurnedLayerLeavesNothingOfAnEarli
         // projection's opaque inside is covered by it.
         PreviewCompositor reference;
         EXPECT_EQ(painted(compositor, *copied.root, QColor(255, 0, 255)), painted(reference, *blended.root));
+    }
+}
+
+// A turn that changes at every frame is laid onto the device band by band as it is projected, and a
+// turn that holds still is projected once into a picture kept for the next paint: both show the same
+// pixels, over a plain root and within the rounded mask of one, over a canvas that held another paint.
+TEST(PreviewCompositorTests, ATurnThatChangesAtEveryFrameShowsAsOneThatHoldsStill)
+{
+    const auto application = guiApplication();
+    QTransform turn;
+    turn.setMatrix(0.92, 0.03, 0.0011, -0.02, 0.95, -0.0004, 0, 0, 1);
+    const struct {
+        const char* name;
+        bool masked;
+        bool opaque;
+    } cases[] = {
+        { "a plain root", false, false },
+        { "a plain root, the picture opaque", false, true },
+        { "a root masked by a rounded shape, the picture opaque", true, true },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        TurnedTree changing(turn), still(turn);
+        for (TurnedTree* tree : { &changing, &still }) {
+            if (test.masked) {
+                QPainterPath canvas;
+                canvas.addRoundedRect(QRectF(0, 0, width, height), 17, 17);
+                tree->root->setMask(canvas);
+            }
+            tree->card->sublayers().front()->setContentsOpaque(test.opaque);
+        }
+        changing.card->sublayers().front()->setChangesEveryFrame(true);
+        PreviewCompositor changingCompositor, stillCompositor;
+        for (const QColor& over : { QColor(255, 0, 255), QColor(0, 255, 0) })
+            EXPECT_EQ(painted(changingCompositor, *changing.root, over), painted(stillCompositor, *still.root, over));
+        EXPECT_EQ(changingCompositor.projectionRenders(), 2u);
+        EXPECT_EQ(stillCompositor.projectionRenders(), 1u);
     }
 }
 
