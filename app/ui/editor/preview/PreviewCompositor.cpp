@@ -240,6 +240,25 @@ PreviewCompositor::LaidPixels PreviewCompositor::pixelsOf(QPainter& painter)
     return { &painter, PainterPixels(painter) };
 }
 
+PreviewCompositor::DrawingIntoPicture::DrawingIntoPicture(PreviewCompositor& compositor, const QImage& picture, QPainter& into)
+    : m_compositor(compositor)
+    , m_base(std::exchange(compositor.m_deviceBase, QTransform()))
+    , m_baseInverse(std::exchange(compositor.m_deviceBaseInverse, QTransform()))
+    , m_area(std::exchange(compositor.m_deviceArea, QRectF(picture.rect())))
+    , m_clip(std::exchange(compositor.m_clip, {}))
+    , m_pixels(std::exchange(compositor.m_pixels, pixelsOf(into)))
+{
+}
+
+PreviewCompositor::DrawingIntoPicture::~DrawingIntoPicture()
+{
+    m_compositor.m_deviceBase = m_base;
+    m_compositor.m_deviceBaseInverse = m_baseInverse;
+    m_compositor.m_deviceArea = m_area;
+    m_compositor.m_clip = m_clip;
+    m_compositor.m_pixels = std::move(m_pixels);
+}
+
 // Qt blends a picture through a clip's coverage by scaling each of its pixels by the coverage (times
 // the painter's opacity), then laying it over: the same done here, so the corner of a rounded clip
 // costs no clip of the painter's, which Qt allocates at every call.
@@ -441,28 +460,14 @@ void PreviewCompositor::paintUnderlay(QPainter& painter, const PreviewLayer& roo
         if (m_underlay.isNull())
             return;
         m_underlay.fill(Qt::transparent);
-        const QTransform base = m_deviceBase;
-        const QTransform baseInverse = m_deviceBaseInverse;
-        const QRectF area = m_deviceArea;
-        m_deviceBase = QTransform();
-        m_deviceBaseInverse = QTransform();
-        m_deviceArea = QRectF(m_underlay.rect());
-        const DeviceClip clip = std::exchange(m_clip, {});
-        LaidPixels pixels = std::move(m_pixels);
         {
             QPainter into(&m_underlay);
             into.setRenderHint(QPainter::Antialiasing);
             into.setRenderHint(QPainter::SmoothPixmapTransform);
-            m_pixels = pixelsOf(into);
+            const DrawingIntoPicture drawing(*this, m_underlay, into);
             Pass below { Pass::Part::belowBarrier, &barrier };
             paintLayer(into, root, QTransform(1, 0, 0, -1, 0, height) * QTransform::fromScale(ratio, ratio), below);
-            m_pixels = {};
         }
-        m_pixels = std::move(pixels);
-        m_deviceBase = base;
-        m_deviceBaseInverse = baseInverse;
-        m_deviceArea = area;
-        m_clip = clip;
         m_underlayRevision = latest;
         m_underlayRatio = ratio;
         m_underlayIsOpaque = isFullyOpaque(m_underlay);
@@ -1112,29 +1117,16 @@ bool PreviewCompositor::drawFlat(ProjectedSublayers& group, const PreviewLayer& 
     for (const QRect& side : sidesAround(group.flat.rect(), coveredInFlat(layer, toFlat, into)))
         for (int y = side.top(); y <= side.bottom(); ++y)
             std::fill_n(reinterpret_cast<QRgb*>(group.flat.scanLine(y)) + side.left(), side.width(), 0u);
-    const QTransform base = m_deviceBase, baseInverse = m_deviceBaseInverse;
-    const QRectF deviceArea = m_deviceArea;
-    const PreviewLayer* flattened = m_flattened;
-    const bool insideProjection = m_insideProjection;
-    m_deviceBase = QTransform();
-    m_deviceBaseInverse = QTransform();
-    m_deviceArea = QRectF(group.flat.rect());
-    m_flattened = &layer;
-    m_insideProjection = true;
-    const DeviceClip clip = std::exchange(m_clip, {});
-    LaidPixels pixels = std::exchange(m_pixels, pixelsOf(into));
+    const PreviewLayer* flattened = std::exchange(m_flattened, &layer);
+    const bool insideProjection = std::exchange(m_insideProjection, true);
     {
+        const DrawingIntoPicture drawing(*this, group.flat, into);
         Pass whole;
         for (const auto& sublayer : layer.sublayers())
             paintLayer(into, *sublayer, toFlat, whole);
     }
-    m_deviceBase = base;
-    m_deviceBaseInverse = baseInverse;
-    m_deviceArea = deviceArea;
     m_flattened = flattened;
     m_insideProjection = insideProjection;
-    m_clip = clip;
-    m_pixels = std::move(pixels);
     return true;
 }
 

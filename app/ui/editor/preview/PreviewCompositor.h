@@ -176,6 +176,24 @@ private:
     // The pixels under a painter the compositor begins to draw with, its transform reset; none when it
     // clips, as nothing is laid in place through a clip of the painter's.
     static LaidPixels pixelsOf(QPainter&);
+    // While it lives the compositor draws into a picture of its own through the painter open on it: the
+    // device is the picture, nothing clips, and pictures are laid into its pixels in place; what it
+    // replaced is put back when it ends, before the painter does.
+    class DrawingIntoPicture {
+    public:
+        DrawingIntoPicture(PreviewCompositor&, const QImage& picture, QPainter& into);
+        ~DrawingIntoPicture();
+        DrawingIntoPicture(const DrawingIntoPicture&) = delete;
+        DrawingIntoPicture& operator=(const DrawingIntoPicture&) = delete;
+
+    private:
+        PreviewCompositor& m_compositor;
+        QTransform m_base;
+        QTransform m_baseInverse;
+        QRectF m_area;
+        DeviceClip m_clip;
+        LaidPixels m_pixels;
+    };
     static const PreviewLayer* firstChangingLayer(const PreviewLayer&);
     static bool holds(const PreviewLayer& layer, const PreviewLayer& descendant);
     // The latest change of the layers the pass below the barrier paints; false once it reached it.
