@@ -10,7 +10,8 @@
 #include "app/editor/EditorTaskSteps.h"
 #include "app/editor/core/EditorTaskStore.h"
 #include "app/editor/EditorViewModel.h"
-#include "app/editor/PreviewStructureSignature.h"
+#include "app/editor/preview/PreviewItemMaking.h"
+#include "app/editor/preview/PreviewStructureSignature.h"
 #include "app/editor/screenshot/ScreenshotTextRecognition.h"
 #include "platform/error/CancellationError.h"
 #include "platform/error/ErrorDescription.h"
@@ -314,7 +315,7 @@ void EditorPreviewCoordinator::rebuildPreviewItem(EditorViewModel& editor, bool 
             publicField("hasSourceMedia", sourceMedia.has_value()) });
     rebuild->task = editor.backgroundTaskStore().start(Slot::previewRebuildInner);
     rebuild->buildStart = editor.playback().playbackHostNow();
-    EditorViewModel::makePreviewItem(project, std::move(sourceMedia), editor.previewItemServices(), {}, rebuild->task.stopToken)
+    makePreviewItem(project, std::move(sourceMedia), editor.previewItemServices(), {}, rebuild->task.stopToken)
         .whenSettled([rebuild](std::optional<MadePreviewItem> made, std::exception_ptr error) { applyBuild(rebuild, std::move(made), error); });
 }
 

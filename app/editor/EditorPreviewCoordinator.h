@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/editor/PreviewRefreshKind.h"
+#include "app/editor/preview/PreviewRefreshKind.h"
 #include "platform/fs/Url.h"
 #include "platform/time/Iso8601.h"
 

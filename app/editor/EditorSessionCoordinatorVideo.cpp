@@ -9,7 +9,8 @@
 #include "app/editor/EditorTaskSteps.h"
 #include "app/editor/core/EditorTaskStore.h"
 #include "app/editor/EditorViewModel.h"
-#include "app/editor/PreviewStructureSignature.h"
+#include "app/editor/preview/PreviewItemMaking.h"
+#include "app/editor/preview/PreviewStructureSignature.h"
 #include "app/editor/screenshot/ScreenshotTextRecognition.h"
 #include "platform/error/CancellationError.h"
 #include "platform/error/ErrorDescription.h"
@@ -205,7 +206,7 @@ void buildFirstItem(const std::shared_ptr<InitialVideoPreview>& run, EditorSourc
     editor->sourceMediaDurationSeconds = probe.usableDurationSeconds();
     run->buildStart = editor->playback().playbackHostNow();
     run->startSignature = PreviewStructureSignature(run->project);
-    EditorViewModel::makePreviewItem(run->project, probe, editor->previewItemServices())
+    makePreviewItem(run->project, probe, editor->previewItemServices())
         .whenSettled([run, probe](std::optional<MadePreviewItem> made, std::exception_ptr error) mutable {
             auto editor = run->resume();
             if (error) {

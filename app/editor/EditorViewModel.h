@@ -13,8 +13,8 @@
 #include "app/editor/look/ImageCropSnapshot.h"
 #include "app/editor/screenshot/ImageOrientationChange.h"
 #include "app/editor/look/BackgroundSuggestions.h"
-#include "app/editor/PreviewStructureSignature.h"
-#include "app/editor/PreviewItemMaking.h"
+#include "app/editor/preview/PreviewStructureSignature.h"
+#include "app/editor/preview/PreviewItemMaking.h"
 #include "app/editor/saving/ProjectOpenPanel.h"
 #include "app/editor/captions/SubtitleSavePanel.h"
 #include "app/editor/captions/TranscriptionAudioTrackLoader.h"
@@ -110,7 +110,6 @@ class UserDefaults;
 // main-thread objects to the main executor.
 class EditorViewModel : public std::enable_shared_from_this<EditorViewModel>, public EditorCore, public EditDraftAutosaveSource {
 public:
-    using PreviewStructureSignature = kestrovane::PreviewStructureSignature;
 
     // What the editor needs of the machine, each with the application's own by default.
     struct Services {
@@ -433,14 +432,6 @@ public:
 
 
 
-    // The preview player item of a project: its clips, reconciled with the source's real length, end to
-    // end at source rate. A probe held for the same source is used as it is; another is probed afresh on
-    // a worker. A source without video plays as the plain file. The composition is built on a worker;
-    // the result settles on the main executor, with the build's ExportError (logged) when it fails and
-    // with a CancellationError once the cancellation is requested (a build already running completes and
-    // its result is dropped). The insertion is the default one when none is given.
-    static Future<MadePreviewItem> makePreviewItem(const Project&, std::optional<EditorSourceMediaProbe> sourceMedia,
-        const PreviewItemServices&, EditorPreviewCompositionBuilder::InsertTimeRange insertTimeRange = {}, std::stop_token cancellation = {});
     // What this editor's preview items are made with: its main executor, its background work and the
     // sound's de-hiss.
     PreviewItemServices previewItemServices() const;

@@ -17,4 +17,9 @@ void EditorViewModel::commitBackgroundPreviewMutation()
     ++previewRenderRevision;
 }
 
+PreviewItemServices EditorViewModel::previewItemServices() const
+{
+    return { .mainExecutor = m_services.mainExecutor, .makeAudioMix = m_services.makePreviewAudioMix, .runInBackground = m_services.runInBackground };
+}
+
 }

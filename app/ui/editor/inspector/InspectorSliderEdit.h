@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/editor/PreviewRefreshKind.h"
+#include "app/editor/preview/PreviewRefreshKind.h"
 
 #include <functional>
 

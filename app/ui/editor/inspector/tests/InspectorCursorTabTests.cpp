@@ -1,4 +1,4 @@
-#include "app/editor/PreviewRefreshKind.h"
+#include "app/editor/preview/PreviewRefreshKind.h"
 #include "app/editor/EditorPreviewCoordinator.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/ui/editor/inspector/InspectorCursorTab.h"

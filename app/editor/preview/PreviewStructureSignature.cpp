@@ -1,4 +1,4 @@
-#include "app/editor/PreviewStructureSignature.h"
+#include "app/editor/preview/PreviewStructureSignature.h"
 
 #include "app/model/project/Project.h"
 

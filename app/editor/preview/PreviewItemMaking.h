@@ -1,15 +1,17 @@
 #pragma once
 
-#include "app/editor/EditorPreviewCompositionBuilder.h"
+#include "app/editor/preview/EditorPreviewCompositionBuilder.h"
 #include "app/editor/media/EditorSourceMediaProbe.h"
-#include "app/editor/PreviewStructureSignature.h"
+#include "app/editor/preview/PreviewStructureSignature.h"
 #include "platform/media/AudioProcessingHook.h"
+#include "platform/exec/Future.h"
 #include "platform/media/MediaTime.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 namespace kestrovane {
@@ -17,6 +19,7 @@ namespace kestrovane {
 class MainExecutor;
 class PreviewPlayerItem;
 class WorkerPool;
+struct Project;
 
 // A preview player item made from a project, with what its installer needs.
 struct MadePreviewItem {
@@ -40,5 +43,14 @@ struct PreviewItemServices {
     // Where to read and build instead of the pool, when set.
     std::function<void(std::function<void()>)> runInBackground;
 };
+
+// The preview player item of a project: its clips, reconciled with the source's real length, end to
+// end at source rate. A probe held for the same source is used as it is; another is probed afresh on
+// a worker. A source without video plays as the plain file. The composition is built on a worker;
+// the result settles on the main executor, with the build's ExportError (logged) when it fails and
+// with a CancellationError once the cancellation is requested (a build already running completes and
+// its result is dropped). The insertion is the default one when none is given.
+Future<MadePreviewItem> makePreviewItem(const Project&, std::optional<EditorSourceMediaProbe> sourceMedia, const PreviewItemServices&,
+    EditorPreviewCompositionBuilder::InsertTimeRange insertTimeRange = {}, std::stop_token cancellation = {});
 
 }

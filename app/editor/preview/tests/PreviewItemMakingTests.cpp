@@ -1,8 +1,9 @@
-#include "app/editor/EditorViewModel.h"
+#include "app/editor/preview/PreviewItemMaking.h"
 
 #include "app/storage/durable/ExportError.h"
 #include "platform/error/CancellationError.h"
 #include "platform/exec/Clock.h"
+#include "platform/exec/MainExecutor.h"
 #include "platform/exec/WorkerPool.h"
 #include "platform/log/Log.h"
 #include "app/model/tests/ProjectTestSupport.h"
@@ -15,7 +16,7 @@
 #include <mutex>
 #include <stdexcept>
 
-namespace editorViewModelPreviewItemTests {
+namespace previewItemMakingTests {
 
 using namespace kestrovane;
 using namespace kestrovane::test;
@@ -92,13 +93,13 @@ struct Making {
 
 }
 
-TEST(EditorViewModelPreviewItem, AProjectBecomesOneCompositionWithTheNoiseMixOnItsSound)
+TEST(PreviewItemMaking, AProjectBecomesOneCompositionWithTheNoiseMixOnItsSound)
 {
     Making making;
     const auto source = making.writeSource("source.mov");
     const auto project = making.projectOn(source, { clipOf(0, 1, 2), clipOf(1.5, 2) });
 
-    auto future = EditorViewModel::makePreviewItem(project, std::nullopt, making.services());
+    auto future = makePreviewItem(project, std::nullopt, making.services());
     // Nothing is delivered before the main executor runs.
     EXPECT_FALSE(future.isSettled());
     auto [made, error] = making.settle(future);
@@ -124,12 +125,12 @@ TEST(EditorViewModelPreviewItem, AProjectBecomesOneCompositionWithTheNoiseMixOnI
                                                             "audioTracks=1 reusedSourceMedia=false" }));
 }
 
-TEST(EditorViewModelPreviewItem, ASilentSourceGetsNoAudioMix)
+TEST(PreviewItemMaking, ASilentSourceGetsNoAudioMix)
 {
     Making making;
     const auto source = making.writeSource("silent.mov", false);
 
-    auto [made, error] = making.settle(EditorViewModel::makePreviewItem(making.projectOn(source, { clipOf(0, 1) }), std::nullopt, making.services()));
+    auto [made, error] = making.settle(makePreviewItem(making.projectOn(source, { clipOf(0, 1) }), std::nullopt, making.services()));
 
     ASSERT_TRUE(made);
     EXPECT_FALSE(made->hasAudio);
@@ -137,7 +138,7 @@ TEST(EditorViewModelPreviewItem, ASilentSourceGetsNoAudioMix)
     EXPECT_EQ(made->item->audioMix(), std::nullopt);
 }
 
-TEST(EditorViewModelPreviewItem, AProbeIsReusedOnlyForTheSameSource)
+TEST(PreviewItemMaking, AProbeIsReusedOnlyForTheSameSource)
 {
     Making making;
     const auto source = making.writeSource("source.mov");
@@ -146,7 +147,7 @@ TEST(EditorViewModelPreviewItem, AProbeIsReusedOnlyForTheSameSource)
     EditorSourceMediaProbe sameSource { .url = source, .duration = MediaTime::make(1200, 600) };
     EditorSourceMediaProbe otherSource { .url = Url::fileUrl((making.folder / "other.mov").string()) };
 
-    auto [reused, reusedError] = making.settle(EditorViewModel::makePreviewItem(project, sameSource, making.services()));
+    auto [reused, reusedError] = making.settle(makePreviewItem(project, sameSource, making.services()));
     ASSERT_TRUE(reused);
     EXPECT_EQ(std::get<PreviewPlayerItem::SourceFile>(reused->item->asset()).path, *source.localFilePath());
     EXPECT_FALSE(reused->hasAudio);
@@ -154,7 +155,7 @@ TEST(EditorViewModelPreviewItem, AProbeIsReusedOnlyForTheSameSource)
     EXPECT_EQ(reused->loopDuration, MediaTime::make(1200, 600));
     EXPECT_EQ(reused->structureSignature, PreviewStructureSignature(project));
 
-    auto [probed, probedError] = making.settle(EditorViewModel::makePreviewItem(project, otherSource, making.services()));
+    auto [probed, probedError] = making.settle(makePreviewItem(project, otherSource, making.services()));
     ASSERT_TRUE(probed);
     EXPECT_TRUE(std::holds_alternative<MediaComposition>(probed->item->asset()));
     EXPECT_TRUE(probed->hasAudio);
@@ -166,14 +167,14 @@ TEST(EditorViewModelPreviewItem, AProbeIsReusedOnlyForTheSameSource)
         "makePreviewItem timings sourceMedia=0.00ms composition=0.00ms total=0.00ms clips=1 audioTracks=1 reusedSourceMedia=false");
 }
 
-TEST(EditorViewModelPreviewItem, ASourceWithoutVideoPlaysAsThePlainFile)
+TEST(PreviewItemMaking, ASourceWithoutVideoPlaysAsThePlainFile)
 {
     Making making;
     const auto path = making.folder / "voice.mov";
     writeAudioOnlyClip(path, 1.5);
     const auto project = making.projectOn(Url::fileUrl(path.string()), { clipOf(0, 1.5) });
 
-    auto [made, error] = making.settle(EditorViewModel::makePreviewItem(project, std::nullopt, making.services()));
+    auto [made, error] = making.settle(makePreviewItem(project, std::nullopt, making.services()));
 
     ASSERT_TRUE(made);
     EXPECT_EQ(std::get<PreviewPlayerItem::SourceFile>(made->item->asset()).path, path.string());
@@ -185,7 +186,7 @@ TEST(EditorViewModelPreviewItem, ASourceWithoutVideoPlaysAsThePlainFile)
     EXPECT_EQ(made->item->audioMix(), std::nullopt);
 }
 
-TEST(EditorViewModelPreviewItem, AFailedBuildIsLoggedAndPassedOn)
+TEST(PreviewItemMaking, AFailedBuildIsLoggedAndPassedOn)
 {
     Making making;
     const auto source = making.writeSource("source.mov");
@@ -194,7 +195,7 @@ TEST(EditorViewModelPreviewItem, AFailedBuildIsLoggedAndPassedOn)
     };
 
     auto [made, error] = making.settle(
-        EditorViewModel::makePreviewItem(making.projectOn(source, { clipOf(0, 1) }), std::nullopt, making.services(), failing));
+        makePreviewItem(making.projectOn(source, { clipOf(0, 1) }), std::nullopt, making.services(), failing));
 
     EXPECT_FALSE(made);
     ASSERT_TRUE(error);
@@ -207,7 +208,7 @@ TEST(EditorViewModelPreviewItem, AFailedBuildIsLoggedAndPassedOn)
     EXPECT_TRUE(making.audioMixRequests.empty());
 }
 
-TEST(EditorViewModelPreviewItem, ACancelledCallerGetsNoItem)
+TEST(PreviewItemMaking, ACancelledCallerGetsNoItem)
 {
     Making making;
     const auto source = making.writeSource("source.mov");
@@ -219,7 +220,7 @@ TEST(EditorViewModelPreviewItem, ACancelledCallerGetsNoItem)
         defaultInsert(track, range, from, at);
     };
 
-    auto future = EditorViewModel::makePreviewItem(making.projectOn(source, { clipOf(0, 1) }), std::nullopt, making.services(), insert,
+    auto future = makePreviewItem(making.projectOn(source, { clipOf(0, 1) }), std::nullopt, making.services(), insert,
         cancellation.get_token());
     cancellation.request_stop();
     auto [made, error] = making.settle(future);
@@ -231,13 +232,13 @@ TEST(EditorViewModelPreviewItem, ACancelledCallerGetsNoItem)
     EXPECT_TRUE(making.editorLog.empty());
 }
 
-TEST(EditorViewModelPreviewItem, SoundOnAClockOfItsOwnIsReadFromItsOwnStart)
+TEST(PreviewItemMaking, SoundOnAClockOfItsOwnIsReadFromItsOwnStart)
 {
     Making making;
     // The sound starts 4 s in, well after the 2 s of pictures end.
     const auto source = making.writeSource("late sound.mov", true, 4);
 
-    auto [made, error] = making.settle(EditorViewModel::makePreviewItem(
+    auto [made, error] = making.settle(makePreviewItem(
         making.projectOn(source, { clipOf(0.5, 1.5), clipOf(0, 0.5) }), std::nullopt, making.services()));
 
     ASSERT_TRUE(made);

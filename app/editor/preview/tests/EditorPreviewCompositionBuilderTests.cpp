@@ -1,4 +1,4 @@
-#include "app/editor/EditorPreviewCompositionBuilder.h"
+#include "app/editor/preview/EditorPreviewCompositionBuilder.h"
 
 #include "app/storage/durable/ExportError.h"
 #include "platform/media/CompositionVideoReader.h"

@@ -1,4 +1,4 @@
-#include "app/editor/EditorViewModel.h"
+#include "app/editor/preview/PreviewItemMaking.h"
 
 #include "app/editor/timeline/ClipTimelineLayout.h"
 #include "app/editor/core/EditorLogs.h"
@@ -6,9 +6,11 @@
 #include "platform/error/CancellationError.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/exec/Clock.h"
+#include "platform/exec/MainExecutor.h"
 #include "platform/exec/WorkerPool.h"
 #include "platform/log/Log.h"
 #include "platform/text/FixedPointText.h"
+#include "app/model/project/Project.h"
 #include "platform/playback/PreviewPlayerItem.h"
 
 #include <utility>
@@ -159,7 +161,7 @@ void buildComposition(std::shared_ptr<PreviewItemRun> run)
 
 }
 
-Future<MadePreviewItem> EditorViewModel::makePreviewItem(const Project& project, std::optional<EditorSourceMediaProbe> sourceMedia,
+Future<MadePreviewItem> makePreviewItem(const Project& project, std::optional<EditorSourceMediaProbe> sourceMedia,
     const PreviewItemServices& services, EditorPreviewCompositionBuilder::InsertTimeRange insertTimeRange, std::stop_token cancellation)
 {
     auto run = std::make_shared<PreviewItemRun>(project);
@@ -187,11 +189,6 @@ Future<MadePreviewItem> EditorViewModel::makePreviewItem(const Project& project,
             buildComposition(std::move(run));
         });
     return future;
-}
-
-PreviewItemServices EditorViewModel::previewItemServices() const
-{
-    return { .mainExecutor = m_services.mainExecutor, .makeAudioMix = m_services.makePreviewAudioMix, .runInBackground = m_services.runInBackground };
 }
 
 }
