@@ -2,7 +2,7 @@
 #include "app/editor/zoom/EditorZoom.h"
 
 #include "app/editor/core/EditorLogs.h"
-#include "app/editor/EditorTaskResumption.h"
+#include "app/editor/core/EditorTaskResumption.h"
 #include "app/editor/core/ScopedFlag.h"
 #include "app/zoom/ZoomAnalyzerConfig.h"
 #include "platform/defaults/UserDefaults.h"

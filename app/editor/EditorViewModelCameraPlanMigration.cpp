@@ -1,7 +1,7 @@
 #include "app/editor/EditorViewModel.h"
 
 #include "app/editor/core/EditorLogs.h"
-#include "app/editor/EditorTaskResumption.h"
+#include "app/editor/core/EditorTaskResumption.h"
 #include "app/editor/core/ScopedFlag.h"
 #include "app/model/project/AppPreferences.h"
 #include "app/zoom/ZoomAnalyzerFollowStitching.h"

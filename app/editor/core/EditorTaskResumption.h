@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/editor/EditorViewModel.h"
+#include "app/editor/core/EditorTaskStore.h"
 
 #include <memory>
 
@@ -8,7 +8,8 @@ namespace kestrovane {
 
 // The editor a background task's next step on the main thread works on: none once the editor is gone,
 // and none once the task was cancelled, whose slot entry is then let go.
-inline std::shared_ptr<EditorViewModel> resumeEditorTask(const std::weak_ptr<EditorViewModel>& weakEditor, const EditorTaskStore::Started& task)
+template<typename Editor>
+std::shared_ptr<Editor> resumeEditorTask(const std::weak_ptr<Editor>& weakEditor, const EditorTaskStore::Started& task)
 {
     auto editor = weakEditor.lock();
     if (!editor)

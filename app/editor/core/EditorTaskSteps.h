@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/editor/EditorViewModel.h"
+#include "platform/exec/MainExecutor.h"
 
 #include <functional>
 #include <memory>
@@ -17,9 +17,10 @@ namespace EditorTaskSteps {
 // stop, whichever comes first; once only.
 void sleepThen(MainExecutor&, double seconds, std::stop_token, std::function<void()> wake);
 
-// Runs `work` where the editor runs its background work and `then` with its result on the main thread.
-template<typename Result>
-void inBackground(EditorViewModel& editor, std::function<Result()> work, std::function<void(Result)> then)
+// Runs `work` where the editor runs its background work and `then` with its result on the main thread;
+// the editor's services name both.
+template<typename Result, typename Editor>
+void inBackground(Editor& editor, std::function<Result()> work, std::function<void(Result)> then)
 {
     auto* executor = editor.services().mainExecutor;
     editor.services().runInBackground([work = std::move(work), then = std::move(then), executor]() mutable {

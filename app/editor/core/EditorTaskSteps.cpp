@@ -1,4 +1,4 @@
-#include "app/editor/EditorTaskSteps.h"
+#include "app/editor/core/EditorTaskSteps.h"
 
 #include <optional>
 
