@@ -15,7 +15,6 @@
 #include "app/editor/look/BackgroundSuggestions.h"
 #include "app/editor/preview/PreviewStructureSignature.h"
 #include "app/editor/preview/PreviewItemMaking.h"
-#include "app/editor/saving/ProjectOpenPanel.h"
 #include "app/editor/captions/SubtitleSavePanel.h"
 #include "app/editor/captions/TranscriptionAudioTrackLoader.h"
 #include "app/editor/look/WindowCornerRadiusEstimation.h"
@@ -63,7 +62,6 @@
 namespace kestrovane {
 
 class AnnotationToolDefaults;
-class AppState;
 struct CaptionAudioPosition;
 class DefaultsReading;
 class EditDraftAutosaver;
@@ -348,15 +346,6 @@ public:
     // or the read-lease error; nothing is captured then.
     ProjectSaveRequestSnapshot captureProjectSaveRequestSnapshot();
 
-    // Opening a package. The open panel's settings: one package, no folders, "Open".
-    static ProjectOpenPanelSettings makeProjectOpenPanel();
-    // The Open command: unless an editor may not open now or a screenshot preview hand-over is under
-    // way, begins a hand-over and shows the panel; the chosen package opens through the application
-    // state, and the hand-over ends with the preview dropped when an editor opened, else brought back.
-    static void showOpenPanel(AppState&, ProjectOpenPanel&);
-    // The document in the package, with the version it was read from when the package held still during
-    // the read. Throws the package reader's errors unchanged.
-    static ProjectDocument loadProjectDocument(const Url& from, const DefaultsReading& preferences);
 
     // What the draft autosaver reads.
     Uuid editDraftSessionID() const override { return editorSessionID; }

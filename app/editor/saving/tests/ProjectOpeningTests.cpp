@@ -1,4 +1,4 @@
-#include "app/editor/EditorViewModel.h"
+#include "app/editor/saving/ProjectOpening.h"
 
 #include "app/model/project/ProjectBundleError.h"
 #include "app/editor/tests/ScriptedPanel.h"
@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace editorViewModelProjectOpeningTests {
+namespace projectOpeningTests {
 
 using namespace kestrovane;
 using namespace kestrovane::test;
@@ -39,9 +39,9 @@ struct OpenPanelTest : ::testing::Test, AppStateFixture {
 
 }
 
-TEST(EditorViewModelOpenPanel, ThePanelChoosesOnePackageAndNothingElse)
+TEST(ProjectOpeningPanel, ThePanelChoosesOnePackageAndNothingElse)
 {
-    const auto settings = EditorViewModel::makeProjectOpenPanel();
+    const auto settings = ProjectOpening::makeProjectOpenPanel();
     EXPECT_EQ(settings, (ProjectOpenPanelSettings { .allowedContentType = ProjectBundleIO::projectUTType(),
                             .treatsPackagesAsDirectories = false,
                             .canChooseFiles = true,
@@ -53,7 +53,7 @@ TEST(EditorViewModelOpenPanel, ThePanelChoosesOnePackageAndNothingElse)
 
 TEST_F(OpenPanelTest, AChosenPackageOpensAndThePreviewIsDropped)
 {
-    EditorViewModel::showOpenPanel(*state, panel);
+    ProjectOpening::showOpenPanel(*state, panel);
     ASSERT_EQ(panel.shown.size(), 1u);
     EXPECT_EQ(preview, (std::vector<std::string> { "suspend" }));
 
@@ -85,7 +85,7 @@ TEST_F(OpenPanelTest, WhenNothingOpensThePreviewComesBack)
         preview.clear();
         if (testCase.unreadable)
             package.write("project.json", "[]");
-        EditorViewModel::showOpenPanel(*state, panel);
+        ProjectOpening::showOpenPanel(*state, panel);
         panel.end(testCase.chooses ? std::optional(package.bundleURL()) : std::nullopt);
         executor.runUntilIdle();
 
@@ -99,20 +99,20 @@ TEST_F(OpenPanelTest, WhenNothingOpensThePreviewComesBack)
 TEST_F(OpenPanelTest, NoPanelWhileARecordingRunsOrAnotherHandOverIsUnderWay)
 {
     screenRecorder->recording = true;
-    EditorViewModel::showOpenPanel(*state, panel);
+    ProjectOpening::showOpenPanel(*state, panel);
     EXPECT_TRUE(panel.shown.empty());
     EXPECT_EQ(takeQueuedErrors(), std::vector<std::string> { "Finish the current recording before opening or importing media." });
 
     screenRecorder->recording = false;
-    EditorViewModel::showOpenPanel(*state, panel);
-    EditorViewModel::showOpenPanel(*state, panel);
+    ProjectOpening::showOpenPanel(*state, panel);
+    ProjectOpening::showOpenPanel(*state, panel);
     EXPECT_EQ(panel.shown.size(), 1u);
     EXPECT_EQ(preview, (std::vector<std::string> { "suspend" }));
 }
 
 TEST_F(OpenPanelTest, ARecordingThatStartedWhileThePanelWasUpStopsTheOpen)
 {
-    EditorViewModel::showOpenPanel(*state, panel);
+    ProjectOpening::showOpenPanel(*state, panel);
     screenRecorder->recording = true;
     panel.end(package.bundleURL());
     executor.runUntilIdle();
@@ -122,18 +122,18 @@ TEST_F(OpenPanelTest, ARecordingThatStartedWhileThePanelWasUpStopsTheOpen)
     EXPECT_EQ(preview.back(), "restore");
 }
 
-TEST(EditorViewModelLoadProjectDocument, ThePackagesDocumentOrItsReadersErrorUnchanged)
+TEST(ProjectOpeningLoad, ThePackagesDocumentOrItsReadersErrorUnchanged)
 {
     ProjectPackageFixture package;
     package.write("media/clip.mov", "recording");
     package.writeDocument(ProjectPackageFixture::project("media/clip.mov"));
-    const auto document = EditorViewModel::loadProjectDocument(package.bundleURL(), package.preferences());
+    const auto document = ProjectOpening::loadProjectDocument(package.bundleURL(), package.preferences());
     ASSERT_TRUE(document.openedVersion);
     EXPECT_EQ(document.openedVersion->fileURL, package.bundleURL());
 
     std::filesystem::remove(package.bundle() / "media/clip.mov");
     try {
-        EditorViewModel::loadProjectDocument(package.bundleURL(), package.preferences());
+        ProjectOpening::loadProjectDocument(package.bundleURL(), package.preferences());
         FAIL() << "a package without its media loaded";
     } catch (const ProjectBundleError& error) {
         EXPECT_EQ(error.kind(), ProjectBundleError::Kind::missingMedia);

@@ -1,13 +1,13 @@
-#include "app/editor/EditorViewModel.h"
+#include "app/editor/saving/ProjectOpening.h"
 
 #include "app/state/AppState.h"
 #include "app/storage/package/ProjectBundleIO.h"
 #include "app/storage/package/ProjectDocumentLoad.h"
 #include "platform/text/Localizer.h"
 
-namespace kestrovane {
+namespace kestrovane::ProjectOpening {
 
-ProjectOpenPanelSettings EditorViewModel::makeProjectOpenPanel()
+ProjectOpenPanelSettings makeProjectOpenPanel()
 {
     const auto& localizer = Localizer::shared();
     return {
@@ -21,7 +21,7 @@ ProjectOpenPanelSettings EditorViewModel::makeProjectOpenPanel()
     };
 }
 
-void EditorViewModel::showOpenPanel(AppState& appState, ProjectOpenPanel& panel)
+void showOpenPanel(AppState& appState, ProjectOpenPanel& panel)
 {
     if (!appState.canBeginExternalEditorPresentation(true))
         return;
@@ -42,7 +42,7 @@ void EditorViewModel::showOpenPanel(AppState& appState, ProjectOpenPanel& panel)
     });
 }
 
-ProjectDocument EditorViewModel::loadProjectDocument(const Url& from, const DefaultsReading& preferences)
+ProjectDocument loadProjectDocument(const Url& from, const DefaultsReading& preferences)
 {
     return ProjectBundleIO::loadProjectDocument(from, preferences);
 }
