@@ -8,7 +8,7 @@
 #include "bench/ExportBenchSupport.h"
 
 #include "app/editor/export/EditorClipboardPayload.h"
-#include "app/editor/EditorViewModel.h"
+#include "app/editor/EditorViewModelServices.h"
 #include "app/editor/export/EditorExports.h"
 #include "app/editor/screenshot/TextClipboard.h"
 #include "app/screenshots/PreviewPasteboard.h"

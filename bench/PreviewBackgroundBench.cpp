@@ -8,7 +8,7 @@
 // rings grow. Run by hand in a Release build: bin/bench_preview_background.
 #include "bench/ExportBenchSupport.h"
 
-#include "app/editor/EditorViewModel.h"
+#include "app/editor/EditorViewModelServices.h"
 #include "app/storage/drafts/EditDraftAutosaver.h"
 #include "app/ui/editor/preview/VideoPreviewBackgroundCache.h"
 #include "app/ui/editor/preview/VideoPreviewHostContainerView.h"

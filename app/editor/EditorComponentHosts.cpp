@@ -1,4 +1,5 @@
 #include "app/editor/EditorComponentHosts.h"
+#include "app/editor/EditorViewModelServices.h"
 #include "app/editor/annotations/EditorAnnotations.h"
 
 #include "app/editor/EditorPreviewCoordinator.h"
@@ -111,12 +112,12 @@ void EditorViewModel::ComponentHosts::Crop::replaceMosaicRegions(std::vector<Rec
 
 WindowScreenshotGeometry::SurfaceDetection EditorViewModel::ComponentHosts::Crop::windowSurfaceDetection() const
 {
-    return m_editor.m_services.detectWindowSurface;
+    return m_editor.m_services->detectWindowSurface;
 }
 
 bool EditorViewModel::ComponentHosts::Crop::isFollowCameraZoomEnabled() const
 {
-    return AppPreferences::followCameraZoomEnabled(*m_editor.m_services.userDefaults);
+    return AppPreferences::followCameraZoomEnabled(*m_editor.m_services->userDefaults);
 }
 
 void EditorViewModel::ComponentHosts::Crop::invalidatePreviewRender() { ++m_editor.previewRenderRevision; }
@@ -154,7 +155,7 @@ void EditorViewModel::ComponentHosts::Look::setLookPreviewInteraction(bool activ
 // session has no window.
 bool EditorViewModel::ComponentHosts::Look::protectAdditionalInput(const Url& url)
 {
-    const auto& services = m_editor.m_services;
+    const auto& services = *m_editor.m_services;
     if (!services.windowStore || services.windowStore->protectAdditionalInputURLs(m_editor.editorSessionID, { url }))
         return true;
     if (services.presentError)
@@ -164,7 +165,7 @@ bool EditorViewModel::ComponentHosts::Look::protectAdditionalInput(const Url& ur
 
 WindowCornerRadiusEstimation EditorViewModel::ComponentHosts::Look::windowCornerRadiusEstimation() const
 {
-    return m_editor.m_services.estimateWindowCornerRadius;
+    return m_editor.m_services->estimateWindowCornerRadius;
 }
 
 void EditorViewModel::ComponentHosts::Look::withoutDirtyTracking(const std::function<void()>& change)
@@ -228,7 +229,7 @@ bool EditorViewModel::ComponentHosts::Exports::copySelectedRecognizedText(Shared
 // continuation runs, even when the caller was stopped meanwhile.
 void EditorViewModel::ComponentHosts::Exports::probeSourceMedia(std::stop_token cancellation, std::function<void()> then)
 {
-    m_editor.m_services.runInBackground([weakEditor = m_editor.weak_from_this(), executor = m_editor.m_services.mainExecutor,
+    m_editor.m_services->runInBackground([weakEditor = m_editor.weak_from_this(), executor = m_editor.m_services->mainExecutor,
                                             source = m_editor.project->sourceVideoURL, cancellation, then = std::move(then)]() mutable {
         const auto metrics = EditorSourceMediaProbe::load(source, false, cancellation).loadMetrics(cancellation);
         executor->post([weakEditor, metrics, then = std::move(then)] {
@@ -253,7 +254,7 @@ void EditorViewModel::ComponentHosts::Exports::replaceFeedbackExpiry(double seco
     auto& store = m_editor.backgroundTaskStore();
     store.cancel(EditorTaskStore::Slot::feedback);
     const auto task = store.start(EditorTaskStore::Slot::feedback);
-    m_editor.m_services.mainExecutor->postAfter(seconds, [weakEditor = m_editor.weak_from_this(), task, expire = std::move(expire)] {
+    m_editor.m_services->mainExecutor->postAfter(seconds, [weakEditor = m_editor.weak_from_this(), task, expire = std::move(expire)] {
         auto editor = weakEditor.lock();
         if (!editor)
             return;
@@ -268,7 +269,7 @@ std::optional<Url> EditorViewModel::ComponentHosts::Saving::projectFileURL() con
 std::string EditorViewModel::ComponentHosts::Saving::suggestedSaveName() const
 {
     const auto& filename = *m_editor.exports().exportFilename();
-    return filename.empty() ? m_editor.project->resolvedName(*m_editor.m_services.userDefaults) : filename;
+    return filename.empty() ? m_editor.project->resolvedName(*m_editor.m_services->userDefaults) : filename;
 }
 
 bool EditorViewModel::ComponentHosts::Saving::isExportBusy() const { return m_editor.exports().isExportBusy(); }
@@ -303,7 +304,7 @@ void EditorViewModel::ComponentHosts::Saving::reloadCustomBackgroundImage() { m_
 void EditorViewModel::ComponentHosts::Saving::handOverSavedPackage(
     const std::vector<ExportOutputPathRegistry::ProtectedInputLease>& installedBundleLeases, const Url& package)
 {
-    if (auto* windowStore = m_editor.m_services.windowStore)
+    if (auto* windowStore = m_editor.m_services->windowStore)
         windowStore->adoptSavedBundle(
             m_editor.editorSessionID, m_editor.projectSaveQueueID, installedBundleLeases, package, m_editor.project->sourceVideoURL);
     else
@@ -312,7 +313,7 @@ void EditorViewModel::ComponentHosts::Saving::handOverSavedPackage(
 
 void EditorViewModel::ComponentHosts::Saving::releaseTemporarySourceLeaseAfterSave(const Url& originalVideoURL)
 {
-    if (auto* windowStore = m_editor.m_services.windowStore)
+    if (auto* windowStore = m_editor.m_services->windowStore)
         windowStore->releaseTemporarySourceLeaseAfterSave(m_editor.editorSessionID, originalVideoURL);
 }
 
@@ -425,14 +426,14 @@ const AnnotationToolDefaults& EditorViewModel::ComponentHosts::Annotations::tool
 
 void EditorViewModel::ComponentHosts::Annotations::saveVideoAnnotationEntrancePreference(VideoAnnotationTiming::Entrance entrance)
 {
-    AppPreferences::setVideoAnnotationEntrance(entrance, *m_editor.m_services.userDefaults);
+    AppPreferences::setVideoAnnotationEntrance(entrance, *m_editor.m_services->userDefaults);
 }
 
 std::shared_ptr<const QImage> EditorViewModel::ComponentHosts::Annotations::sourceImage() const { return *m_editor.sourceImage; }
 
 void EditorViewModel::ComponentHosts::Annotations::runInBackground(std::function<void()> work)
 {
-    m_editor.m_services.runInBackground(std::move(work));
+    m_editor.m_services->runInBackground(std::move(work));
 }
 
 void EditorViewModel::ComponentHosts::Annotations::togglePlayPause() { m_editor.playback().togglePlayPause(); }
@@ -446,7 +447,7 @@ const CursorRecording* EditorViewModel::ComponentHosts::Zoom::zoomPlanningCursor
 
 bool EditorViewModel::ComponentHosts::Zoom::isFollowCameraZoomEnabled() const
 {
-    return AppPreferences::followCameraZoomEnabled(*m_editor.m_services.userDefaults);
+    return AppPreferences::followCameraZoomEnabled(*m_editor.m_services->userDefaults);
 }
 
 void EditorViewModel::ComponentHosts::Zoom::zoomSpanSelectionDidChange(const std::optional<Uuid>&) { m_editor.selectedZoomSpanIdDidChange(); }

@@ -3,7 +3,7 @@
 #include "app/editor/core/EditorLogs.h"
 #include "app/editor/EditorPreviewCoordinator.h"
 #include "app/editor/core/EditorTaskStore.h"
-#include "app/editor/EditorViewModel.h"
+#include "app/editor/EditorViewModelServices.h"
 #include "app/editor/playback/EditorPlayback.h"
 #include "platform/log/Log.h"
 #include "platform/playback/PreviewPlayer.h"

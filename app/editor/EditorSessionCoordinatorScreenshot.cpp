@@ -1,6 +1,6 @@
 #include "app/editor/EditorSessionCoordinator.h"
 
-#include "app/editor/EditorViewModel.h"
+#include "app/editor/EditorViewModelServices.h"
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/screenshot/ScreenshotImageTransform.h"
 #include "app/editor/look/EditorCrop.h"

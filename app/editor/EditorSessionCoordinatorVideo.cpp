@@ -8,7 +8,7 @@
 #include "app/editor/core/EditorTaskResumption.h"
 #include "app/editor/core/EditorTaskSteps.h"
 #include "app/editor/core/EditorTaskStore.h"
-#include "app/editor/EditorViewModel.h"
+#include "app/editor/EditorViewModelServices.h"
 #include "app/editor/preview/PreviewItemMaking.h"
 #include "app/editor/preview/PreviewStructureSignature.h"
 #include "app/editor/screenshot/ScreenshotTextRecognition.h"

@@ -1,4 +1,4 @@
-#include "app/editor/EditorViewModel.h"
+#include "app/editor/EditorViewModelServices.h"
 #include "app/editor/annotations/EditorAnnotations.h"
 
 
@@ -66,67 +66,75 @@ std::shared_ptr<EditorViewModel> EditorViewModel::make(Project project, Uuid pro
     return editor;
 }
 
+std::shared_ptr<EditorViewModel> EditorViewModel::make(Project project, Uuid projectSaveQueueID,
+    std::optional<Uuid> editorSessionID, bool scheduleDeferredWindowCornerAnalysis, bool bootstrapMedia,
+    bool useSavedPreferences)
+{
+    return make(std::move(project), projectSaveQueueID, editorSessionID, scheduleDeferredWindowCornerAnalysis, bootstrapMedia,
+        useSavedPreferences, Services::live());
+}
+
 // Every property starts at its declared value; the steps below replace what the project and the saved
 // preferences decide. No observer is installed yet, so none of these assignments runs one.
 EditorViewModel::EditorViewModel(Passkey, Project initialProject, Uuid saveQueueID, std::optional<Uuid> sessionID,
     bool useSavedPreferences, Services services)
     : EditorCore(normalizedProject(std::move(initialProject), *services.userDefaults), saveQueueID, sessionID, useSavedPreferences,
           services.mainExecutor)
-    , m_services(std::move(services))
+    , m_services(std::make_unique<const Services>(std::move(services)))
     , m_pendingInputCommit(std::make_shared<EditorPendingInputCommit>())
-    , m_editDraftAutosaver(m_services.makeDraftAutosaver ? m_services.makeDraftAutosaver() : nullptr)
+    , m_editDraftAutosaver(m_services->makeDraftAutosaver ? m_services->makeDraftAutosaver() : nullptr)
     , m_backgroundTaskStore(std::make_shared<EditorTaskStore>())
     , m_previewCoordinator(std::make_shared<EditorPreviewCoordinator>())
     , m_sessionCoordinator(std::make_shared<EditorSessionCoordinator>())
     , m_componentHosts(std::make_unique<ComponentHosts>(*this))
-    , m_toolDefaults(std::make_unique<AnnotationToolDefaults>(m_objectWillChange, m_services.userDefaults))
+    , m_toolDefaults(std::make_unique<AnnotationToolDefaults>(m_objectWillChange, m_services->userDefaults))
     , m_textRecognition(std::make_unique<ScreenshotTextRecognition>(m_componentHosts->textRecognition, m_objectWillChange,
-          ScreenshotTextRecognition::Services { .preferences = m_services.userDefaults,
-              .mainExecutor = m_services.mainExecutor,
-              .recognizer = m_services.textRecognizer,
-              .clipboard = m_services.textClipboard }))
+          ScreenshotTextRecognition::Services { .preferences = m_services->userDefaults,
+              .mainExecutor = m_services->mainExecutor,
+              .recognizer = m_services->textRecognizer,
+              .clipboard = m_services->textClipboard }))
     , m_imageTransform(
-          std::make_unique<ScreenshotImageTransform>(m_componentHosts->imageTransform, m_objectWillChange, m_services.mainExecutor))
-    , m_playback(std::make_unique<EditorPlayback>(*this, m_componentHosts->playback, m_services.makePlayer ? m_services.makePlayer() : nullptr))
+          std::make_unique<ScreenshotImageTransform>(m_componentHosts->imageTransform, m_objectWillChange, m_services->mainExecutor))
+    , m_playback(std::make_unique<EditorPlayback>(*this, m_componentHosts->playback, m_services->makePlayer ? m_services->makePlayer() : nullptr))
     , m_crop(std::make_unique<EditorCrop>(*this, m_componentHosts->crop))
     , m_look(std::make_unique<EditorLook>(*this, m_componentHosts->look))
     , m_captions(std::make_unique<EditorCaptions>(*this, m_componentHosts->captions,
-          EditorCaptions::Services { .userDefaults = m_services.userDefaults,
-              .runInBackground = m_services.runInBackground,
-              .subtitleSavePanel = m_services.subtitleSavePanel,
-              .presentError = m_services.presentError,
-              .loadTranscriptionAudioTracks = m_services.loadTranscriptionAudioTracks,
-              .transcriptionSetup = m_services.transcriptionSetup,
-              .transcriptionClient = m_services.transcriptionClient }))
+          EditorCaptions::Services { .userDefaults = m_services->userDefaults,
+              .runInBackground = m_services->runInBackground,
+              .subtitleSavePanel = m_services->subtitleSavePanel,
+              .presentError = m_services->presentError,
+              .loadTranscriptionAudioTracks = m_services->loadTranscriptionAudioTracks,
+              .transcriptionSetup = m_services->transcriptionSetup,
+              .transcriptionClient = m_services->transcriptionClient }))
     , m_exports(std::make_unique<EditorExports>(*this, m_componentHosts->exports,
-          EditorExports::Services { .userDefaults = m_services.userDefaults,
-              .runInBackground = m_services.runInBackground,
-              .makeImageExporter = m_services.makeImageExporter,
-              .makeVideoExporter = m_services.makeVideoExporter,
-              .recoveryReview = m_services.recoveryReview,
-              .textClipboard = m_services.textClipboard,
-              .temporaryDirectory = m_services.temporaryDirectory,
-              .now = m_services.now }))
+          EditorExports::Services { .userDefaults = m_services->userDefaults,
+              .runInBackground = m_services->runInBackground,
+              .makeImageExporter = m_services->makeImageExporter,
+              .makeVideoExporter = m_services->makeVideoExporter,
+              .recoveryReview = m_services->recoveryReview,
+              .textClipboard = m_services->textClipboard,
+              .temporaryDirectory = m_services->temporaryDirectory,
+              .now = m_services->now }))
     , m_saving(std::make_unique<EditorSaving>(*this, m_componentHosts->saving,
-          EditorSaving::Services { .runInBackground = m_services.runInBackground,
-              .projectSaveEnvironment = m_services.projectSaveEnvironment,
-              .recordingRescue = m_services.recordingRescue,
-              .savePanel = m_services.savePanel,
-              .presentError = m_services.presentError,
-              .noteRecentProject = m_services.noteRecentProject,
-              .reportProjectFailure = m_services.reportProjectFailure }))
+          EditorSaving::Services { .runInBackground = m_services->runInBackground,
+              .projectSaveEnvironment = m_services->projectSaveEnvironment,
+              .recordingRescue = m_services->recordingRescue,
+              .savePanel = m_services->savePanel,
+              .presentError = m_services->presentError,
+              .noteRecentProject = m_services->noteRecentProject,
+              .reportProjectFailure = m_services->reportProjectFailure }))
     , m_timeline(std::make_unique<EditorTimelineModel>(*this, m_componentHosts->timeline))
     , m_annotations(std::make_unique<EditorAnnotations>(*this, m_componentHosts->annotations))
     , m_zoom(std::make_unique<EditorZoom>(*this, m_componentHosts->zoom))
 {
     if (usesSavedPreferences)
-        m_annotations->defaultVideoAnnotationEntrance().set(AppPreferences::videoAnnotationEntrance(*m_services.userDefaults));
+        m_annotations->defaultVideoAnnotationEntrance().set(AppPreferences::videoAnnotationEntrance(*m_services->userDefaults));
     sourceImage.set(project->transientSourceImage);
     takeExportSettings();
     m_playback->applyVolumeToPlayer();
     if (usesSavedPreferences)
-        m_toolDefaults->restoreStoredAnnotationColors(*m_services.userDefaults);
-    m_exports->exportFilename().set(project->resolvedName(*m_services.userDefaults));
+        m_toolDefaults->restoreStoredAnnotationColors(*m_services->userDefaults);
+    m_exports->exportFilename().set(project->resolvedName(*m_services->userDefaults));
 }
 
 // The window store releases the editor on the main thread, but a worker that locked a weak reference
@@ -138,9 +146,9 @@ EditorViewModel::~EditorViewModel()
     m_playback->releasePlaybackLooper();
     if (const auto& editCommit = m_annotations->editCommitWorkItem())
         editCommit->cancel();
-    if (!m_services.mainExecutor)
+    if (!m_services->mainExecutor)
         return;
-    m_services.mainExecutor->post([session = m_captions->sharedTranscriptSession(), coordinator = m_sessionCoordinator, player = m_playback->sharedPlayer(),
+    m_services->mainExecutor->post([session = m_captions->sharedTranscriptSession(), coordinator = m_sessionCoordinator, player = m_playback->sharedPlayer(),
                                       taskStore = m_backgroundTaskStore] {
         session->cancel(TranscriptGenerationCancellation::editorClosed);
         coordinator->tearDown(player.get(), *taskStore);
@@ -165,7 +173,7 @@ void EditorViewModel::takeExportSettings()
 void EditorViewModel::completeConstruction(bool scheduleDeferredWindowCornerAnalysis, bool bootstrapMedia)
 {
     m_playback->setPlaybackIntent(PlaybackIntent::paused);
-    m_sessionCoordinator->attach(weak_from_this(), m_services.mainExecutor->clock().continuousNow());
+    m_sessionCoordinator->attach(weak_from_this(), m_services->mainExecutor->clock().continuousNow());
     if (bootstrapMedia)
         startMediaBootstrap();
     if (const auto& recording = project->cursorRecording) {

@@ -1,96 +1,67 @@
 #pragma once
 
-#include "app/editor/zoom/AutoZoomAnalysis.h"
-#include "app/editor/tools/DrawTool.h"
-#include "app/editor/core/EditorPendingEditRegistry.h"
-#include "app/editor/EditorSessionCoordinator.h"
 #include "app/editor/core/EditorCore.h"
+#include "app/editor/core/EditorPendingEditRegistry.h"
 #include "app/editor/core/EditorSnapshotUndoKey.h"
 #include "app/editor/core/EditorTaskStore.h"
-#include "app/editor/EditorUndoSnapshots.h"
-#include "app/editor/export/ExportRecoveryReviewSink.h"
 #include "app/editor/core/HistoryResult.h"
-#include "app/editor/look/ImageCropSnapshot.h"
-#include "app/editor/screenshot/ImageOrientationChange.h"
-#include "app/editor/look/BackgroundSuggestions.h"
+#include "app/editor/EditorUndoSnapshots.h"
+#include "app/editor/media/EditorSourceMediaProbe.h"
 #include "app/editor/preview/PreviewStructureSignature.h"
-#include "app/editor/preview/PreviewItemMaking.h"
-#include "app/editor/captions/SubtitleSavePanel.h"
-#include "app/editor/captions/TranscriptionAudioTrackLoader.h"
-#include "app/editor/look/WindowCornerRadiusEstimation.h"
-#include "app/model/annotations/Annotation.h"
-#include "app/model/coding/RGBAColor.h"
-#include "app/model/look/CanvasMeshGradient.h"
-#include "app/model/look/WindowScreenshotGeometry.h"
+#include "app/editor/tools/DrawTool.h"
+#include "app/editor/zoom/AutoZoomAnalysis.h"
 #include "app/model/project/Project.h"
 #include "app/model/recording/ClickEvent.h"
 #include "app/storage/drafts/EditDraftAutosaveSource.h"
 #include "app/storage/drafts/EditDraftRestoredNotice.h"
-#include "app/storage/package/ProjectBundleSave.h"
-#include "app/storage/package/ProjectSaveRequestSnapshot.h"
-#include "app/transcription/TranscriptionClient.h"
-#include "app/transcription/TranscriptionSetup.h"
 #include "platform/exec/MainExecutor.h"
-#include "platform/exec/Future.h"
 #include "platform/fs/Url.h"
-#include "platform/geometry/Point.h"
-#include "platform/geometry/Rect.h"
 #include "platform/geometry/Size.h"
 #include "platform/signal/Connection.h"
 #include "platform/signal/PublishedProperty.h"
-#include "platform/time/Iso8601.h"
 #include "platform/uuid/Uuid.h"
 
 #include <QImage>
 #include <cstdint>
-#include <exception>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
-#include <stop_token>
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <unordered_map>
 #include <utility>
-#include <variant>
 #include <vector>
 
 namespace kestrovane {
 
+struct Annotation;
 class AnnotationToolDefaults;
-struct CaptionAudioPosition;
+struct CanvasMeshGradient;
 class DefaultsReading;
 class EditDraftAutosaver;
-class EditorPendingInputCommit;
 class EditorAnnotations;
 class EditorCaptions;
 class EditorCrop;
+class EditorExports;
 class EditorLook;
+class EditorPendingInputCommit;
 class EditorPlayback;
 class EditorPreviewCoordinator;
-class EditorWindowProtections;
-class EditorExports;
 class EditorSaving;
+class EditorSessionCoordinator;
 class EditorTimelineModel;
 class EditorZoom;
-class ImageExporting;
-class VideoExporting;
-class ProjectSavePanel;
-class RecordingRescueOperations;
+struct EditorStateSnapshot;
+struct ImageCropSnapshot;
+struct ImageOrientationChange;
+struct PreviewItemServices;
+class PreviewPlayerItem;
+struct ProjectSaveRequestSnapshot;
+struct RGBAColor;
 class ScreenshotImageTransform;
 class ScreenshotTextRecognition;
-class ScreenshotTextRecognizing;
-class EditorTaskStore;
-class PreviewPlayer;
-class PreviewPlayerItem;
-class PreviewPlayerLooper;
-class TextClipboard;
-class TranscriptEditorSession;
-class UserDefaults;
+struct WindowCaptureSurface;
 
 // The state of one open editor window: the project being edited, the playhead, every selection, the
 // draw tools and their defaults, the export sheet settings, captions, saving and drafts. Views follow
@@ -109,83 +80,18 @@ class UserDefaults;
 class EditorViewModel : public std::enable_shared_from_this<EditorViewModel>, public EditorCore, public EditDraftAutosaveSource {
 public:
 
-    // What the editor needs of the machine, each with the application's own by default.
-    struct Services {
-        std::shared_ptr<UserDefaults> userDefaults;
-        MainExecutor* mainExecutor = nullptr;
-        // The preview player of the playback backend; an editor without one has no preview playback.
-        std::function<std::shared_ptr<PreviewPlayer>()> makePlayer;
-        std::function<std::shared_ptr<EditDraftAutosaver>()> makeDraftAutosaver;
-        // Runs image work off the main thread.
-        std::function<void(std::function<void()>)> runInBackground;
-        // The de-hiss of the preview's audio tracks at a mix; none plays them as decoded.
-        std::function<std::optional<AudioMix>(const std::vector<std::int32_t>& audioTrackIDs, float mix)> makePreviewAudioMix;
-        // Background suggestions for the source's first picture; none proposes nothing.
-        BackgroundSuggesting suggestBackgrounds;
-        // Announced each time the application stops being the active one; a video's playback pauses.
-        const Signal<>* applicationDidResignActive = nullptr;
-
-        // Saving. What the package writer needs besides the request; its authorization callback is the
-        // editor's own, and its recovery lease (the process's when none) must be ready to accept a save.
-        ProjectBundleIO::SaveEnvironment projectSaveEnvironment;
-        // Protects a never-saved recording durably while a save reads it, and lets it go afterwards.
-        std::shared_ptr<RecordingRescueOperations> recordingRescue;
-        // Where the editor's window keeps the protection of the package it has open; the store of the
-        // editor windows gives itself to the editors it makes.
-        EditorWindowProtections* windowStore = nullptr;
-        // Where Save As asks for a place; without it Save As saves nothing and its completion gets false.
-        std::shared_ptr<ProjectSavePanel> savePanel;
-        // Where a subtitle export asks for a file; without it nothing is exported.
-        std::shared_ptr<SubtitleSavePanel> subtitleSavePanel;
-        // The application's modal error alert; returns once the user dismissed it.
-        std::function<void(const std::string& message)> presentError;
-        // Puts a saved package first in the recent projects.
-        std::function<void(const Url&)> noteRecentProject;
-        // Tells diagnostics that a project operation ("save") failed with the error.
-        std::function<void(std::string_view operation, const std::exception_ptr&)> reportProjectFailure;
-
-        // The text-recognition front end; without one, screenshot text recognition is unavailable.
-        std::shared_ptr<ScreenshotTextRecognizing> textRecognizer;
-        // Where copied recognised text goes; without one nothing can be copied.
-        std::shared_ptr<TextClipboard> textClipboard;
-        // Lists the audio tracks captions can be generated from.
-        TranscriptionAudioTrackLoader loadTranscriptionAudioTracks = unavailableTranscriptionAudioTracks;
-        // The speech setup captions are generated with (none is the process's shared one), and the
-        // transcription client that prepares the audio and recognises it.
-        std::shared_ptr<TranscriptionSetup> transcriptionSetup;
-        TranscriptionClient transcriptionClient = TranscriptionClient::unavailable();
-        // Finds a window's surface in a screenshot whose stored surface is unresolved; without one a crop
-        // of such a screenshot knows no surface.
-        WindowScreenshotGeometry::SurfaceDetection detectWindowSurface;
-        // The automatic zoom analysis, run through runInBackground.
-        AutoZoomAnalysis analyzeAutoZoom = analyzeAutoZoomSpans;
-        // Measures the corner radius of a recorded window; without one, the recorded radius stays.
-        WindowCornerRadiusEstimation estimateWindowCornerRadius;
-
-        // Exports. A new image exporter for each image run (sheet, clipboard or automation) and a new
-        // video exporter for each automation video run; without one such a run cannot start and ends
-        // with "Couldn’t start exporting".
-        std::function<std::shared_ptr<ImageExporting>()> makeImageExporter;
-        std::function<std::shared_ptr<VideoExporting>()> makeVideoExporter;
-        // Where files kept for recovery by exports and copies are listed; the application's recovery
-        // review store when empty.
-        ExportRecoveryReviewSink recoveryReview;
-        // The folder the clipboard's temporary files live under; the system's temporary folder when
-        // empty.
-        std::filesystem::path temporaryDirectory;
-        // The wall clock that dates clipboard files; the system's when empty.
-        std::function<Iso8601::Instant()> now;
-
-        // The standard preferences, the application's main executor and the live draft environment.
-        static Services live();
-    };
+    // What the editor needs of the machine, each with the application's own by default
+    // (EditorViewModelServices.h).
+    struct Services;
 
     // Makes the editor of a project on the main thread; cannot fail. Without an editor session
     // identifier the project's own identifier is used. The flags schedule the window-corner analysis,
     // start loading the media, and let the editor read (and write back) the saved preferences.
     static std::shared_ptr<EditorViewModel> make(Project, Uuid projectSaveQueueID, std::optional<Uuid> editorSessionID,
-        bool scheduleDeferredWindowCornerAnalysis, bool bootstrapMedia, bool useSavedPreferences,
-        Services = Services::live());
+        bool scheduleDeferredWindowCornerAnalysis, bool bootstrapMedia, bool useSavedPreferences, Services);
+    // The same with the live services.
+    static std::shared_ptr<EditorViewModel> make(Project, Uuid projectSaveQueueID, std::optional<Uuid> editorSessionID,
+        bool scheduleDeferredWindowCornerAnalysis, bool bootstrapMedia, bool useSavedPreferences);
     ~EditorViewModel() override;
     EditorViewModel(const EditorViewModel&) = delete;
     EditorViewModel& operator=(const EditorViewModel&) = delete;
@@ -270,7 +176,7 @@ public:
     EditorTaskStore& backgroundTaskStore() const override { return *m_backgroundTaskStore; }
     EditorPreviewCoordinator& previewCoordinator() const { return *m_previewCoordinator; }
     EditorSessionCoordinator& sessionCoordinator() const { return *m_sessionCoordinator; }
-    const Services& services() const { return m_services; }
+    const Services& services() const { return *m_services; }
 
     // The editor's components, one per concern.
     ScreenshotTextRecognition& textRecognition() { return *m_textRecognition; }
@@ -497,7 +403,7 @@ private:
     ImageCropSnapshot captureImageCropSnapshot() const;
     void restoreImageSnapshot(const ImageCropSnapshot&, bool restoresCropRect);
 
-    Services m_services;
+    std::unique_ptr<const Services> m_services;
     std::shared_ptr<EditorPendingInputCommit> m_pendingInputCommit;
     std::shared_ptr<EditDraftAutosaver> m_editDraftAutosaver;
     std::shared_ptr<EditorTaskStore> m_backgroundTaskStore;

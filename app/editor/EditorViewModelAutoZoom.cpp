@@ -1,4 +1,5 @@
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/EditorViewModelServices.h"
 #include "app/editor/zoom/EditorZoom.h"
 
 #include "app/editor/core/EditorLogs.h"
@@ -50,12 +51,12 @@ void EditorViewModel::scheduleInitialAutoZoomAnalysisIfNeeded()
         .sourceVideoURL = current.sourceVideoURL,
         .structureSignature = PreviewStructureSignature(current),
         .recording = std::make_shared<const CursorRecording>(*current.cursorRecording),
-        .config = ZoomAnalyzer::runtimeConfig(current.zoomDefaultLevel, current.zoomAssistAmount, *m_services.userDefaults),
+        .config = ZoomAnalyzer::runtimeConfig(current.zoomDefaultLevel, current.zoomAssistAmount, *m_services->userDefaults),
     });
     auto& store = backgroundTaskStore();
     store.cancel(Slot::autoZoomAnalysis);
     const auto task = store.start(Slot::autoZoomAnalysis);
-    m_services.mainExecutor->postAfter(quickPassDelay, [weakEditor = weak_from_this(), task, inputs = std::move(inputs)] {
+    m_services->mainExecutor->postAfter(quickPassDelay, [weakEditor = weak_from_this(), task, inputs = std::move(inputs)] {
         runInitialAutoZoomQuickPass(weakEditor, task, inputs);
     });
 }
@@ -67,7 +68,7 @@ void EditorViewModel::runInitialAutoZoomQuickPass(const std::weak_ptr<EditorView
     if (!editor)
         return;
     EditorLogs::editor().info("autoZoom quick start samples=" + std::to_string(inputs->recording->samples().size()) + " deferred=350ms");
-    const Services& services = editor->m_services;
+    const Services& services = *editor->m_services;
     runAutoZoomAnalysisPass(*services.mainExecutor, services.runInBackground,
         { "quick", inputs->recording, std::nullopt, inputs->config, services.analyzeAutoZoom, task.stopToken },
         [weakEditor, task, inputs](std::vector<ZoomSpan> spans, double elapsed) {
@@ -88,7 +89,7 @@ void EditorViewModel::scheduleInitialAutoZoomRefinementIfNeeded(const InitialAut
     auto& store = backgroundTaskStore();
     store.cancel(Slot::autoZoomRefinement);
     const auto task = store.start(Slot::autoZoomRefinement);
-    m_services.mainExecutor->post([weakEditor = weak_from_this(), task, inputs,
+    m_services->mainExecutor->post([weakEditor = weak_from_this(), task, inputs,
                                       baseline = std::make_shared<const std::vector<ZoomSpan>>(std::move(baselineSpans))] {
         awaitPlayerForInitialAutoZoomRefinement(weakEditor, task, inputs, baseline, 0);
     });
@@ -105,7 +106,7 @@ void EditorViewModel::awaitPlayerForInitialAutoZoomRefinement(const std::weak_pt
         return;
     const bool isReady = *editor->isPlayerReady;
     if (!isReady && sleeps < maximumPlayerPolls && !task.stopToken.stop_requested()) {
-        editor->m_services.mainExecutor->postAfter(playerPollInterval, [weakEditor, task, inputs, baselineSpans, sleeps] {
+        editor->m_services->mainExecutor->postAfter(playerPollInterval, [weakEditor, task, inputs, baselineSpans, sleeps] {
             awaitPlayerForInitialAutoZoomRefinement(weakEditor, task, inputs, baselineSpans, sleeps + 1);
         });
         return;
@@ -117,7 +118,7 @@ void EditorViewModel::awaitPlayerForInitialAutoZoomRefinement(const std::weak_pt
         return;
     }
     EditorLogs::editor().info("autoZoom refinement start samples=" + std::to_string(inputs->recording->samples().size()));
-    const Services& services = editor->m_services;
+    const Services& services = *editor->m_services;
     runAutoZoomAnalysisPass(*services.mainExecutor, services.runInBackground,
         { "refinement", inputs->recording, inputs->sourceVideoURL, inputs->config, services.analyzeAutoZoom, task.stopToken },
         [weakEditor, task, inputs, baselineSpans](std::vector<ZoomSpan> spans, double elapsed) {

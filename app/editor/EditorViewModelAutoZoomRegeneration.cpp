@@ -1,4 +1,5 @@
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/EditorViewModelServices.h"
 #include "app/editor/zoom/EditorZoom.h"
 
 #include "app/zoom/ZoomAnalyzerConfig.h"
@@ -36,19 +37,19 @@ void EditorViewModel::generateAutoZoom(AutoZoomAnalysis analyze)
     auto baseline = std::make_shared<const AutoZoomRegenerationBaseline>(AutoZoomRegenerationBaseline {
         current.zoomSpans, current.autoZoomEnabled, current.id, current.sourceVideoURL, current.updatedAt });
     AutoZoomAnalysisPass pass { "manual", std::make_shared<const CursorRecording>(*current.cursorRecording), current.sourceVideoURL,
-        ZoomAnalyzer::runtimeConfig(current.zoomDefaultLevel, current.zoomAssistAmount, *m_services.userDefaults),
-        analyze ? std::move(analyze) : m_services.analyzeAutoZoom, {} };
+        ZoomAnalyzer::runtimeConfig(current.zoomDefaultLevel, current.zoomAssistAmount, *m_services->userDefaults),
+        analyze ? std::move(analyze) : m_services->analyzeAutoZoom, {} };
     // A first analysis still running, or an earlier regeneration, must not apply after this one.
     auto& store = backgroundTaskStore();
     store.cancel(Slot::autoZoomRefinement);
     store.cancel(Slot::autoZoomAnalysis);
     const auto task = store.start(Slot::autoZoomAnalysis);
     pass.stopToken = task.stopToken;
-    m_services.mainExecutor->post([weakEditor = weak_from_this(), task, baseline, pass = std::move(pass)]() mutable {
+    m_services->mainExecutor->post([weakEditor = weak_from_this(), task, baseline, pass = std::move(pass)]() mutable {
         auto editor = weakEditor.lock();
         if (!editor)
             return;
-        const Services& services = editor->m_services;
+        const Services& services = *editor->m_services;
         runAutoZoomAnalysisPass(*services.mainExecutor, services.runInBackground, std::move(pass),
             [weakEditor, task, baseline](std::vector<ZoomSpan> spans, double) {
                 auto editor = weakEditor.lock();

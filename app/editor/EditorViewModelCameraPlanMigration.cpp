@@ -1,4 +1,5 @@
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/EditorViewModelServices.h"
 
 #include "app/editor/core/EditorLogs.h"
 #include "app/editor/core/EditorTaskResumption.h"
@@ -42,7 +43,7 @@ void EditorViewModel::migrateStaleCameraPlansIfNeeded()
 {
     const Project& current = *project;
     if (current.mediaKind != MediaKind::video || !current.cursorRecording || current.cursorRecording->samples().empty()
-        || !AppPreferences::followCameraZoomEnabled(*m_services.userDefaults) || !ZoomSpanCameraPlanner::containsStaleFollowPath(current.zoomSpans))
+        || !AppPreferences::followCameraZoomEnabled(*m_services->userDefaults) || !ZoomSpanCameraPlanner::containsStaleFollowPath(current.zoomSpans))
         return;
     auto inputs = std::make_shared<const CameraPlanMigrationInputs>(CameraPlanMigrationInputs {
         .projectID = current.id,
@@ -54,7 +55,7 @@ void EditorViewModel::migrateStaleCameraPlansIfNeeded()
     auto& store = backgroundTaskStore();
     store.cancel(Slot::autoZoomPlanMigration);
     const auto task = store.start(Slot::autoZoomPlanMigration);
-    m_services.mainExecutor->post([weakEditor = weak_from_this(), task, inputs = std::move(inputs)] {
+    m_services->mainExecutor->post([weakEditor = weak_from_this(), task, inputs = std::move(inputs)] {
         runCameraPlanMigration(weakEditor, task, inputs);
     });
 }
@@ -65,9 +66,9 @@ void EditorViewModel::runCameraPlanMigration(const std::weak_ptr<EditorViewModel
     auto editor = resumeEditorTask(weakEditor, task);
     if (!editor)
         return;
-    MainExecutor& executor = *editor->m_services.mainExecutor;
+    MainExecutor& executor = *editor->m_services->mainExecutor;
     const double start = executor.clock().continuousNow();
-    editor->m_services.runInBackground([&executor, weakEditor, task, inputs, start] {
+    editor->m_services->runInBackground([&executor, weakEditor, task, inputs, start] {
         // A migration cancelled before its turn on the worker need not plan at all.
         std::optional<std::vector<ZoomSpan>> migrated;
         if (!task.stopToken.stop_requested())

@@ -1,4 +1,5 @@
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/EditorViewModelServices.h"
 #include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/annotations/EditorAnnotations.h"
 
@@ -59,7 +60,7 @@ void EditorViewModel::scheduleSnapshotUndo(EditorSnapshotUndoKey key, const std:
 {
     if (auto armed = propertyUndoWorkItems.find(key); armed != propertyUndoWorkItems.end())
         armed->second.cancel();
-    propertyUndoWorkItems[key] = m_services.mainExecutor->postAfter(snapshotUndoDelaySeconds, std::move(body));
+    propertyUndoWorkItems[key] = m_services->mainExecutor->postAfter(snapshotUndoDelaySeconds, std::move(body));
     propertyUndoActionNames[key] = actionName;
     propertyUndoOrders[key] = ++propertyUndoSequence;
     // Undo availability counts pending groups, so the menus must look again.

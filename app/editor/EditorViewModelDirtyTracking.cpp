@@ -1,4 +1,5 @@
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/EditorViewModelServices.h"
 #include "app/editor/annotations/EditorAnnotations.h"
 
 #include "app/editor/export/EditorExports.h"
@@ -22,7 +23,7 @@ void EditorViewModel::setupDirtyTracking()
     trackChanges();
     if (m_editDraftAutosaver)
         m_editDraftAutosaver->attach(weak_from_this());
-    m_services.mainExecutor->post([weakEditor = weak_from_this()] {
+    m_services->mainExecutor->post([weakEditor = weak_from_this()] {
         if (auto editor = weakEditor.lock())
             editor->suppressDirtyTracking = false;
     });

@@ -1,4 +1,6 @@
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/EditorViewModelServices.h"
+#include "app/editor/look/ImageCropSnapshot.h"
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/screenshot/ScreenshotImageTransform.h"
 #include "app/editor/screenshot/ScreenshotTextRecognition.h"
@@ -37,7 +39,7 @@ WindowCaptureSurface orientedSurface(const WindowCaptureSurface& surface, const 
 void EditorViewModel::commitTransform(const ImageOrientationChange& change, const std::string& actionName)
 {
     const std::shared_ptr<const QImage> original = *sourceImage;
-    m_services.runInBackground([weakEditor = weak_from_this(), executor = m_services.mainExecutor, pixels = QImage(*original), original,
+    m_services->runInBackground([weakEditor = weak_from_this(), executor = m_services->mainExecutor, pixels = QImage(*original), original,
                                    change, actionName] {
         auto rendered = orientedImage(pixels, change.degrees, change.flipHorizontally, change.flipVertically);
         executor->post([weakEditor, original, change, actionName, rendered = std::move(rendered)]() mutable {
@@ -59,7 +61,7 @@ void EditorViewModel::applyTransformedImage(QImage image, const std::shared_ptr<
     ImageCropSnapshot before = captureImageCropSnapshot();
     WindowCaptureSurface surface = project->windowCaptureSurface;
     if (project->isWindowCapture) {
-        surface = WindowScreenshotGeometry::resolvedSurface(surface, *original, m_services.detectWindowSurface);
+        surface = WindowScreenshotGeometry::resolvedSurface(surface, *original, m_services->detectWindowSurface);
         before.windowCaptureSurface = surface;
     }
     const WindowCaptureSurface newSurface = orientedSurface(surface, change);

@@ -1,4 +1,6 @@
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/EditorViewModelServices.h"
+#include "app/editor/preview/PreviewItemMaking.h"
 
 #include "app/editor/look/EditorLook.h"
 
@@ -19,7 +21,7 @@ void EditorViewModel::commitBackgroundPreviewMutation()
 
 PreviewItemServices EditorViewModel::previewItemServices() const
 {
-    return { .mainExecutor = m_services.mainExecutor, .makeAudioMix = m_services.makePreviewAudioMix, .runInBackground = m_services.runInBackground };
+    return { .mainExecutor = m_services->mainExecutor, .makeAudioMix = m_services->makePreviewAudioMix, .runInBackground = m_services->runInBackground };
 }
 
 }

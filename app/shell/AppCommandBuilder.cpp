@@ -1,7 +1,7 @@
 #include "app/shell/AppCommandBuilder.h"
 
 #include "app/diagnostics/SupportContact.h"
-#include "app/editor/EditorViewModel.h"
+#include "app/editor/saving/ProjectOpening.h"
 #include "app/shell/AppCommandMenuCoordinator.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/AppEnvironment.h"
@@ -93,7 +93,7 @@ void AppCommandBuilder::openProject()
 {
     if (!m_openPanel)
         m_openPanel = std::make_unique<QtProjectOpenPanel>();
-    EditorViewModel::showOpenPanel(m_services.appState(), *m_openPanel);
+    ProjectOpening::showOpenPanel(m_services.appState(), *m_openPanel);
 }
 
 void AppCommandBuilder::importMedia()

@@ -2,6 +2,7 @@
 
 #include "app/automation/ledgers/AutomationProcessFilePath.h"
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/saving/ProjectOpening.h"
 #include "app/state/imports/MediaImportFiles.h"
 #include "app/state/screenshots/ProtectedInput.h"
 #include "app/state/windows/EditorWindowStoring.h"
@@ -184,7 +185,7 @@ Uuid AppStateAutomation::automationOpenProjectBundle(const Url& at)
         throw AutomationCommandError::busy();
     std::optional<ProjectDocument> document;
     try {
-        document = EditorViewModel::loadProjectDocument(at, *environment().preferences);
+        document = ProjectOpening::loadProjectDocument(at, *environment().preferences);
     } catch (...) {
         const auto error = std::current_exception();
         services().reportProjectFailure("open", error);

@@ -1,6 +1,6 @@
 #include "app/automation/AppStateAutomation.h"
 
-#include "app/editor/EditorViewModel.h"
+#include "app/editor/EditorViewModelServices.h"
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/look/EditorCrop.h"
 #include "app/editor/look/EditorLook.h"

@@ -2,7 +2,7 @@
 
 #include "app/automation/AppStateAutomation.h"
 
-#include "app/editor/EditorViewModel.h"
+#include "app/editor/EditorViewModelServices.h"
 #include "app/editor/screenshot/ScreenshotTextRecognizing.h"
 #include "app/editor/tests/AutoZoomTestSupport.h"
 #include "app/editor/tests/EditorSaveTestSupport.h"

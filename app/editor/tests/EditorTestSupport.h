@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/editor/EditorViewModel.h"
+#include "app/editor/EditorViewModelServices.h"
 #include "platform/playback/PreviewPlayer.h"
 #include "platform/playback/PreviewPlayerLooper.h"
 #include "platform/playback/PreviewPlayerQueue.h"

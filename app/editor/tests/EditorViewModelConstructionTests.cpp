@@ -1,3 +1,4 @@
+#include "app/editor/EditorSessionCoordinator.h"
 #include "app/editor/core/EditorTaskStore.h"
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/playback/EditorPlayback.h"

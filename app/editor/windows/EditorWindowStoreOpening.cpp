@@ -1,7 +1,7 @@
 #include "app/editor/windows/EditorWindowStore.h"
 
 #include "app/editor/core/EditorLogs.h"
-#include "app/editor/EditorViewModel.h"
+#include "app/editor/EditorViewModelServices.h"
 #include "app/recovery/RecordingRescueOperations.h"
 #include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
 #include "app/recovery/TemporaryRecordingStore.h"

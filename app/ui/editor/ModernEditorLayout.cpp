@@ -3,7 +3,7 @@
 #include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/editor/zoom/EditorZoom.h"
 
-#include "app/editor/EditorViewModel.h"
+#include "app/editor/EditorViewModelServices.h"
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/model/timeline/TimeMapping.h"
 #include "app/ui/editor/EditDraftRestoredBanner.h"

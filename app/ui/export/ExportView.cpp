@@ -2,7 +2,7 @@
 
 #include "app/ui/export/ExportViewPanelWidgets.h"
 
-#include "app/editor/EditorViewModel.h"
+#include "app/editor/EditorViewModelServices.h"
 #include "app/render/export/VideoExporter.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "app/ui/export/ExportSheetController.h"

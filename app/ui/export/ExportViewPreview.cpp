@@ -1,6 +1,6 @@
 #include "app/ui/export/ExportView.h"
 
-#include "app/editor/EditorViewModel.h"
+#include "app/editor/EditorViewModelServices.h"
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/ui/export/ExportScreenshotThumbnail.h"

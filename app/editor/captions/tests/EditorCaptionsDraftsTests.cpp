@@ -1,6 +1,7 @@
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/tests/CaptionEditorTestSupport.h"
 #include "app/model/captions/TranscriptError.h"
+#include "app/storage/package/ProjectSaveRequestSnapshot.h"
 
 #include <gtest/gtest.h>
 

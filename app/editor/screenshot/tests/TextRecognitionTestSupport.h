@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/editor/export/EditorClipboardPayload.h"
-#include "app/editor/EditorViewModel.h"
+#include "app/editor/EditorViewModelServices.h"
 #include "app/editor/screenshot/ScreenshotTextRecognition.h"
 #include "app/editor/screenshot/ScreenshotTextRecognizing.h"
 #include "app/editor/screenshot/TextClipboard.h"

@@ -1,6 +1,6 @@
 #include "app/ui/editor/inspector/ManualFocusEditor.h"
 
-#include "app/editor/EditorViewModel.h"
+#include "app/editor/EditorViewModelServices.h"
 #include "app/editor/zoom/EditorZoom.h"
 #include "app/ui/editor/inspector/ManualFocusGeometry.h"
 #include "app/ui/kit/DesignSystem/Components/DSAccessibleElement.h"

@@ -1,6 +1,6 @@
 #include "app/ui/editor/preview/VideoPreviewHostView.h"
 
-#include "app/editor/EditorViewModel.h"
+#include "app/editor/EditorViewModelServices.h"
 
 namespace kestrovane {
 
