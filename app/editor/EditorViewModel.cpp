@@ -3,6 +3,7 @@
 
 
 #include "app/editor/timeline/ClipTimelineLayout.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/editor/EditorComponentHosts.h"
 #include "app/editor/core/EditorLogs.h"
 #include "app/editor/core/EditorPendingInputCommit.h"
@@ -217,6 +218,27 @@ void EditorViewModel::projectDidChange(const Project& old)
     m_captions->projectDidChange(old);
     m_crop->projectDidChange(old);
     m_look->rememberActiveDeviceFrameSelection();
+}
+
+void EditorViewModel::activeDrawToolDidChange()
+{
+    if (activeDrawTool.get() && isShapeTool(**activeDrawTool))
+        lastShapeTool = **activeDrawTool;
+}
+
+// A clip, a zoom span and a chip selection exclude each other; a zoom span also takes the place of the
+// single annotation selection.
+void EditorViewModel::selectedClipIdDidChange()
+{
+    const auto selected = timeline().selectedClipId().get();
+    m_annotations->clearVideoAnnotationChipSelectionOnSelection(selected);
+}
+
+void EditorViewModel::selectedZoomSpanIdDidChange()
+{
+    const auto selected = m_zoom->selectedZoomSpanId().get();
+    m_annotations->clearVideoAnnotationChipSelectionOnSelection(selected);
+    m_annotations->clearAnnotationSelectionOnZoomSpanSelection(selected);
 }
 
 bool EditorViewModel::isPreviewMediaLoading() const
