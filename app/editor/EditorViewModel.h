@@ -3,7 +3,6 @@
 #include "app/editor/core/EditorCore.h"
 #include "app/editor/core/EditorPendingEditRegistry.h"
 #include "app/editor/core/EditorSnapshotUndoKey.h"
-#include "app/editor/core/EditorTaskStore.h"
 #include "app/editor/core/HistoryResult.h"
 #include "app/editor/EditorUndoSnapshots.h"
 #include "app/editor/media/EditorSourceMediaProbe.h"
@@ -340,28 +339,6 @@ public:
     // Replaces the automatic spans by a new analysis merged around the manual ones; without an analysis
     // the services' one runs. Nothing happens without pointer samples.
     void generateAutoZoom(AutoZoomAnalysis analyze = {});
-
-private:
-    // Stale camera plans: re-planned on a worker, applied on the main thread only to the project they
-    // were taken from.
-    struct CameraPlanMigrationInputs;
-    static void runCameraPlanMigration(const std::weak_ptr<EditorViewModel>&, EditorTaskStore::Started,
-        const std::shared_ptr<const CameraPlanMigrationInputs>&);
-    void applyMigratedCameraPlanSpans(const std::vector<ZoomSpan>& migrated, const Uuid& projectID, const Url& sourceVideoURL,
-        const PreviewStructureSignature& expectedStructureSignature, const std::vector<ZoomSpan>& expectedCurrentSpans, double elapsed);
-
-    struct InitialAutoZoomInputs;
-    struct AutoZoomRegenerationBaseline;
-    using InitialAutoZoomInputsRef = std::shared_ptr<const InitialAutoZoomInputs>;
-    static void runInitialAutoZoomQuickPass(const std::weak_ptr<EditorViewModel>&, EditorTaskStore::Started, const InitialAutoZoomInputsRef&);
-    void scheduleInitialAutoZoomRefinementIfNeeded(const InitialAutoZoomInputsRef&, std::vector<ZoomSpan> baselineSpans);
-    static void awaitPlayerForInitialAutoZoomRefinement(const std::weak_ptr<EditorViewModel>&, EditorTaskStore::Started,
-        const InitialAutoZoomInputsRef&, const std::shared_ptr<const std::vector<ZoomSpan>>& baselineSpans, int sleeps);
-    // Answers whether the spans were applied; a refused result changes nothing and logs nothing.
-    bool applyInitialAutoZoomSpans(const std::vector<ZoomSpan>&, const InitialAutoZoomInputs&,
-        const std::optional<std::vector<ZoomSpan>>& expectedCurrentSpans, std::string_view phase, double elapsed);
-    bool isFreshForAutoZoomRegeneration(const AutoZoomRegenerationBaseline&) const;
-    void applyRegeneratedAutoZoomSpans(const std::vector<ZoomSpan>&, const AutoZoomRegenerationBaseline&);
 
 public:
     // How the editor's log lines name a project: its media file's name, or "screenshot" for a screenshot

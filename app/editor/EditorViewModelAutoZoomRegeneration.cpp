@@ -2,6 +2,7 @@
 #include "app/editor/EditorViewModelServices.h"
 #include "app/editor/zoom/EditorZoom.h"
 
+#include "app/editor/core/EditorTaskStore.h"
 #include "app/zoom/ZoomAnalyzerConfig.h"
 #include "app/zoom/ZoomSpanEditing.h"
 #include "platform/defaults/UserDefaults.h"
@@ -18,16 +19,50 @@ using Slot = EditorTaskStore::Slot;
 // New automatic spans shorter than this, once cut around the manual ones, are dropped.
 constexpr double minimumMergedAutoSpanDuration = 0.2;
 
-}
-
 // What the project was when a regeneration started; any difference afterwards drops its result.
-struct EditorViewModel::AutoZoomRegenerationBaseline {
+struct AutoZoomRegenerationBaseline {
     std::vector<ZoomSpan> zoomSpans;
     bool autoZoomEnabled = false;
     Uuid projectID;
     Url sourceVideoURL;
     Iso8601::Instant updatedAt;
 };
+
+// Every edit stamps updatedAt, so any edit made while the analysis ran drops its result.
+bool isFreshForAutoZoomRegeneration(const Project& current, const AutoZoomRegenerationBaseline& baseline)
+{
+    return current.id == baseline.projectID && current.sourceVideoURL == baseline.sourceVideoURL && current.updatedAt == baseline.updatedAt
+        && current.zoomSpans == baseline.zoomSpans && current.autoZoomEnabled == baseline.autoZoomEnabled;
+}
+
+void applyRegeneratedAutoZoomSpans(EditorViewModel& editor, const std::vector<ZoomSpan>& spans, const AutoZoomRegenerationBaseline& baseline)
+{
+    std::vector<ZoomSpan> manualSpans;
+    std::copy_if(baseline.zoomSpans.begin(), baseline.zoomSpans.end(), std::back_inserter(manualSpans),
+        [](const ZoomSpan& span) { return span.mode == ZoomMode::manual; });
+    editor.updateProject([&](Project& changed) {
+        changed.zoomSpans = ZoomSpanEditing::mergingAutoSpans(spans, manualSpans, minimumMergedAutoSpanDuration);
+    });
+    // Cut around manual spans, the generated paths no longer join where the analysis left them.
+    if (!manualSpans.empty())
+        editor.zoom().restitchZoomSpanSeamsAfterFollowPathRebake(std::nullopt, true);
+    std::vector<ZoomSpan> regenerated = editor.project->zoomSpans;
+    editor.updateProject([](Project& changed) { changed.autoZoomEnabled = true; });
+    editor.markInitialAutoZoomAnalysisCompletedIfNeeded();
+    editor.stampUpdatedAt();
+    // The selection stays as it is, also when it names a span that is gone.
+    editor.registerUndoRedo(Localizer::shared().localizedString("Auto Zoom"),
+        [previousSpans = baseline.zoomSpans, previousAutoZoomEnabled = baseline.autoZoomEnabled](EditorViewModel& editor) {
+            editor.zoom().writeAutoZoomSpans(previousSpans, previousAutoZoomEnabled);
+            editor.stampUpdatedAt();
+        },
+        [regenerated = std::move(regenerated)](EditorViewModel& editor) {
+            editor.zoom().writeAutoZoomSpans(regenerated, true);
+            editor.stampUpdatedAt();
+        });
+}
+
+}
 
 void EditorViewModel::generateAutoZoom(AutoZoomAnalysis analyze)
 {
@@ -55,46 +90,11 @@ void EditorViewModel::generateAutoZoom(AutoZoomAnalysis analyze)
                 auto editor = weakEditor.lock();
                 if (!editor)
                     return;
-                if (!task.stopToken.stop_requested() && editor->isFreshForAutoZoomRegeneration(*baseline))
-                    editor->applyRegeneratedAutoZoomSpans(spans, *baseline);
+                if (!task.stopToken.stop_requested() && isFreshForAutoZoomRegeneration(*editor->project, *baseline))
+                    applyRegeneratedAutoZoomSpans(*editor, spans, *baseline);
                 editor->backgroundTaskStore().finish(task.token);
             });
     });
-}
-
-// Every edit stamps updatedAt, so any edit made while the analysis ran drops its result.
-bool EditorViewModel::isFreshForAutoZoomRegeneration(const AutoZoomRegenerationBaseline& baseline) const
-{
-    const Project& current = *project;
-    return current.id == baseline.projectID && current.sourceVideoURL == baseline.sourceVideoURL && current.updatedAt == baseline.updatedAt
-        && current.zoomSpans == baseline.zoomSpans && current.autoZoomEnabled == baseline.autoZoomEnabled;
-}
-
-void EditorViewModel::applyRegeneratedAutoZoomSpans(const std::vector<ZoomSpan>& spans, const AutoZoomRegenerationBaseline& baseline)
-{
-    std::vector<ZoomSpan> manualSpans;
-    std::copy_if(baseline.zoomSpans.begin(), baseline.zoomSpans.end(), std::back_inserter(manualSpans),
-        [](const ZoomSpan& span) { return span.mode == ZoomMode::manual; });
-    updateProject([&](Project& changed) {
-        changed.zoomSpans = ZoomSpanEditing::mergingAutoSpans(spans, manualSpans, minimumMergedAutoSpanDuration);
-    });
-    // Cut around manual spans, the generated paths no longer join where the analysis left them.
-    if (!manualSpans.empty())
-        m_zoom->restitchZoomSpanSeamsAfterFollowPathRebake(std::nullopt, true);
-    std::vector<ZoomSpan> regenerated = project->zoomSpans;
-    updateProject([](Project& changed) { changed.autoZoomEnabled = true; });
-    markInitialAutoZoomAnalysisCompletedIfNeeded();
-    stampUpdatedAt();
-    // The selection stays as it is, also when it names a span that is gone.
-    registerUndoRedo(Localizer::shared().localizedString("Auto Zoom"),
-        [previousSpans = baseline.zoomSpans, previousAutoZoomEnabled = baseline.autoZoomEnabled](EditorViewModel& editor) {
-            editor.zoom().writeAutoZoomSpans(previousSpans, previousAutoZoomEnabled);
-            editor.stampUpdatedAt();
-        },
-        [regenerated = std::move(regenerated)](EditorViewModel& editor) {
-            editor.zoom().writeAutoZoomSpans(regenerated, true);
-            editor.stampUpdatedAt();
-        });
 }
 
 }

@@ -24,17 +24,73 @@ namespace {
 
 using Slot = EditorTaskStore::Slot;
 
-}
-
 // What the migration takes from the project when it is scheduled; its result applies only while the
 // project still is what these describe.
-struct EditorViewModel::CameraPlanMigrationInputs {
+struct CameraPlanMigrationInputs {
     Uuid projectID;
     Url sourceVideoURL;
     PreviewStructureSignature structureSignature;
     CursorRecording recording;
     std::vector<ZoomSpan> spans;
 };
+
+// A result for spans the user has changed since is never applied over the change; while stale spans
+// remain, the current spans are migrated afresh.
+void applyMigratedCameraPlanSpans(EditorViewModel& editor, const std::vector<ZoomSpan>& migrated, const CameraPlanMigrationInputs& inputs,
+    double elapsed)
+{
+    const Project& current = *editor.project;
+    if (current.id != inputs.projectID || current.sourceVideoURL != inputs.sourceVideoURL
+        || PreviewStructureSignature(current) != inputs.structureSignature)
+        return;
+    const std::vector<ZoomSpan>& expectedCurrentSpans = inputs.spans;
+    if (current.zoomSpans != expectedCurrentSpans) {
+        if (ZoomSpanCameraPlanner::containsStaleFollowPath(current.zoomSpans))
+            editor.migrateStaleCameraPlansIfNeeded();
+        return;
+    }
+    if (migrated == expectedCurrentSpans)
+        return;
+    {
+        ScopedFlag suppression(editor.suppressDirtyTracking);
+        editor.updateProject([&](Project& changed) { changed.zoomSpans = migrated; });
+    }
+    if (editor.project->mediaKind == MediaKind::video)
+        ++editor.previewRenderRevision;
+    const std::size_t compared = std::min(migrated.size(), expectedCurrentSpans.size());
+    const auto changed = std::inner_product(migrated.begin(), migrated.begin() + static_cast<std::ptrdiff_t>(compared),
+        expectedCurrentSpans.begin(), std::size_t { 0 }, std::plus<>(), std::not_equal_to<>());
+    EditorLogs::editor().info("cameraPlan migration applied spans=" + std::to_string(changed) + " of=" + std::to_string(migrated.size())
+        + " elapsed=" + fixedPointText(elapsed, 3) + "s");
+}
+
+// Re-planned on a worker, applied on the main thread only to the project the inputs were taken from.
+void runCameraPlanMigration(const std::weak_ptr<EditorViewModel>& weakEditor, EditorTaskStore::Started task,
+    const std::shared_ptr<const CameraPlanMigrationInputs>& inputs)
+{
+    auto editor = resumeEditorTask(weakEditor, task);
+    if (!editor)
+        return;
+    MainExecutor& executor = *editor->services().mainExecutor;
+    const double start = executor.clock().continuousNow();
+    editor->services().runInBackground([&executor, weakEditor, task, inputs, start] {
+        // A migration cancelled before its turn on the worker need not plan at all.
+        std::optional<std::vector<ZoomSpan>> migrated;
+        if (!task.stopToken.stop_requested())
+            migrated = ZoomAnalyzer::migrateAndStitchStaleFollowPaths(inputs->spans, inputs->recording);
+        const double end = executor.clock().continuousNow();
+        executor.post([weakEditor, task, inputs, migrated = std::move(migrated), elapsed = end - start] {
+            auto editor = weakEditor.lock();
+            if (!editor)
+                return;
+            if (migrated && !task.stopToken.stop_requested())
+                applyMigratedCameraPlanSpans(*editor, *migrated, *inputs, elapsed);
+            editor->backgroundTaskStore().finish(task.token);
+        });
+    });
+}
+
+}
 
 // Spans planned by an older camera planner are planned again in the background and put in quietly: the
 // project reads as it did, so the change is no edit and records no step. Nothing marks the migration as
@@ -58,59 +114,6 @@ void EditorViewModel::migrateStaleCameraPlansIfNeeded()
     m_services->mainExecutor->post([weakEditor = weak_from_this(), task, inputs = std::move(inputs)] {
         runCameraPlanMigration(weakEditor, task, inputs);
     });
-}
-
-void EditorViewModel::runCameraPlanMigration(const std::weak_ptr<EditorViewModel>& weakEditor, EditorTaskStore::Started task,
-    const std::shared_ptr<const CameraPlanMigrationInputs>& inputs)
-{
-    auto editor = resumeEditorTask(weakEditor, task);
-    if (!editor)
-        return;
-    MainExecutor& executor = *editor->m_services->mainExecutor;
-    const double start = executor.clock().continuousNow();
-    editor->m_services->runInBackground([&executor, weakEditor, task, inputs, start] {
-        // A migration cancelled before its turn on the worker need not plan at all.
-        std::optional<std::vector<ZoomSpan>> migrated;
-        if (!task.stopToken.stop_requested())
-            migrated = ZoomAnalyzer::migrateAndStitchStaleFollowPaths(inputs->spans, inputs->recording);
-        const double end = executor.clock().continuousNow();
-        executor.post([weakEditor, task, inputs, migrated = std::move(migrated), elapsed = end - start] {
-            auto editor = weakEditor.lock();
-            if (!editor)
-                return;
-            if (migrated && !task.stopToken.stop_requested())
-                editor->applyMigratedCameraPlanSpans(*migrated, inputs->projectID, inputs->sourceVideoURL, inputs->structureSignature,
-                    inputs->spans, elapsed);
-            editor->backgroundTaskStore().finish(task.token);
-        });
-    });
-}
-
-// A result for spans the user has changed since is never applied over the change; while stale spans
-// remain, the current spans are migrated afresh.
-void EditorViewModel::applyMigratedCameraPlanSpans(const std::vector<ZoomSpan>& migrated, const Uuid& projectID, const Url& sourceVideoURL,
-    const PreviewStructureSignature& expectedStructureSignature, const std::vector<ZoomSpan>& expectedCurrentSpans, double elapsed)
-{
-    if (project->id != projectID || project->sourceVideoURL != sourceVideoURL || PreviewStructureSignature(*project) != expectedStructureSignature)
-        return;
-    if (project->zoomSpans != expectedCurrentSpans) {
-        if (ZoomSpanCameraPlanner::containsStaleFollowPath(project->zoomSpans))
-            migrateStaleCameraPlansIfNeeded();
-        return;
-    }
-    if (migrated == expectedCurrentSpans)
-        return;
-    {
-        ScopedFlag suppression(suppressDirtyTracking);
-        updateProject([&](Project& changed) { changed.zoomSpans = migrated; });
-    }
-    if (project->mediaKind == MediaKind::video)
-        ++previewRenderRevision;
-    const std::size_t compared = std::min(migrated.size(), expectedCurrentSpans.size());
-    const auto changed = std::inner_product(migrated.begin(), migrated.begin() + static_cast<std::ptrdiff_t>(compared),
-        expectedCurrentSpans.begin(), std::size_t { 0 }, std::plus<>(), std::not_equal_to<>());
-    EditorLogs::editor().info("cameraPlan migration applied spans=" + std::to_string(changed) + " of=" + std::to_string(migrated.size())
-        + " elapsed=" + fixedPointText(elapsed, 3) + "s");
 }
 
 }

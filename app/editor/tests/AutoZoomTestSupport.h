@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/editor/core/EditorTaskStore.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "platform/log/Breadcrumb.h"
 #include "platform/log/Log.h"
