@@ -11,6 +11,7 @@
 #include "app/state/menu/AppCommandMenuModel.h"
 #include "app/state/menu/AppNotificationName.h"
 #include "app/state/AppState.h"
+#include "app/state/importer/MediaImporter.h"
 #include "app/storage/bundle/BundleInfoDictionary.h"
 #include "app/ui/editor/EditorWindowCommandRegistry.h"
 #include "app/ui/editor/QtProjectOpenPanel.h"
@@ -98,7 +99,7 @@ void AppCommandBuilder::openProject()
 
 void AppCommandBuilder::importMedia()
 {
-    m_services.appState().presentMediaImportOpenPanel();
+    m_services.appState().mediaImporter().presentMediaImportOpenPanel();
 }
 
 void AppCommandBuilder::openRecentProject(const Url& url)

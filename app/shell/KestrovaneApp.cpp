@@ -24,6 +24,7 @@
 #include "app/capture/ScreenRecorder.h"
 #include "app/model/project/AppPreferences.h"
 #include "app/state/AppState.h"
+#include "app/state/importer/MediaImporter.h"
 #include "app/state/imports/MediaImportFiles.h"
 #include "app/screenshots/OCRHealthStore.h"
 #include "app/storage/bundle/BundleInfoDictionary.h"
@@ -177,7 +178,7 @@ AppDelegate::Services KestrovaneApp::applicationServices(AppLaunchGate& gate, Ap
     services.isVideoImportURL = [](const Url& url) {
         return MediaImportFiles::isVideoImportURL(url, [](const Url& file) { return MimeContentTypes::contentType(file); });
     };
-    services.importMediaForEditing = [](AppState& state, const Url& url) { return state.importMediaForEditing(url); };
+    services.importMediaForEditing = [](AppState& state, const Url& url) { return state.mediaImporter().importMediaForEditing(url); };
     // Until onboarding has its own window, its welcome is the main window too.
     services.showWelcomeWindow = [](AppDelegate::WelcomeMode) {
         const auto& hooks = AppEnvironment::shared().appState()->hooks();

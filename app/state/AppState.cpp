@@ -17,6 +17,7 @@
 #include "app/state/drafts/EditDraftLaunchOffer.h"
 #include "app/state/errors/AppErrorQueue.h"
 #include "app/state/exportjobs/AutomationExportJobLedger.h"
+#include "app/state/importer/MediaImporter.h"
 #include "app/state/recorders/CaptureFlowCoordinating.h"
 #include "app/state/recorders/ScreenRecorderControl.h"
 #include "app/state/screenshots/ScreenshotCountdown.h"
@@ -105,6 +106,24 @@ void AppState::startOwned(const std::shared_ptr<AppState>& state)
     state->start();
 }
 
+// Each runs only while the state exists.
+struct AppState::PlainTasks {
+    static void onMain(AppState& state, std::function<void()> work)
+    {
+        state.onMain([work = std::move(work)](AppState&) { work(); });
+    }
+
+    static void inBackground(AppState& state, std::function<void()> work, std::function<void()> then)
+    {
+        state.inBackground<bool>(
+            [work = std::move(work)] {
+                work();
+                return true;
+            },
+            [then = std::move(then)](AppState&, bool) { then(); });
+    }
+};
+
 class AppState::EditDraftHost final : public EditDraftLaunchOffer::Host {
 public:
     explicit EditDraftHost(AppState& state)
@@ -112,19 +131,11 @@ public:
     {
     }
 
-    void onMain(std::function<void()> work) override
-    {
-        m_state.onMain([work = std::move(work)](AppState&) { work(); });
-    }
+    void onMain(std::function<void()> work) override { PlainTasks::onMain(m_state, std::move(work)); }
 
     void inBackground(std::function<void()> work, std::function<void()> then) override
     {
-        m_state.inBackground<bool>(
-            [work = std::move(work)] {
-                work();
-                return true;
-            },
-            [then = std::move(then)](AppState&, bool) { then(); });
+        PlainTasks::inBackground(m_state, std::move(work), std::move(then));
     }
 
     void afterLaunchTask(const std::optional<LaunchTask>& task, std::function<void()> then) override
@@ -211,6 +222,45 @@ private:
     AppState& m_state;
 };
 
+class AppState::MediaImportHost final : public MediaImporter::Host {
+public:
+    explicit MediaImportHost(AppState& state)
+        : m_state(state)
+    {
+    }
+
+    bool canBeginExternalEditorPresentation(bool presentsError) override { return m_state.canBeginExternalEditorPresentation(presentsError); }
+    bool isCaptureOwningScreen() const override { return m_state.isCaptureOwningScreen(); }
+
+    bool hasPendingScreenshotPreviewTransition() const override
+    {
+        return m_state.m_screenshotCaptureSession.screenshotPreviewTransitionID.has_value();
+    }
+
+    Uuid beginScreenshotPreviewTransition(bool settlesPendingAreaSelection) override
+    {
+        return m_state.beginScreenshotPreviewTransition(settlesPendingAreaSelection);
+    }
+
+    void resolveScreenshotPreviewTransition(const Uuid& transitionID, bool discard) override
+    {
+        using Resolution = ScreenshotCaptureSession::ScreenshotPreviewTransitionResolution;
+        m_state.m_screenshotCaptureSession.resolveScreenshotPreviewTransition(transitionID, discard ? Resolution::discard : Resolution::restore);
+    }
+
+    void transitionToEditor(const Project& project) override { m_state.transitionToEditor(project); }
+
+    void onMain(std::function<void()> work) override { PlainTasks::onMain(m_state, std::move(work)); }
+
+    void inBackground(std::function<void()> work, std::function<void()> then) override
+    {
+        PlainTasks::inBackground(m_state, std::move(work), std::move(then));
+    }
+
+private:
+    AppState& m_state;
+};
+
 AppState::AppState(Environment environment)
     : m_errorHost(std::make_unique<ErrorHost>(*this))
     , m_errors(std::make_unique<AppErrorQueue>(m_objectWillChange, *m_errorHost))
@@ -228,6 +278,13 @@ AppState::AppState(Environment environment)
         m_screenRecorder = m_environment.makeScreenRecorder();
     if (m_environment.makeDeviceRecorder)
         m_deviceCaptureRecorder = m_environment.makeDeviceRecorder();
+    m_mediaImportHost = std::make_unique<MediaImportHost>(*this);
+    const auto& services = m_environment.services;
+    m_mediaImporter = std::make_shared<MediaImporter>(
+        MediaImporter::Services { m_environment.clock, m_environment.lease, m_environment.editorWindows, *m_errors, m_environment.preferences,
+            m_environment.screenshotHistory, services.contentType, services.runMediaImportOpenPanel, services.probeMovie,
+            services.rebuildInputSidecar, services.makeImportedMovieProject },
+        *m_mediaImportHost);
     m_editDraftHost = std::make_unique<EditDraftHost>(*this);
     auto& record = m_environment.launchRecord;
     m_editDrafts = std::make_unique<EditDraftLaunchOffer>(

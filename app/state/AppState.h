@@ -44,7 +44,7 @@ class EditDraftLaunchOffer;
 class EditorWindowStoring;
 class Log;
 class MainExecutor;
-class ProtectedInput;
+class MediaImporter;
 struct ProjectDocument;
 class RecoveryReviewStore;
 class ScreenRecorderControl;
@@ -322,11 +322,8 @@ public:
     static constexpr double staticScreenshotReadinessMaxWait = 0.06;
     static constexpr double staticScreenshotReadinessPollInterval = 0.01;
 
-    // Image import and screenshot presentation.
+    // Screenshot presentation.
 
-    // Opens the picture in an editor as a screenshot project, copied into the screenshot history when
-    // that works. Answers the editor's session; none when nothing opened (told the user when asked).
-    std::optional<Uuid> importImageForEditing(const Url&, bool presentsError, bool requiresHeadlessOwnership);
     // Shows a capture in the preview stack while its file is written; once the file (or, when writing
     // failed, a rescue file) exists, the preview's pictures are read back from it and the one in memory
     // goes.
@@ -336,18 +333,8 @@ public:
     static constexpr const char* previewRescueFolderName = "KestrovanePreviewRescue";
     static constexpr int previewThumbnailMaxSide = 1280;
 
-    // Media import.
-
-    // Whether the file is a movie to import by the state's media types (MediaImportFiles says how).
-    bool isVideoImportURL(const Url&) const;
-    // A dropped or opened file: a readable picture is imported as one, anything else as a movie (started
-    // in the background). False when the import could not begin or the picture did not open.
-    bool importMediaForEditing(const Url&);
-    // Asks for a picture or movie to import and imports it.
-    void presentMediaImportOpenPanel();
-    // Opens the movie in an editor; its sidecar's cursor and keystroke data come along only when it
-    // lies in a trusted folder. `done` gets the editor's session, none when nothing opened.
-    void importVideoForEditing(const Url&, bool presentsError, bool requiresHeadlessOwnership, std::function<void(std::optional<Uuid>)> done);
+    // Pictures and movies opened for editing.
+    MediaImporter& mediaImporter() { return *m_mediaImporter; }
 
     // The recording overlay's placement. Priming stores the display's anchored corner (the fallback
     // window's screen, else the main screen, else the first, when that display is not there; with no
@@ -433,6 +420,8 @@ private:
     // The capture flow is the state's own entry for area captures: it passes the state's onboarding
     // and lease gates.
     friend class CaptureFlowCoordinator;
+    // The main-thread and background tasks of the hosts below, for work that does not take the state.
+    struct PlainTasks;
     // What the launch offer of the edit drafts reaches of the state.
     class EditDraftHost;
 
@@ -477,19 +466,6 @@ private:
     bool isStaticScreenshotReady(const StaticScreenshotWindowSnapshot&, const std::set<std::uint64_t>& hiddenWindowNumbers) const;
     void pollStaticScreenshotReadiness(StaticScreenshotWindowSnapshot, std::set<std::uint64_t> watched, double startedAt, double maxWait,
         double pollInterval, std::function<void(double)> done);
-    // Whether an import may begin (and, after loading, still go on): for automation, no recording and no
-    // screenshot surface owns the screen; otherwise an editor may be presented.
-    bool passesImportGate(bool presentsError, bool requiresHeadlessOwnership);
-    // The session that shows the project just handed to the editor: its own, else the one that holds its
-    // source video.
-    std::optional<Uuid> editorSessionShowing(const Project&) const;
-    // The imported file opens as a picture when it is one, else as a movie; `done` gets whether an
-    // editor opened.
-    void importChosenMedia(const Url&, std::function<void(bool opened)> done);
-    // Ends the import's preview transition: discarded when an editor opened, restored otherwise.
-    void resolveImportTransition(const Uuid& transitionID, bool opened);
-    void continueVideoImport(const Url&, std::optional<MovieProbe>, bool presentsError, bool requiresHeadlessOwnership,
-        std::shared_ptr<ProtectedInput> protection, std::function<void(std::optional<Uuid>)> done);
     void presentScreenshot(std::shared_ptr<const QImage>, const Project&, const std::optional<DisplayScreen>& targetScreen,
         const std::optional<ScreenshotLatencyTrace>&, std::optional<ScreenshotCapturePersistence>);
     void persistPresentedScreenshot(const Uuid& entryID, std::shared_ptr<const QImage>, const Project&, std::optional<std::filesystem::path> file,
@@ -522,6 +498,10 @@ private:
     // Declared after the environment they read and destroyed before it, the offer before its host.
     std::unique_ptr<EditDraftHost> m_editDraftHost;
     std::unique_ptr<EditDraftLaunchOffer> m_editDrafts;
+    // What the media importer reaches of the state; the importer goes before it.
+    class MediaImportHost;
+    std::unique_ptr<MediaImportHost> m_mediaImportHost;
+    std::shared_ptr<MediaImporter> m_mediaImporter;
 };
 
 }

@@ -3,6 +3,7 @@
 #include "app/automation/ledgers/AutomationProcessFilePath.h"
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/saving/ProjectOpening.h"
+#include "app/state/importer/MediaImporter.h"
 #include "app/state/imports/MediaImportFiles.h"
 #include "app/state/screenshots/ProtectedInput.h"
 #include "app/state/windows/EditorWindowStoring.h"
@@ -117,7 +118,7 @@ void AppStateAutomation::automationOpenFile(const std::string& path, AutomationH
         return bindOpenedEditor(run, *sessionID);
     }
     run->isImage = ImageThumbnail::isReadableSourceImageFile(normalized);
-    if (!run->isImage && !isVideoImportURL(run->url))
+    if (!run->isImage && !mediaImporter().isVideoImportURL(run->url))
         return run->fail(AutomationCommandError::unsupportedFileType(normalized));
 
     auto weakState = std::weak_ptr(std::static_pointer_cast<AppStateAutomation>(shared_from_this()));
@@ -140,9 +141,9 @@ void AppStateAutomation::automationOpenFile(const std::string& path, AutomationH
 void AppStateAutomation::importOpenedMedia(const std::shared_ptr<OpenRun>& run)
 {
     if (run->isImage)
-        return openedEditor(run, importImageForEditing(run->url, false, true));
+        return openedEditor(run, mediaImporter().importImageForEditing(run->url, false, true));
     auto weakState = std::weak_ptr(std::static_pointer_cast<AppStateAutomation>(shared_from_this()));
-    importVideoForEditing(run->url, false, true, [weakState, run](std::optional<Uuid> sessionID) {
+    mediaImporter().importVideoForEditing(run->url, false, true, [weakState, run](std::optional<Uuid> sessionID) {
         if (auto state = weakState.lock())
             return state->openedEditor(run, sessionID);
         run->fail(AutomationCommandError::openFailed("the application is shutting down"));

@@ -1,6 +1,7 @@
 #include "app/ui/home/HomeMediaDropTarget.h"
 
 #include "app/state/AppState.h"
+#include "app/state/importer/MediaImporter.h"
 #include "app/ui/home/HomeMediaDropDecision.h"
 
 #include <QDragEnterEvent>
@@ -48,7 +49,7 @@ bool HomeMediaDropTarget::eventFilter(QObject* watched, QEvent* event)
         }
         const auto file = HomeMediaDropDecision::acceptedFile(dropped);
         const auto state = m_appState.lock();
-        if (file && state && state->importMediaForEditing(*file))
+        if (file && state && state->mediaImporter().importMediaForEditing(*file))
             drop->acceptProposedAction();
         else
             drop->ignore();

@@ -1,5 +1,6 @@
-#include "app/state/AppState.h"
+#include "app/state/importer/MediaImporter.h"
 
+#include "app/state/AppState.h"
 #include "app/state/imports/MediaImportFiles.h"
 #include "app/state/tests/AppStateTestSupport.h"
 #include "app/storage/durable/ExportOutputPathRegistry.h"
@@ -105,7 +106,7 @@ struct MediaImportTest : ::testing::Test, test::AppStateFixture {
         const std::function<void()>& whileLoading = {})
     {
         auto answer = std::make_shared<std::optional<std::optional<Uuid>>>();
-        state->importVideoForEditing(Url::fileUrl(file.string()), presentsError, headless, [answer](std::optional<Uuid> session) { *answer = session; });
+        state->mediaImporter().importVideoForEditing(Url::fileUrl(file.string()), presentsError, headless, [answer](std::optional<Uuid> session) { *answer = session; });
         if (whileLoading)
             whileLoading();
         executor.runUntil([&] { return answer->has_value(); }, 20);
@@ -298,10 +299,10 @@ TEST_F(MediaImportTest, ThePreviewComesBackUnlessAnEditorOpenedAndOneImportRunsA
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         panelAnswer = testCase.chosen;
-        state->presentMediaImportOpenPanel();
+        state->mediaImporter().presentMediaImportOpenPanel();
         // While the import runs, a dropped file is refused.
         if (testCase.chosen)
-            EXPECT_FALSE(state->importMediaForEditing(Url::fileUrl(file.string())));
+            EXPECT_FALSE(state->mediaImporter().importMediaForEditing(Url::fileUrl(file.string())));
         executor.runUntil([&] { return !state->screenshotCaptureSession().screenshotPreviewTransitionID; }, 20);
         EXPECT_EQ(preview.take(), testCase.steps);
         takeQueuedErrors();
@@ -313,11 +314,11 @@ TEST_F(MediaImportTest, ThePreviewComesBackUnlessAnEditorOpenedAndOneImportRunsA
     picture.fill(Qt::blue);
     ASSERT_TRUE(picture.save(QString::fromStdString((movies / "shot.png").string())));
     const auto opened = editorWindows.shownProjects.size();
-    EXPECT_TRUE(state->importMediaForEditing(Url::fileUrl((movies / "shot.png").string())));
+    EXPECT_TRUE(state->mediaImporter().importMediaForEditing(Url::fileUrl((movies / "shot.png").string())));
     EXPECT_EQ(preview.take(), (std::vector<std::string> { "suspend preview", "suspend preview", "dismiss preview" }));
     EXPECT_EQ(editorWindows.shownProjects.size(), opened + 1);
     EXPECT_EQ(editorWindows.shownProjects.back().mediaKind, MediaKind::screenshot);
-    EXPECT_TRUE(state->importMediaForEditing(Url::fileUrl(file.string())));
+    EXPECT_TRUE(state->mediaImporter().importMediaForEditing(Url::fileUrl(file.string())));
     EXPECT_EQ(preview.take(), std::vector<std::string> { "suspend preview" });
     executor.runUntil([&] { return !state->screenshotCaptureSession().screenshotPreviewTransitionID; }, 20);
     EXPECT_EQ(preview.take(), (std::vector<std::string> { "suspend preview", "dismiss preview" }));
@@ -326,11 +327,11 @@ TEST_F(MediaImportTest, ThePreviewComesBackUnlessAnEditorOpenedAndOneImportRunsA
 
 TEST_F(MediaImportTest, AProjectPackageIsNeverAMovie)
 {
-    EXPECT_FALSE(state->isVideoImportURL(Url::fileUrl("/p/Demo.kestrovane")));
-    EXPECT_FALSE(state->isVideoImportURL(Url::fileUrl("/p/Demo.KESTROVANE")));
-    EXPECT_TRUE(state->isVideoImportURL(Url::fileUrl("/p/clip.mov")));
-    EXPECT_FALSE(state->isVideoImportURL(Url::fileUrl("/p/song.m4a")));
-    EXPECT_FALSE(state->isVideoImportURL(Url::fileUrl("/p/unknown")));
+    EXPECT_FALSE(state->mediaImporter().isVideoImportURL(Url::fileUrl("/p/Demo.kestrovane")));
+    EXPECT_FALSE(state->mediaImporter().isVideoImportURL(Url::fileUrl("/p/Demo.KESTROVANE")));
+    EXPECT_TRUE(state->mediaImporter().isVideoImportURL(Url::fileUrl("/p/clip.mov")));
+    EXPECT_FALSE(state->mediaImporter().isVideoImportURL(Url::fileUrl("/p/song.m4a")));
+    EXPECT_FALSE(state->mediaImporter().isVideoImportURL(Url::fileUrl("/p/unknown")));
 }
 
 }

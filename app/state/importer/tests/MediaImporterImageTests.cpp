@@ -1,5 +1,6 @@
-#include "app/state/AppState.h"
+#include "app/state/importer/MediaImporter.h"
 
+#include "app/state/AppState.h"
 #include "app/state/imports/MediaImportFiles.h"
 #include "app/state/screenshots/ScreenshotProject.h"
 #include "app/state/tests/AppStateTestSupport.h"
@@ -101,7 +102,7 @@ TEST_F(ImageImportTest, PicturesDecodeAtTheirBoundAndFilesWithoutAPictureAreRefu
 TEST_F(ImageImportTest, AnImportedPictureOpensAsAScreenshotProjectOfItsHistoryCopy)
 {
     const auto file = writePicture(pictures / "  Diagram  .png", 64, 48, "png");
-    const auto session = state->importImageForEditing(Url::fileUrl(file.string()), true, false);
+    const auto session = state->mediaImporter().importImageForEditing(Url::fileUrl(file.string()), true, false);
 
     ASSERT_EQ(editorWindows.shownProjects.size(), 1u);
     const auto& project = editorWindows.shownProjects.front();
@@ -125,7 +126,7 @@ TEST_F(ImageImportTest, ACopyThatFailsKeepsTheImportedFileAndABlankNameKeepsTheS
 {
     history->fails = true;
     const auto file = writePicture(pictures / "   .png", 10, 10, "png");
-    ASSERT_TRUE(state->importImageForEditing(Url::fileUrl(file.string()), true, false));
+    ASSERT_TRUE(state->mediaImporter().importImageForEditing(Url::fileUrl(file.string()), true, false));
     ASSERT_EQ(editorWindows.shownProjects.size(), 1u);
     const auto& project = editorWindows.shownProjects.front();
     EXPECT_EQ(project.sourceImageURL->localFilePath(), file.string());
@@ -160,7 +161,7 @@ TEST_F(ImageImportTest, RefusedImportsOpenNothingAndSayWhyOnlyWhenAsked)
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         testCase.arrange();
-        EXPECT_EQ(state->importImageForEditing(Url::fileUrl(testCase.file.string()), testCase.presentsError, testCase.headless), std::nullopt);
+        EXPECT_EQ(state->mediaImporter().importImageForEditing(Url::fileUrl(testCase.file.string()), testCase.presentsError, testCase.headless), std::nullopt);
         EXPECT_EQ(takeQueuedErrors(), testCase.errors);
         EXPECT_TRUE(editorWindows.shownProjects.empty());
         if (exportLease) {
