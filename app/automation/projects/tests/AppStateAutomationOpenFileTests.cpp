@@ -1,6 +1,5 @@
 #include "app/automation/AppStateAutomation.h"
 
-#include "app/editor/EditorViewModel.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/state/tests/AppStateTestSupport.h"
 #include "app/storage/durable/ExportOutputPathRegistry.h"

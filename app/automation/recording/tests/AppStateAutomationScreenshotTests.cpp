@@ -2,7 +2,6 @@
 
 #include "app/automation/ledgers/AutomationCaptureOwnershipLedger.h"
 #include "app/capture/geometry/WindowCaptureGeometry.h"
-#include "app/editor/EditorViewModel.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/state/tests/AppStateTestSupport.h"
 #include "platform/error/ErrorDescription.h"

@@ -1,6 +1,5 @@
 #include "app/ui/export/ExportStartRefusal.h"
 
-#include "app/editor/EditorViewModel.h"
 #include "app/editor/export/EditorExports.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"

@@ -1,4 +1,3 @@
-#include "app/editor/EditorViewModel.h"
 #include "app/model/recording/CursorRecording.h"
 #include "app/render/CursorRenderer.h"
 #include "app/render/KeystrokeDisplayPlanner.h"
