@@ -18,7 +18,9 @@
 #include <optional>
 #include <set>
 #include <sys/stat.h>
+#include <string_view>
 #include <tuple>
+#include <unordered_map>
 
 namespace kestrovane::ProjectBundleDurableVersionCapture {
 
@@ -60,6 +62,25 @@ void digestRange(Sha256& digest, int file, const Policy::Range& range, std::vect
     }
 }
 
+// Whether the listing holds the same names as many times each, in any order: the check after a
+// directory's walk needs no second sort in text order, which costs a large directory more than its walk.
+bool holdsTheSameNames(const std::vector<std::string>& listed, const std::vector<std::string>& names)
+{
+    if (listed.size() != names.size())
+        return false;
+    std::unordered_map<std::string_view, std::size_t> unmatched;
+    unmatched.reserve(names.size());
+    for (const auto& name : names)
+        ++unmatched[name];
+    for (const auto& name : listed) {
+        const auto found = unmatched.find(name);
+        if (found == unmatched.end() || found->second == 0)
+            return false;
+        --found->second;
+    }
+    return true;
+}
+
 class Walk {
 public:
     explicit Walk(FileSystem& fileSystem)
@@ -89,7 +110,7 @@ public:
             visit(directory, isRoot ? name : relativePath + "/" + name, name, isRoot, depth + 1);
 
         auto after = m_fileSystem.status(directory);
-        if (sortedNames(directory, names.size()) != names)
+        if (!holdsTheSameNames(listedNames(directory, names.size()), names))
             refuse();
         bool unchanged = isRoot ? matchesRootAllowingSystemBookkeeping(expected, after) : after == expected;
         if (!unchanged)
@@ -138,7 +159,7 @@ private:
     }
 
     // Names as UTF-8 with bad bytes repaired, so that such a name is not found again and fails.
-    std::vector<std::string> sortedNames(int directory, std::uint64_t maximumCount)
+    std::vector<std::string> listedNames(int directory, std::uint64_t maximumCount)
     {
         auto entries = m_fileSystem.listDirectory(directory, maximumCount);
         if (entries.size() > maximumCount)
@@ -147,6 +168,12 @@ private:
         names.reserve(entries.size());
         for (const auto& entry : entries)
             names.push_back(UnicodeScalars::repaired(entry.name));
+        return names;
+    }
+
+    std::vector<std::string> sortedNames(int directory, std::uint64_t maximumCount)
+    {
+        auto names = listedNames(directory, maximumCount);
         sortInTextOrder(names);
         return names;
     }
