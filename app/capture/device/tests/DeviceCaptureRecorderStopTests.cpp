@@ -16,8 +16,9 @@ using FinishStep = decltype(DeviceRecordingSegmentOperations::finish);
 class DeviceRecorderStop : public DeviceRecorder {
 protected:
     // A live recording of `count` segments, the last one running, made as pauses and resumes make them;
-    // with `play` false the single segment has not been played into yet.
-    Paths recordLive(int count, bool play = true)
+    // with `play` false the single segment has not been played into yet. Each segment plays for at least
+    // `seconds`.
+    Paths recordLive(int count, bool play = true, double seconds = 1.5)
     {
         addClip("card", { .rate = 10, .seconds = 60 });
         makeRecorder();
@@ -32,7 +33,7 @@ protected:
                 recorder->controller()->setSink(recorder->writer());
             }
             if (play)
-                recordForAWhile(recorder->segmentURLs().back());
+                recordForAWhile(recorder->segmentURLs().back(), seconds);
         }
         return recorder->segmentURLs();
     }
@@ -429,7 +430,8 @@ TEST_F(DeviceRecorderStop, EveryFailingMergeStepLeavesEachFileAccountedFor)
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.name);
-        const auto segments = recordLive(2);
+        // What is left where does not depend on how long the segments are: they only need frames.
+        const auto segments = recordLive(2, true, 0);
         const auto journaledBefore = journaled();
         each.force();
         recorder->setDidRecordPartialFailure(true);

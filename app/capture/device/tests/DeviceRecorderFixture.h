@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -195,12 +196,15 @@ protected:
             clock.advance(behind);
     }
 
-    // Plays the device for 1.5 s into the segment, whose file grows meanwhile. The clock keeps up with
-    // the real host time, on which the sound server stamps the device's sound.
-    void recordForAWhile(const std::filesystem::path& url)
+    // Plays the device into the segment for at least `seconds` (1.5 s unless a test needs no length),
+    // until it holds a few frames and its file has grown. The clock keeps up with the real host time, on
+    // which the sound server stamps the device's sound.
+    void recordForAWhile(const std::filesystem::path& url, double seconds = 1.5)
     {
         const auto sizeAtStart = std::filesystem::file_size(url);
-        for (int step = 0; step < 15; ++step) {
+        const auto played = [&] { return recorder->writer()->metricsSnapshot().appendedFrames >= 5 && std::filesystem::file_size(url) > sizeAtStart; };
+        const int leastSteps = static_cast<int>(std::ceil(seconds * 10));
+        for (int step = 0; step < leastSteps || (step < 200 && !played()); ++step) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             clock.advance(std::clamp(Clock::system().hostNow() - clock.hostNow(), 0.1, 0.3));
             main.runUntilIdle();
