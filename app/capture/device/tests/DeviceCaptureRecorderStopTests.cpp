@@ -335,7 +335,8 @@ TEST_F(DeviceRecorderStop, AFailedFinishIsSalvagedOrRescuesEverything)
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.name);
-        const auto segments = recordLive(each.segments);
+        // The saved movie is compared with the segments' own lengths, whatever they are.
+        const auto segments = recordLive(each.segments, true, 0);
         if (each.earlierUnplayable)
             test::writeFile(segments[0], "not a movie any more");
         std::vector<RecordingTimelineCut> cuts;
