@@ -95,17 +95,20 @@ function(kv_add_tests name)
   endforeach()
 endfunction()
 
-# Unity builds: each target compiles its sources in batches of KV_UNITY_BATCH_SIZE files, one translation
+# Unity builds: each target compiles its sources in batches of KV_UNITY_LIBRARY_BATCH_SIZE files (a target
+# may set its own KV_UNITY_BATCH_SIZE property), one translation
 # unit a batch, so the heavy headers (the standard library, nlohmann-json, Qt, GoogleTest) are parsed once
 # a batch instead of once a file. Batches are cut per target in the order the sources are listed, so an
 # edit rebuilds one batch and a source added at the end of a list touches only the last batch. The
 # batch files include their sources by paths relative to themselves, so a clone in another folder
 # produces the same files and hits ccache (CMake's own unity files name absolute paths).
 # A target keeps its files apart with `set_target_properties(<target> PROPERTIES KV_UNITY_BUILD OFF)`.
-# Files that set their own compile properties, Qt sources that moc reads and files that include Xlib
-# compile alone.
+# Files that set their own compile properties and Qt sources that moc reads compile alone; files that
+# include Xlib compile in batches of their own.
 option(KV_UNITY_BUILD "Compile each target's sources in batches" ON)
-set(KV_UNITY_BATCH_SIZE 8 CACHE STRING "Sources compiled together in one unity batch")
+# Batches of 32 cost less CPU in all than batches of 8 or 16 (four batches of the inspector's views:
+# 37 s apart, 29 s as two, 23 s as one); an edit rebuilds one larger batch.
+set(KV_UNITY_LIBRARY_BATCH_SIZE 32 CACHE STRING "Library sources compiled together in one unity batch")
 # Test programs take larger batches: each test file keeps its names in a namespace of its own, and their
 # objects are the larger part of the build. Most of a test batch's time goes to instantiating and
 # generating the templates its files share (containers of the project's types, JSON conversions,
@@ -185,9 +188,11 @@ function(kv_unity_batch_target target)
   get_target_property(binaryDir ${target} BINARY_DIR)
   get_target_property(automoc ${target} AUTOMOC)
   set(batchable)
+  set(xlibBatchable)
   set(alone)
   foreach(source IN LISTS sources)
     set(own FALSE)
+    set(xlib FALSE)
     if(source MATCHES "\\$<" OR NOT source MATCHES "\\.(cpp|cc|cxx)$")
       set(own TRUE)
     else()
@@ -206,50 +211,66 @@ function(kv_unity_batch_target target)
           set(own TRUE)
         endif()
       endif()
-      # Xlib defines macros such as None, Bool and Status that break any Qt header after it.
+      # Xlib defines macros such as None, Bool and Status that break any Qt header after it: the files
+      # that include it are batched apart from the others, each of them written to compile after Xlib.
       if(NOT own)
-        kv_includes_xlib(${path} x11Include)
-        if(x11Include)
-          set(own TRUE)
-        endif()
+        kv_includes_xlib(${path} xlib)
       endif()
     endif()
     if(own)
       list(APPEND alone ${source})
+    elseif(xlib)
+      list(APPEND xlibBatchable ${path})
     else()
       list(APPEND batchable ${path})
     endif()
   endforeach()
-  list(LENGTH batchable count)
   get_target_property(size ${target} KV_UNITY_BATCH_SIZE)
   if(NOT size)
-    set(size ${KV_UNITY_BATCH_SIZE})
+    set(size ${KV_UNITY_LIBRARY_BATCH_SIZE})
   endif()
+  kv_unity_batches(${target} "" ${size} "${batchable}" batches kept)
+  list(APPEND alone ${kept})
+  kv_unity_batches(${target} "_x11" ${size} "${xlibBatchable}" xlibBatches kept)
+  list(APPEND alone ${kept})
+  if(batches OR xlibBatches)
+    set_property(TARGET ${target} PROPERTY SOURCES ${alone} ${batches} ${xlibBatches})
+  endif()
+endfunction()
+
+# Cuts `paths` into batch files <target><infix>_<i>.cpp of `size` sources each. Fewer than two sources,
+# or a size under two, make no batch: the sources are handed back in `kept` to compile alone.
+function(kv_unity_batches target infix size paths outBatches outKept)
+  set(${outBatches} "" PARENT_SCOPE)
+  set(${outKept} ${paths} PARENT_SCOPE)
+  list(LENGTH paths count)
   if(count LESS 2 OR size LESS 2)
     return()
   endif()
+  get_target_property(binaryDir ${target} BINARY_DIR)
   set(unityDir ${binaryDir}/kv_unity)
   set(batches)
   set(index 0)
   set(content "")
   set(inBatch 0)
-  foreach(path IN LISTS batchable)
+  foreach(path IN LISTS paths)
     file(RELATIVE_PATH relative ${unityDir} ${path})
     string(APPEND content "#include \"${relative}\"\n")
     math(EXPR inBatch "${inBatch} + 1")
     if(inBatch EQUAL size)
-      kv_write_unity_batch(${unityDir}/${target}_${index}.cpp "${content}")
-      list(APPEND batches ${unityDir}/${target}_${index}.cpp)
+      kv_write_unity_batch(${unityDir}/${target}${infix}_${index}.cpp "${content}")
+      list(APPEND batches ${unityDir}/${target}${infix}_${index}.cpp)
       math(EXPR index "${index} + 1")
       set(content "")
       set(inBatch 0)
     endif()
   endforeach()
   if(inBatch GREATER 0)
-    kv_write_unity_batch(${unityDir}/${target}_${index}.cpp "${content}")
-    list(APPEND batches ${unityDir}/${target}_${index}.cpp)
+    kv_write_unity_batch(${unityDir}/${target}${infix}_${index}.cpp "${content}")
+    list(APPEND batches ${unityDir}/${target}${infix}_${index}.cpp)
   endif()
-  set_property(TARGET ${target} PROPERTY SOURCES ${alone} ${batches})
+  set(${outBatches} ${batches} PARENT_SCOPE)
+  set(${outKept} "" PARENT_SCOPE)
 endfunction()
 
 # Rewrites a batch file only when its list changed, so a new configure run rebuilds nothing.

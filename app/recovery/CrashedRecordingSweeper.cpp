@@ -30,7 +30,7 @@ const Log& crashedRecordingSweeperLog()
     return log;
 }
 
-std::string lastComponent(const std::filesystem::path& url)
+std::string standardizedLastComponent(const std::filesystem::path& url)
 {
     return std::filesystem::path(standardizedFilePath(url.string())).filename().string();
 }
@@ -171,7 +171,7 @@ private:
                 m_sweeper.m_rescueStore.ownershipLedger().protectPendingRetrySources({ path });
                 m_deferred.emplace_back(path);
                 crashedRecordingSweeperLog().error("Could not inspect crash-orphaned recording %{private}s; retaining it for retry: %{private}s",
-                    { privateField("file", lastComponent(path)), privateField("error", description) });
+                    { privateField("file", standardizedLastComponent(path)), privateField("error", description) });
                 continue;
             }
             if (status->size > 0)

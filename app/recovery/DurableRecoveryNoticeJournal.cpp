@@ -89,7 +89,7 @@ std::vector<std::uint8_t> decodeFingerprint(const nlohmann::json& json)
     return std::move(*bytes);
 }
 
-DurableRecoveryNoticeJournal::Payload decodeSection(const nlohmann::json& json)
+DurableRecoveryNoticeJournal::Payload decodeNoticeSection(const nlohmann::json& json)
 {
     DurableRecoveryNoticeJournal::Payload payload;
     payload.version = readInt64(json.at("version"));
@@ -128,7 +128,7 @@ nlohmann::json encodeSection(const DurableRecoveryNoticeJournal::Payload& payloa
 // The stored section, validated; the storage purpose has already refused any other section.
 DurableRecoveryNoticeJournal::Payload storedPayload(const DurableTemporaryJournalEnvelope& envelope)
 {
-    auto payload = envelope.recoveryNoticeAcknowledgements ? decodeSection(*envelope.recoveryNoticeAcknowledgements) : DurableRecoveryNoticeJournal::Payload::empty();
+    auto payload = envelope.recoveryNoticeAcknowledgements ? decodeNoticeSection(*envelope.recoveryNoticeAcknowledgements) : DurableRecoveryNoticeJournal::Payload::empty();
     DurableRecoveryNoticeJournal::validate(payload);
     return payload;
 }

@@ -71,7 +71,7 @@ std::optional<std::int64_t> integerOf(const nlohmann::json& value)
 }
 
 // Strict: every key present with its JSON type; anything else is not a payload this ledger wrote.
-std::optional<RecordingRecoveryOwnershipLedger::Payload> decodeSection(const nlohmann::json& json)
+std::optional<RecordingRecoveryOwnershipLedger::Payload> decodeLedgerSection(const nlohmann::json& json)
 {
     if (!json.is_object() || !json.contains(sectionVersionKey) || !json.contains(sectionRetryKey) || !json.contains(sectionCountsKey))
         return std::nullopt;
@@ -251,7 +251,7 @@ RecordingRecoveryOwnershipLedger::Payload RecordingRecoveryOwnershipLedger::stor
         throw LedgerError(m_storageURL);
     if (!envelope.recordingRecoveryOwnership)
         return RecordingRecoveryOwnershipLedger::Payload::empty();
-    auto payload = decodeSection(*envelope.recordingRecoveryOwnership);
+    auto payload = decodeLedgerSection(*envelope.recordingRecoveryOwnership);
     if (!payload)
         throw LedgerError(m_storageURL);
     return normalizedPayload(std::move(*payload));

@@ -23,7 +23,7 @@ namespace {
 using Record = RecordingRescueNoticeJournal::Record;
 using PlannedEntry = RecordingRescueNoticeJournal::PlannedEntry;
 
-bool isCanonicalAbsolutePath(const std::string& path)
+bool isStandardizedAbsolutePath(const std::string& path)
 {
     return path.starts_with('/') && path.size() <= RecordingRescueNoticeJournal::maximumPathBytes && path.find('\0') == std::string::npos
         && standardizedFilePath(path) == path;
@@ -59,7 +59,7 @@ bool isValidRecord(const Record& record)
         || !EquivalentText::allDistinct(record.rescuedFilenames))
         return false;
     if (!std::ranges::all_of(record.plannedEntries,
-            [](const PlannedEntry& entry) { return isValidFilename(entry.destinationFilename) && isCanonicalAbsolutePath(entry.sourcePath); }))
+            [](const PlannedEntry& entry) { return isValidFilename(entry.destinationFilename) && isStandardizedAbsolutePath(entry.sourcePath); }))
         return false;
     if (!std::ranges::all_of(record.rescuedFilenames, isValidFilename))
         return false;
@@ -78,7 +78,7 @@ bool isValidPayload(const RecordingRescueNoticeJournal::Payload& payload)
     std::set<std::string> folders;
     std::set<Uuid> identifiers;
     for (const auto& record : payload.records) {
-        if (!isCanonicalAbsolutePath(record.directoryPath) || !folders.insert(EquivalentText::key(record.directoryPath)).second)
+        if (!isStandardizedAbsolutePath(record.directoryPath) || !folders.insert(EquivalentText::key(record.directoryPath)).second)
             return false;
         if (!identifiers.insert(record.id).second || !isValidRecord(record))
             return false;
@@ -117,7 +117,7 @@ Record decodeRecord(const nlohmann::json& json)
     return record;
 }
 
-RecordingRescueNoticeJournal::Payload decodeSection(const nlohmann::json& json)
+RecordingRescueNoticeJournal::Payload decodeRescueSection(const nlohmann::json& json)
 {
     RecordingRescueNoticeJournal::Payload payload;
     payload.version = readInt64(json.at("version"));
@@ -244,7 +244,7 @@ RecordingRescueNoticeJournal::Payload RecordingRescueNoticeJournal::storedPayloa
     if (!envelope.records.empty() || envelope.activeRecordingSession || envelope.recordingRecoveryOwnership
         || envelope.recoveryNoticeAcknowledgements)
         throw JournalError::unreadableOrCorrupt(m_storageURL);
-    auto payload = envelope.recordingRescueNotices ? decodeSection(*envelope.recordingRescueNotices) : RecordingRescueNoticeJournal::Payload::empty();
+    auto payload = envelope.recordingRescueNotices ? decodeRescueSection(*envelope.recordingRescueNotices) : RecordingRescueNoticeJournal::Payload::empty();
     if (!isValidPayload(payload))
         throw JournalError::unreadableOrCorrupt(m_storageURL);
     return payload;

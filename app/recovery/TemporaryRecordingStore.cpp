@@ -50,11 +50,6 @@ std::string lowercased(std::string text)
     return text;
 }
 
-bool isHidden(const std::string& name)
-{
-    return name.starts_with('.');
-}
-
 bool isRecordingName(const std::string& name)
 {
     auto extension = lowercased(std::filesystem::path(name).extension().native());
@@ -204,7 +199,7 @@ std::vector<TemporaryRecordingStore::Entry> TemporaryRecordingStore::recordingEn
     auto& fileSystem = FileSystem::real();
     std::vector<Entry> entries;
     for (const auto& child : fileSystem.listDirectory(folder->get())) {
-        if (isHidden(child.name) || !isRecordingName(child.name))
+        if (child.name.starts_with('.') || !isRecordingName(child.name))
             continue;
         // A file removed since the listing is simply not an entry any more.
         auto status = fileSystem.statusAtIfPresent(folder->get(), child.name);
@@ -294,7 +289,7 @@ void TemporaryRecordingStore::removeInputSidecars(std::optional<Iso8601::Instant
         auto folderURL = recordingsDirectoryURL(false);
         auto& fileSystem = FileSystem::real();
         for (const auto& child : fileSystem.listDirectory(folder->get())) {
-            if (isHidden(child.name) || !child.name.ends_with(RecordingInputSidecar::filenameSuffix))
+            if (child.name.starts_with('.') || !child.name.ends_with(RecordingInputSidecar::filenameSuffix))
                 continue;
             auto recordingName = sidecarRecordingName(child.name);
             auto recordingURL = folderURL / recordingName;

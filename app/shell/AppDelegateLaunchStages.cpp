@@ -21,15 +21,6 @@
 
 namespace kestrovane {
 
-namespace {
-
-std::string milliseconds(double seconds)
-{
-    return fixedPointText(seconds * 1000.0, 2);
-}
-
-}
-
 void AppDelegate::finishLaunchingAfterInstallation()
 {
     auto& clock = m_services.clock;
@@ -104,7 +95,7 @@ void AppDelegate::finishLaunchingAfterInstallation()
 
     startupLogger().info(
         "applicationDidFinishLaunching complete total=%.*fms uiTesting=%{bool,public}d queuedProjectOpenCount=%{public}ld",
-        { publicField("total", milliseconds(clock.hostNow() - launchStartedAt)), publicField("uiTesting", false),
+        { publicField("total", millisecondsText(clock.hostNow() - launchStartedAt)), publicField("uiTesting", false),
             publicField("queuedProjectOpenCount", static_cast<std::int64_t>(m_queuedProjectOpenURLs.size())) });
 }
 
@@ -112,8 +103,8 @@ void AppDelegate::logStartupStage(const char* name, double startedAt, double lau
 {
     const double now = m_services.clock.hostNow();
     startupLogger().info("startup stage=%{public}s elapsed=%.*fms sinceLaunch=%.*fms",
-        { publicField("stage", name), publicField("elapsed", milliseconds(now - startedAt)),
-            publicField("sinceLaunch", milliseconds(now - launchStartedAt)) });
+        { publicField("stage", name), publicField("elapsed", millisecondsText(now - startedAt)),
+            publicField("sinceLaunch", millisecondsText(now - launchStartedAt)) });
 }
 
 void AppDelegate::scheduleSharedStorageLaunchMutations(AppEnvironment&)

@@ -56,11 +56,6 @@ RecordingRescueStore rescueStoreOn(SharedRecoveryProcessLease& lease, std::share
         [&lease] { return TemporaryRecordingStore(std::nullopt, &lease); });
 }
 
-std::string milliseconds(double seconds)
-{
-    return fixedPointText(seconds * 1000.0, 2);
-}
-
 std::vector<std::string> standardizedPaths(const std::vector<std::filesystem::path>& urls)
 {
     std::vector<std::string> paths;
@@ -178,8 +173,8 @@ AppEnvironment::AppEnvironment(Services services)
     const double scheduled = clock.hostNow();
 
     startupLog().debug("AppEnvironment.init total=%.*fms appState=%.*fms wiring=%.*fms cleanupScheduling=%.*fms",
-        { publicField("total", milliseconds(scheduled - started)), publicField("appState", milliseconds(stateMade - started)),
-            publicField("wiring", milliseconds(wired - stateMade)), publicField("cleanupScheduling", milliseconds(scheduled - wired)) });
+        { publicField("total", millisecondsText(scheduled - started)), publicField("appState", millisecondsText(stateMade - started)),
+            publicField("wiring", millisecondsText(wired - stateMade)), publicField("cleanupScheduling", millisecondsText(scheduled - wired)) });
 }
 
 AppEnvironment::~AppEnvironment() = default;

@@ -13,7 +13,7 @@ namespace kestrovane {
 
 namespace {
 
-const Log& logger()
+const Log& watcherLog()
 {
     static const Log log("ActiveWindowWatcher");
     return log;
@@ -102,7 +102,7 @@ bool X11ActiveWindowWatcher::isWatching() const
 
 void X11ActiveWindowWatcher::stop(const char* reason)
 {
-    logger().error("Not watching the active window: %{public}s", { publicField("reason", reason) });
+    watcherLog().error("Not watching the active window: %{public}s", { publicField("reason", reason) });
     if (m_notifier)
         m_notifier->setEnabled(false);
 }

@@ -75,7 +75,7 @@ void startClaimed(const nlohmann::json& object, AutomationCommandHandlers& handl
         });
 }
 
-void exportStart(const nlohmann::json& object, AutomationCommandHandlers& handlers, SharedRecoveryProcessLease& lease, Completion completion)
+void startExportJob(const nlohmann::json& object, AutomationCommandHandlers& handlers, SharedRecoveryProcessLease& lease, Completion completion)
 {
     const auto identity = requestedExportJobIdentity(object);
     if (!identity) {
@@ -111,7 +111,7 @@ void exportStart(const nlohmann::json& object, AutomationCommandHandlers& handle
     });
 }
 
-void exportStatus(const nlohmann::json& object, AutomationCommandHandlers& handlers, const Completion& completion)
+void reportExportJob(const nlohmann::json& object, AutomationCommandHandlers& handlers, const Completion& completion)
 {
     const auto identity = requestedExportJobIdentity(object);
     if (!identity)
@@ -122,7 +122,7 @@ void exportStatus(const nlohmann::json& object, AutomationCommandHandlers& handl
     });
 }
 
-void exportCancel(const nlohmann::json& object, AutomationCommandHandlers& handlers, const Completion& completion)
+void cancelExportJob(const nlohmann::json& object, AutomationCommandHandlers& handlers, const Completion& completion)
 {
     const auto identity = requestedExportJobIdentity(object);
     if (!identity)
@@ -142,11 +142,11 @@ void exportCommandResponse(std::string_view cmd, const nlohmann::json& object, A
     SharedRecoveryProcessLease& lease, Completion completion)
 {
     if (cmd == "export.start")
-        return exportStart(object, handlers, lease, std::move(completion));
+        return startExportJob(object, handlers, lease, std::move(completion));
     if (cmd == "export.status")
-        return exportStatus(object, handlers, completion);
+        return reportExportJob(object, handlers, completion);
     if (cmd == "export.cancel")
-        return exportCancel(object, handlers, completion);
+        return cancelExportJob(object, handlers, completion);
     completion(refusal("unknown export command: " + std::string(cmd)));
 }
 

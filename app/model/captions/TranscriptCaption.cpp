@@ -13,11 +13,6 @@ namespace kestrovane {
 
 namespace {
 
-[[noreturn]] void failRecognition()
-{
-    throw TranscriptError(TranscriptError::Kind::invalidRecognition);
-}
-
 bool wordsSpellText(const std::vector<TranscriptWord>& words, const std::string& text)
 {
     std::string joined;
@@ -42,37 +37,37 @@ double carried(double time, const TranscriptTimeRange& from, const TranscriptTim
 void TranscriptCaption::validate() const
 {
     if (text.size() > TranscriptText::maximumTextBytes)
-        failRecognition();
+        failInvalidRecognition();
     if (!words)
         return;
     if (words->size() > maximumWordCount)
-        failRecognition();
+        failInvalidRecognition();
     std::size_t wordBytes = 0;
     for (const auto& word : *words)
         wordBytes += word.text.size();
     if (wordBytes > TranscriptText::maximumTextBytes)
-        failRecognition();
+        failInvalidRecognition();
     if (!wordsSpellText(*words, text))
-        failRecognition();
+        failInvalidRecognition();
     double limit = audioRange.start();
     for (const auto& word : *words) {
         if (word.text.empty() || word.audioRange.start() < limit)
-            failRecognition();
+            failInvalidRecognition();
         limit = word.audioRange.end();
         if (limit > audioRange.end())
-            failRecognition();
+            failInvalidRecognition();
     }
 }
 
 void TranscriptCaption::validate(const std::vector<TranscriptCaption>& captions, const TranscriptAudioMap& audioMap)
 {
     if (captions.size() > maximumCaptionCount)
-        failRecognition();
+        failInvalidRecognition();
     std::unordered_set<Uuid> identifiers;
     identifiers.reserve(captions.size());
     for (const auto& caption : captions) {
         if (!identifiers.insert(caption.id).second)
-            failRecognition();
+            failInvalidRecognition();
     }
     for (const auto& caption : captions)
         caption.validate();
@@ -84,7 +79,7 @@ void TranscriptCaption::validate(const std::vector<TranscriptCaption>& captions,
             wordBytes += word.text.size();
     }
     if (wordBytes > TranscriptText::maximumStoredTextBytes)
-        failRecognition();
+        failInvalidRecognition();
     for (const auto& caption : captions) {
         if (!audioMap.covers(caption.audioRange))
             throw TranscriptError(TranscriptError::Kind::invalidAudioMapping);
@@ -125,7 +120,7 @@ TranscriptCaption TranscriptCaption::decode(const nlohmann::json& value, const C
     std::optional<std::vector<TranscriptWord>> words;
     if (const nlohmann::json* list = reader.ifPresent("words")) {
         if (requireArray(*list, reader.pathFor("words")) > maximumWordCount)
-            failRecognition();
+            failInvalidRecognition();
         words = readArray(*list, reader.pathFor("words"), TranscriptWord::decode);
     }
     TranscriptCaption caption { id, range, std::move(text), std::move(words) };

@@ -18,4 +18,9 @@ TranscriptError::TranscriptError(Kind kind, std::string message)
 {
 }
 
+void failInvalidRecognition()
+{
+    throw TranscriptError(TranscriptError::Kind::invalidRecognition);
+}
+
 }

@@ -37,6 +37,9 @@ private:
     bool m_hasDescription = false;
 };
 
+// Throws the error of a recognition result that breaks the transcript's rules.
+[[noreturn]] void failInvalidRecognition();
+
 template<>
 struct EnumRawValues<TranscriptError::Kind> {
     using Kind = TranscriptError::Kind;

@@ -11,15 +11,6 @@
 
 namespace kestrovane {
 
-namespace {
-
-[[noreturn]] void failRecognition()
-{
-    throw TranscriptError(TranscriptError::Kind::invalidRecognition);
-}
-
-}
-
 TranscriptRecognition::TranscriptRecognition(Uuid id, TranscriptSource source, TranscriptAudioMap audioMap, std::string engineIdentifier,
     std::string modelIdentifier, std::string language, std::vector<TranscriptSegment> segments)
     : m_id(id)
@@ -32,27 +23,27 @@ TranscriptRecognition::TranscriptRecognition(Uuid id, TranscriptSource source, T
 {
     for (const std::string* name : { &m_engineIdentifier, &m_modelIdentifier, &m_language }) {
         if (!TranscriptLimits::validIdentifier(*name))
-            failRecognition();
+            failInvalidRecognition();
     }
     if (m_segments.size() > maximumSegmentCount)
-        failRecognition();
+        failInvalidRecognition();
     std::size_t totalBytes = 0;
     for (const auto& segment : m_segments) {
         if (segment.text.size() > TranscriptText::maximumTextBytes)
-            failRecognition();
+            failInvalidRecognition();
         totalBytes += segment.text.size();
     }
     if (totalBytes > TranscriptText::maximumStoredTextBytes)
-        failRecognition();
+        failInvalidRecognition();
     std::unordered_set<Uuid> identifiers;
     identifiers.reserve(m_segments.size());
     for (const auto& segment : m_segments) {
         if (!identifiers.insert(segment.id).second)
-            failRecognition();
+            failInvalidRecognition();
     }
     for (const auto& segment : m_segments) {
         if (!m_audioMap.covers(segment.audioRange))
-            failRecognition();
+            failInvalidRecognition();
     }
 }
 
@@ -67,7 +58,7 @@ TranscriptRecognition TranscriptRecognition::decode(const nlohmann::json& value,
     std::string language = TranscriptText::read(reader, "language");
     const nlohmann::json& segments = reader.required("segments");
     if (requireArray(segments, reader.pathFor("segments")) > maximumSegmentCount)
-        failRecognition();
+        failInvalidRecognition();
     return TranscriptRecognition(id, std::move(source), std::move(audioMap), std::move(engine), std::move(model), std::move(language),
         readArray(segments, reader.pathFor("segments"), TranscriptSegment::decode));
 }

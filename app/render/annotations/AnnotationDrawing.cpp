@@ -22,8 +22,6 @@ namespace kestrovane {
 
 namespace {
 
-// Strokes shorter than this share of their outline are not drawn at all.
-constexpr double strokeCutOff = 0.001;
 constexpr double minimumTextSize = 8;
 constexpr double minimumBadgeSize = 9;
 constexpr double minimumBadgeDiameter = 20;
@@ -175,7 +173,7 @@ QPen strokePen(const QColor& color, double width, Qt::PenCapStyle cap = Qt::Roun
 // The first share of the outline from its start, drawn as one dash of that length.
 void strokeGrowing(AnnotationCanvas& canvas, const QPainterPath& outline, double length, double progress, QPen pen)
 {
-    if (!(progress > strokeCutOff) || !(length > 0) || !std::isfinite(length))
+    if (!(progress > AnnotationRenderer::strokeCutOff) || !(length > 0) || !std::isfinite(length))
         return;
     // Dash lengths count in pen widths.
     double width = pen.widthF();
@@ -239,7 +237,7 @@ struct KindDrawing {
 
     void operator()(const Annotation::Arrow& arrow) const
     {
-        if (progress <= strokeCutOff)
+        if (progress <= AnnotationRenderer::strokeCutOff)
             return;
         QPointF start = mapped(arrow.start, content);
         QPointF end = mapped(arrow.end, content);
@@ -284,7 +282,7 @@ struct KindDrawing {
 
     void operator()(const Annotation::Line& line) const
     {
-        if (progress <= strokeCutOff)
+        if (progress <= AnnotationRenderer::strokeCutOff)
             return;
         QPointF start = mapped(line.start, content);
         QPointF end = mapped(line.end, content);

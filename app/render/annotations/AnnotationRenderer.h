@@ -27,6 +27,9 @@ using HighlightOpenness = std::unordered_map<Uuid, double>;
 // Sides longer than this are refused as "the bitmap cannot be made": no real output is that large.
 inline constexpr int maximumRenderSide = 32768;
 
+// Strokes shorter than this share of their outline are not drawn at all.
+inline constexpr double strokeCutOff = 0.001;
+
 // Texts, badges, arrows, shapes, lines and freehand strokes, in list order, each in its motion frame
 // (the resting frame when it has none); opacity is left to the caller. Transparent when the size
 // truncates to nothing or the bitmap cannot be made.

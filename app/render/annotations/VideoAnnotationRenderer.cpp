@@ -18,7 +18,6 @@ namespace kestrovane {
 namespace {
 
 constexpr double fadeLength = 0.18;
-constexpr double strokeCutOff = 0.001;
 
 const Log& videoAnnotationRendererLog()
 {
@@ -81,7 +80,7 @@ std::vector<VideoAnnotationRenderer::VisibleAnnotation> VideoAnnotationRenderer:
         }
         if (!(frame.opacity > 0))
             continue;
-        if (VideoAnnotationMotion::isStroked(annotation.kind) && frame.strokeProgress <= strokeCutOff)
+        if (VideoAnnotationMotion::isStroked(annotation.kind) && frame.strokeProgress <= AnnotationRenderer::strokeCutOff)
             continue;
         visible.push_back({ annotation, frame });
     }

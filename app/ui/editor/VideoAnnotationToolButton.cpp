@@ -6,17 +6,9 @@
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/DSTypography.h"
 #include "platform/text/Localizer.h"
+#include "app/ui/kit/Utilities/LocalizedText.h"
 
 namespace kestrovane::VideoAnnotationToolButton {
-
-namespace {
-
-QString localized(const char* key)
-{
-    return QString::fromStdString(Localizer::shared().localizedString(key));
-}
-
-}
 
 PlaybackBarIconButton::Inputs inputs(const EditorViewModel& editor)
 {
@@ -27,7 +19,7 @@ PlaybackBarIconButton::Inputs inputs(const EditorViewModel& editor)
 
 PlaybackBarIconButton::AccessibilityTexts accessibilityTexts(const EditorViewModel& editor)
 {
-    return { .label = localized("Annotations"), .value = localized(editor.annotations().isVideoAnnotationModeActive() ? "On" : "Off") };
+    return { .label = localizedText("Annotations"), .value = localizedText(editor.annotations().isVideoAnnotationModeActive() ? "On" : "Off") };
 }
 
 PlaybackBarIconButton* make(EditorViewModel& editor, LiquidControlServices services, QWidget* parent)

@@ -6,7 +6,7 @@
 #include "app/ui/kit/DesignSystem/Components/DSButton.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/DSTypography.h"
-#include "platform/text/Localizer.h"
+#include "app/ui/kit/Utilities/LocalizedText.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -19,11 +19,6 @@
 namespace kestrovane {
 
 namespace {
-
-QString localized(const char* key)
-{
-    return QString::fromStdString(Localizer::shared().localizedString(key));
-}
 
 // The line between the size fields and the confirm button: 1 × 30 with 4 points on either side.
 class AreaActionBarSeparator final : public QWidget {
@@ -83,7 +78,7 @@ QWidget* AreaActionBar::makeDimensionEditor()
         { [this] { return selectionPixels().width; },
             [this](std::int64_t width) { m_dragState.setSelectionPixelSize(width, std::nullopt, selectionScreen()); },
             [this](std::optional<std::int64_t> draft) { m_dragState.setPendingWidthPixels(draft); } },
-        localized("Width"), "areaSelection_width", editor);
+        localizedText("Width"), "areaSelection_width", editor);
     auto* times = new QLabel(QString::fromUtf8("×"), editor);
     times->setObjectName("areaSelection_times");
     times->setTextFormat(Qt::PlainText);
@@ -97,7 +92,7 @@ QWidget* AreaActionBar::makeDimensionEditor()
         { [this] { return selectionPixels().height; },
             [this](std::int64_t height) { m_dragState.setSelectionPixelSize(std::nullopt, height, selectionScreen()); },
             [this](std::optional<std::int64_t> draft) { m_dragState.setPendingHeightPixels(draft); } },
-        localized("Height"), "areaSelection_height", editor);
+        localizedText("Height"), "areaSelection_height", editor);
     row->addWidget(m_width, 0, Qt::AlignVCenter);
     row->addWidget(times, 0, Qt::AlignVCenter);
     row->addWidget(m_height, 0, Qt::AlignVCenter);

@@ -6,21 +6,12 @@
 #include "app/ui/kit/DesignSystem/Components/DSText.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/DSTypography.h"
-#include "platform/text/Localizer.h"
+#include "app/ui/kit/Utilities/LocalizedText.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 
 namespace kestrovane {
-
-namespace {
-
-QString localized(const char* key)
-{
-    return QString::fromStdString(Localizer::shared().localizedString(key));
-}
-
-}
 
 QWidget* DeviceCaptureMenuTile::deviceHintPopover()
 {
@@ -28,17 +19,17 @@ QWidget* DeviceCaptureMenuTile::deviceHintPopover()
     content->setFixedWidth(hintWidth - 2 * HomeToolbarPopover::inset);
     auto* stack = DS::column(12, content);
     auto* texts = DS::column(8);
-    auto* title = DS::textLabel(localized("No Device Found"), DS::Typography::label(), DS::Colors::resolved(DS::Colors::System::label), false);
+    auto* title = DS::textLabel(localizedText("No Device Found"), DS::Typography::label(), DS::Colors::resolved(DS::Colors::System::label), false);
     title->setObjectName("home_capture_device_hint_title");
     // Wraps onto as many lines as it needs; the popover grows with it.
     auto* message = DS::textLabel(
-        localized("Connect via USB, unlock the device, and tap Trust. If it still doesn't appear, unplug the cable and plug it back in."),
+        localizedText("Connect via USB, unlock the device, and tap Trust. If it still doesn't appear, unplug the cable and plug it back in."),
         DS::Typography::caption(), DS::Colors::resolved(DS::Colors::System::secondaryLabel), true);
     message->setObjectName("home_capture_device_hint_message");
     texts->addWidget(title);
     texts->addWidget(message);
     stack->addLayout(texts);
-    auto* recheck = new DSButton(DSProminentButtonStyle { 36, 12 }, localized("Search Again"));
+    auto* recheck = new DSButton(DSProminentButtonStyle { 36, 12 }, localizedText("Search Again"));
     recheck->setObjectName(recheckIdentifier);
     recheck->setFont(DS::Typography::controlLabel());
     recheck->setMinimumHeight(36);

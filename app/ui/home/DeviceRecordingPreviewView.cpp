@@ -6,6 +6,7 @@
 #include "app/ui/kit/DesignSystem/DSShapes.h"
 #include "app/ui/kit/DesignSystem/DSTypography.h"
 #include "platform/text/Localizer.h"
+#include "app/ui/kit/Utilities/LocalizedText.h"
 
 #include <QBitmap>
 #include <QFontMetricsF>
@@ -18,11 +19,6 @@
 namespace kestrovane {
 
 namespace {
-
-QString localized(const char* key)
-{
-    return QString::fromStdString(Localizer::shared().localizedString(key));
-}
 
 // A name is shown as it is, but control characters (line breaks, tabs) would break the strip's
 // lines: each becomes a space.
@@ -139,7 +135,7 @@ QString DeviceRecordingPreviewView::captionText() const
 {
     if (m_deviceName && !m_deviceName->empty())
         return QString::fromStdString(*m_deviceName);
-    return localized("Recording");
+    return localizedText("Recording");
 }
 
 QStringList DeviceRecordingPreviewView::captionLines() const
@@ -151,7 +147,7 @@ QString DeviceRecordingPreviewView::accessibilityLabel() const
 {
     if (m_deviceName && !m_deviceName->empty())
         return QString::fromStdString(fillPlaceholders(Localizer::shared().localizedString("Recording %@"), { *m_deviceName }));
-    return localized("Recording device");
+    return localizedText("Recording device");
 }
 
 QAccessibleInterface* DeviceRecordingPreviewView::createAccessibleInterface()

@@ -11,6 +11,7 @@
 #include "app/ui/kit/DesignSystem/DSTypography.h"
 #include "app/ui/kit/DesignSystem/MotionPreferences.h"
 #include "platform/text/Localizer.h"
+#include "app/ui/kit/Utilities/LocalizedText.h"
 
 #include <QAccessibleWidget>
 #include <QFontMetricsF>
@@ -24,11 +25,6 @@ namespace kestrovane {
 namespace {
 
 using DS::Colors::System;
-
-QString localized(const char* key)
-{
-    return QString::fromStdString(Localizer::shared().localizedString(key));
-}
 
 // Every digit takes the widest digit's advance, so that a number of the same length never shifts
 // sideways as it changes.
@@ -145,7 +141,7 @@ QString StartCountdownOverlay::numberText() const
 
 QString StartCountdownOverlay::hintText()
 {
-    return localized("Esc to cancel");
+    return localizedText("Esc to cancel");
 }
 
 bool StartCountdownOverlay::isTransitioning() const

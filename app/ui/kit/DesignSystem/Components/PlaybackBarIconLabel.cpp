@@ -14,7 +14,7 @@ namespace kestrovane {
 
 namespace {
 
-double unit(double amount)
+double clampedAmount(double amount)
 {
     return std::isfinite(amount) ? std::clamp(amount, 0.0, 1.0) : 0;
 }
@@ -25,7 +25,7 @@ RGBAColor PlaybackBarIconLabel::plateFill() const
 {
     if (isActive)
         return DS::Glass::Floating::controlFill;
-    return DS::Colors::withOpacity(hoverFill, unit(hover));
+    return DS::Colors::withOpacity(hoverFill, clampedAmount(hover));
 }
 
 QColor PlaybackBarIconLabel::symbolColor() const
@@ -37,7 +37,7 @@ double PlaybackBarIconLabel::borderOpacity() const
 {
     if (!increasesContrast)
         return 0;
-    return isActive ? 1 : unit(hover);
+    return isActive ? 1 : clampedAmount(hover);
 }
 
 void PlaybackBarIconLabel::paint(QPainter& painter, const QRectF& bounds, qreal devicePixelRatio) const

@@ -12,7 +12,7 @@
 #include "app/ui/kit/DesignSystem/DSShapes.h"
 #include "app/ui/kit/DesignSystem/DSTypography.h"
 #include "app/ui/kit/Utilities/EditorPendingInputCommitKey.h"
-#include "platform/text/Localizer.h"
+#include "app/ui/kit/Utilities/LocalizedText.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -35,11 +35,6 @@ bool sameBits(const RGBAColor& a, const RGBAColor& b)
 bool sameRGB(const RGBAColor& a, const RGBAColor& b)
 {
     return a.r == b.r && a.g == b.g && a.b == b.b;
-}
-
-QString localized(const char* key)
-{
-    return QString::fromStdString(Localizer::shared().localizedString(key));
 }
 
 }
@@ -102,8 +97,8 @@ HSBColorPickerView::HSBColorPickerView(LiquidBinding<RGBAColor> rgba, std::strin
     m_eyedropper->setContent(symbol);
     hoverHighlight(*m_eyedropper, 8);
     m_eyedropper->setObjectName(QString::fromStdString(m_prefix + "_eyedrop"));
-    m_eyedropper->setAccessibleName(localized("Pick Color from Screen"));
-    m_eyedropper->setToolTip(localized("Pick Color from Screen").toHtmlEscaped());
+    m_eyedropper->setAccessibleName(localizedText("Pick Color from Screen"));
+    m_eyedropper->setToolTip(localizedText("Pick Color from Screen").toHtmlEscaped());
     connect(m_eyedropper, &QAbstractButton::clicked, this, [this] { sampleColorFromScreen(); });
 
     m_swatch = new Swatch([this] { return boundColor(); });
@@ -112,7 +107,7 @@ HSBColorPickerView::HSBColorPickerView(LiquidBinding<RGBAColor> rgba, std::strin
     m_hexField->setObjectName(QString::fromStdString(m_prefix + "_hex"));
     m_hexField->setFrame(false);
     m_hexField->setFont(DS::Typography::body());
-    m_hexField->setPlaceholderText(localized("#RRGGBB"));
+    m_hexField->setPlaceholderText(localizedText("#RRGGBB"));
     m_hexField->setAttribute(Qt::WA_MacShowFocusRect, false);
     QPalette palette = m_hexField->palette();
     for (const auto group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled }) {
