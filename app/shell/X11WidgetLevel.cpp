@@ -1,5 +1,7 @@
 #include "app/shell/X11WidgetLevel.h"
 
+#include "app/shell/X11ToolkitConnection.h"
+
 #include <QEvent>
 #include <QPlatformSurfaceEvent>
 #include <QGuiApplication>
@@ -17,10 +19,6 @@ bool hasToolkitDisplay()
     auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 && x11->display();
 }
-
-// Waits until the server has handled what the toolkit sent on its connection. Defined below Xlib's
-// header, whose macros (Expose among them) would break the event names above.
-void syncToolkitConnection();
 
 }
 
@@ -134,19 +132,4 @@ bool X11WidgetLevel::eventFilter(QObject* object, QEvent* event)
     return false;
 }
 
-}
-
-#include <X11/Xlib.h>
-
-namespace kestrovane {
-namespace {
-
-void syncToolkitConnection()
-{
-    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (::Display* display = x11 ? x11->display() : nullptr)
-        XSync(display, False);
-}
-
-}
 }

@@ -9,4 +9,9 @@ CaptureStreamError::CaptureStreamError(std::string domain, std::int64_t number, 
 {
 }
 
+void failCapture(std::int64_t number, std::string message)
+{
+    throw CaptureStreamError(CaptureStreamError::captureDomain, number, std::move(message));
+}
+
 }

@@ -38,4 +38,7 @@ private:
     std::int64_t m_number;
 };
 
+// Throws an error of our own capture layer's domain.
+[[noreturn]] void failCapture(std::int64_t number, std::string message);
+
 }

@@ -24,11 +24,6 @@ namespace kestrovane {
 
 namespace {
 
-[[noreturn]] void fail(std::int64_t number, std::string message)
-{
-    throw CaptureStreamError(CaptureStreamError::captureDomain, number, std::move(message));
-}
-
 bool isFinite(const Rect& rect)
 {
     return std::isfinite(rect.x) && std::isfinite(rect.y) && std::isfinite(rect.width) && std::isfinite(rect.height);
@@ -40,16 +35,16 @@ void validate(const CaptureContentFilter& filter, const CaptureStreamConfigurati
 {
     if (configuration.width < 1 || configuration.height < 1 || configuration.width > BgraFramePool::maximumSide
         || configuration.height > BgraFramePool::maximumSide)
-        fail(CaptureStreamError::invalidParameter, "The capture size is not a valid picture size.");
+        failCapture(CaptureStreamError::invalidParameter, "The capture size is not a valid picture size.");
     if (!std::isfinite(filter.pointPixelScale) || filter.pointPixelScale <= 0)
-        fail(CaptureStreamError::invalidParameter, "The capture scale is not a positive number.");
+        failCapture(CaptureStreamError::invalidParameter, "The capture scale is not a positive number.");
     if (configuration.sourceRect && (!isFinite(*configuration.sourceRect) || !(configuration.sourceRect->width > 0) || !(configuration.sourceRect->height > 0)))
-        fail(CaptureStreamError::invalidParameter, "The capture rectangle is empty or not finite.");
+        failCapture(CaptureStreamError::invalidParameter, "The capture rectangle is empty or not finite.");
     if (filter.style == CaptureContentFilter::Style::display && !filter.displayID)
-        fail(CaptureStreamError::invalidParameter, "The capture names no display.");
+        failCapture(CaptureStreamError::invalidParameter, "The capture names no display.");
     // Window identifiers are 29-bit resource ids.
     if (filter.style == CaptureContentFilter::Style::window && (!filter.windowID || *filter.windowID == 0 || *filter.windowID > 0x1FFFFFFFu))
-        fail(CaptureStreamError::invalidParameter, "The capture names no window.");
+        failCapture(CaptureStreamError::invalidParameter, "The capture names no window.");
 }
 
 // Whole pixels of a rectangle given in points: the origin rounded, the size rounded up.
@@ -79,10 +74,10 @@ X11FrameSource::X11FrameSource(const CaptureContentFilter& filter, const Capture
     validate(filter, configuration);
     // Under a Wayland compositor an X client sees only other X clients, never the screen itself.
     if (const char* session = std::getenv("XDG_SESSION_TYPE"); session && std::string_view(session) == "wayland")
-        fail(CaptureStreamError::userDeclined, "This session's screen cannot be captured through X11.");
+        failCapture(CaptureStreamError::userDeclined, "This session's screen cannot be captured through X11.");
     m_display.reset(XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str()));
     if (!m_display)
-        fail(CaptureStreamError::userDeclined, "The X server refused the connection.");
+        failCapture(CaptureStreamError::userDeclined, "The X server refused the connection.");
     m_errors = std::make_unique<X11ErrorTrap>(m_display.get());
     m_root = DefaultRootWindow(m_display.get());
     m_width = static_cast<int>(configuration.width);
@@ -120,7 +115,7 @@ void X11FrameSource::openDisplayTarget(const CaptureContentFilter& filter, const
     const auto monitors = X11MonitorList::read(m_display.get());
     const auto monitor = std::find_if(monitors.begin(), monitors.end(), [&](const X11Monitor& candidate) { return candidate.outputID == m_outputID; });
     if (monitor == monitors.end())
-        fail(CaptureStreamError::displayUnavailable, "The display is no longer connected.");
+        failCapture(CaptureStreamError::displayUnavailable, "The display is no longer connected.");
     m_monitor = { static_cast<int>(monitor->bounds.x), static_cast<int>(monitor->bounds.y), static_cast<int>(monitor->bounds.width),
         static_cast<int>(monitor->bounds.height) };
     int randrErrorBase = 0;
@@ -180,12 +175,12 @@ void X11FrameSource::openWindowTarget(const CaptureContentFilter& filter, const 
     // asked about, and its frame is what is captured.
     const auto topLevel = x11TopLevelFrame(display, m_root, m_window);
     if (!topLevel)
-        fail(CaptureStreamError::invalidParameter, "The window is not a live top-level window.");
+        failCapture(CaptureStreamError::invalidParameter, "The window is not a live top-level window.");
     m_topLevel = *topLevel;
 
     XWindowAttributes attributes {};
     if (!XGetWindowAttributes(display, m_topLevel, &attributes))
-        fail(CaptureStreamError::invalidParameter, "The window is not a live top-level window.");
+        failCapture(CaptureStreamError::invalidParameter, "The window is not a live top-level window.");
     m_forceOpaque = attributes.depth != 32;
 
     const auto margins = X11WindowProperty::read(display, m_window, XInternAtom(display, "_GTK_FRAME_EXTENTS", False), XA_CARDINAL, 4).longs();
@@ -218,7 +213,7 @@ void X11FrameSource::resolveWindowGeometry()
     XWindowAttributes attributes {};
     if (!XGetWindowAttributes(display, m_topLevel, &attributes)) {
         throwIfLost();
-        fail(CaptureStreamError::captureSourceLost, "The captured window was closed.");
+        failCapture(CaptureStreamError::captureSourceLost, "The captured window was closed.");
     }
     m_mapped = attributes.map_state == IsViewable;
     // The top-level window is a child of the root, so its place is in root coordinates. The root's
@@ -250,10 +245,10 @@ void X11FrameSource::makeImage(Visual* visual, int depth)
 {
     m_image = std::make_unique<X11ShmImage>(m_display.get(), visual, depth, m_grabbed.width, m_grabbed.height);
     if (!m_image->valid())
-        fail(CaptureStreamError::displayUnavailable, "The X server offers no shared-memory images.");
+        failCapture(CaptureStreamError::displayUnavailable, "The X server offers no shared-memory images.");
     // Pixels are copied as they come, four bytes each: a depth-24 screen reads as BGRX.
     if (m_image->bitsPerPixel() != 32)
-        fail(CaptureStreamError::displayUnavailable, "Only screens with 32-bit pixels can be captured.");
+        failCapture(CaptureStreamError::displayUnavailable, "Only screens with 32-bit pixels can be captured.");
 }
 
 void X11FrameSource::nameWindowPixmap()
@@ -277,7 +272,7 @@ void X11FrameSource::nameWindowPixmap()
 void X11FrameSource::throwIfLost() const
 {
     if (m_errors->connectionLost())
-        fail(CaptureStreamError::captureSourceLost, "The connection to the X display was lost.");
+        failCapture(CaptureStreamError::captureSourceLost, "The connection to the X display was lost.");
 }
 
 bool X11FrameSource::monitorStillMatches() const
@@ -304,13 +299,13 @@ void X11FrameSource::handleEvents()
         if (m_randrEventBase >= 0 && (event.type == m_randrEventBase + RRScreenChangeNotify || event.type == m_randrEventBase + RRNotify)) {
             XRRUpdateConfiguration(&event);
             if (!monitorStillMatches())
-                fail(CaptureStreamError::systemStopped, "The captured display was reconfigured.");
+                failCapture(CaptureStreamError::systemStopped, "The captured display was reconfigured.");
             continue;
         }
         switch (event.type) {
         case DestroyNotify:
             if (event.xdestroywindow.window == m_topLevel)
-                fail(CaptureStreamError::captureSourceLost, "The captured window was closed.");
+                failCapture(CaptureStreamError::captureSourceLost, "The captured window was closed.");
             break;
         case UnmapNotify:
             if (event.xunmap.window == m_topLevel)
@@ -356,12 +351,12 @@ CaptureFrameStatus X11FrameSource::grab(BgraFrame& frame)
         throwIfLost();
         m_errors->takeError();
         if (!m_isWindow)
-            fail(CaptureStreamError::systemStopped, "The captured display could not be read.");
+            failCapture(CaptureStreamError::systemStopped, "The captured display could not be read.");
         // Destroyed or resized between two requests: the events that follow tell which.
         XWindowAttributes attributes {};
         if (!XGetWindowAttributes(m_display.get(), m_topLevel, &attributes)) {
             throwIfLost();
-            fail(CaptureStreamError::captureSourceLost, "The captured window was closed.");
+            failCapture(CaptureStreamError::captureSourceLost, "The captured window was closed.");
         }
         m_needsPixmap = true;
         m_damaged = true;

@@ -25,11 +25,6 @@ namespace {
 
 constexpr int maximumSide = 16384;
 
-[[noreturn]] void fail(std::int64_t number, std::string message)
-{
-    throw CaptureStreamError(CaptureStreamError::captureDomain, number, std::move(message));
-}
-
 struct Connection {
     X11DisplayHandle display;
     std::unique_ptr<X11ErrorTrap> errors;
@@ -39,11 +34,11 @@ Connection open(const std::string& displayName)
 {
     // Under a Wayland compositor an X client sees only other X clients, never the screen itself.
     if (const char* session = std::getenv("XDG_SESSION_TYPE"); session && std::string_view(session) == "wayland")
-        fail(CaptureStreamError::userDeclined, "This session's screen cannot be captured through X11.");
+        failCapture(CaptureStreamError::userDeclined, "This session's screen cannot be captured through X11.");
     Connection connection;
     connection.display.reset(XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str()));
     if (!connection.display)
-        fail(CaptureStreamError::userDeclined, "The X server refused the connection.");
+        failCapture(CaptureStreamError::userDeclined, "The X server refused the connection.");
     connection.errors = std::make_unique<X11ErrorTrap>(connection.display.get());
     return connection;
 }
@@ -57,7 +52,7 @@ using XImageHandle = std::unique_ptr<XImage, ImageCloser>;
 void copyInto(QImage& picture, const XImage& source, int left, int top, bool opaque)
 {
     if (source.bits_per_pixel != 32)
-        fail(CaptureStreamError::displayUnavailable, "Only screens with 32-bit pixels can be captured.");
+        failCapture(CaptureStreamError::displayUnavailable, "Only screens with 32-bit pixels can be captured.");
     for (int y = 0; y < source.height; ++y) {
         const auto* from = reinterpret_cast<const std::uint32_t*>(source.data + std::ptrdiff_t(y) * source.bytes_per_line);
         auto* to = reinterpret_cast<std::uint32_t*>(picture.scanLine(top + y)) + left;
@@ -100,7 +95,7 @@ QImage X11ScreenStill::rootRectangleWithout(const Rect& pixels, const std::vecto
     const Rect rect = pixels.standardized();
     if (!(rect.width >= 1) || !(rect.height >= 1) || rect.width > maximumSide || rect.height > maximumSide || !std::isfinite(rect.x)
         || !std::isfinite(rect.y) || std::abs(rect.x) > 1e9 || std::abs(rect.y) > 1e9)
-        fail(CaptureStreamError::invalidParameter, "The rectangle is not a picture size.");
+        failCapture(CaptureStreamError::invalidParameter, "The rectangle is not a picture size.");
     auto connection = open(displayName);
     Display* display = connection.display.get();
     const Window root = DefaultRootWindow(display);
@@ -108,7 +103,7 @@ QImage X11ScreenStill::rootRectangleWithout(const Rect& pixels, const std::vecto
     const int width = static_cast<int>(std::round(rect.width)), height = static_cast<int>(std::round(rect.height));
     QImage picture(width, height, QImage::Format_ARGB32_Premultiplied);
     if (picture.isNull())
-        fail(CaptureStreamError::invalidParameter, "The rectangle is too large to hold.");
+        failCapture(CaptureStreamError::invalidParameter, "The rectangle is too large to hold.");
     picture.fill(Qt::transparent);
 
     // While a window to leave out shows over the rectangle, the pixels come from a composition of the
@@ -136,13 +131,13 @@ QImage X11ScreenStill::rootRectangleWithout(const Rect& pixels, const std::vecto
         XImageHandle image(XGetImage(display, source, x0 - sourceLeft, y0 - sourceTop, unsigned(x1 - x0), unsigned(y1 - y0), AllPlanes, ZPixmap));
         if (!image) {
             connection.errors->takeError();
-            fail(CaptureStreamError::systemStopped, "The screen could not be read.");
+            failCapture(CaptureStreamError::systemStopped, "The screen could not be read.");
         }
         copyInto(picture, *image, x0 - left, y0 - top, true);
         onScreen = true;
     }
     if (!onScreen)
-        fail(CaptureStreamError::invalidParameter, "The rectangle lies on no screen.");
+        failCapture(CaptureStreamError::invalidParameter, "The rectangle lies on no screen.");
     return picture;
 }
 
@@ -150,7 +145,7 @@ QImage X11ScreenStill::window(std::uint32_t windowID, std::chrono::milliseconds 
 {
     // Window identifiers are 29-bit resource ids.
     if (windowID == 0 || windowID > 0x1FFFFFFFu)
-        fail(CaptureStreamError::invalidParameter, "The capture names no window.");
+        failCapture(CaptureStreamError::invalidParameter, "The capture names no window.");
     auto connection = open(displayName);
     Display* display = connection.display.get();
     auto& errors = *connection.errors;
@@ -158,9 +153,9 @@ QImage X11ScreenStill::window(std::uint32_t windowID, std::chrono::milliseconds 
     const auto frame = x11TopLevelFrame(display, root, windowID);
     XWindowAttributes attributes {};
     if (!frame || !XGetWindowAttributes(display, *frame, &attributes) || errors.takeError())
-        fail(CaptureStreamError::invalidParameter, "The window is not a live top-level window.");
+        failCapture(CaptureStreamError::invalidParameter, "The window is not a live top-level window.");
     if (attributes.map_state != IsViewable)
-        fail(CaptureStreamError::invalidParameter, "The window is not on screen.");
+        failCapture(CaptureStreamError::invalidParameter, "The window is not on screen.");
 
     int compositeEvent = 0, compositeError = 0, major = 0, minor = 2;
     const bool composite = XCompositeQueryExtension(display, &compositeEvent, &compositeError) && XCompositeQueryVersion(display, &major, &minor)
@@ -197,10 +192,10 @@ QImage X11ScreenStill::window(std::uint32_t windowID, std::chrono::milliseconds 
         XCompositeUnredirectWindow(display, *frame, CompositeRedirectAutomatic);
     errors.takeError();
     if (failed)
-        fail(CaptureStreamError::invalidParameter, "The window could not be read; it may have closed.");
+        failCapture(CaptureStreamError::invalidParameter, "The window could not be read; it may have closed.");
     QImage picture(image->width, image->height, QImage::Format_ARGB32_Premultiplied);
     if (picture.isNull())
-        fail(CaptureStreamError::invalidParameter, "The window is too large to hold.");
+        failCapture(CaptureStreamError::invalidParameter, "The window is too large to hold.");
     copyInto(picture, *image, 0, 0, attributes.depth != 32);
     return picture;
 }
