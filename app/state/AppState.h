@@ -2,6 +2,7 @@
 
 #include "app/state/AppStateEnvironment.h"
 #include "app/state/AppStateHooks.h"
+#include "app/state/CaptureMode.h"
 #include "app/state/automation/AutomationCommandHandlers.h"
 #include "app/state/automation/AutomationSessionContext.h"
 #include "app/state/automation/session/AutomationSessionBinding.h"
@@ -60,7 +61,7 @@ public:
     using ScreenshotLatencyTrace = kestrovane::ScreenshotLatencyTrace;
     using ScreenshotLatencyKind = kestrovane::ScreenshotLatencyKind;
 
-    enum class CaptureMode { video, screenshot };
+    using CaptureMode = kestrovane::CaptureMode;
     enum class RecordingSource { screen, device };
     using RecordingStartSource = kestrovane::RecordingStartSource;
     using RecordingStartScreenshotPolicy = kestrovane::RecordingStartScreenshotPolicy;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/state/AppScreen.h"
 #include "app/state/placement/ToolbarPresentationState.h"
 #include "app/state/screenshots/ScreenshotCaptureSession.h"
 #include "app/state/screenshots/ScreenshotSurfaceCoordinator.h"
@@ -22,9 +23,6 @@ namespace kestrovane {
 
 class AppWindow;
 struct Project;
-
-// The application's top-level surface.
-enum class AppScreen { home, recording };
 
 // The surfaces and flows the application state drives but does not own: the welcome window, the
 // home toolbar, the recording lifecycle, the capture flow and the screenshot preview stack. Each

@@ -1,4 +1,3 @@
-#include "app/state/AppState.h"
 
 // The recorders' completion record, which the state only passes along.
 #include "app/model/project/AppPreferences.h"

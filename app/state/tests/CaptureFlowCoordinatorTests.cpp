@@ -1,6 +1,5 @@
 #include "app/state/CaptureFlowCoordinator.h"
 
-#include "app/state/AppState.h"
 #include "app/state/errors/AppErrorQueue.h"
 #include "app/state/menu/AppNotificationName.h"
 #include "app/state/selection/AreaSelectionPresentationBridge.h"

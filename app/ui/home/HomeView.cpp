@@ -2,6 +2,7 @@
 
 #include "app/capture/ScreenRecorder.h"
 #include "app/capture/device/DeviceCaptureRecorder.h"
+#include "app/state/AppState.h"
 #include "app/state/errors/AppErrorQueue.h"
 #include "app/state/menu/AppNotificationName.h"
 #include "app/state/recorders/CaptureFlowCoordinating.h"
@@ -29,7 +30,7 @@ namespace kestrovane {
 
 namespace {
 
-using Mode = AppState::CaptureMode;
+using Mode = CaptureMode;
 
 // The slide of the shortcut-failure notice as it comes in from the top.
 constexpr int noticeSlide = 12;

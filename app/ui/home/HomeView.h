@@ -1,7 +1,8 @@
 #pragma once
 
 #include "app/capture/geometry/ScreenCoordinateHelpers.h"
-#include "app/state/AppState.h"
+#include "app/state/AppScreen.h"
+#include "app/state/CaptureMode.h"
 #include "app/ui/home/DeviceCaptureMenuTile.h"
 #include "app/ui/home/HomeCapturePreferences.h"
 #include "app/ui/home/HomeDeviceCaptureOperations.h"
@@ -27,6 +28,7 @@ class QVariantAnimation;
 
 namespace kestrovane {
 
+class AppState;
 class HomeAreaSelectionSession;
 class HomeHotkeyFailureNoticeView;
 class HomeToolbarPills;
@@ -162,7 +164,7 @@ public:
     // update available.
     double homeToolbarWidth() const;
 
-    void selectCaptureMode(AppState::CaptureMode);
+    void selectCaptureMode(CaptureMode);
     void selectDisplay();
     void selectWindow();
     void selectArea();

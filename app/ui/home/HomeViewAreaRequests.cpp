@@ -1,5 +1,6 @@
 #include "app/ui/home/HomeView.h"
 
+#include "app/state/AppState.h"
 #include "app/state/errors/AppErrorQueue.h"
 #include "app/state/selection/AreaSelectionPresentationBridge.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"

@@ -1,5 +1,6 @@
 #include "app/ui/home/HomeView.h"
 
+#include "app/state/AppState.h"
 #include "app/state/alerts/AppAlertPresenter.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/exec/WorkerPool.h"

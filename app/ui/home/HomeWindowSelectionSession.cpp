@@ -1,5 +1,6 @@
 #include "app/ui/home/HomeWindowSelectionSession.h"
 
+#include "app/state/AppState.h"
 #include "app/state/errors/AppErrorQueue.h"
 #include "app/state/selection/AreaSelectionPresentationBridge.h"
 #include "app/state/windows/AppWindow.h"
@@ -105,7 +106,7 @@ void HomeWindowSelectionSession::startSelection(const std::shared_ptr<AppState>&
     AreaSelectionPresentationBridge::activeWindowSelectionID = selectionID;
     m_state = appState;
     m_hoverState = std::make_shared<WindowHoverState>();
-    const AppState::CaptureMode mode = state.captureMode.get();
+    const CaptureMode mode = state.captureMode.get();
     m_restoreMainWindowAfterCancel = AppWindow::isShown(state.mainWindowForHotkey());
     m_hiddenWindows = state.prepareForStaticScreenshotCapture({});
 
@@ -196,7 +197,7 @@ void HomeWindowSelectionSession::hover(Kind kind, const std::optional<Point>& qu
         onSelected(*window);
 }
 
-void HomeWindowSelectionSession::handleSelection(const WindowUnderCursor& window, const Uuid& selectionID, AppState::CaptureMode mode, AppState& state,
+void HomeWindowSelectionSession::handleSelection(const WindowUnderCursor& window, const Uuid& selectionID, CaptureMode mode, AppState& state,
     const CaptureWindowScreenshot& captureWindowScreenshot, const StartWindowRecordingByID& startWindowRecordingByID)
 {
     if (m_selectionID != selectionID)
@@ -206,7 +207,7 @@ void HomeWindowSelectionSession::handleSelection(const WindowUnderCursor& window
     dismiss();
     auto snapshot = std::exchange(m_hiddenWindows, std::nullopt);
     const bool restore = std::exchange(m_restoreMainWindowAfterCancel, false);
-    if (mode == AppState::CaptureMode::screenshot) {
+    if (mode == CaptureMode::screenshot) {
         if (captureWindowScreenshot)
             captureWindowScreenshot(window, std::move(snapshot), restore, std::move(panelWindows),
                 ScreenshotLatencyTrace::begin(ScreenshotLatencyKind::window, state.environment().clock));

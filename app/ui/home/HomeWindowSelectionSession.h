@@ -2,7 +2,7 @@
 
 #include "app/capture/geometry/ScreenCoordinateHelpers.h"
 #include "app/capture/selection/WindowHoverState.h"
-#include "app/state/AppState.h"
+#include "app/state/CaptureMode.h"
 #include "app/state/screenshots/ScreenshotLatencyTrace.h"
 #include "app/state/screenshots/StaticScreenshotWindowSnapshot.h"
 #include "app/ui/home/EventMonitors.h"
@@ -20,6 +20,7 @@
 
 namespace kestrovane {
 
+class AppState;
 class OverlayPanel;
 
 // The pick of a window to capture or record. For one selection every screen is covered by a panel
@@ -94,7 +95,7 @@ private:
     bool isInProgress() const { return m_selectionID || !m_panels.empty() || m_hiddenWindows; }
     void frontPanels();
     Monitors installWindowHoverMonitors(std::shared_ptr<WindowHoverState>, std::function<void(const WindowUnderCursor&)> onSelected, std::function<void()> onCancel);
-    void handleSelection(const WindowUnderCursor&, const Uuid& selectionID, AppState::CaptureMode, AppState&, const CaptureWindowScreenshot&,
+    void handleSelection(const WindowUnderCursor&, const Uuid& selectionID, CaptureMode, AppState&, const CaptureWindowScreenshot&,
         const StartWindowRecordingByID&);
     void handleCancel(const Uuid& selectionID, AppState&);
     // Brings back what the snapshot hid: the toolbar when asked and it is not minimised, the preview,

@@ -39,7 +39,7 @@ void drawLine(QPainter& painter, const QFont& font, const QColor& color, const Q
 
 }
 
-ScreenWindowOverlay::ScreenWindowOverlay(const Rect& screenFrame, const Rect& mainScreenFrame, AppState::CaptureMode mode,
+ScreenWindowOverlay::ScreenWindowOverlay(const Rect& screenFrame, const Rect& mainScreenFrame, CaptureMode mode,
     std::shared_ptr<const WindowHoverState> hoverState, IconProvider iconProvider, QWidget* parent)
     : QWidget(parent)
     , m_screenFrame(screenFrame)
@@ -61,15 +61,15 @@ QString ScreenWindowOverlay::promptTitle()
     return overlayText("Select a window");
 }
 
-QString ScreenWindowOverlay::promptHint(AppState::CaptureMode mode)
+QString ScreenWindowOverlay::promptHint(CaptureMode mode)
 {
-    return mode == AppState::CaptureMode::screenshot ? overlayText("Hover over a window and click to capture")
+    return mode == CaptureMode::screenshot ? overlayText("Hover over a window and click to capture")
                                                      : overlayText("Hover over a window and click to start recording");
 }
 
-QString ScreenWindowOverlay::actionText(AppState::CaptureMode mode)
+QString ScreenWindowOverlay::actionText(CaptureMode mode)
 {
-    return mode == AppState::CaptureMode::screenshot ? overlayText("Click to capture") : overlayText("Click to record");
+    return mode == CaptureMode::screenshot ? overlayText("Click to capture") : overlayText("Click to record");
 }
 
 QString ScreenWindowOverlay::cancelHint()

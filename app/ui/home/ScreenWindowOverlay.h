@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/capture/selection/WindowHoverState.h"
-#include "app/state/AppState.h"
+#include "app/state/CaptureMode.h"
 #include "platform/geometry/Rect.h"
 #include "platform/signal/Connection.h"
 
@@ -44,12 +44,12 @@ public:
 
     // screenFrame: the screen's frame; mainScreenFrame: the main display's; both global bottom-left
     // points.
-    ScreenWindowOverlay(const Rect& screenFrame, const Rect& mainScreenFrame, AppState::CaptureMode, std::shared_ptr<const WindowHoverState>, IconProvider,
+    ScreenWindowOverlay(const Rect& screenFrame, const Rect& mainScreenFrame, CaptureMode, std::shared_ptr<const WindowHoverState>, IconProvider,
         QWidget* parent = nullptr);
 
     static QString promptTitle();
-    static QString promptHint(AppState::CaptureMode);
-    static QString actionText(AppState::CaptureMode);
+    static QString promptHint(CaptureMode);
+    static QString actionText(CaptureMode);
     static QString cancelHint();
     // Where the window's frame (global top-left points) lies in this overlay, top-left local points.
     static QRectF localRect(const Rect& windowFrame, const Rect& screenFrame, const Rect& mainScreenFrame);
@@ -73,7 +73,7 @@ private:
 
     Rect m_screenFrame;
     Rect m_mainScreenFrame;
-    AppState::CaptureMode m_mode;
+    CaptureMode m_mode;
     std::shared_ptr<const WindowHoverState> m_hoverState;
     IconProvider m_iconProvider;
     Connection m_hoverConnection;

@@ -1,4 +1,3 @@
-#include "app/state/AppState.h"
 #include "app/state/drafts/EditDraftLaunchOffer.h"
 
 #include "app/model/project/ProjectBundleSourceProvenance.h"

@@ -1,6 +1,5 @@
 #include "app/state/importer/MediaImporter.h"
 
-#include "app/state/AppState.h"
 #include "app/state/imports/MediaImportFiles.h"
 #include "app/state/tests/AppStateTestSupport.h"
 #include "app/storage/durable/ExportOutputPathRegistry.h"

@@ -15,7 +15,7 @@
 namespace kestrovane::screenWindowOverlayTests {
 
 using namespace kestrovane::test;
-using Mode = AppState::CaptureMode;
+using Mode = CaptureMode;
 
 const Rect mainFrame { 0, 0, 1920, 1080 };
 

@@ -1,4 +1,3 @@
-#include "app/state/AppState.h"
 #include "app/state/automation/session/tests/AutomationSessionBindingValues.h"
 #include "app/state/exportjobs/AutomationExportJobLedger.h"
 #include "app/state/tests/AppStateTestSupport.h"

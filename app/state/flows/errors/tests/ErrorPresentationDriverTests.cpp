@@ -1,6 +1,5 @@
 #include "app/state/flows/errors/ErrorPresentationDriver.h"
 
-#include "app/state/AppState.h"
 #include "app/state/errors/AppErrorQueue.h"
 #include "app/state/tests/AppStateTestSupport.h"
 

@@ -1,4 +1,3 @@
-#include "app/state/AppState.h"
 
 #include "app/state/placement/FloatingWindowReposition.h"
 #include "app/state/placement/HomeToolbarPlacement.h"

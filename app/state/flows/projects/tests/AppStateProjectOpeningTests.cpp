@@ -1,4 +1,3 @@
-#include "app/state/AppState.h"
 
 #include "app/model/project/ProjectBundleError.h"
 #include "app/state/tests/AppStateTestSupport.h"

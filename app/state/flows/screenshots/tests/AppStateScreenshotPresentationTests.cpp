@@ -1,4 +1,3 @@
-#include "app/state/AppState.h"
 
 #include "app/state/tests/AppStateTestSupport.h"
 #include "platform/paths/Paths.h"
