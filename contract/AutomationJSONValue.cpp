@@ -1,12 +1,16 @@
 #include "contract/AutomationJSONValue.h"
 
 #include "platform/json/JsonParsing.h"
+#include "platform/json/JsonText.h"
+#include "platform/json/JsonTreeReceiver.h"
 #include "platform/text/CanonicalEquivalence.h"
 #include "platform/text/UnicodeScalars.h"
 
 #include <cmath>
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <type_traits>
+#include <utility>
 
 namespace kestrovane {
 
@@ -31,18 +35,58 @@ private:
     CodingPath& m_path;
 };
 
-// Integral doubles go out as integers: schema validators do not count 128.0 as an integer.
-nlohmann::ordered_json numberJson(double number)
+// Integral doubles go out as integers: schema validators do not count 128.0 as an integer. Gives
+// what `write` gives for the number as an std::int64_t, an std::uint64_t or the double itself.
+template<typename Write>
+auto writeNumber(double number, Write&& write)
 {
     constexpr double twoToThe63 = 9223372036854775808.0;
     constexpr double twoToThe64 = 18446744073709551616.0;
     if (std::trunc(number) == number) {
         if (number >= -twoToThe63 && number < twoToThe63)
-            return static_cast<std::int64_t>(number);
+            return write(static_cast<std::int64_t>(number));
         if (number > 0 && number < twoToThe64)
-            return static_cast<std::uint64_t>(number);
+            return write(static_cast<std::uint64_t>(number));
     }
+    return write(number);
+}
+
+nlohmann::ordered_json numberJson(double number)
+{
+    return writeNumber(number, [](auto written) { return nlohmann::ordered_json(written); });
+}
+
+double checkedWrittenNumber(double number, const CodingPath& path)
+{
+    if (!std::isfinite(number))
+        throw CodingError(CodingError::Kind::invalidValue, path, nonFiniteNumber);
     return number;
+}
+
+const std::string& checkedWrittenText(const std::string& text, const CodingPath& path)
+{
+    if (!UnicodeScalars::isValidUtf8(text))
+        throw CodingError(CodingError::Kind::invalidValue, path, AutomationJSONValue::nonUTF8String);
+    return text;
+}
+
+void checkDepth(std::size_t depth, const CodingPath& path)
+{
+    if (depth > defaultMaximumJsonDepth)
+        throw CodingError(CodingError::Kind::dataCorrupted, path,
+            "The JSON value nests deeper than " + std::to_string(defaultMaximumJsonDepth) + " levels.");
+}
+
+std::string_view checkedReadText(std::string_view text, const CodingPath& path)
+{
+    if (!UnicodeScalars::isValidUtf8(text))
+        throw CodingError(CodingError::Kind::dataCorrupted, path, AutomationJSONValue::nonUTF8String);
+    return text;
+}
+
+std::string indexComponent(std::size_t index)
+{
+    return "Index " + std::to_string(index);
 }
 
 // Readers for parsed trees and for trees built in memory. The depth is checked here as well as in
@@ -50,9 +94,7 @@ nlohmann::ordered_json numberJson(double number)
 template<typename Json>
 AutomationJSONValue read(const Json& json, CodingPath& path, std::size_t depth)
 {
-    if (depth > defaultMaximumJsonDepth)
-        throw CodingError(CodingError::Kind::dataCorrupted, path,
-            "The JSON value nests deeper than " + std::to_string(defaultMaximumJsonDepth) + " levels.");
+    checkDepth(depth, path);
     switch (json.type()) {
     case nlohmann::json::value_t::null:
         return nullptr;
@@ -66,17 +108,13 @@ AutomationJSONValue read(const Json& json, CodingPath& path, std::size_t depth)
             throw CodingError(CodingError::Kind::dataCorrupted, path, nonFiniteNumber);
         return number;
     }
-    case nlohmann::json::value_t::string: {
-        const auto& text = json.template get_ref<const std::string&>();
-        if (!UnicodeScalars::isValidUtf8(text))
-            throw CodingError(CodingError::Kind::dataCorrupted, path, AutomationJSONValue::nonUTF8String);
-        return text;
-    }
+    case nlohmann::json::value_t::string:
+        return std::string(checkedReadText(json.template get_ref<const std::string&>(), path));
     case nlohmann::json::value_t::array: {
         AutomationJSONValue::Array items;
         items.reserve(json.size());
         for (std::size_t index = 0; index < json.size(); ++index) {
-            PathComponent component(path, "Index " + std::to_string(index));
+            PathComponent component(path, indexComponent(index));
             items.push_back(read(json[index], path, depth + 1));
         }
         return items;
@@ -84,8 +122,7 @@ AutomationJSONValue read(const Json& json, CodingPath& path, std::size_t depth)
     case nlohmann::json::value_t::object: {
         AutomationJSONValue::Object members;
         for (const auto& [key, value] : json.items()) {
-            if (!UnicodeScalars::isValidUtf8(key))
-                throw CodingError(CodingError::Kind::dataCorrupted, path, AutomationJSONValue::nonUTF8String);
+            checkedReadText(key, path);
             PathComponent component(path, key);
             members.insert_or_assign(key, read(value, path, depth + 1));
         }
@@ -93,6 +130,148 @@ AutomationJSONValue read(const Json& json, CodingPath& path, std::size_t depth)
     }
     default:
         throw CodingError(CodingError::Kind::dataCorrupted, path, "Unsupported JSON value");
+    }
+}
+
+// Builds the value straight from the parser, with the checks and failures of `read` in the same order:
+// a path component is pushed where `read` pushes one, and each value is checked as it begins.
+class ValueBuilder final : public JsonTreeReceiver {
+public:
+    AutomationJSONValue take() { return std::move(m_result); }
+
+    void null() override
+    {
+        beginValue();
+        place(nullptr);
+    }
+    void boolean(bool value) override
+    {
+        beginValue();
+        place(value);
+    }
+    void number(double value) override
+    {
+        beginValue();
+        if (!std::isfinite(value))
+            throw CodingError(CodingError::Kind::dataCorrupted, m_path, nonFiniteNumber);
+        place(value);
+    }
+    void string(std::string_view text) override
+    {
+        beginValue();
+        place(std::string(checkedReadText(text, m_path)));
+    }
+    void beginArray(std::size_t count) override
+    {
+        beginValue();
+        AutomationJSONValue::Array items;
+        items.reserve(count);
+        m_open.push_back({ std::move(items), {} });
+    }
+    void beginObject(std::size_t) override
+    {
+        beginValue();
+        m_open.push_back({ AutomationJSONValue::Object {}, {} });
+    }
+    void key(std::string_view key) override
+    {
+        m_open.back().key.assign(checkedReadText(key, m_path));
+        m_path.push_back(m_open.back().key);
+    }
+    void endArray() override { closeContainer(); }
+    void endObject() override { closeContainer(); }
+
+private:
+    struct Open {
+        AutomationJSONValue value;
+        std::string key;
+    };
+
+    // An element of an array gets its index in the path here; a member got its key there from `key`.
+    void beginValue()
+    {
+        if (!m_open.empty() && m_open.back().value.array())
+            m_path.push_back(indexComponent(m_open.back().value.array()->size()));
+        checkDepth(m_open.size() + 1, m_path);
+    }
+
+    void place(AutomationJSONValue value)
+    {
+        if (m_open.empty()) {
+            m_result = std::move(value);
+            return;
+        }
+        Open& parent = m_open.back();
+        if (auto* items = parent.value.array()) {
+            items->push_back(std::move(value));
+        } else {
+            auto* members = parent.value.object();
+            members->emplace_hint(members->end(), std::move(parent.key), std::move(value));
+        }
+        m_path.pop_back();
+    }
+
+    void closeContainer()
+    {
+        AutomationJSONValue value = std::move(m_open.back().value);
+        m_open.pop_back();
+        place(std::move(value));
+    }
+
+    std::vector<Open> m_open;
+    CodingPath m_path;
+    AutomationJSONValue m_result;
+};
+
+// The compact text toJson().dump() gives, written straight from the value, failing where `write` fails.
+void appendText(std::string& out, const AutomationJSONValue& value, CodingPath& path)
+{
+    using Kind = AutomationJSONValue::Kind;
+    switch (value.kind()) {
+    case Kind::boolean:
+        out += *value.boolean() ? "true" : "false";
+        return;
+    case Kind::number:
+        writeNumber(checkedWrittenNumber(*value.number(), path), [&](auto written) {
+            if constexpr (std::is_same_v<decltype(written), double>)
+                appendJsonFloat(out, written);
+            else
+                appendJsonInteger(out, written);
+        });
+        return;
+    case Kind::string:
+        appendJsonString(out, checkedWrittenText(*value.string(), path));
+        return;
+    case Kind::array: {
+        out += '[';
+        const auto& items = *value.array();
+        for (std::size_t index = 0; index < items.size(); ++index) {
+            if (index > 0)
+                out += ',';
+            PathComponent component(path, indexComponent(index));
+            appendText(out, items[index], path);
+        }
+        out += ']';
+        return;
+    }
+    case Kind::object: {
+        out += '{';
+        bool first = true;
+        for (const auto& [key, member] : *value.object()) {
+            if (!first)
+                out += ',';
+            first = false;
+            appendJsonString(out, checkedWrittenText(key, path));
+            out += ':';
+            PathComponent component(path, key);
+            appendText(out, member, path);
+        }
+        out += '}';
+        return;
+    }
+    case Kind::null:
+        out += "null";
+        return;
     }
 }
 
@@ -199,21 +378,15 @@ nlohmann::ordered_json AutomationJSONValue::write(CodingPath& path) const
     switch (kind()) {
     case Kind::boolean:
         return *boolean();
-    case Kind::number: {
-        double value = *number();
-        if (!std::isfinite(value))
-            throw CodingError(CodingError::Kind::invalidValue, path, nonFiniteNumber);
-        return numberJson(value);
-    }
+    case Kind::number:
+        return numberJson(checkedWrittenNumber(*number(), path));
     case Kind::string:
-        if (!UnicodeScalars::isValidUtf8(*string()))
-            throw CodingError(CodingError::Kind::invalidValue, path, nonUTF8String);
-        return *string();
+        return checkedWrittenText(*string(), path);
     case Kind::array: {
         auto result = nlohmann::ordered_json::array();
         const Array& items = *array();
         for (std::size_t index = 0; index < items.size(); ++index) {
-            PathComponent component(path, "Index " + std::to_string(index));
+            PathComponent component(path, indexComponent(index));
             result.push_back(items[index].write(path));
         }
         return result;
@@ -221,8 +394,7 @@ nlohmann::ordered_json AutomationJSONValue::write(CodingPath& path) const
     case Kind::object: {
         auto result = nlohmann::ordered_json::object();
         for (const auto& [key, value] : *object()) {
-            if (!UnicodeScalars::isValidUtf8(key))
-                throw CodingError(CodingError::Kind::invalidValue, path, nonUTF8String);
+            checkedWrittenText(key, path);
             PathComponent component(path, key);
             result[key] = value.write(path);
         }
@@ -236,7 +408,10 @@ nlohmann::ordered_json AutomationJSONValue::write(CodingPath& path) const
 
 std::string AutomationJSONValue::serialized() const
 {
-    return toJson().dump();
+    std::string text;
+    CodingPath path;
+    appendText(text, *this, path);
+    return text;
 }
 
 AutomationJSONValue AutomationJSONValue::fromJson(const nlohmann::json& json, const CodingPath& path)
@@ -253,6 +428,11 @@ AutomationJSONValue AutomationJSONValue::fromJson(const nlohmann::ordered_json& 
 
 AutomationJSONValue AutomationJSONValue::parse(std::string_view text)
 {
+    // Straight from the parser into the value; only a text the fast parser does not read goes through
+    // the careful parse and its tree, which also gives the failure its description.
+    ValueBuilder builder;
+    if (receiveParsedJson(text, builder))
+        return builder.take();
     return fromJson(parseJson(text));
 }
 

@@ -1,5 +1,6 @@
 #include "contract/AutomationJSONValue.h"
 
+#include "platform/json/JsonParsing.h"
 #include "tests/support/CodingFailure.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +116,40 @@ TEST(AutomationJSONValue, WrittenTextReadsBackEqual)
     auto value = Value::parse(R"({"type":"object","oneOf":[{"const":"a\u0000b"},{"minimum":-0.25}],"x":[true,null,"\u00e9"]})");
     EXPECT_EQ(Value::parse(value.serialized()), value);
     EXPECT_EQ(value.member("oneOf")->array()->at(0).member("const")->string()->size(), 3u);
+}
+
+TEST(AutomationJSONValue, ReadsAndWritesTextAsItsTreeDoes)
+{
+    // Its innermost value, under an object, is one level deeper than a value may nest.
+    const std::string deep = std::string(510, '[') + "[1]" + std::string(510, ']');
+    const struct {
+        const char* name;
+        std::string text;
+        bool fails = false;
+    } cases[] = {
+        { "keys out of order", R"({"b":1,"a":{"d":[2,{"z":null,"y":false}],"c":true}})" },
+        { "a repeated key keeps its last value", R"({"a":1,"b":2,"a":{"c":3},"c":[1],"c":"x"})" },
+        { "numbers", R"([0,-0,-0.0,1.5,-36,4294967295,18446744073709551615,-9223372036854775808,1e300,2.5e-7])" },
+        { "an integer beyond 64 bits", "[123456789012345678901234]" },
+        { "escaped and non-ASCII text", R"({"\u00e9":"a\u0000b\n\t\"\\/\u2028\u0001","é":"\ud83d\ude00"})" },
+        { "empty containers", R"({"a":[],"b":{},"c":[[],{}]})" },
+        { "nested to the limit", std::string(511, '[') + "1" + std::string(511, ']') },
+        { "too deep, failing in key order", R"({"b":)" + deep + R"(,"a":)" + deep + "}", true },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        auto fromTree = [&] { return Value::fromJson(parseJson(testCase.text)); };
+        if (!testCase.fails) {
+            EXPECT_EQ(Value::parse(testCase.text).serialized(), fromTree().toJson().dump());
+            continue;
+        }
+        auto failure = codingFailure([&] { Value::parse(testCase.text); });
+        auto treeFailure = codingFailure([&] { fromTree(); });
+        ASSERT_TRUE(failure && treeFailure);
+        EXPECT_EQ(failure->description(), treeFailure->description());
+        EXPECT_EQ(failure->codingPath(), treeFailure->codingPath());
+        EXPECT_EQ(failure->codingPath().front(), "a");
+    }
 }
 
 TEST(AutomationJSONValue, RefusesNonFiniteAndUnsupportedValuesInMemory)

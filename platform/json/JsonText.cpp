@@ -40,12 +40,55 @@ bool needsNoEscaping(std::string_view text)
     });
 }
 
+
+template<typename Integer>
+void appendInteger(std::string& out, Integer number)
+{
+    std::array<char, 24> digits;
+    auto end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
+    out.append(digits.data(), end);
+}
+
+}
+
+// Plain printable ASCII strings, integers and the literals are simple enough to write here; a float
+// goes through the library's own shortest-round-trip formatting, and any other string through the
+// library itself.
+void appendJsonString(std::string& out, const std::string& text)
+{
+    if (!needsNoEscaping(text)) {
+        out += nlohmann::json(text).dump();
+        return;
+    }
+    out += '"';
+    out += text;
+    out += '"';
+}
+
+void appendJsonInteger(std::string& out, std::int64_t number)
+{
+    appendInteger(out, number);
+}
+
+void appendJsonInteger(std::string& out, std::uint64_t number)
+{
+    appendInteger(out, number);
+}
+
+void appendJsonFloat(std::string& out, double number)
+{
+    if (!std::isfinite(number)) {
+        out += "null";
+        return;
+    }
+    // The formatting the library's writer itself calls, so that the digits are its digits.
+    std::array<char, 64> digits;
+    auto* end = nlohmann::detail::to_chars(digits.data(), digits.data() + digits.size(), number);
+    out.append(digits.data(), end);
 }
 
 // Writes values byte for byte as the JSON library's own writer does, with an indentation of two or
-// compact, but straight into one string and with the streamed arrays in their places. Plain printable
-// ASCII strings, integers and the literals are simple enough to write here; a float goes through the
-// library's own shortest-round-trip formatting, and any other string through the library itself.
+// compact, but straight into one string and with the streamed arrays in their places.
 class JsonTextWriter {
 public:
     JsonTextWriter(const StreamedJsonArrays& streamed, bool pretty, std::string& out)
@@ -66,7 +109,7 @@ public:
             writeArray(value.get_ref<const nlohmann::json::array_t&>(), indent);
             return;
         case Type::string:
-            appendString(m_out, value.get_ref<const std::string&>());
+            appendJsonString(m_out, value.get_ref<const std::string&>());
             return;
         case Type::boolean:
             m_out += value.get<bool>() ? "true" : "false";
@@ -75,13 +118,13 @@ public:
             m_out += "null";
             return;
         case Type::number_integer:
-            writeInteger(value.get<std::int64_t>());
+            appendJsonInteger(m_out, value.get<std::int64_t>());
             return;
         case Type::number_unsigned:
-            writeInteger(value.get<std::uint64_t>());
+            appendJsonInteger(m_out, value.get<std::uint64_t>());
             return;
         case Type::number_float:
-            writeFloat(value.get<double>());
+            appendJsonFloat(m_out, value.get<double>());
             return;
         case Type::binary:
         case Type::discarded:
@@ -113,7 +156,7 @@ private:
     // The key of a member and what separates it from its value.
     void writeKey(std::string& out, const std::string& key) const
     {
-        appendString(out, key);
+        appendJsonString(out, key);
         out += m_pretty ? ": " : ":";
     }
 
@@ -221,19 +264,19 @@ private:
             m_out += m_memberPrefixes[index];
             switch (member.kind) {
             case StreamedObjectWriter::Kind::string:
-                appendString(m_out, member.text);
+                appendJsonString(m_out, member.text);
                 break;
             case StreamedObjectWriter::Kind::boolean:
                 m_out += member.boolean ? "true" : "false";
                 break;
             case StreamedObjectWriter::Kind::floating:
-                writeFloat(member.floating);
+                appendJsonFloat(m_out, member.floating);
                 break;
             case StreamedObjectWriter::Kind::integer:
-                writeInteger(member.integer);
+                appendJsonInteger(m_out, member.integer);
                 break;
             case StreamedObjectWriter::Kind::unsignedInteger:
-                writeInteger(member.unsignedInteger);
+                appendJsonInteger(m_out, member.unsignedInteger);
                 break;
             }
             endItem(index + 1 == m_order.size());
@@ -256,37 +299,6 @@ private:
             writeKey(prefix, m_order[index]->key);
         }
         m_memberPrefixIndent = indent;
-    }
-
-    static void appendString(std::string& out, const std::string& text)
-    {
-        if (!needsNoEscaping(text)) {
-            out += nlohmann::json(text).dump();
-            return;
-        }
-        out += '"';
-        out += text;
-        out += '"';
-    }
-
-    template<typename Integer>
-    void writeInteger(Integer number)
-    {
-        std::array<char, 24> digits;
-        auto end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
-        m_out.append(digits.data(), end);
-    }
-
-    void writeFloat(double number)
-    {
-        if (!std::isfinite(number)) {
-            m_out += "null";
-            return;
-        }
-        // The formatting the library's writer itself calls, so that the digits are its digits.
-        std::array<char, 64> digits;
-        auto* end = nlohmann::detail::to_chars(digits.data(), digits.data() + digits.size(), number);
-        m_out.append(digits.data(), end);
     }
 
     const StreamedJsonArrays::Stream* streamAt() const

@@ -99,6 +99,14 @@ void writeArrayMember(KeyedWriter& writer, std::string_view key, const std::vect
         [&elements](std::size_t index, StreamedObjectWriter& element) { T::writeMembers(element, elements[index]); });
 }
 
+// Pieces of the text the JSON library's writer gives, byte for byte, for writers of trees of other
+// values. A string must be UTF-8 (the library fails on anything else); a double that is not finite is
+// written as null, as the library writes it.
+void appendJsonString(std::string& out, const std::string& text);
+void appendJsonInteger(std::string& out, std::int64_t);
+void appendJsonInteger(std::string& out, std::uint64_t);
+void appendJsonFloat(std::string& out, double);
+
 // The text value.dump(2) gives (members in key order, two spaces per level, ": " after each key),
 // with each streamed array written in place of the value at its path. Fails as dump(2) does and as
 // the element writers do, and then returns no text; a stream whose path the tree does not hold is a

@@ -15,10 +15,6 @@ static_assert(jsonParsingPadding >= simdjson::SIMDJSON_PADDING);
 
 namespace {
 
-// The deepest nesting the fast parser is asked to accept. Deeper limits are rare; documents beyond
-// this one take the careful path, which also keeps the tree building below within a small stack.
-constexpr std::size_t fastParseDepthLimit = 1024;
-
 // Whether brackets outside strings open more than maximumDepth containers at once. Up to the first
 // error the parser would report, this depth is exactly the parser's, so the parser never gets deeper
 // than what passed here. (The parser's own callback could check this too, but with a callback it
@@ -316,7 +312,7 @@ ParsedJsonDocument::ParsedJsonDocument(std::string_view text, std::vector<Coding
     bool parsed = false;
     {
         simdjson::dom::parser parser;
-        parsed = parser.allocate(text.size(), std::min(maximumDepth, fastParseDepthLimit)) == simdjson::SUCCESS
+        parsed = parser.allocate(text.size(), std::min(maximumDepth, fastJsonParseDepthLimit)) == simdjson::SUCCESS
             && parser.parse_into_document(m_state->document, text.data(), text.size(), readableBytesAfterText < jsonParsingPadding).get(root) == simdjson::SUCCESS;
     }
     if (!parsed) {

@@ -20,6 +20,10 @@ namespace kestrovane {
 // The bytes past the end of a text the fast parser may read.
 inline constexpr std::size_t jsonParsingPadding = 64;
 
+// The deepest nesting the fast parser is asked to accept. Deeper limits are rare; documents beyond
+// this one take the careful path, which also keeps the tree building within a small stack.
+inline constexpr std::size_t fastJsonParseDepthLimit = 1024;
+
 // Reads the members of one object element of an array a ParsedJsonDocument kept aside, straight from
 // the parser's form, with the interface and the scalar readers of KeyedReader. It reads only what it
 // reads exactly as KeyedReader would and gives up on anything else (a required key missing or null,
