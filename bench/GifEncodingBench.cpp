@@ -8,9 +8,9 @@
 #include "ExportBenchSupport.h"
 
 #include "app/render/export/ExportRunToken.h"
-#include "app/render/export/GifColorSampleAccumulator.h"
+#include "app/render/gif/GifColorSampleAccumulator.h"
 #include "app/render/export/GifExport.h"
-#include "app/render/export/GifPaletteQuantizer.h"
+#include "app/render/gif/GifPaletteQuantizer.h"
 #include "platform/exec/Clock.h"
 #include "platform/exec/WorkerPool.h"
 #include "platform/image/GifFileDestination.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/render/export/ExportCancellationCoordinator.h"
-#include "app/render/export/GifPalette.h"
-#include "app/render/export/GifPaletteQuantizer.h"
+#include "app/render/gif/GifPalette.h"
+#include "app/render/gif/GifPaletteQuantizer.h"
 
 #include <QImage>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "app/model/timeline/Clip.h"
 #include "app/render/export/ExportCancellationCoordinator.h"
-#include "app/render/export/GifPalette.h"
+#include "app/render/gif/GifPalette.h"
 #include "platform/geometry/Size.h"
 #include "platform/media/MediaComposition.h"
 #include "platform/media/MediaTime.h"

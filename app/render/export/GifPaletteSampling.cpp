@@ -3,7 +3,7 @@
 #include "app/render/export/ExportProgressCoordinator.h"
 #include "app/render/export/GifFrameEncoding.h"
 #include "app/render/export/GifFrameSchedule.h"
-#include "app/render/export/GifPaletteQuantizer.h"
+#include "app/render/gif/GifPaletteQuantizer.h"
 #include "app/storage/durable/ExportError.h"
 #include "platform/media/CompositionFrameGenerator.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/render/export/ExportCancellationCoordinator.h"
-#include "app/render/export/GifColorSampleAccumulator.h"
-#include "app/render/export/GifPalette.h"
+#include "app/render/gif/GifColorSampleAccumulator.h"
+#include "app/render/gif/GifPalette.h"
 #include "platform/media/MediaComposition.h"
 #include "platform/media/MediaTime.h"
 

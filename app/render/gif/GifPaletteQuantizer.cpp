@@ -1,4 +1,4 @@
-#include "app/render/export/GifPaletteQuantizer.h"
+#include "app/render/gif/GifPaletteQuantizer.h"
 
 #include "app/storage/durable/ExportError.h"
 

@@ -1,4 +1,4 @@
-#include "app/render/export/GifColorSampleAccumulator.h"
+#include "app/render/gif/GifColorSampleAccumulator.h"
 
 #include <QImage>
 #include <algorithm>

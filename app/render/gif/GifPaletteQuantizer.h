@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/render/export/GifPalette.h"
+#include "app/render/gif/GifPalette.h"
 
 #include <QImage>
 #include <cstdint>

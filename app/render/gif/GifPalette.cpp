@@ -1,4 +1,4 @@
-#include "app/render/export/GifPalette.h"
+#include "app/render/gif/GifPalette.h"
 
 namespace kestrovane {
 

@@ -1,6 +1,6 @@
-#include "app/render/export/GifColorSampleAccumulator.h"
-#include "app/render/export/GifPalette.h"
-#include "app/render/export/GifPaletteQuantizer.h"
+#include "app/render/gif/GifColorSampleAccumulator.h"
+#include "app/render/gif/GifPalette.h"
+#include "app/render/gif/GifPaletteQuantizer.h"
 #include "app/storage/durable/ExportError.h"
 
 #include <QImage>
