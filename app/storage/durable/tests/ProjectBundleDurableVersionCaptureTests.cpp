@@ -323,16 +323,19 @@ TEST(ProjectBundleDurableVersionCapture, AtMostOneHundredThousandEntriesAreCaptu
     auto package = folder / "Many.kestrovane";
     std::filesystem::create_directories(package / "a");
     std::filesystem::create_directories(package / "b");
-    auto create = [](const std::filesystem::path& path) {
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        ASSERT_GE(fd, 0) << path;
+    // Each file is made by its name in its open directory, so that no path is built and walked for it.
+    const auto a = FileSystem::real().openAt(AT_FDCWD, (package / "a").native(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const auto b = FileSystem::real().openAt(AT_FDCWD, (package / "b").native(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    auto create = [](int directory, const std::string& name) {
+        int fd = ::openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0) << name;
         ::close(fd);
     };
     // Two directories and 99,997 files besides the package directory.
     for (int index = 0; index < 99'997; ++index)
-        create(package / (index % 2 ? "a" : "b") / std::to_string(index));
+        create(index % 2 ? a.get() : b.get(), std::to_string(index));
     EXPECT_EQ(Capture::capture(package).entryCount, 100'000u);
-    create(package / "a" / "one-more");
+    create(a.get(), "one-more");
     EXPECT_TRUE(refusesAsInvalidDestination([&] { Capture::capture(package); }));
 }
 
