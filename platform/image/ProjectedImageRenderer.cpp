@@ -33,6 +33,9 @@ constexpr int fractionBits = 8;
 constexpr int unit = 1 << fractionBits;
 // Larger sources are not drawn: their fixed-point positions would not fit in 32 bits.
 constexpr int largestSide = 1 << 22;
+// Positions stepped along a row in single precision stay within a thousandth of a pixel on sources
+// no larger than this.
+constexpr int linearSide = 1 << 13;
 
 // Where on a row a linear condition a + b·x > 0 holds, narrowing [from, to).
 void narrow(double a, double b, double& from, double& to)
@@ -157,21 +160,7 @@ struct Projection {
                 const int end = std::min(block + chunkPixels, lasts[y - from]);
                 if (start >= end)
                     continue;
-                const double cy = y + 0.5;
-                // The homogeneous source point of the first pixel's centre.
-                const double x = start + 0.5;
-                const double u = x * m11 + cy * m21 + m31, v = x * m12 + cy * m22 + m32, w = x * m13 + cy * m23 + m33;
-                std::uint32_t* pixels = rows(y) + start;
-                bool opaque = false;
-#if defined(KV_PROJECTION_AVX2)
-                if (wideSampling)
-                    opaque = sampleEightAtATime(u, v, w, end - start, pixels);
-                else
-#endif
-                {
-                    sourcePositions(u, v, w, end - start, xs, ys);
-                    sampleSpan(xs, ys, end - start, pixels);
-                }
+                const bool opaque = sampleRow(y, start, end, rows(y) + start, xs, ys);
                 const UnderlayRow& under = unders[y - from];
                 std::uint32_t* row = rows(y);
                 // The underlay shows only through what the source leaves translucent.
@@ -309,6 +298,113 @@ struct Projection {
         narrow((sourceHeight + 0.5) * w - v, (sourceHeight + 0.5) * m13 - m12, from, to);
         first = from < to ? static_cast<int>(std::clamp(std::floor(from) - 1, 0.0, static_cast<double>(targetWidth))) : 0;
         last = from < to ? static_cast<int>(std::clamp(std::ceil(to) + 1, 0.0, static_cast<double>(targetWidth))) : 0;
+    }
+
+    // The pixels [start, end) of row y: from positions stepped along a curve where they can be, each
+    // worked out on its own elsewhere. True when every pixel drawn is opaque.
+    bool sampleRow(int y, int start, int end, std::uint32_t* pixels, std::int32_t* xs, std::int32_t* ys) const
+    {
+        const double cy = y + 0.5;
+        // The homogeneous source point of the first pixel's centre.
+        const double x = start + 0.5;
+        const double u = x * m11 + cy * m21 + m31, v = x * m12 + cy * m22 + m32, w = x * m13 + cy * m23 + m33;
+        const int count = end - start;
+        if (steppedPositions(u, v, w, count, xs, ys))
+            return sampleInside(xs, ys, count, pixels);
+#if defined(KV_PROJECTION_AVX2)
+        if (wideSampling)
+            return sampleEightAtATime(u, v, w, count, pixels);
+#endif
+        sourcePositions(u, v, w, count, xs, ys);
+        sampleSpan(xs, ys, count, pixels);
+        return false;
+    }
+
+    // The fixed-point source positions of `count` pixels from the homogeneous point of the first, where
+    // all of them read inside the source: along a row the perspective bends their line so little that a
+    // parabola through three of them worked out exactly (the first, the middle and the last) holds the
+    // rest within a thousandth of a pixel, as a fourth tells, and they are stepped along it without a
+    // division a pixel. False, with nothing written, where that does not hold.
+    bool steppedPositions(double u, double v, double w, int count, std::int32_t* xs, std::int32_t* ys) const
+    {
+        if (count < 8 || sourceWidth > linearSide || sourceHeight > linearSide)
+            return false;
+        const int last = count - 1;
+        const auto landing = [&](double i, double& sx, double& sy) {
+            const double depth = w + i * m13;
+            if (!(depth > 1e-6))
+                return false;
+            const double reciprocal = 1 / depth;
+            sx = (u + i * m11) * reciprocal - 0.5;
+            sy = (v + i * m12) * reciprocal - 0.5;
+            return true;
+        };
+        const double middle = last / 2.0, quarter = last / 4.0;
+        double x0, y0, xm, ym, x1, y1, xq, yq;
+        if (!landing(0, x0, y0) || !landing(middle, xm, ym) || !landing(last, x1, y1) || !landing(quarter, xq, yq))
+            return false;
+        // Through (0, p0), (last / 2, pm), (last, p1): p(i) = p0 + i·(b + i·c).
+        const auto parabola = [&](double p0, double pm, double p1, double& b, double& c) {
+            c = 2 * (p1 - 2 * pm + p0) / (static_cast<double>(last) * last);
+            b = (p1 - p0) / last - c * last;
+        };
+        double bx, cx, by, cy;
+        parabola(x0, xm, x1, bx, cx);
+        parabola(y0, ym, y1, by, cy);
+        constexpr double closeEnough = 1.0 / 1024;
+        if (!(std::abs(x0 + quarter * (bx + quarter * cx) - xq) < closeEnough) || !(std::abs(y0 + quarter * (by + quarter * cy) - yq) < closeEnough))
+            return false;
+        // Between its ends the parabola strays from their line by at most its bend at the middle.
+        const double strayX = std::abs(cx) * middle * middle + closeEnough, strayY = std::abs(cy) * middle * middle + closeEnough;
+        const auto inside = [&](double sx, double sy) { return sx >= strayX && sy >= strayY && sx < sourceWidth - 1 - strayX && sy < sourceHeight - 1 - strayY; };
+        if (!inside(x0, y0) || !inside(x1, y1))
+            return false;
+        steppedAlong(static_cast<float>(x0 * unit), static_cast<float>(bx * unit), static_cast<float>(cx * unit), count, xs);
+        steppedAlong(static_cast<float>(y0 * unit), static_cast<float>(by * unit), static_cast<float>(cy * unit), count, ys);
+        return true;
+    }
+
+    // p0 + i·(b + i·c) for i in [0, count), truncated: the values are positive.
+    static void steppedAlong(float p0, float b, float c, int count, std::int32_t* positions)
+    {
+        int index = 0;
+#if defined(__SSE2__)
+        const __m128 start = _mm_set1_ps(p0), slope = _mm_set1_ps(b), bend = _mm_set1_ps(c);
+        __m128 i = _mm_set_ps(3, 2, 1, 0);
+        for (; index + 4 <= count; index += 4, i = _mm_add_ps(i, _mm_set1_ps(4)))
+            _mm_store_si128(reinterpret_cast<__m128i*>(positions + index),
+                _mm_cvttps_epi32(_mm_add_ps(start, _mm_mul_ps(i, _mm_add_ps(slope, _mm_mul_ps(i, bend))))));
+#endif
+        for (; index < count; ++index) {
+            const auto i = static_cast<float>(index);
+            positions[index] = static_cast<std::int32_t>(p0 + i * (b + i * c));
+        }
+    }
+
+    // `count` pixels from positions that all read inside the source, four at a time; true when every one
+    // drawn is opaque.
+    bool sampleInside(const std::int32_t* xs, const std::int32_t* ys, int count, std::uint32_t* row) const
+    {
+        int index = 0;
+        std::uint32_t opaque = 0xff000000u;
+#if defined(__SSE2__)
+        __m128i alphas = _mm_set1_epi32(-1);
+        for (; index + 4 <= count; index += 4) {
+            const __m128i fx = _mm_load_si128(reinterpret_cast<const __m128i*>(xs + index));
+            const __m128i fy = _mm_load_si128(reinterpret_cast<const __m128i*>(ys + index));
+            const __m128i pixels = blendFour(xs + index, ys + index, fx, fy);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + index), pixels);
+            alphas = _mm_and_si128(alphas, pixels);
+        }
+        alignas(16) std::uint32_t lanes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), alphas);
+        opaque &= lanes[0] & lanes[1] & lanes[2] & lanes[3];
+#endif
+        for (; index < count; ++index) {
+            row[index] = sample(xs[index], ys[index]);
+            opaque &= row[index];
+        }
+        return opaque >= 0xff000000u;
     }
 
     // The fixed-point source positions of `count` pixels from the homogeneous point of the first (filled
