@@ -3,6 +3,7 @@
 #include "app/render/annotations/AnnotationRenderer.h"
 #include "app/ui/editor/canvas/DeviceFrameTiltEffect.h"
 #include "app/ui/editor/preview/PainterPixels.h"
+#include "platform/image/HugePageImage.h"
 #include "platform/image/ProjectedImageRenderer.h"
 #include "platform/image/SourceOverBlend.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
@@ -182,7 +183,8 @@ const QImage& DeviceFrameScreenshotPreview::composite(qreal devicePixelRatio)
     m_composite = {};
     if (pixels.isEmpty())
         return m_composite;
-    QImage picture(pixels, QImage::Format_ARGB32_Premultiplied);
+    // Projected at every step of a turn, read along slanted lines.
+    QImage picture = HugePageImage::make(pixels, QImage::Format_ARGB32_Premultiplied);
     if (picture.isNull())
         return m_composite;
     picture.setDevicePixelRatio(devicePixelRatio);
