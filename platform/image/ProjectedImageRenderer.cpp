@@ -25,7 +25,9 @@ namespace kestrovane::ProjectedImageRenderer {
 
 namespace {
 
-constexpr int rowsPerBand = 32;
+// Few enough rows that the bands in flight, made ahead by workers and drawn by the calling thread, are
+// still in the cache when they are drawn.
+constexpr int rowsPerBand = 16;
 // Pixels whose source positions are worked out together, in a loop the compiler turns into vector code.
 constexpr int chunkPixels = 64;
 // Source positions are fixed point with 8 bits of fraction, the weights of the bilinear blend.
