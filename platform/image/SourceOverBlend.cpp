@@ -79,6 +79,25 @@ constexpr int rowsAhead = 8;
 // Parts of at least this many pixels are copied past the cache.
 constexpr qsizetype streamedPixels = 256 * 1024;
 
+// How far ahead a copy past the cache asks for the pages it reads and writes, so that their addresses
+// are looked up while the rows before them are copied: a stream over small pages otherwise waits on
+// the page tables at every one of them.
+constexpr int pixelsAhead = 2048;
+constexpr int pixelsAPage = 1024;
+
+// Asks for a line of every page a row of `count` pixels touches.
+void askForPages(const std::uint32_t* row, int count)
+{
+#if defined(__SSE2__)
+    for (int index = 0; index < count; index += pixelsAPage)
+        _mm_prefetch(reinterpret_cast<const char*>(row + index), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(row + count - 1), _MM_HINT_T0);
+#else
+    (void)row;
+    (void)count;
+#endif
+}
+
 void streamRow(const std::uint32_t* from, std::uint32_t* into, int count)
 {
     int index = 0;
@@ -123,13 +142,23 @@ void opaquePicture(const QImage& over, const QRect& part, QImage& under, QPoint 
     if (from.isEmpty())
         return;
     const bool streams = static_cast<qsizetype>(from.width()) * from.height() >= streamedPixels;
+    // Read once: each call checks that the picture is still its own.
+    const uchar* sourceBits = over.constBits();
+    uchar* targetBits = under.bits();
+    const qsizetype sourceStride = over.bytesPerLine(), targetStride = under.bytesPerLine();
+    const auto sourceRow = [&](int y) { return reinterpret_cast<const std::uint32_t*>(sourceBits + y * sourceStride) + from.left(); };
+    const auto targetRow = [&](int y) { return reinterpret_cast<std::uint32_t*>(targetBits + (y + shift.y()) * targetStride) + from.left() + shift.x(); };
+    const int pagesRowsAhead = std::max(1, pixelsAhead / from.width());
     for (int y = from.top(); y <= from.bottom(); ++y) {
-        const auto* source = reinterpret_cast<const std::uint32_t*>(over.constScanLine(y)) + from.left();
-        auto* target = reinterpret_cast<std::uint32_t*>(under.scanLine(y + shift.y())) + from.left() + shift.x();
-        if (streams)
-            streamRow(source, target, from.width());
-        else
-            std::memcpy(target, source, static_cast<std::size_t>(from.width()) * 4);
+        if (!streams) {
+            std::memcpy(targetRow(y), sourceRow(y), static_cast<std::size_t>(from.width()) * 4);
+            continue;
+        }
+        if (y + pagesRowsAhead <= from.bottom()) {
+            askForPages(sourceRow(y + pagesRowsAhead), from.width());
+            askForPages(targetRow(y + pagesRowsAhead), from.width());
+        }
+        streamRow(sourceRow(y), targetRow(y), from.width());
     }
 #if defined(__SSE2__)
     // What was streamed lands before anything reads it.

@@ -6,6 +6,7 @@
 #include <QPen>
 
 #include <algorithm>
+#include <optional>
 
 namespace kestrovane {
 
@@ -117,26 +118,37 @@ bool PreviewShapePicture::make(const QTransform& within, const QPainter& painter
     std::vector<QRect> inkedRects;
     for (int top = 0; top < picture.height(); top += tile) {
         const int rows = std::min(tile, picture.height() - top);
-        for (int left = 0; left < picture.width();) {
-            const auto square = [&](int x) { return QRect(x, top, std::min(tile, picture.width() - x), rows); };
-            if (!holdsInk(picture, square(left))) {
-                left += tile;
-                continue;
-            }
-            int end = left + tile;
-            while (end < picture.width() && holdsInk(picture, square(end)))
-                end += tile;
-            const QRect strip = inked(picture, QRect(left, top, std::min(end, picture.width()) - left, rows));
+        // Squares side by side whose ink spans the same rows make one strip: the straight top of a ring
+        // is a strip as high as its line, not as high as the corners beside it reach down.
+        std::optional<QRect> run;
+        const auto endRun = [&] {
+            if (!run)
+                return;
             // A strip straight below one of the same columns (a ring's side) lengthens it: one draw, not one a row.
             const auto above = std::ranges::find_if(inkedRects, [&](const QRect& rect) {
-                return rect.left() == strip.left() && rect.right() == strip.right() && rect.bottom() + 1 >= top && rect.bottom() < strip.top();
+                return rect.left() == run->left() && rect.right() == run->right() && rect.bottom() + 1 >= top && rect.bottom() < run->top();
             });
             if (above != inkedRects.end())
-                above->setBottom(strip.bottom());
+                above->setBottom(run->bottom());
             else
-                inkedRects.push_back(strip);
-            left = end;
+                inkedRects.push_back(*run);
+            run.reset();
+        };
+        for (int left = 0; left < picture.width(); left += tile) {
+            const QRect square(left, top, std::min(tile, picture.width() - left), rows);
+            if (!holdsInk(picture, square)) {
+                endRun();
+                continue;
+            }
+            const QRect ink = inked(picture, square);
+            if (run && run->top() == ink.top() && run->bottom() == ink.bottom()) {
+                run->setRight(ink.right());
+                continue;
+            }
+            endRun();
+            run = ink;
         }
+        endRun();
     }
     std::vector<Strip> strips;
     strips.reserve(inkedRects.size());
