@@ -135,13 +135,13 @@ void picture(const QImage& over, const QRect& part, QImage& under, QPoint at)
     }
 }
 
-void opaquePicture(const QImage& over, const QRect& part, QImage& under, QPoint at)
+void opaquePicture(const QImage& over, const QRect& part, QImage& under, QPoint at, Streaming streaming)
 {
     QPoint shift;
     const QRect from = laidPart(over, part, under, at, shift);
     if (from.isEmpty())
         return;
-    const bool streams = static_cast<qsizetype>(from.width()) * from.height() >= streamedPixels;
+    const bool streams = streaming == Streaming::always || static_cast<qsizetype>(from.width()) * from.height() >= streamedPixels;
     // Read once: each call checks that the picture is still its own.
     const uchar* sourceBits = over.constBits();
     uchar* targetBits = under.bits();

@@ -33,11 +33,14 @@ void row(const std::uint32_t* over, std::uint32_t* under, int count);
 // with no other picture (as one a painter is open on must), or nothing is drawn.
 void picture(const QImage& over, const QRect& part, QImage& under, QPoint at);
 
+// How a copy treats the cache: a large part is written past it, or any part is (a whole frame's worth
+// copied a band at a time).
+enum class Streaming { whenLarge, always };
+
 // The same for a picture whose pixels are all opaque, which come out as themselves: copied, as Qt's
-// source composition lays any picture. A large part is written past the cache, as a whole frame's
-// worth of copies would otherwise first read every line it overwrites and push out what the rest of
-// the paint reads.
-void opaquePicture(const QImage& over, const QRect& part, QImage& under, QPoint at);
+// source composition lays any picture. A part written past the cache does not first read every line
+// it overwrites, nor push out what the rest of the paint reads.
+void opaquePicture(const QImage& over, const QRect& part, QImage& under, QPoint at, Streaming = Streaming::whenLarge);
 
 }
 

@@ -196,11 +196,13 @@ void PreviewCompositor::drawDevicePicture(QPainter& painter, const QImage& image
         if (QImage* pixels = pixelsUnder(painter, image, drawn)) {
             // The compositor lays pictures with the source composition only where they are opaque.
             if (painter.compositionMode() == QPainter::CompositionMode_Source)
-                SourceOverBlend::opaquePicture(image, part, *pixels, drawn.topLeft());
+                SourceOverBlend::opaquePicture(image, part, *pixels, drawn.topLeft(),
+                    m_streamsCopies ? SourceOverBlend::Streaming::always : SourceOverBlend::Streaming::whenLarge);
             else
                 SourceOverBlend::picture(image, part, *pixels, drawn.topLeft());
             return;
         }
+    ++m_painterDraws;
     // A corner the compositor cannot blend through holds its shape in the painter's clip for the time.
     const bool throughPainter = m_clip.kind == DeviceClip::Kind::corner;
     if (throughPainter) {
@@ -247,6 +249,8 @@ PreviewCompositor::DrawingIntoPicture::DrawingIntoPicture(PreviewCompositor& com
     , m_area(std::exchange(compositor.m_deviceArea, QRectF(picture.rect())))
     , m_clip(std::exchange(compositor.m_clip, {}))
     , m_pixels(std::exchange(compositor.m_pixels, pixelsOf(into)))
+    , m_painterDraws(compositor.m_painterDraws)
+    , m_streamsCopies(std::exchange(compositor.m_streamsCopies, false))
 {
 }
 
@@ -257,6 +261,9 @@ PreviewCompositor::DrawingIntoPicture::~DrawingIntoPicture()
     m_compositor.m_deviceArea = m_area;
     m_compositor.m_clip = m_clip;
     m_compositor.m_pixels = std::move(m_pixels);
+    // What it drew in its own picture leaves the paint's bands as they were.
+    m_compositor.m_painterDraws = m_painterDraws;
+    m_compositor.m_streamsCopies = m_streamsCopies;
 }
 
 // Qt blends a picture through a clip's coverage by scaling each of its pixels by the coverage (times
@@ -354,6 +361,7 @@ void PreviewCompositor::drawWithinClip(QPainter& painter, const QRectF& deviceEx
     // An extent of nothing draws nothing.
     if (deviceExtent.isNull())
         return;
+    ++m_painterDraws;
     if (m_clip.kind == DeviceClip::Kind::none || m_clip.kind == DeviceClip::Kind::shape) {
         draw();
         return;
@@ -386,15 +394,32 @@ void PreviewCompositor::paint(QPainter& painter, const PreviewLayer& root, doubl
     m_deviceArea = m_deviceBase.mapRect(QRectF(0, 0, root.bounds().width, height));
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QTransform flip(1, 0, 0, -1, 0, height);
     // A clip the caller set is taken as a shape.
     m_clip = { painter.hasClipping() ? DeviceClip::Kind::shape : DeviceClip::Kind::none, {} };
-    Pass pass;
-    if (const PreviewLayer* barrier = firstChangingLayer(root)) {
-        paintUnderlay(painter, root, height, *barrier);
-        pass = { Pass::Part::fromBarrier, barrier };
+    const PreviewLayer* barrier = firstChangingLayer(root);
+    const bool inBands = m_paintsInBands && m_clip.kind == DeviceClip::Kind::none && m_pixels.pixels;
+    m_painterDraws = 0;
+    if (!inBands) {
+        paintFromUnderlay(painter, root, height, barrier);
+    } else {
+        // Every layer lays its part of a band of rows while the band's pages and lines are still in the
+        // processor's caches, instead of each layer in turn going over the whole frame: a picture
+        // laid over what an opaque one copied a moment before (a ring, a badge over the video) reads
+        // it back from memory, and finds every row on a page whose address is no longer cached. The
+        // first band reaches up and the last down without end, as the whole paint does.
+        constexpr int bandRows = 64;
+        const QRect area = m_deviceArea.toAlignedRect();
+        constexpr int far = 1 << 28;
+        ++m_bandedPaints;
+        m_streamsCopies = true;
+        for (int top = area.top(); top <= area.bottom(); top += bandRows) {
+            const int first = top == area.top() ? -far : top, last = top + bandRows > area.bottom() ? far : top + bandRows - 1;
+            m_clip = { DeviceClip::Kind::rect, QRect(QPoint(-far, first), QPoint(far, last)) };
+            paintFromUnderlay(painter, root, height, barrier);
+        }
+        m_streamsCopies = false;
     }
-    paintLayer(painter, root, flip, pass);
+    m_paintsInBands = m_painterDraws == 0;
     const auto unused = [this](const auto& entry) { return entry.second.lastPaint + unusedPaintsKept < m_paint; };
     std::erase_if(m_shadows, unused);
     std::erase_if(m_contents, unused);
@@ -403,6 +428,16 @@ void PreviewCompositor::paint(QPainter& painter, const PreviewLayer& root, doubl
     std::erase_if(m_cornerMasks, unused);
     // The painter's pixels are its own again once the paint is done.
     m_pixels = {};
+}
+
+void PreviewCompositor::paintFromUnderlay(QPainter& painter, const PreviewLayer& root, double height, const PreviewLayer* barrier)
+{
+    Pass pass;
+    if (barrier) {
+        paintUnderlay(painter, root, height, *barrier);
+        pass = { Pass::Part::fromBarrier, barrier };
+    }
+    paintLayer(painter, root, QTransform(1, 0, 0, -1, 0, height), pass);
 }
 
 const PreviewLayer* PreviewCompositor::firstChangingLayer(const PreviewLayer& layer)
@@ -722,6 +757,7 @@ bool PreviewCompositor::paintClipped(QPainter& painter, const PreviewLayer& laye
         return true;
     }
     if (!anyRegion) {
+        ++m_painterDraws;
         painter.save();
         // A clip around it that is the compositor's alone so far: the painter's clip takes it now.
         applyClip(painter, outer);
@@ -745,6 +781,7 @@ bool PreviewCompositor::paintClipped(QPainter& painter, const PreviewLayer& laye
             m_clip = { DeviceClip::Kind::corner, rect, &masks->images[index - 3], masks->origins[index - 3], &layer, toWorld };
             goesOn = paintOwnAndSublayers(painter, layer, toWorld, pass, paintsItself);
         } else if (regions[index].corner) {
+            ++m_painterDraws;
             painter.save();
             painter.setWorldTransform(m_deviceBaseInverse);
             painter.setClipRect(QRectF(rect), Qt::IntersectClip);
@@ -824,7 +861,12 @@ bool PreviewCompositor::paintOwnAndSublayers(QPainter& painter, const PreviewLay
             drawWithinClip(painter, mappedReach(painter.deviceTransform(), box), [&] { painter.fillPath(layer.roundedBoundsPath(), *layer.backgroundColor()); });
         }
         paintContents(painter, layer);
-        drawWithinClip(painter, mappedReach(painter.deviceTransform(), layer.ownContentExtent()), [&] { layer.drawOwnContent(painter, *this); });
+        const QRectF ownExtent = mappedReach(painter.deviceTransform(), layer.ownContentExtent());
+        if (!layer.drawsOwnContentAsDevicePictures(painter.deviceTransform()))
+            drawWithinClip(painter, ownExtent, [&] { layer.drawOwnContent(painter, *this); });
+        else if (!ownExtent.isNull())
+            // Device pictures cut themselves to the clip.
+            layer.drawOwnContent(painter, *this);
         if (projectsSublayers(layer) && paintProjectedSublayers(painter, layer))
             return true;
     }
@@ -1049,6 +1091,8 @@ QRect PreviewCompositor::coveredByProjection(const PreviewLayer& turned, double 
 // it moved on the device.
 bool PreviewCompositor::paintProjectedSublayers(QPainter& painter, const PreviewLayer& layer)
 {
+    // A projection lays itself band by band as it is made, and is made once a paint.
+    ++m_painterDraws;
     const QTransform device = painter.deviceTransform();
     if (!isAxisAligned(device))
         return false;

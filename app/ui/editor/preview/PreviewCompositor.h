@@ -62,8 +62,9 @@ public:
     std::uint64_t contentsRenders() const { return m_contentsRenders; }
     // How often the sublayers of a layer turned in perspective were drawn flat and projected.
     std::uint64_t projectionRenders() const { return m_projectionRenders; }
-    // How many times it painted.
+    // How many times it painted, and how many of those paints it laid band by band.
     std::uint64_t paints() const { return m_paint; }
+    std::uint64_t bandedPaints() const { return m_bandedPaints; }
 
 private:
     struct ShadowPicture {
@@ -193,12 +194,16 @@ private:
         QRectF m_area;
         DeviceClip m_clip;
         LaidPixels m_pixels;
+        std::uint64_t m_painterDraws;
+        bool m_streamsCopies;
     };
     static const PreviewLayer* firstChangingLayer(const PreviewLayer&);
     static bool holds(const PreviewLayer& layer, const PreviewLayer& descendant);
     // The latest change of the layers the pass below the barrier paints; false once it reached it.
     static bool latestRevisionBelow(const PreviewLayer&, const PreviewLayer* barrier, std::uint64_t& latest);
     void paintUnderlay(QPainter&, const PreviewLayer& root, double height, const PreviewLayer& barrier);
+    // The tree from the underlay up, within the current clip.
+    void paintFromUnderlay(QPainter&, const PreviewLayer& root, double height, const PreviewLayer* barrier);
     // The device pixels the layer's opaque contents are copied into whole, each layer from it up to
     // `within` (the root when none) placed on the device by `toDevice`; empty when it cannot tell. Right
     // after the underlay the barrier paints its contents: the underlay is left out where they cover it.
@@ -238,6 +243,14 @@ private:
     DeviceClip m_clip;
     // The pixels under the painter the compositor draws with at the moment.
     LaidPixels m_pixels;
+    // What this paint drew through the painter (anything but device pictures it cut and laid itself):
+    // a paint with none is followed by one in bands.
+    mutable std::uint64_t m_painterDraws = 0;
+    bool m_paintsInBands = false;
+    std::uint64_t m_bandedPaints = 0;
+    // Opaque pictures are copied into the painter's pixels past the cache, as a paint in bands copies
+    // a whole frame's worth a band at a time.
+    bool m_streamsCopies = false;
     // Shadows inside a turned layer are left out: a turned card casts its shadow through a layer of its own.
     bool m_insideProjection = false;
     std::uint64_t m_projectionRenders = 0;

@@ -215,6 +215,9 @@ public:
     virtual void drawOwnContent(QPainter&, PreviewCompositor&) const {}
     // Where that can draw, in its coordinates; nowhere for a layer that draws nothing of its own.
     virtual QRectF ownContentExtent() const;
+    // Whether what it draws of its own at the painter's device transform is device pictures alone,
+    // which cut themselves to the compositor's clip and need none of the painter's.
+    virtual bool drawsOwnContentAsDevicePictures(const QTransform&) const { return false; }
 
     // Marks the first layer whose pixels change from frame to frame: everything painted before it is
     // kept by the compositor as one picture, made again only when one of those layers changes.

@@ -6,7 +6,12 @@ namespace kestrovane {
 
 void PreviewShapeLayer::drawOwnContent(QPainter& painter, PreviewCompositor& compositor) const
 {
-    m_picture.draw(painter, compositor, { m_path, m_fillColor, m_strokeColor, m_lineWidth });
+    m_picture.draw(painter, compositor, shape());
+}
+
+bool PreviewShapeLayer::drawsOwnContentAsDevicePictures(const QTransform& device) const
+{
+    return m_picture.keeps(shape(), device);
 }
 
 QRectF PreviewShapeLayer::ownContentExtent() const

@@ -54,9 +54,12 @@ public:
     void drawOwnContent(QPainter&, PreviewCompositor&) const override;
     // The path wherever it lies, with the reach of its stroke.
     QRectF ownContentExtent() const override;
+    bool drawsOwnContentAsDevicePictures(const QTransform& device) const override;
     const PreviewShapePicture& picture() const { return m_picture; }
 
 private:
+    PreviewShapePicture::Shape shape() const { return { m_path, m_fillColor, m_strokeColor, m_lineWidth }; }
+
     QPainterPath m_path;
     std::optional<QColor> m_fillColor = QColor(Qt::black);
     std::optional<QColor> m_strokeColor;

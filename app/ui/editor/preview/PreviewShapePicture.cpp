@@ -61,13 +61,26 @@ QTransform PreviewShapePicture::withinPixel(const QTransform& device, QPoint& wh
     return device * QTransform::fromTranslate(-wholePixels.x(), -wholePixels.y());
 }
 
+bool PreviewShapePicture::keepsAt(const QTransform& device)
+{
+    return PreviewCompositor::isAxisAligned(device) && std::isfinite(device.dx()) && std::isfinite(device.dy()) && std::abs(device.dx()) <= 1e6
+        && std::abs(device.dy()) <= 1e6;
+}
+
+bool PreviewShapePicture::keeps(const Shape& shape, const QTransform& device) const
+{
+    if (!m_made || !keepsAt(device))
+        return false;
+    QPoint wholePixels;
+    return withinPixel(device, wholePixels) == m_withinPixel && shape == m_shape;
+}
+
 void PreviewShapePicture::draw(QPainter& painter, const PreviewCompositor& compositor, const Shape& shape)
 {
     if (shape.path.isEmpty() || (!shape.fills() && !shape.strokes()))
         return;
     const QTransform device = painter.deviceTransform();
-    if (!PreviewCompositor::isAxisAligned(device) || !std::isfinite(device.dx()) || !std::isfinite(device.dy())
-        || std::abs(device.dx()) > 1e6 || std::abs(device.dy()) > 1e6) {
+    if (!keepsAt(device)) {
         drawStraight(painter, shape);
         return;
     }

@@ -39,6 +39,8 @@ public:
     void draw(QPainter&, const PreviewCompositor&, const Shape&);
     // Fills and strokes the shape through the painter.
     static void drawStraight(QPainter&, const Shape&);
+    // Whether a draw of the shape at the device transform lays the kept picture.
+    bool keeps(const Shape&, const QTransform& device) const;
 
     // How many pictures it made, and how many strips the kept one holds.
     std::uint64_t renders() const { return m_renders; }
@@ -61,6 +63,8 @@ private:
 
     // The device transform without its whole pixels of moving: where a kept picture stays right.
     static QTransform withinPixel(const QTransform& device, QPoint& wholePixels);
+    // Whether a picture can be kept for the device transform: upright, at a place within reach.
+    static bool keepsAt(const QTransform& device);
     bool make(const QTransform& device, const QPainter&);
 
     Shape m_shape;

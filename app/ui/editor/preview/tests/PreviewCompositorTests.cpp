@@ -368,6 +368,47 @@ TEST(PreviewCompositorTests, AFlatCardClippedToItsRoundedBoundsAndItsRingsShowAs
     EXPECT_EQ(tree.halo->picture().stripCount(), 0u);
 }
 
+// A paint that drew nothing through the painter is followed by paints laid band by band, which show
+// the same pixels as one laid whole; a shape drawn straight at every paint keeps them whole.
+TEST(PreviewCompositorTests, APaintLaidBandByBandShowsAsOneLaidWhole)
+{
+    const auto application = guiApplication();
+    const struct {
+        const char* name;
+        bool masked;
+        bool haloChanges;
+        std::uint64_t bandedPaints;
+    } cases[] = {
+        { "a plain root", false, false, 3 },
+        { "a root masked by a rounded shape", true, false, 3 },
+        { "a ring that changes at every paint", false, true, 0 },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        FlatTree tree;
+        if (test.masked) {
+            QPainterPath canvas;
+            canvas.addRoundedRect(QRectF(0, 0, width, height), 17, 17);
+            tree.root->setMask(canvas);
+        }
+        PreviewCompositor compositor;
+        QImage whole;
+        for (int step = 0; step < 6; ++step) {
+            if (test.haloChanges)
+                tree.halo->setLineWidth(2 + step);
+            const QImage laid = painted(compositor, *tree.root);
+            // Kept from the second paint on, the rings are laid as pictures from the third.
+            if (step == 2)
+                whole = laid;
+            if (step > 2 && !test.haloChanges)
+                EXPECT_EQ(largestDifference(laid, whole), 0);
+        }
+        EXPECT_EQ(compositor.bandedPaints(), test.bandedPaints);
+        if (!test.haloChanges)
+            EXPECT_LE(largestDifference(whole, tree.drawnStraight()), 2);
+    }
+}
+
 // A changing picture marked opaque replaces what lies beneath it (the underlay is then left out there
 // and the picture copied in) only where it is drawn pixel for pixel and shown whole. A transparent
 // picture marked opaque shows where: its own clear pixels stand there in place of the canvas.
