@@ -11,12 +11,10 @@ KestrovanePrivateRPCExecutionStore::Claim KestrovanePrivateRPCExecutionStore::cl
     std::lock_guard lock(m_lock);
     if (m_shuttingDown)
         return Claim::shuttingDown;
-    if (m_seenRequestIDs.contains(requestID))
-        return Claim::duplicate;
+    // A seen id is a duplicate even once no new id is left, so only a full set is searched first.
     if (m_seenRequestIDs.size() >= maximumRequestIDs)
-        return Claim::exhausted;
-    m_seenRequestIDs.insert(requestID);
-    return Claim::claimed;
+        return m_seenRequestIDs.contains(requestID) ? Claim::duplicate : Claim::exhausted;
+    return m_seenRequestIDs.insert(requestID).second ? Claim::claimed : Claim::duplicate;
 }
 
 bool KestrovanePrivateRPCExecutionStore::admitCall(const std::string& id)

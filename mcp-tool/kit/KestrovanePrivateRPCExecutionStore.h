@@ -6,6 +6,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_set>
 
 namespace kestrovane::mcp {
 
@@ -36,7 +37,8 @@ public:
 
 private:
     std::mutex m_lock;
-    std::set<std::string> m_seenRequestIDs;
+    // Looked up for every request of a bridge's lifetime, in no order: a hash set.
+    std::unordered_set<std::string> m_seenRequestIDs;
     std::set<std::string> m_activeCallIDs;
     std::map<std::string, std::shared_ptr<KestrovanePrivateRPCCallTask>> m_tasks;
     std::set<std::string> m_cancelledCallIDs;
