@@ -523,11 +523,16 @@ void PreviewCompositor::paintUnderlay(QPainter& painter, const PreviewLayer& roo
     KeptPainterState kept(painter);
     const QPoint position = m_deviceBase.map(QPointF(0, 0)).toPoint();
     const QRect whole = m_underlay.rect();
+    std::array<QRect, 2> bands;
     const QRect covered = (projectsSublayers(barrier)
             ? coveredByProjection(barrier, height, painter)
-            : coveredByContents(barrier, nullptr, painter, [&](const PreviewLayer& layer) { return deviceTransformOf(layer, height); }))
+            : coveredByContents(barrier, nullptr, painter, [&](const PreviewLayer& layer) { return deviceTransformOf(layer, height); }, &bands))
                               .translated(-position);
-    const std::array<QRect, 4> sides = sidesAround(whole, covered);
+    // Above and below it, the bands of its clip between the corners are left out as well.
+    const std::array<QRect, 4> around = sidesAround(whole, covered);
+    const std::array<QRect, 4> above = sidesAround(around[0], bands[0].translated(-position));
+    const std::array<QRect, 4> below = sidesAround(around[1], bands[1].translated(-position));
+    const std::array<QRect, 10> sides { above[0], above[1], above[2], above[3], below[0], below[1], below[2], below[3], around[2], around[3] };
     const bool clipped = m_underlayRegionCount > 0;
     const std::array<ClipRegion, 7> wholeArea { { { whole, false } } };
     const std::array<ClipRegion, 7>& regions = clipped ? m_underlayRegions : wholeArea;
@@ -567,7 +572,8 @@ std::array<QRect, 4> PreviewCompositor::sidesAround(const QRect& whole, const QR
 // straight edges of every clip around them up to `within`) are copied in and replace whatever lies
 // beneath.
 template<typename ToDevice>
-QRect PreviewCompositor::coveredByContents(const PreviewLayer& barrier, const PreviewLayer* within, const QPainter& painter, const ToDevice& toDevice)
+QRect PreviewCompositor::coveredByContents(const PreviewLayer& barrier, const PreviewLayer* within, const QPainter& painter, const ToDevice& toDevice,
+    std::array<QRect, 2>* bandsAboveAndBelow)
 {
     const QImage& image = barrier.contents();
     if (!barrier.contentsAreOpaque() || image.isNull() || barrier.mask() || !(painter.opacity() >= 1)
@@ -584,14 +590,27 @@ QRect PreviewCompositor::coveredByContents(const PreviewLayer& barrier, const Pr
     if (!isWhole(onDevice.x()) || !isWhole(onDevice.y()) || std::lround(onDevice.width()) != image.width() || std::lround(onDevice.height()) != image.height())
         return {};
     QRect covered(QPoint(static_cast<int>(std::lround(onDevice.x())), static_cast<int>(std::lround(onDevice.y()))), image.size());
+    std::array<QRect, 2> bands;
+    bool innermost = true;
     for (const PreviewLayer* layer = &barrier; layer != within; layer = layer->superlayer()) {
         if (!layer->masksToBounds() && !layer->mask())
             continue;
         std::array<ClipRegion, 7> regions;
-        if (clipRegions(*layer, toDevice(*layer), regions) == 0)
+        const int count = clipRegions(*layer, toDevice(*layer), regions);
+        if (count == 0)
             return {};
+        // The contents are copied whole into the bands of their own clip between its corners, and into
+        // what the straight edges of every clip around it hold.
+        if (innermost && count == 7)
+            bands = { covered & regions[1].rect, covered & regions[2].rect };
+        if (!innermost)
+            for (QRect& band : bands)
+                band &= regions[0].rect;
+        innermost = false;
         covered &= regions[0].rect;
     }
+    if (bandsAboveAndBelow)
+        *bandsAboveAndBelow = bands;
     return covered;
 }
 

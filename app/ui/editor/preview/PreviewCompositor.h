@@ -34,8 +34,9 @@ namespace kestrovane {
 // opaque inside of the projection of a turned layer whose flat picture they fill; nor is that flat
 // picture cleared beneath them. Once those are warm a paint allocates nothing. Device pictures are laid
 // straight into the pixels under the painter where nothing but whole pixels clips them, by our own
-// kernels: a copy past the cache for opaque ones, Qt's source-over bit for bit for the rest. Main
-// thread only.
+// kernels: a copy past the cache for opaque ones, Qt's source-over bit for bit for the rest. A paint
+// that drew nothing through the painter is followed by paints laid a band of rows at a time, every
+// layer in turn, while the band is still in the processor's caches. Main thread only.
 class PreviewCompositor {
 public:
     PreviewCompositor();
@@ -207,8 +208,11 @@ private:
     // The device pixels the layer's opaque contents are copied into whole, each layer from it up to
     // `within` (the root when none) placed on the device by `toDevice`; empty when it cannot tell. Right
     // after the underlay the barrier paints its contents: the underlay is left out where they cover it.
+    // Asked for, the bands of the innermost rounded clip above and below that part which the contents
+    // cover too (between its corners), or none.
     template<typename ToDevice>
-    QRect coveredByContents(const PreviewLayer&, const PreviewLayer* within, const QPainter&, const ToDevice& toDevice);
+    QRect coveredByContents(const PreviewLayer&, const PreviewLayer* within, const QPainter&, const ToDevice& toDevice,
+        std::array<QRect, 2>* bandsAboveAndBelow = nullptr);
     QRect coveredInFlat(const PreviewLayer& turned, const QTransform& toFlat, const QPainter&);
     QRect coveredByProjection(const PreviewLayer& turned, double height, const QPainter&);
     static QRect flatArea(const PreviewLayer& turned, const QTransform& device);

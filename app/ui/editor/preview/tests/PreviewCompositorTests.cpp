@@ -450,6 +450,9 @@ TEST(PreviewCompositorTests, APictureMarkedOpaqueReplacesWhatLiesBeneathOnlyWher
         const QImage image = painted(compositor, *root, old);
         const QPoint centre(static_cast<int>((test.card.x + test.card.width / 2) * ratio), static_cast<int>((height - test.card.y - test.card.height / 2) * ratio));
         EXPECT_EQ(image.pixel(centre), test.replaces ? qRgba(0, 0, 0, 0) : canvas.rgb()) << test.name;
+        // So does the band of the clip between its top corners, where the underlay is left out as well.
+        const QPoint band(centre.x(), static_cast<int>(std::lround((height - test.card.y - test.card.height) * ratio)) + 1);
+        EXPECT_EQ(image.pixel(band), test.replaces ? qRgba(0, 0, 0, 0) : canvas.rgb()) << test.name;
         // The corner, outside the rounded shape, always shows the underlay.
         const QPoint corner(static_cast<int>((test.card.x + 1) * ratio), static_cast<int>((height - test.card.y - test.card.height + 1) * ratio));
         EXPECT_EQ(QColor(image.pixel(corner)).rgb(), canvas.rgb()) << test.name;
