@@ -16,6 +16,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace kestrovane {
@@ -68,10 +69,18 @@ struct PreviewVideoDecoder::State {
     std::int64_t latestPtsBeforeWindow = AV_NOPTS_VALUE;
     bool loggedRejectedPacket = false;
     int picturesSinceLossCheck = 0;
+    // The presentation times of the packets sent and not yet given back as pictures, in order. A
+    // decoder on threads of its own can lose a damaged packet's picture without telling of an error
+    // (FFmpeg 5.1 does when the error comes while it drains), so a picture that never comes is told
+    // of as a damaged packet too.
+    std::vector<std::int64_t> awaitedPts;
 
     void openStream(int index, std::int64_t maximumPixels);
     bool receive(AVFrame*);
     void rejected(int result, int& consecutiveErrors);
+    void tellOfDamagedPacket(const std::string& error);
+    void awaitPicture(const AVPacket& sent);
+    void noteArrival(std::int64_t pts);
     void chooseSkipping(const AVPacket&);
     void noteDecoded(const AVFrame&);
     void checkLoss() const;
@@ -104,6 +113,10 @@ void PreviewVideoDecoder::State::openStream(int index, std::int64_t maximumPixel
         streamSpacing = av_q2d(av_inv_q(rate));
     // A thread per processor this process may run on, as the ffmpeg program decodes.
     decoder = openVideoStreamDecoder(*stream, maximumPixels, 0);
+    awaitedPts.clear();
+    // A thread's packet and the pictures a codec holds back for reordering, so that playing allocates
+    // nothing more.
+    awaitedPts.reserve(static_cast<std::size_t>(std::max(decoder->thread_count, 1)) + 32);
 }
 
 void PreviewVideoDecoder::State::chooseSkipping(const AVPacket& read)
@@ -150,10 +163,14 @@ bool PreviewVideoDecoder::State::receive(AVFrame* frame)
     while (true) {
         const int result = avcodec_receive_frame(decoder.get(), frame);
         if (result == 0) {
+            noteArrival(frame->pts);
             noteDecoded(*frame);
             return true;
         }
         if (result == AVERROR_EOF) {
+            if (!awaitedPts.empty())
+                tellOfDamagedPacket("its picture never came");
+            awaitedPts.clear();
             checkLoss();
             return false;
         }
@@ -176,10 +193,12 @@ bool PreviewVideoDecoder::State::receive(AVFrame* frame)
         if (packet->stream_index == streamIndex) {
             chooseSkipping(*packet);
             const int sent = avcodec_send_packet(decoder.get(), packet.get());
-            if (sent < 0)
+            if (sent < 0) {
                 rejected(sent, errors);
-            else
+            } else {
                 errors = 0;
+                awaitPicture(*packet);
+            }
         }
         av_packet_unref(packet.get());
     }
@@ -188,12 +207,38 @@ bool PreviewVideoDecoder::State::receive(AVFrame* frame)
 // A damaged packet is skipped, and told of once; a stream of nothing else gives up.
 void PreviewVideoDecoder::State::rejected(int result, int& consecutiveErrors)
 {
-    if (!loggedRejectedPacket) {
-        loggedRejectedPacket = true;
-        previewPlayerLog().error("A damaged packet of a preview's video was skipped", { privateField("path", path), publicField("error", ffmpegErrorText(result)) });
-    }
+    tellOfDamagedPacket(ffmpegErrorText(result));
     if (++consecutiveErrors > maximumConsecutiveDecodeErrors)
         throw MediaError::fromFFmpeg(MediaError::Code::decodeFailed, "the stream's packets cannot be decoded", result);
+}
+
+void PreviewVideoDecoder::State::tellOfDamagedPacket(const std::string& error)
+{
+    if (loggedRejectedPacket)
+        return;
+    loggedRejectedPacket = true;
+    previewPlayerLog().error("A damaged packet of a preview's video was skipped", { privateField("path", path), publicField("error", error) });
+}
+
+// Packets a seek lets the decoder drop are not awaited, nor those without a time to know them by.
+void PreviewVideoDecoder::State::awaitPicture(const AVPacket& sent)
+{
+    if (sent.pts == AV_NOPTS_VALUE || decoder->skip_frame != AVDISCARD_DEFAULT)
+        return;
+    awaitedPts.insert(std::upper_bound(awaitedPts.begin(), awaitedPts.end(), sent.pts), sent.pts);
+}
+
+// Pictures come in presentation order, so the awaited ones before this one are lost.
+void PreviewVideoDecoder::State::noteArrival(std::int64_t pts)
+{
+    if (pts == AV_NOPTS_VALUE)
+        return;
+    auto end = std::lower_bound(awaitedPts.begin(), awaitedPts.end(), pts);
+    if (end != awaitedPts.begin())
+        tellOfDamagedPacket("its picture never came");
+    if (end != awaitedPts.end() && *end == pts)
+        ++end;
+    awaitedPts.erase(awaitedPts.begin(), end);
 }
 
 double PreviewVideoDecoder::State::sourceSeconds(const AVFrame& frame) const
@@ -262,6 +307,7 @@ AVFrame* PreviewVideoDecoder::State::seekInSource(const PreviewSeekTarget& targe
     if (result < 0)
         throw MediaError::fromFFmpeg(MediaError::Code::seekFailed, "seek", result);
     avcodec_flush_buffers(decoder.get());
+    awaitedPts.clear();
     draining = false;
     hasPending = false;
     av_frame_unref(pending.get());

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <string>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -248,35 +250,42 @@ std::pair<std::int64_t, int> packetPlace(const std::string& path, int index)
 
 }
 
+// Every packet in turn: a decoder on threads of its own loses the damaged picture of one of them
+// (which one depends on its thread count) without telling of an error.
 TEST(PreviewVideoDecoder, ADamagedPacketIsSkippedAndToldOfOnce)
 {
     TemporaryDirectory folder;
-    const auto path = (folder / "clip.mov").string();
-    writeIndexClip(path);
-    const auto [position, size] = packetPlace(path, 10);
-    ASSERT_GT(size, 16);
-    {
-        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-        file.seekp(position);
-        const std::string zeros(16, '\0');
-        file.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+    const auto original = (folder / "original.mov").string();
+    writeIndexClip(original);
+    for (int damaged = 0; damaged < frameCount; ++damaged) {
+        SCOPED_TRACE("packet " + std::to_string(damaged));
+        const auto path = (folder / ("clip" + std::to_string(damaged) + ".mov")).string();
+        std::filesystem::copy_file(original, path);
+        const auto [position, size] = packetPlace(path, damaged);
+        ASSERT_GT(size, 16);
+        {
+            std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp(position);
+            const std::string zeros(16, '\0');
+            file.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+        }
+        std::vector<std::string> told;
+        ScopedLogCapture capture([&](const LogRecord& record) {
+            if (record.category == "PreviewPlayer")
+                told.push_back(record.message);
+        });
+        auto decoder = PreviewVideoDecoder::open(path);
+        std::vector<int> indices;
+        while (const auto frame = decoder->next())
+            indices.push_back(indexOf(*frame));
+        std::vector<int> expected;
+        for (int index = 0; index < frameCount; ++index) {
+            if (index != damaged)
+                expected.push_back(index);
+        }
+        EXPECT_EQ(indices, expected);
+        EXPECT_EQ(told, std::vector<std::string> { "A damaged packet of a preview's video was skipped" });
     }
-    std::vector<std::string> told;
-    ScopedLogCapture capture([&](const LogRecord& record) {
-        if (record.category == "PreviewPlayer")
-            told.push_back(record.message);
-    });
-    auto decoder = PreviewVideoDecoder::open(path);
-    std::vector<int> indices;
-    while (const auto frame = decoder->next())
-        indices.push_back(indexOf(*frame));
-    std::vector<int> expected;
-    for (int index = 0; index < frameCount; ++index) {
-        if (index != 10)
-            expected.push_back(index);
-    }
-    EXPECT_EQ(indices, expected);
-    EXPECT_EQ(told, std::vector<std::string> { "A damaged packet of a preview's video was skipped" });
 }
 
 TEST(PreviewVideoDecoder, AFileDeletedOrCutShortWhileItIsReadFailsTheDecoding)
