@@ -29,6 +29,8 @@ constexpr int maximumConsecutiveDecodeErrors = 64;
 constexpr int picturesBetweenLossChecks = 30;
 // Times from stream ticks closer than this are the same time.
 constexpr double sameTime = 1e-6;
+// What is told of a packet whose picture the decoder lost without an error.
+constexpr const char* lostPicture = "its picture never came";
 
 }
 
@@ -169,7 +171,7 @@ bool PreviewVideoDecoder::State::receive(AVFrame* frame)
         }
         if (result == AVERROR_EOF) {
             if (!awaitedPts.empty())
-                tellOfDamagedPacket("its picture never came");
+                tellOfDamagedPacket(lostPicture);
             awaitedPts.clear();
             checkLoss();
             return false;
@@ -235,7 +237,7 @@ void PreviewVideoDecoder::State::noteArrival(std::int64_t pts)
         return;
     auto end = std::lower_bound(awaitedPts.begin(), awaitedPts.end(), pts);
     if (end != awaitedPts.begin())
-        tellOfDamagedPacket("its picture never came");
+        tellOfDamagedPacket(lostPicture);
     if (end != awaitedPts.end() && *end == pts)
         ++end;
     awaitedPts.erase(awaitedPts.begin(), end);
