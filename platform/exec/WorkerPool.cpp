@@ -1,12 +1,12 @@
 #include "platform/exec/WorkerPool.h"
 
 #include "platform/exec/ProcessorCount.h"
+#include "platform/exec/ThreadName.h"
 #include "platform/log/Log.h"
 
 #include <algorithm>
 #include <exception>
 #include <memory>
-#include <pthread.h>
 #include <utility>
 
 namespace kestrovane {
@@ -50,12 +50,10 @@ private:
 WorkerPool::WorkerPool(std::size_t threadCount, std::string threadName)
 {
     threadCount = std::max<std::size_t>(threadCount, 1);
-    threadName.resize(std::min<std::size_t>(threadName.size(), 15));
     m_threads.reserve(threadCount);
     for (std::size_t index = 0; index < threadCount; ++index) {
         m_threads.emplace_back([this, threadName](std::stop_token stop) {
-            if (!threadName.empty())
-                ::pthread_setname_np(::pthread_self(), threadName.c_str());
+            nameCurrentThread(threadName);
             work(stop);
         });
     }
