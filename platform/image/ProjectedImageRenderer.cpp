@@ -1,5 +1,6 @@
 #include "platform/image/ProjectedImageRenderer.h"
 
+#include "platform/exec/ForkJoinPool.h"
 #include "platform/exec/ProcessorFeatures.h"
 #include "platform/exec/WorkerPool.h"
 #include "platform/image/SourceOverBlend.h"
@@ -110,6 +111,17 @@ struct Projection {
             int left = targetWidth, right = 0;
             drawRows(from, std::min(from + rowsPerBand, lastRow), Rows { target, targetStride, 0 }, left, right);
         }
+    }
+
+    // One band of rows into a picture of a band's rows; the part of it that shows anything, in target pixels.
+    QRect drawBand(int band, Rows picture) const
+    {
+        const int from = firstRow + band * rowsPerBand;
+        const int to = std::min(from + rowsPerBand, lastRow);
+        picture.origin = from;
+        int left = targetWidth, right = 0;
+        drawRows(from, to, picture, left, right);
+        return left < right ? QRect(left, from, right - left, to - from) : QRect();
     }
 
     std::uint32_t* targetRow(int y) const { return reinterpret_cast<std::uint32_t*>(target + y * targetStride); }
@@ -811,7 +823,6 @@ namespace {
 struct BandRun {
     static constexpr int mostPictures = 18;
     Projection work;
-    int firstRow = 0;
     int count = 0;
     std::array<Rows, mostPictures> pictures;
     std::atomic<int> nextBand { 0 };
@@ -829,16 +840,7 @@ struct BandRun {
     int madeCount = 0;
     bool abandoned = false;
 
-    Made make(int band, int picture) const
-    {
-        const int from = firstRow + band * rowsPerBand;
-        const int to = std::min(from + rowsPerBand, work.lastRow);
-        Rows rows = pictures[static_cast<std::size_t>(picture)];
-        rows.origin = from;
-        int left = work.targetWidth, right = 0;
-        work.drawRows(from, to, rows, left, right);
-        return { picture, left < right ? QRect(left, from, right - left, to - from) : QRect() };
-    }
+    Made make(int band, int picture) const { return { picture, work.drawBand(band, pictures[static_cast<std::size_t>(picture)]) }; }
 
     int takeFree() { return free[static_cast<std::size_t>(--freeCount)]; }
     void giveBack(int picture) { free[static_cast<std::size_t>(freeCount++)] = picture; }
@@ -925,27 +927,14 @@ private:
     BandRun& m_run;
 };
 
-}
-
-void projectInBands(const QImage& source, const QTransform& sourceToTarget, QSize targetSize, const Underlay* underlay, std::vector<QImage>& bands,
-    WorkerPool& pool, const std::function<void(const QImage& band, const QRect& area)>& drawBand, Sampler sampler)
-{
-    if (source.isNull() || source.format() == QImage::Format_ARGB32_Premultiplied) {
-        projectInBands(pixelsOf(source), sourceToTarget, targetSize, underlay, bands, pool, drawBand, sampler);
-        return;
-    }
-    const QImage pixels = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    projectInBands(pixelsOf(pixels), sourceToTarget, targetSize, underlay, bands, pool, drawBand, sampler);
-}
-
-void projectInBands(const PixelView& source, const QTransform& sourceToTarget, QSize targetSize, const Underlay* underlay, std::vector<QImage>& bands,
-    WorkerPool& pool, const std::function<void(const QImage& band, const QRect& area)>& drawBand, Sampler sampler)
+// The work of a projection in bands over its underlay; false when it shows nothing. `underlayPixels`
+// keeps an underlay converted to premultiplied pixels while the work reads it.
+bool prepareBands(Projection& work, const PixelView& source, const QTransform& sourceToTarget, QSize targetSize, const Underlay* underlay,
+    QImage& underlayPixels, Sampler sampler)
 {
     if (targetSize.isEmpty())
-        return;
+        return false;
     const QRectF bounds(QPointF(0, 0), QSizeF(targetSize));
-    BandRun run;
-    Projection& work = run.work;
     bool invertible = false;
     const QTransform inverse = sourceToTarget.inverted(&invertible);
     QRectF touched;
@@ -954,7 +943,6 @@ void projectInBands(const PixelView& source, const QTransform& sourceToTarget, Q
         describeSource(work, source, inverse, sampler);
     }
     work.hasSource = !touched.isEmpty();
-    QImage underlayPixels;
     if (underlay && !underlay->picture.isNull() && underlay->rect.isValid() && std::isfinite(underlay->rect.width() + underlay->rect.height() + underlay->rect.x() + underlay->rect.y())) {
         underlayPixels = underlay->picture.format() == QImage::Format_ARGB32_Premultiplied
             ? underlay->picture
@@ -976,26 +964,60 @@ void projectInBands(const PixelView& source, const QTransform& sourceToTarget, Q
         }
     }
     if (touched.isEmpty())
-        return;
+        return false;
     work.firstRow = std::max(0, static_cast<int>(std::floor(touched.top())));
     work.lastRow = std::min(targetSize.height(), static_cast<int>(std::ceil(touched.bottom())));
     work.targetWidth = targetSize.width();
-    run.firstRow = work.firstRow;
-    run.count = (work.lastRow - work.firstRow + rowsPerBand - 1) / rowsPerBand;
+    work.bands = (work.lastRow - work.firstRow + rowsPerBand - 1) / rowsPerBand;
+    return true;
+}
+
+// At least `count` pictures of a band's rows, reused while they have the width and share their pixels
+// with nothing; false when memory runs out.
+bool keepBandPictures(std::vector<QImage>& bands, std::size_t count, int width)
+{
+    if (bands.size() < count)
+        bands.resize(count);
+    for (std::size_t picture = 0; picture < count; ++picture) {
+        QImage& band = bands[picture];
+        if (band.width() != width || band.height() != rowsPerBand || band.format() != QImage::Format_ARGB32_Premultiplied || !band.isDetached())
+            band = QImage(width, rowsPerBand, QImage::Format_ARGB32_Premultiplied);
+        if (band.isNull())
+            return false;
+        band.setDevicePixelRatio(1);
+    }
+    return true;
+}
+
+}
+
+void projectInBands(const QImage& source, const QTransform& sourceToTarget, QSize targetSize, const Underlay* underlay, std::vector<QImage>& bands,
+    WorkerPool& pool, const std::function<void(const QImage& band, const QRect& area)>& drawBand, Sampler sampler)
+{
+    if (source.isNull() || source.format() == QImage::Format_ARGB32_Premultiplied) {
+        projectInBands(pixelsOf(source), sourceToTarget, targetSize, underlay, bands, pool, drawBand, sampler);
+        return;
+    }
+    const QImage pixels = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    projectInBands(pixelsOf(pixels), sourceToTarget, targetSize, underlay, bands, pool, drawBand, sampler);
+}
+
+void projectInBands(const PixelView& source, const QTransform& sourceToTarget, QSize targetSize, const Underlay* underlay, std::vector<QImage>& bands,
+    WorkerPool& pool, const std::function<void(const QImage& band, const QRect& area)>& drawBand, Sampler sampler)
+{
+    BandRun run;
+    QImage underlayPixels;
+    if (!prepareBands(run.work, source, sourceToTarget, targetSize, underlay, underlayPixels, sampler))
+        return;
+    run.count = run.work.bands;
     using BandHelpers = Helpers<BandRun, &BandRun::makeBands>;
     const int helpers = std::min(BandHelpers::countFor(pool, run.count - 1), BandRun::mostPictures - 2);
     // A picture for every band in the making and one being drawn.
     const std::size_t pictures = static_cast<std::size_t>(std::max(helpers, 0)) + 2;
-    if (bands.size() != pictures)
-        bands.resize(pictures);
+    if (!keepBandPictures(bands, pictures, targetSize.width()))
+        return;
     for (std::size_t picture = 0; picture < pictures; ++picture) {
-        QImage& band = bands[picture];
-        if (band.width() != targetSize.width() || band.height() != rowsPerBand || band.format() != QImage::Format_ARGB32_Premultiplied || !band.isDetached())
-            band = QImage(targetSize.width(), rowsPerBand, QImage::Format_ARGB32_Premultiplied);
-        if (band.isNull())
-            return;
-        band.setDevicePixelRatio(1);
-        run.pictures[picture] = { band.bits(), band.bytesPerLine(), 0 };
+        run.pictures[picture] = { bands[picture].bits(), bands[picture].bytesPerLine(), 0 };
         run.giveBack(static_cast<int>(picture));
     }
     BandHelpers workers(pool, run, helpers);
@@ -1007,6 +1029,24 @@ void projectInBands(const PixelView& source, const QTransform& sourceToTarget, Q
             drawBand(bands[static_cast<std::size_t>(next.picture)], next.area);
         run.drawn(next.picture);
     }
+}
+
+void projectInBandsSideBySide(const PixelView& source, const QTransform& sourceToTarget, QSize targetSize, const Underlay* underlay,
+    std::vector<QImage>& bands, ForkJoinPool& pool, const std::function<void(const QImage& band, const QRect& area)>& drawBand, Sampler sampler)
+{
+    Projection work;
+    QImage underlayPixels;
+    if (!prepareBands(work, source, sourceToTarget, targetSize, underlay, underlayPixels, sampler))
+        return;
+    if (!keepBandPictures(bands, pool.threadCount(), targetSize.width()))
+        return;
+    // Each thread makes its bands into a picture of its own and draws them while they are in its cache.
+    pool.run(work.bands, [&](int band, unsigned participant) {
+        QImage& picture = bands[participant];
+        const QRect area = work.drawBand(band, Rows { picture.bits(), picture.bytesPerLine(), 0 });
+        if (!area.isEmpty())
+            drawBand(picture, area);
+    });
 }
 
 }

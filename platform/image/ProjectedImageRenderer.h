@@ -9,6 +9,7 @@
 
 namespace kestrovane {
 
+class ForkJoinPool;
 class WorkerPool;
 
 // A picture drawn through a perspective transform by our own bilinear sampler, in bands that idle
@@ -66,6 +67,14 @@ void projectInBands(const QImage& source, const QTransform& sourceToTarget, QSiz
 // The same from pixels in place, as a picture a painter is open on is read without a copy of it.
 void projectInBands(const PixelView& source, const QTransform& sourceToTarget, QSize targetSize, const Underlay* underlay, std::vector<QImage>& bands,
     WorkerPool&, const std::function<void(const QImage& band, const QRect& area)>& drawBand, Sampler = Sampler::widest);
+
+// The same with every thread of the pool making bands and drawing each it made at once, while it is in
+// that thread's cache, beside the others: for a `drawBand` that may run on several threads at a time
+// (its bands never overlap), as bands laid into pixels of their own do. `bands` holds a picture for each
+// of the pool's threads. The pixels are those of the projection above, whatever the number of threads;
+// a `drawBand` that throws ends the projection once the bands begun are drawn.
+void projectInBandsSideBySide(const PixelView& source, const QTransform& sourceToTarget, QSize targetSize, const Underlay* underlay,
+    std::vector<QImage>& bands, ForkJoinPool&, const std::function<void(const QImage& band, const QRect& area)>& drawBand, Sampler = Sampler::widest);
 
 }
 

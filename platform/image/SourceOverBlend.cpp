@@ -114,25 +114,31 @@ void streamRow(const std::uint32_t* from, std::uint32_t* into, int count)
 
 }
 
+void rows(const std::uint32_t* over, qsizetype overStride, std::uint32_t* under, qsizetype underStride, int width, int height)
+{
+    const auto overRow = [&](int y) { return reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const uchar*>(over) + y * overStride); };
+    const auto underRow = [&](int y) { return reinterpret_cast<std::uint32_t*>(reinterpret_cast<uchar*>(under) + y * underStride); };
+    for (int y = 0; y < height; ++y) {
+#if defined(__SSE2__)
+        // Rows further down are asked for ahead: a narrow part (the side of a ring) reads a line a row,
+        // each from memory, which the processor does not see coming.
+        if (y + rowsAhead < height) {
+            _mm_prefetch(reinterpret_cast<const char*>(overRow(y + rowsAhead)), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(underRow(y + rowsAhead)), _MM_HINT_T0);
+        }
+#endif
+        row(overRow(y), underRow(y), width);
+    }
+}
+
 void picture(const QImage& over, const QRect& part, QImage& under, QPoint at)
 {
     QPoint shift;
     const QRect from = laidPart(over, part, under, at, shift);
     if (from.isEmpty())
         return;
-    const auto overRow = [&](int y) { return reinterpret_cast<const std::uint32_t*>(over.constScanLine(y)) + from.left(); };
-    const auto underRow = [&](int y) { return reinterpret_cast<std::uint32_t*>(under.scanLine(y + shift.y())) + from.left() + shift.x(); };
-    for (int y = from.top(); y <= from.bottom(); ++y) {
-#if defined(__SSE2__)
-        // Rows further down are asked for ahead: a narrow part (the side of a ring) reads a line a row,
-        // each from memory, which the processor does not see coming.
-        if (y + rowsAhead <= from.bottom()) {
-            _mm_prefetch(reinterpret_cast<const char*>(overRow(y + rowsAhead)), _MM_HINT_T0);
-            _mm_prefetch(reinterpret_cast<const char*>(underRow(y + rowsAhead)), _MM_HINT_T0);
-        }
-#endif
-        row(overRow(y), underRow(y), from.width());
-    }
+    rows(reinterpret_cast<const std::uint32_t*>(over.constScanLine(from.top())) + from.left(), over.bytesPerLine(),
+        reinterpret_cast<std::uint32_t*>(under.scanLine(from.top() + shift.y())) + from.left() + shift.x(), under.bytesPerLine(), from.width(), from.height());
 }
 
 void opaquePicture(const QImage& over, const QRect& part, QImage& under, QPoint at, Streaming streaming)

@@ -28,6 +28,11 @@ inline std::uint32_t pixel(std::uint32_t over, std::uint32_t under)
 // `count` pixels of a row over as many of another.
 void row(const std::uint32_t* over, std::uint32_t* under, int count);
 
+// `height` rows of `width` pixels laid over as many of another picture, each row `stride` bytes below
+// the one before: for bands laid by several threads at once into one picture, whose QImage none of
+// them may touch meanwhile (its pixel accessors count and check its sharing).
+void rows(const std::uint32_t* over, qsizetype overStride, std::uint32_t* under, qsizetype underStride, int width, int height);
+
 // The part of `over` laid with its top left at `at` of `under`, cut to both pictures. Both are
 // premultiplied ARGB, or `under` opaque RGB; `under` is written in place and must share its pixels
 // with no other picture (as one a painter is open on must), or nothing is drawn.

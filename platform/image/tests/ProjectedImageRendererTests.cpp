@@ -1,6 +1,7 @@
 // A picture projected through affine and perspective transforms samples the source bilinearly at the
 // point each target pixel's centre maps back to, leaves clear what maps outside the source or behind
 // the eye, and reuses the caller's picture when it can.
+#include "platform/exec/ForkJoinPool.h"
 #include "platform/exec/ProcessorFeatures.h"
 #include "platform/exec/WorkerPool.h"
 #include "platform/image/ProjectedImageRenderer.h"
@@ -11,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -212,6 +215,40 @@ QImage assembledFromBands(const QImage& source, const QTransform& transform, QSi
     return whole;
 }
 
+// The same with the bands drawn by the threads that make them, side by side: copied into the target's
+// pixels through pointers taken before, as a QImage's own accessors must not be used from several
+// threads at once. A pixel drawn twice counts as overlap.
+QImage laidSideBySide(const QImage& source, const QTransform& transform, QSize size, const ProjectedImageRenderer::Underlay* underlay, ForkJoinPool& pool,
+    std::atomic<int>& overlaps)
+{
+    QImage whole(size, QImage::Format_ARGB32_Premultiplied);
+    whole.fill(Qt::transparent);
+    QImage covered(size, QImage::Format_Grayscale8);
+    covered.fill(0);
+    uchar* const pixels = whole.bits();
+    uchar* const marks = covered.bits();
+    const qsizetype stride = whole.bytesPerLine(), markStride = covered.bytesPerLine();
+    std::vector<QImage> bands;
+    ProjectedImageRenderer::projectInBandsSideBySide(ProjectedImageRenderer::pixelsOf(source), transform, size, underlay, bands, pool,
+        [&](const QImage& rows, const QRect& area) {
+            if (!QRect(QPoint(0, 0), size).contains(area)) {
+                ++overlaps;
+                return;
+            }
+            for (int row = 0; row < area.height(); ++row) {
+                const int y = area.top() + row;
+                for (int column = area.left(); column <= area.right(); ++column) {
+                    uchar& mark = marks[y * markStride + column];
+                    overlaps += mark;
+                    mark = 1;
+                }
+                std::copy_n(reinterpret_cast<const std::uint32_t*>(rows.constScanLine(row)) + area.left(), area.width(),
+                    reinterpret_cast<std::uint32_t*>(pixels + y * stride) + area.left());
+            }
+        });
+    return whole;
+}
+
 // The underlay's bilinear sample, in doubles, at the point of its picture under the pixel's centre.
 Expected expectedUnderlay(const ProjectedImageRenderer::Underlay& underlay, int x, int y)
 {
@@ -269,6 +306,45 @@ TEST(ProjectedImageRenderer, BandsDrawTheProjectionOverItsStretchedUnderlay)
     }
 }
 
+// Bands drawn side by side by the threads that make them are the bands the calling thread draws, byte
+// for byte, on one thread or on several, over an underlay or without.
+TEST(ProjectedImageRenderer, BandsDrawnSideBySideAreTheBandsDrawnInTurn)
+{
+    const QImage source = patternImage(90, 70);
+    QTransform tilted;
+    tilted.setMatrix(2.6, 0.05, 0.0012, -0.04, 5.4, 0.0004, 14, 9, 1);
+    const QImage shadow = patternImage(14, 11);
+    struct Case {
+        std::string name;
+        QTransform transform;
+        std::optional<ProjectedImageRenderer::Underlay> underlay;
+    };
+    const Case cases[] = {
+        { "no underlay", tilted, std::nullopt },
+        { "an underlay reaching past the target", tilted, ProjectedImageRenderer::Underlay { shadow, QRectF(-6.5, 3.25, 300, 400) } },
+        { "only the underlay", QTransform::fromScale(0, 1), ProjectedImageRenderer::Underlay { shadow, QRectF(10, 10, 200, 380) } },
+    };
+    const QSize size(260, 420);
+    WorkerPool inTurn(3, "projection test");
+    ForkJoinPool one(1, "projection test");
+    ForkJoinPool three(3, "projection test");
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const ProjectedImageRenderer::Underlay* underlay = test.underlay ? &*test.underlay : nullptr;
+        const QImage expected = assembledFromBands(source, test.transform, size, underlay, inTurn);
+        for (ForkJoinPool* pool : { &one, &three }) {
+            SCOPED_TRACE(pool->threadCount());
+            // Run after run, as the steps of an animation are.
+            for (int run = 0; run < 3; ++run) {
+                std::atomic<int> overlaps = 0;
+                const QImage laid = laidSideBySide(source, test.transform, size, underlay, *pool, overlaps);
+                EXPECT_EQ(overlaps.load(), 0);
+                ASSERT_EQ(laid, expected) << "run " << run;
+            }
+        }
+    }
+}
+
 // The workers making bands ahead wait for pictures that the calling thread frees as it draws: when its
 // drawing throws, they are let go, and the pool makes the next projection whole.
 TEST(ProjectedImageRenderer, ADrawingThatThrowsLeavesNoWorkerWaiting)
@@ -290,6 +366,18 @@ TEST(ProjectedImageRenderer, ADrawingThatThrowsLeavesNoWorkerWaiting)
         EXPECT_EQ(drawn, throwsAt + 1);
     }
     EXPECT_EQ(assembledFromBands(source, stretched, size, nullptr, three), ProjectedImageRenderer::project(source, stretched, size, three));
+
+    // Drawn side by side, the drawing that throws reaches the caller, and the pool draws the next projection whole.
+    ForkJoinPool sideBySide(3, "projection test");
+    std::atomic<int> drawn = 0;
+    EXPECT_THROW(ProjectedImageRenderer::projectInBandsSideBySide(ProjectedImageRenderer::pixelsOf(source), stretched, size, nullptr, bands, sideBySide,
+                     [&](const QImage&, const QRect&) {
+                         if (drawn++ == 3)
+                             throw std::runtime_error("drawing failed");
+                     }),
+        std::runtime_error);
+    std::atomic<int> overlaps = 0;
+    EXPECT_EQ(laidSideBySide(source, stretched, size, nullptr, sideBySide, overlaps), ProjectedImageRenderer::project(source, stretched, size, three));
 }
 
 // A picture turned in perspective about its centre, as a tilted mockup is, by `degrees` about the axis:

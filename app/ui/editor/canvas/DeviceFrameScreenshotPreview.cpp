@@ -9,6 +9,7 @@
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/DSShadowCache.h"
 #include "app/ui/kit/DesignSystem/DSShapes.h"
+#include "platform/exec/ForkJoinPool.h"
 #include "platform/exec/WorkerPool.h"
 
 #include <QPaintDevice>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <functional>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace kestrovane {
@@ -274,10 +276,14 @@ void DeviceFrameScreenshotPreview::paint(QPainter& painter, double tiltProgress)
         m_turnArea = covered.toAlignedRect();
         if (m_turnShadow)
             m_turnShadow->rect.translate(-m_turnArea.topLeft());
-        // A step of the animation: each band of rows is drawn while it is still in the cache.
-        projectTurn(flat, [&](const QImage& band, const QRect& part) {
-            drawAt(m_turnArea.topLeft() + part.topLeft(), band, QRect(part.x(), 0, part.width(), part.height()));
-        });
+        // A step of the animation: each band of rows is drawn while it is still in the cache, by the
+        // threads that make them where the bands go straight into the painter's pixels.
+        if (QImage* device = pixels.holding(m_turnArea))
+            layTurnInto(flat, *device);
+        else
+            projectTurn(flat, [&](const QImage& band, const QRect& part) {
+                drawAt(m_turnArea.topLeft() + part.topLeft(), band, QRect(part.x(), 0, part.width(), part.height()));
+            });
         painter.restore();
         return;
     }
@@ -340,18 +346,46 @@ std::vector<QSize> DeviceFrameScreenshotPreview::restingPictureSizes() const
     return sizes;
 }
 
+// From the composite's pixels to points, turned about the frame's centre, onto the device pixels of
+// the last turn's area.
+QTransform DeviceFrameScreenshotPreview::flatToTurnArea(const QImage& flat) const
+{
+    const qreal ratio = flat.devicePixelRatio();
+    const QSizeF frame = QSizeF(flat.size()) / ratio;
+    return QTransform::fromScale(1 / ratio, 1 / ratio) * DeviceFrameTiltEffect { m_turnKey->tilt, m_turnKey->progress }.effectValue(frame)
+        * m_turnKey->frameToDevice * QTransform::fromTranslate(-m_turnArea.x(), -m_turnArea.y());
+}
+
 // The composite turned onto the device pixels of the last turn's area, over its shadow, band by band.
 void DeviceFrameScreenshotPreview::projectTurn(const QImage& flat, const std::function<void(const QImage&, const QRect&)>& drawBand)
 {
     if (m_turnArea.isEmpty())
         return;
-    const qreal ratio = flat.devicePixelRatio();
-    const QSizeF frame = QSizeF(flat.size()) / ratio;
-    // From the composite's pixels to points, turned about the frame's centre, onto the device's pixels.
-    const QTransform flatToArea = QTransform::fromScale(1 / ratio, 1 / ratio) * DeviceFrameTiltEffect { m_turnKey->tilt, m_turnKey->progress }.effectValue(frame)
-        * m_turnKey->frameToDevice * QTransform::fromTranslate(-m_turnArea.x(), -m_turnArea.y());
     ProjectedImageRenderer::projectInBands(
-        flat, flatToArea, m_turnArea.size(), m_turnShadow ? &*m_turnShadow : nullptr, m_bands, WorkerPool::shared(), drawBand);
+        flat, flatToTurnArea(flat), m_turnArea.size(), m_turnShadow ? &*m_turnShadow : nullptr, m_bands, WorkerPool::shared(), drawBand);
+}
+
+// The same laid over the device's pixels by the threads that make the bands, each band as soon as it
+// is made. The device is reached only through its pixels, read once here: its own accessors count its
+// sharing and must not be called from several threads at once.
+void DeviceFrameScreenshotPreview::layTurnInto(const QImage& flat, QImage& device)
+{
+    const QRect within = m_turnArea.intersected(device.rect());
+    if (within.isEmpty())
+        return;
+    uchar* const pixels = device.bits();
+    const qsizetype stride = device.bytesPerLine();
+    const QPoint origin = m_turnArea.topLeft();
+    ProjectedImageRenderer::projectInBandsSideBySide(ProjectedImageRenderer::pixelsOf(flat), flatToTurnArea(flat), m_turnArea.size(),
+        m_turnShadow ? &*m_turnShadow : nullptr, m_bands, ForkJoinPool::shared(), [&](const QImage& band, const QRect& part) {
+            const QRect laid = part.translated(origin).intersected(within);
+            if (laid.isEmpty())
+                return;
+            // The band's first row is the part's.
+            const QPoint inBand = laid.topLeft() - origin - QPoint(0, part.top());
+            SourceOverBlend::rows(reinterpret_cast<const std::uint32_t*>(band.constScanLine(inBand.y())) + inBand.x(), band.bytesPerLine(),
+                reinterpret_cast<std::uint32_t*>(pixels + laid.top() * stride) + laid.left(), stride, laid.width(), laid.height());
+        });
 }
 
 // A wide blur loses nothing on a reduced picture: the silhouette is drawn at a scale that keeps the

@@ -83,7 +83,9 @@ private:
     void paintScreenshotContent(QPainter&, const QRectF& target, const QPointF& turnCentre) const;
     const QImage& composite(qreal devicePixelRatio);
     const QImage& projected(const QImage& flat, double tiltProgress);
+    QTransform flatToTurnArea(const QImage& flat) const;
     void projectTurn(const QImage& flat, const std::function<void(const QImage&, const QRect&)>& drawBand);
+    void layTurnInto(const QImage& flat, QImage& device);
     bool makeRestingTurn(const QImage& flat);
 
     // A shadow cast into a picture kept for the next cast, with the blur's working memory.
