@@ -1,10 +1,13 @@
 // One frame of the flatten animation of a tilted device-frame mockup, 1,200 × 800 points at pixel
 // ratio 2, with its composite cached: the turned shadow and the composite projected again at a new
 // progress every iteration. The goal: under 8 ms. The CPU column of that case is the whole process's,
-// workers included, which pinned to one core leaves out the time other programs take of it. Beside
+// workers included, which pinned to one core leaves out the time other programs take of it; "threads"
+// counts the threads that draw the bands, the painting one among them (one where one processor is
+// usable: run under taskset to choose). Beside
 // it, one step of dragging the picture inside a flat mockup: the composite and its shadow made anew.
 // Run by hand: bin/bench_device_frame_tilt.
 #include "app/ui/editor/canvas/DeviceFrameScreenshotPreview.h"
+#include "platform/exec/ForkJoinPool.h"
 
 #include <QImage>
 #include <QLinearGradient>
@@ -77,6 +80,7 @@ void BM_TiltFlattenFrame(benchmark::State& state)
         benchmark::DoNotOptimize(target.constBits());
     }
     state.counters["composites"] = preview.compositesMade();
+    state.counters["threads"] = ForkJoinPool::shared().threadCount();
 }
 
 void BM_FlatDragStep(benchmark::State& state)
