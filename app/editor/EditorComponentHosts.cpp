@@ -33,6 +33,52 @@ void runWithoutDirtyTracking(bool& suppressDirtyTracking, const std::function<vo
     change();
 }
 
+// Recognised text starts over on the new picture, and the source's size follows it.
+void replaceScreenshotImage(EditorViewModel& editor, std::shared_ptr<const QImage> image, const WindowCaptureSurface& surface)
+{
+    const Size size { static_cast<double>(image->width()), static_cast<double>(image->height()) };
+    editor.sourceImage.set(std::move(image));
+    editor.textRecognition().handleSourceImageChangeForTextRecognition();
+    editor.updateProject([&](Project& changed) { changed.windowCaptureSurface = surface; });
+    editor.sourceAspectRatio.set(size.width / size.height);
+    editor.sourcePixelSize.set(size);
+}
+
+// The image and everything in its coordinates as they stand, and putting them back; the crop rectangle
+// only when asked.
+ImageCropSnapshot imageCropSnapshot(const EditorViewModel& editor)
+{
+    return { .image = *editor.sourceImage,
+        .windowCaptureSurface = editor.project->windowCaptureSurface,
+        .sourceAspectRatio = *editor.sourceAspectRatio,
+        .sourcePixelSize = *editor.sourcePixelSize,
+        .annotations = editor.project->annotations,
+        .mosaicRegions = *editor.annotations().mosaicRegions(),
+        .cropRect = *editor.crop().cropRect(),
+        .sourceImageURL = editor.project->sourceImageURL,
+        .sourceVideoURL = editor.project->sourceVideoURL,
+        .screenshotImageModified = editor.screenshotImageModified };
+}
+
+void restoreImageSnapshot(EditorViewModel& editor, const ImageCropSnapshot& snapshot, bool restoresCropRect)
+{
+    editor.sourceImage.set(snapshot.image);
+    editor.textRecognition().handleSourceImageChangeForTextRecognition();
+    editor.updateProject([&](Project& changed) { changed.windowCaptureSurface = snapshot.windowCaptureSurface; });
+    editor.sourceAspectRatio.set(snapshot.sourceAspectRatio);
+    editor.sourcePixelSize.set(snapshot.sourcePixelSize);
+    editor.updateProject([&](Project& changed) { changed.annotations = snapshot.annotations; });
+    editor.annotations().mosaicRegions().set(snapshot.mosaicRegions);
+    if (restoresCropRect)
+        editor.crop().cropRect().set(snapshot.cropRect);
+    editor.updateProject([&](Project& changed) { changed.sourceImageURL = snapshot.sourceImageURL; });
+    editor.updateProject([&](Project& changed) { changed.sourceVideoURL = snapshot.sourceVideoURL; });
+    editor.screenshotImageModified = snapshot.screenshotImageModified;
+    editor.annotations().updatePixelatedImage();
+    editor.stampUpdatedAt();
+    editor.objectWillChange().emit();
+}
+
 }
 
 const Project& EditorViewModel::ComponentHosts::TextRecognition::project() const { return *m_editor.project; }
@@ -59,12 +105,40 @@ std::weak_ptr<void> EditorViewModel::ComponentHosts::TextRecognition::lifetime()
 
 std::shared_ptr<const QImage> EditorViewModel::ComponentHosts::ImageTransform::sourceImage() const { return *m_editor.sourceImage; }
 
-void EditorViewModel::ComponentHosts::ImageTransform::commitTransform(const ImageOrientationChange& change, const std::string& actionName)
+void EditorViewModel::ComponentHosts::ImageTransform::runInBackground(std::function<void()> work)
 {
-    m_editor.commitTransform(change, actionName);
+    m_editor.m_services->runInBackground(std::move(work));
 }
 
-std::weak_ptr<void> EditorViewModel::ComponentHosts::ImageTransform::lifetime() const { return m_editor.weak_from_this(); }
+WindowScreenshotGeometry::SurfaceDetection EditorViewModel::ComponentHosts::ImageTransform::windowSurfaceDetection() const
+{
+    return m_editor.m_services->detectWindowSurface;
+}
+
+void EditorViewModel::ComponentHosts::ImageTransform::replaceSourceImage(std::shared_ptr<const QImage> image, const WindowCaptureSurface& surface)
+{
+    replaceScreenshotImage(m_editor, std::move(image), surface);
+}
+
+void EditorViewModel::ComponentHosts::ImageTransform::markScreenshotImageModified() { m_editor.screenshotImageModified = true; }
+
+std::vector<Rect> EditorViewModel::ComponentHosts::ImageTransform::mosaicRegions() const { return *m_editor.annotations().mosaicRegions(); }
+
+// Without regions there is nothing to filter, and the picture's filtered copy is left as it is.
+void EditorViewModel::ComponentHosts::ImageTransform::replaceMosaicRegions(std::vector<Rect> regions)
+{
+    m_editor.annotations().mosaicRegions().set(std::move(regions));
+    if (!m_editor.annotations().mosaicRegions()->empty())
+        m_editor.annotations().updatePixelatedImage();
+}
+
+ImageCropSnapshot EditorViewModel::ComponentHosts::ImageTransform::captureImageCropSnapshot() const { return imageCropSnapshot(m_editor); }
+
+// A turn or mirror leaves the crop rectangle as it is, so its undo and redo leave it too.
+void EditorViewModel::ComponentHosts::ImageTransform::restoreImageCropSnapshot(const ImageCropSnapshot& snapshot)
+{
+    restoreImageSnapshot(m_editor, snapshot, false);
+}
 
 bool EditorViewModel::ComponentHosts::Crop::isCropToolActive() const { return *m_editor.activeDrawTool == DrawTool::crop; }
 
@@ -82,24 +156,18 @@ std::optional<Size> EditorViewModel::ComponentHosts::Crop::sourcePixelSize() con
 
 std::shared_ptr<const QImage> EditorViewModel::ComponentHosts::Crop::sourceImage() const { return *m_editor.sourceImage; }
 
-// Recognised text starts over on the cut picture, and the source's size follows it.
 void EditorViewModel::ComponentHosts::Crop::replaceSourceImage(std::shared_ptr<const QImage> image, const WindowCaptureSurface& surface)
 {
-    const Size size { static_cast<double>(image->width()), static_cast<double>(image->height()) };
-    m_editor.sourceImage.set(std::move(image));
-    m_editor.textRecognition().handleSourceImageChangeForTextRecognition();
-    m_editor.updateProject([&](Project& changed) { changed.windowCaptureSurface = surface; });
-    m_editor.sourceAspectRatio.set(size.width / size.height);
-    m_editor.sourcePixelSize.set(size);
+    replaceScreenshotImage(m_editor, std::move(image), surface);
 }
 
 void EditorViewModel::ComponentHosts::Crop::markScreenshotImageModified() { m_editor.screenshotImageModified = true; }
 
-ImageCropSnapshot EditorViewModel::ComponentHosts::Crop::captureImageCropSnapshot() const { return m_editor.captureImageCropSnapshot(); }
+ImageCropSnapshot EditorViewModel::ComponentHosts::Crop::captureImageCropSnapshot() const { return imageCropSnapshot(m_editor); }
 
 void EditorViewModel::ComponentHosts::Crop::restoreImageCropSnapshot(const ImageCropSnapshot& snapshot)
 {
-    m_editor.restoreImageSnapshot(snapshot, true);
+    restoreImageSnapshot(m_editor, snapshot, true);
 }
 
 std::vector<Rect> EditorViewModel::ComponentHosts::Crop::mosaicRegions() const { return *m_editor.annotations().mosaicRegions(); }

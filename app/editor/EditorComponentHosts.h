@@ -42,8 +42,14 @@ struct EditorViewModel::ComponentHosts {
         {
         }
         std::shared_ptr<const QImage> sourceImage() const override;
-        void commitTransform(const ImageOrientationChange&, const std::string& actionName) override;
-        std::weak_ptr<void> lifetime() const override;
+        void runInBackground(std::function<void()>) override;
+        WindowScreenshotGeometry::SurfaceDetection windowSurfaceDetection() const override;
+        void replaceSourceImage(std::shared_ptr<const QImage>, const WindowCaptureSurface&) override;
+        void markScreenshotImageModified() override;
+        std::vector<Rect> mosaicRegions() const override;
+        void replaceMosaicRegions(std::vector<Rect>) override;
+        ImageCropSnapshot captureImageCropSnapshot() const override;
+        void restoreImageCropSnapshot(const ImageCropSnapshot&) override;
 
     private:
         EditorViewModel& m_editor;

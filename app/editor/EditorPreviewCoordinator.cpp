@@ -1,4 +1,5 @@
 #include "app/editor/EditorPreviewCoordinator.h"
+#include "app/editor/look/EditorLook.h"
 #include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 
@@ -198,7 +199,7 @@ void rebuildFromProbe(const std::shared_ptr<AssetRetry>& retry, EditorViewModel&
                 editor->backgroundTaskStore().finish(retry->task.token);
                 return;
             }
-            editor->applyRecommendedBackgrounds(std::move(suggestions.solid), std::move(suggestions.gradients), std::move(suggestions.meshGradients));
+            editor->look().applyRecommendedBackgrounds(std::move(suggestions));
             rebuild(*editor, std::move(probe));
         });
     };

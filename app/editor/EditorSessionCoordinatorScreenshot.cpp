@@ -1,4 +1,5 @@
 #include "app/editor/EditorSessionCoordinator.h"
+#include "app/editor/look/EditorLook.h"
 
 #include "app/editor/EditorViewModelServices.h"
 #include "app/editor/annotations/EditorAnnotations.h"
@@ -96,7 +97,7 @@ void suggestScreenshotBackgrounds(const std::shared_ptr<const ScreenshotBootstra
         auto editor = run->editor.lock();
         if (!editor || !isSamePicture(*editor->sourceImage, displayImage))
             return;
-        editor->applyRecommendedBackgrounds(std::move(suggestions.solid), std::move(suggestions.gradients), std::move(suggestions.meshGradients));
+        editor->look().applyRecommendedBackgrounds(std::move(suggestions));
     });
 }
 

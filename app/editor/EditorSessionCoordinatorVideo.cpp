@@ -1,4 +1,5 @@
 #include "app/editor/EditorSessionCoordinator.h"
+#include "app/editor/look/EditorLook.h"
 #include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 
@@ -93,7 +94,7 @@ void suggestFromVideoFrame(const std::shared_ptr<VideoBackgroundSuggestions>& ru
         auto editor = run->resume();
         if (!editor)
             return;
-        editor->applyRecommendedBackgrounds(std::move(suggestions.solid), std::move(suggestions.gradients), std::move(suggestions.meshGradients));
+        editor->look().applyRecommendedBackgrounds(std::move(suggestions));
         editor->backgroundTaskStore().finish(run->task.token);
     });
 }

@@ -94,8 +94,7 @@ EditorViewModel::EditorViewModel(Passkey, Project initialProject, Uuid saveQueue
               .mainExecutor = m_services->mainExecutor,
               .recognizer = m_services->textRecognizer,
               .clipboard = m_services->textClipboard }))
-    , m_imageTransform(
-          std::make_unique<ScreenshotImageTransform>(m_componentHosts->imageTransform, m_objectWillChange, m_services->mainExecutor))
+    , m_imageTransform(std::make_unique<ScreenshotImageTransform>(*this, m_componentHosts->imageTransform))
     , m_playback(std::make_unique<EditorPlayback>(*this, m_componentHosts->playback, m_services->makePlayer ? m_services->makePlayer() : nullptr))
     , m_crop(std::make_unique<EditorCrop>(*this, m_componentHosts->crop))
     , m_look(std::make_unique<EditorLook>(*this, m_componentHosts->look))

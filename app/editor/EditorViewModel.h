@@ -34,9 +34,7 @@
 
 namespace kestrovane {
 
-struct Annotation;
 class AnnotationToolDefaults;
-struct CanvasMeshGradient;
 class DefaultsReading;
 class EditDraftAutosaver;
 class EditorAnnotations;
@@ -52,12 +50,9 @@ class EditorSessionCoordinator;
 class EditorTimelineModel;
 class EditorZoom;
 struct EditorStateSnapshot;
-struct ImageCropSnapshot;
-struct ImageOrientationChange;
 struct PreviewItemServices;
 class PreviewPlayerItem;
 struct ProjectSaveRequestSnapshot;
-struct RGBAColor;
 class ScreenshotImageTransform;
 class ScreenshotTextRecognition;
 struct WindowCaptureSurface;
@@ -132,9 +127,6 @@ public:
     void applyResolvedWindowCaptureSurface(const WindowCaptureSurface&);
     // The source video's size, sound and length as its metrics give them.
     void applySourceMediaMetrics(const EditorSourceMediaProbe::Metrics&);
-    // The backgrounds proposed from the source's colours, in this order.
-    void applyRecommendedBackgrounds(std::vector<RGBAColor> solid, std::vector<std::vector<RGBAColor>> gradients,
-        std::vector<CanvasMeshGradient> meshGradients);
 
 
     // Preview player and playback clock.
@@ -368,17 +360,6 @@ private:
     void activeDrawToolDidChange();
     void selectedClipIdDidChange();
     void selectedZoomSpanIdDidChange();
-
-    // The end of a screenshot rotate or flip.
-    void commitTransform(const ImageOrientationChange&, const std::string& actionName);
-    void applyTransformedImage(QImage, const std::shared_ptr<const QImage>& original, const ImageOrientationChange&,
-        const std::string& actionName);
-    // Sizes are fractions of the image height: multiplied by sizeRatio they keep their size in pixels.
-    static Annotation orientedAnnotation(const Annotation&, const ImageOrientationChange&, double sizeRatio);
-    // The image and everything in its coordinates as they stand, and putting them back; the crop
-    // rectangle only when asked.
-    ImageCropSnapshot captureImageCropSnapshot() const;
-    void restoreImageSnapshot(const ImageCropSnapshot&, bool restoresCropRect);
 
     std::unique_ptr<const Services> m_services;
     std::shared_ptr<EditorPendingInputCommit> m_pendingInputCommit;

@@ -3,8 +3,6 @@
 
 #include "app/editor/export/EditorExports.h"
 #include "app/editor/core/ScopedFlag.h"
-#include "app/editor/look/EditorCrop.h"
-#include "app/editor/look/EditorLook.h"
 #include "app/editor/screenshot/ScreenshotTextRecognition.h"
 
 #include <memory>
@@ -45,47 +43,6 @@ void EditorViewModel::applySourceMediaMetrics(const EditorSourceMediaProbe::Metr
     sourcePixelSize.set(metrics.size);
     hasAudioTrack.set(metrics.hasAudio);
     sourceMediaDurationSeconds = metrics.durationSeconds;
-}
-
-void EditorViewModel::applyRecommendedBackgrounds(std::vector<RGBAColor> solid, std::vector<std::vector<RGBAColor>> gradients,
-    std::vector<CanvasMeshGradient> meshGradients)
-{
-    m_look->recommendedBackgrounds().set(std::move(solid));
-    m_look->recommendedGradients().set(std::move(gradients));
-    m_look->recommendedMeshGradients().set(std::move(meshGradients));
-}
-
-ImageCropSnapshot EditorViewModel::captureImageCropSnapshot() const
-{
-    return { .image = *sourceImage,
-        .windowCaptureSurface = project->windowCaptureSurface,
-        .sourceAspectRatio = *sourceAspectRatio,
-        .sourcePixelSize = *sourcePixelSize,
-        .annotations = project->annotations,
-        .mosaicRegions = *m_annotations->mosaicRegions(),
-        .cropRect = *m_crop->cropRect(),
-        .sourceImageURL = project->sourceImageURL,
-        .sourceVideoURL = project->sourceVideoURL,
-        .screenshotImageModified = screenshotImageModified };
-}
-
-void EditorViewModel::restoreImageSnapshot(const ImageCropSnapshot& snapshot, bool restoresCropRect)
-{
-    sourceImage.set(snapshot.image);
-    m_textRecognition->handleSourceImageChangeForTextRecognition();
-    updateProject([&](Project& changed) { changed.windowCaptureSurface = snapshot.windowCaptureSurface; });
-    sourceAspectRatio.set(snapshot.sourceAspectRatio);
-    sourcePixelSize.set(snapshot.sourcePixelSize);
-    updateProject([&](Project& changed) { changed.annotations = snapshot.annotations; });
-    m_annotations->mosaicRegions().set(snapshot.mosaicRegions);
-    if (restoresCropRect)
-        m_crop->cropRect().set(snapshot.cropRect);
-    updateProject([&](Project& changed) { changed.sourceImageURL = snapshot.sourceImageURL; });
-    updateProject([&](Project& changed) { changed.sourceVideoURL = snapshot.sourceVideoURL; });
-    screenshotImageModified = snapshot.screenshotImageModified;
-    m_annotations->updatePixelatedImage();
-    stampUpdatedAt();
-    m_objectWillChange.emit();
 }
 
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace kestrovane {
 
@@ -123,6 +124,13 @@ void EditorLook::synchronizeLastDeviceFrameSelectionFromProject()
 void EditorLook::reloadCustomBackgroundImage()
 {
     m_cachedCustomBackgroundImage = customBackgroundImage(m_core.project->look);
+}
+
+void EditorLook::applyRecommendedBackgrounds(BackgroundSuggestions suggestions)
+{
+    m_recommendedBackgrounds.set(std::move(suggestions.solid));
+    m_recommendedGradients.set(std::move(suggestions.gradients));
+    m_recommendedMeshGradients.set(std::move(suggestions.meshGradients));
 }
 
 void EditorLook::adoptDocumentLook(bool hasHandledBackgroundReveal)

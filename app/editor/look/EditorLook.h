@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/editor/core/EditorTaskStore.h"
+#include "app/editor/look/BackgroundSuggestions.h"
 #include "app/editor/look/BorderPreset.h"
 #include "app/editor/look/CanvasBackgroundFill.h"
 #include "app/editor/look/PolishRecipe.h"
@@ -82,6 +83,8 @@ public:
     const PublishedProperty<std::vector<std::vector<RGBAColor>>>& recommendedGradients() const { return m_recommendedGradients; }
     PublishedProperty<std::vector<CanvasMeshGradient>>& recommendedMeshGradients() { return m_recommendedMeshGradients; }
     const PublishedProperty<std::vector<CanvasMeshGradient>>& recommendedMeshGradients() const { return m_recommendedMeshGradients; }
+    // The backgrounds proposed from the source's colours become the recommended ones, in this order.
+    void applyRecommendedBackgrounds(BackgroundSuggestions);
     // Decoded once from the project's custom background file.
     const std::optional<QImage>& cachedCustomBackgroundImage() const { return m_cachedCustomBackgroundImage; }
     // Whether the one automatic padding of this editor is spent.
