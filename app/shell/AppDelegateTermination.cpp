@@ -5,6 +5,7 @@
 #include "app/editor/saving/ProjectSaveActivity.h"
 #include "app/shell/QuitDuringExportReview.h"
 #include "app/state/AppState.h"
+#include "app/state/flows/recording/RecordingCompletionFlow.h"
 #include "app/state/windows/EditorWindowStoring.h"
 #include "app/storage/durable/ExportOutputPathRegistry.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
@@ -104,7 +105,7 @@ AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate(TerminationR
         return TerminateReply::now;
     // A recording an editor took over whose acknowledgement failed earlier gets one more try, so that
     // the recorder below is not still counted as holding it.
-    appState().retryUnacknowledgedRecordingHandoff();
+    appState().recordingCompletion().retryUnacknowledgedHandoff();
     auto* recorder = recorderForTermination();
     if (!recorder) {
         if (appState().recordingGates().isRecordingLifecycleOccupied()) {
@@ -239,7 +240,7 @@ void AppDelegate::handleTerminationSave(TerminableRecorder& recorder, const std:
         m_terminationLogger.error("Recording saved before quit, but its hand-off couldn’t be acknowledged: %{private}s",
             { privateField("error", errorDescription(error)) });
     }
-    appState().presentRecordingCompletionNoticeIfNeeded(notice, false, {});
+    appState().recordingCompletion().presentNoticeIfNeeded(notice, false, {});
     m_terminationLogger.info("Recording finalized before quit: %{private}s", { privateField("file", saved->filename().string()) });
     finishRecordingTerminationAfterPendingSaves(std::move(reply));
 }

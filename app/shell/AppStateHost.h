@@ -9,7 +9,7 @@
 #include "app/shell/ScreenshotPreviewShortcutBinding.h"
 #include "app/shell/X11WindowPresentation.h"
 #include "app/shell/X11WindowStack.h"
-#include "app/state/AppState.h"
+#include "app/state/AppStateEnvironment.h"
 #include "app/storage/history/ScreenshotCaptureResult.h"
 
 #include <functional>
@@ -19,6 +19,7 @@
 
 namespace kestrovane {
 
+class AppState;
 class CaptureSurfaceSuppressionCoordinator;
 class Clock;
 class DeviceCaptureRecorder;
@@ -47,7 +48,7 @@ public:
         WorkerPool& workers;
         const Clock& clock;
         SharedRecoveryProcessLease& lease;
-        AppState::LaunchRecord& launchRecord;
+        AppStateLaunchRecord& launchRecord;
         NotificationCenter& notifications;
         // The standard suite when none is given.
         std::shared_ptr<UserDefaults> preferences;
@@ -100,7 +101,7 @@ public:
     static bool isPopover(const QWidget&);
 
 private:
-    AppState::Environment environment(Services&);
+    AppStateEnvironment environment(Services&);
     static std::shared_ptr<ScreenshotHistory> makeScreenshotHistory(const Services&);
     static ScreenshotService makeScreenshotService(const Services&);
     std::shared_ptr<ScreenshotCapturing> makeScreenshotCapturing(const Services&);

@@ -16,6 +16,7 @@
 #include "app/state/CaptureFlowCoordinator.h"
 #include "app/state/drafts/EditDraftLaunchOffer.h"
 #include "app/state/errors/AppErrorQueue.h"
+#include "app/state/flows/recording/RecordingCompletionFlow.h"
 #include "app/state/exportjobs/AutomationExportJobLedger.h"
 #include "app/state/importer/MediaImporter.h"
 #include "app/state/recorders/CaptureFlowCoordinating.h"
@@ -193,7 +194,7 @@ public:
     const RecorderLifecycleReading* deviceRecorder() const override { return m_state.m_deviceCaptureRecorder.get(); }
     bool isDeviceCaptureInFlight() const override { return m_state.isDeviceCaptureInFlight.get(); }
     bool isSharedRecoveryReady(bool presentsFailure) override { return m_state.isSharedRecoveryReady(presentsFailure); }
-    void retryUnacknowledgedRecordingHandoff() override { m_state.retryUnacknowledgedRecordingHandoff(); }
+    void retryUnacknowledgedRecordingHandoff() override { m_state.recordingCompletion().retryUnacknowledgedHandoff(); }
 
     bool hasActiveScreenshotInteractionBlockingRecordingTile() const override
     {
@@ -268,6 +269,7 @@ AppState::AppState(Environment environment)
     , m_recordingGates(std::make_unique<RecordingLifecycleGates>(m_objectWillChange, *m_recordingGateHost))
     , m_automationExportJobs(std::make_unique<AutomationExportJobLedger>())
     , m_environment(std::move(environment))
+    , m_recordingCompletion(std::make_unique<RecordingCompletionFlow>(*this))
     , m_screenshotCaptureSession([countdown = m_environment.screenshotCountdown] {
         if (countdown)
             countdown->cancel();

@@ -10,6 +10,7 @@
 #include "app/state/placement/ToolbarPresentationState.h"
 #include "app/state/recorders/AreaSelectionObservability.h"
 #include "app/state/recorders/DeviceRecorderControl.h"
+#include "app/state/recorders/RecordingSource.h"
 #include "app/state/screenshots/ScreenshotCaptureSession.h"
 #include "app/state/screenshots/ScreenshotLatencyTrace.h"
 #include "app/state/screenshots/ScreenshotSurfaceCoordinator.h"
@@ -50,6 +51,7 @@ struct ProjectDocument;
 class RecoveryReviewStore;
 class ScreenRecorderControl;
 class CaptureFlowCoordinating;
+class RecordingCompletionFlow;
 
 // The application-wide state: which surface shows, whether an editor may open now, and the launch
 // checks that offer back what the previous run left. Lives on the main thread and is owned through a
@@ -62,7 +64,7 @@ public:
     using ScreenshotLatencyKind = kestrovane::ScreenshotLatencyKind;
 
     using CaptureMode = kestrovane::CaptureMode;
-    enum class RecordingSource { screen, device };
+    using RecordingSource = kestrovane::RecordingSource;
     using RecordingStartSource = kestrovane::RecordingStartSource;
     using RecordingStartScreenshotPolicy = kestrovane::RecordingStartScreenshotPolicy;
     // Who asked for the screenshot selection in progress.
@@ -111,8 +113,6 @@ public:
     // The recording lifecycle.
     std::optional<std::string> activeDeviceUniqueID;
     bool hasCheckedPendingRecordingRescueOnLaunch = false;
-    bool automationOwnsNextRecordingCompletion = false;
-    bool automationSuppressesNextRecordingCompletionUI = false;
     AutomationSessionContext automationSessionContext;
 
     ToolbarPresentationState toolbarPresentationState;
@@ -163,21 +163,16 @@ public:
     // recording.
     void requestAreaCaptureFromToolbar();
 
+    // The road from a finished recording to an editor, and automation's claim on the next one.
+    RecordingCompletionFlow& recordingCompletion() { return *m_recordingCompletion; }
+    const RecordingCompletionFlow& recordingCompletion() const { return *m_recordingCompletion; }
+
     // The recording flow's entries, as the recorder callbacks reach them.
-    void handleRecordingCompletion(const RecordingCompletionOutcome&);
-    void handleDeviceRecordingCompletion(const RecordingCompletionOutcome&);
     void autoStopRecordingForCriticalDiskSpace();
     void autoStopRecordingForWriterFailure();
     // Shows a new project in an editor; a refusal tells the user and brings the toolbar back. Answers
     // whether an open editor now holds the project's source video.
     bool transitionToEditor(const Project&);
-    // Shows the notice of a finished recording with the recording notice sheet, unless the message is
-    // blank or automation owns the recording; `afterDismissed` runs once it is closed.
-    void presentRecordingCompletionNoticeIfNeeded(const std::optional<std::string>& message, bool automationOwned,
-        std::function<void()> afterDismissed);
-    // Shows the completion notice of a device recording; a salvaged-segment notice pending at that
-    // moment is acknowledged once the notice is dismissed.
-    void presentDeviceRecordingCompletionNotice(const std::optional<std::string>& message, bool automationOwned);
 
     // Stopping and completing recordings. Whatever fails on the way, the recording stays with its
     // recorder, is rescued, or is owned by an editor; it is never deleted here.
@@ -185,11 +180,6 @@ public:
     // Reports a failed stop or completion ("screen" or "device"): queued as the ordinary error, or, for
     // a recording automation owns, only logged.
     void presentRecordingStopFailure(const std::optional<std::string>& message, bool automationOwned, std::string_view source);
-    // Takes automation's claim on the completion that starts now, remembering the session's project to
-    // fall back to.
-    bool consumeAutomationRecordingCompletionOwnership();
-    // The first of the key window and the hot-key window that is visible and has no sheet open.
-    std::shared_ptr<AppWindow> noticeSheetHostWindow() const;
     // Offers the pending rescue notice of the recorder: answers whether the user interface dealt with
     // the situation (an alert or an error was shown). Quiet, nothing is shown or acknowledged.
     bool presentPendingRecordingRescueIfAvailable(const std::optional<std::string>& title, bool automationOwned);
@@ -200,14 +190,6 @@ public:
     // Shows a folder in the file manager, or a file selected in its folder.
     void revealInFinder(const std::filesystem::path&);
     void presentRecordingRescueInspectionFailure(const std::exception_ptr&, std::string_view source);
-    // A recording an editor opened whose hand-off could not be acknowledged: retried once each time a
-    // recording starts or the application is asked to quit, while an editor still shows it.
-    struct UnacknowledgedRecordingHandoff {
-        RecordingSource source = RecordingSource::screen;
-        std::filesystem::path url;
-    };
-    std::optional<UnacknowledgedRecordingHandoff> unacknowledgedRecordingHandoff;
-    void retryUnacknowledgedRecordingHandoff();
     // The "[auto]" lines: subsystem "com.kestrovane", category "AutomationServer".
     static const Log& automationLogger();
 
@@ -489,6 +471,7 @@ private:
 
     Environment m_environment;
     Screen m_currentScreen = Screen::home;
+    std::unique_ptr<RecordingCompletionFlow> m_recordingCompletion;
     ScreenshotCaptureSession m_screenshotCaptureSession;
     std::shared_ptr<ScreenRecorderControl> m_screenRecorder;
     std::shared_ptr<DeviceRecorderControl> m_deviceCaptureRecorder;

@@ -1,6 +1,7 @@
 #include "app/state/AppState.h"
 
 #include "app/model/recording/RecordingTimelineCut.h"
+#include "app/state/flows/recording/RecordingCompletionFlow.h"
 #include "app/state/recorders/ScreenRecorderControl.h"
 #include "app/state/windows/KestrovaneWindowID.h"
 #include "platform/log/Log.h"
@@ -30,13 +31,14 @@ void AppState::installRecorderCallbacks()
         ScreenRecorderControl::Callbacks callbacks;
         callbacks.onRecordingCompletion = [weakState](const RecordingCompletionOutcome& outcome) {
             if (auto state = weakState.lock())
-                state->handleRecordingCompletion(outcome);
+                state->recordingCompletion().handleRecordingCompletion(outcome);
         };
         callbacks.onCriticalDiskSpaceAutoStop = withState([](AppState& state) { state.autoStopRecordingForCriticalDiskSpace(); });
         callbacks.onWriterFailureAutoStop = withState([](AppState& state) { state.autoStopRecordingForWriterFailure(); });
         callbacks.onAutoStopWillNotify = withState([](AppState& state) {
-            if (state.automationOwnsNextRecordingCompletion)
-                state.automationSuppressesNextRecordingCompletionUI = true;
+            auto& completion = state.recordingCompletion();
+            if (completion.automationClaim().owned)
+                completion.setAutomationClaim({ .owned = true, .quiet = true });
         });
         callbacks.onRecordedTimelineCut = applyCut;
         m_screenRecorder->setCallbacks(std::move(callbacks));
@@ -46,7 +48,7 @@ void AppState::installRecorderCallbacks()
         DeviceRecorderControl::Callbacks callbacks;
         callbacks.onRecordingCompletion = [weakState](const RecordingCompletionOutcome& outcome) {
             if (auto state = weakState.lock())
-                state->handleDeviceRecordingCompletion(outcome);
+                state->recordingCompletion().handleDeviceRecordingCompletion(outcome);
         };
         callbacks.onCriticalDiskSpaceAutoStop = withState([](AppState& state) { state.m_deviceCaptureRecorder->autoStopForCriticalDiskSpace(); });
         callbacks.onWriterFailureAutoStop = withState([](AppState& state) { state.m_deviceCaptureRecorder->autoStopForWriterFailure(); });

@@ -1,6 +1,7 @@
 #include "app/automation/AppStateAutomation.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/state/flows/recording/RecordingCompletionFlow.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/capture/X11ShareableContent.h"
 #include "platform/error/ErrorDescription.h"
@@ -16,8 +17,7 @@ struct AppStateAutomation::StopRun {
     std::shared_ptr<RecorderCompletionControl> recorder;
     bool isScreen = false;
     std::optional<Uuid> projectBefore;
-    bool ownedBefore = false;
-    bool suppressedBefore = false;
+    RecordingCompletionFlow::AutomationClaim claimBefore;
     std::optional<AutomationRecordingStopResult> result;
 };
 
@@ -90,8 +90,7 @@ void AppStateAutomation::startScreenRecording(ScreenStart start, AutomationHandl
         state->recordingGates().releaseRecordingStartGate(RecordingStartSource::screen);
         if (error)
             return completion(Result::failure(std::make_exception_ptr(AutomationCommandError::recorder(errorDescription(error)))));
-        state->automationOwnsNextRecordingCompletion = true;
-        state->automationSuppressesNextRecordingCompletionUI = false;
+        state->recordingCompletion().setAutomationClaim({ .owned = true, .quiet = false });
         completion(Result::success(state->automationRecordingStatus()));
     });
 }
@@ -157,15 +156,13 @@ void AppStateAutomation::automationStopRecording(AutomationHandlerCompletion<Aut
     }
 
     run->projectBefore = automationBinding().projectID();
-    run->ownedBefore = automationOwnsNextRecordingCompletion;
-    run->suppressedBefore = automationSuppressesNextRecordingCompletionUI;
+    run->claimBefore = recordingCompletion().automationClaim();
     if (!session.hasRecordingCompletionFallback) {
         session.hasRecordingCompletionFallback = true;
         session.recordingCompletionFallbackProjectID = run->projectBefore;
     }
     automationBinding().awaitRecordingOutput();
-    automationOwnsNextRecordingCompletion = true;
-    automationSuppressesNextRecordingCompletionUI = true;
+    recordingCompletion().setAutomationClaim({ .owned = true, .quiet = true });
 
     auto weakState = std::weak_ptr(std::static_pointer_cast<AppStateAutomation>(shared_from_this()));
     run->recorder->stopRecording(RecordingStopReason::userRequested, [weakState, run](std::optional<std::filesystem::path> url, std::exception_ptr error) {
@@ -217,10 +214,8 @@ void AppStateAutomation::stopFailed(const std::shared_ptr<StopRun>& run, std::ex
             return finishStop(run, nullptr);
         }
         // Nothing will complete: a flag left set would hide the notices of the user's next recording.
-        if (automationOwnsNextRecordingCompletion)
-            automationOwnsNextRecordingCompletion = run->ownedBefore;
-        if (automationSuppressesNextRecordingCompletionUI)
-            automationSuppressesNextRecordingCompletionUI = run->suppressedBefore;
+        const auto claim = recordingCompletion().automationClaim();
+        recordingCompletion().setAutomationClaim({ .owned = claim.owned && run->claimBefore.owned, .quiet = claim.quiet && run->claimBefore.quiet });
         session.hasAdoptedRecordingCompletion = false;
         session.hasRecordingCompletionFallback = false;
         session.recordingCompletionFallbackProjectID.reset();
@@ -235,8 +230,7 @@ void AppStateAutomation::stopFailed(const std::shared_ptr<StopRun>& run, std::ex
     }
     const auto message = errorDescription(error);
     // The fallback recorded before the stop stays for the completion flow to resolve.
-    automationOwnsNextRecordingCompletion = true;
-    automationSuppressesNextRecordingCompletionUI = true;
+    recordingCompletion().setAutomationClaim({ .owned = true, .quiet = true });
     deliverStopOutcome(*run, RecordingCompletionOutcome::failed(message));
     automationBinding().restoreProjectSelection(run->projectBefore);
     finishStop(run, std::make_exception_ptr(AutomationCommandError::recorder(message)));
@@ -253,7 +247,7 @@ void AppStateAutomation::deliverStopOutcome(const StopRun& run, RecordingComplet
     auto weakState = std::weak_ptr(std::static_pointer_cast<AppStateAutomation>(shared_from_this()));
     environment().mainExecutor.post([weakState, outcome = std::move(outcome)] {
         if (auto state = weakState.lock())
-            state->handleRecordingCompletion(outcome);
+            state->recordingCompletion().handleRecordingCompletion(outcome);
     });
 }
 

@@ -6,7 +6,9 @@
 #include "app/shell/AppStateHost.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/ScreenRecorderControlBinding.h"
+#include "app/state/AppState.h"
 #include "app/state/errors/AppErrorQueue.h"
+#include "app/state/flows/recording/RecordingCompletionFlow.h"
 #include "app/state/screenshots/ScreenshotCountdown.h"
 #include "app/state/placement/HomeToolbarPlacement.h"
 #include "app/state/recorders/ScreenRecorderControl.h"
@@ -167,9 +169,9 @@ TEST_F(AppStateHostTest, TheRecorderIsReachedThroughTheStateAndReportsBackToIt)
     // A failed completion comes to the state, which finds nothing to rescue and shows the failure.
     recorder->onRecordingCompletion(RecordingCompletionOutcome::failed("The disk is full."));
     EXPECT_EQ(state.errors().pendingOrdinaryErrorMessage(), "The disk is full.");
-    state.automationOwnsNextRecordingCompletion = true;
+    state.recordingCompletion().setAutomationClaim({ .owned = true });
     recorder->onAutoStopWillNotify(RecordingTerminationReason::criticalDiskSpace());
-    EXPECT_TRUE(state.automationSuppressesNextRecordingCompletionUI);
+    EXPECT_TRUE(state.recordingCompletion().automationClaim().quiet);
 
     // Leaving the recording screen clears where the recording went.
     recorder->captureTarget().setPendingRecordingTargetDisplayID(7);

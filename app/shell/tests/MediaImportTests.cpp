@@ -1,4 +1,5 @@
 #include "app/shell/AppStateHost.h"
+#include "app/state/AppState.h"
 #include "app/shell/MediaImportOpenPanel.h"
 #include "app/ui/kit/Utilities/MimeContentTypes.h"
 #include "app/state/imports/MediaImportFiles.h"

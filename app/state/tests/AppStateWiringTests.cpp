@@ -6,6 +6,7 @@
 #include "app/model/recording/RecordingTimelineCut.h"
 #include "app/recovery/RecoveryReviewStore.h"
 #include "app/state/errors/AppErrorQueue.h"
+#include "app/state/flows/recording/RecordingCompletionFlow.h"
 #include "app/state/menu/AppNotificationName.h"
 #include "app/state/tests/AppStateTestSupport.h"
 #include "platform/log/Log.h"
@@ -309,10 +310,10 @@ TEST_F(AppStateWiringTest, RecorderCallbacksReachTheStateWhileItLives)
     EXPECT_EQ(overlay->levels, std::vector { 3 });
 
     screen.onAutoStopWillNotify();
-    EXPECT_FALSE(state->automationSuppressesNextRecordingCompletionUI);
-    state->automationOwnsNextRecordingCompletion = true;
+    EXPECT_FALSE(state->recordingCompletion().automationClaim().quiet);
+    state->recordingCompletion().setAutomationClaim({ .owned = true });
     screen.onAutoStopWillNotify();
-    EXPECT_TRUE(state->automationSuppressesNextRecordingCompletionUI);
+    EXPECT_TRUE(state->recordingCompletion().automationClaim().quiet);
 
     state->automationSessionContext.recordingMarkers.markers = { { 1, "before", std::nullopt }, { 5, "dropped", std::nullopt },
         { 9, "after", std::nullopt } };
@@ -394,7 +395,7 @@ TEST_F(AppStateWiringTest, TheDeviceCompletionNoticeAcknowledgesTheSalvageNotice
         alerts.notices.clear();
         deviceRecorder->acknowledged.clear();
         deviceRecorder->pendingNotice = salvaged;
-        state->presentDeviceRecordingCompletionNotice(testCase.message, testCase.automationOwned);
+        state->recordingCompletion().presentDeviceRecordingCompletionNotice(testCase.message, testCase.automationOwned);
         ASSERT_EQ(alerts.notices.size(), testCase.shown ? 1u : 0u);
         if (testCase.shown) {
             EXPECT_EQ(alerts.notices[0].title, "Recording saved with a warning");

@@ -1,6 +1,7 @@
 #include "app/automation/AppStateAutomation.h"
 
 #include "app/editor/tests/EditorTestSupport.h"
+#include "app/state/flows/recording/RecordingCompletionFlow.h"
 #include "app/state/tests/AppStateTestSupport.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/log/Log.h"
@@ -75,8 +76,8 @@ void expectStartedAndOwned(RecordingFixture& fixture, Answer<AutomationRecording
     ASSERT_TRUE(started.value);
     EXPECT_TRUE(started.value->isRecording);
     const auto& state = *fixture.state;
-    EXPECT_TRUE(state.automationOwnsNextRecordingCompletion);
-    EXPECT_FALSE(state.automationSuppressesNextRecordingCompletionUI);
+    EXPECT_TRUE(state.recordingCompletion().automationClaim().owned);
+    EXPECT_FALSE(state.recordingCompletion().automationClaim().quiet);
     EXPECT_FALSE(state.recordingGates().pendingRecordingStartSource.get());
 }
 
@@ -304,7 +305,7 @@ TEST(AppStateAutomationRecording, AStartTakesTheGateAndSetsTheFlagsOnlyOnSuccess
 {
     RecordingFixture fixture;
     auto& state = *fixture.state;
-    state.automationSuppressesNextRecordingCompletionUI = true;
+    state.recordingCompletion().setAutomationClaim({ .quiet = true });
     Answer<AutomationRecordingStatus> failed;
     state.automationStartDisplayRecording(3, true, failed.completion());
     EXPECT_EQ(fixture.screen.calls.back(), "start display 3 name=none keystrokes=true");
@@ -315,8 +316,8 @@ TEST(AppStateAutomationRecording, AStartTakesTheGateAndSetsTheFlagsOnlyOnSuccess
     fixture.screen.pendingStarts.back()(std::make_exception_ptr(Error("RecordingError.1", "capture could not start")));
     EXPECT_EQ(failed.error, "capture could not start");
     EXPECT_FALSE(state.recordingGates().pendingRecordingStartSource.get());
-    EXPECT_FALSE(state.automationOwnsNextRecordingCompletion);
-    EXPECT_TRUE(state.automationSuppressesNextRecordingCompletionUI);
+    EXPECT_FALSE(state.recordingCompletion().automationClaim().owned);
+    EXPECT_TRUE(state.recordingCompletion().automationClaim().quiet);
 
     Answer<AutomationRecordingStatus> started;
     state.automationStartAreaRecording(Rect { 5, 6, 70, 80 }, std::nullopt, started.completion());
@@ -344,9 +345,9 @@ TEST(AppStateAutomationRecording, AWindowStartHoldsTheGateUntilTheRecorderAnswer
     fixture.screen.pendingStarts.back()(std::make_exception_ptr(Error("RecordingError.2", "Window not found")));
     EXPECT_EQ(failed.error, "Window not found");
     EXPECT_FALSE(state.recordingGates().pendingRecordingStartSource.get());
-    EXPECT_FALSE(state.automationOwnsNextRecordingCompletion);
+    EXPECT_FALSE(state.recordingCompletion().automationClaim().owned);
 
-    state.automationSuppressesNextRecordingCompletionUI = true;
+    state.recordingCompletion().setAutomationClaim({ .quiet = true });
     Answer<AutomationRecordingStatus> started;
     state.automationStartWindowRecording(8, WindowCaptureCrop::windowArea(Rect { 0, 0, 50, 40 }), std::nullopt, started.completion());
     EXPECT_EQ(fixture.screen.calls.back(), "start window 8 crop=windowArea keystrokes=none");
@@ -411,7 +412,7 @@ TEST(AppStateAutomationRecording, AStopHandsTheRecordingToItsEditor)
     Answer<AutomationRecordingStopResult> stopped;
     state.automationStopRecording(stopped.completion());
     EXPECT_TRUE(state.automationSessionContext.isStoppingRecording);
-    EXPECT_TRUE(state.automationOwnsNextRecordingCompletion && state.automationSuppressesNextRecordingCompletionUI);
+    EXPECT_TRUE(state.recordingCompletion().automationClaim().owned && state.recordingCompletion().automationClaim().quiet);
     Answer<AutomationRecordingStopResult> second;
     state.automationStopRecording(second.completion());
     EXPECT_EQ(second.error, "recording lifecycle is busy");
@@ -463,7 +464,7 @@ TEST(AppStateAutomationRecording, AStopAdoptsACompletionUnderWayAndLeavesOutBadD
         EXPECT_EQ(adopted.value->status.markers, testCase.statusHasMarkers ? std::optional(markers.markers) : std::nullopt);
         EXPECT_TRUE(adopted.value->status.isProjectPending);
         EXPECT_TRUE(state.automationSessionContext.hasAdoptedRecordingCompletion);
-        EXPECT_TRUE(state.automationOwnsNextRecordingCompletion && state.automationSuppressesNextRecordingCompletionUI);
+        EXPECT_TRUE(state.recordingCompletion().automationClaim().owned && state.recordingCompletion().automationClaim().quiet);
         EXPECT_TRUE(fixture.screen.pendingStops.empty() && fixture.device.pendingStops.empty());
         EXPECT_FALSE(state.automationSessionContext.isStoppingRecording);
     }
@@ -502,8 +503,8 @@ TEST(AppStateAutomationRecording, AFailedStopRestoresTheBinding)
     ended.state->automationStopRecording(notRecording.completion());
     ended.screen.pendingStops.back()(std::nullopt, std::make_exception_ptr(Error(std::string(RecorderCompletionControl::notRecordingErrorCode), "not recording")));
     EXPECT_EQ(notRecording.error, "not recording");
-    EXPECT_FALSE(ended.state->automationOwnsNextRecordingCompletion);
-    EXPECT_FALSE(ended.state->automationSuppressesNextRecordingCompletionUI);
+    EXPECT_FALSE(ended.state->recordingCompletion().automationClaim().owned);
+    EXPECT_FALSE(ended.state->recordingCompletion().automationClaim().quiet);
     EXPECT_FALSE(ended.state->automationSessionContext.hasRecordingCompletionFallback);
     EXPECT_EQ(ended.state->automationBinding().projectID(), sessionB);
 }

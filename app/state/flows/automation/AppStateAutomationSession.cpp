@@ -1,5 +1,6 @@
 #include "app/state/AppState.h"
 
+#include "app/state/flows/recording/RecordingCompletionFlow.h"
 #include "app/state/windows/EditorWindowStoring.h"
 
 namespace kestrovane {
@@ -28,15 +29,13 @@ bool AppState::automationAdoptInFlightRecordingCompletion(bool isFinalizingStop,
         }
     }
     m_automationBinding.awaitRecordingOutput();
-    automationOwnsNextRecordingCompletion = true;
-    automationSuppressesNextRecordingCompletionUI = true;
+    m_recordingCompletion->setAutomationClaim({ .owned = true, .quiet = true });
     return true;
 }
 
 void AppState::automationDiscardTrackedRecordingCompletion()
 {
-    automationOwnsNextRecordingCompletion = false;
-    automationSuppressesNextRecordingCompletionUI = false;
+    m_recordingCompletion->setAutomationClaim({});
     auto& session = automationSessionContext;
     session.hasAdoptedRecordingCompletion = false;
     session.hasRecordingCompletionFallback = false;
@@ -47,7 +46,7 @@ bool AppState::automationResolveRecordingCompletionFailure(bool initiallyOwned)
 {
     auto& session = automationSessionContext;
     if (session.hasAdoptedRecordingCompletion)
-        automationOwnsNextRecordingCompletion = false;
+        m_recordingCompletion->setAutomationClaim({ .owned = false, .quiet = m_recordingCompletion->automationClaim().quiet });
     else if (!initiallyOwned)
         return false;
     std::optional<Uuid> fallback;

@@ -1,5 +1,6 @@
 #include "app/state/automation/session/tests/AutomationSessionBindingValues.h"
 #include "app/state/exportjobs/AutomationExportJobLedger.h"
+#include "app/state/flows/recording/RecordingCompletionFlow.h"
 #include "app/state/tests/AppStateTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -36,8 +37,8 @@ TEST(AppStateAutomationSession, TheContextStartsUnboundWithNothingOwned)
     EXPECT_FALSE(session.recordingCompletionFallbackProjectID);
     EXPECT_TRUE(session.recordingMarkers.markers.empty());
     EXPECT_FALSE(session.recordingKeptDuration);
-    EXPECT_FALSE(fixture.state->automationOwnsNextRecordingCompletion);
-    EXPECT_FALSE(fixture.state->automationSuppressesNextRecordingCompletionUI);
+    EXPECT_FALSE(fixture.state->recordingCompletion().automationClaim().owned);
+    EXPECT_FALSE(fixture.state->recordingCompletion().automationClaim().quiet);
     EXPECT_FALSE(fixture.state->automationBinding().projectRegistrationIsPending());
 }
 
@@ -68,7 +69,7 @@ TEST(AppStateAutomationSession, AdoptingACompletionKeepsTheFirstFallback)
     EXPECT_FALSE(state.automationAdoptInFlightRecordingCompletion(false, false, projectC));
     EXPECT_EQ(bindingOf(state), (Binding { projectA, false, false, std::nullopt }));
     EXPECT_FALSE(state.automationSessionContext.hasAdoptedRecordingCompletion);
-    EXPECT_FALSE(state.automationOwnsNextRecordingCompletion);
+    EXPECT_FALSE(state.recordingCompletion().automationClaim().owned);
 
     // Without a fallback given, the session's project is the one to go back to.
     EXPECT_TRUE(state.automationAdoptInFlightRecordingCompletion(true, false, std::nullopt));
@@ -76,8 +77,8 @@ TEST(AppStateAutomationSession, AdoptingACompletionKeepsTheFirstFallback)
     EXPECT_TRUE(state.automationSessionContext.hasAdoptedRecordingCompletion);
     EXPECT_TRUE(state.automationSessionContext.hasRecordingCompletionFallback);
     EXPECT_EQ(state.automationSessionContext.recordingCompletionFallbackProjectID, projectA);
-    EXPECT_TRUE(state.automationOwnsNextRecordingCompletion);
-    EXPECT_TRUE(state.automationSuppressesNextRecordingCompletionUI);
+    EXPECT_TRUE(state.recordingCompletion().automationClaim().owned);
+    EXPECT_TRUE(state.recordingCompletion().automationClaim().quiet);
 
     EXPECT_TRUE(state.automationAdoptInFlightRecordingCompletion(false, true, projectC));
     EXPECT_EQ(state.automationSessionContext.recordingCompletionFallbackProjectID, projectA);
@@ -88,7 +89,7 @@ TEST(AppStateAutomationSession, AdoptingACompletionKeepsTheFirstFallback)
     EXPECT_FALSE(state.automationSessionContext.hasAdoptedRecordingCompletion);
     EXPECT_FALSE(state.automationSessionContext.hasRecordingCompletionFallback);
     EXPECT_FALSE(state.automationSessionContext.recordingCompletionFallbackProjectID);
-    EXPECT_FALSE(state.automationOwnsNextRecordingCompletion);
+    EXPECT_FALSE(state.recordingCompletion().automationClaim().owned);
 }
 
 TEST(AppStateAutomationSession, AGivenFallbackIsRecordedAtTheFirstAdoption)
@@ -105,10 +106,10 @@ TEST(AppStateAutomationSession, ResolvingWithoutAdoptionOrOwnershipChangesNothin
     AppStateFixture fixture;
     AppState& state = *fixture.state;
     state.automationBinding().awaitProjectRegistration(projectB);
-    state.automationOwnsNextRecordingCompletion = true;
+    state.recordingCompletion().setAutomationClaim({ .owned = true });
     EXPECT_FALSE(state.automationResolveRecordingCompletionFailure(false));
     EXPECT_EQ(bindingOf(state), (Binding { projectB, true, false, std::nullopt }));
-    EXPECT_TRUE(state.automationOwnsNextRecordingCompletion);
+    EXPECT_TRUE(state.recordingCompletion().automationClaim().owned);
 
     // An owned completion without a recorded fallback goes back to no project.
     EXPECT_TRUE(state.automationResolveRecordingCompletionFailure(true));
@@ -123,8 +124,8 @@ TEST(AppStateAutomationSession, DiscardingLetsGoOfOwnershipAndKeepsTheBinding)
     ASSERT_TRUE(state.automationAdoptInFlightRecordingCompletion(true, true, std::nullopt));
     state.automationDiscardTrackedRecordingCompletion();
     EXPECT_EQ(bindingOf(state), (Binding { std::nullopt, false, true, std::nullopt }));
-    EXPECT_FALSE(state.automationOwnsNextRecordingCompletion);
-    EXPECT_FALSE(state.automationSuppressesNextRecordingCompletionUI);
+    EXPECT_FALSE(state.recordingCompletion().automationClaim().owned);
+    EXPECT_FALSE(state.recordingCompletion().automationClaim().quiet);
     EXPECT_FALSE(state.automationSessionContext.hasAdoptedRecordingCompletion);
     EXPECT_FALSE(state.automationSessionContext.hasRecordingCompletionFallback);
     EXPECT_FALSE(state.automationSessionContext.recordingCompletionFallbackProjectID);

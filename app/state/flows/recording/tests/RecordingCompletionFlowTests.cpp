@@ -1,19 +1,20 @@
-#include "app/state/errors/AppErrorQueue.h"
-#include "app/state/tests/AppStateTestSupport.h"
+#include "app/state/flows/recording/RecordingCompletionFlow.h"
 
 #include "app/model/recording/RecordingCompletionOutcome.h"
+#include "app/state/errors/AppErrorQueue.h"
+#include "app/state/tests/AppStateTestSupport.h"
 #include "platform/log/Log.h"
 #include "platform/log/Signposter.h"
 
 #include <gtest/gtest.h>
 
-namespace kestrovane::appStateRecordingCompletionTests {
+namespace kestrovane::recordingCompletionFlowTests {
 
 using namespace kestrovane;
 
 namespace {
 
-class AppStateRecordingCompletionTest : public ::testing::Test, public test::AppStateFixture {
+class RecordingCompletionFlowTest : public ::testing::Test, public test::AppStateFixture {
 protected:
     std::vector<RecordingResultHandler::Input> builds;
     // The error the next project builds fail with; none builds a project of the movie.
@@ -48,7 +49,7 @@ protected:
     }
 };
 
-TEST_F(AppStateRecordingCompletionTest, AScreenCompletionEndsInAnEditorOrInRescuedFilesWithOneMessage)
+TEST_F(RecordingCompletionFlowTest, AScreenCompletionEndsInAnEditorOrInRescuedFilesWithOneMessage)
 {
     const std::filesystem::path movie = "/recordings/Recording_Merged.mov";
     struct Case {
@@ -120,17 +121,16 @@ TEST_F(AppStateRecordingCompletionTest, AScreenCompletionEndsInAnEditorOrInRescu
         screenRecorder->acknowledgedRescueNotices.clear();
         editorWindows.refusesToOpen = testCase.editorRefuses;
         buildFailure = testCase.buildFailure;
-        state->automationOwnsNextRecordingCompletion = testCase.owned;
-        state->automationSuppressesNextRecordingCompletionUI = testCase.suppressed;
+        state->recordingCompletion().setAutomationClaim({ .owned = testCase.owned, .quiet = testCase.suppressed });
         for (std::size_t i = 0; i < testCase.alertTitles.size(); ++i)
             alerts.answer(1);
         autoLines.clear();
 
-        state->handleRecordingCompletion(testCase.outcome);
+        state->recordingCompletion().handleRecordingCompletion(testCase.outcome);
         executor.runUntilIdle();
 
-        EXPECT_FALSE(state->automationOwnsNextRecordingCompletion);
-        EXPECT_FALSE(state->automationSuppressesNextRecordingCompletionUI);
+        EXPECT_FALSE(state->recordingCompletion().automationClaim().owned);
+        EXPECT_FALSE(state->recordingCompletion().automationClaim().quiet);
         EXPECT_EQ(screenRecorder->calls, testCase.calls);
         std::vector<std::string> titles;
         for (const auto& shown : alerts.shown)
@@ -152,15 +152,15 @@ TEST_F(AppStateRecordingCompletionTest, AScreenCompletionEndsInAnEditorOrInRescu
     }
 }
 
-TEST_F(AppStateRecordingCompletionTest, TheProjectIsBuiltFromWhatTheRecorderKnewAndCarriesAutomationsMarkers)
+TEST_F(RecordingCompletionFlowTest, TheProjectIsBuiltFromWhatTheRecorderKnewAndCarriesAutomationsMarkers)
 {
     screenRecorder->wallClock = 12.5;
     screenRecorder->state = { true, true, 1.5, 14 };
     screenRecorder->cursor = CursorRecording {};
     state->automationSessionContext.recordingMarkers.markers = { { 2, "intro", std::nullopt } };
-    state->handleRecordingCompletion(RecordingCompletionOutcome::saved("/recordings/screen.mov", std::nullopt));
+    state->recordingCompletion().handleRecordingCompletion(RecordingCompletionOutcome::saved("/recordings/screen.mov", std::nullopt));
     deviceRecorder->wallClock = 7;
-    state->handleDeviceRecordingCompletion(RecordingCompletionOutcome::saved("/recordings/device.mov", std::nullopt));
+    state->recordingCompletion().handleDeviceRecordingCompletion(RecordingCompletionOutcome::saved("/recordings/device.mov", std::nullopt));
     executor.runUntilIdle();
 
     ASSERT_EQ(builds.size(), 2u);
@@ -186,14 +186,14 @@ TEST_F(AppStateRecordingCompletionTest, TheProjectIsBuiltFromWhatTheRecorderKnew
     EXPECT_TRUE(captureLedger.entries().empty());
 }
 
-TEST_F(AppStateRecordingCompletionTest, ADeviceFailureIsRescuedUnderTheDeviceContexts)
+TEST_F(RecordingCompletionFlowTest, ADeviceFailureIsRescuedUnderTheDeviceContexts)
 {
     deviceRecorder->rescueNotice = RecordingRescueNotice { folder / "Rescued" / "device", { {}, "deviceRecording-completionFailed", { "Device.mov" }, "1", "1" } };
     alerts.answer(1);
-    state->handleDeviceRecordingCompletion(RecordingCompletionOutcome::failed("The device went away."));
+    state->recordingCompletion().handleDeviceRecordingCompletion(RecordingCompletionOutcome::failed("The device went away."));
     buildFailure = "No video track.";
     deviceRecorder->rescueNotice.reset();
-    state->handleDeviceRecordingCompletion(RecordingCompletionOutcome::saved("/recordings/device.mov", std::nullopt));
+    state->recordingCompletion().handleDeviceRecordingCompletion(RecordingCompletionOutcome::saved("/recordings/device.mov", std::nullopt));
     executor.runUntilIdle();
     EXPECT_EQ(deviceRecorder->calls, (std::vector<std::string> { "rescue deviceRecording-completionFailed", "rescue deviceRecording-projectHandoffFailed" }));
     ASSERT_EQ(alerts.shown.size(), 1u);
@@ -201,7 +201,7 @@ TEST_F(AppStateRecordingCompletionTest, ADeviceFailureIsRescuedUnderTheDeviceCon
     EXPECT_EQ(takeQueuedErrors(), std::vector<std::string> { "No video track." });
 }
 
-TEST_F(AppStateRecordingCompletionTest, AnAutomationOwnedRecordingIsEnteredInTheLedgerEvictingTheOldestWhenFull)
+TEST_F(RecordingCompletionFlowTest, AnAutomationOwnedRecordingIsEnteredInTheLedgerEvictingTheOldestWhenFull)
 {
     using Kind = AutomationCaptureOwnershipLedger::Kind;
     const Uuid existing = Uuid::random();
@@ -230,8 +230,8 @@ TEST_F(AppStateRecordingCompletionTest, AnAutomationOwnedRecordingIsEnteredInThe
         SCOPED_TRACE(testCase.name);
         fill();
         editorWindows.sourceVideoSessions = { { "/recordings/owned.mov", *testCase.editorSession } };
-        state->automationOwnsNextRecordingCompletion = true;
-        state->handleRecordingCompletion(RecordingCompletionOutcome::saved("/recordings/./owned.mov", std::nullopt));
+        state->recordingCompletion().setAutomationClaim({ .owned = true });
+        state->recordingCompletion().handleRecordingCompletion(RecordingCompletionOutcome::saved("/recordings/./owned.mov", std::nullopt));
         executor.runUntilIdle();
         EXPECT_EQ(captureLedger.entries().size(), 64u);
         EXPECT_EQ(captureLedger.entry(oldest).has_value(), !testCase.evicts);
@@ -249,20 +249,19 @@ TEST_F(AppStateRecordingCompletionTest, AnAutomationOwnedRecordingIsEnteredInThe
     }
 }
 
-TEST_F(AppStateRecordingCompletionTest, AFailedAutomationCompletionReturnsTheSessionToItsEarlierProject)
+TEST_F(RecordingCompletionFlowTest, AFailedAutomationCompletionReturnsTheSessionToItsEarlierProject)
 {
     const Uuid earlier = Uuid::random();
     state->automationBinding().pinProject(earlier);
-    state->automationOwnsNextRecordingCompletion = true;
-    state->automationSuppressesNextRecordingCompletionUI = true;
-    state->handleRecordingCompletion(RecordingCompletionOutcome::failed("The disk is full."));
+    state->recordingCompletion().setAutomationClaim({ .owned = true, .quiet = true });
+    state->recordingCompletion().handleRecordingCompletion(RecordingCompletionOutcome::failed("The disk is full."));
     EXPECT_EQ(state->automationBinding().projectID(), earlier);
     EXPECT_FALSE(state->automationSessionContext.hasRecordingCompletionFallback);
     EXPECT_FALSE(state->automationSessionContext.recordingCompletionFallbackProjectID);
     EXPECT_FALSE(state->errors().showsError().get());
 }
 
-TEST_F(AppStateRecordingCompletionTest, TheScreenRoadIsTimedOnceFromTheOutcomeToTheEditor)
+TEST_F(RecordingCompletionFlowTest, TheScreenRoadIsTimedOnceFromTheOutcomeToTheEditor)
 {
     std::vector<SignpostEvent::Phase> phases;
     ScopedSignpostCapture signposts([&](const SignpostEvent& event) {
@@ -273,8 +272,8 @@ TEST_F(AppStateRecordingCompletionTest, TheScreenRoadIsTimedOnceFromTheOutcomeTo
     state->services().makeRecordingProject = [&](RecordingResultHandler::Input, RecordingResultHandler::Completion done) {
         pendingBuilds.push_back(std::move(done));
     };
-    state->handleRecordingCompletion(RecordingCompletionOutcome::saved("/recordings/timed.mov", std::nullopt));
-    state->handleDeviceRecordingCompletion(RecordingCompletionOutcome::saved("/recordings/device.mov", std::nullopt));
+    state->recordingCompletion().handleRecordingCompletion(RecordingCompletionOutcome::saved("/recordings/timed.mov", std::nullopt));
+    state->recordingCompletion().handleDeviceRecordingCompletion(RecordingCompletionOutcome::saved("/recordings/device.mov", std::nullopt));
     EXPECT_EQ(phases, std::vector { SignpostEvent::Phase::begin }) << "the device's road is not timed";
     ASSERT_EQ(pendingBuilds.size(), 2u);
     pendingBuilds[0]({ Project(Url::fileUrl("/recordings/timed.mov"), 3, *preferences.defaults), nullptr });
@@ -285,17 +284,17 @@ TEST_F(AppStateRecordingCompletionTest, TheScreenRoadIsTimedOnceFromTheOutcomeTo
 
 // A hand-off acknowledgement that failed after the editor opened is retried by the next start, so the
 // recorder does not refuse every later recording.
-TEST_F(AppStateRecordingCompletionTest, TheNextStartRetriesAFailedHandOffAcknowledgementWhileTheEditorHoldsTheRecording)
+TEST_F(RecordingCompletionFlowTest, TheNextStartRetriesAFailedHandOffAcknowledgementWhileTheEditorHoldsTheRecording)
 {
     lease.start([] {}).wait();
     const std::filesystem::path movie = "/recordings/kept.mov";
     screenRecorder->completedAwaitingOwnership = true;
     screenRecorder->acknowledgementFailures = { "The journal is not writable.", "The journal is still not writable." };
-    state->handleRecordingCompletion(RecordingCompletionOutcome::saved(movie, "Audio was lost."));
+    state->recordingCompletion().handleRecordingCompletion(RecordingCompletionOutcome::saved(movie, "Audio was lost."));
     EXPECT_EQ(editorWindows.shownProjects.size(), 1u);
     EXPECT_TRUE(alerts.notices.empty()) << "no warning once the acknowledgement failed";
     EXPECT_EQ(takeQueuedErrors(), std::vector<std::string> { "The journal is not writable." });
-    ASSERT_TRUE(state->unacknowledgedRecordingHandoff);
+    ASSERT_TRUE(state->recordingCompletion().unacknowledgedHandoff());
 
     // The retry fails again: the start is refused as before, and the next one tries once more.
     using Policy = AppState::RecordingStartScreenshotPolicy;
@@ -303,17 +302,22 @@ TEST_F(AppStateRecordingCompletionTest, TheNextStartRetriesAFailedHandOffAcknowl
     EXPECT_TRUE(state->recordingGates().acquireRecordingStartGate(AppState::RecordingStartSource::screen, std::nullopt, Policy::cancelDelayedScreenshot, true));
     EXPECT_EQ(screenRecorder->calls,
         (std::vector<std::string> { "acknowledge " + movie.string(), "acknowledge " + movie.string(), "acknowledge " + movie.string() }));
-    EXPECT_FALSE(state->unacknowledgedRecordingHandoff);
+    EXPECT_FALSE(state->recordingCompletion().unacknowledgedHandoff());
     EXPECT_FALSE(screenRecorder->completedAwaitingOwnership);
     state->recordingGates().releaseRecordingStartGate(AppState::RecordingStartSource::screen);
 
     // Once no editor shows the recording, nothing is retried.
     screenRecorder->calls.clear();
-    state->unacknowledgedRecordingHandoff = AppState::UnacknowledgedRecordingHandoff { AppState::RecordingSource::screen, "/recordings/closed.mov" };
+    screenRecorder->acknowledgementFailures = { "The journal is not writable." };
+    state->recordingCompletion().handleRecordingCompletion(RecordingCompletionOutcome::saved("/recordings/closed.mov", std::nullopt));
+    EXPECT_EQ(takeQueuedErrors(), std::vector<std::string> { "The journal is not writable." });
+    ASSERT_TRUE(state->recordingCompletion().unacknowledgedHandoff());
+    editorWindows.sourceVideosInUse.clear();
+    screenRecorder->calls.clear();
     // Nothing records, so there is nothing to retake either.
     EXPECT_FALSE(state->recordingGates().acquireRecordingRestartGate(AppState::RecordingStartSource::screen));
     EXPECT_TRUE(screenRecorder->calls.empty());
-    EXPECT_FALSE(state->unacknowledgedRecordingHandoff);
+    EXPECT_FALSE(state->recordingCompletion().unacknowledgedHandoff());
 }
 
 }
