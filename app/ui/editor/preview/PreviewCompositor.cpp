@@ -519,31 +519,32 @@ void PreviewCompositor::paintUnderlay(QPainter& painter, const PreviewLayer& roo
         ++m_underlayRenders;
     }
     // Opaque pixels of the underlay replace what the area held: a copy, not a blend; the corners of a
-    // rounded root are blended. What the barrier covers next is left out: the four sides around it.
+    // rounded root are blended. What the barrier covers next is left out, row by row.
     KeptPainterState kept(painter);
     const QPoint position = m_deviceBase.map(QPointF(0, 0)).toPoint();
-    const QRect whole = m_underlay.rect();
-    std::array<QRect, 2> bands;
-    const QRect covered = (projectsSublayers(barrier)
-            ? coveredByProjection(barrier, height, painter)
-            : coveredByContents(barrier, nullptr, painter, [&](const PreviewLayer& layer) { return deviceTransformOf(layer, height); }, &bands))
-                              .translated(-position);
-    // Above and below it, the bands of its clip between the corners are left out as well.
-    const std::array<QRect, 4> around = sidesAround(whole, covered);
-    const std::array<QRect, 4> above = sidesAround(around[0], bands[0].translated(-position));
-    const std::array<QRect, 4> below = sidesAround(around[1], bands[1].translated(-position));
-    const std::array<QRect, 10> sides { above[0], above[1], above[2], above[3], below[0], below[1], below[2], below[3], around[2], around[3] };
+    QRect rows = m_underlay.rect().translated(position);
+    if (m_clip.kind == DeviceClip::Kind::rect && !m_clip.rect.isNull())
+        rows = QRect(QPoint(rows.left(), std::max(rows.top(), m_clip.rect.top())), QPoint(rows.right(), std::min(rows.bottom(), m_clip.rect.bottom())));
+    if (rows.isEmpty())
+        return;
+    m_covered.reset(rows.top(), rows.height());
+    if (projectsSublayers(barrier)) {
+        coveredByProjection(barrier, height, painter, m_covered);
+    } else {
+        // Above and below it, the bands of its clip between the corners are covered as well.
+        std::array<QRect, 2> bands;
+        m_covered.add(coveredByContents(barrier, nullptr, painter, [&](const PreviewLayer& layer) { return deviceTransformOf(layer, height); }, &bands));
+        for (const QRect& band : bands)
+            m_covered.add(band);
+    }
     const bool clipped = m_underlayRegionCount > 0;
-    const std::array<ClipRegion, 7> wholeArea { { { whole, false } } };
+    const std::array<ClipRegion, 7> wholeArea { { { m_underlay.rect(), false } } };
     const std::array<ClipRegion, 7>& regions = clipped ? m_underlayRegions : wholeArea;
     for (int index = 0; index < (clipped ? m_underlayRegionCount : 1); ++index) {
         const bool copies = !regions[index].corner && (clipped ? m_underlayInsideIsOpaque : m_underlayIsOpaque) && painter.opacity() >= 1;
         painter.setCompositionMode(copies ? QPainter::CompositionMode_Source : QPainter::CompositionMode_SourceOver);
-        for (const QRect& side : sides) {
-            const QRect piece = side & regions[index].rect;
-            if (!piece.isEmpty())
-                drawDevicePicture(painter, m_underlay, position + piece.topLeft(), piece);
-        }
+        m_covered.forEachAround(regions[index].rect.translated(position) & rows,
+            [&](const QRect& piece) { drawDevicePicture(painter, m_underlay, piece.topLeft(), piece.translated(-position)); });
     }
 }
 
@@ -1026,7 +1027,7 @@ const PreviewCompositor::ShadowPicture* PreviewCompositor::shadowPicture(const P
 
 // The pixels of the flat picture of a turned layer's sublayers that the first of them to change copies
 // its opaque contents into, placed as they are drawn there.
-QRect PreviewCompositor::coveredInFlat(const PreviewLayer& turned, const QTransform& toFlat, const QPainter& painter)
+QRect PreviewCompositor::coveredInFlat(const PreviewLayer& turned, const QTransform& toFlat, const QPainter& painter, std::array<QRect, 2>* bandsAboveAndBelow)
 {
     const PreviewLayer* changing = nullptr;
     for (const auto& sublayer : turned.sublayers())
@@ -1039,7 +1040,7 @@ QRect PreviewCompositor::coveredInFlat(const PreviewLayer& turned, const QTransf
         for (const PreviewLayer* step = &layer; step != &turned; step = step->superlayer())
             toTurned = toTurned * (step->superlayer() == &turned ? step->ownPlacement() : step->placement());
         return toTurned * toFlat;
-    });
+    }, bandsAboveAndBelow);
 }
 
 // Where the sublayers of a turned layer are drawn flat on the device, unturned; empty when they are not.
@@ -1061,48 +1062,66 @@ QTransform PreviewCompositor::flatToDeviceOf(const PreviewLayer& turned, const Q
 // Where the projection of a turned layer's sublayers is opaque on the device: inside the turn of the
 // part of its flat picture that an opaque picture is copied into, a pixel away from its edges (each
 // pixel there blends texels of that part alone, and what is drawn over them in the flat picture keeps
-// them opaque), within the straight edges of every clip around it. Right after the underlay the turned
-// layer draws its projection: the underlay is left out where the projection covers it.
-QRect PreviewCompositor::coveredByProjection(const PreviewLayer& turned, double height, const QPainter& painter)
+// them opaque), within the straight edges of every clip around it. That part is the picture's inside
+// between the straight edges of its rounded clip and, where they meet it, the bands between the clip's
+// corners: a cross of a wide and a tall rectangle, each of which turns into a convex outline on the
+// device. Right after the underlay the turned layer draws its projection: the underlay is left out
+// where the projection covers it.
+void PreviewCompositor::coveredByProjection(const PreviewLayer& turned, double height, const QPainter& painter, CoveredRows& covered)
 {
     if (!(painter.opacity() >= 1) || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
-        return {};
+        return;
     for (const PreviewLayer* layer = &turned; layer; layer = layer->superlayer())
         if (layer->isHidden() || !(layer->opacity() >= 1) || (layer != &turned && projectsSublayers(*layer)))
-            return {};
+            return;
     const QTransform device = deviceTransformOf(turned, height);
     if (!isAxisAligned(device))
-        return {};
+        return;
     const QRect area = flatArea(turned, device);
     if (area.isEmpty())
-        return {};
-    const QRectF inFlat = QRectF(coveredInFlat(turned, device * QTransform::fromTranslate(-area.x(), -area.y()), painter)).adjusted(1, 1, -1, -1);
-    if (inFlat.isEmpty())
-        return {};
-    const QTransform toDevice = flatToDeviceOf(turned, device, area);
-    const std::array corners { inFlat.topLeft(), inFlat.topRight(), inFlat.bottomLeft(), inFlat.bottomRight() };
-    for (const QPointF& corner : corners)
-        if (!(toDevice.m13() * corner.x() + toDevice.m23() * corner.y() + toDevice.m33() > 1e-6))
-            return {};
-    const QPointF topLeft = toDevice.map(corners[0]), topRight = toDevice.map(corners[1]);
-    const QPointF bottomLeft = toDevice.map(corners[2]), bottomRight = toDevice.map(corners[3]);
-    // Turned so little that its sides keep their places: the rectangle between them lies inside.
-    if (!(topLeft.x() < topRight.x() && bottomLeft.x() < bottomRight.x() && topLeft.y() < bottomLeft.y() && topRight.y() < bottomRight.y()))
-        return {};
-    const double left = std::ceil(std::max(topLeft.x(), bottomLeft.x())), right = std::floor(std::min(topRight.x(), bottomRight.x()));
-    const double top = std::ceil(std::max(topLeft.y(), topRight.y())), bottom = std::floor(std::min(bottomLeft.y(), bottomRight.y()));
-    if (!(left < right && top < bottom) || !isKnown(QRectF(QPointF(left, top), QPointF(right, bottom))))
-        return {};
-    QRect covered(QPoint(static_cast<int>(left), static_cast<int>(top)), QPoint(static_cast<int>(right) - 1, static_cast<int>(bottom) - 1));
+        return;
+    std::array<QRect, 2> bands;
+    const QRect wide = coveredInFlat(turned, device * QTransform::fromTranslate(-area.x(), -area.y()), painter, &bands);
+    if (wide.isEmpty())
+        return;
+    constexpr int far = 1 << 28;
+    QRect within(QPoint(-far, -far), QPoint(far, far));
     for (const PreviewLayer* layer = &turned; layer; layer = layer->superlayer()) {
         if (!layer->masksToBounds() && !layer->mask())
             continue;
         std::array<ClipRegion, 7> regions;
         if (clipRegions(*layer, deviceTransformOf(*layer, height), regions) == 0)
-            return {};
-        covered &= regions[0].rect;
+            return;
+        within &= regions[0].rect;
     }
-    return covered;
+    QRect tall = wide;
+    for (const QRect& band : bands) {
+        const bool above = band.bottom() + 1 == wide.top(), below = band.top() == wide.bottom() + 1;
+        if (band.isEmpty() || (!above && !below))
+            continue;
+        tall.setLeft(std::max(tall.left(), band.left()));
+        tall.setRight(std::min(tall.right(), band.right()));
+        if (above)
+            tall.setTop(band.top());
+        else
+            tall.setBottom(band.bottom());
+    }
+    const QTransform toDevice = flatToDeviceOf(turned, device, area);
+    for (const QRect& part : { wide, tall }) {
+        const QRectF inFlat = QRectF(part).adjusted(1, 1, -1, -1);
+        if (inFlat.isEmpty())
+            continue;
+        std::array outline { inFlat.topLeft(), inFlat.topRight(), inFlat.bottomRight(), inFlat.bottomLeft() };
+        bool inFront = true;
+        for (QPointF& corner : outline) {
+            inFront = inFront && toDevice.m13() * corner.x() + toDevice.m23() * corner.y() + toDevice.m33() > 1e-6;
+            corner = toDevice.map(corner);
+            inFront = inFront && isKnown(QRectF(corner, QSizeF(0, 0)));
+        }
+        if (inFront)
+            covered.addInside(outline);
+    }
+    covered.intersect(within);
 }
 
 // The sublayers drawn flat, in the device pixels of the layer unturned, then projected through the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ui/editor/preview/CoveredRows.h"
 #include "app/ui/editor/preview/PainterPixels.h"
 #include "app/ui/editor/preview/PreviewLayer.h"
 
@@ -213,8 +214,9 @@ private:
     template<typename ToDevice>
     QRect coveredByContents(const PreviewLayer&, const PreviewLayer* within, const QPainter&, const ToDevice& toDevice,
         std::array<QRect, 2>* bandsAboveAndBelow = nullptr);
-    QRect coveredInFlat(const PreviewLayer& turned, const QTransform& toFlat, const QPainter&);
-    QRect coveredByProjection(const PreviewLayer& turned, double height, const QPainter&);
+    QRect coveredInFlat(const PreviewLayer& turned, const QTransform& toFlat, const QPainter&, std::array<QRect, 2>* bandsAboveAndBelow = nullptr);
+    // Adds to `covered` the device pixels where the projection of the turned layer's sublayers is opaque.
+    void coveredByProjection(const PreviewLayer& turned, double height, const QPainter&, CoveredRows& covered);
     static QRect flatArea(const PreviewLayer& turned, const QTransform& device);
     static QTransform flatToDeviceOf(const PreviewLayer& turned, const QTransform& device, const QRect& area);
     static std::array<QRect, 4> sidesAround(const QRect& whole, const QRect& part);
@@ -267,6 +269,8 @@ private:
     std::array<ClipRegion, 7> m_underlayRegions;
     int m_underlayRegionCount = 0;
     bool m_underlayInsideIsOpaque = false;
+    // What the barrier covers of the underlay's rows at this paint, where the underlay is left out.
+    CoveredRows m_covered;
     std::uint64_t m_underlayRenders = 0;
     // The device transform of the painter's own coordinates: its pixel ratio and where the painted area
     // lies on the device.

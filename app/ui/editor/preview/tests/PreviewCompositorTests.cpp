@@ -295,6 +295,79 @@ TEST(PreviewCompositorTests, AnOpaquePictureInATurnedLayerLeavesNothingOfAnEarli
     }
 }
 
+// The underlay is left out row by row beneath the turned card's opaque inside, which on the device is
+// no rectangle: at every step of a turn, either way and both, hardly turned or not at all, pushed partly
+// off the canvas, within the canvas's rounded corners and over a shadow in the underlay, the canvas shows
+// nothing of what it held and every pixel is the one the same card shows when nothing is left out (its
+// picture not marked opaque).
+TEST(PreviewCompositorTests, TheUnderlayLeftOutBeneathATurnedOpaqueCardShowsAsOneDrawnWhole)
+{
+    const auto application = guiApplication();
+    struct Turn {
+        std::string name;
+        double aroundY;
+        double aroundX;
+        QPointF moved;
+    };
+    const Turn turns[] = {
+        { "turned left", 35, 0, {} },
+        { "turned right", -35, 0, {} },
+        { "tipped back", 0, 30, {} },
+        { "tipped forward", 0, -30, {} },
+        { "turned and tipped", 28, -22, {} },
+        { "turned far", 70, 0, {} },
+        { "partly off the canvas to the right", 30, 10, { 95, 0 } },
+        { "partly off the canvas below", -20, 25, { 0, -70 } },
+    };
+    const struct {
+        std::string name;
+        bool masked;
+        bool shadowed;
+    } canvases[] = {
+        { "a plain canvas", false, false },
+        { "a rounded canvas with a shadow beneath the card", true, true },
+    };
+    for (const auto& canvas : canvases)
+        for (const Turn& turn : turns)
+            for (const double progress : { 0.0, 0.001, 0.3, 1.0 }) {
+                SCOPED_TRACE(canvas.name + ", " + turn.name + " at " + std::to_string(progress));
+                QTransform transform;
+                transform.translate(turn.moved.x() * progress, turn.moved.y() * progress);
+                transform.rotate(turn.aroundY * progress, Qt::YAxis);
+                transform.rotate(turn.aroundX * progress, Qt::XAxis);
+                TurnedTree copied(transform), blended(transform);
+                for (TurnedTree* tree : { &copied, &blended }) {
+                    if (canvas.masked) {
+                        QPainterPath rounded;
+                        rounded.addRoundedRect(QRectF(0, 0, width, height), 17, 17);
+                        tree->root->setMask(rounded);
+                    }
+                    if (canvas.shadowed) {
+                        auto shadowed = std::make_shared<PreviewLayer>("shadowed");
+                        shadowed->setFrame({ 30, 20, 140, 100 });
+                        shadowed->setCornerRadius(8);
+                        shadowed->setBackgroundColor(QColor(250, 250, 250));
+                        PreviewLayer::Shadow shadow;
+                        shadow.opacity = 0.6;
+                        shadow.radius = 9;
+                        shadow.offset = { 0, -6 };
+                        shadowed->setShadow(shadow);
+                        tree->root->insertSublayer(shadowed, 0);
+                    }
+                    const auto& picture = tree->card->sublayers().front();
+                    picture->setChangesEveryFrame(true);
+                    picture->setContentsOpaque(tree == &copied);
+                }
+                // Outside the canvas's rounded corners what the area held stays, in both.
+                PreviewCompositor compositor;
+                for (const QColor& over : { QColor(255, 0, 255), QColor(0, 255, 0) }) {
+                    PreviewCompositor reference;
+                    // The second paint finds every picture it keeps made already.
+                    EXPECT_EQ(painted(compositor, *copied.root, over), painted(reference, *blended.root, over));
+                }
+            }
+}
+
 // A turn that changes at every frame is laid onto the device band by band as it is projected, and a
 // turn that holds still is projected once into a picture kept for the next paint: both show the same
 // pixels, over a plain root and within the rounded mask of one, over a canvas that held another paint.
