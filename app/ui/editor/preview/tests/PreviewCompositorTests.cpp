@@ -1,8 +1,8 @@
 // The compositor draws the sublayers of a layer turned in perspective as Qt draws the unturned picture
 // through the same perspective, keeps that projection while nothing in it changes, and draws it again
 // when something does; an opaque picture copied into the unturned picture, which is cleared only around
-// it and whose projection the underlay is left out beneath, leaves nothing of an earlier paint; a turn
-// that changes at every frame, laid onto the device band by band, shows as one kept. Flat, it draws a
+// it and whose projection the underlay is left out beneath row by row, leaves nothing of an earlier
+// paint at any step of any turn; a turn that changes at every frame, laid onto the device band by band, shows as one kept. Flat, it draws a
 // clipped card, its pictures and its rings as Qt draws them straight, while it clips by rectangles
 // inside the card's straight edges and keeps a ring that holds still as a picture.
 #include "app/ui/editor/preview/PreviewCompositor.h"
@@ -38,6 +38,14 @@ QImage quadrants(QSize size)
     painter.fillRect(0, halfHeight, halfWidth, size.height() - halfHeight, QColor(40, 60, 220));
     painter.fillRect(halfWidth, halfHeight, size.width() - halfWidth, size.height() - halfHeight, QColor(230, 210, 40));
     return picture;
+}
+
+// The canvas's rounded corners, as the host masks its root.
+QPainterPath roundedCanvas()
+{
+    QPainterPath canvas;
+    canvas.addRoundedRect(QRectF(0, 0, width, height), 17, 17);
+    return canvas;
 }
 
 struct TurnedTree {
@@ -337,11 +345,8 @@ TEST(PreviewCompositorTests, TheUnderlayLeftOutBeneathATurnedOpaqueCardShowsAsOn
                 transform.rotate(turn.aroundX * progress, Qt::XAxis);
                 TurnedTree copied(transform), blended(transform);
                 for (TurnedTree* tree : { &copied, &blended }) {
-                    if (canvas.masked) {
-                        QPainterPath rounded;
-                        rounded.addRoundedRect(QRectF(0, 0, width, height), 17, 17);
-                        tree->root->setMask(rounded);
-                    }
+                    if (canvas.masked)
+                        tree->root->setMask(roundedCanvas());
                     if (canvas.shadowed) {
                         auto shadowed = std::make_shared<PreviewLayer>("shadowed");
                         shadowed->setFrame({ 30, 20, 140, 100 });
@@ -389,11 +394,8 @@ TEST(PreviewCompositorTests, ATurnThatChangesAtEveryFrameShowsAsOneThatHoldsStil
         SCOPED_TRACE(test.name);
         TurnedTree changing(turn), still(turn);
         for (TurnedTree* tree : { &changing, &still }) {
-            if (test.masked) {
-                QPainterPath canvas;
-                canvas.addRoundedRect(QRectF(0, 0, width, height), 17, 17);
-                tree->root->setMask(canvas);
-            }
+            if (test.masked)
+                tree->root->setMask(roundedCanvas());
             tree->card->sublayers().front()->setContentsOpaque(test.opaque);
         }
         changing.card->sublayers().front()->setChangesEveryFrame(true);
@@ -459,11 +461,8 @@ TEST(PreviewCompositorTests, APaintLaidBandByBandShowsAsOneLaidWhole)
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
         FlatTree tree;
-        if (test.masked) {
-            QPainterPath canvas;
-            canvas.addRoundedRect(QRectF(0, 0, width, height), 17, 17);
-            tree.root->setMask(canvas);
-        }
+        if (test.masked)
+            tree.root->setMask(roundedCanvas());
         PreviewCompositor compositor;
         QImage whole;
         for (int step = 0; step < 6; ++step) {
@@ -559,9 +558,7 @@ TEST(PreviewCompositorTests, ARootMaskedByARoundedShapeShowsAsQtClipsEverythingB
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
         FlatTree tree;
-        QPainterPath canvas;
-        canvas.addRoundedRect(QRectF(0, 0, width, height), 17, 17);
-        tree.root->setMask(canvas);
+        tree.root->setMask(roundedCanvas());
         tree.card->setOpacity(test.cardOpacity);
         tree.picture->setContents(tree.picture->contents().convertToFormat(test.format));
         tree.picture->setContentsOpaque(true);
@@ -590,9 +587,7 @@ TEST(PreviewCompositorTests, AShapeClippedLayerWithinTheRootsRoundedMaskShowsOnc
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
         FlatTree tree;
-        QPainterPath canvas;
-        canvas.addRoundedRect(QRectF(0, 0, width, height), 17, 17);
-        tree.root->setMask(canvas);
+        tree.root->setMask(roundedCanvas());
         auto lens = std::make_shared<PreviewLayer>("lens");
         lens->setFrame(test.frame);
         QPainterPath ellipse;
@@ -608,7 +603,7 @@ TEST(PreviewCompositorTests, AShapeClippedLayerWithinTheRootsRoundedMaskShowsOnc
             painter.setRenderHint(QPainter::Antialiasing);
             const QTransform toDevice = QTransform(1, 0, 0, -1, 0, height) * QTransform::fromScale(ratio, ratio);
             painter.setTransform(toDevice);
-            painter.setClipPath(canvas);
+            painter.setClipPath(roundedCanvas());
             painter.setTransform(QTransform::fromTranslate(test.frame.x, test.frame.y) * toDevice);
             painter.setClipPath(ellipse, Qt::IntersectClip);
             painter.fillRect(QRectF(0, 0, test.frame.width, test.frame.height), tint);
