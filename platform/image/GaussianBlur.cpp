@@ -1,5 +1,6 @@
 #include "platform/image/GaussianBlur.h"
 
+#include "platform/exec/ForkJoinPool.h"
 #include "platform/exec/ProcessorFeatures.h"
 #include "platform/image/ImageFormat.h"
 
@@ -170,7 +171,28 @@ void inBands(int height, unsigned bands, const std::function<void(int, int)>& wo
 
 }
 
-bool gaussianBlurInPlace(QImage& image, double sigma, GaussianBlurBuffers& buffers)
+namespace {
+
+// Rows of a pass handed to a pool's threads at a time.
+constexpr int rowsPerPart = 16;
+
+// Runs `pass(first, end, line)` over the rows [0, height): at once on the calling thread without a
+// pool, else in parts on the pool's threads, each with the working line of the thread it runs on.
+template<typename Pass>
+void overRows(int height, GaussianBlurBuffers& buffers, ForkJoinPool* pool, const Pass& pass)
+{
+    if (!pool) {
+        pass(0, height, buffers.line);
+        return;
+    }
+    buffers.helperLines.resize(pool->threadCount() - 1);
+    pool->run((height + rowsPerPart - 1) / rowsPerPart, [&](int part, unsigned participant) {
+        const int first = part * rowsPerPart;
+        pass(first, std::min(first + rowsPerPart, height), participant == 0 ? buffers.line : buffers.helperLines[participant - 1]);
+    });
+}
+
+bool blurInPlace(QImage& image, double sigma, GaussianBlurBuffers& buffers, ForkJoinPool* pool)
 {
     if (image.isNull() || image.format() != imagePixelFormat)
         return false;
@@ -182,16 +204,32 @@ bool gaussianBlurInPlace(QImage& image, double sigma, GaussianBlurBuffers& buffe
     try {
         // The rows are read into floats before any pixel is written, so the image may be its own target.
         buffers.rows.resize(std::size_t(image.width()) * imageChannelCount * std::size_t(image.height()));
-        blurRows(image, makeGaussianKernel(sigma, image.width()), buffers.rows, buffers.line, 0, image.height());
+        const GaussianKernel rowKernel = makeGaussianKernel(sigma, image.width());
+        const QImage& source = image;
+        overRows(image.height(), buffers, pool, [&](int first, int end, std::vector<float>& line) { blurRows(source, rowKernel, buffers.rows, line, first, end); });
+        // Detached here, once, so that the parts below write their own rows of one unshared image.
         image.detach();
         if (image.isNull())
             return false;
-        blurColumns(buffers.rows, makeGaussianKernel(sigma, image.height()), { image.bits(), image.bytesPerLine(), image.width(), image.height() },
-            buffers.line, 0, image.height());
+        const GaussianKernel columnKernel = makeGaussianKernel(sigma, image.height());
+        const PixelRows output { image.bits(), image.bytesPerLine(), image.width(), image.height() };
+        overRows(image.height(), buffers, pool, [&](int first, int end, std::vector<float>& line) { blurColumns(buffers.rows, columnKernel, output, line, first, end); });
         return true;
     } catch (const std::bad_alloc&) {
         return false;
     }
+}
+
+}
+
+bool gaussianBlurInPlace(QImage& image, double sigma, GaussianBlurBuffers& buffers)
+{
+    return blurInPlace(image, sigma, buffers, nullptr);
+}
+
+bool gaussianBlurInPlace(QImage& image, double sigma, GaussianBlurBuffers& buffers, ForkJoinPool& pool)
+{
+    return blurInPlace(image, sigma, buffers, &pool);
 }
 
 QImage gaussianBlurred(const QImage& image, double sigma)

@@ -5,6 +5,8 @@
 
 namespace kestrovane {
 
+class ForkJoinPool;
+
 // A separable Gaussian blur with standard deviation sigma (in pixels). The image is extended by
 // repeating its edge pixels outward without limit, so edges neither darken nor fade, and the result
 // has exactly the input's bounds. A sigma that is not a positive finite number leaves the pixels as
@@ -20,9 +22,14 @@ QImage gaussianBlurred(const QImage&, double sigma, unsigned threads);
 struct GaussianBlurBuffers {
     std::vector<float> rows;
     std::vector<float> line;
+    // The working lines of a pool's other threads.
+    std::vector<std::vector<float>> helperLines;
 };
 // The same blur written over an image in our pixel layout (a shared image is detached first). False
 // for a null image or another layout (the image unchanged), or when memory runs out.
 bool gaussianBlurInPlace(QImage&, double sigma, GaussianBlurBuffers&);
+// The same with the rows of each pass shared out among the threads of the pool, for a picture blurred
+// anew at every frame of an animation; the pixels are those of the call above.
+bool gaussianBlurInPlace(QImage&, double sigma, GaussianBlurBuffers&, ForkJoinPool&);
 
 }

@@ -1,5 +1,7 @@
 #include "platform/image/GaussianBlur.h"
 
+#include "platform/exec/ForkJoinPool.h"
+
 #include "platform/image/ImageFormat.h"
 
 #include <cmath>
@@ -145,12 +147,18 @@ TEST(GaussianBlur, InPlaceWithKeptBuffersMatchesANewBlurAndLeavesTheCallersCopyA
     for (int x = 0; x < 29; x += 3)
         image.setPixel(x, x % 17, qRgba(240, 120, 60, 255));
     GaussianBlurBuffers buffers;
+    // The rows of each pass shared among the threads of a pool give the same pixels.
+    ForkJoinPool pool(3, "blur test");
+    GaussianBlurBuffers pooledBuffers;
     for (double sigma : { 1.5, 6.0, 1.5 }) {
         SCOPED_TRACE(sigma);
         QImage blurred = image;
         ASSERT_TRUE(gaussianBlurInPlace(blurred, sigma, buffers));
         EXPECT_EQ(blurred, gaussianBlurred(image, sigma));
-        // The copy shared the pixels of `image`, which must not change.
+        QImage pooled = image;
+        ASSERT_TRUE(gaussianBlurInPlace(pooled, sigma, pooledBuffers, pool));
+        EXPECT_EQ(pooled, blurred);
+        // The copies shared the pixels of `image`, which must not change.
         EXPECT_EQ(qRed(image.pixel(0, 0)), 240);
     }
     QImage foreign(4, 4, QImage::Format_RGB888);

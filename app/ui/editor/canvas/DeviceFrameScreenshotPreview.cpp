@@ -424,7 +424,7 @@ void DeviceFrameScreenshotPreview::castShadow(
     }
     // Where memory runs out for the blur, the sharp silhouette still shows where the shadow falls.
     if (reducedBlur > 0)
-        gaussianBlurInPlace(into.image, reducedBlur / 2.0, into.blurBuffers);
+        gaussianBlurInPlace(into.image, reducedBlur / 2.0, into.blurBuffers, ForkJoinPool::shared());
     const double reach = edge / reduced;
     into.rect = QRectF(-reach, -reach, size.width() / reduced, size.height() / reduced);
 }
