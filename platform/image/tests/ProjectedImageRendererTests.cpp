@@ -258,6 +258,13 @@ Expected expectedUnderlay(const ProjectedImageRenderer::Underlay& underlay, int 
     return bilinearSample(picture, sx, sy);
 }
 
+// A projection over an underlay, or over none.
+struct UnderlaidCase {
+    std::string name;
+    QTransform transform;
+    std::optional<ProjectedImageRenderer::Underlay> underlay;
+};
+
 TEST(ProjectedImageRenderer, BandsDrawTheProjectionOverItsStretchedUnderlay)
 {
     const QImage source = patternImage(90, 70);
@@ -265,12 +272,7 @@ TEST(ProjectedImageRenderer, BandsDrawTheProjectionOverItsStretchedUnderlay)
     tilted.setMatrix(0.9, 0.05, 0.0012, -0.04, 0.95, 0.0004, 14, 9, 1);
     // A small translucent picture, as a shadow blurred at a reduced scale, stretched back eightfold.
     const QImage shadow = patternImage(14, 11);
-    struct Case {
-        std::string name;
-        QTransform transform;
-        std::optional<ProjectedImageRenderer::Underlay> underlay;
-    };
-    const Case cases[] = {
+    const UnderlaidCase cases[] = {
         { "no underlay", tilted, std::nullopt },
         { "an underlay reaching past the target", tilted, ProjectedImageRenderer::Underlay { shadow, QRectF(-6.5, 3.25, 112, 88) } },
         { "an underlay inside", QTransform::fromTranslate(20, 30), ProjectedImageRenderer::Underlay { shadow, QRectF(10.75, 12.5, 70, 55) } },
@@ -279,7 +281,7 @@ TEST(ProjectedImageRenderer, BandsDrawTheProjectionOverItsStretchedUnderlay)
     // Bands made with one worker and with three beside the calling thread come out the same.
     WorkerPool one(1, "projection test");
     WorkerPool three(3, "projection test");
-    for (const Case& test : cases) {
+    for (const UnderlaidCase& test : cases) {
         SCOPED_TRACE(test.name);
         const QSize size(130, 110);
         const QImage bands = assembledFromBands(source, test.transform, size, test.underlay ? &*test.underlay : nullptr, three);
@@ -314,12 +316,7 @@ TEST(ProjectedImageRenderer, BandsDrawnSideBySideAreTheBandsDrawnInTurn)
     QTransform tilted;
     tilted.setMatrix(2.6, 0.05, 0.0012, -0.04, 5.4, 0.0004, 14, 9, 1);
     const QImage shadow = patternImage(14, 11);
-    struct Case {
-        std::string name;
-        QTransform transform;
-        std::optional<ProjectedImageRenderer::Underlay> underlay;
-    };
-    const Case cases[] = {
+    const UnderlaidCase cases[] = {
         { "no underlay", tilted, std::nullopt },
         { "an underlay reaching past the target", tilted, ProjectedImageRenderer::Underlay { shadow, QRectF(-6.5, 3.25, 300, 400) } },
         { "only the underlay", QTransform::fromScale(0, 1), ProjectedImageRenderer::Underlay { shadow, QRectF(10, 10, 200, 380) } },
@@ -328,7 +325,7 @@ TEST(ProjectedImageRenderer, BandsDrawnSideBySideAreTheBandsDrawnInTurn)
     WorkerPool inTurn(3, "projection test");
     ForkJoinPool one(1, "projection test");
     ForkJoinPool three(3, "projection test");
-    for (const Case& test : cases) {
+    for (const UnderlaidCase& test : cases) {
         SCOPED_TRACE(test.name);
         const ProjectedImageRenderer::Underlay* underlay = test.underlay ? &*test.underlay : nullptr;
         const QImage expected = assembledFromBands(source, test.transform, size, underlay, inTurn);
