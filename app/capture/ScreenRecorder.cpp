@@ -1,6 +1,7 @@
 #include "app/capture/ScreenRecorder.h"
 
 #include "app/capture/input/KeystrokeTracker.h"
+#include "app/capture/input/RecordingInputSidecars.h"
 #include "app/capture/writer/SampleBufferWriter.h"
 #include "app/model/project/AppPreferences.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
@@ -96,6 +97,7 @@ ScreenRecorder::ScreenRecorder(Services services)
         trackerServices.mainExecutor = &m_mainExecutor;
         m_cursorTracker = std::make_shared<CursorTracker>(std::move(trackerServices));
     }
+    m_inputSidecars = RecordingInputSidecars::make(m_mainExecutor, m_workerPool, m_fileSystem, m_cursorTracker, m_keystrokeTracker);
     if (!m_makeCaptureStream) {
         m_makeCaptureStream = [](const CaptureContentFilter& filter, const CaptureStreamConfiguration& configuration, CaptureStream::StopHandler handler) {
             return std::make_shared<X11CaptureStream>(filter, configuration, std::move(handler));
@@ -133,10 +135,10 @@ ScreenRecorder::~ScreenRecorder()
         std::unique_ptr<RecordingStateStore> stateStore;
         std::unique_ptr<RecordingOutputSession> outputSession;
         std::unique_ptr<RecordingDurationController> durationController;
-        std::shared_ptr<RecordingInputSidecarSession> inputSidecar;
+        std::shared_ptr<RecordingInputSidecars> inputSidecars;
     };
     auto holders = std::make_shared<Holders>(Holders { std::move(m_recordingStateStore), std::move(m_recordingOutputSession),
-        std::move(m_recordingDurationController), std::move(m_inputSidecar) });
+        std::move(m_recordingDurationController), std::move(m_inputSidecars) });
     m_mainExecutor.post([holders = std::move(holders)]() mutable { holders.reset(); });
 }
 

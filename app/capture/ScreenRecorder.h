@@ -10,7 +10,6 @@
 #include "app/capture/geometry/ScreenCoordinateHelpers.h"
 #include "app/capture/input/CursorTracker.h"
 #include "app/capture/input/KeystrokeTracking.h"
-#include "app/capture/input/RecordingInputSidecarSession.h"
 #include "app/capture/merge/RecordingMergeService.h"
 #include "app/capture/permissions/CaptureSurfaceSuppressionCoordinator.h"
 #include "app/capture/permissions/CaptureSurfaceSuppressionToken.h"
@@ -69,6 +68,7 @@ class FileSystem;
 class Log;
 class MainExecutor;
 class NotificationCenter;
+class RecordingInputSidecars;
 class SampleBufferWriter;
 class SerialQueue;
 class SystemSleepObserver;
@@ -283,21 +283,14 @@ public:
     static constexpr double healthDiskProbeIntervalSeconds = 5;
     static constexpr double durationTickSeconds = 1;
 
-    // Input sidecars. Next to every segment movie X.mov, X.input.jsonl keeps the raw cursor samples and
-    // shortcuts of the segment, and its frame timing when it ended cleanly.
+    // Input sidecars: beside every segment movie, the raw cursor samples and shortcuts of the segment.
 
-    // Closes any open sidecar, then opens the segment's; none without a cursor recording.
+    // Closes any open sidecar, then opens the segment's with the capture target's picture; none without
+    // a cursor recording.
     void beginInputSidecar(const std::filesystem::path& segmentURL);
-    // Writes what is pending and closes the sidecar, ending it with the segment's timing when that was
-    // recorded; the writing follows in the chain.
+    // Closes the open sidecar, ending it with the segment's timing when that was recorded.
     void closeInputSidecar();
-    // Every second tick hands what is pending to the open sidecar.
-    void flushInputSidecarOnTick();
-    // Joins the segments' sidecars beside the merged movie, off the main thread; any failure leaves the
-    // merged movie without one. `completion` runs on the main thread.
-    void mergeInputSidecars(const std::vector<std::filesystem::path>& segmentURLs, const std::filesystem::path& mergedURL,
-        std::function<void()> completion);
-    RecordingInputSidecarSession& inputSidecarSession() { return *m_inputSidecar; }
+    RecordingInputSidecars& inputSidecars() { return *m_inputSidecars; }
 
     // Writer finalization. Ending a segment stops its stream and finishes its writer, each bounded by
     // limits that grow with the recording's length (`context` names the caller: "Stop", "Pause").
@@ -566,10 +559,6 @@ private:
     void refreshRecordingDiskProbe(Iso8601::Instant now);
     void reportRecordingHealthTransition(RecordingHealthStatus from, RecordingHealthStatus to);
     bool mayAutoStopForHealth() const;
-    // The keystrokes and cursor samples not yet exported, then the timing when given.
-    std::vector<RecordingInputSidecar::Record> pendingInputRecords(const std::optional<CursorVideoSegmentTiming>& segmentTiming);
-    void appendPendingInput(const std::shared_ptr<RecordingInputSidecarWriter>& writer, const std::optional<CursorVideoSegmentTiming>& segmentTiming,
-        std::function<void()> done);
 
     // The finalization's steps.
     void giveUpStreamStop(const std::shared_ptr<CaptureStream>& stream, const std::shared_ptr<SampleBufferWriter>& writer, const std::string& context);
@@ -693,7 +682,8 @@ private:
     bool m_startInFlight = false;
     RecordingCaptureTarget m_captureTarget;
     Termination m_terminable { *this };
-    std::shared_ptr<RecordingInputSidecarSession> m_inputSidecar = RecordingInputSidecarSession::make(m_mainExecutor, m_workerPool, m_fileSystem);
+    // Made once the cursor tracker is there.
+    std::shared_ptr<RecordingInputSidecars> m_inputSidecars;
 };
 
 }

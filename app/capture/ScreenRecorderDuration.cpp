@@ -1,5 +1,6 @@
 #include "app/capture/ScreenRecorder.h"
 #include "app/capture/RecordingStartSpace.h"
+#include "app/capture/input/RecordingInputSidecars.h"
 #include "app/capture/session/DiagnosticDataJson.h"
 #include "app/capture/writer/SampleBufferWriter.h"
 #include "platform/exec/MainExecutor.h"
@@ -79,7 +80,7 @@ void ScreenRecorder::runDurationTick()
     if (m_recordingOutputSession->segmentStartWallClock)
         applySessionSnapshot(RecordingSessionCoordinator::applyDurationTick(makeSessionSnapshot(), tickTime));
     evaluateRecordingHealthTick(tickTime);
-    flushInputSidecarOnTick();
+    m_inputSidecars->flushOnTick();
 }
 
 void ScreenRecorder::evaluateRecordingHealthTick(Iso8601::Instant now)

@@ -1,4 +1,5 @@
 #include "app/capture/ScreenRecorder.h"
+#include "app/capture/input/RecordingInputSidecars.h"
 #include "app/capture/session/handoff/RecordingRescueContext.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/exec/MainExecutor.h"
@@ -105,7 +106,7 @@ void ScreenRecorder::finishPause(std::shared_ptr<const Error> finalizeError, Seg
     }
     closeInputSidecar();
     // The segment's sidecar is whole on disk before it goes to rescue storage with its movie.
-    m_inputSidecar->whenWritesComplete([weakRecorder = weak_from_this(), finalizeError, completion = std::move(completion)] {
+    m_inputSidecars->whenWritesComplete([weakRecorder = weak_from_this(), finalizeError, completion = std::move(completion)] {
         auto recorder = weakRecorder.lock();
         if (!recorder)
             return;

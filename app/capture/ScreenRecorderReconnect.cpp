@@ -1,4 +1,5 @@
 #include "app/capture/ScreenRecorder.h"
+#include "app/capture/input/RecordingInputSidecars.h"
 #include "app/capture/session/DiagnosticDataJson.h"
 #include "app/capture/session/handoff/RecordingRescueContext.h"
 #include "app/capture/session/stopping/RecordingFinalizeLimits.h"
@@ -136,7 +137,7 @@ void ScreenRecorder::finishSegmentForReconnect(const std::shared_ptr<ReconnectRu
 {
     // The damaged segment goes to rescue storage with its whole sidecar; the recording goes on.
     closeInputSidecar();
-    m_inputSidecar->whenWritesComplete([weakRecorder = weak_from_this(), run] {
+    m_inputSidecars->whenWritesComplete([weakRecorder = weak_from_this(), run] {
         auto recorder = weakRecorder.lock();
         if (!recorder)
             return;

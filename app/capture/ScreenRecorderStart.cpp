@@ -3,6 +3,7 @@
 #include "app/capture/RecordingStartSpace.h"
 
 #include "app/capture/geometry/WindowCornerRadiusProbe.h"
+#include "app/capture/input/RecordingInputSidecars.h"
 #include "app/capture/writer/SampleBufferWriter.h"
 #include "app/model/project/AppPreferences.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
@@ -122,7 +123,7 @@ void ScreenRecorder::resetPerRecordingState()
     RecordingOutputSession& session = *m_recordingOutputSession;
     session.segmentURLs.clear();
     session.segmentTimings.clear();
-    m_inputSidecar->reset();
+    m_inputSidecars->reset();
     session.latestRescueNotice.reset();
     m_reconnectBudget.reset();
     resetRecordingHealth();

@@ -1,5 +1,6 @@
 #include "app/capture/ScreenRecorder.h"
 #include "app/capture/errors/RecordingError.h"
+#include "app/capture/input/RecordingInputSidecars.h"
 #include "app/capture/merge/ExportContinuationBox.h"
 #include "app/capture/session/handoff/AlternateMergeAdoption.h"
 #include "app/capture/session/handoff/RecordingRescueContext.h"
@@ -128,7 +129,7 @@ void ScreenRecorder::waitForSegmentLeaseThenFinalize(const std::shared_ptr<StopR
         }
         recorder->closeInputSidecar();
         // The sidecars are complete before anything merges, rescues or deletes them.
-        recorder->m_inputSidecar->whenWritesComplete([weakRecorder, run] {
+        recorder->m_inputSidecars->whenWritesComplete([weakRecorder, run] {
             if (auto recorder = weakRecorder.lock())
                 recorder->planStopSalvage(run);
         });
@@ -303,7 +304,7 @@ void ScreenRecorder::handOffMergedRecording(const std::shared_ptr<StopRun>& run,
     } catch (...) {
         return failStop(run, std::current_exception());
     }
-    mergeInputSidecars(run->mergedSegments, url, [weakRecorder = weak_from_this(), run, url] {
+    m_inputSidecars->merge(run->mergedSegments, url, [weakRecorder = weak_from_this(), run, url] {
         auto recorder = weakRecorder.lock();
         if (!recorder)
             return;

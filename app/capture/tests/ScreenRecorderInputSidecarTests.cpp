@@ -2,6 +2,8 @@
 
 #include "app/capture/geometry/WindowCornerRadiusProbe.h"
 #include "app/capture/input/RecordingInputSidecarRebuild.h"
+#include "app/capture/input/RecordingInputSidecarSession.h"
+#include "app/capture/input/RecordingInputSidecars.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +53,7 @@ struct SidecarFixture : RecorderStartFixture {
     void settle()
     {
         bool done = false;
-        recorder->inputSidecarSession().whenWritesComplete([&] { done = true; });
+        recorder->inputSidecars().whenWritesComplete([&] { done = true; });
         ASSERT_TRUE(mainExecutor.runUntil([&] { return done; }, 30));
     }
 
@@ -74,8 +76,8 @@ struct SidecarFixture : RecorderStartFixture {
 TEST(ScreenRecorderInputSidecarTests, RecordsReachTheFileEverySecondTickAndAtClose)
 {
     SidecarFixture fixture;
-    ASSERT_TRUE(fixture.recorder->inputSidecarSession().writer);
-    EXPECT_EQ(fixture.recorder->inputSidecarSession().writer->url(), sidecarURL(fixture.segment));
+    ASSERT_TRUE(fixture.recorder->inputSidecars().session().writer);
+    EXPECT_EQ(fixture.recorder->inputSidecars().session().writer->url(), sidecarURL(fixture.segment));
     EXPECT_EQ(sidecarURL(fixture.segment).filename().string(), fixture.segment.stem().string() + ".input.jsonl");
 
     fixture.keystrokeTracker->keystrokes = { shortcut(1001, 1) };
@@ -95,7 +97,7 @@ TEST(ScreenRecorderInputSidecarTests, RecordsReachTheFileEverySecondTickAndAtClo
     // What came after the last flush is written at close, once.
     fixture.keystrokeTracker->keystrokes.push_back(shortcut(1004, 3));
     fixture.recorder->closeInputSidecar();
-    EXPECT_FALSE(fixture.recorder->inputSidecarSession().writer);
+    EXPECT_FALSE(fixture.recorder->inputSidecars().session().writer);
     fixture.settle();
     contents = fixture.contents(fixture.segment);
     EXPECT_EQ(contents->keystrokes, (std::vector<Keystroke> { shortcut(1001, 1), shortcut(1003, 2), shortcut(1004, 3) }));
@@ -125,7 +127,7 @@ TEST(ScreenRecorderInputSidecarTests, OnlyASegmentWhoseTimingWasRecordedEndsWith
     fixture.keystrokeTracker->keystrokes = { shortcut(1001, 1) };
     const auto second = fixture.startNextSegment();
     // Beginning the next sidecar closed the first one.
-    EXPECT_EQ(fixture.recorder->inputSidecarSession().segmentURL, second);
+    EXPECT_EQ(fixture.recorder->inputSidecars().session().segmentURL, second);
     fixture.keystrokeTracker->keystrokes.push_back(shortcut(1010, 2));
     fixture.recorder->closeInputSidecar();
     fixture.settle();
@@ -148,9 +150,9 @@ TEST(ScreenRecorderInputSidecarTests, TwoClosesAreWrittenInOrderEachWithItsOwnWr
     fixture.keystrokeTracker->keystrokes.push_back(shortcut(1002, 2));
     fixture.recorder->closeInputSidecar();
     // Both closes are queued; the second starts only once the first one's file is closed.
-    EXPECT_TRUE(fixture.recorder->inputSidecarSession().hasPendingWrites());
+    EXPECT_TRUE(fixture.recorder->inputSidecars().session().hasPendingWrites());
     bool firstClosedBeforeSecondWritten = false;
-    fixture.recorder->inputSidecarSession().enqueue([&](std::function<void()> done) {
+    fixture.recorder->inputSidecars().session().enqueue([&](std::function<void()> done) {
         firstClosedBeforeSecondWritten = fixture.contents(fixture.segment).has_value() && fixture.contents(second).has_value();
         done();
     });
@@ -185,16 +187,16 @@ TEST(ScreenRecorderInputSidecarTests, TheHeaderFollowsTheFilterAndNoCursorRecord
         const auto movie = fixture.recordingsFolder() / "Recording_test.mov";
 
         recorder.beginInputSidecar(movie);
-        EXPECT_FALSE(recorder.inputSidecarSession().writer) << "no cursor recording, no sidecar";
+        EXPECT_FALSE(recorder.inputSidecars().session().writer) << "no cursor recording, no sidecar";
         recorder.closeInputSidecar();
 
         recorder.cursorTracker()->startTracking({ 0, 0, 320, 240 }, std::nullopt, Size { 640, 480 }, 240.0, 60);
         recorder.beginInputSidecar(movie);
-        ASSERT_TRUE(recorder.inputSidecarSession().writer);
+        ASSERT_TRUE(recorder.inputSidecars().session().writer);
         fixture.keystrokeTracker->keystrokes = { shortcut(1001, 1) };
         recorder.closeInputSidecar();
         bool done = false;
-        recorder.inputSidecarSession().whenWritesComplete([&] { done = true; });
+        recorder.inputSidecars().whenWritesComplete([&] { done = true; });
         ASSERT_TRUE(fixture.mainExecutor.runUntil([&] { return done; }, 30));
         recorder.cursorTracker()->stopSampling();
         recorder.cursorTracker()->finishTracking({});
@@ -227,7 +229,7 @@ TEST(ScreenRecorderInputSidecarTests, MergingJoinsCompleteSidecarsAndIgnoresMiss
 
     const auto merge = [&](const std::vector<std::filesystem::path>& sources, const std::filesystem::path& into) {
         bool done = false;
-        recorder.mergeInputSidecars(sources, into, [&] { done = true; });
+        recorder.inputSidecars().merge(sources, into, [&] { done = true; });
         ASSERT_TRUE(fixture.mainExecutor.runUntil([&] { return done; }, 30));
     };
     const auto merged = folder / "Recording_Merged_x.mov";

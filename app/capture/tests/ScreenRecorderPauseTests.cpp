@@ -1,5 +1,7 @@
 #include "app/capture/tests/support/InterruptedRecordingFixture.h"
 
+#include "app/capture/input/RecordingInputSidecarSession.h"
+#include "app/capture/input/RecordingInputSidecars.h"
 #include "app/capture/session/handoff/RecordingRescueContext.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +37,7 @@ TEST(ScreenRecorderPauseTests, PauseClosesTheSegmentAndResumeOpensTheNext)
     EXPECT_EQ(recorder.recordingOutputSession().segmentTimings.size(), 1u);
     EXPECT_FALSE(recorder.isDurationTimerRunning());
     EXPECT_TRUE(fixture.keystrokeTracker->paused);
-    EXPECT_FALSE(recorder.inputSidecarSession().writer);
+    EXPECT_FALSE(recorder.inputSidecars().session().writer);
     EXPECT_EQ(recorder.recordingDuration.get(), recorder.recordingOutputSession().accumulatedWallClock);
     EXPECT_TRUE(fixture.loggedAt(LogLevel::info, "Recording paused"));
     EXPECT_EQ(fixture.breadcrumb("recording: pause requested")->at("segmentCount"), 1);
@@ -50,7 +52,7 @@ TEST(ScreenRecorderPauseTests, PauseClosesTheSegmentAndResumeOpensTheNext)
     EXPECT_EQ(recorder.recordingOutputSession().segmentURLs.size(), 2u);
     EXPECT_NE(fixture.writer(), firstWriter);
     EXPECT_FALSE(fixture.keystrokeTracker->paused);
-    EXPECT_TRUE(recorder.inputSidecarSession().writer);
+    EXPECT_TRUE(recorder.inputSidecars().session().writer);
     EXPECT_EQ(recorder.recordingOutputSession().segmentStartWallClock, fixture.clock.wallNow());
     EXPECT_TRUE(fixture.loggedAt(LogLevel::info, "Recording resumed"));
     EXPECT_EQ(fixture.breadcrumb("recording: resume requested")->at("segmentCount"), 1);

@@ -1,4 +1,5 @@
 #include "app/capture/tests/support/ScreenRecorderFixture.h"
+#include "app/capture/input/RecordingInputSidecars.h"
 #include "app/capture/writer/SampleBufferWriter.h"
 
 #include "platform/capture/X11CaptureStream.h"
@@ -286,7 +287,7 @@ TEST_F(ScreenRecorderRecordingTests, ACroppedWindowRecordingCapturesOnlyTheCropO
     recorder->recordingOutputSession().segmentTimings.push_back({ Url::fileUrl(segment.string()), CursorVideoSegmentTiming { 1, 2, 1, {} } });
     recorder->closeInputSidecar();
     bool written = false;
-    recorder->inputSidecarSession().whenWritesComplete([&] { written = true; });
+    recorder->inputSidecars().whenWritesComplete([&] { written = true; });
     ASSERT_TRUE(fixture.mainExecutor.runUntil([&] { return written; }, 30));
     const auto sidecar = RecordingInputSidecar::decode(readFile(sidecarURL(segment)));
     ASSERT_TRUE(sidecar && sidecar->header);
