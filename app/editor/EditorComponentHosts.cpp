@@ -6,7 +6,6 @@
 #include "app/editor/media/EditorSourceMediaProbe.h"
 #include "app/editor/core/EditorTaskStore.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
-#include "app/editor/core/ScopedFlag.h"
 #include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/saving/EditorWindowProtections.h"
 #include "app/editor/tools/AnnotationToolDefaults.h"
@@ -25,13 +24,6 @@
 namespace kestrovane {
 
 namespace {
-
-// Changes made inside do not make the project dirty.
-void runWithoutDirtyTracking(bool& suppressDirtyTracking, const std::function<void()>& change)
-{
-    ScopedFlag suppression(suppressDirtyTracking);
-    change();
-}
 
 // Recognised text starts over on the new picture, and the source's size follows it.
 void replaceScreenshotImage(EditorViewModel& editor, std::shared_ptr<const QImage> image, const WindowCaptureSurface& surface)
@@ -89,8 +81,8 @@ std::shared_ptr<const QImage> EditorViewModel::ComponentHosts::TextRecognition::
 // is no edit of the user's.
 void EditorViewModel::ComponentHosts::TextRecognition::writeTextRecognitionAvailabilityHint(TextRecognitionAvailabilityHint hint)
 {
-    ScopedFlag suppression(m_editor.suppressDirtyTracking);
-    m_editor.updateProject([hint](Project& changed) { changed.textRecognitionAvailabilityHint = hint; });
+    m_editor.saving().withoutDirtyTracking(
+        [&] { m_editor.updateProject([hint](Project& changed) { changed.textRecognitionAvailabilityHint = hint; }); });
 }
 
 void EditorViewModel::ComponentHosts::TextRecognition::clearActiveDrawTool() { m_editor.activeDrawTool.set(std::nullopt); }
@@ -238,7 +230,7 @@ WindowCornerRadiusEstimation EditorViewModel::ComponentHosts::Look::windowCorner
 
 void EditorViewModel::ComponentHosts::Look::withoutDirtyTracking(const std::function<void()>& change)
 {
-    runWithoutDirtyTracking(m_editor.suppressDirtyTracking, change);
+    m_editor.saving().withoutDirtyTracking(change);
 }
 
 double EditorViewModel::ComponentHosts::Captions::playbackDisplayTime() const { return m_editor.playback().playbackDisplayTime(); }
@@ -354,13 +346,7 @@ void EditorViewModel::ComponentHosts::Saving::saveActivityEnded()
     m_editor.projectSaveActivityCount = std::max<std::int64_t>(0, m_editor.projectSaveActivityCount - 1);
 }
 
-void EditorViewModel::ComponentHosts::Saving::beginAdoptingSavedPackage(const Url& package, std::uint64_t savedDirtyGeneration)
-{
-    m_editor.projectFileURL.set(package);
-    if (savedDirtyGeneration == m_editor.dirtyGeneration)
-        m_editor.needsSave.set(false);
-    m_editor.suppressDirtyTracking = true;
-}
+void EditorViewModel::ComponentHosts::Saving::openSavedPackage(const Url& package) { m_editor.projectFileURL.set(package); }
 
 void EditorViewModel::ComponentHosts::Saving::rebaseProjectSourceURLAfterSave(const Url& sourceVideoURL)
 {
@@ -386,14 +372,19 @@ void EditorViewModel::ComponentHosts::Saving::releaseTemporarySourceLeaseAfterSa
 }
 
 void EditorViewModel::ComponentHosts::Saving::noteSavedPackage(
-    const Url& package, const ProjectBundleIO::SaveDestinationSnapshot& snapshot, std::uint64_t savedDirtyGeneration)
+    const Url& package, const ProjectBundleIO::SaveDestinationSnapshot& snapshot, std::uint64_t savedDirtyGeneration,
+    std::uint64_t currentDirtyGeneration)
 {
     if (const auto& autosaver = m_editor.m_editDraftAutosaver)
-        autosaver->noteSaved(package, snapshot, savedDirtyGeneration, m_editor.dirtyGeneration);
+        autosaver->noteSaved(package, snapshot, savedDirtyGeneration, currentDirtyGeneration);
     m_editor.restoredDraftNotice.set(std::nullopt);
 }
 
-void EditorViewModel::ComponentHosts::Saving::endAdoptingSavedPackage() { m_editor.suppressDirtyTracking = false; }
+void EditorViewModel::ComponentHosts::Saving::noteUnsavedChange()
+{
+    if (const auto& autosaver = m_editor.m_editDraftAutosaver)
+        autosaver->noteChange();
+}
 
 double EditorViewModel::ComponentHosts::Timeline::currentTime() const { return *m_editor.playback().currentTime(); }
 
@@ -452,7 +443,7 @@ void EditorViewModel::ComponentHosts::Timeline::noteReconciledSourceDuration(dou
 
 void EditorViewModel::ComponentHosts::Timeline::withoutDirtyTracking(const std::function<void()>& change)
 {
-    runWithoutDirtyTracking(m_editor.suppressDirtyTracking, change);
+    m_editor.saving().withoutDirtyTracking(change);
 }
 
 void EditorViewModel::ComponentHosts::Timeline::clipsDidFitMedia()

@@ -167,15 +167,15 @@ struct EditorViewModel::ComponentHosts {
         ProjectSaveRequestSnapshot captureProjectSaveRequestSnapshot() override;
         void saveActivityBegan() override;
         void saveActivityEnded() override;
-        void beginAdoptingSavedPackage(const Url& package, std::uint64_t savedDirtyGeneration) override;
+        void openSavedPackage(const Url& package) override;
         void rebaseProjectSourceURLAfterSave(const Url& sourceVideoURL) override;
         void reloadCustomBackgroundImage() override;
         void handOverSavedPackage(const std::vector<ExportOutputPathRegistry::ProtectedInputLease>& installedBundleLeases,
             const Url& package) override;
         void releaseTemporarySourceLeaseAfterSave(const Url& originalVideoURL) override;
         void noteSavedPackage(const Url& package, const ProjectBundleIO::SaveDestinationSnapshot&,
-            std::uint64_t savedDirtyGeneration) override;
-        void endAdoptingSavedPackage() override;
+            std::uint64_t savedDirtyGeneration, std::uint64_t currentDirtyGeneration) override;
+        void noteUnsavedChange() override;
 
     private:
         EditorViewModel& m_editor;

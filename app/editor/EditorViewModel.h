@@ -104,13 +104,9 @@ public:
 
     // Saving and drafts.
     PublishedProperty<std::optional<Url>> projectFileURL { m_objectWillChange };
-    PublishedProperty<bool> needsSave { m_objectWillChange, false };
-    std::uint64_t dirtyGeneration = 0;
     PublishedProperty<std::optional<EditDraftRestoredNotice>> restoredDraftNotice { m_objectWillChange };
     // The accepted saves that have not ended yet.
     std::int64_t projectSaveActivityCount = 0;
-    // Changes made while set do not make the project dirty.
-    bool suppressDirtyTracking = true;
     bool screenshotImageModified = false;
 
     // The screenshot.
@@ -230,10 +226,8 @@ public:
     void configurePendingEditRegistry();
     void setupDirtyTracking();
 
-    // Unsaved changes and documents. Every assignment of a tracked property counts as one change unless
-    // suppressDirtyTracking is set; an operation whose automatic change is no edit sets it around the
-    // change and puts back the value it found.
-    void markDirty();
+    // Documents. What a document holds of the editor is what the saving component tracks for unsaved
+    // changes (setupDirtyTracking).
     // The document of the current state; no side effects.
     ProjectDocument captureDocumentSnapshot() const override;
     // Replaces the editor's state with the document's, without counting it as a change; tracking is on
@@ -246,8 +240,8 @@ public:
 
     // What the draft autosaver reads.
     Uuid editDraftSessionID() const override { return editorSessionID; }
-    bool editDraftHasUnsavedEdits() const override { return *needsSave; }
-    std::uint64_t editDraftDirtyGeneration() const override { return dirtyGeneration; }
+    bool editDraftHasUnsavedEdits() const override;
+    std::uint64_t editDraftDirtyGeneration() const override;
     std::int64_t editDraftProjectSaveActivityCount() const override { return projectSaveActivityCount; }
     std::optional<QImage> editDraftEditedStill() const override;
 
@@ -351,7 +345,6 @@ private:
     void scheduleSnapshotUndo(EditorSnapshotUndoKey, const std::string& actionName);
     EditorUndoSnapshot makeUndoSnapshot(EditorSnapshotUndoKey) const;
     void completeConstruction(bool scheduleDeferredWindowCornerAnalysis, bool bootstrapMedia);
-    void trackChanges();
     void applyEditorState(const EditorStateSnapshot&);
     void installChangeObservers();
 

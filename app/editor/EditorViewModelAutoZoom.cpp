@@ -1,10 +1,10 @@
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/saving/EditorSaving.h"
 #include "app/editor/EditorViewModelServices.h"
 #include "app/editor/zoom/EditorZoom.h"
 
 #include "app/editor/core/EditorLogs.h"
 #include "app/editor/core/EditorTaskResumption.h"
-#include "app/editor/core/ScopedFlag.h"
 #include "app/zoom/ZoomAnalyzerConfig.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/log/Log.h"
@@ -64,12 +64,9 @@ bool applyInitialAutoZoomSpans(EditorViewModel& editor, const std::vector<ZoomSp
 
     std::vector<ZoomSpan> previousSpans = project->zoomSpans;
     const bool previousAutoZoomEnabled = project->autoZoomEnabled;
-    {
-        // The two assignments are one change of the document, marked once below.
-        ScopedFlag suppression(editor.suppressDirtyTracking);
-        editor.zoom().writeAutoZoomSpans(spans, true);
-    }
-    editor.markDirty();
+    // The two assignments are one change of the document, marked once below.
+    editor.saving().withoutDirtyTracking([&] { editor.zoom().writeAutoZoomSpans(spans, true); });
+    editor.saving().markDirty();
     const auto replan = [](EditorViewModel& editor) {
         if (editor.project->mediaKind == MediaKind::video)
             ++editor.previewRenderRevision;
@@ -188,7 +185,7 @@ void EditorViewModel::markInitialAutoZoomAnalysisCompletedIfNeeded()
     if (project->hasCompletedInitialAutoZoomAnalysis)
         return;
     updateProject([](Project& changed) { changed.hasCompletedInitialAutoZoomAnalysis = true; });
-    markDirty();
+    m_saving->markDirty();
 }
 
 }

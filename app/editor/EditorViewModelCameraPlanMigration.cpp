@@ -1,9 +1,9 @@
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/saving/EditorSaving.h"
 #include "app/editor/EditorViewModelServices.h"
 
 #include "app/editor/core/EditorLogs.h"
 #include "app/editor/core/EditorTaskResumption.h"
-#include "app/editor/core/ScopedFlag.h"
 #include "app/model/project/AppPreferences.h"
 #include "app/zoom/ZoomAnalyzerFollowStitching.h"
 #include "app/zoom/ZoomSpanCameraPlanner.h"
@@ -51,10 +51,7 @@ void applyMigratedCameraPlanSpans(EditorViewModel& editor, const std::vector<Zoo
     }
     if (migrated == expectedCurrentSpans)
         return;
-    {
-        ScopedFlag suppression(editor.suppressDirtyTracking);
-        editor.updateProject([&](Project& changed) { changed.zoomSpans = migrated; });
-    }
+    editor.saving().withoutDirtyTracking([&] { editor.updateProject([&](Project& changed) { changed.zoomSpans = migrated; }); });
     if (editor.project->mediaKind == MediaKind::video)
         ++editor.previewRenderRevision;
     const std::size_t compared = std::min(migrated.size(), expectedCurrentSpans.size());

@@ -1,8 +1,8 @@
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/saving/EditorSaving.h"
 #include "app/editor/annotations/EditorAnnotations.h"
 
 #include "app/editor/export/EditorExports.h"
-#include "app/editor/core/ScopedFlag.h"
 #include "app/editor/screenshot/ScreenshotTextRecognition.h"
 
 #include <memory>
@@ -33,8 +33,7 @@ void EditorViewModel::applyResolvedWindowCaptureSurface(const WindowCaptureSurfa
 {
     if (!project->isWindowCapture)
         return;
-    ScopedFlag suppression(suppressDirtyTracking);
-    updateProject([&](Project& changed) { changed.windowCaptureSurface = surface; });
+    m_saving->withoutDirtyTracking([&] { updateProject([&](Project& changed) { changed.windowCaptureSurface = surface; }); });
 }
 
 void EditorViewModel::applySourceMediaMetrics(const EditorSourceMediaProbe::Metrics& metrics)

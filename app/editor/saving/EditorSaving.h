@@ -8,6 +8,8 @@
 #include "app/storage/package/ProjectSaveRequestSnapshot.h"
 #include "app/storage/package/QueuedProjectSaveRequest.h"
 #include "platform/fs/Url.h"
+#include "platform/signal/Connection.h"
+#include "platform/signal/PublishedProperty.h"
 
 #include <cstdint>
 #include <exception>
@@ -32,7 +34,7 @@ struct ProjectSaveRun;
 // An editor's saves: its serial save queue with the commit tokens of the packages it wrote, the
 // package writer's runs on a worker, Save As through a save panel, the saves automation asks for, and
 // the adoption of a saved package (the project's media and backgrounds pointed at the package's own
-// copies). Main thread only, owned by its editor.
+// copies); and whether the editor has changes no save holds yet. Main thread only, owned by its editor.
 class EditorSaving {
 public:
     // Callbacks come on the main thread: for a refused save before enqueueSave returns, for an accepted
@@ -77,9 +79,8 @@ public:
         // An accepted save begins and ends; the editor counts them for its drafts and exports.
         virtual void saveActivityBegan() = 0;
         virtual void saveActivityEnded() = 0;
-        // The saved package becomes the open one, clean unless an edit came after the content the save
-        // froze; the changes that follow until endAdoptingSavedPackage() are no edits.
-        virtual void beginAdoptingSavedPackage(const Url& package, std::uint64_t savedDirtyGeneration) = 0;
+        // The saved package becomes the open one.
+        virtual void openSavedPackage(const Url& package) = 0;
         // The captions follow the source video into the package; the custom background is read again.
         virtual void rebaseProjectSourceURLAfterSave(const Url& sourceVideoURL) = 0;
         virtual void reloadCustomBackgroundImage() = 0;
@@ -90,8 +91,9 @@ public:
         virtual void releaseTemporarySourceLeaseAfterSave(const Url& originalVideoURL) = 0;
         // The drafts learn of the save, and a restored draft's notice goes.
         virtual void noteSavedPackage(const Url& package, const ProjectBundleIO::SaveDestinationSnapshot&,
-            std::uint64_t savedDirtyGeneration) = 0;
-        virtual void endAdoptingSavedPackage() = 0;
+            std::uint64_t savedDirtyGeneration, std::uint64_t currentDirtyGeneration) = 0;
+        // The drafts learn of an unsaved change.
+        virtual void noteUnsavedChange() = 0;
 
     protected:
         ~Host() = default;
@@ -121,6 +123,30 @@ public:
 
     // Opening another document forgets which outside files the backgrounds a save installed came from.
     void forgetBackgroundSources();
+
+    // Unsaved changes. Every change of a tracked property counts as one, also of an equal value, unless
+    // tracking is held back: an operation whose automatic change is no edit runs it withoutDirtyTracking.
+    PublishedProperty<bool>& needsSave() { return m_needsSave; }
+    const PublishedProperty<bool>& needsSave() const { return m_needsSave; }
+    // Raised by every change; a save carries the generation of the content it froze. Unsigned: wraps.
+    std::uint64_t& dirtyGeneration() { return m_dirtyGeneration; }
+    std::uint64_t dirtyGeneration() const { return m_dirtyGeneration; }
+    // Counts a change whether or not tracking is held back: callers that mark a change on purpose (a
+    // restored draft, an applied automatic zoom) mean it even then.
+    void markDirty();
+    // Changes of the property count from now on.
+    template<typename Property>
+    void trackChanges(const Property& property)
+    {
+        m_trackedChanges.push_back(property.changes().connect([this](const auto&) { noteTrackedChange(); }));
+    }
+    // Held back from the start: changes count from the next turn of the main loop, as construction may
+    // change the project (clip layout, name, padding) without that being an edit.
+    void startDirtyTrackingOnNextTurn();
+    bool isDirtyTrackingSuppressed() const { return m_suppressDirtyTracking; }
+    void setDirtyTrackingSuppressed(bool suppressed) { m_suppressDirtyTracking = suppressed; }
+    // Changes made inside do not count; the hold found on entry is put back.
+    void withoutDirtyTracking(const std::function<void()>& change);
 
     // Raised for every accepted save request; the first is 1.
     std::uint64_t requestSequence() const { return m_requestSequence; }
@@ -162,6 +188,7 @@ private:
         std::unordered_map<Url, Url>& newSources) const;
     // Lets the window give back a temporary recording the save moved into the package.
     void releaseSavedTemporaryEditorLeaseIfNeeded(const Url& originalVideoURL);
+    void noteTrackedChange();
 
     EditorCore& m_core;
     Host& m_host;
@@ -171,6 +198,10 @@ private:
     std::unordered_map<Url, Url> m_backgroundSourceByLiveURL;
     // The newest accepted save; the next one accepted waits for it to end.
     std::shared_ptr<ProjectSaveTask> m_saveChainTask;
+    PublishedProperty<bool> m_needsSave;
+    std::uint64_t m_dirtyGeneration = 0;
+    bool m_suppressDirtyTracking = true;
+    std::vector<Connection> m_trackedChanges;
 };
 
 }

@@ -137,16 +137,19 @@ void EditorSaving::adoptSavedBundle(const QueuedProjectSaveRequest& request, con
     const std::vector<ExportOutputPathRegistry::ProtectedInputLease>& installedBundleLeases)
 {
     const Url& bundleURL = saved.validatedVersion.bundleURL;
-    // An edit made while the writer ran is not in the package.
-    m_host.beginAdoptingSavedPackage(bundleURL, request.content.dirtyGeneration);
+    // An edit made while the writer ran is not in the package. The changes adopting it makes are no edits.
+    m_host.openSavedPackage(bundleURL);
+    if (request.content.dirtyGeneration == m_dirtyGeneration)
+        m_needsSave.set(false);
+    m_suppressDirtyTracking = true;
     updateProjectURLsForBundle(saved);
     releaseSavedTemporaryEditorLeaseIfNeeded(request.content.document.project.sourceVideoURL);
     m_host.handOverSavedPackage(installedBundleLeases, bundleURL);
-    m_host.noteSavedPackage(bundleURL, saved.validatedVersion.snapshot, request.content.dirtyGeneration);
+    m_host.noteSavedPackage(bundleURL, saved.validatedVersion.snapshot, request.content.dirtyGeneration, m_dirtyGeneration);
     if (m_services.noteRecentProject)
         m_services.noteRecentProject(bundleURL);
     EditorLogs::saveLoad().info("Project saved to %s", { publicField("name", bundleURL.lastPathComponent()) });
-    m_host.endAdoptingSavedPackage();
+    m_suppressDirtyTracking = false;
 }
 
 void EditorSaving::reportSaveFailure(const std::exception_ptr& error, bool presentsFailureAlert, const SaveFailure& failure)

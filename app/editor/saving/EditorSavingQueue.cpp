@@ -23,6 +23,7 @@ EditorSaving::EditorSaving(EditorCore& core, Host& host, Services services)
     : m_core(core)
     , m_host(host)
     , m_services(std::move(services))
+    , m_needsSave(core.objectWillChange(), false)
 {
 }
 

@@ -1,4 +1,5 @@
 #include "app/editor/export/EditorExports.h"
+#include "app/editor/saving/EditorSaving.h"
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/look/EditorCrop.h"
 #include "app/editor/look/EditorLook.h"
@@ -119,7 +120,7 @@ TEST(EditorSessionCoordinatorScreenshot, TheShownPictureIsTheFilesOrTheTransient
         ASSERT_TRUE(rig->sourceAspectRatio->has_value());
         EXPECT_DOUBLE_EQ(**rig->sourceAspectRatio, double(testCase.shown.width()) / testCase.shown.height());
         EXPECT_EQ(*rig->imageLoadError, std::nullopt);
-        EXPECT_FALSE(*rig->needsSave) << "loading is no edit";
+        EXPECT_FALSE(*rig->saving().needsSave()) << "loading is no edit";
 
         // Eight suggestions for the picture shown, applied while it is still the one shown.
         ASSERT_EQ(rig.suggestions.requests.size(), 1u);
@@ -165,13 +166,13 @@ TEST(EditorSessionCoordinatorScreenshot, ASourceThatCannotBeReadSaysSoAndShowsNo
         SCOPED_TRACE(testCase.name);
         ScreenshotRig rig;
         rig.setSource(testCase.url);
-        rig->suppressDirtyTracking = false;
+        rig->saving().setDirtyTrackingSuppressed(false);
         rig->startMediaBootstrap();
         rig.finishLoading();
         EXPECT_EQ(*rig->imageLoadError, std::optional<std::string>(testCase.error));
         EXPECT_EQ(*rig->sourceImage, nullptr);
         EXPECT_EQ(rig->project->windowCaptureSurface, WindowCaptureSurface {});
-        EXPECT_FALSE(*rig->needsSave);
+        EXPECT_FALSE(*rig->saving().needsSave());
         EXPECT_TRUE(rig.suggestions.requests.empty());
     }
 }
@@ -247,7 +248,7 @@ TEST(EditorSessionCoordinatorScreenshot, AWindowCaptureIsShownTrimmedWithItsSurf
         const auto shown = std::make_shared<const QImage>(windowPicture({ 50, 40 }, 0));
         if (testCase.shownAlready)
             rig->sourceImage.set(shown);
-        rig->suppressDirtyTracking = false;
+        rig->saving().setDirtyTrackingSuppressed(false);
         rig->startMediaBootstrap();
         rig.finishLoading();
 
@@ -263,7 +264,7 @@ TEST(EditorSessionCoordinatorScreenshot, AWindowCaptureIsShownTrimmedWithItsSurf
             EXPECT_NEAR(surface.rect->width, testCase.body->width, 0.01);
             EXPECT_NEAR(surface.rect->height, testCase.body->height, 0.01);
         }
-        EXPECT_FALSE(*rig->needsSave) << "the surface is no edit";
+        EXPECT_FALSE(*rig->saving().needsSave()) << "the surface is no edit";
     }
 }
 
@@ -318,15 +319,15 @@ TEST(EditorSessionCoordinatorScreenshot, AResolvedSurfaceIsStoredForWindowCaptur
         SCOPED_TRACE(windowCapture ? "window capture" : "area");
         ScreenshotRig rig([&](Project& project) { project.isWindowCapture = windowCapture; });
         // Tracking on, as once the window shows its editor.
-        rig->suppressDirtyTracking = false;
+        rig->saving().setDirtyTrackingSuppressed(false);
         rig->applyResolvedWindowCaptureSurface(surface);
         EXPECT_EQ(rig->project->windowCaptureSurface, windowCapture ? surface : WindowCaptureSurface {});
-        EXPECT_FALSE(*rig->needsSave);
-        EXPECT_FALSE(rig->suppressDirtyTracking) << "given back";
+        EXPECT_FALSE(*rig->saving().needsSave());
+        EXPECT_FALSE(rig->saving().isDirtyTrackingSuppressed()) << "given back";
         Project edited = *rig->project;
         edited.annotations.push_back(rectangleAnnotation());
         rig->project.set(edited);
-        EXPECT_TRUE(*rig->needsSave) << "later edits count again";
+        EXPECT_TRUE(*rig->saving().needsSave()) << "later edits count again";
     }
 }
 

@@ -141,6 +141,15 @@ struct EditorSurroundings {
 
     std::shared_ptr<EditorViewModel> open() { return open(makeProject(*preferences.defaults)); }
 
+    // Opened, and past the turn of the main loop after which its changes count as edits.
+    std::shared_ptr<EditorViewModel> openSettled(Project project)
+    {
+        auto editor = open(std::move(project));
+        executor.runUntilIdle();
+        return editor;
+    }
+    std::shared_ptr<EditorViewModel> openSettled() { return openSettled(makeProject(*preferences.defaults)); }
+
     // Lets the coalesced undo timers of the latest burst run out.
     void settleSnapshotUndo()
     {

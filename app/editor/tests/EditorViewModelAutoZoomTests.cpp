@@ -1,4 +1,5 @@
 #include "app/editor/tests/AutoZoomTestSupport.h"
+#include "app/editor/saving/EditorSaving.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 
 #include <gtest/gtest.h>
@@ -69,7 +70,7 @@ TEST(EditorViewModelInitialAutoZoom, TheQuickPassWaitsThenAppliesItsSpansAsOneSt
     EXPECT_EQ(harness.breadcrumbs[0].category, "auto-zoom");
     EXPECT_EQ(harness.breadcrumbs[0].message, "analysis started");
     EXPECT_EQ(harness.breadcrumbs[0].data, (nlohmann::json { { "phase", "quick" }, { "sample_count", sampleCount } }));
-    EXPECT_FALSE(*editor.needsSave);
+    EXPECT_FALSE(*editor.saving().needsSave());
 
     harness.surroundings.clock.advance(1.25);
     harness.finishAnalyses();
@@ -81,7 +82,7 @@ TEST(EditorViewModelInitialAutoZoom, TheQuickPassWaitsThenAppliesItsSpansAsOneSt
     EXPECT_EQ(editor.project->zoomSpans, quickSpans);
     EXPECT_TRUE(editor.project->autoZoomEnabled);
     EXPECT_TRUE(editor.project->hasCompletedInitialAutoZoomAnalysis);
-    EXPECT_TRUE(*editor.needsSave);
+    EXPECT_TRUE(*editor.saving().needsSave());
     EXPECT_EQ(editor.previewRenderRevision, 1);
     EXPECT_EQ(editor.undoActionName(), "Auto Zoom");
     ASSERT_EQ(harness.logLines.size(), 2u);
@@ -145,7 +146,7 @@ TEST(EditorViewModelInitialAutoZoom, ACancelledQuickPassLeavesNoTrace)
     EXPECT_TRUE(editor.project->zoomSpans.empty());
     EXPECT_FALSE(editor.project->autoZoomEnabled);
     EXPECT_FALSE(editor.project->hasCompletedInitialAutoZoomAnalysis);
-    EXPECT_FALSE(*editor.needsSave);
+    EXPECT_FALSE(*editor.saving().needsSave());
     EXPECT_FALSE(harness.holds(Slot::autoZoomAnalysis));
 }
 
@@ -181,7 +182,7 @@ TEST(EditorViewModelInitialAutoZoom, AQuickResultForAChangedProjectIsRefused)
         harness.advance(0.35);
         testCase.userEdit(editor);
         const std::vector<ZoomSpan> spansBefore = editor.project->zoomSpans;
-        editor.needsSave.set(false);
+        editor.saving().needsSave().set(false);
         harness.logLines.clear();
 
         harness.surroundings.clock.advance(0.5);
@@ -189,7 +190,7 @@ TEST(EditorViewModelInitialAutoZoom, AQuickResultForAChangedProjectIsRefused)
 
         EXPECT_EQ(editor.project->zoomSpans, spansBefore);
         EXPECT_EQ(editor.project->hasCompletedInitialAutoZoomAnalysis, testCase.marksCompleted);
-        EXPECT_EQ(*editor.needsSave, testCase.marksCompleted);
+        EXPECT_EQ(*editor.saving().needsSave(), testCase.marksCompleted);
         EXPECT_EQ(harness.logLines, testCase.logLines);
         EXPECT_FALSE(harness.holds(Slot::autoZoomRefinement));
         EXPECT_FALSE(harness.holds(Slot::autoZoomAnalysis));

@@ -1,4 +1,5 @@
 #include "app/editor/tests/AutoZoomTestSupport.h"
+#include "app/editor/saving/EditorSaving.h"
 #include "app/editor/zoom/EditorZoom.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +72,7 @@ TEST(EditorViewModelCameraPlanMigration, AnAppliedResultLeavesTheEditorCleanWith
     auto& editor = fixture.open(spans);
     ASSERT_TRUE(fixture.holdsMigration());
     const auto revision = editor.previewRenderRevision;
-    const auto generation = editor.dirtyGeneration;
+    const auto generation = editor.saving().dirtyGeneration();
 
     fixture.harness.surroundings.clock.advance(0.25);
     fixture.harness.finishAnalyses();
@@ -80,8 +81,8 @@ TEST(EditorViewModelCameraPlanMigration, AnAppliedResultLeavesTheEditorCleanWith
     ASSERT_EQ(idsOf(migrated), idsOf(spans));
     EXPECT_EQ(migrated[0].cameraPlanVersion, 30);
     EXPECT_EQ(migrated[2].cameraPlanVersion, 30);
-    EXPECT_FALSE(*editor.needsSave);
-    EXPECT_EQ(editor.dirtyGeneration, generation);
+    EXPECT_FALSE(*editor.saving().needsSave());
+    EXPECT_EQ(editor.saving().dirtyGeneration(), generation);
     EXPECT_FALSE(editor.canUndo());
     EXPECT_EQ(editor.previewRenderRevision, revision + 1);
     EXPECT_FALSE(fixture.holdsMigration());

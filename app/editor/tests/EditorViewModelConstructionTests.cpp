@@ -1,4 +1,5 @@
 #include "app/editor/EditorSessionCoordinator.h"
+#include "app/editor/saving/EditorSaving.h"
 #include "app/editor/core/EditorTaskStore.h"
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/playback/EditorPlayback.h"
@@ -96,11 +97,11 @@ TEST(EditorViewModelConstruction, StartsFromTheDocumentedValues)
     EXPECT_EQ(editor->sessionCoordinator().startTime(), surroundings.clock.continuousNow());
 
     // Construction is not an edit: dirty tracking starts only on the next turn of the main loop.
-    EXPECT_FALSE(*editor->needsSave);
-    EXPECT_EQ(editor->dirtyGeneration, 0u);
-    EXPECT_TRUE(editor->suppressDirtyTracking);
+    EXPECT_FALSE(*editor->saving().needsSave());
+    EXPECT_EQ(editor->saving().dirtyGeneration(), 0u);
+    EXPECT_TRUE(editor->saving().isDirtyTrackingSuppressed());
     surroundings.executor.runUntilIdle();
-    EXPECT_FALSE(editor->suppressDirtyTracking);
+    EXPECT_FALSE(editor->saving().isDirtyTrackingSuppressed());
 }
 
 TEST(EditorViewModelConstruction, ExportSettingsComeFromTheProjectThenTheSavedDefaultsThenBuiltInValues)

@@ -1,4 +1,5 @@
 #include "app/editor/captions/EditorCaptions.h"
+#include "app/editor/saving/EditorSaving.h"
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/editor/core/EditorPendingEditError.h"
@@ -91,12 +92,12 @@ TEST(EditorViewModelPendingEdits, SavingDuringATimingDragCapturesNoRequest)
     auto& editor = *pending.editor;
     pending.beginTrimDrag();
     editor.annotations().setActiveVideoAnnotationTimingEditID(Uuid::random());
-    const auto generation = editor.dirtyGeneration;
+    const auto generation = editor.saving().dirtyGeneration();
 
     EXPECT_THROW(editor.captureProjectSaveRequestSnapshot(), EditorPendingEditError);
 
     EXPECT_TRUE(editor.timeline().trimSnapshot());
-    EXPECT_EQ(editor.dirtyGeneration, generation);
+    EXPECT_EQ(editor.saving().dirtyGeneration(), generation);
 }
 
 TEST(EditorViewModelPendingEdits, SavingDuringATrimFilesTheTrimFirst)

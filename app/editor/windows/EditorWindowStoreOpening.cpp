@@ -1,4 +1,5 @@
 #include "app/editor/windows/EditorWindowStore.h"
+#include "app/editor/saving/EditorSaving.h"
 
 #include "app/editor/core/EditorLogs.h"
 #include "app/editor/EditorViewModelServices.h"
@@ -120,7 +121,7 @@ std::optional<Uuid> EditorWindowStore::openEditor(const ProjectDocument& documen
             model.applyDocumentSnapshot(document);
             model.startMediaBootstrap();
             model.projectFileURL.set(fileURL);
-            model.needsSave.set(false);
+            model.saving().needsSave().set(false);
         } };
     return openEditor(open, appState).sessionID;
 }
@@ -138,7 +139,7 @@ std::optional<Uuid> EditorWindowStore::show(const ProjectDocument& restoring, co
             model.restoredDraftNotice.set(notice);
             if (const auto& autosaver = model.editDraftAutosaver())
                 autosaver->noteRestored(draft);
-            model.markDirty();
+            model.saving().markDirty();
         } };
     return openEditor(open, appState).sessionID;
 }

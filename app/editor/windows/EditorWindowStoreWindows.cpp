@@ -1,4 +1,5 @@
 #include "app/editor/windows/EditorWindowStore.h"
+#include "app/editor/saving/EditorSaving.h"
 
 #include "app/editor/core/EditorLogs.h"
 #include "app/editor/EditorViewModel.h"
@@ -158,7 +159,7 @@ bool EditorWindowStore::hasNothingToLose(const EditorWindowController& controlle
     const auto model = controller.viewModel.model.lock();
     if (!model)
         return true;
-    if (*model->needsSave || controller.sourceOwnership.temporarySourceLeaseURL)
+    if (*model->saving().needsSave() || controller.sourceOwnership.temporarySourceLeaseURL)
         return false;
     for (std::size_t kind = 0; kind < EditorPendingEditRegistry::kindCount; ++kind) {
         if (model->pendingEditRegistry().hasPending(static_cast<EditorPendingEditRegistry::Kind>(kind)))

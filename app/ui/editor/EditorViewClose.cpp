@@ -51,7 +51,7 @@ void EditorView::saveAndClose()
         if (!view)
             return;
         auto& model = *view->m_viewModel;
-        if (!saved || !model.pendingEditRegistry().commitAll(EditorPendingEditRegistry::Reason::close) || *model.needsSave) {
+        if (!saved || !model.pendingEditRegistry().commitAll(EditorPendingEditRegistry::Reason::close) || *model.saving().needsSave()) {
             view->setShowCloseConfirm(true);
             return;
         }

@@ -66,7 +66,7 @@ void EditorView::registerEditorCommands(QWidget* window)
 bool EditorView::canTriggerSave() const
 {
     const auto& model = *m_viewModel;
-    return !*model.projectFileURL || *model.needsSave || model.pendingInputCommit()->hasPendingEdits().get()
+    return !*model.projectFileURL || *model.saving().needsSave() || model.pendingInputCommit()->hasPendingEdits().get()
         || model.captions().transcriptSession().hasMarkedCaptionText || model.annotations().videoAnnotationEditingID()->has_value();
 }
 
@@ -83,7 +83,7 @@ bool EditorView::requestCloseFromWindow()
 {
     if (!m_viewModel->pendingEditRegistry().commitAll(EditorPendingEditRegistry::Reason::close))
         return false;
-    if (!*m_viewModel->needsSave && !isUnsavedTemporaryRecording())
+    if (!*m_viewModel->saving().needsSave() && !isUnsavedTemporaryRecording())
         return true;
     setShowCloseConfirm(true);
     return false;

@@ -1,4 +1,5 @@
 #include "app/automation/tests/AppStateAutomationEditingFixture.h"
+#include "app/editor/saving/EditorSaving.h"
 
 #include "app/editor/look/EditorLook.h"
 #include "app/model/project/ProjectBundleError.h"
@@ -63,7 +64,7 @@ TEST(AppStateAutomationProjectSave, APathIsExpandedStandardizedAndGivenThePackag
         EXPECT_EQ(saved.url, **fixture.editor->projectFileURL);
         EXPECT_EQ(resolved(saved.url.path()), resolved(testCase.saved(fixture)));
         EXPECT_TRUE(fs::is_regular_file(testCase.saved(fixture) / "project.json"));
-        EXPECT_FALSE(*fixture.editor->needsSave);
+        EXPECT_FALSE(*fixture.editor->saving().needsSave());
     }
 }
 
@@ -79,9 +80,9 @@ TEST(AppStateAutomationProjectSave, WithoutAPathItSavesInPlaceOrIsRefusedWhenNev
     EXPECT_EQ(fixture.state->automationProjectInfo(*fixture.editor).path, first.url.path());
     // A later save without a path writes to where the last one went; so does the current path named again.
     fixture.editor->look().setCursorScale(2);
-    EXPECT_TRUE(*fixture.editor->needsSave);
+    EXPECT_TRUE(*fixture.editor->saving().needsSave());
     EXPECT_EQ(fixture.save("  ").url, first.url);
-    EXPECT_FALSE(*fixture.editor->needsSave);
+    EXPECT_FALSE(*fixture.editor->saving().needsSave());
     EXPECT_EQ(fixture.save(first.url.path()).url, first.url);
     EXPECT_EQ(namesIn(fixture.saving.projects), (std::vector<std::string> { "Agent.kestrovane" }));
 }

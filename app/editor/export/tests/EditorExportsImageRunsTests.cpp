@@ -1,4 +1,5 @@
 #include "app/editor/look/EditorLook.h"
+#include "app/editor/saving/EditorSaving.h"
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/tests/RecordingExporters.h"
@@ -218,7 +219,7 @@ TEST(EditorViewModelImageExportRuns, ASuccessfulFileExportRecordsTheSnapshotsEig
     const ImageExportRunSnapshot snapshot(editor->exports());
     editor->look().exportPreset().set(ExportPreset::wide16x9);
     editor->exports().jpegQuality().set(0.2);
-    editor->needsSave.set(false);
+    editor->saving().needsSave().set(false);
     const auto undoable = editor->undoManager().canUndo();
     int projectChanges = 0;
     auto counting = editor->project.changes().connect([&](const Project&) { ++projectChanges; });
@@ -235,6 +236,6 @@ TEST(EditorViewModelImageExportRuns, ASuccessfulFileExportRecordsTheSnapshotsEig
     EXPECT_EQ(project.lastImageExportScalePreset, ImageExportScalePreset::custom);
     EXPECT_EQ(project.lastExportJpegQuality, 0.7);
     EXPECT_EQ(projectChanges, 8);
-    EXPECT_TRUE(*editor->needsSave);
+    EXPECT_TRUE(*editor->saving().needsSave());
     EXPECT_EQ(editor->undoManager().canUndo(), undoable);
 }

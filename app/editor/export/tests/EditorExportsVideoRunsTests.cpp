@@ -1,4 +1,5 @@
 #include "app/editor/captions/EditorCaptions.h"
+#include "app/editor/saving/EditorSaving.h"
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/core/EditorPendingEditError.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
@@ -200,7 +201,7 @@ TEST(EditorViewModelVideoExportRuns, ASuccessfulRunRecordsItsSettingsInFiveChang
     editor->exports().exportResolution().set(ExportResolution::two);
     editor->updateProject([](Project& changed) { changed.name = "Renamed during the run"; });
     const bool couldUndo = editor->undoManager().canUndo();
-    const auto generation = editor->dirtyGeneration;
+    const auto generation = editor->saving().dirtyGeneration();
     int projectChanges = 0;
     const auto connection = editor->project.changes().connect([&](const Project&) { ++projectChanges; });
 
@@ -214,8 +215,8 @@ TEST(EditorViewModelVideoExportRuns, ASuccessfulRunRecordsItsSettingsInFiveChang
     EXPECT_EQ(recorded.lastGifQualityPercent, 48);
     EXPECT_EQ(recorded.name, "Renamed during the run");
     EXPECT_EQ(projectChanges, 5);
-    EXPECT_EQ(editor->dirtyGeneration, generation + 5);
-    EXPECT_TRUE(*editor->needsSave);
+    EXPECT_EQ(editor->saving().dirtyGeneration(), generation + 5);
+    EXPECT_TRUE(*editor->saving().needsSave());
     EXPECT_EQ(editor->undoManager().canUndo(), couldUndo);
 }
 

@@ -1,4 +1,5 @@
 #include "app/editor/core/EditorTaskStore.h"
+#include "app/editor/saving/EditorSaving.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/editor/tests/EditorTestSupport.h"
 
@@ -112,11 +113,11 @@ TEST(EditorLookWindowCornerAnalysis, AppliesOnlyAMeasurementCloseToTheStoredRadi
 
         fixture.resume(0, testCase.measurement);
         expectSameRadius(editor.project->windowCornerRadius, testCase.expected);
-        EXPECT_FALSE(*editor.needsSave);
-        EXPECT_EQ(editor.dirtyGeneration, 0u);
+        EXPECT_FALSE(*editor.saving().needsSave());
+        EXPECT_EQ(editor.saving().dirtyGeneration(), 0u);
         EXPECT_FALSE(editor.undoManager().canUndo());
         EXPECT_EQ(editor.project->updatedAt, updatedAt);
-        EXPECT_FALSE(editor.suppressDirtyTracking);
+        EXPECT_FALSE(editor.saving().isDirtyTrackingSuppressed());
         EXPECT_FALSE(fixture.holdsTask());
     }
 }

@@ -1,4 +1,5 @@
 #include "app/editor/saving/ProjectSaveActivity.h"
+#include "app/editor/saving/EditorSaving.h"
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/editor/captions/EditorCaptions.h"
@@ -58,7 +59,7 @@ TEST(EditorViewModelSave, AFirstSaveMovesTheEditorOntoTheNewPackage)
 {
     SavingSurroundings fixture;
     auto editor = fixture.open(fixture.videoProject());
-    editor->markDirty();
+    editor->saving().markDirty();
     LogLines log;
 
     editor->saving().enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true, fixture.completion(), fixture.failure());
@@ -70,7 +71,7 @@ TEST(EditorViewModelSave, AFirstSaveMovesTheEditorOntoTheNewPackage)
     EXPECT_EQ(fixture.events, (std::vector<std::string> { "completion: true" }));
     ASSERT_TRUE(*editor->projectFileURL);
     EXPECT_EQ((*editor->projectFileURL)->path(), (fixture.projects / "Demo.kestrovane").native());
-    EXPECT_FALSE(*editor->needsSave);
+    EXPECT_FALSE(*editor->saving().needsSave());
     EXPECT_EQ(fixture.recentProjects, (std::vector<Url> { **editor->projectFileURL }));
     EXPECT_EQ(editor->project->sourceVideoURL.path(), (fixture.projects / "Demo.kestrovane/media/clip.mov").native());
     EXPECT_EQ(contentOf(editor->project->sourceVideoURL.path()), "video");
@@ -89,7 +90,7 @@ TEST(EditorViewModelSave, AFirstSaveMovesTheEditorOntoTheNewPackage)
     EXPECT_EQ(log.messages("SaveLoad"), (std::vector<std::string> { "Project saved to Demo.kestrovane" }));
     EXPECT_EQ(log.messages("Performance"), (std::vector<std::string> { "ProjectSave" }));
     // Rewriting the project onto the package is no edit.
-    EXPECT_FALSE(*editor->needsSave);
+    EXPECT_FALSE(*editor->saving().needsSave());
     EXPECT_EQ(editor->saving().commitTokensByPath().size(), 1u);
 }
 
@@ -99,7 +100,7 @@ TEST(EditorViewModelSave, AFailedUserSaveShowsTheWritersMessageAndStaysUnsaved)
     auto project = fixture.videoProject();
     project.look.canvasCustomBackgroundURLs = { fileURL(fixture.sources / "gone.png") };
     auto editor = fixture.open(project);
-    editor->markDirty();
+    editor->saving().markDirty();
     LogLines log;
 
     editor->saving().enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true, fixture.completion(), fixture.failure());
@@ -110,7 +111,7 @@ TEST(EditorViewModelSave, AFailedUserSaveShowsTheWritersMessageAndStaysUnsaved)
     EXPECT_TRUE(fixture.events[1].starts_with("alert: ")) << fixture.events[1];
     EXPECT_EQ(fixture.events[2], "failure: " + fixture.events[1].substr(7));
     EXPECT_EQ(fixture.events[3], "completion: false");
-    EXPECT_TRUE(*editor->needsSave);
+    EXPECT_TRUE(*editor->saving().needsSave());
     EXPECT_FALSE(*editor->projectFileURL);
     EXPECT_TRUE(editor->saving().commitTokensByPath().empty());
     EXPECT_FALSE(std::filesystem::exists(fixture.projects / "Demo.kestrovane"));
@@ -157,7 +158,7 @@ TEST(EditorViewModelSave, ABadDestinationIsRefusedWithItsErrorAndChangesNothing)
         SCOPED_TRACE(testCase.name);
         SavingSurroundings fixture;
         auto editor = fixture.open(fixture.videoProject());
-        editor->markDirty();
+        editor->saving().markDirty();
         if (testCase.prepare)
             testCase.prepare(fixture);
         const auto before = namesIn(fixture.projects);
@@ -173,7 +174,7 @@ TEST(EditorViewModelSave, ABadDestinationIsRefusedWithItsErrorAndChangesNothing)
         EXPECT_EQ(namesIn(fixture.projects), before);
         EXPECT_EQ(editor->saving().requestSequence(), 0u);
         EXPECT_EQ(editor->projectSaveActivityCount, 0);
-        EXPECT_TRUE(*editor->needsSave);
+        EXPECT_TRUE(*editor->saving().needsSave());
         EXPECT_FALSE(*editor->projectFileURL);
         EXPECT_TRUE(destinationIsFree(fixture.package(testCase.packageName)));
     }
@@ -205,7 +206,7 @@ TEST(EditorViewModelSave, TwoSavesRunInOrderAndTheSecondFollowsTheReplacedPackag
     fixture.settle();
     ASSERT_TRUE(*editor->projectFileURL);
 
-    editor->markDirty();
+    editor->saving().markDirty();
     editor->saving().saveProject(fixture.completion());
     editor->updateProject([](Project& project) { project.name = "Second"; });
     editor->saving().saveProject(fixture.completion());
@@ -216,7 +217,7 @@ TEST(EditorViewModelSave, TwoSavesRunInOrderAndTheSecondFollowsTheReplacedPackag
     fixture.settle();
 
     EXPECT_EQ(fixture.events, (std::vector<std::string> { "completion: true", "completion: true" }));
-    EXPECT_FALSE(*editor->needsSave);
+    EXPECT_FALSE(*editor->saving().needsSave());
     auto loaded = ProjectBundleIO::load(fixture.package(), *fixture.surroundings.preferences.defaults);
     EXPECT_EQ(loaded.project.name, "Second");
     EXPECT_EQ(contentOf(loaded.project.sourceVideoURL.path()), "video");
@@ -239,14 +240,14 @@ TEST(EditorViewModelSave, AFailedFirstSaveDoesNotStopTheSecond)
 
     EXPECT_EQ(fixture.events, (std::vector<std::string> { "diagnostics: save", "completion: false", "completion: true" }));
     EXPECT_TRUE(*editor->projectFileURL);
-    EXPECT_FALSE(*editor->needsSave);
+    EXPECT_FALSE(*editor->saving().needsSave());
 }
 
 TEST(EditorViewModelSave, AnEditMadeDuringASaveKeepsTheEditorUnsaved)
 {
     SavingSurroundings fixture;
     auto editor = fixture.open(fixture.videoProject());
-    editor->markDirty();
+    editor->saving().markDirty();
 
     editor->saving().enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true, fixture.completion());
     editor->updateProject([](Project& project) { project.name = "Edited meanwhile"; });
@@ -254,7 +255,7 @@ TEST(EditorViewModelSave, AnEditMadeDuringASaveKeepsTheEditorUnsaved)
 
     EXPECT_EQ(fixture.events, (std::vector<std::string> { "completion: true" }));
     EXPECT_TRUE(*editor->projectFileURL);
-    EXPECT_TRUE(*editor->needsSave);
+    EXPECT_TRUE(*editor->saving().needsSave());
 }
 
 TEST(EditorViewModelSave, TwoEditorsCannotSaveToOnePackageAtOnce)
@@ -423,7 +424,7 @@ TEST(EditorViewModelSave, AGiveBackThatCannotBeRecordedKeepsTheFileAndTheSave)
     fresh.fixture.settle();
 
     EXPECT_EQ(fresh.fixture.events, (std::vector<std::string> { "completion: true" }));
-    EXPECT_FALSE(*fresh.editor->needsSave);
+    EXPECT_FALSE(*fresh.editor->saving().needsSave());
     EXPECT_TRUE(std::filesystem::exists(fresh.recording));
     EXPECT_EQ(log.messages("SaveLoad"), (std::vector<std::string> { "Could not durably release saved temporary editor source: <private>",
                                             "Project saved to Demo.kestrovane", "Failed to release recording rescue protection after save: <private>" }));
@@ -457,7 +458,7 @@ TEST(EditorViewModelSave, CustomBackgroundsMoveIntoThePackage)
     ASSERT_TRUE(editor->look().cachedCustomBackgroundImage());
     EXPECT_EQ(editor->look().cachedCustomBackgroundImage()->size(), QSize(4, 4));
     EXPECT_EQ(editor->saving().backgroundSourcesByLiveURL().size(), 1u);
-    EXPECT_FALSE(*editor->needsSave);
+    EXPECT_FALSE(*editor->saving().needsSave());
 
     // Another document applied (an opened package, a restored draft) forgets where they came from.
     editor->applyDocumentSnapshot(editor->captureDocumentSnapshot());

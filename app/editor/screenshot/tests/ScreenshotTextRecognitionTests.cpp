@@ -1,4 +1,5 @@
 #include "app/editor/screenshot/tests/TextRecognitionTestSupport.h"
+#include "app/editor/saving/EditorSaving.h"
 
 #include "app/model/project/AppPreferences.h"
 #include "platform/defaults/UserDefaults.h"
@@ -84,7 +85,7 @@ TEST(EditorViewModelTextRecognition, ARunReadsTheImageWithAFiveSecondTimeOutAndK
     EXPECT_TRUE(*editor->textRecognition().recognizedTextScanCompleted());
     EXPECT_FALSE(*editor->textRecognition().recognizedTextIsLoading());
     EXPECT_EQ(editor->textRecognition().textRecognitionToolbarState(), TextRecognitionToolbarState::ready);
-    EXPECT_FALSE(*editor->needsSave);
+    EXPECT_FALSE(*editor->saving().needsSave());
 }
 
 TEST(EditorViewModelTextRecognition, TheAnswerDecidesTheHint)
@@ -129,7 +130,7 @@ TEST(EditorViewModelTextRecognition, TheAnswerDecidesTheHint)
         EXPECT_FALSE(*editor->textRecognition().recognizedTextIsLoading());
         EXPECT_EQ(editor->project->textRecognitionAvailabilityHint, testCase.hint);
         EXPECT_EQ(editor->textRecognition().textRecognitionToolbarState(), testCase.state);
-        EXPECT_FALSE(*editor->needsSave);
+        EXPECT_FALSE(*editor->saving().needsSave());
     }
 }
 
@@ -204,7 +205,7 @@ TEST(EditorViewModelTextRecognition, WhenRecognitionIsNotUsableARefreshRecordsTh
         EXPECT_TRUE(*editor->textRecognition().recognizedTextScanCompleted());
         EXPECT_EQ(editor->project->textRecognitionAvailabilityHint, Hint::unavailable);
         EXPECT_EQ(textRecognitionToolbarTitle(editor->textRecognition().textRecognitionToolbarState()), "Couldn’t read text");
-        EXPECT_FALSE(*editor->needsSave);
+        EXPECT_FALSE(*editor->saving().needsSave());
     }
 }
 
@@ -270,25 +271,25 @@ TEST(EditorViewModelTextRecognition, TheHintNeverMakesTheEditorDirty)
     editor->textRecognition().setTextRecognitionAvailabilityHint(Hint::noText);
     EXPECT_EQ(editor->project->textRecognitionAvailabilityHint, Hint::noText);
     EXPECT_EQ(projectChanges, 1);
-    EXPECT_FALSE(*editor->needsSave);
-    EXPECT_FALSE(editor->suppressDirtyTracking);
+    EXPECT_FALSE(*editor->saving().needsSave());
+    EXPECT_FALSE(editor->saving().isDirtyTrackingSuppressed());
 
     editor->textRecognition().setTextRecognitionAvailabilityHint(Hint::noText);
     EXPECT_EQ(projectChanges, 1);
 
     // Tracking is on: an edit of the user's still counts.
     editor->exports().exportFilename().set("Receipt");
-    EXPECT_TRUE(*editor->needsSave);
+    EXPECT_TRUE(*editor->saving().needsSave());
 }
 
 TEST(EditorViewModelTextRecognition, TheHintLeavesSuppressedTrackingSuppressed)
 {
     TextRecognitionSurroundings surroundings;
     auto editor = surroundings.openScreenshot();
-    editor->suppressDirtyTracking = true;
+    editor->saving().setDirtyTrackingSuppressed(true);
     editor->textRecognition().setTextRecognitionAvailabilityHint(Hint::hasText);
-    EXPECT_TRUE(editor->suppressDirtyTracking);
-    EXPECT_FALSE(*editor->needsSave);
+    EXPECT_TRUE(editor->saving().isDirtyTrackingSuppressed());
+    EXPECT_FALSE(*editor->saving().needsSave());
 }
 
 TEST(EditorViewModelTextRecognition, TheTextToolIsOfferedForAScreenshotImageWhileThePreferenceIsOn)

@@ -1,4 +1,5 @@
 #include "app/editor/tests/EditorTestSupport.h"
+#include "app/editor/saving/EditorSaving.h"
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 #include "platform/log/Log.h"
@@ -127,7 +128,7 @@ TEST(EditorViewModelTimeline, AnUnusableDurationChangesNothing)
         EXPECT_FALSE(editor.timeline().applyActualDuration(testCase.duration));
         EXPECT_EQ(editor.reconciledSourceDuration, 7.5);
         EXPECT_EQ(editor.project->clips, clipsBefore);
-        EXPECT_FALSE(editor.suppressDirtyTracking);
+        EXPECT_FALSE(editor.saving().isDirtyTrackingSuppressed());
     }
 }
 
@@ -138,7 +139,7 @@ TEST(EditorViewModelTimeline, AMeasuredDurationFitsTheClipsAsACorrection)
     editor.timeline().setTrimSnapshot(editor.timeline().captureClipsSnapshot());
     std::vector<bool> suppressedAtEachProjectChange;
     auto connection = editor.project.changes().connect(
-        [&](const Project&) { suppressedAtEachProjectChange.push_back(editor.suppressDirtyTracking); });
+        [&](const Project&) { suppressedAtEachProjectChange.push_back(editor.saving().isDirtyTrackingSuppressed()); });
     std::vector<LogRecord> records;
 
     bool changed = false;
@@ -161,7 +162,7 @@ TEST(EditorViewModelTimeline, AMeasuredDurationFitsTheClipsAsACorrection)
     ASSERT_FALSE(suppressedAtEachProjectChange.empty());
     for (bool suppressed : suppressedAtEachProjectChange)
         EXPECT_TRUE(suppressed);
-    EXPECT_FALSE(editor.suppressDirtyTracking);
+    EXPECT_FALSE(editor.saving().isDirtyTrackingSuppressed());
     EXPECT_FALSE(editor.undoManager().canUndo());
 
     const LogRecord* line = nullptr;
@@ -179,7 +180,7 @@ TEST(EditorViewModelTimeline, AFittingThatChangesNothingLogsNothingAndKeepsTheDr
 {
     TimelineEditor timeline({ clipOver(0, 4), clipOver(6, 10) });
     auto& editor = *timeline.editor;
-    editor.suppressDirtyTracking = true;
+    editor.saving().setDirtyTrackingSuppressed(true);
     editor.timeline().setTrimSnapshot(editor.timeline().captureClipsSnapshot());
     std::vector<LogRecord> records;
     ScopedLogCapture capture([&](const LogRecord& record) { records.push_back(record); });
@@ -187,7 +188,7 @@ TEST(EditorViewModelTimeline, AFittingThatChangesNothingLogsNothingAndKeepsTheDr
     EXPECT_FALSE(editor.timeline().applyActualDuration(10));
     EXPECT_EQ(editor.reconciledSourceDuration, 10);
     EXPECT_TRUE(editor.timeline().trimSnapshot().has_value());
-    EXPECT_TRUE(editor.suppressDirtyTracking);
+    EXPECT_TRUE(editor.saving().isDirtyTrackingSuppressed());
     EXPECT_TRUE(records.empty());
 }
 
@@ -221,12 +222,12 @@ TEST(EditorViewModelTimeline, AClipEditThroughTheTimelineIsAStepOfTheEditorAndAn
         TimelineEditor timeline({ clipOver(0, 4), clipOver(6, 10) });
         auto& editor = *timeline.editor;
         const std::vector<Clip> before = editor.project->clips;
-        ASSERT_FALSE(*editor.needsSave);
+        ASSERT_FALSE(*editor.saving().needsSave());
 
         testCase.edit(editor);
 
         EXPECT_NE(editor.project->clips, before);
-        EXPECT_TRUE(*editor.needsSave);
+        EXPECT_TRUE(*editor.saving().needsSave());
         EXPECT_EQ(editor.undoActionName(), testCase.step);
         editor.performUndo();
         EXPECT_EQ(editor.project->clips, before);

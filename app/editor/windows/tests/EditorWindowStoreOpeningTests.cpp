@@ -1,4 +1,5 @@
 #include "app/editor/windows/EditorWindowStore.h"
+#include "app/editor/saving/EditorSaving.h"
 
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/export/EditorExports.h"
@@ -109,7 +110,7 @@ TEST(EditorWindowStoreOpening, WindowsAreSizedAndNamedByTheirMediaKind)
         EXPECT_EQ(made.request.identifier, "KestrovaneEditorWindow-" + sessionID->string());
         EXPECT_EQ(made.request.contentRect.size(), entry.size);
         EXPECT_EQ(made.request.minimumContentSize, entry.minimum);
-        EXPECT_FALSE(*made.request.model->needsSave);
+        EXPECT_FALSE(*made.request.model->saving().needsSave());
         EXPECT_EQ((*made.request.model->projectFileURL)->lastPathComponent(), entry.kind == MediaKind::video ? "Video.kestrovane" : "Shot.kestrovane");
     }
 }
@@ -239,7 +240,7 @@ TEST(EditorWindowStoreOpening, OfTwoWindowsOnOnePackageTheKeyElseTheFrontmostSur
 TEST(EditorWindowStoreOpening, ADuplicateWithUnsavedEditsStaysOpenBehindTheSurvivor)
 {
     DuplicateFixture fixture;
-    fixture.factory->made[0].request.model->markDirty();
+    fixture.factory->made[0].request.model->saving().markDirty();
     fixture.windows->key = nullptr;
     fixture.secondWindow->orderFrontRegardless();
     fixture.secondWindow->actions.clear();
@@ -340,7 +341,7 @@ TEST(EditorWindowStoreOpening, ARestoredDraftOpensUnderItsOwnSessionOnlyWhileTha
             EXPECT_TRUE(*sessionID != draft.sessionID && *sessionID != document.project.id);
         const auto& model = fixture.factory->made.back().request.model;
         EXPECT_EQ(*model->restoredDraftNotice, EditDraftRestoredNotice::neverSaved);
-        EXPECT_TRUE(*model->needsSave);
+        EXPECT_TRUE(*model->saving().needsSave());
         EXPECT_EQ(fixture.store.editorViewModel(*sessionID), model);
     }
 }

@@ -1,4 +1,5 @@
 #include "app/editor/tests/AutoZoomTestSupport.h"
+#include "app/editor/saving/EditorSaving.h"
 #include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/editor/zoom/EditorZoom.h"
@@ -162,7 +163,7 @@ TEST(EditorZoomClips, WithNoClipsEverySpanGoesAndAutomaticZoomTurnsOff)
 
     EXPECT_TRUE(editor.project->zoomSpans.empty());
     EXPECT_FALSE(editor.project->autoZoomEnabled);
-    EXPECT_TRUE(*editor.needsSave);
+    EXPECT_TRUE(*editor.saving().needsSave());
 }
 
 TEST(EditorZoomClips, DeletingAClipPrunesTheSpansOverIt)

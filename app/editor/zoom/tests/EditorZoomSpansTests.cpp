@@ -1,4 +1,5 @@
 #include "app/editor/tests/AutoZoomTestSupport.h"
+#include "app/editor/saving/EditorSaving.h"
 #include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/zoom/EditorZoom.h"
 
@@ -427,12 +428,12 @@ TEST(EditorZoomSpans, AnEditThroughTheZoomTrackIsAStepOfTheEditorAndAnUnsavedCha
         auto& editor = fixture.open({ span });
         const std::vector<ZoomSpan> before = editor.project->zoomSpans;
         fixture.advance(1);
-        ASSERT_FALSE(*editor.needsSave);
+        ASSERT_FALSE(*editor.saving().needsSave());
 
         testCase.edit(editor.zoom(), span.id);
 
         EXPECT_NE(editor.project->zoomSpans, before);
-        EXPECT_TRUE(*editor.needsSave);
+        EXPECT_TRUE(*editor.saving().needsSave());
         EXPECT_EQ(editor.undoActionName(), testCase.step);
         ASSERT_TRUE(editor.performUndo());
         EXPECT_EQ(editor.project->zoomSpans, before);

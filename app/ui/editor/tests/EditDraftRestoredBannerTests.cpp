@@ -1,4 +1,5 @@
 #include "app/ui/editor/EditDraftRestoredBanner.h"
+#include "app/editor/saving/EditorSaving.h"
 #include "app/editor/playback/EditorPlayback.h"
 #include "app/ui/editor/tests/EditorLayoutTestSupport.h"
 
@@ -34,7 +35,7 @@ TEST_F(BannerTest, AnEditorOpenedNormallyShowsNoBanner)
 {
     BannerHost host;
     host.video->playback().currentTime().set(3);
-    host.video->needsSave.set(true);
+    host.video->saving().needsSave().set(true);
     settleLayout();
     EXPECT_EQ(host.overlay->banner(), nullptr);
     EXPECT_TRUE(host.banners().isEmpty());
@@ -66,7 +67,7 @@ TEST_F(BannerTest, CloseClearsOnlyTheNoticeAndTheBannerStaysAway)
 {
     BannerHost host;
     auto& editor = *host.video;
-    editor.needsSave.set(true);
+    editor.saving().needsSave().set(true);
     editor.restoredDraftNotice.set(EditDraftRestoredNotice::untitledCopy);
     settleLayout();
     host.host.show();
@@ -74,13 +75,13 @@ TEST_F(BannerTest, CloseClearsOnlyTheNoticeAndTheBannerStaysAway)
     QTest::mouseClick(&namedChild<QAbstractButton>(*host.overlay->banner(), "editor_restoredDraftBanner_close"), Qt::LeftButton);
     settleLayout();
     EXPECT_FALSE(editor.restoredDraftNotice->has_value());
-    EXPECT_TRUE(*editor.needsSave);
+    EXPECT_TRUE(*editor.saving().needsSave());
     EXPECT_EQ(host.overlay->banner(), nullptr);
 
     // Resizes, model changes and the draft's autosave bring nothing back; the fade ends with no banner.
     host.host.resize(700, 500);
     editor.playback().currentTime().set(12);
-    editor.needsSave.set(true);
+    editor.saving().needsSave().set(true);
     host.video.advance(5);
     QTest::qWait(400);
     settleLayout();

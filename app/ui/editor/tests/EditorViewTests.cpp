@@ -249,7 +249,7 @@ TEST_F(EditorViewTest, SaveIsOfferedForEachOfItsFiveReasons)
     const std::vector<Case> cases {
         { "saved and clean", true, [](EditorView&) {}, false },
         { "never saved", false, [](EditorView&) {}, true },
-        { "unsaved changes", true, [](EditorView& view) { view.viewModel()->needsSave.set(true); }, true },
+        { "unsaved changes", true, [](EditorView& view) { view.viewModel()->saving().needsSave().set(true); }, true },
         { "typed text", true, [](EditorView& view) { view.viewModel()->pendingInputCommit()->setPending(true, Uuid::random()); }, true },
         { "marked caption text", true, [](EditorView& view) { view.viewModel()->captions().transcriptSession().hasMarkedCaptionText = true; }, true },
         { "an annotation being edited", true, [](EditorView& view) { view.viewModel()->annotations().videoAnnotationEditingID().set(Uuid::random()); }, true },
@@ -285,7 +285,7 @@ TEST_F(EditorViewTest, TheCommandsFollowTheEditorAndGoWithItsWindow)
     EXPECT_FALSE(registry.canSave().get());
     EXPECT_FALSE(registry.canUndo().get());
 
-    model.needsSave.set(true);
+    model.saving().needsSave().set(true);
     ASSERT_TRUE(processEventsUntil([&] { return registry.canSave().get(); }));
     model.look().applyAspectPreset(ExportPreset::wide16x9);
     fixture->clock.advance(5);
@@ -298,7 +298,7 @@ TEST_F(EditorViewTest, TheCommandsFollowTheEditorAndGoWithItsWindow)
     EXPECT_EQ(registry.redoActionName().get(), "Aspect Ratio");
     EXPECT_FALSE(registry.canUndo().get());
 
-    model.needsSave.set(false);
+    model.saving().needsSave().set(false);
     QPointer<EditorWindow> closing(first);
     first->close();
     ASSERT_TRUE(processEventsUntil([&] { return closing.isNull(); }));
@@ -388,7 +388,7 @@ TEST_F(EditorViewTest, WithoutTheWindowsControllerNoAnswerClosesTheWindow)
     ASSERT_TRUE(window);
     auto& view = *window->rootView();
     const auto session = view.viewModel()->editorSessionID;
-    view.viewModel()->needsSave.set(true);
+    view.viewModel()->saving().needsSave().set(true);
     EXPECT_FALSE(view.requestCloseFromWindow());
     ASSERT_TRUE(view.closeConfirmSheet());
     saveScreenshot(*view.closeConfirmSheet(), "editor-close-confirm-sheet");
@@ -695,7 +695,7 @@ TEST_F(EditorViewTest, SpaceAndReturnOnEachHeaderControlToggleThePlaybackRunTheA
         { "Save", [](EditorView& view) { return view.saveButton(); },
             [&](EditorView& view) -> std::function<int()> {
                 auto& model = *view.viewModel();
-                model.needsSave.set(true);
+                model.saving().needsSave().set(true);
                 const auto before = model.saving().requestSequence();
                 const int refusedBefore = refusedSaves;
                 return [&, before, refusedBefore] { return static_cast<int>(model.saving().requestSequence() - before) + refusedSaves - refusedBefore; };
@@ -779,7 +779,7 @@ TEST_F(EditorViewTest, SpaceAndReturnOnEachHeaderControlToggleThePlaybackRunTheA
             }
         }
         model.exports().showExportSheet().set(false);
-        model.needsSave.set(false);
+        model.saving().needsSave().set(false);
         for (const auto& session : fixture->store.registeredSessionIDs())
             fixture->store.closeEditor(session);
         QPointer<EditorWindow> closing(window);

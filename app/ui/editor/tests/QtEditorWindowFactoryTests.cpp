@@ -1,4 +1,5 @@
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/saving/EditorSaving.h"
 #include "app/editor/windows/EditorWindowStore.h"
 #include "app/editor/saving/ProjectSavePanel.h"
 #include "app/editor/tests/EditorTestSupport.h"
@@ -211,11 +212,11 @@ TEST_F(EditorCloseTest, AWindowClosesAtOnceOnlyWhenNothingWouldBeLost)
         { "a never-saved recording, even unchanged", [&] { return openUnsaved(MediaKind::video); }, {}, false, true },
         { "a never-saved, unchanged screenshot", [&] { return openUnsaved(MediaKind::screenshot); }, {}, true, false },
         { "a saved project with unsaved changes", [&] { return fixture->open(fixture->document(MediaKind::video, "Edited"), "Edited.kestrovane"); },
-            [](EditorViewModel& model) { model.needsSave.set(true); }, false, true },
+            [](EditorViewModel& model) { model.saving().needsSave().set(true); }, false, true },
         { "an edit in progress that refuses to commit",
             [&] { return fixture->open(fixture->document(MediaKind::video, "Busy"), "Busy.kestrovane"); },
             [](EditorViewModel& model) {
-                model.needsSave.set(true);
+                model.saving().needsSave().set(true);
                 model.pendingEditRegistry().registerKind(EditorPendingEditRegistry::Kind::trim,
                     { .hasPending = [] { return true; }, .blocks = [](auto) { return false; }, .commit = [](auto) { return false; } });
             },
@@ -254,7 +255,7 @@ TEST_F(EditorCloseTest, AWindowClosesAtOnceOnlyWhenNothingWouldBeLost)
             EXPECT_FALSE(window->rootView()->showsCloseConfirmation());
             EXPECT_TRUE(fixture->store.hasSession(*session));
             EXPECT_TRUE(window && window->isVisible());
-            EXPECT_EQ(*window->rootView()->viewModel()->needsSave, std::string(entry.name).find("changes") != std::string::npos);
+            EXPECT_EQ(*window->rootView()->viewModel()->saving().needsSave(), std::string(entry.name).find("changes") != std::string::npos);
         }
         if (fixture->store.hasSession(*session))
             fixture->store.closeEditor(*session);
@@ -272,7 +273,7 @@ TEST_F(EditorCloseTest, TheQuitReviewStopsAtTheUnsavedEditorWithItsWindowInFront
     QPointer<EditorWindow> edited = WindowFixture::window(*unsaved);
     QPointer<EditorWindow> clean = WindowFixture::window(*saved);
     ASSERT_TRUE(edited && clean);
-    edited->rootView()->viewModel()->needsSave.set(true);
+    edited->rootView()->viewModel()->saving().needsSave().set(true);
     std::vector<QWidget*> broughtForward;
     EditorWindowCommandRegistry::shared().setWindows({ .keyWindow = {}, .windowsFrontToBack = {},
         .bringForward = [&](QWidget& widget) { broughtForward.push_back(&widget); },
@@ -290,7 +291,7 @@ TEST_F(EditorCloseTest, TheQuitReviewStopsAtTheUnsavedEditorWithItsWindowInFront
     EXPECT_TRUE(fixture->store.hasSession(*saved)) << "the review closes no window";
     EXPECT_EQ(broughtForward, (std::vector<QWidget*> { edited.data() })) << "the unsaved editor's window comes to the front";
 
-    edited->rootView()->viewModel()->needsSave.set(false);
+    edited->rootView()->viewModel()->saving().needsSave().set(false);
     EXPECT_TRUE(fixture->store.requestApplicationTerminationReview());
 }
 
@@ -301,7 +302,7 @@ TEST_F(EditorCloseTest, DontSaveClosesTheWindowAndLetsTheDraftGo)
     QPointer<EditorWindow> window = WindowFixture::window(*session);
     ASSERT_TRUE(window);
     auto model = window->rootView()->viewModel();
-    model->needsSave.set(true);
+    model->saving().needsSave().set(true);
     ASSERT_TRUE(model->editDraftAutosaver());
     window->close();
     EXPECT_TRUE(fixture->store.hasSession(*session)) << "the question is up";
@@ -357,7 +358,7 @@ TEST_F(EditorCloseTest, SaveAndCloseAsksAgainWhenTheSaveFails)
     ASSERT_TRUE(session);
     QPointer<EditorWindow> window = WindowFixture::window(*session);
     ASSERT_TRUE(window);
-    window->rootView()->viewModel()->needsSave.set(true);
+    window->rootView()->viewModel()->saving().needsSave().set(true);
 
     window->close();
     ASSERT_TRUE(window->rootView()->closeConfirmSheet());
@@ -406,7 +407,7 @@ TEST_F(EditorCloseTest, SaveAndCloseClosesOnceSavedUnlessAnEditThenRefusesToComm
         QPointer<EditorWindow> window = WindowFixture::window(*session);
         ASSERT_TRUE(window);
         auto& model = *window->rootView()->viewModel();
-        model.needsSave.set(true);
+        model.saving().needsSave().set(true);
         auto refusesClose = std::make_shared<bool>(false);
         model.pendingEditRegistry().registerKind(EditorPendingEditRegistry::Kind::trim,
             { .hasPending = [] { return true; }, .blocks = [](auto) { return false; },

@@ -16,30 +16,10 @@
 
 namespace kestrovane {
 
-// Construction may change the project (clip layout, name, padding) without that being an edit, so
-// changes count only from the next turn of the main loop.
+// What a document holds of the editor is what counts as an edit.
 void EditorViewModel::setupDirtyTracking()
 {
-    trackChanges();
-    if (m_editDraftAutosaver)
-        m_editDraftAutosaver->attach(weak_from_this());
-    m_services->mainExecutor->post([weakEditor = weak_from_this()] {
-        if (auto editor = weakEditor.lock())
-            editor->suppressDirtyTracking = false;
-    });
-}
-
-// Every assignment counts, also of an equal value: comparing would diff the whole project on each
-// change, and a multi-step operation is still one or more edits either way.
-void EditorViewModel::trackChanges()
-{
-    const auto track = [this](const auto& property) {
-        cancellables.push_back(property.changes().connect([weakEditor = weak_from_this()](const auto&) {
-            auto editor = weakEditor.lock();
-            if (editor && !editor->suppressDirtyTracking)
-                editor->markDirty();
-        }));
-    };
+    const auto track = [this](const auto& property) { m_saving->trackChanges(property); };
     track(project);
     track(m_annotations->mosaicRegions());
     track(m_annotations->mosaicBlockSize());
@@ -60,16 +40,9 @@ void EditorViewModel::trackChanges()
     track(m_toolDefaults->annotationNumberSize());
     track(m_toolDefaults->annotationTextBackground());
     track(m_exports->exportFilename());
-}
-
-// Does not look at suppressDirtyTracking: callers that mark a change on purpose (a restored draft, an
-// applied automatic zoom) mean it even while the observers are held back.
-void EditorViewModel::markDirty()
-{
-    needsSave.set(true);
-    ++dirtyGeneration; // unsigned: wraps
     if (m_editDraftAutosaver)
-        m_editDraftAutosaver->noteChange();
+        m_editDraftAutosaver->attach(weak_from_this());
+    m_saving->startDirtyTrackingOnNextTurn();
 }
 
 ProjectDocument EditorViewModel::captureDocumentSnapshot() const
@@ -106,7 +79,7 @@ ProjectDocument EditorViewModel::captureDocumentSnapshot() const
 void EditorViewModel::applyDocumentSnapshot(const ProjectDocument& document)
 {
     m_captions->cancelTranscriptGeneration(TranscriptGenerationCancellation::user);
-    suppressDirtyTracking = true;
+    m_saving->setDirtyTrackingSuppressed(true);
     m_saving->forgetBackgroundSources();
 
     project.set(document.project);
@@ -123,7 +96,7 @@ void EditorViewModel::applyDocumentSnapshot(const ProjectDocument& document)
     if (m_editDraftAutosaver)
         m_editDraftAutosaver->noteOpened(document.openedVersion);
     // Not the value found on entry: after a document is applied, changes always count.
-    suppressDirtyTracking = false;
+    m_saving->setDirtyTrackingSuppressed(false);
 }
 
 // The mosaic settings' own observers carry them into a video's mosaic look in the project.
@@ -164,8 +137,12 @@ ProjectSaveRequestSnapshot EditorViewModel::captureProjectSaveRequestSnapshot()
     ProjectDocument document = captureDocumentSnapshot();
     auto inputSpecs = ProjectSaveInputLeaseHandoff::inputSpecs(document.project, projectSaveQueueID);
     auto readLeases = ProjectSaveInputLeaseHandoff::bundleAssetReadLeases(document.project);
-    return { std::move(document), *sourceImage, dirtyGeneration, std::move(inputSpecs), std::move(readLeases) };
+    return { std::move(document), *sourceImage, m_saving->dirtyGeneration(), std::move(inputSpecs), std::move(readLeases) };
 }
+
+bool EditorViewModel::editDraftHasUnsavedEdits() const { return *m_saving->needsSave(); }
+
+std::uint64_t EditorViewModel::editDraftDirtyGeneration() const { return m_saving->dirtyGeneration(); }
 
 std::optional<QImage> EditorViewModel::editDraftEditedStill() const
 {
