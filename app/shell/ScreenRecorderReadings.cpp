@@ -11,7 +11,7 @@ namespace {
 using Kind = ScreenRecordingLifecycle::Phase::Kind;
 using Phase = RecorderLifecycle::Phase;
 using StatePermission = ScreenRecorderControl::PermissionStatus;
-using RecorderPermission = ScreenRecorder::PermissionStatus;
+using RecorderPermission = ScreenCapturePermissionStatus;
 
 constexpr std::array phases { std::pair { Kind::idle, Phase::idle }, std::pair { Kind::preparing, Phase::preparing },
     std::pair { Kind::live, Phase::live }, std::pair { Kind::stopping, Phase::stopping }, std::pair { Kind::finalizing, Phase::finalizing } };
@@ -51,12 +51,12 @@ RecorderLifecycle lifecycle(const ScreenRecordingLifecycle::Phase& phase)
     return reading;
 }
 
-ScreenRecorderControl::PermissionStatus permissionStatus(ScreenRecorder::PermissionStatus status)
+ScreenRecorderControl::PermissionStatus permissionStatus(ScreenCapturePermissionStatus status)
 {
     return mapped(permissions, status);
 }
 
-ScreenRecorder::PermissionStatus recorderPermissionStatus(ScreenRecorderControl::PermissionStatus status)
+ScreenCapturePermissionStatus recorderPermissionStatus(ScreenRecorderControl::PermissionStatus status)
 {
     return mappedBack(permissions, status);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/capture/ScreenRecorder.h"
+#include "app/capture/errors/RecordingTerminationReason.h"
+#include "app/capture/permissions/ScreenCaptureAccess.h"
 #include "app/capture/session/ScreenRecordingLifecycle.h"
 #include "app/state/recorders/RecorderLifecycleReading.h"
 #include "app/state/recorders/ScreenRecorderControl.h"
@@ -13,8 +14,8 @@ namespace kestrovane {
 namespace ScreenRecorderReadings {
 
 RecorderLifecycle lifecycle(const ScreenRecordingLifecycle::Phase&);
-ScreenRecorderControl::PermissionStatus permissionStatus(ScreenRecorder::PermissionStatus);
-ScreenRecorder::PermissionStatus recorderPermissionStatus(ScreenRecorderControl::PermissionStatus);
+ScreenRecorderControl::PermissionStatus permissionStatus(ScreenCapturePermissionStatus);
+ScreenCapturePermissionStatus recorderPermissionStatus(ScreenRecorderControl::PermissionStatus);
 RecordingTerminationReason terminationReason(RecordingStopReason);
 
 }

@@ -7,7 +7,6 @@
 #include "app/shell/ScreenshotPreviewShortcutBinding.h"
 #include "app/shell/ScreenshotSurfaceProviders.h"
 #include "app/shell/SettingsPageLauncher.h"
-#include "app/state/AppState.h"
 #include "app/state/AppStateHooks.h"
 #include "app/state/errors/AppErrorQueue.h"
 #include "app/state/windows/AppWindow.h"

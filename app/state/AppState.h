@@ -312,8 +312,6 @@ public:
     // goes.
     void showCapturedImage(const ScreenshotCaptureResult&, const std::optional<DisplayScreen>& targetScreen,
         const std::optional<ScreenshotLatencyTrace>&, bool isWindowCapture, double windowCornerRadius, bool windowCapturePreservesAlpha);
-    // Where a capture whose file could not be written is saved instead, in the temporary folder.
-    static constexpr const char* previewRescueFolderName = "KestrovanePreviewRescue";
     static constexpr int previewThumbnailMaxSide = 1280;
 
     // Pictures and movies opened for editing.

@@ -41,7 +41,7 @@ TEST(ScreenRecorderReadings, EveryPhaseAndLeaseReadsAsItsCounterpart)
 
 TEST(ScreenRecorderReadings, ThePermissionStatusReadsBothWays)
 {
-    using Recorder = ScreenRecorder::PermissionStatus;
+    using Recorder = ScreenCapturePermissionStatus;
     using State = ScreenRecorderControl::PermissionStatus;
     const std::pair<Recorder, State> pairs[] = { { Recorder::notDetermined, State::notDetermined }, { Recorder::granted, State::granted },
         { Recorder::denied, State::denied } };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/capture/ScreenRecorder.h"
+#include "app/capture/ScreenRecorderServices.h"
 #include "platform/capture/CaptureStream.h"
 #include "platform/capture/CaptureStreamError.h"
 
@@ -78,7 +78,7 @@ struct ScriptedCaptureStreams {
     std::vector<std::shared_ptr<ScriptedCaptureStream>> made;
     std::function<void(ScriptedCaptureStream&)> script;
 
-    ScreenRecorder::CaptureStreamFactory factory()
+    ScreenRecorderServices::CaptureStreamFactory factory()
     {
         return [this](const CaptureContentFilter& filter, const CaptureStreamConfiguration& configuration, CaptureStream::StopHandler handler) {
             auto stream = std::make_shared<ScriptedCaptureStream>(filter, configuration, std::move(handler));

@@ -1,6 +1,5 @@
 #include "app/state/flows/screenshots/PreviewRescueFile.h"
 
-#include "app/state/AppState.h"
 #include "platform/image/ImageEncoding.h"
 #include "platform/uuid/Uuid.h"
 
@@ -55,9 +54,9 @@ Descriptor openPrivateFolder(const std::filesystem::path& temporaryFolder)
     Descriptor parent(::open(temporaryFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (parent.get() < 0)
         fail("The temporary folder cannot be opened", errno);
-    if (::mkdirat(parent.get(), AppState::previewRescueFolderName, 0700) != 0 && errno != EEXIST)
+    if (::mkdirat(parent.get(), folderName, 0700) != 0 && errno != EEXIST)
         fail("The rescue folder cannot be made", errno);
-    Descriptor folder(::openat(parent.get(), AppState::previewRescueFolderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    Descriptor folder(::openat(parent.get(), folderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (folder.get() < 0)
         fail("The rescue folder is not a folder of its own", errno);
     struct stat status {};
@@ -119,7 +118,7 @@ std::filesystem::path write(const std::filesystem::path& temporaryFolder, const 
         ::unlinkat(folder.get(), name.c_str(), 0);
         throw;
     }
-    return temporaryFolder / AppState::previewRescueFolderName / name;
+    return temporaryFolder / folderName / name;
 }
 
 }

@@ -20,6 +20,9 @@ public:
 // and the file is always a new one, made without following a link and readable by this user alone.
 namespace PreviewRescueFile {
 
+// Where a capture whose file could not be written is saved instead, in the temporary folder.
+inline constexpr const char* folderName = "KestrovanePreviewRescue";
+
 // Writes the picture as PNG, with its pixels per point, to "kestrovane-preview-" and a new UUID with the
 // extension "png" in the folder "KestrovanePreviewRescue" of the temporary folder, and answers the
 // file. Throws PreviewRescueError; leaves no partial file behind.
