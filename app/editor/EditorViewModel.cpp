@@ -12,6 +12,7 @@
 #include "app/editor/export/EditorExports.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/editor/playback/EditorPlayback.h"
+#include "app/editor/preview/PreviewItemMaking.h"
 #include "platform/playback/PreviewPlayer.h"
 #include "platform/playback/PreviewPlayerLooper.h"
 #include "platform/playback/PreviewQueuePlayer.h"
@@ -189,6 +190,11 @@ void EditorViewModel::completeConstruction(bool scheduleDeferredWindowCornerAnal
         m_look->scheduleDeferredWindowCornerAnalysisIfNeeded();
     EditorLogs::editor().info("EditorViewModel initialized for: %s", { privateField("source", logName(*project)) });
     installChangeObservers();
+}
+
+PreviewItemServices EditorViewModel::previewItemServices() const
+{
+    return { .mainExecutor = m_services->mainExecutor, .makeAudioMix = m_services->makePreviewAudioMix, .runInBackground = m_services->runInBackground };
 }
 
 void EditorViewModel::startMediaBootstrap()

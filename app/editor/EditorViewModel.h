@@ -212,10 +212,6 @@ public:
     HistoryResult performHistoryStep(HistoryDirection);
 
 
-    // A live edit of the preview ended (the look's own is the look's): the project is stamped and the
-    // pending setting steps are filed at once rather than after their coalescing delay.
-    void commitCursorPreviewMutation();
-    void commitBackgroundPreviewMutation();
 
 
 

@@ -180,6 +180,10 @@ public:
     void resetDeviceFrameContentOffset();
     // Closes a live look edit at once as its own undo step.
     void commitLookPreviewMutation();
+    // A live cursor edit ends as a look edit does; a live background edit also has the preview draw its
+    // background again.
+    void commitCursorPreviewMutation();
+    void commitBackgroundPreviewMutation();
 
     // Aspect, built-in looks and saved styles, each one undo step.
     // Sets the export aspect in a coalesced "Aspect Ratio" step; nothing when already in place.

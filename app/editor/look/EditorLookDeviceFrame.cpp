@@ -232,4 +232,12 @@ void EditorLook::commitLookPreviewMutation()
     m_core.flushPendingEditorSnapshotUndos();
 }
 
+void EditorLook::commitCursorPreviewMutation() { commitLookPreviewMutation(); }
+
+void EditorLook::commitBackgroundPreviewMutation()
+{
+    commitLookPreviewMutation();
+    m_host.invalidatePreviewRender();
+}
+
 }

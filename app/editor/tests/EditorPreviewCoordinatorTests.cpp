@@ -336,9 +336,9 @@ TEST(EditorPreviewCoordinator, ALiveEditThatEndsFilesItsStepAtOnceAndABackground
     };
     const std::vector<Case> cases {
         { "the background", [](EditorViewModel& editor) { editor.look().setCanvasBackground({ 0.2, 0.3, 0.4, 1 }); },
-            [](EditorViewModel& editor) { editor.commitBackgroundPreviewMutation(); }, 1 },
+            [](EditorViewModel& editor) { editor.look().commitBackgroundPreviewMutation(); }, 1 },
         { "the cursor", [](EditorViewModel& editor) { editor.look().setCursorScale(1.7); },
-            [](EditorViewModel& editor) { editor.commitCursorPreviewMutation(); }, 0 },
+            [](EditorViewModel& editor) { editor.look().commitCursorPreviewMutation(); }, 0 },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);

@@ -29,10 +29,10 @@ void InspectorSliderEdit::end(EditorViewModel& editor, PreviewRefreshKind kind)
         editor.look().commitLookPreviewMutation();
         break;
     case PreviewRefreshKind::background:
-        editor.commitBackgroundPreviewMutation();
+        editor.look().commitBackgroundPreviewMutation();
         break;
     case PreviewRefreshKind::cursor:
-        editor.commitCursorPreviewMutation();
+        editor.look().commitCursorPreviewMutation();
         break;
     }
 }
