@@ -11,9 +11,13 @@ option(KV_BUILD_TESTS "Build the tests" ON)
 option(KV_BUILD_BENCHMARKS "Build the benchmarks" OFF)
 option(KV_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 
+# ccache keys every object by paths relative to the top folder and not by the build folder's path, so a
+# clone in another folder finds the objects of an earlier one, whoever starts the build. It may use a
+# precompiled header (pch_defines), and takes __DATE__ and __TIME__ as they were cached (time_macros).
 find_program(KV_CCACHE ccache)
 if(KV_CCACHE)
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${KV_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=true
+    CCACHE_SLOPPINESS=pch_defines,time_macros ${KV_CCACHE})
 endif()
 
 # Designated initializers that leave members at their defaults are intended, not a mistake.

@@ -3,9 +3,9 @@
 #
 # A target's kind is what it reaches through its links: GoogleTest or not, QtWidgets, QtGui or no Qt, and
 # position-independent code or not (clang refuses a header precompiled with other language options).
-# Each kind gets one header, compiled from /dev/null with `-include` of system headers only, from the
-# root folder and without a timestamp, so its bytes name no path of the checkout: a clone in another
-# folder makes the very same file, and ccache (which hashes the header's bytes) still hits.
+# Each kind gets one header, compiled from a standard header with `-include` of system headers only,
+# from the root folder and without a timestamp, so its bytes name no path of the checkout: a clone in
+# another folder makes the very same file, and ccache (which hashes the header's bytes) still hits.
 # A target keeps to its own headers with `set_target_properties(<target> PROPERTIES KV_PRECOMPILED_HEADERS OFF)`;
 # a target with compile options of its own is left out, as its language options may differ.
 
@@ -138,7 +138,7 @@ function(kv_pch_header kind out)
       "$<$<BOOL:${definitions}>:-D$<JOIN:${definitions},;-D>>"
       "$<$<BOOL:${includes}>:-isystem$<JOIN:${includes},;-isystem>>"
       "$<TARGET_PROPERTY:${probe},COMPILE_OPTIONS>"
-      -x c++-header /dev/null ${headers} -Xclang -fno-pch-timestamp -Xclang -fpch-instantiate-templates -o ${pch}
+      -x c++-header ${KV_PCH_SOURCE} ${headers} -Xclang -fno-pch-timestamp -Xclang -fpch-instantiate-templates -o ${pch}
     COMMENT "Precompiling the ${kind} headers"
     COMMAND_EXPAND_LISTS VERBATIM)
   add_custom_target(kv_pch_${kind} DEPENDS ${pch})
@@ -169,10 +169,13 @@ if(KV_PRECOMPILED_HEADERS AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   add_compile_options(-pthread)
   string(TOUPPER "${CMAKE_BUILD_TYPE}" KV_PCH_CONFIG)
   file(WRITE ${CMAKE_BINARY_DIR}/kv_pch/probe.cpp "")
-  # ccache hashes a precompiled header's bytes; these two let it use one at all.
-  if(KV_CCACHE)
-    set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${KV_CCACHE})
-  endif()
+  # The file a header is compiled from is included again, by its path, wherever the header is used, so
+  # ccache reads it as one of each object's include files: from /dev/null, a device, it turned its direct
+  # mode off and ran the preprocessor for every object. The first standard header of the list is a
+  # regular file at the same path in every clone; as it is also the first `-include`, it adds nothing.
+  list(GET KV_PCH_STANDARD_HEADERS 0 first)
+  find_file(KV_PCH_SOURCE ${first} PATHS ${CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES} NO_DEFAULT_PATH NO_CACHE
+    REQUIRED)
   # After the unity batches (deferred calls run in the order they were made), so the batches get it too.
   cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL kv_each_target ${CMAKE_SOURCE_DIR} kv_pch_target)
 endif()
