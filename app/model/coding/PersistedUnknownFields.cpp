@@ -3,6 +3,7 @@
 #include "platform/json/KeyedReader.h"
 #include "platform/json/KeyedWriter.h"
 #include "platform/text/CanonicalEquivalence.h"
+#include "platform/text/UnicodeScalars.h"
 
 #include <nlohmann/json.hpp>
 
@@ -14,18 +15,36 @@ namespace {
 
 // Keys match as the rest of the model compares text: letter case counts, but two canonically equivalent
 // spellings are one key. Carrying such a spelling would put a second copy of an own member in the file.
-bool isOwnKey(std::string_view key, std::span<const std::string_view> ownKeys)
-{
-    return std::any_of(ownKeys.begin(), ownKeys.end(), [&](std::string_view own) { return canonicallyEquivalent(key, own); });
-}
+class OwnKeys {
+public:
+    explicit OwnKeys(std::span<const std::string_view> keys)
+        : m_keys(keys)
+        , m_allAscii(std::ranges::all_of(keys, UnicodeScalars::isAscii))
+    {
+    }
+
+    bool contain(std::string_view key) const
+    {
+        // ASCII text is its own decomposition, so between ASCII texts equivalence is equality: a file's
+        // ASCII keys are told apart from ours by plain comparison, without the normaliser.
+        if (m_allAscii && UnicodeScalars::isAscii(key))
+            return std::ranges::find(m_keys, key) != m_keys.end();
+        return std::ranges::any_of(m_keys, [&](std::string_view own) { return canonicallyEquivalent(key, own); });
+    }
+
+private:
+    std::span<const std::string_view> m_keys;
+    bool m_allAscii;
+};
 
 }
 
 PersistedJSONValue::Object PersistedUnknownFields::decode(const KeyedReader& from, std::span<const std::string_view> excluding)
 {
     PersistedJSONValue::Object carried;
+    const OwnKeys own(excluding);
     for (const auto& key : from.keys()) {
-        if (isOwnKey(key, excluding))
+        if (own.contain(key))
             continue;
         carried.emplace(key, PersistedJSONValue::decode(*from.member(key), from.pathFor(key)));
     }
@@ -35,8 +54,9 @@ PersistedJSONValue::Object PersistedUnknownFields::decode(const KeyedReader& fro
 void PersistedUnknownFields::encode(const PersistedJSONValue::Object& carried, KeyedWriter& to,
     std::span<const std::string_view> excluding)
 {
+    const OwnKeys own(excluding);
     for (const auto& [key, value] : carried) {
-        if (isOwnKey(key, excluding))
+        if (own.contain(key))
             continue;
         to.writeJson(key, PersistedJSONValue::encode(value, to.pathFor(key)));
     }
