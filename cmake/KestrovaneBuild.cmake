@@ -14,10 +14,13 @@ option(KV_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" 
 # ccache keys every object by paths relative to the top folder and not by the build folder's path, so a
 # clone in another folder finds the objects of an earlier one, whoever starts the build. It may use a
 # precompiled header (pch_defines), and takes __DATE__ and __TIME__ as they were cached (time_macros).
+# Qt's test library gives every program that links it the folders of its target as QT_TESTCASE_*
+# definitions, which only QTEST_MAIN and QFINDTESTDATA read and our GoogleTest programs never use: left
+# out of the key, so that these objects too are found from a clone in another folder.
 find_program(KV_CCACHE ccache)
 if(KV_CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=true
-    CCACHE_SLOPPINESS=pch_defines,time_macros ${KV_CCACHE})
+    CCACHE_SLOPPINESS=pch_defines,time_macros CCACHE_IGNOREOPTIONS=-DQT_TESTCASE_* ${KV_CCACHE})
 endif()
 
 # Designated initializers that leave members at their defaults are intended, not a mistake.
@@ -95,7 +98,7 @@ function(kv_add_tests name)
     set_tests_properties(${shard} PROPERTIES
       LABELS ${name}
       COST ${ARG_SHARDS}
-      ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index};QT_QPA_PLATFORM=offscreen;KV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index};QT_QPA_PLATFORM=offscreen;KV_SOURCE_DIR=${PROJECT_SOURCE_DIR};KV_SCREENSHOT_DIR=${PROJECT_BINARY_DIR}/screenshots")
   endforeach()
 endfunction()
 

@@ -16,6 +16,7 @@
 #include <filesystem>
 
 // After gtest: Xlib's macros would break its headers.
+#include "tests/support/ScreenshotFolder.h"
 #include "tests/support/X11TestClient.h"
 
 namespace kestrovane::automationSessionConsentWindowControllerTests {
@@ -271,7 +272,7 @@ TEST_F(AutomationSessionConsentX11Test, ThePanelIsAboveOtherWindowsOnEveryDeskto
     ASSERT_EQ(desktop.size(), 1u);
     EXPECT_EQ(desktop[0] & 0xFFFFFFFF, 0xFFFFFFFFul);
 
-    const auto folder = std::filesystem::path(KV_SCREENSHOT_DIR);
+    const auto folder = test::screenshotFolder();
     std::filesystem::create_directories(folder);
     const auto picture = window->grab().toImage();
     EXPECT_EQ(picture.width(), 480 * picture.devicePixelRatio());

@@ -9,6 +9,7 @@
 #include "platform/image/BoundedImageDecoder.h"
 #include "tests/support/PrivateXServer.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/ScreenshotFolder.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <QApplication>
@@ -109,7 +110,7 @@ TEST_F(SelectionOverlayX11Test, ADragAnswersItsAreaAndEscapeOrAClickAnswersNone)
     EXPECT_NE(screen.pixel(50, 50), teal);
     EXPECT_EQ(screen.pixel(100, 100), 0xFFFFFFFFu) << "and outlined";
     // For review.
-    const auto folder = std::filesystem::path(KV_SCREENSHOT_DIR);
+    const auto folder = test::screenshotFolder();
     std::filesystem::create_directories(folder);
     EXPECT_TRUE(screen.save(QString::fromStdString((folder / "screencaptureSelection.png").string())));
     release();

@@ -4,6 +4,7 @@
 #include "app/editor/zoom/EditorZoom.h"
 #include "app/ui/editor/ModernEditorLayout.h"
 #include "app/ui/editor/timeline/TimelineZoomGlide.h"
+#include "tests/support/ScreenshotFolder.h"
 
 #include <QApplication>
 #include <QImage>
@@ -75,7 +76,7 @@ Widget& namedChild(const QWidget& root, const char* objectName)
 // Writes the widget's picture to the screenshot folder of the editor's tests.
 inline bool saveScreenshot(QWidget& widget, const std::string& fileName)
 {
-    const auto folder = std::filesystem::path(KV_SCREENSHOT_DIR) / "editor";
+    const auto folder = test::screenshotFolder() / "editor";
     std::filesystem::create_directories(folder);
     return widget.grab().toImage().save(QString::fromStdString((folder / fileName).string()));
 }

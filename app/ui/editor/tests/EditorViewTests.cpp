@@ -25,6 +25,7 @@
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/Utilities/TextEditingResignation.h"
 #include "platform/log/Log.h"
+#include "tests/support/ScreenshotFolder.h"
 
 #include <QGuiApplication>
 #include <QAbstractButton>
@@ -93,13 +94,9 @@ struct EditorViewTest : ::testing::Test {
 
     void saveScreenshot(QWidget& widget, const std::string& name)
     {
-#ifdef KV_SCREENSHOT_DIR
-        std::filesystem::create_directories(KV_SCREENSHOT_DIR);
-        widget.grab().save(QString::fromStdString(std::string(KV_SCREENSHOT_DIR) + "/" + name + ".png"));
-#else
-        (void)widget;
-        (void)name;
-#endif
+        const auto folder = test::screenshotFolder();
+        std::filesystem::create_directories(folder);
+        widget.grab().save(QString::fromStdString((folder / (name + ".png")).string()));
     }
 };
 

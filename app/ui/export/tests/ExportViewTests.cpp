@@ -11,6 +11,7 @@
 #include "app/ui/export/tests/ScriptedExportSavePanel.h"
 #include "app/storage/durable/ExportError.h"
 #include "tests/support/QtEventWait.h"
+#include "tests/support/ScreenshotFolder.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "app/editor/export/EditorExports.h"
 #include "app/editor/look/EditorLook.h"
@@ -96,14 +97,9 @@ struct ExportViewTest : ::testing::Test {
 
     void saveScreenshot(QWidget& widget, const char* fileName)
     {
-#ifdef KV_SCREENSHOT_DIR
-        const auto folder = std::filesystem::path(KV_SCREENSHOT_DIR) / "export";
+        const auto folder = test::screenshotFolder() / "export";
         std::filesystem::create_directories(folder);
         widget.grab().save(QString::fromStdString((folder / fileName).string()));
-#else
-        (void)widget;
-        (void)fileName;
-#endif
     }
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/ScreenshotFolder.h"
+
 #include <QAccessible>
 #include <QColor>
 #include <QImage>
@@ -17,7 +19,7 @@ namespace kestrovane::test {
 // folder ("ui-home/<name>.png") for a person to look at.
 inline void saveToolbarScreenshot(QWidget& widget, const std::string& name)
 {
-    const auto folder = std::filesystem::path(KV_SCREENSHOT_DIR) / "ui-home";
+    const auto folder = test::screenshotFolder() / "ui-home";
     std::filesystem::create_directories(folder);
     QImage image(widget.size() * widget.devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(widget.devicePixelRatio());

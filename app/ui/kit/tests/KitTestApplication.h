@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ui/kit/DesignSystem/MotionPreferences.h"
+#include "tests/support/ScreenshotFolder.h"
 
 #include <QAnimationDriver>
 #include <QApplication>
@@ -105,7 +106,7 @@ inline QImage transparentCanvas(int width, int height)
 // Where the tests leave their screenshots: <build>/screenshots/kit/<name>.png.
 inline void saveScreenshot(const QImage& image, const std::string& name)
 {
-    const auto folder = std::filesystem::path(KV_SCREENSHOT_DIR) / "kit";
+    const auto folder = test::screenshotFolder() / "kit";
     std::filesystem::create_directories(folder);
     EXPECT_TRUE(image.save(QString::fromStdString((folder / (name + ".png")).string()))) << name;
 }

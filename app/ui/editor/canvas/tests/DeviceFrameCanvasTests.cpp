@@ -6,6 +6,7 @@
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasView.h"
 #include "app/ui/kit/Utilities/CursorStack.h"
+#include "tests/support/ScreenshotFolder.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <QAccessible>
@@ -101,7 +102,7 @@ TEST_F(DeviceFrameCanvasTest, AScreenshotWithAFrameShowsTheMockupWithItsAnnotati
     auto* annotations = canvas->findChild<AnnotationCanvasView*>("editorPreview_annotationCanvas");
     ASSERT_NE(annotations, nullptr);
     EXPECT_EQ(annotations->inputs().layerMode, AnnotationCanvasLayerMode::editingOverlay);
-    const std::filesystem::path screenshots = KV_SCREENSHOT_DIR;
+    const std::filesystem::path screenshots = test::screenshotFolder();
     std::filesystem::create_directories(screenshots);
     EXPECT_TRUE(canvas->grab().save(QString::fromStdString((screenshots / "device-frame-flat.png").string())));
 

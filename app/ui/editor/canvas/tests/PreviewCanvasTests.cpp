@@ -10,6 +10,7 @@
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/DSShadowCache.h"
 #include "platform/media/tests/GeneratedClip.h"
+#include "tests/support/ScreenshotFolder.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <QApplication>
@@ -47,7 +48,7 @@ Widget& child(const QWidget& root, const char* objectName)
 
 void saveScreenshot(QWidget& widget, const char* name)
 {
-    const std::filesystem::path folder = KV_SCREENSHOT_DIR;
+    const std::filesystem::path folder = test::screenshotFolder();
     std::filesystem::create_directories(folder);
     EXPECT_TRUE(widget.grab().save(QString::fromStdString((folder / name).string())));
 }

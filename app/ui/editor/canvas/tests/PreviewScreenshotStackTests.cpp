@@ -4,6 +4,7 @@
 #include "app/ui/editor/canvas/PreviewScreenshotContentLayer.h"
 #include "app/ui/editor/canvas/PreviewScreenshotStack.h"
 #include "app/ui/editor/canvas/PreviewWindowMasks.h"
+#include "tests/support/ScreenshotFolder.h"
 
 #include <QDir>
 #include <QImage>
@@ -292,8 +293,8 @@ TEST(PreviewScreenshotStackTests, windowCaptureKeepsItsSurroundingsAndTheBorderO
     // The far surroundings show the picture's own faint shadow over the backdrop.
     const QColor corner = image.pixelColor(origin + QPoint(2, 2));
     EXPECT_LT(corner.red(), 90);
-    if (const char* folder = KV_SCREENSHOT_DIR; QDir().mkpath(folder)) {
-        image.save(QString(folder) + "/PreviewScreenshotStack-windowGlass.png");
+    if (const QString folder = QString::fromStdString(test::screenshotFolder().string()); QDir().mkpath(folder)) {
+        image.save(folder + "/PreviewScreenshotStack-windowGlass.png");
         auto plain = stackInputs(false, false, false, ContentBorderStyle::outline, 1, true, false);
         plain.image = window.copy(40, 25, 320, 200);
         plain.contentSize = { 320, 200 };

@@ -8,6 +8,7 @@
 #include "app/ui/kit/Utilities/KestrovaneAppearance.h"
 #include "app/ui/kit/tests/KitTestApplication.h"
 #include "platform/exec/WorkerPool.h"
+#include "tests/support/ScreenshotFolder.h"
 
 #include <QApplication>
 #include <QThread>
@@ -106,7 +107,7 @@ struct InspectorWindow {
 
 inline void saveInspectorScreenshot(QWidget& widget, const std::string& name)
 {
-    const auto folder = std::filesystem::path(KV_SCREENSHOT_DIR) / "inspector";
+    const auto folder = test::screenshotFolder() / "inspector";
     std::filesystem::create_directories(folder);
     EXPECT_TRUE(widget.grab().save(QString::fromStdString((folder / (name + ".png")).string())));
 }

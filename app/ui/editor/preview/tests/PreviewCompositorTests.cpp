@@ -7,6 +7,7 @@
 // inside the card's straight edges and keeps a ring that holds still as a picture.
 #include "app/ui/editor/preview/PreviewCompositor.h"
 #include "app/ui/editor/preview/PreviewShapeLayer.h"
+#include "tests/support/ScreenshotFolder.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -235,7 +236,7 @@ TEST(PreviewCompositorTests, ATurnedLayerDrawsItsSublayersAsTheUnturnedPictureTh
         painter.setTransform(toDevice.inverted() * aboutCentre * toDevice);
         painter.drawImage(QPointF(0, 0), flatCard);
     }
-    const auto folder = std::filesystem::path(KV_SCREENSHOT_DIR) / "preview";
+    const auto folder = test::screenshotFolder() / "preview";
     std::filesystem::create_directories(folder);
     ours.save(QString::fromStdString((folder / "compositor-turned-card.png").string()));
 

@@ -4,6 +4,7 @@
 #include "app/ui/editor/preview/VideoPreviewFrameSource.h"
 #include "app/ui/editor/preview/VideoPreviewHostContainerView.h"
 #include "app/ui/editor/preview/tests/PreviewTestSupport.h"
+#include "tests/support/ScreenshotFolder.h"
 
 #include <QPainter>
 #include <QWidget>
@@ -148,7 +149,7 @@ struct HostContainerTest : ::testing::Test {
             QPainter painter(&image);
             container->render(&painter, {}, {}, QWidget::DrawChildren);
         }
-        const auto folder = std::filesystem::path(KV_SCREENSHOT_DIR) / "preview";
+        const auto folder = test::screenshotFolder() / "preview";
         std::filesystem::create_directories(folder);
         EXPECT_TRUE(image.save(QString::fromStdString((folder / name).string())));
         return image;

@@ -1,5 +1,6 @@
 #include "app/ui/editor/preview/VideoPlayerView.h"
 #include "app/ui/editor/preview/tests/PreviewTestSupport.h"
+#include "tests/support/ScreenshotFolder.h"
 
 #include <QPainter>
 
@@ -33,7 +34,7 @@ struct VideoPlayerViewTest : ::testing::Test {
 
     static void save(const QImage& image, const char* name)
     {
-        const auto folder = std::filesystem::path(KV_SCREENSHOT_DIR) / "preview";
+        const auto folder = test::screenshotFolder() / "preview";
         std::filesystem::create_directories(folder);
         EXPECT_TRUE(image.save(QString::fromStdString((folder / name).string())));
     }

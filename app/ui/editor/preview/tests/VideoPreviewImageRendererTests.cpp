@@ -1,6 +1,7 @@
 #include "app/ui/editor/preview/VideoPreviewImageRenderer.h"
 
 #include "platform/image/BilinearScaling.h"
+#include "tests/support/ScreenshotFolder.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -39,7 +40,7 @@ QImage drawn(const PreviewFrameImage& image, QSize size)
 
 void save(const QImage& image, const std::string& name)
 {
-    const auto folder = std::filesystem::path(KV_SCREENSHOT_DIR) / "preview";
+    const auto folder = test::screenshotFolder() / "preview";
     std::filesystem::create_directories(folder);
     EXPECT_TRUE(image.save(QString::fromStdString((folder / (name + ".png")).string())));
 }

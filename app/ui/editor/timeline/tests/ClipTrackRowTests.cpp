@@ -14,6 +14,7 @@
 #include "app/ui/kit/DesignSystem/Components/DSPresentationEffect.h"
 #include "app/ui/kit/Utilities/CursorStack.h"
 #include "platform/paths/Paths.h"
+#include "tests/support/ScreenshotFolder.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -480,7 +481,7 @@ TEST_F(ThreeClipRow, SplitModeScreenshot)
     settle();
     const QImage picture = row.grab().toImage();
     EXPECT_EQ(picture.width(), row.width());
-    const auto folder = std::filesystem::path(KV_SCREENSHOT_DIR) / "timeline";
+    const auto folder = test::screenshotFolder() / "timeline";
     std::filesystem::create_directories(folder);
     EXPECT_TRUE(picture.save(QString::fromStdString((folder / "clip-track-split-mode.png").string())));
 }

@@ -1,4 +1,5 @@
 #include "app/ui/editor/timeline/TimelineRuler.h"
+#include "tests/support/ScreenshotFolder.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -123,7 +124,7 @@ TEST_F(TimelineRulerTest, PaintsTheHairlineDotsAndLabelsAndOnlyTheHairlineWhenEm
     const double scale = 2;
     const TimelineRuler::Inputs inputs { 12.3, 100, 1230, 0, 800 };
     const auto image = paintedRuler(inputs, { 1230, 38 }, scale);
-    const auto folder = std::filesystem::path(KV_SCREENSHOT_DIR) / "timeline";
+    const auto folder = test::screenshotFolder() / "timeline";
     std::filesystem::create_directories(folder);
     EXPECT_TRUE(image.save(QString::fromStdString((folder / "ruler.png").string())));
 

@@ -9,6 +9,7 @@
 #include "app/ui/editor/timeline/PlayheadHitTarget.h"
 #include "app/ui/editor/timeline/TimelineRuler.h"
 #include "app/ui/editor/timeline/TimelineScrubBubble.h"
+#include "tests/support/ScreenshotFolder.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -571,7 +572,7 @@ TEST_F(ScaledTimelineViewTest, HandleCentreFallsOnHalfPointsAndTheStripIsPicture
     EXPECT_EQ(bubbleText(*host.timeline), "00:24.5");
     const QImage picture = host.window->grab().toImage();
     EXPECT_EQ(picture.width(), 2 * host.timeline->width());
-    const auto folder = std::filesystem::path(KV_SCREENSHOT_DIR) / "timeline";
+    const auto folder = test::screenshotFolder() / "timeline";
     std::filesystem::create_directories(folder);
     EXPECT_TRUE(picture.save(QString::fromStdString((folder / "strip.png").string())));
     pointer.release();

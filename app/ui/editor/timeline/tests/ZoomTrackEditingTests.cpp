@@ -10,6 +10,7 @@
 #include "app/ui/editor/timeline/ZoomTrackView.h"
 #include "app/ui/kit/DesignSystem/DSHaptics.h"
 #include "platform/exec/Clock.h"
+#include "tests/support/ScreenshotFolder.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -386,7 +387,7 @@ TEST_F(ZoomTrackEditingTest, SplitModeAsAScreenshot)
     settle();
     hover(fixture.lane.splitLayer(), 208);
     ASSERT_TRUE(fixture.lane.splitTarget());
-    const auto folder = std::filesystem::path(KV_SCREENSHOT_DIR) / "timeline";
+    const auto folder = test::screenshotFolder() / "timeline";
     std::filesystem::create_directories(folder);
     EXPECT_TRUE(fixture.host.timeline->grab().save(QString::fromStdString((folder / "zoom-lane-split-mode.png").string())));
 }

@@ -9,6 +9,7 @@
 #include "app/ui/kit/DesignSystem/Components/DSFocusRingVisibility.h"
 #include "app/ui/kit/DesignSystem/DSHaptics.h"
 #include "app/ui/kit/tests/KitTestApplication.h"
+#include "tests/support/ScreenshotFolder.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -100,7 +101,7 @@ struct Lane {
 
 void saveScreenshot(QWidget& widget, const std::string& name)
 {
-    const auto folder = std::filesystem::path(KV_SCREENSHOT_DIR) / "timeline";
+    const auto folder = test::screenshotFolder() / "timeline";
     std::filesystem::create_directories(folder);
     EXPECT_TRUE(widget.grab().save(QString::fromStdString((folder / (name + ".png")).string())));
 }
