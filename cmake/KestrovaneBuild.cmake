@@ -69,10 +69,13 @@ function(kv_optimize_kernels target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O2>)
 endfunction()
 
-# kv_add_tests(<target> [SHARDS <n>] SOURCES <files...> LIBS <targets...>)
+# kv_add_tests(<target> [SHARDS <n>] SOURCES <files...> LIBS <targets...> [ENVIRONMENT <name=value...>])
 # One test executable per folder. CTest runs it as <n> shards (default 2) named <target>/<i>: each shard is
 # one process that runs every n-th case through GoogleTest's own sharding, so process and sanitizer
 # start-up are paid per shard, not per case. A failing case is named in the shard's output.
+# ENVIRONMENT gives every shard the paths of the build tree that its tests use (values may be generator
+# expressions such as $<TARGET_FILE:program>); the tests read them with test::environmentPath. Paths
+# built in as compile definitions would put the build folder into the objects' cache keys.
 #   ctest -R <target>            every shard of one program
 #   ctest -R '<target>/<i>$'     one shard
 #   <build>/tests/<target> --gtest_filter=Suite.Case    one case
@@ -81,7 +84,7 @@ function(kv_add_tests name)
   if(NOT KV_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "SHARDS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   if(NOT ARG_SHARDS)
     set(ARG_SHARDS 2)
   endif()
@@ -89,6 +92,8 @@ function(kv_add_tests name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} kv_test_support GTest::gtest GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     KV_UNITY_BATCH_SIZE ${KV_UNITY_TEST_BATCH_SIZE})
+  set(environment QT_QPA_PLATFORM=offscreen KV_SOURCE_DIR=${PROJECT_SOURCE_DIR} KV_SCREENSHOT_DIR=${PROJECT_BINARY_DIR}/screenshots
+    ${ARG_ENVIRONMENT})
   math(EXPR last "${ARG_SHARDS} - 1")
   foreach(index RANGE ${last})
     set(shard ${name}/${index})
@@ -98,7 +103,7 @@ function(kv_add_tests name)
     set_tests_properties(${shard} PROPERTIES
       LABELS ${name}
       COST ${ARG_SHARDS}
-      ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index};QT_QPA_PLATFORM=offscreen;KV_SOURCE_DIR=${PROJECT_SOURCE_DIR};KV_SCREENSHOT_DIR=${PROJECT_BINARY_DIR}/screenshots")
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index};${environment}")
   endforeach()
 endfunction()
 

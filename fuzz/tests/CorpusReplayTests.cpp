@@ -1,3 +1,5 @@
+#include "tests/support/EnvironmentPath.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,10 +17,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 namespace {
 
+std::filesystem::path corpusFolder()
+{
+    return kestrovane::test::environmentPath("KV_FUZZ_CORPUS_DIR");
+}
+
 std::vector<std::filesystem::path> seedFiles()
 {
     std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(KV_FUZZ_CORPUS_DIR)) {
+    for (const auto& entry : std::filesystem::directory_iterator(corpusFolder())) {
         if (entry.is_regular_file())
             files.push_back(entry.path());
     }
@@ -39,7 +46,7 @@ std::string bytesOf(const std::filesystem::path& file)
 TEST(FuzzCorpus, EverySeedRunsThroughTheTarget)
 {
     const auto files = seedFiles();
-    ASSERT_FALSE(files.empty()) << "no seeds in " << KV_FUZZ_CORPUS_DIR;
+    ASSERT_FALSE(files.empty()) << "no seeds in " << corpusFolder();
     for (const auto& file : files) {
         SCOPED_TRACE(file.filename().string());
         const std::string bytes = bytesOf(file);

@@ -1,5 +1,7 @@
 #include "mcp-server/tests/ServerRun.h"
 
+#include "tests/support/EnvironmentPath.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -34,7 +36,7 @@ ServerRun::ServerRun(json scenario)
 {
     // Writes to a pipe the server has closed must fail here, not end the test program.
     ::signal(SIGPIPE, SIG_IGN);
-    scenario["server"] = KV_MCP_SERVER;
+    scenario["server"] = kestrovane::test::environmentPath("KV_MCP_SERVER").string();
     scenario["record"] = (m_folder / "record.json").string();
     const auto scenarioPath = m_folder.write("scenario.json", scenario.dump());
 
@@ -46,7 +48,7 @@ ServerRun::ServerRun(json scenario)
     posix_spawn_file_actions_adddup2(&actions, childInput.get(), 0);
     posix_spawn_file_actions_adddup2(&actions, childOutput.get(), 1);
     posix_spawn_file_actions_adddup2(&actions, childErrors.get(), 2);
-    const std::string program = KV_MCP_SCRIPTED_PARENT;
+    const std::string program = kestrovane::test::environmentPath("KV_MCP_SCRIPTED_PARENT").string();
     const std::string scenarioArgument = scenarioPath.string();
     char* argv[] = { const_cast<char*>(program.c_str()), const_cast<char*>(scenarioArgument.c_str()), nullptr };
     const int error = posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, environ);

@@ -2,6 +2,7 @@
 #include "mcp-tool/tests/ToolProcess.h"
 #include "platform/paths/Paths.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/EnvironmentPath.h"
 #include "tests/support/InstallTreeFixture.h"
 #include "tests/support/TemporaryDirectory.h"
 
@@ -48,7 +49,7 @@ protected:
         return configuration ? fs::path(configuration->socketPath) : fs::path();
     }
 
-    const fs::path tree = fs::canonical(KV_BINARY_DIR);
+    const fs::path tree = fs::canonical(kestrovane::test::environmentPath("KV_BINARY_DIR"));
     kestrovane::test::TemporaryDirectory home { kestrovane::test::privateFixtureBase() };
     // Private, as the application's recovery storage demands of every folder above its support folder,
     // and short enough for the socket below it.

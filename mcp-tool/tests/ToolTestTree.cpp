@@ -1,5 +1,6 @@
 #include "mcp-tool/tests/ToolTestTree.h"
 
+#include "tests/support/EnvironmentPath.h"
 #include "tests/support/InstallTreeFixture.h"
 
 #include <cstdlib>
@@ -37,10 +38,10 @@ ToolTestTree::ToolTestTree(const std::filesystem::path& base)
         << nlohmann::json { { "CFBundleIdentifier", "com.velunor.Kestrovane" }, { "CFBundleExecutable", "kestrovane" },
                { "CFBundleShortVersionString", version }, { "KestrovaneDistributionChannel", "production" } }
                .dump();
-    copyProgram(KV_MCP_STAND_IN_APPLICATION, application());
-    copyProgram(KV_MCP_TOOL, tool());
-    copyProgram(KV_MCP_STAND_IN_CHILD, child());
-    copyProgram(KV_MCP_LAUNCH_DRIVER, launchDriver());
+    copyProgram(environmentPath("KV_MCP_STAND_IN_APPLICATION"), application());
+    copyProgram(environmentPath("KV_MCP_TOOL"), tool());
+    copyProgram(environmentPath("KV_MCP_STAND_IN_CHILD"), child());
+    copyProgram(environmentPath("KV_MCP_LAUNCH_DRIVER"), launchDriver());
     // Once over everything: each digest of these programs costs.
     writeInstallManifest(path);
     fs::create_directories(home);

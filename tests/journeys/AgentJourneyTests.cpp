@@ -1,4 +1,5 @@
 #include "tests/journeys/JourneyDesktop.h"
+#include "tests/support/EnvironmentPath.h"
 #include "tests/support/ExecArguments.h"
 
 #include <algorithm>
@@ -106,7 +107,7 @@ TEST(AgentJourney, RecordsEditsExportsAndTakesAScreenshotThroughTheReferenceClie
                                         "Kestrovane journey" },
         "xmessage"));
     const auto agentProgram = installAgentProgram(desktop.home());
-    const fs::path script = fs::path(KV_PROJECT_SOURCE_DIR) / "mcp-server/tests/client/agent-journey.js";
+    const fs::path script = test::environmentPath("KV_SOURCE_DIR") / "mcp-server/tests/client/agent-journey.js";
     auto environment = desktop.environment();
     const int reports = startDetached({ agentProgram.string(), script.string(), (desktop.tree() / "bin/kestrovane-mcp").string(),
                                           desktop.outputFolder().string() },

@@ -3,6 +3,7 @@
 #include "platform/codeidentity/InstallTreeManifest.h"
 #include "tests/journeys/JourneyAuditSession.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/EnvironmentPath.h"
 #include "tests/support/ExecArguments.h"
 
 #include <chrono>
@@ -101,7 +102,7 @@ void makePrivateFolder(const fs::path& path)
 }
 
 JourneyDesktop::JourneyDesktop(const std::string& journeyName, bool automation)
-    : m_output(fs::path(KV_JOURNEY_OUTPUT_DIR) / journeyName)
+    : m_output(environmentPath("KV_JOURNEY_OUTPUT_DIR") / journeyName)
 {
     std::error_code ignored;
     fs::remove_all(m_output, ignored);
@@ -134,7 +135,7 @@ JourneyDesktop::JourneyDesktop(const std::string& journeyName, bool automation)
         "XDG_DATA_HOME=" + (m_home / ".local/share").string(), "XDG_CACHE_HOME=" + (m_home / ".cache").string(),
         "XDG_STATE_HOME=" + (m_home / ".local/state").string(), "XDG_RUNTIME_DIR=" + run.string(),
         "DISPLAY=" + m_display->displayName(), "DBUS_SESSION_BUS_ADDRESS=" + m_bus->address(), "QT_QPA_PLATFORM=xcb",
-        "QT_PLUGIN_PATH=" KV_JOURNEY_PLUGIN_DIR, "QT_QPA_GENERIC_PLUGINS=kvjourney",
+        "QT_PLUGIN_PATH=" + environmentPath("KV_JOURNEY_PLUGIN_DIR").string(), "QT_QPA_GENERIC_PLUGINS=kvjourney",
         "KV_JOURNEY_DRIVER_SOCKET=" + (run / "journey-driver").string(), "TMPDIR=" + (m_root->path() / "tmp").string() });
     makePrivateFolder(m_root->path() / "tmp");
     m_applicationEnvironment = m_environment;
@@ -160,7 +161,7 @@ void JourneyDesktop::supplySession(const std::string& reason)
     const auto session = "=" + std::to_string(static_cast<std::uint32_t>(::getpid()) % 1'000'000 + 1);
     const auto entry = std::string(JourneyAuditSession::variable) + session;
     m_environment = mergedEnvironment({ entry }, m_environment);
-    m_applicationEnvironment = mergedEnvironment({ entry, "LD_PRELOAD=" KV_JOURNEY_SESSION_MODULE,
+    m_applicationEnvironment = mergedEnvironment({ entry, "LD_PRELOAD=" + environmentPath("KV_JOURNEY_SESSION_MODULE").string(),
         // The sanitizer runtime is a library of the application's: it cannot come first once a preload does.
         "ASAN_OPTIONS=" + std::string(std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "") + ":verify_asan_link_order=0" },
         m_environment);
@@ -189,7 +190,7 @@ JourneyDesktop::~JourneyDesktop()
 
 bool JourneyDesktop::install()
 {
-    const int status = exitStatusOf(spawnWithLog({ KV_CMAKE_COMMAND, "--install", KV_BINARY_DIR, "--prefix", m_tree.string() },
+    const int status = exitStatusOf(spawnWithLog({ environmentPath("KV_CMAKE_COMMAND").string(), "--install", environmentPath("KV_BINARY_DIR").string(), "--prefix", m_tree.string() },
         mergedEnvironment({}), m_output / "install.log", {}));
     if (status != 0) {
         m_failure = "cmake --install ended with " + std::to_string(status) + " (see " + (m_output / "install.log").string() + ")";

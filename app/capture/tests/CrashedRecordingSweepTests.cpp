@@ -13,6 +13,7 @@
 #include "platform/media/OutputVideoProbe.h"
 #include "platform/media/tests/FfprobeReport.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/EnvironmentPath.h"
 #include "tests/support/PrivateSoundServer.h"
 #include "tests/support/PrivateXServer.h"
 
@@ -44,7 +45,7 @@ bool recordAndKillMidSegment(const std::filesystem::path& fixtureFolder, const s
         "XDG_CONFIG_HOME=" + (fixtureFolder / "config").string(), "XDG_CACHE_HOME=" + (fixtureFolder / "cache").string(),
         "TMPDIR=" + (fixtureFolder / "tmp").string() };
     // A guard against a recorder that hangs, not a measure of anything: ten minutes.
-    const auto recorder = test::spawnReportingOnDescriptorThree({ KV_INTERRUPTED_RECORDER, recordings.string(), "3" }, environment, 600'000);
+    const auto recorder = test::spawnReportingOnDescriptorThree({ test::environmentPath("KV_INTERRUPTED_RECORDER").string(), recordings.string(), "3" }, environment, 600'000);
     if (recorder.pid < 0)
         return false;
     ::kill(recorder.pid, SIGKILL);
@@ -227,7 +228,7 @@ TEST(CrashedRecordingSweep, ALiveRecordingKilledAtAnyMomentIsRescuedWithAllButIt
     for (const double killedAfter : { 0.7, 2.0, 8.0 }) {
         SCOPED_TRACE("killed after " + std::to_string(killedAfter) + " s");
         // A guard against a recorder that never starts, not a measure of anything.
-        const auto recorder = test::spawnReportingOnDescriptorThree({ KV_KILLED_LIVE_RECORDER, std::to_string(killedAfter) }, {}, 120'000);
+        const auto recorder = test::spawnReportingOnDescriptorThree({ test::environmentPath("KV_KILLED_LIVE_RECORDER").string(), std::to_string(killedAfter) }, {}, 120'000);
         ASSERT_GT(recorder.pid, 0);
         const std::string prefix = "recording ";
         if (!recorder.firstLine.starts_with(prefix)) {

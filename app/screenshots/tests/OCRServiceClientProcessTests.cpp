@@ -8,6 +8,7 @@
 #include "platform/paths/Paths.h"
 #include "services/ocr/contract/OCRImageRequest.h"
 #include "services/ocr/service/tests/RenderedText.h"
+#include "tests/support/EnvironmentPath.h"
 #include "tests/support/Patience.h"
 #include "tests/support/TemporaryDirectory.h"
 
@@ -81,7 +82,7 @@ protected:
     std::unique_ptr<OCRServiceClient> makeClient(OCRServiceClient::Encoder encoder = {})
     {
         return std::make_unique<OCRServiceClient>(
-            OCRServiceClient::Options { .program = KV_SCRIPTED_OCR_SERVICE, .arguments = { script.string() }, .clock = &clock, .encoder = std::move(encoder) },
+            OCRServiceClient::Options { .program = test::environmentPath("KV_SCRIPTED_OCR_SERVICE"), .arguments = { script.string() }, .clock = &clock, .encoder = std::move(encoder) },
             health);
     }
 
@@ -275,11 +276,11 @@ TEST(OCRServiceClientEndToEnd, TheServiceReadsBothRenderedLinesTopFirstThroughTh
 {
     test::TemporaryDirectory folder;
     fs::create_directories(folder / "install" / "bin");
-    fs::copy_file(KV_OCR_SERVICE, folder / "install" / "bin" / OCRServiceClient::serviceProgramName);
+    fs::copy_file(test::environmentPath("KV_OCR_SERVICE"), folder / "install" / "bin" / OCRServiceClient::serviceProgramName);
     Paths::ScopedOverrides overrides({ .installTree = folder / "install" });
     auto defaults = std::make_shared<UserDefaults>(folder / "standard.json");
     auto health = std::make_shared<OCRHealthStore>(defaults);
-    auto client = std::make_shared<OCRServiceClient>(OCRServiceClient::Options { .program = KV_OCR_SERVICE }, health);
+    auto client = std::make_shared<OCRServiceClient>(OCRServiceClient::Options { .program = test::environmentPath("KV_OCR_SERVICE") }, health);
     ScreenshotTextRecognizer recognizer(defaults, health, client);
 
     auto png = test::renderedTextPng({ 640, 160 }, { "Hello brave world", "Quiet river stones" }, 36);

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "app/setup/tests/FileUrlOfPath.h"
+#include "tests/support/EnvironmentPath.h"
 #include "tests/support/InstallTreeFixture.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryDirectory.h"
@@ -687,7 +688,7 @@ TEST(AppInstallLaunchCoordinator, TheInstalledCopyStartsOnlyAfterTheParentThatMo
     const auto home = fs::canonical(base / "home");
     const auto source = base / "image/Kestrovane.app";
     test::makeInstallTree(source);
-    test::installProgram(source, "kestrovane", KV_INSTALL_HANDOFF_PROGRAM);
+    test::installProgram(source, "kestrovane", test::environmentPath("KV_INSTALL_HANDOFF_PROGRAM"));
     test::ScopedEnvironment environment;
     environment.set("XDG_RUNTIME_DIR", runtime.path().string()).set("HOME", home.string()).set("XDG_CONFIG_HOME", (base / "config").string());
 

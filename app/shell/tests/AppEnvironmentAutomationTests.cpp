@@ -14,6 +14,7 @@
 #include "platform/fs/FileDescriptor.h"
 #include "platform/process/ProcessHandle.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/EnvironmentPath.h"
 #include "tests/support/ExecArguments.h"
 #include "tests/support/TemporaryDirectory.h"
 
@@ -34,7 +35,10 @@ using nlohmann::json;
 using Prompter = AutomationAgentSessionConsentPrompter;
 using Authorizer = AutomationPeerAuthorizer;
 
-const fs::path standIn = KV_AUTOMATION_CLIENT_STAND_IN;
+fs::path standIn()
+{
+    return test::environmentPath("KV_AUTOMATION_CLIENT_STAND_IN");
+}
 
 // The stand-in agent, started with a pipe on its input (one byte starts each request of its tool) and
 // one on its descriptor 3 (each reply line its tool read).
@@ -51,7 +55,7 @@ public:
         FileDescriptor childInput(input[0]);
         FileDescriptor childReports(reports[1]);
         ::fcntl(m_reports.get(), F_SETFL, O_NONBLOCK);
-        std::vector<std::string> arguments { standIn.string(), "agent", tool.string(), endpoint.string() };
+        std::vector<std::string> arguments { standIn().string(), "agent", tool.string(), endpoint.string() };
         arguments.insert(arguments.end(), lines.begin(), lines.end());
         const auto argv = kestrovane::test::execArguments(arguments);
         posix_spawn_file_actions_t actions;
@@ -96,7 +100,7 @@ private:
 // stand-in tool in a keyless install tree, the real consent prompter with the test as the user, and
 // the router's request entry over the recording handlers.
 struct AutomationRoad : test::RecoveryStorageFixture {
-    test::PeerInstallTree tree { standIn };
+    test::PeerInstallTree tree { standIn() };
     test::TemporaryDirectory support;
     ManualClock clock;
     MainExecutor main { clock };
@@ -116,7 +120,7 @@ struct AutomationRoad : test::RecoveryStorageFixture {
             return Prompter::Presentation { [](bool) {} };
         },
         { main } };
-    test::ApprovedStandInAgent approved { standIn };
+    test::ApprovedStandInAgent approved { standIn() };
     Authorizer::Environment peerEnvironment = approved.environment(tree.context());
     std::shared_ptr<AutomationServer> server = AutomationServer::create({ .mainExecutor = main,
         .workerPool = pool,

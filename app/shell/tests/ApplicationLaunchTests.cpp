@@ -1,5 +1,6 @@
 #include "app/shell/ApplicationOpenService.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/EnvironmentPath.h"
 #include "tests/support/PrivateMessageBus.h"
 #include "tests/support/PrivateXServer.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -70,7 +71,7 @@ test::ReportingChild launchApplication(const std::filesystem::path& folder)
 {
     std::filesystem::create_directories(folder / "run");
     std::filesystem::permissions(folder / "run", std::filesystem::perms::owner_all);
-    return test::spawnReportingOnDescriptorThree({ KV_APPLICATION },
+    return test::spawnReportingOnDescriptorThree({ test::environmentPath("KV_APPLICATION").string() },
         { "HOME=" + (folder / "home").string(), "XDG_DATA_HOME=" + (folder / "data").string(),
             "XDG_CONFIG_HOME=" + (folder / "config").string(), "XDG_CACHE_HOME=" + (folder / "cache").string(),
             "XDG_RUNTIME_DIR=" + (folder / "run").string(), "TMPDIR=" + (folder / "tmp").string(),
@@ -167,7 +168,7 @@ TEST(ApplicationLaunch, ASecondLaunchHandsItsDocumentsToTheRunningInstanceAndEnd
 
         test::TemporaryDirectory folder { test::privateFixtureBase() };
         const auto launch = [&](std::vector<std::string> arguments) {
-            arguments.insert(arguments.begin(), KV_APPLICATION);
+            arguments.insert(arguments.begin(), test::environmentPath("KV_APPLICATION").string());
             const auto child = test::spawnReportingOnDescriptorThree(arguments,
                 { "QT_QPA_PLATFORM=offscreen", "HOME=" + (folder / "home").string(), "XDG_DATA_HOME=" + (folder / "data").string(),
                     "XDG_CONFIG_HOME=" + (folder / "config").string(), "TMPDIR=" + (folder / "tmp").string(),

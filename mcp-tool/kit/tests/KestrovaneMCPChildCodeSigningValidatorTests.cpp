@@ -3,6 +3,7 @@
 #include "platform/codeidentity/InstallTreeManifest.h"
 #include "platform/crypto/Ed25519.h"
 #include "platform/paths/BundleDictionary.h"
+#include "tests/support/EnvironmentPath.h"
 #include "tests/support/InstallTreeFixture.h"
 
 #include <fcntl.h>
@@ -117,7 +118,7 @@ TEST(KestrovaneMCPChildCodeSigningValidator, StaticCheckAcceptsOnlyTheListedChil
 
 TEST(KestrovaneMCPChildCodeSigningValidator, TheBuildTreeAsCMakeLeftItPassesTheStaticChecks)
 {
-    const auto tree = fs::canonical(KV_BINARY_DIR).string();
+    const auto tree = fs::canonical(kestrovane::test::environmentPath("KV_BINARY_DIR")).string();
     if (!kestrovane::test::treeIsInTrustedFolders(tree))
         GTEST_SKIP() << "the build tree lies below a folder that others may change";
     const Validator validator;

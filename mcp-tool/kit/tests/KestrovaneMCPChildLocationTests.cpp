@@ -1,5 +1,6 @@
 #include "mcp-tool/kit/KestrovaneMCPChildLocation.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/EnvironmentPath.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ std::string reportedLocation(const fs::path& program)
 fs::path copiedProgram(const fs::path& folder)
 {
     fs::create_directories(folder);
-    fs::copy_file(KV_KIT_TEST_PROGRAM, folder / "kestrovane-mcp");
+    fs::copy_file(kestrovane::test::environmentPath("KV_KIT_TEST_PROGRAM"), folder / "kestrovane-mcp");
     return folder / "kestrovane-mcp";
 }
 

@@ -1,5 +1,6 @@
 #include "mcp-tool/kit/tests/KitTestTree.h"
 
+#include "tests/support/EnvironmentPath.h"
 #include "tests/support/InstallTreeFixture.h"
 
 #include <fstream>
@@ -12,7 +13,7 @@ KitTestTree::KitTestTree(std::string_view identifier, std::string_view publisher
     : path(fs::canonical(folder.path()) / "Kestrovane")
 {
     kestrovane::test::makeInstallTree(path, identifier);
-    kestrovane::test::installProgram(path, "kestrovane", KV_KIT_TEST_PROGRAM);
+    kestrovane::test::installProgram(path, "kestrovane", kestrovane::test::environmentPath("KV_KIT_TEST_PROGRAM"));
     kestrovane::test::installProgram(path, "kestrovane-mcp", "/bin/true");
     kestrovane::test::installProgram(path, "kestrovane-mcp-server");
     kestrovane::test::writeInstallManifest(path, publisherID);

@@ -2,6 +2,7 @@
 #include "platform/crypto/Ed25519.h"
 #include "platform/process/OwnedChild.h"
 #include "platform/process/ProcessHandle.h"
+#include "tests/support/EnvironmentPath.h"
 #include "tests/support/InstallTreeFixture.h"
 #include "tests/support/ScopedUmask.h"
 #include "tests/support/TemporaryDirectory.h"
@@ -215,7 +216,7 @@ TEST(CodeIdentity, TheInstalledBuildNamesItsPrograms)
     test::ScopedUmask mask { 022 };
     test::TemporaryDirectory folder { test::privateFixtureBase() };
     const auto tree = folder / "Kestrovane.app";
-    const std::string command = "cmake --install '" KV_BINARY_DIR "' --prefix '" + tree.string() + "' >/dev/null";
+    const std::string command = "cmake --install '" + test::environmentPath("KV_BINARY_DIR").string() + "' --prefix '" + tree.string() + "' >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     for (const std::string program : { "kestrovane-mcp", "kestrovane-mcp-server" }) {
         SCOPED_TRACE(program);

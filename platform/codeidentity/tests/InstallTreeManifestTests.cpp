@@ -1,6 +1,7 @@
 #include "platform/codeidentity/InstallTreeManifest.h"
 #include "platform/crypto/Ed25519.h"
 #include "platform/crypto/Sha256.h"
+#include "tests/support/EnvironmentPath.h"
 #include "tests/support/InstallTreeFixture.h"
 #include "tests/support/TemporaryDirectory.h"
 
@@ -174,7 +175,7 @@ TEST(InstallTreeManifest, TheInstalledBuildVerifies)
 {
     test::TemporaryDirectory folder;
     auto tree = folder / "Kestrovane.app";
-    std::string command = "cmake --install '" KV_BINARY_DIR "' --prefix '" + tree.string() + "' >/dev/null";
+    std::string command = "cmake --install '" + test::environmentPath("KV_BINARY_DIR").string() + "' --prefix '" + tree.string() + "' >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     for (const char* installed : { "bin/kestrovane", "bin/kestrovane-mcp", "bin/kestrovane-mcp-server",
              "share/kestrovane/images/preset_bg_aqua5.png", "share/kestrovane/images/CursorPointer.svg",

@@ -3,6 +3,7 @@
 #include "platform/ipc/ServiceFrame.h"
 #include "platform/ipc/tests/LinkEvents.h"
 #include "platform/ipc/tests/LinkTestService.h"
+#include "tests/support/EnvironmentPath.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ struct LauncherFixture : ::testing::Test {
     LinkEvents events;
     LinkEvents laterEvents;
     std::unique_ptr<ServiceLauncher> launcher =
-        std::make_unique<ServiceLauncher>(KV_LINK_TEST_SERVICE, std::vector<std::string> {}, [this](const ServiceExit& exit) { exits.add(describe(exit)); });
+        std::make_unique<ServiceLauncher>(environmentPath("KV_LINK_TEST_SERVICE"), std::vector<std::string> {}, [this](const ServiceExit& exit) { exits.add(describe(exit)); });
 
     std::unique_ptr<ServiceConnection> connect(LinkEvents& events, const std::string& name)
     {

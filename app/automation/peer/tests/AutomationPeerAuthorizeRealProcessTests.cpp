@@ -6,6 +6,7 @@
 #include "platform/fs/FileDescriptor.h"
 #include "platform/process/ProcessHandle.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/EnvironmentPath.h"
 
 #include <atomic>
 #include <cstddef>
@@ -20,15 +21,18 @@ namespace {
 namespace fs = std::filesystem;
 using Authorizer = AutomationPeerAuthorizer;
 
-const fs::path standIn = KV_PEER_STAND_IN;
+fs::path standIn()
+{
+    return test::environmentPath("KV_PEER_STAND_IN");
+}
 
 // Our install tree with the stand-in as its tool, a listening socket, and the test's approval
 // reader, which approves the stand-in agent program as Claude Code.
 struct RealRoad {
-    test::PeerInstallTree tree { standIn };
+    test::PeerInstallTree tree { standIn() };
     std::string socketName = "kv-peer-road-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++);
     FileDescriptor listening { ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0) };
-    test::ApprovedStandInAgent approved { standIn };
+    test::ApprovedStandInAgent approved { standIn() };
     // Closing it when the test is done lets the tool, and then the agent, finish.
     FileDescriptor connection;
 
@@ -51,7 +55,7 @@ struct RealRoad {
     // Starts the agent, which starts the tool; the first line either of them reports.
     std::string startAgent(const std::string& mode)
     {
-        auto launcher = test::spawnReportingOnDescriptorThree({ standIn.string(), "agent", tree.tool.string(), socketName, mode }, {}, 30'000);
+        auto launcher = test::spawnReportingOnDescriptorThree({ standIn().string(), "agent", tree.tool.string(), socketName, mode }, {}, 30'000);
         if (launcher.pid > 0)
             test::waitForChild(launcher.pid);
         return launcher.firstLine;
@@ -78,7 +82,7 @@ TEST(AutomationPeerAuthorizeRealProcesses, TheToolStartedByAnApprovedAgentIsAuth
     const auto& identity = *result.sessionIdentity();
     // The agent left its starter, so it sits directly below the root and is its own host.
     EXPECT_EQ(identity.agent, AutomationAgentKind::claudeCode);
-    EXPECT_EQ(identity.clientExecutablePath, fs::canonical(standIn).string());
+    EXPECT_EQ(identity.clientExecutablePath, fs::canonical(standIn()).string());
     EXPECT_EQ(identity.hostPID, identity.clientPID);
     ASSERT_EQ(identity.ancestorChain.size(), 2u);
     EXPECT_EQ(identity.ancestorChain.front().pid, identity.clientPID);

@@ -1,6 +1,7 @@
 #include "app/setup/registration/AgentProgramTrust.h"
 #include "app/setup/registration/tests/AgentProgramFixture.h"
 #include "platform/process/ProcessHandle.h"
+#include "tests/support/EnvironmentPath.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,7 +12,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace AutomationMCPRegistration;
 
-const fs::path standIn = KV_AGENT_PROGRAM_STAND_IN;
+fs::path standIn()
+{
+    return test::environmentPath("KV_AGENT_PROGRAM_STAND_IN");
+}
 constexpr const char* codexPackage = ".local/lib/node_modules/@openai/codex";
 
 struct Approval {
@@ -87,10 +91,10 @@ TEST(AgentProgramRunningTrust, AProgramDeletedOrReplacedAfterItStartedOrOneThatE
 TEST(AgentProgramRunningTrust, ANonDumpableProgramIsJudgedByTheProgramItsCommandLineNames)
 {
     test::AgentHome fixture;
-    const auto packaged = fixture.place(std::string(codexPackage) + "/bin/codex-native", standIn);
-    const auto candidate = fixture.place(".local/bin/codex", standIn);
-    const auto elsewhere = fixture.place("Downloads/codex", standIn);
-    const auto renamed = fixture.place("Downloads/codex-nightly", standIn);
+    const auto packaged = fixture.place(std::string(codexPackage) + "/bin/codex-native", standIn());
+    const auto candidate = fixture.place(".local/bin/codex", standIn());
+    const auto elsewhere = fixture.place("Downloads/codex", standIn());
+    const auto renamed = fixture.place("Downloads/codex-nightly", standIn());
     bool systemCopy = false;
     for (const auto* folder : { "/opt/homebrew/bin", "/usr/local/bin", "/opt/local/bin", "/usr/bin", "/bin" })
         systemCopy = systemCopy || fs::exists(fs::path(folder) / "codex");

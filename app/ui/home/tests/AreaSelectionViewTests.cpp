@@ -2,6 +2,7 @@
 #include "app/ui/home/AreaHighlightView.h"
 #include "app/ui/home/AreaSelectionView.h"
 #include "app/ui/home/tests/AreaSelectionTestSupport.h"
+#include "tests/support/ScreenshotFolder.h"
 
 #include <QImage>
 #include <QPainter>
@@ -36,7 +37,7 @@ int grey(const QImage& image, QPointF point)
 
 void saveScreenshot(const QImage& image, const std::string& name)
 {
-    const auto folder = std::filesystem::path(KV_TEST_OUTPUT_DIR);
+    const auto folder = test::screenshotFolder() / "ui-home";
     std::filesystem::create_directories(folder);
     EXPECT_TRUE(image.save(QString::fromStdString((folder / (name + ".png")).string()))) << name;
 }

@@ -37,6 +37,7 @@
 
 // After gtest and Qt: Xlib's macros would break their headers.
 #include "tests/support/RandrMonitorSplit.h"
+#include "tests/support/ScreenshotFolder.h"
 #include "tests/support/X11TestClient.h"
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -550,7 +551,7 @@ TEST_F(OverlayPanelX11Test, ScreenshotOfOnePanel)
     SelectionView* view = nullptr;
     auto panel = shownPanel(screen, view, backdrop(false, generatedStill));
     view->field->setText("1280");
-    const std::filesystem::path folder = KV_TEST_OUTPUT_DIR;
+    const auto folder = test::screenshotFolder() / "ui-home";
     std::filesystem::create_directories(folder);
     const auto file = folder / "overlay-panel.png";
     std::filesystem::remove(file);
@@ -680,7 +681,7 @@ TEST_F(StartCountdownX11Test, ScreenshotOfTheCountdown)
             brightNearCentre += qGray(shot.pixel(x, y)) > 200;
     }
     EXPECT_GT(brightNearCentre, 400);
-    const std::filesystem::path folder = KV_TEST_OUTPUT_DIR;
+    const auto folder = test::screenshotFolder() / "ui-home";
     std::filesystem::create_directories(folder);
     ASSERT_TRUE(shot.save(QString::fromStdString((folder / "start-countdown.png").string())));
     clock.advance(1);

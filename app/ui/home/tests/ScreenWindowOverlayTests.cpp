@@ -1,6 +1,7 @@
 #include "app/ui/home/ScreenRectReporter.h"
 #include "app/ui/home/ScreenWindowOverlay.h"
 #include "app/ui/home/tests/AreaSelectionTestSupport.h"
+#include "tests/support/ScreenshotFolder.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -96,7 +97,7 @@ struct OverlayTest : AreaSelectionTest {
     }
     static void save(const QImage& image, const std::string& name)
     {
-        const auto folder = std::filesystem::path(KV_TEST_OUTPUT_DIR);
+        const auto folder = test::screenshotFolder() / "ui-home";
         std::filesystem::create_directories(folder);
         image.save(QString::fromStdString((folder / (name + ".png")).string()));
     }

@@ -5,6 +5,7 @@
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/fs/TemporaryClipboardFolder.h"
+#include "tests/support/EnvironmentPath.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include "tests/support/Patience.h"
@@ -39,7 +40,7 @@ ReadBack readByAnotherProgram(const QStringList& arguments = {})
     QEventLoop loop;
     QObject::connect(&reader, &QProcess::finished, &loop, &QEventLoop::quit);
     QTimer::singleShot(std::chrono::milliseconds(test::patience), &loop, &QEventLoop::quit);
-    reader.start(KV_CLIPBOARD_TEXT_READER, arguments);
+    reader.start(QString::fromStdString(test::environmentPath("KV_CLIPBOARD_TEXT_READER").string()), arguments);
     loop.exec();
     if (reader.state() != QProcess::NotRunning) {
         reader.kill();

@@ -5,6 +5,7 @@
 #include "services/ocr/contract/OCRXPCPayload.h"
 #include "services/ocr/service/OCRFragments.h"
 #include "services/ocr/service/tests/RenderedText.h"
+#include "tests/support/EnvironmentPath.h"
 #include "tests/support/Patience.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +57,7 @@ private:
 
 struct OCRServiceProcess : ::testing::Test {
     Answers answers;
-    ServiceLauncher launcher { KV_OCR_SERVICE };
+    ServiceLauncher launcher { test::environmentPath("KV_OCR_SERVICE") };
 
     std::unique_ptr<ServiceConnection> connect()
     {

@@ -5,6 +5,7 @@
 #include "services/transcription/contract/TranscriptionModelValidationReply.h"
 #include "services/transcription/contract/TranscriptionServiceContract.h"
 #include "services/transcription/engine/tests/RecordedSpeech.h"
+#include "tests/support/EnvironmentPath.h"
 #include "tests/support/GgmlModelWriter.h"
 #include "tests/support/Patience.h"
 #include "tests/support/TemporaryDirectory.h"
@@ -124,7 +125,7 @@ struct ServiceFixture : ::testing::Test {
 
 TEST_F(ServiceFixture, ACancelledJobWhoseEngineDoesNotStopEndsTheServiceWithStatusOne)
 {
-    launch(KV_TRANSCRIPTION_TEST_SERVICE, { "--heartbeat=0.2", "--stuck-timeout=0.5", "--recognition=ignores-cancellation" });
+    launch(test::environmentPath("KV_TRANSCRIPTION_TEST_SERVICE"), { "--heartbeat=0.2", "--stuck-timeout=0.5", "--recognition=ignores-cancellation" });
     startJob(request("stubborn", "/models/any.bin", std::vector<float>(1600, 0.1f)));
     ASSERT_TRUE(heard.waitFor("progress stubborn 0.250000"));
     connection->send(Contract::cancelJobSelector, nlohmann::json::array({ "stubborn" }));
@@ -135,7 +136,7 @@ TEST_F(ServiceFixture, ACancelledJobWhoseEngineDoesNotStopEndsTheServiceWithStat
 
 TEST_F(ServiceFixture, ACancelledJobWhoseEngineStopsIsAnsweredCancelledAndTheServiceLivesOn)
 {
-    launch(KV_TRANSCRIPTION_TEST_SERVICE, { "--heartbeat=0.2", "--stuck-timeout=0.5", "--recognition=stops" });
+    launch(test::environmentPath("KV_TRANSCRIPTION_TEST_SERVICE"), { "--heartbeat=0.2", "--stuck-timeout=0.5", "--recognition=stops" });
     startJob(request("prompt", "/models/any.bin", std::vector<float>(1600, 0.1f)));
     ASSERT_TRUE(heard.waitFor("progress prompt 0.250000"));
     // The heartbeat repeats the fraction over the link while the job runs.
@@ -150,7 +151,7 @@ TEST_F(ServiceFixture, ACancelledJobWhoseEngineStopsIsAnsweredCancelledAndTheSer
 
 TEST_F(ServiceFixture, AnArgumentThatDoesNotDecodeClosesOnlyItsConnection)
 {
-    launch(KV_TRANSCRIPTION_SERVICE);
+    launch(test::environmentPath("KV_TRANSCRIPTION_SERVICE"));
     struct Case {
         const char* name;
         nlohmann::json arguments;
@@ -174,7 +175,7 @@ TEST_F(ServiceFixture, AnArgumentThatDoesNotDecodeClosesOnlyItsConnection)
 
 TEST_F(ServiceFixture, TheServiceAnswersWithItsEngineAndRefusesModelsItCannotUse)
 {
-    launch(KV_TRANSCRIPTION_SERVICE);
+    launch(test::environmentPath("KV_TRANSCRIPTION_SERVICE"));
     ping(*connection);
     ASSERT_TRUE(heard.waitFor("ping " + std::string(Contract::runtimeIdentifier)));
     if (const auto& builtIn = Contract::builtInModel()) {
@@ -201,7 +202,7 @@ TEST_F(ServiceFixture, TheBuiltInModelRecognisesRecordedSpeech)
     auto speech = recordedSpeech("goforward.raw");
     if (!speech)
         GTEST_SKIP() << recordedSpeechMissing("goforward.raw");
-    launch(KV_TRANSCRIPTION_SERVICE);
+    launch(test::environmentPath("KV_TRANSCRIPTION_SERVICE"));
     startJob(request("speech", builtIn->modelPath, *speech));
     // Recognising three seconds of speech is real work for the engine: on a loaded machine with the
     // sanitizers it takes longer than a message's round trip.
