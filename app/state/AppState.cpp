@@ -17,14 +17,17 @@
 #include "app/state/drafts/EditDraftLaunchOffer.h"
 #include "app/state/errors/AppErrorQueue.h"
 #include "app/state/flows/recording/RecordingCompletionFlow.h"
+#include "app/state/flows/screenshots/ScreenshotFlow.h"
 #include "app/state/exportjobs/AutomationExportJobLedger.h"
 #include "app/state/importer/MediaImporter.h"
 #include "app/state/recorders/CaptureFlowCoordinating.h"
 #include "app/state/recorders/ScreenRecorderControl.h"
 #include "app/state/screenshots/ScreenshotCountdown.h"
+#include "app/state/windows/AppWindow.h"
 #include "app/state/windows/EditorWindowStoring.h"
 #include "app/state/windows/FolderRevealer.h"
 #include "app/state/windows/KestrovaneWindowID.h"
+#include "app/state/windows/WindowLocator.h"
 #include "app/storage/durable/DurableTemporaryJournal.h"
 #include "app/storage/durable/RecordingStorageNamespace.h"
 #include "platform/defaults/UserDefaults.h"
@@ -240,7 +243,7 @@ public:
 
     Uuid beginScreenshotPreviewTransition(bool settlesPendingAreaSelection) override
     {
-        return m_state.beginScreenshotPreviewTransition(settlesPendingAreaSelection);
+        return m_state.screenshotFlow().beginScreenshotPreviewTransition(settlesPendingAreaSelection);
     }
 
     void resolveScreenshotPreviewTransition(const Uuid& transitionID, bool discard) override
@@ -274,6 +277,7 @@ AppState::AppState(Environment environment)
         if (countdown)
             countdown->cancel();
     })
+    , m_screenshotFlow(std::make_unique<ScreenshotFlow>(*this))
 {
     // The recorders come in this order: the screen recorder, then the device recorder.
     if (m_environment.makeScreenRecorder)
@@ -296,6 +300,13 @@ AppState::AppState(Environment environment)
 }
 
 AppState::~AppState() = default;
+
+std::shared_ptr<AppWindow> AppState::registeredWindow(const std::shared_ptr<AppWindow>& window, std::string_view identifier) const
+{
+    if (m_environment.windowSystem)
+        return WindowLocator(*m_environment.windowSystem).registeredWindow(window, identifier);
+    return window && window->identifier() == identifier ? window : nullptr;
+}
 
 SavedStylePresets& AppState::savedStylePresets()
 {

@@ -52,6 +52,7 @@ class RecoveryReviewStore;
 class ScreenRecorderControl;
 class CaptureFlowCoordinating;
 class RecordingCompletionFlow;
+class ScreenshotFlow;
 
 // The application-wide state: which surface shows, whether an editor may open now, and the launch
 // checks that offer back what the previous run left. Lives on the main thread and is owned through a
@@ -243,26 +244,9 @@ public:
     void runEditorHandOverSteps();
 
     ScreenshotCaptureSession& screenshotCaptureSession() { return m_screenshotCaptureSession; }
+    // Still screenshots from the screen to the preview stack, and the preview's hand-offs.
+    ScreenshotFlow& screenshotFlow() { return *m_screenshotFlow; }
 
-    // Delayed screenshots.
-    // Whether the delayed screenshot with this identifier still owns the capture.
-    bool ownsDelayedScreenshotCapture(const Uuid& sessionID) const;
-    void cancelDelayedScreenshotCaptureIfOwned(const Uuid& sessionID);
-    // Registers what undoes the window snapshot of the delayed screenshot if it is cancelled.
-    void registerDelayedScreenshotWindowSnapshot(StaticScreenshotWindowSnapshot, const Uuid& sessionID,
-        bool restoreToolbarWhenSuperseded);
-    // A countdown, then a screenshot of the rectangle (global screen coordinates), with the
-    // application's windows out of the way; a newer capture or another owner can cancel it at any point.
-    void startDelayedAreaScreenshotCapture(Rect, std::optional<std::uint32_t> targetDisplayID,
-        std::set<std::uint64_t> additionalHiddenWindowNumbers, bool restoreToolbarOnFailure, ScreenshotLatencyTrace,
-        std::function<void(std::exception_ptr)> presentsCaptureError);
-    // Puts the windows back after a hot-key area screenshot.
-    void restoreAfterHotkeyAreaScreenshot(bool keepToolbarHidden);
-    // Brings back a toolbar window hidden for a capture.
-    void restoreToolbarWindow(const std::shared_ptr<AppWindow>&);
-    // The windows of a snapshot come back after a capture: the preview when it was suspended, the
-    // capture suppression ended, the selection finished.
-    void endStaticScreenshotCapture(const StaticScreenshotWindowSnapshot&, bool keepToolbarHidden);
     // The window when it carries the identifier and is still one of ours; without a window system,
     // by its identifier alone.
     std::shared_ptr<AppWindow> registeredWindow(const std::shared_ptr<AppWindow>&, std::string_view identifier) const;
@@ -275,11 +259,6 @@ public:
     static std::optional<Size> devicePreviewSize(double width, double height);
     void showDeviceRecordingPreview(const DeviceRecorderControl::PreviewReady&);
     void hideDeviceRecordingPreview();
-    // Hands the screen from capture to another surface: ends a pending hot-key area capture and a
-    // delayed screenshot, settles a pending area selection when asked, ends an earlier transition with
-    // restore, hides the screenshot preview and records a new transition, whose identifier it answers.
-    // The caller resolves it: discard drops the preview, restore brings it back.
-    Uuid beginScreenshotPreviewTransition(bool settlesPendingAreaSelection);
     // Opens the project package in an editor window, or brings forward the editor that has it open, and
     // answers whether an editor shows it. It tells the user why when it cannot. With a transition
     // identifier the caller's transition must still be the pending one, and stays the caller's to
@@ -290,30 +269,6 @@ public:
     // one, then drops the screenshot preview and notes the package as recent. Answers the editor's
     // session; none, without a message, when no editor may open now or none opened.
     std::optional<Uuid> presentProjectDocument(const ProjectDocument&, const Url& fileURL);
-    // Static screenshots. Before a still is taken the application's own surfaces leave the screen: a
-    // suppression keeps them out of the picture meanwhile, and the wait lets the display server catch up.
-
-    // Hides the toolbar, its popovers and attached windows and the preview panel, except the windows
-    // given, and answers what it did so that it can be undone. Always posts didHideHomeToolbar.
-    StaticScreenshotWindowSnapshot prepareForStaticScreenshotCapture(const std::vector<std::shared_ptr<AppWindow>>& excluding);
-    // Tests the snapshot's windows (and the extra ones) until they are gone from the display server or
-    // the maximum wait has passed, sleeping on the executor between tests, never past the limit; `done`
-    // gets the seconds waited.
-    void waitForStaticScreenshotReadiness(const StaticScreenshotWindowSnapshot&, const std::set<std::uint64_t>& additionalHiddenWindowNumbers,
-        double maxWait, double pollInterval, std::function<void(double waited)> done);
-    // What every caller waits: at most 60 ms, testing every 10 ms.
-    static constexpr double staticScreenshotReadinessMaxWait = 0.06;
-    static constexpr double staticScreenshotReadinessPollInterval = 0.01;
-
-    // Screenshot presentation.
-
-    // Shows a capture in the preview stack while its file is written; once the file (or, when writing
-    // failed, a rescue file) exists, the preview's pictures are read back from it and the one in memory
-    // goes.
-    void showCapturedImage(const ScreenshotCaptureResult&, const std::optional<DisplayScreen>& targetScreen,
-        const std::optional<ScreenshotLatencyTrace>&, bool isWindowCapture, double windowCornerRadius, bool windowCapturePreservesAlpha);
-    static constexpr int previewThumbnailMaxSide = 1280;
-
     // Pictures and movies opened for editing.
     MediaImporter& mediaImporter() { return *m_mediaImporter; }
 
@@ -443,22 +398,6 @@ private:
     // Runs the work in a main-thread task while the state exists; callable from any thread.
     static void onMain(std::weak_ptr<AppState>, MainExecutor&, std::function<void(AppState&)> work);
     void onMain(std::function<void(AppState&)> work) { onMain(weak_from_this(), m_environment.mainExecutor, std::move(work)); }
-    // One readiness test of a static screenshot.
-    bool isStaticScreenshotReady(const StaticScreenshotWindowSnapshot&, const std::set<std::uint64_t>& hiddenWindowNumbers) const;
-    void pollStaticScreenshotReadiness(StaticScreenshotWindowSnapshot, std::set<std::uint64_t> watched, double startedAt, double maxWait,
-        double pollInterval, std::function<void(double)> done);
-    void presentScreenshot(std::shared_ptr<const QImage>, const Project&, const std::optional<DisplayScreen>& targetScreen,
-        const std::optional<ScreenshotLatencyTrace>&, std::optional<ScreenshotCapturePersistence>);
-    void persistPresentedScreenshot(const Uuid& entryID, std::shared_ptr<const QImage>, const Project&, std::optional<std::filesystem::path> file,
-        std::exception_ptr);
-    // Writes the capture to a new private file of the rescue folder and points the entry at it.
-    std::optional<std::filesystem::path> rescuePresentedScreenshot(const Uuid& entryID, const QImage&, double sourcePixelScale);
-    void reloadPresentedScreenshot(const Uuid& entryID, const std::filesystem::path& file);
-
-    void finishDelayedAreaCapture(const Uuid& sessionID, const StaticScreenshotWindowSnapshot&, bool restoreToolbarOnFailure,
-        std::optional<ScreenshotCaptureResult>, std::exception_ptr, std::optional<std::uint32_t> targetDisplayID,
-        const ScreenshotLatencyTrace&, const std::function<void(std::exception_ptr)>& presentsCaptureError);
-
     // Runs the work on the worker pool and its continuation on the main thread, while this state
     // still exists. The work takes and returns values only.
     template<typename Result>
@@ -471,6 +410,7 @@ private:
     Screen m_currentScreen = Screen::home;
     std::unique_ptr<RecordingCompletionFlow> m_recordingCompletion;
     ScreenshotCaptureSession m_screenshotCaptureSession;
+    std::unique_ptr<ScreenshotFlow> m_screenshotFlow;
     std::shared_ptr<ScreenRecorderControl> m_screenRecorder;
     std::shared_ptr<DeviceRecorderControl> m_deviceCaptureRecorder;
     std::shared_ptr<CaptureFlowCoordinating> m_captureFlowCoordinator;

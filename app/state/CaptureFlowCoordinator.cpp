@@ -2,6 +2,7 @@
 
 #include "app/state/AppState.h"
 #include "app/state/errors/AppErrorQueue.h"
+#include "app/state/flows/screenshots/ScreenshotFlow.h"
 #include "app/state/recorders/ScreenRecorderControl.h"
 #include "app/state/selection/AreaSelectionPresentationBridge.h"
 #include "app/state/windows/AppWindow.h"
@@ -102,7 +103,7 @@ void CaptureFlowCoordinator::cancelHotkeyAreaScreenshot(bool keepToolbarHidden)
     if (!state->screenshotCaptureSession().cancelHotkeyAreaScreenshot())
         return;
     m_areaSelectionPresentationRetryID = Uuid::random();
-    state->restoreAfterHotkeyAreaScreenshot(keepToolbarHidden);
+    state->screenshotFlow().restoreAfterHotkeyAreaScreenshot(keepToolbarHidden);
 }
 
 }

@@ -3,6 +3,7 @@
 #include "app/model/project/AppPreferences.h"
 #include "app/state/AppState.h"
 #include "app/state/errors/AppErrorQueue.h"
+#include "app/state/flows/screenshots/ScreenshotFlow.h"
 #include "app/state/screenshots/ScreenshotHistory.h"
 #include "app/state/windows/AppWindow.h"
 #include "app/state/windows/WindowSystem.h"
@@ -65,7 +66,7 @@ void CaptureFlowCoordinator::triggerHotkeyAreaScreenshot()
         begin(AppState::ScreenshotTrigger::hotkey, ScreenshotSurfaceCoordinator::ScreenshotSelectionKind::hotkeyArea, hotkeyWindowShows(*state));
     session.hotkeyAreaScreenshotWindowSnapshot.reset();
     if (hotkeyWindowShows(*state))
-        session.hotkeyAreaScreenshotWindowSnapshot = state->prepareForStaticScreenshotCapture({});
+        session.hotkeyAreaScreenshotWindowSnapshot = state->screenshotFlow().prepareForStaticScreenshotCapture({});
 
     HotkeyRun run { id, AppPreferences::screenshotStartDelaySeconds(*state->environment().preferences), std::nullopt, {} };
     if (const auto screen = mouseScreen(*state))
@@ -89,7 +90,7 @@ void CaptureFlowCoordinator::finishHotkeyRun(AppState& state, const Uuid& id, bo
 {
     // A run that is no longer current leaves the surfaces to whoever superseded it.
     if (state.screenshotCaptureSession().finishHotkeyAreaScreenshot(id))
-        state.restoreAfterHotkeyAreaScreenshot(keepToolbarHidden);
+        state.screenshotFlow().restoreAfterHotkeyAreaScreenshot(keepToolbarHidden);
 }
 
 void CaptureFlowCoordinator::hotkeyTriggerReleased(AppState& state, const HotkeyRun& run, bool released)
@@ -119,8 +120,8 @@ void CaptureFlowCoordinator::hotkeyCountdownEnded(AppState& state, const HotkeyR
     const auto& snapshot = state.screenshotCaptureSession().hotkeyAreaScreenshotWindowSnapshot;
     if (!snapshot)
         return captureHotkeyArea(state, run);
-    state.waitForStaticScreenshotReadiness(*snapshot, {}, AppState::staticScreenshotReadinessMaxWait,
-        AppState::staticScreenshotReadinessPollInterval,
+    state.screenshotFlow().waitForStaticScreenshotReadiness(*snapshot, {}, ScreenshotFlow::staticScreenshotReadinessMaxWait,
+        ScreenshotFlow::staticScreenshotReadinessPollInterval,
         resumeWith([run](CaptureFlowCoordinator& self, AppState& state, double) { self.captureHotkeyArea(state, run); }));
 }
 
@@ -134,7 +135,7 @@ void CaptureFlowCoordinator::captureHotkeyArea(AppState& state, const HotkeyRun&
         if (!result)
             return self.hotkeyCaptureFailed(state, run, error ? error : std::make_exception_ptr(ScreenshotError::captureFailed()));
         if (state.screenshotCaptureSession().isCurrentHotkeyAreaScreenshot(run.id) && state.currentScreen() == Screen::home) {
-            state.showCapturedImage(*result, mouseScreen(state), trace, false, 10, false);
+            state.screenshotFlow().showCapturedImage(*result, mouseScreen(state), trace, false, 10, false);
             return finishHotkeyRun(state, run.id, true);
         }
         // No longer wanted: no orphan stays in the history.

@@ -1,6 +1,7 @@
 #include "app/editor/saving/ProjectOpening.h"
 
 #include "app/state/AppState.h"
+#include "app/state/flows/screenshots/ScreenshotFlow.h"
 #include "app/storage/package/ProjectBundleIO.h"
 #include "app/storage/package/ProjectDocumentLoad.h"
 #include "platform/text/Localizer.h"
@@ -28,7 +29,7 @@ void showOpenPanel(AppState& appState, ProjectOpenPanel& panel)
     // A second Open while the first panel's hand-over is still under way does nothing.
     if (appState.screenshotCaptureSession().screenshotPreviewTransitionID)
         return;
-    const Uuid transitionID = appState.beginScreenshotPreviewTransition(true);
+    const Uuid transitionID = appState.screenshotFlow().beginScreenshotPreviewTransition(true);
 
     panel.begin(makeProjectOpenPanel(), [state = appState.shared_from_this(), transitionID](std::optional<Url> chosen) {
         state->environment().mainExecutor.post([state, transitionID, chosen = std::move(chosen)] {

@@ -1,6 +1,7 @@
 #include "app/ui/home/HomeAreaSelectionSession.h"
 
 #include "app/state/AppState.h"
+#include "app/state/flows/screenshots/ScreenshotFlow.h"
 #include "app/state/recorders/ScreenRecorderControl.h"
 #include "app/state/selection/AreaSelectionPresentationBridge.h"
 #include "app/ui/home/OverlayPanel.h"
@@ -36,7 +37,7 @@ void HomeAreaSelectionSession::handleScreenshotSelection(const Rect& rect, const
             }
         }
     }
-    state.startDelayedAreaScreenshotCapture(rect, ScreenCoordinateHelpers::displayID(targetScreen), std::move(hiddenWindowNumbers),
+    state.screenshotFlow().startDelayedAreaScreenshotCapture(rect, ScreenCoordinateHelpers::displayID(targetScreen), std::move(hiddenWindowNumbers),
         restoreToolbar, std::move(trace), presentToolbarCaptureError);
 }
 

@@ -5,6 +5,7 @@
 #include "app/capture/selection/AreaSelectionSnapAssist.h"
 #include "app/state/AppState.h"
 #include "app/state/errors/AppErrorQueue.h"
+#include "app/state/flows/screenshots/ScreenshotFlow.h"
 #include "app/state/recorders/ScreenRecorderControl.h"
 #include "app/state/selection/AreaHighlightPresentationBridge.h"
 #include "app/state/selection/AreaSelectionPresentationBridge.h"
@@ -131,7 +132,7 @@ void HomeAreaSelectionSession::startRecordingSelection(const std::shared_ptr<App
 {
     if (!appState || !beginStart(*appState))
         return;
-    const Uuid transitionID = appState->beginScreenshotPreviewTransition(false);
+    const Uuid transitionID = appState->screenshotFlow().beginScreenshotPreviewTransition(false);
     m_previewOwnership = Transition { transitionID };
 
     const Uuid selectionID = Uuid::random();

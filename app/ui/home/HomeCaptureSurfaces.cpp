@@ -1,6 +1,7 @@
 #include "app/ui/home/HomeCaptureSurfaces.h"
 
 #include "app/state/AppState.h"
+#include "app/state/flows/screenshots/ScreenshotFlow.h"
 
 namespace kestrovane::HomeCaptureSurfaces {
 
@@ -31,9 +32,9 @@ void finishSelection(AppState& state, bool keepToolbarHidden)
 void restore(AppState& state, const StaticScreenshotWindowSnapshot& snapshot, bool restoreToolbar, PreviewEnd previewEnd)
 {
     if (restoreToolbar)
-        state.restoreToolbarWindow(snapshot.toolbarWindow);
+        state.screenshotFlow().restoreToolbarWindow(snapshot.toolbarWindow);
     if (previewEnd == PreviewEnd::restore)
-        return state.endStaticScreenshotCapture(snapshot, !restoreToolbar);
+        return state.screenshotFlow().endStaticScreenshotCapture(snapshot, !restoreToolbar);
     if (snapshot.shouldRestoreScreenshotPreview)
         dismissPreview(state);
     if (snapshot.captureSuppression)

@@ -2,6 +2,7 @@
 
 #include "app/state/AppState.h"
 #include "app/state/errors/AppErrorQueue.h"
+#include "app/state/flows/screenshots/ScreenshotFlow.h"
 #include "app/state/selection/AreaSelectionPresentationBridge.h"
 #include "app/state/windows/AppWindow.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
@@ -108,7 +109,7 @@ void HomeWindowSelectionSession::startSelection(const std::shared_ptr<AppState>&
     m_hoverState = std::make_shared<WindowHoverState>();
     const CaptureMode mode = state.captureMode.get();
     m_restoreMainWindowAfterCancel = AppWindow::isShown(state.mainWindowForHotkey());
-    m_hiddenWindows = state.prepareForStaticScreenshotCapture({});
+    m_hiddenWindows = state.screenshotFlow().prepareForStaticScreenshotCapture({});
 
     const auto screens = m_services.screens();
     const Rect mainFrame = ScreenCoordinateHelpers::mainScreenFrameInGlobalNS(screens);
@@ -225,8 +226,8 @@ void HomeWindowSelectionSession::restoreHiddenWindows(AppState& state, bool rest
         return;
     }
     if (restoreToolbar && snapshot->toolbarWindow && !snapshot->toolbarWindow->isMiniaturized())
-        state.restoreToolbarWindow(snapshot->toolbarWindow);
-    state.endStaticScreenshotCapture(*snapshot, keepToolbarHidden);
+        state.screenshotFlow().restoreToolbarWindow(snapshot->toolbarWindow);
+    state.screenshotFlow().endStaticScreenshotCapture(*snapshot, keepToolbarHidden);
 }
 
 void HomeWindowSelectionSession::handleCancel(const Uuid& selectionID, AppState& state)
@@ -259,7 +260,7 @@ void HomeWindowSelectionSession::handleHomeExit(AppState& state)
         return;
     dismiss();
     if (const auto snapshot = std::exchange(m_hiddenWindows, std::nullopt))
-        state.endStaticScreenshotCapture(*snapshot, true);
+        state.screenshotFlow().endStaticScreenshotCapture(*snapshot, true);
     m_restoreMainWindowAfterCancel = false;
     if (state.hooks().dismissScreenshotPreview)
         state.hooks().dismissScreenshotPreview();

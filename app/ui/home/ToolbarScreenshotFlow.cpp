@@ -5,6 +5,7 @@
 #include "app/state/AppState.h"
 #include "app/state/alerts/HandledDiagnostics.h"
 #include "app/state/errors/AppErrorQueue.h"
+#include "app/state/flows/screenshots/ScreenshotFlow.h"
 #include "app/state/recorders/CaptureFlowCoordinating.h"
 #include "app/state/recorders/ScreenRecorderControl.h"
 #include "app/state/screenshots/ScreenshotCapturing.h"
@@ -79,13 +80,13 @@ using Capture = ToolbarScreenshotFlow::Capture;
 // The capture still owns the pending screenshot, the home screen shows and no recording is under way.
 bool isStillOwner(AppState& state, const Capture& capture)
 {
-    return !capture.stop.stop_requested() && state.ownsDelayedScreenshotCapture(capture.sessionID) && state.currentScreen() == AppScreen::home
-        && !state.recordingGates().isRecordingLifecycleOccupied();
+    return !capture.stop.stop_requested() && state.screenshotFlow().ownsDelayedScreenshotCapture(capture.sessionID)
+        && state.currentScreen() == AppScreen::home && !state.recordingGates().isRecordingLifecycleOccupied();
 }
 
-bool isPending(AppState& state, const Capture& capture) { return state.ownsDelayedScreenshotCapture(capture.sessionID); }
+bool isPending(AppState& state, const Capture& capture) { return state.screenshotFlow().ownsDelayedScreenshotCapture(capture.sessionID); }
 
-void giveUp(AppState& state, const Capture& capture) { state.cancelDelayedScreenshotCaptureIfOwned(capture.sessionID); }
+void giveUp(AppState& state, const Capture& capture) { state.screenshotFlow().cancelDelayedScreenshotCaptureIfOwned(capture.sessionID); }
 
 void finish(AppState& state, Capture& capture)
 {
@@ -254,8 +255,8 @@ void ToolbarScreenshotFlow::captureDisplayScreenshot(std::uint32_t displayID, co
     capture->sessionID = beginSession(*state);
     if (const auto& begin = state->hooks().beginScreenshotSelection)
         begin(Trigger::toolbar, ScreenshotSurfaceCoordinator::ScreenshotSelectionKind::display, AppWindow::isShown(state->mainWindowForHotkey()));
-    capture->snapshot = state->prepareForStaticScreenshotCapture({});
-    state->registerDelayedScreenshotWindowSnapshot(*capture->snapshot, capture->sessionID, true);
+    capture->snapshot = state->screenshotFlow().prepareForStaticScreenshotCapture({});
+    state->screenshotFlow().registerDelayedScreenshotWindowSnapshot(*capture->snapshot, capture->sessionID, true);
     capture->delay = AppPreferences::screenshotStartDelaySeconds(*state->environment().preferences);
     capture->targetDisplayID = displayID;
     capture->trace = latencyTrace;
@@ -280,8 +281,8 @@ void ToolbarScreenshotFlow::displayCountedDown(const std::shared_ptr<Capture>& c
         return;
     if (!capture->trace)
         capture->trace = ScreenshotLatencyTrace::begin(ScreenshotLatencyKind::display, state->environment().clock);
-    state->waitForStaticScreenshotReadiness(*capture->snapshot, {}, AppState::staticScreenshotReadinessMaxWait,
-        AppState::staticScreenshotReadinessPollInterval, [self = shared_from_this(), capture](double) { self->captureDisplay(capture); });
+    state->screenshotFlow().waitForStaticScreenshotReadiness(*capture->snapshot, {}, ScreenshotFlow::staticScreenshotReadinessMaxWait,
+        ScreenshotFlow::staticScreenshotReadinessPollInterval, [self = shared_from_this(), capture](double) { self->captureDisplay(capture); });
 }
 
 void ToolbarScreenshotFlow::captureDisplay(const std::shared_ptr<Capture>& capture)
@@ -349,7 +350,7 @@ void ToolbarScreenshotFlow::captureWindowScreenshot(const WindowUnderCursor& win
     const auto pointerDisplay = capture->pointerScreen ? capture->pointerScreen->displayID : std::nullopt;
     capture->targetDisplayID = pointerDisplay.value_or(fallbackScreenshotTargetDisplayID());
     if (snapshot)
-        state->registerDelayedScreenshotWindowSnapshot(*snapshot, capture->sessionID, restoreToolbarOnFailure);
+        state->screenshotFlow().registerDelayedScreenshotWindowSnapshot(*snapshot, capture->sessionID, restoreToolbarOnFailure);
     capture->snapshot = std::move(snapshot);
     capture->window = window;
     capture->restoreToolbarOnFailure = restoreToolbarOnFailure;
@@ -378,8 +379,9 @@ void ToolbarScreenshotFlow::windowCountedDown(const std::shared_ptr<Capture>& ca
         capture->trace = ScreenshotLatencyTrace::begin(ScreenshotLatencyKind::window, state->environment().clock);
     if (!capture->snapshot)
         return routeWindowCapture(capture);
-    state->waitForStaticScreenshotReadiness(*capture->snapshot, capture->additionalHiddenWindowNumbers, AppState::staticScreenshotReadinessMaxWait,
-        AppState::staticScreenshotReadinessPollInterval, [self = shared_from_this(), capture](double) { self->routeWindowCapture(capture); });
+    state->screenshotFlow().waitForStaticScreenshotReadiness(*capture->snapshot, capture->additionalHiddenWindowNumbers,
+        ScreenshotFlow::staticScreenshotReadinessMaxWait, ScreenshotFlow::staticScreenshotReadinessPollInterval,
+        [self = shared_from_this(), capture](double) { self->routeWindowCapture(capture); });
 }
 
 // The screenshot tool by window number first; the window listing only when the tool fails for
@@ -483,9 +485,10 @@ void ToolbarScreenshotFlow::captured(const std::shared_ptr<Capture>& capture, Sc
     try {
         if (isWindow) {
             const auto& measured = state->services().measuredWindowCornerRadius;
-            state->showCapturedImage(result, capture->pointerScreen, capture->trace, true, measured ? measured() : screenshotWindowCornerRadius, true);
+            state->screenshotFlow().showCapturedImage(
+                result, capture->pointerScreen, capture->trace, true, measured ? measured() : screenshotWindowCornerRadius, true);
         } else {
-            state->showCapturedImage(result, std::nullopt, capture->trace, false, screenshotWindowCornerRadius, false);
+            state->screenshotFlow().showCapturedImage(result, std::nullopt, capture->trace, false, screenshotWindowCornerRadius, false);
         }
     } catch (...) {
         file.remove();
@@ -579,7 +582,7 @@ void ToolbarScreenshotFlow::deviceStillTaken(const std::shared_ptr<Capture>& cap
         return endDeviceCapture(capture);
     }
     try {
-        state->showCapturedImage(*result, std::nullopt, std::nullopt, false, screenshotWindowCornerRadius, false);
+        state->screenshotFlow().showCapturedImage(*result, std::nullopt, std::nullopt, false, screenshotWindowCornerRadius, false);
     } catch (...) {
         file.remove();
         return deviceFailed(capture, std::current_exception());

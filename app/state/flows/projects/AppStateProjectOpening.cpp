@@ -1,6 +1,7 @@
 #include "app/state/AppState.h"
 
 #include "app/state/errors/AppErrorQueue.h"
+#include "app/state/flows/screenshots/ScreenshotFlow.h"
 #include "app/state/recorders/ScreenRecorderControl.h"
 #include "app/state/screenshots/ProtectedInput.h"
 #include "app/state/windows/AppWindow.h"
@@ -40,7 +41,7 @@ bool AppState::openProject(const Url& from, const std::optional<Uuid>& previewTr
             editorPresentationLogger().notice("Open project ignored: a screenshot preview handoff is in progress");
             return false;
         }
-        ownedTransitionID = beginScreenshotPreviewTransition(true);
+        ownedTransitionID = m_screenshotFlow->beginScreenshotPreviewTransition(true);
     } else if (pendingTransitionID != previewTransitionID) {
         editorPresentationLogger().notice("Open project ignored: the screenshot preview handoff it came from ended");
         return false;

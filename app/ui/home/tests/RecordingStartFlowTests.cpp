@@ -1,3 +1,4 @@
+#include "app/state/flows/screenshots/ScreenshotFlow.h"
 #include "app/ui/home/RecordingStartFlow.h"
 
 #include "app/state/tests/AppStateTestSupport.h"
@@ -113,7 +114,7 @@ struct RecordingStart : ::testing::Test, test::AppStateFixture {
     // The area picker's preview transition, as it opens it: the preview hidden meanwhile.
     Uuid areaTransition()
     {
-        const Uuid id = state->beginScreenshotPreviewTransition(false);
+        const Uuid id = state->screenshotFlow().beginScreenshotPreviewTransition(false);
         previewShown = false;
         toolbar->visible = false;
         flowSteps.take();

@@ -1,3 +1,4 @@
+#include "app/state/flows/screenshots/ScreenshotFlow.h"
 #include "app/ui/home/ToolbarScreenshotFlow.h"
 
 #include "app/state/tests/AppStateTestSupport.h"
@@ -345,7 +346,7 @@ TEST_F(ToolbarScreenshot, ANewerCaptureSupersedesACountingOneWhoseHandlerPutsIts
         countdown->finish(false);
         executor.runUntilIdle();
         EXPECT_TRUE(flowSteps.take().empty());
-        EXPECT_TRUE(state->ownsDelayedScreenshotCapture(newer));
+        EXPECT_TRUE(state->screenshotFlow().ownsDelayedScreenshotCapture(newer));
         state->screenshotCaptureSession().finishDelayedScreenshot(newer);
     }
 }

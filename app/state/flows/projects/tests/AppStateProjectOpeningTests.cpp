@@ -1,5 +1,6 @@
 
 #include "app/model/project/ProjectBundleError.h"
+#include "app/state/flows/screenshots/ScreenshotFlow.h"
 #include "app/state/tests/AppStateTestSupport.h"
 #include "app/state/windows/KestrovaneWindowID.h"
 #include "app/storage/durable/ExportOutputPathRegistry.h"
@@ -53,12 +54,12 @@ struct ScreenshotPreviewTransitionTest : ::testing::Test, test::AppStateFixture 
 
 TEST_F(ScreenshotPreviewTransitionTest, BeginningHandsTheScreenOverInOrderAndRecordsTheTransition)
 {
-    const Uuid first = state->beginScreenshotPreviewTransition(true);
+    const Uuid first = state->screenshotFlow().beginScreenshotPreviewTransition(true);
     EXPECT_EQ(preview.take(), (std::vector<std::string> { "cancel hot-key", "settle selection", "cancel countdown", "suspend preview" }));
     EXPECT_EQ(state->screenshotCaptureSession().screenshotPreviewTransitionID, first);
 
     // A second transition gives the preview back for the first before hiding it again.
-    const Uuid second = state->beginScreenshotPreviewTransition(false);
+    const Uuid second = state->screenshotFlow().beginScreenshotPreviewTransition(false);
     EXPECT_NE(second, first);
     EXPECT_EQ(preview.take(), (std::vector<std::string> { "cancel hot-key", "cancel countdown", "restore preview", "suspend preview" }));
 
@@ -73,7 +74,7 @@ TEST_F(ScreenshotPreviewTransitionTest, BeginningHandsTheScreenOverInOrderAndRec
 
 TEST_F(ScreenshotPreviewTransitionTest, AnAnswerAfterTheStateIsGoneDoesNothing)
 {
-    const Uuid transition = state->beginScreenshotPreviewTransition(true);
+    const Uuid transition = state->screenshotFlow().beginScreenshotPreviewTransition(true);
     auto handler = state->screenshotCaptureSession().screenshotPreviewTransitionResolutionHandler;
     preview.take();
     state.reset();
@@ -178,7 +179,7 @@ TEST_F(OpenProjectTest, RefusalsAndFailuresTellTheUserOrTheLogAndLeaveNothingHel
             false, {}, { welcomeLine } },
         { "recording occupied", [](OpenProjectTest& test) { test.screenRecorder->recording = true; }, false,
             { "Finish the current recording before opening or importing media." } },
-        { "another transition pending", [](OpenProjectTest& test) { test.state->beginScreenshotPreviewTransition(true); }, false, {},
+        { "another transition pending", [](OpenProjectTest& test) { test.state->screenshotFlow().beginScreenshotPreviewTransition(true); }, false, {},
             { "Open project ignored: a screenshot preview handoff is in progress" } },
         { "the caller's transition ended", {}, true, {}, { "Open project ignored: the screenshot preview handoff it came from ended" } },
         { "package written by an export",
@@ -330,7 +331,7 @@ TEST_F(OpenProjectTest, APackageAlreadyOpenComesForwardAndIsStillNotedAsRecent)
 
 TEST_F(OpenProjectTest, TheCallersTransitionMustStillBeThePendingOneAndStaysTheCallers)
 {
-    const Uuid callers = state->beginScreenshotPreviewTransition(true);
+    const Uuid callers = state->screenshotFlow().beginScreenshotPreviewTransition(true);
     preview.take();
 
     EXPECT_TRUE(state->openProject(package.bundleURL(), callers));

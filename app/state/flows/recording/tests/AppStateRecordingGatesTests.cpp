@@ -1,4 +1,5 @@
 #include "app/state/errors/AppErrorQueue.h"
+#include "app/state/flows/screenshots/ScreenshotFlow.h"
 #include "app/state/selection/AreaSelectionPresentationBridge.h"
 
 #include "app/state/tests/AppStateTestSupport.h"
@@ -603,11 +604,11 @@ TEST_F(GatesTest, TheDefaultSelectionHooksReadTheSelectionRegistry)
     clearRegistry();
 
     std::vector<std::string> calls;
-    state->beginScreenshotPreviewTransition(false);
+    state->screenshotFlow().beginScreenshotPreviewTransition(false);
     EXPECT_TRUE(calls.empty());
     Bridge::transferSelectionToPreviewTransition = [&] { calls.push_back("transfer"); };
     Bridge::dismissSelectionForOwnershipTransition = [&] { calls.push_back("dismiss"); };
-    state->beginScreenshotPreviewTransition(false);
+    state->screenshotFlow().beginScreenshotPreviewTransition(false);
     state->hooks().dismissSelectionForOwnershipTransition();
     EXPECT_EQ(calls, (std::vector<std::string> { "transfer", "dismiss" }));
     clearRegistry();

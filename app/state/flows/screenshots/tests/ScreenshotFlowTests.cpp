@@ -1,4 +1,5 @@
 
+#include "app/state/flows/screenshots/ScreenshotFlow.h"
 #include "app/state/menu/AppNotificationName.h"
 #include "app/state/tests/AppStateTestSupport.h"
 
@@ -93,8 +94,8 @@ struct StaticScreenshotTest : ::testing::Test, test::AppStateFixture {
     {
         // Shared: a wait left running past the call still has somewhere to answer.
         auto waited = std::make_shared<std::optional<double>>();
-        state->waitForStaticScreenshotReadiness(snapshot, {}, AppState::staticScreenshotReadinessMaxWait,
-            AppState::staticScreenshotReadinessPollInterval, [waited](double seconds) { *waited = seconds; });
+        state->screenshotFlow().waitForStaticScreenshotReadiness(snapshot, {}, ScreenshotFlow::staticScreenshotReadinessMaxWait,
+            ScreenshotFlow::staticScreenshotReadinessPollInterval, [waited](double seconds) { *waited = seconds; });
         const double start = clock.continuousNow();
         for (int step = 0; step < steps && !*waited; ++step) {
             clock.advance(0.005);
@@ -113,7 +114,7 @@ TEST_F(StaticScreenshotTest, PreparingHidesTheToolbarClosesItsPopoverAndRecordsT
     auto controller = std::make_shared<test::RecordingHomeWindowController>(toolbar);
     state->toolbarPresentationState.homeWindowController = controller;
 
-    const auto snapshot = state->prepareForStaticScreenshotCapture({});
+    const auto snapshot = state->screenshotFlow().prepareForStaticScreenshotCapture({});
 
     EXPECT_EQ(snapshot.toolbarWindow, toolbar);
     EXPECT_EQ(snapshot.hiddenWindowNumbers, (std::set<std::uint64_t> { 12, 13 }));
@@ -160,7 +161,7 @@ TEST_F(StaticScreenshotTest, ExcludedWindowsStayAndTheNoticeIsPostedWithNothingH
         child->actions.clear();
         hiddenNotices = 0;
         const auto excluding = testCase.excluding(*this);
-        const auto snapshot = state->prepareForStaticScreenshotCapture(excluding);
+        const auto snapshot = state->screenshotFlow().prepareForStaticScreenshotCapture(excluding);
         EXPECT_EQ(snapshot.toolbarWindow != nullptr, testCase.toolbarHidden);
         EXPECT_EQ(snapshot.hiddenWindowNumbers, testCase.numbers);
         // The child is excluded, or its toolbar stays: it is never touched.
@@ -175,14 +176,14 @@ TEST_F(StaticScreenshotTest, ExcludedWindowsStayAndTheNoticeIsPostedWithNothingH
 TEST_F(StaticScreenshotTest, APreviewAnEarlierCaptureSuspendedIsNotSuspendedAgain)
 {
     previewSuspended = true;
-    const auto snapshot = state->prepareForStaticScreenshotCapture({});
+    const auto snapshot = state->screenshotFlow().prepareForStaticScreenshotCapture({});
     EXPECT_TRUE(snapshot.shouldRestoreScreenshotPreview);
     EXPECT_EQ(suspensions, 0);
 
     // With no preview shown there is nothing to give back.
     previewSuspended = false;
     previewShown = false;
-    EXPECT_FALSE(state->prepareForStaticScreenshotCapture({}).shouldRestoreScreenshotPreview);
+    EXPECT_FALSE(state->screenshotFlow().prepareForStaticScreenshotCapture({}).shouldRestoreScreenshotPreview);
     EXPECT_EQ(suspensions, 1);
 }
 
@@ -204,7 +205,7 @@ TEST_F(StaticScreenshotTest, TheWaitEndsWhenTheServerHasCaughtUpOrAtItsLimit)
         SCOPED_TRACE(testCase.name);
         toolbar->visible = popover->visible = child->visible = true;
         viewable = { 11, 12, 13 };
-        const auto snapshot = state->prepareForStaticScreenshotCapture({});
+        const auto snapshot = state->screenshotFlow().prepareForStaticScreenshotCapture({});
         if (testCase.goneAfter == 0.0)
             serverCatchesUp();
         serverTests = 0;
@@ -249,7 +250,7 @@ TEST_F(StaticScreenshotTest, ReadinessNeedsTheToolbarHiddenAndTheSuspendedPrevie
         panel = windowSystem->add("preview panel");
         previewSuspended = false;
         viewable = { 11, 12, 13 };
-        const auto snapshot = state->prepareForStaticScreenshotCapture({});
+        const auto snapshot = state->screenshotFlow().prepareForStaticScreenshotCapture({});
         serverCatchesUp();
         testCase.arrange(*this);
         const auto waited = wait(snapshot, 0);

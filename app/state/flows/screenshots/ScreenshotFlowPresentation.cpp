@@ -1,5 +1,6 @@
+#include "app/state/flows/screenshots/ScreenshotFlow.h"
+
 #include "app/state/AppState.h"
-#include "app/state/AppStateInBackground.h"
 
 #include "app/state/alerts/HandledDiagnostics.h"
 #include "app/state/errors/AppErrorQueue.h"
@@ -8,6 +9,8 @@
 #include "app/state/screenshots/ScreenshotProject.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/exec/Clock.h"
+#include "platform/exec/MainExecutor.h"
+#include "platform/exec/WorkerPool.h"
 #include "platform/image/ImageEncoding.h"
 #include "platform/image/ImageThumbnail.h"
 #include "platform/paths/Paths.h"
@@ -43,7 +46,7 @@ ReloadedPreview reloadPreview(const std::filesystem::path& file, int maxSide)
 
 }
 
-void AppState::showCapturedImage(const ScreenshotCaptureResult& result, const std::optional<DisplayScreen>& targetScreen,
+void ScreenshotFlow::showCapturedImage(const ScreenshotCaptureResult& result, const std::optional<DisplayScreen>& targetScreen,
     const std::optional<ScreenshotLatencyTrace>& latencyTrace, bool isWindowCapture, double windowCornerRadius, bool windowCapturePreservesAlpha)
 {
     const ScreenshotProject::Capture capture {
@@ -55,15 +58,16 @@ void AppState::showCapturedImage(const ScreenshotCaptureResult& result, const st
         .windowCornerRadius = windowCornerRadius,
         .windowCapturePreservesAlpha = windowCapturePreservesAlpha,
     };
-    const auto project = ScreenshotProject::captured(capture, *m_environment.preferences, m_environment.clock.wallNow());
+    const auto& environment = m_state.environment();
+    const auto project = ScreenshotProject::captured(capture, *environment.preferences, environment.clock.wallNow());
     presentScreenshot(result.image, project, targetScreen, latencyTrace, result.persistence);
 }
 
-void AppState::presentScreenshot(std::shared_ptr<const QImage> image, const Project& project, const std::optional<DisplayScreen>& targetScreen,
+void ScreenshotFlow::presentScreenshot(std::shared_ptr<const QImage> image, const Project& project, const std::optional<DisplayScreen>& targetScreen,
     const std::optional<ScreenshotLatencyTrace>&, std::optional<ScreenshotCapturePersistence> persistence)
 {
-    hideToolbar();
-    const auto& stack = m_environment.screenshotPreviewStack;
+    m_state.hideToolbar();
+    const auto& stack = m_state.environment().screenshotPreviewStack;
     if (!stack)
         return;
     const auto entryID = stack->show(image, image, project, targetScreen);
@@ -71,20 +75,20 @@ void AppState::presentScreenshot(std::shared_ptr<const QImage> image, const Proj
         return;
     // The file is written only once the stack holds the entry that will point at it.
     if (persistence && persistence->startTask) {
-        persistence->startTask().whenSettled([weakState = weak_from_this(), entryID = *entryID, image, project](
+        persistence->startTask().whenSettled([weakState = m_state.weak_from_this(), entryID = *entryID, image, project](
                                                  std::optional<std::filesystem::path> file, std::exception_ptr error) {
             if (auto state = weakState.lock())
-                state->persistPresentedScreenshot(entryID, image, project, std::move(file), error);
+                state->screenshotFlow().persistPresentedScreenshot(entryID, image, project, std::move(file), error);
         });
         return;
     }
     const auto file = project.sourceImageURL ? project.sourceImageURL->localFilePath() : std::nullopt;
-    onMain([entryID = *entryID, image, project, file](AppState& state) {
-        state.persistPresentedScreenshot(entryID, image, project, file ? std::optional<std::filesystem::path>(*file) : std::nullopt, nullptr);
+    onMain([entryID = *entryID, image, project, file](ScreenshotFlow& flow) {
+        flow.persistPresentedScreenshot(entryID, image, project, file ? std::optional<std::filesystem::path>(*file) : std::nullopt, nullptr);
     });
 }
 
-void AppState::persistPresentedScreenshot(const Uuid& entryID, std::shared_ptr<const QImage> image, const Project& project,
+void ScreenshotFlow::persistPresentedScreenshot(const Uuid& entryID, std::shared_ptr<const QImage> image, const Project& project,
     std::optional<std::filesystem::path> file, std::exception_ptr error)
 {
     if (!file || error) {
@@ -93,26 +97,26 @@ void AppState::persistPresentedScreenshot(const Uuid& entryID, std::shared_ptr<c
         file = image ? rescuePresentedScreenshot(entryID, *image, project.recordingPixelScale) : std::nullopt;
         if (!file) {
             if (!image)
-                errors().showError(Localizer::shared().localizedString("The screenshot couldn’t be saved"));
+                m_state.errors().showError(Localizer::shared().localizedString("The screenshot couldn’t be saved"));
             return;
         }
     }
     reloadPresentedScreenshot(entryID, *file);
 }
 
-std::optional<std::filesystem::path> AppState::rescuePresentedScreenshot(const Uuid& entryID, const QImage& image, double sourcePixelScale)
+std::optional<std::filesystem::path> ScreenshotFlow::rescuePresentedScreenshot(const Uuid& entryID, const QImage& image, double sourcePixelScale)
 {
     std::filesystem::path file;
     try {
-        m_environment.lease.requireReadyForNewOperation();
+        m_state.environment().lease.requireReadyForNewOperation();
         file = PreviewRescueFile::write(Paths::temporaryDirectory(), image, sourcePixelScale);
     } catch (const std::exception&) {
         // The entry keeps its picture in memory: the user can still save or copy it from the preview.
         HandledDiagnostics::screenshotFailure(historyPersistenceOperation, std::current_exception());
-        errors().showError(Localizer::shared().localizedString("The screenshot couldn’t be saved"));
+        m_state.errors().showError(Localizer::shared().localizedString("The screenshot couldn’t be saved"));
         return std::nullopt;
     }
-    const auto& stack = m_environment.screenshotPreviewStack;
+    const auto& stack = m_state.environment().screenshotPreviewStack;
     if (auto project = stack->entryProject(entryID); project && project->mediaKind == MediaKind::screenshot) {
         const auto url = Url::fileUrl(file.string());
         project->sourceImageURL = url;
@@ -122,16 +126,22 @@ std::optional<std::filesystem::path> AppState::rescuePresentedScreenshot(const U
     return file;
 }
 
-void AppState::reloadPresentedScreenshot(const Uuid& entryID, const std::filesystem::path& file)
+void ScreenshotFlow::reloadPresentedScreenshot(const Uuid& entryID, const std::filesystem::path& file)
 {
-    inBackground<ReloadedPreview>([file] { return reloadPreview(file, previewThumbnailMaxSide); },
-        [entryID](AppState& state, ReloadedPreview reloaded) {
-            if (!reloaded.thumbnail || !reloaded.fullImage)
+    const auto& environment = m_state.environment();
+    // The file is read on the worker pool; the preview takes the pictures on the main thread, while the
+    // state still exists.
+    environment.workers.submit([file, entryID, weakState = m_state.weak_from_this(), &mainExecutor = environment.mainExecutor] {
+        auto reloaded = std::make_shared<ReloadedPreview>(reloadPreview(file, previewThumbnailMaxSide));
+        mainExecutor.post([weakState, entryID, reloaded] {
+            auto state = weakState.lock();
+            if (!state || !reloaded->thumbnail || !reloaded->fullImage)
                 return;
-            const auto& stack = state.m_environment.screenshotPreviewStack;
-            stack->refreshEntry(entryID, reloaded.thumbnail, reloaded.fullImage);
+            const auto& stack = state->environment().screenshotPreviewStack;
+            stack->refreshEntry(entryID, reloaded->thumbnail, reloaded->fullImage);
             stack->clearTransientSourceImage(entryID);
         });
+    });
 }
 
 }

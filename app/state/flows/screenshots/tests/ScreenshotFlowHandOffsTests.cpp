@@ -1,5 +1,6 @@
 
 #include "app/state/errors/AppErrorQueue.h"
+#include "app/state/flows/screenshots/ScreenshotFlow.h"
 #include "app/state/tests/AppStateTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -107,7 +108,7 @@ struct HandOffTest : ::testing::Test, test::AppStateFixture {
     // Starts a delayed area screenshot on display 2 and lets its task begin the countdown.
     void start(bool restoreToolbarOnFailure = true)
     {
-        state->startDelayedAreaScreenshotCapture({ 10, 20, 300, 200 }, 2, { 77 }, restoreToolbarOnFailure,
+        state->screenshotFlow().startDelayedAreaScreenshotCapture({ 10, 20, 300, 200 }, 2, { 77 }, restoreToolbarOnFailure,
             ScreenshotLatencyTrace::begin(ScreenshotLatencyKind::area, clock),
             [this](std::exception_ptr error) { captureErrors.push_back(error); });
         executor.runUntilIdle();
@@ -182,7 +183,7 @@ TEST_F(HandOffTest, ASecondDelayedScreenshotSupersedesTheFirst)
         EXPECT_EQ(steps.front(), "cancel countdown");
         steps.erase(steps.begin());
         EXPECT_EQ(steps, testCase.steps);
-        EXPECT_FALSE(state->ownsDelayedScreenshotCapture(first));
+        EXPECT_FALSE(state->screenshotFlow().ownsDelayedScreenshotCapture(first));
 
         // The first countdown ending late takes nothing and leaves the second armed.
         countdown->runs[countdown->runs.size() - 2].done(true);
@@ -318,17 +319,17 @@ TEST_F(HandOffTest, AHomeThatCannotCaptureNowFinishesTheSelectionWithoutHidingWi
 
 TEST_F(HandOffTest, OwnershipNeedsAnArmedScreenshotWithTheSameIdentifier)
 {
-    EXPECT_FALSE(state->ownsDelayedScreenshotCapture(Uuid::random()));
+    EXPECT_FALSE(state->screenshotFlow().ownsDelayedScreenshotCapture(Uuid::random()));
     start();
     const auto current = *state->screenshotCaptureSession().delayedScreenshotSessionID;
-    EXPECT_TRUE(state->ownsDelayedScreenshotCapture(current));
-    EXPECT_FALSE(state->ownsDelayedScreenshotCapture(Uuid::random()));
+    EXPECT_TRUE(state->screenshotFlow().ownsDelayedScreenshotCapture(current));
+    EXPECT_FALSE(state->screenshotFlow().ownsDelayedScreenshotCapture(Uuid::random()));
     flowSteps.take();
-    state->cancelDelayedScreenshotCaptureIfOwned(Uuid::random());
+    state->screenshotFlow().cancelDelayedScreenshotCaptureIfOwned(Uuid::random());
     EXPECT_TRUE(flowSteps.take().empty());
-    state->cancelDelayedScreenshotCaptureIfOwned(current);
+    state->screenshotFlow().cancelDelayedScreenshotCaptureIfOwned(current);
     EXPECT_EQ(flowSteps.take().back(), "dismiss preview");
-    EXPECT_FALSE(state->ownsDelayedScreenshotCapture(current));
+    EXPECT_FALSE(state->screenshotFlow().ownsDelayedScreenshotCapture(current));
 }
 
 TEST_F(HandOffTest, TheSessionKeepsTasksAndHandlersOnlyForTheCurrentScreenshot)
@@ -360,10 +361,10 @@ TEST_F(HandOffTest, TheSessionKeepsTasksAndHandlersOnlyForTheCurrentScreenshot)
 TEST_F(HandOffTest, PreviewTransitionsHandOverTheSelectionAndResolveTheOneTheyReplace)
 {
     state->hooks().transferSelectionToPreviewTransition = [this] { flowSteps.add("transfer selection"); };
-    const Uuid first = state->beginScreenshotPreviewTransition(true);
+    const Uuid first = state->screenshotFlow().beginScreenshotPreviewTransition(true);
     EXPECT_EQ(flowSteps.take(),
         (std::vector<std::string> { "cancel hot-key", "settle selection", "transfer selection", "cancel countdown", "suspend preview" }));
-    const Uuid second = state->beginScreenshotPreviewTransition(false);
+    const Uuid second = state->screenshotFlow().beginScreenshotPreviewTransition(false);
     EXPECT_EQ(flowSteps.take(),
         (std::vector<std::string> { "cancel hot-key", "transfer selection", "cancel countdown", "restore preview", "suspend preview" }));
     state->screenshotCaptureSession().resolveScreenshotPreviewTransition(first, Resolution::discard);
@@ -391,7 +392,7 @@ TEST_F(HandOffTest, AfterAHotKeyAreaScreenshotTheWindowsOfItsSnapshotComeBack)
         if (testCase.withSnapshot)
             state->screenshotCaptureSession().hotkeyAreaScreenshotWindowSnapshot
                 = StaticScreenshotWindowSnapshot { toolbarWindow, true, {}, std::make_shared<test::LoggingSuppression>(flowSteps) };
-        state->restoreAfterHotkeyAreaScreenshot(testCase.keepToolbarHidden);
+        state->screenshotFlow().restoreAfterHotkeyAreaScreenshot(testCase.keepToolbarHidden);
         EXPECT_EQ(flowSteps.take(), testCase.steps);
         EXPECT_FALSE(state->screenshotCaptureSession().hotkeyAreaScreenshotWindowSnapshot);
     }
@@ -418,12 +419,12 @@ TEST_F(HandOffTest, TheHomeToolbarComesBackThroughItsControllerWhenItIsTheMainWi
     };
     state->toolbarPresentationState.homeToolbarWindow = toolbarWindow;
     state->toolbarPresentationState.homeWindowController = std::make_shared<Controller>(toolbarWindow, flowSteps);
-    state->restoreToolbarWindow(toolbarWindow);
+    state->screenshotFlow().restoreToolbarWindow(toolbarWindow);
     // Only the hot-key window is put back in front; an editor window that was the toolbar is not.
     auto other = std::make_shared<FlowWindow>("KestrovaneEditorWindow-1", flowSteps);
-    state->restoreToolbarWindow(other);
-    state->restoreToolbarWindow(std::make_shared<test::TestWindow>("KestrovaneMainWindow", true, true));
-    state->restoreToolbarWindow(nullptr);
+    state->screenshotFlow().restoreToolbarWindow(other);
+    state->screenshotFlow().restoreToolbarWindow(std::make_shared<test::TestWindow>("KestrovaneMainWindow", true, true));
+    state->screenshotFlow().restoreToolbarWindow(nullptr);
     executor.runUntilIdle();
     EXPECT_EQ(flowSteps.take(), (std::vector<std::string> { "show home toolbar" }));
 
@@ -431,10 +432,10 @@ TEST_F(HandOffTest, TheHomeToolbarComesBackThroughItsControllerWhenItIsTheMainWi
     // stops while an editor window is shown.
     state->toolbarPresentationState.homeWindowController = std::make_shared<Controller>(other, flowSteps);
     editorWindows.visibleEditorWindow = true;
-    state->restoreToolbarWindow(toolbarWindow);
+    state->screenshotFlow().restoreToolbarWindow(toolbarWindow);
     EXPECT_TRUE(flowSteps.take().empty());
     editorWindows.visibleEditorWindow = false;
-    state->restoreToolbarWindow(toolbarWindow);
+    state->screenshotFlow().restoreToolbarWindow(toolbarWindow);
     EXPECT_EQ(flowSteps.take(), (std::vector<std::string> { "bring forward KestrovaneMainWindow" }));
 }
 

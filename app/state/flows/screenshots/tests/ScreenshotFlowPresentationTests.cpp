@@ -1,4 +1,5 @@
 
+#include "app/state/flows/screenshots/ScreenshotFlow.h"
 #include "app/state/tests/AppStateTestSupport.h"
 #include "platform/paths/Paths.h"
 
@@ -100,7 +101,7 @@ struct PresentationTest : ::testing::Test, test::AppStateFixture {
 
 TEST_F(PresentationTest, AWrittenFileReplacesThePicturesAndTheOneInMemoryGoes)
 {
-    state->showCapturedImage(result(), std::nullopt, std::nullopt, false, 10, false);
+    state->screenshotFlow().showCapturedImage(result(), std::nullopt, std::nullopt, false, 10, false);
     // The file is written only once the stack holds the entry.
     ASSERT_EQ(stack->calls, (std::vector<std::string> { "show", "persistence started" }));
     ASSERT_TRUE(persisted);
@@ -122,7 +123,7 @@ TEST_F(PresentationTest, AWrittenFileReplacesThePicturesAndTheOneInMemoryGoes)
 
 TEST_F(PresentationTest, AFailedWriteIsRescuedIntoAPrivateFileTheEntryThenPointsAt)
 {
-    state->showCapturedImage(result(), std::nullopt, std::nullopt, true, 10, false);
+    state->screenshotFlow().showCapturedImage(result(), std::nullopt, std::nullopt, true, 10, false);
     persisted->setError(std::make_exception_ptr(std::runtime_error("disk full")));
     ASSERT_TRUE(reloaded());
     EXPECT_EQ(stack->calls, (std::vector<std::string> { "show", "persistence started", "repoint", "refresh", "clear transient" }));
@@ -163,7 +164,7 @@ TEST_F(PresentationTest, ARescueFolderThatIsNotOursKeepsThePictureInMemoryAndSay
         stack->entries.clear();
         stack->calls.clear();
         testCase.arrange(*this);
-        state->showCapturedImage(result(), std::nullopt, std::nullopt, false, 10, false);
+        state->screenshotFlow().showCapturedImage(result(), std::nullopt, std::nullopt, false, 10, false);
         persisted->setError(std::make_exception_ptr(std::runtime_error("disk full")));
         executor.runUntilIdle();
         EXPECT_EQ(takeQueuedErrors(), std::vector<std::string> { "The screenshot couldn’t be saved" });
@@ -176,7 +177,7 @@ TEST_F(PresentationTest, ARescueFolderThatIsNotOursKeepsThePictureInMemoryAndSay
 TEST_F(PresentationTest, NothingIsWrittenWhenNoScreenCanShowTheCapture)
 {
     stack->hasScreen = false;
-    state->showCapturedImage(result(), std::nullopt, std::nullopt, false, 10, false);
+    state->screenshotFlow().showCapturedImage(result(), std::nullopt, std::nullopt, false, 10, false);
     executor.runUntilIdle();
     EXPECT_EQ(stack->calls, std::vector<std::string> { "show" });
     EXPECT_FALSE(persisted);
