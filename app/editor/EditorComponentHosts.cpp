@@ -449,7 +449,7 @@ void EditorViewModel::ComponentHosts::Timeline::withoutDirtyTracking(const std::
 void EditorViewModel::ComponentHosts::Timeline::clipsDidFitMedia()
 {
     if (m_editor.m_backgroundTaskStore->holdsTask(EditorTaskStore::Slot::autoZoomAnalysis))
-        m_editor.scheduleInitialAutoZoomAnalysisIfNeeded();
+        m_editor.zoom().scheduleInitialAutoZoomAnalysisIfNeeded();
 }
 
 void EditorViewModel::ComponentHosts::Timeline::rebuildPreviewItem(bool preservePlayback)
@@ -516,6 +516,17 @@ void EditorViewModel::ComponentHosts::Zoom::leaveSplitMode()
     if (*m_editor.timeline().isSplitModeEnabled())
         m_editor.timeline().isSplitModeEnabled().set(false);
 }
+
+bool EditorViewModel::ComponentHosts::Zoom::isPlayerReady() const { return *m_editor.isPlayerReady; }
+
+void EditorViewModel::ComponentHosts::Zoom::withoutDirtyTracking(const std::function<void()>& change)
+{
+    m_editor.saving().withoutDirtyTracking(change);
+}
+
+void EditorViewModel::ComponentHosts::Zoom::markDirty() { m_editor.saving().markDirty(); }
+
+void EditorViewModel::ComponentHosts::Zoom::invalidatePreviewRender() { ++m_editor.previewRenderRevision; }
 
 const std::vector<ClickEvent>& EditorViewModel::ComponentHosts::Annotations::clickEvents(bool smoothed) const
 {

@@ -268,6 +268,10 @@ struct EditorViewModel::ComponentHosts {
         bool isFollowCameraZoomEnabled() const override;
         void zoomSpanSelectionDidChange(const std::optional<Uuid>& selected) override;
         void leaveSplitMode() override;
+        bool isPlayerReady() const override;
+        void withoutDirtyTracking(const std::function<void()>& change) override;
+        void markDirty() override;
+        void invalidatePreviewRender() override;
 
     private:
         EditorViewModel& m_editor;

@@ -126,7 +126,10 @@ EditorViewModel::EditorViewModel(Passkey, Project initialProject, Uuid saveQueue
               .reportProjectFailure = m_services->reportProjectFailure }))
     , m_timeline(std::make_unique<EditorTimelineModel>(*this, m_componentHosts->timeline))
     , m_annotations(std::make_unique<EditorAnnotations>(*this, m_componentHosts->annotations))
-    , m_zoom(std::make_unique<EditorZoom>(*this, m_componentHosts->zoom))
+    , m_zoom(std::make_unique<EditorZoom>(*this, m_componentHosts->zoom,
+          EditorZoom::Services { .userDefaults = m_services->userDefaults,
+              .runInBackground = m_services->runInBackground,
+              .analyzeAutoZoom = m_services->analyzeAutoZoom }))
 {
     if (usesSavedPreferences)
         m_annotations->defaultVideoAnnotationEntrance().set(AppPreferences::videoAnnotationEntrance(*m_services->userDefaults));
@@ -184,8 +187,8 @@ void EditorViewModel::completeConstruction(bool scheduleDeferredWindowCornerAnal
     m_look->synchronizeBorderPresetFromProject();
     configurePendingEditRegistry();
     setupDirtyTracking();
-    scheduleInitialAutoZoomAnalysisIfNeeded();
-    migrateStaleCameraPlansIfNeeded();
+    m_zoom->scheduleInitialAutoZoomAnalysisIfNeeded();
+    m_zoom->migrateStaleCameraPlansIfNeeded();
     if (scheduleDeferredWindowCornerAnalysis)
         m_look->scheduleDeferredWindowCornerAnalysisIfNeeded();
     EditorLogs::editor().info("EditorViewModel initialized for: %s", { privateField("source", logName(*project)) });

@@ -8,7 +8,6 @@
 #include "app/editor/media/EditorSourceMediaProbe.h"
 #include "app/editor/preview/PreviewStructureSignature.h"
 #include "app/editor/tools/DrawTool.h"
-#include "app/editor/zoom/AutoZoomAnalysis.h"
 #include "app/model/project/Project.h"
 #include "app/model/recording/ClickEvent.h"
 #include "app/storage/drafts/EditDraftAutosaveSource.h"
@@ -217,8 +216,6 @@ public:
 
 
     // Work that construction starts.
-    void scheduleInitialAutoZoomAnalysisIfNeeded();
-    void migrateStaleCameraPlansIfNeeded();
     void configurePendingEditRegistry();
     void setupDirtyTracking();
 
@@ -311,16 +308,6 @@ public:
     // What this editor's preview items are made with: its main executor, its background work and the
     // sound's de-hiss.
     PreviewItemServices previewItemServices() const;
-
-    // Automatic zoom. The first analysis of a new recording runs by itself (scheduled at construction
-    // and when the clips are fitted to the media): a quick pass on the pointer track alone, then, once
-    // the player is ready, a refinement with the video. Regeneration runs on demand. Both compute on
-    // copies on a worker and apply on the main thread only while the project is the one they started
-    // from; each applied result is one "Auto Zoom" step.
-    void markInitialAutoZoomAnalysisCompletedIfNeeded();
-    // Replaces the automatic spans by a new analysis merged around the manual ones; without an analysis
-    // the services' one runs. Nothing happens without pointer samples.
-    void generateAutoZoom(AutoZoomAnalysis analyze = {});
 
 public:
     // How the editor's log lines name a project: its media file's name, or "screenshot" for a screenshot

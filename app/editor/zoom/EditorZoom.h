@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/editor/core/EditorTaskStore.h"
+#include "app/editor/zoom/AutoZoomAnalysis.h"
 #include "app/model/timeline/Clip.h"
 #include "app/model/timeline/ZoomSpan.h"
 #include "app/zoom/ZoomTransform.h"
@@ -9,18 +11,23 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrovane {
 
 class CursorRecording;
 class EditorCore;
+class UserDefaults;
 
 // An editor's zoom track: its spans, the selected one, their adding, removing, moving, resizing,
-// splitting and camera settings with their undo steps, and the spans kept within the clips. Times are
-// source seconds unless said otherwise. Main thread only, owned by its editor.
+// splitting and camera settings with their undo steps, the spans kept within the clips, and the
+// automatic zoom analysis with the re-planning of spans made by an older planner. Times are source
+// seconds unless said otherwise. Main thread only, owned by its editor.
 class EditorZoom {
 public:
     // What the zoom track needs of the rest of its editor.
@@ -38,12 +45,28 @@ public:
         virtual void zoomSpanSelectionDidChange(const std::optional<Uuid>& selected) = 0;
         // A cut ends split mode.
         virtual void leaveSplitMode() = 0;
+        // Whether the preview player has loaded the media; the analysis's refinement waits for it.
+        virtual bool isPlayerReady() const = 0;
+        // Runs the change without counting it as an unsaved change, and counts one change.
+        virtual void withoutDirtyTracking(const std::function<void()>& change) = 0;
+        virtual void markDirty() = 0;
+        // The preview draws again with the current spans.
+        virtual void invalidatePreviewRender() = 0;
 
     protected:
         ~Host() = default;
     };
 
-    EditorZoom(EditorCore&, Host&);
+    // What the automatic analysis needs of the machine.
+    struct Services {
+        std::shared_ptr<UserDefaults> userDefaults;
+        // Runs work off the main thread.
+        std::function<void(std::function<void()>)> runInBackground;
+        // The analysis a run uses unless it is given one.
+        AutoZoomAnalysis analyzeAutoZoom = analyzeAutoZoomSpans;
+    };
+
+    EditorZoom(EditorCore&, Host&, Services);
     EditorZoom(const EditorZoom&) = delete;
     EditorZoom& operator=(const EditorZoom&) = delete;
 
@@ -108,6 +131,19 @@ public:
     // The spans, then the switch, as two assignments of the project.
     void writeAutoZoomSpans(std::vector<ZoomSpan>, bool autoZoomEnabled);
 
+    // Automatic zoom. The first analysis of a new recording runs by itself (scheduled when the editor
+    // is made and when the clips are fitted to the media): a quick pass on the pointer track alone,
+    // then, once the player is ready, a refinement with the video. Regeneration runs on demand. Both
+    // compute on copies on a worker and apply on the main thread only while the project is the one they
+    // started from; each applied result is one "Auto Zoom" step.
+    void scheduleInitialAutoZoomAnalysisIfNeeded();
+    void markInitialAutoZoomAnalysisCompletedIfNeeded();
+    // Replaces the automatic spans by a new analysis merged around the manual ones; without an analysis
+    // the services' one runs. Nothing happens without pointer samples.
+    void generateAutoZoom(AutoZoomAnalysis analyze = {});
+    // Spans planned by an older camera planner are planned again in the background and put in quietly.
+    void migrateStaleCameraPlansIfNeeded();
+
 private:
     std::optional<std::size_t> zoomSpanIndex(const Uuid& id) const;
     bool splitZoomSpan(std::size_t at, double sourceTime);
@@ -121,8 +157,30 @@ private:
     void writeZoomSpanSelection(std::vector<ZoomSpan> spans, std::optional<bool> autoZoomEnabled, std::optional<Uuid> selection);
     double hostNow() const;
 
+    // The steps of the automatic analysis and of the camera plan migration, each on the inputs it took
+    // from the project when it was scheduled.
+    struct InitialAutoZoomInputs;
+    struct AutoZoomRegenerationBaseline;
+    struct CameraPlanMigrationInputs;
+    using InitialAutoZoomInputsRef = std::shared_ptr<const InitialAutoZoomInputs>;
+    // The zoom a background task's next step works on: none once the editor is gone, and none once the
+    // task was cancelled, whose slot entry is then let go.
+    static std::shared_ptr<EditorZoom> resumeTask(const std::weak_ptr<EditorZoom>&, const EditorTaskStore::Started&);
+    bool applyInitialAutoZoomSpans(const std::vector<ZoomSpan>& spans, const InitialAutoZoomInputs&,
+        const std::optional<std::vector<ZoomSpan>>& expectedCurrentSpans, std::string_view phase, double elapsed);
+    static void awaitPlayerForInitialAutoZoomRefinement(const std::weak_ptr<EditorZoom>&, EditorTaskStore::Started,
+        const InitialAutoZoomInputsRef&, const std::shared_ptr<const std::vector<ZoomSpan>>& baselineSpans, int sleeps);
+    void scheduleInitialAutoZoomRefinementIfNeeded(const InitialAutoZoomInputsRef&, std::vector<ZoomSpan> baselineSpans);
+    static void runInitialAutoZoomQuickPass(const std::weak_ptr<EditorZoom>&, EditorTaskStore::Started, const InitialAutoZoomInputsRef&);
+    void applyRegeneratedAutoZoomSpans(const std::vector<ZoomSpan>& spans, const AutoZoomRegenerationBaseline&);
+    void applyMigratedCameraPlanSpans(const std::vector<ZoomSpan>& migrated, const CameraPlanMigrationInputs&, double elapsed);
+    static void runCameraPlanMigration(const std::weak_ptr<EditorZoom>&, EditorTaskStore::Started,
+        const std::shared_ptr<const CameraPlanMigrationInputs>&);
+    void replanPreview();
+
     EditorCore& m_core;
     Host& m_host;
+    Services m_services;
     PublishedProperty<std::optional<Uuid>> m_selectedZoomSpanId;
     // When the last level and the last position change happened, on the executor's continuous clock.
     double m_zoomLevelUndoTimestamp = 0;

@@ -266,7 +266,7 @@ std::unique_ptr<QMenu> ZoomTrackView::makeSpanMenu(const Uuid& spanID)
     const auto& recording = editor().project->cursorRecording;
     if (recording && !recording->samples().empty()) {
         menu->addSeparator();
-        QAction* analyse = menu->addAction(menuText("Re-analyze Auto Zoom"), this, [this] { editor().generateAutoZoom(); });
+        QAction* analyse = menu->addAction(menuText("Re-analyze Auto Zoom"), this, [this] { editor().zoom().generateAutoZoom(); });
         analyse->setObjectName("zoomTrack_reanalyze");
     }
     auto* style = new DestructiveMenuItemStyle({ removeText, removeAllText });

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace editorViewModelAutoZoomRegenerationTests {
+namespace editorZoomAutoZoomRegenerationTests {
 
 using namespace kestrovane;
 using namespace kestrovane::test;
@@ -36,7 +36,7 @@ AutoZoomAnalysis answering(std::vector<ZoomSpan> spans, int* calls = nullptr)
 
 }
 
-TEST(EditorViewModelAutoZoomRegeneration, NothingStartsWithoutPointerSamples)
+TEST(EditorZoomAutoZoomRegeneration, NothingStartsWithoutPointerSamples)
 {
     for (const std::optional<CursorRecording>& recording : { std::optional<CursorRecording>(), std::optional(CursorRecording()) }) {
         AutoZoomHarness harness;
@@ -45,7 +45,7 @@ TEST(EditorViewModelAutoZoomRegeneration, NothingStartsWithoutPointerSamples)
         auto& editor = harness.open(project);
         int calls = 0;
 
-        editor.generateAutoZoom(answering({ zoomSpan(1, 2) }, &calls));
+        editor.zoom().generateAutoZoom(answering({ zoomSpan(1, 2) }, &calls));
         harness.finishAnalyses();
 
         EXPECT_FALSE(harness.holds(Slot::autoZoomAnalysis));
@@ -55,16 +55,16 @@ TEST(EditorViewModelAutoZoomRegeneration, NothingStartsWithoutPointerSamples)
     }
 }
 
-TEST(EditorViewModelAutoZoomRegeneration, ASecondRunCancelsTheFirstAndOnlyTheSecondApplies)
+TEST(EditorZoomAutoZoomRegeneration, ASecondRunCancelsTheFirstAndOnlyTheSecondApplies)
 {
     AutoZoomHarness harness;
     auto& editor = harness.open(analysedProject(harness, {}, false));
     const std::vector<ZoomSpan> first { zoomSpan(1, 2) };
     const std::vector<ZoomSpan> second { zoomSpan(3, 5), zoomSpan(6, 7) };
 
-    editor.generateAutoZoom(answering(first));
+    editor.zoom().generateAutoZoom(answering(first));
     harness.surroundings.executor.runUntilIdle();
-    editor.generateAutoZoom(answering(second));
+    editor.zoom().generateAutoZoom(answering(second));
     harness.surroundings.executor.runUntilIdle();
     harness.surroundings.clock.advance(0.75);
     harness.finishAnalyses();
@@ -81,7 +81,7 @@ TEST(EditorViewModelAutoZoomRegeneration, ASecondRunCancelsTheFirstAndOnlyTheSec
     EXPECT_TRUE(harness.logLines.empty());
 }
 
-TEST(EditorViewModelAutoZoomRegeneration, RegenerationCancelsARunningFirstAnalysis)
+TEST(EditorZoomAutoZoomRegeneration, RegenerationCancelsARunningFirstAnalysis)
 {
     AutoZoomHarness harness;
     harness.answer = [](const AutoZoomHarness::AnalysisCall&) { return std::vector<ZoomSpan> { zoomSpan(1, 2) }; };
@@ -89,7 +89,7 @@ TEST(EditorViewModelAutoZoomRegeneration, RegenerationCancelsARunningFirstAnalys
     harness.advance(0.35);
     const std::vector<ZoomSpan> regenerated { zoomSpan(4, 6) };
 
-    editor.generateAutoZoom(answering(regenerated));
+    editor.zoom().generateAutoZoom(answering(regenerated));
     harness.surroundings.executor.runUntilIdle();
     harness.finishAnalyses();
 
@@ -98,7 +98,7 @@ TEST(EditorViewModelAutoZoomRegeneration, RegenerationCancelsARunningFirstAnalys
                                                 "analysis cancelled quick", "analysis completed manual" }));
 }
 
-TEST(EditorViewModelAutoZoomRegeneration, AResultForAProjectChangedDuringTheAnalysisIsDropped)
+TEST(EditorZoomAutoZoomRegeneration, AResultForAProjectChangedDuringTheAnalysisIsDropped)
 {
     struct Case {
         const char* name;
@@ -116,7 +116,7 @@ TEST(EditorViewModelAutoZoomRegeneration, AResultForAProjectChangedDuringTheAnal
         SCOPED_TRACE(testCase.name);
         AutoZoomHarness harness;
         auto& editor = harness.open(analysedProject(harness, { zoomSpan(1, 3) }));
-        editor.generateAutoZoom(answering({ zoomSpan(5, 9) }));
+        editor.zoom().generateAutoZoom(answering({ zoomSpan(5, 9) }));
         harness.surroundings.executor.runUntilIdle();
         testCase.edit(editor);
         const std::vector<ZoomSpan> editedSpans = editor.project->zoomSpans;
@@ -135,7 +135,7 @@ TEST(EditorViewModelAutoZoomRegeneration, AResultForAProjectChangedDuringTheAnal
     }
 }
 
-TEST(EditorViewModelAutoZoomRegeneration, UndoAndRedoSwapTheSpansAndLeaveTheSelection)
+TEST(EditorZoomAutoZoomRegeneration, UndoAndRedoSwapTheSpansAndLeaveTheSelection)
 {
     AutoZoomHarness harness;
     const std::vector<ZoomSpan> old { zoomSpan(1, 3), zoomSpan(4, 5) };
@@ -143,7 +143,7 @@ TEST(EditorViewModelAutoZoomRegeneration, UndoAndRedoSwapTheSpansAndLeaveTheSele
     editor.zoom().selectedZoomSpanId().set(old[0].id);
     const std::vector<ZoomSpan> regenerated { zoomSpan(2, 6) };
 
-    editor.generateAutoZoom(answering(regenerated));
+    editor.zoom().generateAutoZoom(answering(regenerated));
     harness.finishAnalyses();
     harness.finishAnalyses();
 
@@ -165,14 +165,14 @@ TEST(EditorViewModelAutoZoomRegeneration, UndoAndRedoSwapTheSpansAndLeaveTheSele
     EXPECT_TRUE(editor.project->autoZoomEnabled);
 }
 
-TEST(EditorViewModelAutoZoomRegeneration, ARegenerationMarksTheFirstAnalysisDone)
+TEST(EditorZoomAutoZoomRegeneration, ARegenerationMarksTheFirstAnalysisDone)
 {
     AutoZoomHarness harness;
     Project project = analysedProject(harness, { zoomSpan(1, 3, ZoomMode::manual) }, false);
     project.hasCompletedInitialAutoZoomAnalysis = false;
     auto& editor = harness.open(project);
 
-    editor.generateAutoZoom(answering({}));
+    editor.zoom().generateAutoZoom(answering({}));
     harness.finishAnalyses();
     harness.finishAnalyses();
 
@@ -182,7 +182,7 @@ TEST(EditorViewModelAutoZoomRegeneration, ARegenerationMarksTheFirstAnalysisDone
     EXPECT_TRUE(editor.project->hasCompletedInitialAutoZoomAnalysis);
 }
 
-TEST(EditorViewModelAutoZoomRegeneration, ManualSpansStayAndEveryGeneratedSpanIsRebakedBeforeStitching)
+TEST(EditorZoomAutoZoomRegeneration, ManualSpansStayAndEveryGeneratedSpanIsRebakedBeforeStitching)
 {
     AutoZoomHarness harness;
     const std::vector<ZoomSpan> manual { zoomSpan(2, 3, ZoomMode::manual, 2.5), zoomSpan(7, 8, ZoomMode::manual, 3) };
@@ -191,7 +191,7 @@ TEST(EditorViewModelAutoZoomRegeneration, ManualSpansStayAndEveryGeneratedSpanIs
     // New generated spans: one runs into the first manual span, two touch each other.
     const std::vector<ZoomSpan> generated { generatedFollowSpan(0, 2.5), generatedFollowSpan(3.5, 5), generatedFollowSpan(5, 6.5) };
 
-    editor.generateAutoZoom(answering(generated));
+    editor.zoom().generateAutoZoom(answering(generated));
     harness.finishAnalyses();
     harness.finishAnalyses();
 
@@ -216,7 +216,7 @@ TEST(EditorViewModelAutoZoomRegeneration, ManualSpansStayAndEveryGeneratedSpanIs
     EXPECT_EQ(generatedCount, 3u);
 }
 
-TEST(EditorViewModelFollowPathSeams, TheRestitchFollowsTheIndexRules)
+TEST(EditorZoomFollowPathSeams, TheRestitchFollowsTheIndexRules)
 {
     struct Case {
         const char* name;
@@ -254,7 +254,7 @@ TEST(EditorViewModelFollowPathSeams, TheRestitchFollowsTheIndexRules)
     }
 }
 
-TEST(EditorViewModelFollowPathSeams, ATouchingSpanContinuesFromTheEndOfTheOneBeforeIt)
+TEST(EditorZoomFollowPathSeams, ATouchingSpanContinuesFromTheEndOfTheOneBeforeIt)
 {
     AutoZoomHarness harness;
     auto& editor = harness.open(analysedProject(harness, { generatedFollowSpan(0, 2, 0.3, 0.35), generatedFollowSpan(2, 5) }));

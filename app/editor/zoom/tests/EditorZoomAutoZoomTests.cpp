@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace editorViewModelAutoZoomTests {
+namespace editorZoomAutoZoomTests {
 
 using namespace kestrovane;
 using namespace kestrovane::test;
@@ -24,7 +24,7 @@ void answerByPhase(AutoZoomHarness& harness, std::vector<ZoomSpan> quick, std::v
 
 }
 
-TEST(EditorViewModelInitialAutoZoom, NothingIsScheduledWithoutAFreshVideoWithPointerSamples)
+TEST(EditorZoomInitialAutoZoom, NothingIsScheduledWithoutAFreshVideoWithPointerSamples)
 {
     struct Case {
         const char* name;
@@ -53,7 +53,7 @@ TEST(EditorViewModelInitialAutoZoom, NothingIsScheduledWithoutAFreshVideoWithPoi
     }
 }
 
-TEST(EditorViewModelInitialAutoZoom, TheQuickPassWaitsThenAppliesItsSpansAsOneStepAndStartsTheRefinement)
+TEST(EditorZoomInitialAutoZoom, TheQuickPassWaitsThenAppliesItsSpansAsOneStepAndStartsTheRefinement)
 {
     AutoZoomHarness harness;
     answerByPhase(harness, quickSpans, refinedSpans);
@@ -97,7 +97,7 @@ TEST(EditorViewModelInitialAutoZoom, TheQuickPassWaitsThenAppliesItsSpansAsOneSt
     EXPECT_TRUE(harness.holds(Slot::autoZoomRefinement));
 }
 
-TEST(EditorViewModelInitialAutoZoom, UndoAndRedoOfTheQuickStepLeaveTheCompletionMark)
+TEST(EditorZoomInitialAutoZoom, UndoAndRedoOfTheQuickStepLeaveTheCompletionMark)
 {
     AutoZoomHarness harness;
     answerByPhase(harness, quickSpans, refinedSpans);
@@ -129,7 +129,7 @@ TEST(EditorViewModelInitialAutoZoom, UndoAndRedoOfTheQuickStepLeaveTheCompletion
     EXPECT_FALSE(harness.holds(Slot::autoZoomRefinement));
 }
 
-TEST(EditorViewModelInitialAutoZoom, ACancelledQuickPassLeavesNoTrace)
+TEST(EditorZoomInitialAutoZoom, ACancelledQuickPassLeavesNoTrace)
 {
     AutoZoomHarness harness;
     answerByPhase(harness, quickSpans, refinedSpans);
@@ -150,7 +150,7 @@ TEST(EditorViewModelInitialAutoZoom, ACancelledQuickPassLeavesNoTrace)
     EXPECT_FALSE(harness.holds(Slot::autoZoomAnalysis));
 }
 
-TEST(EditorViewModelInitialAutoZoom, AQuickResultForAChangedProjectIsRefused)
+TEST(EditorZoomInitialAutoZoom, AQuickResultForAChangedProjectIsRefused)
 {
     struct Case {
         const char* name;
@@ -199,7 +199,7 @@ TEST(EditorViewModelInitialAutoZoom, AQuickResultForAChangedProjectIsRefused)
     }
 }
 
-TEST(EditorViewModelInitialAutoZoom, TheRefinementReplacesOnlyTheUntouchedQuickSpans)
+TEST(EditorZoomInitialAutoZoom, TheRefinementReplacesOnlyTheUntouchedQuickSpans)
 {
     struct Case {
         const char* name;
@@ -248,7 +248,7 @@ TEST(EditorViewModelInitialAutoZoom, TheRefinementReplacesOnlyTheUntouchedQuickS
     }
 }
 
-TEST(EditorViewModelInitialAutoZoom, TheRefinementGivesUpWhenThePlayerStaysUnreadyFor80Polls)
+TEST(EditorZoomInitialAutoZoom, TheRefinementGivesUpWhenThePlayerStaysUnreadyFor80Polls)
 {
     AutoZoomHarness harness;
     answerByPhase(harness, quickSpans, refinedSpans);
@@ -268,7 +268,7 @@ TEST(EditorViewModelInitialAutoZoom, TheRefinementGivesUpWhenThePlayerStaysUnrea
     EXPECT_EQ(editor.project->zoomSpans, quickSpans);
 }
 
-TEST(EditorViewModelInitialAutoZoom, AReadyPlayerLateInTheWaitStillStartsTheRefinement)
+TEST(EditorZoomInitialAutoZoom, AReadyPlayerLateInTheWaitStillStartsTheRefinement)
 {
     AutoZoomHarness harness;
     answerByPhase(harness, quickSpans, refinedSpans);
@@ -285,7 +285,7 @@ TEST(EditorViewModelInitialAutoZoom, AReadyPlayerLateInTheWaitStillStartsTheRefi
     EXPECT_EQ(editor.project->zoomSpans, refinedSpans);
 }
 
-TEST(EditorViewModelInitialAutoZoom, FittingTheClipsToTheMediaRestartsAPendingQuickPass)
+TEST(EditorZoomInitialAutoZoom, FittingTheClipsToTheMediaRestartsAPendingQuickPass)
 {
     AutoZoomHarness harness;
     answerByPhase(harness, quickSpans, refinedSpans);
@@ -303,7 +303,7 @@ TEST(EditorViewModelInitialAutoZoom, FittingTheClipsToTheMediaRestartsAPendingQu
     EXPECT_TRUE(editor.project->hasCompletedInitialAutoZoomAnalysis);
 }
 
-TEST(EditorViewModelInitialAutoZoom, AClosedEditorAppliesNothingAndIsReleased)
+TEST(EditorZoomInitialAutoZoom, AClosedEditorAppliesNothingAndIsReleased)
 {
     AutoZoomHarness harness;
     answerByPhase(harness, quickSpans, refinedSpans);

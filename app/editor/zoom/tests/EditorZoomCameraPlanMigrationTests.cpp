@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace editorViewModelCameraPlanMigrationTests {
+namespace editorZoomCameraPlanMigrationTests {
 
 using namespace kestrovane;
 using namespace kestrovane::test;
@@ -36,7 +36,7 @@ struct MigrationEditor {
 
 }
 
-TEST(EditorViewModelCameraPlanMigration, NothingIsScheduledWithoutAStaleFollowPath)
+TEST(EditorZoomCameraPlanMigration, NothingIsScheduledWithoutAStaleFollowPath)
 {
     ZoomSpan authored = staleSpan(1, 3);
     authored.setCameraPlanSource(CameraPlanSource::authored);
@@ -65,7 +65,7 @@ TEST(EditorViewModelCameraPlanMigration, NothingIsScheduledWithoutAStaleFollowPa
     }
 }
 
-TEST(EditorViewModelCameraPlanMigration, AnAppliedResultLeavesTheEditorCleanWithoutAStep)
+TEST(EditorZoomCameraPlanMigration, AnAppliedResultLeavesTheEditorCleanWithoutAStep)
 {
     MigrationEditor fixture;
     const std::vector<ZoomSpan> spans { staleSpan(1, 3), generatedFollowSpan(4, 6), staleSpan(7, 9) };
@@ -89,7 +89,7 @@ TEST(EditorViewModelCameraPlanMigration, AnAppliedResultLeavesTheEditorCleanWith
     EXPECT_EQ(fixture.migrationLines, (std::vector<std::string> { "cameraPlan migration applied spans=2 of=3 elapsed=0.250s" }));
 }
 
-TEST(EditorViewModelCameraPlanMigration, AResultForChangedSpansIsDroppedAndStartedAgainWhileStaleSpansRemain)
+TEST(EditorZoomCameraPlanMigration, AResultForChangedSpansIsDroppedAndStartedAgainWhileStaleSpansRemain)
 {
     MigrationEditor fixture;
     const std::vector<ZoomSpan> spans { staleSpan(1, 3), staleSpan(4, 6) };
@@ -109,7 +109,7 @@ TEST(EditorViewModelCameraPlanMigration, AResultForChangedSpansIsDroppedAndStart
     EXPECT_EQ(fixture.migrationLines.size(), 1u);
 }
 
-TEST(EditorViewModelCameraPlanMigration, AResultIsDroppedWhenTheOnlyStaleSpanWasMadeManual)
+TEST(EditorZoomCameraPlanMigration, AResultIsDroppedWhenTheOnlyStaleSpanWasMadeManual)
 {
     MigrationEditor fixture;
     const std::vector<ZoomSpan> spans { staleSpan(1, 3), generatedFollowSpan(4, 6) };
@@ -125,7 +125,7 @@ TEST(EditorViewModelCameraPlanMigration, AResultIsDroppedWhenTheOnlyStaleSpanWas
     EXPECT_TRUE(fixture.migrationLines.empty());
 }
 
-TEST(EditorViewModelCameraPlanMigration, AResultForAnotherClipStructureIsDropped)
+TEST(EditorZoomCameraPlanMigration, AResultForAnotherClipStructureIsDropped)
 {
     MigrationEditor fixture;
     const std::vector<ZoomSpan> spans { staleSpan(1, 3) };
@@ -139,7 +139,7 @@ TEST(EditorViewModelCameraPlanMigration, AResultForAnotherClipStructureIsDropped
     EXPECT_TRUE(fixture.migrationLines.empty());
 }
 
-TEST(EditorViewModelCameraPlanMigration, AReplanningThatChangesNothingAssignsAndLogsNothing)
+TEST(EditorZoomCameraPlanMigration, AReplanningThatChangesNothingAssignsAndLogsNothing)
 {
     MigrationEditor fixture;
     // A span that does not magnify has no follow path to plan.
@@ -160,7 +160,7 @@ TEST(EditorViewModelCameraPlanMigration, AReplanningThatChangesNothingAssignsAnd
     EXPECT_FALSE(fixture.holdsMigration());
 }
 
-TEST(EditorViewModelCameraPlanMigration, AClosedEditorTakesNoResult)
+TEST(EditorZoomCameraPlanMigration, AClosedEditorTakesNoResult)
 {
     MigrationEditor fixture;
     fixture.open({ staleSpan(1, 3) });
