@@ -269,11 +269,6 @@ double EditorViewModel::ComponentHosts::Exports::mosaicBlockSize() const { retur
 
 MosaicStyle EditorViewModel::ComponentHosts::Exports::mosaicStyle() const { return *m_editor.annotations().mosaicStyle(); }
 
-void EditorViewModel::ComponentHosts::Exports::requirePendingEdits(EditorPendingEditRegistry::Reason reason)
-{
-    m_editor.requirePendingEdits(reason);
-}
-
 bool EditorViewModel::ComponentHosts::Exports::hasSelectedRecognizedText() const
 {
     return !m_editor.textRecognition().selectedRecognizedTextFragments().empty();

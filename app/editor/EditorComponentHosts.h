@@ -145,7 +145,6 @@ struct EditorViewModel::ComponentHosts {
         std::vector<Rect> mosaicRegions() const override;
         double mosaicBlockSize() const override;
         MosaicStyle mosaicStyle() const override;
-        void requirePendingEdits(EditorPendingEditRegistry::Reason) override;
         bool hasSelectedRecognizedText() const override;
         bool copySelectedRecognizedText(SharedRecoveryProcessLease*) override;
         void probeSourceMedia(std::stop_token cancellation, std::function<void()> then) override;

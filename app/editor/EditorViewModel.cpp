@@ -195,6 +195,28 @@ void EditorViewModel::completeConstruction(bool scheduleDeferredWindowCornerAnal
     installChangeObservers();
 }
 
+// Each component registers its own kinds; the editor's are the text a view has yet to commit and the
+// coalesced setting changes. No kind treats the reasons differently.
+void EditorViewModel::configurePendingEditRegistry()
+{
+    using Kind = EditorPendingEditRegistry::Kind;
+    m_annotations->registerPendingEdits();
+    m_captions->registerPendingEdits();
+    m_timeline->registerPendingEdits();
+    registerPendingEdit<EditorViewModel>(
+        Kind::viewInputs, *this, [](EditorViewModel& editor) { return *editor.m_pendingInputCommit->hasPendingEdits(); }, {},
+        [](EditorViewModel& editor) {
+            editor.m_pendingInputCommit->requestCommit();
+            return true;
+        });
+    registerPendingEdit<EditorViewModel>(
+        Kind::editorSnapshots, *this, [](EditorViewModel& editor) { return editor.hasPendingEditorSnapshotUndo(); }, {},
+        [](EditorViewModel& editor) {
+            editor.flushPendingEditorSnapshotUndos();
+            return true;
+        });
+}
+
 PreviewItemServices EditorViewModel::previewItemServices() const
 {
     return { .mainExecutor = m_services->mainExecutor, .makeAudioMix = m_services->makePreviewAudioMix, .runInBackground = m_services->runInBackground };

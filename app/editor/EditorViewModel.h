@@ -238,11 +238,6 @@ public:
     std::int64_t editDraftProjectSaveActivityCount() const override { return projectSaveActivityCount; }
     std::optional<QImage> editDraftEditedStill() const override;
 
-    // Commits every pending edit for the reason; throws when one cannot be committed:
-    // CaptionOutputError::unfinishedCaptionEdit for an unfinished caption edit before an export,
-    // TranscriptError::invalidRecognition for one before a save, EditorPendingEditError otherwise.
-    void requirePendingEdits(EditorPendingEditRegistry::Reason);
-
     // Coalesced undo. Begin takes a group's before-snapshot unless its burst already has one; schedule
     // (re)arms the group's timer, 0.35 s after which the body runs.
     void beginStyleSnapshotUndo();

@@ -28,6 +28,27 @@ EditorAnnotations::EditorAnnotations(EditorCore& core, Host& host)
 {
 }
 
+void EditorAnnotations::registerPendingEdits()
+{
+    using Kind = EditorPendingEditRegistry::Kind;
+    // The drag cannot be ended from outside the lane that drives it.
+    const auto timingEditRuns = [](EditorAnnotations& annotations) { return annotations.m_activeVideoAnnotationTimingEditID.has_value(); };
+    m_core.registerPendingEdit<EditorAnnotations>(Kind::videoAnnotationTiming, *this, timingEditRuns, timingEditRuns,
+        [](EditorAnnotations&) { return true; });
+    m_core.registerPendingEdit<EditorAnnotations>(
+        Kind::annotationText, *this, [](EditorAnnotations& annotations) { return static_cast<bool>(annotations.m_commitAnnotationTextInput); },
+        {}, [](EditorAnnotations& annotations) {
+            annotations.finishAnnotationTextInput();
+            return true;
+        });
+    m_core.registerPendingEdit<EditorAnnotations>(
+        Kind::annotationProperties, *this, [](EditorAnnotations& annotations) { return annotations.m_editCommitWorkItem.has_value(); }, {},
+        [](EditorAnnotations& annotations) {
+            annotations.flushPendingAnnotationEdit();
+            return true;
+        });
+}
+
 void EditorAnnotations::installChangeObservers()
 {
     m_defaultVideoAnnotationEntrance.observe([this](const auto& old) { defaultVideoAnnotationEntranceDidChange(old); });

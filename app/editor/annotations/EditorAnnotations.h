@@ -318,6 +318,9 @@ public:
     const PublishedProperty<std::shared_ptr<const QImage>>& pixelatedImage() const { return m_pixelatedImage; }
     // A change of the settings is written into the project of a video.
     void installChangeObservers();
+    // The editor calls this once it is fully made: a running timing drag blocks every commit, typed text
+    // and the pending property edit are committed.
+    void registerPendingEdits();
     void syncVideoMosaicLookToProject();
     // Redraws the filtered copy of the screenshot that mosaic regions show, off the main thread.
     void updatePixelatedImage();

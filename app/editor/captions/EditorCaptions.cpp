@@ -19,6 +19,13 @@ EditorCaptions::~EditorCaptions() = default;
 
 // A running caption generation belongs to a source and a baseline transcript: it goes on only while both
 // still hold for the new project.
+void EditorCaptions::registerPendingEdits()
+{
+    m_core.registerPendingEdit<EditorCaptions>(EditorPendingEditRegistry::Kind::captionInput, *this,
+        [](EditorCaptions& captions) { return captions.hasPendingCaptionInput(); }, {},
+        [](EditorCaptions& captions) { return captions.finishCaptionInput(); });
+}
+
 void EditorCaptions::projectDidChange(const Project& old)
 {
     const Project& now = *m_core.project;

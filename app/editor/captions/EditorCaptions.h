@@ -95,6 +95,9 @@ public:
     {
         return m_core.performDiscreteUndoStep(std::forward<Body>(body));
     }
+    // The editor calls this once it is fully made: typed caption text is committed, and a refusal to
+    // commit it refuses the action.
+    void registerPendingEdits();
     // Follows a change of the project: a running generation goes on only while its source and baseline
     // transcript still hold, and the session and the selection follow a new source, recognition or clips.
     void projectDidChange(const Project& old);

@@ -57,6 +57,33 @@ public:
 
     // The edits under way that undo, saving, exports, closing and commands commit first.
     EditorPendingEditRegistry& pendingEditRegistry() { return m_pendingEditRegistry; }
+    // Registers a part's kind of pending edit with operations that hold the part weakly: the registry
+    // may outlive it inside a window's teardown, and a part that is gone has nothing pending and nothing
+    // to commit. Without `blocks` the edit never blocks; `commit` answers whether the edit is settled.
+    template<typename Part>
+    void registerPendingEdit(EditorPendingEditRegistry::Kind kind, Part& part, std::type_identity_t<std::function<bool(Part&)>> hasPending,
+        std::type_identity_t<std::function<bool(Part&)>> blocks, std::type_identity_t<std::function<bool(Part&)>> commit)
+    {
+        const std::weak_ptr<Part> weakPart = weakReference(part);
+        m_pendingEditRegistry.registerKind(kind, {
+            .hasPending = [weakPart, hasPending = std::move(hasPending)] {
+                auto part = weakPart.lock();
+                return part && hasPending(*part);
+            },
+            .blocks = [weakPart, blocks = std::move(blocks)](EditorPendingEditRegistry::Reason) {
+                auto part = weakPart.lock();
+                return part && blocks && blocks(*part);
+            },
+            .commit = [weakPart, commit = std::move(commit)](EditorPendingEditRegistry::Reason) {
+                auto part = weakPart.lock();
+                return !part || commit(*part);
+            },
+        });
+    }
+    // Commits every pending edit for the reason; throws when one cannot be committed:
+    // CaptionOutputError::unfinishedCaptionEdit for an unfinished caption edit before an export,
+    // TranscriptError::invalidRecognition for one before a save, EditorPendingEditError otherwise.
+    void requirePendingEdits(EditorPendingEditRegistry::Reason);
 
     // Undo. The editor's history; every undoable edit files its step there through the editor.
     EditorUndoManager& undoManager() { return m_undoManager; }

@@ -11,7 +11,6 @@
 #include "app/editor/export/VideoExportLease.h"
 #include "app/editor/export/VideoExportOwnershipState.h"
 #include "app/editor/export/VideoExportRenderPlan.h"
-#include "app/editor/core/EditorPendingEditRegistry.h"
 #include "app/model/annotations/MosaicStyle.h"
 #include "app/model/export/ExportEncoding.h"
 #include "app/model/export/ExportSettings.h"
@@ -93,8 +92,6 @@ public:
         virtual std::vector<Rect> mosaicRegions() const = 0;
         virtual double mosaicBlockSize() const = 0;
         virtual MosaicStyle mosaicStyle() const = 0;
-        // Commits every pending edit for the reason; throws the error of one that cannot be committed.
-        virtual void requirePendingEdits(EditorPendingEditRegistry::Reason) = 0;
         // Whether recognised text is selected, and copying it; false when nothing was copied.
         virtual bool hasSelectedRecognizedText() const = 0;
         virtual bool copySelectedRecognizedText(SharedRecoveryProcessLease*) = 0;

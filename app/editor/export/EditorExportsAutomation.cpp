@@ -61,7 +61,7 @@ AutomationImageExportReservation EditorExports::reserveAutomationImageExport(Sha
     requireMediaKind(*m_core.project, MediaKind::screenshot);
     if (m_automationExportPhase.isExporting() || m_imageExportOwnership.activeLease)
         throw AutomationExportError::alreadyExporting();
-    m_host.requirePendingEdits(EditorPendingEditRegistry::Reason::export_);
+    m_core.requirePendingEdits(EditorPendingEditRegistry::Reason::export_);
     // Committing runs other editor code, which may have taken the lease meanwhile.
     const std::uint64_t runID = nextAutomationExportRunID();
     auto lease = m_imageExportOwnership.begin(ImageExportOwner::automation(runID));
@@ -133,7 +133,7 @@ std::uint64_t EditorExports::startAutomationImageExport(const Url& outputURL, co
         throw AutomationExportError::alreadyExporting();
     if (!m_host.sourceImage())
         throw AutomationExportError::imageNotLoaded();
-    m_host.requirePendingEdits(EditorPendingEditRegistry::Reason::export_);
+    m_core.requirePendingEdits(EditorPendingEditRegistry::Reason::export_);
     repairExportFilenameIfNeeded();
     normalizeExportFormatForMediaKind();
     const ImageExportRunSnapshot snapshot(*this);

@@ -186,7 +186,7 @@ bool EditorExports::startClipboardRender(const std::filesystem::path& file, Expo
     if (m_imageExportOwnership.activeLease)
         return false;
     try {
-        m_host.requirePendingEdits(EditorPendingEditRegistry::Reason::export_);
+        m_core.requirePendingEdits(EditorPendingEditRegistry::Reason::export_);
     } catch (const std::exception& error) {
         logCopyFailure("pendingEdits", error);
         return false;

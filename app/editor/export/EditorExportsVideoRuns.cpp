@@ -7,7 +7,7 @@ namespace kestrovane {
 
 void EditorExports::prepareCaptionInputForVideoExport()
 {
-    m_host.requirePendingEdits(EditorPendingEditRegistry::Reason::export_);
+    m_core.requirePendingEdits(EditorPendingEditRegistry::Reason::export_);
 }
 
 // One assignment per field, so observers see each change; the run's own copy of the project is not

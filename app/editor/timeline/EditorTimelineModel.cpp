@@ -19,6 +19,16 @@ EditorTimelineModel::EditorTimelineModel(EditorCore& core, Host& host)
     m_selectedSpeed.set(current.clips.empty() ? current.speedMultiplier : current.clips.front().speedMultiplier);
 }
 
+void EditorTimelineModel::registerPendingEdits()
+{
+    m_core.registerPendingEdit<EditorTimelineModel>(EditorPendingEditRegistry::Kind::trim, *this,
+        [](EditorTimelineModel& timeline) { return timeline.m_trimSnapshot.has_value(); }, {},
+        [](EditorTimelineModel& timeline) {
+            timeline.finishPendingTrimChangeIfNeeded();
+            return true;
+        });
+}
+
 void EditorTimelineModel::installChangeObservers()
 {
     m_selectedClipId.observe([this](const auto&) { m_host.clipSelectionDidChange(*m_selectedClipId); });

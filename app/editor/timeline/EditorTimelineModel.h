@@ -88,6 +88,8 @@ public:
 
     // The editor calls this once it is fully made.
     void installChangeObservers();
+    // The editor calls this once it is fully made: a live trim is finished.
+    void registerPendingEdits();
 
     // Clip edits record the clip state before and after; undo puts back the first, redo the second.
     ClipsSnapshot captureClipsSnapshot();
