@@ -2,6 +2,7 @@
 
 #include "app/capture/input/KeystrokeTracker.h"
 #include "app/capture/input/RecordingInputSidecars.h"
+#include "app/capture/stopping/ScreenRecorderSalvage.h"
 #include "app/capture/writer/SampleBufferWriter.h"
 #include "app/model/project/AppPreferences.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
@@ -59,6 +60,24 @@ std::shared_ptr<ScreenRecorder> ScreenRecorder::make(Services services)
     return recorder;
 }
 
+class ScreenRecorder::SalvageHost final : public ScreenRecorderSalvage::Host {
+public:
+    explicit SalvageHost(ScreenRecorder& recorder)
+        : m_recorder(recorder)
+    {
+    }
+    std::optional<RecordingRescueNotice> rescueRecordingFiles(const std::vector<std::filesystem::path>& urls, std::string_view context) override
+    {
+        return m_recorder.rescueRecordingFiles(urls, context);
+    }
+    void updateRecordingSessionJournal() override { m_recorder.updateRecordingSessionJournal(); }
+    void recordedTimelineCut(const RecordingTimelineCut& cut) override { m_recorder.onRecordedTimelineCut(cut); }
+    Iso8601::Instant now() const override { return m_recorder.now(); }
+
+private:
+    ScreenRecorder& m_recorder;
+};
+
 ScreenRecorder::ScreenRecorder(Services services)
     : m_mainExecutor(services.mainExecutor ? *services.mainExecutor : MainExecutor::shared())
     , m_userDefaults(std::move(services.userDefaults))
@@ -77,7 +96,6 @@ ScreenRecorder::ScreenRecorder(Services services)
     , m_rescueStore(std::move(services.rescueStore))
     , m_sessionJournal(std::move(services.sessionJournal))
     , m_captureSurfaceSuppression(std::move(services.captureSurfaceSuppression))
-    , m_mergeCapacityProbe(std::move(services.mergeCapacityProbe))
     , m_screens(services.screens ? std::move(services.screens) : [] { return ScreenCoordinateHelpers::currentScreens(); })
     , m_openEditorTemporaryRecordingURLs(std::move(services.openEditorTemporaryRecordingURLs))
     , m_notificationCenter(services.notificationCenter ? *services.notificationCenter : NotificationCenter::defaultCenter())
@@ -98,6 +116,15 @@ ScreenRecorder::ScreenRecorder(Services services)
         m_cursorTracker = std::make_shared<CursorTracker>(std::move(trackerServices));
     }
     m_inputSidecars = RecordingInputSidecars::make(m_mainExecutor, m_workerPool, m_fileSystem, m_cursorTracker, m_keystrokeTracker);
+    m_salvageHost = std::make_unique<SalvageHost>(*this);
+    m_salvage = ScreenRecorderSalvage::make({ .mainExecutor = m_mainExecutor,
+                                                .workerPool = m_workerPool,
+                                                .fileSystem = m_fileSystem,
+                                                .mergeService = m_mergeService,
+                                                .rescueStore = m_rescueStore,
+                                                .outputSession = *m_recordingOutputSession,
+                                                .mergeCapacityProbe = std::move(services.mergeCapacityProbe) },
+        *m_salvageHost);
     if (!m_makeCaptureStream) {
         m_makeCaptureStream = [](const CaptureContentFilter& filter, const CaptureStreamConfiguration& configuration, CaptureStream::StopHandler handler) {
             return std::make_shared<X11CaptureStream>(filter, configuration, std::move(handler));

@@ -27,9 +27,7 @@
 #include "app/capture/targets/RecordingCaptureTarget.h"
 #include "app/model/recording/CursorRecording.h"
 #include "app/model/recording/KeystrokeRecording.h"
-#include "app/model/recording/RecordedHostTimeFilter.h"
 #include "app/model/recording/RecordingCompletionOutcome.h"
-#include "app/model/recording/RecordingSegmentSalvage.h"
 #include "app/model/recording/RecordingTimelineCut.h"
 #include "app/model/recording/TerminalCursorClickSuppressionTarget.h"
 #include "app/recovery/RecordingRescueStore.h"
@@ -57,7 +55,6 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace kestrovane {
@@ -70,6 +67,7 @@ class MainExecutor;
 class NotificationCenter;
 class RecordingInputSidecars;
 class SampleBufferWriter;
+class ScreenRecorderSalvage;
 class SerialQueue;
 class SystemSleepObserver;
 struct ScreenCaptureErrorSnapshot;
@@ -196,7 +194,6 @@ public:
     const RecordingSessionJournal& sessionJournal() const { return m_sessionJournal; }
     const RecordingMergeService& mergeService() const { return *m_mergeService; }
     bool hasDeliveredTerminalCompletion() const { return m_hasDeliveredTerminalCompletion; }
-    const MergeCapacityProbe& mergeCapacityProbe() const { return m_mergeCapacityProbe; }
 
     // Start event and display resolution.
 
@@ -325,24 +322,10 @@ public:
 
     // Segment salvage and merge capacity. A stopped recording of several segments keeps its good
     // segments when others are damaged: those go to rescue storage and the timeline is cut.
-
-    struct SegmentSalvagePlan {
-        RecordingSegmentSalvage salvage;
-        RecordingTimelineCut cut;
-        // None when no kept segment has a usable timing.
-        std::optional<RecordedHostTimeFilter> keptHostTimes;
-    };
-    using SalvagePlanCompletion = std::function<void(std::optional<SegmentSalvagePlan>)>;
-    // Validates the segments one after the other (the failed one is unusable without asking) and plans
-    // what to keep; none when nothing is to be salvaged. A plan drops the dropped segments' timings.
-    void planSegmentSalvage(std::optional<std::filesystem::path> failedSegmentURL, SalvagePlanCompletion);
-    // The timings of the segments, in order: after a plan, of the kept ones only.
+    ScreenRecorderSalvage& salvage() { return *m_salvage; }
+    const ScreenRecorderSalvage& salvage() const { return *m_salvage; }
+    // The timings of the segments, in order: after a salvage plan, of the kept ones only.
     std::vector<CursorVideoSegmentTiming> cursorVideoSegments() const;
-    // Rescues the dropped segments and keeps the loss notice; throws the rescue's or journal's error.
-    void commitSegmentSalvage(const SegmentSalvagePlan&, bool tailFinalizeFailed);
-    // Returns when the merged movie fits; otherwise rescues the segments and throws.
-    void requireMergeCapacity(const std::vector<std::filesystem::path>& segments, const std::filesystem::path& outputURL);
-    void acknowledgeSalvagedSegmentRescueNotice(const RecordingRescueNotice&);
 
     // Stopping a recording: the one road by which a recording becomes a finished movie, which then
     // awaits its new owner. Whatever fails, the recording's files are in the result or in rescue
@@ -585,9 +568,6 @@ private:
     bool stopStepSucceeded(const std::shared_ptr<StopRun>&, const std::shared_ptr<const Error>& previousError, const std::function<void()>& step);
     void resetCompletionNotices();
     std::exception_ptr rescueAllSegments(std::string_view context, std::exception_ptr failure);
-    struct SalvageRun;
-    void validateNextSalvageSegment(const std::shared_ptr<SalvageRun>&);
-    std::optional<SegmentSalvagePlan> makeSegmentSalvagePlan(const std::unordered_set<Url>& unusable);
     // Rescues the files, lets `dropRescuedSegments` forget them, rewrites the journal and resets the
     // completion notices; answers the rescue's or journal's error, which replaces the failure at hand.
     std::exception_ptr rescueAfterFailedStep(const std::vector<std::filesystem::path>& files, std::string_view context,
@@ -660,7 +640,6 @@ private:
     std::optional<CaptureSurfaceSuppressionToken> m_recordingCaptureSuppression;
     ScreenRecordingLifecycle m_lifecycle;
     std::optional<std::filesystem::path> m_completedRecordingAwaitingOwnershipURL;
-    MergeCapacityProbe m_mergeCapacityProbe;
     ScreenListProvider m_screens;
     std::function<std::vector<std::filesystem::path>()> m_openEditorTemporaryRecordingURLs;
     NotificationCenter& m_notificationCenter;
@@ -684,6 +663,10 @@ private:
     Termination m_terminable { *this };
     // Made once the cursor tracker is there.
     std::shared_ptr<RecordingInputSidecars> m_inputSidecars;
+    // What the salvage reaches of the recorder; the salvage goes before it.
+    class SalvageHost;
+    std::unique_ptr<SalvageHost> m_salvageHost;
+    std::shared_ptr<ScreenRecorderSalvage> m_salvage;
 };
 
 }

@@ -1,6 +1,7 @@
 #include "app/shell/ScreenRecorderControlBinding.h"
 
 #include "app/capture/ScreenRecorder.h"
+#include "app/capture/stopping/ScreenRecorderSalvage.h"
 #include "app/shell/ScreenRecorderReadings.h"
 #include "platform/capture/CursorReferenceDisplayResolver.h"
 #include "platform/input/CursorNameSource.h"
@@ -157,7 +158,7 @@ std::optional<RecordingRescueNotice> ScreenRecorderControlBinding::salvagedSegme
 
 void ScreenRecorderControlBinding::acknowledgeSalvagedSegmentRescueNotice(const RecordingRescueNotice& notice)
 {
-    m_recorder->acknowledgeSalvagedSegmentRescueNotice(notice);
+    m_recorder->salvage().acknowledgeSalvagedSegmentRescueNotice(notice);
 }
 
 std::optional<RecordingRescueNotice> ScreenRecorderControlBinding::latestRescueNotice() const

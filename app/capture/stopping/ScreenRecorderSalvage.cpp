@@ -1,8 +1,12 @@
-#include "app/capture/ScreenRecorder.h"
+#include "app/capture/stopping/ScreenRecorderSalvage.h"
+
 #include "app/capture/errors/RecordingError.h"
 #include "app/capture/merge/MergeCapacityShortfall.h"
+#include "app/capture/merge/RecordingMergeService.h"
+#include "app/capture/session/RecordingOutputSession.h"
 #include "app/capture/session/handoff/RecordingCompletionNotice.h"
 #include "app/capture/session/handoff/RecordingRescueContext.h"
+#include "app/recovery/RecordingRescueStore.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/exec/WorkerPool.h"
@@ -14,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cassert>
 #include <map>
 #include <set>
 #include <unordered_set>
@@ -51,19 +56,37 @@ std::vector<std::filesystem::path> paths(const std::vector<Url>& urls)
     return result;
 }
 
-}
-
-std::vector<CursorVideoSegmentTiming> ScreenRecorder::cursorVideoSegments() const
+const Log& log()
 {
-    std::vector<CursorVideoSegmentTiming> segments;
-    for (const auto& entry : m_recordingOutputSession->segmentTimings) {
-        if (entry.timing)
-            segments.push_back(*entry.timing);
-    }
-    return segments;
+    static const Log log("ScreenRecorder");
+    return log;
 }
 
-struct ScreenRecorder::SalvageRun {
+}
+
+std::shared_ptr<ScreenRecorderSalvage> ScreenRecorderSalvage::make(Services services, Host& host)
+{
+    return std::shared_ptr<ScreenRecorderSalvage>(new ScreenRecorderSalvage(std::move(services), host));
+}
+
+ScreenRecorderSalvage::ScreenRecorderSalvage(Services services, Host& host)
+    : m_mainExecutor(services.mainExecutor)
+    , m_workerPool(services.workerPool)
+    , m_fileSystem(services.fileSystem)
+    , m_mergeService(std::move(services.mergeService))
+    , m_rescueStore(services.rescueStore)
+    , m_session(services.outputSession)
+    , m_mergeCapacityProbe(std::move(services.mergeCapacityProbe))
+    , m_host(host)
+{
+}
+
+void ScreenRecorderSalvage::assertOnMainThread() const
+{
+    assert(m_mainExecutor.isCurrent() && "ScreenRecorderSalvage is confined to the main thread");
+}
+
+struct ScreenRecorderSalvage::SalvageRun {
     std::optional<std::filesystem::path> failedSegmentURL;
     std::vector<std::filesystem::path> segments;
     std::unordered_set<Url> unusable;
@@ -71,10 +94,10 @@ struct ScreenRecorder::SalvageRun {
     SalvagePlanCompletion completion;
 };
 
-void ScreenRecorder::planSegmentSalvage(std::optional<std::filesystem::path> failedSegmentURL, SalvagePlanCompletion completion)
+void ScreenRecorderSalvage::planSegmentSalvage(std::optional<std::filesystem::path> failedSegmentURL, SalvagePlanCompletion completion)
 {
     assertOnMainThread();
-    const auto& segments = m_recordingOutputSession->segmentURLs;
+    const auto& segments = m_session.segmentURLs;
     if (segments.size() < 2) {
         m_mainExecutor.post([completion = std::move(completion)] { completion(std::nullopt); });
         return;
@@ -82,7 +105,7 @@ void ScreenRecorder::planSegmentSalvage(std::optional<std::filesystem::path> fai
     validateNextSalvageSegment(std::make_shared<SalvageRun>(SalvageRun { std::move(failedSegmentURL), segments, {}, 0, std::move(completion) }));
 }
 
-void ScreenRecorder::validateNextSalvageSegment(const std::shared_ptr<SalvageRun>& run)
+void ScreenRecorderSalvage::validateNextSalvageSegment(const std::shared_ptr<SalvageRun>& run)
 {
     // One segment after the other: each validation reads a whole movie.
     while (run->next < run->segments.size() && run->failedSegmentURL == run->segments[run->next])
@@ -92,32 +115,32 @@ void ScreenRecorder::validateNextSalvageSegment(const std::shared_ptr<SalvageRun
         return;
     }
     const auto index = run->next++;
-    m_workerPool.submit([weakRecorder = weak_from_this(), service = m_mergeService, run, index, executor = &m_mainExecutor] {
+    m_workerPool.submit([weakSalvage = weak_from_this(), service = m_mergeService, run, index, executor = &m_mainExecutor] {
         std::optional<std::string> failure;
         try {
             service->validatePlayableVideoFile(salvageFileURL(run->segments[index]));
         } catch (const std::exception& error) {
             failure = errorDescription(error);
         }
-        executor->post([weakRecorder, run, index, failure] {
-            auto recorder = weakRecorder.lock();
-            if (!recorder)
+        executor->post([weakSalvage, run, index, failure] {
+            auto salvage = weakSalvage.lock();
+            if (!salvage)
                 return;
             if (failure) {
                 log().error("Stop: segment %{public}ld of %{public}ld is unusable — %{private}s",
                     { publicField("index", static_cast<std::int64_t>(index)),
-                        publicField("count", static_cast<std::int64_t>(recorder->m_recordingOutputSession->segmentURLs.size())),
+                        publicField("count", static_cast<std::int64_t>(salvage->m_session.segmentURLs.size())),
                         privateField("error", *failure) });
                 run->unusable.insert(salvageFileURL(run->segments[index]));
             }
-            recorder->validateNextSalvageSegment(run);
+            salvage->validateNextSalvageSegment(run);
         });
     });
 }
 
-std::optional<ScreenRecorder::SegmentSalvagePlan> ScreenRecorder::makeSegmentSalvagePlan(const std::unordered_set<Url>& unusable)
+std::optional<ScreenRecorderSalvage::SegmentSalvagePlan> ScreenRecorderSalvage::makeSegmentSalvagePlan(const std::unordered_set<Url>& unusable)
 {
-    RecordingOutputSession& session = *m_recordingOutputSession;
+    RecordingOutputSession& session = m_session;
     std::vector<Url> segments;
     for (const auto& url : session.segmentURLs)
         segments.push_back(salvageFileURL(url));
@@ -149,21 +172,21 @@ std::optional<ScreenRecorder::SegmentSalvagePlan> ScreenRecorder::makeSegmentSal
     return SegmentSalvagePlan { std::move(*salvage), RecordingTimelineCut(cutSegments), std::move(keptHostTimes) };
 }
 
-void ScreenRecorder::commitSegmentSalvage(const SegmentSalvagePlan& plan, bool tailFinalizeFailed)
+void ScreenRecorderSalvage::commitSegmentSalvage(const SegmentSalvagePlan& plan, bool tailFinalizeFailed)
 {
     assertOnMainThread();
-    RecordingOutputSession& session = *m_recordingOutputSession;
+    RecordingOutputSession& session = m_session;
     const auto total = static_cast<std::int64_t>(session.segmentURLs.size());
     const auto dropped = paths(plan.salvage.dropped);
-    const auto notice = rescueRecordingFiles(dropped, RecordingRescueContext::stopDamagedSegment);
+    const auto notice = m_host.rescueRecordingFiles(dropped, RecordingRescueContext::stopDamagedSegment);
     removeEntries(session.segmentURLs, dropped);
-    updateRecordingSessionJournal();
+    m_host.updateRecordingSessionJournal();
     session.segmentLossNotice = segmentLossNoticeMessage(plan.salvage.lostOnlyTheEnd,
         notice ? std::optional(notice->directoryURL) : std::nullopt);
     // The loss is announced once, by the completion notice, and not again as a pending rescue.
     session.salvagedSegmentRescueNotice = notice;
     session.latestRescueNotice.reset();
-    onRecordedTimelineCut(plan.cut);
+    m_host.recordedTimelineCut(plan.cut);
     const auto kept = static_cast<std::int64_t>(plan.salvage.kept.size());
     log().error("Stop: kept %{public}ld of %{public}ld segments; damaged ones moved to Rescued (onlyTheEnd=%{bool,public}d)",
         { publicField("kept", kept), publicField("total", total), publicField("onlyTheEnd", plan.salvage.lostOnlyTheEnd) });
@@ -173,7 +196,7 @@ void ScreenRecorder::commitSegmentSalvage(const SegmentSalvagePlan& plan, bool t
     captureMessage("Recording saved without its damaged segments", CrashReportLevel::warning);
 }
 
-void ScreenRecorder::requireMergeCapacity(const std::vector<std::filesystem::path>& segments, const std::filesystem::path& outputURL)
+void ScreenRecorderSalvage::requireMergeCapacity(const std::vector<std::filesystem::path>& segments, const std::filesystem::path& outputURL)
 {
     assertOnMainThread();
     const auto shortfall = mergeCapacityShortfall(segments, outputURL, m_fileSystem, m_mergeCapacityProbe);
@@ -186,10 +209,10 @@ void ScreenRecorder::requireMergeCapacity(const std::vector<std::filesystem::pat
     addBreadcrumb("recording.merge", "insufficient space",
         { { "segmentCount", count }, { "segmentBytes", segmentBytes }, { "requiredBytes", required }, { "availableBytes", available } });
     captureMessage("Recording merge refused: insufficient disk space", CrashReportLevel::warning);
-    rescueRecordingFiles(segments, RecordingRescueContext::stopInsufficientMergeSpace);
-    RecordingOutputSession& session = *m_recordingOutputSession;
+    m_host.rescueRecordingFiles(segments, RecordingRescueContext::stopInsufficientMergeSpace);
+    RecordingOutputSession& session = m_session;
     removeEntries(session.segmentURLs, segments);
-    updateRecordingSessionJournal();
+    m_host.updateRecordingSessionJournal();
     session.didRecordPartialFailure = false;
     session.segmentLossNotice.reset();
     session.salvagedSegmentRescueNotice.reset();
@@ -197,16 +220,16 @@ void ScreenRecorder::requireMergeCapacity(const std::vector<std::filesystem::pat
         "There isn’t enough free disk space to combine the recording, so its parts were kept as separate files.");
 }
 
-void ScreenRecorder::acknowledgeSalvagedSegmentRescueNotice(const RecordingRescueNotice& given)
+void ScreenRecorderSalvage::acknowledgeSalvagedSegmentRescueNotice(const RecordingRescueNotice& given)
 {
     assertOnMainThread();
     // The caller passes the stored notice itself, which is cleared below.
     const RecordingRescueNotice notice = given;
-    auto& stored = m_recordingOutputSession->salvagedSegmentRescueNotice;
+    auto& stored = m_session.salvagedSegmentRescueNotice;
     if (stored == notice)
         stored.reset();
     try {
-        m_rescueStore.acknowledgePendingNotice(notice, now());
+        m_rescueStore.acknowledgePendingNotice(notice, m_host.now());
     } catch (const std::exception& error) {
         log().error("Could not acknowledge the damaged-segment rescue notice: %{private}s", { privateField("error", errorDescription(error)) });
     }

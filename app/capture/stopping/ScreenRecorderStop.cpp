@@ -5,6 +5,7 @@
 #include "app/capture/session/handoff/AlternateMergeAdoption.h"
 #include "app/capture/session/handoff/RecordingRescueContext.h"
 #include "app/capture/session/stopping/RecordingTooShortPolicy.h"
+#include "app/capture/stopping/ScreenRecorderSalvage.h"
 #include "app/capture/writer/SampleBufferWriter.h"
 #include "app/recovery/RecordingInputSidecarRemoval.h"
 #include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
@@ -52,12 +53,22 @@ std::string fixed3(double value)
 
 }
 
+std::vector<CursorVideoSegmentTiming> ScreenRecorder::cursorVideoSegments() const
+{
+    std::vector<CursorVideoSegmentTiming> segments;
+    for (const auto& entry : m_recordingOutputSession->segmentTimings) {
+        if (entry.timing)
+            segments.push_back(*entry.timing);
+    }
+    return segments;
+}
+
 struct ScreenRecorder::StopRun {
     std::optional<TerminalCursorClickSuppressionTarget> suppression;
     Iso8601::Instant requestedAt;
     std::optional<std::filesystem::path> writerURL;
     ExportOutcome finalizeError;
-    std::optional<SegmentSalvagePlan> plan;
+    std::optional<ScreenRecorderSalvage::SegmentSalvagePlan> plan;
     std::filesystem::path mergedURL;
     std::vector<std::filesystem::path> mergedSegments;
     StopCompletion completion;
@@ -138,7 +149,8 @@ void ScreenRecorder::waitForSegmentLeaseThenFinalize(const std::shared_ptr<StopR
 
 void ScreenRecorder::planStopSalvage(const std::shared_ptr<StopRun>& run)
 {
-    planSegmentSalvage(run->finalizeError ? run->writerURL : std::nullopt, [weakRecorder = weak_from_this(), run](std::optional<SegmentSalvagePlan> plan) {
+    using Plan = ScreenRecorderSalvage::SegmentSalvagePlan;
+    m_salvage->planSegmentSalvage(run->finalizeError ? run->writerURL : std::nullopt, [weakRecorder = weak_from_this(), run](std::optional<Plan> plan) {
         auto recorder = weakRecorder.lock();
         if (!recorder)
             return;
@@ -218,7 +230,7 @@ void ScreenRecorder::finishStop(const std::shared_ptr<StopRun>& run)
     RecordingOutputSession& session = *m_recordingOutputSession;
     try {
         if (run->plan) {
-            commitSegmentSalvage(*run->plan, run->finalizeError != nullptr);
+            m_salvage->commitSegmentSalvage(*run->plan, run->finalizeError != nullptr);
         } else if (run->finalizeError) {
             return failStop(run, rescueAllSegments(RecordingRescueContext::stopFinalizeFailed,
                                      outcomeOf(RecordingError::recordingFailedLocalizing("The recording couldn’t be finalized"))));
@@ -265,7 +277,7 @@ void ScreenRecorder::finishMergedStop(const std::shared_ptr<StopRun>& run)
         return failStop(run, rescueAllSegments(RecordingRescueContext::stopMergeOutputURLFailed, std::current_exception()));
     }
     try {
-        requireMergeCapacity(session.segmentURLs, run->mergedURL);
+        m_salvage->requireMergeCapacity(session.segmentURLs, run->mergedURL);
         TemporaryRecordingOwnershipRegistry::acquire(run->mergedURL);
         try {
             updateRecordingSessionJournal(run->mergedURL);

@@ -1,4 +1,5 @@
 #include "app/capture/tests/support/ScreenRecorderFixture.h"
+#include "app/capture/stopping/ScreenRecorderSalvage.h"
 #include "app/capture/writer/SampleBufferWriter.h"
 #include "app/storage/drafts/EditDraftStore.h"
 #include "app/storage/tests/RecoveryStorageFixture.h"
@@ -109,9 +110,9 @@ TEST(ScreenRecorderTests, TheStoresKeepTheApplicationsConfiguration)
     EXPECT_EQ(store.rescueStore().ownershipLedger().storageURL(), recorder->rescueStore().ownershipLedger().storageURL());
 
     // The merge capacity is read from the volume itself.
-    ASSERT_TRUE(recorder->mergeCapacityProbe());
-    EXPECT_TRUE(recorder->mergeCapacityProbe()(fixture.folder.path()).has_value());
-    EXPECT_EQ(recorder->mergeCapacityProbe()(fixture.folder / "missing" / "Recording.mov"), std::nullopt);
+    ASSERT_TRUE(recorder->salvage().mergeCapacityProbe());
+    EXPECT_TRUE(recorder->salvage().mergeCapacityProbe()(fixture.folder.path()).has_value());
+    EXPECT_EQ(recorder->salvage().mergeCapacityProbe()(fixture.folder / "missing" / "Recording.mov"), std::nullopt);
 }
 
 TEST(ScreenRecorderTests, RecordingFlagsDurationAndAreaAreCopiedIntoTheStateStore)

@@ -3,6 +3,7 @@
 #include "app/capture/merge/MergeCapacityShortfall.h"
 #include "app/capture/session/handoff/RecordingCompletionNotice.h"
 #include "app/capture/session/handoff/RecordingRescueContext.h"
+#include "app/capture/stopping/ScreenRecorderSalvage.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/log/Breadcrumb.h"
 #include "platform/media/tests/MediaWriterDriver.h"
@@ -12,7 +13,7 @@
 namespace kestrovane::test::screenRecorderSalvageTests {
 namespace {
 
-using Plan = ScreenRecorder::SegmentSalvagePlan;
+using Plan = ScreenRecorderSalvage::SegmentSalvagePlan;
 
 // A stopped recording of real recorded segments, each held, journaled and timed as its finalization
 // left it, with the merge-capacity probe answering `mergeCapacity`.
@@ -63,7 +64,7 @@ struct SalvageFixture : ScreenRecorderFixture {
     {
         bool done = false;
         std::optional<Plan> result;
-        recorder->planSegmentSalvage(failed, [&](std::optional<Plan> plan) {
+        recorder->salvage().planSegmentSalvage(failed, [&](std::optional<Plan> plan) {
             result = std::move(plan);
             done = true;
         });
@@ -92,7 +93,7 @@ TEST(ScreenRecorderSalvageTests, ADamagedLastSegmentIsRescuedWithItsSidecarAndTh
     EXPECT_EQ(fixture.recorder->cursorVideoSegments(), (std::vector<CursorVideoSegmentTiming> { { 100, 102, 2, {} } }));
     EXPECT_EQ(fixture.recorder->recordingOutputSession().segmentURLs, segments) << "planning leaves the segments";
 
-    fixture.recorder->commitSegmentSalvage(*plan, true);
+    fixture.recorder->salvage().commitSegmentSalvage(*plan, true);
     const auto& session = fixture.recorder->recordingOutputSession();
     EXPECT_EQ(session.segmentURLs, RecordingURLs { segments[0] });
     EXPECT_EQ(ScreenRecorderFixture::journaledURLs(*fixture.recorder), RecordingURLs { segments[0] });
@@ -112,7 +113,7 @@ TEST(ScreenRecorderSalvageTests, ADamagedLastSegmentIsRescuedWithItsSidecarAndTh
                                                      { "lostOnlyTheEnd", true }, { "tailFinalizeFailed", true } }));
 
     // Dismissing the notice forgets it.
-    fixture.recorder->acknowledgeSalvagedSegmentRescueNotice(rescued);
+    fixture.recorder->salvage().acknowledgeSalvagedSegmentRescueNotice(rescued);
     EXPECT_FALSE(session.salvagedSegmentRescueNotice);
 }
 
@@ -128,7 +129,7 @@ TEST(ScreenRecorderSalvageTests, ADamagedMiddleSegmentIsFoundByValidationAndItsS
     const auto errors = fixture.lines(LogLevel::error);
     EXPECT_NE(std::find(errors.begin(), errors.end(), "Stop: segment 1 of 3 is unusable — <private>"), errors.end());
 
-    fixture.recorder->commitSegmentSalvage(*plan, false);
+    fixture.recorder->salvage().commitSegmentSalvage(*plan, false);
     const auto& session = fixture.recorder->recordingOutputSession();
     EXPECT_EQ(session.segmentURLs, (RecordingURLs { segments[0], segments[2] }));
     ASSERT_TRUE(session.salvagedSegmentRescueNotice);
@@ -191,14 +192,14 @@ TEST(ScreenRecorderSalvageTests, TheMergeNeedsTheSegmentsSizeAndAMarginOrTheSegm
         static_cast<std::int64_t>(std::filesystem::file_size(segments[0]) + std::filesystem::file_size(segments[1])));
     for (const std::optional<std::int64_t> capacity : { std::optional<std::int64_t>(), std::optional<std::int64_t>(required) }) {
         fixture.mergeCapacity = capacity;
-        EXPECT_NO_THROW(fixture.recorder->requireMergeCapacity(segments, output));
+        EXPECT_NO_THROW(fixture.recorder->salvage().requireMergeCapacity(segments, output));
     }
     EXPECT_EQ(fixture.recorder->recordingOutputSession().segmentURLs, segments);
 
     fixture.mergeCapacity = required - 1;
     fixture.recorder->recordingOutputSession().didRecordPartialFailure = true;
     try {
-        fixture.recorder->requireMergeCapacity(segments, output);
+        fixture.recorder->salvage().requireMergeCapacity(segments, output);
         FAIL() << "a shortfall must refuse the merge";
     } catch (const std::exception& error) {
         EXPECT_EQ(errorDescription(error), "There isn’t enough free disk space to combine the recording, so its parts were kept as separate files.");
@@ -220,7 +221,7 @@ TEST(ScreenRecorderSalvageTests, AcknowledgingAnotherNoticeLeavesTheStoredOne)
     const RecordingRescueNotice stored { fixture.folder / "stored", {} };
     const RecordingRescueNotice other { fixture.folder / "other", {} };
     fixture.recorder->recordingOutputSession().salvagedSegmentRescueNotice = stored;
-    fixture.recorder->acknowledgeSalvagedSegmentRescueNotice(other);
+    fixture.recorder->salvage().acknowledgeSalvagedSegmentRescueNotice(other);
     EXPECT_EQ(fixture.recorder->recordingOutputSession().salvagedSegmentRescueNotice, stored);
 }
 
