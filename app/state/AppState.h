@@ -216,17 +216,6 @@ public:
     std::optional<std::string> automationProjectPreconditionFailure(const std::optional<std::string>& requestedProjectID,
         bool allowsInitialFrontmostSelection) override;
 
-    // Recording completions automation takes over. Adopting answers true whenever the recorder is
-    // finalising or holds a completion nobody took; the session then awaits the recording's output
-    // and the completion shows no user interface. The first adoption's fallback project stays.
-    bool automationAdoptInFlightRecordingCompletion(bool isFinalizingStop, bool hasCompletedRecordingAwaitingOwnership,
-        const std::optional<Uuid>& fallbackProjectID);
-    // A retake or delete: automation owns nothing any more; the binding stays.
-    void automationDiscardTrackedRecordingCompletion();
-    // After a failed completion that automation adopted or owned: the session goes back to the
-    // fallback project. False, with nothing changed, when automation had neither.
-    bool automationResolveRecordingCompletionFailure(bool initiallyOwned);
-
     // Automation reads the state's own clock, preferences and editor windows.
     const Clock& automationClock() override { return m_environment.clock; }
     std::shared_ptr<const DefaultsReading> automationPreferences() override { return m_environment.preferences; }

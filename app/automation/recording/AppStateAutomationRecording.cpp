@@ -141,7 +141,9 @@ void AppStateAutomation::automationStopRecording(AutomationHandlerCompletion<Aut
     // A stop already under way, the user's or an automatic one, is taken over rather than repeated.
     const std::shared_ptr<RecorderCompletionControl> recorders[] = { screenRecorder(), deviceCaptureRecorder() };
     for (const auto& recorder : recorders) {
-        if (recorder && automationAdoptInFlightRecordingCompletion(recorder->isFinalizingStop(), recorder->hasCompletedRecordingAwaitingOwnership(), std::nullopt)) {
+        if (recorder
+            && recordingCompletion().automationAdoptInFlightRecordingCompletion(
+                recorder->isFinalizingStop(), recorder->hasCompletedRecordingAwaitingOwnership(), std::nullopt)) {
             run->result = stopResult(std::nullopt);
             return finishStop(run, nullptr);
         }
@@ -209,7 +211,8 @@ void AppStateAutomation::stopFailed(const std::shared_ptr<StopRun>& run, std::ex
     if (RecorderCompletionControl::isNotRecordingError(error)) {
         // The recording ended by itself meanwhile.
         const auto& recorder = *run->recorder;
-        if (automationAdoptInFlightRecordingCompletion(recorder.isFinalizingStop(), recorder.hasCompletedRecordingAwaitingOwnership(), run->projectBefore)) {
+        if (recordingCompletion().automationAdoptInFlightRecordingCompletion(
+                recorder.isFinalizingStop(), recorder.hasCompletedRecordingAwaitingOwnership(), run->projectBefore)) {
             run->result = stopResult(std::nullopt);
             return finishStop(run, nullptr);
         }

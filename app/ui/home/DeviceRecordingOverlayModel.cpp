@@ -2,6 +2,7 @@
 
 #include "app/state/AppState.h"
 #include "app/state/errors/AppErrorQueue.h"
+#include "app/state/flows/recording/RecordingCompletionFlow.h"
 #include "app/state/recorders/RecorderCompletionControl.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/log/Log.h"
@@ -121,7 +122,7 @@ void DeviceRecordingOverlayModel::presentRetakeOrDeleteFailure(std::exception_pt
     const auto held = state();
     if (!held)
         return;
-    held->automationDiscardTrackedRecordingCompletion();
+    held->recordingCompletion().automationDiscardTrackedRecordingCompletion();
     try {
         m_recorder->rescueCompletedRecordingHandoff(context);
     } catch (...) {

@@ -3,6 +3,7 @@
 #include "app/model/coding/TimeFormatting.h"
 #include "app/state/AppState.h"
 #include "app/state/errors/AppErrorQueue.h"
+#include "app/state/flows/recording/RecordingCompletionFlow.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/exec/Clock.h"
 #include "platform/text/Localizer.h"
@@ -254,7 +255,7 @@ void RecordingBarModel::stopAndDiscard(std::function<void(std::exception_ptr)> t
         if (error)
             return then(error);
         if (const auto held = state())
-            held->automationDiscardTrackedRecordingCompletion();
+            held->recordingCompletion().automationDiscardTrackedRecordingCompletion();
         try {
             m_recorder.discardCompletedRecordingHandoff(*url);
         } catch (...) {

@@ -2,6 +2,7 @@
 
 #include "app/state/AppState.h"
 #include "app/state/errors/AppErrorQueue.h"
+#include "app/state/flows/recording/RecordingCompletionFlow.h"
 #include "app/state/recorders/RecorderCompletionControl.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/log/Log.h"
@@ -142,7 +143,7 @@ void RecordingOverlayModel::recoverFromFailedRetakeOrDelete(std::exception_ptr e
     if (RecorderCompletionControl::isNotRecordingError(error))
         return;
     if (const auto held = state())
-        held->automationDiscardTrackedRecordingCompletion();
+        held->recordingCompletion().automationDiscardTrackedRecordingCompletion();
     try {
         if (m_recorder->hasCompletedRecordingAwaitingOwnership())
             m_recorder->rescueCompletedRecordingHandoff(context);

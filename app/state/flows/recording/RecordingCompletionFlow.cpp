@@ -131,7 +131,7 @@ struct RecordingCompletionFlow::Run {
     {
         auto& state = this->state();
         if (!built.project) {
-            state.automationResolveRecordingCompletionFailure(owned);
+            flow.automationResolveRecordingCompletionFailure(owned);
             recomputeQuiet();
             rescueAndReturnHome(road.projectHandoffFailedContext, errorDescription(built.error));
             return;
@@ -151,7 +151,7 @@ struct RecordingCompletionFlow::Run {
         if (!state.services().presentRecordedProject(project)) {
             const Error editorNotOpened(std::string(RecorderCompletionControl::recordingFailedErrorCode),
                 Localizer::shared().localizedString("Editor couldn’t be opened"));
-            state.automationResolveRecordingCompletionFailure(automationPath);
+            flow.automationResolveRecordingCompletionFailure(automationPath);
             recomputeQuiet();
             rescueAndReturnHome(road.projectHandoffFailedContext, editorNotOpened.message());
             return;
@@ -191,7 +191,7 @@ void RecordingCompletionFlow::handleCompletion(const Road& road, const Recording
         return;
 
     if (outcome.kind == RecordingCompletionOutcome::Kind::failed || !outcome.url) {
-        m_state.automationResolveRecordingCompletionFailure(run->owned);
+        automationResolveRecordingCompletionFailure(run->owned);
         run->recomputeQuiet();
         run->rescueAndReturnHome(road.completionFailedContext, outcome.noticeMessage);
         return;
@@ -214,6 +214,51 @@ bool RecordingCompletionFlow::consumeAutomationOwnership()
         session.recordingCompletionFallbackProjectID = m_state.automationBinding().projectID();
     }
     return owned;
+}
+
+bool RecordingCompletionFlow::automationAdoptInFlightRecordingCompletion(bool isFinalizingStop, bool hasCompletedRecordingAwaitingOwnership,
+    const std::optional<Uuid>& fallbackProjectID)
+{
+    if (!isFinalizingStop && !hasCompletedRecordingAwaitingOwnership)
+        return false;
+    auto& session = m_state.automationSessionContext;
+    if (!session.hasAdoptedRecordingCompletion) {
+        session.hasAdoptedRecordingCompletion = true;
+        // A second adoption keeps the project recorded at the first.
+        if (!session.hasRecordingCompletionFallback) {
+            session.hasRecordingCompletionFallback = true;
+            session.recordingCompletionFallbackProjectID = fallbackProjectID ? fallbackProjectID : m_state.automationBinding().projectID();
+        }
+    }
+    m_state.automationBinding().awaitRecordingOutput();
+    m_automationClaim = { .owned = true, .quiet = true };
+    return true;
+}
+
+void RecordingCompletionFlow::automationDiscardTrackedRecordingCompletion()
+{
+    m_automationClaim = {};
+    auto& session = m_state.automationSessionContext;
+    session.hasAdoptedRecordingCompletion = false;
+    session.hasRecordingCompletionFallback = false;
+    session.recordingCompletionFallbackProjectID.reset();
+}
+
+bool RecordingCompletionFlow::automationResolveRecordingCompletionFailure(bool initiallyOwned)
+{
+    auto& session = m_state.automationSessionContext;
+    if (session.hasAdoptedRecordingCompletion)
+        m_automationClaim.owned = false;
+    else if (!initiallyOwned)
+        return false;
+    std::optional<Uuid> fallback;
+    if (session.hasRecordingCompletionFallback)
+        fallback = session.recordingCompletionFallbackProjectID;
+    session.hasAdoptedRecordingCompletion = false;
+    session.hasRecordingCompletionFallback = false;
+    session.recordingCompletionFallbackProjectID.reset();
+    m_state.automationBinding().restoreProjectSelection(fallback);
+    return true;
 }
 
 void RecordingCompletionFlow::handleRecordingCompletion(const RecordingCompletionOutcome& outcome)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/state/recorders/RecordingSource.h"
+#include "platform/uuid/Uuid.h"
 
 #include <filesystem>
 #include <functional>
@@ -53,6 +54,17 @@ public:
     void presentDeviceRecordingCompletionNotice(const std::optional<std::string>& message, bool automationOwned);
     // The first of the key window and the hot-key window that is visible and has no sheet open.
     std::shared_ptr<AppWindow> noticeSheetHostWindow() const;
+
+    // Recording completions automation takes over. Adopting answers true whenever the recorder is
+    // finalising or holds a completion nobody took; the session then awaits the recording's output
+    // and the completion shows no user interface. The first adoption's fallback project stays.
+    bool automationAdoptInFlightRecordingCompletion(bool isFinalizingStop, bool hasCompletedRecordingAwaitingOwnership,
+        const std::optional<Uuid>& fallbackProjectID);
+    // A retake or delete: automation owns nothing any more; the binding stays.
+    void automationDiscardTrackedRecordingCompletion();
+    // After a failed completion that automation adopted or owned: the session goes back to the
+    // fallback project. False, with nothing changed, when automation had neither.
+    bool automationResolveRecordingCompletionFailure(bool initiallyOwned);
 
     const std::optional<UnacknowledgedHandoff>& unacknowledgedHandoff() const { return m_unacknowledgedHandoff; }
     void retryUnacknowledgedHandoff();
