@@ -215,14 +215,28 @@ TEST_F(DeviceRecorderStop, ARecordingShorterThanAThirdOfASecondByBothMeasuresIsD
     for (const auto& each : cases) {
         SCOPED_TRACE(each.name);
         // Stopped at once, the segment holds hardly any picture; played, more than the minimum.
-        const auto segments = recordLive(1, each.recordsMedia);
-        // A couple of frames, so that the segment is a movie however short.
-        for (int step = 0; step < 500 && recorder->writer()->metricsSnapshot().appendedFrames < 2; ++step) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            keepUpWithRealHostTime();
-            main.runUntilIdle();
+        Paths segments;
+        for (int attempt = 0;; ++attempt) {
+            segments = recordLive(1, each.recordsMedia);
+            // A couple of frames, so that the segment is a movie however short.
+            for (int step = 0; step < 500 && recorder->writer()->metricsSnapshot().appendedFrames < 2; ++step) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                keepUpWithRealHostTime();
+                main.runUntilIdle();
+            }
+            ASSERT_GE(recorder->writer()->metricsSnapshot().appendedFrames, 2);
+            // The device plays on in real time: nothing more reaches the segment, however long the stop
+            // takes.
+            recorder->controller()->setSink(nullptr);
+            // The frames are stamped when they arrive, and a busy machine can deliver the first two
+            // further apart than the minimum; then the recording is not short, so it is made again.
+            const auto metrics = recorder->writer()->metricsSnapshot();
+            if (each.recordsMedia || (metrics.lastAppendedPTS - metrics.firstPTS).seconds() < 0.15)
+                break;
+            ASSERT_LT(attempt, 20) << "the first frames never came within 0.15 s of each other";
+            stop();
+            recorder.reset();
         }
-        ASSERT_GE(recorder->writer()->metricsSnapshot().appendedFrames, 2);
         recorder->beginWallClockStretch(clock.wallNow());
         clock.advance(each.wallClock);
         EXPECT_EQ(stop(), each.expected);
