@@ -196,12 +196,15 @@ CameraMotionBlur::Parameters cameraMotionBlurParameters(const ZoomTransform& cur
 // threads at once. With `framePlaced` the frame's pixels are the source picture already resampled to
 // its `placedSourceSize`, and are drawn 1:1 where the placement puts the source. The pixels of
 // `leftToEncoder` (a `planarSourceArea`, for a placed frame) are neither drawn nor read: the encoder
-// codes the picture's own planes there, or, given `writesLeftArea`, that writes the picture's pixels
-// there into `output` after the underlay and before anything is drawn over the picture. With
-// `writtenWithin` (the `changingArea`, say) the pixels outside it may keep what `output` held.
+// codes the picture's own planes there. Given `writesLeftArea`, that is told, after the underlay and
+// before anything is drawn over the picture, the part of `leftToEncoder` that this frame draws over
+// (within the pointer's and the clicks' area, or all of it where text may go), to write the picture's
+// pixels there into `output`. With `writtenWithin` (the `changingArea`, say) the pixels outside it may
+// keep what `output` held.
+using LeftAreaWriter = std::function<void(QImage& output, const QRect& drawnOver)>;
 void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std::optional<double> displayTime, std::optional<double> frameTime,
     const FrameRenderResources&, QImage& output, bool framePlaced = false, const QRect& leftToEncoder = {},
-    const std::optional<QRect>& writtenWithin = std::nullopt, const std::function<void(QImage&)>& writesLeftArea = {});
+    const std::optional<QRect>& writtenWithin = std::nullopt, const LeftAreaWriter& writesLeftArea = {});
 
 // Within this of a whole number a placed edge counts as lying on a pixel boundary: the picture then
 // lands where a 1:1 copy puts it, to well under a thousandth of a pixel. Placements computed in
@@ -225,12 +228,14 @@ std::optional<QSize> placedSourceSize(const FrameRenderResources&, QSize sourceS
 // Whether anything but the border can be drawn over the picture in some frame: the cursor and its
 // clicks, keystrokes or captions (annotations and a device's screen need the picture's own pixels).
 bool drawsOverContent(const FrameRenderResources&);
+// Whether keystrokes or captions can be drawn in some frame; they may lie anywhere on it.
+bool drawsText(const FrameRenderResources&);
 // Where (in the pixels of an output of `outputSize`) the frames show a picture placed at its
 // `placedSourceSize` as it is, with nothing drawn over it: within the card's opaque band, clear of the
 // border, in an export that draws no cursor, clicks, keystrokes or captions. Even on every side in the
 // output, so that each of the output's chroma samples there belongs to it alone. None when there is no
-// such area. With `drawnOver` the cursor, clicks, keystrokes and captions may be drawn over it (its
-// pixels are written before them, see renderProcessedVideoFrame's `writesLeftArea`).
+// such area. With `drawnOver` the cursor, clicks, keystrokes and captions may be drawn over it (the
+// pixels they go over are written before them, see renderProcessedVideoFrame's `writesLeftArea`).
 std::optional<QRect> planarSourceArea(const FrameRenderResources&, QSize sourceSize, QSize outputSize, PlacedFrames = PlacedFrames::every,
     bool drawnOver = false);
 // Where (in the pixels of an output of `outputSize`) the frames of the export can differ from one
@@ -253,6 +258,10 @@ void compositingCaptions(QPainter&, std::optional<double> displayTime, const Fra
 // Draws the cursor and the click rings of the source time onto a painter whose device holds `canvas`,
 // placed on the content under the zoom camera and clipped to the visible rectangle.
 void renderingCursorAndClicks(QPainter&, const Rect& canvas, double sourceTime, const FrameRenderResources&, const ZoomTransform&, bool isZoomed,
+    const Rect& visibleRect);
+// The pixels (rows down) of a device holding `canvas` that renderingCursorAndClicks may write when given
+// the same arguments; empty when it draws nothing.
+QRect cursorAndClicksArea(const Rect& canvas, double sourceTime, const FrameRenderResources&, const ZoomTransform&, bool isZoomed,
     const Rect& visibleRect);
 
 // The soft shadow under a cursor picture at its own size, in the picture's coordinates: its blur and

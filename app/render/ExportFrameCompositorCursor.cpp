@@ -65,23 +65,34 @@ double keptWithin(double value, double lo, double hi)
     return hi >= lo ? std::min(std::max(value, lo), hi) : (lo + hi) / 2;
 }
 
-void drawCursor(QPainter& painter, const Rect& canvas, double time, const FrameRenderResources& resources, const Rect& content, double sizingHeight,
+// Where the cursor picture and its shadow go in a frame: scaled by `factor` about the origin, then moved
+// by (dx, dy), within `clip`.
+struct PlacedCursor {
+    const ExtentImage* image = nullptr;
+    const ExtentImage* shadow = nullptr;
+    double factor = 1;
+    double dx = 0;
+    double dy = 0;
+    Rect clip;
+};
+
+std::optional<PlacedCursor> placedCursor(const Rect& canvas, double time, const FrameRenderResources& resources, const Rect& content, double sizingHeight,
     const Rect& visibleRect)
 {
     const PreviewCursorResources& cursor = resources.cursor;
     if (!cursor.cursorRecording || !cursor.preparedCursorRaster)
-        return;
+        return std::nullopt;
     const CursorRecording& recording = *cursor.cursorRecording;
     const PreparedCursorRaster& raster = *cursor.preparedCursorRaster;
     const double visible = cursorVisibleHeight(cursor.cursorStyle, recording, cursor.cursorScale, sizingHeight);
     auto position = cursorPosition(recording, time, cursor.cursorMotionSmoothingEnabled);
     if (!position)
-        return;
+        return std::nullopt;
     const bool showsText = recording.cursorKind(time) == CursorKind::text && raster.text;
     const PreparedCursorVariantRaster& bitmap = showsText ? *raster.text : raster.pointer;
     const ExtentImage& shadow = showsText ? resources.cursorTextShadowCI : resources.cursorPointerShadowCI;
     if (bitmap.image.isNull())
-        return;
+        return std::nullopt;
 
     const double depth = recording.clickInteractionDepth(time);
     const double press = depth > 1 ? 1 - pressShrink : 1 - pressShrink * std::max(depth, 0.0);
@@ -94,12 +105,12 @@ void drawCursor(QPainter& painter, const Rect& canvas, double time, const FrameR
 
     const Rect clip = visibleRect.intersection(canvas);
     if (!hasArea(clip))
-        return;
+        return std::nullopt;
     double px = content.minX() + position->x * content.width;
     double py = content.minY() + (1 - position->y) * content.height;
     const Rect tolerated = clip.insetBy(-containmentTolerance, -containmentTolerance);
     if (!(px >= tolerated.minX() && px <= tolerated.maxX() && py >= tolerated.minY() && py <= tolerated.maxY()))
-        return;
+        return std::nullopt;
     double left = 0, right = 0, bottom = 0, top = 0;
     if (cursor.cursorStyle == CursorStyle::circle) {
         left = std::max(bitmap.anchor.x, 0.0);
@@ -111,76 +122,126 @@ void drawCursor(QPainter& painter, const Rect& canvas, double time, const FrameR
     py = keptWithin(py, clip.minY() + bottom, clip.maxY() - top);
 
     // The hotspot lands on the point: the picture's bottom-left corner goes below and left of it.
-    const double dx = px - anchor.x;
-    const double dy = py - (height - anchor.y);
+    return PlacedCursor { &bitmap.image, &shadow, factor, px - anchor.x, py - (height - anchor.y), clip };
+}
+
+void drawCursor(QPainter& painter, const Rect& canvas, const PlacedCursor& cursor)
+{
     painter.save();
-    painter.setClipRect(LayerCompositing::pixelRect(clip, canvas));
-    LayerCompositing::drawPlaced(painter, shadow, factor, dx, dy, canvas);
-    LayerCompositing::drawPlaced(painter, bitmap.image, factor, dx, dy, canvas);
+    painter.setClipRect(LayerCompositing::pixelRect(cursor.clip, canvas));
+    LayerCompositing::drawPlaced(painter, *cursor.shadow, cursor.factor, cursor.dx, cursor.dy, canvas);
+    LayerCompositing::drawPlaced(painter, *cursor.image, cursor.factor, cursor.dx, cursor.dy, canvas);
     painter.restore();
 }
 
-void drawClickRings(QPainter& painter, const Rect& canvas, double time, const FrameRenderResources& resources, const Rect& content, double sizingHeight,
-    const Rect& visibleRect)
+// Where a layer drawn by drawPlaced lands, in the canvas's y-up space.
+Rect placedExtent(const ExtentImage& layer, double scale, double dx, double dy)
 {
-    const PreviewCursorResources& cursor = resources.cursor;
-    if (!cursor.clickHighlightEnabled || cursor.clickEvents.empty())
-        return;
-    const double ringRadius = cursor.cursorRecording
-        ? ringRadiusAtBaseHeight * cursorVisibleHeight(cursor.cursorStyle, *cursor.cursorRecording, cursor.cursorScale, sizingHeight)
-            / CursorRenderer::visibleBaseHeight(cursor.cursorStyle)
-        : cursor.clickHighlightRadius;
-    const auto active = ClickHighlightRenderer::activeEvents(cursor.clickEvents, time);
-    if (active.empty())
-        return;
-    const Rect bounds = visibleRect.intersection({ 0, 0, resources.renderSize.width, resources.renderSize.height });
-    if (!hasArea(bounds) || !std::isfinite(ringRadius))
-        return;
-    const double lineWidth = std::min(std::max(0.04 * ringRadius, 2.0), 4.0);
+    if (layer.isNull())
+        return Rect::null();
+    const Rect extent = layer.extent();
+    return { dx + scale * extent.minX(), dy + scale * extent.minY(), scale * extent.width, scale * extent.height };
+}
+
+// The click rings showing in a frame, each within `region`, the part of the frame they are drawn in.
+struct ClickRings {
     struct Ring {
         Point centre;
         double radius;
         double opacity;
         Rect outer;
     };
-    std::vector<Ring> kept;
+    std::vector<Ring> rings;
+    double lineWidth = 0;
+    Rect region;
+};
+
+std::optional<ClickRings> activeClickRings(double time, const FrameRenderResources& resources, const Rect& content, double sizingHeight,
+    const Rect& visibleRect)
+{
+    const PreviewCursorResources& cursor = resources.cursor;
+    if (!cursor.clickHighlightEnabled || cursor.clickEvents.empty())
+        return std::nullopt;
+    const double ringRadius = cursor.cursorRecording
+        ? ringRadiusAtBaseHeight * cursorVisibleHeight(cursor.cursorStyle, *cursor.cursorRecording, cursor.cursorScale, sizingHeight)
+            / CursorRenderer::visibleBaseHeight(cursor.cursorStyle)
+        : cursor.clickHighlightRadius;
+    const auto active = ClickHighlightRenderer::activeEvents(cursor.clickEvents, time);
+    if (active.empty())
+        return std::nullopt;
+    const Rect bounds = visibleRect.intersection({ 0, 0, resources.renderSize.width, resources.renderSize.height });
+    if (!hasArea(bounds) || !std::isfinite(ringRadius))
+        return std::nullopt;
+    ClickRings shown;
+    shown.lineWidth = std::min(std::max(0.04 * ringRadius, 2.0), 4.0);
     const Rect tolerated = bounds.insetBy(-containmentTolerance, -containmentTolerance);
     for (const ClickEvent& click : active) {
         const double progress = (time - click.timestamp) / ClickHighlightRenderer::ringDuration;
         if (!(progress >= 0 && progress <= 1))
             continue;
-        Ring ring { { content.minX() + click.x * content.width, content.minY() + (1 - click.y) * content.height }, ringRadius * progress, 1 - progress, {} };
-        const double reach = ring.radius + lineWidth / 2;
+        ClickRings::Ring ring { { content.minX() + click.x * content.width, content.minY() + (1 - click.y) * content.height }, ringRadius * progress,
+            1 - progress, {} };
+        const double reach = ring.radius + shown.lineWidth / 2;
         ring.outer = { ring.centre.x - reach, ring.centre.y - reach, 2 * reach, 2 * reach };
         const bool keep = resources.layout.deviceFrameActive
             ? hasArea(ring.outer.intersection(bounds))
             : ring.centre.x >= tolerated.minX() && ring.centre.x <= tolerated.maxX() && ring.centre.y >= tolerated.minY() && ring.centre.y <= tolerated.maxY();
         if (keep)
-            kept.push_back(ring);
+            shown.rings.push_back(ring);
     }
-    if (kept.empty())
-        return;
-    Rect region = Rect::null();
-    for (const Ring& ring : kept)
-        region = region.united(ring.outer);
-    region = region.integral().intersection({ 0, 0, resources.renderSize.width, resources.renderSize.height }).intersection(bounds);
-    if (!hasArea(region))
-        return;
+    if (shown.rings.empty())
+        return std::nullopt;
+    shown.region = Rect::null();
+    for (const ClickRings::Ring& ring : shown.rings)
+        shown.region = shown.region.united(ring.outer);
+    shown.region = shown.region.integral().intersection({ 0, 0, resources.renderSize.width, resources.renderSize.height }).intersection(bounds);
+    if (!hasArea(shown.region))
+        return std::nullopt;
+    return shown;
+}
+
+void drawClickRings(QPainter& painter, const Rect& canvas, const ClickRings& shown, const PreviewCursorResources& cursor)
+{
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setClipRect(LayerCompositing::pixelRect(region, canvas));
+    painter.setClipRect(LayerCompositing::pixelRect(shown.region, canvas));
     painter.setBrush(Qt::NoBrush);
     const QColor colour = cgColor(cursor.clickHighlightColor);
-    for (const Ring& ring : kept) {
-        if (!hasArea(ring.outer.intersection(region)))
+    for (const ClickRings::Ring& ring : shown.rings) {
+        if (!hasArea(ring.outer.intersection(shown.region)))
             continue;
         QColor stroke = colour;
         stroke.setAlphaF(static_cast<float>(colour.alphaF() * ring.opacity));
-        painter.setPen(QPen(stroke, lineWidth));
+        painter.setPen(QPen(stroke, shown.lineWidth));
         const QRectF pixel = LayerCompositing::pixelRect({ ring.centre.x - ring.radius, ring.centre.y - ring.radius, 2 * ring.radius, 2 * ring.radius }, canvas);
         painter.drawEllipse(pixel);
     }
     painter.restore();
+}
+
+// The content the cursor and the clicks are placed on, under the camera, and the height that sizes them.
+struct CursorPlacement {
+    Rect content;
+    double sizingHeight = 0;
+};
+
+CursorPlacement cursorPlacement(const FrameRenderResources& resources, const ZoomTransform& zoom, bool isZoomed)
+{
+    const PreviewLayoutResources& layout = resources.layout;
+    const Rect content = !isZoomed ? layout.contentRect
+        : layout.deviceFrameActive ? VideoExportImages::zoomAdjustedContentRect(layout.contentRect, zoom, layout.zoomViewportRect)
+                                   : VideoExportImages::zoomAdjustedContentRect(layout.contentRect, zoom);
+    // The cursor keeps its size while the content is magnified.
+    return { content, layout.deviceFrameActive ? layout.zoomViewportRect.height : layout.contentMaskRect.height };
+}
+
+// The whole pixels of a device holding `canvas` that cover `rect`, with one more all round for the
+// smoothing of a scaled picture and the antialiasing of a ring's edge.
+QRect coveringPixels(const Rect& rect, const Rect& canvas)
+{
+    if (!hasArea(rect))
+        return {};
+    return LayerCompositing::pixelRect(rect, canvas).toAlignedRect().adjusted(-1, -1, 1, 1);
 }
 
 }
@@ -200,14 +261,26 @@ ExtentImage cursorShadowCI(const PreparedCursorVariantRaster& bitmap)
 void renderingCursorAndClicks(QPainter& painter, const Rect& canvas, double sourceTime, const FrameRenderResources& resources, const ZoomTransform& zoom,
     bool isZoomed, const Rect& visibleRect)
 {
-    const PreviewLayoutResources& layout = resources.layout;
-    const Rect content = !isZoomed ? layout.contentRect
-        : layout.deviceFrameActive ? VideoExportImages::zoomAdjustedContentRect(layout.contentRect, zoom, layout.zoomViewportRect)
-                                   : VideoExportImages::zoomAdjustedContentRect(layout.contentRect, zoom);
-    // The cursor keeps its size while the content is magnified.
-    const double sizingHeight = layout.deviceFrameActive ? layout.zoomViewportRect.height : layout.contentMaskRect.height;
-    drawCursor(painter, canvas, sourceTime, resources, content, sizingHeight, visibleRect);
-    drawClickRings(painter, canvas, sourceTime, resources, content, sizingHeight, visibleRect);
+    const CursorPlacement placement = cursorPlacement(resources, zoom, isZoomed);
+    if (const auto cursor = placedCursor(canvas, sourceTime, resources, placement.content, placement.sizingHeight, visibleRect))
+        drawCursor(painter, canvas, *cursor);
+    if (const auto rings = activeClickRings(sourceTime, resources, placement.content, placement.sizingHeight, visibleRect))
+        drawClickRings(painter, canvas, *rings, resources.cursor);
+}
+
+QRect cursorAndClicksArea(const Rect& canvas, double sourceTime, const FrameRenderResources& resources, const ZoomTransform& zoom, bool isZoomed,
+    const Rect& visibleRect)
+{
+    const CursorPlacement placement = cursorPlacement(resources, zoom, isZoomed);
+    QRect area;
+    if (const auto cursor = placedCursor(canvas, sourceTime, resources, placement.content, placement.sizingHeight, visibleRect)) {
+        const Rect pictures = placedExtent(*cursor->image, cursor->factor, cursor->dx, cursor->dy)
+                                  .united(placedExtent(*cursor->shadow, cursor->factor, cursor->dx, cursor->dy));
+        area |= coveringPixels(pictures.intersection(cursor->clip), canvas);
+    }
+    if (const auto rings = activeClickRings(sourceTime, resources, placement.content, placement.sizingHeight, visibleRect))
+        area |= coveringPixels(rings->region, canvas);
+    return area;
 }
 
 }

@@ -333,7 +333,7 @@ void compositingCaptions(QPainter& painter, std::optional<double> displayTime, c
 
 void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std::optional<double> displayTime, std::optional<double> frameTime,
     const FrameRenderResources& resources, QImage& output, bool framePlaced, const QRect& leftToEncoder, const std::optional<QRect>& writtenWithin,
-    const std::function<void(QImage&)>& writesLeftArea)
+    const LeftAreaWriter& writesLeftArea)
 {
     const PreviewLayoutResources& layout = resources.layout;
     const Rect& renderRect = layout.renderRect;
@@ -437,8 +437,14 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
     // what the opaque picture hides it leaves out nothing that shows.
     drawUnderlay(cropped, frame, resources, output, scratch.background, hidden.isEmpty() ? leftToEncoder : hidden.united(leftToEncoder), writtenWithin);
     // The underlay may have cleared the whole output, and the border and the cursor go over the picture.
-    if (writesLeftArea && !leftToEncoder.isEmpty())
-        writesLeftArea(output);
+    // Of the encoder's area only the pixels under the pointer and its clicks are needed, unless text or
+    // a device's screen may go anywhere over it.
+    if (writesLeftArea && !leftToEncoder.isEmpty()) {
+        const bool anywhere = drawsText(resources) || layout.deviceFrameActive;
+        writesLeftArea(output,
+            anywhere ? leftToEncoder
+                     : cursorAndClicksArea(renderRect, sourceTime, resources, camera.zoom, camera.zoomApplied, layout.contentMaskRect).intersected(leftToEncoder));
+    }
     QPainter painter(&output);
     if (!layout.deviceFrameActive) {
         if (!direct.isEmpty() && !content.isNull()) {

@@ -29,12 +29,6 @@ bool drawsSourceOnlyThroughPlacement(const FrameRenderResources& resources, Plac
         && !resources.layout.deviceFrameActive && !resources.blurBackgroundRadius;
 }
 
-// Whether text can be drawn in some frame: keystrokes or captions, which may lie beside the card.
-bool drawsText(const FrameRenderResources& resources)
-{
-    return (resources.keystrokeOverlayEnabled && !resources.keystrokeEvents.empty()) || (resources.captionTrack && !resources.captionTrack->cues().empty());
-}
-
 // The largest part of `area` beside `obstacle` on one of its four sides.
 QRect areaBeside(const QRect& area, const QRect& obstacle)
 {
@@ -54,6 +48,11 @@ QRect areaBeside(const QRect& area, const QRect& obstacle)
     return largest;
 }
 
+}
+
+bool drawsText(const FrameRenderResources& resources)
+{
+    return (resources.keystrokeOverlayEnabled && !resources.keystrokeEvents.empty()) || (resources.captionTrack && !resources.captionTrack->cues().empty());
 }
 
 bool drawsOverContent(const FrameRenderResources& resources)

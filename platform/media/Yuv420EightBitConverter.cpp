@@ -270,6 +270,9 @@ void convertWithin(const std::uint8_t* bgra, std::size_t bytesPerRow, int width,
             resampledChromaRow(target(plane, row), source(plane, row), source(plane, row + (inset.shiftedRows ? 1 : 0)), chromaWidth, inset.shiftedColumns,
                 inset.shiftedRows);
     }
+    // Copied first with the rest: the part is small, and the planes' rows stay whole runs.
+    const PictureRect& over = inset.drawnOver;
+    convertPart(over.left, over.top, over.width, over.height);
 }
 
 bool isChromaAligned(const PictureRect& rect, int width, int height)

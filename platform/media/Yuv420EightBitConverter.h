@@ -17,7 +17,8 @@ namespace Yuv420EightBitConverter {
 void convert(const std::uint8_t* bgra, std::size_t bytesPerRow, int width, int height, std::uint8_t* const planes[3], const int strides[3]);
 // As convert, but only within `region` (of the picture, aligned as isChromaAligned asks), and there
 // not within `inset` (which fits the picture), whose planes are copied whole, their chroma resampled to
-// the picture's sites where the inset's are shifted: the BGRA pixels there are not read.
+// the picture's sites where the inset's are shifted: the BGRA pixels there are not read, but for those
+// of the inset's `drawnOver`, which are converted.
 void convertWithin(const std::uint8_t* bgra, std::size_t bytesPerRow, int width, int height, std::uint8_t* const planes[3], const int strides[3],
     const PictureRect& region, const Yuv420Inset& inset);
 // Whether `rect` lies within a picture of `width` × `height` on whole 2 × 2 chroma blocks: its corner

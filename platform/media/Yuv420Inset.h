@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/media/PictureRect.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -16,6 +18,9 @@ namespace kestrovane {
 // picture's: with `shiftedColumns` (`shiftedRows`) each encoded chroma sample is the mean of a plane's
 // sample and the one to its right (below), so the chroma planes hold one column (row) more than the
 // rectangle's half.
+//
+// `drawnOver`, a part of the rectangle on whole 2 × 2 blocks, is where something was drawn over the
+// picture in the BGRA pixels that the planes stand for elsewhere: there those pixels are coded instead.
 struct Yuv420Inset {
     std::array<const std::uint8_t*, 3> planes {};
     std::array<int, 3> strides {};
@@ -26,14 +31,19 @@ struct Yuv420Inset {
     std::shared_ptr<const void> owner;
     bool shiftedColumns = false;
     bool shiftedRows = false;
+    PictureRect drawnOver;
 
     bool isEmpty() const { return width <= 0 || height <= 0; }
     // Whether the rectangle is even on every side and lies within a picture of `pictureWidth` ×
-    // `pictureHeight`.
+    // `pictureHeight`, and any part drawn over is even on every side and within it.
     bool fits(int pictureWidth, int pictureHeight) const
     {
+        const PictureRect& over = drawnOver;
+        const bool overFits = over.isEmpty()
+            || (((over.left | over.top | over.width | over.height) & 1) == 0 && over.left >= left && over.top >= top && over.left - left <= width - over.width
+                && over.top - top <= height - over.height);
         return !isEmpty() && left >= 0 && top >= 0 && ((left | top | width | height) & 1) == 0 && left <= pictureWidth - width
-            && top <= pictureHeight - height && planes[0] && planes[1] && planes[2];
+            && top <= pictureHeight - height && planes[0] && planes[1] && planes[2] && overFits;
     }
 };
 

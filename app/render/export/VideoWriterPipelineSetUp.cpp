@@ -215,9 +215,10 @@ void VideoWriterRun::setUp()
         // The 8-bit encoder codes a picture's own planes where nothing is drawn over it, skipping the
         // conversion to BGRA and back there.
         passesPlanarPictures = placesSourcePictures && !format.isTenBit() && videoInput->takesPartlyDrawnBuffers() && environment.passesPlanarPictures;
-        // Where the cursor or text goes over the picture, the composing threads convert its planes straight
-        // into each frame: the reader, whose thread is the appending one, then neither converts the
-        // picture there nor has it copied into the frame.
+        // Where the cursor or text goes over the picture, the composing threads convert the part of its
+        // planes that each frame draws over straight into the frame, and the encoder codes the rest from
+        // the planes: the reader, whose thread is the appending one, then neither converts the picture
+        // there nor has it copied into the frame.
         convertsPlanarInsets = passesPlanarPictures && ExportFrameCompositor::drawsOverContent(*configuration.frameRenderResources);
         video.convertsPlanarInsets = convertsPlanarInsets;
         // The 8-bit encoder converts only where a frame can differ from the one before it.
@@ -284,7 +285,10 @@ const VideoWriterRun::PictureRequestPlan& VideoWriterRun::pictureRequestPlan(QSi
                     ? ExportFrameCompositor::planarSourceArea(*resources, sourceSize, outputSize, unmagnified, convertsPlanarInsets)
                     : std::nullopt) {
             const PictureRect inPicture { area->left() - placed->left(), area->top() - placed->top(), area->width(), area->height() };
-            plan.size.planarArea = convertsPlanarInsets ? convertibleArea(inPicture) : inPicture;
+            // Text may go over all of it, which is then converted whole on its own; the pointer goes over
+            // a part, and the encoder codes the rest as it does without one.
+            const bool convertedWhole = convertsPlanarInsets && ExportFrameCompositor::drawsText(*resources);
+            plan.size.planarArea = convertedWhole ? convertibleArea(inPicture) : inPicture;
         }
     }
     requestPlan = plan;

@@ -49,8 +49,8 @@ struct VideoWriterRun {
     // their own planes where the encoder takes those as they are.
     bool placesSourcePictures = false;
     bool passesPlanarPictures = false;
-    // Whether those planes are converted into each frame by its composing thread (the cursor or text
-    // goes over them) rather than coded by the encoder as they are.
+    // Whether the part of those planes that a frame draws over (the cursor or text goes over them) is
+    // converted into the frame by its composing thread, the rest coded by the encoder as it is.
     bool convertsPlanarInsets = false;
     // What the reader is asked for a picture of one decoded size, and where the picture lands in the
     // output; worked out again only when the decoded size changes. With a camera that magnifies in some

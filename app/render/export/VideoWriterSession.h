@@ -45,9 +45,10 @@ struct VideoWriterSession {
         QRect leftToEncoder;
         // When set, only the pixels within it are wanted: the rest may keep what the buffer held.
         std::optional<QRect> writtenWithin;
-        // When set, `leftToEncoder` is the composer's after all: this writes the picture's pixels there,
-        // to be called after the underlay and before anything is drawn over the picture.
-        std::function<void(QImage&)> writesLeftArea;
+        // When set, the composer draws over `leftToEncoder` too: this writes the picture's pixels in the
+        // part of it that a frame draws over, to be called with that part after the underlay and before
+        // anything is drawn over the picture.
+        std::function<void(QImage& output, const QRect& drawnOver)> writesLeftArea;
     };
     using FrameComposer = std::function<void(const ExtentImage& source, bool sourcePlaced, const FrameAreas&, double sourceTime,
         std::optional<double> displayTime, std::optional<double> frameTime, QImage& output)>;
@@ -70,8 +71,10 @@ struct VideoWriterSession {
         // Where the composed 'BGRA' frames can differ from one another, given to each buffer; none when
         // they may differ anywhere.
         std::optional<ChangingArea> changingArea;
-        // Whether a sample's planar inset is converted into the buffer by the composing thread, for
-        // what is drawn over it, rather than coded by the encoder as it is.
+        // Whether the cursor or text is drawn over a sample's planar inset: the composing thread then
+        // converts the part of the inset that a frame draws over into the buffer, and the encoder codes
+        // the rest from the planes; an inset the encoder cannot code as it is (on an odd row or column of
+        // the output) is converted whole.
         bool convertsPlanarInsets = false;
     };
 

@@ -15,6 +15,31 @@
 
 namespace kestrovane {
 
+namespace {
+
+// Converts the part of a sample's planar inset that a frame draws over into the frame's pixels, and
+// tells the buffer that the encoder codes those pixels there. An inset that is not `coded` from its
+// planes is converted whole.
+void writeInsetDrawnOver(const Yuv420Inset& inset, bool coded, const QRect& drawnOver, Yuv420InsetConverter& converter, QImage& output,
+    VideoPixelBuffer& buffer)
+{
+    const PictureRect whole { inset.left, inset.top, inset.width, inset.height };
+    const PictureRect part
+        = coded ? Yuv420InsetConverter::partCovering(inset, { drawnOver.left(), drawnOver.top(), drawnOver.width(), drawnOver.height() }) : whole;
+    if (part.isEmpty())
+        return;
+    // Drawn over whole, the inset is the buffer's pixels alone.
+    if (part == whole)
+        buffer.planarInset = {};
+    else
+        buffer.planarInset.drawnOver = part;
+    std::uint8_t* corner = output.scanLine(part.top) + static_cast<std::size_t>(part.left) * 4;
+    if (!converter.convertPart(inset, part, corner, static_cast<std::size_t>(output.bytesPerLine())))
+        throw ExportError::compositionFailed();
+}
+
+}
+
 MediaTime VideoWriterSession::presentationStamp(MediaTime time, const std::optional<MediaTime>& lastStamp)
 {
     if (!lastStamp || !lastStamp->isValid())
@@ -83,8 +108,9 @@ std::shared_ptr<VideoPixelBuffer> VideoWriterSession::renderFrame(const VideoSou
         // After the run's first frame the encoder reads only the changing area of a frame, so the rest is
         // not written.
         FrameAreas areas { inset.isEmpty() ? QRect() : QRect(inset.left, inset.top, inset.width, inset.height), std::nullopt, {} };
-        // Converted straight into the buffer here, on the composing thread, where the cursor or text may
-        // go over it: the encoder then converts it back with the rest.
+        // Where the cursor or text goes over it, converted straight into the buffer here, on the
+        // composing thread, where a frame draws over it: the encoder converts those pixels back, and
+        // codes the rest of the inset from its planes where it can take them as they are.
         std::unique_ptr<Yuv420InsetConverter> converter;
         struct GiveBack {
             const VideoWriterSession& session;
@@ -97,10 +123,13 @@ std::shared_ptr<VideoPixelBuffer> VideoWriterSession::renderFrame(const VideoSou
         } giveBack { *this, converter };
         if (video.convertsPlanarInsets && !inset.isEmpty()) {
             converter = takeConverter();
-            areas.writesLeftArea = [&](QImage& output) {
-                std::uint8_t* corner = output.scanLine(inset.top) + static_cast<std::size_t>(inset.left) * 4;
-                if (!converter->convert(inset, corner, static_cast<std::size_t>(output.bytesPerLine())))
-                    throw ExportError::compositionFailed();
+            // An inset on odd rows or columns of the output, as one made for text to go over may be, is
+            // the buffer's pixels alone.
+            const bool coded = inset.fits(buffer->width(), buffer->height());
+            if (coded)
+                buffer->planarInset = inset;
+            areas.writesLeftArea = [&, coded](QImage& output, const QRect& drawnOver) {
+                writeInsetDrawnOver(inset, coded, drawnOver, *converter, output, *buffer);
             };
         } else {
             buffer->planarInset = inset;

@@ -187,6 +187,17 @@ Project styledCard(Project project = cardProject())
     return project;
 }
 
+// The keystroke overlay on, with one key pressed at 0.2 s.
+void showingOneKeystroke(Project& project)
+{
+    project.keystrokeOverlayEnabled = true;
+    project.keystrokeRecording = KeystrokeRecording {};
+    KeystrokeEvent key;
+    key.timestamp = 0.2;
+    key.keyLabel = "K";
+    project.keystrokeRecording->events = { key };
+}
+
 TEST(ExportFrameCompositorPlacedSourceTests, APlanarAreaLiesWhereThePictureShowsAsItIsWithNothingOverIt)
 {
     struct Case {
@@ -205,15 +216,7 @@ TEST(ExportFrameCompositorPlacedSourceTests, APlanarAreaLiesWhereThePictureShows
              project.cursorRecording = test::stillCursorAtCentre({ 256, 128 });
          },
             evenRender, false },
-        { "keystrokes", [](Project& project) {
-             project.keystrokeOverlayEnabled = true;
-             project.keystrokeRecording = KeystrokeRecording {};
-             KeystrokeEvent key;
-             key.timestamp = 0.2;
-             key.keyLabel = "K";
-             project.keystrokeRecording->events = { key };
-         },
-            evenRender, false },
+        { "keystrokes", showingOneKeystroke, evenRender, false },
         { "crop", [](Project& project) { project.videoCropRect = CodableRect { 0.1, 0.05, 0.8, 0.9 }; }, evenRender, false },
     };
     for (const Case& example : cases) {
@@ -284,6 +287,63 @@ TEST(ExportFrameCompositorPlacedSourceTests, AFrameLeavesItsPlanarAreaUnreadAndU
             }
         }
         EXPECT_GT(outside, 0);
+    }
+}
+
+TEST(ExportFrameCompositorPlacedSourceTests, OverItsPlanarAreaAFrameNeedsThePicturesPixelsOnlyWhereItDrawsThePointerAndClicks)
+{
+    // A pointer gliding over the card and clicking, with click rings, and the same with keystrokes: a
+    // frame whose planar area is left to the encoder asks for the picture's pixels where it draws over
+    // the area, and with those written is the whole frame there and outside the area; in the rest of
+    // the area the whole frame shows the picture untouched. Text may go anywhere: it asks for all.
+    using test::sampleAt;
+    const QImage resampled = rampPicture(recording).scaled(placed, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QSize output(static_cast<int>(evenRender.width), static_cast<int>(evenRender.height));
+    Project project = styledCard();
+    project.cursorRecording = CursorRecording(60, { 256, 128 }, { 256, 128 }, std::nullopt,
+        { sampleAt(0, 0.3, 0.4), sampleAt(0.4, 0.6, 0.55), sampleAt(0.5, 0.6, 0.55, true), sampleAt(0.6, 0.6, 0.55), sampleAt(2, 0.6, 0.55) });
+    project.clickHighlightEnabled = true;
+    Project typing = project;
+    showingOneKeystroke(typing);
+    for (const Project* example : { &project, &typing }) {
+        SCOPED_TRACE(example == &typing ? "keystrokes" : "pointer and clicks");
+        auto resources = resourcesFor(*example, evenRender);
+        const auto area = ExportFrameCompositor::planarSourceArea(*resources, recording, output, ExportFrameCompositor::PlacedFrames::every, true);
+        ASSERT_TRUE(area);
+        int drawnOver = 0;
+        for (const double time : { 0.0, 0.3, 0.5, 0.55, 0.7, 1.0 }) {
+            SCOPED_TRACE(time);
+            QImage whole(output, imagePixelFormat);
+            ExportFrameCompositor::renderProcessedVideoFrame(ExtentImage(resampled).markedOpaque(), time, time, time, *resources, whole, true);
+            QImage leaving(output, imagePixelFormat);
+            leaving.fill(qRgb(255, 0, 255));
+            std::optional<QRect> asked;
+            ExportFrameCompositor::renderProcessedVideoFrame(ExtentImage(resampled).markedOpaque(), time, time, time, *resources, leaving, true, *area,
+                std::nullopt, [&](QImage& pixels, const QRect& over) {
+                    asked = over;
+                    for (int y = over.top(); y <= over.bottom(); ++y)
+                        for (int x = over.left(); x <= over.right(); ++x)
+                            pixels.setPixel(x, y, resampled.pixel(x - evenPlaced.left(), y - evenPlaced.top()));
+                });
+            ASSERT_TRUE(asked);
+            ASSERT_TRUE(area->contains(*asked) || asked->isEmpty());
+            if (example == &typing)
+                EXPECT_EQ(*asked, *area);
+            int pointer = 0;
+            for (int y = 0; y < output.height(); ++y) {
+                for (int x = 0; x < output.width(); ++x) {
+                    if (!area->contains(x, y) || asked->contains(x, y))
+                        ASSERT_EQ(leaving.pixel(x, y), whole.pixel(x, y)) << x << "," << y;
+                    else
+                        ASSERT_EQ(whole.pixel(x, y), resampled.pixel(x - evenPlaced.left(), y - evenPlaced.top())) << x << "," << y;
+                    pointer += asked->contains(x, y) && whole.pixel(x, y) != resampled.pixel(x - evenPlaced.left(), y - evenPlaced.top()) ? 1 : 0;
+                }
+            }
+            // The pointer is drawn in every frame, and only where the frame asked.
+            EXPECT_GT(pointer, 20);
+            drawnOver += asked->isEmpty() ? 0 : 1;
+        }
+        EXPECT_EQ(drawnOver, 6);
     }
 }
 

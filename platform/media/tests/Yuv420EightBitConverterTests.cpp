@@ -155,12 +155,14 @@ TEST(Yuv420EightBitConverterTests, WideRowsGiveEachBlockTheValuesOfItsOwnPixels)
 
 TEST(Yuv420EightBitConverterTests, AroundAnInsetConvertsTheRestAsAWholePictureAndCopiesTheInsetsPlanes)
 {
+    // The part of an inset drawn over is converted as the whole picture is, like the rest around it.
     struct Case {
         const char* name;
         int width, height;
         int left, top, insetWidth, insetHeight;
         bool shiftedColumns = false;
         bool shiftedRows = false;
+        PictureRect drawnOver {};
     };
     const Case cases[] = {
         { "inside", 38, 22, 6, 4, 20, 12 },
@@ -170,6 +172,8 @@ TEST(Yuv420EightBitConverterTests, AroundAnInsetConvertsTheRestAsAWholePictureAn
         { "chroma shifted by half a column", 38, 22, 6, 4, 20, 12, true, false },
         { "chroma shifted by half a row", 38, 22, 6, 4, 20, 12, false, true },
         { "chroma shifted both ways", 24, 14, 8, 6, 16, 8, true, true },
+        { "drawn over inside", 38, 22, 6, 4, 20, 12, false, false, { 10, 6, 8, 4 } },
+        { "drawn over at the inset's corner, chroma shifted", 24, 14, 8, 6, 16, 8, true, true, { 8, 6, 4, 2 } },
     };
     std::mt19937 random(7);
     for (const auto& entry : cases) {
@@ -189,7 +193,7 @@ TEST(Yuv420EightBitConverterTests, AroundAnInsetConvertsTheRestAsAWholePictureAn
                 inset[static_cast<std::size_t>(plane)][index] = static_cast<std::uint8_t>(1 + (index * 7 + static_cast<std::size_t>(plane)) % 5);
         }
         const Yuv420Inset planarInset { { inset[0].data(), inset[1].data(), inset[2].data() }, insetStrides, entry.left, entry.top, entry.insetWidth,
-            entry.insetHeight, {}, entry.shiftedColumns, entry.shiftedRows };
+            entry.insetHeight, {}, entry.shiftedColumns, entry.shiftedRows, entry.drawnOver };
         // An inset sample, or for shifted chroma the rounded mean of the samples it lies between.
         const auto insetValue = [&](int plane, int x, int y) {
             const auto& bytes = inset[static_cast<std::size_t>(plane)];
@@ -206,9 +210,15 @@ TEST(Yuv420EightBitConverterTests, AroundAnInsetConvertsTheRestAsAWholePictureAn
 
         Planes whole(entry.width, entry.height);
         whole.convert(bgra);
-        // The inset's BGRA pixels are never read: scrambling them changes nothing.
+        // The inset's BGRA pixels but those drawn over are never read: scrambling them changes nothing.
+        const PictureRect& over = entry.drawnOver;
+        const auto drawnOver = [&](int x, int y, int shift) {
+            return x >= over.left >> shift && x < (over.left + over.width) >> shift && y >= over.top >> shift && y < (over.top + over.height) >> shift;
+        };
         for (int y = entry.top; y < entry.top + entry.insetHeight; ++y)
-            std::fill_n(bgra.begin() + (y * entry.width + entry.left) * 4, entry.insetWidth * 4, 0xEE);
+            for (int x = entry.left; x < entry.left + entry.insetWidth; ++x)
+                if (!drawnOver(x, y, 0))
+                    std::fill_n(bgra.begin() + (y * entry.width + x) * 4, 4, 0xEE);
         Planes around(entry.width, entry.height);
         std::uint8_t* const planes[3] = { around.bytes[0].data(), around.bytes[1].data(), around.bytes[2].data() };
         Yuv420EightBitConverter::convertWithin(bgra.data(), static_cast<std::size_t>(entry.width) * 4, entry.width, entry.height, planes,
@@ -224,8 +234,8 @@ TEST(Yuv420EightBitConverterTests, AroundAnInsetConvertsTheRestAsAWholePictureAn
                     const int insetY = y - (entry.top >> shift);
                     const bool within = insetX >= 0 && insetX < entry.insetWidth >> shift && insetY >= 0 && insetY < entry.insetHeight >> shift;
                     const int expected = x >= planeWidth ? 0xAB
-                        : within ? insetValue(plane, insetX, insetY)
-                                 : whole.at(plane, x, y);
+                        : within && !drawnOver(x, y, shift) ? insetValue(plane, insetX, insetY)
+                                                            : whole.at(plane, x, y);
                     ASSERT_EQ(around.at(plane, x, y), expected) << "plane " << plane << " at " << x << "," << y;
                 }
             }
@@ -233,11 +243,11 @@ TEST(Yuv420EightBitConverterTests, AroundAnInsetConvertsTheRestAsAWholePictureAn
     }
 }
 
-TEST(Yuv420EightBitConverterTests, AnInsetFitsOnlyWhenEvenOnEverySideAndWithinThePicture)
+TEST(Yuv420EightBitConverterTests, AnInsetFitsOnlyWhenEvenOnEverySideAndWithinThePictureAndSoDoesItsPartDrawnOver)
 {
     const std::uint8_t sample = 0;
-    const auto inset = [&](int left, int top, int width, int height) {
-        return Yuv420Inset { { &sample, &sample, &sample }, { 1, 1, 1 }, left, top, width, height, {} };
+    const auto inset = [&](int left, int top, int width, int height, PictureRect drawnOver = {}) {
+        return Yuv420Inset { { &sample, &sample, &sample }, { 1, 1, 1 }, left, top, width, height, {}, false, false, drawnOver };
     };
     struct Case {
         const char* name;
@@ -255,6 +265,11 @@ TEST(Yuv420EightBitConverterTests, AnInsetFitsOnlyWhenEvenOnEverySideAndWithinTh
         { "negative corner", inset(-2, 0, 10, 6), false },
         { "empty", inset(0, 0, 0, 0), false },
         { "without planes", Yuv420Inset { {}, {}, 0, 0, 2, 2, {} }, false },
+        { "drawn over within", inset(2, 4, 10, 6, { 4, 6, 8, 4 }), true },
+        { "drawn over on an odd column", inset(2, 4, 10, 6, { 5, 6, 4, 4 }), false },
+        { "drawn over an odd height", inset(2, 4, 10, 6, { 4, 6, 4, 3 }), false },
+        { "drawn over past the inset", inset(2, 4, 10, 6, { 4, 6, 10, 4 }), false },
+        { "drawn over above the inset", inset(2, 4, 10, 6, { 4, 2, 4, 4 }), false },
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);

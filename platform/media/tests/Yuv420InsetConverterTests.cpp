@@ -19,6 +19,11 @@ using namespace kestrovane;
 
 namespace {
 
+struct QPointOffset {
+    int x = 0;
+    int y = 0;
+};
+
 constexpr int width = 96;
 constexpr int height = 64;
 
@@ -100,6 +105,72 @@ TEST(Yuv420InsetConverterTests, AnInsetConvertsToItsPartOfTheWholePictureAndWrit
                 }
             }
         }
+    }
+}
+
+TEST(Yuv420InsetConverterTests, APartOfAnyInsetConvertsToThatPartOfTheWholePictureAndWritesNothingElse)
+{
+    // Insets as the reader hands them out for a picture placed at `offset` in the encoded picture: on
+    // an odd picture column or row, where the placement is odd, the inset's chroma is shifted.
+    struct Case {
+        const char* name;
+        int left, top, width, height; // in the picture
+        QPointOffset offset;
+        PictureRect part;             // in the encoded picture
+    };
+    const Case cases[] = {
+        { "a ragged part inside", 14, 6, 64, 30, { 0, 0 }, { 20, 10, 6, 4 } },
+        { "shifted columns, at the left edge", 15, 6, 40, 20, { 1, 0 }, { 16, 8, 10, 4 } },
+        { "shifted rows, at the bottom edge", 14, 7, 32, 20, { 0, 1 }, { 20, 22, 8, 6 } },
+        { "shifted both ways, the whole inset", 17, 9, 30, 24, { 1, 1 }, { 18, 10, 30, 24 } },
+        { "the whole of an inset that converts as it is", 16, 8, 48, 20, { 0, 0 }, { 16, 8, 48, 20 } },
+    };
+    const Picture picture;
+    const std::vector<std::uint8_t> whole = picture.wholeInBgra();
+    Yuv420InsetConverter converter;
+    for (const Case& example : cases) {
+        SCOPED_TRACE(example.name);
+        Yuv420Inset inset = picture.inset(example.left, example.top, example.width, example.height);
+        inset.left += example.offset.x;
+        inset.top += example.offset.y;
+        inset.shiftedColumns = (example.left & 1) != 0;
+        inset.shiftedRows = (example.top & 1) != 0;
+        // The encoded picture, one pixel larger than the picture where it is placed a pixel off.
+        const int targetWidth = width + 2;
+        constexpr std::uint8_t untouched = 0x5A;
+        std::vector<std::uint8_t> target(static_cast<std::size_t>(targetWidth * (height + 2) * 4), untouched);
+        const PictureRect& part = example.part;
+        ASSERT_TRUE(converter.convertPart(inset, part, target.data() + static_cast<std::size_t>((part.top * targetWidth + part.left) * 4), targetWidth * 4));
+        for (int y = 0; y < height + 2; ++y) {
+            for (int x = 0; x < targetWidth; ++x) {
+                const bool inside = x >= part.left && x < part.left + part.width && y >= part.top && y < part.top + part.height;
+                for (int channel = 0; channel < 4; ++channel) {
+                    const std::uint8_t written = target[static_cast<std::size_t>((y * targetWidth + x) * 4 + channel)];
+                    const auto shown = static_cast<std::size_t>(((y - example.offset.y) * width + x - example.offset.x) * 4 + channel);
+                    ASSERT_EQ(written, inside ? whole[shown] : untouched) << "x " << x << " y " << y << " channel " << channel;
+                }
+            }
+        }
+    }
+}
+
+TEST(Yuv420InsetConverterTests, ThePartCoveringARectangleIsEvenOnEverySideWithinTheInset)
+{
+    struct Case {
+        const char* name;
+        PictureRect rect;
+        PictureRect part;
+    };
+    const Case cases[] = {
+        { "inside", { 21, 9, 5, 3 }, { 20, 8, 6, 4 } },
+        { "past the inset's far edges", { 60, 26, 20, 10 }, { 60, 26, 4, 2 } },
+        { "over the whole inset", { 0, 0, 96, 64 }, { 16, 8, 48, 20 } },
+        { "beside the inset", { 0, 0, 10, 4 }, {} },
+    };
+    const Yuv420Inset inset = Picture().inset(16, 8, 48, 20);
+    for (const Case& example : cases) {
+        SCOPED_TRACE(example.name);
+        EXPECT_EQ(Yuv420InsetConverter::partCovering(inset, example.rect), example.part);
     }
 }
 

@@ -668,7 +668,7 @@ TEST_F(VideoWriterPipelineTests, ComposingAheadHandsTheWriterTheSameFramesAsOneA
 TEST_F(VideoWriterPipelineTests, AfterTheFirstSecondEveryFrameComesFromThePoolsOfTheFramePath)
 {
     // A styled card over a tagged BT.709 recording: the picture's planes go to the H.264 encoder where
-    // it shows as it is, a cursor over it keeps the BGRA path and its cursor layer, and 10-bit HEVC
+    // it shows as it is, also under a cursor, which is drawn over a part of them, and 10-bit HEVC
     // composes on canvases. Every picture, plane, output buffer, canvas and working set comes from its
     // pool once the first second has filled them, also when the compose pool is too busy to come to
     // the frames queued on it; a writer that holds on to every buffer shows that the count counts.
@@ -691,8 +691,8 @@ TEST_F(VideoWriterPipelineTests, AfterTheFirstSecondEveryFrameComesFromThePoolsO
     };
     const Case cases[] = {
         { "H.264 from the picture's planes", ExportEncoding::VideoCodec::h264, false, true, false, false },
-        { "H.264 under a cursor", ExportEncoding::VideoCodec::h264, true, false, false, false },
-        { "H.264 under a cursor and a camera that magnifies", ExportEncoding::VideoCodec::h264, true, false, false, false, true },
+        { "H.264 under a cursor", ExportEncoding::VideoCodec::h264, true, true, false, false },
+        { "H.264 under a cursor and a camera that magnifies", ExportEncoding::VideoCodec::h264, true, true, false, false, true },
         { "10-bit HEVC", ExportEncoding::VideoCodec::hevc, false, false, false, false },
         { "H.264 from the picture's planes beside a busy compose pool", ExportEncoding::VideoCodec::h264, false, true, false, true },
         { "a writer that keeps every buffer", ExportEncoding::VideoCodec::h264, false, true, true, false },
@@ -942,8 +942,9 @@ TEST_F(VideoWriterPipelineTests, ARecordingShownAsItIsGoesToTheEncoderInItsPlane
     // A limited-range BT.709 recording on a half-size styled card: where the picture shows as it is,
     // its resized planes are coded as they are, and after the first frame only the card's area is
     // composed and converted; the file must hold the frames the full BGRA path writes, every frame
-    // whole, within what two H.264 encodes of nearly equal pictures differ by. A cursor over the
-    // picture, or a source tagged otherwise, keeps the full path for the picture.
+    // whole, within what two H.264 encodes of nearly equal pictures differ by. Under a cursor the planes
+    // are coded too, the pointer drawn over the part it covers, where the frames must show it as the
+    // full path does; a source tagged otherwise keeps the full path for the picture.
     test::TemporaryDirectory sources;
     const auto tagged = sources / "tagged.mp4";
     const auto untagged = sources / "untagged.mp4";
@@ -969,17 +970,28 @@ TEST_F(VideoWriterPipelineTests, ARecordingShownAsItIsGoesToTheEncoderInItsPlane
         // parts the two at the pattern's sharp colour edges by some 130 values at most, where chroma a
         // row out of place does by some 1,200.
         { "tagged BT.709 on an odd row", tagged, false, true, { 256, 146 }, 300 },
-        { "tagged BT.709 under a cursor", tagged, true, false },
+        { "tagged BT.709 under a cursor", tagged, true, true },
+        { "tagged BT.709 under a cursor on an odd row", tagged, true, true, { 256, 146 }, 300 },
         { "untagged", untagged, false, false },
     };
     for (const Case& example : cases) {
         SCOPED_TRACE(example.name);
+        // The planar export, the full path's, and under a cursor the planar export without one.
+        struct Export {
+            bool passesPlanar;
+            bool cursor;
+        };
+        std::vector<Export> exports { { true, example.cursor }, { false, example.cursor } };
+        if (example.cursor)
+            exports.push_back({ true, false });
         std::vector<std::vector<CompositionVideoFrame>> decoded;
-        for (const bool passesPlanar : { true, false }) {
+        for (const auto& [passesPlanar, cursor] : exports) {
             std::filesystem::remove(output);
-            auto configuration = styledCardConfigurationFor(example.source, 0.25, ExportEncoding::VideoCodec::h264, example.cursor, example.render);
+            auto configuration = styledCardConfigurationFor(example.source, 0.25, ExportEncoding::VideoCodec::h264, cursor, example.render);
             const QSize outputSize(static_cast<int>(example.render.width), static_cast<int>(example.render.height));
-            ASSERT_EQ(ExportFrameCompositor::planarSourceArea(*configuration.frameRenderResources, { 256, 144 }, outputSize).has_value(), !example.cursor);
+            ASSERT_EQ(ExportFrameCompositor::planarSourceArea(*configuration.frameRenderResources, { 256, 144 }, outputSize).has_value(), !cursor);
+            ASSERT_TRUE(ExportFrameCompositor::planarSourceArea(*configuration.frameRenderResources, { 256, 144 }, outputSize,
+                ExportFrameCompositor::PlacedFrames::every, true));
             const auto placed = ExportFrameCompositor::placedSourceRect(*configuration.frameRenderResources, { 256, 144 });
             ASSERT_TRUE(placed);
             EXPECT_EQ(placed->top() & 1, example.render.height == 146 ? 1 : 0);
@@ -1006,6 +1018,8 @@ TEST_F(VideoWriterPipelineTests, ARecordingShownAsItIsGoesToTheEncoderInItsPlane
         }
         ASSERT_EQ(decoded[0].size(), 15u);
         ASSERT_EQ(decoded[1].size(), 15u);
+        if (example.cursor)
+            ASSERT_EQ(decoded[2].size(), 15u);
         for (std::size_t index = 0; index < decoded[0].size(); ++index) {
             const BgraFrame& planar = *decoded[0][index].picture;
             const BgraFrame& full = *decoded[1][index].picture;
@@ -1029,6 +1043,31 @@ TEST_F(VideoWriterPipelineTests, ARecordingShownAsItIsGoesToTheEncoderInItsPlane
             // by more than 24.
             EXPECT_LT(total / (width * height * 4), 1.0) << "frame " << index;
             EXPECT_LT(far, example.farValues) << "frame " << index;
+            if (!example.cursor)
+                continue;
+            // Where the full path's pointer parts its frame from the one without a pointer, the planar
+            // export shows the pointer as the full path does.
+            const BgraFrame& plain = *decoded[2][index].picture;
+            int pointer = 0;
+            double fromFull = 0;
+            double fromPlain = 0;
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    int parted = 0;
+                    for (int channel = 0; channel < 3; ++channel)
+                        parted = std::max(parted, std::abs(full.row(y)[4 * x + channel] - plain.row(y)[4 * x + channel]));
+                    if (parted <= 48)
+                        continue;
+                    ++pointer;
+                    for (int channel = 0; channel < 3; ++channel) {
+                        fromFull += std::abs(planar.row(y)[4 * x + channel] - full.row(y)[4 * x + channel]);
+                        fromPlain += std::abs(planar.row(y)[4 * x + channel] - plain.row(y)[4 * x + channel]);
+                    }
+                }
+            }
+            ASSERT_GT(pointer, 20) << "frame " << index;
+            EXPECT_LT(fromFull / (pointer * 3), 6.0) << "frame " << index;
+            EXPECT_GT(fromPlain / (pointer * 3), 30.0) << "frame " << index;
         }
     }
 }
