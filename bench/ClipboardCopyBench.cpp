@@ -7,7 +7,7 @@
 // the scheduler may run first; the call itself is measured with a second core free for the pool.
 #include "bench/ExportBenchSupport.h"
 
-#include "app/editor/export/EditorClipboardPayload.h"
+#include "app/editor/export/clipboard/EditorClipboardPayload.h"
 #include "app/editor/EditorViewModelServices.h"
 #include "app/editor/export/EditorExports.h"
 #include "app/editor/screenshot/TextClipboard.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/automation/AutomationAnnotationKind.h"
-#include "app/editor/export/AutomationExportPhase.h"
+#include "app/editor/export/automation/AutomationExportPhase.h"
 #include "app/editor/look/CropRatioPreset.h"
 #include "app/model/export/ExportSettings.h"
 #include "app/model/look/CursorStyle.h"

@@ -1,6 +1,6 @@
 #include "app/screenshots/ScreenshotClipboardPayloadFactory.h"
 
-#include "app/editor/export/TemporaryClipboardCleanup.h"
+#include "app/editor/export/clipboard/TemporaryClipboardCleanup.h"
 #include "app/model/project/ScreenshotFilenameFactory.h"
 #include "app/screenshots/PreviewSourceImage.h"
 #include "app/screenshots/ScreenshotClipboardError.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/editor/export/EditorClipboardPayload.h"
+#include "app/editor/export/clipboard/EditorClipboardPayload.h"
 #include "platform/fs/Url.h"
 #include "platform/image/TransparentBorderTrim.h"
 #include "platform/time/Iso8601.h"

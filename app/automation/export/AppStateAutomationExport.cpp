@@ -2,10 +2,10 @@
 
 #include "app/automation/export/AutomationExportSettingsText.h"
 #include "app/automation/ledgers/AutomationProcessFilePath.h"
-#include "app/editor/export/AutomationExportError.h"
+#include "app/editor/export/automation/AutomationExportError.h"
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/export/EditorExports.h"
-#include "app/editor/export/ExportOutputPathSlot.h"
+#include "app/editor/export/runs/ExportOutputPathSlot.h"
 #include "app/state/automation/AutomationExportJobLedgerError.h"
 #include "app/state/exportjobs/AutomationExportJobLedger.h"
 #include "app/state/windows/EditorWindowStoring.h"

@@ -1,7 +1,7 @@
 #include "app/automation/AppStateAutomation.h"
 
 #include "app/automation/export/AutomationExportSettingsText.h"
-#include "app/editor/export/AutomationExportError.h"
+#include "app/editor/export/automation/AutomationExportError.h"
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/export/EditorExports.h"
 #include "platform/text/NumberText.h"

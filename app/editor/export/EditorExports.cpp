@@ -1,7 +1,7 @@
 #include "app/editor/export/EditorExports.h"
 
 #include "app/editor/core/EditorCore.h"
-#include "app/editor/export/ExportOutputPathSlot.h"
+#include "app/editor/export/runs/ExportOutputPathSlot.h"
 #include "platform/defaults/UserDefaults.h"
 
 #include <utility>

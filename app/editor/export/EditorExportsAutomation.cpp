@@ -2,9 +2,9 @@
 
 #include "app/editor/core/EditorCore.h"
 #include "platform/exec/MainExecutor.h"
-#include "app/editor/export/AutomationExportError.h"
+#include "app/editor/export/automation/AutomationExportError.h"
 #include "app/editor/export/VideoExportRunSnapshot.h"
-#include "app/editor/export/ExportOutputPathSlot.h"
+#include "app/editor/export/runs/ExportOutputPathSlot.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/error/ErrorDescription.h"

@@ -2,9 +2,9 @@
 
 #include "app/editor/core/EditorCore.h"
 #include "platform/exec/MainExecutor.h"
-#include "app/editor/export/EditorClipboardPayload.h"
+#include "app/editor/export/clipboard/EditorClipboardPayload.h"
 #include "app/editor/core/EditorLogs.h"
-#include "app/editor/export/TemporaryClipboardCleanup.h"
+#include "app/editor/export/clipboard/TemporaryClipboardCleanup.h"
 #include "app/editor/screenshot/TextClipboard.h"
 #include "app/model/project/ScreenshotFilenameFactory.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/editor/export/EditorClipboardPayload.h"
+#include "app/editor/export/clipboard/EditorClipboardPayload.h"
 #include "app/screenshots/PreviewPasteboard.h"
 #include "app/screenshots/ScreenshotClipboardDataProvider.h"
 

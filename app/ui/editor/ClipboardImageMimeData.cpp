@@ -1,6 +1,6 @@
 #include "app/ui/editor/ClipboardImageMimeData.h"
 
-#include "app/editor/export/EditorClipboardPayload.h"
+#include "app/editor/export/clipboard/EditorClipboardPayload.h"
 
 #include <QMimeData>
 #include <QUrl>

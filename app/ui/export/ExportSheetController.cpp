@@ -2,7 +2,7 @@
 
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/export/EditorExports.h"
-#include "app/editor/export/ExportOutputPathSlot.h"
+#include "app/editor/export/runs/ExportOutputPathSlot.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/model/export/VideoExportDefaults.h"
 #include "app/storage/exports/VideoExporting.h"

@@ -1,7 +1,7 @@
 #include "app/ui/export/ExportSheetRun.h"
 
 #include "app/editor/export/EditorExports.h"
-#include "app/editor/export/ExportOutputPathSlot.h"
+#include "app/editor/export/runs/ExportOutputPathSlot.h"
 
 namespace kestrovane {
 

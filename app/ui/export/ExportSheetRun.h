@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/editor/export/ImageExportLease.h"
+#include "app/editor/export/runs/ImageExportLease.h"
 #include "app/editor/export/ImageExportRunSnapshot.h"
-#include "app/editor/export/VideoExportLease.h"
+#include "app/editor/export/runs/VideoExportLease.h"
 #include "app/editor/export/VideoExportRunSnapshot.h"
 #include "app/model/export/ExportSettings.h"
 #include "app/storage/durable/ExportOutputPathRegistry.h"

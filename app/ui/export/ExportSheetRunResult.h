@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/editor/export/ExportRecoveryReviewSink.h"
-#include "app/editor/export/VideoExportLease.h"
+#include "app/editor/export/runs/VideoExportLease.h"
 #include "app/storage/durable/ExportError.h"
 #include "platform/fs/Url.h"
 

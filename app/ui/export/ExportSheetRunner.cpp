@@ -2,7 +2,7 @@
 
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/export/EditorExports.h"
-#include "app/editor/export/ExportOutputPathSlot.h"
+#include "app/editor/export/runs/ExportOutputPathSlot.h"
 #include "app/storage/durable/DurableOutputFile.h"
 #include "app/storage/durable/ExportOutputPathRegistry.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/editor/export/ImageExportLease.h"
-#include "app/editor/export/VideoExportLease.h"
+#include "app/editor/export/runs/ImageExportLease.h"
+#include "app/editor/export/runs/VideoExportLease.h"
 #include "app/storage/durable/ExportError.h"
 #include "app/ui/export/ExportSheetGeometry.h"
 #include "app/ui/export/ExportSheetPanel.h"

@@ -1,6 +1,6 @@
 #include "app/ui/preview/QtPreviewPasteboard.h"
 
-#include "app/editor/export/EditorClipboardPayload.h"
+#include "app/editor/export/clipboard/EditorClipboardPayload.h"
 #include "app/ui/editor/ClipboardImageMimeData.h"
 #include "app/ui/preview/ScreenshotClipboardMimeData.h"
 

@@ -1,6 +1,6 @@
 #include "app/automation/AppStateAutomation.h"
 
-#include "app/editor/export/AutomationExportError.h"
+#include "app/editor/export/automation/AutomationExportError.h"
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/export/EditorExports.h"
 #include "app/editor/tests/EditorTestSupport.h"

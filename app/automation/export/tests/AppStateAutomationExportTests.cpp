@@ -4,7 +4,7 @@
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/export/EditorExports.h"
 #include "app/editor/windows/EditorWindowStore.h"
-#include "app/editor/export/ExportOutputPathSlot.h"
+#include "app/editor/export/runs/ExportOutputPathSlot.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/tests/RecordingExporters.h"
 #include "app/model/captions/TranscriptError.h"

@@ -1,6 +1,6 @@
-#include "app/editor/export/AutomationExportError.h"
+#include "app/editor/export/automation/AutomationExportError.h"
 #include "app/editor/annotations/EditorAnnotations.h"
-#include "app/editor/export/ExportOutputPathSlot.h"
+#include "app/editor/export/runs/ExportOutputPathSlot.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/tests/RecordingExporters.h"
 #include "app/model/export/VideoExportDefaults.h"

@@ -4,7 +4,7 @@
 #include "app/editor/core/EditorPendingEditError.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/editor/export/VideoExportRunSnapshot.h"
-#include "app/editor/export/ExportOutputPathSlot.h"
+#include "app/editor/export/runs/ExportOutputPathSlot.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/tests/RecordingExporters.h"

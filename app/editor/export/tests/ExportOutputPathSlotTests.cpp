@@ -1,4 +1,4 @@
-#include "app/editor/export/ExportOutputPathSlot.h"
+#include "app/editor/export/runs/ExportOutputPathSlot.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/storage/durable/ExportOutputPathRegistry.h"
 #include "tests/support/TemporaryDirectory.h"

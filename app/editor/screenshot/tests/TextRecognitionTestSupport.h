@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/editor/export/EditorClipboardPayload.h"
+#include "app/editor/export/clipboard/EditorClipboardPayload.h"
 #include "app/editor/EditorViewModelServices.h"
 #include "app/editor/screenshot/ScreenshotTextRecognition.h"
 #include "app/editor/screenshot/ScreenshotTextRecognizing.h"

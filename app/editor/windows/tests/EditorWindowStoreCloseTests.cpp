@@ -2,7 +2,7 @@
 
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/export/EditorExports.h"
-#include "app/editor/export/ExportOutputPathSlot.h"
+#include "app/editor/export/runs/ExportOutputPathSlot.h"
 #include "app/editor/windows/tests/EditorWindowStoreFixture.h"
 #include "app/state/tests/AppStateDoubles.h"
 #include "app/state/windows/KestrovaneWindowID.h"

@@ -3,7 +3,7 @@
 
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/export/EditorExports.h"
-#include "app/editor/export/ExportOutputPathSlot.h"
+#include "app/editor/export/runs/ExportOutputPathSlot.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/windows/tests/EditorWindowStoreFixture.h"
 #include "app/editor/screenshot/tests/TextRecognitionTestSupport.h"

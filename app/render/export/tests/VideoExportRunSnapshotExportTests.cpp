@@ -1,6 +1,6 @@
 #include "app/editor/export/VideoExportRunSnapshot.h"
 
-#include "app/editor/export/ExportOutputPathSlot.h"
+#include "app/editor/export/runs/ExportOutputPathSlot.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/render/export/VideoExporterAdapter.h"
 #include "app/storage/tests/RecoveryStorageFixture.h"

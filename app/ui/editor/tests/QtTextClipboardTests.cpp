@@ -1,6 +1,6 @@
 #include "app/ui/editor/QtTextClipboard.h"
 
-#include "app/editor/export/EditorClipboardPayload.h"
+#include "app/editor/export/clipboard/EditorClipboardPayload.h"
 
 #include <QApplication>
 #include <QClipboard>

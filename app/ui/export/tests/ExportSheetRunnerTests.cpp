@@ -1,7 +1,7 @@
 #include "app/ui/export/ExportSheetRunner.h"
 
 #include "app/editor/export/EditorExports.h"
-#include "app/editor/export/ExportOutputPathSlot.h"
+#include "app/editor/export/runs/ExportOutputPathSlot.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/tests/RecordingExporters.h"
 #include "app/model/project/AppPreferences.h"

@@ -1,6 +1,6 @@
 #include "app/ui/preview/QtPreviewPasteboard.h"
 
-#include "app/editor/export/EditorClipboardPayload.h"
+#include "app/editor/export/clipboard/EditorClipboardPayload.h"
 #include "app/screenshots/ScreenshotClipboardDataProvider.h"
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"

@@ -1,6 +1,6 @@
 #include "app/automation/ledgers/AutomationPreviewRenderer.h"
 #include "app/automation/router/wire/AutomationCommandRouterWire.h"
-#include "app/editor/export/AutomationExportError.h"
+#include "app/editor/export/automation/AutomationExportError.h"
 #include "app/model/captions/TranscriptError.h"
 #include "app/state/automation/AutomationExportJobLedgerError.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"

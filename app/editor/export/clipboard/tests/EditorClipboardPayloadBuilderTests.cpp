@@ -1,4 +1,4 @@
-#include "app/editor/export/EditorClipboardPayload.h"
+#include "app/editor/export/clipboard/EditorClipboardPayload.h"
 #include "platform/fs/FileError.h"
 #include "platform/image/ImageEncoding.h"
 #include "tests/support/TemporaryDirectory.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/editor/export/VideoExportOwner.h"
+#include "app/editor/export/runs/VideoExportOwner.h"
 
 #include <cstdint>
 

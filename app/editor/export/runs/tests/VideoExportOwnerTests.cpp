@@ -1,4 +1,4 @@
-#include "app/editor/export/VideoExportOwner.h"
+#include "app/editor/export/runs/VideoExportOwner.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/editor/export/ImageExportLease.h"
+#include "app/editor/export/runs/ImageExportLease.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "app/editor/export/TemporaryClipboardCleanup.h"
+#include "app/editor/export/clipboard/TemporaryClipboardCleanup.h"
 
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/fs/TemporaryClipboardFolder.h"

@@ -1,4 +1,4 @@
-#include "app/editor/export/ExportOutputPathSlot.h"
+#include "app/editor/export/runs/ExportOutputPathSlot.h"
 
 namespace kestrovane {
 

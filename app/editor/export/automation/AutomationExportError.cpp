@@ -1,4 +1,4 @@
-#include "app/editor/export/AutomationExportError.h"
+#include "app/editor/export/automation/AutomationExportError.h"
 
 #include <utility>
 

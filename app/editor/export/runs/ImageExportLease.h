@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/editor/export/ImageExportOwner.h"
+#include "app/editor/export/runs/ImageExportOwner.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "app/editor/export/VideoExportOwnershipState.h"
+#include "app/editor/export/runs/VideoExportOwnershipState.h"
 
 namespace kestrovane {
 

@@ -1,4 +1,4 @@
-#include "app/editor/export/ImageExportOwnershipState.h"
+#include "app/editor/export/runs/ImageExportOwnershipState.h"
 
 #include <gtest/gtest.h>
 #include <limits>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/editor/export/VideoExportLease.h"
+#include "app/editor/export/runs/VideoExportLease.h"
 
 #include <cstdint>
 #include <optional>
