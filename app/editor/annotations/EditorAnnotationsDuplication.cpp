@@ -1,6 +1,6 @@
 #include "app/editor/annotations/EditorAnnotations.h"
 
-#include "app/editor/annotations/VideoAnnotationChipKey.h"
+#include "app/editor/annotations/lane/VideoAnnotationChipKey.h"
 #include "app/editor/core/EditorCore.h"
 #include "platform/text/Localizer.h"
 

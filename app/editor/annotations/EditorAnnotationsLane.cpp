@@ -1,6 +1,6 @@
 #include "app/editor/annotations/EditorAnnotations.h"
 
-#include "app/editor/annotations/VideoAnnotationSnapping.h"
+#include "app/editor/annotations/lane/VideoAnnotationSnapping.h"
 #include "app/editor/core/EditorCore.h"
 #include "app/editor/tools/AnnotationToolDefaults.h"
 

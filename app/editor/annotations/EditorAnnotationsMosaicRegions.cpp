@@ -1,6 +1,6 @@
 #include "app/editor/annotations/EditorAnnotations.h"
 
-#include "app/editor/annotations/MosaicMarks.h"
+#include "app/editor/annotations/editing/MosaicMarks.h"
 #include "app/editor/core/EditorCore.h"
 #include "app/editor/core/EditorLogs.h"
 #include "platform/log/Log.h"

@@ -1,6 +1,6 @@
 #include "app/editor/annotations/VideoAnnotationLaneCache.h"
 
-#include "app/editor/annotations/VideoAnnotationChipLayout.h"
+#include "app/editor/annotations/lane/VideoAnnotationChipLayout.h"
 
 namespace kestrovane {
 

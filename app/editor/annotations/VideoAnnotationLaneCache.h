@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/editor/annotations/VideoAnnotationChipLayoutResult.h"
-#include "app/editor/annotations/VideoAnnotationRowFreeze.h"
-#include "app/editor/annotations/VideoAnnotationSnapping.h"
+#include "app/editor/annotations/lane/VideoAnnotationChipLayoutResult.h"
+#include "app/editor/annotations/lane/VideoAnnotationRowFreeze.h"
+#include "app/editor/annotations/lane/VideoAnnotationSnapping.h"
 #include "app/model/annotations/Annotation.h"
 #include "app/model/recording/ClickEvent.h"
 #include "app/model/timeline/Clip.h"

@@ -1,7 +1,7 @@
 #include "app/editor/look/EditorCrop.h"
 
-#include "app/editor/annotations/AnnotationImageMapping.h"
-#include "app/editor/annotations/MosaicMarks.h"
+#include "app/editor/annotations/editing/AnnotationImageMapping.h"
+#include "app/editor/annotations/editing/MosaicMarks.h"
 #include "app/editor/core/EditorCore.h"
 #include "app/model/look/WindowScreenshotGeometry.h"
 #include "platform/image/ImageCrop.h"

@@ -1,6 +1,6 @@
 #include "app/editor/screenshot/ScreenshotImageTransform.h"
 
-#include "app/editor/annotations/AnnotationImageMapping.h"
+#include "app/editor/annotations/editing/AnnotationImageMapping.h"
 #include "app/editor/core/EditorCore.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/image/ImageOrientation.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/editor/annotations/VideoAnnotationMotionFrame.h"
+#include "app/editor/annotations/lane/VideoAnnotationMotionFrame.h"
 #include "app/model/annotations/Annotation.h"
 #include "app/render/annotations/AnnotationLayer.h"
 

@@ -1,7 +1,7 @@
 #include "app/render/annotations/VideoAnnotationRenderer.h"
 
-#include "app/editor/annotations/VideoAnnotationChipKey.h"
-#include "app/editor/annotations/VideoAnnotationMotion.h"
+#include "app/editor/annotations/lane/VideoAnnotationChipKey.h"
+#include "app/editor/annotations/lane/VideoAnnotationMotion.h"
 #include "app/render/annotations/AnnotationRenderer.h"
 #include "app/render/annotations/FiniteGeometry.h"
 #include "platform/image/ImageCrop.h"

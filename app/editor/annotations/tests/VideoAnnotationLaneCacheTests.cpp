@@ -1,5 +1,5 @@
 #include "app/editor/annotations/VideoAnnotationLaneCache.h"
-#include "app/editor/annotations/VideoAnnotationChipLayout.h"
+#include "app/editor/annotations/lane/VideoAnnotationChipLayout.h"
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/editor/annotations/VideoAnnotationChipLayoutResult.h"
+#include "app/editor/annotations/lane/VideoAnnotationChipLayoutResult.h"
 
 #include <QWidget>
 

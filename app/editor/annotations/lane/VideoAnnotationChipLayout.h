@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/editor/annotations/VideoAnnotationChipLayoutResult.h"
-#include "app/editor/annotations/VideoAnnotationRowFreeze.h"
+#include "app/editor/annotations/lane/VideoAnnotationChipLayoutResult.h"
+#include "app/editor/annotations/lane/VideoAnnotationRowFreeze.h"
 #include "app/model/annotations/Annotation.h"
 #include "app/model/timeline/Clip.h"
 

@@ -1,5 +1,5 @@
-#include "app/editor/annotations/VideoAnnotationChipLayout.h"
-#include "app/editor/annotations/tests/AnnotationLaneTestSupport.h"
+#include "app/editor/annotations/lane/VideoAnnotationChipLayout.h"
+#include "app/editor/annotations/lane/tests/AnnotationLaneTestSupport.h"
 
 #include <limits>
 

@@ -1,5 +1,5 @@
-#include "app/editor/annotations/VideoAnnotationSnapping.h"
-#include "app/editor/annotations/tests/AnnotationLaneTestSupport.h"
+#include "app/editor/annotations/lane/VideoAnnotationSnapping.h"
+#include "app/editor/annotations/lane/tests/AnnotationLaneTestSupport.h"
 
 #include <limits>
 

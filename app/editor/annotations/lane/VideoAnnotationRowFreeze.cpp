@@ -1,4 +1,4 @@
-#include "app/editor/annotations/VideoAnnotationRowFreeze.h"
+#include "app/editor/annotations/lane/VideoAnnotationRowFreeze.h"
 
 namespace kestrovane {
 

@@ -1,5 +1,5 @@
-#include "app/editor/annotations/CanvasClipboardItem.h"
-#include "app/editor/annotations/CanvasPasteResult.h"
+#include "app/editor/annotations/editing/CanvasClipboardItem.h"
+#include "app/editor/annotations/editing/CanvasPasteResult.h"
 
 #include <concepts>
 #include <gtest/gtest.h>

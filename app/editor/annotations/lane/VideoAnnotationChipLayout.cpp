@@ -1,4 +1,4 @@
-#include "app/editor/annotations/VideoAnnotationChipLayout.h"
+#include "app/editor/annotations/lane/VideoAnnotationChipLayout.h"
 
 #include <algorithm>
 #include <limits>

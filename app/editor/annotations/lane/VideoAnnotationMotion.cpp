@@ -1,4 +1,4 @@
-#include "app/editor/annotations/VideoAnnotationMotion.h"
+#include "app/editor/annotations/lane/VideoAnnotationMotion.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/editor/annotations/VideoAnnotationChipKey.h"
+#include "app/editor/annotations/lane/VideoAnnotationChipKey.h"
 #include "app/model/annotations/VideoAnnotationTiming.h"
 #include "platform/uuid/Uuid.h"
 

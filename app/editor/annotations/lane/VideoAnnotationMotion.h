@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/editor/annotations/VideoAnnotationChipKey.h"
-#include "app/editor/annotations/VideoAnnotationMotionFrame.h"
+#include "app/editor/annotations/lane/VideoAnnotationChipKey.h"
+#include "app/editor/annotations/lane/VideoAnnotationMotionFrame.h"
 #include "app/model/annotations/Annotation.h"
 
 #include <unordered_set>

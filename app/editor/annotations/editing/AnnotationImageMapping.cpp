@@ -1,4 +1,4 @@
-#include "app/editor/annotations/AnnotationImageMapping.h"
+#include "app/editor/annotations/editing/AnnotationImageMapping.h"
 
 #include <type_traits>
 

@@ -1,4 +1,4 @@
-#include "app/editor/annotations/VideoAnnotationChipKey.h"
+#include "app/editor/annotations/lane/VideoAnnotationChipKey.h"
 
 #include "app/model/annotations/Annotation.h"
 #include "app/model/coding/HashCombine.h"

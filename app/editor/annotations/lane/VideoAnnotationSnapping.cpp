@@ -1,6 +1,6 @@
-#include "app/editor/annotations/VideoAnnotationSnapping.h"
+#include "app/editor/annotations/lane/VideoAnnotationSnapping.h"
 
-#include "app/editor/annotations/VideoAnnotationChipLayout.h"
+#include "app/editor/annotations/lane/VideoAnnotationChipLayout.h"
 #include "app/model/timeline/ClipTimelineMap.h"
 #include "app/model/timeline/TimeMapping.h"
 
