@@ -55,8 +55,19 @@ set(QT_DEFAULT_MAJOR_VERSION 6)
 # scripts/test): each test program then links in seconds and weighs a few megabytes instead of hundreds.
 # Other builds keep their own choice. A shared library must name every library it uses, so a missing
 # dependency fails the link instead of resolving by luck at run time.
+# A test program loads some 150 of our libraries beside the system's, and the dynamic linker looked up
+# each symbol they bind at start in every one of them, most of an empty run's time. A library binds
+# calls and addresses of its own functions to itself (-Bsymbolic-functions, as Qt's own libraries do);
+# data, type information and vtables stay shared, so each object, static and type has one address.
 if(BUILD_SHARED_LIBS)
-  set(CMAKE_SHARED_LINKER_FLAGS "${CMAKE_SHARED_LINKER_FLAGS} -Wl,--no-undefined")
+  set(CMAKE_SHARED_LINKER_FLAGS "${CMAKE_SHARED_LINKER_FLAGS} -Wl,--no-undefined -Wl,-Bsymbolic-functions")
+  # Clang's function-type check gives each function a pointer to the type information of its
+  # signature: thousands of weak objects a library, each looked up by name at start while exported.
+  # Kept in their library, they are bound there; the check compares two copies by their names.
+  if(KV_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set(CMAKE_SHARED_LINKER_FLAGS
+      "${CMAKE_SHARED_LINKER_FLAGS} -Wl,--version-script=${CMAKE_CURRENT_LIST_DIR}/LocalFunctionTypeInfo.map")
+  endif()
 endif()
 
 # kv_optimize_kernels(<target>)
