@@ -159,10 +159,7 @@ void AppStateAutomation::automationStopRecording(AutomationHandlerCompletion<Aut
 
     run->projectBefore = automationBinding().projectID();
     run->claimBefore = recordingCompletion().automationClaim();
-    if (!session.hasRecordingCompletionFallback) {
-        session.hasRecordingCompletionFallback = true;
-        session.recordingCompletionFallbackProjectID = run->projectBefore;
-    }
+    recordingCompletion().keepAutomationFallback(run->projectBefore);
     automationBinding().awaitRecordingOutput();
     recordingCompletion().setAutomationClaim({ .owned = true, .quiet = true });
 
@@ -207,7 +204,6 @@ void AppStateAutomation::stopSucceeded(const std::shared_ptr<StopRun>& run, cons
 
 void AppStateAutomation::stopFailed(const std::shared_ptr<StopRun>& run, std::exception_ptr error)
 {
-    auto& session = automationSessionContext;
     if (RecorderCompletionControl::isNotRecordingError(error)) {
         // The recording ended by itself meanwhile.
         const auto& recorder = *run->recorder;
@@ -219,9 +215,7 @@ void AppStateAutomation::stopFailed(const std::shared_ptr<StopRun>& run, std::ex
         // Nothing will complete: a flag left set would hide the notices of the user's next recording.
         const auto claim = recordingCompletion().automationClaim();
         recordingCompletion().setAutomationClaim({ .owned = claim.owned && run->claimBefore.owned, .quiet = claim.quiet && run->claimBefore.quiet });
-        session.hasAdoptedRecordingCompletion = false;
-        session.hasRecordingCompletionFallback = false;
-        session.recordingCompletionFallbackProjectID.reset();
+        recordingCompletion().forgetAutomationAdoption();
         automationBinding().restoreProjectSelection(run->projectBefore);
         return finishStop(run, std::make_exception_ptr(AutomationCommandError::notRecording()));
     }

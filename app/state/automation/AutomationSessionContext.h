@@ -13,21 +13,15 @@ namespace kestrovane {
 class AutomationCaptionJobRecord;
 
 // What automation keeps between requests, for every agent connection alike: the session's caption
-// jobs, the markers of the recording it drives and the recording completion it took over. Main thread
-// only; the state holds one for the life of the process and resets its fields one by one. The project
-// the agent works on has a binding of its own (AutomationSessionBinding), the session's export jobs a
-// ledger of their own.
+// jobs and the markers of the recording it drives. Main thread only; the state holds one for the life
+// of the process and resets its fields one by one. The project the agent works on has a binding of its
+// own (AutomationSessionBinding), the session's export jobs a ledger of their own, and the recording
+// completion it took over is the completion flow's.
 struct AutomationSessionContext {
     // Kept here, never read here: the records belong to the caption job handlers above this layer.
     std::unordered_map<Uuid, std::shared_ptr<AutomationCaptionJobRecord>> captionJobsByID;
     // A record.stop is under way.
     bool isStoppingRecording = false;
-    // Automation took over the completion of a recording that was already under way.
-    bool hasAdoptedRecordingCompletion = false;
-    // recordingCompletionFallbackProjectID holds the project to go back to if the completion fails
-    // (none there means no project).
-    bool hasRecordingCompletionFallback = false;
-    std::optional<Uuid> recordingCompletionFallbackProjectID;
     AutomationRecordingMarkerLog recordingMarkers;
     // Seconds of the recording left once dropped segments are cut out; none until a cut is reported.
     std::optional<double> recordingKeptDuration;

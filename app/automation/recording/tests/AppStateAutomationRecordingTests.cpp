@@ -463,7 +463,7 @@ TEST(AppStateAutomationRecording, AStopAdoptsACompletionUnderWayAndLeavesOutBadD
         EXPECT_EQ(markers.markers.size(), 2u);
         EXPECT_EQ(adopted.value->status.markers, testCase.statusHasMarkers ? std::optional(markers.markers) : std::nullopt);
         EXPECT_TRUE(adopted.value->status.isProjectPending);
-        EXPECT_TRUE(state.automationSessionContext.hasAdoptedRecordingCompletion);
+        EXPECT_TRUE(state.recordingCompletion().automationAdoption().adopted);
         EXPECT_TRUE(state.recordingCompletion().automationClaim().owned && state.recordingCompletion().automationClaim().quiet);
         EXPECT_TRUE(fixture.screen.pendingStops.empty() && fixture.device.pendingStops.empty());
         EXPECT_FALSE(state.automationSessionContext.isStoppingRecording);
@@ -505,7 +505,7 @@ TEST(AppStateAutomationRecording, AFailedStopRestoresTheBinding)
     EXPECT_EQ(notRecording.error, "not recording");
     EXPECT_FALSE(ended.state->recordingCompletion().automationClaim().owned);
     EXPECT_FALSE(ended.state->recordingCompletion().automationClaim().quiet);
-    EXPECT_FALSE(ended.state->automationSessionContext.hasRecordingCompletionFallback);
+    EXPECT_FALSE(ended.state->recordingCompletion().automationAdoption().hasFallback);
     EXPECT_EQ(ended.state->automationBinding().projectID(), sessionB);
 }
 

@@ -137,10 +137,9 @@ struct RecordingCompletionFlow::Run {
             return;
         }
         Project project = std::move(*built.project);
-        auto& session = state.automationSessionContext;
-        project.markers = session.recordingMarkers.markers;
+        project.markers = state.automationSessionContext.recordingMarkers.markers;
         bool automationPath = owned;
-        if (session.hasAdoptedRecordingCompletion) {
+        if (flow.m_automationAdoption.adopted) {
             flow.m_automationClaim.owned = false;
             automationPath = true;
         }
@@ -156,9 +155,7 @@ struct RecordingCompletionFlow::Run {
             rescueAndReturnHome(road.projectHandoffFailedContext, editorNotOpened.message());
             return;
         }
-        session.hasAdoptedRecordingCompletion = false;
-        session.hasRecordingCompletionFallback = false;
-        session.recordingCompletionFallbackProjectID.reset();
+        flow.m_automationAdoption = {};
         if (automationPath && road.source == RecordingSource::screen)
             recordAutomationCapture(state, project, url);
 
@@ -208,11 +205,8 @@ void RecordingCompletionFlow::handleCompletion(const Road& road, const Recording
 bool RecordingCompletionFlow::consumeAutomationOwnership()
 {
     const bool owned = std::exchange(m_automationClaim.owned, false);
-    auto& session = m_state.automationSessionContext;
-    if (owned && !session.hasRecordingCompletionFallback) {
-        session.hasRecordingCompletionFallback = true;
-        session.recordingCompletionFallbackProjectID = m_state.automationBinding().projectID();
-    }
+    if (owned)
+        keepAutomationFallback(m_state.automationBinding().projectID());
     return owned;
 }
 
@@ -221,14 +215,10 @@ bool RecordingCompletionFlow::automationAdoptInFlightRecordingCompletion(bool is
 {
     if (!isFinalizingStop && !hasCompletedRecordingAwaitingOwnership)
         return false;
-    auto& session = m_state.automationSessionContext;
-    if (!session.hasAdoptedRecordingCompletion) {
-        session.hasAdoptedRecordingCompletion = true;
+    if (!m_automationAdoption.adopted) {
+        m_automationAdoption.adopted = true;
         // A second adoption keeps the project recorded at the first.
-        if (!session.hasRecordingCompletionFallback) {
-            session.hasRecordingCompletionFallback = true;
-            session.recordingCompletionFallbackProjectID = fallbackProjectID ? fallbackProjectID : m_state.automationBinding().projectID();
-        }
+        keepAutomationFallback(fallbackProjectID ? fallbackProjectID : m_state.automationBinding().projectID());
     }
     m_state.automationBinding().awaitRecordingOutput();
     m_automationClaim = { .owned = true, .quiet = true };
@@ -238,25 +228,24 @@ bool RecordingCompletionFlow::automationAdoptInFlightRecordingCompletion(bool is
 void RecordingCompletionFlow::automationDiscardTrackedRecordingCompletion()
 {
     m_automationClaim = {};
-    auto& session = m_state.automationSessionContext;
-    session.hasAdoptedRecordingCompletion = false;
-    session.hasRecordingCompletionFallback = false;
-    session.recordingCompletionFallbackProjectID.reset();
+    m_automationAdoption = {};
+}
+
+void RecordingCompletionFlow::keepAutomationFallback(const std::optional<Uuid>& projectID)
+{
+    if (m_automationAdoption.hasFallback)
+        return;
+    m_automationAdoption.hasFallback = true;
+    m_automationAdoption.fallbackProjectID = projectID;
 }
 
 bool RecordingCompletionFlow::automationResolveRecordingCompletionFailure(bool initiallyOwned)
 {
-    auto& session = m_state.automationSessionContext;
-    if (session.hasAdoptedRecordingCompletion)
+    if (m_automationAdoption.adopted)
         m_automationClaim.owned = false;
     else if (!initiallyOwned)
         return false;
-    std::optional<Uuid> fallback;
-    if (session.hasRecordingCompletionFallback)
-        fallback = session.recordingCompletionFallbackProjectID;
-    session.hasAdoptedRecordingCompletion = false;
-    session.hasRecordingCompletionFallback = false;
-    session.recordingCompletionFallbackProjectID.reset();
+    const auto fallback = std::exchange(m_automationAdoption, {}).fallbackProjectID;
     m_state.automationBinding().restoreProjectSelection(fallback);
     return true;
 }

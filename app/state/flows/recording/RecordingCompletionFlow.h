@@ -28,6 +28,15 @@ public:
         bool quiet = false;
         bool operator==(const AutomationClaim&) const = default;
     };
+    // What automation holds of the completions it takes over: whether it adopted one already under
+    // way, and whether it keeps a project to go back to if the completion fails (none there means no
+    // project).
+    struct AutomationAdoption {
+        bool adopted = false;
+        bool hasFallback = false;
+        std::optional<Uuid> fallbackProjectID;
+        bool operator==(const AutomationAdoption&) const = default;
+    };
     // A recording an editor opened whose hand-off could not be acknowledged: retried once each time a
     // recording starts or the application is asked to quit, while an editor still shows it.
     struct UnacknowledgedHandoff {
@@ -65,6 +74,11 @@ public:
     // After a failed completion that automation adopted or owned: the session goes back to the
     // fallback project. False, with nothing changed, when automation had neither.
     bool automationResolveRecordingCompletionFailure(bool initiallyOwned);
+    const AutomationAdoption& automationAdoption() const { return m_automationAdoption; }
+    // Automation's own stop keeps the project to go back to, unless one is kept already.
+    void keepAutomationFallback(const std::optional<Uuid>& projectID);
+    // Automation's stop found nothing that will complete: it holds no completion any more.
+    void forgetAutomationAdoption() { m_automationAdoption = {}; }
 
     const std::optional<UnacknowledgedHandoff>& unacknowledgedHandoff() const { return m_unacknowledgedHandoff; }
     void retryUnacknowledgedHandoff();
@@ -84,6 +98,7 @@ private:
 
     AppState& m_state;
     AutomationClaim m_automationClaim;
+    AutomationAdoption m_automationAdoption;
     std::optional<UnacknowledgedHandoff> m_unacknowledgedHandoff;
 };
 

@@ -32,9 +32,10 @@ TEST(AppStateAutomationSession, TheContextStartsUnboundWithNothingOwned)
     EXPECT_TRUE(fixture.state->automationExportJobs().exportJobsByID().empty());
     EXPECT_TRUE(session.captionJobsByID.empty());
     EXPECT_FALSE(session.isStoppingRecording);
-    EXPECT_FALSE(session.hasAdoptedRecordingCompletion);
-    EXPECT_FALSE(session.hasRecordingCompletionFallback);
-    EXPECT_FALSE(session.recordingCompletionFallbackProjectID);
+    const auto& adoption = fixture.state->recordingCompletion().automationAdoption();
+    EXPECT_FALSE(adoption.adopted);
+    EXPECT_FALSE(adoption.hasFallback);
+    EXPECT_FALSE(adoption.fallbackProjectID);
     EXPECT_TRUE(session.recordingMarkers.markers.empty());
     EXPECT_FALSE(session.recordingKeptDuration);
     EXPECT_FALSE(fixture.state->recordingCompletion().automationClaim().owned);

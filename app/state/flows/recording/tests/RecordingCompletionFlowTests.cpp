@@ -245,7 +245,7 @@ TEST_F(RecordingCompletionFlowTest, AnAutomationOwnedRecordingIsEnteredInTheLedg
         EXPECT_FALSE(entry.wasSavedToFile);
         // The automation session now waits for the editor to register the project.
         EXPECT_TRUE(state->automationBinding().isProjectRegistrationPending());
-        EXPECT_FALSE(state->automationSessionContext.hasRecordingCompletionFallback);
+        EXPECT_FALSE(state->recordingCompletion().automationAdoption().hasFallback);
     }
 }
 
@@ -256,8 +256,8 @@ TEST_F(RecordingCompletionFlowTest, AFailedAutomationCompletionReturnsTheSession
     state->recordingCompletion().setAutomationClaim({ .owned = true, .quiet = true });
     state->recordingCompletion().handleRecordingCompletion(RecordingCompletionOutcome::failed("The disk is full."));
     EXPECT_EQ(state->automationBinding().projectID(), earlier);
-    EXPECT_FALSE(state->automationSessionContext.hasRecordingCompletionFallback);
-    EXPECT_FALSE(state->automationSessionContext.recordingCompletionFallbackProjectID);
+    EXPECT_FALSE(state->recordingCompletion().automationAdoption().hasFallback);
+    EXPECT_FALSE(state->recordingCompletion().automationAdoption().fallbackProjectID);
     EXPECT_FALSE(state->errors().showsError().get());
 }
 
