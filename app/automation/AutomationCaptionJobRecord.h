@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/editor/captions/TranscriptGenerationLifecycle.h"
+#include "app/editor/captions/generation/TranscriptGenerationLifecycle.h"
 #include "platform/json/EnumRawValues.h"
 #include "platform/uuid/Uuid.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/editor/EditorViewModel.h"
-#include "app/editor/captions/TranscriptionAudioTrackLoader.h"
+#include "app/editor/captions/generation/TranscriptionAudioTrackLoader.h"
 #include "app/editor/export/ExportRecoveryReviewSink.h"
 #include "app/editor/look/BackgroundSuggestions.h"
 #include "app/editor/look/WindowCornerRadiusEstimation.h"

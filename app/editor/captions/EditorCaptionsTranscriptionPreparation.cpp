@@ -2,8 +2,8 @@
 
 #include "app/editor/core/EditorCore.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
-#include "app/editor/captions/TranscriptionPreparationGate.h"
-#include "app/editor/captions/TranscriptionStartError.h"
+#include "app/editor/captions/generation/TranscriptionPreparationGate.h"
+#include "app/editor/captions/generation/TranscriptionStartError.h"
 #include "app/model/captions/KeptSourceRanges.h"
 #include "app/model/captions/TranscriptError.h"
 #include "platform/error/CancellationError.h"

@@ -2,7 +2,7 @@
 
 #include "app/editor/core/EditorCore.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
-#include "app/editor/captions/TranscriptionStartError.h"
+#include "app/editor/captions/generation/TranscriptionStartError.h"
 #include "app/transcription/TranscriptionLanguage.h"
 #include "platform/error/CancellationError.h"
 #include "platform/text/Localizer.h"

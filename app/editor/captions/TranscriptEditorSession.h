@@ -2,7 +2,7 @@
 
 #include "app/editor/captions/CaptionInsertionDraft.h"
 #include "app/editor/captions/CaptionTextEdit.h"
-#include "app/editor/captions/TranscriptGenerationLifecycle.h"
+#include "app/editor/captions/generation/TranscriptGenerationLifecycle.h"
 #include "app/model/captions/CaptionAppearance.h"
 #include "app/model/captions/TranscriptCaptionCue.h"
 #include "app/model/captions/TranscriptionAudioTrack.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/editor/captions/TranscriptEditorSession.h"
-#include "app/editor/captions/TranscriptGenerationLifecycle.h"
+#include "app/editor/captions/generation/TranscriptGenerationLifecycle.h"
 #include "app/model/tests/ProjectTestSupport.h"
 #include "app/model/tests/TranscriptTestSupport.h"
 #include "platform/exec/MainExecutor.h"

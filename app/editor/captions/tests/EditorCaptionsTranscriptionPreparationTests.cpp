@@ -1,6 +1,6 @@
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
-#include "app/editor/captions/TranscriptionStartError.h"
+#include "app/editor/captions/generation/TranscriptionStartError.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/tests/TranscriptGenerationTestSupport.h"
 #include "app/model/tests/TranscriptTestSupport.h"

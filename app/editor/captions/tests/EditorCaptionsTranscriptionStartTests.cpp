@@ -1,5 +1,5 @@
 #include "app/editor/captions/EditorCaptions.h"
-#include "app/editor/captions/TranscriptionStartError.h"
+#include "app/editor/captions/generation/TranscriptionStartError.h"
 #include "app/editor/tests/TranscriptionClientTestSupport.h"
 #include "platform/error/CancellationError.h"
 #include "services/transcription/contract/TranscriptionEngineFailure.h"

@@ -1,4 +1,4 @@
-#include "app/editor/captions/TranscriptGenerationLifecycle.h"
+#include "app/editor/captions/generation/TranscriptGenerationLifecycle.h"
 
 #include "platform/exec/MainExecutor.h"
 

@@ -1,4 +1,4 @@
-#include "app/editor/captions/TranscriptionStartError.h"
+#include "app/editor/captions/generation/TranscriptionStartError.h"
 
 #include "platform/text/Localizer.h"
 

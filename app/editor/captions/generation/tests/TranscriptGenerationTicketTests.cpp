@@ -1,4 +1,4 @@
-#include "app/editor/captions/TranscriptGenerationTicket.h"
+#include "app/editor/captions/generation/TranscriptGenerationTicket.h"
 #include "app/model/tests/TranscriptTestSupport.h"
 
 #include <gtest/gtest.h>

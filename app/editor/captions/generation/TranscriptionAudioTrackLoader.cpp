@@ -1,4 +1,4 @@
-#include "app/editor/captions/TranscriptionAudioTrackLoader.h"
+#include "app/editor/captions/generation/TranscriptionAudioTrackLoader.h"
 
 #include "platform/error/CancellationError.h"
 #include "platform/exec/MainExecutor.h"

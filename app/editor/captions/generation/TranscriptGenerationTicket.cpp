@@ -1,4 +1,4 @@
-#include "app/editor/captions/TranscriptGenerationTicket.h"
+#include "app/editor/captions/generation/TranscriptGenerationTicket.h"
 
 namespace kestrovane {
 

@@ -1,4 +1,4 @@
-#include "app/editor/captions/TranscriptionPreparationGate.h"
+#include "app/editor/captions/generation/TranscriptionPreparationGate.h"
 
 #include "platform/error/CancellationError.h"
 #include "platform/exec/Clock.h"

@@ -1,6 +1,6 @@
-#include "app/editor/captions/TranscriptionPreparationGate.h"
+#include "app/editor/captions/generation/TranscriptionPreparationGate.h"
 
-#include "app/editor/captions/TranscriptionStartError.h"
+#include "app/editor/captions/generation/TranscriptionStartError.h"
 #include "platform/error/CancellationError.h"
 
 #include <exception>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/editor/captions/TranscriptionAudioTrackLoader.h"
+#include "app/editor/captions/generation/TranscriptionAudioTrackLoader.h"
 #include "platform/exec/MainExecutor.h"
 
 #include <functional>
