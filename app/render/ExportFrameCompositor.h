@@ -186,6 +186,8 @@ struct FrameCamera {
     ZoomTransform zoom;
     bool zoomApplied = false;
     CameraMotionBlur::Parameters motionBlur;
+
+    bool blurs() const { return motionBlur.appliesMotionBlur || motionBlur.appliesZoomBlur; }
 };
 FrameCamera frameCamera(double sourceTime, const FrameRenderResources&);
 CameraMotionBlur::Parameters cameraMotionBlurParameters(const ZoomTransform& current, const ZoomTransform& previous, const Rect& viewport, double amount);
@@ -217,6 +219,9 @@ inline constexpr double wholePixelTolerance = 1e-6;
 enum class PlacedFrames { every, unmagnified };
 // Whether the camera magnifies the picture at the source time (the overlays may follow it earlier).
 bool cameraMagnifies(double sourceTime, const FrameRenderResources&);
+// Whether the camera makes the picture at the source time other than the placement alone draws it:
+// it magnifies it, or its move blurs it (which a zoom settling back to scale 1 can do unmagnified).
+bool cameraChangesPicture(double sourceTime, const FrameRenderResources&);
 
 // The pixel size at which the frames show a source picture of `sourceSize`, when each of those frames
 // draws the picture through the final placement alone and that placement puts it on whole pixels: no

@@ -301,6 +301,14 @@ bool cameraMagnifies(double sourceTime, const FrameRenderResources& resources)
     return !resources.zoomPlaybackPlan.empty() && cameraAt(sourceTime, resources).scale > magnifiedScaleThreshold;
 }
 
+bool cameraChangesPicture(double sourceTime, const FrameRenderResources& resources)
+{
+    if (resources.zoomPlaybackPlan.empty())
+        return false;
+    const FrameCamera camera = frameCamera(sourceTime, resources);
+    return camera.zoomApplied || camera.blurs();
+}
+
 FrameCamera frameCamera(double sourceTime, const FrameRenderResources& resources)
 {
     FrameCamera camera;
@@ -355,7 +363,7 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
     }
 
     const ExtentImage& mask = resources.contentClipMaskCI;
-    const bool blurs = camera.motionBlur.appliesMotionBlur || camera.motionBlur.appliesZoomBlur;
+    const bool blurs = camera.blurs();
     // Where the content can show: inside the painted target and the mask.
     Rect contentArea = mask.isNull() ? target.intersection(renderRect) : target.intersection(renderRect).intersection(mask.extent());
 

@@ -316,7 +316,7 @@ std::int64_t firstFrameFrom(const MediaTime& time, std::int64_t frames)
 
 }
 
-bool VideoWriterRun::magnifiedWhileShown(const CompositionVideoFrame& frame, bool first) const
+bool VideoWriterRun::changedWhileShown(const CompositionVideoFrame& frame, bool first) const
 {
     // The constant-rate source shows a picture at the frames due from its time until the next one's.
     const std::int64_t frames = VideoWriterPipeline::totalFrames(configuration.totalDuration, configuration.exportFrameRate);
@@ -324,7 +324,7 @@ bool VideoWriterRun::magnifiedWhileShown(const CompositionVideoFrame& frame, boo
     const std::int64_t until = frame.nextPresentationTime ? firstFrameFrom(*frame.nextPresentationTime, frames) : frames;
     const auto& resources = *configuration.frameRenderResources;
     for (std::int64_t index = from; index < until; ++index) {
-        if (ExportFrameCompositor::cameraMagnifies(VideoWriterSession::sourceTime(MediaTime::make(index, 60).seconds(), configuration.clips), resources))
+        if (ExportFrameCompositor::cameraChangesPicture(VideoWriterSession::sourceTime(MediaTime::make(index, 60).seconds(), configuration.clips), resources))
             return true;
     }
     return false;
@@ -342,7 +342,7 @@ std::optional<VideoSourceSample> VideoWriterRun::readVideoSample()
         auto frame = videoReader->readNextFrame([&](const CompositionVideoFrame& decoded) {
             plan = &pictureRequestPlan(QSize(decoded.width, decoded.height));
             const bool first = !std::exchange(pictureRead, true);
-            placed = plan->placedAt && !(plan->placedOnlyUnmagnified && magnifiedWhileShown(decoded, first));
+            placed = plan->placedAt && !(plan->placedOnlyUnmagnified && changedWhileShown(decoded, first));
             return placed ? plan->size : PictureSize { decoded.width, decoded.height, std::nullopt };
         });
         if (!frame)

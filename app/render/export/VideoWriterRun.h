@@ -64,9 +64,9 @@ struct VideoWriterRun {
     };
     std::optional<PictureRequestPlan> requestPlan;
     const PictureRequestPlan& pictureRequestPlan(QSize sourceSize);
-    // Whether the camera magnifies the picture of `frame` in an output frame that shows it: from its
-    // presentation time (the first frame: from the start) until the next frame's (the last: to the end).
-    bool magnifiedWhileShown(const CompositionVideoFrame& frame, bool first) const;
+    // Whether the camera magnifies or blurs the picture of `frame` in an output frame that shows it: from
+    // its presentation time (the first frame: from the start) until the next frame's (the last: to the end).
+    bool changedWhileShown(const CompositionVideoFrame& frame, bool first) const;
     bool pictureRead = false;
     std::exception_ptr videoReaderError;
     std::optional<ExportAudioPipeline::ReaderContext> audioContext;

@@ -217,7 +217,7 @@ protected:
     // corners, shadow, border), with a still pointer at its centre under the `cursor`, into `render`,
     // with the camera's `zoomSpans`.
     VideoWriterPipeline::Configuration styledCardConfigurationFor(const std::filesystem::path& source, double seconds, ExportEncoding::VideoCodec codec,
-        bool cursor, Size render = { 256, 144 }, std::vector<ZoomSpan> zoomSpans = {})
+        bool cursor, Size render = { 256, 144 }, std::vector<ZoomSpan> zoomSpans = {}, double motionBlur = 0)
     {
         auto configuration = configurationFor(seconds, 0, codec);
         auto tracks = MediaFileTracks::load(source.string());
@@ -236,7 +236,7 @@ protected:
             project.cursorRecording = test::stillCursorAtCentre({ 256, 144 });
         project.zoomSpans = std::move(zoomSpans);
         configuration.frameRenderResources = ExportFrameCompositor::makeFrameRenderResources(project, { 256, 144 }, { 256, 144 }, render,
-            std::nullopt, BlurBackgroundExportMode::followStandard, 0);
+            std::nullopt, BlurBackgroundExportMode::followStandard, motionBlur);
         return configuration;
     }
 
@@ -958,21 +958,27 @@ TEST_F(VideoWriterPipelineTests, ARecordingShownAsItIsGoesToTheEncoderInItsPlane
         const char* name;
         std::filesystem::path source;
         bool cursor;
-        bool planar;
+        // How many of the 15 frames go to the encoder in their planes.
+        int planarFrames;
         Size render = { 256, 144 };
         // How many values may differ by more than 24.
         int farValues = 100;
+        std::vector<ZoomSpan> zoomSpans = {};
+        double motionBlur = 0;
     };
     const Case cases[] = {
-        { "tagged BT.709", tagged, false, true },
+        { "tagged BT.709", tagged, false, 15 },
         // 146 rows put the picture on an odd row, where each of the encoder's chroma samples is the mean
         // of the two of the picture's it lies between: one smoothing more than the full path, which
         // parts the two at the pattern's sharp colour edges by some 130 values at most, where chroma a
         // row out of place does by some 1,200.
-        { "tagged BT.709 on an odd row", tagged, false, true, { 256, 146 }, 300 },
-        { "tagged BT.709 under a cursor", tagged, true, true },
-        { "tagged BT.709 under a cursor on an odd row", tagged, true, true, { 256, 146 }, 300 },
-        { "untagged", untagged, false, false },
+        { "tagged BT.709 on an odd row", tagged, false, 15, { 256, 146 }, 300 },
+        { "tagged BT.709 under a cursor", tagged, true, 15 },
+        { "tagged BT.709 under a cursor on an odd row", tagged, true, 15, { 256, 146 }, 300 },
+        { "untagged", untagged, false, 0 },
+        // The camera magnifies frames 0 to 6 and jumps back at frame 7, whose zoom blur smears a picture
+        // it no longer magnifies: that frame is composed whole too, and shows as the full path's.
+        { "tagged BT.709 after a blurred zoom", tagged, false, 7, { 256, 144 }, 100, { magnifyingSpan(0.05, 0.1) }, 1 },
     };
     for (const Case& example : cases) {
         SCOPED_TRACE(example.name);
@@ -987,12 +993,13 @@ TEST_F(VideoWriterPipelineTests, ARecordingShownAsItIsGoesToTheEncoderInItsPlane
         std::vector<std::vector<CompositionVideoFrame>> decoded;
         for (const auto& [passesPlanar, cursor] : exports) {
             std::filesystem::remove(output);
-            auto configuration = styledCardConfigurationFor(example.source, 0.25, ExportEncoding::VideoCodec::h264, cursor, example.render);
+            auto configuration = styledCardConfigurationFor(example.source, 0.25, ExportEncoding::VideoCodec::h264, cursor, example.render,
+                example.zoomSpans, example.motionBlur);
             const QSize outputSize(static_cast<int>(example.render.width), static_cast<int>(example.render.height));
-            ASSERT_EQ(ExportFrameCompositor::planarSourceArea(*configuration.frameRenderResources, { 256, 144 }, outputSize).has_value(), !cursor);
-            ASSERT_TRUE(ExportFrameCompositor::planarSourceArea(*configuration.frameRenderResources, { 256, 144 }, outputSize,
-                ExportFrameCompositor::PlacedFrames::every, true));
-            const auto placed = ExportFrameCompositor::placedSourceRect(*configuration.frameRenderResources, { 256, 144 });
+            const auto frames = example.zoomSpans.empty() ? ExportFrameCompositor::PlacedFrames::every : ExportFrameCompositor::PlacedFrames::unmagnified;
+            ASSERT_EQ(ExportFrameCompositor::planarSourceArea(*configuration.frameRenderResources, { 256, 144 }, outputSize, frames).has_value(), !cursor);
+            ASSERT_TRUE(ExportFrameCompositor::planarSourceArea(*configuration.frameRenderResources, { 256, 144 }, outputSize, frames, true));
+            const auto placed = ExportFrameCompositor::placedSourceRect(*configuration.frameRenderResources, { 256, 144 }, frames);
             ASSERT_TRUE(placed);
             EXPECT_EQ(placed->top() & 1, example.render.height == 146 ? 1 : 0);
             std::shared_ptr<StallingVideoWriter> writer;
@@ -1006,7 +1013,7 @@ TEST_F(VideoWriterPipelineTests, ARecordingShownAsItIsGoesToTheEncoderInItsPlane
             ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.release(configuration.outputPathLease); });
             EXPECT_EQ(result.frameCount, 15);
             ASSERT_TRUE(writer);
-            EXPECT_EQ(writer->planarFrames(), passesPlanar && example.planar ? 15 : 0);
+            EXPECT_EQ(writer->planarFrames(), passesPlanar ? example.planarFrames : 0);
 
             const auto outputTracks = MediaFileTracks::load(output.string());
             auto outputVideo = outputTracks.tracksOfKind(SourceMediaTrack::Kind::video).at(0);
