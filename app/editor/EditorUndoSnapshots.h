@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/editor/look/BorderPreset.h"
+#include "app/editor/look/appearance/BorderPreset.h"
 #include "app/model/annotations/MosaicStyle.h"
 #include "app/model/coding/RGBAColor.h"
 #include "app/model/export/ExportSettings.h"

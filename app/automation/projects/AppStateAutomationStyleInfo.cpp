@@ -1,6 +1,6 @@
 #include "app/automation/AppStateAutomation.h"
 
-#include "app/editor/look/BorderPreset.h"
+#include "app/editor/look/appearance/BorderPreset.h"
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/model/look/CanvasBackground.h"

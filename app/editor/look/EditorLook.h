@@ -1,12 +1,12 @@
 #pragma once
 
 #include "app/editor/core/EditorTaskStore.h"
-#include "app/editor/look/BackgroundSuggestions.h"
-#include "app/editor/look/BorderPreset.h"
-#include "app/editor/look/CanvasBackgroundFill.h"
-#include "app/editor/look/PolishRecipe.h"
-#include "app/editor/look/PolishSnapshot.h"
-#include "app/editor/look/WindowCornerRadiusEstimation.h"
+#include "app/editor/look/appearance/BackgroundSuggestions.h"
+#include "app/editor/look/appearance/BorderPreset.h"
+#include "app/editor/look/appearance/CanvasBackgroundFill.h"
+#include "app/editor/look/appearance/PolishRecipe.h"
+#include "app/editor/look/appearance/PolishSnapshot.h"
+#include "app/editor/look/appearance/WindowCornerRadiusEstimation.h"
 #include "app/model/coding/RGBAColor.h"
 #include "app/model/export/ExportSettings.h"
 #include "app/model/look/CanvasMeshGradient.h"

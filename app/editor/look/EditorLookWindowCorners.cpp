@@ -1,7 +1,7 @@
 #include "app/editor/look/EditorLook.h"
 
 #include "app/editor/core/EditorCore.h"
-#include "app/editor/look/WindowCornerAnalysisRequest.h"
+#include "app/editor/look/appearance/WindowCornerAnalysisRequest.h"
 #include "app/model/project/Project.h"
 #include "platform/exec/MainExecutor.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/editor/look/BackgroundSuggestions.h"
+#include "app/editor/look/appearance/BackgroundSuggestions.h"
 #include "app/editor/saving/EditorWindowProtections.h"
 #include "app/editor/windows/EditorClosedSessions.h"
 #include "app/editor/windows/EditorWindowController.h"

@@ -6,7 +6,7 @@
 #include "app/ui/editor/inspector/InspectorSliderEdit.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidPillSlider.h"
 #include "app/ui/kit/DesignSystem/Components/Swatches/MixedColorBackgroundSwatchGrid.h"
-#include "app/editor/look/CustomBackgroundImport.h"
+#include "app/editor/look/appearance/CustomBackgroundImport.h"
 #include "app/storage/durable/RecordingStorageNamespace.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "app/ui/editor/inspector/InspectorTexts.h"

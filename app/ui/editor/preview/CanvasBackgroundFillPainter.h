@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/editor/look/CanvasBackgroundFill.h"
+#include "app/editor/look/appearance/CanvasBackgroundFill.h"
 
 #include <QPainterPath>
 

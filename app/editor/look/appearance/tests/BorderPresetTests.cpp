@@ -1,4 +1,4 @@
-#include "app/editor/look/BorderPreset.h"
+#include "app/editor/look/appearance/BorderPreset.h"
 #include "app/model/look/ProjectLook.h"
 
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/editor/look/CustomBackgroundImport.h"
+#include "app/editor/look/appearance/CustomBackgroundImport.h"
 #include "platform/fs/FileSystem.h"
 #include "tests/support/TemporaryDirectory.h"
 
