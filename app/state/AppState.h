@@ -329,6 +329,11 @@ public:
 
     static const Log& editorPresentationLogger();
 
+    // Runs the work on the worker pool and its continuation on the main thread, while this state
+    // still exists. The work takes and returns values only.
+    template<typename Result>
+    void inBackground(std::function<Result()> work, std::function<void(AppState&, Result)> then);
+
 protected:
     // For the state's subclasses: the environment with make()'s defaults filled in, the state made
     // on it, then started once a shared pointer owns it.
@@ -387,10 +392,6 @@ private:
     // Runs the work in a main-thread task while the state exists; callable from any thread.
     static void onMain(std::weak_ptr<AppState>, MainExecutor&, std::function<void(AppState&)> work);
     void onMain(std::function<void(AppState&)> work) { onMain(weak_from_this(), m_environment.mainExecutor, std::move(work)); }
-    // Runs the work on the worker pool and its continuation on the main thread, while this state
-    // still exists. The work takes and returns values only.
-    template<typename Result>
-    void inBackground(std::function<Result()> work, std::function<void(AppState&, Result)> then);
     // Waits for the task on a thread of its own, then continues on the main thread; at once without one.
     void afterLaunchTask(const std::optional<LaunchTask>&, std::function<void(AppState&)> then);
 

@@ -1,6 +1,7 @@
 #include "app/state/flows/screenshots/ScreenshotFlow.h"
 
 #include "app/state/AppState.h"
+#include "app/state/AppStateInBackground.h"
 
 #include "app/state/alerts/HandledDiagnostics.h"
 #include "app/state/errors/AppErrorQueue.h"
@@ -9,8 +10,6 @@
 #include "app/state/screenshots/ScreenshotProject.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/exec/Clock.h"
-#include "platform/exec/MainExecutor.h"
-#include "platform/exec/WorkerPool.h"
 #include "platform/image/ImageEncoding.h"
 #include "platform/image/ImageThumbnail.h"
 #include "platform/paths/Paths.h"
@@ -128,20 +127,16 @@ std::optional<std::filesystem::path> ScreenshotFlow::rescuePresentedScreenshot(c
 
 void ScreenshotFlow::reloadPresentedScreenshot(const Uuid& entryID, const std::filesystem::path& file)
 {
-    const auto& environment = m_state.environment();
     // The file is read on the worker pool; the preview takes the pictures on the main thread, while the
     // state still exists.
-    environment.workers.submit([file, entryID, weakState = m_state.weak_from_this(), &mainExecutor = environment.mainExecutor] {
-        auto reloaded = std::make_shared<ReloadedPreview>(reloadPreview(file, previewThumbnailMaxSide));
-        mainExecutor.post([weakState, entryID, reloaded] {
-            auto state = weakState.lock();
-            if (!state || !reloaded->thumbnail || !reloaded->fullImage)
+    m_state.inBackground<ReloadedPreview>([file] { return reloadPreview(file, previewThumbnailMaxSide); },
+        [entryID](AppState& state, ReloadedPreview reloaded) {
+            if (!reloaded.thumbnail || !reloaded.fullImage)
                 return;
-            const auto& stack = state->environment().screenshotPreviewStack;
-            stack->refreshEntry(entryID, reloaded->thumbnail, reloaded->fullImage);
+            const auto& stack = state.environment().screenshotPreviewStack;
+            stack->refreshEntry(entryID, reloaded.thumbnail, reloaded.fullImage);
             stack->clearTransientSourceImage(entryID);
         });
-    });
 }
 
 }
