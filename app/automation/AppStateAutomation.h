@@ -2,8 +2,8 @@
 
 #include "app/automation/AutomationAnnotationKind.h"
 #include "app/editor/export/automation/AutomationExportPhase.h"
-#include "app/editor/look/CropRatioPreset.h"
 #include "app/model/export/ExportSettings.h"
+#include "app/model/look/CropRatioPreset.h"
 #include "app/model/look/CursorStyle.h"
 #include "app/state/AppState.h"
 #include "app/state/automation/project/AutomationProjectInfo.h"

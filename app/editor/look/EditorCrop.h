@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/editor/core/ImageCropSnapshot.h"
 #include "app/editor/look/HeadlessCropRatio.h"
-#include "app/editor/look/ImageCropSnapshot.h"
 #include "app/model/annotations/Annotation.h"
 #include "app/model/look/WindowScreenshotGeometry.h"
 #include "app/model/recording/CursorRecording.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/editor/look/ImageCropSnapshot.h"
+#include "app/editor/core/ImageCropSnapshot.h"
 #include "app/editor/screenshot/ImageOrientationChange.h"
 #include "app/model/look/WindowScreenshotGeometry.h"
 #include "app/model/recording/WindowCaptureSurface.h"

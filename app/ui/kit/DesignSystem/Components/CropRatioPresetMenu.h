@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/editor/look/CropRatioPreset.h"
+#include "app/model/look/CropRatioPreset.h"
 
 #include <QWidget>
 

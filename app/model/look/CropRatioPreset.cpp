@@ -1,4 +1,4 @@
-#include "app/editor/look/CropRatioPreset.h"
+#include "app/model/look/CropRatioPreset.h"
 
 namespace kestrovane {
 

@@ -1,4 +1,4 @@
-#include "app/editor/look/CropRatioPreset.h"
+#include "app/model/look/CropRatioPreset.h"
 
 #include <charconv>
 #include <gtest/gtest.h>
