@@ -21,8 +21,12 @@ namespace kestrovane {
 namespace {
 
 constexpr AVRational videoTimeBase { 1, 60000 };
-// Frames waiting for the encoder; audio buffers are small and come in bursts, so they get more room.
-constexpr std::size_t videoQueueCapacity = 2;
+// Frames waiting for the encoder: two for a live source, whose next frame comes whether the encoder is
+// ready or not; one for a source that waits for room (an export), whose next frame is then composed
+// while the encoder codes, and every frame more holds a picture in memory. Audio buffers are small and
+// come in bursts, so they get more room.
+constexpr std::size_t liveVideoQueueCapacity = 2;
+constexpr std::size_t videoQueueCapacity = 1;
 constexpr std::size_t audioQueueCapacity = 64;
 
 struct FormatContextFreer {
@@ -247,7 +251,7 @@ public:
 class MovVideoInput final : public QueuedInput<VideoWriterInput> {
 public:
     MovVideoInput(MovSegmentWriter::Core& core, AVStream& stream, VideoOutputSettings settings, std::unique_ptr<VideoFrameEncoder> encoder)
-        : QueuedInput(core, videoQueueCapacity, stream)
+        : QueuedInput(core, settings.realTime ? liveVideoQueueCapacity : videoQueueCapacity, stream)
         , m_settings(std::move(settings))
         , m_encoder(std::move(encoder))
     {

@@ -29,11 +29,12 @@ Environment Environment::withDefaults() const
         environment.readAudioSample = [](CompositionAudioMixReader& reader) { return reader.copyNextSampleBuffer(); };
     if (!environment.composePool)
         environment.composePool = &WorkerPool::shared();
-    // One frame for each of two pool threads and one for the appending thread keep the encoder fed:
-    // it takes most of the time. Every frame more holds a source picture, an output buffer and a
-    // working set while it waits, and more threads only spread the same work.
+    // One frame on a pool thread and one for the appending thread keep the encoder fed: it takes most
+    // of the time, and a frame composes in a fraction of a frame's coding. Every frame more holds a
+    // source picture, an output buffer and a working set while it waits, and more threads only spread
+    // the same work.
     if (environment.composeAhead == 0)
-        environment.composeAhead = std::min<std::size_t>(environment.composePool->threadCount(), 2) + 1;
+        environment.composeAhead = std::min<std::size_t>(environment.composePool->threadCount(), 1) + 1;
     if (!environment.finishTimers)
         environment.finishTimers = &MainExecutor::shared();
     return environment;

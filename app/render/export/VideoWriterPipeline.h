@@ -83,9 +83,8 @@ struct Environment {
     MainExecutor* finishTimers = nullptr;
     // The composer of each frame; by default the export compositor with the configuration's resources.
     VideoWriterSession::FrameComposer compose;
-    // How many frames are composed ahead of the writer, and where: by default one for each of at most
-    // two shared worker pool threads and one for the appending thread; 1 composes each frame when it is
-    // due. The frame path's pools hold as many pictures as this depth keeps in flight.
+    // How many frames are composed ahead of the writer, and where: by default one for a shared worker
+    // pool thread and one for the appending thread; 1 composes each frame when it is due. The frame path's pools hold as many pictures as this depth keeps in flight.
     std::size_t composeAhead = 0;
     WorkerPool* composePool = nullptr;
     // Whether pictures shown as they are go to an 8-bit encoder in their own planes where that is
