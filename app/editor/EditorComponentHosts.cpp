@@ -30,7 +30,7 @@ void replaceScreenshotImage(EditorViewModel& editor, std::shared_ptr<const QImag
 {
     const Size size { static_cast<double>(image->width()), static_cast<double>(image->height()) };
     editor.sourceImage.set(std::move(image));
-    editor.textRecognition().handleSourceImageChangeForTextRecognition();
+    editor.screenshot().textRecognition().handleSourceImageChangeForTextRecognition();
     editor.updateProject([&](Project& changed) { changed.windowCaptureSurface = surface; });
     editor.sourceAspectRatio.set(size.width / size.height);
     editor.sourcePixelSize.set(size);
@@ -49,13 +49,13 @@ ImageCropSnapshot imageCropSnapshot(const EditorViewModel& editor)
         .cropRect = *editor.crop().cropRect(),
         .sourceImageURL = editor.project->sourceImageURL,
         .sourceVideoURL = editor.project->sourceVideoURL,
-        .screenshotImageModified = editor.screenshotImageModified };
+        .screenshotImageModified = editor.screenshot().screenshotImageModified() };
 }
 
 void restoreImageSnapshot(EditorViewModel& editor, const ImageCropSnapshot& snapshot, bool restoresCropRect)
 {
     editor.sourceImage.set(snapshot.image);
-    editor.textRecognition().handleSourceImageChangeForTextRecognition();
+    editor.screenshot().textRecognition().handleSourceImageChangeForTextRecognition();
     editor.updateProject([&](Project& changed) { changed.windowCaptureSurface = snapshot.windowCaptureSurface; });
     editor.sourceAspectRatio.set(snapshot.sourceAspectRatio);
     editor.sourcePixelSize.set(snapshot.sourcePixelSize);
@@ -65,12 +65,33 @@ void restoreImageSnapshot(EditorViewModel& editor, const ImageCropSnapshot& snap
         editor.crop().cropRect().set(snapshot.cropRect);
     editor.updateProject([&](Project& changed) { changed.sourceImageURL = snapshot.sourceImageURL; });
     editor.updateProject([&](Project& changed) { changed.sourceVideoURL = snapshot.sourceVideoURL; });
-    editor.screenshotImageModified = snapshot.screenshotImageModified;
+    editor.screenshot().setScreenshotImageModified(snapshot.screenshotImageModified);
     editor.annotations().updatePixelatedImage();
     editor.stampUpdatedAt();
     editor.objectWillChange().emit();
 }
 
+}
+
+void EditorViewModel::ComponentHosts::Screenshot::setSourceImage(std::shared_ptr<const QImage> image)
+{
+    m_editor.sourceImage.set(std::move(image));
+}
+
+void EditorViewModel::ComponentHosts::Screenshot::sourceImageDidLoad(const QImage& image)
+{
+    const double width = image.width();
+    const double height = image.height();
+    m_editor.sourceAspectRatio.set(height < 1 ? std::nullopt : std::optional(width / height));
+    m_editor.sourcePixelSize.set(Size { width, height });
+    m_editor.exports().syncImageExportWidthFromPreset();
+    if (!m_editor.annotations().mosaicRegions()->empty())
+        m_editor.annotations().updatePixelatedImage();
+}
+
+void EditorViewModel::ComponentHosts::Screenshot::withoutDirtyTracking(const std::function<void()>& change)
+{
+    m_editor.saving().withoutDirtyTracking(change);
 }
 
 const Project& EditorViewModel::ComponentHosts::TextRecognition::project() const { return *m_editor.project; }
@@ -112,7 +133,7 @@ void EditorViewModel::ComponentHosts::ImageTransform::replaceSourceImage(std::sh
     replaceScreenshotImage(m_editor, std::move(image), surface);
 }
 
-void EditorViewModel::ComponentHosts::ImageTransform::markScreenshotImageModified() { m_editor.screenshotImageModified = true; }
+void EditorViewModel::ComponentHosts::ImageTransform::markScreenshotImageModified() { m_editor.screenshot().setScreenshotImageModified(true); }
 
 std::vector<Rect> EditorViewModel::ComponentHosts::ImageTransform::mosaicRegions() const { return *m_editor.annotations().mosaicRegions(); }
 
@@ -153,7 +174,7 @@ void EditorViewModel::ComponentHosts::Crop::replaceSourceImage(std::shared_ptr<c
     replaceScreenshotImage(m_editor, std::move(image), surface);
 }
 
-void EditorViewModel::ComponentHosts::Crop::markScreenshotImageModified() { m_editor.screenshotImageModified = true; }
+void EditorViewModel::ComponentHosts::Crop::markScreenshotImageModified() { m_editor.screenshot().setScreenshotImageModified(true); }
 
 ImageCropSnapshot EditorViewModel::ComponentHosts::Crop::captureImageCropSnapshot() const { return imageCropSnapshot(m_editor); }
 
@@ -271,12 +292,12 @@ MosaicStyle EditorViewModel::ComponentHosts::Exports::mosaicStyle() const { retu
 
 bool EditorViewModel::ComponentHosts::Exports::hasSelectedRecognizedText() const
 {
-    return !m_editor.textRecognition().selectedRecognizedTextFragments().empty();
+    return !m_editor.screenshot().textRecognition().selectedRecognizedTextFragments().empty();
 }
 
 bool EditorViewModel::ComponentHosts::Exports::copySelectedRecognizedText(SharedRecoveryProcessLease* sharedRecoveryProcessLease)
 {
-    auto& recognition = m_editor.textRecognition();
+    auto& recognition = m_editor.screenshot().textRecognition();
     return recognition.copyRecognizedTextFragments(recognition.selectedRecognizedTextFragments(), sharedRecoveryProcessLease);
 }
 

@@ -8,8 +8,7 @@
 #include "app/editor/look/EditorLook.h"
 #include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/saving/EditorSaving.h"
-#include "app/editor/screenshot/ScreenshotImageTransform.h"
-#include "app/editor/screenshot/ScreenshotTextRecognition.h"
+#include "app/editor/screenshot/EditorScreenshot.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/editor/zoom/EditorZoom.h"
 
@@ -18,6 +17,20 @@ namespace kestrovane {
 // What the editor gives each of its components: a narrow view of the core, written in terms of the
 // editor's own state so that no component reaches into another's.
 struct EditorViewModel::ComponentHosts {
+    class Screenshot final : public EditorScreenshot::Host {
+    public:
+        explicit Screenshot(EditorViewModel& editor)
+            : m_editor(editor)
+        {
+        }
+        void setSourceImage(std::shared_ptr<const QImage>) override;
+        void sourceImageDidLoad(const QImage&) override;
+        void withoutDirtyTracking(const std::function<void()>& change) override;
+
+    private:
+        EditorViewModel& m_editor;
+    };
+
     class TextRecognition final : public ScreenshotTextRecognition::Host {
     public:
         explicit TextRecognition(EditorViewModel& editor)
@@ -277,7 +290,8 @@ struct EditorViewModel::ComponentHosts {
     };
 
     explicit ComponentHosts(EditorViewModel& editor)
-        : textRecognition(editor)
+        : screenshot(editor)
+        , textRecognition(editor)
         , imageTransform(editor)
         , crop(editor)
         , playback(editor)
@@ -291,6 +305,7 @@ struct EditorViewModel::ComponentHosts {
     {
     }
 
+    Screenshot screenshot;
     TextRecognition textRecognition;
     ImageTransform imageTransform;
     Crop crop;

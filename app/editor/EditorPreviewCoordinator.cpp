@@ -13,7 +13,7 @@
 #include "app/editor/EditorViewModelServices.h"
 #include "app/editor/preview/PreviewItemMaking.h"
 #include "app/editor/preview/PreviewStructureSignature.h"
-#include "app/editor/screenshot/ScreenshotTextRecognition.h"
+#include "app/editor/screenshot/EditorScreenshot.h"
 #include "platform/error/CancellationError.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/exec/Clock.h"
@@ -220,7 +220,7 @@ void rebuildFromProbe(const std::shared_ptr<AssetRetry>& retry, EditorViewModel&
                 return;
             if (frame) {
                 editor->sourceImage.set(std::make_shared<const QImage>(std::move(*frame)));
-                editor->textRecognition().handleSourceImageChangeForTextRecognition();
+                editor->screenshot().textRecognition().handleSourceImageChangeForTextRecognition();
             }
             suggest(*editor, std::move(probe));
         });

@@ -3,7 +3,7 @@
 
 #include "app/editor/EditorViewModelServices.h"
 #include "app/editor/annotations/EditorAnnotations.h"
-#include "app/editor/screenshot/ScreenshotImageTransform.h"
+#include "app/editor/screenshot/EditorScreenshot.h"
 #include "app/editor/look/EditorCrop.h"
 #include "app/model/look/WindowScreenshotGeometry.h"
 #include "platform/image/BoundedImageDecoder.h"
@@ -64,8 +64,8 @@ struct ScreenshotBootstrap {
     // Whether the user left the picture as it was when the loading started.
     bool isUnedited(const EditorViewModel& now) const
     {
-        return now.screenshotImageModified == imageModified && now.project->annotations == annotations
-            && *now.annotations().mosaicRegions() == mosaicRegions && *now.crop().cropRect() == cropRect && !*now.imageTransform().isTransforming();
+        return now.screenshot().screenshotImageModified() == imageModified && now.project->annotations == annotations
+            && *now.annotations().mosaicRegions() == mosaicRegions && *now.crop().cropRect() == cropRect && !*now.screenshot().imageTransform().isTransforming();
     }
 };
 
@@ -109,7 +109,7 @@ void refreshSurfaceOnly(const std::shared_ptr<const ScreenshotBootstrap>& run, Q
         auto surface = WindowScreenshotGeometry::resolvedSurface(run->surface, image);
         run->onMain([run, surface = std::move(surface)](EditorViewModel& editor) {
             if (isSamePicture(*editor.sourceImage, run->shownImage))
-                editor.applyResolvedWindowCaptureSurface(surface);
+                editor.screenshot().applyResolvedWindowCaptureSurface(surface);
         });
     });
 }
@@ -121,9 +121,9 @@ void applyLoadedScreenshot(const std::shared_ptr<const ScreenshotBootstrap>& run
     if (!isSamePicture(*editor.sourceImage, run->shownImage))
         return;
     if (run->keepsImage) {
-        editor.applyResolvedWindowCaptureSurface(surface);
+        editor.screenshot().applyResolvedWindowCaptureSurface(surface);
     } else if (run->isUnedited(editor)) {
-        editor.applyLoadedSourceImage(displayImage, surface);
+        editor.screenshot().applyLoadedSourceImage(displayImage, surface);
     } else {
         if (run->isWindowCapture)
             refreshSurfaceOnly(run, std::move(image));
@@ -134,7 +134,7 @@ void applyLoadedScreenshot(const std::shared_ptr<const ScreenshotBootstrap>& run
 
 void failScreenshotLoading(const ScreenshotBootstrap& run, const char* message)
 {
-    run.onMain([message](EditorViewModel& editor) { editor.imageLoadError.set(Localizer::shared().localizedString(message)); });
+    run.onMain([message](EditorViewModel& editor) { editor.screenshot().imageLoadError().set(Localizer::shared().localizedString(message)); });
 }
 
 // Off the main thread: the picture, without its transparent border unless it is kept as it is, and
@@ -180,7 +180,7 @@ void EditorSessionCoordinator::bootstrapScreenshot(const Project& project)
     run->runInBackground = editor->services().runInBackground;
     run->imageURL = project.sourceImageURL;
     run->transientImage = project.transientSourceImage;
-    run->imageModified = editor->screenshotImageModified;
+    run->imageModified = editor->screenshot().screenshotImageModified();
     run->keepsImage = *editor->sourceImage && project.isWindowCapture;
     run->isWindowCapture = project.isWindowCapture;
     run->surface = project.windowCaptureSurface;

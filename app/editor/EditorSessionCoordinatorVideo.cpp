@@ -12,7 +12,7 @@
 #include "app/editor/EditorViewModelServices.h"
 #include "app/editor/preview/PreviewItemMaking.h"
 #include "app/editor/preview/PreviewStructureSignature.h"
-#include "app/editor/screenshot/ScreenshotTextRecognition.h"
+#include "app/editor/screenshot/EditorScreenshot.h"
 #include "platform/error/CancellationError.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/log/Log.h"
@@ -83,7 +83,7 @@ void suggestFromVideoFrame(const std::shared_ptr<VideoBackgroundSuggestions>& ru
 {
     if (!*editor.sourceImage) {
         editor.sourceImage.set(std::make_shared<const QImage>(frame));
-        editor.textRecognition().handleSourceImageChangeForTextRecognition();
+        editor.screenshot().textRecognition().handleSourceImageChangeForTextRecognition();
     }
     const auto& suggest = editor.services().suggestBackgrounds;
     if (!suggest) {

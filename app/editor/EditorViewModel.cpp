@@ -90,12 +90,12 @@ EditorViewModel::EditorViewModel(Passkey, Project initialProject, Uuid saveQueue
     , m_sessionCoordinator(std::make_shared<EditorSessionCoordinator>())
     , m_componentHosts(std::make_unique<ComponentHosts>(*this))
     , m_toolDefaults(std::make_unique<AnnotationToolDefaults>(m_objectWillChange, m_services->userDefaults))
-    , m_textRecognition(std::make_unique<ScreenshotTextRecognition>(m_componentHosts->textRecognition, m_objectWillChange,
+    , m_screenshot(std::make_unique<EditorScreenshot>(*this, m_componentHosts->screenshot, m_componentHosts->textRecognition,
           ScreenshotTextRecognition::Services { .preferences = m_services->userDefaults,
               .mainExecutor = m_services->mainExecutor,
               .recognizer = m_services->textRecognizer,
-              .clipboard = m_services->textClipboard }))
-    , m_imageTransform(std::make_unique<ScreenshotImageTransform>(*this, m_componentHosts->imageTransform))
+              .clipboard = m_services->textClipboard },
+          m_componentHosts->imageTransform))
     , m_playback(std::make_unique<EditorPlayback>(*this, m_componentHosts->playback, m_services->makePlayer ? m_services->makePlayer() : nullptr))
     , m_crop(std::make_unique<EditorCrop>(*this, m_componentHosts->crop))
     , m_look(std::make_unique<EditorLook>(*this, m_componentHosts->look))
@@ -274,7 +274,7 @@ void EditorViewModel::selectedZoomSpanIdDidChange()
 bool EditorViewModel::isPreviewMediaLoading() const
 {
     if (project->mediaKind == MediaKind::screenshot)
-        return !*sourceImage && !*imageLoadError;
+        return !*sourceImage && !*m_screenshot->imageLoadError();
     return !*hasCompletedInitialPreviewBootstrap && (!*isPlayerReady || !*isPreviewHostReady);
 }
 

@@ -45,6 +45,7 @@ class EditorPendingInputCommit;
 class EditorPlayback;
 class EditorPreviewCoordinator;
 class EditorSaving;
+class EditorScreenshot;
 class EditorSessionCoordinator;
 class EditorTimelineModel;
 class EditorZoom;
@@ -52,9 +53,6 @@ struct EditorStateSnapshot;
 struct PreviewItemServices;
 class PreviewPlayerItem;
 struct ProjectSaveRequestSnapshot;
-class ScreenshotImageTransform;
-class ScreenshotTextRecognition;
-struct WindowCaptureSurface;
 
 // The state of one open editor window: the project being edited, the playhead, every selection, the
 // draw tools and their defaults, the export sheet settings, captions, saving and drafts. Views follow
@@ -106,20 +104,11 @@ public:
     PublishedProperty<std::optional<EditDraftRestoredNotice>> restoredDraftNotice { m_objectWillChange };
     // The accepted saves that have not ended yet.
     std::int64_t projectSaveActivityCount = 0;
-    bool screenshotImageModified = false;
 
-    // The screenshot.
+    // The source media as shown: its size in pixels, and a screenshot's picture (the screenshot
+    // component loads it; the exports, the mosaic, the crop, text recognition and the canvas read it).
     PublishedProperty<std::optional<Size>> sourcePixelSize { m_objectWillChange };
     PublishedProperty<std::shared_ptr<const QImage>> sourceImage { m_objectWillChange };
-    PublishedProperty<std::optional<std::string>> imageLoadError { m_objectWillChange };
-    // The picture loaded for the screenshot becomes the source image: recognised text starts over (a
-    // hint that the picture has text is kept), the source size follows the picture (no aspect ratio
-    // below one pixel of height), the image export width follows its preset, and the mosaic is made
-    // again. A window capture takes the surface too.
-    void applyLoadedSourceImage(const QImage&, const WindowCaptureSurface& windowCaptureSurface);
-    // A window capture's surface as found in its picture; not an edit, so the project is not made
-    // dirty. Nothing for other screenshots.
-    void applyResolvedWindowCaptureSurface(const WindowCaptureSurface&);
     // The source video's size, sound and length as its metrics give them.
     void applySourceMediaMetrics(const EditorSourceMediaProbe::Metrics&);
 
@@ -165,12 +154,10 @@ public:
     const Services& services() const { return *m_services; }
 
     // The editor's components, one per concern.
-    ScreenshotTextRecognition& textRecognition() { return *m_textRecognition; }
-    const ScreenshotTextRecognition& textRecognition() const { return *m_textRecognition; }
+    EditorScreenshot& screenshot() { return *m_screenshot; }
+    const EditorScreenshot& screenshot() const { return *m_screenshot; }
     AnnotationToolDefaults& toolDefaults() { return *m_toolDefaults; }
     const AnnotationToolDefaults& toolDefaults() const { return *m_toolDefaults; }
-    ScreenshotImageTransform& imageTransform() { return *m_imageTransform; }
-    const ScreenshotImageTransform& imageTransform() const { return *m_imageTransform; }
     EditorPlayback& playback() { return *m_playback; }
     const EditorPlayback& playback() const { return *m_playback; }
     EditorLook& look() { return *m_look; }
@@ -342,8 +329,7 @@ private:
     struct ComponentHosts;
     std::unique_ptr<ComponentHosts> m_componentHosts;
     std::unique_ptr<AnnotationToolDefaults> m_toolDefaults;
-    std::unique_ptr<ScreenshotTextRecognition> m_textRecognition;
-    std::unique_ptr<ScreenshotImageTransform> m_imageTransform;
+    std::unique_ptr<EditorScreenshot> m_screenshot;
     std::unique_ptr<EditorPlayback> m_playback;
     // Before the look, which asks for the crop in effect.
     std::unique_ptr<EditorCrop> m_crop;

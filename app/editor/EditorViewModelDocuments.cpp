@@ -70,7 +70,7 @@ ProjectDocument EditorViewModel::captureDocumentSnapshot() const
     state.annotationNumberSize = *m_toolDefaults->annotationNumberSize();
     state.annotationTextBackground = *m_toolDefaults->annotationTextBackground();
     state.exportFilename = *m_exports->exportFilename();
-    state.screenshotImageModified = screenshotImageModified;
+    state.screenshotImageModified = m_screenshot->screenshotImageModified();
     // Carries the editor-state raw values the reader did not recognise, so they are written back as read.
     return ProjectDocument::forSaving(*project, std::move(state));
 }
@@ -126,7 +126,7 @@ void EditorViewModel::applyEditorState(const EditorStateSnapshot& state)
     m_toolDefaults->annotationNumberSize().set(state.annotationNumberSize);
     m_toolDefaults->annotationTextBackground().set(state.annotationTextBackground);
     m_exports->exportFilename().set(state.exportFilename);
-    screenshotImageModified = state.screenshotImageModified;
+    m_screenshot->setScreenshotImageModified(state.screenshotImageModified);
 }
 
 // Committing the pending edits may itself mark changes; the generation is read after it, so the
@@ -146,7 +146,7 @@ std::uint64_t EditorViewModel::editDraftDirtyGeneration() const { return m_savin
 
 std::optional<QImage> EditorViewModel::editDraftEditedStill() const
 {
-    if (project->mediaKind != MediaKind::screenshot || !screenshotImageModified || !*sourceImage)
+    if (project->mediaKind != MediaKind::screenshot || !m_screenshot->screenshotImageModified() || !*sourceImage)
         return std::nullopt;
     return **sourceImage;
 }

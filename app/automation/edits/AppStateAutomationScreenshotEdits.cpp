@@ -2,7 +2,7 @@
 
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/annotations/EditorAnnotations.h"
-#include "app/editor/screenshot/ScreenshotTextRecognition.h"
+#include "app/editor/screenshot/EditorScreenshot.h"
 #include "app/state/windows/EditorWindowStoring.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/json/EnumRawValues.h"
@@ -42,7 +42,7 @@ void answer(const AutomationHandlerCompletion<Value>& completion, Body&& body)
 AutomationRecognizedText recognizedText(const EditorViewModel& editor)
 {
     AutomationRecognizedText recognized;
-    for (const auto& line : *editor.textRecognition().recognizedTextLines()) {
+    for (const auto& line : *editor.screenshot().textRecognition().recognizedTextLines()) {
         if (!recognized.lines.empty())
             recognized.text += '\n';
         recognized.text += line.text;
@@ -55,7 +55,7 @@ AutomationRecognizedText recognizedText(const EditorViewModel& editor)
 // read the image, so that an agent asking again retries a failure without repeating a success.
 void startRecognitionIfNeeded(EditorViewModel& editor)
 {
-    auto& recognition = editor.textRecognition();
+    auto& recognition = editor.screenshot().textRecognition();
     if (*recognition.recognizedTextIsLoading())
         return;
     if (!*recognition.recognizedTextScanCompleted()
@@ -116,7 +116,7 @@ void AppStateAutomation::automationRecognizedText(AutomationHandlerCompletion<Au
             editor = found.take();
             if (!*editor->sourceImage)
                 throw screenshotEditRefusal("the screenshot's image is not loaded yet");
-            if (!editor->textRecognition().prepareForUserInitiatedRecognition())
+            if (!editor->screenshot().textRecognition().prepareForUserInitiatedRecognition())
                 throw screenshotEditRefusal("text recognition is unavailable: it is off in Settings, or the recognizer could not start on this computer");
         } catch (...) {
             return completion(Result::failure(std::current_exception()));
@@ -146,7 +146,7 @@ void AppStateAutomation::automationRecognizedText(AutomationHandlerCompletion<Au
 void AppStateAutomation::automationWaitForTextRecognition(const std::shared_ptr<EditorViewModel>& editor,
     AutomationHandlerCompletion<AutomationDone> done)
 {
-    if (!editor || *editor->textRecognition().recognizedTextScanCompleted())
+    if (!editor || *editor->screenshot().textRecognition().recognizedTextScanCompleted())
         return done(AutomationHandlerResult<AutomationDone>::success({}));
     pollForTextRecognition(editor, 0, std::move(done));
 }
@@ -162,7 +162,7 @@ void AppStateAutomation::pollForTextRecognition(std::weak_ptr<EditorViewModel> e
         auto model = editor.lock();
         const int waited = steps + 1;
         // A closed editor ends the wait; the caller's check of the open editor answers for it.
-        if (!state || !model || *model->textRecognition().recognizedTextScanCompleted())
+        if (!state || !model || *model->screenshot().textRecognition().recognizedTextScanCompleted())
             return done(Result::success({}));
         if (waited >= textRecognitionMaximumPolls)
             return done(Result::failure(std::make_exception_ptr(screenshotEditRefusal("timed out waiting for text recognition"))));

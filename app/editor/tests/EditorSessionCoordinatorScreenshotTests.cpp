@@ -3,7 +3,7 @@
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/look/EditorCrop.h"
 #include "app/editor/look/EditorLook.h"
-#include "app/editor/screenshot/ScreenshotImageTransform.h"
+#include "app/editor/screenshot/EditorScreenshot.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
 #include "tests/support/PngSizeClaim.h"
@@ -108,7 +108,7 @@ TEST(EditorSessionCoordinatorScreenshot, TheShownPictureIsTheFilesOrTheTransient
             // The file named beside it does not exist: the transient picture is all that is read.
             rig.setSource(Url::fileUrl((rig.folder / "never-written.png").string()), std::make_shared<const QImage>(bordered));
         }
-        rig->screenshotImageModified = testCase.modified;
+        rig->screenshot().setScreenshotImageModified(testCase.modified);
         rig->startMediaBootstrap();
         EXPECT_EQ(*rig->sourcePixelSize, std::optional(Size { double(testCase.early.width()), double(testCase.early.height()) })) << "before decoding";
         EXPECT_EQ(*rig->sourceImage, nullptr);
@@ -119,7 +119,7 @@ TEST(EditorSessionCoordinatorScreenshot, TheShownPictureIsTheFilesOrTheTransient
         EXPECT_EQ(*rig->sourcePixelSize, std::optional(Size { double(testCase.shown.width()), double(testCase.shown.height()) }));
         ASSERT_TRUE(rig->sourceAspectRatio->has_value());
         EXPECT_DOUBLE_EQ(**rig->sourceAspectRatio, double(testCase.shown.width()) / testCase.shown.height());
-        EXPECT_EQ(*rig->imageLoadError, std::nullopt);
+        EXPECT_EQ(*rig->screenshot().imageLoadError(), std::nullopt);
         EXPECT_FALSE(*rig->saving().needsSave()) << "loading is no edit";
 
         // Eight suggestions for the picture shown, applied while it is still the one shown.
@@ -169,7 +169,7 @@ TEST(EditorSessionCoordinatorScreenshot, ASourceThatCannotBeReadSaysSoAndShowsNo
         rig->saving().setDirtyTrackingSuppressed(false);
         rig->startMediaBootstrap();
         rig.finishLoading();
-        EXPECT_EQ(*rig->imageLoadError, std::optional<std::string>(testCase.error));
+        EXPECT_EQ(*rig->screenshot().imageLoadError(), std::optional<std::string>(testCase.error));
         EXPECT_EQ(*rig->sourceImage, nullptr);
         EXPECT_EQ(rig->project->windowCaptureSurface, WindowCaptureSurface {});
         EXPECT_FALSE(*rig->saving().needsSave());
@@ -193,8 +193,8 @@ TEST(EditorSessionCoordinatorScreenshot, AnEditBeforeThePictureArrivesKeepsTheSh
              editor.project.set(project);
          } },
         { "a mosaic region", [](EditorViewModel& editor) { editor.annotations().mosaicRegions().set({ Rect { 0.2, 0.2, 0.3, 0.3 } }); } },
-        { "the picture marked modified", [](EditorViewModel& editor) { editor.screenshotImageModified = true; } },
-        { "a turn under way", [](EditorViewModel& editor) { editor.imageTransform().rotateClockwise(); }, true },
+        { "the picture marked modified", [](EditorViewModel& editor) { editor.screenshot().setScreenshotImageModified(true); } },
+        { "a turn under way", [](EditorViewModel& editor) { editor.screenshot().imageTransform().rotateClockwise(); }, true },
     };
     for (const bool windowCapture : { false, true }) {
         for (const auto& testCase : cases) {
@@ -208,7 +208,7 @@ TEST(EditorSessionCoordinatorScreenshot, AnEditBeforeThePictureArrivesKeepsTheSh
             rig->startMediaBootstrap();
             testCase.edit(*rig.editor);
             if (testCase.showsAPicture)
-                EXPECT_TRUE(*rig->imageTransform().isTransforming());
+                EXPECT_TRUE(*rig->screenshot().imageTransform().isTransforming());
             rig.finishLoading();
 
             EXPECT_EQ(*rig->sourceImage, shown) << "kept";
@@ -307,7 +307,7 @@ TEST(EditorSessionCoordinatorScreenshot, ALoadedPictureKeepsAHintThatItHasTextAn
 TEST(EditorSessionCoordinatorScreenshot, APictureWithoutHeightHasNoAspectRatio)
 {
     ScreenshotRig rig;
-    rig->applyLoadedSourceImage(QImage(), {});
+    rig->screenshot().applyLoadedSourceImage(QImage(), {});
     EXPECT_EQ(*rig->sourceAspectRatio, std::nullopt);
     EXPECT_EQ(*rig->sourcePixelSize, std::optional(Size { 0, 0 }));
 }
@@ -320,7 +320,7 @@ TEST(EditorSessionCoordinatorScreenshot, AResolvedSurfaceIsStoredForWindowCaptur
         ScreenshotRig rig([&](Project& project) { project.isWindowCapture = windowCapture; });
         // Tracking on, as once the window shows its editor.
         rig->saving().setDirtyTrackingSuppressed(false);
-        rig->applyResolvedWindowCaptureSurface(surface);
+        rig->screenshot().applyResolvedWindowCaptureSurface(surface);
         EXPECT_EQ(rig->project->windowCaptureSurface, windowCapture ? surface : WindowCaptureSurface {});
         EXPECT_FALSE(*rig->saving().needsSave());
         EXPECT_FALSE(rig->saving().isDirtyTrackingSuppressed()) << "given back";

@@ -3,6 +3,7 @@
 #include "app/editor/core/EditorTaskStore.h"
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/playback/EditorPlayback.h"
+#include "app/editor/screenshot/EditorScreenshot.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
@@ -292,7 +293,7 @@ TEST(EditorViewModelConstruction, MediaBootstrapStartsTheScreenshotAtOnceAndTheV
     EXPECT_EQ(surroundings.backgroundWork.size(), 1u);
     surroundings.runBackgroundWork();
     surroundings.executor.runUntilIdle();
-    EXPECT_EQ(*screenshot->imageLoadError, std::optional<std::string>("Failed to load image"));
+    EXPECT_EQ(*screenshot->screenshot().imageLoadError(), std::optional<std::string>("Failed to load image"));
 
     // The video's source is probed from the next turn on.
     const auto editor = surroundings.open(makeProject(defaults), true, true);
@@ -308,7 +309,7 @@ TEST(EditorViewModelConstruction, MediaBootstrapStartsTheScreenshotAtOnceAndTheV
     const auto withoutBootstrap = surroundings.open(screenshotProject(defaults, std::nullopt), true, false);
     surroundings.executor.runUntilIdle();
     EXPECT_TRUE(surroundings.backgroundWork.empty());
-    EXPECT_EQ(*withoutBootstrap->imageLoadError, std::nullopt);
+    EXPECT_EQ(*withoutBootstrap->screenshot().imageLoadError(), std::nullopt);
 
     // A session loads its media once.
     screenshot->startMediaBootstrap();
@@ -347,7 +348,7 @@ TEST(EditorViewModelConstruction, ReleasedOnAWorkerItTearsDownOnTheMainLoop)
     const TestGeneration generation(editor->captions().transcriptSession(), surroundings.executor);
     const auto analysis = editor->backgroundTaskStore().start(EditorTaskStore::Slot::autoZoomAnalysis);
     editor->sourceImage.set(std::make_shared<const QImage>(8, 6, QImage::Format_ARGB32));
-    editor->textRecognition().refreshRecognizedText();
+    editor->screenshot().textRecognition().refreshRecognizedText();
     ASSERT_EQ(surroundings.recognizer->requests.size(), 1u);
     const std::stop_token recognition = surroundings.recognizer->requests.front().stop;
 

@@ -1,6 +1,7 @@
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/saving/EditorSaving.h"
 #include "app/editor/annotations/EditorAnnotations.h"
+#include "app/editor/screenshot/EditorScreenshot.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/editor/look/EditorCrop.h"
@@ -46,7 +47,7 @@ TEST(EditorViewModelDocuments, AnEditedScreenshotIsTheDraftStill)
         QImage image(6, 3, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::red);
         editor->sourceImage.set(std::make_shared<const QImage>(image));
-        editor->screenshotImageModified = testCase.modified;
+        editor->screenshot().setScreenshotImageModified(testCase.modified);
 
         const auto still = editor->editDraftEditedStill();
         ASSERT_EQ(still.has_value(), testCase.expectsStill);
@@ -64,7 +65,7 @@ TEST(EditorViewModelDocuments, ACapturedDocumentHoldsTheEditorsStateAtTheReaders
     editor->toolDefaults().numberColor().set(blue);
     editor->toolDefaults().ellipseLineWidth().set(0.02);
     editor->exports().exportFilename().set("Quarterly");
-    editor->screenshotImageModified = true;
+    editor->screenshot().setScreenshotImageModified(true);
     const auto needsSave = *editor->saving().needsSave();
     const auto generation = editor->saving().dirtyGeneration();
 

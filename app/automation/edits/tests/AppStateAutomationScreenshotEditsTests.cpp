@@ -151,7 +151,7 @@ TEST(AppStateAutomationScreenshotEdits, RecognizedTextJoinsTheLinesAndStandardis
     ASSERT_EQ(result.recognizedText.lines.size(), 3u);
     for (std::size_t index = 0; index < 3; ++index) {
         SCOPED_TRACE(index);
-        const auto& held = editing.editor.textRecognition().recognizedTextLines()->at(index);
+        const auto& held = editing.editor.screenshot().textRecognition().recognizedTextLines()->at(index);
         const auto& reported = result.recognizedText.lines[index];
         EXPECT_EQ(reported.text, held.text);
         EXPECT_EQ(reported.rect, AppStateAutomation::automationStandardizedRect(held.boundingBox));
@@ -175,16 +175,16 @@ TEST(AppStateAutomationScreenshotEdits, RecognitionStartsOnlyWhenNoScanRunsOrThe
     };
     const std::vector<Case> cases = {
         { "a running scan is awaited, not restarted",
-            [](ScreenshotEditing& editing) { editing.editor.textRecognition().refreshRecognizedText(); }, 1, "Running" },
+            [](ScreenshotEditing& editing) { editing.editor.screenshot().textRecognition().refreshRecognizedText(); }, 1, "Running" },
         { "a completed scan is reused",
             [](ScreenshotEditing& editing) {
-                editing.editor.textRecognition().refreshRecognizedText();
+                editing.editor.screenshot().textRecognition().refreshRecognizedText();
                 editing.recognize({ line("Earlier", { 0.1, 0.1, 0.2, 0.1 }) });
             },
             1, "Earlier" },
         { "a scan that ended unavailable is retried",
             [](ScreenshotEditing& editing) {
-                editing.editor.textRecognition().refreshRecognizedText();
+                editing.editor.screenshot().textRecognition().refreshRecognizedText();
                 editing.failRecognition();
             },
             2, "Running" },
@@ -195,7 +195,7 @@ TEST(AppStateAutomationScreenshotEdits, RecognitionStartsOnlyWhenNoScanRunsOrThe
         testCase.arrange(editing);
         auto answer = editing.recognizedText();
         EXPECT_EQ(editing.recognizer->requests.size(), testCase.requestsAfter);
-        if (*editing.editor.textRecognition().recognizedTextIsLoading())
+        if (*editing.editor.screenshot().textRecognition().recognizedTextIsLoading())
             editing.recognize({ line("Running", { 0.1, 0.1, 0.2, 0.1 }) });
         editing.step();
         EXPECT_EQ(answer.value().recognizedText.text, testCase.text);
@@ -275,7 +275,7 @@ TEST(AppStateAutomationScreenshotEdits, AScanThatNeverCompletesTimesOutOnTheLast
     EXPECT_EQ(answer.refusal(), "timed out waiting for text recognition");
     ASSERT_EQ(editing.recognizer->requests.size(), 1u);
     EXPECT_FALSE(editing.recognizer->requests[0].stop.stop_requested());
-    EXPECT_TRUE(*editing.editor.textRecognition().recognizedTextIsLoading());
+    EXPECT_TRUE(*editing.editor.screenshot().textRecognition().recognizedTextIsLoading());
 
     // The scan finishes on its own; asking again reuses it.
     editing.recognize({ line("Late", { 0.1, 0.1, 0.2, 0.1 }) });

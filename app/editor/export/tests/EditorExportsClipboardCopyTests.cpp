@@ -88,8 +88,8 @@ TEST(EditorViewModelClipboardCopy, SelectedTextIsCopiedInsteadOfTheImage)
     ClipboardSurroundings surroundings;
     auto editor = surroundings.open();
     const auto line = textLine(0, "Hi", { 0.1, 0.1, 0.2, 0.05 });
-    editor->textRecognition().recognizedTextLines().set({ line });
-    editor->textRecognition().selectRecognizedTextFragments(line.fragments);
+    editor->screenshot().textRecognition().recognizedTextLines().set({ line });
+    editor->screenshot().textRecognition().selectRecognizedTextFragments(line.fragments);
 
     EXPECT_TRUE(editor->exports().copyToClipboard(nullptr));
 

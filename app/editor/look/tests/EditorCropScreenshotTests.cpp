@@ -1,4 +1,4 @@
-#include "app/editor/screenshot/ScreenshotTextRecognition.h"
+#include "app/editor/screenshot/EditorScreenshot.h"
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/look/EditorCrop.h"
 #include "app/editor/tests/EditorTestSupport.h"
@@ -80,7 +80,7 @@ TEST(EditorCropScreenshot, CutsTheImageAsOneStep)
     ScreenshotEditor fixture({ text({ 0.5, 0.5 }), text({ 0.95, 0.05 }) });
     auto& editor = *fixture.editor;
     editor.annotations().mosaicRegions().set({ Rect { 0.3, 0.3, 0.2, 0.2 }, Rect { 0.8, 0.8, 0.1, 0.1 } });
-    editor.textRecognition().recognizedTextScanCompleted().set(true);
+    editor.screenshot().textRecognition().recognizedTextScanCompleted().set(true);
     const auto oldImage = *editor.sourceImage;
     const auto oldAnnotations = editor.project->annotations;
     const auto oldRegions = *editor.annotations().mosaicRegions();
@@ -95,8 +95,8 @@ TEST(EditorCropScreenshot, CutsTheImageAsOneStep)
     EXPECT_EQ(*editor.sourceAspectRatio, 1.25);
     EXPECT_EQ(*editor.sourcePixelSize, (Size { 500, 400 }));
     EXPECT_FALSE(*editor.crop().cropRect());
-    EXPECT_TRUE(editor.screenshotImageModified);
-    EXPECT_FALSE(*editor.textRecognition().recognizedTextScanCompleted());
+    EXPECT_TRUE(editor.screenshot().screenshotImageModified());
+    EXPECT_FALSE(*editor.screenshot().textRecognition().recognizedTextScanCompleted());
     ASSERT_EQ(editor.project->annotations.size(), 2u);
     EXPECT_EQ(editor.project->annotations[0].id, oldAnnotations[0].id);
     expectNear(std::get<Annotation::Text>(editor.project->annotations[0].kind).position, { 0.5, 0.5 });
@@ -114,14 +114,14 @@ TEST(EditorCropScreenshot, CutsTheImageAsOneStep)
     EXPECT_EQ(*editor.sourceAspectRatio, 1.25);
     EXPECT_EQ(*editor.sourcePixelSize, (Size { 1000, 800 }));
     EXPECT_EQ(*editor.crop().cropRect(), (Rect { 0.25, 0.25, 0.5, 0.5 }));
-    EXPECT_FALSE(editor.screenshotImageModified);
+    EXPECT_FALSE(editor.screenshot().screenshotImageModified());
     EXPECT_FALSE(editor.undoManager().canUndo());
 
     ASSERT_TRUE(editor.performRedo());
     EXPECT_EQ((*editor.sourceImage)->size(), QSize(500, 400));
     EXPECT_EQ(editor.project->annotations.size(), 2u);
     EXPECT_FALSE(*editor.crop().cropRect());
-    EXPECT_TRUE(editor.screenshotImageModified);
+    EXPECT_TRUE(editor.screenshot().screenshotImageModified());
 }
 
 // A crop that cannot be carried out changes nothing, records nothing, and leaves the editing state.
@@ -165,7 +165,7 @@ TEST(EditorCropScreenshot, ARefusedCropChangesNothing)
         EXPECT_EQ(editor.project->annotations.size(), 1u);
         EXPECT_EQ(editor.annotations().mosaicRegions()->size(), 1u);
         EXPECT_EQ(editor.project->updatedAt, before);
-        EXPECT_FALSE(editor.screenshotImageModified);
+        EXPECT_FALSE(editor.screenshot().screenshotImageModified());
         EXPECT_EQ(*editor.activeDrawTool, DrawTool::crop);
         EXPECT_FALSE(editor.undoManager().canUndo());
     }

@@ -1,4 +1,5 @@
 #include "app/editor/look/EditorLook.h"
+#include "app/editor/screenshot/EditorScreenshot.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "platform/paths/Paths.h"
 #include "tests/support/TemporaryDirectory.h"
@@ -196,7 +197,7 @@ TEST(EditorViewModelLook, PreviewMediaLoading)
         { "screenshot at start", MediaKind::screenshot, [](auto&) { }, true },
         { "screenshot with its picture", MediaKind::screenshot,
             [](auto& e) { e.sourceImage.set(std::make_shared<const QImage>(4, 4, QImage::Format_ARGB32_Premultiplied)); }, false },
-        { "screenshot that failed to load", MediaKind::screenshot, [](auto& e) { e.imageLoadError.set("damaged"); }, false },
+        { "screenshot that failed to load", MediaKind::screenshot, [](auto& e) { e.screenshot().imageLoadError().set("damaged"); }, false },
     };
     for (const auto& testCase : cases) {
         for (const auto mode : { CanvasBackgroundMode::preset, CanvasBackgroundMode::image, CanvasBackgroundMode::solid }) {

@@ -2,6 +2,7 @@
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/export/EditorExports.h"
 #include "app/editor/playback/EditorPlayback.h"
+#include "app/editor/screenshot/EditorScreenshot.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/editor/tools/AnnotationToolDefaults.h"
@@ -117,7 +118,7 @@ TEST(EditorSavingDirtyTracking, UntrackedStateLeavesTheEditorClean)
         { "tool", [](EditorViewModel& editor) { editor.activeDrawTool.set(DrawTool::arrow); } },
         { "export format", [](EditorViewModel& editor) { editor.exports().exportFormat().set(ExportFormat::gif); } },
         { "package location", [](EditorViewModel& editor) { editor.projectFileURL.set(Url::fileUrl("/tmp/Demo.kestrovane")); } },
-        { "edited screenshot flag", [](EditorViewModel& editor) { editor.screenshotImageModified = true; } },
+        { "edited screenshot flag", [](EditorViewModel& editor) { editor.screenshot().setScreenshotImageModified(true); } },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);

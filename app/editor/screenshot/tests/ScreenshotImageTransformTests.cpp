@@ -1,4 +1,4 @@
-#include "app/editor/screenshot/ScreenshotImageTransform.h"
+#include "app/editor/screenshot/EditorScreenshot.h"
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/look/EditorCrop.h"
 #include "app/editor/tests/EditorTestSupport.h"
@@ -60,17 +60,17 @@ struct ScreenshotEditor {
 
     void transform(void (ScreenshotImageTransform::*operation)())
     {
-        (editor->imageTransform().*operation)();
+        (editor->screenshot().imageTransform().*operation)();
         finishAnimation();
         finishRender();
     }
 
     void expectTransformStateReset() const
     {
-        EXPECT_FALSE(*editor->imageTransform().isTransforming());
-        EXPECT_EQ(*editor->imageTransform().transformAngle(), 0);
-        EXPECT_EQ(*editor->imageTransform().transformScaleX(), 1);
-        EXPECT_EQ(*editor->imageTransform().transformScaleY(), 1);
+        EXPECT_FALSE(*editor->screenshot().imageTransform().isTransforming());
+        EXPECT_EQ(*editor->screenshot().imageTransform().transformAngle(), 0);
+        EXPECT_EQ(*editor->screenshot().imageTransform().transformScaleX(), 1);
+        EXPECT_EQ(*editor->screenshot().imageTransform().transformScaleY(), 1);
     }
 };
 
@@ -111,13 +111,13 @@ TEST(EditorViewModelImageTransform, AQuarterTurnCarriesEverythingClockwise)
     const auto original = *editor.sourceImage;
     const auto before = editor.project->annotations;
 
-    editor.imageTransform().rotateClockwise();
-    EXPECT_TRUE(*editor.imageTransform().isTransforming());
-    EXPECT_EQ(*editor.imageTransform().transformAngle(), 90);
+    editor.screenshot().imageTransform().rotateClockwise();
+    EXPECT_TRUE(*editor.screenshot().imageTransform().isTransforming());
+    EXPECT_EQ(*editor.screenshot().imageTransform().transformAngle(), 90);
     EXPECT_EQ(*editor.sourceImage, original);
     fixture.finishAnimation();
     EXPECT_EQ(*editor.sourceImage, original);
-    EXPECT_TRUE(*editor.imageTransform().isTransforming());
+    EXPECT_TRUE(*editor.screenshot().imageTransform().isTransforming());
     fixture.finishRender();
 
     const QImage& turned = **editor.sourceImage;
@@ -142,7 +142,7 @@ TEST(EditorViewModelImageTransform, AQuarterTurnCarriesEverythingClockwise)
     EXPECT_NEAR(editor.project->annotations[6].lineWidth, 0.016 * k, 1e-15);
     ASSERT_EQ(editor.annotations().mosaicRegions()->size(), 1u);
     expectNearRect((*editor.annotations().mosaicRegions())[0], { 0.6, 0.1, 0.2, 0.4 });
-    EXPECT_TRUE(editor.screenshotImageModified);
+    EXPECT_TRUE(editor.screenshot().screenshotImageModified());
     EXPECT_EQ(*editor.crop().cropRect(), (Rect { 0.2, 0.2, 0.5, 0.5 }));
     EXPECT_EQ(*editor.annotations().selectedAnnotationId(), selected);
     fixture.expectTransformStateReset();
@@ -154,14 +154,14 @@ TEST(EditorViewModelImageTransform, AQuarterTurnCarriesEverythingClockwise)
     expectNearRect((*editor.annotations().mosaicRegions())[0], { 0.1, 0.2, 0.4, 0.2 });
     EXPECT_EQ(*editor.sourceAspectRatio, 16.0 / 9);
     EXPECT_EQ(*editor.sourcePixelSize, (Size { 16, 9 }));
-    EXPECT_FALSE(editor.screenshotImageModified);
+    EXPECT_FALSE(editor.screenshot().screenshotImageModified());
     EXPECT_EQ(*editor.crop().cropRect(), (Rect { 0.2, 0.2, 0.5, 0.5 }));
     EXPECT_FALSE(editor.undoManager().canUndo());
 
     ASSERT_TRUE(editor.performRedo());
     EXPECT_EQ((*editor.sourceImage)->size(), QSize(9, 16));
     expectNear(kindAt<Annotation::Rectangle>(editor, 1).start, { 0.8, 0.1 });
-    EXPECT_TRUE(editor.screenshotImageModified);
+    EXPECT_TRUE(editor.screenshot().screenshotImageModified());
 }
 
 // A 1600 × 900 screenshot turned a quarter: the sizes shrink by 900 ÷ 1600.
@@ -195,10 +195,10 @@ TEST(EditorViewModelImageTransform, MirrorsTheImageAndWhatIsOnIt)
         SCOPED_TRACE(testCase.name);
         ScreenshotEditor fixture({ annotationOf(Annotation::Rectangle { { 0.1, 0.2 }, { 0.5, 0.4 } }, 0.02) });
         auto& editor = *fixture.editor;
-        (editor.imageTransform().*testCase.operation)();
-        EXPECT_EQ(*editor.imageTransform().transformAngle(), 0);
-        EXPECT_EQ(*editor.imageTransform().transformScaleX(), testCase.scaleX);
-        EXPECT_EQ(*editor.imageTransform().transformScaleY(), testCase.scaleY);
+        (editor.screenshot().imageTransform().*testCase.operation)();
+        EXPECT_EQ(*editor.screenshot().imageTransform().transformAngle(), 0);
+        EXPECT_EQ(*editor.screenshot().imageTransform().transformScaleX(), testCase.scaleX);
+        EXPECT_EQ(*editor.screenshot().imageTransform().transformScaleY(), testCase.scaleY);
         fixture.finishAnimation();
         fixture.finishRender();
 
@@ -254,13 +254,13 @@ TEST(EditorViewModelImageTransform, ARequestWhileTransformingDoesNothing)
 {
     ScreenshotEditor fixture;
     auto& editor = *fixture.editor;
-    editor.imageTransform().rotateClockwise();
-    editor.imageTransform().flipHorizontally();
-    EXPECT_EQ(*editor.imageTransform().transformScaleX(), 1);
+    editor.screenshot().imageTransform().rotateClockwise();
+    editor.screenshot().imageTransform().flipHorizontally();
+    EXPECT_EQ(*editor.screenshot().imageTransform().transformScaleX(), 1);
     fixture.finishAnimation();
     EXPECT_EQ(fixture.surroundings.backgroundWork.size(), 1u);
-    editor.imageTransform().rotateClockwise();
-    EXPECT_EQ(*editor.imageTransform().transformAngle(), 90);
+    editor.screenshot().imageTransform().rotateClockwise();
+    EXPECT_EQ(*editor.screenshot().imageTransform().transformAngle(), 90);
     fixture.finishRender();
     fixture.finishAnimation();
 
@@ -289,7 +289,7 @@ TEST(EditorViewModelImageTransform, ATransformThatCannotApplyChangesNothing)
         ScreenshotEditor fixture({ annotationOf(Annotation::Rectangle { { 0.1, 0.2 }, { 0.5, 0.4 } }) });
         auto& editor = *fixture.editor;
         editor.annotations().mosaicRegions().set({ Rect { 0.1, 0.2, 0.4, 0.2 } });
-        editor.imageTransform().rotateClockwise();
+        editor.screenshot().imageTransform().rotateClockwise();
         if (testCase.beforeAnimationEnds)
             testCase.beforeAnimationEnds(editor);
         const auto image = *editor.sourceImage;
@@ -304,7 +304,7 @@ TEST(EditorViewModelImageTransform, ATransformThatCannotApplyChangesNothing)
         EXPECT_EQ(editor.project->annotations, annotations);
         expectNearRect((*editor.annotations().mosaicRegions())[0], { 0.1, 0.2, 0.4, 0.2 });
         EXPECT_EQ(*editor.sourcePixelSize, (Size { 16, 9 }));
-        EXPECT_FALSE(editor.screenshotImageModified);
+        EXPECT_FALSE(editor.screenshot().screenshotImageModified());
         EXPECT_FALSE(editor.undoManager().canUndo());
         fixture.expectTransformStateReset();
     }

@@ -33,10 +33,10 @@ TEST(EditorViewModelTextRecognitionCopy, FragmentsOfOneLineAreJoinedAsTheyAreAnd
     const auto next = textFragment(1, 0, "Next", { 0.1, 0.2, 0.2, 0.05 });
     const auto empty = textFragment(1, 1, "", { 0.3, 0.2, 0.2, 0.05 });
 
-    EXPECT_TRUE(editor->textRecognition().copyRecognizedTextFragments({ next, world, empty, hello }));
+    EXPECT_TRUE(editor->screenshot().textRecognition().copyRecognizedTextFragments({ next, world, empty, hello }));
     EXPECT_EQ(surroundings.clipboard->contents, (std::vector<std::string> { "HelloWorld\nNext" }));
     // The copied text stays highlighted, without the fragment that had no text.
-    EXPECT_EQ(*editor->textRecognition().recognizedTextSelectedFragmentIDs(), identifiers({ hello, world, next }));
+    EXPECT_EQ(*editor->screenshot().textRecognition().recognizedTextSelectedFragmentIDs(), identifiers({ hello, world, next }));
 }
 
 TEST(EditorViewModelTextRecognitionCopy, SpacesAreTextAndLinesOfOneRowStaySeparate)
@@ -48,7 +48,7 @@ TEST(EditorViewModelTextRecognitionCopy, SpacesAreTextAndLinesOfOneRowStaySepara
     // Another recognised line on the same row, in the other column.
     const auto right = textFragment(1, 0, "Price", { 0.6, 0.1, 0.2, 0.05 });
 
-    EXPECT_TRUE(editor->textRecognition().copyRecognizedTextFragments({ right, space, left }));
+    EXPECT_TRUE(editor->screenshot().textRecognition().copyRecognizedTextFragments({ right, space, left }));
     EXPECT_EQ(surroundings.clipboard->contents, (std::vector<std::string> { "Name \nPrice" }));
 }
 
@@ -57,14 +57,14 @@ TEST(EditorViewModelTextRecognitionCopy, NothingToCopyLeavesTheClipboardAndTheSe
     TextRecognitionSurroundings surroundings;
     auto editor = surroundings.openScreenshot();
     const auto selected = textFragment(0, 0, "kept", { 0.1, 0.1, 0.2, 0.05 });
-    editor->textRecognition().selectRecognizedTextFragments({ selected });
+    editor->screenshot().textRecognition().selectRecognizedTextFragments({ selected });
 
-    EXPECT_FALSE(editor->textRecognition().copyRecognizedTextFragments({ textFragment(0, 0, "", { 0.1, 0.1, 0.2, 0.05 }),
+    EXPECT_FALSE(editor->screenshot().textRecognition().copyRecognizedTextFragments({ textFragment(0, 0, "", { 0.1, 0.1, 0.2, 0.05 }),
         textFragment(0, 1, "", { 0.3, 0.1, 0.2, 0.05 }) }));
-    EXPECT_FALSE(editor->textRecognition().copyRecognizedTextFragments({}));
-    EXPECT_FALSE(editor->textRecognition().copyRecognizedText(""));
+    EXPECT_FALSE(editor->screenshot().textRecognition().copyRecognizedTextFragments({}));
+    EXPECT_FALSE(editor->screenshot().textRecognition().copyRecognizedText(""));
     EXPECT_TRUE(surroundings.clipboard->contents.empty());
-    EXPECT_EQ(*editor->textRecognition().recognizedTextSelectedFragmentIDs(), identifiers({ selected }));
+    EXPECT_EQ(*editor->screenshot().textRecognition().recognizedTextSelectedFragmentIDs(), identifiers({ selected }));
 }
 
 TEST(EditorViewModelTextRecognitionCopy, ALeaseThatIsNotReadyRefusesTheCopy)
@@ -74,29 +74,29 @@ TEST(EditorViewModelTextRecognitionCopy, ALeaseThatIsNotReadyRefusesTheCopy)
     TextRecognitionSurroundings surroundings;
     auto editor = surroundings.openScreenshot();
     const auto selected = textFragment(0, 0, "kept", { 0.1, 0.1, 0.2, 0.05 });
-    editor->textRecognition().selectRecognizedTextFragments({ selected });
+    editor->screenshot().textRecognition().selectRecognizedTextFragments({ selected });
     const auto other = textFragment(1, 0, "Other", { 0.1, 0.2, 0.2, 0.05 });
 
-    EXPECT_FALSE(editor->textRecognition().copyRecognizedTextFragments({ other }, &notStarted));
-    EXPECT_FALSE(editor->textRecognition().copyRecognizedText("Other", &notStarted));
+    EXPECT_FALSE(editor->screenshot().textRecognition().copyRecognizedTextFragments({ other }, &notStarted));
+    EXPECT_FALSE(editor->screenshot().textRecognition().copyRecognizedText("Other", &notStarted));
     EXPECT_TRUE(surroundings.clipboard->contents.empty());
-    EXPECT_EQ(*editor->textRecognition().recognizedTextSelectedFragmentIDs(), identifiers({ selected }));
+    EXPECT_EQ(*editor->screenshot().textRecognition().recognizedTextSelectedFragmentIDs(), identifiers({ selected }));
 
     notStarted.start([] {}).wait();
-    EXPECT_TRUE(editor->textRecognition().copyRecognizedTextFragments({ other }, &notStarted));
-    EXPECT_TRUE(editor->textRecognition().copyRecognizedText("Again", &notStarted));
+    EXPECT_TRUE(editor->screenshot().textRecognition().copyRecognizedTextFragments({ other }, &notStarted));
+    EXPECT_TRUE(editor->screenshot().textRecognition().copyRecognizedText("Again", &notStarted));
     EXPECT_EQ(surroundings.clipboard->contents, (std::vector<std::string> { "Other", "Again" }));
-    EXPECT_EQ(*editor->textRecognition().recognizedTextSelectedFragmentIDs(), identifiers({ other }));
+    EXPECT_EQ(*editor->screenshot().textRecognition().recognizedTextSelectedFragmentIDs(), identifiers({ other }));
 }
 
 TEST(EditorViewModelTextRecognitionCopy, TheSelectionCopiesAsTheToolBarSeesIt)
 {
     TextRecognitionSurroundings surroundings;
     auto editor = surroundings.openScreenshot();
-    editor->textRecognition().recognizedTextLines().set({ textLine(0, "abcdefg", { 0.1, 0.1, 0.3, 0.02 }), textLine(1, "hij", { 0.1, 0.2, 0.3, 0.02 }) });
-    editor->textRecognition().recognizedTextSelectionRange().set(RecognizedTextSelectionRange { { 0, 5 }, { 1, 2 } });
+    editor->screenshot().textRecognition().recognizedTextLines().set({ textLine(0, "abcdefg", { 0.1, 0.1, 0.3, 0.02 }), textLine(1, "hij", { 0.1, 0.2, 0.3, 0.02 }) });
+    editor->screenshot().textRecognition().recognizedTextSelectionRange().set(RecognizedTextSelectionRange { { 0, 5 }, { 1, 2 } });
 
-    EXPECT_TRUE(editor->textRecognition().copyRecognizedTextFragments(editor->textRecognition().selectedRecognizedTextFragments()));
+    EXPECT_TRUE(editor->screenshot().textRecognition().copyRecognizedTextFragments(editor->screenshot().textRecognition().selectedRecognizedTextFragments()));
     EXPECT_EQ(surroundings.clipboard->contents, (std::vector<std::string> { "fg\nhi" }));
-    EXPECT_EQ(editor->textRecognition().recognizedTextSelectedFragmentIDs()->size(), 4u);
+    EXPECT_EQ(editor->screenshot().textRecognition().recognizedTextSelectedFragmentIDs()->size(), 4u);
 }

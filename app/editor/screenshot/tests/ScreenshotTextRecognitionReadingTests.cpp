@@ -119,7 +119,7 @@ TEST(EditorViewModelTextRecognitionReading, CaretSelectionsCoverTheFragmentsBetw
     TextRecognitionSurroundings surroundings;
     auto editor = surroundings.openScreenshot();
     // Stored bottom line first, so the carets' line numbers must come from display line order.
-    editor->textRecognition().recognizedTextLines().set({
+    editor->screenshot().textRecognition().recognizedTextLines().set({
         textLine(0, "klmno", { 0.1, 0.3, 0.3, 0.02 }),
         textLine(1, "abcdefg", { 0.1, 0.1, 0.3, 0.02 }),
         textLine(2, "hij", { 0.1, 0.2, 0.3, 0.02 }),
@@ -142,7 +142,7 @@ TEST(EditorViewModelTextRecognitionReading, CaretSelectionsCoverTheFragmentsBetw
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        EXPECT_EQ(joinedTexts(editor->textRecognition().recognizedTextFragments(testCase.range)), testCase.expected);
+        EXPECT_EQ(joinedTexts(editor->screenshot().textRecognition().recognizedTextFragments(testCase.range)), testCase.expected);
     }
 }
 
@@ -152,7 +152,7 @@ TEST(EditorViewModelTextRecognitionReading, ASelectionOverSeveralLinesStaysInIts
     auto editor = surroundings.openScreenshot();
     // Two columns; the left one has four rows, the right one rows between them. In display line order:
     // 0 "abcd" left, 1 "XY" right, 2 "efgh" left, 3 "ZW" right, 4 "ijkl" left, 5 "mnop" left.
-    editor->textRecognition().recognizedTextLines().set({
+    editor->screenshot().textRecognition().recognizedTextLines().set({
         textLine(0, "abcd", centredBox(0.05, 0.10, 0.3)),
         textLine(1, "efgh", centredBox(0.05, 0.20, 0.3)),
         textLine(2, "ijkl", centredBox(0.05, 0.30, 0.3)),
@@ -160,7 +160,7 @@ TEST(EditorViewModelTextRecognitionReading, ASelectionOverSeveralLinesStaysInIts
         textLine(4, "XY", centredBox(0.6, 0.15, 0.3)),
         textLine(5, "ZW", centredBox(0.6, 0.25, 0.3)),
     });
-    EXPECT_EQ(joinedTexts(editor->textRecognition().recognizedTextFragments({ { 0, 2 }, { 5, 2 } })), "cdefghijklmn");
+    EXPECT_EQ(joinedTexts(editor->screenshot().textRecognition().recognizedTextFragments({ { 0, 2 }, { 5, 2 } })), "cdefghijklmn");
 }
 
 TEST(EditorViewModelTextRecognitionReading, AMiddleLineNeedsAQuarterOfItsWidthInTheColumnWithinBounds)
@@ -185,12 +185,12 @@ TEST(EditorViewModelTextRecognitionReading, AMiddleLineNeedsAQuarterOfItsWidthIn
         SCOPED_TRACE(testCase.name);
         TextRecognitionSurroundings surroundings;
         auto editor = surroundings.openScreenshot();
-        editor->textRecognition().recognizedTextLines().set({
+        editor->screenshot().textRecognition().recognizedTextLines().set({
             textLine(0, "ab", centredBox(0.1, 0.1, 0.4)),
             textLine(1, "MN", testCase.middle),
             textLine(2, "cd", centredBox(0.1, 0.3, 0.4)),
         });
-        EXPECT_EQ(joinedTexts(editor->textRecognition().recognizedTextFragments({ { 0, 1 }, { 2, 1 } })), testCase.joins ? "bMNc" : "bc");
+        EXPECT_EQ(joinedTexts(editor->screenshot().textRecognition().recognizedTextFragments({ { 0, 1 }, { 2, 1 } })), testCase.joins ? "bMNc" : "bc");
     }
 }
 
@@ -200,17 +200,17 @@ TEST(EditorViewModelTextRecognitionReading, WholeFragmentsWinOverTheCaretSelecti
     auto editor = surroundings.openScreenshot();
     const auto top = textLine(0, "abc", centredBox(0.1, 0.1, 0.3));
     const auto bottom = textLine(1, "def", centredBox(0.1, 0.2, 0.3));
-    editor->textRecognition().recognizedTextLines().set({ bottom, top });
-    editor->textRecognition().recognizedTextSelectionRange().set(RecognizedTextSelectionRange { { 0, 0 }, { 0, 2 } });
-    EXPECT_EQ(joinedTexts(editor->textRecognition().selectedRecognizedTextFragments()), "ab");
+    editor->screenshot().textRecognition().recognizedTextLines().set({ bottom, top });
+    editor->screenshot().textRecognition().recognizedTextSelectionRange().set(RecognizedTextSelectionRange { { 0, 0 }, { 0, 2 } });
+    EXPECT_EQ(joinedTexts(editor->screenshot().textRecognition().selectedRecognizedTextFragments()), "ab");
 
-    editor->textRecognition().selectRecognizedTextFragments({ bottom.fragments[2], top.fragments[1], bottom.fragments[0] });
-    EXPECT_EQ(joinedTexts(editor->textRecognition().selectedRecognizedTextFragments()), "bdf");
-    EXPECT_EQ(editor->textRecognition().recognizedTextSelectionRange()->value(), (RecognizedTextSelectionRange { { 0, 0 }, { 0, 2 } }));
+    editor->screenshot().textRecognition().selectRecognizedTextFragments({ bottom.fragments[2], top.fragments[1], bottom.fragments[0] });
+    EXPECT_EQ(joinedTexts(editor->screenshot().textRecognition().selectedRecognizedTextFragments()), "bdf");
+    EXPECT_EQ(editor->screenshot().textRecognition().recognizedTextSelectionRange()->value(), (RecognizedTextSelectionRange { { 0, 0 }, { 0, 2 } }));
 
-    editor->textRecognition().selectRecognizedTextFragments({});
-    EXPECT_TRUE(editor->textRecognition().recognizedTextSelectedFragmentIDs()->empty());
-    EXPECT_EQ(joinedTexts(editor->textRecognition().selectedRecognizedTextFragments()), "ab");
+    editor->screenshot().textRecognition().selectRecognizedTextFragments({});
+    EXPECT_TRUE(editor->screenshot().textRecognition().recognizedTextSelectedFragmentIDs()->empty());
+    EXPECT_EQ(joinedTexts(editor->screenshot().textRecognition().selectedRecognizedTextFragments()), "ab");
 }
 
 TEST(EditorViewModelTextRecognitionReading, FragmentsThatTieKeepTheirStoredOrder)
@@ -222,9 +222,9 @@ TEST(EditorViewModelTextRecognitionReading, FragmentsThatTieKeepTheirStoredOrder
     auto first = textLine(0, "ab", box);
     auto second = textLine(1, "xy", box);
     second.fragments[0].boundingBox = first.fragments[0].boundingBox;
-    editor->textRecognition().recognizedTextLines().set({ first, second });
-    editor->textRecognition().selectRecognizedTextFragments({ second.fragments[0], first.fragments[0] });
-    EXPECT_EQ(joinedTexts(editor->textRecognition().selectedRecognizedTextFragments()), "ax");
-    editor->textRecognition().recognizedTextLines().set({ second, first });
-    EXPECT_EQ(joinedTexts(editor->textRecognition().selectedRecognizedTextFragments()), "xa");
+    editor->screenshot().textRecognition().recognizedTextLines().set({ first, second });
+    editor->screenshot().textRecognition().selectRecognizedTextFragments({ second.fragments[0], first.fragments[0] });
+    EXPECT_EQ(joinedTexts(editor->screenshot().textRecognition().selectedRecognizedTextFragments()), "ax");
+    editor->screenshot().textRecognition().recognizedTextLines().set({ second, first });
+    EXPECT_EQ(joinedTexts(editor->screenshot().textRecognition().selectedRecognizedTextFragments()), "xa");
 }

@@ -39,8 +39,8 @@ void answer(ScriptedTextRecognizer::Request& request, ScreenshotTextRecognizing:
 
 void selectSomething(EditorViewModel& editor)
 {
-    editor.textRecognition().recognizedTextSelectionRange().set(RecognizedTextSelectionRange { { 0, 0 }, { 0, 1 } });
-    editor.textRecognition().recognizedTextSelectedFragmentIDs().set({ Uuid::random() });
+    editor.screenshot().textRecognition().recognizedTextSelectionRange().set(RecognizedTextSelectionRange { { 0, 0 }, { 0, 1 } });
+    editor.screenshot().textRecognition().recognizedTextSelectedFragmentIDs().set({ Uuid::random() });
 }
 
 void switchPreference(TextRecognitionSurroundings& surroundings, bool on)
@@ -58,22 +58,22 @@ TEST(EditorViewModelTextRecognition, ARunReadsTheImageWithAFiveSecondTimeOutAndK
     auto editor = surroundings.openScreenshot();
     selectSomething(*editor);
 
-    editor->textRecognition().refreshRecognizedText();
-    EXPECT_TRUE(*editor->textRecognition().recognizedTextIsLoading());
-    EXPECT_FALSE(*editor->textRecognition().recognizedTextScanCompleted());
-    EXPECT_FALSE(editor->textRecognition().recognizedTextSelectionRange()->has_value());
-    EXPECT_TRUE(editor->textRecognition().recognizedTextSelectedFragmentIDs()->empty());
-    EXPECT_EQ(editor->textRecognition().textRecognitionToolbarState(), TextRecognitionToolbarState::scanning);
+    editor->screenshot().textRecognition().refreshRecognizedText();
+    EXPECT_TRUE(*editor->screenshot().textRecognition().recognizedTextIsLoading());
+    EXPECT_FALSE(*editor->screenshot().textRecognition().recognizedTextScanCompleted());
+    EXPECT_FALSE(editor->screenshot().textRecognition().recognizedTextSelectionRange()->has_value());
+    EXPECT_TRUE(editor->screenshot().textRecognition().recognizedTextSelectedFragmentIDs()->empty());
+    EXPECT_EQ(editor->screenshot().textRecognition().textRecognitionToolbarState(), TextRecognitionToolbarState::scanning);
     ASSERT_EQ(surroundings.recognizer->requests.size(), 1u);
     EXPECT_EQ(surroundings.recognizer->requests[0].timeout, 5);
     EXPECT_EQ(surroundings.recognizer->requests[0].image, *editor->sourceImage);
 
     answer(surroundings.recognizer->requests[0], twoLines());
     // The answer is applied on the main loop, not on the thread that gave it.
-    EXPECT_TRUE(editor->textRecognition().recognizedTextLines()->empty());
+    EXPECT_TRUE(editor->screenshot().textRecognition().recognizedTextLines()->empty());
     surroundings.executor.runUntilIdle();
 
-    const auto& lines = *editor->textRecognition().recognizedTextLines();
+    const auto& lines = *editor->screenshot().textRecognition().recognizedTextLines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].text, "Top");
     EXPECT_EQ(lines[0].index, 0);
@@ -82,9 +82,9 @@ TEST(EditorViewModelTextRecognition, ARunReadsTheImageWithAFiveSecondTimeOutAndK
     EXPECT_EQ(lines[1].boundingBox, (Rect { 0.125, 0.625, 0.5, 0.25 }));
     EXPECT_EQ(joinedTexts(lines[0].fragments), "Top");
     EXPECT_EQ(editor->project->textRecognitionAvailabilityHint, Hint::hasText);
-    EXPECT_TRUE(*editor->textRecognition().recognizedTextScanCompleted());
-    EXPECT_FALSE(*editor->textRecognition().recognizedTextIsLoading());
-    EXPECT_EQ(editor->textRecognition().textRecognitionToolbarState(), TextRecognitionToolbarState::ready);
+    EXPECT_TRUE(*editor->screenshot().textRecognition().recognizedTextScanCompleted());
+    EXPECT_FALSE(*editor->screenshot().textRecognition().recognizedTextIsLoading());
+    EXPECT_EQ(editor->screenshot().textRecognition().textRecognitionToolbarState(), TextRecognitionToolbarState::ready);
     EXPECT_FALSE(*editor->saving().needsSave());
 }
 
@@ -114,22 +114,22 @@ TEST(EditorViewModelTextRecognition, TheAnswerDecidesTheHint)
         auto editor = surroundings.openScreenshot();
         auto& requests = surroundings.recognizer->requests;
         if (testCase.earlierRunFoundText) {
-            editor->textRecognition().refreshRecognizedText();
+            editor->screenshot().textRecognition().refreshRecognizedText();
             answer(requests.back(), twoLines());
             surroundings.executor.runUntilIdle();
         }
-        editor->textRecognition().refreshRecognizedText();
+        editor->screenshot().textRecognition().refreshRecognizedText();
         selectSomething(*editor);
         answer(requests.back(), testCase.result());
         surroundings.executor.runUntilIdle();
 
-        EXPECT_TRUE(editor->textRecognition().recognizedTextLines()->empty());
-        EXPECT_EQ(editor->textRecognition().recognizedTextSelectionRange()->has_value(), !testCase.clearsSelection);
-        EXPECT_EQ(editor->textRecognition().recognizedTextSelectedFragmentIDs()->empty(), testCase.clearsSelection);
-        EXPECT_TRUE(*editor->textRecognition().recognizedTextScanCompleted());
-        EXPECT_FALSE(*editor->textRecognition().recognizedTextIsLoading());
+        EXPECT_TRUE(editor->screenshot().textRecognition().recognizedTextLines()->empty());
+        EXPECT_EQ(editor->screenshot().textRecognition().recognizedTextSelectionRange()->has_value(), !testCase.clearsSelection);
+        EXPECT_EQ(editor->screenshot().textRecognition().recognizedTextSelectedFragmentIDs()->empty(), testCase.clearsSelection);
+        EXPECT_TRUE(*editor->screenshot().textRecognition().recognizedTextScanCompleted());
+        EXPECT_FALSE(*editor->screenshot().textRecognition().recognizedTextIsLoading());
         EXPECT_EQ(editor->project->textRecognitionAvailabilityHint, testCase.hint);
-        EXPECT_EQ(editor->textRecognition().textRecognitionToolbarState(), testCase.state);
+        EXPECT_EQ(editor->screenshot().textRecognition().textRecognitionToolbarState(), testCase.state);
         EXPECT_FALSE(*editor->saving().needsSave());
     }
 }
@@ -141,21 +141,21 @@ TEST(EditorViewModelTextRecognition, ANewRunStopsTheOneItReplacesAndIgnoresItsAn
         TextRecognitionSurroundings surroundings;
         auto editor = surroundings.openScreenshot();
         auto& requests = surroundings.recognizer->requests;
-        editor->textRecognition().refreshRecognizedText();
-        editor->textRecognition().refreshRecognizedText();
+        editor->screenshot().textRecognition().refreshRecognizedText();
+        editor->screenshot().textRecognition().refreshRecognizedText();
         ASSERT_EQ(requests.size(), 2u);
         EXPECT_TRUE(requests[0].stop.stop_requested());
         EXPECT_FALSE(requests[1].stop.stop_requested());
 
         answer(requests[0], lateAnswer());
         surroundings.executor.runUntilIdle();
-        EXPECT_TRUE(*editor->textRecognition().recognizedTextIsLoading());
-        EXPECT_TRUE(editor->textRecognition().recognizedTextLines()->empty());
+        EXPECT_TRUE(*editor->screenshot().textRecognition().recognizedTextIsLoading());
+        EXPECT_TRUE(editor->screenshot().textRecognition().recognizedTextLines()->empty());
         EXPECT_EQ(editor->project->textRecognitionAvailabilityHint, Hint::unknown);
 
         answer(requests[1], std::vector<RecognizedScreenshotLine> {});
         surroundings.executor.runUntilIdle();
-        EXPECT_FALSE(*editor->textRecognition().recognizedTextIsLoading());
+        EXPECT_FALSE(*editor->screenshot().textRecognition().recognizedTextIsLoading());
         EXPECT_EQ(editor->project->textRecognitionAvailabilityHint, Hint::noText);
     }
 }
@@ -164,7 +164,7 @@ TEST(EditorViewModelTextRecognition, ARunDoesNotKeepAClosedEditorAlive)
 {
     TextRecognitionSurroundings surroundings;
     auto editor = surroundings.openScreenshot();
-    editor->textRecognition().refreshRecognizedText();
+    editor->screenshot().textRecognition().refreshRecognizedText();
     std::weak_ptr<EditorViewModel> weakEditor = editor;
     editor.reset();
     surroundings.executor.runUntilIdle();
@@ -193,18 +193,18 @@ TEST(EditorViewModelTextRecognition, WhenRecognitionIsNotUsableARefreshRecordsTh
         auto recognizer = surroundings.recognizer;
         testCase.arrange(surroundings);
         auto editor = surroundings.openScreenshot();
-        editor->textRecognition().recognizedTextLines().set({ textLine(0, "ab", { 0.1, 0.1, 0.2, 0.02 }) });
+        editor->screenshot().textRecognition().recognizedTextLines().set({ textLine(0, "ab", { 0.1, 0.1, 0.2, 0.02 }) });
         selectSomething(*editor);
 
-        editor->textRecognition().refreshRecognizedText();
+        editor->screenshot().textRecognition().refreshRecognizedText();
         EXPECT_TRUE(recognizer->requests.empty());
-        EXPECT_TRUE(editor->textRecognition().recognizedTextLines()->empty());
-        EXPECT_FALSE(editor->textRecognition().recognizedTextSelectionRange()->has_value());
-        EXPECT_TRUE(editor->textRecognition().recognizedTextSelectedFragmentIDs()->empty());
-        EXPECT_FALSE(*editor->textRecognition().recognizedTextIsLoading());
-        EXPECT_TRUE(*editor->textRecognition().recognizedTextScanCompleted());
+        EXPECT_TRUE(editor->screenshot().textRecognition().recognizedTextLines()->empty());
+        EXPECT_FALSE(editor->screenshot().textRecognition().recognizedTextSelectionRange()->has_value());
+        EXPECT_TRUE(editor->screenshot().textRecognition().recognizedTextSelectedFragmentIDs()->empty());
+        EXPECT_FALSE(*editor->screenshot().textRecognition().recognizedTextIsLoading());
+        EXPECT_TRUE(*editor->screenshot().textRecognition().recognizedTextScanCompleted());
         EXPECT_EQ(editor->project->textRecognitionAvailabilityHint, Hint::unavailable);
-        EXPECT_EQ(textRecognitionToolbarTitle(editor->textRecognition().textRecognitionToolbarState()), "Couldn’t read text");
+        EXPECT_EQ(textRecognitionToolbarTitle(editor->screenshot().textRecognition().textRecognitionToolbarState()), "Couldn’t read text");
         EXPECT_FALSE(*editor->saving().needsSave());
     }
 }
@@ -213,10 +213,10 @@ TEST(EditorViewModelTextRecognition, WithoutAnImageARefreshChangesNothing)
 {
     TextRecognitionSurroundings surroundings;
     auto editor = surroundings.openScreenshot(false);
-    editor->textRecognition().refreshRecognizedText();
+    editor->screenshot().textRecognition().refreshRecognizedText();
     EXPECT_TRUE(surroundings.recognizer->requests.empty());
-    EXPECT_FALSE(*editor->textRecognition().recognizedTextIsLoading());
-    EXPECT_FALSE(*editor->textRecognition().recognizedTextScanCompleted());
+    EXPECT_FALSE(*editor->screenshot().textRecognition().recognizedTextIsLoading());
+    EXPECT_FALSE(*editor->screenshot().textRecognition().recognizedTextScanCompleted());
     EXPECT_EQ(editor->project->textRecognitionAvailabilityHint, Hint::unknown);
 }
 
@@ -236,27 +236,27 @@ TEST(EditorViewModelTextRecognition, AChangedImageForgetsTheTextAndLeavesTheText
         TextRecognitionSurroundings surroundings;
         auto editor = surroundings.openScreenshot();
         auto& requests = surroundings.recognizer->requests;
-        editor->textRecognition().refreshRecognizedText();
+        editor->screenshot().textRecognition().refreshRecognizedText();
         answer(requests.back(), twoLines());
         surroundings.executor.runUntilIdle();
-        editor->textRecognition().refreshRecognizedText();
+        editor->screenshot().textRecognition().refreshRecognizedText();
         selectSomething(*editor);
         editor->activeDrawTool.set(testCase.tool);
 
         // As a crop or a rotation does once it replaced the image.
-        editor->textRecognition().handleSourceImageChangeForTextRecognition();
+        editor->screenshot().textRecognition().handleSourceImageChangeForTextRecognition();
         EXPECT_TRUE(requests.back().stop.stop_requested());
-        EXPECT_TRUE(editor->textRecognition().recognizedTextLines()->empty());
-        EXPECT_FALSE(editor->textRecognition().recognizedTextSelectionRange()->has_value());
-        EXPECT_TRUE(editor->textRecognition().recognizedTextSelectedFragmentIDs()->empty());
-        EXPECT_FALSE(*editor->textRecognition().recognizedTextIsLoading());
-        EXPECT_FALSE(*editor->textRecognition().recognizedTextScanCompleted());
+        EXPECT_TRUE(editor->screenshot().textRecognition().recognizedTextLines()->empty());
+        EXPECT_FALSE(editor->screenshot().textRecognition().recognizedTextSelectionRange()->has_value());
+        EXPECT_TRUE(editor->screenshot().textRecognition().recognizedTextSelectedFragmentIDs()->empty());
+        EXPECT_FALSE(*editor->screenshot().textRecognition().recognizedTextIsLoading());
+        EXPECT_FALSE(*editor->screenshot().textRecognition().recognizedTextScanCompleted());
         EXPECT_EQ(editor->project->textRecognitionAvailabilityHint, Hint::unknown);
         EXPECT_EQ(*editor->activeDrawTool, testCase.toolAfterwards);
 
         answer(requests.back(), twoLines());
         surroundings.executor.runUntilIdle();
-        EXPECT_TRUE(editor->textRecognition().recognizedTextLines()->empty());
+        EXPECT_TRUE(editor->screenshot().textRecognition().recognizedTextLines()->empty());
         EXPECT_EQ(requests.size(), 2u);
     }
 }
@@ -268,13 +268,13 @@ TEST(EditorViewModelTextRecognition, TheHintNeverMakesTheEditorDirty)
     int projectChanges = 0;
     auto connection = editor->project.changes().connect([&](const Project&) { ++projectChanges; });
 
-    editor->textRecognition().setTextRecognitionAvailabilityHint(Hint::noText);
+    editor->screenshot().textRecognition().setTextRecognitionAvailabilityHint(Hint::noText);
     EXPECT_EQ(editor->project->textRecognitionAvailabilityHint, Hint::noText);
     EXPECT_EQ(projectChanges, 1);
     EXPECT_FALSE(*editor->saving().needsSave());
     EXPECT_FALSE(editor->saving().isDirtyTrackingSuppressed());
 
-    editor->textRecognition().setTextRecognitionAvailabilityHint(Hint::noText);
+    editor->screenshot().textRecognition().setTextRecognitionAvailabilityHint(Hint::noText);
     EXPECT_EQ(projectChanges, 1);
 
     // Tracking is on: an edit of the user's still counts.
@@ -287,7 +287,7 @@ TEST(EditorViewModelTextRecognition, TheHintLeavesSuppressedTrackingSuppressed)
     TextRecognitionSurroundings surroundings;
     auto editor = surroundings.openScreenshot();
     editor->saving().setDirtyTrackingSuppressed(true);
-    editor->textRecognition().setTextRecognitionAvailabilityHint(Hint::hasText);
+    editor->screenshot().textRecognition().setTextRecognitionAvailabilityHint(Hint::hasText);
     EXPECT_TRUE(editor->saving().isDirtyTrackingSuppressed());
     EXPECT_FALSE(*editor->saving().needsSave());
 }
@@ -315,7 +315,7 @@ TEST(EditorViewModelTextRecognition, TheTextToolIsOfferedForAScreenshotImageWhil
         switchPreference(surroundings, testCase.preference);
         surroundings.recognizer->usable = testCase.frontEndUsable;
         auto editor = surroundings.openScreenshot(testCase.withImage, testCase.mediaKind);
-        EXPECT_EQ(editor->textRecognition().shouldShowTextRecognitionTool(), testCase.offered);
+        EXPECT_EQ(editor->screenshot().textRecognition().shouldShowTextRecognitionTool(), testCase.offered);
     }
 }
 
@@ -339,8 +339,8 @@ TEST(EditorViewModelTextRecognition, ReadyingTheTextToolStartsARunOnlyWhenOneIsN
         { .name = "a refusal of the front end", .allowsUserInitiated = false, .hint = Hint::unavailable },
         { .name = "the preference off", .preference = false, .hint = Hint::unavailable, .preparations = 0 },
         { .name = "lines already there",
-            .arrange = [](EditorViewModel& editor) { editor.textRecognition().recognizedTextLines().set({ textLine(0, "a", { 0.1, 0.1, 0.1, 0.1 }) }); } },
-        { .name = "a run in flight", .arrange = [](EditorViewModel& editor) { editor.textRecognition().refreshRecognizedText(); }, .requests = 1 },
+            .arrange = [](EditorViewModel& editor) { editor.screenshot().textRecognition().recognizedTextLines().set({ textLine(0, "a", { 0.1, 0.1, 0.1, 0.1 }) }); } },
+        { .name = "a run in flight", .arrange = [](EditorViewModel& editor) { editor.screenshot().textRecognition().refreshRecognizedText(); }, .requests = 1 },
         { .name = "no image yet", .withImage = false, .tool = std::nullopt },
     };
     for (const auto& testCase : cases) {
@@ -352,7 +352,7 @@ TEST(EditorViewModelTextRecognition, ReadyingTheTextToolStartsARunOnlyWhenOneIsN
         editor->activeDrawTool.set(DrawTool::ocrText);
         testCase.arrange(*editor);
 
-        editor->textRecognition().prepareTextRecognitionMode();
+        editor->screenshot().textRecognition().prepareTextRecognitionMode();
         EXPECT_EQ(surroundings.recognizer->requests.size(), testCase.requests);
         EXPECT_EQ(surroundings.recognizer->userInitiatedPreparations, testCase.preparations);
         EXPECT_EQ(editor->project->textRecognitionAvailabilityHint, testCase.hint);
@@ -382,11 +382,11 @@ TEST(EditorViewModelTextRecognition, TheToolBarShowsTheScanTheLinesOrTheHint)
         SCOPED_TRACE(testCase.name);
         TextRecognitionSurroundings surroundings;
         auto editor = surroundings.openScreenshot();
-        editor->textRecognition().setTextRecognitionAvailabilityHint(testCase.hint);
-        editor->textRecognition().recognizedTextIsLoading().set(testCase.loading);
+        editor->screenshot().textRecognition().setTextRecognitionAvailabilityHint(testCase.hint);
+        editor->screenshot().textRecognition().recognizedTextIsLoading().set(testCase.loading);
         if (testCase.lines)
-            editor->textRecognition().recognizedTextLines().set({ textLine(0, "a", { 0.1, 0.1, 0.1, 0.1 }) });
-        EXPECT_EQ(editor->textRecognition().textRecognitionToolbarState(), testCase.state);
-        EXPECT_EQ(textRecognitionToolbarTitle(editor->textRecognition().textRecognitionToolbarState()), testCase.title);
+            editor->screenshot().textRecognition().recognizedTextLines().set({ textLine(0, "a", { 0.1, 0.1, 0.1, 0.1 }) });
+        EXPECT_EQ(editor->screenshot().textRecognition().textRecognitionToolbarState(), testCase.state);
+        EXPECT_EQ(textRecognitionToolbarTitle(editor->screenshot().textRecognition().textRecognitionToolbarState()), testCase.title);
     }
 }

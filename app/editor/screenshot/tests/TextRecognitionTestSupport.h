@@ -2,7 +2,7 @@
 
 #include "app/editor/export/clipboard/EditorClipboardPayload.h"
 #include "app/editor/EditorViewModelServices.h"
-#include "app/editor/screenshot/ScreenshotTextRecognition.h"
+#include "app/editor/screenshot/EditorScreenshot.h"
 #include "app/editor/screenshot/ScreenshotTextRecognizing.h"
 #include "app/editor/screenshot/TextClipboard.h"
 #include "app/editor/tests/EditorTestSupport.h"

@@ -12,7 +12,7 @@
 #include "app/ui/editor/preview/CanvasBackgroundFillPainter.h"
 #include "app/ui/editor/preview/VideoPreviewHostView.h"
 #include "app/render/DeviceFrameChromeProvider.h"
-#include "app/editor/screenshot/ScreenshotImageTransform.h"
+#include "app/editor/screenshot/EditorScreenshot.h"
 #include "app/ui/kit/DesignSystem/Components/DSSpinner.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/DSMotion.h"
@@ -423,7 +423,7 @@ bool PreviewCanvas::updateDeviceFrameMockup()
     m_showsMockup = resources.has_value();
     if (!resources)
         return false;
-    const auto& transform = editor.imageTransform();
+    const auto& transform = editor.screenshot().imageTransform();
     DeviceFrameScreenshotPreview::Inputs mockup;
     mockup.image = *image;
     if (const auto& pixelated = *editor.annotations().pixelatedImage())
