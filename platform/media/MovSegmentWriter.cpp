@@ -204,9 +204,12 @@ protected:
                 return false;
             ++m_queued;
         }
-        m_core.encoderQueue.async([this, core = m_core.shared_from_this(), encodeOne = std::move(encodeOne)] {
+        m_core.encoderQueue.async([this, core = m_core.shared_from_this(), encodeOne = std::move(encodeOne)]() mutable {
             if (core->isWriting())
                 encodeOne(*this);
+            // The media goes back to its owner before its place comes free, so that a source that
+            // keeps as many pictures as are queued has one again for the next it admits.
+            encodeOne = nullptr;
             std::lock_guard guard(core->lock);
             --m_queued;
             postWhenReadyLocked();

@@ -151,11 +151,11 @@ void VideoWriterRun::setUp()
     }
     auto attributes = format.attributes(configuration.renderSize);
     // An output buffer is held by its frame from composing until the writer has coded it: one for each
-    // frame composed ahead, each the input holds, and the one whose coding is finishing. A picture is
-    // held by each frame composed ahead until it is composed (the last of them shows the source's
-    // current picture) and by the source's next; its planes, in a planar inset the encoder codes, go
-    // on with the output buffer.
-    const auto buffersInFlight = static_cast<int>(environment.composeAhead + videoInput->heldPictureCapacity() + 1);
+    // frame composed ahead and each the input holds, which lets go of one before it has room for the
+    // next. A picture is held by each frame composed ahead until it is composed (the last of them shows
+    // the source's current picture) and by the source's next; its planes, in a planar inset the encoder
+    // codes, go on with the output buffer.
+    const auto buffersInFlight = static_cast<int>(environment.composeAhead + videoInput->heldPictureCapacity());
     pixelBufferPool = VideoPixelBufferPool::create(attributes.pixelFormatType, static_cast<int>(attributes.width), static_cast<int>(attributes.height),
         buffersInFlight);
     videoReader->holdsAtOnce(static_cast<int>(environment.composeAhead) + 1, buffersInFlight + 2);
