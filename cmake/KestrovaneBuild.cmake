@@ -73,6 +73,8 @@ endif()
 # kv_optimize_kernels(<target>)
 # Pixel and sample kernels and file parsers run their inner loops millions of times in a test;
 # unoptimised, the tests that use them spend most of their time in index operators and min/max calls.
+# So do the JSON values, paths and journal checks that every save, launch and bridge request runs
+# through: the bridge's 65537 requests took 26 s unoptimised and take 7 s.
 # Their libraries compile optimised in the Debug build too, with the sanitizers still on: results are
 # the same bit for bit (no fast-math, no contraction on x86-64), and a sanitizer report still names
 # its file and line.
