@@ -73,7 +73,9 @@ ExtentImage mosaicked(const ExtentImage& source, const std::vector<Rect>& mosaic
     const MosaicFiltering& filter = {});
 
 // The canvas background: the blurred, dimmed source in `image` mode, else the project's background.
-ExtentImage makeBackground(const Project&, const ExtentImage& unmosaickedSource, const Rect& canvas);
+// The blur radius is in pixels of the exported canvas; a smaller copy of that canvas (the editor's
+// preview) passes its share of the export's size as `blurRadiusScale`, so it blurs alike.
+ExtentImage makeBackground(const Project&, const ExtentImage& unmosaickedSource, const Rect& canvas, double blurRadiusScale = 1);
 
 // The card on the background with border, shadow and annotations; empty when the card cannot be made.
 LayerStack composePlainCard(const Project&, const SetUp&, const ExtentImage& source, const ExtentImage& background);

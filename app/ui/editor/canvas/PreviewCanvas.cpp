@@ -12,6 +12,7 @@
 #include "app/ui/editor/preview/CanvasBackgroundFillPainter.h"
 #include "app/ui/editor/preview/VideoPreviewHostView.h"
 #include "app/render/DeviceFrameChromeProvider.h"
+#include "app/render/export/ScreenshotRenderSteps.h"
 #include "app/editor/screenshot/EditorScreenshot.h"
 #include "app/ui/kit/DesignSystem/Components/DSSpinner.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
@@ -327,8 +328,10 @@ void PreviewCanvas::paintEvent(QPaintEvent*)
     paintCardShadow(painter);
     const QPainterPath cardShape = DSShapes::roundedRectangle(card, radius);
     // A video's host draws its background itself; the card behind it stays clear.
-    if (m_viewModel->project->mediaKind == MediaKind::screenshot)
+    if (m_viewModel->project->mediaKind == MediaKind::screenshot) {
         paintCanvasBackgroundFill(painter, cardShape, m_viewModel->look().canvasBackgroundFill());
+        paintScreenshotBackground(painter, cardShape);
+    }
     DSShapes::strokeInside(painter, card, radius, DS::Colors::withOpacity(DS::Colors::resolveForDarkAppearance(DS::Colors::System::separator), 0.4), 1);
     if (m_viewModel->project->mediaKind == MediaKind::screenshot) {
         painter.setClipPath(cardShape);
@@ -349,6 +352,28 @@ void PreviewCanvas::paintCardShadow(QPainter& painter) const
     const qreal edge = DSShadowCache::margin(cardShadowRadius);
     const QRectF card = m_presented.canvasRect.translated(0, cardShadowOffsetY);
     painter.drawImage(card.adjusted(-edge, -edge, edge, edge), shadow);
+}
+
+// A picture background over the fill, as the export makes it. It is made for the size the card settles
+// at; a transition stretches it.
+void PreviewCanvas::paintScreenshotBackground(QPainter& painter, const QPainterPath& cardShape)
+{
+    const Project& project = *m_viewModel->project;
+    const auto& image = *m_viewModel->sourceImage;
+    if (!PreviewScreenshotBackground::isPicture(project.look.canvasBackgroundMode) || !image
+        || m_viewModel->look().shouldHideImageBasedCanvasBackgroundWhileLoading())
+        return;
+    const auto exported = ScreenshotRender::makeSetUp(project, *image, *m_viewModel->look().exportPreset(), 1);
+    if (!exported)
+        return;
+    const QSize pixels = (QSizeF(m_layout.canvasSize.width, m_layout.canvasSize.height) * devicePixelRatioF()).toSize();
+    const QImage& picture = m_screenshotBackground.picture(project, *image, pixels, exported->renderSize.width);
+    if (picture.isNull())
+        return;
+    painter.save();
+    painter.setClipPath(cardShape);
+    painter.drawImage(m_presented.canvasRect, picture);
+    painter.restore();
 }
 
 // The screenshot with its border, shadow and mosaic regions, framed to the stack's area and centred on

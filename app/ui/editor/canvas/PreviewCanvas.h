@@ -3,6 +3,7 @@
 #include "app/model/coding/RGBAColor.h"
 #include "app/ui/editor/canvas/FrameOffsetDragContext.h"
 #include "app/ui/editor/canvas/PreviewCanvasLayout.h"
+#include "app/ui/editor/canvas/PreviewScreenshotBackground.h"
 #include "app/ui/editor/canvas/PreviewScreenshotStack.h"
 #include "app/ui/editor/canvas/PreviewScreenshotStackPicture.h"
 #include "platform/signal/Connection.h"
@@ -16,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+class QPainterPath;
 class QVariantAnimation;
 
 namespace kestrovane {
@@ -97,6 +99,7 @@ private:
     void updateChildren();
     void placeChildren();
     void paintCardShadow(QPainter&) const;
+    void paintScreenshotBackground(QPainter&, const QPainterPath& cardShape);
     void paintScreenshot(QPainter&);
     bool updateDeviceFrameMockup();
     void updateFrameOffsetEditing();
@@ -123,6 +126,7 @@ private:
     Presented m_transitionTo;
     std::optional<bool> m_reduceMotionOverride;
     QVariantAnimation* m_transition = nullptr;
+    PreviewScreenshotBackground m_screenshotBackground;
     PreviewScreenshotStackPicture m_stackPicture;
     std::unique_ptr<DeviceFrameScreenshotPreview> m_mockup;
     bool m_showsMockup = false;

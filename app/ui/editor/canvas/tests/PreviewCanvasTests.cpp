@@ -4,6 +4,7 @@
 #include "app/editor/look/EditorLook.h"
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
 #include "app/model/project/VideoExportGeometry.h"
+#include "app/render/export/ScreenshotRender.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasView.h"
 #include "app/ui/editor/annotation-canvas/VideoAnnotationCanvas.h"
 #include "app/ui/editor/preview/VideoPreviewHostView.h"
@@ -21,6 +22,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -190,6 +192,64 @@ TEST_F(PreviewCanvasTest, aScreenshotCardFollowsTheExportAspect)
     inputs.excludedAnnotationId = editor->project->annotations.front().id;
     annotations.setInputs(inputs);
     EXPECT_EQ(redPixels(annotations.grab().toImage()), 0);
+}
+
+// Around a padded screenshot the card shows the background the exported picture has at the same place,
+// whichever kind it is.
+TEST_F(PreviewCanvasTest, aScreenshotCardShowsTheExportedBackgroundAroundThePicture)
+{
+    const QColor green(40, 170, 90);
+    QImage plain(64, 64, QImage::Format_ARGB32);
+    plain.fill(green);
+    const auto picture = folder / "background.png";
+    ASSERT_TRUE(plain.save(QString::fromStdString(picture.string())));
+    struct Case {
+        const char* name;
+        std::function<void(EditorLook&)> choose;
+        // The colour the padding has throughout, where the background is one colour.
+        std::optional<QColor> padding;
+    };
+    const std::vector<Case> cases {
+        { "colour", [](EditorLook& look) {
+             look.setCanvasBackgroundMode(CanvasBackgroundMode::solid);
+             look.setCanvasBackground({ 0.9, 0.2, 0.3, 1 });
+         },
+            QColor(230, 51, 77) },
+        { "own picture", [&](EditorLook& look) {
+             look.setCanvasBackgroundMode(CanvasBackgroundMode::preset);
+             look.setCanvasCustomBackgroundURL(Url::fileUrl(picture.string()));
+         },
+            green },
+        { "preset picture", [](EditorLook& look) {
+             look.setCanvasBackgroundMode(CanvasBackgroundMode::preset);
+             look.setCanvasBackgroundPreset(CanvasBackgroundPreset::shadow6);
+         } },
+        { "blurred screenshot", [](EditorLook& look) {
+             look.setCanvasBackgroundMode(CanvasBackgroundMode::image);
+             look.setCanvasBackgroundBlurRadius(40);
+         } },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        auto editor = screenshotEditor(0.7);
+        test.choose(editor->look());
+        auto canvas = show(editor);
+        const QImage shown = canvas->grab().toImage();
+        const auto exported = ScreenshotRender::renderCGImage(*editor->project, **editor->sourceImage, {}, 10, MosaicStyle::pixelate,
+            ExportPreset::automatic, 1, false);
+        ASSERT_TRUE(exported);
+        const QRectF card = canvas->presentedCanvasRect();
+        if (test.padding)
+            EXPECT_TRUE(isNear(shown.pixelColor(QPoint(card.x() + 8, card.center().y())), *test.padding));
+        // Points in the padding, away from where a blurred background changes fast: the middle of the
+        // left side, above the left half and below the right half of the picture.
+        for (const QPointF unit : { QPointF(0.04, 0.5), QPointF(0.25, 0.1), QPointF(0.75, 0.9) }) {
+            const QColor onCanvas = shown.pixelColor(QPoint(card.x() + unit.x() * card.width(), card.y() + unit.y() * card.height()));
+            const QColor inExport = exported->pixelColor(QPoint(unit.x() * exported->width(), unit.y() * exported->height()));
+            EXPECT_TRUE(isNear(onCanvas, inExport, 20)) << unit.x() << "," << unit.y() << ": " << onCanvas.name().toStdString() << " against "
+                                                        << inExport.name().toStdString();
+        }
+    }
 }
 
 TEST_F(PreviewCanvasTest, aLoadingScreenshotShowsNoVideoOverlay)
