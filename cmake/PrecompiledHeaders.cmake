@@ -133,8 +133,11 @@ function(kv_pch_header kind out)
   list(TRANSFORM headers PREPEND "-include;")
   # The templates the headers use themselves are instantiated once, here, instead of in every
   # translation unit that includes the header (about 4% of a large test batch's compile time).
+  # The header goes through the same compiler launcher as the objects: ccache caches a precompiled
+  # header like an object (its bytes name no checkout path), so a new clone takes it from the cache
+  # instead of about 7 s of compiling for each kind.
   add_custom_command(OUTPUT ${pch}
-    COMMAND ${CMAKE_COMMAND} -E chdir / ${CMAKE_CXX_COMPILER} ${flags}
+    COMMAND ${CMAKE_COMMAND} -E chdir / ${CMAKE_CXX_COMPILER_LAUNCHER} ${CMAKE_CXX_COMPILER} ${flags}
       "$<$<BOOL:${definitions}>:-D$<JOIN:${definitions},;-D>>"
       "$<$<BOOL:${includes}>:-isystem$<JOIN:${includes},;-isystem>>"
       "$<TARGET_PROPERTY:${probe},COMPILE_OPTIONS>"
