@@ -21,6 +21,8 @@
 #include "app/ui/kit/DesignSystem/DSShadowCache.h"
 #include "app/ui/kit/DesignSystem/DSShapes.h"
 #include "app/ui/kit/DesignSystem/MotionPreferences.h"
+#include "app/editor/EditorViewModelServices.h"
+#include "platform/exec/MainExecutor.h"
 #include "platform/text/Localizer.h"
 
 #include <QMouseEvent>
@@ -99,6 +101,8 @@ PreviewCanvas::PreviewCanvas(std::shared_ptr<EditorViewModel> viewModel, QWidget
     : QWidget(parent)
     , m_viewModel(std::move(viewModel))
     , m_transition(new QVariantAnimation(this))
+    , m_screenshotBackground(m_viewModel->services().mainExecutor ? *m_viewModel->services().mainExecutor : MainExecutor::shared(),
+          m_viewModel->services().runInBackground, [this] { update(); })
 {
     setObjectName("editorPreview_canvas");
     setAccessibleName(QString::fromStdString(Localizer::shared().localizedString("Preview")));
@@ -354,14 +358,17 @@ void PreviewCanvas::paintCardShadow(QPainter& painter) const
     painter.drawImage(card.adjusted(-edge, -edge, edge, edge), shadow);
 }
 
-// A picture background over the fill, as the export makes it. It is made for the size the card settles
-// at; a transition stretches it.
+// A picture background over the fill, as the export makes it. It is made off the main thread for the
+// size the card settles at; a transition, and the last picture while the next is made, are stretched.
 void PreviewCanvas::paintScreenshotBackground(QPainter& painter, const QPainterPath& cardShape)
 {
     const Project& project = *m_viewModel->project;
     const auto& image = *m_viewModel->sourceImage;
-    if (!PreviewScreenshotBackground::isPicture(project.look.canvasBackgroundMode) || !image
-        || m_viewModel->look().shouldHideImageBasedCanvasBackgroundWhileLoading())
+    if (!PreviewScreenshotBackground::isPicture(project.look.canvasBackgroundMode)) {
+        m_screenshotBackground.clear();
+        return;
+    }
+    if (!image || m_viewModel->look().shouldHideImageBasedCanvasBackgroundWhileLoading())
         return;
     const auto exported = ScreenshotRender::makeSetUp(project, *image, *m_viewModel->look().exportPreset(), 1);
     if (!exported)

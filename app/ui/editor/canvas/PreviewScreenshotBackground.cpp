@@ -2,13 +2,33 @@
 
 #include "app/model/project/Project.h"
 #include "app/render/export/ScreenshotRenderSteps.h"
+#include "platform/exec/MainExecutor.h"
+#include "platform/exec/WorkerPool.h"
 #include "platform/image/ImageFormat.h"
 
 namespace kestrovane {
 
+PreviewScreenshotBackground::PreviewScreenshotBackground(MainExecutor& executor, RunInBackground runInBackground, std::function<void()> onPicture)
+    : m_executor(executor)
+    , m_runInBackground(std::move(runInBackground))
+    , m_onPicture(std::move(onPicture))
+{
+    if (!m_runInBackground)
+        m_runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
+}
+
+PreviewScreenshotBackground::~PreviewScreenshotBackground() = default;
+
 bool PreviewScreenshotBackground::isPicture(CanvasBackgroundMode mode)
 {
     return mode == CanvasBackgroundMode::preset || mode == CanvasBackgroundMode::image || mode == CanvasBackgroundMode::meshGradient;
+}
+
+QImage PreviewScreenshotBackground::render(const Project& project, const ExtentImage& source, QSize pixelSize, double exportWidth)
+{
+    const Rect canvas { 0, 0, static_cast<double>(pixelSize.width()), static_cast<double>(pixelSize.height()) };
+    // The rows of a background made on the canvas run from its top, as the card's do.
+    return ScreenshotRender::makeBackground(project, source, canvas, pixelSize.width() / exportWidth).pixels();
 }
 
 const QImage& PreviewScreenshotBackground::picture(const Project& project, const QImage& source, QSize pixelSize, double exportWidth)
@@ -18,15 +38,65 @@ const QImage& PreviewScreenshotBackground::picture(const Project& project, const
         look.canvasBackgroundBlurRadius, look.canvasMeshGradient, source.cacheKey(), pixelSize, exportWidth };
     if (m_key == key)
         return m_picture;
-    m_key = std::move(key);
-    m_picture = {};
-    if (pixelSize.isEmpty() || source.isNull() || !(exportWidth > 0))
+    m_key = key;
+    ++m_generation;
+    m_waiting.reset();
+    if (pixelSize.isEmpty() || source.isNull() || !(exportWidth > 0)) {
+        m_picture = {};
         return m_picture;
-    const Rect canvas { 0, 0, static_cast<double>(pixelSize.width()), static_cast<double>(pixelSize.height()) };
-    // The rows of a background made on the canvas run from its top, as the card's do.
-    m_picture = ScreenshotRender::makeBackground(project, ExtentImage(source.convertToFormat(imagePixelFormat)), canvas,
-        pixelSize.width() / exportWidth).pixels();
+    }
+    Request request { m_generation, std::move(key), std::make_shared<const Project>(project), source };
+    if (m_isRendering)
+        m_waiting = std::move(request);
+    else
+        start(std::move(request));
     return m_picture;
+}
+
+void PreviewScreenshotBackground::clear()
+{
+    m_key.reset();
+    ++m_generation;
+    m_waiting.reset();
+    m_picture = {};
+}
+
+void PreviewScreenshotBackground::start(Request request)
+{
+    m_isRendering = true;
+    // Only the blurred screenshot reads the source; it is converted on the worker the first time.
+    std::optional<ConvertedSource> converted;
+    if (request.key.mode == CanvasBackgroundMode::image)
+        converted = m_converted && m_converted->key == request.key.source ? *m_converted : ConvertedSource { request.key.source, {} };
+    const MainExecutor::Poster poster = m_executor.poster();
+    const std::weak_ptr<bool> alive = m_alive;
+    m_runInBackground([this, request = std::move(request), converted = std::move(converted), poster, alive]() mutable {
+        if (converted && converted->pixels.isNull())
+            converted->pixels = request.source.convertToFormat(imagePixelFormat);
+        QImage picture = render(*request.project, ExtentImage(converted ? converted->pixels : QImage()), request.key.pixelSize, request.key.exportWidth);
+        poster.post([this, generation = request.generation, converted = std::move(converted), picture = std::move(picture), alive]() mutable {
+            if (alive.lock())
+                finish(generation, std::move(converted), std::move(picture));
+        });
+    });
+}
+
+void PreviewScreenshotBackground::finish(std::uint64_t generation, std::optional<ConvertedSource> converted, QImage picture)
+{
+    m_isRendering = false;
+    if (converted)
+        m_converted = std::move(converted);
+    if (m_waiting) {
+        Request next = std::move(*m_waiting);
+        m_waiting.reset();
+        start(std::move(next));
+        return;
+    }
+    if (generation != m_generation)
+        return;
+    m_picture = std::move(picture);
+    if (m_onPicture)
+        m_onPicture();
 }
 
 }

@@ -172,7 +172,10 @@ int main(int argc, char** argv)
     window.show();
 
     QTimer executorTurns;
-    QObject::connect(&executorTurns, &QTimer::timeout, [&] { surroundings.executor.runUntilIdle(); });
+    QObject::connect(&executorTurns, &QTimer::timeout, [&] {
+        surroundings.runBackgroundWork();
+        surroundings.executor.runUntilIdle();
+    });
     executorTurns.start(16);
     return application.exec();
 }

@@ -142,6 +142,27 @@ struct PreviewCanvasTest : ::testing::Test {
         settle();
         return canvas;
     }
+
+    // Runs the work sent off the main thread and what it hands back, until neither is left, so the
+    // backgrounds asked for so far are made and kept.
+    void finishBackgroundWork()
+    {
+        while (!surroundings.backgroundWork.empty()) {
+            surroundings.runBackgroundWork();
+            surroundings.executor.runUntilIdle();
+        }
+        settle();
+    }
+
+    // Writes a picture of one colour and answers its address.
+    Url plainPicture(const char* name, QColor colour)
+    {
+        QImage plain(64, 64, QImage::Format_ARGB32);
+        plain.fill(colour);
+        const auto path = folder / name;
+        EXPECT_TRUE(plain.save(QString::fromStdString(path.string())));
+        return Url::fileUrl(path.string());
+    }
 };
 
 TEST_F(PreviewCanvasTest, aScreenshotCardFollowsTheExportAspect)
@@ -199,10 +220,7 @@ TEST_F(PreviewCanvasTest, aScreenshotCardFollowsTheExportAspect)
 TEST_F(PreviewCanvasTest, aScreenshotCardShowsTheExportedBackgroundAroundThePicture)
 {
     const QColor green(40, 170, 90);
-    QImage plain(64, 64, QImage::Format_ARGB32);
-    plain.fill(green);
-    const auto picture = folder / "background.png";
-    ASSERT_TRUE(plain.save(QString::fromStdString(picture.string())));
+    const Url picture = plainPicture("background.png", green);
     struct Case {
         const char* name;
         std::function<void(EditorLook&)> choose;
@@ -217,7 +235,7 @@ TEST_F(PreviewCanvasTest, aScreenshotCardShowsTheExportedBackgroundAroundThePict
             QColor(230, 51, 77) },
         { "own picture", [&](EditorLook& look) {
              look.setCanvasBackgroundMode(CanvasBackgroundMode::preset);
-             look.setCanvasCustomBackgroundURL(Url::fileUrl(picture.string()));
+             look.setCanvasCustomBackgroundURL(picture);
          },
             green },
         { "preset picture", [](EditorLook& look) {
@@ -234,6 +252,7 @@ TEST_F(PreviewCanvasTest, aScreenshotCardShowsTheExportedBackgroundAroundThePict
         auto editor = screenshotEditor(0.7);
         test.choose(editor->look());
         auto canvas = show(editor);
+        finishBackgroundWork();
         const QImage shown = canvas->grab().toImage();
         const auto exported = ScreenshotRender::renderCGImage(*editor->project, **editor->sourceImage, {}, 10, MosaicStyle::pixelate,
             ExportPreset::automatic, 1, false);
@@ -250,6 +269,64 @@ TEST_F(PreviewCanvasTest, aScreenshotCardShowsTheExportedBackgroundAroundThePict
                                                         << inExport.name().toStdString();
         }
     }
+}
+
+// The background is made off the main thread: the card shows the last one made until the one of the
+// latest choice is there, and one made for a choice since replaced never shows.
+TEST_F(PreviewCanvasTest, aScreenshotCardShowsTheBackgroundOfTheLatestChoice)
+{
+    const QColor green(40, 170, 90);
+    const QColor violet(150, 60, 200);
+    const Url greenPicture = plainPicture("green.png", green);
+    const Url violetPicture = plainPicture("violet.png", violet);
+    auto editor = screenshotEditor(0.7);
+    editor->look().setCanvasBackgroundMode(CanvasBackgroundMode::solid);
+    editor->look().setCanvasBackground({ 0.9, 0.2, 0.3, 1 });
+    auto canvas = show(editor);
+    const auto padding = [&] {
+        const QRectF card = canvas->presentedCanvasRect();
+        return canvas->grab().toImage().pixelColor(QPoint(card.x() + 8, card.center().y()));
+    };
+    editor->look().setCanvasBackgroundMode(CanvasBackgroundMode::preset);
+    editor->look().setCanvasCustomBackgroundURL(greenPicture);
+    settle();
+    padding();
+    editor->look().setCanvasCustomBackgroundURL(violetPicture);
+    settle();
+    // Nothing is made yet: the card shows its fill alone.
+    const QColor unmade = padding();
+    EXPECT_FALSE(isNear(unmade, green) || isNear(unmade, violet)) << unmade.name().toStdString();
+    // The green one finishes first and is dropped; the violet one starts after it.
+    surroundings.runBackgroundWork();
+    surroundings.executor.runUntilIdle();
+    EXPECT_TRUE(isNear(padding(), unmade, 2)) << padding().name().toStdString();
+    finishBackgroundWork();
+    EXPECT_TRUE(isNear(padding(), violet)) << padding().name().toStdString();
+    // While the next one is made, the last one stands in.
+    editor->look().setCanvasCustomBackgroundURL(greenPicture);
+    settle();
+    EXPECT_TRUE(isNear(padding(), violet));
+    finishBackgroundWork();
+    EXPECT_TRUE(isNear(padding(), green));
+}
+
+// A canvas closed while its background is being made takes nothing of it; the next canvas of the
+// editor makes its own.
+TEST_F(PreviewCanvasTest, aScreenshotCardClosedWhileItsBackgroundIsMadeTakesNothing)
+{
+    const QColor violet(150, 60, 200);
+    auto editor = screenshotEditor(0.7);
+    editor->look().setCanvasBackgroundMode(CanvasBackgroundMode::preset);
+    editor->look().setCanvasCustomBackgroundURL(plainPicture("violet.png", violet));
+    auto canvas = show(editor);
+    canvas->grab();
+    ASSERT_FALSE(surroundings.backgroundWork.empty());
+    canvas.reset();
+    finishBackgroundWork();
+    canvas = show(editor);
+    finishBackgroundWork();
+    const QRectF card = canvas->presentedCanvasRect();
+    EXPECT_TRUE(isNear(canvas->grab().toImage().pixelColor(QPoint(card.x() + 8, card.center().y())), violet));
 }
 
 TEST_F(PreviewCanvasTest, aLoadingScreenshotShowsNoVideoOverlay)
