@@ -1,4 +1,5 @@
 #include "app/capture/ScreenRecorder.h"
+#include "app/capture/input/RecordingInputSidecars.h"
 #include "app/capture/writer/SampleBufferWriter.h"
 #include "app/recovery/RecordingInputSidecarRemoval.h"
 #include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
@@ -47,6 +48,21 @@ void ScreenRecorder::removeSegmentFiles()
         files.push_back(Url::fileUrl(url.string()));
     RecordingMergeService::removeFiles(files);
     RecordingInputSidecar::removeSidecars(segmentURLs, m_fileSystem);
+    // A sidecar write still queued (the close of a segment's sidecar hands it its last records) may
+    // make the file after this removal: the sidecars go again once the queued writes are done.
+    m_inputSidecars->whenWritesComplete([weakRecorder = weak_from_this(), urls = segmentURLs] {
+        auto recorder = weakRecorder.lock();
+        if (!recorder)
+            return;
+        if (auto* lease = recorder->m_temporaryRecordingStore.sharedRecoveryProcessLease()) {
+            try {
+                lease->requireMutationOwnership();
+            } catch (const SharedRecoveryProcessLease::LeaseError&) {
+                return;
+            }
+        }
+        RecordingInputSidecar::removeSidecars(urls, recorder->m_fileSystem);
+    });
     for (const auto& url : segmentURLs)
         TemporaryRecordingOwnershipRegistry::release(url);
     segmentURLs.clear();

@@ -185,6 +185,7 @@ TEST(ScreenRecorderStartTests, ALiveStartPublishesTheSnapshotTheEventAndItsTrace
 
     fixture.recorder->recordingOutputSession().stream.reset();
     fixture.recorder->cleanupRecordingFiles();
+    fixture.waitForSidecarWrites();
     EXPECT_TRUE(fixture.recordingFiles().empty());
 }
 
@@ -399,6 +400,7 @@ TEST(ScreenRecorderStartTests, ALaterSegmentKeepsTheTrackersRunningWhenItFails)
     EXPECT_EQ(fixture.keystrokeTracker->startCount, 1);
     fixture.recorder->recordingOutputSession().stream.reset();
     fixture.recorder->cleanupRecordingFiles();
+    fixture.waitForSidecarWrites();
     EXPECT_TRUE(fixture.recordingFiles().empty());
 }
 

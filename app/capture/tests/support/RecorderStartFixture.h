@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/capture/input/RecordingInputSidecars.h"
 #include "app/capture/tests/support/ScreenRecorderFixture.h"
 #include "app/capture/tests/support/ScriptedCaptureStream.h"
 #include "app/capture/writer/SampleBufferWriter.h"
@@ -88,6 +89,15 @@ struct RecorderStartFixture : ScreenRecorderFixture {
         });
         waitFor(outcome.done);
         return outcome;
+    }
+
+    // Until the sidecar writes queued so far are done: closing a segment's sidecar hands it its last
+    // records on the worker pool, and a removal queued behind them runs after.
+    void waitForSidecarWrites()
+    {
+        bool written = false;
+        recorder->inputSidecars().whenWritesComplete([&] { written = true; });
+        waitFor(written);
     }
 
     // The files in the recordings folder, sidecars included.
