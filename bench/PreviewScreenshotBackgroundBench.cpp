@@ -1,7 +1,8 @@
 // The picture behind a 1200 × 800 screenshot's card of about 1300 × 900 pixels in the editor, as one
 // step of a drag asks for it (the card one pixel wider or narrower each time), for the blurred
-// screenshot (radius 40), a preset picture and a mesh gradient: the main thread's time per change, and
-// the time until the new picture is there.
+// screenshot (radius 40), a preset picture and a mesh gradient: the main thread's time per change, the
+// time until a picture of the change is shown (for the blur, the quick one at a quarter of the card's
+// size) and until the one at the card's full size is there.
 // Run by hand in a Release build: bin/bench_preview_screenshot_background.
 #include "bench/ExportBenchSupport.h"
 
@@ -30,10 +31,12 @@ QImage screenshot()
     return picture;
 }
 
-// Each step asks for the card's picture and waits, untimed, for the new one to arrive from the worker
-// (so a few steps are enough); with `untilShown` the wait is timed too, so it gives the time from a
-// change to its picture.
-void changeBackground(benchmark::State& state, const std::function<void(ProjectLook&)>& choose, bool untilShown)
+// How much of a change a step times.
+enum class Until { mainThreadReturns, firstPictureShown, fullPictureShown };
+
+// Each step asks for the card's picture and waits for every render of the change to finish before the
+// next step (so a few steps are enough); only the part up to `until` is timed.
+void changeBackground(benchmark::State& state, const std::function<void(ProjectLook&)>& choose, Until until)
 {
     static const QImage source = screenshot();
     Project project(*Url::fromString("file:///screenshots/shot.png"), 0, bench::NoStoredPreferences());
@@ -41,19 +44,25 @@ void changeBackground(benchmark::State& state, const std::function<void(ProjectL
     choose(project.look);
     MainExecutor executor(Clock::system());
     WorkerPool pool(1, "bench-backdrop");
-    bool arrived = false;
-    PreviewScreenshotBackground background(executor, [&pool](std::function<void()> work) { pool.submit(std::move(work)); }, [&] { arrived = true; });
+    int pictures = 0;
+    PreviewScreenshotBackground background(executor, [&pool](std::function<void()> work) { pool.submit(std::move(work)); }, [&] { ++pictures; });
+    const auto waitFor = [&](const std::function<bool()>& done) {
+        if (!executor.runUntil(done, 60))
+            state.SkipWithError("no picture arrived");
+    };
+    const auto allMade = [&] { return pictures > 0 && !background.isRendering(); };
     int step = 0;
     for (auto _ : state) {
-        arrived = false;
+        pictures = 0;
         const QSize card(1300 + (++step % 2), 900);
         benchmark::DoNotOptimize(background.picture(project, source, card, 1400).constBits());
-        if (!untilShown)
-            state.PauseTiming();
-        if (!executor.runUntil([&] { return arrived; }, 60))
-            state.SkipWithError("no picture arrived");
-        if (!untilShown)
-            state.ResumeTiming();
+        if (until == Until::firstPictureShown)
+            waitFor([&] { return pictures > 0; });
+        if (until == Until::fullPictureShown)
+            waitFor(allMade);
+        state.PauseTiming();
+        waitFor(allMade);
+        state.ResumeTiming();
     }
 }
 
@@ -80,12 +89,13 @@ void meshGradient(ProjectLook& look)
     look.canvasMeshGradient = mesh;
 }
 
-BENCHMARK_CAPTURE(changeBackground, BlurredScreenshotOnTheMainThread, blurredScreenshot, false)->Unit(benchmark::kMicrosecond)->Iterations(8);
-BENCHMARK_CAPTURE(changeBackground, PresetPictureOnTheMainThread, presetPicture, false)->Unit(benchmark::kMicrosecond)->Iterations(8);
-BENCHMARK_CAPTURE(changeBackground, MeshGradientOnTheMainThread, meshGradient, false)->Unit(benchmark::kMicrosecond)->Iterations(8);
-BENCHMARK_CAPTURE(changeBackground, BlurredScreenshotUntilShown, blurredScreenshot, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(changeBackground, PresetPictureUntilShown, presetPicture, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(changeBackground, MeshGradientUntilShown, meshGradient, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(changeBackground, BlurredScreenshotOnTheMainThread, blurredScreenshot, Until::mainThreadReturns)->Unit(benchmark::kMicrosecond)->Iterations(8);
+BENCHMARK_CAPTURE(changeBackground, PresetPictureOnTheMainThread, presetPicture, Until::mainThreadReturns)->Unit(benchmark::kMicrosecond)->Iterations(8);
+BENCHMARK_CAPTURE(changeBackground, MeshGradientOnTheMainThread, meshGradient, Until::mainThreadReturns)->Unit(benchmark::kMicrosecond)->Iterations(8);
+BENCHMARK_CAPTURE(changeBackground, BlurredScreenshotUntilShown, blurredScreenshot, Until::firstPictureShown)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(changeBackground, BlurredScreenshotUntilFullSize, blurredScreenshot, Until::fullPictureShown)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(changeBackground, PresetPictureUntilShown, presetPicture, Until::firstPictureShown)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(changeBackground, MeshGradientUntilShown, meshGradient, Until::firstPictureShown)->Unit(benchmark::kMillisecond);
 
 }
 }

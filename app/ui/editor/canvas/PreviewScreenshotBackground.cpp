@@ -6,7 +6,23 @@
 #include "platform/exec/WorkerPool.h"
 #include "platform/image/ImageFormat.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace kestrovane {
+
+namespace {
+
+// The first pass of the blurred screenshot: a quarter of the card's pixels blurs about sixteen times as
+// fast, and stretched to the card it looks the same.
+constexpr double quickBlurScale = 0.25;
+
+QSize scaledSize(QSize size, double scale)
+{
+    return { std::max(1, static_cast<int>(std::lround(size.width() * scale))), std::max(1, static_cast<int>(std::lround(size.height() * scale))) };
+}
+
+}
 
 PreviewScreenshotBackground::PreviewScreenshotBackground(MainExecutor& executor, RunInBackground runInBackground, std::function<void()> onPicture)
     : m_executor(executor)
@@ -40,24 +56,36 @@ const QImage& PreviewScreenshotBackground::picture(const Project& project, const
         return m_picture;
     m_key = key;
     ++m_generation;
-    m_waiting.reset();
+    m_waiting.clear();
     if (pixelSize.isEmpty() || source.isNull() || !(exportWidth > 0)) {
         m_picture = {};
         return m_picture;
     }
-    Request request { m_generation, std::move(key), std::make_shared<const Project>(project), source };
-    if (m_isRendering)
-        m_waiting = std::move(request);
-    else
-        start(std::move(request));
+    m_waiting = passes({ m_generation, std::move(key), 1, std::make_shared<const Project>(project), source });
+    if (!m_isRendering) {
+        Request first = std::move(m_waiting.front());
+        m_waiting.erase(m_waiting.begin());
+        start(std::move(first));
+    }
     return m_picture;
+}
+
+std::vector<PreviewScreenshotBackground::Request> PreviewScreenshotBackground::passes(Request full)
+{
+    std::vector<Request> passes;
+    if (full.key.mode == CanvasBackgroundMode::image && scaledSize(full.key.pixelSize, quickBlurScale) != full.key.pixelSize) {
+        passes.push_back(full);
+        passes.back().scale = quickBlurScale;
+    }
+    passes.push_back(std::move(full));
+    return passes;
 }
 
 void PreviewScreenshotBackground::clear()
 {
     m_key.reset();
     ++m_generation;
-    m_waiting.reset();
+    m_waiting.clear();
     m_picture = {};
 }
 
@@ -73,7 +101,9 @@ void PreviewScreenshotBackground::start(Request request)
     m_runInBackground([this, request = std::move(request), converted = std::move(converted), poster, alive]() mutable {
         if (converted && converted->pixels.isNull())
             converted->pixels = request.source.convertToFormat(imagePixelFormat);
-        QImage picture = render(*request.project, ExtentImage(converted ? converted->pixels : QImage()), request.key.pixelSize, request.key.exportWidth);
+        // The blur's radius follows the picture's width, so a smaller pass blurs alike once stretched.
+        QImage picture = render(*request.project, ExtentImage(converted ? converted->pixels : QImage()),
+            scaledSize(request.key.pixelSize, request.scale), request.key.exportWidth);
         poster.post([this, generation = request.generation, converted = std::move(converted), picture = std::move(picture), alive]() mutable {
             if (alive.lock())
                 finish(generation, std::move(converted), std::move(picture));
@@ -86,11 +116,11 @@ void PreviewScreenshotBackground::finish(std::uint64_t generation, std::optional
     m_isRendering = false;
     if (converted)
         m_converted = std::move(converted);
-    if (m_waiting) {
-        Request next = std::move(*m_waiting);
-        m_waiting.reset();
+    // What waits is either a newer choice, which makes this picture stale, or the full pass of this one.
+    if (!m_waiting.empty()) {
+        Request next = std::move(m_waiting.front());
+        m_waiting.erase(m_waiting.begin());
         start(std::move(next));
-        return;
     }
     if (generation != m_generation)
         return;

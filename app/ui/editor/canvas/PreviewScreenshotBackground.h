@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kestrovane {
 
@@ -21,7 +22,9 @@ struct Project;
 // pixel size, so the canvas shows what the exported picture will. A picture is made off the main thread
 // from copies of its inputs, one render at a time: inputs that change while one runs wait in its place
 // (only the latest), and a picture of inputs that are no longer the latest is dropped. Until the new
-// picture is there the last one made stands in. Main thread only.
+// picture is there the last one made stands in. The blurred screenshot takes long at the card's size, so
+// new inputs are first made at a quarter of it (with the blur scaled alike), shown stretched, and then in
+// full; newer inputs drop both renders still waiting for the older ones. Main thread only.
 class PreviewScreenshotBackground {
 public:
     // Runs one render off the main thread.
@@ -66,6 +69,8 @@ private:
     struct Request {
         std::uint64_t generation = 0;
         Key key;
+        // The part of the card's pixel size the picture is made at.
+        double scale = 1;
         std::shared_ptr<const Project> project;
         QImage source;
     };
@@ -75,6 +80,8 @@ private:
         QImage pixels;
     };
 
+    // The renders of new inputs, in the order they run.
+    static std::vector<Request> passes(Request);
     void start(Request);
     void finish(std::uint64_t generation, std::optional<ConvertedSource>, QImage picture);
 
@@ -84,7 +91,7 @@ private:
     std::optional<Key> m_key;
     std::uint64_t m_generation = 0;
     bool m_isRendering = false;
-    std::optional<Request> m_waiting;
+    std::vector<Request> m_waiting;
     std::optional<ConvertedSource> m_converted;
     QImage m_picture;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -310,6 +310,43 @@ TEST_F(PreviewCanvasTest, aScreenshotCardShowsTheBackgroundOfTheLatestChoice)
     EXPECT_TRUE(isNear(padding(), green));
 }
 
+// The blurred screenshot is shown first from a quarter-size render that looks like the full one, then
+// at full size; a newer blur drops what still waits for the older one, and nothing is made twice.
+TEST_F(PreviewCanvasTest, aBlurredScreenshotCardShowsAQuickPictureBeforeTheFullOne)
+{
+    auto editor = screenshotEditor(0.7);
+    editor->look().setCanvasBackgroundMode(CanvasBackgroundMode::image);
+    editor->look().setCanvasBackgroundBlurRadius(20);
+    auto canvas = show(editor);
+    const QImage unmade = canvas->grab().toImage();
+    editor->look().setCanvasBackgroundBlurRadius(40);
+    settle();
+    int renders = 0;
+    const auto renderNext = [&] {
+        EXPECT_EQ(surroundings.backgroundWork.size(), 1u);
+        renders += static_cast<int>(surroundings.backgroundWork.size());
+        surroundings.runBackgroundWork();
+        surroundings.executor.runUntilIdle();
+        settle();
+        return canvas->grab().toImage();
+    };
+    // The quick picture of the older blur is dropped and its full one never made.
+    EXPECT_TRUE(renderNext() == unmade);
+    const QImage quick = renderNext();
+    EXPECT_FALSE(quick == unmade);
+    const QImage full = renderNext();
+    EXPECT_TRUE(surroundings.backgroundWork.empty());
+    EXPECT_EQ(renders, 3);
+    const QRectF card = canvas->presentedCanvasRect();
+    for (const QPointF unit : { QPointF(0.04, 0.5), QPointF(0.25, 0.1), QPointF(0.75, 0.9) }) {
+        const QPoint point(card.x() + unit.x() * card.width(), card.y() + unit.y() * card.height());
+        EXPECT_TRUE(isNear(quick.pixelColor(point), full.pixelColor(point), 24))
+            << unit.x() << "," << unit.y() << ": " << quick.pixelColor(point).name().toStdString() << " against " << full.pixelColor(point).name().toStdString();
+    }
+    canvas->grab();
+    EXPECT_TRUE(surroundings.backgroundWork.empty());
+}
+
 // A canvas closed while its background is being made takes nothing of it; the next canvas of the
 // editor makes its own.
 TEST_F(PreviewCanvasTest, aScreenshotCardClosedWhileItsBackgroundIsMadeTakesNothing)
