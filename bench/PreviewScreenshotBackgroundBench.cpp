@@ -3,6 +3,7 @@
 // screenshot (radius 40), a preset picture and a mesh gradient: the main thread's time per change, the
 // time until a picture of the change is shown (for the blur, the quick one at a quarter of the card's
 // size) and until the one at the card's full size is there.
+// A blur takes long enough that a fixed few steps give its figures.
 // Run by hand in a Release build: bin/bench_preview_screenshot_background.
 #include "bench/ExportBenchSupport.h"
 
@@ -92,8 +93,8 @@ void meshGradient(ProjectLook& look)
 BENCHMARK_CAPTURE(changeBackground, BlurredScreenshotOnTheMainThread, blurredScreenshot, Until::mainThreadReturns)->Unit(benchmark::kMicrosecond)->Iterations(8);
 BENCHMARK_CAPTURE(changeBackground, PresetPictureOnTheMainThread, presetPicture, Until::mainThreadReturns)->Unit(benchmark::kMicrosecond)->Iterations(8);
 BENCHMARK_CAPTURE(changeBackground, MeshGradientOnTheMainThread, meshGradient, Until::mainThreadReturns)->Unit(benchmark::kMicrosecond)->Iterations(8);
-BENCHMARK_CAPTURE(changeBackground, BlurredScreenshotUntilShown, blurredScreenshot, Until::firstPictureShown)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(changeBackground, BlurredScreenshotUntilFullSize, blurredScreenshot, Until::fullPictureShown)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(changeBackground, BlurredScreenshotUntilShown, blurredScreenshot, Until::firstPictureShown)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK_CAPTURE(changeBackground, BlurredScreenshotUntilFullSize, blurredScreenshot, Until::fullPictureShown)->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK_CAPTURE(changeBackground, PresetPictureUntilShown, presetPicture, Until::firstPictureShown)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(changeBackground, MeshGradientUntilShown, meshGradient, Until::firstPictureShown)->Unit(benchmark::kMillisecond);
 
