@@ -62,11 +62,8 @@ const QImage& PreviewScreenshotBackground::picture(const Project& project, const
         return m_picture;
     }
     m_waiting = passes({ m_generation, std::move(key), 1, std::make_shared<const Project>(project), source });
-    if (!m_isRendering) {
-        Request first = std::move(m_waiting.front());
-        m_waiting.erase(m_waiting.begin());
-        start(std::move(first));
-    }
+    if (!m_isRendering)
+        startNext();
     return m_picture;
 }
 
@@ -87,6 +84,13 @@ void PreviewScreenshotBackground::clear()
     ++m_generation;
     m_waiting.clear();
     m_picture = {};
+}
+
+void PreviewScreenshotBackground::startNext()
+{
+    Request next = std::move(m_waiting.front());
+    m_waiting.erase(m_waiting.begin());
+    start(std::move(next));
 }
 
 void PreviewScreenshotBackground::start(Request request)
@@ -117,11 +121,8 @@ void PreviewScreenshotBackground::finish(std::uint64_t generation, std::optional
     if (converted)
         m_converted = std::move(converted);
     // What waits is either a newer choice, which makes this picture stale, or the full pass of this one.
-    if (!m_waiting.empty()) {
-        Request next = std::move(m_waiting.front());
-        m_waiting.erase(m_waiting.begin());
-        start(std::move(next));
-    }
+    if (!m_waiting.empty())
+        startNext();
     if (generation != m_generation)
         return;
     m_picture = std::move(picture);

@@ -82,6 +82,8 @@ private:
 
     // The renders of new inputs, in the order they run.
     static std::vector<Request> passes(Request);
+    // Starts the first render that waits.
+    void startNext();
     void start(Request);
     void finish(std::uint64_t generation, std::optional<ConvertedSource>, QImage picture);
 
