@@ -1,5 +1,7 @@
 #include "platform/hotkey/X11HotkeyGrabber.h"
 
+#include "platform/input/X11Connection.h"
+
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -45,6 +47,8 @@ unsigned int numLockMask(::Display* display)
 }
 
 struct X11HotkeyGrabber::Display {
+    // A lost server ends the grabber's thread, not the process; nothing is sent on the connection after.
+    X11Connection connection;
     ::Display* display = nullptr;
     unsigned int numLock = 0;
 
@@ -56,13 +60,15 @@ X11HotkeyGrabber::X11HotkeyGrabber(PressHandler handler)
     , m_display(std::make_unique<Display>())
 {
     XInitThreads();
-    m_display->display = XOpenDisplay(nullptr);
+    m_display->connection = X11Connection::open();
+    m_display->display = m_display->connection.display();
     if (!m_display->display)
         return;
     m_display->numLock = numLockMask(m_display->display);
     int pipe[2];
     if (::pipe2(pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        XCloseDisplay(std::exchange(m_display->display, nullptr));
+        m_display->connection = {};
+        m_display->display = nullptr;
         return;
     }
     m_wakeRead = pipe[0];
@@ -77,11 +83,10 @@ X11HotkeyGrabber::~X11HotkeyGrabber()
         [[maybe_unused]] auto written = ::write(m_wakeWrite, &stop, 1);
         m_thread.join();
     }
-    if (m_display->display) {
+    if (isAvailable()) {
         std::lock_guard lock(m_lock);
         for (auto it = m_grabs.begin(); it != m_grabs.end();)
             ungrabLocked((it++)->first);
-        XCloseDisplay(m_display->display);
     }
     if (m_wakeRead >= 0)
         ::close(m_wakeRead);
@@ -91,12 +96,12 @@ X11HotkeyGrabber::~X11HotkeyGrabber()
 
 bool X11HotkeyGrabber::isAvailable() const
 {
-    return m_display->display != nullptr;
+    return m_display->display && !m_display->connection.isLost();
 }
 
 X11HotkeyGrabber::GrabResult X11HotkeyGrabber::grab(std::uint32_t id, unsigned long keysym, unsigned int modifiers)
 {
-    if (!m_display->display)
+    if (!isAvailable())
         return GrabResult::unavailable;
     std::lock_guard lock(m_lock);
     ungrabLocked(id);
@@ -117,6 +122,8 @@ X11HotkeyGrabber::GrabResult X11HotkeyGrabber::grab(std::uint32_t id, unsigned l
         refused = sawBadAccess;
         XSetErrorHandler(previous);
     }
+    if (m_display->connection.isLost())
+        return GrabResult::unavailable;
     m_grabs[id] = { keycode, modifiers };
     if (refused) {
         // Some variants may have been taken before the refusal: let all of them go.
@@ -128,7 +135,7 @@ X11HotkeyGrabber::GrabResult X11HotkeyGrabber::grab(std::uint32_t id, unsigned l
 
 void X11HotkeyGrabber::ungrab(std::uint32_t id)
 {
-    if (!m_display->display)
+    if (!isAvailable())
         return;
     std::lock_guard lock(m_lock);
     ungrabLocked(id);
@@ -139,6 +146,10 @@ void X11HotkeyGrabber::ungrabLocked(std::uint32_t id)
     auto found = m_grabs.find(id);
     if (found == m_grabs.end())
         return;
+    if (m_display->connection.isLost()) {
+        m_grabs.erase(found);
+        return;
+    }
     ::Display* display = m_display->display;
     for (unsigned int variant : m_display->lockVariants())
         XUngrabKey(display, found->second.keycode, found->second.modifiers | variant, DefaultRootWindow(display));
@@ -148,14 +159,15 @@ void X11HotkeyGrabber::ungrabLocked(std::uint32_t id)
 
 bool X11HotkeyGrabber::isKeyDown(std::uint32_t id) const
 {
-    if (!m_display->display)
+    if (!isAvailable())
         return false;
     std::lock_guard lock(m_lock);
     auto found = m_grabs.find(id);
     if (found == m_grabs.end())
         return false;
     char keys[32] {};
-    XQueryKeymap(m_display->display, keys);
+    if (!XQueryKeymap(m_display->display, keys) || m_display->connection.isLost())
+        return false;
     const unsigned int keycode = found->second.keycode;
     return keys[keycode / 8] & (1 << (keycode % 8));
 }
@@ -169,7 +181,7 @@ void X11HotkeyGrabber::run()
         std::vector<std::uint32_t> pressed;
         {
             std::lock_guard lock(m_lock);
-            while (XPending(display)) {
+            while (!m_display->connection.isLost() && XPending(display)) {
                 XEvent event;
                 XNextEvent(display, &event);
                 if (event.type != KeyPress)
@@ -183,6 +195,8 @@ void X11HotkeyGrabber::run()
         }
         for (std::uint32_t id : pressed)
             m_handler(id);
+        if (m_display->connection.isLost())
+            return;
         if (::poll(watched, 2, -1) < 0)
             continue;
         if (watched[1].revents)

@@ -29,6 +29,8 @@ public:
     X11HotkeyGrabber(const X11HotkeyGrabber&) = delete;
     X11HotkeyGrabber& operator=(const X11HotkeyGrabber&) = delete;
 
+    // False without a display, and once its server went away: the grabber then grabs nothing and
+    // reports no presses, and the process goes on.
     bool isAvailable() const;
     // (Re)grabs the key of the X key symbol with the X modifier mask under the identifier; an earlier
     // grab of the identifier is released first.

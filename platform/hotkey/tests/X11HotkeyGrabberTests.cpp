@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
+#include <thread>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -142,6 +144,24 @@ TEST(X11HotkeyGrabber, WithoutADisplayNothingCanBeGrabbed)
     EXPECT_FALSE(grabber.isAvailable());
     EXPECT_EQ(grabber.grab(1, XK_4, ControlMask), X11HotkeyGrabber::GrabResult::unavailable);
     EXPECT_FALSE(grabber.isKeyDown(1));
+}
+
+TEST(X11HotkeyGrabber, ALostServerEndsTheGrabberNotTheProcess)
+{
+    auto server = std::make_unique<test::PrivateXServer>();
+    if (!server->started())
+        GTEST_SKIP() << server->failure();
+    X11HotkeyGrabber grabber([](std::uint32_t) {});
+    ASSERT_TRUE(grabber.isAvailable());
+    ASSERT_EQ(grabber.grab(1, XK_4, ControlMask | ShiftMask), X11HotkeyGrabber::GrabResult::grabbed);
+
+    server.reset();
+    for (int attempt = 0; attempt < 200 && grabber.isAvailable(); ++attempt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(grabber.isAvailable());
+    EXPECT_EQ(grabber.grab(2, XK_5, ControlMask), X11HotkeyGrabber::GrabResult::unavailable);
+    EXPECT_FALSE(grabber.isKeyDown(1));
+    grabber.ungrab(1);
 }
 
 }
