@@ -62,8 +62,7 @@ const QImage& PreviewScreenshotBackground::picture(const Project& project, const
         return m_picture;
     }
     m_waiting = passes({ m_generation, std::move(key), 1, std::make_shared<const Project>(project), source });
-    if (!m_isRendering)
-        startNext();
+    startWaiting();
     return m_picture;
 }
 
@@ -86,44 +85,51 @@ void PreviewScreenshotBackground::clear()
     m_picture = {};
 }
 
-void PreviewScreenshotBackground::startNext()
+void PreviewScreenshotBackground::startWaiting()
 {
-    Request next = std::move(m_waiting.front());
-    m_waiting.erase(m_waiting.begin());
-    start(std::move(next));
+    while (!m_waiting.empty()) {
+        const Request& next = m_waiting.front();
+        const bool besideOlderFull = next.scale < 1 && m_running.size() == 1 && m_running.front().full && m_running.front().generation != next.generation;
+        if (!m_running.empty() && !besideOlderFull)
+            return;
+        Request request = std::move(m_waiting.front());
+        m_waiting.erase(m_waiting.begin());
+        start(std::move(request));
+    }
 }
 
 void PreviewScreenshotBackground::start(Request request)
 {
-    m_isRendering = true;
+    const Running running { request.generation, !(request.scale < 1) };
+    m_running.push_back(running);
     // Only the blurred screenshot reads the source; it is converted on the worker the first time.
     std::optional<ConvertedSource> converted;
     if (request.key.mode == CanvasBackgroundMode::image)
         converted = m_converted && m_converted->key == request.key.source ? *m_converted : ConvertedSource { request.key.source, {} };
     const MainExecutor::Poster poster = m_executor.poster();
     const std::weak_ptr<bool> alive = m_alive;
-    m_runInBackground([this, request = std::move(request), converted = std::move(converted), poster, alive]() mutable {
+    m_runInBackground([this, request = std::move(request), converted = std::move(converted), poster, alive, running]() mutable {
         if (converted && converted->pixels.isNull())
             converted->pixels = request.source.convertToFormat(imagePixelFormat);
         // The blur's radius follows the picture's width, so a smaller pass blurs alike once stretched.
         QImage picture = render(*request.project, ExtentImage(converted ? converted->pixels : QImage()),
             scaledSize(request.key.pixelSize, request.scale), request.key.exportWidth);
-        poster.post([this, generation = request.generation, converted = std::move(converted), picture = std::move(picture), alive]() mutable {
+        poster.post([this, running, converted = std::move(converted), picture = std::move(picture), alive]() mutable {
             if (alive.lock())
-                finish(generation, std::move(converted), std::move(picture));
+                finish(running, std::move(converted), std::move(picture));
         });
     });
 }
 
-void PreviewScreenshotBackground::finish(std::uint64_t generation, std::optional<ConvertedSource> converted, QImage picture)
+void PreviewScreenshotBackground::finish(Running finished, std::optional<ConvertedSource> converted, QImage picture)
 {
-    m_isRendering = false;
+    m_running.erase(std::find_if(m_running.begin(), m_running.end(),
+        [&](const Running& running) { return running.generation == finished.generation && running.full == finished.full; }));
     if (converted)
         m_converted = std::move(converted);
     // What waits is either a newer choice, which makes this picture stale, or the full pass of this one.
-    if (!m_waiting.empty())
-        startNext();
-    if (generation != m_generation)
+    startWaiting();
+    if (finished.generation != m_generation)
         return;
     m_picture = std::move(picture);
     if (m_onPicture)

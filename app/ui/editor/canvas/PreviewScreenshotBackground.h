@@ -24,7 +24,8 @@ struct Project;
 // (only the latest), and a picture of inputs that are no longer the latest is dropped. Until the new
 // picture is there the last one made stands in. The blurred screenshot takes long at the card's size, so
 // new inputs are first made at a quarter of it (with the blur scaled alike), shown stretched, and then in
-// full; newer inputs drop both renders still waiting for the older ones. Main thread only.
+// full; newer inputs drop both renders still waiting for the older ones, and their quick picture is
+// made beside a full render of older inputs still running instead of after it. Main thread only.
 class PreviewScreenshotBackground {
 public:
     // Runs one render off the main thread.
@@ -45,7 +46,7 @@ public:
     const QImage& picture(const Project&, const QImage& source, QSize pixelSize, double exportWidth);
     // Forgets the picture and the inputs, as when the background is no longer a picture.
     void clear();
-    bool isRendering() const { return m_isRendering; }
+    bool isRendering() const { return !m_running.empty(); }
 
     // The background itself, on the calling thread. The blurred screenshot is made from `source` in
     // the render's pixel format; the other kinds do not read it.
@@ -80,19 +81,27 @@ private:
         QImage pixels;
     };
 
+    // A render running: its generation, and whether at full size.
+    struct Running {
+        std::uint64_t generation = 0;
+        bool full = true;
+    };
+
     // The renders of new inputs, in the order they run.
     static std::vector<Request> passes(Request);
-    // Starts the first render that waits.
-    void startNext();
+    // Starts the renders that wait as far as they may run now: one at a time, but for a quick pass,
+    // which runs beside a full render of older inputs.
+    void startWaiting();
     void start(Request);
-    void finish(std::uint64_t generation, std::optional<ConvertedSource>, QImage picture);
+    void finish(Running, std::optional<ConvertedSource>, QImage picture);
 
     MainExecutor& m_executor;
     RunInBackground m_runInBackground;
     std::function<void()> m_onPicture;
     std::optional<Key> m_key;
     std::uint64_t m_generation = 0;
-    bool m_isRendering = false;
+    // The renders running.
+    std::vector<Running> m_running;
     std::vector<Request> m_waiting;
     std::optional<ConvertedSource> m_converted;
     QImage m_picture;

@@ -347,6 +347,40 @@ TEST_F(PreviewCanvasTest, aBlurredScreenshotCardShowsAQuickPictureBeforeTheFullO
     EXPECT_TRUE(surroundings.backgroundWork.empty());
 }
 
+// While the full picture of one blur is being made, the quick picture of a newer blur is made beside it
+// instead of after it; the older full picture never shows, and the newer full one waits for both.
+TEST_F(PreviewCanvasTest, aNewerBlursQuickPictureDoesNotWaitForTheOlderFullOne)
+{
+    auto editor = screenshotEditor(0.7);
+    editor->look().setCanvasBackgroundMode(CanvasBackgroundMode::image);
+    editor->look().setCanvasBackgroundBlurRadius(4);
+    auto canvas = show(editor);
+    const auto renderWaiting = [&] {
+        surroundings.runBackgroundWork();
+        surroundings.executor.runUntilIdle();
+        settle();
+        return canvas->grab().toImage();
+    };
+    ASSERT_EQ(surroundings.backgroundWork.size(), 1u);
+    const QImage olderQuick = renderWaiting();
+    // The older blur's full picture is being made now.
+    ASSERT_EQ(surroundings.backgroundWork.size(), 1u);
+    editor->look().setCanvasBackgroundBlurRadius(30);
+    settle();
+    EXPECT_EQ(surroundings.backgroundWork.size(), 2u);
+    const QImage quick = renderWaiting();
+    EXPECT_FALSE(quick == olderQuick);
+    EXPECT_EQ(surroundings.backgroundWork.size(), 1u);
+    const QImage full = renderWaiting();
+    EXPECT_TRUE(surroundings.backgroundWork.empty());
+    const QRectF card = canvas->presentedCanvasRect();
+    for (const QPointF unit : { QPointF(0.04, 0.5), QPointF(0.25, 0.1), QPointF(0.75, 0.9) }) {
+        const QPoint point(card.x() + unit.x() * card.width(), card.y() + unit.y() * card.height());
+        EXPECT_TRUE(isNear(quick.pixelColor(point), full.pixelColor(point), 24))
+            << unit.x() << "," << unit.y() << ": " << quick.pixelColor(point).name().toStdString() << " against " << full.pixelColor(point).name().toStdString();
+    }
+}
+
 // A canvas closed while its background is being made takes nothing of it; the next canvas of the
 // editor makes its own.
 TEST_F(PreviewCanvasTest, aScreenshotCardClosedWhileItsBackgroundIsMadeTakesNothing)
