@@ -3,6 +3,7 @@
 #include "app/capture/input/KeystrokeTracker.h"
 #include "app/capture/input/RecordingInputSidecars.h"
 #include "app/capture/stopping/ScreenRecorderSalvage.h"
+#include "app/capture/targets/RecordingTargetDisplays.h"
 #include "app/capture/writer/SampleBufferWriter.h"
 #include "app/model/project/AppPreferences.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
@@ -96,7 +97,6 @@ ScreenRecorder::ScreenRecorder(Services services)
     , m_rescueStore(std::move(services.rescueStore))
     , m_sessionJournal(std::move(services.sessionJournal))
     , m_captureSurfaceSuppression(std::move(services.captureSurfaceSuppression))
-    , m_screens(services.screens ? std::move(services.screens) : [] { return ScreenCoordinateHelpers::currentScreens(); })
     , m_openEditorTemporaryRecordingURLs(std::move(services.openEditorTemporaryRecordingURLs))
     , m_notificationCenter(services.notificationCenter ? *services.notificationCenter : NotificationCenter::defaultCenter())
     , m_fileSystem(services.fileSystem ? *services.fileSystem : FileSystem::real())
@@ -109,6 +109,7 @@ ScreenRecorder::ScreenRecorder(Services services)
     , m_liveWindowOwner(std::move(services.liveWindowOwner))
     , m_makeSystemSleepObserver(std::move(services.makeSystemSleepObserver))
     , m_picker(services.contentSharingPicker ? std::move(services.contentSharingPicker) : ContentSharingPicker::system())
+    , m_displays(std::make_unique<RecordingTargetDisplays>(m_mainExecutor, m_objectWillChange, m_captureTarget, std::move(services.screens)))
 {
     if (!m_cursorTracker) {
         auto trackerServices = CursorTracker::Services::live();
@@ -220,13 +221,6 @@ const RecordingErrorMapper& ScreenRecorder::errorMapper()
     if (!m_errorMapper)
         m_errorMapper = RecordingErrorMapper { [] { return RecordingError::permissionDenied().errorDescription(); } };
     return *m_errorMapper;
-}
-
-void ScreenRecorder::clearRecordingTarget()
-{
-    assertOnMainThread();
-    m_captureTarget.clearDisplays();
-    recordingStartEvent.set(std::nullopt);
 }
 
 void ScreenRecorder::Termination::stopRecordingForTermination(StopCompletion completion)

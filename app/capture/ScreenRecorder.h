@@ -7,7 +7,6 @@
 #include "app/capture/errors/RecordingErrorMapper.h"
 #include "app/capture/errors/RecordingHealthStatus.h"
 #include "app/capture/geometry/CaptureFilterGeometry.h"
-#include "app/capture/geometry/ScreenCoordinateHelpers.h"
 #include "app/capture/input/CursorTracker.h"
 #include "app/capture/input/KeystrokeTracking.h"
 #include "app/capture/merge/RecordingMergeService.h"
@@ -44,7 +43,6 @@
 #include "platform/power/SystemSleepObserver.h"
 #include "platform/signal/PublishedProperty.h"
 #include "platform/time/Iso8601.h"
-#include "platform/uuid/Uuid.h"
 
 #include <cstdint>
 #include <exception>
@@ -66,6 +64,7 @@ class Log;
 class MainExecutor;
 class NotificationCenter;
 class RecordingInputSidecars;
+class RecordingTargetDisplays;
 class SampleBufferWriter;
 class ScreenRecorderSalvage;
 class SerialQueue;
@@ -100,14 +99,6 @@ public:
     };
 
     using PermissionStatus = ScreenCapturePermissionStatus;
-
-    // The announcement that a recording started on a display; a new token for every publication.
-    struct RecordingStartEvent {
-        Uuid token;
-        DisplayID targetDisplayID = 0;
-
-        bool operator==(const RecordingStartEvent&) const = default;
-    };
 
     using Services = ScreenRecorderServices;
     using MergeCapacityProbe = ScreenRecorderServices::MergeCapacityProbe;
@@ -144,7 +135,6 @@ public:
     PublishedProperty<bool> hasContentFilter { m_objectWillChange, false };
     PublishedProperty<std::optional<std::string>> errorMessage { m_objectWillChange };
     PublishedProperty<bool> isPaused { m_objectWillChange, false };
-    PublishedProperty<std::optional<RecordingStartEvent>> recordingStartEvent { m_objectWillChange };
     PublishedProperty<bool> needsAreaSelection { m_objectWillChange, false };
     PublishedProperty<std::optional<Rect>> activeAreaRect { m_objectWillChange };
     PublishedProperty<bool> capturesMicrophone { m_objectWillChange, false };
@@ -195,27 +185,14 @@ public:
     const RecordingMergeService& mergeService() const { return *m_mergeService; }
     bool hasDeliveredTerminalCompletion() const { return m_hasDeliveredTerminalCompletion; }
 
-    // Start event and display resolution.
-
-    // Publishes the start event for the display of the recording: the area's when there is one, else
-    // the filter's; none, with an error line, when no display is known. Called once a start went live.
-    std::optional<RecordingStartEvent> publishRecordingStartEventIfPossible(const CaptureFilterGeometry& filter);
-    // The pending display, moved to active; else the active one again; else the caller's.
-    std::optional<RecordingStartEvent> publishRecordingStartEventIfPossible(std::optional<DisplayID> resolvedDisplayIDFromContext);
-    // Where the recording overlay belongs: the active display, else the content filter's.
-    std::optional<DisplayID> recordingOverlayTargetDisplayID(std::optional<DisplayID> fallbackDisplayID) const;
-    // The display under the centre of a rectangle in global top-left points.
-    std::optional<DisplayID> resolveDisplayID(const Rect& forQuartzRect) const;
-    // The connected screens, as the recorder's provider lists them now.
-    std::vector<ScreenCoordinateHelpers::Screen> screens() const { return m_screens(); }
+    // Which display the recording is on: display resolution, the start event and the overlay's display.
+    RecordingTargetDisplays& displays() { return *m_displays; }
+    const RecordingTargetDisplays& displays() const { return *m_displays; }
 
     // The recording's target, written by the target-specific starts; the application state clears the
     // two displays when it leaves the recording screen.
     RecordingCaptureTarget& captureTarget() { return m_captureTarget; }
     const RecordingCaptureTarget& captureTarget() const { return m_captureTarget; }
-    // Forgets the pending and the active target display and the published start event, as leaving the
-    // recording screen does.
-    void clearRecordingTarget();
     const std::optional<Rect>& activeCursorTrackingRect() const { return m_activeCursorTrackingRect; }
     const std::optional<RecordingError>& pendingStreamFailureDuringStart() const { return m_pendingStreamFailureDuringStart; }
     const std::shared_ptr<CursorTracker>& cursorTracker() const { return m_cursorTracker; }
@@ -515,8 +492,6 @@ private:
     // Microphone capture counts as active exactly while live and neither paused, stopping, preparing
     // nor reconnecting.
     void applyMicrophoneActivityRule();
-    std::optional<DisplayID> areaDisplayID() const;
-    std::optional<DisplayID> filterDisplayID(const CaptureFilterGeometry&) const;
 
     // The start sequence.
     struct SegmentStartRun;
@@ -640,7 +615,6 @@ private:
     std::optional<CaptureSurfaceSuppressionToken> m_recordingCaptureSuppression;
     ScreenRecordingLifecycle m_lifecycle;
     std::optional<std::filesystem::path> m_completedRecordingAwaitingOwnershipURL;
-    ScreenListProvider m_screens;
     std::function<std::vector<std::filesystem::path>()> m_openEditorTemporaryRecordingURLs;
     NotificationCenter& m_notificationCenter;
     FileSystem& m_fileSystem;
@@ -660,6 +634,7 @@ private:
     // A start passed its gates and has not yet reached its exit rule.
     bool m_startInFlight = false;
     RecordingCaptureTarget m_captureTarget;
+    std::unique_ptr<RecordingTargetDisplays> m_displays;
     Termination m_terminable { *this };
     // Made once the cursor tracker is there.
     std::shared_ptr<RecordingInputSidecars> m_inputSidecars;

@@ -2,6 +2,7 @@
 
 #include "app/capture/geometry/RecordingDisplayResolver.h"
 #include "app/capture/geometry/WindowCaptureGeometry.h"
+#include "app/capture/targets/RecordingTargetDisplays.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"
@@ -41,7 +42,7 @@ CaptureContentFilter ScreenRecorder::displayFilter(const X11Monitor& display) co
     filter.displayID = display.outputID;
     filter.includedDisplayIDs = { display.outputID };
     filter.contentRect = display.bounds;
-    if (const auto screen = ScreenCoordinateHelpers::screen(static_cast<DisplayID>(display.outputID), m_screens())) {
+    if (const auto screen = ScreenCoordinateHelpers::screen(static_cast<DisplayID>(display.outputID), m_displays->screens())) {
         filter.contentRect = screen->displayBounds;
         filter.pointPixelScale = screen->backingScaleFactor;
     }
@@ -76,7 +77,7 @@ CaptureContentFilter ScreenRecorder::makeDisplayCaptureFilter(const X11Monitor& 
 void ScreenRecorder::buildFilterForArea(const Rect& rect, std::optional<DisplayID> preferredDisplayID, AreaFilterCompletion completion)
 {
     assertOnMainThread();
-    const auto resolved = ScreenCoordinateHelpers::resolvedAreaCaptureRect(rect, preferredDisplayID, m_screens());
+    const auto resolved = ScreenCoordinateHelpers::resolvedAreaCaptureRect(rect, preferredDisplayID, m_displays->screens());
     if (!resolved) {
         completion(std::nullopt, std::make_exception_ptr(RecordingError::recordingFailedLocalizing("Display not found")));
         return;
@@ -117,8 +118,8 @@ std::pair<CaptureContentFilter, std::optional<Rect>> ScreenRecorder::buildFilter
     filter.style = CaptureContentFilter::Style::window;
     filter.windowID = window.id;
     filter.contentRect = window.rect.value_or(Rect {});
-    if (const auto displayID = resolveDisplayID(filter.contentRect)) {
-        if (const auto screen = ScreenCoordinateHelpers::screen(*displayID, m_screens()))
+    if (const auto displayID = m_displays->resolveDisplayID(filter.contentRect)) {
+        if (const auto screen = ScreenCoordinateHelpers::screen(*displayID, m_displays->screens()))
             filter.pointPixelScale = screen->backingScaleFactor;
     }
     if (!crop)
@@ -138,7 +139,7 @@ void ScreenRecorder::resolvedDisplayFilterExcludingKestrovaneWindows(const Captu
     RebuiltFilterCompletion completion)
 {
     assertOnMainThread();
-    const auto candidates = RecordingDisplayResolver::candidates(m_screens());
+    const auto candidates = RecordingDisplayResolver::candidates(m_displays->screens());
     const auto displayID = RecordingDisplayResolver::displayFilterDisplayID(CaptureFilterGeometry::of(filter), preferredDisplayID, candidates);
     log().info("Display filter rebuild resolvedDisplayID=%{public}s preferredDisplayID=%{public}s candidates=%{public}ld",
         { publicField("resolvedDisplayID", displayIDText(displayID)), publicField("preferredDisplayID", displayIDText(preferredDisplayID)),

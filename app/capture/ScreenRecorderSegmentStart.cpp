@@ -4,6 +4,7 @@
 #include "app/capture/geometry/SegmentCaptureGeometry.h"
 #include "app/capture/session/stopping/RecordingFinalizeLimits.h"
 #include "app/capture/session/stopping/RecordingStreamStopper.h"
+#include "app/capture/targets/RecordingTargetDisplays.h"
 #include "app/capture/writer/SampleBufferWriter.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/exec/MainExecutor.h"
@@ -124,7 +125,7 @@ void ScreenRecorder::configureSegment(SegmentStartRun& run)
         .areaRect = m_captureTarget.areaRect(),
         .areaCocoaRect = m_captureTarget.areaCocoaRect(),
         .preparedDisplayID = preparedDisplayID,
-        .screens = m_screens() });
+        .screens = m_displays->screens() });
     const auto& geometry = run.geometry;
     configuration.sourceRect = geometry.sourceRect;
     configuration.width = geometry.outputWidth;

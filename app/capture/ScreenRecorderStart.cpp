@@ -4,6 +4,7 @@
 
 #include "app/capture/geometry/WindowCornerRadiusProbe.h"
 #include "app/capture/input/RecordingInputSidecars.h"
+#include "app/capture/targets/RecordingTargetDisplays.h"
 #include "app/capture/writer/SampleBufferWriter.h"
 #include "app/model/project/AppPreferences.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
@@ -187,7 +188,7 @@ void ScreenRecorder::publishStartedRecording(const std::shared_ptr<StartRun>& ru
     startDurationTimer();
     errorMessage.set(std::nullopt);
     m_hasDeliveredTerminalCompletion = false;
-    publishRecordingStartEventIfPossible(CaptureFilterGeometry::of(filter));
+    m_displays->publishRecordingStartEventIfPossible(CaptureFilterGeometry::of(filter));
 
     addBreadcrumb("recording", "started",
         { { "captureStyle", captureStyleText(filter) }, { "hasArea", m_captureTarget.areaRect().has_value() },

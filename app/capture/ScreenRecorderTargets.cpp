@@ -1,5 +1,6 @@
 #include "app/capture/ScreenRecorder.h"
 
+#include "app/capture/targets/RecordingTargetDisplays.h"
 #include "platform/capture/CaptureWindowProbe.h"
 #include "platform/geometry/RectDescription.h"
 #include "platform/log/Log.h"
@@ -127,7 +128,7 @@ void ScreenRecorder::startRecordingWindowByID(WindowID windowID, std::optional<W
             recorder->writeCaptureTarget(std::move(built.first));
             auto& target = recorder->m_captureTarget;
             target.nameWindow(built.second, windowID, window->app, window->title);
-            target.setPendingRecordingTargetDisplayID(recorder->resolveDisplayID(target.contentFilter()->contentRect));
+            target.setPendingRecordingTargetDisplayID(recorder->m_displays->resolveDisplayID(target.contentFilter()->contentRect));
             // A window filter is never rebuilt; the flag only matters to display filters.
             recorder->startRecording(true, recordsKeystrokesOverride,
                 [weakRecorder, windowID, completion = std::move(completion)](std::optional<std::filesystem::path>, std::exception_ptr startError) {
@@ -188,7 +189,7 @@ void ScreenRecorder::startAreaRecording(const Rect& rect, std::optional<DisplayI
     const bool finite = std::isfinite(rect.x) && std::isfinite(rect.y) && std::isfinite(rect.width) && std::isfinite(rect.height);
     if (!finite)
         return failArea(std::make_exception_ptr(RecordingError::recordingFailedLocalizing(invalidAreaText)));
-    if (const auto resolved = ScreenCoordinateHelpers::resolvedAreaCaptureRect(rect, preferredDisplayID, m_screens())) {
+    if (const auto resolved = ScreenCoordinateHelpers::resolvedAreaCaptureRect(rect, preferredDisplayID, m_displays->screens())) {
         const Rect aligned = resolved->geometry.alignedCocoaRect.standardized();
         const auto desktop = desktopBounds();
         if (desktop && (aligned.width > desktop->width || aligned.height > desktop->height))
@@ -208,7 +209,7 @@ void ScreenRecorder::startAreaRecording(const Rect& rect, std::optional<DisplayI
             recorder->needsAreaSelection.set(false);
             const Point centre { area->alignedRect.midX(), area->alignedRect.midY() };
             recorder->m_captureTarget.setPendingRecordingTargetDisplayID(
-                ScreenCoordinateHelpers::displayID(ScreenCoordinateHelpers::screenContaining(centre, recorder->m_screens())));
+                ScreenCoordinateHelpers::displayID(ScreenCoordinateHelpers::screenContaining(centre, recorder->m_displays->screens())));
             log().info("startAreaRecording selectedRect(NS)=%{private}s alignedRect(NS)=%{private}s sourceRect(local)=%{private}s",
                 { privateField("selectedRect", rectDescription(rect)), privateField("alignedRect", rectDescription(area->alignedRect)),
                     privateField("sourceRect", rectDescription(area->sourceRect)) });
@@ -271,7 +272,7 @@ std::exception_ptr ScreenRecorder::shareableContentFailure(std::exception_ptr er
 
 std::optional<Rect> ScreenRecorder::desktopBounds() const
 {
-    const auto screens = m_screens();
+    const auto screens = m_displays->screens();
     if (screens.empty())
         return std::nullopt;
     return ScreenCoordinateHelpers::desktopFrameInGlobalNS(screens);

@@ -2,6 +2,7 @@
 
 #include "app/capture/ScreenRecorder.h"
 #include "app/capture/stopping/ScreenRecorderSalvage.h"
+#include "app/capture/targets/RecordingTargetDisplays.h"
 #include "app/shell/ScreenRecorderReadings.h"
 #include "platform/capture/CursorReferenceDisplayResolver.h"
 #include "platform/input/CursorNameSource.h"
@@ -36,7 +37,7 @@ void ScreenRecorderControlBinding::setCallbacks(Callbacks callbacks)
 
 void ScreenRecorderControlBinding::clearRecordingTarget()
 {
-    m_recorder->clearRecordingTarget();
+    m_recorder->displays().clearRecordingTarget();
 }
 
 std::optional<std::uint32_t> ScreenRecorderControlBinding::activeRecordingTargetDisplayID() const
@@ -267,12 +268,12 @@ void ScreenRecorderControlBinding::fetchShareableContent(bool excludingDesktopWi
 
 std::optional<std::uint32_t> ScreenRecorderControlBinding::resolveDisplayID(const Rect& forQuartzRect) const
 {
-    return m_recorder->resolveDisplayID(forQuartzRect);
+    return m_recorder->displays().resolveDisplayID(forQuartzRect);
 }
 
 Rect ScreenRecorderControlBinding::mainScreenFrameInGlobalNS() const
 {
-    return ScreenCoordinateHelpers::mainScreenFrameInGlobalNS(m_recorder->screens());
+    return ScreenCoordinateHelpers::mainScreenFrameInGlobalNS(m_recorder->displays().screens());
 }
 
 bool ScreenRecorderControlBinding::canCaptureScreen() const

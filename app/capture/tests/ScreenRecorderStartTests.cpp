@@ -1,3 +1,4 @@
+#include "app/capture/targets/RecordingTargetDisplays.h"
 #include "app/capture/tests/support/RecorderStartFixture.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 
@@ -143,8 +144,8 @@ TEST(ScreenRecorderStartTests, ALiveStartPublishesTheSnapshotTheEventAndItsTrace
     EXPECT_TRUE(recorder.isRecording.get());
     EXPECT_EQ(recorder.lifecycle().current.kind, Kind::live);
     EXPECT_EQ(recorder.errorMessage.get(), std::nullopt);
-    ASSERT_TRUE(recorder.recordingStartEvent.get());
-    EXPECT_EQ(recorder.recordingStartEvent.get()->targetDisplayID, smallDisplay);
+    ASSERT_TRUE(recorder.displays().recordingStartEvent().get());
+    EXPECT_EQ(recorder.displays().recordingStartEvent().get()->targetDisplayID, smallDisplay);
     EXPECT_EQ(recorder.recordingOutputSession().segmentURLs, RecordingURLs { *outcome.url });
     EXPECT_EQ(ScreenRecorderFixture::journaledURLs(recorder), RecordingURLs { *outcome.url });
     EXPECT_EQ(holdCount(*outcome.url), 1);

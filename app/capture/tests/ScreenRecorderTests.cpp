@@ -1,5 +1,6 @@
 #include "app/capture/tests/support/ScreenRecorderFixture.h"
 #include "app/capture/stopping/ScreenRecorderSalvage.h"
+#include "app/capture/targets/RecordingTargetDisplays.h"
 #include "app/capture/writer/SampleBufferWriter.h"
 #include "app/storage/drafts/EditDraftStore.h"
 #include "app/storage/tests/RecoveryStorageFixture.h"
@@ -48,7 +49,7 @@ TEST(ScreenRecorderTests, ANewRecorderIsIdleWithItsInitialState)
     EXPECT_EQ(recorder->recordingHealth.get(), RecordingHealthStatus::nominal);
     EXPECT_EQ(recorder->permissionStatus.get(), ScreenRecorder::PermissionStatus::notDetermined);
     EXPECT_EQ(recorder->errorMessage.get(), std::nullopt);
-    EXPECT_EQ(recorder->recordingStartEvent.get(), std::nullopt);
+    EXPECT_EQ(recorder->displays().recordingStartEvent().get(), std::nullopt);
     EXPECT_EQ(recorder->activeAreaRect.get(), std::nullopt);
     EXPECT_EQ(recorder->lastCursorRecording.get(), std::nullopt);
     EXPECT_EQ(recorder->lastKeystrokeRecording.get(), std::nullopt);

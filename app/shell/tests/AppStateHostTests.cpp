@@ -1,4 +1,5 @@
 #include "app/capture/permissions/CaptureSurfaceSuppressionCoordinator.h"
+#include "app/capture/targets/RecordingTargetDisplays.h"
 #include "app/capture/tests/support/ScreenRecorderFixture.h"
 #include "app/recovery/DurableRecoveryNoticeJournal.h"
 #include "app/recovery/DurableRecoveryNoticeService.h"
@@ -175,11 +176,11 @@ TEST_F(AppStateHostTest, TheRecorderIsReachedThroughTheStateAndReportsBackToIt)
 
     // Leaving the recording screen clears where the recording went.
     recorder->captureTarget().setPendingRecordingTargetDisplayID(7);
-    ASSERT_TRUE(recorder->publishRecordingStartEventIfPossible(std::nullopt));
+    ASSERT_TRUE(recorder->displays().publishRecordingStartEventIfPossible(std::nullopt));
     state.setCurrentScreen(AppScreen::recording);
-    EXPECT_TRUE(recorder->recordingStartEvent.get());
+    EXPECT_TRUE(recorder->displays().recordingStartEvent().get());
     state.setCurrentScreen(AppScreen::home);
-    EXPECT_EQ(recorder->recordingStartEvent.get(), std::nullopt);
+    EXPECT_EQ(recorder->displays().recordingStartEvent().get(), std::nullopt);
     EXPECT_EQ(recorder->captureTarget().activeRecordingTargetDisplayID(), std::nullopt);
 }
 

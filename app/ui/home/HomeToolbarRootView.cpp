@@ -1,5 +1,7 @@
 #include "app/ui/home/HomeToolbarRootView.h"
 
+#include "app/capture/ScreenRecorder.h"
+#include "app/capture/targets/RecordingTargetDisplays.h"
 #include "app/state/AppState.h"
 #include "app/state/errors/AppErrorQueue.h"
 #include "app/state/menu/AppNotificationName.h"
@@ -40,10 +42,10 @@ HomeToolbarRecorderFeed HomeToolbarRecorderFeed::of(const std::shared_ptr<Screen
     if (!recorder)
         return {};
     const std::weak_ptr<ScreenRecorder> weak = recorder;
-    return { &recorder->recordingStartEvent, &recorder->isRecording, &recorder->permissionStatus, &recorder->activeAreaRect,
+    return { &recorder->displays().recordingStartEvent(), &recorder->isRecording, &recorder->permissionStatus, &recorder->activeAreaRect,
         [weak](std::optional<std::uint32_t> fallback) -> std::optional<std::uint32_t> {
             const auto held = weak.lock();
-            return held ? held->recordingOverlayTargetDisplayID(fallback) : fallback;
+            return held ? held->displays().recordingOverlayTargetDisplayID(fallback) : fallback;
         },
         recorder };
 }
@@ -112,7 +114,7 @@ void HomeToolbarRootView::installObservations()
     const auto& recorder = m_services.recorder;
     if (recorder.recordingStartEvent) {
         m_connections.push_back(recorder.recordingStartEvent->changes().connect(
-            [this](const std::optional<ScreenRecorder::RecordingStartEvent>& event) {
+            [this](const std::optional<RecordingStartEvent>& event) {
                 // Announced before the recorder stores it.
                 m_recordingStartEvent = event;
                 if (event)
@@ -134,7 +136,7 @@ void HomeToolbarRootView::installObservations()
     }
     if (recorder.permissionStatus) {
         m_connections.push_back(recorder.permissionStatus->changes().connect(
-            [this](ScreenRecorder::PermissionStatus status) { handlePermissionStatus(status); }));
+            [this](ScreenCapturePermissionStatus status) { handlePermissionStatus(status); }));
         handlePermissionStatus(recorder.permissionStatus->get());
     }
     if (recorder.activeAreaRect) {
@@ -264,10 +266,10 @@ QWidget* HomeToolbarRootView::makePermissionNotice()
 
 // The permission gate.
 
-ScreenRecorder::PermissionStatus HomeToolbarRootView::recorderPermissionStatus() const
+ScreenCapturePermissionStatus HomeToolbarRootView::recorderPermissionStatus() const
 {
     const auto* status = m_services.recorder.permissionStatus;
-    return status ? status->get() : ScreenRecorder::PermissionStatus::notDetermined;
+    return status ? status->get() : ScreenCapturePermissionStatus::notDetermined;
 }
 
 void HomeToolbarRootView::syncPermissionGateFromCurrentStatus()
@@ -275,13 +277,13 @@ void HomeToolbarRootView::syncPermissionGateFromCurrentStatus()
     syncPermissionGate(recorderPermissionStatus());
 }
 
-void HomeToolbarRootView::syncPermissionGate(ScreenRecorder::PermissionStatus recorderStatus)
+void HomeToolbarRootView::syncPermissionGate(ScreenCapturePermissionStatus recorderStatus)
 {
     using Status = ScreenRecorderControl::PermissionStatus;
     Status screenRecording = Status::notDetermined;
-    if (m_services.permissions.canCaptureScreen() || recorderStatus == ScreenRecorder::PermissionStatus::granted)
+    if (m_services.permissions.canCaptureScreen() || recorderStatus == ScreenCapturePermissionStatus::granted)
         screenRecording = Status::granted;
-    else if (recorderStatus == ScreenRecorder::PermissionStatus::denied)
+    else if (recorderStatus == ScreenCapturePermissionStatus::denied)
         screenRecording = Status::denied;
     m_permissionGate = HomeCapturePermissionGate::resolved(screenRecording, m_services.permissions.accessibilityStatus());
     updateRoute();
@@ -310,14 +312,14 @@ void HomeToolbarRootView::schedulePermissionGateRefresh(bool resetsToChecking)
     });
 }
 
-void HomeToolbarRootView::handlePermissionStatus(ScreenRecorder::PermissionStatus status)
+void HomeToolbarRootView::handlePermissionStatus(ScreenCapturePermissionStatus status)
 {
     if (!hasCompletedOnboarding())
         return;
     const auto state = m_appState.lock();
-    if (status == ScreenRecorder::PermissionStatus::denied && state)
+    if (status == ScreenCapturePermissionStatus::denied && state)
         state->errors().withdrawPendingCaptureError();
-    if (status == ScreenRecorder::PermissionStatus::notDetermined && !m_hasRefreshedPermissionGate)
+    if (status == ScreenCapturePermissionStatus::notDetermined && !m_hasRefreshedPermissionGate)
         return;
     // The recorder stores the value after announcing it: the gate reads the announced one.
     syncPermissionGate(status);

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/capture/ScreenRecorder.h"
+#include "app/capture/permissions/ScreenCaptureAccess.h"
+#include "app/capture/targets/RecordingStartEvent.h"
 #include "app/state/AppStateHooks.h"
 #include "app/state/flows/errors/ErrorPresentationDriver.h"
 #include "app/state/permissions/HomeCapturePermissionGate.h"
@@ -29,15 +30,16 @@ namespace kestrovane {
 class AppState;
 class AppWindow;
 class Localizer;
+class ScreenRecorder;
 class SettingsOpener;
 
 // What the toolbar's root view follows of the screen recorder: its published start event, recording
 // flag, permission status and area, and where the recording overlay belongs. The owner keeps them
 // alive as long as the view.
 struct HomeToolbarRecorderFeed {
-    const PublishedProperty<std::optional<ScreenRecorder::RecordingStartEvent>>* recordingStartEvent = nullptr;
+    const PublishedProperty<std::optional<RecordingStartEvent>>* recordingStartEvent = nullptr;
     const PublishedProperty<bool>* isRecording = nullptr;
-    const PublishedProperty<ScreenRecorder::PermissionStatus>* permissionStatus = nullptr;
+    const PublishedProperty<ScreenCapturePermissionStatus>* permissionStatus = nullptr;
     const PublishedProperty<std::optional<Rect>>* activeAreaRect = nullptr;
     // The display the overlay goes to: the recording's, else the content filter's, else the one given.
     std::function<std::optional<std::uint32_t>(std::optional<std::uint32_t> fallbackDisplayID)> recordingOverlayTargetDisplayID;
@@ -96,9 +98,9 @@ public:
     void handleDisappear();
     void handleApplicationDidBecomeActive();
     void handleCurrentScreenChange(AppScreen);
-    void handleRecordingStartEvent(const ScreenRecorder::RecordingStartEvent&);
+    void handleRecordingStartEvent(const RecordingStartEvent&);
     void handleRecordingStateChange(bool isRecording);
-    void handlePermissionStatus(ScreenRecorder::PermissionStatus);
+    void handlePermissionStatus(ScreenCapturePermissionStatus);
     void handleOnboardingCompletion();
     void syncPermissionGateFromCurrentStatus();
     void presentRecordingOverlay(const RecordingOverlayPlacement&, const std::string& reason);
@@ -122,8 +124,8 @@ private:
     std::shared_ptr<AppWindow> registeredToolbarWindow() const;
     void installObservations();
     void handleActiveAreaRect(const std::optional<Rect>&);
-    ScreenRecorder::PermissionStatus recorderPermissionStatus() const;
-    void syncPermissionGate(ScreenRecorder::PermissionStatus recorderStatus);
+    ScreenCapturePermissionStatus recorderPermissionStatus() const;
+    void syncPermissionGate(ScreenCapturePermissionStatus recorderStatus);
 
     std::weak_ptr<AppState> m_appState;
     Services m_services;
@@ -134,7 +136,7 @@ private:
     bool m_hasRefreshedPermissionGate = false;
     std::optional<Uuid> m_lastAppliedRecordingStartToken;
     // The recorder's start event as last announced.
-    std::optional<ScreenRecorder::RecordingStartEvent> m_recordingStartEvent;
+    std::optional<RecordingStartEvent> m_recordingStartEvent;
     bool m_lastOnboardingCompleted = false;
     bool m_hasAppeared = false;
     std::optional<bool> m_lastIsRecording;

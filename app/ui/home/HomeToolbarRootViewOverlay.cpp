@@ -29,7 +29,7 @@ std::shared_ptr<AppWindow> HomeToolbarRootView::registeredToolbarWindow() const
     return state ? HomeToolbarWindows::registered(*state) : nullptr;
 }
 
-void HomeToolbarRootView::handleRecordingStartEvent(const ScreenRecorder::RecordingStartEvent& event)
+void HomeToolbarRootView::handleRecordingStartEvent(const RecordingStartEvent& event)
 {
     const auto state = m_appState.lock();
     if (!state || !hasCompletedOnboarding())

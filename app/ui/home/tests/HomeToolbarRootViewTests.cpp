@@ -22,8 +22,8 @@ namespace kestrovane::homeToolbarRootViewTests {
 namespace {
 
 using Route = HomeToolbarRootView::Route;
-using StartEvent = ScreenRecorder::RecordingStartEvent;
-using Permission = ScreenRecorder::PermissionStatus;
+using StartEvent = RecordingStartEvent;
+using Permission = ScreenCapturePermissionStatus;
 
 // The recording overlay's controller as the state keeps it: what it was asked to do.
 class RecordingOverlay final : public RecordingOverlayWindowControlling {

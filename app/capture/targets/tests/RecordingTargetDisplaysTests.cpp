@@ -1,4 +1,5 @@
 #include "app/capture/geometry/tests/TestScreens.h"
+#include "app/capture/targets/RecordingTargetDisplays.h"
 #include "app/capture/tests/support/ScreenRecorderFixture.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace kestrovane::screenRecorderStartEventTests {
+namespace kestrovane::recordingTargetDisplaysTests {
 
 using namespace kestrovane;
 using namespace kestrovane::test;
@@ -35,45 +36,45 @@ CaptureFilterGeometry rightDisplayFilter()
 
 }
 
-TEST(ScreenRecorderStartEventTests, ThePendingDisplayBecomesActiveOnceAndLaterPublicationsReuseIt)
+TEST(RecordingTargetDisplaysTests, ThePendingDisplayBecomesActiveOnceAndLaterPublicationsReuseIt)
 {
     ScreenRecorderFixture fixture;
     auto recorder = recorderWithScreens(fixture);
     recorder->captureTarget().setPendingRecordingTargetDisplayID(rightDisplay);
 
-    const auto first = recorder->publishRecordingStartEventIfPossible(leftDisplay);
+    const auto first = recorder->displays().publishRecordingStartEventIfPossible(leftDisplay);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->targetDisplayID, rightDisplay);
-    EXPECT_EQ(recorder->recordingStartEvent.get(), first);
+    EXPECT_EQ(recorder->displays().recordingStartEvent().get(), first);
     EXPECT_EQ(recorder->captureTarget().pendingRecordingTargetDisplayID(), std::nullopt);
     EXPECT_EQ(recorder->captureTarget().activeRecordingTargetDisplayID(), rightDisplay);
 
     // The same display again, announced as a new event.
-    const auto second = recorder->publishRecordingStartEventIfPossible(leftDisplay);
+    const auto second = recorder->displays().publishRecordingStartEventIfPossible(leftDisplay);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->targetDisplayID, rightDisplay);
     EXPECT_NE(second->token, first->token);
     EXPECT_NE(second, first);
-    EXPECT_EQ(recorder->recordingStartEvent.get(), second);
+    EXPECT_EQ(recorder->displays().recordingStartEvent().get(), second);
     EXPECT_TRUE(fixture.lines(LogLevel::error).empty());
 }
 
-TEST(ScreenRecorderStartEventTests, WithoutAnyDisplayNothingIsPublished)
+TEST(RecordingTargetDisplaysTests, WithoutAnyDisplayNothingIsPublished)
 {
     ScreenRecorderFixture fixture;
     auto services = fixture.services();
     services.screens = [] { return std::vector<ScreenCoordinateHelpers::Screen> {}; };
     auto recorder = ScreenRecorder::make(std::move(services));
 
-    EXPECT_EQ(recorder->publishRecordingStartEventIfPossible(std::nullopt), std::nullopt);
+    EXPECT_EQ(recorder->displays().publishRecordingStartEventIfPossible(std::nullopt), std::nullopt);
     // A filter whose display cannot be resolved, with no screens at all.
-    EXPECT_EQ(recorder->publishRecordingStartEventIfPossible(CaptureFilterGeometry { Style::window, { 0, 0, 800, 600 }, 1, {} }), std::nullopt);
-    EXPECT_EQ(recorder->recordingStartEvent.get(), std::nullopt);
+    EXPECT_EQ(recorder->displays().publishRecordingStartEventIfPossible(CaptureFilterGeometry { Style::window, { 0, 0, 800, 600 }, 1, {} }), std::nullopt);
+    EXPECT_EQ(recorder->displays().recordingStartEvent().get(), std::nullopt);
     EXPECT_EQ(recorder->captureTarget().activeRecordingTargetDisplayID(), std::nullopt);
     EXPECT_EQ(fixture.lines(LogLevel::error), (std::vector<std::string> { unresolvedLine, unresolvedLine }));
 }
 
-TEST(ScreenRecorderStartEventTests, TheFilterOrTheAreaNamesTheDisplayWhenNothingIsPrepared)
+TEST(RecordingTargetDisplaysTests, TheFilterOrTheAreaNamesTheDisplayWhenNothingIsPrepared)
 {
     struct Case {
         std::string name;
@@ -97,14 +98,14 @@ TEST(ScreenRecorderStartEventTests, TheFilterOrTheAreaNamesTheDisplayWhenNothing
         ScreenRecorderFixture fixture;
         auto recorder = recorderWithScreens(fixture);
         recorder->captureTarget().setAreaCocoaRect(c.areaCocoaRect);
-        const auto event = recorder->publishRecordingStartEventIfPossible(c.filter);
+        const auto event = recorder->displays().publishRecordingStartEventIfPossible(c.filter);
         ASSERT_TRUE(event);
         EXPECT_EQ(event->targetDisplayID, c.displayID);
         EXPECT_EQ(recorder->captureTarget().activeRecordingTargetDisplayID(), c.displayID);
     }
 }
 
-TEST(ScreenRecorderStartEventTests, TheOverlayFollowsTheActiveDisplayElseTheFilter)
+TEST(RecordingTargetDisplaysTests, TheOverlayFollowsTheActiveDisplayElseTheFilter)
 {
     struct Case {
         std::string name;
@@ -139,28 +140,28 @@ TEST(ScreenRecorderStartEventTests, TheOverlayFollowsTheActiveDisplayElseTheFilt
         }
         recorder->captureTarget().setContentFilter(filter);
         recorder->captureTarget().setAreaCocoaRect(c.areaCocoaRect);
-        EXPECT_EQ(recorder->recordingOverlayTargetDisplayID(c.fallback), c.displayID);
+        EXPECT_EQ(recorder->displays().recordingOverlayTargetDisplayID(c.fallback), c.displayID);
     }
 }
 
-TEST(ScreenRecorderStartEventTests, ClearingTheTargetForgetsBothDisplaysAndTheStartEvent)
+TEST(RecordingTargetDisplaysTests, ClearingTheTargetForgetsBothDisplaysAndTheStartEvent)
 {
     ScreenRecorderFixture fixture;
     auto recorder = recorderWithScreens(fixture);
     recorder->captureTarget().setPendingRecordingTargetDisplayID(rightDisplay);
-    ASSERT_TRUE(recorder->publishRecordingStartEventIfPossible(leftDisplay));
+    ASSERT_TRUE(recorder->displays().publishRecordingStartEventIfPossible(leftDisplay));
     recorder->captureTarget().setPendingRecordingTargetDisplayID(leftDisplay);
     int announcements = 0;
     auto connection = recorder->objectWillChange().connect([&] { ++announcements; });
 
-    recorder->clearRecordingTarget();
+    recorder->displays().clearRecordingTarget();
 
     EXPECT_EQ(recorder->captureTarget().pendingRecordingTargetDisplayID(), std::nullopt);
     EXPECT_EQ(recorder->captureTarget().activeRecordingTargetDisplayID(), std::nullopt);
-    EXPECT_EQ(recorder->recordingStartEvent.get(), std::nullopt);
+    EXPECT_EQ(recorder->displays().recordingStartEvent().get(), std::nullopt);
     EXPECT_GE(announcements, 1);
     // The next recording goes where its own start says, not to a display of the last one.
-    const auto next = recorder->publishRecordingStartEventIfPossible(leftDisplay);
+    const auto next = recorder->displays().publishRecordingStartEventIfPossible(leftDisplay);
     ASSERT_TRUE(next);
     EXPECT_EQ(next->targetDisplayID, leftDisplay);
 }
