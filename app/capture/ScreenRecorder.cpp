@@ -2,6 +2,7 @@
 
 #include "app/capture/input/KeystrokeTracker.h"
 #include "app/capture/input/RecordingInputSidecars.h"
+#include "app/capture/sleep/RecordingSystemSleep.h"
 #include "app/capture/stopping/ScreenRecorderSalvage.h"
 #include "app/capture/targets/RecordingTargetDisplays.h"
 #include "app/capture/writer/SampleBufferWriter.h"
@@ -79,6 +80,39 @@ private:
     ScreenRecorder& m_recorder;
 };
 
+class ScreenRecorder::SleepHost final : public RecordingSystemSleep::Host {
+public:
+    explicit SleepHost(ScreenRecorder& recorder)
+        : m_recorder(recorder)
+    {
+    }
+    const ScreenRecordingLifecycle::Phase& phase() const override { return m_recorder.m_lifecycle.current; }
+    bool isRecording() const override { return m_recorder.isRecording.get(); }
+    bool isPaused() const override { return m_recorder.isPaused.get(); }
+    bool isFinalizingStop() const override { return m_recorder.isFinalizingStop.get(); }
+    bool isReconnecting() const override { return m_recorder.isReconnecting.get(); }
+    void markWriterSleepCaptureEnd(double hostTime) override
+    {
+        if (const auto& writer = m_recorder.m_recordingOutputSession->sampleBufferWriter)
+            writer->markSystemSleepCaptureEnd(hostTime);
+    }
+    void stopDurationAt(Iso8601::Instant moment) override
+    {
+        m_recorder.recordingDuration.set(m_recorder.currentRecordingDuration(moment));
+        m_recorder.stopDurationTimer();
+    }
+    void terminateForSleep(std::function<void()> completion) override
+    {
+        m_recorder.terminate(RecordingTerminationReason::systemSleep(), std::move(completion));
+    }
+    void pauseForSleep(std::function<void(std::exception_ptr)> completion) override { m_recorder.pauseRecording(std::move(completion)); }
+    void publishErrorMessage(std::string message) override { m_recorder.errorMessage.set(std::move(message)); }
+    std::weak_ptr<const void> lifetime() const override { return m_recorder.weak_from_this(); }
+
+private:
+    ScreenRecorder& m_recorder;
+};
+
 ScreenRecorder::ScreenRecorder(Services services)
     : m_mainExecutor(services.mainExecutor ? *services.mainExecutor : MainExecutor::shared())
     , m_userDefaults(std::move(services.userDefaults))
@@ -107,7 +141,6 @@ ScreenRecorder::ScreenRecorder(Services services)
     , m_freeSpaceProbe(std::move(services.freeSpaceProbe))
     , m_applicationID(services.applicationID ? std::move(services.applicationID) : std::optional<std::string>(program_invocation_short_name))
     , m_liveWindowOwner(std::move(services.liveWindowOwner))
-    , m_makeSystemSleepObserver(std::move(services.makeSystemSleepObserver))
     , m_picker(services.contentSharingPicker ? std::move(services.contentSharingPicker) : ContentSharingPicker::system())
     , m_displays(std::make_unique<RecordingTargetDisplays>(m_mainExecutor, m_objectWillChange, m_captureTarget, std::move(services.screens)))
 {
@@ -126,6 +159,8 @@ ScreenRecorder::ScreenRecorder(Services services)
                                                 .outputSession = *m_recordingOutputSession,
                                                 .mergeCapacityProbe = std::move(services.mergeCapacityProbe) },
         *m_salvageHost);
+    m_sleepHost = std::make_unique<SleepHost>(*this);
+    m_systemSleep = std::make_unique<RecordingSystemSleep>(m_mainExecutor, *m_sleepHost, std::move(services.makeSystemSleepObserver));
     if (!m_makeCaptureStream) {
         m_makeCaptureStream = [](const CaptureContentFilter& filter, const CaptureStreamConfiguration& configuration, CaptureStream::StopHandler handler) {
             return std::make_shared<X11CaptureStream>(filter, configuration, std::move(handler));

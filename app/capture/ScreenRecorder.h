@@ -19,7 +19,6 @@
 #include "app/capture/session/RecordingSessionCoordinator.h"
 #include "app/capture/session/RecordingSessionSnapshot.h"
 #include "app/capture/session/RecordingStateStore.h"
-#include "app/capture/session/RecordingSystemSleep.h"
 #include "app/capture/session/ScreenRecordingLifecycle.h"
 #include "app/capture/session/TerminableRecorder.h"
 #include "app/capture/session/stopping/RecordingStreamStopper.h"
@@ -40,7 +39,6 @@
 #include "platform/capture/X11MonitorList.h"
 #include "platform/geometry/Rect.h"
 #include "platform/geometry/Size.h"
-#include "platform/power/SystemSleepObserver.h"
 #include "platform/signal/PublishedProperty.h"
 #include "platform/time/Iso8601.h"
 
@@ -64,11 +62,11 @@ class Log;
 class MainExecutor;
 class NotificationCenter;
 class RecordingInputSidecars;
+class RecordingSystemSleep;
 class RecordingTargetDisplays;
 class SampleBufferWriter;
 class ScreenRecorderSalvage;
 class SerialQueue;
-class SystemSleepObserver;
 struct ScreenCaptureErrorSnapshot;
 class WorkerPool;
 
@@ -226,18 +224,10 @@ public:
     // Undoes a segment whose stream started but whose recording was never published; never fails.
     void tearDownUnpublishedStart(const std::filesystem::path& segmentURL, std::function<void()> completion);
 
-    // System sleep and wake. A sleep seals the recording at its moment: the writer takes nothing
-    // captured after it and the duration stops there; a live recording is then paused, one in the
-    // middle of a pause, resume or reconnect stopped and saved. Until the wake nothing starts or
-    // resumes.
-
-    // The computer is about to sleep, now on the executor's clock; the sleep delay is given back once
-    // the writer is sealed.
-    void systemWillSleep();
-    void prepareForSystemSleep(Iso8601::Instant now, double hostTime);
-    // Only lifts the ban on starts and resumes; the user resumes or starts again.
-    void systemDidWake();
-    const RecordingSystemSleep& systemSleep() const { return m_systemSleep; }
+    // System sleep and wake: what a sleep does to the recording, and the ban on starts and resumes
+    // until the wake.
+    RecordingSystemSleep& systemSleep() { return *m_systemSleep; }
+    const RecordingSystemSleep& systemSleep() const { return *m_systemSleep; }
 
     // Duration timer and recording health. While a recording captures, a tick every second advances
     // the duration, judges the health from the free space and the writer, and lets the input sidecar
@@ -484,9 +474,6 @@ private:
     void pickerDidCancel();
     void pickerDidUpdate(const CaptureContentFilter&);
     void pickerDidFailToStart(const ScreenCaptureErrorSnapshot&);
-    void installSystemSleepObservers();
-    // Pauses the recording at the sleep boundary, or stops and saves it when it must end.
-    void runSystemSleepTask(bool mustEnd);
 
     void recordsKeystrokesDidChange(bool oldValue);
     // Microphone capture counts as active exactly while live and neither paused, stopping, preparing
@@ -625,8 +612,6 @@ private:
     MergeCapacityProbe m_freeSpaceProbe;
     std::optional<std::string> m_applicationID;
     WindowOwnerProbe m_liveWindowOwner;
-    SystemSleepObserverFactory m_makeSystemSleepObserver;
-    RecordingSystemSleep m_systemSleep;
     std::shared_ptr<ContentSharingPicker> m_picker;
     RecordingReconnectBudget m_reconnectBudget;
     bool m_hasDeliveredTerminalCompletion = false;
@@ -641,6 +626,10 @@ private:
     // What the salvage reaches of the recorder; the salvage goes before it.
     class SalvageHost;
     std::unique_ptr<SalvageHost> m_salvageHost;
+    // What the sleep reaches of the recorder; the sleep goes before it.
+    class SleepHost;
+    std::unique_ptr<SleepHost> m_sleepHost;
+    std::unique_ptr<RecordingSystemSleep> m_systemSleep;
     std::shared_ptr<ScreenRecorderSalvage> m_salvage;
 };
 

@@ -2,6 +2,7 @@
 #include "app/capture/RecordingStartSpace.h"
 #include "app/capture/input/RecordingInputSidecars.h"
 #include "app/capture/session/DiagnosticDataJson.h"
+#include "app/capture/sleep/RecordingSystemSleep.h"
 #include "app/capture/writer/SampleBufferWriter.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/log/Breadcrumb.h"
@@ -74,7 +75,7 @@ void ScreenRecorder::scheduleDurationTick(std::stop_token stop)
 void ScreenRecorder::runDurationTick()
 {
     // Ticks while sleep approaches add nothing past the moment it began.
-    const auto tickTime = m_systemSleep.boundary().value_or(now());
+    const auto tickTime = m_systemSleep->boundary().value_or(now());
     // Between a reconnect's close of the old segment and the start of the new one nothing is recorded;
     // the new segment's start sets the time of the next tick.
     if (m_recordingOutputSession->segmentStartWallClock)

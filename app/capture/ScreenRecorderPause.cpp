@@ -1,6 +1,7 @@
 #include "app/capture/ScreenRecorder.h"
 #include "app/capture/input/RecordingInputSidecars.h"
 #include "app/capture/session/handoff/RecordingRescueContext.h"
+#include "app/capture/sleep/RecordingSystemSleep.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/log/Breadcrumb.h"
@@ -57,7 +58,7 @@ void ScreenRecorder::pauseRecording(SegmentOperationCompletion completion)
         return completion(notRecording());
     addBreadcrumb("recording", "pause requested", { { "segmentCount", m_recordingOutputSession->segmentURLs.size() } });
     // A computer going to sleep paused the recording at the moment it began to.
-    const auto pauseMoment = m_systemSleep.boundary().value_or(now());
+    const auto pauseMoment = m_systemSleep->boundary().value_or(now());
     m_cursorTracker->pauseTracking();
     if (m_keystrokeTracker)
         m_keystrokeTracker->pauseTracking();
@@ -136,9 +137,9 @@ void ScreenRecorder::resumeRecording(SegmentOperationCompletion completion)
         return completion(notRecording());
     if (!isPaused.get())
         return completion(nullptr);
-    if (m_systemSleep.refusesStart())
+    if (m_systemSleep->refusesStart())
         return completion(std::make_exception_ptr(systemSleepInterruptionError()));
-    m_systemSleep.clearBoundary();
+    m_systemSleep->clearBoundary();
     if (!transitionLifecycle(Event::acquireLease(SegmentLease::resuming)))
         return completion(notRecording());
     if (!m_captureTarget.contentFilter())
@@ -187,7 +188,7 @@ void ScreenRecorder::resumeAfterSegmentStart(SegmentOperationCompletion completi
 double ScreenRecorder::currentRecordingDuration(Iso8601::Instant at) const
 {
     const auto snapshot = makeSessionSnapshot();
-    const auto end = m_systemSleep.boundary().value_or(at);
+    const auto end = m_systemSleep->boundary().value_or(at);
     double running = 0;
     if (isRecording.get() && !snapshot.isPaused)
         running = elapsedSeconds(snapshot.segmentStartWallClock.value_or(end), end);

@@ -1,6 +1,7 @@
 #include "app/capture/ScreenRecorder.h"
 
 #include "app/capture/errors/ScreenCaptureErrorSnapshot.h"
+#include "app/capture/sleep/RecordingSystemSleep.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/log/Log.h"
 
@@ -38,7 +39,7 @@ void ScreenRecorder::setupPicker()
             postToRecorder(*executor, weakRecorder, [snapshot](ScreenRecorder& recorder) { recorder.pickerDidFailToStart(snapshot); });
         },
     });
-    installSystemSleepObservers();
+    m_systemSleep->installObservers();
     log().info("ScreenRecorder initialized with SCContentSharingPicker");
 }
 

@@ -4,6 +4,7 @@
 #include "app/capture/geometry/SegmentCaptureGeometry.h"
 #include "app/capture/session/stopping/RecordingFinalizeLimits.h"
 #include "app/capture/session/stopping/RecordingStreamStopper.h"
+#include "app/capture/sleep/RecordingSystemSleep.h"
 #include "app/capture/targets/RecordingTargetDisplays.h"
 #include "app/capture/writer/SampleBufferWriter.h"
 #include "platform/error/ErrorDescription.h"
@@ -60,9 +61,9 @@ void ScreenRecorder::startNewSegmentCapture(const CaptureContentFilter& filter, 
     run->completion = std::move(completion);
     // Nothing exists yet: a failure up to the segment's ownership needs no undo.
     try {
-        if (m_systemSleep.isSleeping())
+        if (m_systemSleep->isSleeping())
             throw RecordingError::notRecording();
-        run->systemSleepGeneration = m_systemSleep.generation();
+        run->systemSleepGeneration = m_systemSleep->generation();
         if (m_recordingStateStore->activeRecordingCapturesMicrophone)
             run->microphoneDeviceID = MicrophoneInputDevice::resolve(m_microphoneMonitor->state().selectedDeviceID, m_microphoneDevices);
         // Windows shown since the last segment stay out of this one too.
@@ -281,7 +282,7 @@ void ScreenRecorder::segmentStreamDidStart(const std::shared_ptr<SegmentStartRun
         failSegmentStart(run, error);
         return;
     }
-    if (m_systemSleep.generation() != run->systemSleepGeneration) {
+    if (m_systemSleep->generation() != run->systemSleepGeneration) {
         // The computer began to sleep while the stream started: nothing captured from now on belongs to
         // the recording.
         run->writer->markSystemSleepCaptureEnd(m_mainExecutor.clock().hostNow());

@@ -4,6 +4,7 @@
 
 #include "app/capture/geometry/WindowCornerRadiusProbe.h"
 #include "app/capture/input/RecordingInputSidecars.h"
+#include "app/capture/sleep/RecordingSystemSleep.h"
 #include "app/capture/targets/RecordingTargetDisplays.h"
 #include "app/capture/writer/SampleBufferWriter.h"
 #include "app/model/project/AppPreferences.h"
@@ -62,9 +63,9 @@ void ScreenRecorder::startRecording(bool refreshDisplayFilterBeforeStart, std::o
         return refuse(std::make_exception_ptr(RecordingError::noDisplaySelected()));
     if (isRecording.get())
         return refuse(std::make_exception_ptr(RecordingError::alreadyRecording()));
-    if (m_systemSleep.refusesStart())
+    if (m_systemSleep->refusesStart())
         return refuse(std::make_exception_ptr(systemSleepInterruptionError()));
-    m_systemSleep.clearBoundary();
+    m_systemSleep->clearBoundary();
     try {
         m_sessionJournal.preservePendingSourcesBeforeNewSession(m_rescueStore);
     } catch (...) {

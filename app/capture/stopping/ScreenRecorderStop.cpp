@@ -5,6 +5,7 @@
 #include "app/capture/session/handoff/AlternateMergeAdoption.h"
 #include "app/capture/session/handoff/RecordingRescueContext.h"
 #include "app/capture/session/stopping/RecordingTooShortPolicy.h"
+#include "app/capture/sleep/RecordingSystemSleep.h"
 #include "app/capture/stopping/ScreenRecorderSalvage.h"
 #include "app/capture/writer/SampleBufferWriter.h"
 #include "app/recovery/RecordingInputSidecarRemoval.h"
@@ -94,7 +95,7 @@ void ScreenRecorder::stopRecording(RecordingTerminationReason reason, std::optio
     run->completion = std::move(completion);
     addBreadcrumb("recording", "stop requested", { { "segmentCount", segmentCount } });
     transitionLifecycle(Event::beginStop(std::move(reason)));
-    const auto stopTime = m_systemSleep.boundary().value_or(now());
+    const auto stopTime = m_systemSleep->boundary().value_or(now());
     m_cursorTracker->stopSampling();
     if (m_keystrokeTracker)
         m_keystrokeTracker->stopTracking();

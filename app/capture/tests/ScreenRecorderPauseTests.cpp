@@ -3,6 +3,7 @@
 #include "app/capture/input/RecordingInputSidecarSession.h"
 #include "app/capture/input/RecordingInputSidecars.h"
 #include "app/capture/session/handoff/RecordingRescueContext.h"
+#include "app/capture/sleep/RecordingSystemSleep.h"
 
 #include <gtest/gtest.h>
 
@@ -162,7 +163,7 @@ TEST(ScreenRecorderPauseTests, ASleepBoundaryBeforeTheSegmentsStartAddsNothing)
     fixture.captureFrames();
     fixture.clock.advance(1);
     const auto segmentStart = *recorder.recordingOutputSession().segmentStartWallClock;
-    recorder.prepareForSystemSleep(segmentStart - std::chrono::seconds(2), fixture.clock.hostNow());
+    recorder.systemSleep().prepareForSystemSleep(segmentStart - std::chrono::seconds(2), fixture.clock.hostNow());
     EXPECT_EQ(recorder.currentRecordingDuration(fixture.clock.wallNow()), 0);
     EXPECT_EQ(recorder.recordingDuration.get(), 0);
     // The sleep's own pause closes the segment at the boundary.
@@ -252,11 +253,11 @@ TEST(ScreenRecorderPauseTests, ResumeWithoutAFilterOrDuringSleepLeavesTheRecordi
     {
         InterruptedRecordingFixture fixture;
         ASSERT_FALSE(fixture.pause().error);
-        fixture.recorder->prepareForSystemSleep(fixture.clock.wallNow(), fixture.clock.hostNow());
+        fixture.recorder->systemSleep().prepareForSystemSleep(fixture.clock.wallNow(), fixture.clock.hostNow());
         const auto asleep = fixture.resume();
         EXPECT_EQ(asleep.errorText(), "Recording was interrupted by system sleep. Try again after your computer wakes.");
         EXPECT_TRUE(fixture.recorder->isPaused.get());
-        fixture.recorder->systemDidWake();
+        fixture.recorder->systemSleep().systemDidWake();
         EXPECT_FALSE(fixture.resume().error);
         EXPECT_FALSE(fixture.recorder->isPaused.get());
     }

@@ -1,3 +1,4 @@
+#include "app/capture/sleep/RecordingSystemSleep.h"
 #include "app/capture/targets/RecordingTargetDisplays.h"
 #include "app/capture/tests/support/RecorderStartFixture.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
@@ -37,7 +38,7 @@ TEST(ScreenRecorderStartTests, TheGatesBeforeTheSegmentRefuseInOrderAndLeavePrep
         { "a sleeping computer",
             [](RecorderStartFixture& fixture) {
                 fixture.recorder->captureTarget().setContentFilter(smallDisplayFilter());
-                fixture.recorder->prepareForSystemSleep(fixture.clock.wallNow(), fixture.clock.hostNow());
+                fixture.recorder->systemSleep().prepareForSystemSleep(fixture.clock.wallNow(), fixture.clock.hostNow());
             },
             sleepText },
         { "a journal that cannot keep an earlier session",
@@ -418,7 +419,7 @@ TEST(ScreenRecorderStartTests, ASleepWhileTheStreamStartsStopsItAndDiscardsTheSe
     ASSERT_TRUE(fixture.mainExecutor.runUntil([&] { return !fixture.streams.made.empty() && fixture.streams.made[0]->heldStart; }, 30));
     auto writer = fixture.recorder->recordingOutputSession().sampleBufferWriter;
     ASSERT_TRUE(writer);
-    fixture.recorder->prepareForSystemSleep(fixture.clock.wallNow(), fixture.clock.hostNow());
+    fixture.recorder->systemSleep().prepareForSystemSleep(fixture.clock.wallNow(), fixture.clock.hostNow());
     fixture.streams.made[0]->releaseStart();
     // The bounded stop looks for the stream's answer on the executor's timers.
     for (int round = 0; round < 100 && !outcome.done; ++round) {
@@ -435,7 +436,7 @@ TEST(ScreenRecorderStartTests, ASleepWhileTheStreamStartsStopsItAndDiscardsTheSe
     // Until the computer wakes, no start begins.
     const auto asleep = fixture.start();
     EXPECT_EQ(asleep.errorText(), sleepText);
-    fixture.recorder->systemDidWake();
+    fixture.recorder->systemSleep().systemDidWake();
     fixture.streams.script = nullptr;
     const auto awake = fixture.start();
     EXPECT_FALSE(awake.error) << awake.errorText();

@@ -1,3 +1,4 @@
+#include "app/capture/sleep/RecordingSystemSleep.h"
 #include "app/capture/tests/support/InterruptedRecordingFixture.h"
 
 #include "tests/support/PrivateMessageBus.h"
@@ -6,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kestrovane::test::screenRecorderSleepTests {
+namespace kestrovane::test::recordingSystemSleepTests {
 namespace {
 
 const std::string startSleepText = "Recording was interrupted by system sleep. Try again after your computer wakes.";
@@ -19,7 +20,7 @@ double secondsSince(Iso8601::Instant earlier, Iso8601::Instant later)
 
 void sleepNow(InterruptedRecordingFixture& fixture)
 {
-    fixture.recorder->prepareForSystemSleep(fixture.clock.wallNow(), fixture.clock.hostNow());
+    fixture.recorder->systemSleep().prepareForSystemSleep(fixture.clock.wallNow(), fixture.clock.hostNow());
 }
 
 void driveUntilSleepTaskEnds(InterruptedRecordingFixture& fixture)
@@ -28,13 +29,13 @@ void driveUntilSleepTaskEnds(InterruptedRecordingFixture& fixture)
     fixture.mainExecutor.runUntilIdle();
 }
 
-TEST(ScreenRecorderSleepTests, WithoutARecordingOnlyTheFlagsChangeAndStartsWaitForTheWake)
+TEST(RecordingSystemSleepTests, WithoutARecordingOnlyTheFlagsChangeAndStartsWaitForTheWake)
 {
     RecorderStartFixture fixture;
     fixture.makeRecorder();
     auto& recorder = *fixture.recorder;
     recorder.captureTarget().setContentFilter(smallDisplayFilter());
-    recorder.prepareForSystemSleep(fixture.clock.wallNow(), fixture.clock.hostNow());
+    recorder.systemSleep().prepareForSystemSleep(fixture.clock.wallNow(), fixture.clock.hostNow());
     EXPECT_TRUE(recorder.systemSleep().isSleeping());
     EXPECT_EQ(recorder.systemSleep().generation(), 1u);
     EXPECT_FALSE(recorder.systemSleep().boundary());
@@ -42,7 +43,7 @@ TEST(ScreenRecorderSleepTests, WithoutARecordingOnlyTheFlagsChangeAndStartsWaitF
     EXPECT_FALSE(recorder.isRecording.get());
 
     EXPECT_EQ(fixture.start().errorText(), startSleepText);
-    recorder.systemDidWake();
+    recorder.systemSleep().systemDidWake();
     EXPECT_FALSE(recorder.systemSleep().isSleeping());
     const auto awake = fixture.start();
     EXPECT_FALSE(awake.error) << awake.errorText();
@@ -50,7 +51,7 @@ TEST(ScreenRecorderSleepTests, WithoutARecordingOnlyTheFlagsChangeAndStartsWaitF
     recorder.cleanupRecordingFiles();
 }
 
-TEST(ScreenRecorderSleepTests, ALiveRecordingIsPausedAtTheMomentTheComputerWentToSleep)
+TEST(RecordingSystemSleepTests, ALiveRecordingIsPausedAtTheMomentTheComputerWentToSleep)
 {
     InterruptedRecordingFixture fixture;
     auto& recorder = *fixture.recorder;
@@ -83,7 +84,7 @@ TEST(ScreenRecorderSleepTests, ALiveRecordingIsPausedAtTheMomentTheComputerWentT
     EXPECT_EQ(recorder.systemSleep().boundary(), sleptAt) << "the boundary stays until a resume";
 
     EXPECT_EQ(fixture.resume().errorText(), startSleepText);
-    recorder.systemDidWake();
+    recorder.systemSleep().systemDidWake();
     fixture.clock.advance(10);
     const auto resumed = fixture.resume();
     ASSERT_FALSE(resumed.error) << resumed.errorText();
@@ -93,7 +94,7 @@ TEST(ScreenRecorderSleepTests, ALiveRecordingIsPausedAtTheMomentTheComputerWentT
     EXPECT_NEAR(recorder.currentRecordingDuration(fixture.clock.wallNow()), secondsSince(segmentStart, sleptAt) + 2, 1e-6);
 }
 
-TEST(ScreenRecorderSleepTests, ASleepDuringAPauseResumeOrReconnectStopsAndSavesTheRecording)
+TEST(RecordingSystemSleepTests, ASleepDuringAPauseResumeOrReconnectStopsAndSavesTheRecording)
 {
     struct Case {
         std::string name;
@@ -147,7 +148,7 @@ TEST(ScreenRecorderSleepTests, ASleepDuringAPauseResumeOrReconnectStopsAndSavesT
     }
 }
 
-TEST(ScreenRecorderSleepTests, APausedRecordingOrAStopInProgressOnlyChangesTheFlags)
+TEST(RecordingSystemSleepTests, APausedRecordingOrAStopInProgressOnlyChangesTheFlags)
 {
     {
         SCOPED_TRACE("paused");
@@ -181,12 +182,12 @@ TEST(ScreenRecorderSleepTests, APausedRecordingOrAStopInProgressOnlyChangesTheFl
     }
 }
 
-TEST(ScreenRecorderSleepTests, ASecondSleepKeepsTheFirstBoundaryAndAWakeAloneOnlyClearsTheFlag)
+TEST(RecordingSystemSleepTests, ASecondSleepKeepsTheFirstBoundaryAndAWakeAloneOnlyClearsTheFlag)
 {
     InterruptedRecordingFixture fixture;
     auto& recorder = *fixture.recorder;
     fixture.captureFrames();
-    recorder.systemDidWake();
+    recorder.systemSleep().systemDidWake();
     EXPECT_FALSE(recorder.systemSleep().isSleeping());
     EXPECT_EQ(recorder.systemSleep().generation(), 0u);
     EXPECT_FALSE(recorder.systemSleep().boundary());
@@ -208,7 +209,7 @@ TEST(ScreenRecorderSleepTests, ASecondSleepKeepsTheFirstBoundaryAndAWakeAloneOnl
     EXPECT_LE(timing->lastHostTimeSeconds, firstHost);
 }
 
-TEST(ScreenRecorderSleepTests, APauseThatFailsDuringTheSleepLeavesItsErrorAndThePausedRecording)
+TEST(RecordingSystemSleepTests, APauseThatFailsDuringTheSleepLeavesItsErrorAndThePausedRecording)
 {
     InterruptedRecordingFixture fixture;
     auto& recorder = *fixture.recorder;
@@ -224,7 +225,7 @@ TEST(ScreenRecorderSleepTests, APauseThatFailsDuringTheSleepLeavesItsErrorAndThe
     EXPECT_TRUE(recorder.recordingOutputSession().latestRescueNotice);
 }
 
-TEST(ScreenRecorderSleepTests, WithoutALoginManagerNoObserverIsInstalledAndOneLineSaysSo)
+TEST(RecordingSystemSleepTests, WithoutALoginManagerNoObserverIsInstalledAndOneLineSaysSo)
 {
     RecorderStartFixture fixture;
     fixture.makeRecorder([](ScreenRecorder::Services& services) {
@@ -259,7 +260,7 @@ struct SleepBus {
     }
 };
 
-TEST(ScreenRecorderSleepTests, TheLoginManagersSleepSignalPausesALiveRecordingAndLetsTheSleepGoOn)
+TEST(RecordingSystemSleepTests, TheLoginManagersSleepSignalPausesALiveRecordingAndLetsTheSleepGoOn)
 {
     SleepBus sleepBus;
     if (!sleepBus.loginManager) {
