@@ -16,6 +16,7 @@
 #include "app/state/CaptureFlowCoordinator.h"
 #include "app/state/drafts/EditDraftLaunchOffer.h"
 #include "app/state/errors/AppErrorQueue.h"
+#include "app/state/hotkeys/AppHotkeys.h"
 #include "app/state/flows/recording/RecordingCompletionFlow.h"
 #include "app/state/flows/screenshots/ScreenshotFlow.h"
 #include "app/state/exportjobs/AutomationExportJobLedger.h"
@@ -186,6 +187,44 @@ private:
     AppState& m_state;
 };
 
+class AppState::HotkeyHost final : public AppHotkeys::Host {
+public:
+    explicit HotkeyHost(AppState& state)
+        : m_state(state)
+    {
+    }
+
+    std::function<void(Task)> mainThreadTasks() override
+    {
+        return [weakState = m_state.weak_from_this(), &executor = m_state.m_environment.mainExecutor](Task task) {
+            onMain(weakState, executor, [task = std::move(task)](AppState& state) { task(state.hotkeys()); });
+        };
+    }
+
+    void performHotkeyAction(AppHotkeys::Action action) override
+    {
+        using Action = AppHotkeys::Action;
+        switch (action) {
+        case Action::areaScreenshot:
+            m_state.areaSelectionObservability.recordRequest(AreaSelectionObservability::EntrySource::hotkey);
+            if (auto* flow = m_state.captureFlowCoordinator())
+                flow->triggerHotkeyAreaScreenshot();
+            return;
+        case Action::showToolbar:
+            return m_state.triggerShowToolbar();
+        case Action::toggleRecordingPause:
+            return m_state.toggleActiveRecordingPause();
+        case Action::stopRecording:
+            return m_state.stopActiveRecording();
+        }
+    }
+
+    void showError(const std::string& message) override { m_state.errors().showError(message); }
+
+private:
+    AppState& m_state;
+};
+
 class AppState::RecordingGateHost final : public RecordingLifecycleGates::Host {
 public:
     explicit RecordingGateHost(AppState& state)
@@ -284,6 +323,8 @@ AppState::AppState(Environment environment)
         m_screenRecorder = m_environment.makeScreenRecorder();
     if (m_environment.makeDeviceRecorder)
         m_deviceCaptureRecorder = m_environment.makeDeviceRecorder();
+    m_hotkeyHost = std::make_unique<HotkeyHost>(*this);
+    m_hotkeys = std::make_unique<AppHotkeys>(m_objectWillChange, *m_hotkeyHost, m_environment.hotkeys, *m_environment.preferences);
     m_mediaImportHost = std::make_unique<MediaImportHost>(*this);
     const auto& services = m_environment.services;
     m_mediaImporter = std::make_shared<MediaImporter>(
@@ -320,7 +361,7 @@ void AppState::start()
     fillDefaultServices();
     const Clock& clock = m_environment.clock;
     const double started = clock.hostNow();
-    setupHotkeys();
+    m_hotkeys->setup();
     const double hotkeysEnded = clock.hostNow();
     installScreenChangeObserver();
     const double screenObserverEnded = clock.hostNow();

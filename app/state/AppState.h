@@ -27,7 +27,6 @@
 #include <future>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +38,7 @@ namespace kestrovane {
 class SavedStylePresets;
 
 class AppErrorQueue;
+class AppHotkeys;
 class AutomationExportJobLedger;
 class Clock;
 class DefaultsReading;
@@ -75,11 +75,6 @@ public:
     using LaunchRecord = AppStateLaunchRecord;
     using Environment = AppStateEnvironment;
 
-    // The default shortcut of each action: Control-Shift with 4, 5, 1 and 2.
-    static HotkeyManager::Binding defaultHotkeyBinding(HotkeyManager::Action);
-    static constexpr HotkeyManager::Action hotkeyActions[] = { HotkeyManager::Action::areaScreenshot,
-        HotkeyManager::Action::showToolbar, HotkeyManager::Action::toggleRecordingPause, HotkeyManager::Action::stopRecording };
-
     // Makes the state and wires it: hot keys, the screen-change and notification observers, the
     // recorder callbacks. Main thread only.
     static std::shared_ptr<AppState> make(Environment);
@@ -108,8 +103,6 @@ public:
     PublishedProperty<RecordingSource> activeRecordingSource { m_objectWillChange, RecordingSource::screen };
     PublishedProperty<bool> isDeviceCaptureInFlight { m_objectWillChange, false };
     PublishedProperty<bool> betaUpdateAvailable { m_objectWillChange, false };
-    // The global hot keys whose registration failed.
-    PublishedProperty<std::set<HotkeyManager::Action>> failedHotkeyActions { m_objectWillChange };
 
     // The recording lifecycle.
     std::optional<std::string> activeDeviceUniqueID;
@@ -147,13 +140,9 @@ public:
     // The preview panel is visible and holds at least one screenshot.
     bool isScreenshotPreviewVisible() const;
 
-    // Hot keys.
-    // Installs the six callbacks, repairs the stored shortcuts (its notice shown once make() has
-    // returned), then registers the four actions in order.
-    void setupHotkeys();
-    // A Shift/Option-only shortcut refused by the system is set back to its default and registered
-    // again, once, with a notice; every other failure only stays listed in failedHotkeyActions.
-    void handleHotkeyRegistrationFailure(HotkeyManager::Action, HotkeyManager::Binding, int status);
+    // The global hot keys, registered once make() has wired the state.
+    AppHotkeys& hotkeys() { return *m_hotkeys; }
+    const AppHotkeys& hotkeys() const { return *m_hotkeys; }
     // The show-toolbar hot key: during a recording it shows the recording overlay; on home it hides a
     // toolbar the user is looking at and shows it otherwise, handing an open selection over first.
     void triggerShowToolbar();
@@ -410,6 +399,10 @@ private:
     // Declared after the environment they read and destroyed before it, the offer before its host.
     std::unique_ptr<EditDraftHost> m_editDraftHost;
     std::unique_ptr<EditDraftLaunchOffer> m_editDrafts;
+    // What the hot keys reach of the state; the hot keys go before it.
+    class HotkeyHost;
+    std::unique_ptr<HotkeyHost> m_hotkeyHost;
+    std::unique_ptr<AppHotkeys> m_hotkeys;
     // What the media importer reaches of the state; the importer goes before it.
     class MediaImportHost;
     std::unique_ptr<MediaImportHost> m_mediaImportHost;

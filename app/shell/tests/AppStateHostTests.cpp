@@ -10,6 +10,7 @@
 #include "app/state/AppState.h"
 #include "app/state/errors/AppErrorQueue.h"
 #include "app/state/flows/recording/RecordingCompletionFlow.h"
+#include "app/state/hotkeys/AppHotkeys.h"
 #include "app/state/screenshots/ScreenshotCountdown.h"
 #include "app/state/placement/HomeToolbarPlacement.h"
 #include "app/state/recorders/ScreenRecorderControl.h"
@@ -133,7 +134,7 @@ TEST_F(AppStateHostTest, TheStateGrabsItsHotKeysOnTheXServerAndActsOnThem)
     recorder->isRecording.set(true);
     recorder->isFinalizingStop.set(true);
     recorderFixture.mainExecutor.runUntilIdle();
-    EXPECT_TRUE(state.failedHotkeyActions.get().empty());
+    EXPECT_TRUE(state.hotkeys().failedActions().get().empty());
 
     ::Display* keyboard = XOpenDisplay(nullptr);
     ASSERT_TRUE(keyboard);
@@ -153,8 +154,8 @@ TEST_F(AppStateHostTest, AHotKeyHeldByAnotherClientIsListedAsFailedWithoutAMessa
 
     AppStateHost host(services());
     auto& state = *host.state();
-    EXPECT_TRUE(runUntil([&] { return !state.failedHotkeyActions.get().empty(); }));
-    EXPECT_EQ(state.failedHotkeyActions.get(), (std::set<Action> { Action::areaScreenshot }));
+    EXPECT_TRUE(runUntil([&] { return !state.hotkeys().failedActions().get().empty(); }));
+    EXPECT_EQ(state.hotkeys().failedActions().get(), (std::set<Action> { Action::areaScreenshot }));
     EXPECT_FALSE(state.errors().showsError().get());
     XCloseDisplay(other);
 }
@@ -328,7 +329,7 @@ TEST_F(AppStateHostTest, WithoutAnXServerTheStateStartsWithEveryHotKeyFailedAndN
     {
         AppStateHost host(services());
         auto& state = *host.state();
-        EXPECT_TRUE(runUntil([&] { return state.failedHotkeyActions.get().size() == 4; }));
+        EXPECT_TRUE(runUntil([&] { return state.hotkeys().failedActions().get().size() == 4; }));
         EXPECT_FALSE(state.errors().showsError().get());
         EXPECT_FALSE(state.services().canStartInteractiveScreenshotCaptureWithoutPrompt());
         EXPECT_TRUE(host.screenRecorder());

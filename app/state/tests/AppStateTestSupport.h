@@ -401,6 +401,16 @@ struct AppStateFixture : RecoveryStorageFixture {
         return AppState::make(environment(std::move(hooks), std::move(recordingRescue)));
     }
 
+    // A state made afresh, after whatever the test stored; the fixture's first state is let go.
+    std::shared_ptr<AppState> remake(AppStateHooks hooks = {})
+    {
+        state.reset();
+        hotkeys->registrations.clear();
+        flowSteps.take();
+        state = makeState(std::move(hooks));
+        return state;
+    }
+
     // The alerts the state's error queue holds, as each would show, taken and dismissed in turn.
     static std::vector<std::string> takeQueuedErrors(AppState& from)
     {

@@ -4,6 +4,7 @@
 #include "app/capture/device/DeviceCaptureRecorder.h"
 #include "app/state/AppState.h"
 #include "app/state/errors/AppErrorQueue.h"
+#include "app/state/hotkeys/AppHotkeys.h"
 #include "app/state/menu/AppNotificationName.h"
 #include "app/state/recorders/CaptureFlowCoordinating.h"
 #include "app/state/selection/AreaSelectionPresentationBridge.h"
@@ -277,7 +278,7 @@ void HomeView::sync()
         return;
     // A new width, or the notice coming or going, lays the toolbar window out again.
     const double width = homeToolbarWidth();
-    const bool withNotice = !state->failedHotkeyActions.get().empty();
+    const bool withNotice = !state->hotkeys().failedActions().get().empty();
     const bool relayout = (m_laidOutWidth && *m_laidOutWidth != width) || (m_laidOutWithNotice && *m_laidOutWithNotice != withNotice);
     if (m_laidOutWithNotice != withNotice)
         showNotice(withNotice);

@@ -1,6 +1,7 @@
 #include "app/ui/home/HomeWindowController.h"
 
 #include "app/state/AppState.h"
+#include "app/state/hotkeys/AppHotkeys.h"
 #include "app/state/menu/AppNotificationName.h"
 #include "app/state/placement/HomeToolbarDisplayResolver.h"
 #include "app/state/placement/HomeToolbarPlacement.h"
@@ -127,7 +128,7 @@ HomeToolbarWindow* HomeWindowController::toolbarWindow() const
 
 Size HomeWindowController::toolbarSize(const AppState& state) const
 {
-    return HomeToolbarSize::size(state.currentHomeWindowWidth(), !state.failedHotkeyActions.get().empty());
+    return HomeToolbarSize::size(state.currentHomeWindowWidth(), !state.hotkeys().failedActions().get().empty());
 }
 
 // The same every time, before every placement. The capture suppression comes after the read-only

@@ -1,5 +1,6 @@
 #include "app/state/AppState.h"
 
+#include "app/state/hotkeys/AppHotkeys.h"
 #include "app/state/menu/AppNotificationName.h"
 #include "app/state/placement/HomeToolbarPlacement.h"
 #include "app/state/recorders/CaptureFlowCoordinating.h"
@@ -35,7 +36,7 @@ double AppState::currentHomeWindowWidth() const
 
 double AppState::currentHomeWindowHeight() const
 {
-    return failedHotkeyActions.get().empty() ? toolbarHeight : toolbarHeightWithHotkeyNotice;
+    return m_hotkeys->failedActions().get().empty() ? toolbarHeight : toolbarHeightWithHotkeyNotice;
 }
 
 bool AppState::canApplyCurrentHomeToolbarReassertion(const std::shared_ptr<AppWindow>& window) const

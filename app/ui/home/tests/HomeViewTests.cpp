@@ -1,3 +1,4 @@
+#include "app/state/hotkeys/AppHotkeys.h"
 #include "app/state/selection/AreaSelectionPresentationBridge.h"
 #include "app/state/tests/AppStateTestSupport.h"
 #include "app/ui/home/tests/HomeViewFixture.h"
@@ -618,21 +619,21 @@ TEST_F(HomeViewTest, TheShortcutFailureNoticeShowsAboveThePillsWhileAShortcutIsM
     auto* fade = static_cast<QGraphicsOpacityEffect*>(notice->graphicsEffect());
     EXPECT_FALSE(notice->isVisible());
     EXPECT_EQ(view->pills().y(), 0);
-    state->failedHotkeyActions.set({ HotkeyManager::Action::areaScreenshot });
+    state->hotkeys().failedActions().set({ HotkeyManager::Action::areaScreenshot });
     executor.runUntilIdle();
     // Under reduced motion it is there at once, over the toolbar's width, the pills below it.
     EXPECT_TRUE(notice->isVisible());
     EXPECT_EQ(fade->opacity(), 1);
     EXPECT_EQ(notice->geometry(), QRect(0, 0, 660, HomeHotkeyFailureNoticeView::noticeHeight));
     EXPECT_EQ(view->pills().y(), HomeView::hotkeyNoticeInset);
-    state->failedHotkeyActions.set({});
+    state->hotkeys().failedActions().set({});
     executor.runUntilIdle();
     EXPECT_FALSE(notice->isVisible());
     EXPECT_EQ(view->pills().y(), 0);
 
     // With motion it fades in from a little above its place.
     defaults->set("ReduceMotion", false);
-    state->failedHotkeyActions.set({ HotkeyManager::Action::showToolbar });
+    state->hotkeys().failedActions().set({ HotkeyManager::Action::showToolbar });
     executor.runUntilIdle();
     EXPECT_TRUE(notice->isVisible());
     EXPECT_LT(fade->opacity(), 1);

@@ -1,4 +1,5 @@
 #include "app/shell/QtWindowSystem.h"
+#include "app/state/hotkeys/AppHotkeys.h"
 #include "app/state/menu/AppNotificationName.h"
 #include "app/state/tests/AppStateTestSupport.h"
 #include "app/state/windows/KestrovaneWindowID.h"
@@ -253,7 +254,7 @@ TEST_F(HomeWindowControllerTest, TheSizeFollowsTheModeTheUpdateBadgeAndAFailedHo
         SCOPED_TRACE(testCase.name);
         home->captureMode.set(testCase.mode);
         home->betaUpdateAvailable.set(testCase.update);
-        home->failedHotkeyActions.set(testCase.failedHotkey ? std::set { HotkeyManager::Action::showToolbar } : std::set<HotkeyManager::Action> {});
+        home->hotkeys().failedActions().set(testCase.failedHotkey ? std::set { HotkeyManager::Action::showToolbar } : std::set<HotkeyManager::Action> {});
         made.reapplyLayout(false);
         EXPECT_EQ(frame().width, testCase.size.width);
         EXPECT_EQ(frame().height, testCase.size.height);

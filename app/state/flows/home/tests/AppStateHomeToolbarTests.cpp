@@ -1,4 +1,5 @@
 
+#include "app/state/hotkeys/AppHotkeys.h"
 #include "app/state/menu/AppNotificationName.h"
 #include "app/state/placement/HomeToolbarDisplayResolver.h"
 #include "app/state/placement/HomeToolbarPlacement.h"
@@ -44,7 +45,7 @@ TEST_F(HomeToolbarTest, TheToolbarsSizeFollowsTheModeTheBetaUpdateAndFailedHotKe
         SCOPED_TRACE(testCase.width);
         state->captureMode.set(testCase.mode);
         state->betaUpdateAvailable.set(testCase.beta);
-        state->failedHotkeyActions.set(testCase.hotkeyFailed ? std::set { HotkeyManager::Action::showToolbar } : std::set<HotkeyManager::Action> {});
+        state->hotkeys().failedActions().set(testCase.hotkeyFailed ? std::set { HotkeyManager::Action::showToolbar } : std::set<HotkeyManager::Action> {});
         EXPECT_EQ(state->currentHomeWindowWidth(), testCase.width);
         EXPECT_EQ(state->currentHomeWindowHeight(), testCase.height);
     }
@@ -553,7 +554,7 @@ TEST_F(FrontmostTest, AHiddenToolbarIsReplacedAtTheSizeOfTheModeTheBetaUpdateAnd
         windowSystem->displays = { testCase.screen };
         state->captureMode.set(testCase.mode);
         state->betaUpdateAvailable.set(testCase.beta);
-        state->failedHotkeyActions.set(testCase.hotkeyFailed ? std::set { HotkeyManager::Action::areaScreenshot } : std::set<HotkeyManager::Action> {});
+        state->hotkeys().failedActions().set(testCase.hotkeyFailed ? std::set { HotkeyManager::Action::areaScreenshot } : std::set<HotkeyManager::Action> {});
         toolbar->visible = false;
         state->reassertContentWindowFrontmost(toolbar, true);
         EXPECT_EQ(toolbar->windowFrame, testCase.expected);
