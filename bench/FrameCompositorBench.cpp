@@ -1,7 +1,8 @@
 // The per-frame cost of composing a styled full-HD export frame into a reused buffer, one core: a
 // bordered, shadowed, rounded card on a gradient, a moving 1.6× zoom, the cursor with a click ring, a
 // shortcut row and an arrow. Goal: at most 6 ms median in an optimised build, 10 ms with a background
-// that follows the video. A third case adds a crop, a mosaic region and the camera's motion blur. Each
+// that follows the video. A third case adds a crop, a mosaic region and the camera's motion blur; the
+// last two are the MP4 export's card alone, as it is and magnified by the camera's zoom. Each
 // reports `largeAllocations`, the allocations of 64 KiB or more per frame (pixel buffers; QImage takes
 // them from malloc), which the steady state should not make. Run by hand:
 //   taskset -c 1 bench_frame_compositor --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
@@ -158,6 +159,19 @@ Project cardProject()
     return project;
 }
 
+// The card of the MP4 export benchmark under its camera's 1.6× zoom, which magnifies every frame here.
+Project magnifiedCardProject()
+{
+    Project project = cardProject();
+    ZoomSpan span;
+    span.startTime = 0;
+    span.endTime = 10;
+    span.zoomLevel = 1.6;
+    span.mode = ZoomMode::automatic;
+    project.zoomSpans = { span };
+    return project;
+}
+
 // `markedOpaque`: the frame is marked as a decoded picture without alpha is.
 void compose(benchmark::State& state, const Project& project, double motionBlur, bool markedOpaque = false)
 {
@@ -208,6 +222,11 @@ void cardFrameOfAnOpaquePicture(benchmark::State& state)
     compose(state, cardProject(), 0, true);
 }
 
+void magnifiedCardFrameOfAnOpaquePicture(benchmark::State& state)
+{
+    compose(state, magnifiedCardProject(), 0, true);
+}
+
 }
 
 BENCHMARK(styledGradientFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
@@ -215,3 +234,4 @@ BENCHMARK(styledFollowingBackgroundFrame)->Unit(benchmark::kMillisecond)->Measur
 BENCHMARK(styledCroppedMosaicBlurredFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(cardFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(cardFrameOfAnOpaquePicture)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(magnifiedCardFrameOfAnOpaquePicture)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();

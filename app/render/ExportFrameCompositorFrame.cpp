@@ -4,11 +4,14 @@
 #include "app/render/DeviceFrameShadowSilhouette.h"
 #include "app/render/LayerCompositing.h"
 #include "app/zoom/ZoomInterpolator.h"
+#include "platform/image/BilinearScaling.h"
 #include "platform/image/ImageCrop.h"
 #include "platform/image/ImageFormat.h"
+#include "platform/image/SourceOverBlend.h"
 
 #include <QPainter>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -130,25 +133,32 @@ ExtentImage preparedSource(const ExtentImage& frame, std::optional<double> displ
     return active.empty() && frame.isMarkedOpaque() ? prepared.markedOpaque() : prepared;
 }
 
-// Draws with the pixels of `excluded` left out of the painter's clip. The rest of the device is at most
-// four rectangles (the rows above and below the hole, the columns beside it), each drawn under a
-// rectangular clip: a clip region costs an allocation and slower spans in every frame.
+// The pixels of `area` outside `hole`: at most four rectangles (the rows above and below the hole, the
+// columns beside it), some of them empty.
+std::array<QRect, 4> partsAround(const QRect& area, const QRect& excluded)
+{
+    const QRect hole = excluded.intersected(area);
+    if (hole.isEmpty())
+        return { area, QRect(), QRect(), QRect() };
+    return {
+        QRect(QPoint(area.left(), area.top()), QPoint(area.right(), hole.top() - 1)),
+        QRect(QPoint(area.left(), hole.bottom() + 1), QPoint(area.right(), area.bottom())),
+        QRect(QPoint(area.left(), hole.top()), QPoint(hole.left() - 1, hole.bottom())),
+        QRect(QPoint(hole.right() + 1, hole.top()), QPoint(area.right(), hole.bottom())),
+    };
+}
+
+// Draws with the pixels of `excluded` left out of the painter's clip, each part of the rest drawn under
+// a rectangular clip: a clip region costs an allocation and slower spans in every frame.
 template<typename Draw>
 void drawAround(QPainter& painter, const QRect& excluded, const Draw& draw)
 {
     const QRect device(0, 0, painter.device()->width(), painter.device()->height());
-    const QRect hole = excluded.intersected(device);
-    if (hole.isEmpty()) {
+    if (excluded.intersected(device).isEmpty()) {
         draw();
         return;
     }
-    const QRect parts[] = {
-        QRect(QPoint(device.left(), device.top()), QPoint(device.right(), hole.top() - 1)),
-        QRect(QPoint(device.left(), hole.bottom() + 1), QPoint(device.right(), device.bottom())),
-        QRect(QPoint(device.left(), hole.top()), QPoint(hole.left() - 1, hole.bottom())),
-        QRect(QPoint(hole.right() + 1, hole.top()), QPoint(device.right(), hole.bottom())),
-    };
-    for (const QRect& part : parts) {
+    for (const QRect& part : partsAround(device, excluded)) {
         if (part.isEmpty())
             continue;
         painter.save();
@@ -156,6 +166,55 @@ void drawAround(QPainter& painter, const QRect& excluded, const Draw& draw)
         draw();
         painter.restore();
     }
+}
+
+// The placed picture's corner in the pixels (rows down) of an output holding `canvas`.
+QPointF placedCorner(const ExtentImage& picture, const PlacementTransform& placement, const Rect& canvas)
+{
+    const Rect extent = picture.extent();
+    return { placement.dx + placement.scale * extent.minX() - canvas.minX(), canvas.maxY() - placement.dy - placement.scale * extent.maxY() };
+}
+
+// Whether the placement puts the picture's pixels 1:1 on whole pixels, where a painter copies them.
+bool copiesWholePixels(const ExtentImage& picture, const PlacementTransform& placement, const Rect& canvas)
+{
+    const QPointF corner = placedCorner(picture, placement, canvas);
+    const auto whole = [](double value) { return std::abs(value - std::round(value)) <= wholePixelTolerance; };
+    return std::abs(placement.scale - 1) <= wholePixelTolerance && whole(corner.x()) && whole(corner.y());
+}
+
+// Writes the picture, scaled and placed smoothly as a painter draws it, into the pixels of `band` but
+// those of `excluded`, where the picture covers the band: an opaque one straight into the output, any
+// other scaled into a working layer there first (not the picture layer, whose pixels the frame's
+// content shares) and laid over what the output holds. A painter samples the same positions through
+// more general code, which costs several times as much for a magnified picture. False where the
+// painter is to draw it: a picture copied 1:1, or one that leaves some of the band uncovered.
+bool scaledIntoBand(QImage& output, const ExtentImage& picture, bool opaque, const PlacementTransform& placement, const Rect& canvas, const QRect& band,
+    const QRect& excluded, ExportFrameScratch& scratch)
+{
+    const Rect extent = picture.extent();
+    const Point corner = placement.apply(extent.origin());
+    const QRect covered = wholePixelsWithin({ corner.x, corner.y, extent.width * placement.scale, extent.height * placement.scale }, canvas, output.size());
+    if (band.isEmpty() || !covered.contains(band) || copiesWholePixels(picture, placement, canvas))
+        return false;
+    // Only the band's pixels of the working layer are written and read.
+    QImage& layer = opaque ? output : scratchLayer(scratch, output.size(), 1, QRect());
+    if (layer.isNull())
+        return false;
+    const QImage& pixels = picture.pixels();
+    const QPointF offset = placedCorner(picture, placement, canvas);
+    for (const QRect& part : partsAround(band, excluded)) {
+        if (part.isEmpty())
+            continue;
+        if (!bilinearScaledInto(pixels, pixels.rect(), placement.scale, offset.x(), offset.y(), layer, part, scratch.scaling))
+            return false;
+        if (opaque)
+            continue;
+        const auto at = [&](const QImage& image) { return std::size_t(part.top()) * std::size_t(image.bytesPerLine()) + std::size_t(part.left()) * 4; };
+        SourceOverBlend::rows(reinterpret_cast<const std::uint32_t*>(layer.constBits() + at(layer)), layer.bytesPerLine(),
+            reinterpret_cast<std::uint32_t*>(output.bits() + at(output)), output.bytesPerLine(), part.width(), part.height());
+    }
+    return true;
 }
 
 // Draws the part of a layer inside `area` only, `excluded` left out: a frame-sized layer is mostly
@@ -453,9 +512,13 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
             anywhere ? leftToEncoder
                      : cursorAndClicksArea(renderRect, sourceTime, resources, camera.zoom, camera.zoomApplied, layout.contentMaskRect).intersected(leftToEncoder));
     }
+    // A magnified picture in the direct band is written by our own scaler, before the painter opens on
+    // the output; any other is drawn by the painter, as the layers stacked one by one draw it.
+    const bool bandWritten = camera.zoomApplied && !layout.deviceFrameActive && !direct.isEmpty() && !content.isNull()
+        && scaledIntoBand(output, cropped, hidden == direct, placement, renderRect, direct, leftToEncoder, scratch);
     QPainter painter(&output);
     if (!layout.deviceFrameActive) {
-        if (!direct.isEmpty() && !content.isNull()) {
+        if (!direct.isEmpty() && !content.isNull() && !bandWritten) {
             painter.save();
             painter.setClipRect(direct);
             if (hidden == direct)

@@ -3,6 +3,7 @@
 #include "app/model/tracks/VideoMosaicTrack.h"
 #include "app/render/CameraMotionBlur.h"
 #include "app/render/VideoExportImages.h"
+#include "platform/image/BilinearScaling.h"
 
 #include <QImage>
 
@@ -24,6 +25,8 @@ struct ExportFrameScratch {
     VideoMosaicTrack::Scratch mosaic;
     CameraMotionBlur::Buffers motionBlur;
     VideoExportImages::BlurredBackgroundBuffers background;
+    // The scaling of a picture drawn straight into the frame.
+    BilinearScalingBuffers scaling;
 };
 
 // The working sets of one export's frames: each frame borrows one while it composes and gives it back

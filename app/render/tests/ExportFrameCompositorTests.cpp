@@ -719,9 +719,10 @@ ExtentImage variedFrame(bool translucent)
 }
 
 // A card's frame stacked layer by layer: the underlay, the picture placed in a clear layer of its own
-// and kept under the content mask (when the card has one), that layer drawn within the content, then
-// the border's tiles.
-QImage stackedCard(const FrameRenderResources& resources, const ExtentImage& frame)
+// (through the final placement, or `placement` within `pictureArea`) and kept under the content mask
+// (when the card has one), that layer drawn within the content, then the border's tiles.
+QImage stackedCard(const FrameRenderResources& resources, const ExtentImage& frame,
+    const std::optional<ExportFrameCompositor::PlacementTransform>& placement = std::nullopt, const std::optional<Rect>& pictureArea = std::nullopt)
 {
     const auto& layout = resources.layout;
     const Rect& renderRect = layout.renderRect;
@@ -730,8 +731,9 @@ QImage stackedCard(const FrameRenderResources& resources, const ExtentImage& fra
     picture.fill(Qt::transparent);
     {
         QPainter painter(&picture);
-        painter.setClipRect(LayerCompositing::pixelRect(renderRect, renderRect));
-        LayerCompositing::drawPlaced(painter, frame, layout.finalTransform.scale, layout.finalTransform.dx, layout.finalTransform.dy, renderRect);
+        painter.setClipRect(LayerCompositing::pixelRect(pictureArea.value_or(renderRect), renderRect));
+        const auto placed = placement.value_or(layout.finalTransform);
+        LayerCompositing::drawPlaced(painter, frame, placed.scale, placed.dx, placed.dy, renderRect);
     }
     const ExtentImage& mask = resources.contentClipMaskCI;
     if (!mask.isNull())
@@ -746,6 +748,20 @@ QImage stackedCard(const FrameRenderResources& resources, const ExtentImage& fra
     painter.restore();
     LayerCompositing::drawTiles(painter, resources.borderTilesCI, renderRect);
     return output;
+}
+
+// A card at 0.85 of the canvas on blue, with a soft shadow and a border where asked.
+Project cardOnBlue(double cornerRadius, bool shadow, bool border)
+{
+    Project project = test::plainProject();
+    project.look.canvasBackground = { 0.2, 0.3, 0.9, 1 };
+    project.look.canvasScale = 0.85;
+    project.look.contentCornerRadius = cornerRadius;
+    project.look.contentShadowEnabled = shadow;
+    project.look.contentShadowOpacity = 0.5;
+    project.look.contentShadowRadius = 30;
+    project.look.contentBorderEnabled = border;
+    return project;
 }
 
 TEST(ExportFrameCompositorTests, ACardsFrameIsItsLayersStackedOneByOne)
@@ -770,14 +786,7 @@ TEST(ExportFrameCompositorTests, ACardsFrameIsItsLayersStackedOneByOne)
         { 0, true, false, false, { 320, 180 }, true },
     };
     for (const Case& example : cases) {
-        Project project = test::plainProject();
-        project.look.canvasBackground = { 0.2, 0.3, 0.9, 1 };
-        project.look.canvasScale = 0.85;
-        project.look.contentCornerRadius = example.cornerRadius;
-        project.look.contentShadowEnabled = example.shadow;
-        project.look.contentShadowOpacity = 0.5;
-        project.look.contentShadowRadius = 30;
-        project.look.contentBorderEnabled = example.border;
+        const Project project = cardOnBlue(example.cornerRadius, example.shadow, example.border);
         auto resources = resourcesFor(project, example.render);
         ASSERT_FALSE(resources->flattenedUnderlayCI.isNull());
         const ExtentImage frame = variedFrame(example.translucent);
@@ -821,6 +830,58 @@ TEST(ExportFrameCompositorTests, AMasksOpaqueBandLiesBetweenItsRoundedCorners)
     EXPECT_TRUE(AlphaMaskRows().opaqueBand().isNull());
 }
 
+
+TEST(ExportFrameCompositorTests, AMagnifiedCardsFrameIsItsLayersStackedOneByOneWithinALevel)
+{
+    // A picture magnified at a fractional scale and pan goes inside the card's corners through the
+    // export's own scaler, not the painter's: it must sample the positions the painter samples, so the
+    // frame is the stacked layers but for the rounding of the weights, opaque or translucent, marked or
+    // not.
+    struct Case {
+        const char* name;
+        double level;
+        Point centre;
+        bool translucent;
+        bool markedOpaque;
+    };
+    const Case cases[] = {
+        { "opaque, marked", 1.7, { 0.37, 0.61 }, false, true },
+        { "opaque, unmarked", 1.7, { 0.37, 0.61 }, false, false },
+        { "translucent", 2.35, { 0.7, 0.3 }, true, false },
+    };
+    for (const Case& example : cases) {
+        SCOPED_TRACE(example.name);
+        Project project = cardOnBlue(12, true, true);
+        project.zoomSpans = { manualSpan(example.level, example.centre) };
+        auto resources = resourcesFor(project, { 480, 270 });
+        const auto camera = ExportFrameCompositor::frameCamera(5, *resources);
+        ASSERT_TRUE(camera.zoomApplied);
+        // The camera magnifies the viewport about its centre, panned by half the viewport per offset.
+        const Rect& viewport = resources->layout.zoomViewportRect;
+        const double k = camera.zoom.scale;
+        const auto magnified = resources->layout.finalTransform.then({ k, viewport.midX() * (1 - k) - viewport.width * camera.zoom.offsetX * 0.5 * k,
+            viewport.midY() * (1 - k) + viewport.height * camera.zoom.offsetY * 0.5 * k });
+        ASSERT_GT(std::abs(magnified.dx - std::round(magnified.dx)), 0.01);
+        const ExtentImage frame = variedFrame(example.translucent);
+        QImage output(480, 270, imagePixelFormat);
+        output.fill(Qt::white);
+        ExportFrameCompositor::renderProcessedVideoFrame(example.markedOpaque ? frame.markedOpaque() : frame, 5, std::nullopt, std::nullopt, *resources, output);
+        const QImage stacked = stackedCard(*resources, frame, magnified, viewport.intersection(resources->layout.renderRect));
+        // The two round their weights differently, by up to three levels and under one on average; a
+        // sample a thirtieth of a source pixel out already parts them by eight levels in this picture,
+        // whose neighbours differ by tens of levels.
+        int largest = 0;
+        double total = 0;
+        for (int y = 0; y < 270; ++y)
+            for (int x = 0; x < 480 * 4; ++x) {
+                const int difference = std::abs(output.constScanLine(y)[x] - stacked.constScanLine(y)[x]);
+                largest = std::max(largest, difference);
+                total += difference;
+            }
+        EXPECT_LE(largest, 3);
+        EXPECT_LT(total / (480 * 270 * 4), 1.0);
+    }
+}
 
 TEST(ExportFrameCompositorTests, AnOpaqueMarkedFrameComposesAsTheSameFrameUnmarked)
 {
