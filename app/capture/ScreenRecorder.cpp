@@ -2,12 +2,14 @@
 
 #include "app/capture/input/KeystrokeTracker.h"
 #include "app/capture/input/RecordingInputSidecars.h"
+#include "app/capture/picker/RecordingContentPicker.h"
 #include "app/capture/sleep/RecordingSystemSleep.h"
 #include "app/capture/stopping/ScreenRecorderSalvage.h"
 #include "app/capture/targets/RecordingTargetDisplays.h"
 #include "app/capture/writer/SampleBufferWriter.h"
 #include "app/model/project/AppPreferences.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
+#include "platform/capture/ContentSharingPicker.h"
 #include "platform/capture/X11CaptureStream.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/exec/Clock.h"
@@ -113,6 +115,26 @@ private:
     ScreenRecorder& m_recorder;
 };
 
+class ScreenRecorder::PickerHost final : public RecordingContentPicker::Host {
+public:
+    explicit PickerHost(ScreenRecorder& recorder)
+        : m_recorder(recorder)
+    {
+    }
+    void pickerDidChooseFilter(const CaptureContentFilter& filter) override
+    {
+        m_recorder.m_captureTarget.setContentFilter(filter);
+        m_recorder.hasContentFilter.set(true);
+    }
+    void endAreaSelection() override { m_recorder.needsAreaSelection.set(false); }
+    void screenCapturePermissionDenied() override { m_recorder.permissionStatus.set(PermissionStatus::denied); }
+    void publishErrorMessage(std::string message) override { m_recorder.errorMessage.set(std::move(message)); }
+    std::weak_ptr<const void> lifetime() const override { return m_recorder.weak_from_this(); }
+
+private:
+    ScreenRecorder& m_recorder;
+};
+
 ScreenRecorder::ScreenRecorder(Services services)
     : m_mainExecutor(services.mainExecutor ? *services.mainExecutor : MainExecutor::shared())
     , m_userDefaults(std::move(services.userDefaults))
@@ -141,7 +163,6 @@ ScreenRecorder::ScreenRecorder(Services services)
     , m_freeSpaceProbe(std::move(services.freeSpaceProbe))
     , m_applicationID(services.applicationID ? std::move(services.applicationID) : std::optional<std::string>(program_invocation_short_name))
     , m_liveWindowOwner(std::move(services.liveWindowOwner))
-    , m_picker(services.contentSharingPicker ? std::move(services.contentSharingPicker) : ContentSharingPicker::system())
     , m_displays(std::make_unique<RecordingTargetDisplays>(m_mainExecutor, m_objectWillChange, m_captureTarget, std::move(services.screens)))
 {
     if (!m_cursorTracker) {
@@ -161,6 +182,8 @@ ScreenRecorder::ScreenRecorder(Services services)
         *m_salvageHost);
     m_sleepHost = std::make_unique<SleepHost>(*this);
     m_systemSleep = std::make_unique<RecordingSystemSleep>(m_mainExecutor, *m_sleepHost, std::move(services.makeSystemSleepObserver));
+    m_pickerHost = std::make_unique<PickerHost>(*this);
+    m_picker = std::make_unique<RecordingContentPicker>(m_mainExecutor, m_objectWillChange, *m_pickerHost, std::move(services.contentSharingPicker));
     if (!m_makeCaptureStream) {
         m_makeCaptureStream = [](const CaptureContentFilter& filter, const CaptureStreamConfiguration& configuration, CaptureStream::StopHandler handler) {
             return std::make_shared<X11CaptureStream>(filter, configuration, std::move(handler));
@@ -211,7 +234,9 @@ void ScreenRecorder::init()
     observePublishedProperties();
     if (m_userDefaults)
         applyStoredCaptureDefaults(*m_userDefaults);
-    setupPicker();
+    m_picker->setUp();
+    m_systemSleep->installObservers();
+    log().info("ScreenRecorder initialized with SCContentSharingPicker");
 }
 
 void ScreenRecorder::observePublishedProperties()

@@ -34,7 +34,6 @@
 #include "platform/capture/CaptureContentFilter.h"
 #include "platform/capture/CaptureStream.h"
 #include "platform/capture/CaptureWindowDescriptor.h"
-#include "platform/capture/ContentSharingPicker.h"
 #include "platform/capture/WindowCaptureCrop.h"
 #include "platform/capture/X11MonitorList.h"
 #include "platform/geometry/Rect.h"
@@ -61,6 +60,7 @@ class FileSystem;
 class Log;
 class MainExecutor;
 class NotificationCenter;
+class RecordingContentPicker;
 class RecordingInputSidecars;
 class RecordingSystemSleep;
 class RecordingTargetDisplays;
@@ -126,7 +126,6 @@ public:
     PublishedProperty<bool> isRecording { m_objectWillChange, false };
     PublishedProperty<bool> isPreparingRecording { m_objectWillChange, false };
     PublishedProperty<double> recordingDuration { m_objectWillChange, 0 };
-    PublishedProperty<bool> isPickerActive { m_objectWillChange, false };
     PublishedProperty<bool> isReconnecting { m_objectWillChange, false };
     PublishedProperty<RecordingHealthStatus> recordingHealth { m_objectWillChange, RecordingHealthStatus::nominal };
     PublishedProperty<bool> isFinalizingStop { m_objectWillChange, false };
@@ -436,6 +435,10 @@ public:
     void discardSegmentAfterStartFailure(const std::filesystem::path& url);
     void discardSegmentAfterStartFailureLoggingJournalError(const std::filesystem::path& url);
 
+    // The desktop's content picker and whether it is on screen.
+    RecordingContentPicker& picker() { return *m_picker; }
+    const RecordingContentPicker& picker() const { return *m_picker; }
+
     // Shareable content and permissions: the listings of the screen, the permission refresh and the
     // microphone request, which write permissionStatus and capturesMicrophone.
     ScreenCaptureAccess& captureAccess() { return *m_captureAccess; }
@@ -467,13 +470,8 @@ private:
     void init();
     void observePublishedProperties();
 
-    // Steps of init() that the capture-defaults, picker and sleep concerns fill in.
+    // The step of init() that the stored capture defaults fill in.
     void applyStoredCaptureDefaults(const DefaultsReading&);
-    void setupPicker();
-    // The picker's three reports, on the main thread.
-    void pickerDidCancel();
-    void pickerDidUpdate(const CaptureContentFilter&);
-    void pickerDidFailToStart(const ScreenCaptureErrorSnapshot&);
 
     void recordsKeystrokesDidChange(bool oldValue);
     // Microphone capture counts as active exactly while live and neither paused, stopping, preparing
@@ -612,7 +610,6 @@ private:
     MergeCapacityProbe m_freeSpaceProbe;
     std::optional<std::string> m_applicationID;
     WindowOwnerProbe m_liveWindowOwner;
-    std::shared_ptr<ContentSharingPicker> m_picker;
     RecordingReconnectBudget m_reconnectBudget;
     bool m_hasDeliveredTerminalCompletion = false;
     std::optional<RecordingError> m_pendingStreamFailureDuringStart;
@@ -630,6 +627,10 @@ private:
     class SleepHost;
     std::unique_ptr<SleepHost> m_sleepHost;
     std::unique_ptr<RecordingSystemSleep> m_systemSleep;
+    // What the picker's reports change in the recorder; the picker goes before it.
+    class PickerHost;
+    std::unique_ptr<PickerHost> m_pickerHost;
+    std::unique_ptr<RecordingContentPicker> m_picker;
     std::shared_ptr<ScreenRecorderSalvage> m_salvage;
 };
 

@@ -1,5 +1,6 @@
 #include "app/capture/ScreenRecorder.h"
 
+#include "app/capture/picker/RecordingContentPicker.h"
 #include "app/capture/targets/RecordingTargetDisplays.h"
 #include "platform/capture/CaptureWindowProbe.h"
 #include "platform/geometry/RectDescription.h"
@@ -168,7 +169,7 @@ bool ScreenRecorder::containsLiveWindow(WindowID windowID, const X11ShareableCon
 void ScreenRecorder::showAreaPicker()
 {
     assertOnMainThread();
-    isPickerActive.set(false);
+    m_picker->isPickerActive().set(false);
     needsAreaSelection.set(true);
     log().info("Area picker presented (direct area selection)");
 }

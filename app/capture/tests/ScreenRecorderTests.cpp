@@ -1,4 +1,5 @@
 #include "app/capture/tests/support/ScreenRecorderFixture.h"
+#include "app/capture/picker/RecordingContentPicker.h"
 #include "app/capture/stopping/ScreenRecorderSalvage.h"
 #include "app/capture/targets/RecordingTargetDisplays.h"
 #include "app/capture/writer/SampleBufferWriter.h"
@@ -39,7 +40,7 @@ TEST(ScreenRecorderTests, ANewRecorderIsIdleWithItsInitialState)
     EXPECT_FALSE(recorder->isFinalizingStop.get());
     EXPECT_FALSE(recorder->isReconnecting.get());
     EXPECT_FALSE(recorder->isPaused.get());
-    EXPECT_FALSE(recorder->isPickerActive.get());
+    EXPECT_FALSE(recorder->picker().isPickerActive().get());
     EXPECT_FALSE(recorder->hasContentFilter.get());
     EXPECT_FALSE(recorder->needsAreaSelection.get());
     EXPECT_TRUE(recorder->recordsKeystrokes.get());

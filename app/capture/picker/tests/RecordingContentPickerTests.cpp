@@ -2,12 +2,13 @@
 #include "app/capture/tests/support/ScreenRecorderFixture.h"
 
 #include "app/capture/permissions/CapturePermissionService.h"
+#include "app/capture/picker/RecordingContentPicker.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-namespace kestrovane::test::screenRecorderPickerTests {
+namespace kestrovane::test::recordingContentPickerTests {
 namespace {
 
 using PermissionStatus = ScreenRecorder::PermissionStatus;
@@ -27,7 +28,7 @@ struct PickerFixture : ScreenRecorderFixture {
     void showPicker()
     {
         recorder->showAreaPicker();
-        recorder->isPickerActive.set(true);
+        recorder->picker().isPickerActive().set(true);
     }
 
     bool logged(LogLevel level, const std::string& line) const
@@ -37,7 +38,7 @@ struct PickerFixture : ScreenRecorderFixture {
     }
 };
 
-TEST(ScreenRecorderPickerTests, TheRecorderOffersOneWindowOrOneDisplayAndObservesThePicker)
+TEST(RecordingContentPickerTests, TheRecorderOffersOneWindowOrOneDisplayAndObservesThePicker)
 {
     PickerFixture fixture;
     using Mode = ContentSharingPicker::Mode;
@@ -47,7 +48,7 @@ TEST(ScreenRecorderPickerTests, TheRecorderOffersOneWindowOrOneDisplayAndObserve
     EXPECT_TRUE(fixture.logged(LogLevel::info, "ScreenRecorder initialized with SCContentSharingPicker"));
 }
 
-TEST(ScreenRecorderPickerTests, AFailureIsARefusalOrAnErrorMessageByItsDomainAndCode)
+TEST(RecordingContentPickerTests, AFailureIsARefusalOrAnErrorMessageByItsDomainAndCode)
 {
     struct Case {
         std::string name;
@@ -70,17 +71,17 @@ TEST(ScreenRecorderPickerTests, AFailureIsARefusalOrAnErrorMessageByItsDomainAnd
         recorder.errorMessage.set("an earlier failure");
         fixture.showPicker();
         fixture.picker->reportFailure(CaptureStreamError(c.domain, c.code, "The picker could not be shown."));
-        EXPECT_TRUE(recorder.isPickerActive.get()) << "nothing changes off the main thread";
+        EXPECT_TRUE(recorder.picker().isPickerActive().get()) << "nothing changes off the main thread";
         fixture.mainExecutor.runUntilIdle();
         EXPECT_EQ(recorder.permissionStatus.get(), c.denied ? PermissionStatus::denied : PermissionStatus::notDetermined);
         EXPECT_EQ(recorder.errorMessage.get(), c.denied ? "an earlier failure" : "The picker could not be shown.");
-        EXPECT_FALSE(recorder.isPickerActive.get());
+        EXPECT_FALSE(recorder.picker().isPickerActive().get());
         EXPECT_FALSE(recorder.needsAreaSelection.get());
         EXPECT_TRUE(fixture.logged(LogLevel::error, "Picker failed: The picker could not be shown."));
     }
 }
 
-TEST(ScreenRecorderPickerTests, AnUpdateAdoptsTheFilterAndKeepsThePendingAreaSelection)
+TEST(RecordingContentPickerTests, AnUpdateAdoptsTheFilterAndKeepsThePendingAreaSelection)
 {
     PickerFixture fixture;
     auto& recorder = *fixture.recorder;
@@ -93,7 +94,7 @@ TEST(ScreenRecorderPickerTests, AnUpdateAdoptsTheFilterAndKeepsThePendingAreaSel
     fixture.mainExecutor.runUntilIdle();
     EXPECT_EQ(recorder.captureTarget().contentFilter(), pickedWindow());
     EXPECT_TRUE(recorder.hasContentFilter.get());
-    EXPECT_FALSE(recorder.isPickerActive.get());
+    EXPECT_FALSE(recorder.picker().isPickerActive().get());
     EXPECT_TRUE(recorder.needsAreaSelection.get());
     EXPECT_EQ(recorder.captureTarget().areaCocoaRect(), area);
     EXPECT_EQ(recorder.captureTarget().pendingRecordingTargetDisplayID(), 7u);
@@ -103,7 +104,7 @@ TEST(ScreenRecorderPickerTests, AnUpdateAdoptsTheFilterAndKeepsThePendingAreaSel
     EXPECT_TRUE(fixture.logged(LogLevel::info, "Picker updated with filter"));
 }
 
-TEST(ScreenRecorderPickerTests, ACancelDropsThePendingAreaSelectionAndKeepsTheTarget)
+TEST(RecordingContentPickerTests, ACancelDropsThePendingAreaSelectionAndKeepsTheTarget)
 {
     PickerFixture fixture;
     auto& recorder = *fixture.recorder;
@@ -112,12 +113,12 @@ TEST(ScreenRecorderPickerTests, ACancelDropsThePendingAreaSelectionAndKeepsTheTa
     fixture.picker->reportCancel();
     fixture.mainExecutor.runUntilIdle();
     EXPECT_FALSE(recorder.needsAreaSelection.get());
-    EXPECT_FALSE(recorder.isPickerActive.get());
+    EXPECT_FALSE(recorder.picker().isPickerActive().get());
     EXPECT_EQ(recorder.captureTarget().contentFilter(), pickedWindow());
     EXPECT_TRUE(fixture.logged(LogLevel::info, "Picker cancelled"));
 }
 
-TEST(ScreenRecorderPickerTests, ReportsAfterTheRecorderIsGoneDoNothing)
+TEST(RecordingContentPickerTests, ReportsAfterTheRecorderIsGoneDoNothing)
 {
     PickerFixture fixture;
     fixture.recorder.reset();
