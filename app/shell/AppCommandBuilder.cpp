@@ -12,6 +12,7 @@
 #include "app/state/menu/AppNotificationName.h"
 #include "app/state/AppState.h"
 #include "app/state/importer/MediaImporter.h"
+#include "app/state/projects/ProjectOpener.h"
 #include "app/storage/bundle/BundleInfoDictionary.h"
 #include "app/ui/editor/EditorWindowCommandRegistry.h"
 #include "app/ui/editor/QtProjectOpenPanel.h"
@@ -105,7 +106,7 @@ void AppCommandBuilder::importMedia()
 void AppCommandBuilder::openRecentProject(const Url& url)
 {
     // The state's own checks decide; its answer is not needed here.
-    (void)m_services.appState().openProject(url, std::nullopt);
+    (void)m_services.appState().projectOpener().openProject(url, std::nullopt);
 }
 
 void AppCommandBuilder::clearRecentProjects()

@@ -2,6 +2,7 @@
 
 #include "app/shell/AppEnvironment.h"
 #include "app/state/AppState.h"
+#include "app/state/projects/ProjectOpener.h"
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/text/FixedPointText.h"
@@ -107,7 +108,7 @@ void AppDelegate::openProjectURLs(const std::vector<Url>& urls)
         m_services.mainExecutor.post([this, self = m_self, url] {
             if (!*self)
                 return;
-            appState().openProject(url, std::nullopt);
+            appState().projectOpener().openProject(url, std::nullopt);
             finishProjectOpen(url);
         });
     }

@@ -21,6 +21,7 @@
 #include "app/state/flows/screenshots/ScreenshotFlow.h"
 #include "app/state/exportjobs/AutomationExportJobLedger.h"
 #include "app/state/importer/MediaImporter.h"
+#include "app/state/projects/ProjectOpener.h"
 #include "app/state/recorders/CaptureFlowCoordinating.h"
 #include "app/state/recorders/ScreenRecorderControl.h"
 #include "app/state/screenshots/ScreenshotCountdown.h"
@@ -265,6 +266,55 @@ private:
     AppState& m_state;
 };
 
+class AppState::ProjectOpenHost final : public ProjectOpener::Host {
+public:
+    explicit ProjectOpenHost(AppState& state)
+        : m_state(state)
+    {
+    }
+
+    bool canBeginExternalEditorPresentation(bool presentsError) override { return m_state.canBeginExternalEditorPresentation(presentsError); }
+    void runEditorHandOverSteps() override { m_state.runEditorHandOverSteps(); }
+
+    Uuid beginScreenshotPreviewTransition(bool settlesPendingAreaSelection) override
+    {
+        return m_state.screenshotFlow().beginScreenshotPreviewTransition(settlesPendingAreaSelection);
+    }
+
+    std::optional<Uuid> openEditor(const ProjectDocument& document, const Url& fileURL, const EditorWindowMatching::Request& request) override
+    {
+        return m_state.m_environment.editorWindows.openEditor(document, fileURL, request, m_state);
+    }
+
+    void warmUpEditorMasterAssets() override
+    {
+        if (m_state.hooks().warmUpEditorMasterAssets)
+            m_state.hooks().warmUpEditorMasterAssets();
+    }
+
+    void dismissScreenshotPreview() override
+    {
+        if (m_state.hooks().dismissScreenshotPreview)
+            m_state.hooks().dismissScreenshotPreview();
+    }
+
+    void activateApplication() override
+    {
+        if (m_state.services().applicationActivator)
+            m_state.services().applicationActivator(true);
+    }
+
+    void noteRecentProject(const Url& url) override { m_state.services().noteRecentProject(url); }
+
+    void reportProjectFailure(std::string_view operation, const std::exception_ptr& error) override
+    {
+        m_state.services().reportProjectFailure(operation, error);
+    }
+
+private:
+    AppState& m_state;
+};
+
 class AppState::MediaImportHost final : public MediaImporter::Host {
 public:
     explicit MediaImportHost(AppState& state)
@@ -325,6 +375,10 @@ AppState::AppState(Environment environment)
         m_deviceCaptureRecorder = m_environment.makeDeviceRecorder();
     m_hotkeyHost = std::make_unique<HotkeyHost>(*this);
     m_hotkeys = std::make_unique<AppHotkeys>(m_objectWillChange, *m_hotkeyHost, m_environment.hotkeys, *m_environment.preferences);
+    m_projectOpenHost = std::make_unique<ProjectOpenHost>(*this);
+    m_projectOpener = std::make_unique<ProjectOpener>(
+        ProjectOpener::Services { m_screenshotCaptureSession, *m_errors, m_environment.editorWindows, *m_environment.preferences },
+        *m_projectOpenHost);
     m_mediaImportHost = std::make_unique<MediaImportHost>(*this);
     const auto& services = m_environment.services;
     m_mediaImporter = std::make_shared<MediaImporter>(

@@ -47,6 +47,7 @@ class EditorWindowStoring;
 class Log;
 class MainExecutor;
 class MediaImporter;
+class ProjectOpener;
 struct ProjectDocument;
 class RecoveryReviewStore;
 class ScreenRecorderControl;
@@ -237,16 +238,8 @@ public:
     static std::optional<Size> devicePreviewSize(double width, double height);
     void showDeviceRecordingPreview(const DeviceRecorderControl::PreviewReady&);
     void hideDeviceRecordingPreview();
-    // Opens the project package in an editor window, or brings forward the editor that has it open, and
-    // answers whether an editor shows it. It tells the user why when it cannot. With a transition
-    // identifier the caller's transition must still be the pending one, and stays the caller's to
-    // resolve; without one the call begins and resolves a transition of its own. The package is kept
-    // from every export and save while it is read.
-    bool openProject(const Url& from, const std::optional<Uuid>& previewTransitionID);
-    // Shows a document already read from the package: brings forward the editor that has it, else opens
-    // one, then drops the screenshot preview and notes the package as recent. Answers the editor's
-    // session; none, without a message, when no editor may open now or none opened.
-    std::optional<Uuid> presentProjectDocument(const ProjectDocument&, const Url& fileURL);
+    // Project packages opened in editors.
+    ProjectOpener& projectOpener() { return *m_projectOpener; }
     // Pictures and movies opened for editing.
     MediaImporter& mediaImporter() { return *m_mediaImporter; }
 
@@ -403,6 +396,10 @@ private:
     class HotkeyHost;
     std::unique_ptr<HotkeyHost> m_hotkeyHost;
     std::unique_ptr<AppHotkeys> m_hotkeys;
+    // What the project opener reaches of the state; the opener goes before it.
+    class ProjectOpenHost;
+    std::unique_ptr<ProjectOpenHost> m_projectOpenHost;
+    std::unique_ptr<ProjectOpener> m_projectOpener;
     // What the media importer reaches of the state; the importer goes before it.
     class MediaImportHost;
     std::unique_ptr<MediaImportHost> m_mediaImportHost;

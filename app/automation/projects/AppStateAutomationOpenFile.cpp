@@ -5,6 +5,7 @@
 #include "app/editor/saving/ProjectOpening.h"
 #include "app/state/importer/MediaImporter.h"
 #include "app/state/imports/MediaImportFiles.h"
+#include "app/state/projects/ProjectOpener.h"
 #include "app/state/screenshots/ProtectedInput.h"
 #include "app/state/windows/EditorWindowStoring.h"
 #include "platform/error/ErrorDescription.h"
@@ -192,7 +193,7 @@ Uuid AppStateAutomation::automationOpenProjectBundle(const Url& at)
         services().reportProjectFailure("open", error);
         throw AutomationCommandError::openFailed(errorDescription(error));
     }
-    const auto sessionID = presentProjectDocument(*document, at);
+    const auto sessionID = projectOpener().presentProjectDocument(*document, at);
     if (!sessionID)
         throw AutomationCommandError::openFailed("the editor could not be opened");
     return *sessionID;

@@ -2,6 +2,7 @@
 
 #include "app/state/AppState.h"
 #include "app/state/flows/screenshots/ScreenshotFlow.h"
+#include "app/state/projects/ProjectOpener.h"
 #include "app/storage/package/ProjectBundleIO.h"
 #include "app/storage/package/ProjectDocumentLoad.h"
 #include "platform/text/Localizer.h"
@@ -36,7 +37,7 @@ void showOpenPanel(AppState& appState, ProjectOpenPanel& panel)
             using Resolution = ScreenshotCaptureSession::ScreenshotPreviewTransitionResolution;
             bool opened = false;
             if (chosen && state->canBeginExternalEditorPresentation(true))
-                opened = state->openProject(*chosen, transitionID);
+                opened = state->projectOpener().openProject(*chosen, transitionID);
             state->screenshotCaptureSession().resolveScreenshotPreviewTransition(transitionID,
                 opened ? Resolution::discard : Resolution::restore);
         });

@@ -333,6 +333,27 @@ public:
     }
 };
 
+// The screenshot preview as the state drives it: every step it is asked for, in order.
+struct PreviewJournal {
+    // The capture flow and the countdown note their steps here too.
+    StepLog& log;
+
+    AppStateHooks hooks()
+    {
+        AppStateHooks hooks;
+        hooks.suspendScreenshotPreviewForCapture = [this] {
+            log.add("suspend preview");
+            return true;
+        };
+        hooks.restoreSuspendedScreenshotPreview = [this] { log.add("restore preview"); };
+        hooks.dismissScreenshotPreview = [this] { log.add("dismiss preview"); };
+        return hooks;
+    }
+
+    // The steps since the last call.
+    std::vector<std::string> take() { return log.take(); }
+};
+
 // An application state on a test executor, with a lease over a private support folder.
 struct AppStateFixture : RecoveryStorageFixture {
     ManualClock clock;

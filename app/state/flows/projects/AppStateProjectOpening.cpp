@@ -1,118 +1,15 @@
 #include "app/state/AppState.h"
 
 #include "app/state/errors/AppErrorQueue.h"
-#include "app/state/flows/screenshots/ScreenshotFlow.h"
 #include "app/state/recorders/ScreenRecorderControl.h"
 #include "app/state/screenshots/ProtectedInput.h"
 #include "app/state/windows/AppWindow.h"
 #include "app/state/windows/EditorWindowStoring.h"
 #include "app/state/windows/KestrovaneWindowID.h"
 #include "app/state/windows/WindowLocator.h"
-#include "app/storage/package/ProjectDocumentLoad.h"
-#include "platform/error/ErrorDescription.h"
-#include "platform/fs/PathResolution.h"
-#include "platform/log/Log.h"
-#include "platform/log/Signposter.h"
 #include "platform/text/Localizer.h"
 
 namespace kestrovane {
-
-namespace {
-
-EditorWindowMatching::Request matchingRequest(const Project& project, const Url& fileURL)
-{
-    return { project.id, symlinkResolvedFileUrl(project.sourceVideoURL), symlinkResolvedFileUrl(fileURL), EditorFileIdentity::of(fileURL) };
-}
-
-
-}
-
-bool AppState::openProject(const Url& from, const std::optional<Uuid>& previewTransitionID)
-{
-    using Resolution = ScreenshotCaptureSession::ScreenshotPreviewTransitionResolution;
-    if (!canBeginExternalEditorPresentation(true))
-        return false;
-
-    // One transition at a time keeps a preview card and an opening editor from fighting over the screen.
-    const auto& pendingTransitionID = m_screenshotCaptureSession.screenshotPreviewTransitionID;
-    std::optional<Uuid> ownedTransitionID;
-    if (!previewTransitionID) {
-        if (pendingTransitionID) {
-            editorPresentationLogger().notice("Open project ignored: a screenshot preview handoff is in progress");
-            return false;
-        }
-        ownedTransitionID = m_screenshotFlow->beginScreenshotPreviewTransition(true);
-    } else if (pendingTransitionID != previewTransitionID) {
-        editorPresentationLogger().notice("Open project ignored: the screenshot preview handoff it came from ended");
-        return false;
-    }
-    const auto resolveOwnedTransition = [&](bool opened) {
-        if (ownedTransitionID)
-            m_screenshotCaptureSession.resolveScreenshotPreviewTransition(*ownedTransitionID, opened ? Resolution::discard : Resolution::restore);
-    };
-
-    // No export or save may write over the package while it is read.
-    const ProtectedInput protection(from, true);
-    if (!protection.isGranted()) {
-        errors().showError(Localizer::shared().localizedString(ProtectedInput::refusedMessage));
-        resolveOwnedTransition(false);
-        return false;
-    }
-
-    auto interval = PerformanceSignposts::signposter().beginInterval("ProjectOpen");
-    bool opened = false;
-    std::optional<ProjectDocument> document;
-    try {
-        document = ProjectBundleIO::loadProjectDocument(from, *m_environment.preferences);
-    } catch (...) {
-        const auto error = std::current_exception();
-        services().reportProjectFailure("open", error);
-        errors().showError(errorDescription(error));
-    }
-    if (document) {
-        opened = presentProjectDocument(*document, from).has_value();
-        if (!opened)
-            errors().showError(Localizer::shared().localizedString("Editor couldn’t be opened"));
-    }
-    resolveOwnedTransition(opened);
-    interval.end();
-    return opened;
-}
-
-std::optional<Uuid> AppState::presentProjectDocument(const ProjectDocument& document, const Url& fileURL)
-{
-    if (!canBeginExternalEditorPresentation(false))
-        return std::nullopt;
-    runEditorHandOverSteps();
-    if (hooks().warmUpEditorMasterAssets)
-        hooks().warmUpEditorMasterAssets();
-    auto& editors = m_environment.editorWindows;
-    editors.deduplicateTrackedWindows();
-
-    const auto request = matchingRequest(document.project, fileURL);
-    if (!editors.prepareRetiredEditorsForReopen(request))
-        return std::nullopt;
-    std::optional<Uuid> sessionID;
-    if (auto existing = editors.existingController(request)) {
-        if (const auto& window = existing->window) {
-            if (window->isMiniaturized())
-                window->deminiaturize();
-            if (services().applicationActivator)
-                services().applicationActivator(true);
-            window->makeKey();
-            window->orderFrontRegardless();
-        }
-        sessionID = existing->sessionID;
-    } else {
-        sessionID = editors.openEditor(document, fileURL, request, *this);
-    }
-    if (sessionID) {
-        if (hooks().dismissScreenshotPreview)
-            hooks().dismissScreenshotPreview();
-        services().noteRecentProject(fileURL);
-    }
-    return sessionID;
-}
 
 bool AppState::transitionToEditor(const Project& project)
 {

@@ -33,6 +33,7 @@ struct MediaImportTest : ::testing::Test, test::AppStateFixture {
     std::vector<RecordingResultHandler::Input> builds;
     // What happened to the screenshot preview stack, in order.
     test::StepLog preview;
+    test::PreviewJournal previewJournal { preview };
     bool sidecarIsUsable = true;
     bool builderFails = false;
     std::optional<Url> panelAnswer;
@@ -45,7 +46,7 @@ struct MediaImportTest : ::testing::Test, test::AppStateFixture {
         for (const auto& root : roots)
             std::filesystem::create_directories(root);
         std::filesystem::create_directories(movies);
-        auto environment = this->environment(hooks());
+        auto environment = this->environment(previewJournal.hooks());
         auto& services = environment.services;
         // Media types by extension, as the shell's database answers them.
         services.contentType = [](const Url& url) -> std::optional<ContentType> {
@@ -80,18 +81,6 @@ struct MediaImportTest : ::testing::Test, test::AppStateFixture {
             return panelAnswer;
         };
         state = AppState::make(std::move(environment));
-    }
-
-    AppStateHooks hooks()
-    {
-        AppStateHooks hooks;
-        hooks.suspendScreenshotPreviewForCapture = [this] {
-            preview.add("suspend preview");
-            return true;
-        };
-        hooks.restoreSuspendedScreenshotPreview = [this] { preview.add("restore preview"); };
-        hooks.dismissScreenshotPreview = [this] { preview.add("dismiss preview"); };
-        return hooks;
     }
 
     std::filesystem::path movie(const std::filesystem::path& at)
