@@ -1,5 +1,7 @@
 #include "app/capture/ScreenRecorder.h"
 
+#include "app/capture/RecordingStartSpace.h"
+#include "app/capture/duration/RecordingDurationClock.h"
 #include "app/capture/input/KeystrokeTracker.h"
 #include "app/capture/input/RecordingInputSidecars.h"
 #include "app/capture/picker/RecordingContentPicker.h"
@@ -101,7 +103,7 @@ public:
     void stopDurationAt(Iso8601::Instant moment) override
     {
         m_recorder.recordingDuration.set(m_recorder.currentRecordingDuration(moment));
-        m_recorder.stopDurationTimer();
+        m_recorder.m_duration->stopDurationTimer();
     }
     void terminateForSleep(std::function<void()> completion) override
     {
@@ -129,6 +131,37 @@ public:
     void endAreaSelection() override { m_recorder.needsAreaSelection.set(false); }
     void screenCapturePermissionDenied() override { m_recorder.permissionStatus.set(PermissionStatus::denied); }
     void publishErrorMessage(std::string message) override { m_recorder.errorMessage.set(std::move(message)); }
+    std::weak_ptr<const void> lifetime() const override { return m_recorder.weak_from_this(); }
+
+private:
+    ScreenRecorder& m_recorder;
+};
+
+class ScreenRecorder::DurationHost final : public RecordingDurationClock::Host {
+public:
+    explicit DurationHost(ScreenRecorder& recorder)
+        : m_recorder(recorder)
+    {
+    }
+    Iso8601::Instant now() const override { return m_recorder.now(); }
+    RecordingSessionSnapshot makeSessionSnapshot() const override { return m_recorder.makeSessionSnapshot(); }
+    void applySessionSnapshot(const RecordingSessionSnapshot& snapshot) override { m_recorder.applySessionSnapshot(snapshot); }
+    bool isRecording() const override { return m_recorder.isRecording.get(); }
+    bool isPaused() const override { return m_recorder.isPaused.get(); }
+    bool isStoppingOrReconnecting() const override { return m_recorder.isStoppingCapture() || m_recorder.isReconnecting.get(); }
+    std::optional<Iso8601::Instant> sleepBoundary() const override { return m_recorder.m_systemSleep->boundary(); }
+    void flushInputSidecars() override { m_recorder.m_inputSidecars->flushOnTick(); }
+    std::optional<std::int64_t> availableBytes() const override
+    {
+        return RecordingStartSpace::availableBytes(m_recorder.m_temporaryRecordingStore, m_recorder.m_freeSpaceProbe, false);
+    }
+    void askToAutoStop(RecordingHealthStatus status) override
+    {
+        if (status == RecordingHealthStatus::criticalDiskSpace)
+            m_recorder.onCriticalDiskSpaceAutoStop();
+        else if (status == RecordingHealthStatus::writerFailed)
+            m_recorder.onWriterFailureAutoStop();
+    }
     std::weak_ptr<const void> lifetime() const override { return m_recorder.weak_from_this(); }
 
 private:
@@ -184,6 +217,9 @@ ScreenRecorder::ScreenRecorder(Services services)
     m_systemSleep = std::make_unique<RecordingSystemSleep>(m_mainExecutor, *m_sleepHost, std::move(services.makeSystemSleepObserver));
     m_pickerHost = std::make_unique<PickerHost>(*this);
     m_picker = std::make_unique<RecordingContentPicker>(m_mainExecutor, m_objectWillChange, *m_pickerHost, std::move(services.contentSharingPicker));
+    m_durationHost = std::make_unique<DurationHost>(*this);
+    m_duration = std::make_unique<RecordingDurationClock>(m_mainExecutor, m_objectWillChange, *m_durationHost, *m_recordingStateStore,
+        *m_recordingOutputSession);
     if (!m_makeCaptureStream) {
         m_makeCaptureStream = [](const CaptureContentFilter& filter, const CaptureStreamConfiguration& configuration, CaptureStream::StopHandler handler) {
             return std::make_shared<X11CaptureStream>(filter, configuration, std::move(handler));
@@ -220,11 +256,11 @@ ScreenRecorder::~ScreenRecorder()
     struct Holders {
         std::unique_ptr<RecordingStateStore> stateStore;
         std::unique_ptr<RecordingOutputSession> outputSession;
-        std::unique_ptr<RecordingDurationController> durationController;
+        std::unique_ptr<RecordingDurationClock> duration;
         std::shared_ptr<RecordingInputSidecars> inputSidecars;
     };
     auto holders = std::make_shared<Holders>(Holders { std::move(m_recordingStateStore), std::move(m_recordingOutputSession),
-        std::move(m_recordingDurationController), std::move(m_inputSidecars) });
+        std::move(m_duration), std::move(m_inputSidecars) });
     m_mainExecutor.post([holders = std::move(holders)]() mutable { holders.reset(); });
 }
 

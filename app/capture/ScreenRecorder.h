@@ -13,7 +13,6 @@
 #include "app/capture/permissions/CaptureSurfaceSuppressionCoordinator.h"
 #include "app/capture/permissions/CaptureSurfaceSuppressionToken.h"
 #include "app/capture/permissions/ScreenCaptureAccess.h"
-#include "app/capture/session/RecordingDurationController.h"
 #include "app/capture/session/RecordingOutputSession.h"
 #include "app/capture/session/RecordingReconnectBudget.h"
 #include "app/capture/session/RecordingSessionCoordinator.h"
@@ -61,6 +60,7 @@ class Log;
 class MainExecutor;
 class NotificationCenter;
 class RecordingContentPicker;
+class RecordingDurationClock;
 class RecordingInputSidecars;
 class RecordingSystemSleep;
 class RecordingTargetDisplays;
@@ -127,7 +127,6 @@ public:
     PublishedProperty<bool> isPreparingRecording { m_objectWillChange, false };
     PublishedProperty<double> recordingDuration { m_objectWillChange, 0 };
     PublishedProperty<bool> isReconnecting { m_objectWillChange, false };
-    PublishedProperty<RecordingHealthStatus> recordingHealth { m_objectWillChange, RecordingHealthStatus::nominal };
     PublishedProperty<bool> isFinalizingStop { m_objectWillChange, false };
     PublishedProperty<bool> hasContentFilter { m_objectWillChange, false };
     PublishedProperty<std::optional<std::string>> errorMessage { m_objectWillChange };
@@ -174,7 +173,6 @@ public:
     const RecordingStateStore& recordingStateStore() const { return *m_recordingStateStore; }
     RecordingOutputSession& recordingOutputSession() { return *m_recordingOutputSession; }
     const RecordingOutputSession& recordingOutputSession() const { return *m_recordingOutputSession; }
-    RecordingDurationController& recordingDurationController() { return *m_recordingDurationController; }
     const std::shared_ptr<MicrophoneCaptureMonitor>& microphoneMonitor() const { return m_microphoneMonitor; }
     const TemporaryRecordingStore& temporaryRecordingStore() const { return m_temporaryRecordingStore; }
     const RecordingRescueStore& rescueStore() const { return m_rescueStore; }
@@ -228,23 +226,9 @@ public:
     RecordingSystemSleep& systemSleep() { return *m_systemSleep; }
     const RecordingSystemSleep& systemSleep() const { return *m_systemSleep; }
 
-    // Duration timer and recording health. While a recording captures, a tick every second advances
-    // the duration, judges the health from the free space and the writer, and lets the input sidecar
-    // write.
-
-    // Replaces a running timer, keeping the time of its last tick.
-    void startDurationTimer();
-    // Also forgets the time of the last tick, so that a later start counts from then.
-    void stopDurationTimer();
-    bool isDurationTimerRunning() const { return m_recordingDurationController->task.has_value(); }
-    // Publishes the health at `now` and asks the application to stop a recording that cannot go on;
-    // never stops anything itself.
-    void evaluateRecordingHealthTick(Iso8601::Instant now);
-    void resetRecordingHealth();
-    static constexpr std::int64_t criticalDiskSpaceBytes = recordingCriticalDiskSpaceBytes;
-    static constexpr std::int64_t lowDiskSpaceBytes = recordingLowDiskSpaceBytes;
-    static constexpr double healthDiskProbeIntervalSeconds = 5;
-    static constexpr double durationTickSeconds = 1;
+    // The duration timer and the published recording health.
+    RecordingDurationClock& duration() { return *m_duration; }
+    const RecordingDurationClock& duration() const { return *m_duration; }
 
     // Input sidecars: beside every segment movie, the raw cursor samples and shortcuts of the segment.
 
@@ -496,13 +480,6 @@ private:
     void applyStartExitRule();
     void applyKeystrokeRule(std::optional<bool> recordsKeystrokesOverride);
 
-    // The duration timer's steps.
-    void scheduleDurationTick(std::stop_token);
-    void runDurationTick();
-    void refreshRecordingDiskProbe(Iso8601::Instant now);
-    void reportRecordingHealthTransition(RecordingHealthStatus from, RecordingHealthStatus to);
-    bool mayAutoStopForHealth() const;
-
     // The finalization's steps.
     void giveUpStreamStop(const std::shared_ptr<CaptureStream>& stream, const std::shared_ptr<SampleBufferWriter>& writer, const std::string& context);
     void finishSegmentWriter(const std::shared_ptr<SampleBufferWriter>& writer, double finishTimeout, double captureEnd, const std::string& context,
@@ -594,7 +571,6 @@ private:
     RecordingSessionCoordinator m_sessionCoordinator;
     std::unique_ptr<RecordingStateStore> m_recordingStateStore = std::make_unique<RecordingStateStore>();
     std::unique_ptr<RecordingOutputSession> m_recordingOutputSession = std::make_unique<RecordingOutputSession>();
-    std::unique_ptr<RecordingDurationController> m_recordingDurationController = std::make_unique<RecordingDurationController>();
     std::optional<RecordingErrorMapper> m_errorMapper;
     std::shared_ptr<CaptureSurfaceSuppressionCoordinator> m_captureSurfaceSuppression;
     std::optional<CaptureSurfaceSuppressionToken> m_recordingCaptureSuppression;
@@ -631,6 +607,11 @@ private:
     class PickerHost;
     std::unique_ptr<PickerHost> m_pickerHost;
     std::unique_ptr<RecordingContentPicker> m_picker;
+    // What the duration clock reaches of the recorder; the clock goes before it, or with the other
+    // holders on the main thread.
+    class DurationHost;
+    std::unique_ptr<DurationHost> m_durationHost;
+    std::unique_ptr<RecordingDurationClock> m_duration;
     std::shared_ptr<ScreenRecorderSalvage> m_salvage;
 };
 

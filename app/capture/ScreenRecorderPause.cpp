@@ -1,4 +1,5 @@
 #include "app/capture/ScreenRecorder.h"
+#include "app/capture/duration/RecordingDurationClock.h"
 #include "app/capture/input/RecordingInputSidecars.h"
 #include "app/capture/session/handoff/RecordingRescueContext.h"
 #include "app/capture/sleep/RecordingSystemSleep.h"
@@ -98,7 +99,7 @@ void ScreenRecorder::finishPause(std::shared_ptr<const Error> finalizeError, Seg
         closeInputSidecar();
         session.stream.reset();
         session.sampleBufferWriter.reset();
-        stopDurationTimer();
+        m_duration->stopDurationTimer();
         log().info("Recording paused");
         addBreadcrumb("recording", "paused", { { "segmentCount", session.segmentURLs.size() } });
         transitionLifecycle(Event::releaseLease(SegmentLease::pausing));
@@ -120,7 +121,7 @@ void ScreenRecorder::finishPause(std::shared_ptr<const Error> finalizeError, Seg
         RecordingOutputSession& session = *recorder->m_recordingOutputSession;
         session.stream.reset();
         session.sampleBufferWriter.reset();
-        recorder->stopDurationTimer();
+        recorder->m_duration->stopDurationTimer();
         log().error("Pause: finalize failed — %s", { publicField("error", finalizeError->message()) });
         if (rescueError)
             log().error("Pause: rescuing the last segment also failed — %{private}s", { privateField("error", errorDescription(rescueError)) });
@@ -177,7 +178,7 @@ void ScreenRecorder::resumeAfterSegmentStart(SegmentOperationCompletion completi
         snapshot.segmentStartWallClock = now;
         snapshot.lastTickTime = now;
         recorder->applySessionSnapshot(snapshot);
-        recorder->startDurationTimer();
+        recorder->m_duration->startDurationTimer();
         log().info("Recording resumed");
         addBreadcrumb("recording", "resumed", { { "segmentCount", recorder->m_recordingOutputSession->segmentURLs.size() } });
         recorder->transitionLifecycle(Event::releaseLease(SegmentLease::resuming));

@@ -2,6 +2,7 @@
 
 #include "app/capture/RecordingStartSpace.h"
 
+#include "app/capture/duration/RecordingDurationClock.h"
 #include "app/capture/geometry/WindowCornerRadiusProbe.h"
 #include "app/capture/input/RecordingInputSidecars.h"
 #include "app/capture/sleep/RecordingSystemSleep.h"
@@ -128,7 +129,7 @@ void ScreenRecorder::resetPerRecordingState()
     m_inputSidecars->reset();
     session.latestRescueNotice.reset();
     m_reconnectBudget.reset();
-    resetRecordingHealth();
+    m_duration->resetRecordingHealth();
     session.didRecordPartialFailure = false;
     session.segmentLossNotice.reset();
     session.salvagedSegmentRescueNotice.reset();
@@ -186,7 +187,7 @@ void ScreenRecorder::publishStartedRecording(const std::shared_ptr<StartRun>& ru
     snapshot.streamReconnectCount = 0;
     applySessionSnapshot(snapshot);
 
-    startDurationTimer();
+    m_duration->startDurationTimer();
     errorMessage.set(std::nullopt);
     m_hasDeliveredTerminalCompletion = false;
     m_displays->publishRecordingStartEventIfPossible(CaptureFilterGeometry::of(filter));

@@ -1,4 +1,5 @@
 #include "app/capture/ScreenRecorder.h"
+#include "app/capture/duration/RecordingDurationClock.h"
 #include "app/capture/errors/RecordingError.h"
 #include "app/capture/input/RecordingInputSidecars.h"
 #include "app/capture/merge/ExportContinuationBox.h"
@@ -109,7 +110,7 @@ void ScreenRecorder::stopRecording(RecordingTerminationReason reason, std::optio
     snapshot.segmentStartWallClock.reset();
     snapshot.recordingDuration = snapshot.accumulatedWallClock;
     applySessionSnapshot(snapshot);
-    stopDurationTimer();
+    m_duration->stopDurationTimer();
     waitForSegmentLeaseThenFinalize(run);
 }
 

@@ -1,5 +1,6 @@
 #include "app/capture/tests/support/InterruptedRecordingFixture.h"
 
+#include "app/capture/duration/RecordingDurationClock.h"
 #include "app/capture/input/RecordingInputSidecarSession.h"
 #include "app/capture/input/RecordingInputSidecars.h"
 #include "app/capture/session/handoff/RecordingRescueContext.h"
@@ -25,7 +26,7 @@ TEST(ScreenRecorderPauseTests, PauseClosesTheSegmentAndResumeOpensTheNext)
     fixture.clock.advance(1);
     const auto firstWriter = fixture.writer();
     const auto firstStream = fixture.streams.made.back();
-    recorder.startDurationTimer();
+    recorder.duration().startDurationTimer();
 
     const auto paused = fixture.pause();
     ASSERT_FALSE(paused.error) << paused.errorText();
@@ -36,7 +37,7 @@ TEST(ScreenRecorderPauseTests, PauseClosesTheSegmentAndResumeOpensTheNext)
     EXPECT_FALSE(recorder.recordingOutputSession().stream);
     EXPECT_FALSE(recorder.recordingOutputSession().sampleBufferWriter);
     EXPECT_EQ(recorder.recordingOutputSession().segmentTimings.size(), 1u);
-    EXPECT_FALSE(recorder.isDurationTimerRunning());
+    EXPECT_FALSE(recorder.duration().isDurationTimerRunning());
     EXPECT_TRUE(fixture.keystrokeTracker->paused);
     EXPECT_FALSE(recorder.inputSidecars().session().writer);
     EXPECT_EQ(recorder.recordingDuration.get(), recorder.recordingOutputSession().accumulatedWallClock);

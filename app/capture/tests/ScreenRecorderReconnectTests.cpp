@@ -1,5 +1,6 @@
 #include "app/capture/tests/support/InterruptedRecordingFixture.h"
 
+#include "app/capture/duration/RecordingDurationClock.h"
 #include "app/capture/session/handoff/RecordingRescueContext.h"
 
 #include <gtest/gtest.h>
@@ -75,10 +76,10 @@ TEST(ScreenRecorderReconnectTests, ASuccessfulReconnectGoesOnInANewSegmentWithou
     const auto firstWriter = fixture.writer();
     const double beforeStop = recorder.currentRecordingDuration(fixture.clock.wallNow());
     // The published duration ticks on through the wait and the gap, and must not count them.
-    recorder.startDurationTimer();
+    recorder.duration().startDurationTimer();
     reconnect(fixture);
     EXPECT_DOUBLE_EQ(recorder.recordingDuration.get(), beforeStop);
-    recorder.stopDurationTimer();
+    recorder.duration().stopDurationTimer();
 
     EXPECT_EQ(firstWriter->state().kind, WriterKind::finished);
     const auto& session = recorder.recordingOutputSession();

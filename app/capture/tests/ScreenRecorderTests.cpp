@@ -1,4 +1,5 @@
 #include "app/capture/tests/support/ScreenRecorderFixture.h"
+#include "app/capture/duration/RecordingDurationClock.h"
 #include "app/capture/picker/RecordingContentPicker.h"
 #include "app/capture/stopping/ScreenRecorderSalvage.h"
 #include "app/capture/targets/RecordingTargetDisplays.h"
@@ -47,7 +48,7 @@ TEST(ScreenRecorderTests, ANewRecorderIsIdleWithItsInitialState)
     EXPECT_FALSE(recorder->capturesMicrophone.get());
     EXPECT_FALSE(recorder->capturesSystemAudio.get());
     EXPECT_EQ(recorder->recordingDuration.get(), 0);
-    EXPECT_EQ(recorder->recordingHealth.get(), RecordingHealthStatus::nominal);
+    EXPECT_EQ(recorder->duration().recordingHealth().get(), RecordingHealthStatus::nominal);
     EXPECT_EQ(recorder->permissionStatus.get(), ScreenRecorder::PermissionStatus::notDetermined);
     EXPECT_EQ(recorder->errorMessage.get(), std::nullopt);
     EXPECT_EQ(recorder->displays().recordingStartEvent().get(), std::nullopt);
@@ -61,7 +62,7 @@ TEST(ScreenRecorderTests, ANewRecorderIsIdleWithItsInitialState)
     EXPECT_EQ(recorder->recordingStateStore().activeRecordingPixelScale, 2.0);
     EXPECT_EQ(recorder->recordingStateStore().activeRecordingWindowCornerRadius, 10.0);
     EXPECT_TRUE(recorder->recordingOutputSession().segmentURLs.empty());
-    EXPECT_FALSE(recorder->recordingDurationController().task.has_value());
+    EXPECT_FALSE(recorder->duration().isDurationTimerRunning());
     EXPECT_FALSE(recorder->microphoneMonitor()->state().active);
 
     TerminableRecorder& terminable = recorder->terminableRecorder();

@@ -2,6 +2,7 @@
 
 #include "app/capture/ScreenRecorder.h"
 #include "app/capture/audio/MicrophoneCaptureMonitor.h"
+#include "app/capture/duration/RecordingDurationClock.h"
 
 namespace kestrovane {
 
@@ -42,7 +43,7 @@ bool ScreenRecorderBarBinding::isReconnecting() const
 
 RecordingHealthStatus ScreenRecorderBarBinding::recordingHealth() const
 {
-    return m_recorder->recordingHealth.get();
+    return m_recorder->duration().recordingHealth().get();
 }
 
 double ScreenRecorderBarBinding::currentRecordingDuration(Iso8601::Instant at) const

@@ -1,3 +1,4 @@
+#include "app/capture/duration/RecordingDurationClock.h"
 #include "app/capture/sleep/RecordingSystemSleep.h"
 #include "app/capture/tests/support/InterruptedRecordingFixture.h"
 
@@ -57,7 +58,7 @@ TEST(RecordingSystemSleepTests, ALiveRecordingIsPausedAtTheMomentTheComputerWent
     auto& recorder = *fixture.recorder;
     fixture.captureFrames();
     fixture.clock.advance(1);
-    recorder.startDurationTimer();
+    recorder.duration().startDurationTimer();
     const auto segmentStart = *recorder.recordingOutputSession().segmentStartWallClock;
     const auto sleptAt = fixture.clock.wallNow();
     const double sleptAtHost = fixture.clock.hostNow();
@@ -65,7 +66,7 @@ TEST(RecordingSystemSleepTests, ALiveRecordingIsPausedAtTheMomentTheComputerWent
     EXPECT_EQ(recorder.systemSleep().boundary(), sleptAt);
     EXPECT_DOUBLE_EQ(recorder.recordingDuration.get(), secondsSince(segmentStart, sleptAt));
     EXPECT_DOUBLE_EQ(recorder.recordingStateStore().recordingDuration, recorder.recordingDuration.get());
-    EXPECT_FALSE(recorder.isDurationTimerRunning());
+    EXPECT_FALSE(recorder.duration().isDurationTimerRunning());
     EXPECT_TRUE(recorder.systemSleep().hasTask());
     EXPECT_FALSE(recorder.isPaused.get()) << "the pause runs in its own task";
 

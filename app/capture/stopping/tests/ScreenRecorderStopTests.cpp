@@ -1,5 +1,6 @@
 #include "app/capture/tests/support/LiveSegmentFixture.h"
 
+#include "app/capture/duration/RecordingDurationClock.h"
 #include "app/capture/session/handoff/RecordingRescueContext.h"
 
 #include <gtest/gtest.h>
@@ -86,7 +87,7 @@ TEST(ScreenRecorderStopTests, ASingleSegmentIsValidatedAndHandedOver)
     EXPECT_GE(recorder.recordingOutputSession().accumulatedWallClock, 1);
     EXPECT_FALSE(recorder.recordingOutputSession().stream);
     EXPECT_FALSE(recorder.recordingOutputSession().sampleBufferWriter);
-    EXPECT_FALSE(recorder.isDurationTimerRunning());
+    EXPECT_FALSE(recorder.duration().isDurationTimerRunning());
     EXPECT_TRUE(recorder.lastKeystrokeRecording.get());
     EXPECT_EQ(fixture.keystrokeTracker->finishCount, 1);
     EXPECT_TRUE(recorder.hasCompletedRecordingAwaitingOwnership());

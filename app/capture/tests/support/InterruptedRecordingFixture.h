@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/capture/duration/RecordingDurationClock.h"
 #include "app/capture/tests/support/LiveSegmentFixture.h"
 
 #include <gtest/gtest.h>
@@ -105,7 +106,7 @@ struct InterruptedRecordingFixture : LiveSegmentFixture {
         requestResume(answer);
         driveUntil(answer.done);
         // The resumed recording's one-second ticks would hold the drive back in real time.
-        recorder->stopDurationTimer();
+        recorder->duration().stopDurationTimer();
         return answer;
     }
     void requestStop(Stopped& stopped)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/capture/duration/RecordingDurationClock.h"
 #include "app/capture/tests/support/RecorderStartFixture.h"
 #include "app/capture/writer/tests/WriterTestSamples.h"
 #include "platform/media/tests/ScriptedMediaWriter.h"
@@ -40,7 +41,7 @@ struct LiveSegmentFixture : RecorderStartFixture {
         recorder->captureTarget().setContentFilter(smallDisplayFilter());
         const auto outcome = start();
         EXPECT_FALSE(outcome.error) << outcome.errorText();
-        recorder->stopDurationTimer();
+        recorder->duration().stopDurationTimer();
     }
 
     ~LiveSegmentFixture()

@@ -1,10 +1,11 @@
+#include "app/capture/duration/RecordingDurationClock.h"
 #include "app/capture/tests/support/RecorderStartFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
-namespace kestrovane::test::screenRecorderDurationTests {
+namespace kestrovane::test::recordingDurationClockTests {
 namespace {
 
 using Health = RecordingHealthStatus;
@@ -48,7 +49,7 @@ struct LiveRecordingFixture : RecorderStartFixture {
     // One evaluation `seconds` after the start, as if the tick ran then.
     void evaluateAt(double seconds)
     {
-        recorder->evaluateRecordingHealthTick(*recorder->recordingStateStore().recordingStartTime
+        recorder->duration().evaluateRecordingHealthTick(*recorder->recordingStateStore().recordingStartTime
             + std::chrono::microseconds(static_cast<std::int64_t>(seconds * 1'000'000)));
     }
 
@@ -78,10 +79,10 @@ std::string fieldValue(const LogRecord& record, const std::string& name)
     return "<absent>";
 }
 
-TEST(ScreenRecorderDurationTests, EachTickAddsTheWallClockTimeSinceTheLastOne)
+TEST(RecordingDurationClockTests, EachTickAddsTheWallClockTimeSinceTheLastOne)
 {
     LiveRecordingFixture fixture;
-    ASSERT_TRUE(fixture.recorder->isDurationTimerRunning());
+    ASSERT_TRUE(fixture.recorder->duration().isDurationTimerRunning());
     const auto started = *fixture.recorder->recordingStateStore().lastTickTime;
 
     fixture.advance(0.5);
@@ -95,29 +96,29 @@ TEST(ScreenRecorderDurationTests, EachTickAddsTheWallClockTimeSinceTheLastOne)
 
     // Restarting a running timer keeps its reference and runs one chain of ticks, not two.
     const auto reference = fixture.recorder->recordingStateStore().lastTickTime;
-    fixture.recorder->startDurationTimer();
+    fixture.recorder->duration().startDurationTimer();
     EXPECT_EQ(fixture.recorder->recordingStateStore().lastTickTime, reference);
     const int readsBefore = fixture.freeSpaceReads;
     fixture.advance(5);
     EXPECT_NEAR(fixture.recorder->recordingDuration.get(), 7.4, 1e-6);
     EXPECT_EQ(fixture.freeSpaceReads, readsBefore + 1);
 
-    fixture.recorder->stopDurationTimer();
-    EXPECT_FALSE(fixture.recorder->isDurationTimerRunning());
+    fixture.recorder->duration().stopDurationTimer();
+    EXPECT_FALSE(fixture.recorder->duration().isDurationTimerRunning());
     EXPECT_EQ(fixture.recorder->recordingStateStore().lastTickTime, std::nullopt);
     fixture.advance(3);
     EXPECT_NEAR(fixture.recorder->recordingDuration.get(), 7.4, 1e-6);
     EXPECT_NE(started, fixture.clock.wallNow());
 }
 
-TEST(ScreenRecorderDurationTests, APausedRecordingNeitherCountsNorJudgesHealth)
+TEST(RecordingDurationClockTests, APausedRecordingNeitherCountsNorJudgesHealth)
 {
     LiveRecordingFixture fixture;
     fixture.freeBytes = 100'000'000;
     fixture.recorder->isPaused.set(true);
     fixture.advance(3);
     EXPECT_EQ(fixture.recorder->recordingDuration.get(), 0);
-    EXPECT_EQ(fixture.recorder->recordingHealth.get(), Health::nominal);
+    EXPECT_EQ(fixture.recorder->duration().recordingHealth().get(), Health::nominal);
     EXPECT_EQ(fixture.criticalAutoStops, 0);
 
     // A resume sets the reference, so that the first tick counts only from there.
@@ -127,11 +128,11 @@ TEST(ScreenRecorderDurationTests, APausedRecordingNeitherCountsNorJudgesHealth)
     fixture.recorder->applySessionSnapshot(snapshot);
     fixture.advance(1);
     EXPECT_NEAR(fixture.recorder->recordingDuration.get(), 1, 1e-6);
-    EXPECT_EQ(fixture.recorder->recordingHealth.get(), Health::criticalDiskSpace);
+    EXPECT_EQ(fixture.recorder->duration().recordingHealth().get(), Health::criticalDiskSpace);
     EXPECT_EQ(fixture.criticalAutoStops, 1);
 }
 
-TEST(ScreenRecorderDurationTests, FreeSpaceGivesTheStatusAndOnlyACriticalDiskAsksForTheStop)
+TEST(RecordingDurationClockTests, FreeSpaceGivesTheStatusAndOnlyACriticalDiskAsksForTheStop)
 {
     struct Case {
         const char* name;
@@ -152,7 +153,7 @@ TEST(ScreenRecorderDurationTests, FreeSpaceGivesTheStatusAndOnlyACriticalDiskAsk
         LiveRecordingFixture fixture;
         fixture.freeBytes = testCase.freeBytes;
         fixture.advance(1);
-        EXPECT_EQ(fixture.recorder->recordingHealth.get(), testCase.expected);
+        EXPECT_EQ(fixture.recorder->duration().recordingHealth().get(), testCase.expected);
         EXPECT_EQ(fixture.criticalAutoStops, testCase.criticalAutoStops);
         EXPECT_EQ(fixture.writerAutoStops, 0);
         // The stop is asked for again on every tick while the disk stays critical.
@@ -161,7 +162,7 @@ TEST(ScreenRecorderDurationTests, FreeSpaceGivesTheStatusAndOnlyACriticalDiskAsk
     }
 }
 
-TEST(ScreenRecorderDurationTests, TheDiskIsReadAtMostEveryFiveSecondsAndAFailedReadKeepsTheLastFigure)
+TEST(RecordingDurationClockTests, TheDiskIsReadAtMostEveryFiveSecondsAndAFailedReadKeepsTheLastFigure)
 {
     LiveRecordingFixture fixture;
     const int readsAtStart = fixture.freeSpaceReads;
@@ -178,16 +179,16 @@ TEST(ScreenRecorderDurationTests, TheDiskIsReadAtMostEveryFiveSecondsAndAFailedR
         fixture.advance(1);
     EXPECT_EQ(fixture.freeSpaceReads, readsAtStart + 4);
     EXPECT_EQ(fixture.recorder->recordingStateStore().lastKnownAvailableBytes, 500'000'000);
-    EXPECT_EQ(fixture.recorder->recordingHealth.get(), Health::lowDiskSpace);
+    EXPECT_EQ(fixture.recorder->duration().recordingHealth().get(), Health::lowDiskSpace);
 
     // The next recording starts without a figure and at nominal.
-    fixture.recorder->resetRecordingHealth();
-    EXPECT_EQ(fixture.recorder->recordingHealth.get(), Health::nominal);
+    fixture.recorder->duration().resetRecordingHealth();
+    EXPECT_EQ(fixture.recorder->duration().recordingHealth().get(), Health::nominal);
     EXPECT_EQ(fixture.recorder->recordingStateStore().lastKnownAvailableBytes, std::nullopt);
     EXPECT_EQ(fixture.recorder->recordingStateStore().lastHealthDiskProbeAt, std::nullopt);
 }
 
-TEST(ScreenRecorderDurationTests, AFailedWriterOutranksAnyDiskFigureAndLeavesItsDiagnostics)
+TEST(RecordingDurationClockTests, AFailedWriterOutranksAnyDiskFigureAndLeavesItsDiagnostics)
 {
     for (const std::int64_t freeBytes : { std::int64_t { 50'000'000'000 }, std::int64_t { 100'000'000 } }) {
         SCOPED_TRACE(freeBytes);
@@ -195,7 +196,7 @@ TEST(ScreenRecorderDurationTests, AFailedWriterOutranksAnyDiskFigureAndLeavesIts
         fixture.freeBytes = freeBytes;
         fixture.recorder->recordingOutputSession().sampleBufferWriter->cancelWriting();
         fixture.advance(1);
-        EXPECT_EQ(fixture.recorder->recordingHealth.get(), Health::writerFailed);
+        EXPECT_EQ(fixture.recorder->duration().recordingHealth().get(), Health::writerFailed);
         EXPECT_EQ(fixture.writerAutoStops, 1);
         EXPECT_EQ(fixture.criticalAutoStops, 0);
 
@@ -222,7 +223,7 @@ TEST(ScreenRecorderDurationTests, AFailedWriterOutranksAnyDiskFigureAndLeavesIts
     }
 }
 
-TEST(ScreenRecorderDurationTests, NoAutoStopWhileStoppingFinalizingPauseFinalizingOrReconnecting)
+TEST(RecordingDurationClockTests, NoAutoStopWhileStoppingFinalizingPauseFinalizingOrReconnecting)
 {
     using Event = ScreenRecordingLifecycle::Event;
     struct Case {
@@ -247,16 +248,16 @@ TEST(ScreenRecorderDurationTests, NoAutoStopWhileStoppingFinalizingPauseFinalizi
             ASSERT_TRUE(fixture.recorder->transitionLifecycle(event));
         fixture.freeBytes = 100'000'000;
         fixture.evaluateAt(1);
-        EXPECT_EQ(fixture.recorder->recordingHealth.get(), testCase.onCriticalDisk);
+        EXPECT_EQ(fixture.recorder->duration().recordingHealth().get(), testCase.onCriticalDisk);
         EXPECT_EQ(fixture.criticalAutoStops, 0);
         fixture.recorder->recordingOutputSession().sampleBufferWriter->cancelWriting();
         fixture.evaluateAt(2);
-        EXPECT_EQ(fixture.recorder->recordingHealth.get(), testCase.onFailedWriter);
+        EXPECT_EQ(fixture.recorder->duration().recordingHealth().get(), testCase.onFailedWriter);
         EXPECT_EQ(fixture.writerAutoStops, 0);
     }
 }
 
-TEST(ScreenRecorderDurationTests, TransitionsAreLoggedAndReportedByDirection)
+TEST(RecordingDurationClockTests, TransitionsAreLoggedAndReportedByDirection)
 {
     LiveRecordingFixture fixture;
     fixture.freeBytes = 600'000'000;
@@ -286,7 +287,7 @@ TEST(ScreenRecorderDurationTests, TransitionsAreLoggedAndReportedByDirection)
     const auto messagesBefore = fixture.handledMessages.size();
     fixture.freeBytes = 2'000'000'000;
     fixture.evaluateAt(11);
-    EXPECT_EQ(fixture.recorder->recordingHealth.get(), Health::nominal);
+    EXPECT_EQ(fixture.recorder->duration().recordingHealth().get(), Health::nominal);
     lines = fixture.healthLines();
     ASSERT_EQ(lines.size(), 3u);
     const auto& improved = lines[2];
@@ -299,25 +300,25 @@ TEST(ScreenRecorderDurationTests, TransitionsAreLoggedAndReportedByDirection)
     EXPECT_EQ(fixture.handledMessages.size(), messagesBefore);
 }
 
-TEST(ScreenRecorderDurationTests, ANewRecordingStartsHealthyAndTicking)
+TEST(RecordingDurationClockTests, ANewRecordingStartsHealthyAndTicking)
 {
     LiveRecordingFixture fixture;
     fixture.freeBytes = 500'000'000;
     fixture.advance(1);
-    ASSERT_EQ(fixture.recorder->recordingHealth.get(), Health::lowDiskSpace);
+    ASSERT_EQ(fixture.recorder->duration().recordingHealth().get(), Health::lowDiskSpace);
     // The start's own gate needs a gigabyte; the health starts over with the next recording.
     fixture.recorder->recordingOutputSession().stream.reset();
     fixture.recorder->cleanupRecordingFiles();
-    fixture.recorder->stopDurationTimer();
+    fixture.recorder->duration().stopDurationTimer();
     ASSERT_TRUE(fixture.recorder->transitionLifecycle(ScreenRecordingLifecycle::Event::beginStop(RecordingTerminationReason::userRequested())));
     ASSERT_TRUE(fixture.recorder->transitionLifecycle(ScreenRecordingLifecycle::Event::releaseCapture()));
     ASSERT_TRUE(fixture.recorder->transitionLifecycle(ScreenRecordingLifecycle::Event::finishStop()));
     fixture.freeBytes = 50'000'000'000;
     const auto outcome = fixture.start();
     ASSERT_FALSE(outcome.error) << outcome.errorText();
-    EXPECT_EQ(fixture.recorder->recordingHealth.get(), Health::nominal);
+    EXPECT_EQ(fixture.recorder->duration().recordingHealth().get(), Health::nominal);
     EXPECT_EQ(fixture.recorder->recordingStateStore().lastHealthDiskProbeAt, std::nullopt);
-    EXPECT_TRUE(fixture.recorder->isDurationTimerRunning());
+    EXPECT_TRUE(fixture.recorder->duration().isDurationTimerRunning());
     fixture.advance(1);
     EXPECT_NEAR(fixture.recorder->recordingDuration.get(), 1, 1e-6);
 }
