@@ -88,12 +88,7 @@ Project styledProjectUnderTheCursor(const std::filesystem::path& source, double 
         samples.push_back(sample);
     }
     project.cursorRecording = CursorRecording(60, { 1920, 1080 }, { 1920, 1080 }, std::nullopt, std::move(samples));
-    ZoomSpan span;
-    span.startTime = 5;
-    span.endTime = 12;
-    span.zoomLevel = 1.6;
-    span.mode = ZoomMode::automatic;
-    project.zoomSpans = { span };
+    project.zoomSpans = { automaticZoomSpan(5, 12) };
     return project;
 }
 

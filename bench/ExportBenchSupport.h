@@ -37,6 +37,17 @@ inline ProjectLook styledCardLook()
     return look;
 }
 
+// The automatic 1.6× zoom span the benchmarks' cameras follow, from `start` to `end` seconds.
+inline ZoomSpan automaticZoomSpan(double start, double end)
+{
+    ZoomSpan span;
+    span.startTime = start;
+    span.endTime = end;
+    span.zoomLevel = 1.6;
+    span.mode = ZoomMode::automatic;
+    return span;
+}
+
 // A project of the recording with the styled card's look.
 Project styledProject(const std::filesystem::path& source, double seconds);
 // The same with the pointer drawn over it, gliding from place to place and clicking, and one

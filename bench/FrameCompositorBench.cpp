@@ -110,12 +110,7 @@ Project styledProject(CanvasBackgroundMode background, bool cropAndMosaic)
     project.look.contentShadowRadius = 30;
     project.look.contentShadowOffsetY = 10;
     project.look.contentBorderEnabled = true;
-    ZoomSpan span;
-    span.startTime = 0;
-    span.endTime = 10;
-    span.zoomLevel = 1.6;
-    span.mode = ZoomMode::automatic;
-    project.zoomSpans = { span };
+    project.zoomSpans = { bench::automaticZoomSpan(0, 10) };
     std::vector<CursorSample> samples;
     for (int index = 0; index <= 600; ++index)
         samples.push_back(sample(index / 60.0, 0.3 + index / 1500.0, 0.4 + index / 3000.0, index % 120 < 6));
@@ -163,12 +158,7 @@ Project cardProject()
 Project magnifiedCardProject()
 {
     Project project = cardProject();
-    ZoomSpan span;
-    span.startTime = 0;
-    span.endTime = 10;
-    span.zoomLevel = 1.6;
-    span.mode = ZoomMode::automatic;
-    project.zoomSpans = { span };
+    project.zoomSpans = { bench::automaticZoomSpan(0, 10) };
     return project;
 }
 
