@@ -2,6 +2,7 @@
 
 #include "app/capture/RecordingStartSpace.h"
 #include "app/capture/duration/RecordingDurationClock.h"
+#include "app/capture/filters/RecordingContentFilters.h"
 #include "app/capture/input/KeystrokeTracker.h"
 #include "app/capture/input/RecordingInputSidecars.h"
 #include "app/capture/picker/RecordingContentPicker.h"
@@ -168,6 +169,18 @@ private:
     ScreenRecorder& m_recorder;
 };
 
+class ScreenRecorder::FiltersHost final : public RecordingContentFilters::Host {
+public:
+    explicit FiltersHost(ScreenRecorder& recorder)
+        : m_recorder(recorder)
+    {
+    }
+    std::weak_ptr<const void> lifetime() const override { return m_recorder.weak_from_this(); }
+
+private:
+    ScreenRecorder& m_recorder;
+};
+
 ScreenRecorder::ScreenRecorder(Services services)
     : m_mainExecutor(services.mainExecutor ? *services.mainExecutor : MainExecutor::shared())
     , m_userDefaults(std::move(services.userDefaults))
@@ -194,7 +207,6 @@ ScreenRecorder::ScreenRecorder(Services services)
     , m_makeSegmentWriter(std::move(services.makeSegmentWriter))
     , m_microphoneDevices(std::move(services.microphoneDevices))
     , m_freeSpaceProbe(std::move(services.freeSpaceProbe))
-    , m_applicationID(services.applicationID ? std::move(services.applicationID) : std::optional<std::string>(program_invocation_short_name))
     , m_liveWindowOwner(std::move(services.liveWindowOwner))
     , m_displays(std::make_unique<RecordingTargetDisplays>(m_mainExecutor, m_objectWillChange, m_captureTarget, std::move(services.screens)))
 {
@@ -217,6 +229,9 @@ ScreenRecorder::ScreenRecorder(Services services)
     m_systemSleep = std::make_unique<RecordingSystemSleep>(m_mainExecutor, *m_sleepHost, std::move(services.makeSystemSleepObserver));
     m_pickerHost = std::make_unique<PickerHost>(*this);
     m_picker = std::make_unique<RecordingContentPicker>(m_mainExecutor, m_objectWillChange, *m_pickerHost, std::move(services.contentSharingPicker));
+    m_filtersHost = std::make_unique<FiltersHost>(*this);
+    m_filters = std::make_unique<RecordingContentFilters>(m_mainExecutor, *m_filtersHost, *m_captureAccess, *m_displays,
+        services.applicationID ? std::move(services.applicationID) : std::optional<std::string>(program_invocation_short_name));
     m_durationHost = std::make_unique<DurationHost>(*this);
     m_duration = std::make_unique<RecordingDurationClock>(m_mainExecutor, m_objectWillChange, *m_durationHost, *m_recordingStateStore,
         *m_recordingOutputSession);

@@ -32,7 +32,6 @@
 #include "app/recovery/TemporaryRecordingStore.h"
 #include "platform/capture/CaptureContentFilter.h"
 #include "platform/capture/CaptureStream.h"
-#include "platform/capture/CaptureWindowDescriptor.h"
 #include "platform/capture/WindowCaptureCrop.h"
 #include "platform/capture/X11MonitorList.h"
 #include "platform/geometry/Rect.h"
@@ -59,6 +58,7 @@ class FileSystem;
 class Log;
 class MainExecutor;
 class NotificationCenter;
+class RecordingContentFilters;
 class RecordingContentPicker;
 class RecordingDurationClock;
 class RecordingInputSidecars;
@@ -339,27 +339,9 @@ public:
     // Installed by the user interface: shows the arrow pointer again once an area selection ends.
     std::function<void()> resetCursorToArrow;
 
-    // Content filters. The application's own windows are always left out of display and area filters.
-
-    CaptureContentFilter makeDisplayCaptureFilter(const X11Monitor& display, const X11ShareableContent& content) const;
-    struct AreaFilter {
-        CaptureContentFilter filter;
-        // The area relative to its display, top-left points: what the stream crops to.
-        Rect sourceRect;
-        // The area aligned to its display's pixels, global bottom-left points.
-        Rect alignedRect;
-    };
-    using AreaFilterCompletion = std::function<void(std::optional<AreaFilter>, std::exception_ptr)>;
-    void buildFilterForArea(const Rect& rect, std::optional<DisplayID> preferredDisplayID, AreaFilterCompletion);
-    // A filter of the window alone, with the crop's source rectangle. Throws WindowCaptureGeometry's
-    // failure when the crop does not fit the window.
-    std::pair<CaptureContentFilter, std::optional<Rect>> buildFilterForWindow(const CaptureWindowDescriptor& window,
-        const std::optional<WindowCaptureCrop>& crop) const;
-    // The display filter rebuilt against our windows as they are now, with its display; the given
-    // filter when that cannot be done. Never fails.
-    using RebuiltFilterCompletion = std::function<void(CaptureContentFilter, std::optional<DisplayID>)>;
-    void resolvedDisplayFilterExcludingKestrovaneWindows(const CaptureContentFilter& filter, std::optional<DisplayID> preferredDisplayID,
-        RebuiltFilterCompletion);
+    // The content filters of a display, an area or a window, which leave our own windows out.
+    RecordingContentFilters& filters() { return *m_filters; }
+    const RecordingContentFilters& filters() const { return *m_filters; }
 
     // The application's quit path, through TerminableRecorder.
     TerminableRecorder& terminableRecorder() { return m_terminable; }
@@ -531,11 +513,6 @@ private:
     // Capture targets and filters.
     // The target's filter, with no area, crop or window named yet.
     void writeCaptureTarget(std::optional<CaptureContentFilter>);
-    static const X11Monitor* listedDisplay(const X11ShareableContent&, DisplayID);
-    // The owner process a window-list entry names; none when it names none.
-    static std::optional<std::int64_t> windowOwnerPID(const nlohmann::json& window);
-    // Decimal, or "nil".
-    static std::string displayIDText(std::optional<DisplayID>);
     void clearAreaTarget();
     bool containsLiveWindow(WindowID, const X11ShareableContent&) const;
     // Every failure of a target start ends preparing too.
@@ -546,9 +523,6 @@ private:
     std::exception_ptr shareableContentFailure(std::exception_ptr) const;
     // The bounding box of the connected screens, global bottom-left points; none without screens.
     std::optional<Rect> desktopBounds() const;
-    bool isOwnApplication(const X11Application&) const;
-    // The whole display, leaving nothing out yet.
-    CaptureContentFilter displayFilter(const X11Monitor&) const;
 
     // Ends the awaited hand-off; the journal is cleared first, and its error answered rather than thrown.
     std::exception_ptr endCompletedRecordingHandoff();
@@ -584,7 +558,6 @@ private:
     SegmentWriterFactory m_makeSegmentWriter;
     MicrophoneInputDevice::DeviceLister m_microphoneDevices;
     MergeCapacityProbe m_freeSpaceProbe;
-    std::optional<std::string> m_applicationID;
     WindowOwnerProbe m_liveWindowOwner;
     RecordingReconnectBudget m_reconnectBudget;
     bool m_hasDeliveredTerminalCompletion = false;
@@ -612,6 +585,10 @@ private:
     class DurationHost;
     std::unique_ptr<DurationHost> m_durationHost;
     std::unique_ptr<RecordingDurationClock> m_duration;
+    // What the content filters reach of the recorder; the filters go before it.
+    class FiltersHost;
+    std::unique_ptr<FiltersHost> m_filtersHost;
+    std::unique_ptr<RecordingContentFilters> m_filters;
     std::shared_ptr<ScreenRecorderSalvage> m_salvage;
 };
 

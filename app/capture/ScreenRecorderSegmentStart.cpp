@@ -1,6 +1,7 @@
 #include "app/capture/ScreenRecorder.h"
 
 #include "app/capture/errors/ScreenCaptureErrorSnapshot.h"
+#include "app/capture/filters/RecordingContentFilters.h"
 #include "app/capture/geometry/SegmentCaptureGeometry.h"
 #include "app/capture/session/stopping/RecordingFinalizeLimits.h"
 #include "app/capture/session/stopping/RecordingStreamStopper.h"
@@ -93,7 +94,7 @@ void ScreenRecorder::startNewSegmentCapture(const CaptureContentFilter& filter, 
         return;
     }
     const auto preferredDisplayID = m_captureTarget.preferredDisplayID();
-    resolvedDisplayFilterExcludingKestrovaneWindows(run->filter, preferredDisplayID,
+    m_filters->resolvedDisplayFilterExcludingKestrovaneWindows(run->filter, preferredDisplayID,
         [weakRecorder = weak_from_this(), run](CaptureContentFilter refreshed, std::optional<DisplayID>) {
             auto recorder = weakRecorder.lock();
             if (!recorder)
@@ -137,7 +138,7 @@ void ScreenRecorder::configureSegment(SegmentStartRun& run)
     log().info("Cursor tracking geometry resolved: rect=%{private}s, referenceDisplayHeight=%.*f, preparedDisplayID=%{public}s",
         { privateField("rect", rectDescription(geometry.cursorTrackingRect)),
             publicField("referenceDisplayHeight", fixedPointText(geometry.referenceDisplayHeight, 2)),
-            publicField("preparedDisplayID", displayIDText(preparedDisplayID)) });
+            publicField("preparedDisplayID", RecordingContentFilters::displayIDText(preparedDisplayID)) });
 
     configuration.backgroundColor = isWindow ? CaptureStreamConfiguration::BackgroundColor::clear : CaptureStreamConfiguration::BackgroundColor::black;
     log().info("Segment canvas: %ldx%ld, content: %ldx%ld, sourceDownscale=%.*f",

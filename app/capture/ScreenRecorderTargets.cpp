@@ -1,5 +1,6 @@
 #include "app/capture/ScreenRecorder.h"
 
+#include "app/capture/filters/RecordingContentFilters.h"
 #include "app/capture/picker/RecordingContentPicker.h"
 #include "app/capture/targets/RecordingTargetDisplays.h"
 #include "platform/capture/CaptureWindowProbe.h"
@@ -43,13 +44,6 @@ const char* invalidAreaText = "The recording area must be a finite rectangle wit
 
 }
 
-const X11Monitor* ScreenRecorder::listedDisplay(const X11ShareableContent& content, DisplayID displayID)
-{
-    const auto found = std::find_if(content.displays.begin(), content.displays.end(),
-        [displayID](const X11Monitor& display) { return display.outputID == displayID; });
-    return found == content.displays.end() ? nullptr : &*found;
-}
-
 void ScreenRecorder::getAvailableDisplays(DisplaysCompletion completion)
 {
     assertOnMainThread();
@@ -78,7 +72,7 @@ void ScreenRecorder::startRecordingDisplay(DisplayID displayID, std::optional<st
     TargetCompletion completion)
 {
     assertOnMainThread();
-    m_captureAccess->fetchShareableContentForVisibleTarget([displayID](const X11ShareableContent& content) { return listedDisplay(content, displayID) != nullptr; }, {},
+    m_captureAccess->fetchShareableContentForVisibleTarget([displayID](const X11ShareableContent& content) { return RecordingContentFilters::listedDisplay(content, displayID) != nullptr; }, {},
         [weakRecorder = weak_from_this(), displayID, displayName = std::move(displayName), recordsKeystrokesOverride,
             completion = std::move(completion)](std::optional<X11ShareableContent> content, std::exception_ptr error) mutable {
             auto recorder = weakRecorder.lock();
@@ -86,12 +80,12 @@ void ScreenRecorder::startRecordingDisplay(DisplayID displayID, std::optional<st
                 return;
             if (!content)
                 return recorder->finishTargetStart(completion, recorder->shareableContentFailure(error));
-            const X11Monitor* display = listedDisplay(*content, displayID);
+            const X11Monitor* display = RecordingContentFilters::listedDisplay(*content, displayID);
             if (!display)
                 return recorder->finishTargetStart(completion, std::make_exception_ptr(RecordingError::recordingFailedLocalizing("Display not found")));
             const bool isMain = display->outputID == mainDisplayID(content->displays);
             const std::string name = displayName.value_or(defaultDisplayName(isMain, displayID));
-            recorder->writeCaptureTarget(recorder->makeDisplayCaptureFilter(*display, *content));
+            recorder->writeCaptureTarget(recorder->m_filters->makeDisplayCaptureFilter(*display, *content));
             recorder->m_captureTarget.setPendingRecordingTargetDisplayID(displayID);
             recorder->startRecording(false, recordsKeystrokesOverride,
                 [weakRecorder, name, completion = std::move(completion)](std::optional<std::filesystem::path>, std::exception_ptr startError) {
@@ -122,7 +116,7 @@ void ScreenRecorder::startRecordingWindowByID(WindowID windowID, std::optional<W
                 return recorder->finishTargetStart(completion, std::make_exception_ptr(RecordingError::recordingFailedLocalizing("Window not found")));
             std::pair<CaptureContentFilter, std::optional<Rect>> built;
             try {
-                built = recorder->buildFilterForWindow(*window, crop);
+                built = recorder->m_filters->buildFilterForWindow(*window, crop);
             } catch (...) {
                 return recorder->finishTargetStart(completion, std::current_exception());
             }
@@ -148,7 +142,7 @@ bool ScreenRecorder::containsLiveWindow(WindowID windowID, const X11ShareableCon
     const nlohmann::json* window = listedWindow(content, windowID);
     if (!window)
         return false;
-    const auto listedPID = windowOwnerPID(*window);
+    const auto listedPID = RecordingContentFilters::windowOwnerPID(*window);
     if (!listedPID) {
         log().error("containsLiveWindow: owningApplication missing for window %u; skipping PID verification",
             { publicField("windowID", std::int64_t { windowID }) });
@@ -196,9 +190,9 @@ void ScreenRecorder::startAreaRecording(const Rect& rect, std::optional<DisplayI
         if (desktop && (aligned.width > desktop->width || aligned.height > desktop->height))
             return failArea(std::make_exception_ptr(RecordingError::recordingFailedLocalizing(invalidAreaText)));
     }
-    buildFilterForArea(rect, preferredDisplayID,
+    m_filters->buildFilterForArea(rect, preferredDisplayID,
         [weakRecorder = weak_from_this(), rect, refreshDisplayFilterBeforeStart, recordsKeystrokesOverride, completion, failArea](
-            std::optional<AreaFilter> area, std::exception_ptr error) {
+            std::optional<RecordingContentFilters::AreaFilter> area, std::exception_ptr error) {
             auto recorder = weakRecorder.lock();
             if (!recorder || recorder->refusesTargetWhileBusy(completion))
                 return;

@@ -1,5 +1,4 @@
-#include "app/capture/tests/support/RecorderStartFixture.h"
-#include "app/capture/tests/support/ReportingPicker.h"
+#include "app/capture/tests/support/CaptureTargetsFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,82 +16,7 @@ namespace {
 using Kind = ScreenRecordingLifecycle::Phase::Kind;
 using Event = ScreenRecordingLifecycle::Event;
 
-constexpr std::uint32_t listedWindow = 0x600010;
-constexpr std::int64_t otherProcess = 4242;
-
 const std::string invalidAreaText = "The recording area must be a finite rectangle within the connected displays.";
-
-nlohmann::json windowEntry(std::uint32_t number, std::optional<std::int64_t> pid, Rect bounds, std::string owner = "Editor")
-{
-    nlohmann::json entry { { "number", number }, { "owner", owner }, { "title", "Notes" },
-        { "bounds", { { "X", bounds.x }, { "Y", bounds.y }, { "Width", bounds.width }, { "Height", bounds.height } } }, { "layer", 0 },
-        { "onScreen", true } };
-    if (pid)
-        entry["pid"] = *pid;
-    return entry;
-}
-
-X11ShareableContent smallContent()
-{
-    X11ShareableContent content;
-    content.displays = { X11Monitor { smallDisplay, { 0, 0, 320, 240 }, true } };
-    return content;
-}
-
-// A recorder whose shareable content, live window owners and stream starts are the test's.
-struct TargetsFixture : RecorderStartFixture {
-    X11ShareableContent content = smallContent();
-    std::exception_ptr contentError;
-    std::function<std::optional<std::int64_t>(std::uint32_t)> liveOwner = [](std::uint32_t) { return std::optional<std::int64_t>(otherProcess); };
-    int contentRequests = 0;
-    std::shared_ptr<ReportingPicker> picker = std::make_shared<ReportingPicker>();
-
-    TargetsFixture()
-    {
-        makeRecorder([this](ScreenRecorder::Services& services) {
-            services.contentSharingPicker = picker;
-            services.shareableContentRequest = [this](bool, bool) {
-                ++contentRequests;
-                if (contentError)
-                    std::rethrow_exception(contentError);
-                return content;
-            };
-            services.liveWindowOwner = [this](std::uint32_t windowID) { return liveOwner(windowID); };
-        });
-    }
-
-    std::exception_ptr run(const std::function<void(ScreenRecorder::TargetCompletion)>& start)
-    {
-        bool done = false;
-        std::exception_ptr error;
-        // The capture toolbar begins preparing before it asks for a start.
-        recorder->transitionLifecycle(Event::beginPreparing());
-        start([&](std::exception_ptr result) {
-            done = true;
-            error = result;
-        });
-        waitFor(done);
-        return error;
-    }
-
-    std::exception_ptr startWindow(std::optional<WindowCaptureCrop> crop = std::nullopt)
-    {
-        return run([&](auto completion) { recorder->startRecordingWindowByID(listedWindow, crop, std::nullopt, std::move(completion)); });
-    }
-
-    std::exception_ptr startArea(const Rect& rect)
-    {
-        return run([&](auto completion) { recorder->startAreaRecording(rect, std::nullopt, false, std::nullopt, std::move(completion)); });
-    }
-
-    std::vector<std::string> errors() const { return lines(LogLevel::error); }
-
-    void stopAndClean()
-    {
-        recorder->recordingOutputSession().stream.reset();
-        recorder->cleanupRecordingFiles();
-    }
-};
 
 std::string text(const std::exception_ptr& error)
 {
@@ -369,89 +293,6 @@ TEST(ScreenRecorderTargetsTests, CancellingAnAreaClearsTheTargetButThePendingDis
     EXPECT_FALSE(fixture.recorder->captureTarget().activeRecordingWindowTitle());
     EXPECT_EQ(fixture.recorder->recordingStateStore().activeAreaRect, std::nullopt);
     EXPECT_EQ(fixture.recorder->captureTarget().pendingRecordingTargetDisplayID(), 0x77u);
-}
-
-TEST(ScreenRecorderTargetsTests, WithoutOurApplicationListedOurWindowsAreExcludedOneByOne)
-{
-    TargetsFixture fixture;
-    X11ShareableContent content = smallContent();
-    content.applications = { X11Application { otherProcess, "Editor", "editor" } };
-    content.windows = { windowEntry(0x10, otherProcess, { 0, 0, 10, 10 }), windowEntry(0x11, getpid(), { 0, 0, 10, 10 }),
-        windowEntry(0x12, std::nullopt, { 0, 0, 10, 10 }), windowEntry(0x13, getpid(), { 0, 0, 10, 10 }) };
-    const auto filter = fixture.recorder->makeDisplayCaptureFilter(content.displays[0], content);
-    EXPECT_TRUE(filter.excludedApplications.empty());
-    EXPECT_EQ(filter.excludedWindows, (std::vector<std::uint64_t> { 0x11, 0x13 }));
-    EXPECT_EQ(fixture.errors(), std::vector<std::string> { "Shareable content omitted Kestrovane application; falling back to visible-window exclusion" });
-
-    // Listed, by its process or by its application id, the application goes as a whole.
-    content.applications.push_back(X11Application { 9001, "Kestrovane", "kestrovane-tests" });
-    const auto whole = fixture.recorder->makeDisplayCaptureFilter(content.displays[0], content);
-    EXPECT_EQ(whole.excludedApplications, std::vector<std::int64_t> { 9001 });
-    EXPECT_TRUE(whole.excludedWindows.empty());
-    EXPECT_EQ(fixture.errors().size(), 1u);
-}
-
-TEST(ScreenRecorderTargetsTests, TheRebuiltDisplayFilterLeavesOutOurWindowsOrKeepsTheFilterGiven)
-{
-    struct Case {
-        std::string name;
-        bool fetchFails;
-        bool displayListed;
-        std::vector<std::uint64_t> excluded;
-        std::string errorLine;
-    };
-    const std::vector<Case> cases {
-        { "rebuilt", false, true, { 0x21 }, "" },
-        { "a failing fetch", true, true, {}, "Failed to create excluded filter: <private>" },
-        { "a display missing from the content", false, false, {}, "Could not find matching shareable display " + std::to_string(smallDisplay) + ", using original filter" },
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TargetsFixture fixture;
-        if (c.fetchFails)
-            fixture.contentError = std::make_exception_ptr(CaptureStreamError(CaptureStreamError::captureDomain, CaptureStreamError::displayUnavailable, "x"));
-        if (!c.displayListed)
-            fixture.content.displays.clear();
-        fixture.content.applications = { X11Application { 9001, "Kestrovane", "kestrovane-tests" }, X11Application { otherProcess, "Editor", "editor" } };
-        fixture.content.windows = { windowEntry(0x20, otherProcess, { 0, 0, 10, 10 }), windowEntry(0x21, 9001, { 0, 0, 10, 10 }) };
-        auto given = smallDisplayFilter();
-        given.excludedApplications = { 5 };
-        bool done = false;
-        CaptureContentFilter rebuilt;
-        std::optional<ScreenRecorder::DisplayID> displayID;
-        fixture.recorder->resolvedDisplayFilterExcludingKestrovaneWindows(given, std::nullopt, [&](CaptureContentFilter filter, auto id) {
-            rebuilt = std::move(filter);
-            displayID = id;
-            done = true;
-        });
-        fixture.waitFor(done);
-        EXPECT_EQ(displayID, smallDisplay);
-        if (c.errorLine.empty()) {
-            EXPECT_EQ(rebuilt.displayID, smallDisplay);
-            EXPECT_TRUE(rebuilt.excludedApplications.empty());
-            EXPECT_EQ(rebuilt.excludedWindows, c.excluded);
-        } else {
-            EXPECT_EQ(rebuilt, given);
-            const auto errors = fixture.errors();
-            EXPECT_NE(std::find(errors.begin(), errors.end(), c.errorLine), errors.end());
-        }
-    }
-
-    // A filter no display matches is returned without a display.
-    TargetsFixture fixture;
-    auto unmatched = smallDisplayFilter();
-    unmatched.includedDisplayIDs.clear();
-    unmatched.contentRect = { 5, 5, 100, 100 };
-    bool done = false;
-    std::optional<ScreenRecorder::DisplayID> displayID = 1;
-    fixture.recorder->resolvedDisplayFilterExcludingKestrovaneWindows(unmatched, std::nullopt, [&](CaptureContentFilter filter, auto id) {
-        EXPECT_EQ(filter, unmatched);
-        displayID = id;
-        done = true;
-    });
-    fixture.waitFor(done);
-    EXPECT_EQ(displayID, std::nullopt);
-    EXPECT_EQ(fixture.contentRequests, 0);
 }
 
 TEST(ScreenRecorderTargetsTests, AStartWhileAnotherIsOnItsWayOrLiveIsRefusedWithoutTouchingIt)

@@ -1,7 +1,10 @@
-#include "app/capture/ScreenRecorder.h"
+#include "app/capture/filters/RecordingContentFilters.h"
 
+#include "app/capture/errors/RecordingError.h"
 #include "app/capture/geometry/RecordingDisplayResolver.h"
+#include "app/capture/geometry/ScreenCoordinateHelpers.h"
 #include "app/capture/geometry/WindowCaptureGeometry.h"
+#include "app/capture/permissions/ScreenCaptureAccess.h"
 #include "app/capture/targets/RecordingTargetDisplays.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/exec/Clock.h"
@@ -11,16 +14,45 @@
 #include "platform/text/FixedPointText.h"
 
 #include <algorithm>
+#include <cassert>
 #include <unistd.h>
 
 namespace kestrovane {
 
-std::string ScreenRecorder::displayIDText(std::optional<DisplayID> displayID)
+namespace {
+
+// The recorder's own category: these lines are the recorder's.
+const Log& log()
+{
+    static const Log log("ScreenRecorder");
+    return log;
+}
+
+}
+
+RecordingContentFilters::RecordingContentFilters(MainExecutor& mainExecutor, Host& host, ScreenCaptureAccess& captureAccess,
+    const RecordingTargetDisplays& displays, std::optional<std::string> applicationID)
+    : m_mainExecutor(mainExecutor)
+    , m_host(host)
+    , m_captureAccess(captureAccess)
+    , m_displays(displays)
+    , m_applicationID(std::move(applicationID))
+{
+}
+
+const X11Monitor* RecordingContentFilters::listedDisplay(const X11ShareableContent& content, DisplayID displayID)
+{
+    const auto found = std::find_if(content.displays.begin(), content.displays.end(),
+        [displayID](const X11Monitor& display) { return display.outputID == displayID; });
+    return found == content.displays.end() ? nullptr : &*found;
+}
+
+std::string RecordingContentFilters::displayIDText(std::optional<DisplayID> displayID)
 {
     return displayID ? std::to_string(*displayID) : "nil";
 }
 
-std::optional<std::int64_t> ScreenRecorder::windowOwnerPID(const nlohmann::json& window)
+std::optional<std::int64_t> RecordingContentFilters::windowOwnerPID(const nlohmann::json& window)
 {
     const auto found = window.find("pid");
     if (found == window.end() || !found->is_number_integer())
@@ -28,28 +60,28 @@ std::optional<std::int64_t> ScreenRecorder::windowOwnerPID(const nlohmann::json&
     return found->get<std::int64_t>();
 }
 
-bool ScreenRecorder::isOwnApplication(const X11Application& application) const
+bool RecordingContentFilters::isOwnApplication(const X11Application& application) const
 {
     if (application.pid == static_cast<std::int64_t>(getpid()))
         return true;
     return m_applicationID && !m_applicationID->empty() && application.applicationID == *m_applicationID;
 }
 
-CaptureContentFilter ScreenRecorder::displayFilter(const X11Monitor& display) const
+CaptureContentFilter RecordingContentFilters::displayFilter(const X11Monitor& display) const
 {
     CaptureContentFilter filter;
     filter.style = CaptureContentFilter::Style::display;
     filter.displayID = display.outputID;
     filter.includedDisplayIDs = { display.outputID };
     filter.contentRect = display.bounds;
-    if (const auto screen = ScreenCoordinateHelpers::screen(static_cast<DisplayID>(display.outputID), m_displays->screens())) {
+    if (const auto screen = ScreenCoordinateHelpers::screen(static_cast<DisplayID>(display.outputID), m_displays.screens())) {
         filter.contentRect = screen->displayBounds;
         filter.pointPixelScale = screen->backingScaleFactor;
     }
     return filter;
 }
 
-CaptureContentFilter ScreenRecorder::makeDisplayCaptureFilter(const X11Monitor& display, const X11ShareableContent& content) const
+CaptureContentFilter RecordingContentFilters::makeDisplayCaptureFilter(const X11Monitor& display, const X11ShareableContent& content) const
 {
     CaptureContentFilter filter = displayFilter(display);
     for (const auto& application : content.applications) {
@@ -74,20 +106,20 @@ CaptureContentFilter ScreenRecorder::makeDisplayCaptureFilter(const X11Monitor& 
     return filter;
 }
 
-void ScreenRecorder::buildFilterForArea(const Rect& rect, std::optional<DisplayID> preferredDisplayID, AreaFilterCompletion completion)
+void RecordingContentFilters::buildFilterForArea(const Rect& rect, std::optional<DisplayID> preferredDisplayID, AreaFilterCompletion completion)
 {
     assertOnMainThread();
-    const auto resolved = ScreenCoordinateHelpers::resolvedAreaCaptureRect(rect, preferredDisplayID, m_displays->screens());
+    const auto resolved = ScreenCoordinateHelpers::resolvedAreaCaptureRect(rect, preferredDisplayID, m_displays.screens());
     if (!resolved) {
         completion(std::nullopt, std::make_exception_ptr(RecordingError::recordingFailedLocalizing("Display not found")));
         return;
     }
     const DisplayID displayID = resolved->displayID;
-    m_captureAccess->fetchShareableContentForVisibleTarget([displayID](const X11ShareableContent& content) { return listedDisplay(content, displayID) != nullptr; }, {},
-        [weakRecorder = weak_from_this(), rect, resolved = *resolved, completion = std::move(completion)](
+    m_captureAccess.fetchShareableContentForVisibleTarget([displayID](const X11ShareableContent& content) { return listedDisplay(content, displayID) != nullptr; }, {},
+        [lifetime = m_host.lifetime(), this, rect, resolved = *resolved, completion = std::move(completion)](
             std::optional<X11ShareableContent> content, std::exception_ptr error) {
-            auto recorder = weakRecorder.lock();
-            if (!recorder)
+            const auto held = lifetime.lock();
+            if (!held)
                 return;
             if (!content) {
                 completion(std::nullopt, error);
@@ -99,7 +131,7 @@ void ScreenRecorder::buildFilterForArea(const Rect& rect, std::optional<DisplayI
                     std::make_exception_ptr(RecordingError::recordingFailedLocalizing("Couldn\u2019t retrieve display information")));
                 return;
             }
-            auto filter = recorder->makeDisplayCaptureFilter(*display, *content);
+            auto filter = makeDisplayCaptureFilter(*display, *content);
             const auto& geometry = resolved.geometry;
             log().info("buildFilterForArea displayID=%u selectedRect(NS)=%{private}s alignedRect(NS)=%{private}s sourceRect(local)=%{private}s "
                        "sourceRect(quartz)=%{private}s",
@@ -111,15 +143,15 @@ void ScreenRecorder::buildFilterForArea(const Rect& rect, std::optional<DisplayI
         });
 }
 
-std::pair<CaptureContentFilter, std::optional<Rect>> ScreenRecorder::buildFilterForWindow(const CaptureWindowDescriptor& window,
+std::pair<CaptureContentFilter, std::optional<Rect>> RecordingContentFilters::buildFilterForWindow(const CaptureWindowDescriptor& window,
     const std::optional<WindowCaptureCrop>& crop) const
 {
     CaptureContentFilter filter;
     filter.style = CaptureContentFilter::Style::window;
     filter.windowID = window.id;
     filter.contentRect = window.rect.value_or(Rect {});
-    if (const auto displayID = m_displays->resolveDisplayID(filter.contentRect)) {
-        if (const auto screen = ScreenCoordinateHelpers::screen(*displayID, m_displays->screens()))
+    if (const auto displayID = m_displays.resolveDisplayID(filter.contentRect)) {
+        if (const auto screen = ScreenCoordinateHelpers::screen(*displayID, m_displays.screens()))
             filter.pointPixelScale = screen->backingScaleFactor;
     }
     if (!crop)
@@ -135,11 +167,11 @@ std::pair<CaptureContentFilter, std::optional<Rect>> ScreenRecorder::buildFilter
     return { filter, sourceRect };
 }
 
-void ScreenRecorder::resolvedDisplayFilterExcludingKestrovaneWindows(const CaptureContentFilter& filter, std::optional<DisplayID> preferredDisplayID,
+void RecordingContentFilters::resolvedDisplayFilterExcludingKestrovaneWindows(const CaptureContentFilter& filter, std::optional<DisplayID> preferredDisplayID,
     RebuiltFilterCompletion completion)
 {
     assertOnMainThread();
-    const auto candidates = RecordingDisplayResolver::candidates(m_displays->screens());
+    const auto candidates = RecordingDisplayResolver::candidates(m_displays.screens());
     const auto displayID = RecordingDisplayResolver::displayFilterDisplayID(CaptureFilterGeometry::of(filter), preferredDisplayID, candidates);
     log().info("Display filter rebuild resolvedDisplayID=%{public}s preferredDisplayID=%{public}s candidates=%{public}ld",
         { publicField("resolvedDisplayID", displayIDText(displayID)), publicField("preferredDisplayID", displayIDText(preferredDisplayID)),
@@ -150,24 +182,24 @@ void ScreenRecorder::resolvedDisplayFilterExcludingKestrovaneWindows(const Captu
         return;
     }
     const double start = m_mainExecutor.clock().hostNow();
-    m_captureAccess->fetchShareableContent(false, false, {},
-        [weakRecorder = weak_from_this(), filter, displayID = *displayID, start, completion = std::move(completion)](
+    m_captureAccess.fetchShareableContent(false, false, {},
+        [lifetime = m_host.lifetime(), this, filter, displayID = *displayID, start, completion = std::move(completion)](
             std::optional<X11ShareableContent> content, std::exception_ptr error) {
-            auto recorder = weakRecorder.lock();
-            if (!recorder)
+            const auto held = lifetime.lock();
+            if (!held)
                 return;
             if (!content) {
                 log().error("Failed to create excluded filter: %s", { privateField("error", errorDescription(error)) });
                 completion(filter, displayID);
                 return;
             }
-            const double elapsed = (recorder->m_mainExecutor.clock().hostNow() - start) * 1000;
+            const double elapsed = (m_mainExecutor.clock().hostNow() - start) * 1000;
             log().info("Display filter rebuild shareableContent fetch elapsed=%.*fms displays=%{public}ld windows=%{public}ld",
                 { publicField("elapsed", fixedPointText(elapsed, 2)), publicField("displays", static_cast<std::int64_t>(content->displays.size())),
                     publicField("windows", static_cast<std::int64_t>(content->windows.size())) });
             // By application id only, window by window.
             std::vector<std::uint64_t> ownWindows;
-            const auto& applicationID = recorder->m_applicationID;
+            const auto& applicationID = m_applicationID;
             for (const auto& window : content->windows) {
                 const auto pid = windowOwnerPID(window);
                 const auto number = window.find("number");
@@ -186,10 +218,15 @@ void ScreenRecorder::resolvedDisplayFilterExcludingKestrovaneWindows(const Captu
             }
             log().info("Excluding %ld Kestrovane window(s) from display recording on displayID=%u",
                 { publicField("count", static_cast<std::int64_t>(ownWindows.size())), publicField("displayID", std::int64_t { displayID }) });
-            CaptureContentFilter rebuilt = recorder->displayFilter(*display);
+            CaptureContentFilter rebuilt = displayFilter(*display);
             rebuilt.excludedWindows = std::move(ownWindows);
             completion(std::move(rebuilt), displayID);
         });
+}
+
+void RecordingContentFilters::assertOnMainThread() const
+{
+    assert(m_mainExecutor.isCurrent() && "ScreenRecorder is confined to the main thread");
 }
 
 }
