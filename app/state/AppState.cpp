@@ -22,6 +22,7 @@
 #include "app/state/exportjobs/AutomationExportJobLedger.h"
 #include "app/state/importer/MediaImporter.h"
 #include "app/state/projects/ProjectOpener.h"
+#include "app/state/rescue/RecordingRescuePresenter.h"
 #include "app/state/recorders/CaptureFlowCoordinating.h"
 #include "app/state/recorders/ScreenRecorderControl.h"
 #include "app/state/screenshots/ScreenshotCountdown.h"
@@ -130,9 +131,10 @@ struct AppState::PlainTasks {
     }
 };
 
-class AppState::EditDraftHost final : public EditDraftLaunchOffer::Host {
+// The two hosts' main-thread and launch-task steps are the same; one override serves both.
+class AppState::LaunchOfferHost final : public EditDraftLaunchOffer::Host, public RecordingRescuePresenter::Host {
 public:
-    explicit EditDraftHost(AppState& state)
+    explicit LaunchOfferHost(AppState& state)
         : m_state(state)
     {
     }
@@ -386,12 +388,16 @@ AppState::AppState(Environment environment)
             m_environment.screenshotHistory, services.contentType, services.runMediaImportOpenPanel, services.probeMovie,
             services.rebuildInputSidecar, services.makeImportedMovieProject },
         *m_mediaImportHost);
-    m_editDraftHost = std::make_unique<EditDraftHost>(*this);
+    m_launchOfferHost = std::make_unique<LaunchOfferHost>(*this);
     auto& record = m_environment.launchRecord;
     m_editDrafts = std::make_unique<EditDraftLaunchOffer>(
         EditDraftLaunchOffer::Services { m_environment.clock, m_environment.lease, m_environment.alerts, m_environment.folderRevealer,
             record.hasCheckedEditDraftsOnLaunch, record.launchRescuePromptTask, m_environment.preferences, m_environment.recordingRescue },
-        *m_editDraftHost);
+        *m_launchOfferHost);
+    m_recordingRescue = std::make_unique<RecordingRescuePresenter>(
+        RecordingRescuePresenter::Services { m_environment.clock, m_environment.lease, m_environment.alerts, m_environment.folderRevealer, *m_errors,
+            m_screenRecorder.get(), m_deviceCaptureRecorder.get(), record.launchRescuePromptTask },
+        *m_launchOfferHost);
 }
 
 AppState::~AppState() = default;

@@ -53,6 +53,7 @@ class RecoveryReviewStore;
 class ScreenRecorderControl;
 class CaptureFlowCoordinating;
 class RecordingCompletionFlow;
+class RecordingRescuePresenter;
 class ScreenshotFlow;
 
 // The application-wide state: which surface shows, whether an editor may open now, and the launch
@@ -107,7 +108,6 @@ public:
 
     // The recording lifecycle.
     std::optional<std::string> activeDeviceUniqueID;
-    bool hasCheckedPendingRecordingRescueOnLaunch = false;
     AutomationSessionContext automationSessionContext;
 
     ToolbarPresentationState toolbarPresentationState;
@@ -171,16 +171,8 @@ public:
     // Reports a failed stop or completion ("screen" or "device"): queued as the ordinary error, or, for
     // a recording automation owns, only logged.
     void presentRecordingStopFailure(const std::optional<std::string>& message, bool automationOwned, std::string_view source);
-    // Offers the pending rescue notice of the recorder: answers whether the user interface dealt with
-    // the situation (an alert or an error was shown). Quiet, nothing is shown or acknowledged.
-    bool presentPendingRecordingRescueIfAvailable(const std::optional<std::string>& title, bool automationOwned);
-    bool presentPendingDeviceRecordingRescueIfAvailable(const std::optional<std::string>& title, bool automationOwned);
-    void logSuppressedRecordingRescue(const RecordingRescueNotice&, std::string_view source);
-    // The warning about a rescue folder, with a button that shows it in the file manager.
-    void presentRecordingRescueAlert(const RecordingRescueNotice&, const std::optional<std::string>& title);
-    // Shows a folder in the file manager, or a file selected in its folder.
-    void revealInFinder(const std::filesystem::path&);
-    void presentRecordingRescueInspectionFailure(const std::exception_ptr&, std::string_view source);
+    // What the recorders rescued, told to the user, and the check at launch for what the previous run left.
+    RecordingRescuePresenter& recordingRescue() { return *m_recordingRescue; }
     // The "[auto]" lines: subsystem "com.kestrovane", category "AutomationServer".
     static const Log& automationLogger();
 
@@ -287,7 +279,6 @@ public:
     // window instead, once the install flow has released the runtime.
     void presentHomeToolbar(bool animated, const HomeToolbarDisplayIntent&);
 
-    void checkPendingRecordingRescueOnLaunchIfNeeded();
     // Hides the hot-key window: through the home controller when it is the controller's toolbar, else
     // with the windows attached to it, posting didHideHomeToolbar. Nothing without a hot-key window.
     void hideToolbar();
@@ -334,8 +325,8 @@ private:
     friend class CaptureFlowCoordinator;
     // The main-thread and background tasks of the hosts below, for work that does not take the state.
     struct PlainTasks;
-    // What the launch offer of the edit drafts reaches of the state.
-    class EditDraftHost;
+    // What the launch offers of the edit drafts and of the rescued recordings reach of the state.
+    class LaunchOfferHost;
 
     std::unique_ptr<SavedStylePresets> m_savedStylePresets;
     AutomationSessionBinding m_automationBinding;
@@ -389,9 +380,10 @@ private:
     std::optional<NotificationCenter::Observation> m_menuScreenshotObserver;
     std::optional<NotificationCenter::Observation> m_betaUpdateObserver;
     std::optional<NotificationCenter::Observation> m_screenChangeObserver;
-    // Declared after the environment they read and destroyed before it, the offer before its host.
-    std::unique_ptr<EditDraftHost> m_editDraftHost;
+    // Declared after the environment they read and destroyed before it, the offers before their host.
+    std::unique_ptr<LaunchOfferHost> m_launchOfferHost;
     std::unique_ptr<EditDraftLaunchOffer> m_editDrafts;
+    std::unique_ptr<RecordingRescuePresenter> m_recordingRescue;
     // What the hot keys reach of the state; the hot keys go before it.
     class HotkeyHost;
     std::unique_ptr<HotkeyHost> m_hotkeyHost;

@@ -1,4 +1,5 @@
 
+#include "app/state/rescue/RecordingRescuePresenter.h"
 #include "app/state/tests/AppStateTestSupport.h"
 #include "app/state/windows/KestrovaneWindowID.h"
 #include "platform/log/Log.h"
@@ -71,7 +72,7 @@ TEST_F(AppStateTest, UnsetHooksShowNothingAndHoldNothing)
 {
     EXPECT_TRUE(state->canBeginExternalEditorPresentation(true));
     state->runEditorHandOverSteps();
-    state->checkPendingRecordingRescueOnLaunchIfNeeded();
+    state->recordingRescue().checkPendingRecordingRescueOnLaunchIfNeeded();
     executor.runUntilIdle();
     EXPECT_TRUE(alerts.shown.empty());
     EXPECT_TRUE(takeQueuedErrors().empty());
@@ -112,20 +113,6 @@ TEST_F(AppStateTest, HandOverClearsTheScreenInOrder)
         (std::vector<std::string> { "screen home", "dismiss selection", "cancel hot-key, hidden", "cancel countdown", "cancel delayed, ownership",
             "suspend preview", "hide welcome", "hide toolbar" }));
     EXPECT_EQ(recording->currentScreen(), AppScreen::home);
-}
-
-TEST_F(AppStateTest, TheRescueCheckRecordsItsPromptForTheWholeProcess)
-{
-    state->checkPendingRecordingRescueOnLaunchIfNeeded();
-    ASSERT_TRUE(launchRecord.launchRescuePromptTask);
-    // Another state object of the same process sees the same task.
-    auto other = makeState();
-    EXPECT_TRUE(other->environment().launchRecord.launchRescuePromptTask);
-    EXPECT_NE(launchRecord.launchRescuePromptTask->wait_for(std::chrono::seconds(0)), std::future_status::ready);
-    // The lease never started, so the prompt ends without showing anything.
-    executor.runUntilIdle();
-    EXPECT_EQ(launchRecord.launchRescuePromptTask->wait_for(std::chrono::seconds(0)), std::future_status::ready);
-    EXPECT_TRUE(alerts.shown.empty());
 }
 
 TEST_F(AppStateTest, RevealGoesToTheNearestFolderThatStillExists)

@@ -4,6 +4,7 @@
 #include "app/state/errors/AppErrorQueue.h"
 #include "app/state/flows/recording/RecordingCompletionFlow.h"
 #include "app/state/recorders/RecorderCompletionControl.h"
+#include "app/state/rescue/RecordingRescuePresenter.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/log/Log.h"
 #include "platform/text/Localizer.h"
@@ -63,7 +64,7 @@ void DeviceRecordingOverlayModel::stopRecording()
             const std::string description = errorDescription(error);
             log().error("Stop device recording failed: %s", { privateField("error", description) });
             if (const auto held = state()) {
-                if (!held->presentPendingDeviceRecordingRescueIfAvailable(description, false))
+                if (!held->recordingRescue().presentPendingDeviceRecordingRescueIfAvailable(description, false))
                     held->errors().showError(description);
                 held->transitionToHome(true);
             }
@@ -129,7 +130,7 @@ void DeviceRecordingOverlayModel::presentRetakeOrDeleteFailure(std::exception_pt
         error = std::current_exception();
     }
     const std::string description = errorDescription(error);
-    if (!held->presentPendingDeviceRecordingRescueIfAvailable(description, false))
+    if (!held->recordingRescue().presentPendingDeviceRecordingRescueIfAvailable(description, false))
         held->errors().showError(description);
     held->transitionToHome(true);
 }

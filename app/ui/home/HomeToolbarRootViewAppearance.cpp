@@ -2,6 +2,7 @@
 
 #include "app/state/AppState.h"
 #include "app/state/drafts/EditDraftLaunchOffer.h"
+#include "app/state/rescue/RecordingRescuePresenter.h"
 #include "app/state/selection/AreaHighlightPresentationBridge.h"
 #include "app/state/windows/AppWindow.h"
 #include "platform/exec/MainExecutor.h"
@@ -26,7 +27,7 @@ void HomeToolbarRootView::handleAppear()
     // The launch checks one turn later, each of which acts once per launch.
     state->environment().mainExecutor.post([weak = m_appState] {
         if (const auto held = weak.lock()) {
-            held->checkPendingRecordingRescueOnLaunchIfNeeded();
+            held->recordingRescue().checkPendingRecordingRescueOnLaunchIfNeeded();
             held->editDrafts().checkPendingEditDraftsOnLaunchIfNeeded();
         }
     });

@@ -4,6 +4,7 @@
 #include "app/state/errors/AppErrorQueue.h"
 #include "app/state/flows/recording/RecordingCompletionFlow.h"
 #include "app/state/recorders/RecorderCompletionControl.h"
+#include "app/state/rescue/RecordingRescuePresenter.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/log/Log.h"
 
@@ -69,7 +70,7 @@ void RecordingOverlayModel::presentFailure(const std::string& description) const
     const auto held = state();
     if (!held)
         return;
-    if (!held->presentPendingRecordingRescueIfAvailable(description, false))
+    if (!held->recordingRescue().presentPendingRecordingRescueIfAvailable(description, false))
         held->errors().showError(description);
     held->transitionToHome(true);
 }

@@ -4,6 +4,7 @@
 #include "app/model/recording/RecordingCompletionOutcome.h"
 #include "app/state/AppState.h"
 #include "app/state/recorders/ScreenRecorderControl.h"
+#include "app/state/rescue/RecordingRescuePresenter.h"
 #include "app/state/windows/AppWindow.h"
 #include "app/state/windows/EditorWindowStoring.h"
 #include "app/state/windows/WindowSystem.h"
@@ -103,8 +104,8 @@ struct RecordingCompletionFlow::Run {
     bool presentPendingRescue(const std::optional<std::string>& title) const
     {
         if (road.source == RecordingSource::screen)
-            return state().presentPendingRecordingRescueIfAvailable(title, quiet);
-        return state().presentPendingDeviceRecordingRescueIfAvailable(title, quiet);
+            return state().recordingRescue().presentPendingRecordingRescueIfAvailable(title, quiet);
+        return state().recordingRescue().presentPendingDeviceRecordingRescueIfAvailable(title, quiet);
     }
 
     // The rescue notice when one is pending, else the message.

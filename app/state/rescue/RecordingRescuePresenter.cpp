@@ -1,17 +1,16 @@
-#include "app/state/AppState.h"
+#include "app/state/rescue/RecordingRescuePresenter.h"
 
 #include "app/state/alerts/AppAlertPresenter.h"
 #include "app/state/errors/AppErrorQueue.h"
+#include "app/state/recorders/DeviceRecorderControl.h"
 #include "app/state/recorders/ScreenRecorderControl.h"
 #include "app/state/windows/FolderRevealer.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/exec/Clock.h"
-#include "platform/exec/MainExecutor.h"
 #include "platform/log/Log.h"
 #include "platform/text/Localizer.h"
 
-#include <future>
 #include <system_error>
 
 namespace kestrovane {
@@ -19,6 +18,13 @@ namespace kestrovane {
 namespace {
 
 constexpr std::string_view launchCrashOrphanContext = "launch-crash-orphan";
+
+// The "[auto]" lines, as every automation path writes them.
+const Log& automationLogger()
+{
+    static const Log log("AutomationServer");
+    return log;
+}
 
 std::string localized(std::string_view text)
 {
@@ -43,7 +49,7 @@ PendingNotice pendingNotice(const RecorderCompletionControl& recorder)
 }
 
 // Both recorders' rescue presentation; they differ in how the shown notice is acknowledged.
-bool presentPendingRescue(AppState& state, RecorderCompletionControl* recorder, std::string_view source,
+bool presentPendingRescue(RecordingRescuePresenter& presenter, RecorderCompletionControl* recorder, std::string_view source,
     const std::optional<std::string>& title, bool automationOwned, const std::function<void(const RecordingRescueNotice&)>& acknowledge)
 {
     if (!recorder)
@@ -52,48 +58,53 @@ bool presentPendingRescue(AppState& state, RecorderCompletionControl* recorder, 
     if (automationOwned) {
         // Nothing is acknowledged: the notice stays for the user to see later.
         if (pending.inspectionError) {
-            AppState::automationLogger().error("[auto] could not inspect pending " + std::string(source) + " rescue notice: "
-                    + std::string(redactedLogValue),
+            automationLogger().error("[auto] could not inspect pending " + std::string(source) + " rescue notice: " + std::string(redactedLogValue),
                 { privateField("error", errorDescription(pending.inspectionError)) });
         } else if (pending.notice) {
-            state.logSuppressedRecordingRescue(*pending.notice, source);
+            presenter.logSuppressedRecordingRescue(*pending.notice, source);
         }
         return false;
     }
     if (pending.inspectionError) {
-        state.presentRecordingRescueInspectionFailure(pending.inspectionError, source);
+        presenter.presentRecordingRescueInspectionFailure(pending.inspectionError, source);
         return true;
     }
     if (!pending.notice)
         return false;
-    state.presentRecordingRescueAlert(*pending.notice, title);
+    presenter.presentRecordingRescueAlert(*pending.notice, title);
     try {
         acknowledge(*pending.notice);
     } catch (...) {
         // The notice stays pending and is offered again by a later presentation.
-        state.presentRecordingRescueInspectionFailure(std::current_exception(), source);
+        presenter.presentRecordingRescueInspectionFailure(std::current_exception(), source);
     }
     return true;
 }
 
 }
 
-bool AppState::presentPendingRecordingRescueIfAvailable(const std::optional<std::string>& title, bool automationOwned)
+RecordingRescuePresenter::RecordingRescuePresenter(Services services, Host& host)
+    : m_services(services)
+    , m_host(host)
 {
-    auto* recorder = m_screenRecorder.get();
+}
+
+bool RecordingRescuePresenter::presentPendingRecordingRescueIfAvailable(const std::optional<std::string>& title, bool automationOwned)
+{
+    auto* recorder = m_services.screenRecorder;
     return presentPendingRescue(*this, recorder, "screen", title, automationOwned,
         [recorder](const RecordingRescueNotice& notice) { recorder->acknowledgePendingRecordingRescueNotice(notice); });
 }
 
-bool AppState::presentPendingDeviceRecordingRescueIfAvailable(const std::optional<std::string>& title, bool automationOwned)
+bool RecordingRescuePresenter::presentPendingDeviceRecordingRescueIfAvailable(const std::optional<std::string>& title, bool automationOwned)
 {
-    auto* recorder = m_deviceCaptureRecorder.get();
+    auto* recorder = m_services.deviceRecorder;
     return presentPendingRescue(*this, recorder, "device", title, automationOwned, [this, recorder](const RecordingRescueNotice& notice) {
-        recorder->rescueStore().acknowledgePendingNotice(notice, m_environment.clock.wallNow());
+        recorder->rescueStore().acknowledgePendingNotice(notice, m_services.clock.wallNow());
     });
 }
 
-void AppState::logSuppressedRecordingRescue(const RecordingRescueNotice& notice, std::string_view source)
+void RecordingRescuePresenter::logSuppressedRecordingRescue(const RecordingRescueNotice& notice, std::string_view source)
 {
     automationLogger().error("[auto] rescue notice left pending for the user (automation-owned " + std::string(source)
             + " completion, no modal shown): context=" + notice.manifest.context + " files="
@@ -101,7 +112,7 @@ void AppState::logSuppressedRecordingRescue(const RecordingRescueNotice& notice,
         { privateField("directory", notice.directoryURL.string()) });
 }
 
-void AppState::presentRecordingRescueAlert(const RecordingRescueNotice& notice, const std::optional<std::string>& title)
+void RecordingRescuePresenter::presentRecordingRescueAlert(const RecordingRescueNotice& notice, const std::optional<std::string>& title)
 {
     std::string messageText;
     std::string informativeFormat;
@@ -116,38 +127,38 @@ void AppState::presentRecordingRescueAlert(const RecordingRescueNotice& notice, 
     // The folder is shown as text and handed to the file manager only as a location.
     const std::string informative = fillPlaceholders(informativeFormat, { notice.directoryURL.string() });
     const std::vector<AppAlertPresenter::Choice> choices { { localized("Show in the file manager"), false, false }, { localized("OK"), true, false } };
-    if (m_environment.alerts.presentChoices(messageText, informative, choices, AppAlertPresenter::Style::warning) == 0)
+    if (m_services.alerts.presentChoices(messageText, informative, choices, AppAlertPresenter::Style::warning) == 0)
         revealInFinder(notice.directoryURL);
 }
 
-void AppState::revealInFinder(const std::filesystem::path& url)
+void RecordingRescuePresenter::revealInFinder(const std::filesystem::path& url)
 {
     const auto path = url.lexically_normal();
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) {
-        m_environment.folderRevealer.revealFolder(path);
+        m_services.folderRevealer.revealFolder(path);
         return;
     }
-    m_environment.folderRevealer.revealItem(path);
+    m_services.folderRevealer.revealItem(path);
 }
 
-void AppState::presentRecordingRescueInspectionFailure(const std::exception_ptr& error, std::string_view)
+void RecordingRescuePresenter::presentRecordingRescueInspectionFailure(const std::exception_ptr& error, std::string_view)
 {
     try {
         std::rethrow_exception(error);
     } catch (const RecordingRescueNoticeMetadataUnavailableError& unavailable) {
-        errors().presentUnreadableRecordingRescueNotices(unavailable.rescueRootURL().lexically_normal().string(),
+        m_services.errors.presentUnreadableRecordingRescueNotices(unavailable.rescueRootURL().lexically_normal().string(),
             unavailable.journalURL().lexically_normal().string());
     } catch (...) {
-        errors().showError(errorDescription(error));
+        m_services.errors.showError(errorDescription(error));
     }
 }
 
-void AppState::checkPendingRecordingRescueOnLaunchIfNeeded()
+void RecordingRescuePresenter::checkPendingRecordingRescueOnLaunchIfNeeded()
 {
-    if (hasCheckedPendingRecordingRescueOnLaunch)
+    if (m_hasCheckedOnLaunch)
         return;
-    hasCheckedPendingRecordingRescueOnLaunch = true;
+    m_hasCheckedOnLaunch = true;
 
     // Kept by every step of the prompt; the prompt's task is over when the last one lets go, whether it
     // showed something, found nothing, or the state went away.
@@ -156,13 +167,14 @@ void AppState::checkPendingRecordingRescueOnLaunchIfNeeded()
         ~PromptTask() { finished.set_value(); }
     };
     auto task = std::make_shared<PromptTask>();
-    m_environment.launchRecord.launchRescuePromptTask = task->finished.get_future().share();
-    onMain([task](AppState& state) {
-        state.afterLaunchTask(state.m_environment.lease.startupTask(), [task](AppState& state) {
+    m_services.launchRescuePromptTask = task->finished.get_future().share();
+    // Both steps run only while the state, and so this presenter, exists.
+    m_host.onMain([this, task] {
+        m_host.afterLaunchTask(m_services.lease.startupTask(), [this, task] {
             // Another copy holding the storage, or a failed start-up recovery, shows nothing.
-            if (state.m_environment.lease.state().phase != SharedRecoveryProcessLease::Phase::ready)
+            if (m_services.lease.state().phase != SharedRecoveryProcessLease::Phase::ready)
                 return;
-            state.presentPendingRecordingRescueIfAvailable(localized("Kestrovane found a recovered recording from the previous session"), false);
+            presentPendingRecordingRescueIfAvailable(localized("Kestrovane found a recovered recording from the previous session"), false);
         });
     });
 }

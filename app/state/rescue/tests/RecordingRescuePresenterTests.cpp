@@ -1,3 +1,5 @@
+#include "app/state/rescue/RecordingRescuePresenter.h"
+
 #include "app/state/errors/AppErrorQueue.h"
 #include "app/state/tests/AppStateTestSupport.h"
 
@@ -7,13 +9,13 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
-namespace kestrovane::appStateRecordingRescueTests {
+namespace kestrovane::recordingRescuePresenterTests {
 
 using namespace kestrovane;
 
 namespace {
 
-class AppStateRecordingRescueTest : public ::testing::Test, public test::AppStateFixture {
+class RecordingRescuePresenterTest : public ::testing::Test, public test::AppStateFixture {
 protected:
     std::filesystem::path rescueRoot = folder / "Rescued";
 
@@ -33,7 +35,7 @@ protected:
     }
 };
 
-TEST_F(AppStateRecordingRescueTest, TheRescueAlertNamesTheFolderAndOffersToShowIt)
+TEST_F(RecordingRescuePresenterTest, TheRescueAlertNamesTheFolderAndOffersToShowIt)
 {
     const std::string crashText = "Kestrovane closed before your last recording was finished or saved, so the footage it could preserve has "
                                   "been recovered.\nThe recovered files are saved in %@.";
@@ -57,7 +59,7 @@ TEST_F(AppStateRecordingRescueTest, TheRescueAlertNamesTheFolderAndOffersToShowI
         // A name that a shell would run is only text here.
         const auto notice = noticeIn("20250101-120000; rm -rf ~", testCase.context);
         alerts.answer(0);
-        state->presentRecordingRescueAlert(notice, testCase.title);
+        state->recordingRescue().presentRecordingRescueAlert(notice, testCase.title);
         ASSERT_EQ(alerts.shown.size(), 1u);
         const auto& shown = alerts.shown[0];
         EXPECT_EQ(shown.title, testCase.expectedTitle);
@@ -71,22 +73,22 @@ TEST_F(AppStateRecordingRescueTest, TheRescueAlertNamesTheFolderAndOffersToShowI
         EXPECT_EQ(revealer.revealed, std::vector { notice.directoryURL });
     }
     alerts.answer(1);
-    state->presentRecordingRescueAlert(noticeIn("other", "x"), std::nullopt);
+    state->recordingRescue().presentRecordingRescueAlert(noticeIn("other", "x"), std::nullopt);
     EXPECT_EQ(revealer.revealed.size(), 1u) << "OK shows nothing";
 }
 
-TEST_F(AppStateRecordingRescueTest, RevealingShowsAFolderOrAFileInItsFolder)
+TEST_F(RecordingRescuePresenterTest, RevealingShowsAFolderOrAFileInItsFolder)
 {
     const auto directory = folder / "Rescued" / "one";
     std::filesystem::create_directories(directory);
     std::ofstream(directory / "Recording.mov") << "movie";
-    state->revealInFinder(folder / "Rescued" / "." / "one");
-    state->revealInFinder(directory / "Recording.mov");
+    state->recordingRescue().revealInFinder(folder / "Rescued" / "." / "one");
+    state->recordingRescue().revealInFinder(directory / "Recording.mov");
     EXPECT_EQ(revealer.revealed, std::vector { directory });
     EXPECT_EQ(revealer.revealedItems, std::vector { directory / "Recording.mov" });
 }
 
-TEST_F(AppStateRecordingRescueTest, APendingNoticeIsOfferedAcknowledgedOrLeftPending)
+TEST_F(RecordingRescuePresenterTest, APendingNoticeIsOfferedAcknowledgedOrLeftPending)
 {
     std::vector<std::string> autoLines;
     ScopedLogCapture capture([&](const LogRecord& line) {
@@ -97,7 +99,7 @@ TEST_F(AppStateRecordingRescueTest, APendingNoticeIsOfferedAcknowledgedOrLeftPen
 
     // Quiet: nothing shown, nothing acknowledged.
     screenRecorder->latest = notice;
-    EXPECT_FALSE(state->presentPendingRecordingRescueIfAvailable("Failed", true));
+    EXPECT_FALSE(state->recordingRescue().presentPendingRecordingRescueIfAvailable("Failed", true));
     EXPECT_TRUE(alerts.shown.empty());
     EXPECT_EQ(screenRecorder->latest, notice);
     EXPECT_EQ(autoLines, std::vector<std::string> { "[auto] rescue notice left pending for the user (automation-owned screen completion, no "
@@ -106,12 +108,12 @@ TEST_F(AppStateRecordingRescueTest, APendingNoticeIsOfferedAcknowledgedOrLeftPen
     // An acknowledgement that fails: reported, and the notice is offered again later.
     screenRecorder->rescueNoticeAcknowledgementFailure = "The notice journal is not writable.";
     alerts.answer(1);
-    EXPECT_TRUE(state->presentPendingRecordingRescueIfAvailable("Failed", false));
+    EXPECT_TRUE(state->recordingRescue().presentPendingRecordingRescueIfAvailable("Failed", false));
     EXPECT_EQ(takeQueuedErrors(), std::vector<std::string> { "The notice journal is not writable." });
     EXPECT_EQ(screenRecorder->latest, notice);
     screenRecorder->rescueNoticeAcknowledgementFailure.reset();
     alerts.answer(1);
-    EXPECT_TRUE(state->presentPendingRecordingRescueIfAvailable("Failed", false));
+    EXPECT_TRUE(state->recordingRescue().presentPendingRecordingRescueIfAvailable("Failed", false));
     EXPECT_EQ(alerts.shown.size(), 2u);
     EXPECT_EQ(screenRecorder->acknowledgedRescueNotices, std::vector { notice });
     EXPECT_FALSE(screenRecorder->latest);
@@ -120,11 +122,11 @@ TEST_F(AppStateRecordingRescueTest, APendingNoticeIsOfferedAcknowledgedOrLeftPen
     screenRecorder->store = storeWithJournal("");
     std::filesystem::remove(rescueRoot.parent_path() / "RecordingRescueNotices.json");
     std::filesystem::remove_all(rescueRoot);
-    EXPECT_FALSE(state->presentPendingRecordingRescueIfAvailable("Failed", false));
+    EXPECT_FALSE(state->recordingRescue().presentPendingRecordingRescueIfAvailable("Failed", false));
     EXPECT_EQ(alerts.shown.size(), 2u);
 }
 
-TEST_F(AppStateRecordingRescueTest, AnUnreadableNoticeStoreGivesOneWarningOrOneQuietLine)
+TEST_F(RecordingRescuePresenterTest, AnUnreadableNoticeStoreGivesOneWarningOrOneQuietLine)
 {
     std::vector<std::string> autoLines;
     ScopedLogCapture capture([&](const LogRecord& line) {
@@ -133,11 +135,11 @@ TEST_F(AppStateRecordingRescueTest, AnUnreadableNoticeStoreGivesOneWarningOrOneQ
     });
     screenRecorder->store = storeWithJournal("{ not json");
     deviceRecorder->store = screenRecorder->store;
-    EXPECT_FALSE(state->presentPendingDeviceRecordingRescueIfAvailable(std::nullopt, true));
+    EXPECT_FALSE(state->recordingRescue().presentPendingDeviceRecordingRescueIfAvailable(std::nullopt, true));
     EXPECT_EQ(autoLines, std::vector<std::string> { "[auto] could not inspect pending device rescue notice: <private>" });
     EXPECT_FALSE(state->errors().showsError().get());
 
-    EXPECT_TRUE(state->presentPendingRecordingRescueIfAvailable("Failed", false));
+    EXPECT_TRUE(state->recordingRescue().presentPendingRecordingRescueIfAvailable("Failed", false));
     EXPECT_TRUE(alerts.shown.empty());
     const auto shown = takeQueuedErrors();
     ASSERT_EQ(shown.size(), 1u);
@@ -145,7 +147,7 @@ TEST_F(AppStateRecordingRescueTest, AnUnreadableNoticeStoreGivesOneWarningOrOneQ
     EXPECT_NE(shown[0].find(rescueRoot.string()), std::string::npos);
 }
 
-TEST_F(AppStateRecordingRescueTest, TheLaunchCheckRunsOnceAndOnlyOverAReadyLease)
+TEST_F(RecordingRescuePresenterTest, TheLaunchCheckRunsOnceAndOnlyOverAReadyLease)
 {
     struct Case {
         const char* name;
@@ -173,8 +175,8 @@ TEST_F(AppStateRecordingRescueTest, TheLaunchCheckRunsOnceAndOnlyOverAReadyLease
         screenRecorder->latest = noticeIn("crash", "launch-crash-orphan");
         if (testCase.shows)
             alerts.answer(1);
-        checked->checkPendingRecordingRescueOnLaunchIfNeeded();
-        checked->checkPendingRecordingRescueOnLaunchIfNeeded();
+        checked->recordingRescue().checkPendingRecordingRescueOnLaunchIfNeeded();
+        checked->recordingRescue().checkPendingRecordingRescueOnLaunchIfNeeded();
         ASSERT_TRUE(launchRecord.launchRescuePromptTask);
         const auto task = *launchRecord.launchRescuePromptTask;
         while (task.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
@@ -183,10 +185,24 @@ TEST_F(AppStateRecordingRescueTest, TheLaunchCheckRunsOnceAndOnlyOverAReadyLease
         ASSERT_EQ(alerts.shown.size(), testCase.shows ? 1u : 0u);
         if (testCase.shows)
             EXPECT_EQ(alerts.shown[0].title, "Your last recording was recovered");
-        EXPECT_TRUE(checked->hasCheckedPendingRecordingRescueOnLaunch);
+        EXPECT_TRUE(checked->recordingRescue().hasCheckedPendingRecordingRescueOnLaunch());
     }
 }
 
+}
+
+TEST_F(RecordingRescuePresenterTest, TheRescueCheckRecordsItsPromptForTheWholeProcess)
+{
+    state->recordingRescue().checkPendingRecordingRescueOnLaunchIfNeeded();
+    ASSERT_TRUE(launchRecord.launchRescuePromptTask);
+    // Another state object of the same process sees the same task.
+    auto other = makeState();
+    EXPECT_TRUE(other->environment().launchRecord.launchRescuePromptTask);
+    EXPECT_NE(launchRecord.launchRescuePromptTask->wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    // The lease never started, so the prompt ends without showing anything.
+    executor.runUntilIdle();
+    EXPECT_EQ(launchRecord.launchRescuePromptTask->wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    EXPECT_TRUE(alerts.shown.empty());
 }
 
 }
