@@ -5,6 +5,7 @@
 #include "app/capture/filters/RecordingContentFilters.h"
 #include "app/capture/input/KeystrokeTracker.h"
 #include "app/capture/input/RecordingInputSidecars.h"
+#include "app/capture/log/RecorderLog.h"
 #include "app/capture/picker/RecordingContentPicker.h"
 #include "app/capture/sleep/RecordingSystemSleep.h"
 #include "app/capture/stopping/ScreenRecorderSalvage.h"
@@ -357,13 +358,12 @@ Iso8601::Instant ScreenRecorder::now() const
 
 void ScreenRecorder::assertOnMainThread() const
 {
-    assert(m_mainExecutor.isCurrent() && "ScreenRecorder is confined to the main thread");
+    assertOnRecorderThread(m_mainExecutor);
 }
 
 const Log& ScreenRecorder::log()
 {
-    static const Log log("ScreenRecorder");
-    return log;
+    return recorderLog();
 }
 
 }

@@ -1,5 +1,6 @@
 #include "app/capture/duration/RecordingDurationClock.h"
 
+#include "app/capture/log/RecorderLog.h"
 #include "app/capture/session/DiagnosticDataJson.h"
 #include "app/capture/session/RecordingOutputSession.h"
 #include "app/capture/session/RecordingSessionCoordinator.h"
@@ -11,7 +12,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cassert>
 #include <chrono>
 
 namespace kestrovane {
@@ -43,7 +43,7 @@ RecordingDurationClock::RecordingDurationClock(MainExecutor& mainExecutor, Signa
 
 void RecordingDurationClock::startDurationTimer()
 {
-    assertOnMainThread();
+    assertOnRecorderThread(m_mainExecutor);
     if (m_task)
         m_task->request_stop();
     m_nextTick.cancel();
@@ -58,7 +58,7 @@ void RecordingDurationClock::startDurationTimer()
 
 void RecordingDurationClock::stopDurationTimer()
 {
-    assertOnMainThread();
+    assertOnRecorderThread(m_mainExecutor);
     if (m_task)
         m_task->request_stop();
     m_nextTick.cancel();
@@ -96,7 +96,7 @@ void RecordingDurationClock::runDurationTick()
 
 void RecordingDurationClock::evaluateRecordingHealthTick(Iso8601::Instant now)
 {
-    assertOnMainThread();
+    assertOnRecorderThread(m_mainExecutor);
     if (!m_host.isRecording() || m_host.isPaused())
         return;
     if (!m_stateStore.lastHealthDiskProbeAt || secondsBetween(*m_stateStore.lastHealthDiskProbeAt, now) >= healthDiskProbeIntervalSeconds)
@@ -127,7 +127,7 @@ void RecordingDurationClock::refreshRecordingDiskProbe(Iso8601::Instant now)
 
 void RecordingDurationClock::resetRecordingHealth()
 {
-    assertOnMainThread();
+    assertOnRecorderThread(m_mainExecutor);
     m_recordingHealth.set(RecordingHealthStatus::nominal);
     m_stateStore.lastHealthDiskProbeAt.reset();
     m_stateStore.lastKnownAvailableBytes.reset();
@@ -173,11 +173,6 @@ void RecordingDurationClock::reportRecordingHealthTransition(RecordingHealthStat
         return;
     }
     }
-}
-
-void RecordingDurationClock::assertOnMainThread() const
-{
-    assert(m_mainExecutor.isCurrent() && "ScreenRecorder is confined to the main thread");
 }
 
 }

@@ -74,7 +74,6 @@ private:
     void runDurationTick();
     void refreshRecordingDiskProbe(Iso8601::Instant now);
     void reportRecordingHealthTransition(RecordingHealthStatus from, RecordingHealthStatus to);
-    void assertOnMainThread() const;
 
     MainExecutor& m_mainExecutor;
     Host& m_host;

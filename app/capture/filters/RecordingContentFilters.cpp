@@ -4,6 +4,7 @@
 #include "app/capture/geometry/RecordingDisplayResolver.h"
 #include "app/capture/geometry/ScreenCoordinateHelpers.h"
 #include "app/capture/geometry/WindowCaptureGeometry.h"
+#include "app/capture/log/RecorderLog.h"
 #include "app/capture/permissions/ScreenCaptureAccess.h"
 #include "app/capture/targets/RecordingTargetDisplays.h"
 #include "platform/error/ErrorDescription.h"
@@ -14,21 +15,9 @@
 #include "platform/text/FixedPointText.h"
 
 #include <algorithm>
-#include <cassert>
 #include <unistd.h>
 
 namespace kestrovane {
-
-namespace {
-
-// The recorder's own category: these lines are the recorder's.
-const Log& log()
-{
-    static const Log log("ScreenRecorder");
-    return log;
-}
-
-}
 
 RecordingContentFilters::RecordingContentFilters(MainExecutor& mainExecutor, Host& host, ScreenCaptureAccess& captureAccess,
     const RecordingTargetDisplays& displays, std::optional<std::string> applicationID)
@@ -91,7 +80,7 @@ CaptureContentFilter RecordingContentFilters::makeDisplayCaptureFilter(const X11
     if (!filter.excludedApplications.empty())
         return filter;
 
-    log().error("Shareable content omitted Kestrovane application; falling back to visible-window exclusion");
+    recorderLog().error("Shareable content omitted Kestrovane application; falling back to visible-window exclusion");
     for (const auto& window : content.windows) {
         const auto pid = windowOwnerPID(window);
         if (!pid)
@@ -108,7 +97,7 @@ CaptureContentFilter RecordingContentFilters::makeDisplayCaptureFilter(const X11
 
 void RecordingContentFilters::buildFilterForArea(const Rect& rect, std::optional<DisplayID> preferredDisplayID, AreaFilterCompletion completion)
 {
-    assertOnMainThread();
+    assertOnRecorderThread(m_mainExecutor);
     const auto resolved = ScreenCoordinateHelpers::resolvedAreaCaptureRect(rect, preferredDisplayID, m_displays.screens());
     if (!resolved) {
         completion(std::nullopt, std::make_exception_ptr(RecordingError::recordingFailedLocalizing("Display not found")));
@@ -133,7 +122,7 @@ void RecordingContentFilters::buildFilterForArea(const Rect& rect, std::optional
             }
             auto filter = makeDisplayCaptureFilter(*display, *content);
             const auto& geometry = resolved.geometry;
-            log().info("buildFilterForArea displayID=%u selectedRect(NS)=%{private}s alignedRect(NS)=%{private}s sourceRect(local)=%{private}s "
+            recorderLog().info("buildFilterForArea displayID=%u selectedRect(NS)=%{private}s alignedRect(NS)=%{private}s sourceRect(local)=%{private}s "
                        "sourceRect(quartz)=%{private}s",
                 { publicField("displayID", std::int64_t { resolved.displayID }), privateField("selectedRect", rectDescription(rect)),
                     privateField("alignedRect", rectDescription(geometry.alignedCocoaRect)),
@@ -159,7 +148,7 @@ std::pair<CaptureContentFilter, std::optional<Rect>> RecordingContentFilters::bu
     const double scale = std::max(1.0, filter.pointPixelScale);
     const Rect frame = filter.contentRect.standardized();
     const Rect sourceRect = WindowCaptureGeometry::sourceRect(*crop, Size { frame.width, frame.height }, scale);
-    log().info("buildFilterForWindow windowID=%u crop=%{public}s windowFrame(quartz)=%{private}s sourceRect(local)=%{private}s scale=%.*f",
+    recorderLog().info("buildFilterForWindow windowID=%u crop=%{public}s windowFrame(quartz)=%{private}s sourceRect(local)=%{private}s scale=%.*f",
         { publicField("windowID", std::int64_t { window.id }),
             publicField("crop", crop->kind == WindowCaptureCrop::Kind::windowArea ? "windowArea" : "excludeTitleBar"),
             privateField("windowFrame", rectDescription(filter.contentRect)), privateField("sourceRect", rectDescription(sourceRect)),
@@ -170,14 +159,14 @@ std::pair<CaptureContentFilter, std::optional<Rect>> RecordingContentFilters::bu
 void RecordingContentFilters::resolvedDisplayFilterExcludingKestrovaneWindows(const CaptureContentFilter& filter, std::optional<DisplayID> preferredDisplayID,
     RebuiltFilterCompletion completion)
 {
-    assertOnMainThread();
+    assertOnRecorderThread(m_mainExecutor);
     const auto candidates = RecordingDisplayResolver::candidates(m_displays.screens());
     const auto displayID = RecordingDisplayResolver::displayFilterDisplayID(CaptureFilterGeometry::of(filter), preferredDisplayID, candidates);
-    log().info("Display filter rebuild resolvedDisplayID=%{public}s preferredDisplayID=%{public}s candidates=%{public}ld",
+    recorderLog().info("Display filter rebuild resolvedDisplayID=%{public}s preferredDisplayID=%{public}s candidates=%{public}ld",
         { publicField("resolvedDisplayID", displayIDText(displayID)), publicField("preferredDisplayID", displayIDText(preferredDisplayID)),
             publicField("candidates", static_cast<std::int64_t>(candidates.size())) });
     if (!displayID) {
-        log().error("Could not resolve display for display recording filter rebuild, using original filter");
+        recorderLog().error("Could not resolve display for display recording filter rebuild, using original filter");
         completion(filter, std::nullopt);
         return;
     }
@@ -189,12 +178,12 @@ void RecordingContentFilters::resolvedDisplayFilterExcludingKestrovaneWindows(co
             if (!held)
                 return;
             if (!content) {
-                log().error("Failed to create excluded filter: %s", { privateField("error", errorDescription(error)) });
+                recorderLog().error("Failed to create excluded filter: %s", { privateField("error", errorDescription(error)) });
                 completion(filter, displayID);
                 return;
             }
             const double elapsed = (m_mainExecutor.clock().hostNow() - start) * 1000;
-            log().info("Display filter rebuild shareableContent fetch elapsed=%.*fms displays=%{public}ld windows=%{public}ld",
+            recorderLog().info("Display filter rebuild shareableContent fetch elapsed=%.*fms displays=%{public}ld windows=%{public}ld",
                 { publicField("elapsed", fixedPointText(elapsed, 2)), publicField("displays", static_cast<std::int64_t>(content->displays.size())),
                     publicField("windows", static_cast<std::int64_t>(content->windows.size())) });
             // By application id only, window by window.
@@ -212,21 +201,17 @@ void RecordingContentFilters::resolvedDisplayFilterExcludingKestrovaneWindows(co
             }
             const X11Monitor* display = listedDisplay(*content, displayID);
             if (!display) {
-                log().error("Could not find matching shareable display %u, using original filter", { publicField("displayID", std::int64_t { displayID }) });
+                recorderLog().error("Could not find matching shareable display %u, using original filter",
+                    { publicField("displayID", std::int64_t { displayID }) });
                 completion(filter, displayID);
                 return;
             }
-            log().info("Excluding %ld Kestrovane window(s) from display recording on displayID=%u",
+            recorderLog().info("Excluding %ld Kestrovane window(s) from display recording on displayID=%u",
                 { publicField("count", static_cast<std::int64_t>(ownWindows.size())), publicField("displayID", std::int64_t { displayID }) });
             CaptureContentFilter rebuilt = displayFilter(*display);
             rebuilt.excludedWindows = std::move(ownWindows);
             completion(std::move(rebuilt), displayID);
         });
-}
-
-void RecordingContentFilters::assertOnMainThread() const
-{
-    assert(m_mainExecutor.isCurrent() && "ScreenRecorder is confined to the main thread");
 }
 
 }

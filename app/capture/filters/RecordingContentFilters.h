@@ -76,7 +76,6 @@ private:
     bool isOwnApplication(const X11Application&) const;
     // The whole display, leaving nothing out yet.
     CaptureContentFilter displayFilter(const X11Monitor&) const;
-    void assertOnMainThread() const;
 
     MainExecutor& m_mainExecutor;
     Host& m_host;

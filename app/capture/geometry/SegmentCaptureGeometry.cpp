@@ -2,6 +2,7 @@
 
 #include "app/capture/errors/RecordingError.h"
 #include "app/capture/geometry/RecordingDisplayResolver.h"
+#include "app/capture/log/RecorderLog.h"
 #include "platform/capture/CursorReferenceDisplayResolver.h"
 #include "platform/geometry/RectDescription.h"
 #include "platform/log/Log.h"
@@ -16,12 +17,6 @@ namespace {
 
 using Style = CaptureFilterGeometry::Style;
 using Candidates = std::vector<CursorReferenceDisplayCandidate>;
-
-const Log& log()
-{
-    static const Log log("ScreenRecorder");
-    return log;
-}
 
 struct Source {
     std::optional<Rect> rect;
@@ -120,7 +115,7 @@ SegmentCaptureGeometry SegmentCaptureGeometry::resolve(const Inputs& inputs)
     const Source source = capturedSource(inputs);
     const Rect captured = (source.rect ? *source.rect : inputs.filter.contentRect).standardized();
     if (source.rect)
-        log().info(source.logFormat, { privateField("sourceRect", rectDescription(*source.rect)), publicField("scale", fixedPointText(scale, 2)) });
+        recorderLog().info(source.logFormat, { privateField("sourceRect", rectDescription(*source.rect)), publicField("scale", fixedPointText(scale, 2)) });
 
     const Size contentSize { captured.width * scale, captured.height * scale };
     if (!isUsableSide(contentSize.width) || !isUsableSide(contentSize.height))

@@ -1,5 +1,6 @@
 #include "app/capture/permissions/ScreenCaptureAccess.h"
 
+#include "app/capture/log/RecorderLog.h"
 #include "platform/capture/X11ShareableContent.h"
 
 #include "platform/error/CancellationError.h"
@@ -17,11 +18,6 @@ namespace kestrovane {
 namespace {
 
 // The recorder's category: these lines are the recorder's own.
-const Log& log()
-{
-    static const Log log("ScreenRecorder");
-    return log;
-}
 
 const char* boolText(bool value)
 {
@@ -85,14 +81,14 @@ void ScreenCaptureAccess::fetchShareableContent(bool excludingDesktopWindows, bo
         const std::string elapsed = fixedPointText((access.m_edges.mainExecutor.clock().hostNow() - start) * 1000, 2) + "ms";
         const std::string flags = flagsText(excludingDesktopWindows, onScreenWindowsOnly);
         if (outcome.content) {
-            log().info("SCShareableContent fetch succeeded " + flags + " displays=" + std::to_string(outcome.content->displays.size())
+            recorderLog().info("SCShareableContent fetch succeeded " + flags + " displays=" + std::to_string(outcome.content->displays.size())
                 + " windows=" + std::to_string(outcome.content->windows.size()) + " elapsed=" + elapsed);
             access.m_edges.permissionStatus.set(PermissionStatus::granted);
             completion(std::move(outcome.content), nullptr);
             return;
         }
         const bool denied = CapturePermissionService::isScreenCapturePermissionDenied(outcome.error);
-        log().error("SCShareableContent fetch failed " + flags + " permissionDenied=" + boolText(denied) + " elapsed=" + elapsed + " error=%{private}s",
+        recorderLog().error("SCShareableContent fetch failed " + flags + " permissionDenied=" + boolText(denied) + " elapsed=" + elapsed + " error=%{private}s",
             { privateField("error", errorDescription(outcome.error)) });
         if (denied)
             access.m_edges.permissionStatus.set(PermissionStatus::denied);
@@ -115,13 +111,13 @@ void ScreenCaptureAccess::fetchShareableContentForVisibleTarget(ShareableContent
                     completion(std::move(content), nullptr);
                     return;
                 }
-                log().info("Visible-only SCShareableContent omitted the requested target; retrying complete enumeration");
+                recorderLog().info("Visible-only SCShareableContent omitted the requested target; retrying complete enumeration");
             } else {
                 if (stop.stop_requested() || CancellationError::isCancellation(error) || CapturePermissionService::isScreenCapturePermissionDenied(error)) {
                     completion(std::nullopt, error);
                     return;
                 }
-                log().error("Visible-only SCShareableContent refresh failed; retrying complete enumeration");
+                recorderLog().error("Visible-only SCShareableContent refresh failed; retrying complete enumeration");
             }
             // The complete listing is returned as it is: the caller looks its target up again.
             access->fetchShareableContent(false, false, stop, std::move(completion));
@@ -165,16 +161,16 @@ void ScreenCaptureAccess::checkPermission(std::function<void()> completion)
         switch (result.kind) {
         case Kind::granted:
             access.m_edges.permissionStatus.set(PermissionStatus::granted);
-            log().info("Screen recording permission: granted");
+            recorderLog().info("Screen recording permission: granted");
             break;
         case Kind::denied:
             access.m_edges.permissionStatus.set(PermissionStatus::denied);
-            log().info("Screen recording permission: denied");
+            recorderLog().info("Screen recording permission: denied");
             break;
         case Kind::failed:
             // Only a refusal says the screen is closed to us; any other failure leaves capture to try.
             access.m_edges.permissionStatus.set(PermissionStatus::granted);
-            log().error("Permission check non-permission error: %{private}s", { privateField("error", errorDescription(result.error)) });
+            recorderLog().error("Permission check non-permission error: %{private}s", { privateField("error", errorDescription(result.error)) });
             break;
         }
         access.m_isCheckingPermission = false;

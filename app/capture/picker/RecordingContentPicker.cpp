@@ -1,12 +1,12 @@
 #include "app/capture/picker/RecordingContentPicker.h"
 
 #include "app/capture/errors/ScreenCaptureErrorSnapshot.h"
+#include "app/capture/log/RecorderLog.h"
 #include "app/capture/permissions/CapturePermissionService.h"
 #include "platform/capture/ContentSharingPicker.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/log/Log.h"
 
-#include <cassert>
 #include <functional>
 
 namespace kestrovane {
@@ -16,11 +16,6 @@ namespace {
 using Mode = ContentSharingPicker::Mode;
 
 // The recorder's own category: these lines are the recorder's.
-const Log& log()
-{
-    static const Log log("ScreenRecorder");
-    return log;
-}
 
 }
 
@@ -57,16 +52,16 @@ void RecordingContentPicker::setUp()
 
 void RecordingContentPicker::pickerDidCancel()
 {
-    assertOnMainThread();
-    log().info("Picker cancelled");
+    assertOnRecorderThread(m_mainExecutor);
+    recorderLog().info("Picker cancelled");
     m_isPickerActive.set(false);
     m_host.endAreaSelection();
 }
 
 void RecordingContentPicker::pickerDidUpdate(const CaptureContentFilter& filter)
 {
-    assertOnMainThread();
-    log().info("Picker updated with filter");
+    assertOnRecorderThread(m_mainExecutor);
+    recorderLog().info("Picker updated with filter");
     // Only the filter is the picker's: the area and window fields of the target stay as they are,
     // and nothing starts.
     m_host.pickerDidChooseFilter(filter);
@@ -75,19 +70,14 @@ void RecordingContentPicker::pickerDidUpdate(const CaptureContentFilter& filter)
 
 void RecordingContentPicker::pickerDidFailToStart(const ScreenCaptureErrorSnapshot& snapshot)
 {
-    assertOnMainThread();
-    log().error("Picker failed: %s", { publicField("error", snapshot.localizedDescription) });
+    assertOnRecorderThread(m_mainExecutor);
+    recorderLog().error("Picker failed: %s", { publicField("error", snapshot.localizedDescription) });
     if (CapturePermissionService::isScreenCapturePermissionDenied(snapshot.error()))
         m_host.screenCapturePermissionDenied();
     else
         m_host.publishErrorMessage(snapshot.localizedDescription);
     m_isPickerActive.set(false);
     m_host.endAreaSelection();
-}
-
-void RecordingContentPicker::assertOnMainThread() const
-{
-    assert(m_mainExecutor.isCurrent() && "ScreenRecorder is confined to the main thread");
 }
 
 }

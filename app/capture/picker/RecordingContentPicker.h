@@ -50,7 +50,6 @@ private:
     void pickerDidCancel();
     void pickerDidUpdate(const CaptureContentFilter&);
     void pickerDidFailToStart(const ScreenCaptureErrorSnapshot&);
-    void assertOnMainThread() const;
 
     MainExecutor& m_mainExecutor;
     Host& m_host;

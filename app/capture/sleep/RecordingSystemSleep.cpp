@@ -1,12 +1,11 @@
 #include "app/capture/sleep/RecordingSystemSleep.h"
 
+#include "app/capture/log/RecorderLog.h"
 #include "platform/error/Error.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/log/Log.h"
-
-#include <cassert>
 
 namespace kestrovane {
 
@@ -16,11 +15,6 @@ using Kind = ScreenRecordingLifecycle::Phase::Kind;
 using Phase = ScreenRecordingLifecycle::Phase;
 
 // The recorder's own category: these lines are the recorder's.
-const Log& log()
-{
-    static const Log log("ScreenRecorder");
-    return log;
-}
 
 // The lease whose segment a paused recording may still have open: the one held while live, or the
 // one a stop waits for.
@@ -61,13 +55,13 @@ void RecordingSystemSleep::installObservers()
     try {
         m_observer = m_makeObserver(m_mainExecutor, std::move(handlers));
     } catch (const Error& error) {
-        log().info("System sleep is not observed: %s", { publicField("error", error.message()) });
+        recorderLog().info("System sleep is not observed: %s", { publicField("error", error.message()) });
     }
 }
 
 void RecordingSystemSleep::systemWillSleep()
 {
-    assertOnMainThread();
+    assertOnRecorderThread(m_mainExecutor);
     const Clock& clock = m_mainExecutor.clock();
     prepareForSystemSleep(clock.wallNow(), clock.hostNow());
     // The writer is sealed: the computer may go to sleep now, whatever the sleep task still does.
@@ -77,13 +71,13 @@ void RecordingSystemSleep::systemWillSleep()
 
 void RecordingSystemSleep::systemDidWake()
 {
-    assertOnMainThread();
+    assertOnRecorderThread(m_mainExecutor);
     m_isSleeping = false;
 }
 
 void RecordingSystemSleep::prepareForSystemSleep(Iso8601::Instant now, double hostTime)
 {
-    assertOnMainThread();
+    assertOnRecorderThread(m_mainExecutor);
     m_isSleeping = true;
     ++m_generation;
     // Also while a start prepares: its writer takes nothing captured after the computer went to sleep.
@@ -134,11 +128,6 @@ void RecordingSystemSleep::runSleepTask(bool mustEnd)
             m_host.publishErrorMessage(errorDescription(error));
         clearTask();
     });
-}
-
-void RecordingSystemSleep::assertOnMainThread() const
-{
-    assert(m_mainExecutor.isCurrent() && "ScreenRecorder is confined to the main thread");
 }
 
 }

@@ -82,7 +82,6 @@ public:
 private:
     // Pauses the recording at the sleep boundary, or stops and saves it when it must end.
     void runSleepTask(bool mustEnd);
-    void assertOnMainThread() const;
 
     MainExecutor& m_mainExecutor;
     Host& m_host;

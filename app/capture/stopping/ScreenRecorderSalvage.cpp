@@ -1,6 +1,7 @@
 #include "app/capture/stopping/ScreenRecorderSalvage.h"
 
 #include "app/capture/errors/RecordingError.h"
+#include "app/capture/log/RecorderLog.h"
 #include "app/capture/merge/MergeCapacityShortfall.h"
 #include "app/capture/merge/RecordingMergeService.h"
 #include "app/capture/session/RecordingOutputSession.h"
@@ -54,12 +55,6 @@ std::vector<std::filesystem::path> paths(const std::vector<Url>& urls)
     for (const auto& url : urls)
         result.emplace_back(url.path());
     return result;
-}
-
-const Log& log()
-{
-    static const Log log("ScreenRecorder");
-    return log;
 }
 
 }
@@ -127,7 +122,7 @@ void ScreenRecorderSalvage::validateNextSalvageSegment(const std::shared_ptr<Sal
             if (!salvage)
                 return;
             if (failure) {
-                log().error("Stop: segment %{public}ld of %{public}ld is unusable — %{private}s",
+                recorderLog().error("Stop: segment %{public}ld of %{public}ld is unusable — %{private}s",
                     { publicField("index", static_cast<std::int64_t>(index)),
                         publicField("count", static_cast<std::int64_t>(salvage->m_session.segmentURLs.size())),
                         privateField("error", *failure) });
@@ -188,7 +183,7 @@ void ScreenRecorderSalvage::commitSegmentSalvage(const SegmentSalvagePlan& plan,
     session.latestRescueNotice.reset();
     m_host.recordedTimelineCut(plan.cut);
     const auto kept = static_cast<std::int64_t>(plan.salvage.kept.size());
-    log().error("Stop: kept %{public}ld of %{public}ld segments; damaged ones moved to Rescued (onlyTheEnd=%{bool,public}d)",
+    recorderLog().error("Stop: kept %{public}ld of %{public}ld segments; damaged ones moved to Rescued (onlyTheEnd=%{bool,public}d)",
         { publicField("kept", kept), publicField("total", total), publicField("onlyTheEnd", plan.salvage.lostOnlyTheEnd) });
     addBreadcrumb("recording.finalize", "kept good segments",
         { { "segmentCount", total }, { "keptSegments", kept }, { "droppedSegments", static_cast<std::int64_t>(dropped.size()) },
@@ -204,7 +199,7 @@ void ScreenRecorderSalvage::requireMergeCapacity(const std::vector<std::filesyst
         return;
     const auto [segmentBytes, required, available] = *shortfall;
     const auto count = static_cast<std::int64_t>(segments.size());
-    log().error("Stop: not enough space to merge %{public}ld segments (segments=%{public}lld required=%{public}lld available=%{public}lld)",
+    recorderLog().error("Stop: not enough space to merge %{public}ld segments (segments=%{public}lld required=%{public}lld available=%{public}lld)",
         { publicField("count", count), publicField("segments", segmentBytes), publicField("required", required), publicField("available", available) });
     addBreadcrumb("recording.merge", "insufficient space",
         { { "segmentCount", count }, { "segmentBytes", segmentBytes }, { "requiredBytes", required }, { "availableBytes", available } });
@@ -231,7 +226,7 @@ void ScreenRecorderSalvage::acknowledgeSalvagedSegmentRescueNotice(const Recordi
     try {
         m_rescueStore.acknowledgePendingNotice(notice, m_host.now());
     } catch (const std::exception& error) {
-        log().error("Could not acknowledge the damaged-segment rescue notice: %{private}s", { privateField("error", errorDescription(error)) });
+        recorderLog().error("Could not acknowledge the damaged-segment rescue notice: %{private}s", { privateField("error", errorDescription(error)) });
     }
 }
 

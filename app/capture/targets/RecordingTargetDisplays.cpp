@@ -1,24 +1,12 @@
 #include "app/capture/targets/RecordingTargetDisplays.h"
 
 #include "app/capture/geometry/RecordingDisplayResolver.h"
+#include "app/capture/log/RecorderLog.h"
 #include "app/capture/targets/RecordingCaptureTarget.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/log/Log.h"
 
-#include <cassert>
-
 namespace kestrovane {
-
-namespace {
-
-// The recorder's own category: these lines are the recorder's.
-const Log& log()
-{
-    static const Log log("ScreenRecorder");
-    return log;
-}
-
-}
 
 RecordingTargetDisplays::RecordingTargetDisplays(MainExecutor& mainExecutor, Signal<>& objectWillChange, RecordingCaptureTarget& captureTarget,
     ScreenListProvider screens)
@@ -31,7 +19,7 @@ RecordingTargetDisplays::RecordingTargetDisplays(MainExecutor& mainExecutor, Sig
 
 std::optional<RecordingStartEvent> RecordingTargetDisplays::publishRecordingStartEventIfPossible(const CaptureFilterGeometry& filter)
 {
-    assertOnMainThread();
+    assertOnRecorderThread(m_mainExecutor);
     // An area is published on the display under its centre, whatever display the filter names.
     auto displayID = areaDisplayID();
     if (!displayID)
@@ -41,10 +29,10 @@ std::optional<RecordingStartEvent> RecordingTargetDisplays::publishRecordingStar
 
 std::optional<RecordingStartEvent> RecordingTargetDisplays::publishRecordingStartEventIfPossible(std::optional<DisplayID> resolvedDisplayIDFromContext)
 {
-    assertOnMainThread();
+    assertOnRecorderThread(m_mainExecutor);
     const auto target = m_captureTarget.takeStartedDisplayID(resolvedDisplayIDFromContext);
     if (!target) {
-        log().error("Recording started without a resolved target display; recordingStartEvent will not be published");
+        recorderLog().error("Recording started without a resolved target display; recordingStartEvent will not be published");
         return std::nullopt;
     }
     const RecordingStartEvent event { Uuid::random(), *target };
@@ -54,7 +42,7 @@ std::optional<RecordingStartEvent> RecordingTargetDisplays::publishRecordingStar
 
 std::optional<RecordingTargetDisplays::DisplayID> RecordingTargetDisplays::recordingOverlayTargetDisplayID(std::optional<DisplayID> fallbackDisplayID) const
 {
-    assertOnMainThread();
+    assertOnRecorderThread(m_mainExecutor);
     if (const auto active = m_captureTarget.activeRecordingTargetDisplayID())
         return active;
     if (!m_captureTarget.contentFilter())
@@ -70,7 +58,7 @@ std::optional<RecordingTargetDisplays::DisplayID> RecordingTargetDisplays::resol
 
 void RecordingTargetDisplays::clearRecordingTarget()
 {
-    assertOnMainThread();
+    assertOnRecorderThread(m_mainExecutor);
     m_captureTarget.clearDisplays();
     m_recordingStartEvent.set(std::nullopt);
 }
@@ -93,11 +81,6 @@ std::optional<RecordingTargetDisplays::DisplayID> RecordingTargetDisplays::filte
         return areaDisplayID();
     }
     return std::nullopt;
-}
-
-void RecordingTargetDisplays::assertOnMainThread() const
-{
-    assert(m_mainExecutor.isCurrent() && "ScreenRecorder is confined to the main thread");
 }
 
 }

@@ -50,7 +50,6 @@ public:
 private:
     std::optional<DisplayID> areaDisplayID() const;
     std::optional<DisplayID> filterDisplayID(const CaptureFilterGeometry&) const;
-    void assertOnMainThread() const;
 
     MainExecutor& m_mainExecutor;
     RecordingCaptureTarget& m_captureTarget;

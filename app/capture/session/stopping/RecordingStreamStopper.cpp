@@ -1,5 +1,6 @@
 #include "app/capture/session/stopping/RecordingStreamStopper.h"
 
+#include "app/capture/log/RecorderLog.h"
 #include "app/capture/session/stopping/CaptureStopCompletionBox.h"
 
 #include "platform/error/CancellationError.h"
@@ -15,12 +16,6 @@
 namespace kestrovane {
 
 namespace {
-
-const Log& stopperLog()
-{
-    static const Log log("ScreenRecorder");
-    return log;
-}
 
 struct StopRun {
     RecordingStreamStopper::Now now;
@@ -54,12 +49,12 @@ void finishAnswered(StopRun& run, const CaptureStopCompletionBox::Completion& co
     }
     const double elapsed = run.now() - run.start;
     if (elapsed > run.softTimeout) {
-        stopperLog().error(run.context + " stopCapture completed in " + seconds(elapsed, 3) + " (exceeded soft timeout "
+        recorderLog().error(run.context + " stopCapture completed in " + seconds(elapsed, 3) + " (exceeded soft timeout "
             + seconds(run.softTimeout, 0) + ")");
         run.finish(RecordingStreamStopper::Outcome::softTimedOut);
         return;
     }
-    stopperLog().info(run.context + " stopCapture completed in " + seconds(elapsed, 3));
+    recorderLog().info(run.context + " stopCapture completed in " + seconds(elapsed, 3));
     run.finish(RecordingStreamStopper::Outcome::completed);
 }
 
@@ -77,14 +72,14 @@ void poll(const std::shared_ptr<StopRun>& run)
     // Written as "not below" so that a time-out that is not a number ends the wait at once instead of
     // polling forever with no time left to sleep.
     if (!(elapsed < run->hardTimeout)) {
-        stopperLog().error(run->context + " stopCapture HARD timed out after " + seconds(elapsed, 3) + " (hard="
+        recorderLog().error(run->context + " stopCapture HARD timed out after " + seconds(elapsed, 3) + " (hard="
             + seconds(run->hardTimeout, 0) + ")");
         // The request stays outstanding; a later answer only fills the box.
         run->finish(RecordingStreamStopper::Outcome::hardTimedOut);
         return;
     }
     if (elapsed >= run->softTimeout && !run->warned) {
-        stopperLog().error(run->context + " stopCapture still running after soft timeout " + seconds(run->softTimeout, 0));
+        recorderLog().error(run->context + " stopCapture still running after soft timeout " + seconds(run->softTimeout, 0));
         run->warned = true;
     }
     const double step = std::min(0.1, run->hardTimeout - elapsed);
