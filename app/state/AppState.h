@@ -222,12 +222,7 @@ public:
     // by its identifier alone.
     std::shared_ptr<AppWindow> registeredWindow(const std::shared_ptr<AppWindow>&, std::string_view identifier) const;
 
-    // The device recording's live preview.
-    static constexpr double devicePreviewHeight = 320;
-    static constexpr double devicePreviewMinimumWidth = 120;
-    static constexpr double devicePreviewMaximumWidth = 480;
-    // The preview's size in points for a picture of the size in pixels; none for a size below 1.
-    static std::optional<Size> devicePreviewSize(double width, double height);
+    // The device recording's live preview, sized by DeviceRecordingPreviewSize.
     void showDeviceRecordingPreview(const DeviceRecorderControl::PreviewReady&);
     void hideDeviceRecordingPreview();
     // Project packages opened in editors.

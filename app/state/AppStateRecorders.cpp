@@ -2,12 +2,12 @@
 
 #include "app/model/recording/RecordingTimelineCut.h"
 #include "app/state/flows/recording/RecordingCompletionFlow.h"
+#include "app/state/placement/DeviceRecordingPreviewSize.h"
 #include "app/state/recorders/ScreenRecorderControl.h"
 #include "app/state/windows/KestrovaneWindowID.h"
 #include "platform/log/Log.h"
 #include "platform/text/Localizer.h"
 
-#include <algorithm>
 #include <cctype>
 
 namespace kestrovane {
@@ -68,17 +68,9 @@ void AppState::applyTimelineCut(const RecordingTimelineCut& cut)
     automationSessionContext.recordingKeptDuration = cut.keptDuration;
 }
 
-std::optional<Size> AppState::devicePreviewSize(double width, double height)
-{
-    if (!(width >= 1) || !(height >= 1))
-        return std::nullopt;
-    const double fitted = devicePreviewHeight * width / height;
-    return Size { std::clamp(fitted, devicePreviewMinimumWidth, devicePreviewMaximumWidth), devicePreviewHeight };
-}
-
 void AppState::showDeviceRecordingPreview(const DeviceRecorderControl::PreviewReady& preview)
 {
-    const auto size = devicePreviewSize(preview.width, preview.height);
+    const auto size = DeviceRecordingPreviewSize::fitting(preview.width, preview.height);
     if (!size)
         return;
     auto& toolbar = toolbarPresentationState;
