@@ -11,7 +11,6 @@
 
 #include <QPainter>
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -133,21 +132,6 @@ ExtentImage preparedSource(const ExtentImage& frame, std::optional<double> displ
     return active.empty() && frame.isMarkedOpaque() ? prepared.markedOpaque() : prepared;
 }
 
-// The pixels of `area` outside `hole`: at most four rectangles (the rows above and below the hole, the
-// columns beside it), some of them empty.
-std::array<QRect, 4> partsAround(const QRect& area, const QRect& excluded)
-{
-    const QRect hole = excluded.intersected(area);
-    if (hole.isEmpty())
-        return { area, QRect(), QRect(), QRect() };
-    return {
-        QRect(QPoint(area.left(), area.top()), QPoint(area.right(), hole.top() - 1)),
-        QRect(QPoint(area.left(), hole.bottom() + 1), QPoint(area.right(), area.bottom())),
-        QRect(QPoint(area.left(), hole.top()), QPoint(hole.left() - 1, hole.bottom())),
-        QRect(QPoint(hole.right() + 1, hole.top()), QPoint(area.right(), hole.bottom())),
-    };
-}
-
 // Draws with the pixels of `excluded` left out of the painter's clip, each part of the rest drawn under
 // a rectangular clip: a clip region costs an allocation and slower spans in every frame.
 template<typename Draw>
@@ -158,7 +142,7 @@ void drawAround(QPainter& painter, const QRect& excluded, const Draw& draw)
         draw();
         return;
     }
-    for (const QRect& part : partsAround(device, excluded)) {
+    for (const QRect& part : pixelsAround(device, excluded)) {
         if (part.isEmpty())
             continue;
         painter.save();
@@ -203,7 +187,7 @@ bool scaledIntoBand(QImage& output, const ExtentImage& picture, bool opaque, con
         return false;
     const QImage& pixels = picture.pixels();
     const QPointF offset = placedCorner(picture, placement, canvas);
-    for (const QRect& part : partsAround(band, excluded)) {
+    for (const QRect& part : pixelsAround(band, excluded)) {
         if (part.isEmpty())
             continue;
         if (!bilinearScaledInto(pixels, pixels.rect(), placement.scale, offset.x(), offset.y(), layer, part, scratch.scaling))

@@ -73,4 +73,17 @@ std::optional<QImage> imageCutToPixels(const QImage& image, const Rect& pixelRec
     return copy;
 }
 
+std::array<QRect, 4> pixelsAround(const QRect& whole, const QRect& hole)
+{
+    const QRect covered = hole & whole;
+    if (covered.isEmpty())
+        return { whole, QRect(), QRect(), QRect() };
+    return {
+        QRect(QPoint(whole.left(), whole.top()), QPoint(whole.right(), covered.top() - 1)),
+        QRect(QPoint(whole.left(), covered.bottom() + 1), whole.bottomRight()),
+        QRect(QPoint(whole.left(), covered.top()), QPoint(covered.left() - 1, covered.bottom())),
+        QRect(QPoint(covered.right() + 1, covered.top()), QPoint(whole.right(), covered.bottom())),
+    };
+}
+
 }

@@ -3,6 +3,8 @@
 #include "platform/geometry/Rect.h"
 
 #include <QImage>
+#include <QRect>
+#include <array>
 #include <optional>
 
 namespace kestrovane {
@@ -20,5 +22,9 @@ std::optional<QRect> croppedPixelRect(QSize size, const std::optional<Rect>& nor
 // pixels (the floor of its minimum edges, the ceiling of its maximum edges) and cut to the image. None
 // when that leaves nothing, when the rectangle is not finite, or when the copy cannot be made.
 std::optional<QImage> imageCutToPixels(const QImage&, const Rect& pixelRect);
+
+// The pixels of `whole` outside `hole`: at most four rectangles (the rows above and below the hole, the
+// columns beside it), some of them empty; all of `whole` when the two do not meet.
+std::array<QRect, 4> pixelsAround(const QRect& whole, const QRect& hole);
 
 }

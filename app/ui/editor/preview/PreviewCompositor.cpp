@@ -4,6 +4,7 @@
 #include "platform/exec/WorkerPool.h"
 #include "platform/image/AlphaBounds.h"
 #include "platform/image/HugePageImage.h"
+#include "platform/image/ImageCrop.h"
 #include "platform/image/ProjectedImageRenderer.h"
 #include "platform/image/SourceOverBlend.h"
 
@@ -555,18 +556,6 @@ QTransform PreviewCompositor::deviceTransformOf(const PreviewLayer& layer, doubl
         root = root->superlayer();
     const QTransform toRoot = root == &layer ? QTransform() : layer.transformToRoot();
     return toRoot * root->placement() * QTransform(1, 0, 0, -1, 0, height) * m_deviceBase;
-}
-
-// What lies around a part of a picture, in four rectangles (some empty): all of it around no part.
-std::array<QRect, 4> PreviewCompositor::sidesAround(const QRect& whole, const QRect& part)
-{
-    const QRect covered = part & whole;
-    if (covered.isEmpty())
-        return { whole, {}, {}, {} };
-    return { QRect(QPoint(whole.left(), whole.top()), QPoint(whole.right(), covered.top() - 1)),
-        QRect(QPoint(whole.left(), covered.bottom() + 1), whole.bottomRight()),
-        QRect(QPoint(whole.left(), covered.top()), QPoint(covered.left() - 1, covered.bottom())),
-        QRect(QPoint(covered.right() + 1, covered.top()), QPoint(whole.right(), covered.bottom())) };
 }
 
 // Opaque contents drawn pixel for pixel and shown whole (no opacity below one, no mask, inside the
@@ -1196,7 +1185,7 @@ bool PreviewCompositor::drawFlat(ProjectedSublayers& group, const PreviewLayer& 
     const QTransform toFlat = device * QTransform::fromTranslate(-area.x(), -area.y());
     // Cleared where nothing is copied in over it; written in place: the painter open on it shares its
     // pixels with nothing.
-    for (const QRect& side : sidesAround(group.flat.rect(), coveredInFlat(layer, toFlat, into)))
+    for (const QRect& side : pixelsAround(group.flat.rect(), coveredInFlat(layer, toFlat, into)))
         for (int y = side.top(); y <= side.bottom(); ++y)
             std::fill_n(reinterpret_cast<QRgb*>(group.flat.scanLine(y)) + side.left(), side.width(), 0u);
     const PreviewLayer* flattened = std::exchange(m_flattened, &layer);

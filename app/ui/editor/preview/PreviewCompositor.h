@@ -219,7 +219,6 @@ private:
     void coveredByProjection(const PreviewLayer& turned, double height, const QPainter&, CoveredRows& covered);
     static QRect flatArea(const PreviewLayer& turned, const QTransform& device);
     static QTransform flatToDeviceOf(const PreviewLayer& turned, const QTransform& device, const QRect& area);
-    static std::array<QRect, 4> sidesAround(const QRect& whole, const QRect& part);
     // From the layer's coordinates to the device, as the paint places it.
     QTransform deviceTransformOf(const PreviewLayer&, double height) const;
     void paintShadow(QPainter&, const PreviewLayer&);
