@@ -10,7 +10,9 @@
 #include <QDBusConnection>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <poll.h>
@@ -257,11 +259,15 @@ TEST(ApplicationLaunch, SIGTERMEndsTheApplicationWhateverItsAutomationPeersDo)
         FAIL() << "the automation endpoint never appeared";
     }
 
-    // This test is no agent: its request is refused without a reply.
+    // This test is no agent: its request is refused without a reply. The application checks the peer
+    // as it accepts it, so the connection may already be closed when the request goes out.
     const int refused = connectTo(*endpoint);
     ASSERT_GE(refused, 0);
     const std::string request = R"({"cmd":"status"})" "\n";
-    EXPECT_EQ(::send(refused, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    const ssize_t sent = ::send(refused, request.data(), request.size(), MSG_NOSIGNAL);
+    const int sendError = sent < 0 ? errno : 0;
+    EXPECT_TRUE(sent == static_cast<ssize_t>(request.size()) || sendError == EPIPE || sendError == ECONNRESET)
+        << "sent " << sent << ": " << std::strerror(sendError);
     char reply[64];
     pollfd answered { refused, POLLIN, 0 };
     ASSERT_EQ(::poll(&answered, 1, 60'000), 1);
