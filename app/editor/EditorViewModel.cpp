@@ -252,8 +252,7 @@ void EditorViewModel::projectDidChange(const Project& old)
 
 void EditorViewModel::activeDrawToolDidChange()
 {
-    if (activeDrawTool.get() && isShapeTool(**activeDrawTool))
-        lastShapeTool = **activeDrawTool;
+    m_toolDefaults->noteChosenTool(activeDrawTool.get());
 }
 
 // A clip, a zoom span and a chip selection exclude each other; a zoom span also takes the place of the

@@ -90,9 +90,8 @@ public:
 
 
 
-    // Draw tools. Setting a shape tool also remembers it in lastShapeTool.
+    // Draw tools. Setting a shape tool also makes it the tool defaults' last shape tool.
     PublishedProperty<std::optional<DrawTool>> activeDrawTool { m_objectWillChange };
-    DrawTool lastShapeTool = DrawTool::rectangle;
 
 
     // Durations of the source media as measured, in seconds.

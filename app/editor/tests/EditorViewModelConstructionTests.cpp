@@ -66,7 +66,7 @@ TEST(EditorViewModelConstruction, StartsFromTheDocumentedValues)
     EXPECT_EQ(*editor->annotations().selectedAnnotationOrigin(), AnnotationSelectionOrigin::placed);
     EXPECT_TRUE(editor->annotations().selectedVideoAnnotationChipMemberIDs()->empty());
     EXPECT_FALSE(editor->activeDrawTool->has_value());
-    EXPECT_EQ(editor->lastShapeTool, DrawTool::rectangle);
+    EXPECT_EQ(editor->toolDefaults().lastShapeTool(), DrawTool::rectangle);
     EXPECT_EQ(*editor->annotations().mosaicBlockSize(), 12);
     EXPECT_EQ(*editor->annotations().mosaicStyle(), MosaicStyle::pixelate);
     EXPECT_EQ(*editor->toolDefaults().arrowColor(), (RGBAColor { 1, 0.18, 0.18, 1 }));

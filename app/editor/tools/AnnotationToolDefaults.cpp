@@ -199,6 +199,12 @@ void AnnotationToolDefaults::setAnnotationLineWidth(double width, std::optional<
         property->set(width);
 }
 
+void AnnotationToolDefaults::noteChosenTool(std::optional<DrawTool> tool)
+{
+    if (tool && isShapeTool(*tool))
+        m_lastShapeTool = *tool;
+}
+
 std::map<ColorSlot, RGBAColor> AnnotationToolDefaults::annotationColorsBySlot() const
 {
     std::map<ColorSlot, RGBAColor> colors;

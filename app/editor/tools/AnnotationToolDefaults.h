@@ -72,6 +72,11 @@ public:
     double annotationLineWidth(std::optional<DrawTool> activeTool) const;
     void setAnnotationLineWidth(double, std::optional<DrawTool> activeTool);
 
+    // The shape the shared shape picker offers: the shape tool chosen last, a rectangle before any.
+    DrawTool lastShapeTool() const { return m_lastShapeTool; }
+    // A chosen shape tool becomes the last shape tool; any other tool, or none, leaves it.
+    void noteChosenTool(std::optional<DrawTool>);
+
     std::map<ColorSlot, RGBAColor> annotationColorsBySlot() const;
     // Sets each slot's colour from its saved value, or the starting red when none can be read.
     void restoreStoredAnnotationColors(const DefaultsReading&);
@@ -103,6 +108,7 @@ private:
     PublishedProperty<double> m_annotationFontSize;
     PublishedProperty<double> m_annotationNumberSize;
     PublishedProperty<bool> m_annotationTextBackground;
+    DrawTool m_lastShapeTool = DrawTool::rectangle;
 };
 
 }

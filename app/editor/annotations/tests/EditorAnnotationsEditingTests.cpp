@@ -516,7 +516,7 @@ TEST(EditorAnnotationsEditing, ActivatingAToolOnAScreenshotCommitsAndDeselectsFi
     EXPECT_EQ(commits, 1);
     EXPECT_FALSE(editor.annotations().selectedAnnotationId()->has_value());
     EXPECT_EQ(editor.activeDrawTool.get(), DrawTool::ellipse);
-    EXPECT_EQ(editor.lastShapeTool, DrawTool::ellipse);
+    EXPECT_EQ(editor.toolDefaults().lastShapeTool(), DrawTool::ellipse);
     EXPECT_EQ(editor.undoManager().undoActionName(), "Edit Annotation");
 }
 

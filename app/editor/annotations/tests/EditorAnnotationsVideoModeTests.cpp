@@ -3,6 +3,7 @@
 #include "app/editor/look/EditorCrop.h"
 #include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
+#include "app/editor/tools/AnnotationToolDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -68,11 +69,11 @@ TEST(EditorAnnotationsVideoMode, ActivatingAToolPausesAndLeavesCropSplitAndEvery
     EXPECT_FALSE(*editor.timeline().isSplitModeEnabled());
     EXPECT_FALSE(editor.annotations().selectedAnnotationId()->has_value());
     EXPECT_EQ(editor.activeDrawTool.get(), DrawTool::ellipse);
-    EXPECT_EQ(editor.lastShapeTool, DrawTool::ellipse);
+    EXPECT_EQ(editor.toolDefaults().lastShapeTool(), DrawTool::ellipse);
 
     editor.annotations().activateVideoAnnotationTool(DrawTool::text);
     EXPECT_EQ(editor.activeDrawTool.get(), DrawTool::text);
-    EXPECT_EQ(editor.lastShapeTool, DrawTool::ellipse);
+    EXPECT_EQ(editor.toolDefaults().lastShapeTool(), DrawTool::ellipse);
 }
 
 TEST(EditorAnnotationsVideoMode, TheLaneShowsWithChipsOrWhileAnnotatingTheCanvas)

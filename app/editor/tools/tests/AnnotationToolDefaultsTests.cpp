@@ -109,7 +109,7 @@ TEST(EditorViewModelToolDefaults, OnlyTheSixShapeToolsBecomeTheLastShapeTool)
         const auto editor = surroundings.open();
         editor->activeDrawTool.set(DrawTool::ellipse);
         editor->activeDrawTool.set(tool);
-        EXPECT_EQ(editor->lastShapeTool, expected);
+        EXPECT_EQ(editor->toolDefaults().lastShapeTool(), expected);
         EXPECT_EQ(editor->activeDrawTool.get(), tool);
     }
 }
