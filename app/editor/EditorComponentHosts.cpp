@@ -201,7 +201,7 @@ bool EditorViewModel::ComponentHosts::Crop::isFollowCameraZoomEnabled() const
     return AppPreferences::followCameraZoomEnabled(*m_editor.m_services->userDefaults);
 }
 
-void EditorViewModel::ComponentHosts::Crop::invalidatePreviewRender() { ++m_editor.previewRenderRevision; }
+void EditorViewModel::ComponentHosts::Crop::invalidatePreviewRender() { m_editor.previewCoordinator().invalidatePreviewRender(); }
 
 void EditorViewModel::ComponentHosts::Playback::playbackInteractionDidOccur()
 {
@@ -221,7 +221,7 @@ bool EditorViewModel::ComponentHosts::Look::isPreviewMediaLoading() const { retu
 
 void EditorViewModel::ComponentHosts::Look::volumeDidChange() { m_editor.playback().applyVolumeToPlayer(); }
 
-void EditorViewModel::ComponentHosts::Look::invalidatePreviewRender() { ++m_editor.previewRenderRevision; }
+void EditorViewModel::ComponentHosts::Look::invalidatePreviewRender() { m_editor.previewCoordinator().invalidatePreviewRender(); }
 
 void EditorViewModel::ComponentHosts::Look::setLookPreviewInteraction(bool active)
 {
@@ -542,7 +542,7 @@ void EditorViewModel::ComponentHosts::Zoom::withoutDirtyTracking(const std::func
 
 void EditorViewModel::ComponentHosts::Zoom::markDirty() { m_editor.saving().markDirty(); }
 
-void EditorViewModel::ComponentHosts::Zoom::invalidatePreviewRender() { ++m_editor.previewRenderRevision; }
+void EditorViewModel::ComponentHosts::Zoom::invalidatePreviewRender() { m_editor.previewCoordinator().invalidatePreviewRender(); }
 
 const std::vector<ClickEvent>& EditorViewModel::ComponentHosts::Annotations::clickEvents(bool smoothed) const
 {

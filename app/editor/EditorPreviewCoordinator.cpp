@@ -86,11 +86,7 @@ void finishRebuild(const std::shared_ptr<Rebuild>& rebuild, double seekStart)
 // does not matter.
 void installBuilt(const std::shared_ptr<Rebuild>& rebuild, EditorViewModel& editor, MadePreviewItem made)
 {
-    editor.playerItem = made.item;
-    editor.isPreviewHostReady.set(true);
-    editor.previewStructureSignature = made.structureSignature;
-    ++editor.previewItemGeneration;
-    editor.previewRenderRevision = 0;
+    editor.previewCoordinator().installPreviewItem(editor, made.item, made.structureSignature);
     editor.isPlayerReady.set(false);
     rebuild->interactionRevision = editor.playback().playbackInteractionRevision();
     rebuild->intent = rebuild->preservePlayback && editor.playback().playbackIntent() == PlaybackIntent::playing && !*editor.playback().isPreviewScrubbing()
@@ -277,7 +273,7 @@ void retryAttempt(const std::shared_ptr<AssetRetry>& retry)
 void EditorPreviewCoordinator::schedulePreviewRebuild(EditorViewModel& editor)
 {
     PreviewStructureSignature signature(*editor.project);
-    if (editor.previewStructureSignature == signature)
+    if (m_previewStructureSignature == signature)
         return;
     const double scheduled = editor.playback().playbackHostNow();
     EditorLogs::editor().debug("preview rebuild scheduled debounce=150ms");
@@ -290,7 +286,7 @@ void EditorPreviewCoordinator::schedulePreviewRebuild(EditorViewModel& editor)
             const auto wait = publicField("wait", millisecondsText(editor->playback().playbackHostNow() - scheduled));
             if (task.stopToken.stop_requested()) {
                 EditorLogs::editor().debug("preview rebuild debounce cancelled wait=%.*fms", { wait });
-            } else if (editor->previewStructureSignature == signature) {
+            } else if (editor->previewCoordinator().previewStructureSignature() == signature) {
                 EditorLogs::editor().debug("preview rebuild debounce skipped reason=signatureAlreadyCurrent wait=%.*fms", { wait });
             } else {
                 EditorLogs::editor().debug("preview rebuild debounce firing wait=%.*fms", { wait });
@@ -298,6 +294,16 @@ void EditorPreviewCoordinator::schedulePreviewRebuild(EditorViewModel& editor)
             }
             editor->backgroundTaskStore().finish(task.token);
         });
+}
+
+void EditorPreviewCoordinator::installPreviewItem(EditorViewModel& editor, std::shared_ptr<PreviewPlayerItem> item,
+    PreviewStructureSignature structure)
+{
+    m_playerItem = std::move(item);
+    editor.isPreviewHostReady.set(true);
+    m_previewStructureSignature = std::move(structure);
+    ++m_previewItemGeneration;
+    m_previewRenderRevision = 0;
 }
 
 void EditorPreviewCoordinator::rebuildPreviewItem(EditorViewModel& editor, bool preservePlayback, std::optional<EditorSourceMediaProbe> sourceMedia)

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "app/editor/preview/PreviewRefreshKind.h"
+#include "app/editor/preview/PreviewStructureSignature.h"
 #include "platform/fs/Url.h"
 #include "platform/time/Iso8601.h"
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -11,6 +14,7 @@ namespace kestrovane {
 
 struct EditorSourceMediaProbe;
 class EditorViewModel;
+class PreviewPlayerItem;
 
 // Keeps an editor's preview item in step with its clips. The editor owns it and hands itself to each
 // call; the work it starts holds the editor weakly across every wait (a closed editor is not kept alive
@@ -49,6 +53,19 @@ public:
     // An item of the source became ready: its failures no longer count.
     void noteItemReady();
 
+    // A built item becomes the one the player shows: the preview host is ready, the item's structure is
+    // the one in the player, the generation goes up and the render revision starts again from 0.
+    void installPreviewItem(EditorViewModel&, std::shared_ptr<PreviewPlayerItem>, PreviewStructureSignature);
+    // The preview item the player shows, and its structure; none before the first.
+    const std::shared_ptr<PreviewPlayerItem>& playerItem() const { return m_playerItem; }
+    const std::optional<PreviewStructureSignature>& previewStructureSignature() const { return m_previewStructureSignature; }
+    // Raised each time a built item is installed.
+    std::int64_t previewItemGeneration() const { return m_previewItemGeneration; }
+    // Raised by every change the installed item's pictures show without a rebuild (crop, look, zoom),
+    // so that a view's cached plan of them goes stale.
+    std::int64_t previewRenderRevision() const { return m_previewRenderRevision; }
+    void invalidatePreviewRender() { ++m_previewRenderRevision; }
+
 private:
     // The items of one source that failed or could not be built in a row, and since when.
     struct FailureRun {
@@ -57,6 +74,10 @@ private:
         Iso8601::Instant since;
     };
     std::optional<FailureRun> m_failures;
+    std::shared_ptr<PreviewPlayerItem> m_playerItem;
+    std::optional<PreviewStructureSignature> m_previewStructureSignature;
+    std::int64_t m_previewItemGeneration = 0;
+    std::int64_t m_previewRenderRevision = 0;
 };
 
 }

@@ -211,7 +211,7 @@ void EditorSessionCoordinator::handlePlaybackDidReachEnd(EditorViewModel& editor
     PreviewPlayer* player = editor.playback().player();
     if (editor.playback().playbackIntent() != PlaybackIntent::playing || !player || editor.playback().playbackLooper())
         return;
-    if (!player->hasItem() && ended == editor.playerItem)
+    if (!player->hasItem() && ended == editor.previewCoordinator().playerItem())
         player->insert(ended, nullptr);
     if (player->hasItem())
         editor.playback().beginPlayback(0, true);

@@ -186,11 +186,7 @@ void installFirstItem(const std::shared_ptr<InitialVideoPreview>& run, EditorVie
         editor.previewCoordinator().schedulePreviewRebuild(editor);
         return;
     }
-    editor.playerItem = made.item;
-    editor.isPreviewHostReady.set(true);
-    editor.previewStructureSignature = made.structureSignature;
-    ++editor.previewItemGeneration;
-    editor.previewRenderRevision = 0;
+    editor.previewCoordinator().installPreviewItem(editor, made.item, made.structureSignature);
     editor.playback().installLoopingPlaybackItem(made.item, made.loopDuration);
     editor.sessionCoordinator().configurePlaybackObservers(made.item);
     EditorLogs::editor().info("makePreviewItem completed in %.*fs", { publicField("seconds", secondsWithThreeDecimals(buildEnd - run->buildStart)) });

@@ -6,7 +6,6 @@
 #include "app/editor/core/HistoryResult.h"
 #include "app/editor/EditorUndoSnapshots.h"
 #include "app/editor/media/EditorSourceMediaProbe.h"
-#include "app/editor/preview/PreviewStructureSignature.h"
 #include "app/editor/tools/DrawTool.h"
 #include "app/model/project/Project.h"
 #include "app/model/recording/ClickEvent.h"
@@ -51,7 +50,6 @@ class EditorTimelineModel;
 class EditorZoom;
 struct EditorStateSnapshot;
 struct PreviewItemServices;
-class PreviewPlayerItem;
 struct ProjectSaveRequestSnapshot;
 
 // The state of one open editor window: the project being edited, the playhead, every selection, the
@@ -120,13 +118,6 @@ public:
     PublishedProperty<bool> hasAudioTrack { m_objectWillChange, false };
     // Subscriptions that end with the editor.
     std::vector<Connection> cancellables;
-    // Raised each time a rebuilt preview item is installed.
-    std::int64_t previewItemGeneration = 0;
-    // The structure of the preview item in the player; none before the first.
-    std::optional<PreviewStructureSignature> previewStructureSignature;
-    // The preview item the player shows; none before the first.
-    std::shared_ptr<PreviewPlayerItem> playerItem;
-    std::int64_t previewRenderRevision = 0;
     // The recording's clicks, worked out once: placed on the smoothed track, and raw.
     std::vector<ClickEvent> cachedClickEvents;
     std::vector<ClickEvent> cachedRawClickEvents;

@@ -41,8 +41,8 @@ TEST(EditorPreviewCoordinator, ANewEditorHasNoActivePreviewInteractionsAndNoPrev
 {
     PlaybackRig rig;
     EXPECT_TRUE(rig->previewCoordinator().activePreviewInteractions.empty());
-    EXPECT_FALSE(rig->previewStructureSignature.has_value());
-    EXPECT_EQ(rig->previewItemGeneration, 0);
+    EXPECT_FALSE(rig->previewCoordinator().previewStructureSignature().has_value());
+    EXPECT_EQ(rig->previewCoordinator().previewItemGeneration(), 0);
 }
 
 TEST(EditorPreviewCoordinator, TheSignatureFollowsSourceRangesSpeedsAndTheSourceFileOnly)
@@ -101,7 +101,7 @@ TEST(EditorPreviewCoordinator, SchedulesInQuickSuccessionRebuildOnceTheDebounceA
     EXPECT_EQ(log.startingWith("preview rebuild debounce firing"), std::vector<std::string> { "preview rebuild debounce firing wait=151.00ms" });
     EXPECT_EQ(log.startingWith("preview rebuild requested"),
         std::vector<std::string> { "preview rebuild requested preservePlayback=true wasPlaying=false hasSourceMedia=false" });
-    EXPECT_EQ(rig->previewItemGeneration, 1);
+    EXPECT_EQ(rig->previewCoordinator().previewItemGeneration(), 1);
     EXPECT_EQ(rig->project->clips.back().sourceEnd, 5);
     EXPECT_FALSE(rig->backgroundTaskStore().holdsTask(Slot::previewRebuild));
 
@@ -111,7 +111,7 @@ TEST(EditorPreviewCoordinator, SchedulesInQuickSuccessionRebuildOnceTheDebounceA
     EXPECT_FALSE(rig->backgroundTaskStore().holdsTask(Slot::previewRebuild));
     rig.advance(1);
     EXPECT_TRUE(log.lines.empty());
-    EXPECT_EQ(rig->previewItemGeneration, 1);
+    EXPECT_EQ(rig->previewCoordinator().previewItemGeneration(), 1);
 }
 
 TEST(EditorPreviewCoordinator, ASecondRebuildCancelsTheFirstWhoseItemIsNeverApplied)
@@ -124,7 +124,7 @@ TEST(EditorPreviewCoordinator, ASecondRebuildCancelsTheFirstWhoseItemIsNeverAppl
     rig.settle();
     EXPECT_EQ(log.count("preview rebuild cancelled after build build="), 1u);
     EXPECT_EQ(log.count("preview rebuild applied"), 1u);
-    EXPECT_EQ(rig->previewItemGeneration, 1);
+    EXPECT_EQ(rig->previewCoordinator().previewItemGeneration(), 1);
     EXPECT_TRUE(rig->playback().playbackLooper()) << "the item applied loops";
 }
 
@@ -162,7 +162,7 @@ TEST(EditorPreviewCoordinator, AResultForClipsThatChangedMeanwhileIsDroppedAndBu
             changeLastClipEnd(*rig, 4);
         rig.runBackground();
         EXPECT_EQ(log.count(testCase.reason), 1u);
-        EXPECT_EQ(rig->previewItemGeneration, 0) << "nothing applied";
+        EXPECT_EQ(rig->previewCoordinator().previewItemGeneration(), 0) << "nothing applied";
         EXPECT_TRUE(rig->backgroundTaskStore().holdsTask(Slot::previewRebuild)) << "a debounced rebuild follows";
     }
 }
@@ -206,7 +206,7 @@ TEST(EditorPreviewCoordinator, ARebuildInstallsTheItemAtThePlayheadClampedAndPla
         }
         if (testCase.shortensTo)
             changeLastClipEnd(*rig, *testCase.shortensTo);
-        const auto generation = rig->previewItemGeneration;
+        const auto generation = rig->previewCoordinator().previewItemGeneration();
         std::vector<bool> readiness;
         const auto readinessConnection = rig->isPlayerReady.changes().connect([&](bool ready) {
             const auto current = rig.player->queue().currentItem();
@@ -215,12 +215,12 @@ TEST(EditorPreviewCoordinator, ARebuildInstallsTheItemAtThePlayheadClampedAndPla
         });
         rig->previewCoordinator().rebuildPreviewItem(*rig, testCase.preserves, std::nullopt);
         rig.runBackground();
-        EXPECT_EQ(rig->previewItemGeneration, generation + 1);
+        EXPECT_EQ(rig->previewCoordinator().previewItemGeneration(), generation + 1);
         EXPECT_TRUE(*rig->isPreviewHostReady);
         // The player decodes on threads of its own, so the new item may be ready already.
         ASSERT_FALSE(readiness.empty());
         EXPECT_FALSE(readiness.front()) << "until the new item is ready";
-        EXPECT_EQ(rig->previewRenderRevision, 0);
+        EXPECT_EQ(rig->previewCoordinator().previewRenderRevision(), 0);
         ASSERT_FALSE(rig.player->seeks.empty());
         EXPECT_DOUBLE_EQ(rig.player->seeks.back().time, testCase.installedAt);
         if (testCase.interactsDuringTheSeek)
@@ -343,12 +343,12 @@ TEST(EditorPreviewCoordinator, ALiveEditThatEndsFilesItsStepAtOnceAndABackground
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         PlaybackRig rig;
-        const auto revision = rig->previewRenderRevision;
+        const auto revision = rig->previewCoordinator().previewRenderRevision();
         testCase.edit(*rig);
         EXPECT_FALSE(rig->undoManager().canUndo()) << "coalescing";
         testCase.commit(*rig);
         EXPECT_TRUE(rig->undoManager().canUndo()) << "filed without waiting";
-        EXPECT_EQ(rig->previewRenderRevision, revision + testCase.redraws);
+        EXPECT_EQ(rig->previewCoordinator().previewRenderRevision(), revision + testCase.redraws);
     }
 }
 

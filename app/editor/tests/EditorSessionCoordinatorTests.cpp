@@ -78,7 +78,7 @@ TEST(EditorSessionCoordinator, AnItemAlreadyReadyMarksThePlayerReadyAtOnce)
         if (record.category == "EditorViewModel")
             told.push_back(record.message);
     });
-    rig->sessionCoordinator().configurePlaybackObservers(rig->playerItem);
+    rig->sessionCoordinator().configurePlaybackObservers(rig->previewCoordinator().playerItem());
     rig.surroundings.executor.runUntilIdle();
     EXPECT_TRUE(*rig->isPlayerReady);
     EXPECT_TRUE(*rig->hasCompletedInitialPreviewBootstrap) << "the host was ready";
@@ -102,7 +102,7 @@ TEST(EditorSessionCoordinator, TheEndOfTheItemStartsOverOnlyWhilePlayingWithoutA
         SCOPED_TRACE(testCase.name);
         PlaybackRig rig;
         const auto item = rig.item();
-        rig->playerItem = item;
+        rig->previewCoordinator().installPreviewItem(*rig, item, PreviewStructureSignature(*rig->project));
         rig->playback().installLoopingPlaybackItem(item, testCase.looped ? std::optional(MediaTime::makeWithSeconds(6, 600)) : std::nullopt);
         rig->sessionCoordinator().configurePlaybackObservers(rig.player->queue().currentItem());
         ASSERT_TRUE(rig.waitFor([&] { return *rig->isPlayerReady; }));
@@ -164,7 +164,7 @@ TEST(EditorSessionCoordinator, TeardownRemovesEveryObserverAndCancelsEverySlot)
     installItem(rig);
     rig->previewCoordinator().scheduleAssetRetry(*rig);
     ASSERT_TRUE(rig->backgroundTaskStore().holdsTask(Slot::assetRetry));
-    const auto item = rig->playerItem;
+    const auto item = rig->previewCoordinator().playerItem();
 
     rig->sessionCoordinator().tearDown(rig.player.get(), rig->backgroundTaskStore());
     EXPECT_FALSE(rig->backgroundTaskStore().holdsTask(Slot::assetRetry));

@@ -50,7 +50,7 @@ struct VideoBootstrapRig {
     {
         rig->startMediaBootstrap();
         rig.runBackground();
-        ASSERT_EQ(rig->previewItemGeneration, 1);
+        ASSERT_EQ(rig->previewCoordinator().previewItemGeneration(), 1);
         ASSERT_TRUE(rig.waitFor([&] { return *rig->isPlayerReady; }));
     }
 };
@@ -73,11 +73,11 @@ TEST(EditorSessionCoordinatorVideo, TheFirstPreviewIsInstalledThenTheFirstPictur
     EXPECT_TRUE(rig.surroundings.backgroundWork.empty()) << "the window shows first";
     rig.runBackground();
 
-    EXPECT_EQ(rig->previewItemGeneration, 1);
+    EXPECT_EQ(rig->previewCoordinator().previewItemGeneration(), 1);
     EXPECT_TRUE(*rig->isPreviewHostReady);
-    EXPECT_NE(rig->playerItem, nullptr);
-    EXPECT_EQ(rig->previewStructureSignature, std::optional(PreviewStructureSignature(*rig->project)));
-    EXPECT_EQ(rig->previewRenderRevision, 0);
+    EXPECT_NE(rig->previewCoordinator().playerItem(), nullptr);
+    EXPECT_EQ(rig->previewCoordinator().previewStructureSignature(), std::optional(PreviewStructureSignature(*rig->project)));
+    EXPECT_EQ(rig->previewCoordinator().previewRenderRevision(), 0);
     EXPECT_TRUE(rig->playback().playbackLooper()) << "the item loops";
     EXPECT_FALSE(*rig->hasAudioTrack);
     EXPECT_EQ(rig->sourceMediaDurationSeconds, std::optional(PlaybackRig::clipSeconds));
@@ -106,7 +106,7 @@ TEST(EditorSessionCoordinatorVideo, TheFirstPreviewIsInstalledThenTheFirstPictur
     // Once per session.
     rig->startMediaBootstrap();
     rig.runBackground();
-    EXPECT_EQ(rig->previewItemGeneration, 1);
+    EXPECT_EQ(rig->previewCoordinator().previewItemGeneration(), 1);
 }
 
 TEST(EditorSessionCoordinatorVideo, AnotherSourceOpenedWhileTheProbeRunsGetsNothingOfIt)
@@ -123,8 +123,8 @@ TEST(EditorSessionCoordinatorVideo, AnotherSourceOpenedWhileTheProbeRunsGetsNoth
     rig.runBackground();
     rig.advance(5);
 
-    EXPECT_EQ(rig->previewItemGeneration, 0);
-    EXPECT_EQ(rig->playerItem, nullptr);
+    EXPECT_EQ(rig->previewCoordinator().previewItemGeneration(), 0);
+    EXPECT_EQ(rig->previewCoordinator().playerItem(), nullptr);
     EXPECT_EQ(rig->sourceMediaDurationSeconds, std::nullopt);
     EXPECT_FALSE(rig->backgroundTaskStore().holdsTask(Slot::backgroundRecommendations));
     EXPECT_TRUE(bootstrap.suggestions.requests.empty());
@@ -158,14 +158,14 @@ TEST(EditorSessionCoordinatorVideo, ClipsThatChangedWhileTheItemWasBuiltAreRebui
             changeLastClipEnd(*rig, 4);
         rig.runBackground();
 
-        EXPECT_EQ(rig->previewItemGeneration, testCase.installed);
+        EXPECT_EQ(rig->previewCoordinator().previewItemGeneration(), testCase.installed);
         EXPECT_EQ(rig->backgroundTaskStore().holdsTask(Slot::previewRebuild), testCase.installed == 0) << "a debounced rebuild";
         EXPECT_EQ(rig->backgroundTaskStore().holdsTask(Slot::backgroundRecommendations), testCase.installed == 1);
         EXPECT_LE(rig->project->clips.back().sourceEnd, PlaybackRig::clipSeconds + 0.1);
         if (testCase.installed == 0) {
             rig.advance(0.2);
-            EXPECT_EQ(rig->previewItemGeneration, 1) << "the rebuild installs";
-            EXPECT_EQ(rig->previewStructureSignature, std::optional(PreviewStructureSignature(*rig->project)));
+            EXPECT_EQ(rig->previewCoordinator().previewItemGeneration(), 1) << "the rebuild installs";
+            EXPECT_EQ(rig->previewCoordinator().previewStructureSignature(), std::optional(PreviewStructureSignature(*rig->project)));
         }
     }
 }
@@ -176,7 +176,7 @@ TEST(EditorSessionCoordinatorVideo, APlayerThatNeverGetsReadyHoldsTheSuggestions
     auto& rig = bootstrap.rig;
     rig->startMediaBootstrap();
     rig.runBackground();
-    ASSERT_EQ(rig->previewItemGeneration, 1);
+    ASSERT_EQ(rig->previewCoordinator().previewItemGeneration(), 1);
     for (int sleep = 1; sleep < 80; ++sleep)
         rig.advance(0.05);
     EXPECT_TRUE(bootstrap.suggestions.requests.empty()) << "79 sleeps";
@@ -207,7 +207,7 @@ TEST(EditorSessionCoordinatorVideo, ASourceWithoutPicturesGivesNoSuggestionsAndL
     writeAudioOnlyClip(rig.folder / "clip.mov", PlaybackRig::clipSeconds);
     rig->startMediaBootstrap();
     rig.runBackground();
-    ASSERT_EQ(rig->previewItemGeneration, 1) << "the file itself, for the player to try";
+    ASSERT_EQ(rig->previewCoordinator().previewItemGeneration(), 1) << "the file itself, for the player to try";
     for (int sleep = 0; sleep < 80; ++sleep)
         rig.advance(0.05);
     EXPECT_TRUE(bootstrap.suggestions.requests.empty());
@@ -248,8 +248,8 @@ TEST(EditorSessionCoordinatorVideo, AFirstBuildThatFailsIsLoggedClearsTheReadine
 
     EXPECT_EQ(log.startingWith("Initial preview item build failed: "), std::vector<std::string> { "Initial preview item build failed: <private>" });
     EXPECT_EQ(log.count("makePreviewItem completed"), 0u);
-    EXPECT_EQ(rig->previewItemGeneration, 0);
-    EXPECT_EQ(rig->playerItem, nullptr);
+    EXPECT_EQ(rig->previewCoordinator().previewItemGeneration(), 0);
+    EXPECT_EQ(rig->previewCoordinator().playerItem(), nullptr);
     EXPECT_FALSE(*rig->isPlayerReady);
     EXPECT_FALSE(*rig->isPreviewHostReady);
     EXPECT_EQ(rig->sourceMediaDurationSeconds, std::nullopt);

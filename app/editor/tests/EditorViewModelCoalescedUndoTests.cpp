@@ -1,3 +1,4 @@
+#include "app/editor/EditorPreviewCoordinator.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/tests/EditorTestSupport.h"
@@ -174,7 +175,7 @@ TEST(EditorViewModelCoalescedUndo, StyleApplyMakesRoomForARestoredFrame)
         Project expected = *editor->project;
         expected.look = snapshot.look;
         const double safe = std::min(CanvasPaddingPolicy::decorationSafeCanvasScale(expected), 0.92);
-        const auto revision = editor->previewRenderRevision;
+        const auto revision = editor->previewCoordinator().previewRenderRevision();
         surroundings.clock.advance(5);
 
         editor->applyStyleUndoSnapshot(snapshot);
@@ -185,7 +186,7 @@ TEST(EditorViewModelCoalescedUndo, StyleApplyMakesRoomForARestoredFrame)
         EXPECT_EQ(*editor->look().exportPreset(), ExportPreset::vertical9x16);
         EXPECT_EQ(editor->project->lastExportPreset, ExportPreset::vertical9x16);
         EXPECT_EQ(*editor->look().borderPreset(), BorderPreset::hairline);
-        EXPECT_EQ(editor->previewRenderRevision, revision + 1);
+        EXPECT_EQ(editor->previewCoordinator().previewRenderRevision(), revision + 1);
         EXPECT_EQ(editor->project->updatedAt, surroundings.clock.wallNow());
         EXPECT_FALSE(editor->suppressPropertyUndo);
         EXPECT_FALSE(editor->hasPendingEditorSnapshotUndo());

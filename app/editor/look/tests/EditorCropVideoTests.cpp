@@ -1,3 +1,4 @@
+#include "app/editor/EditorPreviewCoordinator.h"
 #include "app/editor/look/EditorCrop.h"
 #include "app/editor/tests/EditorTestSupport.h"
 
@@ -53,7 +54,7 @@ TEST(EditorCropVideo, ApplyingACropIsOneStep)
     const auto spansBefore = editor.project->zoomSpans;
     editor.crop().beginVideoCropMode();
     editor.crop().cropRect().set(Rect { 0.25, 0, 0.5, 1 });
-    const auto revision = editor.previewRenderRevision;
+    const auto revision = editor.previewCoordinator().previewRenderRevision();
 
     editor.crop().applyCrop();
 
@@ -63,7 +64,7 @@ TEST(EditorCropVideo, ApplyingACropIsOneStep)
     EXPECT_NEAR(manualCenter(editor)->y, 0.5, 1e-12);
     EXPECT_FALSE(*editor.crop().cropRect());
     EXPECT_FALSE(*editor.activeDrawTool);
-    EXPECT_EQ(editor.previewRenderRevision, revision + 1);
+    EXPECT_EQ(editor.previewCoordinator().previewRenderRevision(), revision + 1);
     EXPECT_EQ(editor.project->updatedAt, fixture.surroundings.clock.wallNow());
     EXPECT_EQ(editor.undoManager().undoActionName(), "Crop");
     const auto spansAfter = editor.project->zoomSpans;
@@ -71,7 +72,7 @@ TEST(EditorCropVideo, ApplyingACropIsOneStep)
     ASSERT_TRUE(editor.performUndo());
     EXPECT_FALSE(editor.project->videoCropRect);
     EXPECT_EQ(editor.project->zoomSpans, spansBefore);
-    EXPECT_EQ(editor.previewRenderRevision, revision + 2);
+    EXPECT_EQ(editor.previewCoordinator().previewRenderRevision(), revision + 2);
     EXPECT_FALSE(editor.undoManager().canUndo());
     ASSERT_TRUE(editor.performRedo());
     EXPECT_EQ(editor.project->videoCropRect, (CodableRect { 0.25, 0, 0.5, 1 }));
@@ -98,7 +99,7 @@ TEST(EditorCropVideo, AnUnchangedCropRecordsNothing)
         editor.crop().beginVideoCropMode();
         editor.crop().cropRect().set(testCase.edited);
         const auto updatedAt = editor.project->updatedAt;
-        const auto revision = editor.previewRenderRevision;
+        const auto revision = editor.previewCoordinator().previewRenderRevision();
 
         editor.crop().applyCrop();
 
@@ -106,7 +107,7 @@ TEST(EditorCropVideo, AnUnchangedCropRecordsNothing)
         EXPECT_FALSE(*editor.activeDrawTool);
         EXPECT_EQ(editor.project->videoCropRect, testCase.stored);
         EXPECT_EQ(editor.project->updatedAt, updatedAt);
-        EXPECT_EQ(editor.previewRenderRevision, revision);
+        EXPECT_EQ(editor.previewCoordinator().previewRenderRevision(), revision);
         EXPECT_FALSE(editor.undoManager().canUndo());
     }
 }

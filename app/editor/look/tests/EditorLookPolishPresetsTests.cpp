@@ -1,3 +1,4 @@
+#include "app/editor/EditorPreviewCoordinator.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "platform/json/EnumRawValues.h"
@@ -67,7 +68,7 @@ TEST(EditorViewModelPolishPresets, OriginalLook)
             look.canvasBackgroundPreset = CanvasBackgroundPreset::aqua4;
         });
         editor->look().borderPreset().set(BorderPreset::bold);
-        const auto revision = editor->previewRenderRevision;
+        const auto revision = editor->previewCoordinator().previewRenderRevision();
 
         editor->look().applyPolishPreset(CanvasPolishPreset::original);
 
@@ -87,7 +88,7 @@ TEST(EditorViewModelPolishPresets, OriginalLook)
         EXPECT_EQ(look.contentCornerRadius, testCase.cornerRadius);
         EXPECT_EQ(*editor->look().borderPreset(), BorderPreset::none);
         EXPECT_TRUE(editor->look().hasHandledBackgroundReveal());
-        EXPECT_EQ(editor->previewRenderRevision, revision + 1);
+        EXPECT_EQ(editor->previewCoordinator().previewRenderRevision(), revision + 1);
         EXPECT_EQ(editor->project->updatedAt, surroundings.clock.wallNow());
         EXPECT_EQ(editor->undoManager().undoActionName(), "Polish");
     }
@@ -261,9 +262,9 @@ TEST(EditorViewModelPolishPresets, TheSameLookTwiceIsOneStep)
     const auto editor = openEditor(surroundings, MediaKind::video, false);
     editor->look().applyPolishPreset(CanvasPolishPreset::focus);
     surroundings.clock.advance(5);
-    const auto revision = editor->previewRenderRevision;
+    const auto revision = editor->previewCoordinator().previewRenderRevision();
     editor->look().applyPolishPreset(CanvasPolishPreset::focus);
-    EXPECT_EQ(editor->previewRenderRevision, revision + 1);
+    EXPECT_EQ(editor->previewCoordinator().previewRenderRevision(), revision + 1);
     EXPECT_EQ(editor->project->updatedAt, surroundings.clock.wallNow());
     EXPECT_EQ(undoAllSteps(*editor), 1);
 }

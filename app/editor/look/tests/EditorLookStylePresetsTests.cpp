@@ -1,3 +1,4 @@
+#include "app/editor/EditorPreviewCoordinator.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/editor/tests/CustomBackgroundTestSupport.h"
 
@@ -101,7 +102,7 @@ TEST(EditorViewModelStylePresets, ApplyingASavedStyle)
     const auto editor = surroundings.open();
     surroundings.clock.advance(30);
     const StylePresetSnapshot before = editor->look().currentStylePresetSnapshot();
-    const auto revision = editor->previewRenderRevision;
+    const auto revision = editor->previewCoordinator().previewRenderRevision();
 
     editor->look().applyUserStylePreset(presetOf(distinctStyle()));
 
@@ -109,7 +110,7 @@ TEST(EditorViewModelStylePresets, ApplyingASavedStyle)
     EXPECT_EQ(editor->project->lastExportPreset, ExportPreset::square1x1);
     EXPECT_EQ(editor->project->look.canvasBackgroundMode, CanvasBackgroundMode::gradient);
     EXPECT_EQ(*editor->look().borderPreset(), BorderPreset::bold);
-    EXPECT_EQ(editor->previewRenderRevision, revision + 1);
+    EXPECT_EQ(editor->previewCoordinator().previewRenderRevision(), revision + 1);
     EXPECT_EQ(editor->project->updatedAt, surroundings.clock.wallNow());
     // Without pointer samples the project's own cursor settings stay.
     EXPECT_EQ(editor->project->cursorStyle, before.cursorStyle);

@@ -1,3 +1,4 @@
+#include "app/editor/EditorPreviewCoordinator.h"
 #include "app/editor/tests/AutoZoomTestSupport.h"
 #include "app/editor/saving/EditorSaving.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
@@ -83,7 +84,7 @@ TEST(EditorZoomInitialAutoZoom, TheQuickPassWaitsThenAppliesItsSpansAsOneStepAnd
     EXPECT_TRUE(editor.project->autoZoomEnabled);
     EXPECT_TRUE(editor.project->hasCompletedInitialAutoZoomAnalysis);
     EXPECT_TRUE(*editor.saving().needsSave());
-    EXPECT_EQ(editor.previewRenderRevision, 1);
+    EXPECT_EQ(editor.previewCoordinator().previewRenderRevision(), 1);
     EXPECT_EQ(editor.undoActionName(), "Auto Zoom");
     ASSERT_EQ(harness.logLines.size(), 2u);
     EXPECT_EQ(harness.logLines[1], "autoZoom quick applied spans=2 elapsed=1.250s");
@@ -110,12 +111,12 @@ TEST(EditorZoomInitialAutoZoom, UndoAndRedoOfTheQuickStepLeaveTheCompletionMark)
     EXPECT_TRUE(editor.project->zoomSpans.empty());
     EXPECT_FALSE(editor.project->autoZoomEnabled);
     EXPECT_TRUE(editor.project->hasCompletedInitialAutoZoomAnalysis);
-    EXPECT_EQ(editor.previewRenderRevision, 2);
+    EXPECT_EQ(editor.previewCoordinator().previewRenderRevision(), 2);
 
     ASSERT_TRUE(editor.performRedo());
     EXPECT_EQ(editor.project->zoomSpans, quickSpans);
     EXPECT_TRUE(editor.project->autoZoomEnabled);
-    EXPECT_EQ(editor.previewRenderRevision, 3);
+    EXPECT_EQ(editor.previewCoordinator().previewRenderRevision(), 3);
     ASSERT_TRUE(editor.performUndo());
 
     // The refinement that arrives after the undo finds the spans gone and is refused.
@@ -227,7 +228,7 @@ TEST(EditorZoomInitialAutoZoom, TheRefinementReplacesOnlyTheUntouchedQuickSpans)
         EXPECT_EQ(harness.breadcrumbMessages().back(), "analysis started refinement");
         testCase.userEdit(editor);
         const std::vector<ZoomSpan> spansBefore = editor.project->zoomSpans;
-        const auto revisionBefore = editor.previewRenderRevision;
+        const auto revisionBefore = editor.previewCoordinator().previewRenderRevision();
 
         harness.finishAnalyses();
         ASSERT_EQ(harness.calls.size(), 2u);
@@ -236,7 +237,7 @@ TEST(EditorZoomInitialAutoZoom, TheRefinementReplacesOnlyTheUntouchedQuickSpans)
 
         EXPECT_EQ(editor.project->zoomSpans, testCase.expected.empty() ? spansBefore : testCase.expected);
         EXPECT_EQ(harness.logLines.back() == "autoZoom refinement applied spans=3 elapsed=0.000s", testCase.logsApplied);
-        EXPECT_EQ(editor.previewRenderRevision, revisionBefore + (testCase.logsApplied ? 1 : 0));
+        EXPECT_EQ(editor.previewCoordinator().previewRenderRevision(), revisionBefore + (testCase.logsApplied ? 1 : 0));
         EXPECT_EQ(harness.breadcrumbs.back().message, "analysis completed");
         EXPECT_FALSE(harness.holds(Slot::autoZoomRefinement));
         if (testCase.logsApplied) {

@@ -1,3 +1,4 @@
+#include "app/editor/EditorPreviewCoordinator.h"
 #include "app/editor/tests/AutoZoomTestSupport.h"
 #include "app/editor/saving/EditorSaving.h"
 #include "app/editor/zoom/EditorZoom.h"
@@ -71,7 +72,7 @@ TEST(EditorZoomCameraPlanMigration, AnAppliedResultLeavesTheEditorCleanWithoutAS
     const std::vector<ZoomSpan> spans { staleSpan(1, 3), generatedFollowSpan(4, 6), staleSpan(7, 9) };
     auto& editor = fixture.open(spans);
     ASSERT_TRUE(fixture.holdsMigration());
-    const auto revision = editor.previewRenderRevision;
+    const auto revision = editor.previewCoordinator().previewRenderRevision();
     const auto generation = editor.saving().dirtyGeneration();
 
     fixture.harness.surroundings.clock.advance(0.25);
@@ -84,7 +85,7 @@ TEST(EditorZoomCameraPlanMigration, AnAppliedResultLeavesTheEditorCleanWithoutAS
     EXPECT_FALSE(*editor.saving().needsSave());
     EXPECT_EQ(editor.saving().dirtyGeneration(), generation);
     EXPECT_FALSE(editor.canUndo());
-    EXPECT_EQ(editor.previewRenderRevision, revision + 1);
+    EXPECT_EQ(editor.previewCoordinator().previewRenderRevision(), revision + 1);
     EXPECT_FALSE(fixture.holdsMigration());
     EXPECT_EQ(fixture.migrationLines, (std::vector<std::string> { "cameraPlan migration applied spans=2 of=3 elapsed=0.250s" }));
 }
@@ -148,13 +149,13 @@ TEST(EditorZoomCameraPlanMigration, AReplanningThatChangesNothingAssignsAndLogsN
     const std::vector<ZoomSpan> spans { unmagnified };
     auto& editor = fixture.open(spans);
     ASSERT_TRUE(fixture.holdsMigration());
-    const auto revision = editor.previewRenderRevision;
+    const auto revision = editor.previewCoordinator().previewRenderRevision();
     const auto updatedAt = editor.project->updatedAt;
 
     fixture.harness.finishAnalyses();
 
     EXPECT_EQ(editor.project->zoomSpans, spans);
-    EXPECT_EQ(editor.previewRenderRevision, revision);
+    EXPECT_EQ(editor.previewCoordinator().previewRenderRevision(), revision);
     EXPECT_EQ(editor.project->updatedAt, updatedAt);
     EXPECT_TRUE(fixture.migrationLines.empty());
     EXPECT_FALSE(fixture.holdsMigration());
