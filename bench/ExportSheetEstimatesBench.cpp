@@ -1,5 +1,6 @@
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/export/EditorExports.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,7 +23,7 @@ std::shared_ptr<EditorViewModel> openCutRecording(EditorSurroundings& surroundin
     auto editor = surroundings.open(project);
     editor->sourcePixelSize.set(Size { 3840, 2160 });
     editor->hasAudioTrack.set(true);
-    editor->sourceMediaDurationSeconds = static_cast<double>(clipCount) * 2;
+    editor->timeline().noteSourceMediaDuration(static_cast<double>(clipCount) * 2);
     return editor;
 }
 

@@ -275,10 +275,7 @@ std::optional<Size> EditorViewModel::ComponentHosts::Exports::sourcePixelSize() 
 
 bool EditorViewModel::ComponentHosts::Exports::hasAudioTrack() const { return *m_editor.hasAudioTrack; }
 
-std::optional<double> EditorViewModel::ComponentHosts::Exports::sourceDuration() const
-{
-    return m_editor.sourceMediaDurationSeconds ? m_editor.sourceMediaDurationSeconds : m_editor.reconciledSourceDuration;
-}
+std::optional<double> EditorViewModel::ComponentHosts::Exports::sourceDuration() const { return m_editor.timeline().measuredSourceDuration(); }
 
 std::shared_ptr<const QImage> EditorViewModel::ComponentHosts::Exports::sourceImage() const { return *m_editor.sourceImage; }
 
@@ -312,12 +309,8 @@ void EditorViewModel::ComponentHosts::Exports::probeSourceMedia(std::stop_token 
             const auto editor = weakEditor.lock();
             if (!editor)
                 return;
-            if (metrics) {
-                editor->sourceAspectRatio.set(metrics->aspectRatio);
-                editor->sourcePixelSize.set(metrics->size);
-                editor->hasAudioTrack.set(metrics->hasAudio);
-                editor->sourceMediaDurationSeconds = metrics->durationSeconds;
-            }
+            if (metrics)
+                editor->applySourceMediaMetrics(*metrics);
             then();
         });
     });
@@ -452,10 +445,6 @@ void EditorViewModel::ComponentHosts::Timeline::extendVideoMosaicsToGrownClips(c
 {
     m_editor.annotations().extendVideoMosaicsToGrownClips(before);
 }
-
-std::optional<double> EditorViewModel::ComponentHosts::Timeline::reconciledSourceDuration() const { return m_editor.reconciledSourceDuration; }
-
-void EditorViewModel::ComponentHosts::Timeline::noteReconciledSourceDuration(double duration) { m_editor.reconciledSourceDuration = duration; }
 
 void EditorViewModel::ComponentHosts::Timeline::withoutDirtyTracking(const std::function<void()>& change)
 {

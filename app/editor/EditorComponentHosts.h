@@ -216,8 +216,6 @@ struct EditorViewModel::ComponentHosts {
         void clearAnnotationSelection() override;
         void dropSelectionOfRemovedAnnotation() override;
         void extendVideoMosaicsToGrownClips(const std::vector<Clip>& before) override;
-        std::optional<double> reconciledSourceDuration() const override;
-        void noteReconciledSourceDuration(double) override;
         void withoutDirtyTracking(const std::function<void()>& change) override;
         void clipsDidFitMedia() override;
         void rebuildPreviewItem(bool preservePlayback) override;

@@ -200,7 +200,7 @@ void buildFirstItem(const std::shared_ptr<InitialVideoPreview>& run, EditorSourc
     if (!editor || editor->project->sourceVideoURL != run->project.sourceVideoURL)
         return;
     editor->hasAudioTrack.set(!probe.audioTracks.empty());
-    editor->sourceMediaDurationSeconds = probe.usableDurationSeconds();
+    editor->timeline().noteSourceMediaDuration(probe.usableDurationSeconds());
     run->buildStart = editor->playback().playbackHostNow();
     run->startSignature = PreviewStructureSignature(run->project);
     makePreviewItem(run->project, probe, editor->previewItemServices())

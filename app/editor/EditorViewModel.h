@@ -92,9 +92,6 @@ public:
     PublishedProperty<std::optional<DrawTool>> activeDrawTool { m_objectWillChange };
 
 
-    // Durations of the source media as measured, in seconds.
-    std::optional<double> reconciledSourceDuration;
-    std::optional<double> sourceMediaDurationSeconds;
 
     // Saving and drafts.
     PublishedProperty<std::optional<Url>> projectFileURL { m_objectWillChange };

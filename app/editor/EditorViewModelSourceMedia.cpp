@@ -1,4 +1,5 @@
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 
 namespace kestrovane {
 
@@ -7,7 +8,7 @@ void EditorViewModel::applySourceMediaMetrics(const EditorSourceMediaProbe::Metr
     sourceAspectRatio.set(metrics.aspectRatio);
     sourcePixelSize.set(metrics.size);
     hasAudioTrack.set(metrics.hasAudio);
-    sourceMediaDurationSeconds = metrics.durationSeconds;
+    m_timeline->noteSourceMediaDuration(metrics.durationSeconds);
 }
 
 }

@@ -3,6 +3,7 @@
 #include "app/editor/look/EditorLook.h"
 #include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/tests/PreviewPlaybackTestSupport.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +81,7 @@ TEST(EditorSessionCoordinatorVideo, TheFirstPreviewIsInstalledThenTheFirstPictur
     EXPECT_EQ(rig->previewCoordinator().previewRenderRevision(), 0);
     EXPECT_TRUE(rig->playback().playbackLooper()) << "the item loops";
     EXPECT_FALSE(*rig->hasAudioTrack);
-    EXPECT_EQ(rig->sourceMediaDurationSeconds, std::optional(PlaybackRig::clipSeconds));
+    EXPECT_EQ(rig->timeline().sourceMediaDurationSeconds(), std::optional(PlaybackRig::clipSeconds));
     const auto completed = log.startingWith("makePreviewItem completed in ");
     ASSERT_EQ(completed.size(), 1u);
     EXPECT_TRUE(std::regex_match(completed[0], std::regex(R"(makePreviewItem completed in \d+\.\d{3}s)"))) << completed[0];
@@ -125,7 +126,7 @@ TEST(EditorSessionCoordinatorVideo, AnotherSourceOpenedWhileTheProbeRunsGetsNoth
 
     EXPECT_EQ(rig->previewCoordinator().previewItemGeneration(), 0);
     EXPECT_EQ(rig->previewCoordinator().playerItem(), nullptr);
-    EXPECT_EQ(rig->sourceMediaDurationSeconds, std::nullopt);
+    EXPECT_EQ(rig->timeline().sourceMediaDurationSeconds(), std::nullopt);
     EXPECT_FALSE(rig->backgroundTaskStore().holdsTask(Slot::backgroundRecommendations));
     EXPECT_TRUE(bootstrap.suggestions.requests.empty());
 }
@@ -252,7 +253,7 @@ TEST(EditorSessionCoordinatorVideo, AFirstBuildThatFailsIsLoggedClearsTheReadine
     EXPECT_EQ(rig->previewCoordinator().playerItem(), nullptr);
     EXPECT_FALSE(*rig->isPlayerReady);
     EXPECT_FALSE(*rig->isPreviewHostReady);
-    EXPECT_EQ(rig->sourceMediaDurationSeconds, std::nullopt);
+    EXPECT_EQ(rig->timeline().sourceMediaDurationSeconds(), std::nullopt);
     EXPECT_TRUE(rig->backgroundTaskStore().holdsTask(Slot::assetRetry));
     EXPECT_FALSE(rig->backgroundTaskStore().holdsTask(Slot::backgroundRecommendations)) << "no suggestions without an item";
 

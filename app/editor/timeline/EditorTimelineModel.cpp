@@ -65,8 +65,8 @@ void EditorTimelineModel::applyClipsSnapshot(const ClipsSnapshot& snapshot)
     m_host.restoreSelectedAnnotationId(snapshot.selectedAnnotationId);
     m_host.syncEditSnapshotToSelection();
     // Restored clips are fitted to the media's real duration again.
-    if (const auto measured = m_host.reconciledSourceDuration())
-        applyActualDuration(measured);
+    if (m_reconciledSourceDuration)
+        applyActualDuration(m_reconciledSourceDuration);
     m_core.updateProject([&](Project& changed) { changed.zoomSpans = snapshot.zoomSpans; });
     m_core.updateProject([&](Project& changed) { changed.autoZoomEnabled = snapshot.autoZoom; });
     m_host.pruneZoomSpansToClips();

@@ -56,9 +56,6 @@ public:
         // After clips grew to the media's real length, mosaics that reached a clip's old end follow it.
         virtual void extendVideoMosaicsToGrownClips(const std::vector<Clip>& before) = 0;
 
-        // The source length as measured, and its measurement being noted.
-        virtual std::optional<double> reconciledSourceDuration() const = 0;
-        virtual void noteReconciledSourceDuration(double) = 0;
         // Runs the change without making the project dirty.
         virtual void withoutDirtyTracking(const std::function<void()>& change) = 0;
         // The clips now fit the media: a first automatic zoom analysis waiting for it runs.
@@ -126,6 +123,17 @@ public:
     // duration changes nothing. Answers whether the clips changed.
     bool applyActualDuration(std::optional<double> actualDuration);
 
+    // The source's length as measured: by the latest probe of the source (none when it gave no usable
+    // length), and the last usable length the clips were fitted to.
+    std::optional<double> sourceMediaDurationSeconds() const { return m_sourceMediaDurationSeconds; }
+    void noteSourceMediaDuration(std::optional<double> seconds) { m_sourceMediaDurationSeconds = seconds; }
+    std::optional<double> reconciledSourceDuration() const { return m_reconciledSourceDuration; }
+    // The probe's length, else the fitted one.
+    std::optional<double> measuredSourceDuration() const
+    {
+        return m_sourceMediaDurationSeconds ? m_sourceMediaDurationSeconds : m_reconciledSourceDuration;
+    }
+
 private:
     void applyClipsSnapshot(const ClipsSnapshot&);
     void commitTrimChange(const ClipsSnapshot& before, const std::string& actionName);
@@ -141,6 +149,8 @@ private:
     PublishedProperty<double> m_selectedSpeed;
     PublishedProperty<bool> m_isSplitModeEnabled;
     std::optional<ClipsSnapshot> m_trimSnapshot;
+    std::optional<double> m_sourceMediaDurationSeconds;
+    std::optional<double> m_reconciledSourceDuration;
 };
 
 }

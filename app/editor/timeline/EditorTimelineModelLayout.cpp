@@ -31,7 +31,7 @@ bool EditorTimelineModel::fitClipsToActualDuration(std::optional<double> actualD
 {
     const bool isMeasured = actualDuration && std::isfinite(*actualDuration) && *actualDuration > 0;
     if (isMeasured)
-        m_host.noteReconciledSourceDuration(*actualDuration);
+        m_reconciledSourceDuration = actualDuration;
 
     auto [clips, changed] = ClipTimelineLayout::reconciledClips(m_core.project->clips, actualDuration);
     if (!changed)

@@ -2,6 +2,7 @@
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/model/export/ExportEncoding.h"
 #include "app/editor/export/EditorExports.h"
+#include "app/editor/timeline/EditorTimelineModel.h"
 
 #include <gtest/gtest.h>
 
@@ -35,8 +36,13 @@ std::shared_ptr<EditorViewModel> openVideo(EditorSurroundings& surroundings, std
     auto editor = surroundings.open(project);
     editor->sourcePixelSize.set(source);
     editor->hasAudioTrack.set(hasAudio);
-    editor->sourceMediaDurationSeconds = durations.loaded;
-    editor->reconciledSourceDuration = durations.reconciled;
+    editor->timeline().noteSourceMediaDuration(durations.loaded);
+    if (durations.reconciled) {
+        // The clips were fitted to the reconciled length, then put back as they stood.
+        const auto clipsAsOpened = editor->project->clips;
+        editor->timeline().applyActualDuration(durations.reconciled);
+        editor->updateProject([&](Project& restored) { restored.clips = clipsAsOpened; });
+    }
     return editor;
 }
 

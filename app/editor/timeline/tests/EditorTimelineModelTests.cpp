@@ -122,11 +122,12 @@ TEST(EditorViewModelTimeline, AnUnusableDurationChangesNothing)
         // A measured 8 s would cut the second clip back.
         TimelineEditor timeline({ clipOver(0, 4), clipOver(6, 10) });
         auto& editor = *timeline.editor;
-        editor.reconciledSourceDuration = 7.5;
+        // The source measured at its clips' own end.
+        ASSERT_FALSE(editor.timeline().applyActualDuration(10));
         const auto clipsBefore = editor.project->clips;
 
         EXPECT_FALSE(editor.timeline().applyActualDuration(testCase.duration));
-        EXPECT_EQ(editor.reconciledSourceDuration, 7.5);
+        EXPECT_EQ(editor.timeline().reconciledSourceDuration(), 10);
         EXPECT_EQ(editor.project->clips, clipsBefore);
         EXPECT_FALSE(editor.saving().isDirtyTrackingSuppressed());
     }
@@ -149,7 +150,7 @@ TEST(EditorViewModelTimeline, AMeasuredDurationFitsTheClipsAsACorrection)
     }
 
     EXPECT_TRUE(changed);
-    EXPECT_EQ(editor.reconciledSourceDuration, 8);
+    EXPECT_EQ(editor.timeline().reconciledSourceDuration(), 8);
     const auto& clips = editor.project->clips;
     ASSERT_EQ(clips.size(), 2u);
     EXPECT_EQ(clips[1].sourceEnd, 8);
@@ -186,7 +187,7 @@ TEST(EditorViewModelTimeline, AFittingThatChangesNothingLogsNothingAndKeepsTheDr
     ScopedLogCapture capture([&](const LogRecord& record) { records.push_back(record); });
 
     EXPECT_FALSE(editor.timeline().applyActualDuration(10));
-    EXPECT_EQ(editor.reconciledSourceDuration, 10);
+    EXPECT_EQ(editor.timeline().reconciledSourceDuration(), 10);
     EXPECT_TRUE(editor.timeline().trimSnapshot().has_value());
     EXPECT_TRUE(editor.saving().isDirtyTrackingSuppressed());
     EXPECT_TRUE(records.empty());
