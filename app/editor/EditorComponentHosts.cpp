@@ -535,7 +535,7 @@ void EditorViewModel::ComponentHosts::Zoom::invalidatePreviewRender() { m_editor
 
 const std::vector<ClickEvent>& EditorViewModel::ComponentHosts::Annotations::clickEvents(bool smoothed) const
 {
-    return smoothed ? m_editor.cachedClickEvents : m_editor.cachedRawClickEvents;
+    return m_editor.look().clickEvents(smoothed);
 }
 
 std::optional<Rect> EditorViewModel::ComponentHosts::Annotations::effectiveVideoCropRect() const { return m_editor.crop().effectiveVideoCropRect(); }

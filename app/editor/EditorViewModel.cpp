@@ -180,10 +180,8 @@ void EditorViewModel::completeConstruction(bool scheduleDeferredWindowCornerAnal
     m_sessionCoordinator->attach(weak_from_this(), m_services->mainExecutor->clock().continuousNow());
     if (bootstrapMedia)
         startMediaBootstrap();
-    if (const auto& recording = project->cursorRecording) {
-        cachedClickEvents = recording->visualClickEvents(true);
-        cachedRawClickEvents = recording->clickEvents();
-    }
+    if (const auto& recording = project->cursorRecording)
+        m_look->setRecordedClickEvents(recording->visualClickEvents(true), recording->clickEvents());
     m_look->synchronizeBorderPresetFromProject();
     configurePendingEditRegistry();
     setupDirtyTracking();

@@ -8,7 +8,6 @@
 #include "app/editor/media/EditorSourceMediaProbe.h"
 #include "app/editor/tools/DrawTool.h"
 #include "app/model/project/Project.h"
-#include "app/model/recording/ClickEvent.h"
 #include "app/storage/drafts/EditDraftAutosaveSource.h"
 #include "app/storage/drafts/EditDraftRestoredNotice.h"
 #include "platform/exec/MainExecutor.h"
@@ -115,9 +114,6 @@ public:
     PublishedProperty<bool> hasAudioTrack { m_objectWillChange, false };
     // Subscriptions that end with the editor.
     std::vector<Connection> cancellables;
-    // The recording's clicks, worked out once: placed on the smoothed track, and raw.
-    std::vector<ClickEvent> cachedClickEvents;
-    std::vector<ClickEvent> cachedRawClickEvents;
 
     // Coalesced undo of settings groups: a burst of changes to one group becomes one step. A group is
     // pending exactly while it has a before-snapshot here.

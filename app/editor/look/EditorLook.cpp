@@ -86,6 +86,12 @@ bool EditorLook::hasCursorData() const
     return m_core.project->cursorRecording && !m_core.project->cursorRecording->samples().empty();
 }
 
+void EditorLook::setRecordedClickEvents(std::vector<ClickEvent> smoothed, std::vector<ClickEvent> raw)
+{
+    m_smoothedClickEvents = std::move(smoothed);
+    m_rawClickEvents = std::move(raw);
+}
+
 // Until the media is there a picture background would stand alone in the window; colours may show.
 bool EditorLook::shouldHideImageBasedCanvasBackgroundWhileLoading() const
 {

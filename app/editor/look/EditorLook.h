@@ -14,6 +14,7 @@
 #include "app/model/look/DeviceFrameMetrics.h"
 #include "app/model/look/DeviceFrameStyle.h"
 #include "app/model/look/ProjectLook.h"
+#include "app/model/recording/ClickEvent.h"
 #include "app/model/presets/StylePresetSnapshot.h"
 #include "app/model/presets/UserStylePreset.h"
 #include "platform/fs/Url.h"
@@ -160,6 +161,10 @@ public:
     // cannot be read), else the background preset's picture.
     std::optional<QImage> presetBackgroundNSImage() const;
     bool hasCursorData() const;
+    // The recording's clicks for the click highlights and markers, worked out once as the editor opens:
+    // placed on the smoothed cursor track, and raw.
+    const std::vector<ClickEvent>& clickEvents(bool smoothed) const { return smoothed ? m_smoothedClickEvents : m_rawClickEvents; }
+    void setRecordedClickEvents(std::vector<ClickEvent> smoothed, std::vector<ClickEvent> raw);
     bool shouldHideImageBasedCanvasBackgroundWhileLoading() const;
 
     // Device frame. Each change is a coalesced style step; offsets position overflowing content, −1…1.
@@ -261,6 +266,8 @@ private:
     std::optional<std::pair<double, double>> m_deviceFrameOffsetDragStart;
     // The background preset's picture, decoded once per preset rather than on every redraw.
     mutable std::optional<std::pair<CanvasBackgroundPreset, std::optional<QImage>>> m_presetBackgroundPicture;
+    std::vector<ClickEvent> m_smoothedClickEvents;
+    std::vector<ClickEvent> m_rawClickEvents;
 };
 
 }

@@ -215,17 +215,17 @@ TEST(EditorViewModelConstruction, SpeedVolumeAndClickCachesFollowTheProject)
     const auto editor = surroundings.open(project);
     EXPECT_EQ(*editor->timeline().selectedSpeed(), 3);
     EXPECT_FLOAT_EQ(surroundings.player->volume(), 0.4f);
-    EXPECT_EQ(editor->cachedRawClickEvents, project.cursorRecording->clickEvents());
-    EXPECT_EQ(editor->cachedClickEvents, project.cursorRecording->visualClickEvents(true));
-    EXPECT_FALSE(editor->cachedClickEvents.empty());
+    EXPECT_EQ(editor->look().clickEvents(false), project.cursorRecording->clickEvents());
+    EXPECT_EQ(editor->look().clickEvents(true), project.cursorRecording->visualClickEvents(true));
+    EXPECT_FALSE(editor->look().clickEvents(true).empty());
 
     EditorSurroundings mutedSurroundings;
     project.isMuted = true;
     project.cursorRecording.reset();
     const auto muted = mutedSurroundings.open(project);
     EXPECT_EQ(mutedSurroundings.player->volume(), 0.0f);
-    EXPECT_TRUE(muted->cachedClickEvents.empty());
-    EXPECT_TRUE(muted->cachedRawClickEvents.empty());
+    EXPECT_TRUE(muted->look().clickEvents(true).empty());
+    EXPECT_TRUE(muted->look().clickEvents(false).empty());
 }
 
 TEST(EditorViewModelConstruction, ReadsTheCustomBackgroundOnlyFromARegularPictureFile)

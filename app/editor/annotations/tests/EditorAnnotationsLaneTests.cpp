@@ -1,6 +1,7 @@
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/look/EditorCrop.h"
+#include "app/editor/look/EditorLook.h"
 #include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/tools/AnnotationToolDefaults.h"
 
@@ -178,8 +179,7 @@ TEST(EditorViewModelVideoAnnotationLane, ClickMarkersFollowCursorSmoothingAndThe
 {
     VideoEditor video;
     auto& editor = *video;
-    editor.cachedClickEvents = { { 3, 0.25, 0.25 } };
-    editor.cachedRawClickEvents = { { 3, 0.75, 0.75 } };
+    editor.look().setRecordedClickEvents({ { 3, 0.25, 0.25 } }, { { 3, 0.75, 0.75 } });
     ASSERT_TRUE(editor.project->cursorMotionSmoothingEnabled);
     ASSERT_EQ(editor.annotations().videoAnnotationClickMarkers().size(), 1u);
     EXPECT_EQ(editor.annotations().videoAnnotationClickMarkers().front().position, (Point { 0.25, 0.25 }));

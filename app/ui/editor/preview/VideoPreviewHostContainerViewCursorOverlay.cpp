@@ -1,6 +1,7 @@
 #include "app/ui/editor/preview/VideoPreviewHostContainerView.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/look/EditorLook.h"
 #include "app/render/CursorRenderer.h"
 #include "app/render/KeystrokeDisplayPlanner.h"
 #include "app/ui/editor/preview/VideoPreviewImageRenderer.h"
@@ -63,7 +64,7 @@ void VideoPreviewHostContainerView::updateCursorLayers(const PreviewDecorationSt
 
     const Project& project = *viewModel->project;
     const std::optional<CursorRecording>& recording = project.cursorRecording;
-    const std::vector<ClickEvent>& clicks = project.cursorMotionSmoothingEnabled ? viewModel->cachedClickEvents : viewModel->cachedRawClickEvents;
+    const std::vector<ClickEvent>& clicks = viewModel->look().clickEvents(project.cursorMotionSmoothingEnabled);
 
     double unpressed = 1;
     if (recording) {

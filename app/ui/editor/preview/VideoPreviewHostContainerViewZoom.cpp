@@ -3,6 +3,7 @@
 #include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/timeline/ClipTimelineLayout.h"
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/look/EditorLook.h"
 #include "app/model/timeline/TimeMapping.h"
 #include "app/ui/editor/preview/VideoPreviewFrameSource.h"
 
@@ -67,7 +68,7 @@ bool VideoPreviewHostContainerView::shouldUpdatePlaybackMotionEveryDisplayTick(c
         return true;
     if (project.cursorEnabled && project.cursorRecording)
         return true;
-    const auto& clicks = project.cursorMotionSmoothingEnabled ? viewModel.cachedClickEvents : viewModel.cachedRawClickEvents;
+    const auto& clicks = viewModel.look().clickEvents(project.cursorMotionSmoothingEnabled);
     if (project.clickHighlightEnabled && !clicks.empty())
         return true;
     if (project.keystrokeOverlayEnabled && project.keystrokeRecording && !project.keystrokeRecording->events.empty())

@@ -1,5 +1,6 @@
 #include "app/editor/EditorPreviewCoordinator.h"
 #include "app/editor/playback/EditorPlayback.h"
+#include "app/editor/look/EditorLook.h"
 #include "app/editor/tests/AutoZoomTestSupport.h"
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
 #include "app/model/recording/ClickEvent.h"
@@ -340,19 +341,19 @@ TEST_F(FrameLoopTest, MotionBetweenFramesNeedsAFrameAndSomethingThatMoves)
         { "smoothed clicks, only raw ones cached", [click](Project& p, EditorViewModel& e) {
              p.clickHighlightEnabled = true;
              p.cursorMotionSmoothingEnabled = true;
-             e.cachedRawClickEvents = { click };
+             e.look().setRecordedClickEvents({}, { click });
          },
             false },
         { "smoothed clicks cached", [click](Project& p, EditorViewModel& e) {
              p.clickHighlightEnabled = true;
              p.cursorMotionSmoothingEnabled = true;
-             e.cachedClickEvents = { click };
+             e.look().setRecordedClickEvents({ click }, {});
          },
             true },
         { "raw clicks cached", [click](Project& p, EditorViewModel& e) {
              p.clickHighlightEnabled = true;
              p.cursorMotionSmoothingEnabled = false;
-             e.cachedRawClickEvents = { click };
+             e.look().setRecordedClickEvents({}, { click });
          },
             true },
         { "keystrokes without events", [](Project& p, EditorViewModel&) {
@@ -365,8 +366,7 @@ TEST_F(FrameLoopTest, MotionBetweenFramesNeedsAFrameAndSomethingThatMoves)
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         Project project = original;
-        rig.editor->cachedClickEvents.clear();
-        rig.editor->cachedRawClickEvents.clear();
+        rig.editor->look().setRecordedClickEvents({}, {});
         project.cursorEnabled = false;
         testCase.set(project, *rig.editor);
         rig.editor->project.set(std::move(project));

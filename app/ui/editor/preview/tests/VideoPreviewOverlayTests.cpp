@@ -1,3 +1,4 @@
+#include "app/editor/look/EditorLook.h"
 #include "app/model/recording/CursorRecording.h"
 #include "app/render/CursorRenderer.h"
 #include "app/render/KeystrokeDisplayPlanner.h"
@@ -121,8 +122,8 @@ TEST_F(OverlayTest, RingsGrowAndFadeOverTheirLifeAndTheirLayersStayPooled)
         project.clickHighlightColor = RGBAColor { 1, 0, 0, 1 };
         project.cursorMotionSmoothingEnabled = false;
     });
-    rig.editor->cachedRawClickEvents = { { 1.0, 0.5, 0.5 }, { 1.2, 0.5, 0.5 }, { 1.3, 0.25, 0.25 }, { 1.5, 0.5, 0.5 } };
-    rig.editor->cachedClickEvents = { { 1.35, 0.75, 0.75 } };
+    rig.editor->look().setRecordedClickEvents(
+        { { 1.35, 0.75, 0.75 } }, { { 1.0, 0.5, 0.5 }, { 1.2, 0.5, 0.5 }, { 1.3, 0.25, 0.25 }, { 1.5, 0.5, 0.5 } });
     // Without a cursor recording the rings take the decoration's radius: 18 at cursor scale 1.
     const double radius = container->lastDecorationState()->clickHighlightRadius;
     ASSERT_EQ(radius, 18);
@@ -268,7 +269,7 @@ TEST_F(OverlayTest, ADeviceFrameFillsTheOverlayWithTheFrameUnlessZoomOrCropTakes
         project.cursorMotionSmoothingEnabled = false;
     });
     // A click on the top edge of the source frame, at the end of its ring's life.
-    rig.editor->cachedRawClickEvents = { { 1.0, 0.5, 0 } };
+    rig.editor->look().setRecordedClickEvents({}, { { 1.0, 0.5, 0 } });
     struct Case {
         const char* name;
         bool framed;
@@ -308,7 +309,7 @@ TEST_F(OverlayTest, ADeviceFrameFillsTheOverlayWithTheFrameUnlessZoomOrCropTakes
 
 TEST_F(OverlayTest, WithARecordingTheRingsFollowTheCursorsSizeAtLeastItsSmallestVisibleSize)
 {
-    rig.editor->cachedRawClickEvents = { { 1.0, 0.5, 0.5 } };
+    rig.editor->look().setRecordedClickEvents({}, { { 1.0, 0.5, 0.5 } });
     for (const double cursorScale : { 0.1, 1.0, 3.0 }) {
         SCOPED_TRACE(cursorScale);
         editProject([&](Project& project) {
@@ -342,7 +343,7 @@ TEST_F(OverlayTest, APressShrinksTheDrawnCursorAndItsRingsShow)
         project.cursorMotionSmoothingEnabled = false;
         project.cursorRecording = pressedAt(0.5, 0.5, 1.0);
     });
-    rig.editor->cachedRawClickEvents = { { 1.0, 0.5, 0.5 }, { 1.2, 0.5, 0.5 } };
+    rig.editor->look().setRecordedClickEvents({}, { { 1.0, 0.5, 0.5 }, { 1.2, 0.5, 0.5 } });
     drawOverlays(0.9);
     ASSERT_FALSE(container->cursorLayer().isHidden());
     const double unpressedHeight = container->overlayRenderer().lastCursorGeometry.height;
@@ -394,7 +395,7 @@ TEST_F(OverlayTest, AReleasedModelKeepsWhatTheOverlaysAndTheBackgroundShow)
         project.cursorMotionSmoothingEnabled = false;
         project.cursorRecording = restingAt(0.25, 0.5);
     });
-    rig.editor->cachedRawClickEvents = { { 1.0, 0.5, 0.5 } };
+    rig.editor->look().setRecordedClickEvents({}, { { 1.0, 0.5, 0.5 } });
     drawOverlays(1.2);
     const Point at = container->cursorLayer().position();
     ASSERT_FALSE(container->cursorLayer().isHidden());
