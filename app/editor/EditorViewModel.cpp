@@ -83,6 +83,7 @@ EditorViewModel::EditorViewModel(Passkey, Project initialProject, Uuid saveQueue
     : EditorCore(normalizedProject(std::move(initialProject), *services.userDefaults), saveQueueID, sessionID, useSavedPreferences,
           services.mainExecutor)
     , m_services(std::make_unique<const Services>(std::move(services)))
+    , m_coalescedUndo(m_services->mainExecutor, m_objectWillChange)
     , m_pendingInputCommit(std::make_shared<EditorPendingInputCommit>())
     , m_editDraftAutosaver(m_services->makeDraftAutosaver ? m_services->makeDraftAutosaver() : nullptr)
     , m_backgroundTaskStore(std::make_shared<EditorTaskStore>())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/editor/core/EditorCoalescedUndo.h"
 #include "app/editor/core/EditorCore.h"
 #include "app/editor/core/EditorPendingEditRegistry.h"
 #include "app/editor/core/EditorSnapshotUndoKey.h"
@@ -10,17 +11,14 @@
 #include "app/model/project/Project.h"
 #include "app/storage/drafts/EditDraftAutosaveSource.h"
 #include "app/storage/drafts/EditDraftRestoredNotice.h"
-#include "platform/exec/MainExecutor.h"
 #include "platform/fs/Url.h"
 #include "platform/geometry/Size.h"
-#include "platform/signal/Connection.h"
 #include "platform/signal/PublishedProperty.h"
 #include "platform/uuid/Uuid.h"
 
 #include <QImage>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -112,21 +110,6 @@ public:
     PublishedProperty<bool> hasCompletedInitialPreviewBootstrap { m_objectWillChange, false };
     PublishedProperty<std::optional<double>> sourceAspectRatio { m_objectWillChange };
     PublishedProperty<bool> hasAudioTrack { m_objectWillChange, false };
-    // Subscriptions that end with the editor.
-    std::vector<Connection> cancellables;
-
-    // Coalesced undo of settings groups: a burst of changes to one group becomes one step. A group is
-    // pending exactly while it has a before-snapshot here.
-    std::map<EditorSnapshotUndoKey, EditorUndoSnapshot> propertyUndoSnapshots;
-    std::map<EditorSnapshotUndoKey, MainExecutor::Scheduled> propertyUndoWorkItems;
-    // The action name and the schedule number of each group's latest change.
-    std::map<EditorSnapshotUndoKey, std::string> propertyUndoActionNames;
-    std::map<EditorSnapshotUndoKey, std::uint64_t> propertyUndoOrders;
-    // Counts schedules over the editor's whole life; raised before each use, so the first is 1.
-    std::uint64_t propertyUndoSequence = 0;
-    bool isFlushingEditorSnapshotUndo = false;
-    // Set while an undo or redo applies a snapshot: setters then only apply their change.
-    bool suppressPropertyUndo = false;
 
     // The objects the editor owns for its whole life.
     const std::shared_ptr<EditorPendingInputCommit>& pendingInputCommit() const { return m_pendingInputCommit; }
@@ -208,38 +191,15 @@ public:
     std::int64_t editDraftProjectSaveActivityCount() const override { return projectSaveActivityCount; }
     std::optional<QImage> editDraftEditedStill() const override;
 
-    // Coalesced undo. Begin takes a group's before-snapshot unless its burst already has one; schedule
-    // (re)arms the group's timer, 0.35 s after which the body runs.
-    void beginStyleSnapshotUndo();
-    void beginCursorSnapshotUndo();
-    void beginAudioSnapshotUndo();
-    void beginMosaicSettingsSnapshotUndo();
-    void beginAnnotationDefaultsSnapshotUndo();
-    void scheduleSnapshotUndo(EditorSnapshotUndoKey, const std::string& actionName, std::function<void()> body);
-    // Disarms the group's timer and forgets its name and number; the before-snapshot stays.
-    void cancelScheduledSnapshotUndo(EditorSnapshotUndoKey);
-    // The pending groups, the one whose latest change is oldest first; ties keep the fixed order.
-    std::vector<EditorSnapshotUndoKey> pendingSnapshotKeysInFlushOrder() const;
-    bool hasPendingEditorSnapshotUndo() const;
-    // Restore a group's state without opening a burst; pending groups stay pending.
-    void applyStyleUndoSnapshot(const EditorStyleUndoSnapshot&);
-    void applyCursorUndoSnapshot(const EditorCursorUndoSnapshot&);
-    void applyAudioUndoSnapshot(const EditorAudioUndoSnapshot&);
-    void applyMosaicSettingsUndoSnapshot(const EditorMosaicSettingsUndoSnapshot&);
-    void applyAnnotationDefaultsUndoSnapshot(const EditorAnnotationDefaultsUndoSnapshot&);
-    void applyUndoSnapshot(const EditorUndoSnapshot&);
-    // Each group's timer flushes it under the name of its latest change, if the editor still exists.
-    void scheduleStyleSnapshotUndo(const std::string& actionName);
-    void scheduleCursorSnapshotUndo(const std::string& actionName);
-    void scheduleAudioSnapshotUndo(const std::string& actionName);
-    void scheduleMosaicSettingsSnapshotUndo(const std::string& actionName);
-    void scheduleAnnotationDefaultsSnapshotUndo(const std::string& actionName);
+    // Coalesced undo of settings groups: a burst of changes to one group becomes one step.
+    EditorCoalescedUndo<EditorUndoSnapshot>& coalescedUndo() { return m_coalescedUndo; }
+    const EditorCoalescedUndo<EditorUndoSnapshot>& coalescedUndo() const { return m_coalescedUndo; }
+    bool hasPendingEditorSnapshotUndo() const { return m_coalescedUndo.hasPending(); }
+    // Opens the group's burst with its present state; an open caption text edit is filed first.
+    void beginSnapshotUndo(EditorSnapshotUndoKey);
+    // Arms the group's timer, which flushes it under the name of its latest change if the editor still exists.
+    void scheduleSnapshotUndo(EditorSnapshotUndoKey, const std::string& actionName);
     // Files the group's pending step now, if its state changed during the burst.
-    void flushStyleSnapshotUndo(const std::string& actionName);
-    void flushCursorSnapshotUndo(const std::string& actionName);
-    void flushAudioSnapshotUndo(const std::string& actionName);
-    void flushMosaicSettingsSnapshotUndo(const std::string& actionName);
-    void flushAnnotationDefaultsSnapshotUndo(const std::string& actionName);
     void flushSnapshotUndo(EditorSnapshotUndoKey, const std::string& actionName);
     // By key text, under the group's latest name or its default one; a text that is no key does nothing.
     void flushSnapshotUndo(std::string_view key);
@@ -248,6 +208,8 @@ public:
     void flushPendingEditorSnapshotUndosClosingGroup() override;
     // Applies the change; unless an undo or redo is applying, inside its group's burst.
     void recordSnapshotUndo(EditorSnapshotUndoKey, const std::string& actionName, const std::function<void()>& change) override;
+    // Restores a group's state without opening a burst; pending groups stay pending.
+    void applyUndoSnapshot(const EditorUndoSnapshot&);
 
     // Runs the body as one undo step and answers its result. The user's pending changes are filed
     // first, below it; groups the body leaves pending are not. The zoom throttles are reset so that the
@@ -289,9 +251,12 @@ public:
 private:
     static Project normalizedProject(Project, const DefaultsReading&);
     void takeExportSettings();
-    void beginSnapshotUndo(EditorSnapshotUndoKey);
-    void scheduleSnapshotUndo(EditorSnapshotUndoKey, const std::string& actionName);
     EditorUndoSnapshot makeUndoSnapshot(EditorSnapshotUndoKey) const;
+    void applyStyleUndoSnapshot(const EditorStyleUndoSnapshot&);
+    void applyCursorUndoSnapshot(const EditorCursorUndoSnapshot&);
+    void applyAudioUndoSnapshot(const EditorAudioUndoSnapshot&);
+    void applyMosaicSettingsUndoSnapshot(const EditorMosaicSettingsUndoSnapshot&);
+    void applyAnnotationDefaultsUndoSnapshot(const EditorAnnotationDefaultsUndoSnapshot&);
     void completeConstruction(bool scheduleDeferredWindowCornerAnalysis, bool bootstrapMedia);
     void applyEditorState(const EditorStateSnapshot&);
     void installChangeObservers();
@@ -303,6 +268,7 @@ private:
     void selectedZoomSpanIdDidChange();
 
     std::unique_ptr<const Services> m_services;
+    EditorCoalescedUndo<EditorUndoSnapshot> m_coalescedUndo;
     std::shared_ptr<EditorPendingInputCommit> m_pendingInputCommit;
     std::shared_ptr<EditDraftAutosaver> m_editDraftAutosaver;
     std::shared_ptr<EditorTaskStore> m_backgroundTaskStore;

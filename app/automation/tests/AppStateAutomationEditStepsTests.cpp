@@ -79,7 +79,7 @@ TEST(AppStateAutomationEditSteps, ACoalescingLookChangeIsFiledInsideTheStepAsOne
         });
         // Nothing waits for the setters' pause: the entry is already there when the reply is built.
         EXPECT_FALSE(editor.hasPendingEditorSnapshotUndo());
-        EXPECT_FALSE(editor.isFlushingEditorSnapshotUndo);
+        EXPECT_FALSE(editor.coalescedUndo().isFlushing());
         EXPECT_TRUE(editor.canUndo());
         EXPECT_EQ(editor.project->cursorScale, 2);
         EXPECT_EQ(editor.project->cursorStyle, CursorStyle::circle);

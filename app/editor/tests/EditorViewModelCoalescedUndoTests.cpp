@@ -63,19 +63,12 @@ TEST(EditorViewModelCoalescedUndo, PendingKeysComeInTheOrderOfTheirLatestChange)
         SCOPED_TRACE(testCase.name);
         EditorSurroundings surroundings;
         const auto editor = surroundings.open();
-        const std::map<Key, void (EditorViewModel::*)()> begins = {
-            { Key::style, &EditorViewModel::beginStyleSnapshotUndo },
-            { Key::cursor, &EditorViewModel::beginCursorSnapshotUndo },
-            { Key::audio, &EditorViewModel::beginAudioSnapshotUndo },
-            { Key::mosaicSettings, &EditorViewModel::beginMosaicSettingsSnapshotUndo },
-            { Key::annotationDefaults, &EditorViewModel::beginAnnotationDefaultsSnapshotUndo },
-        };
         for (auto key : testCase.begun)
-            ((*editor).*begins.at(key))();
+            editor->beginSnapshotUndo(key);
         for (auto key : testCase.scheduled)
-            editor->scheduleSnapshotUndo(key, "Change", [] { });
+            editor->coalescedUndo().schedule(key, "Change", [] { });
 
-        EXPECT_EQ(keyNames(editor->pendingSnapshotKeysInFlushOrder()), keyNames(testCase.expected));
+        EXPECT_EQ(keyNames(editor->coalescedUndo().pendingInFlushOrder()), keyNames(testCase.expected));
         EXPECT_EQ(editor->hasPendingEditorSnapshotUndo(), !testCase.expected.empty());
     }
 }
@@ -85,12 +78,13 @@ TEST(EditorViewModelCoalescedUndo, BeginKeepsTheFirstBeforeSnapshot)
 {
     EditorSurroundings surroundings;
     const auto editor = surroundings.open();
-    editor->beginCursorSnapshotUndo();
+    editor->beginSnapshotUndo(Key::cursor);
     editProject(*editor, [](Project& project) { project.cursorScale = 3; });
-    editor->beginCursorSnapshotUndo();
+    editor->beginSnapshotUndo(Key::cursor);
 
-    const auto& before = std::get<EditorCursorUndoSnapshot>(editor->propertyUndoSnapshots.at(Key::cursor));
-    EXPECT_EQ(before.cursorScale, 1);
+    const auto* before = editor->coalescedUndo().before(Key::cursor);
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(std::get<EditorCursorUndoSnapshot>(*before).cursorScale, 1);
 }
 
 // Each schedule replaces the timer, the name and the number; only the last timer runs, 0.35 s after
@@ -102,16 +96,16 @@ TEST(EditorViewModelCoalescedUndo, ScheduleRearmsTheTimer)
     int willChange = 0;
     const auto connection = editor->objectWillChange().connect([&] { ++willChange; });
     std::vector<std::string> fired;
-    editor->beginStyleSnapshotUndo();
-    editor->scheduleSnapshotUndo(Key::style, "Padding", [&] { fired.push_back("first"); });
+    editor->beginSnapshotUndo(Key::style);
+    editor->coalescedUndo().schedule(Key::style, "Padding", [&] { fired.push_back("first"); });
     surroundings.clock.advance(0.3);
     surroundings.executor.runUntilIdle();
-    editor->scheduleSnapshotUndo(Key::style, "Background", [&] { fired.push_back("second"); });
+    editor->coalescedUndo().schedule(Key::style, "Background", [&] { fired.push_back("second"); });
 
     EXPECT_EQ(willChange, 2);
-    EXPECT_EQ(editor->propertyUndoActionNames.at(Key::style), "Background");
-    EXPECT_EQ(editor->propertyUndoOrders.at(Key::style), 2u);
-    EXPECT_EQ(editor->propertyUndoSequence, 2u);
+    EXPECT_EQ(editor->coalescedUndo().latestActionName(Key::style), "Background");
+    EXPECT_EQ(editor->coalescedUndo().latestChangeNumber(Key::style), 2u);
+    EXPECT_EQ(editor->coalescedUndo().scheduleCount(), 2u);
     surroundings.clock.advance(0.33);
     surroundings.executor.runUntilIdle();
     EXPECT_TRUE(fired.empty());
@@ -125,20 +119,20 @@ TEST(EditorViewModelCoalescedUndo, CancelDisarmsButKeepsTheBeforeSnapshot)
     EditorSurroundings surroundings;
     const auto editor = surroundings.open();
     int fired = 0;
-    editor->beginAudioSnapshotUndo();
-    editor->scheduleSnapshotUndo(Key::audio, "Volume", [&] { ++fired; });
-    editor->cancelScheduledSnapshotUndo(Key::audio);
+    editor->beginSnapshotUndo(Key::audio);
+    editor->coalescedUndo().schedule(Key::audio, "Volume", [&] { ++fired; });
+    editor->coalescedUndo().cancelSchedule(Key::audio);
     surroundings.clock.advance(1);
     surroundings.executor.runUntilIdle();
 
     EXPECT_EQ(fired, 0);
     EXPECT_TRUE(editor->hasPendingEditorSnapshotUndo());
-    EXPECT_FALSE(editor->propertyUndoWorkItems.contains(Key::audio));
-    EXPECT_FALSE(editor->propertyUndoActionNames.contains(Key::audio));
-    EXPECT_FALSE(editor->propertyUndoOrders.contains(Key::audio));
+    EXPECT_FALSE(editor->coalescedUndo().isArmed(Key::audio));
+    EXPECT_FALSE(editor->coalescedUndo().latestActionName(Key::audio).has_value());
+    EXPECT_FALSE(editor->coalescedUndo().latestChangeNumber(Key::audio).has_value());
     // The sequence never goes back, so a later schedule still sorts after earlier ones.
-    editor->scheduleSnapshotUndo(Key::audio, "Volume", [] { });
-    EXPECT_EQ(editor->propertyUndoOrders.at(Key::audio), 2u);
+    editor->coalescedUndo().schedule(Key::audio, "Volume", [] { });
+    EXPECT_EQ(editor->coalescedUndo().latestChangeNumber(Key::audio), 2u);
 }
 
 // A restored frame at full scale gets the room every frame gets, and the automatic reveal is then done;
@@ -178,7 +172,7 @@ TEST(EditorViewModelCoalescedUndo, StyleApplyMakesRoomForARestoredFrame)
         const auto revision = editor->previewCoordinator().previewRenderRevision();
         surroundings.clock.advance(5);
 
-        editor->applyStyleUndoSnapshot(snapshot);
+        editor->applyUndoSnapshot(snapshot);
 
         EXPECT_DOUBLE_EQ(editor->project->look.canvasScale, testCase.expectsReveal ? safe : testCase.canvasScale);
         EXPECT_EQ(editor->look().hasHandledBackgroundReveal(), testCase.expectsReveal);
@@ -188,7 +182,7 @@ TEST(EditorViewModelCoalescedUndo, StyleApplyMakesRoomForARestoredFrame)
         EXPECT_EQ(*editor->look().borderPreset(), BorderPreset::hairline);
         EXPECT_EQ(editor->previewCoordinator().previewRenderRevision(), revision + 1);
         EXPECT_EQ(editor->project->updatedAt, surroundings.clock.wallNow());
-        EXPECT_FALSE(editor->suppressPropertyUndo);
+        EXPECT_FALSE(editor->coalescedUndo().isApplyingUndo());
         EXPECT_FALSE(editor->hasPendingEditorSnapshotUndo());
     }
 }
@@ -221,7 +215,7 @@ TEST(EditorViewModelCoalescedUndo, StyleApplyReloadsTheCustomBackgroundImage)
         editor->look().setCanvasCustomBackgroundURL(Url::fileUrl(stalePicture.string()));
         ASSERT_EQ(editor->look().cachedCustomBackgroundImage()->width(), 1);
 
-        editor->applyStyleUndoSnapshot(snapshot);
+        editor->applyUndoSnapshot(snapshot);
 
         ASSERT_EQ(editor->look().cachedCustomBackgroundImage().has_value(), testCase.width.has_value());
         if (testCase.width)
@@ -250,7 +244,7 @@ TEST(EditorViewModelCoalescedUndo, AudioApplySetsThePlayerVolume)
         snapshot.volume = testCase.volume;
         snapshot.isMuted = testCase.isMuted;
 
-        editor->applyAudioUndoSnapshot(snapshot);
+        editor->applyUndoSnapshot(snapshot);
 
         EXPECT_EQ(editor->project->volume, testCase.volume);
         EXPECT_EQ(editor->project->isMuted, testCase.isMuted);
@@ -264,14 +258,14 @@ TEST(EditorViewModelCoalescedUndo, AppliesRunInsideTheSuppressionBracket)
     EditorSurroundings surroundings;
     const auto editor = surroundings.open();
     std::vector<bool> suppressedAtWrite;
-    const auto connection = editor->objectWillChange().connect([&] { suppressedAtWrite.push_back(editor->suppressPropertyUndo); });
+    const auto connection = editor->objectWillChange().connect([&] { suppressedAtWrite.push_back(editor->coalescedUndo().isApplyingUndo()); });
     EditorCursorUndoSnapshot cursor(*editor);
     cursor.cursorScale = 2;
     cursor.keystrokeOverlayScale = 1.5;
     EditorMosaicSettingsUndoSnapshot mosaic(*editor);
     mosaic.mosaicBlockSize = 40;
     mosaic.mosaicStyle = MosaicStyle::blur;
-    editor->suppressPropertyUndo = false;
+    ASSERT_FALSE(editor->coalescedUndo().isApplyingUndo());
 
     editor->applyUndoSnapshot(cursor);
     editor->applyUndoSnapshot(mosaic);
@@ -282,11 +276,11 @@ TEST(EditorViewModelCoalescedUndo, AppliesRunInsideTheSuppressionBracket)
     EXPECT_EQ(*editor->annotations().mosaicStyle(), MosaicStyle::blur);
     ASSERT_FALSE(suppressedAtWrite.empty());
     EXPECT_TRUE(std::ranges::all_of(suppressedAtWrite, [](bool suppressed) { return suppressed; }));
-    EXPECT_FALSE(editor->suppressPropertyUndo);
+    EXPECT_FALSE(editor->coalescedUndo().isApplyingUndo());
 
-    editor->suppressPropertyUndo = true;
+    const auto applying = editor->coalescedUndo().applyingUndo();
     editor->applyUndoSnapshot(EditorAudioUndoSnapshot(*editor));
-    EXPECT_TRUE(editor->suppressPropertyUndo);
+    EXPECT_TRUE(editor->coalescedUndo().isApplyingUndo());
 }
 
 // The saved colours follow the restored defaults; colours the snapshot leaves as they were are not rewritten.
@@ -299,7 +293,7 @@ TEST(EditorViewModelCoalescedUndo, AnnotationDefaultsApplyRestoresAndSavesChange
     snapshot.ellipseLineWidth = 0.02;
     snapshot.annotationTextBackground = false;
 
-    editor->applyAnnotationDefaultsUndoSnapshot(snapshot);
+    editor->applyUndoSnapshot(snapshot);
 
     EXPECT_EQ(*editor->toolDefaults().arrowColor(), (RGBAColor { 0, 0, 1, 1 }));
     EXPECT_EQ(*editor->toolDefaults().ellipseLineWidth(), 0.02);
@@ -374,8 +368,8 @@ TEST(EditorViewModelCoalescedUndo, ABurstFilesAStepOnlyWhenTheStateChanged)
         { "changed", [](EditorViewModel& editor) { editor.look().setCursorScale(3); }, true },
         { "not a number throughout", [](EditorViewModel& editor) {
              editProject(editor, [](Project& project) { project.cursorScale = std::nan(""); });
-             editor.beginCursorSnapshotUndo();
-             editor.scheduleCursorSnapshotUndo("Cursor");
+             editor.beginSnapshotUndo(Key::cursor);
+             editor.scheduleSnapshotUndo(Key::cursor, "Cursor");
          },
             true },
     };
@@ -422,7 +416,7 @@ TEST(EditorViewModelCoalescedUndo, AFiringTimerFilesTheOtherPendingGroupsFirstOn
 
         if (!cursorChanged) {
             EXPECT_FALSE(editor->undoManager().canUndo());
-            EXPECT_EQ(keyNames(editor->pendingSnapshotKeysInFlushOrder()), keyNames({ Key::style }));
+            EXPECT_EQ(keyNames(editor->coalescedUndo().pendingInFlushOrder()), keyNames({ Key::style }));
             continue;
         }
         EXPECT_FALSE(editor->hasPendingEditorSnapshotUndo());
@@ -475,7 +469,7 @@ TEST(EditorViewModelCoalescedUndo, FlushingAllFilesEachGroupInTheOrderOfItsLates
     editor->flushPendingEditorSnapshotUndosClosingGroup();
 
     EXPECT_FALSE(editor->hasPendingEditorSnapshotUndo());
-    EXPECT_FALSE(editor->isFlushingEditorSnapshotUndo);
+    EXPECT_FALSE(editor->coalescedUndo().isFlushing());
     EXPECT_EQ(editor->undoManager().undoActionName(), "Cursor");
     EXPECT_TRUE(editor->performUndo());
     EXPECT_EQ(editor->project->cursorScale, 1);
@@ -500,12 +494,12 @@ TEST(EditorViewModelCoalescedUndo, FlushingByKeyUsesTheStoredOrTheDefaultName)
         { "editor.cursor", [](EditorViewModel& e) { e.look().setCursorScale(2); }, false, "Cursor" },
         { "editor.audio", [](EditorViewModel& e) { e.look().setVolume(0.5); }, false, "Volume" },
         { "editor.mosaicSettings", [](EditorViewModel& e) {
-             e.beginMosaicSettingsSnapshotUndo();
+             e.beginSnapshotUndo(Key::mosaicSettings);
              e.annotations().mosaicBlockSize().set(30);
          },
             false, "Mosaic Size" },
         { "editor.annotationDefaults", [](EditorViewModel& e) {
-             e.beginAnnotationDefaultsSnapshotUndo();
+             e.beginSnapshotUndo(Key::annotationDefaults);
              e.toolDefaults().lineLineWidth().set(0.03);
          },
             false, "Style" },
@@ -518,7 +512,7 @@ TEST(EditorViewModelCoalescedUndo, FlushingByKeyUsesTheStoredOrTheDefaultName)
         testCase.change(*editor);
         if (!testCase.keepsName)
             for (auto key : EditorSnapshotUndoKeys::all)
-                editor->cancelScheduledSnapshotUndo(key);
+                editor->coalescedUndo().cancelSchedule(key);
 
         editor->flushSnapshotUndo(std::string_view(testCase.key));
 
@@ -537,10 +531,10 @@ TEST(EditorViewModelCoalescedUndo, MosaicSettingsStepRestoresBothSettings)
 {
     EditorSurroundings surroundings;
     const auto editor = surroundings.open();
-    editor->beginMosaicSettingsSnapshotUndo();
+    editor->beginSnapshotUndo(Key::mosaicSettings);
     editor->annotations().mosaicBlockSize().set(30);
     editor->annotations().mosaicStyle().set(MosaicStyle::blur);
-    editor->flushMosaicSettingsSnapshotUndo("Blur Strength");
+    editor->flushSnapshotUndo(Key::mosaicSettings, "Blur Strength");
 
     EXPECT_TRUE(editor->performUndo());
     EXPECT_EQ(*editor->annotations().mosaicBlockSize(), 12);

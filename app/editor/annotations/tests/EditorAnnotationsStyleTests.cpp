@@ -383,11 +383,12 @@ TEST(EditorAnnotationsStyle, WhileAnUndoAppliesDefaultsChangeWithoutAStep)
     StyledEditor styled;
     auto& editor = *styled.editor;
     editor.activeDrawTool.set(DrawTool::line);
-    editor.suppressPropertyUndo = true;
-    editor.annotations().setEffectiveAnnotationColor(blue);
-    editor.annotations().setEffectiveAnnotationSize(0.02);
-    editor.annotations().setEffectiveAnnotationTextBackground(false);
-    editor.suppressPropertyUndo = false;
+    {
+        const auto applying = editor.coalescedUndo().applyingUndo();
+        editor.annotations().setEffectiveAnnotationColor(blue);
+        editor.annotations().setEffectiveAnnotationSize(0.02);
+        editor.annotations().setEffectiveAnnotationTextBackground(false);
+    }
 
     EXPECT_EQ(*editor.toolDefaults().lineColor(), blue);
     EXPECT_EQ(*editor.toolDefaults().lineLineWidth(), 0.02);

@@ -107,7 +107,7 @@ TEST(EditorViewModelCustomBackgrounds, ARefusedProtectionChangesNothing)
         EXPECT_EQ(editor->project->updatedAt, stamped);
         EXPECT_EQ(fixture.cachedWidth(*editor), 8);
         EXPECT_FALSE(editor->hasPendingEditorSnapshotUndo());
-        EXPECT_EQ(editor->propertyUndoSequence, 0u);
+        EXPECT_EQ(editor->coalescedUndo().scheduleCount(), 0u);
         EXPECT_TRUE(fixture.windowStore.controller(fixture.sessionID)->inputProtectionLeases.empty());
     }
 }
@@ -177,7 +177,7 @@ TEST(EditorViewModelCustomBackgrounds, ClearingTheSelectionDropsThePicture)
 
     editor->look().setCanvasCustomBackgroundURL(shown);
     editor->look().selectCustomBackground(shown);
-    EXPECT_EQ(editor->propertyUndoSequence, 0u);
+    EXPECT_EQ(editor->coalescedUndo().scheduleCount(), 0u);
 
     editor->look().setCanvasCustomBackgroundURL(std::nullopt);
     EXPECT_FALSE(editor->project->look.canvasCustomBackgroundURL);

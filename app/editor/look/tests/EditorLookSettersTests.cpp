@@ -49,7 +49,7 @@ TEST(EditorViewModelLookSetters, SettersClampStampAndRecordInTheirGroup)
 
         EXPECT_EQ(testCase.read(*editor->project), testCase.stored);
         EXPECT_EQ(editor->project->updatedAt, surroundings.clock.wallNow());
-        ASSERT_EQ(editor->pendingSnapshotKeysInFlushOrder(), std::vector { testCase.key });
+        ASSERT_EQ(editor->coalescedUndo().pendingInFlushOrder(), std::vector { testCase.key });
     }
 }
 
@@ -77,7 +77,7 @@ TEST(EditorViewModelLookSetters, SuppressedSettersRecordNothing)
 {
     EditorSurroundings surroundings;
     const auto editor = surroundings.open();
-    editor->suppressPropertyUndo = true;
+    const auto applying = editor->coalescedUndo().applyingUndo();
 
     editor->look().setCursorScale(3);
     editor->look().setVolume(0.1);
@@ -87,7 +87,7 @@ TEST(EditorViewModelLookSetters, SuppressedSettersRecordNothing)
     EXPECT_EQ(editor->project->volume, 0.1);
     EXPECT_EQ(editor->project->look.canvasBackgroundBlurRadius, 5);
     EXPECT_FALSE(editor->hasPendingEditorSnapshotUndo());
-    EXPECT_EQ(editor->propertyUndoSequence, 0u);
+    EXPECT_EQ(editor->coalescedUndo().scheduleCount(), 0u);
 }
 
 namespace {
@@ -220,7 +220,7 @@ TEST(EditorViewModelLookSetters, EveryOperationIsOneStepUnderItsName)
 
         EXPECT_TRUE(testCase.applied(*editor->project));
         EXPECT_EQ(editor->project->updatedAt, surroundings.clock.wallNow());
-        EXPECT_EQ(editor->pendingSnapshotKeysInFlushOrder(), std::vector { testCase.key });
+        EXPECT_EQ(editor->coalescedUndo().pendingInFlushOrder(), std::vector { testCase.key });
         const LookState after(*editor);
         settle(surroundings);
         EXPECT_EQ(editor->undoManager().undoActionName(), testCase.actionName);
@@ -276,7 +276,7 @@ TEST(EditorViewModelLookSetters, NonFiniteValuesChangeNothing)
             EXPECT_EQ(editor->project->updatedAt, stamped);
             EXPECT_EQ(surroundings.player->volume(), 0.75f);
             EXPECT_FALSE(editor->hasPendingEditorSnapshotUndo());
-            EXPECT_EQ(editor->propertyUndoSequence, 0u);
+            EXPECT_EQ(editor->coalescedUndo().scheduleCount(), 0u);
         }
     }
 }
@@ -297,7 +297,7 @@ TEST(EditorViewModelLookSetters, KeystrokeOperationsWithNothingToChangeRecordNot
     EXPECT_EQ(editor->project->keystrokeOverlayScale, 2.0);
     EXPECT_TRUE(editor->project->keystrokeOverlayEnabled);
     EXPECT_FALSE(editor->hasPendingEditorSnapshotUndo());
-    EXPECT_EQ(editor->propertyUndoSequence, 0u);
+    EXPECT_EQ(editor->coalescedUndo().scheduleCount(), 0u);
 }
 
 // A burst across groups: the frame changes become one "Frame" step that restores the radius and the
@@ -354,7 +354,7 @@ TEST(EditorViewModelLookSetters, ThePresetPictureReplacesACustomPicture)
         if (customSelected)
             EXPECT_EQ(editor->undoManager().undoActionName(), "Background");
         else
-            EXPECT_EQ(editor->propertyUndoSequence, 0u);
+            EXPECT_EQ(editor->coalescedUndo().scheduleCount(), 0u);
     }
 }
 

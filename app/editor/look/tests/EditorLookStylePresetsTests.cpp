@@ -83,9 +83,10 @@ TEST(EditorViewModelStylePresets, AspectPresetDuringUndoRecordsNothing)
     EditorSurroundings surroundings;
     const auto editor = surroundings.open();
     surroundings.clock.advance(30);
-    editor->suppressPropertyUndo = true;
-    editor->look().applyAspectPreset(ExportPreset::tall3x4);
-    editor->suppressPropertyUndo = false;
+    {
+        const auto applying = editor->coalescedUndo().applyingUndo();
+        editor->look().applyAspectPreset(ExportPreset::tall3x4);
+    }
     EXPECT_EQ(*editor->look().exportPreset(), ExportPreset::tall3x4);
     EXPECT_EQ(editor->project->lastExportPreset, ExportPreset::tall3x4);
     EXPECT_EQ(editor->project->updatedAt, surroundings.clock.wallNow());
