@@ -13,5 +13,7 @@ namespace kestrovane {
 // Whether the processor this process runs on has AVX2: kernels built for it as well as for the baseline
 // pick their wider form at run time. False off x86-64.
 bool processorHasAvx2();
+// Whether it has the AVX-512 foundation with its 256-bit forms (F and VL). False off x86-64.
+bool processorHasAvx512();
 
 }

@@ -34,6 +34,8 @@ constexpr int chunkPixels = 64;
 // Source positions are fixed point with 8 bits of fraction, the weights of the bilinear blend.
 constexpr int fractionBits = 8;
 constexpr int unit = 1 << fractionBits;
+// The texels of a source row that a window holds.
+constexpr int windowTexels = 16;
 // Larger sources are not drawn: their fixed-point positions would not fit in 32 bits.
 constexpr int largestSide = 1 << 22;
 // Positions stepped along a row in single precision stay within a thousandth of a pixel on sources
@@ -92,6 +94,9 @@ struct Projection {
     // Eight pixels sampled at a time, their texels gathered by 32-bit offsets: for processors with
     // AVX2, and sources whose bytes those offsets reach.
     bool wideSampling = false;
+    // Rows stepped along read their texels from windows of a few source rows: for processors with
+    // AVX-512.
+    bool windowSampling = false;
     // The underlay's picture and its rectangle in target pixels; none without a picture.
     const std::uint8_t* underlay = nullptr;
     qsizetype underlayStride = 0;
@@ -226,16 +231,26 @@ struct Projection {
         for (; column < underlayWidth; ++column)
             texels[column + 1] = lerp(upper ? upper[column] : 0, lower ? lower[column] : 0, weight);
         texels[underlayWidth + 1] = texels[underlayWidth + 2] = 0;
+        // A shadow's picture is clear beyond the reach of its blur: only the texels between the first and
+        // the last that show anything are sampled.
+        int shown = 1, lastShown = underlayWidth;
+        while (shown <= lastShown && texels[shown] == 0)
+            ++shown;
+        while (lastShown >= shown && texels[lastShown] == 0)
+            --lastShown;
+        if (shown > lastShown)
+            return;
         // The picture column of a target column's centre, (x + 0.5 − left) · columnsPerPixel − 0.5 in fixed
-        // point, lies in [−1, width] on the columns [first, last): beyond them every sample is clear.
+        // point, blends the texels after it at `column + 1` and `column + 2`: on the columns [first, last)
+        // it lies in [shown − 2, lastShown − 1], and beyond them every sample is clear.
         row.start = std::llround(((0.5 - underlayLeft) * underlayColumnsPerPixel - 0.5) * 65536.0);
         row.step = std::max<std::int64_t>(1, std::llround(underlayColumnsPerPixel * 65536.0));
         const auto firstAtOrAbove = [&](std::int64_t position) {
             const std::int64_t x = position - row.start <= 0 ? -((row.start - position) / row.step) : (position - row.start + row.step - 1) / row.step;
             return static_cast<int>(std::clamp<std::int64_t>(x, 0, targetWidth));
         };
-        row.first = firstAtOrAbove(-65536);
-        row.last = firstAtOrAbove((static_cast<std::int64_t>(underlayWidth) + 1) * 65536);
+        row.first = firstAtOrAbove((static_cast<std::int64_t>(shown) - 2) * 65536);
+        row.last = firstAtOrAbove(static_cast<std::int64_t>(lastShown) * 65536);
         row.texels = texels;
         row.width = underlayWidth;
     }
@@ -323,8 +338,13 @@ struct Projection {
         const double x = start + 0.5;
         const double u = x * m11 + cy * m21 + m31, v = x * m12 + cy * m22 + m32, w = x * m13 + cy * m23 + m33;
         const int count = end - start;
-        if (steppedPositions(u, v, w, count, xs, ys))
+        if (steppedPositions(u, v, w, count, xs, ys)) {
+#if defined(KV_PROJECTION_AVX2)
+            if (windowSampling)
+                return sampleInsideFromWindows(xs, ys, count, pixels);
+#endif
             return sampleInside(xs, ys, count, pixels);
+        }
 #if defined(KV_PROJECTION_AVX2)
         if (wideSampling)
             return sampleEightAtATime(u, v, w, count, pixels);
@@ -591,6 +611,84 @@ struct Projection {
         return edgesOpaque && (alphas & static_cast<int>(0x88888888u)) == static_cast<int>(0x88888888u);
     }
 
+    // `count` pixels from positions that all read inside the source, eight at a time. Eight neighbours
+    // on a row read their texels from at most two source rows and sixteen columns as long as the
+    // projection neither shrinks the picture to less than half nor turns it much in the plane: those
+    // texels are loaded as three windows of sixteen, one a row from the upper one down, and each pixel's
+    // four are picked from the windows, where loading them pair by pair would cost two loads and the
+    // shuffles to regroup them a pixel. Other groups are read pair by pair. Blended as `blendEight`
+    // does, so the pixels are those of `sampleInside`; true when every one drawn is opaque.
+    __attribute__((target("avx2,avx512f,avx512vl"), noinline)) bool sampleInsideFromWindows(
+        const std::int32_t* xs, const std::int32_t* ys, int count, std::uint32_t* row) const
+    {
+        const __m256i stridePixels = _mm256_set1_epi32(static_cast<int>(sourceStride / 4));
+        const auto* upperLeft = reinterpret_cast<const int*>(source);
+        const auto* lowerLeft = reinterpret_cast<const int*>(source + sourceStride);
+        const __m256i lastLane = _mm256_set1_epi32(7);
+        const __m256i one = _mm256_set1_epi32(1);
+        __m256i opaque = _mm256_set1_epi32(-1);
+        int index = 0;
+        for (; index + 8 <= count; index += 8) {
+            const __m256i fx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(xs + index));
+            const __m256i fy = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ys + index));
+            const __m256i x0 = _mm256_srai_epi32(fx, fractionBits);
+            const __m256i y0 = _mm256_srai_epi32(fy, fractionBits);
+            // The window's corner from the group's ends, which a row's positions run between; every
+            // lane is checked against it.
+            const __m256i left = _mm256_min_epi32(_mm256_broadcastd_epi32(_mm256_castsi256_si128(x0)), _mm256_permutevar8x32_epi32(x0, lastLane));
+            const __m256i top = _mm256_min_epi32(_mm256_broadcastd_epi32(_mm256_castsi256_si128(y0)), _mm256_permutevar8x32_epi32(y0, lastLane));
+            const __m256i across = _mm256_sub_epi32(x0, left);
+            const __m256i down = _mm256_sub_epi32(y0, top);
+            const int column = _mm_cvtsi128_si32(_mm256_castsi256_si128(left));
+            const __mmask8 fits = _mm256_cmple_epu32_mask(across, _mm256_set1_epi32(windowTexels - 2)) & _mm256_cmple_epu32_mask(down, one);
+            __m256i uL, uR, lL, lR;
+            if (fits == 0xff && column + windowTexels <= sourceWidth) {
+                const auto* texels = source + _mm_cvtsi128_si32(_mm256_castsi256_si128(top)) * sourceStride + column * 4;
+                // The block of columns after this one reads on some sixty texels further, two rows down,
+                // when it reaches the next row: asked for now, they are in the cache by then.
+                _mm_prefetch(reinterpret_cast<const char*>(texels + 2 * sourceStride + 256), _MM_HINT_T0);
+                const __m256i rightPick = _mm256_add_epi32(across, one);
+                window(texels, across, rightPick, uL, uR);
+                window(texels + sourceStride, across, rightPick, lL, lR);
+                // Lanes a row further down take their texels a window lower; the third window is read
+                // only for them, so it lies in the source.
+                const __mmask8 lower = _mm256_cmpeq_epi32_mask(down, one);
+                if (lower != 0) {
+                    __m256i bottomLeft, bottomRight;
+                    window(texels + 2 * sourceStride, across, rightPick, bottomLeft, bottomRight);
+                    uL = _mm256_mask_blend_epi32(lower, uL, lL);
+                    uR = _mm256_mask_blend_epi32(lower, uR, lR);
+                    lL = _mm256_mask_blend_epi32(lower, lL, bottomLeft);
+                    lR = _mm256_mask_blend_epi32(lower, lR, bottomRight);
+                }
+            } else {
+                alignas(32) std::int32_t at[8];
+                _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_add_epi32(_mm256_mullo_epi32(y0, stridePixels), x0));
+                pairsEight(upperLeft, at, uL, uR);
+                pairsEight(lowerLeft, at, lL, lR);
+            }
+            const __m256i pixels = blendEight(uL, uR, lL, lR, fx, fy);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + index), pixels);
+            opaque = _mm256_and_si256(opaque, pixels);
+        }
+        bool restOpaque = true;
+        for (; index < count; ++index) {
+            row[index] = sample(xs[index], ys[index]);
+            restOpaque = restOpaque && row[index] >= 0xff000000u;
+        }
+        const int alphas = _mm256_movemask_epi8(_mm256_cmpeq_epi8(opaque, _mm256_set1_epi32(-1)));
+        return restOpaque && (alphas & static_cast<int>(0x88888888u)) == static_cast<int>(0x88888888u);
+    }
+
+    // The left and the right texels of eight pixels picked from a window of a source row.
+    __attribute__((target("avx2,avx512f,avx512vl"))) static void window(const std::uint8_t* texels, __m256i left, __m256i right, __m256i& leftTexels, __m256i& rightTexels)
+    {
+        const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels));
+        const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + 32));
+        leftTexels = _mm256_permutex2var_epi32(first, left, second);
+        rightTexels = _mm256_permutex2var_epi32(first, right, second);
+    }
+
     // The fixed-point positions of eight pixels along one source axis, as `sourcePositions` makes them.
     __attribute__((target("avx2"))) static __m256i fixedPointEight(__m256 start, __m256 step, __m256 i, __m256 reciprocal, __m256 inFront, __m256 side)
     {
@@ -701,6 +799,7 @@ void describeSource(Projection& work, const PixelView& pixels, const QTransform&
     // A texel's offset in pixels, and the one below it, must fit the gather's 32 bits.
     const qsizetype bytes = pixels.bytesPerLine * pixels.size.height();
     work.wideSampling = sampler == Sampler::widest && processorHasAvx2() && bytes / 4 + pixels.bytesPerLine < (qsizetype { 1 } << 31);
+    work.windowSampling = work.wideSampling && processorHasAvx512();
 }
 
 // The workers' part in one run: a job for each of the pool's threads that may help, submitted at once

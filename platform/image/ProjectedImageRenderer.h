@@ -20,7 +20,8 @@ class WorkerPool;
 namespace ProjectedImageRenderer {
 
 // The sampler that draws the pixels: the widest the processor runs (eight pixels at a time where it
-// has AVX2), or four at a time, which every x86-64 processor runs. Both give the same pixels.
+// has AVX2, their texels picked from windows of the source where it has AVX-512 too), or four at a
+// time, which every x86-64 processor runs. Both give the same pixels.
 enum class Sampler { widest, fourPixels };
 
 // A picture's premultiplied ARGB pixels read where they lie, rows `bytesPerLine` apart, through no QImage
