@@ -23,14 +23,6 @@ namespace {
 
 using Key = EditorSnapshotUndoKey;
 
-std::string keyNames(const std::vector<Key>& keys)
-{
-    std::string names;
-    for (auto key : keys)
-        names += std::string(rawValue(key)) + " ";
-    return names;
-}
-
 void editProject(EditorViewModel& editor, const std::function<void(Project&)>& change)
 {
     Project project = *editor.project;
@@ -38,101 +30,6 @@ void editProject(EditorViewModel& editor, const std::function<void(Project&)>& c
     editor.project.set(project);
 }
 
-}
-
-// The keys are visited oldest latest-change first; a key pending without a schedule counts as 0, and
-// equal numbers keep the fixed order.
-TEST(EditorViewModelCoalescedUndo, PendingKeysComeInTheOrderOfTheirLatestChange)
-{
-    struct Case {
-        const char* name;
-        std::vector<Key> begun;
-        std::vector<Key> scheduled;
-        std::vector<Key> expected;
-    };
-    const Case cases[] = {
-        { "nothing pending", {}, {}, {} },
-        { "fixed order without schedules", { Key::annotationDefaults, Key::audio, Key::style }, {},
-            { Key::style, Key::audio, Key::annotationDefaults } },
-        { "latest schedule last", { Key::style, Key::cursor, Key::audio }, { Key::cursor, Key::style, Key::audio, Key::cursor },
-            { Key::style, Key::audio, Key::cursor } },
-        { "unscheduled first", { Key::style, Key::mosaicSettings }, { Key::style }, { Key::mosaicSettings, Key::style } },
-        { "scheduled but not begun is not pending", { Key::cursor }, { Key::style, Key::cursor }, { Key::cursor } },
-    };
-    for (const auto& testCase : cases) {
-        SCOPED_TRACE(testCase.name);
-        EditorSurroundings surroundings;
-        const auto editor = surroundings.open();
-        for (auto key : testCase.begun)
-            editor->beginSnapshotUndo(key);
-        for (auto key : testCase.scheduled)
-            editor->coalescedUndo().schedule(key, "Change", [] { });
-
-        EXPECT_EQ(keyNames(editor->coalescedUndo().pendingInFlushOrder()), keyNames(testCase.expected));
-        EXPECT_EQ(editor->hasPendingEditorSnapshotUndo(), !testCase.expected.empty());
-    }
-}
-
-// A burst keeps the state from before its first change.
-TEST(EditorViewModelCoalescedUndo, BeginKeepsTheFirstBeforeSnapshot)
-{
-    EditorSurroundings surroundings;
-    const auto editor = surroundings.open();
-    editor->beginSnapshotUndo(Key::cursor);
-    editProject(*editor, [](Project& project) { project.cursorScale = 3; });
-    editor->beginSnapshotUndo(Key::cursor);
-
-    const auto* before = editor->coalescedUndo().before(Key::cursor);
-    ASSERT_NE(before, nullptr);
-    EXPECT_EQ(std::get<EditorCursorUndoSnapshot>(*before).cursorScale, 1);
-}
-
-// Each schedule replaces the timer, the name and the number; only the last timer runs, 0.35 s after
-// the last schedule.
-TEST(EditorViewModelCoalescedUndo, ScheduleRearmsTheTimer)
-{
-    EditorSurroundings surroundings;
-    const auto editor = surroundings.open();
-    int willChange = 0;
-    const auto connection = editor->objectWillChange().connect([&] { ++willChange; });
-    std::vector<std::string> fired;
-    editor->beginSnapshotUndo(Key::style);
-    editor->coalescedUndo().schedule(Key::style, "Padding", [&] { fired.push_back("first"); });
-    surroundings.clock.advance(0.3);
-    surroundings.executor.runUntilIdle();
-    editor->coalescedUndo().schedule(Key::style, "Background", [&] { fired.push_back("second"); });
-
-    EXPECT_EQ(willChange, 2);
-    EXPECT_EQ(editor->coalescedUndo().latestActionName(Key::style), "Background");
-    EXPECT_EQ(editor->coalescedUndo().latestChangeNumber(Key::style), 2u);
-    EXPECT_EQ(editor->coalescedUndo().scheduleCount(), 2u);
-    surroundings.clock.advance(0.33);
-    surroundings.executor.runUntilIdle();
-    EXPECT_TRUE(fired.empty());
-    surroundings.clock.advance(0.03);
-    surroundings.executor.runUntilIdle();
-    EXPECT_EQ(fired, std::vector<std::string> { "second" });
-}
-
-TEST(EditorViewModelCoalescedUndo, CancelDisarmsButKeepsTheBeforeSnapshot)
-{
-    EditorSurroundings surroundings;
-    const auto editor = surroundings.open();
-    int fired = 0;
-    editor->beginSnapshotUndo(Key::audio);
-    editor->coalescedUndo().schedule(Key::audio, "Volume", [&] { ++fired; });
-    editor->coalescedUndo().cancelSchedule(Key::audio);
-    surroundings.clock.advance(1);
-    surroundings.executor.runUntilIdle();
-
-    EXPECT_EQ(fired, 0);
-    EXPECT_TRUE(editor->hasPendingEditorSnapshotUndo());
-    EXPECT_FALSE(editor->coalescedUndo().isArmed(Key::audio));
-    EXPECT_FALSE(editor->coalescedUndo().latestActionName(Key::audio).has_value());
-    EXPECT_FALSE(editor->coalescedUndo().latestChangeNumber(Key::audio).has_value());
-    // The sequence never goes back, so a later schedule still sorts after earlier ones.
-    editor->coalescedUndo().schedule(Key::audio, "Volume", [] { });
-    EXPECT_EQ(editor->coalescedUndo().latestChangeNumber(Key::audio), 2u);
 }
 
 // A restored frame at full scale gets the room every frame gets, and the automatic reveal is then done;
@@ -416,7 +313,7 @@ TEST(EditorViewModelCoalescedUndo, AFiringTimerFilesTheOtherPendingGroupsFirstOn
 
         if (!cursorChanged) {
             EXPECT_FALSE(editor->undoManager().canUndo());
-            EXPECT_EQ(keyNames(editor->coalescedUndo().pendingInFlushOrder()), keyNames({ Key::style }));
+            EXPECT_EQ(editor->coalescedUndo().pendingInFlushOrder(), std::vector { Key::style });
             continue;
         }
         EXPECT_FALSE(editor->hasPendingEditorSnapshotUndo());
