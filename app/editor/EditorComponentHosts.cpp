@@ -348,13 +348,6 @@ ProjectSaveRequestSnapshot EditorViewModel::ComponentHosts::Saving::captureProje
     return m_editor.captureProjectSaveRequestSnapshot();
 }
 
-void EditorViewModel::ComponentHosts::Saving::saveActivityBegan() { ++m_editor.projectSaveActivityCount; }
-
-void EditorViewModel::ComponentHosts::Saving::saveActivityEnded()
-{
-    m_editor.projectSaveActivityCount = std::max<std::int64_t>(0, m_editor.projectSaveActivityCount - 1);
-}
-
 void EditorViewModel::ComponentHosts::Saving::openSavedPackage(const Url& package) { m_editor.projectFileURL.set(package); }
 
 void EditorViewModel::ComponentHosts::Saving::rebaseProjectSourceURLAfterSave(const Url& sourceVideoURL)

@@ -177,8 +177,6 @@ struct EditorViewModel::ComponentHosts {
         std::string suggestedSaveName() const override;
         bool isExportBusy() const override;
         ProjectSaveRequestSnapshot captureProjectSaveRequestSnapshot() override;
-        void saveActivityBegan() override;
-        void saveActivityEnded() override;
         void openSavedPackage(const Url& package) override;
         void rebaseProjectSourceURLAfterSave(const Url& sourceVideoURL) override;
         void reloadCustomBackgroundImage() override;

@@ -93,8 +93,6 @@ public:
     // Saving and drafts.
     PublishedProperty<std::optional<Url>> projectFileURL { m_objectWillChange };
     PublishedProperty<std::optional<EditDraftRestoredNotice>> restoredDraftNotice { m_objectWillChange };
-    // The accepted saves that have not ended yet.
-    std::int64_t projectSaveActivityCount = 0;
 
     // The source media as shown: its size in pixels, and a screenshot's picture (the screenshot
     // component loads it; the exports, the mosaic, the crop, text recognition and the canvas read it).
@@ -188,7 +186,7 @@ public:
     Uuid editDraftSessionID() const override { return editorSessionID; }
     bool editDraftHasUnsavedEdits() const override;
     std::uint64_t editDraftDirtyGeneration() const override;
-    std::int64_t editDraftProjectSaveActivityCount() const override { return projectSaveActivityCount; }
+    std::int64_t editDraftProjectSaveActivityCount() const override;
     std::optional<QImage> editDraftEditedStill() const override;
 
     // Coalesced undo of settings groups: a burst of changes to one group becomes one step.

@@ -144,6 +144,8 @@ bool EditorViewModel::editDraftHasUnsavedEdits() const { return *m_saving->needs
 
 std::uint64_t EditorViewModel::editDraftDirtyGeneration() const { return m_saving->dirtyGeneration(); }
 
+std::int64_t EditorViewModel::editDraftProjectSaveActivityCount() const { return m_saving->projectSaveActivityCount(); }
+
 std::optional<QImage> EditorViewModel::editDraftEditedStill() const
 {
     if (project->mediaKind != MediaKind::screenshot || !m_screenshot->screenshotImageModified() || !*sourceImage)

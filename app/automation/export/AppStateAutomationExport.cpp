@@ -4,6 +4,7 @@
 #include "app/automation/ledgers/AutomationProcessFilePath.h"
 #include "app/editor/export/automation/AutomationExportError.h"
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/saving/EditorSaving.h"
 #include "app/editor/export/EditorExports.h"
 #include "app/editor/export/runs/ExportOutputPathSlot.h"
 #include "app/state/automation/AutomationExportJobLedgerError.h"
@@ -207,7 +208,7 @@ void AppStateAutomation::exportScreenshotImageAwaited(const std::shared_ptr<Expo
 
 void AppStateAutomation::requireNoProjectSave(const EditorViewModel& editor)
 {
-    if (editor.projectSaveActivityCount != 0)
+    if (editor.saving().projectSaveActivityCount() != 0)
         throw AutomationCommandError::editFailed("a project save is in progress");
 }
 

@@ -76,9 +76,6 @@ public:
         // Commits pending edits for saving, then freezes what one save writes. Throws the pending-edit
         // error or the read-lease error; nothing is captured then.
         virtual ProjectSaveRequestSnapshot captureProjectSaveRequestSnapshot() = 0;
-        // An accepted save begins and ends; the editor counts them for its drafts and exports.
-        virtual void saveActivityBegan() = 0;
-        virtual void saveActivityEnded() = 0;
         // The saved package becomes the open one.
         virtual void openSavedPackage(const Url& package) = 0;
         // The captions follow the source video into the package; the custom background is read again.
@@ -150,6 +147,8 @@ public:
 
     // Raised for every accepted save request; the first is 1.
     std::uint64_t requestSequence() const { return m_requestSequence; }
+    // The accepted saves that have not ended yet, for the drafts and the exports, which wait for them.
+    std::int64_t projectSaveActivityCount() const { return m_projectSaveActivityCount; }
     // The newest package each queue path committed, by canonicalQueuePath().
     const std::unordered_map<std::string, ProjectSaveCommitToken>& commitTokensByPath() const { return m_commitTokensByPath; }
     // For each background a save installed, the outside file it was copied from.
@@ -194,6 +193,7 @@ private:
     Host& m_host;
     Services m_services;
     std::uint64_t m_requestSequence = 0;
+    std::int64_t m_projectSaveActivityCount = 0;
     std::unordered_map<std::string, ProjectSaveCommitToken> m_commitTokensByPath;
     std::unordered_map<Url, Url> m_backgroundSourceByLiveURL;
     // The newest accepted save; the next one accepted waits for it to end.

@@ -15,6 +15,7 @@
 #include "platform/exec/MainExecutor.h"
 #include "platform/log/Log.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace kestrovane {
@@ -136,7 +137,7 @@ void EditorSaving::enqueueSave(const Url& to, ProjectBundleSaveIntent intent, bo
         inputLeases = std::move(*protectedInputs);
         auto temporaryRecording = protectTemporaryRecording();
 
-        m_host.saveActivityBegan();
+        ++m_projectSaveActivityCount;
         ProjectSaveActivity::shared().begin();
         auto run = std::make_shared<ProjectSaveRun>(ProjectSaveRun { m_core.strongReference(*this), std::move(request), *saveLease,
             std::move(inputLeases), std::move(temporaryRecording), std::make_shared<ProjectSaveTask>(), presentsFailureAlert,
@@ -205,7 +206,7 @@ void EditorSaving::endSaveRun(const std::shared_ptr<ProjectSaveRun>& run, bool r
 {
     run->request.content.releaseBundleAssetReadLeases();
     registry().withState([&](auto& state) { return state.releaseProjectSave(run->projectSaveLease); });
-    m_host.saveActivityEnded();
+    m_projectSaveActivityCount = std::max<std::int64_t>(0, m_projectSaveActivityCount - 1);
     releaseProjectSaveRunInputLeases(std::exchange(run->inputLeases, {}));
     if (run->protectedTemporaryRecording)
         giveBackTemporaryRecording(*std::exchange(run->protectedTemporaryRecording, std::nullopt), result);

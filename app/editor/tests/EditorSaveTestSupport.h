@@ -20,14 +20,50 @@
 
 namespace kestrovane::test {
 
-// Editors that save for real: a ready recovery lease and journal, the package writer on the test's
-// background work, a recording rescue on a plain folder, a window store of its own, and an alert,
-// recent projects and diagnostics that record what reached them.
-struct SavingSurroundings : JournalFixture {
-    EditorSurroundings surroundings;
+// What an editor needs to save for real, for any surroundings: a ready recovery lease and journal, and
+// a recording rescue on a plain folder. The package writer runs as the surroundings' background work,
+// so a save stays in progress until the test runs that.
+struct SaveEnvironment : JournalFixture {
     std::unique_ptr<DurableTemporaryJournal> journalObject = journal();
     UserDefaults recoveryDefaults { folder / "recovery-defaults.json" };
     std::shared_ptr<FolderRecordingRescue> rescue = std::make_shared<FolderRecordingRescue>(folder / "rescue");
+
+    // Points an editor's saves at this environment.
+    void addTo(EditorViewModel::Services& services)
+    {
+        services.projectSaveEnvironment.sharedRecoveryProcessLease = &lease;
+        services.projectSaveEnvironment.recoveryDefaults = &recoveryDefaults;
+        services.projectSaveEnvironment.durableTemporaryJournal = journalObject.get();
+        services.projectSaveEnvironment.onMainThread = [](const std::function<void()>& call) { call(); };
+        services.recordingRescue = rescue;
+    }
+
+    // Has the editor save an independent copy into a package of its own, silently; the save is in
+    // progress once this returns.
+    void startSave(EditorViewModel& editor)
+    {
+        const auto before = editor.saving().projectSaveActivityCount();
+        editor.saving().enqueueSave(fileURL(folder / "Running.kestrovane"), ProjectBundleSaveIntent::independentCopy, false);
+        EXPECT_EQ(editor.saving().projectSaveActivityCount(), before + 1) << "the save was refused";
+    }
+
+    // Turns the main executor and runs the background work, the package writer's among it, until none
+    // is left.
+    static void settle(EditorSurroundings& surroundings)
+    {
+        for (;;) {
+            surroundings.executor.runUntilIdle();
+            if (surroundings.backgroundWork.empty())
+                return;
+            surroundings.runBackgroundWork();
+        }
+    }
+};
+
+// Editors that save for real in surroundings of their own, with a window store of their own, and an
+// alert, recent projects and diagnostics that record what reached them.
+struct SavingSurroundings : SaveEnvironment {
+    EditorSurroundings surroundings;
     EditorWindowStore windowStore { rescue };
     std::filesystem::path projects = folder / "projects";
     std::filesystem::path sources = folder / "sources";
@@ -59,11 +95,7 @@ struct SavingSurroundings : JournalFixture {
     EditorViewModel::Services services()
     {
         auto services = surroundings.services();
-        services.projectSaveEnvironment.sharedRecoveryProcessLease = &lease;
-        services.projectSaveEnvironment.recoveryDefaults = &recoveryDefaults;
-        services.projectSaveEnvironment.durableTemporaryJournal = journalObject.get();
-        services.projectSaveEnvironment.onMainThread = [](const std::function<void()>& call) { call(); };
-        services.recordingRescue = rescue;
+        addTo(services);
         services.windowStore = &windowStore;
         services.savePanel = savePanel;
         services.presentError = [this](const std::string& message) { events.push_back("alert: " + message); };
@@ -127,15 +159,7 @@ struct SavingSurroundings : JournalFixture {
     }
 
     // Turns the main executor and runs the package writer until no work is left.
-    void settle()
-    {
-        for (;;) {
-            surroundings.executor.runUntilIdle();
-            if (surroundings.backgroundWork.empty())
-                return;
-            surroundings.runBackgroundWork();
-        }
-    }
+    void settle() { SaveEnvironment::settle(surroundings); }
 };
 
 }

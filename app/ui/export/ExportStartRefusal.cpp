@@ -1,6 +1,7 @@
 #include "app/ui/export/ExportStartRefusal.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/saving/EditorSaving.h"
 #include "app/editor/export/EditorExports.h"
 #include "app/model/project/ProjectBundleError.h"
 #include "app/storage/durable/ExportError.h"
@@ -21,7 +22,7 @@ std::optional<std::string> exportStartRefusal(const EditorViewModel& viewModel, 
     const auto& exports = viewModel.exports();
     if (auto limit = exports.exportLimitWarningMessage())
         return limit;
-    if (viewModel.projectSaveActivityCount >= 1)
+    if (viewModel.saving().projectSaveActivityCount() >= 1)
         return ProjectBundleError::destinationInUse().message();
     const bool screenshot = viewModel.project->mediaKind == MediaKind::screenshot;
     if (screenshot ? exports.imageExportOwnership().activeLease.has_value() : exports.isVideoExportBusy())

@@ -5,7 +5,7 @@
 #include "app/editor/export/EditorExports.h"
 #include "app/editor/windows/EditorWindowStore.h"
 #include "app/editor/export/runs/ExportOutputPathSlot.h"
-#include "app/editor/tests/EditorTestSupport.h"
+#include "app/editor/tests/EditorSaveTestSupport.h"
 #include "app/editor/tests/RecordingExporters.h"
 #include "app/model/captions/TranscriptError.h"
 #include "app/state/exportjobs/AutomationExportJobLedger.h"
@@ -31,7 +31,9 @@ const std::string consumed = "jobId was already consumed by an earlier export.st
 // The automation state over one real editor whose exports go to recording exporters, kept in a real
 // window store that retires it when its window closes; destinations lie in a temporary folder.
 struct ExportFixture {
-    // First, so that the editors go before their executor.
+    // With `saves`, the editor can save for real; first, so that it outlives the editor's saves.
+    std::unique_ptr<SaveEnvironment> saves;
+    // Before the rest, so that the editors go before their executor.
     EditorSurroundings editors;
     AppStateFixture surroundings;
     ExporterFactory<RecordingVideoExporter> videoExporters;
@@ -42,9 +44,12 @@ struct ExportFixture {
     std::shared_ptr<EditorViewModel> editor;
     Uuid projectID;
 
-    explicit ExportFixture(MediaKind kind = MediaKind::video)
+    explicit ExportFixture(MediaKind kind = MediaKind::video, bool savesForReal = false)
+        : saves(savesForReal ? std::make_unique<SaveEnvironment>() : nullptr)
     {
         auto services = editors.services();
+        if (saves)
+            saves->addTo(services);
         services.makeVideoExporter = videoExporters.make();
         services.makeImageExporter = imageExporters.make();
         services.recoveryReview.includeFailure = [](const std::exception&) { return true; };
@@ -214,11 +219,12 @@ TEST(AppStateAutomationExport, StartsRefuseWhileASaveRunsOrOnceTheEditorIsGone)
 {
     {
         SCOPED_TRACE("a save in progress");
-        ExportFixture fixture;
-        fixture.editor->projectSaveActivityCount = 1;
+        ExportFixture fixture(MediaKind::video, true);
+        fixture.saves->startSave(*fixture.editor);
         const Uuid job = Uuid::random();
         EXPECT_EQ(fixture.start(job, fixture.path("out.mp4")).error, "a project save is in progress");
         fixture.expectNothingHeld(fixture.path("out.mp4"));
+        SaveEnvironment::settle(fixture.editors);
     }
     {
         SCOPED_TRACE("the editor closed during the image wait");

@@ -64,7 +64,7 @@ TEST(EditorViewModelSave, AFirstSaveMovesTheEditorOntoTheNewPackage)
 
     editor->saving().enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true, fixture.completion(), fixture.failure());
     EXPECT_TRUE(fixture.events.empty());
-    EXPECT_EQ(editor->projectSaveActivityCount, 1);
+    EXPECT_EQ(editor->saving().projectSaveActivityCount(), 1);
     EXPECT_EQ(ProjectSaveActivity::shared().inFlightCount(), 1);
     fixture.settle();
 
@@ -75,7 +75,7 @@ TEST(EditorViewModelSave, AFirstSaveMovesTheEditorOntoTheNewPackage)
     EXPECT_EQ(fixture.recentProjects, (std::vector<Url> { **editor->projectFileURL }));
     EXPECT_EQ(editor->project->sourceVideoURL.path(), (fixture.projects / "Demo.kestrovane/media/clip.mov").native());
     EXPECT_EQ(contentOf(editor->project->sourceVideoURL.path()), "video");
-    EXPECT_EQ(editor->projectSaveActivityCount, 0);
+    EXPECT_EQ(editor->saving().projectSaveActivityCount(), 0);
     EXPECT_EQ(ProjectSaveActivity::shared().inFlightCount(), 0);
     // The window took over the protection of its package; the save gave back everything else.
     const auto* window = fixture.windowStore.controller(editor->editorSessionID);
@@ -173,7 +173,7 @@ TEST(EditorViewModelSave, ABadDestinationIsRefusedWithItsErrorAndChangesNothing)
         EXPECT_TRUE(fixture.events.empty());
         EXPECT_EQ(namesIn(fixture.projects), before);
         EXPECT_EQ(editor->saving().requestSequence(), 0u);
-        EXPECT_EQ(editor->projectSaveActivityCount, 0);
+        EXPECT_EQ(editor->saving().projectSaveActivityCount(), 0);
         EXPECT_TRUE(*editor->saving().needsSave());
         EXPECT_FALSE(*editor->projectFileURL);
         EXPECT_TRUE(destinationIsFree(fixture.package(testCase.packageName)));
@@ -210,7 +210,7 @@ TEST(EditorViewModelSave, TwoSavesRunInOrderAndTheSecondFollowsTheReplacedPackag
     editor->saving().saveProject(fixture.completion());
     editor->updateProject([](Project& project) { project.name = "Second"; });
     editor->saving().saveProject(fixture.completion());
-    EXPECT_EQ(editor->projectSaveActivityCount, 2);
+    EXPECT_EQ(editor->saving().projectSaveActivityCount(), 2);
     // The first runs alone: the second waits for it to end.
     fixture.surroundings.executor.runUntilIdle();
     EXPECT_EQ(fixture.surroundings.backgroundWork.size(), 1u);
@@ -221,7 +221,7 @@ TEST(EditorViewModelSave, TwoSavesRunInOrderAndTheSecondFollowsTheReplacedPackag
     auto loaded = ProjectBundleIO::load(fixture.package(), *fixture.surroundings.preferences.defaults);
     EXPECT_EQ(loaded.project.name, "Second");
     EXPECT_EQ(contentOf(loaded.project.sourceVideoURL.path()), "video");
-    EXPECT_EQ(editor->projectSaveActivityCount, 0);
+    EXPECT_EQ(editor->saving().projectSaveActivityCount(), 0);
     EditorWindowStore::releaseInputProtectionLeases(fixture.windowStore.controller(editor->editorSessionID)->inputProtectionLeases);
     EXPECT_TRUE(destinationIsFree(fixture.package()));
 }
@@ -408,7 +408,7 @@ TEST(EditorViewModelSave, AProtectionThatCannotBeRecordedRefusesTheSave)
     ASSERT_EQ(fresh.fixture.events.size(), 3u);
     EXPECT_EQ(fresh.fixture.events.back(), "completion: false");
     EXPECT_EQ(fresh.editor->saving().requestSequence(), 1u);
-    EXPECT_EQ(fresh.editor->projectSaveActivityCount, 0);
+    EXPECT_EQ(fresh.editor->saving().projectSaveActivityCount(), 0);
     EXPECT_EQ(TemporaryRecordingOwnershipRegistry::ownerCount(fresh.key), 1);
     EXPECT_TRUE(destinationIsFree(fresh.fixture.package()));
     fresh.fixture.settle();

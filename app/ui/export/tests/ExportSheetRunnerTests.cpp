@@ -2,7 +2,7 @@
 
 #include "app/editor/export/EditorExports.h"
 #include "app/editor/export/runs/ExportOutputPathSlot.h"
-#include "app/editor/tests/EditorTestSupport.h"
+#include "app/editor/tests/EditorSaveTestSupport.h"
 #include "app/editor/tests/RecordingExporters.h"
 #include "app/model/project/AppPreferences.h"
 #include "app/render/export/ImageExporter.h"
@@ -50,6 +50,15 @@ std::set<std::uint64_t> heldOutputLeases()
     return ExportOutputPathRegistry::shared().withState([](const auto& state) { return state.activeOutputLeaseGenerations(); });
 }
 
+// A save's package writer also reaches the process's own recovery lease, which is made where it is first
+// asked for: the other tests take it in the folders set aside for the whole program, so it is taken
+// there before the environment's own folders are put in place.
+std::unique_ptr<SaveEnvironment> savingEnvironment()
+{
+    isolatedRecoveryLease();
+    return std::make_unique<SaveEnvironment>();
+}
+
 struct RunSetup {
     MediaKind mediaKind = MediaKind::video;
     // Exporters that deliver on the editor's executor; recording ones when none are given.
@@ -57,6 +66,8 @@ struct RunSetup {
     std::function<std::shared_ptr<ImageExporting>(MainExecutor&)> makeImageExporter;
     SharedRecoveryProcessLease* recoveryLease = nullptr;
     std::optional<std::filesystem::path> recording;
+    // The editor can save for real (rig.saves).
+    bool saves = false;
 };
 
 // A sheet's controller and run over an editor of the media kind, with its files in a temporary folder.
@@ -64,6 +75,7 @@ struct RunSetup {
 // held: no export lease of either kind, no output path, no preparation task.
 struct RunRig {
 
+    std::unique_ptr<SaveEnvironment> saves;
     EditorSurroundings surroundings;
     TemporaryDirectory folder;
     std::set<std::uint64_t> outputLeasesBefore = heldOutputLeases();
@@ -78,8 +90,11 @@ struct RunRig {
     std::unique_ptr<ExportSheetRunner> runner;
 
     explicit RunRig(RunSetup setup = {})
+        : saves(setup.saves ? savingEnvironment() : nullptr)
     {
         auto services = surroundings.services();
+        if (saves)
+            saves->addTo(services);
         if (setup.makeImageExporter)
             services.makeImageExporter = [factory = setup.makeImageExporter, this] { return factory(surroundings.executor); };
         else
@@ -139,6 +154,9 @@ struct RunRig {
             EXPECT_FALSE(sheet->exportPreparationTask.has_value()) << "a preparation task is left";
             EXPECT_FALSE(sheet->runOutputPathLease.has_value());
         }
+        // A save the scenario started runs to its end.
+        if (saves)
+            SaveEnvironment::settle(surroundings);
     }
 
     void turn() { surroundings.executor.runUntilIdle(); }
@@ -209,7 +227,7 @@ TEST(ExportSheetRunner, ARefusalShowsItsMessageAndHoldsNothingWithoutAskingWhere
     // Never started: still starting up.
     SharedRecoveryProcessLease startingUp(storage.path(), "recovery.lock", FileSystem::real());
     const std::vector<Case> cases {
-        { "a project save runs", MediaKind::video, [](RunRig& rig) { rig.editor->projectSaveActivityCount = 1; },
+        { "a project save runs", MediaKind::video, [](RunRig& rig) { rig.saves->startSave(*rig.editor); },
             "Wait for the current save or export to finish, then try again." },
         { "automation exports the video", MediaKind::video,
             [](RunRig& rig) { ASSERT_TRUE(rig.editor->exports().videoExportOwnership().begin(VideoExportOwner::automation(3))); }, anotherExport },
@@ -227,7 +245,7 @@ TEST(ExportSheetRunner, ARefusalShowsItsMessageAndHoldsNothingWithoutAskingWhere
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
-        RunRig rig({ .mediaKind = entry.mediaKind });
+        RunRig rig({ .mediaKind = entry.mediaKind, .saves = true });
         entry.arrange(rig);
         const auto imageBefore = rig.editor->exports().imageExportOwnership();
         const auto videoBefore = rig.editor->exports().videoExportOwnership();

@@ -1,7 +1,7 @@
 #include "app/ui/export/ExportStartRefusal.h"
 
 #include "app/editor/export/EditorExports.h"
-#include "app/editor/tests/EditorTestSupport.h"
+#include "app/editor/tests/EditorSaveTestSupport.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/fs/FileSystem.h"
 #include "tests/support/TemporaryDirectory.h"
@@ -38,13 +38,15 @@ TEST(ExportStartRefusal, TheFirstFailingCheckNamesItsReasonAndNothingIsHeld)
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
-        EditorSurroundings surroundings;
-        Project project = makeProject(*surroundings.preferences.defaults);
+        // Taken before the surroundings' own folders are in place: a save's writer reaches it too.
+        isolatedRecoveryLease();
+        SavingSurroundings saving;
+        Project project = makeProject(*saving.surroundings.preferences.defaults);
         project.mediaKind = entry.mediaKind;
-        auto editor = surroundings.open(std::move(project));
-        surroundings.executor.runUntilIdle();
+        auto editor = saving.open(std::move(project));
         editor->sourceImage.set(entry.imageDecoded ? std::make_shared<const QImage>(8, 8, QImage::Format_ARGB32_Premultiplied) : nullptr);
-        editor->projectSaveActivityCount = entry.saveRunning ? 1 : 0;
+        if (entry.saveRunning)
+            saving.startSave(*editor);
         auto& exports = editor->exports();
         if (entry.exportRunning) {
             if (entry.mediaKind == MediaKind::screenshot)
@@ -57,17 +59,19 @@ TEST(ExportStartRefusal, TheFirstFailingCheckNamesItsReasonAndNothingIsHeld)
         EXPECT_EQ(exportStartRefusal(*editor, nullptr), entry.refusal);
         EXPECT_EQ(exports.imageExportOwnership(), imageBefore) << "no lease taken or given back";
         EXPECT_EQ(exports.videoExportOwnership(), videoBefore);
+        saving.settle();
     }
 }
 
 TEST(ExportStartRefusal, RecoveryStorageNotReadyComesFirst)
 {
-    EditorSurroundings surroundings;
-    auto editor = surroundings.open();
-    surroundings.executor.runUntilIdle();
-    editor->projectSaveActivityCount = 1;
+    isolatedRecoveryLease();
+    SavingSurroundings saving;
+    auto editor = saving.open(makeProject(*saving.surroundings.preferences.defaults));
+    saving.startSave(*editor);
     TemporaryDirectory storage;
     // Never started: the start-up is still to come.
     SharedRecoveryProcessLease lease(storage.path(), "recovery.lock", FileSystem::real());
     EXPECT_EQ(exportStartRefusal(*editor, &lease), "Kestrovane is still starting up. Try again in a moment.");
+    saving.settle();
 }
