@@ -389,12 +389,12 @@ void DeviceFrameScreenshotPreview::layTurnInto(const QImage& flat, QImage& devic
 }
 
 // A wide blur loses nothing on a reduced picture: the silhouette is drawn at a scale that keeps the
-// blur some 8 pixels wide (never finer than the target), blurred there, and drawn enlarged. The picture
-// is cast into again while its size holds and nothing else shares it.
+// blur the shadow's few pixels wide (never finer than the target), blurred there, and drawn enlarged.
+// The picture is cast into again while its size holds and nothing else shares it.
 void DeviceFrameScreenshotPreview::castShadow(
     CastShadow& into, QSizeF frame, qreal devicePixelRatio, int blur, const RGBAColor& color, const std::function<void(QPainter&)>& drawSilhouette)
 {
-    const double reduced = std::min<double>(devicePixelRatio, std::max(8.0 / std::max(blur, 1), 1.0 / 16));
+    const double reduced = std::min<double>(devicePixelRatio, std::max(into.blurPixels / std::max(blur, 1), 1.0 / 16));
     const QSize silhouette(static_cast<int>(std::ceil(frame.width() * reduced)), static_cast<int>(std::ceil(frame.height() * reduced)));
     const int reducedBlur = static_cast<int>(std::lround(blur * reduced));
     const int edge = DSShadowCache::margin(reducedBlur);

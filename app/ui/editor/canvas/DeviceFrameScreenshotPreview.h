@@ -93,6 +93,10 @@ private:
         QImage image;
         // Where it is drawn, in frame points.
         QRectF rect;
+        // How many pixels wide its blur is kept on the reduced picture: a shadow cast anew at every step
+        // of a turn is blurred on a coarser picture than one cast once. Either way the stretched blur
+        // stays within a level of the full-size one.
+        double blurPixels = 8;
         GaussianBlurBuffers blurBuffers;
         int picturesMade = 0;
     };
@@ -138,7 +142,7 @@ private:
     };
     std::optional<TurnKey> m_turnKey;
     QRect m_turnArea;
-    CastShadow m_turnCast;
+    CastShadow m_turnCast { .blurPixels = 4 };
     std::optional<ProjectedImageRenderer::Underlay> m_turnShadow;
     std::vector<QImage> m_bands;
     std::array<QImage, 9> m_turned;
