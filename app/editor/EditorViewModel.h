@@ -25,7 +25,6 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
-#include <vector>
 
 namespace kestrovane {
 
@@ -55,10 +54,10 @@ struct ProjectSaveRequestSnapshot;
 //
 // Published properties are PublishedProperty members: reading one gives its value, set() announces the
 // change (objectWillChange(), then the property's own stream) and then runs the property's change
-// observer with the old value. The plain members beside them change silently. Both are public because
-// the editor's operations live in many files by concern and its window, inspector and automation
-// handlers read and write them as the editor's own state; the objects the editor owns for its whole
-// life are reached through accessors.
+// observer with the old value. They are public because the editor's operations live in many files by
+// concern and its window, inspector and automation handlers read and write them as the editor's own
+// state; the state of one concern lives in its component, and the components and the other objects the
+// editor owns for its whole life are reached through accessors.
 //
 // Confined to the main thread, and always held by a shared pointer (make()): callbacks hold it weakly,
 // so the last release may happen on a worker. The destructor therefore only posts the teardown of the
@@ -82,13 +81,8 @@ public:
     EditorViewModel(const EditorViewModel&) = delete;
     EditorViewModel& operator=(const EditorViewModel&) = delete;
 
-
-
-
     // Draw tools. Setting a shape tool also makes it the tool defaults' last shape tool.
     PublishedProperty<std::optional<DrawTool>> activeDrawTool { m_objectWillChange };
-
-
 
     // Saving and drafts.
     PublishedProperty<std::optional<Url>> projectFileURL { m_objectWillChange };
