@@ -171,8 +171,8 @@ struct Projection {
         }
         if (left < right)
             coveredLeft = std::min(coveredLeft, left), coveredRight = std::max(coveredRight, right);
-        alignas(16) std::int32_t xs[chunkPixels];
-        alignas(16) std::int32_t ys[chunkPixels];
+        alignas(32) std::int32_t xs[chunkPixels];
+        alignas(32) std::int32_t ys[chunkPixels];
         for (int block = left; block < right; block += chunkPixels) {
             for (int y = from; y < to; ++y) {
                 const int start = std::max(block, firsts[y - from]);
@@ -393,10 +393,40 @@ struct Projection {
         const auto inside = [&](double sx, double sy) { return sx >= strayX && sy >= strayY && sx < sourceWidth - 1 - strayX && sy < sourceHeight - 1 - strayY; };
         if (!inside(x0, y0) || !inside(x1, y1))
             return false;
-        steppedAlong(static_cast<float>(x0 * unit), static_cast<float>(bx * unit), static_cast<float>(cx * unit), count, xs);
-        steppedAlong(static_cast<float>(y0 * unit), static_cast<float>(by * unit), static_cast<float>(cy * unit), count, ys);
+        const float across[3] = { static_cast<float>(x0 * unit), static_cast<float>(bx * unit), static_cast<float>(cx * unit) };
+        const float down[3] = { static_cast<float>(y0 * unit), static_cast<float>(by * unit), static_cast<float>(cy * unit) };
+#if defined(KV_PROJECTION_AVX2)
+        // Written as the windows read them, eight at a time: a read of eight positions written four at a
+        // time waits for both writes to reach the cache.
+        if (windowSampling) {
+            steppedAlongEightAtATime(across[0], across[1], across[2], count, xs);
+            steppedAlongEightAtATime(down[0], down[1], down[2], count, ys);
+            return true;
+        }
+#endif
+        steppedAlong(across[0], across[1], across[2], count, xs);
+        steppedAlong(down[0], down[1], down[2], count, ys);
         return true;
     }
+
+#if defined(KV_PROJECTION_AVX2)
+    // The same as `steppedAlong`, eight at a time; each value is worked out by the same steps, so the
+    // positions are the same. Built for AVX2 alone, without fused multiply-adds, which would round them
+    // otherwise.
+    __attribute__((target("avx2"), noinline)) static void steppedAlongEightAtATime(float p0, float b, float c, int count, std::int32_t* positions)
+    {
+        const __m256 start = _mm256_set1_ps(p0), slope = _mm256_set1_ps(b), bend = _mm256_set1_ps(c);
+        __m256 i = _mm256_set_ps(7, 6, 5, 4, 3, 2, 1, 0);
+        int index = 0;
+        for (; index + 8 <= count; index += 8, i = _mm256_add_ps(i, _mm256_set1_ps(8)))
+            _mm256_store_si256(reinterpret_cast<__m256i*>(positions + index),
+                _mm256_cvttps_epi32(_mm256_add_ps(start, _mm256_mul_ps(i, _mm256_add_ps(slope, _mm256_mul_ps(i, bend))))));
+        for (; index < count; ++index) {
+            const auto at = static_cast<float>(index);
+            positions[index] = static_cast<std::int32_t>(p0 + at * (b + at * c));
+        }
+    }
+#endif
 
     // p0 + i·(b + i·c) for i in [0, count), truncated: the values are positive.
     static void steppedAlong(float p0, float b, float c, int count, std::int32_t* positions)
@@ -629,8 +659,8 @@ struct Projection {
         __m256i opaque = _mm256_set1_epi32(-1);
         int index = 0;
         for (; index + 8 <= count; index += 8) {
-            const __m256i fx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(xs + index));
-            const __m256i fy = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ys + index));
+            const __m256i fx = _mm256_load_si256(reinterpret_cast<const __m256i*>(xs + index));
+            const __m256i fy = _mm256_load_si256(reinterpret_cast<const __m256i*>(ys + index));
             const __m256i x0 = _mm256_srai_epi32(fx, fractionBits);
             const __m256i y0 = _mm256_srai_epi32(fy, fractionBits);
             // The window's corner from the group's ends, which a row's positions run between; every
