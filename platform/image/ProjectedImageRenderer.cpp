@@ -445,6 +445,16 @@ struct Projection {
         }
     }
 
+#if defined(__SSE2__)
+    // Asks for the texels some sixty columns on from one, two rows down: the block of columns after this
+    // one reads them when it reaches the next row, which the processor does not see coming, and by then
+    // they are in the cache. Where that lies past the source nothing is read.
+    void askAhead(const std::uint8_t* texel) const
+    {
+        _mm_prefetch(reinterpret_cast<const char*>(texel + 2 * sourceStride + 256), _MM_HINT_T0);
+    }
+#endif
+
     // `count` pixels from positions that all read inside the source, four at a time; true when every one
     // drawn is opaque.
     bool sampleInside(const std::int32_t* xs, const std::int32_t* ys, int count, std::uint32_t* row) const
@@ -456,6 +466,8 @@ struct Projection {
         for (; index + 4 <= count; index += 4) {
             const __m128i fx = _mm_load_si128(reinterpret_cast<const __m128i*>(xs + index));
             const __m128i fy = _mm_load_si128(reinterpret_cast<const __m128i*>(ys + index));
+            if ((index & 7) == 0)
+                askAhead(reinterpret_cast<const std::uint8_t*>(sourceRow(ys[index] >> fractionBits) + (xs[index] >> fractionBits)));
             const __m128i pixels = blendFour(xs + index, ys + index, fx, fy);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(row + index), pixels);
             alphas = _mm_and_si128(alphas, pixels);
@@ -674,9 +686,7 @@ struct Projection {
             __m256i uL, uR, lL, lR;
             if (fits == 0xff && column + windowTexels <= sourceWidth) {
                 const auto* texels = source + _mm_cvtsi128_si32(_mm256_castsi256_si128(top)) * sourceStride + column * 4;
-                // The block of columns after this one reads on some sixty texels further, two rows down,
-                // when it reaches the next row: asked for now, they are in the cache by then.
-                _mm_prefetch(reinterpret_cast<const char*>(texels + 2 * sourceStride + 256), _MM_HINT_T0);
+                askAhead(texels);
                 const __m256i rightPick = _mm256_add_epi32(across, one);
                 window(texels, across, rightPick, uL, uR);
                 window(texels + sourceStride, across, rightPick, lL, lR);
