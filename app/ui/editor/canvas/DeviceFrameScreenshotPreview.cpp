@@ -422,8 +422,12 @@ void DeviceFrameScreenshotPreview::castShadow(
         shape.setCompositionMode(QPainter::CompositionMode_SourceIn);
         shape.fillRect(into.image.rect(), DS::Colors::toQColor(color));
     }
-    // Where memory runs out for the blur, the sharp silhouette still shows where the shadow falls.
-    if (reducedBlur > 0)
+    // Where memory runs out for the blur, the sharp silhouette still shows where the shadow falls. A
+    // picture of a few ten thousand pixels is blurred sooner than the pool's threads wake for it.
+    constexpr qsizetype blurredAloneBelow = 1 << 16;
+    if (reducedBlur > 0 && qsizetype { size.width() } * size.height() < blurredAloneBelow)
+        gaussianBlurInPlace(into.image, reducedBlur / 2.0, into.blurBuffers);
+    else if (reducedBlur > 0)
         gaussianBlurInPlace(into.image, reducedBlur / 2.0, into.blurBuffers, ForkJoinPool::shared());
     const double reach = edge / reduced;
     into.rect = QRectF(-reach, -reach, size.width() / reduced, size.height() / reduced);
