@@ -6,8 +6,11 @@
 //   ffmpeg -i <recording> <options> -c:a aac -b:a 128k -f mp4 -y /tmp/out.mp4
 // and compare its fps), and the peak memory of the 120 s export within 10 % of the 20 s one. On a busy
 // machine, where the wall clock says little, "CPU ms/frame" set against ffmpeg's user + system time per
-// frame (from /usr/bin/time) compares the work each does. Run by hand, each length in a process of its
-// own, as the peak RSS counter is the whole process's:
+// frame (from /usr/bin/time) compares the work each does. ffmpegReencode runs that ffmpeg command with
+// the options of the styled export under the cursor, in a child that inherits this process's
+// processors, so that `taskset -c 0,1 bench_mp4_export --benchmark_filter='UnderTheCursor/20|ffmpeg'`
+// sets both sides side by side on the same cores (its peak RSS is ffmpeg's own). Run by hand, each
+// length in a process of its own, as the peak RSS counter is the whole process's:
 //   bench_mp4_export --benchmark_filter=mp4Export/20
 //   bench_mp4_export --benchmark_filter=mp4Export/120
 //   bench_mp4_export --benchmark_filter=mp4ExportThroughBgra/20
@@ -22,12 +25,27 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 using namespace kestrovane;
 using namespace kestrovane::bench;
 
 namespace {
+
+const ExportEncodeAttempt h264 = ExportFailurePolicy::encodeAttemptCandidates[1];
+
+// The options the export's encoder is given, as ffmpeg's command line spells them.
+std::string ffmpegOptions(const VideoWriterPipeline::Configuration& configuration)
+{
+    std::string text;
+    auto format = VideoWriterPixelBufferFormat::preferred(configuration.videoCodec, false);
+    for (const auto& argument : VideoEncoderOptionMapping::commandLineArguments(ExportVideoEncoderOptions::codecType(configuration.videoCodec),
+             ExportVideoEncoderOptions::fromPlan(configuration.compressionPlan, format)))
+        text += argument + " ";
+    return text;
+}
 
 // Exports the styled card, the picture's own planes passed to the encoder where it shows as it is
 // unless `passesPlanarPictures` is off, and with the pointer and a zoom span `underTheCursor`.
@@ -37,7 +55,6 @@ void exportStyledCard(benchmark::State& state, bool passesPlanarPictures, bool u
     const int seconds = static_cast<int>(state.range(0));
     const auto source = generatedRecording(seconds);
     const Project project = underTheCursor ? styledProjectUnderTheCursor(source, seconds) : styledProject(source, seconds);
-    const ExportEncodeAttempt h264 = ExportFailurePolicy::encodeAttemptCandidates[1];
     SystemClock clock;
     MainExecutor timers { clock };
     std::int64_t frames = 0;
@@ -49,14 +66,7 @@ void exportStyledCard(benchmark::State& state, bool passesPlanarPictures, bool u
         const Url outputURL = Url::fileUrl(output.string());
         auto lease = ExportOutputPathRegistry::shared().withState([&](auto& registry) { return registry.acquire(outputURL); });
         auto configuration = exportConfiguration(project, outputURL, *lease, h264, 80);
-        state.SetLabel("ffmpeg options: " + [&] {
-            std::string text;
-            auto format = VideoWriterPixelBufferFormat::preferred(configuration.videoCodec, false);
-            for (const auto& argument : VideoEncoderOptionMapping::commandLineArguments(ExportVideoEncoderOptions::codecType(configuration.videoCodec),
-                     ExportVideoEncoderOptions::fromPlan(configuration.compressionPlan, format)))
-                text += argument + " ";
-            return text;
-        }());
+        state.SetLabel("ffmpeg options: " + ffmpegOptions(configuration));
         ExportProgressCoordinator progress("mp4", [](double) {}, clock);
         VideoWriterPipeline::Environment environment;
         environment.finishTimers = &timers;
@@ -91,8 +101,60 @@ void mp4ExportUnderTheCursor(benchmark::State& state)
     exportStyledCard(state, true, true);
 }
 
+// ffmpeg decoding the recording and coding it again with the options of the styled export under the
+// cursor, and its audio as AAC.
+void ffmpegReencode(benchmark::State& state)
+{
+    prepareExportEnvironment();
+    const int seconds = static_cast<int>(state.range(0));
+    const auto source = generatedRecording(seconds);
+    const auto output = benchFolder() / "ffmpeg.mp4";
+    const Url outputURL = Url::fileUrl(output.string());
+    std::string options;
+    {
+        auto lease = ExportOutputPathRegistry::shared().withState([&](auto& registry) { return registry.acquire(outputURL); });
+        options = ffmpegOptions(exportConfiguration(styledProjectUnderTheCursor(source, seconds), outputURL, *lease, h264, 80));
+        ExportOutputPathRegistry::shared().withState([&](auto& registry) { return registry.release(*lease); });
+    }
+    const std::string ffmpeg = "ffmpeg -nostdin -hide_banner -nostats -benchmark -y -i '" + source.string() + "' " + options
+        + "-c:a aac -b:a 128k -f mp4 '" + output.string() + "'";
+    // Started by the shell rather than in its place (the exit after it keeps the shell from replacing
+    // itself): a process made from this one counts this one's memory in its peak, so ffmpeg's own
+    // report of its peak is ffmpeg's alone only in a process the shell made.
+    const std::string command = ffmpeg + " 2>&1; exit $?";
+    std::int64_t frames = 0;
+    double processorSeconds = 0;
+    long peakKilobytes = 0;
+    for (auto _ : state) {
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) {
+            state.SkipWithError("ffmpeg not started");
+            return;
+        }
+        char line[4096];
+        while (std::fgets(line, sizeof line, pipe)) {
+            double user = 0, system = 0, real = 0;
+            long kilobytes = 0;
+            if (std::sscanf(line, "bench: utime=%lfs stime=%lfs rtime=%lfs", &user, &system, &real) == 3)
+                processorSeconds += user + system;
+            else if (std::sscanf(line, "bench: maxrss=%ldkB", &kilobytes) == 1)
+                peakKilobytes = std::max(peakKilobytes, kilobytes);
+        }
+        if (pclose(pipe) != 0) {
+            state.SkipWithError("ffmpeg failed");
+            return;
+        }
+        frames += static_cast<std::int64_t>(seconds) * 60;
+    }
+    state.SetLabel(ffmpeg);
+    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    state.counters["CPU ms/frame"] = frames > 0 ? 1000 * processorSeconds / static_cast<double>(frames) : 0;
+    state.counters["peak RSS MiB"] = static_cast<double>(peakKilobytes) / 1024;
+}
+
 }
 
 BENCHMARK(mp4Export)->Arg(20)->Arg(120)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(mp4ExportThroughBgra)->Arg(20)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(mp4ExportUnderTheCursor)->Arg(20)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(ffmpegReencode)->Arg(20)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
