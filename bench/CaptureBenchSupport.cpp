@@ -158,6 +158,28 @@ double processCpuSeconds(pid_t pid)
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+double processorsBusySeconds()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return 0;
+    std::ifstream stat("/proc/stat");
+    std::string line;
+    double ticks = 0;
+    while (std::getline(stat, line)) {
+        int processor = -1;
+        // user nice system idle iowait irq softirq steal
+        unsigned long long fields[8] {};
+        if (std::sscanf(line.c_str(), "cpu%d %llu %llu %llu %llu %llu %llu %llu %llu", &processor, &fields[0], &fields[1], &fields[2], &fields[3],
+                &fields[4], &fields[5], &fields[6], &fields[7])
+                != 9
+            || processor < 0 || processor >= CPU_SETSIZE || !CPU_ISSET(processor, &set))
+            continue;
+        ticks += static_cast<double>(fields[0] + fields[1] + fields[2] + fields[5] + fields[6] + fields[7]);
+    }
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 std::string affinityText(pid_t pid)
 {
     cpu_set_t set;

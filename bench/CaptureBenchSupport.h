@@ -19,6 +19,11 @@ namespace kestrovane::bench {
 // User plus system CPU seconds of a process, from /proc/<pid>/stat.
 double processCpuSeconds(pid_t);
 
+// The seconds the processors this thread may run on spent busy (user, nice, system, interrupts and
+// time taken by the hypervisor), from /proc/stat: beyond a side's own CPU over a round, what others
+// took of its processors.
+double processorsBusySeconds();
+
 // The processors a process may run on, as `taskset -c` writes them ("8-11" or "0,2").
 std::string affinityText(pid_t = 0);
 

@@ -84,11 +84,14 @@ struct Round {
     double recordedSeconds = 0;
     double cpuSeconds = 0;
     double xServerCpuSeconds = 0;
+    // What other processes (and the display, where it shares them) took of the measured processors
+    // while the side recorded: a round with much of it says more about the machine than the side.
+    double othersCpuSeconds = 0;
     double load = 0;
 
     // The counts every side has: its movie, the display's pictures over the wall-clock seconds it
-    // recorded, its CPU and the X server's.
-    static Round measured(const MovieVideoCount& movie, std::uint64_t painted, double wall, double cpu, double xServerCpu, double load)
+    // recorded, its CPU, the X server's and the busy seconds of the measured processors.
+    static Round measured(const MovieVideoCount& movie, std::uint64_t painted, double wall, double cpu, double xServerCpu, double busy, double load)
     {
         Round round;
         round.recordedSeconds = movie.durationSeconds;
@@ -97,6 +100,7 @@ struct Round {
         round.keptFrames = static_cast<double>(movie.frames);
         round.cpuSeconds = cpu;
         round.xServerCpuSeconds = xServerCpu;
+        round.othersCpuSeconds = std::max(0.0, busy - cpu);
         round.load = load;
         return round;
     }
@@ -115,7 +119,7 @@ std::optional<Round> recordWithKestrovane(PaintedDisplay& display, ScreenSize si
     }
     MainExecutor executor(Clock::system());
     ProcessorPin pin(getpid());
-    const double cpuStart = processCpuSeconds(getpid()), serverStart = processCpuSeconds(display.serverProcess());
+    const double cpuStart = processCpuSeconds(getpid()), serverStart = processCpuSeconds(display.serverProcess()), busyStart = processorsBusySeconds();
     auto writer = SampleBufferWriter::create(movie, nullptr, Clock::system(), SampleBufferWriter::defaultMediaWriterFactory(), executor);
     writer->setup(size.width, size.height, false, false, false);
 
@@ -147,13 +151,13 @@ std::optional<Round> recordWithKestrovane(PaintedDisplay& display, ScreenSize si
     std::optional<SampleBufferWriter::FinishOutcome> outcome;
     writer->finishWriting(30, captureEnd, {}, [&](SampleBufferWriter::FinishOutcome result) { outcome = std::move(result); });
     executor.runUntil([&] { return outcome.has_value(); }, 120);
-    const double cpu = processCpuSeconds(getpid()) - cpuStart;
+    const double cpu = processCpuSeconds(getpid()) - cpuStart, busy = processorsBusySeconds() - busyStart;
     if (!outcome || !std::holds_alternative<SampleBufferWriterFinishResult>(*outcome)) {
         failure = "the segment writer did not finish its movie";
         return std::nullopt;
     }
     const auto metrics = writer->metricsSnapshot();
-    auto round = Round::measured(countVideoFrames(movie), painted, wall, cpu, processCpuSeconds(display.serverProcess()) - serverStart, load);
+    auto round = Round::measured(countVideoFrames(movie), painted, wall, cpu, processCpuSeconds(display.serverProcess()) - serverStart, busy, load);
     round.capturedFrames = static_cast<double>(delivered.load() + metrics.captureQueueDroppedFrames);
     round.keptFrames -= static_cast<double>(metrics.syntheticFrames);
     round.droppedFrames = static_cast<double>(metrics.droppedFrames);
@@ -184,7 +188,7 @@ std::optional<Round> recordWithFfmpeg(PaintedDisplay& display, const VideoOutput
     arguments.insert(arguments.end(), { "-movflags", "+frag_keyframe+empty_moov", "-f", "mov", "-y", movie.string() });
 
     const double load = loadAverage();
-    const double serverStart = processCpuSeconds(display.serverProcess());
+    const double serverStart = processCpuSeconds(display.serverProcess()), busyStart = processorsBusySeconds();
     const std::uint64_t paintedStart = display.paintedFrames();
     const auto wallStart = std::chrono::steady_clock::now();
     double cpu = 0;
@@ -194,15 +198,16 @@ std::optional<Round> recordWithFfmpeg(PaintedDisplay& display, const VideoOutput
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     const std::uint64_t painted = display.paintedFrames() - paintedStart;
-    return Round::measured(countVideoFrames(movie), painted, wall, cpu, processCpuSeconds(display.serverProcess()) - serverStart, load);
+    const double busy = processorsBusySeconds() - busyStart;
+    return Round::measured(countVideoFrames(movie), painted, wall, cpu, processCpuSeconds(display.serverProcess()) - serverStart, busy, load);
 }
 
 void print(const char* side, int index, const Round& round)
 {
     std::printf("%-10s round %d: display %5.0f, captured %5.0f (%5.1f %%), kept %5.0f, dropped %4.0f, skipped %4.0f, recorded %5.2f s, CPU %6.2f s "
-                "(%5.3f s per recorded s, %5.1f ms per kept frame), X server %5.2f s, load %5.1f\n",
+                "(%5.3f s per recorded s, %5.1f ms per kept frame), X server %5.2f s, others on its processors %5.2f s, load %5.1f\n",
         side, index, round.displayFrames, round.capturedFrames, 100 * round.deliveredShare(), round.keptFrames, round.droppedFrames, round.skippedFrames, round.recordedSeconds,
-        round.cpuSeconds, round.cpuPerRecordedSecond(), 1000 * round.cpuPerKeptFrame(), round.xServerCpuSeconds, round.load);
+        round.cpuSeconds, round.cpuPerRecordedSecond(), 1000 * round.cpuPerKeptFrame(), round.xServerCpuSeconds, round.othersCpuSeconds, round.load);
     std::fflush(stdout);
 }
 
