@@ -14,9 +14,9 @@ namespace kestrovane::VideoEncoderOptionMapping {
 namespace {
 
 // libx265 leaves its AVX-512 kernels out unless asked for them, as they slowed down the processors of
-// their day; they code the same pictures, and on a processor that runs them at full speed a recording's
-// full HD picture costs about 3 % less CPU. Asked for only where the processor and the system have every
-// part of AVX-512 the kernels use.
+// their day; they code the same pictures, and on a processor that runs them at full speed (Zen 5) a
+// recording's full HD picture costs about 4 % less CPU. Asked for only where the processor and the
+// system have every part of AVX-512 the kernels use.
 bool runsAvx512Kernels()
 {
 #if defined(__x86_64__) || defined(__i386__)

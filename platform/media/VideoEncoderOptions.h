@@ -63,10 +63,10 @@ struct EncoderOption {
 };
 
 // Frames a real-time recording's encoder codes at once (fewer on a machine with fewer processors),
-// chosen against ffmpeg's x11grab by bench_screen_recording: on four processors of a Zen 5 machine at
-// 1080p60, four cost about 3 % less CPU a picture than three (82 against 85 ms) and kept more pictures
-// in each of four paired runs; two cost as much as three. (On an older machine two or three cost the
-// least, about 128 ms a picture, and four 4 to 10 % more.)
+// chosen by measurement: on four processors of a Zen 5 machine, coding a captured 1080p60 clip as fast
+// as they can, four cost about 3 % less CPU a picture than three (medians of four runs, 82 against
+// 85 ms); in bench_screen_recording the two differ less than the machine's own noise. (On an older
+// machine two or three cost the least there, about 128 ms a picture, and four 4 to 10 % more.)
 inline constexpr unsigned realTimeFrameThreads = 4;
 
 // How a recording's encoder runs (settings without export options): the fastest preset, key frames
