@@ -79,6 +79,10 @@ struct Round {
     double capturedFrames = 0;
     double keptFrames = 0;
     double droppedFrames = 0;
+    // Of the dropped, those the capture stream's queue pushed out before the writer took them and
+    // those the writer refused for their times; the rest the writer's own queue had no room for.
+    double captureQueueDroppedFrames = 0;
+    double timingRejectedFrames = 0;
     // Changed pictures the capture left while the recording held every frame it captures into.
     double skippedFrames = 0;
     double recordedSeconds = 0;
@@ -161,6 +165,8 @@ std::optional<Round> recordWithKestrovane(PaintedDisplay& display, ScreenSize si
     round.capturedFrames = static_cast<double>(delivered.load() + metrics.captureQueueDroppedFrames);
     round.keptFrames -= static_cast<double>(metrics.syntheticFrames);
     round.droppedFrames = static_cast<double>(metrics.droppedFrames);
+    round.captureQueueDroppedFrames = static_cast<double>(metrics.captureQueueDroppedFrames);
+    round.timingRejectedFrames = static_cast<double>(metrics.timingRejectedFrames);
     round.skippedFrames = static_cast<double>(metrics.captureSkippedFrames);
     return round;
 }
@@ -204,10 +210,12 @@ std::optional<Round> recordWithFfmpeg(PaintedDisplay& display, const VideoOutput
 
 void print(const char* side, int index, const Round& round)
 {
-    std::printf("%-10s round %d: display %5.0f, captured %5.0f (%5.1f %%), kept %5.0f, dropped %4.0f, skipped %4.0f, recorded %5.2f s, CPU %6.2f s "
-                "(%5.3f s per recorded s, %5.1f ms per kept frame), X server %5.2f s, others on its processors %5.2f s, load %5.1f\n",
-        side, index, round.displayFrames, round.capturedFrames, 100 * round.deliveredShare(), round.keptFrames, round.droppedFrames, round.skippedFrames, round.recordedSeconds,
-        round.cpuSeconds, round.cpuPerRecordedSecond(), 1000 * round.cpuPerKeptFrame(), round.xServerCpuSeconds, round.othersCpuSeconds, round.load);
+    std::printf("%-10s round %d: display %5.0f, captured %5.0f (%5.1f %%), kept %5.0f, dropped %4.0f (capture queue %.0f, timing %.0f), "
+                "skipped %4.0f, recorded %5.2f s, CPU %6.2f s (%5.3f s per recorded s, %5.1f ms per kept frame), X server %5.2f s, "
+                "others on its processors %5.2f s, load %5.1f\n",
+        side, index, round.displayFrames, round.capturedFrames, 100 * round.deliveredShare(), round.keptFrames, round.droppedFrames,
+        round.captureQueueDroppedFrames, round.timingRejectedFrames, round.skippedFrames, round.recordedSeconds, round.cpuSeconds,
+        round.cpuPerRecordedSecond(), 1000 * round.cpuPerKeptFrame(), round.xServerCpuSeconds, round.othersCpuSeconds, round.load);
     std::fflush(stdout);
 }
 
