@@ -1,6 +1,7 @@
 #include "platform/capture/X11CaptureStream.h"
 
 #include "platform/capture/CaptureSampleDelivery.h"
+#include "platform/capture/CaptureTickSchedule.h"
 #include "platform/capture/PulseAudioSourceCapture.h"
 #include "platform/capture/X11FrameSource.h"
 #include "platform/exec/Clock.h"
@@ -228,8 +229,12 @@ void X11CaptureStream::State::capture(X11FrameSource& source, BgraFramePool& poo
                 return;
             }
         }
-        // A late grab moves the next deadline on rather than catching up with a burst.
-        deadline = std::max(deadline + period, Clock::now());
+        const auto step = CaptureTickSchedule::after(deadline, Clock::now(), period);
+        deadline = step.next;
+        if (step.missedTicks > 0 && source.hasChangedSinceLastPicture()) {
+            skippedPictures += step.missedTicks;
+            skippedPictureTotal += step.missedTicks;
+        }
         auto frame = pool.takeFreeFrame();
         if (!frame) {
             // Grabbing would only make the output drop a picture it cannot take yet; the next tick

@@ -16,7 +16,8 @@ namespace kestrovane {
 // the pictures to the screen output through a queue of `queueDepth` that drops the oldest. Pictures
 // are grabbed into a fixed set of frames (`queueDepth` + frameAllowance); while the output still holds
 // every one of them, no picture is grabbed, as a slow output cannot use it, and each such tick with
-// a changed screen counts in the next screen sample's `skippedBefore`. The first
+// a changed screen counts in the next screen sample's `skippedBefore`, as do the ticks a late grab
+// passed by while the screen changed. The first
 // screen callback is started (with the first picture when there is one) and the last is stopped,
 // however the stream ended. In between, a frame that did not change since the last one arrives as
 // idle without a picture; an area or window part that holds no pixel of what is captured as blank;
