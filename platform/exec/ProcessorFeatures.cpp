@@ -22,4 +22,15 @@ bool processorHasAvx512()
 #endif
 }
 
+bool processorHasAvx512Family()
+{
+#if defined(__x86_64__)
+    static const bool has = processorHasAvx512() && __builtin_cpu_supports("avx512cd") && __builtin_cpu_supports("avx512bw")
+        && __builtin_cpu_supports("avx512dq");
+    return has;
+#else
+    return false;
+#endif
+}
+
 }

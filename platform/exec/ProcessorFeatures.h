@@ -15,5 +15,8 @@ namespace kestrovane {
 bool processorHasAvx2();
 // Whether it has the AVX-512 foundation with its 256-bit forms (F and VL). False off x86-64.
 bool processorHasAvx512();
+// Whether it has every part of AVX-512 that codec libraries' kernels use: F, CD, BW, DQ and VL. False
+// off x86-64.
+bool processorHasAvx512Family();
 
 }

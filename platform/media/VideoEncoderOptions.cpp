@@ -1,6 +1,7 @@
 #include "platform/media/VideoEncoderOptions.h"
 
 #include "platform/exec/ProcessorCount.h"
+#include "platform/exec/ProcessorFeatures.h"
 #include "platform/media/MediaWriter.h"
 
 #include <algorithm>
@@ -10,24 +11,6 @@
 #include <utility>
 
 namespace kestrovane::VideoEncoderOptionMapping {
-
-namespace {
-
-// libx265 leaves its AVX-512 kernels out unless asked for them, as they slowed down the processors of
-// their day; they code the same pictures, and on a processor that runs them at full speed (Zen 5) a
-// recording's full HD picture costs about 4 % less CPU. Asked for only where the processor and the
-// system have every part of AVX-512 the kernels use.
-bool runsAvx512Kernels()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512cd") && __builtin_cpu_supports("avx512bw")
-        && __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
-#else
-    return false;
-#endif
-}
-
-}
 
 int constantRateFactor(double quality)
 {
@@ -105,7 +88,11 @@ std::vector<EncoderOption> recordingOptions(const VideoOutputSettings& settings)
     // process may run on: held to the processors it has, it spends less on waking and switching
     // between workers (about an eighth less CPU a picture on four processors).
     std::string parameters = "log-level=error:keyint=-1:pools=" + std::to_string(usableProcessorCount());
-    if (runsAvx512Kernels())
+    // libx265 leaves its AVX-512 kernels out unless asked for them, as they slowed down the processors
+    // of their day; they code the same pictures, and on a processor that runs them at full speed (Zen 5)
+    // a recording's full HD picture costs about 4 % less CPU. Asked for only where the processor has
+    // every part of AVX-512 the kernels use.
+    if (processorHasAvx512Family())
         parameters += ":asm=avx512";
     options.push_back({ "x265-params", std::move(parameters) });
     return options;
