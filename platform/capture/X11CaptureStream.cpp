@@ -5,6 +5,7 @@
 #include "platform/capture/PulseAudioSourceCapture.h"
 #include "platform/capture/X11FrameSource.h"
 #include "platform/exec/Clock.h"
+#include "platform/fs/FileDescriptor.h"
 #include "platform/media/BgraFramePool.h"
 
 #include <algorithm>
@@ -14,6 +15,8 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <utility>
 
 namespace kestrovane {
@@ -52,6 +55,9 @@ struct X11CaptureStream::State {
 
     std::mutex lock;
     std::condition_variable wake;
+    // Readable once the capture thread is to look at the phase again, for its waits on the X
+    // connection; never read, as every wake ends the capture.
+    FileDescriptor wakeEvent { ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK) };
     Phase phase = Phase::idle;
     Completion stopCompletion;
     // Set when the stream is destroyed: nobody is left to hear how it ended.
@@ -73,7 +79,16 @@ struct X11CaptureStream::State {
     void stopAudio();
     void capture(X11FrameSource&, BgraFramePool&);
     void finish(std::optional<CaptureStreamError> failure);
+    // Has the capture thread look at the phase and the audio's failure, whatever it waits on.
+    void wakeCapture();
 };
+
+void X11CaptureStream::State::wakeCapture()
+{
+    wake.notify_all();
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(wakeEvent.get(), &one, sizeof one);
+}
 
 X11CaptureStream::X11CaptureStream(CaptureContentFilter filter, CaptureStreamConfiguration configuration, StopHandler didStopWithError, std::string displayName)
     : m_state(std::make_shared<State>())
@@ -94,7 +109,7 @@ X11CaptureStream::~X11CaptureStream()
         m_state->didStopWithError = nullptr;
         m_state->abandoned = true;
     }
-    m_state->wake.notify_all();
+    m_state->wakeCapture();
     if (!m_thread.joinable())
         return;
     // Released from an output's handler queue: the capture thread's last close of that output would
@@ -157,7 +172,7 @@ void X11CaptureStream::stopCapture(Completion completion)
         m_state->phase = State::Phase::stopping;
         m_state->stopCompletion = std::move(completion);
     }
-    m_state->wake.notify_all();
+    m_state->wakeCapture();
 }
 
 std::uint64_t X11CaptureStream::droppedFrameCount() const
@@ -246,7 +261,16 @@ void X11CaptureStream::State::capture(X11FrameSource& source, BgraFramePool& poo
             continue;
         }
         CaptureSample sample = screenSample(CaptureFrameStatus::complete);
-        const auto status = source.grab(*frame);
+        auto status = source.grab(*frame);
+        if (status == CaptureFrameStatus::idle && !first && source.waitForChange(deadline, wakeEvent.get())) {
+            // The screen changed between two ticks: the picture is grabbed as it changes and the ticks
+            // move to follow, so that a screen redrawn at the capture's own rate is caught at every
+            // redraw instead of missing one whenever the two drift past each other. The next tick comes
+            // a period after this picture.
+            deadline = Clock::now() + period;
+            sample = screenSample(CaptureFrameStatus::complete);
+            status = source.grab(*frame);
+        }
         if (status == CaptureFrameStatus::complete)
             sample.frame = std::move(frame);
         // The first callback says that the stream started, with the first picture when there is one;
@@ -289,7 +313,7 @@ std::unique_ptr<PulseAudioSourceCapture> X11CaptureStream::State::recordAudio(st
             if (!audioFailure)
                 audioFailure = streamError(CaptureStreamError::systemStopped, description);
         }
-        wake.notify_all();
+        wakeCapture();
     };
     return std::make_unique<PulseAudioSourceCapture>(std::move(source), configuration.sampleRate, configuration.channelCount, std::move(handler),
         std::move(failed));

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <poll.h>
 #include <string_view>
 
 namespace kestrovane {
@@ -371,6 +372,23 @@ bool X11FrameSource::hasChangedSinceLastPicture()
     throwIfLost();
     handleEvents();
     return m_damaged || (!m_isWindow && CaptureSurfaceExclusions::shared().version() != m_exclusionVersion);
+}
+
+bool X11FrameSource::waitForChange(std::chrono::steady_clock::time_point until, int wake)
+{
+    for (;;) {
+        if (hasChangedSinceLastPicture())
+            return true;
+        const auto left = until - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero())
+            return false;
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+        const timespec timeout { static_cast<time_t>(seconds.count()), static_cast<long>(std::chrono::nanoseconds(left - seconds).count()) };
+        pollfd descriptors[] = { { ConnectionNumber(m_display.get()), POLLIN, 0 }, { wake, POLLIN, 0 } };
+        const int ready = ::ppoll(descriptors, wake >= 0 ? 2 : 1, &timeout, nullptr);
+        if (ready > 0 && wake >= 0 && (descriptors[1].revents & POLLIN))
+            return hasChangedSinceLastPicture();
+    }
 }
 
 bool X11FrameSource::grabPixels()

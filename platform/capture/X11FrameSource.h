@@ -12,6 +12,7 @@
 #include <X11/Xlib.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -44,6 +45,9 @@ public:
     // Whether the target changed since the last picture grab() wrote, without reading its pixels.
     // Throws as grab() does for a lost connection or a reconfigured display.
     bool hasChangedSinceLastPicture();
+    // Waits for the target to change, reading the server's events as they come, until `until` passes
+    // or `wake` (a descriptor, -1 for none) becomes readable; whether it changed. Throws as grab() does.
+    bool waitForChange(std::chrono::steady_clock::time_point until, int wake);
 
 private:
     // A rectangle of whole pixels.

@@ -2,6 +2,7 @@
 #include "platform/capture/X11CaptureStream.h"
 
 #include "platform/capture/X11MonitorList.h"
+#include "platform/exec/Clock.h"
 #include "platform/exec/SerialQueue.h"
 #include "platform/exec/WorkerPool.h"
 #include "tests/support/PrivateSoundServer.h"
@@ -616,6 +617,59 @@ TEST_F(X11CaptureStreamTests, AnOutputHoldingEveryFrameGetsNoPictureAndHearsOfTh
     EXPECT_EQ(holder.skipped, stream.skippedPictureCount());
     ASSERT_FALSE(holder.held.empty());
     EXPECT_EQ(pixel(*holder.held.front(), 10 + frames * 20, 10) & 0xFFFFFF, red);
+}
+
+TEST_F(X11CaptureStreamTests, AChangeBetweenTwoTicksIsGrabbedAsItLandsAndTheTicksFollowIt)
+{
+    // Ticks 0.6 s apart: under a fixed schedule, a change made just after a tick waits half a second
+    // for the next one.
+    struct Seen {
+        std::mutex lock;
+        std::condition_variable changed;
+        std::vector<double> pictures;
+        int idle = 0;
+    } seen;
+    const Window window = paintWindow(10, 10, 40, 40, red);
+    auto configured = configuration(320, 240);
+    configured.minimumFrameInterval = 0.6;
+    X11CaptureStream stream(displayFilter(), configured, recording.stopHandler());
+    stream.addStreamOutput(CaptureOutputType::screen, [&](const CaptureSample& sample) {
+        std::lock_guard guard(seen.lock);
+        if (sample.frame)
+            seen.pictures.push_back(sample.presentationTime.seconds());
+        else if (sample.frameStatus == static_cast<std::int64_t>(CaptureFrameStatus::idle))
+            ++seen.idle;
+        seen.changed.notify_all();
+    }, queue);
+    const auto pictures = [&](std::size_t count, std::chrono::milliseconds within) {
+        std::unique_lock guard(seen.lock);
+        return seen.changed.wait_for(guard, within, [&] { return seen.pictures.size() >= count; });
+    };
+    const auto move = [&](int x) {
+        XMoveWindow(display, window, x, 10);
+        XSync(display, False);
+    };
+    stream.startCapture(recording.completion(recording.started));
+    // The first pictures, then a tick that found the screen as it was.
+    std::size_t before = 0;
+    {
+        std::unique_lock guard(seen.lock);
+        ASSERT_TRUE(seen.changed.wait_for(guard, std::chrono::seconds(20), [&] { return seen.idle > 0; }));
+        before = seen.pictures.size();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const double moved = Clock::system().hostNow();
+    move(100);
+    ASSERT_TRUE(pictures(before + 1, std::chrono::seconds(20)));
+    // A screen that keeps changing: the pictures that follow come a period apart, never closer.
+    for (int step = 0; step < 1000 && !pictures(before + 4, std::chrono::milliseconds(30)); ++step)
+        move(100 + (step % 2) * 20);
+    stop(stream);
+    std::lock_guard guard(seen.lock);
+    ASSERT_GE(seen.pictures.size(), before + 4);
+    EXPECT_LT(seen.pictures[before] - moved, 0.3);
+    for (std::size_t index = before + 1; index < seen.pictures.size(); ++index)
+        EXPECT_GT(seen.pictures[index] - seen.pictures[index - 1], 0.595) << index;
 }
 
 }
