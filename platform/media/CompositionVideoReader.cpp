@@ -3,6 +3,7 @@
 #include "platform/media/BgraFramePool.h"
 #include "platform/media/FFmpegHandles.h"
 #include "platform/media/MediaError.h"
+#include "platform/media/PlaneBilinearScaler.h"
 #include "platform/media/ScalerColorDetails.h"
 
 #include <algorithm>
@@ -54,6 +55,10 @@ struct CompositionVideoReader::State {
     // resizing while converting to BGRA does.
     SwsContext* resizer = nullptr;
     FramePointer resized { av_frame_alloc() };
+    // A 4:2:0 picture's planes within twice its size either way are resized by our own scalers, one
+    // for the luma and one for both chroma planes, at about a third of the scaler's cost.
+    PlaneBilinearScaler lumaScaler;
+    PlaneBilinearScaler chromaScaler;
     // Resized pictures handed out with their planes, back here when their last holder lets go.
     struct PlanarFrames {
         std::mutex lock;
@@ -94,6 +99,25 @@ struct CompositionVideoReader::State {
     // The frame whose picture is converted: the one decoded last, or the one held while the next was.
     AVFrame& converted() const { return looksAhead ? *held : *frame; }
 
+    // Resizes an 8-bit 4:2:0 picture into `target`, of its format, plane by plane; false for another
+    // format or a size our scalers do not take.
+    bool resizePlanes(const AVFrame& decoded, AVFrame& target)
+    {
+        if (decoded.format != AV_PIX_FMT_YUV420P && decoded.format != AV_PIX_FMT_YUVJ420P)
+            return false;
+        const auto chroma = [](int side) { return (side + 1) / 2; };
+        if (!PlaneBilinearScaler::scales(decoded.width, target.width) || !PlaneBilinearScaler::scales(decoded.height, target.height)
+            || !PlaneBilinearScaler::scales(chroma(decoded.width), chroma(target.width))
+            || !PlaneBilinearScaler::scales(chroma(decoded.height), chroma(target.height)))
+            return false;
+        lumaScaler.scale(decoded.data[0], decoded.linesize[0], decoded.width, decoded.height, target.data[0], target.linesize[0], target.width,
+            target.height);
+        for (int plane = 1; plane < 3; ++plane)
+            chromaScaler.scale(decoded.data[plane], decoded.linesize[plane], chroma(decoded.width), chroma(decoded.height), target.data[plane],
+                target.linesize[plane], chroma(target.width), chroma(target.height));
+        return true;
+    }
+
     // The decoded frame resized to `size` in its own pixel format into `target`, with its colour
     // tags. Throws MediaError (decodeFailed) when it cannot be resized.
     const AVFrame& resizedFrame(PictureSize size, AVFrame& target)
@@ -113,10 +137,12 @@ struct CompositionVideoReader::State {
                 throw MediaError(MediaError::Code::decodeFailed, "no picture memory");
             }
         }
-        resizer = sws_getCachedContext(resizer, decoded.width, decoded.height, static_cast<AVPixelFormat>(decoded.format), size.width, size.height,
-            static_cast<AVPixelFormat>(decoded.format), SWS_BILINEAR, nullptr, nullptr, nullptr);
-        if (!resizer || sws_scale(resizer, decoded.data, decoded.linesize, 0, decoded.height, target.data, target.linesize) != size.height)
-            throw MediaError(MediaError::Code::decodeFailed, "picture not resized");
+        if (!resizePlanes(decoded, target)) {
+            resizer = sws_getCachedContext(resizer, decoded.width, decoded.height, static_cast<AVPixelFormat>(decoded.format), size.width,
+                size.height, static_cast<AVPixelFormat>(decoded.format), SWS_BILINEAR, nullptr, nullptr, nullptr);
+            if (!resizer || sws_scale(resizer, decoded.data, decoded.linesize, 0, decoded.height, target.data, target.linesize) != size.height)
+                throw MediaError(MediaError::Code::decodeFailed, "picture not resized");
+        }
         target.colorspace = decoded.colorspace;
         target.color_range = decoded.color_range;
         return target;
