@@ -25,6 +25,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -210,11 +211,13 @@ std::optional<Round> recordWithFfmpeg(PaintedDisplay& display, const VideoOutput
 
 void print(const char* side, int index, const Round& round)
 {
+    // The display's pictures neither captured nor counted as skipped: those a side lost without a word.
+    const double uncounted = std::max(0.0, round.displayFrames - round.capturedFrames - round.skippedFrames);
     std::printf("%-10s round %d: display %5.0f, captured %5.0f (%5.1f %%), kept %5.0f, dropped %4.0f (capture queue %.0f, timing %.0f), "
-                "skipped %4.0f, recorded %5.2f s, CPU %6.2f s (%5.3f s per recorded s, %5.1f ms per kept frame), X server %5.2f s, "
+                "skipped %4.0f, uncounted %4.0f, recorded %5.2f s, CPU %6.2f s (%5.3f s per recorded s, %5.1f ms per kept frame), X server %5.2f s, "
                 "others on its processors %5.2f s, load %5.1f\n",
         side, index, round.displayFrames, round.capturedFrames, 100 * round.deliveredShare(), round.keptFrames, round.droppedFrames,
-        round.captureQueueDroppedFrames, round.timingRejectedFrames, round.skippedFrames, round.recordedSeconds, round.cpuSeconds,
+        round.captureQueueDroppedFrames, round.timingRejectedFrames, round.skippedFrames, uncounted, round.recordedSeconds, round.cpuSeconds,
         round.cpuPerRecordedSecond(), 1000 * round.cpuPerKeptFrame(), round.xServerCpuSeconds, round.othersCpuSeconds, round.load);
     std::fflush(stdout);
 }
