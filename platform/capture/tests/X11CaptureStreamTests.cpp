@@ -46,8 +46,10 @@ public:
             }
             if (sample.frame && !firstFrame)
                 firstFrame = sample.frame;
-            if (sample.frame)
+            if (sample.frame) {
                 lastFrame = sample.frame;
+                pictureTimes.push_back(sample.presentationTime.seconds());
+            }
             m_changed.notify_all();
         };
     }
@@ -102,6 +104,8 @@ public:
     std::vector<bool> withPicture;
     std::shared_ptr<const BgraFrame> firstFrame;
     std::shared_ptr<const BgraFrame> lastFrame;
+    // When each picture was grabbed, in seconds of the host clock.
+    std::vector<double> pictureTimes;
     std::vector<std::int64_t> stopErrors;
     std::vector<std::exception_ptr> started;
     std::vector<std::exception_ptr> stopped;
@@ -623,53 +627,33 @@ TEST_F(X11CaptureStreamTests, AChangeBetweenTwoTicksIsGrabbedAsItLandsAndTheTick
 {
     // Ticks 0.6 s apart: under a fixed schedule, a change made just after a tick waits half a second
     // for the next one.
-    struct Seen {
-        std::mutex lock;
-        std::condition_variable changed;
-        std::vector<double> pictures;
-        int idle = 0;
-    } seen;
     const Window window = paintWindow(10, 10, 40, 40, red);
-    auto configured = configuration(320, 240);
-    configured.minimumFrameInterval = 0.6;
-    X11CaptureStream stream(displayFilter(), configured, recording.stopHandler());
-    stream.addStreamOutput(CaptureOutputType::screen, [&](const CaptureSample& sample) {
-        std::lock_guard guard(seen.lock);
-        if (sample.frame)
-            seen.pictures.push_back(sample.presentationTime.seconds());
-        else if (sample.frameStatus == static_cast<std::int64_t>(CaptureFrameStatus::idle))
-            ++seen.idle;
-        seen.changed.notify_all();
-    }, queue);
-    const auto pictures = [&](std::size_t count, std::chrono::milliseconds within) {
-        std::unique_lock guard(seen.lock);
-        return seen.changed.wait_for(guard, within, [&] { return seen.pictures.size() >= count; });
-    };
     const auto move = [&](int x) {
         XMoveWindow(display, window, x, 10);
         XSync(display, False);
     };
-    stream.startCapture(recording.completion(recording.started));
+    const auto pictures = [&] { return recording.read([&] { return recording.pictureTimes.size(); }); };
+    auto configured = configuration(320, 240);
+    configured.minimumFrameInterval = 0.6;
+    auto stream = start(displayFilter(), configured);
     // The first pictures, then a tick that found the screen as it was.
-    std::size_t before = 0;
-    {
-        std::unique_lock guard(seen.lock);
-        ASSERT_TRUE(seen.changed.wait_for(guard, std::chrono::seconds(20), [&] { return seen.idle > 0; }));
-        before = seen.pictures.size();
-    }
+    ASSERT_TRUE(recording.statusAfter(CaptureFrameStatus::idle, 0));
+    const std::size_t before = pictures();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const double moved = Clock::system().hostNow();
     move(100);
-    ASSERT_TRUE(pictures(before + 1, std::chrono::seconds(20)));
+    ASSERT_TRUE(recording.waitFor([&] { return recording.pictureTimes.size() > before; }));
     // A screen that keeps changing: the pictures that follow come a period apart, never closer.
-    for (int step = 0; step < 1000 && !pictures(before + 4, std::chrono::milliseconds(30)); ++step)
+    for (int step = 0; step < 1000 && pictures() < before + 4; ++step) {
         move(100 + (step % 2) * 20);
-    stop(stream);
-    std::lock_guard guard(seen.lock);
-    ASSERT_GE(seen.pictures.size(), before + 4);
-    EXPECT_LT(seen.pictures[before] - moved, 0.3);
-    for (std::size_t index = before + 1; index < seen.pictures.size(); ++index)
-        EXPECT_GT(seen.pictures[index] - seen.pictures[index - 1], 0.595) << index;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    stop(*stream);
+    const auto times = recording.read([&] { return recording.pictureTimes; });
+    ASSERT_GE(times.size(), before + 4);
+    EXPECT_LT(times[before] - moved, 0.3);
+    for (std::size_t index = before + 1; index < times.size(); ++index)
+        EXPECT_GT(times[index] - times[index - 1], 0.595) << index;
 }
 
 }
