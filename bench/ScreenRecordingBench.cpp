@@ -113,6 +113,8 @@ struct Round {
     double cpuPerRecordedSecond() const { return recordedSeconds > 0 ? cpuSeconds / recordedSeconds : 0; }
     double cpuPerKeptFrame() const { return keptFrames > 0 ? cpuSeconds / keptFrames : 0; }
     double deliveredShare() const { return displayFrames > 0 ? capturedFrames / displayFrames : 0; }
+    // The display's pictures neither captured nor counted as skipped: those the side lost without a word.
+    double uncountedFrames() const { return std::max(0.0, displayFrames - capturedFrames - skippedFrames); }
 };
 
 std::optional<Round> recordWithKestrovane(PaintedDisplay& display, ScreenSize size, const std::filesystem::path& movie, double seconds, std::string& failure)
@@ -211,13 +213,11 @@ std::optional<Round> recordWithFfmpeg(PaintedDisplay& display, const VideoOutput
 
 void print(const char* side, int index, const Round& round)
 {
-    // The display's pictures neither captured nor counted as skipped: those a side lost without a word.
-    const double uncounted = std::max(0.0, round.displayFrames - round.capturedFrames - round.skippedFrames);
     std::printf("%-10s round %d: display %5.0f, captured %5.0f (%5.1f %%), kept %5.0f, dropped %4.0f (capture queue %.0f, timing %.0f), "
                 "skipped %4.0f, uncounted %4.0f, recorded %5.2f s, CPU %6.2f s (%5.3f s per recorded s, %5.1f ms per kept frame), X server %5.2f s, "
                 "others on its processors %5.2f s, load %5.1f\n",
         side, index, round.displayFrames, round.capturedFrames, 100 * round.deliveredShare(), round.keptFrames, round.droppedFrames,
-        round.captureQueueDroppedFrames, round.timingRejectedFrames, round.skippedFrames, uncounted, round.recordedSeconds, round.cpuSeconds,
+        round.captureQueueDroppedFrames, round.timingRejectedFrames, round.skippedFrames, round.uncountedFrames(), round.recordedSeconds, round.cpuSeconds,
         round.cpuPerRecordedSecond(), 1000 * round.cpuPerKeptFrame(), round.xServerCpuSeconds, round.othersCpuSeconds, round.load);
     std::fflush(stdout);
 }

@@ -56,7 +56,7 @@ struct CompositionVideoReader::State {
     SwsContext* resizer = nullptr;
     FramePointer resized { av_frame_alloc() };
     // A 4:2:0 picture's planes within twice its size either way are resized by our own scalers, one
-    // for the luma and one for both chroma planes, at about a third of the scaler's cost.
+    // for the luma and one for both chroma planes, in about two fifths of the scaler's time.
     PlaneBilinearScaler lumaScaler;
     PlaneBilinearScaler chromaScaler;
     // Resized pictures handed out with their planes, back here when their last holder lets go.

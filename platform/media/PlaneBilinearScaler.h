@@ -12,8 +12,9 @@ namespace kestrovane {
 // widened by the scale where the plane shrinks, so that every source sample counts; sample centres map
 // onto sample centres, and the edge samples repeat past the edges. Each row is resized across first,
 // with weights exact to 1/128 and the sums kept, then rows are blended with weights exact to 1/4096,
-// rounded as the scaler's fast path rounds, so that a plane halved here is the one it gives. What to read and with which weights is worked out once for a pair of sizes and
-// kept, so that the frames of a movie resize without allocating; one thread at a time.
+// rounded as the scaler's fast path rounds, so that a plane halved here is the one it gives. What to
+// read and with which weights is worked out once for a pair of sizes and kept, so that the frames of a
+// movie resize without allocating; one thread at a time.
 class PlaneBilinearScaler {
 public:
     // Whether a side of `source` samples resizes to `target` here: larger, or smaller down to half,
