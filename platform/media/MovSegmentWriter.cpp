@@ -28,6 +28,11 @@ constexpr AVRational videoTimeBase { 1, 60000 };
 constexpr std::size_t liveVideoQueueCapacity = 2;
 constexpr std::size_t videoQueueCapacity = 1;
 constexpr std::size_t audioQueueCapacity = 64;
+// How far one track of a movie written as fast as it can be (an export) may run ahead of the others.
+// Media come in the order they are appended, so a track that ran further ahead would have its
+// encoder work in a burst on the encoder queue while the others wait behind it; a live track paces
+// itself and is never held back.
+constexpr double interleavingLeadSeconds = 1;
 
 struct FormatContextFreer {
     void operator()(AVFormatContext* context) const { avformat_free_context(context); }
@@ -49,6 +54,9 @@ struct MovSegmentWriter::Core : std::enable_shared_from_this<MovSegmentWriter::C
     bool finishing = false;
     std::vector<MovTrackInput*> tracks;
     bool started = false;
+    // Whether the tracks are kept within `interleavingLeadSeconds` of one another: set by a video track
+    // that is not live.
+    bool interleaves = false;
 
     FileDescriptor directory;
     std::string name;
@@ -128,7 +136,10 @@ public:
     }
     virtual ~MovTrackInput() = default;
 
-    bool readyLocked() const { return m_core.status == MediaWriterStatus::writing && !m_finished && !m_core.finishing && m_queued < m_capacity; }
+    bool readyLocked() const
+    {
+        return m_core.status == MediaWriterStatus::writing && !m_finished && !m_core.finishing && m_queued < m_capacity && !leadsLocked();
+    }
 
     void requestWhenReady(SerialQueue& queue, std::function<void()> whenReady)
     {
@@ -141,6 +152,7 @@ public:
     {
         std::lock_guard guard(m_core.lock);
         m_finished = true;
+        postOthersLocked();
     }
     void detachLocked() { m_queue = nullptr; }
 
@@ -195,14 +207,17 @@ public:
     }
 
 protected:
-    // Takes a place in the queue and schedules its encoding; false when there is no room.
-    bool admit(std::function<void(MovTrackInput&)> encodeOne)
+    // Takes a place in the queue for media at `time` and schedules its encoding; false when there is no
+    // room.
+    bool admit(MediaTime time, std::function<void(MovTrackInput&)> encodeOne)
     {
         {
             std::lock_guard guard(m_core.lock);
             if (!readyLocked() || !m_core.sessionStart.isNumeric())
                 return false;
             ++m_queued;
+            m_admittedTime = time;
+            postOthersLocked();
         }
         m_core.encoderQueue.async([this, core = m_core.shared_from_this(), encodeOne = std::move(encodeOne)]() mutable {
             if (core->isWriting())
@@ -222,12 +237,37 @@ protected:
     AVStream& m_stream;
 
 private:
+    // A track that was too far ahead of this one may be ready again.
+    void postOthersLocked()
+    {
+        for (auto* track : m_core.tracks) {
+            if (track != this)
+                track->postWhenReadyLocked();
+        }
+    }
+    // Whether this track's last media lie further ahead of another unfinished track's (or of the
+    // session's start, for a track given nothing yet) than the interleaving allows.
+    bool leadsLocked() const
+    {
+        if (!m_core.interleaves || !m_admittedTime.isNumeric())
+            return false;
+        for (const auto* track : m_core.tracks) {
+            if (track == this || track->m_finished)
+                continue;
+            const MediaTime theirs = track->m_admittedTime.isNumeric() ? track->m_admittedTime : m_core.sessionStart;
+            if (theirs.isNumeric() && (m_admittedTime - theirs).seconds() > interleavingLeadSeconds)
+                return true;
+        }
+        return false;
+    }
+
     // Encoder queue only.
     std::int64_t m_packetsWritten = 0;
     std::int64_t m_writtenEnd = 0;
     AVRational m_writtenTimeBase { 1, 1 };
 
     std::size_t m_queued = 0;
+    MediaTime m_admittedTime = MediaTime::invalid();
     bool m_finished = false;
     bool m_callbackPending = false;
     SerialQueue* m_queue = nullptr;
@@ -312,7 +352,7 @@ private:
                 return false;
             }
         }
-        bool admitted = admit(std::move(encodeOne));
+        bool admitted = admit(time, std::move(encodeOne));
         if (admitted) {
             std::lock_guard guard(m_core.lock);
             m_lastAppended = time;
@@ -435,7 +475,7 @@ public:
     {
         if (!buffer.dataIsReady() || !buffer.presentationTimeStamp().isNumeric())
             return false;
-        return admit([buffer](MovTrackInput& input) { static_cast<MovAudioInput&>(input).encode(buffer); });
+        return admit(buffer.presentationTimeStamp(), [buffer](MovTrackInput& input) { static_cast<MovAudioInput&>(input).encode(buffer); });
     }
 
     int flush() override
@@ -643,6 +683,8 @@ VideoWriterInput* MovSegmentWriter::addVideoInput(const VideoOutputSettings& set
     std::lock_guard guard(m_core->lock);
     m_core->tracks.push_back(raw);
     m_core->inputs.push_back(std::move(input));
+    if (!settings.realTime)
+        m_core->interleaves = true;
     return raw;
 }
 

@@ -45,19 +45,6 @@ private:
     std::condition_variable m_changed;
 };
 
-AudioSampleBuffer toneBuffer(std::int64_t firstFrame, int frames)
-{
-    auto bytes = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(frames) * 8);
-    auto* samples = reinterpret_cast<float*>(bytes->data());
-    for (int index = 0; index < frames; ++index) {
-        float value = 0.25f * std::sin(static_cast<float>(firstFrame + index) * 2 * 3.14159265f * 440 / 48000);
-        samples[2 * index] = value;
-        samples[2 * index + 1] = value;
-    }
-    AudioSampleTiming timing { MediaTime::make(frames, 48000), MediaTime::make(firstFrame, 48000), MediaTime::invalid() };
-    return AudioSampleBuffer(AudioStreamDescription::floatPCM(48000, 2, false), frames, { timing }, bytes);
-}
-
 // The queue and readiness the inputs call back on while they are fed. However the feeding ends (done,
 // refused, timed out or thrown), every input is marked finished, so none has room again and none posts
 // its when-ready callback any more, and the queue then runs what was posted before: an input fed no
@@ -91,6 +78,19 @@ private:
     Readiness m_readiness;
 };
 
+}
+
+AudioSampleBuffer toneBuffer(std::int64_t firstFrame, int frames)
+{
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(frames) * 8);
+    auto* samples = reinterpret_cast<float*>(bytes->data());
+    for (int index = 0; index < frames; ++index) {
+        float value = 0.25f * std::sin(static_cast<float>(firstFrame + index) * 2 * 3.14159265f * 440 / 48000);
+        samples[2 * index] = value;
+        samples[2 * index + 1] = value;
+    }
+    AudioSampleTiming timing { MediaTime::make(frames, 48000), MediaTime::make(firstFrame, 48000), MediaTime::invalid() };
+    return AudioSampleBuffer(AudioStreamDescription::floatPCM(48000, 2, false), frames, { timing }, bytes);
 }
 
 VideoOutputSettings recordingVideoSettings(int width, int height, VideoCodecType codec)

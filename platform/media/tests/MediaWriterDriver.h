@@ -12,6 +12,8 @@ namespace kestrovane::test {
 // Settings of the tracks a recorder writes: HEVC with BT.709 tags and 48 kHz stereo AAC.
 VideoOutputSettings recordingVideoSettings(int width, int height, VideoCodecType = VideoCodecType::hevc);
 AudioOutputSettings recordingAudioSettings();
+// `frames` frames of a 440 Hz tone in 48 kHz stereo float, from frame `firstFrame` of the tone on.
+AudioSampleBuffer toneBuffer(std::int64_t firstFrame, int frames);
 
 // What to feed a writer: frames painted by their index, every `1 / frameRate` s from time 0, and 10 ms
 // stereo float buffers of a tone on each audio input over the same span.

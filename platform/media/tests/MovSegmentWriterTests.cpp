@@ -1,6 +1,8 @@
 #include "platform/media/MovSegmentWriter.h"
 
+#include "platform/exec/SerialQueue.h"
 #include "platform/fs/PosixError.h"
+#include "platform/media/BgraFramePool.h"
 #include "platform/media/OutputVideoProbe.h"
 #include "platform/media/tests/FfprobeReport.h"
 #include "platform/media/tests/MediaWriterDriver.h"
@@ -12,6 +14,8 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
@@ -439,6 +443,75 @@ TEST(MovSegmentWriterTests, AnExportWithReorderedFramesWritesEachPacketForItsFra
         EXPECT_EQ(stream["avg_frame_rate"], std::to_string(entry.frameRate) + "/1");
         EXPECT_EQ(stream["nb_frames"], std::to_string(entry.frameRate));
         EXPECT_NEAR(std::stod(stream["duration"].get<std::string>()), 1.0, 0.001);
+    }
+}
+
+
+// An export's sound is taken at most a second ahead of its pictures, so that its coding never holds the
+// pictures up in a burst, and is taken again as the pictures catch up or end; a recording's sound, whose
+// pictures stop while the screen is still, is never held back.
+TEST(MovSegmentWriterTests, AnExportsSoundWaitsWithinASecondOfItsPicturesAndARecordingsNever)
+{
+    struct Case {
+        const char* name;
+        bool live;
+    };
+    const Case cases[] = { { "an export", false }, { "a recording", true } };
+    test::TemporaryDirectory folder;
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        auto writer = MovSegmentWriter::create(folder / (std::string(entry.name) + ".mp4"), MovSegmentWriter::FileType::mpeg4);
+        auto settings = test::recordingVideoSettings(64, 48);
+        settings.realTime = entry.live;
+        auto* video = writer->addVideoInput(settings, std::nullopt);
+        auto* audio = writer->addAudioInput(test::recordingAudioSettings());
+        ASSERT_TRUE(video && audio);
+        std::mutex lock;
+        std::condition_variable called;
+        int audioCalls = 0;
+        SerialQueue queue { "com.kestrovane.test-readiness" };
+        audio->requestMediaDataWhenReady(queue, [&] {
+            std::lock_guard guard(lock);
+            ++audioCalls;
+            called.notify_all();
+        });
+        ASSERT_TRUE(writer->startWriting());
+        writer->startSession(MediaTime::zero());
+        // Whole seconds of sound: three of them take three of the input's many places, so only the lead
+        // can leave it without room.
+        int second = 0;
+        const auto appendSecond = [&] { return audio->append(test::toneBuffer(std::int64_t(second++) * 48000, 48000)); };
+        ASSERT_TRUE(appendSecond());
+        ASSERT_TRUE(appendSecond());
+        EXPECT_TRUE(audio->isReadyForMoreMediaData()) << "a second ahead of the start";
+        ASSERT_TRUE(appendSecond());
+        EXPECT_EQ(audio->isReadyForMoreMediaData(), entry.live) << "two seconds ahead of the start";
+
+        // A picture at 1.5 s brings the sound's last buffer, at 2 s, within the lead again.
+        int callsBefore = 0;
+        {
+            std::lock_guard guard(lock);
+            callsBefore = audioCalls;
+        }
+        auto pool = BgraFramePool::create(64, 48, 1).pool;
+        ASSERT_TRUE(video->isReadyForMoreMediaData());
+        ASSERT_TRUE(video->append(pool->allocateFrame().frame, MediaTime::make(3, 2)));
+        EXPECT_TRUE(audio->isReadyForMoreMediaData());
+        {
+            std::unique_lock guard(lock);
+            EXPECT_TRUE(called.wait_for(guard, std::chrono::seconds(60), [&] { return audioCalls > callsBefore; })) << "told it has room";
+        }
+        ASSERT_TRUE(appendSecond());
+        EXPECT_EQ(audio->isReadyForMoreMediaData(), entry.live) << "1.5 s ahead of the picture";
+        // Pictures that end hold nothing back.
+        video->markAsFinished();
+        EXPECT_TRUE(audio->isReadyForMoreMediaData());
+
+        audio->markAsFinished();
+        writer->endSession(MediaTime::make(4, 1));
+        test::finishAndWait(*writer);
+        queue.sync([] {});
+        EXPECT_EQ(writer->status(), MediaWriterStatus::completed);
     }
 }
 
