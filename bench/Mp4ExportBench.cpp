@@ -9,8 +9,11 @@
 // frame (from /usr/bin/time) compares the work each does. ffmpegReencode runs that ffmpeg command with
 // the options of the styled export under the cursor, in a child that inherits this process's
 // processors, so that `taskset -c 0,1 bench_mp4_export --benchmark_filter='UnderTheCursor/20|ffmpeg'`
-// sets both sides side by side on the same cores (its peak RSS is ffmpeg's own). Run by hand, each
-// length in a process of its own, as the peak RSS counter is the whole process's:
+// sets both sides side by side on the same cores (its peak RSS is ffmpeg's own). On a virtual machine
+// whose host takes back the memory its guest frees, the side that runs first in a process also pays for
+// memory touched anew (here as much as a second of a 20 s export); each side in a process of its own,
+// one straight after the other, treats both alike. Run by hand, each length in a process of its own, as
+// the peak RSS counter is the whole process's:
 //   bench_mp4_export --benchmark_filter=mp4Export/20
 //   bench_mp4_export --benchmark_filter=mp4Export/120
 //   bench_mp4_export --benchmark_filter=mp4ExportThroughBgra/20
