@@ -55,7 +55,8 @@ struct AudioOutputSettings {
 };
 
 // One track being written. Appending never blocks: an input takes media only while it has room, and
-// says when it has room again.
+// says when it has room again. A writer may also hold back a track that runs too far ahead of its
+// others until they catch up or finish.
 class MediaWriterInput {
 public:
     virtual ~MediaWriterInput() = default;

@@ -29,9 +29,9 @@ constexpr std::size_t liveVideoQueueCapacity = 2;
 constexpr std::size_t videoQueueCapacity = 1;
 constexpr std::size_t audioQueueCapacity = 64;
 // How far one track of a movie written as fast as it can be (an export) may run ahead of the others.
-// Media come in the order they are appended, so a track that ran further ahead would have its
-// encoder work in a burst on the encoder queue while the others wait behind it; a live track paces
-// itself and is never held back.
+// Media are coded in the order they are appended, so a track that ran further ahead would have its
+// coding done in a burst on the encoder queue while the others wait behind it. The tracks of a live
+// recording come at their own pace and are never held back.
 constexpr double interleavingLeadSeconds = 1;
 
 struct FormatContextFreer {
