@@ -213,6 +213,10 @@ TEST(EditorPreviewCoordinator, ARebuildInstallsTheItemAtThePlayheadClampedAndPla
             EXPECT_TRUE(!ready || (current && current->status() == PreviewPlayerItem::Status::readyToPlay)) << "ready only with the new item";
             readiness.push_back(ready);
         });
+        // The player seeks on threads of its own, so the interaction goes in as the seek is asked for,
+        // before it can finish.
+        if (testCase.interactsDuringTheSeek)
+            rig.player->whenNextSeeking = [&] { rig->playback().notePlaybackInteraction(); };
         rig->previewCoordinator().rebuildPreviewItem(*rig, testCase.preserves, std::nullopt);
         rig.runBackground();
         EXPECT_EQ(rig->previewCoordinator().previewItemGeneration(), generation + 1);
@@ -223,8 +227,6 @@ TEST(EditorPreviewCoordinator, ARebuildInstallsTheItemAtThePlayheadClampedAndPla
         EXPECT_EQ(rig->previewCoordinator().previewRenderRevision(), 0);
         ASSERT_FALSE(rig.player->seeks.empty());
         EXPECT_DOUBLE_EQ(rig.player->seeks.back().time, testCase.installedAt);
-        if (testCase.interactsDuringTheSeek)
-            rig->playback().notePlaybackInteraction();
         rig.settle();
         EXPECT_DOUBLE_EQ(*rig->playback().currentTime(), testCase.installedAt);
         EXPECT_EQ(*rig->playback().isPlaying(), testCase.playsOn);

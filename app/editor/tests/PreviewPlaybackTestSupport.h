@@ -9,10 +9,12 @@
 #include "tests/support/TemporaryDirectory.h"
 
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 namespace kestrovane::test {
 
@@ -40,6 +42,8 @@ public:
     void seek(double time, double before, double after, SeekCompletion completion = {}) override
     {
         seeks.push_back({ time, before, after });
+        if (auto hook = std::exchange(whenNextSeeking, nullptr))
+            hook();
         engine.seek(time, before, after, [this, completion = std::move(completion)](bool finished) {
             ++completedSeeks;
             if (completion)
@@ -73,6 +77,8 @@ public:
     PreviewQueuePlayer engine;
     std::vector<Seek> seeks;
     std::size_t completedSeeks = 0;
+    // Called once, as the next seek is asked for and before it can finish.
+    std::function<void()> whenNextSeeking;
     // The times of each boundary observer asked for.
     std::vector<std::vector<double>> boundaryTimes;
 };
