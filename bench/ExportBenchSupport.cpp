@@ -49,7 +49,8 @@ std::filesystem::path generatedRecording(int seconds)
     auto path = folder / ("recording-" + std::to_string(seconds) + ".mp4");
     if (!std::filesystem::exists(path)) {
         const auto partial = folder / ("recording-" + std::to_string(seconds) + "." + std::to_string(getpid()) + ".part");
-        const std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=60:duration=" + std::to_string(seconds)
+        const std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=" + std::to_string(recordingWidth) + "x"
+            + std::to_string(recordingHeight) + ":rate=60:duration=" + std::to_string(seconds)
             + " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=" + std::to_string(seconds)
             + " -ac 2 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -color_range tv -colorspace bt709 -color_primaries bt709 -color_trc bt709"
             + " -c:a aac -f mp4 '" + partial.string() + "'";

@@ -20,6 +20,10 @@ std::filesystem::path benchFolder();
 // with an offscreen GUI application unless the bench made one first. Once per process.
 void prepareExportEnvironment();
 
+// The size of the generated recordings.
+inline constexpr int recordingWidth = 1920;
+inline constexpr int recordingHeight = 1080;
+
 // A 1080p60 recording of `seconds` with a moving test picture and a stereo tone, made once by ffmpeg
 // (once per process, or once for all in the folder KV_BENCH_RECORDINGS names).
 std::filesystem::path generatedRecording(int seconds);
