@@ -151,6 +151,28 @@ TEST(PlaneBilinearScalerTests, AHalvedPlaneHasTheSamplesOfFFmpegsBilinearScaler)
     }
 }
 
+// A plane is often a part of a larger picture: the samples around it, before its rows and after them,
+// are never read, whatever the sizes, as its edge samples repeat past its edges.
+TEST(PlaneBilinearScalerTests, TheSamplesAroundAPlaneNeverChangeItsResize)
+{
+    for (const Sizes& size : sizes) {
+        SCOPED_TRACE(name(size));
+        std::vector<std::vector<std::uint8_t>> results;
+        for (const std::uint8_t around : { 0, 255 }) {
+            // The plane sits 32 samples into rows 64 samples longer than its own.
+            Plane picture(size.sourceWidth + 64, size.sourceHeight, around);
+            for (int y = 0; y < size.sourceHeight; ++y)
+                for (int x = 0; x < size.sourceWidth; ++x)
+                    picture.at(x + 32, y) = static_cast<std::uint8_t>((x * 73 + y * 29 + x * y) % 241 + 7);
+            Plane target(size.targetWidth, size.targetHeight);
+            ASSERT_TRUE(PlaneBilinearScaler().scale(picture.samples.data() + 32, picture.stride, size.sourceWidth, size.sourceHeight,
+                target.samples.data(), target.stride, size.targetWidth, size.targetHeight));
+            results.push_back(target.samples);
+        }
+        EXPECT_EQ(results[0], results[1]);
+    }
+}
+
 TEST(PlaneBilinearScalerTests, AScalerKeptForOneSizeResizesTheNextSizeAsAFreshOne)
 {
     Plane source(96, 48);
