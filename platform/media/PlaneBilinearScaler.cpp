@@ -27,12 +27,13 @@ struct Tent {
     std::array<int, taps> weights {};
 };
 
-// The tent of target sample `index` over the source samples, its weights summing to `unit`.
-Tent tent(int index, int source, int target, int unit)
+// The tent of target sample `index` over the source samples, its weights summing to `unit`, where a
+// target sample spans `step` source samples and the source's first sample starts `offset` target
+// samples in.
+Tent tent(int index, double step, double offset, int unit)
 {
-    const double scale = static_cast<double>(source) / target;
-    const double centre = (index + 0.5) * scale - 0.5;
-    const double radius = std::max(1.0, scale);
+    const double centre = (index + 0.5 - offset) * step - 0.5;
+    const double radius = std::max(1.0, step);
     Tent result;
     result.first = static_cast<int>(std::floor(centre - radius)) + 1;
     std::array<double, taps> shares {};
@@ -136,14 +137,18 @@ bool PlaneBilinearScaler::scales(int source, int target)
     return source >= 1 && target >= 1 && source <= 2 * target;
 }
 
-void PlaneBilinearScaler::prepare(int sourceWidth, int sourceHeight, int targetWidth, int targetHeight)
+bool PlaneBilinearScaler::prepare(const Mapping& mapping)
 {
-    if (sourceWidth == m_sourceWidth && sourceHeight == m_sourceHeight && targetWidth == m_targetWidth && targetHeight == m_targetHeight)
-        return;
+    if (mapping == m_mapping)
+        return true;
+    const int sourceWidth = mapping.sourceWidth;
+    const int sourceHeight = mapping.sourceHeight;
+    const int targetWidth = mapping.targetWidth;
+    const int targetHeight = mapping.targetHeight;
     m_rows.resize(static_cast<std::size_t>(targetHeight));
     m_rowWeights.resize(static_cast<std::size_t>(targetHeight));
     for (int y = 0; y < targetHeight; ++y) {
-        const Tent rows = tent(y, sourceHeight, targetHeight, rowUnit);
+        const Tent rows = tent(y, mapping.stepY, mapping.offsetY, rowUnit);
         auto& taken = m_rows[static_cast<std::size_t>(y)];
         auto& weights = m_rowWeights[static_cast<std::size_t>(y)];
         weights.fill(0);
@@ -162,7 +167,7 @@ void PlaneBilinearScaler::prepare(int sourceWidth, int sourceHeight, int targetW
     m_columnWeights.assign(static_cast<std::size_t>(groups) * groupBytes, 0);
     for (int x = 0; x < targetWidth; ++x) {
         const int group = x / groupColumns;
-        Tent columns = tent(x, sourceWidth, targetWidth, 128);
+        Tent columns = tent(x, mapping.stepX, mapping.offsetX, 128);
         // A byte's weights stop at 127: a column that is one sample alone lends 1/128 to the next.
         for (std::size_t tap = 0; tap < taps; ++tap) {
             if (columns.weights[tap] == 128) {
@@ -170,10 +175,16 @@ void PlaneBilinearScaler::prepare(int sourceWidth, int sourceHeight, int targetW
                 columns.weights[tap + 1 < taps ? tap + 1 : tap - 1] += 1;
             }
         }
-        // In the padded row, whose first sample repeats `margin` times before it.
+        // In the padded row, whose first sample repeats `margin` times before it; a group that would
+        // read past the padding on either side is not resized here.
         const int first = columns.first + margin;
-        if (x % groupColumns == 0)
+        if (x % groupColumns == 0) {
+            if (first < 0 || first + groupBytes > margin + sourceWidth + groupBytes) {
+                m_mapping = {};
+                return false;
+            }
             m_groupStarts[static_cast<std::size_t>(group)] = first;
+        }
         const std::size_t at = static_cast<std::size_t>(group) * groupBytes + static_cast<std::size_t>(taps * (x % groupColumns));
         for (std::size_t tap = 0; tap < taps; ++tap) {
             m_columns[at + tap] = static_cast<std::uint8_t>(first + static_cast<int>(tap) - m_groupStarts[static_cast<std::size_t>(group)]);
@@ -184,29 +195,28 @@ void PlaneBilinearScaler::prepare(int sourceWidth, int sourceHeight, int targetW
     // Room past the last column for the widest store.
     m_resized.assign(static_cast<std::size_t>(keptRows) * static_cast<std::size_t>(targetWidth + 2 * groupColumns), 0);
     m_resizedRows.fill(-1);
-    m_sourceWidth = sourceWidth;
-    m_sourceHeight = sourceHeight;
-    m_targetWidth = targetWidth;
-    m_targetHeight = targetHeight;
+    m_mapping = mapping;
+    return true;
 }
 
 const std::int16_t* PlaneBilinearScaler::resizedRow(const std::uint8_t* source, std::ptrdiff_t sourceStride, int row, bool wide)
 {
     const auto slot = static_cast<std::size_t>(row % keptRows);
-    std::int16_t* resized = m_resized.data() + slot * static_cast<std::size_t>(m_targetWidth + 2 * groupColumns);
+    std::int16_t* resized = m_resized.data() + slot * static_cast<std::size_t>(m_mapping.targetWidth + 2 * groupColumns);
     if (m_resizedRows[slot] == row)
         return resized;
     // The edge samples repeat past both ends of the row.
     const std::uint8_t* samples = source + static_cast<std::ptrdiff_t>(row) * sourceStride;
+    const int sourceWidth = m_mapping.sourceWidth;
     std::fill(m_padded.begin(), m_padded.begin() + margin, samples[0]);
-    std::copy(samples, samples + m_sourceWidth, m_padded.begin() + margin);
-    std::fill(m_padded.begin() + margin + m_sourceWidth, m_padded.end(), samples[m_sourceWidth - 1]);
+    std::copy(samples, samples + sourceWidth, m_padded.begin() + margin);
+    std::fill(m_padded.begin() + margin + sourceWidth, m_padded.end(), samples[sourceWidth - 1]);
     int done = 0;
 #if defined(__x86_64__)
     if (wide)
-        done = resizeColumnsAvx2(m_padded.data(), m_groupStarts.data(), m_columns.data(), m_columnWeights.data(), m_targetWidth, resized);
+        done = resizeColumnsAvx2(m_padded.data(), m_groupStarts.data(), m_columns.data(), m_columnWeights.data(), m_mapping.targetWidth, resized);
 #endif
-    resizeColumns(m_padded.data(), m_groupStarts.data(), m_columns.data(), m_columnWeights.data(), done, m_targetWidth, resized);
+    resizeColumns(m_padded.data(), m_groupStarts.data(), m_columns.data(), m_columnWeights.data(), done, m_mapping.targetWidth, resized);
     m_resizedRows[slot] = row;
     return resized;
 }
@@ -216,7 +226,28 @@ bool PlaneBilinearScaler::scale(const std::uint8_t* source, std::ptrdiff_t sourc
 {
     if (!scales(sourceWidth, targetWidth) || !scales(sourceHeight, targetHeight))
         return false;
-    prepare(sourceWidth, sourceHeight, targetWidth, targetHeight);
+    return resize(source, sourceStride, target, targetStride,
+        { sourceWidth, sourceHeight, targetWidth, targetHeight, static_cast<double>(sourceWidth) / targetWidth,
+            static_cast<double>(sourceHeight) / targetHeight, 0, 0 });
+}
+
+bool PlaneBilinearScaler::scaleMapped(const std::uint8_t* source, std::ptrdiff_t sourceStride, int sourceWidth, int sourceHeight, std::uint8_t* target,
+    std::ptrdiff_t targetStride, int targetWidth, int targetHeight, double scale, double offsetX, double offsetY)
+{
+    if (sourceWidth < 1 || sourceHeight < 1 || targetWidth < 1 || targetHeight < 1 || !std::isfinite(scale) || !(scale >= 0.5)
+        || !std::isfinite(offsetX) || !std::isfinite(offsetY))
+        return false;
+    return resize(source, sourceStride, target, targetStride,
+        { sourceWidth, sourceHeight, targetWidth, targetHeight, 1 / scale, 1 / scale, offsetX, offsetY });
+}
+
+bool PlaneBilinearScaler::resize(const std::uint8_t* source, std::ptrdiff_t sourceStride, std::uint8_t* target, std::ptrdiff_t targetStride,
+    const Mapping& mapping)
+{
+    if (!prepare(mapping))
+        return false;
+    const int targetWidth = mapping.targetWidth;
+    const int targetHeight = mapping.targetHeight;
     // Rows kept from the last picture are not this one's.
     m_resizedRows.fill(-1);
     const bool wide = processorHasAvx2();

@@ -26,17 +26,40 @@ public:
     bool scale(const std::uint8_t* source, std::ptrdiff_t sourceStride, int sourceWidth, int sourceHeight, std::uint8_t* target,
         std::ptrdiff_t targetStride, int targetWidth, int targetHeight);
 
+    // Writes `targetWidth` × `targetHeight` samples at `target` of `sourceWidth` × `sourceHeight` at
+    // `source` magnified by `scale` (target samples per source sample, at least 0.5) and moved so that
+    // the source's first sample starts `offsetX`, `offsetY` target samples in: target sample (x, y) is
+    // centred on source ((x + 0.5 - offsetX) / scale - 0.5, (y + 0.5 - offsetY) / scale - 0.5). The
+    // same filter and rounding as `scale`, which is this with each side's own scale and no offset; the
+    // edge samples repeat a few samples past the edges. False when the scale is out of range or the
+    // target reaches further past the source's first or last column.
+    bool scaleMapped(const std::uint8_t* source, std::ptrdiff_t sourceStride, int sourceWidth, int sourceHeight, std::uint8_t* target,
+        std::ptrdiff_t targetStride, int targetWidth, int targetHeight, double scale, double offsetX, double offsetY);
+
     static constexpr int taps = 4;
 
 private:
-    void prepare(int sourceWidth, int sourceHeight, int targetWidth, int targetHeight);
+    // Which samples land where: a target sample spans `stepX` × `stepY` source samples, and the
+    // source's first sample starts `offsetX`, `offsetY` target samples in.
+    struct Mapping {
+        int sourceWidth = 0;
+        int sourceHeight = 0;
+        int targetWidth = 0;
+        int targetHeight = 0;
+        double stepX = 0;
+        double stepY = 0;
+        double offsetX = 0;
+        double offsetY = 0;
+        bool operator==(const Mapping&) const = default;
+    };
+    // Works out the rows, columns and weights of a mapping, unless they are the last one's; false when a
+    // tent reaches past the padded row.
+    bool prepare(const Mapping&);
+    bool resize(const std::uint8_t* source, std::ptrdiff_t sourceStride, std::uint8_t* target, std::ptrdiff_t targetStride, const Mapping&);
     // The source row resized across, from the rows kept or made now.
     const std::int16_t* resizedRow(const std::uint8_t* source, std::ptrdiff_t sourceStride, int row, bool wide);
 
-    int m_sourceWidth = 0;
-    int m_sourceHeight = 0;
-    int m_targetWidth = 0;
-    int m_targetHeight = 0;
+    Mapping m_mapping;
     // For each target row, its four source rows and their weights in 4096ths.
     std::vector<std::array<int, taps>> m_rows;
     std::vector<std::array<std::int16_t, taps>> m_rowWeights;

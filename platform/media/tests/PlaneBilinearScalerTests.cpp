@@ -110,6 +110,66 @@ TEST(PlaneBilinearScalerTests, ARampResizesToTheRampAtEachSamplesCentre)
     }
 }
 
+TEST(PlaneBilinearScalerTests, AMagnifiedPartOfAPlaneHasTheRampWhereItsMappingPutsEachSample)
+{
+    // As a camera shows a part of a picture: magnified (or shrunk) and moved by fractions of a sample.
+    struct Case {
+        const char* name;
+        double scale, offsetX, offsetY;
+        int targetWidth, targetHeight;
+    };
+    const Case cases[] = {
+        { "a 1.6 times zoom away from the corner", 1.6, -100.3, -50.7, 130, 70 },
+        { "a 2.5 times zoom", 2.5, -33, -7.25, 97, 61 },
+        { "moved by half a sample", 1, -0.5, 0, 150, 80 },
+        { "shrunk, reaching the far edges", 0.75, -3, -2, 117, 66 },
+    };
+    Plane source(160, 90);
+    const auto ramp = [](double x, double y) { return 16 + x + 0.9 * y; };
+    source.paint([&](int x, int y) { return static_cast<int>(std::lround(ramp(x, y))); });
+    for (const Case& example : cases) {
+        SCOPED_TRACE(example.name);
+        Plane target(example.targetWidth, example.targetHeight, 7);
+        ASSERT_TRUE(PlaneBilinearScaler().scaleMapped(source.samples.data(), source.stride, source.width, source.height, target.samples.data(),
+            target.stride, target.width, target.height, example.scale, example.offsetX, example.offsetY));
+        const double radius = std::max(1.0, 1 / example.scale);
+        int checked = 0;
+        for (int y = 0; y < target.height; ++y) {
+            for (int x = 0; x < target.width; ++x) {
+                const double u = (x + 0.5 - example.offsetX) / example.scale - 0.5;
+                const double v = (y + 0.5 - example.offsetY) / example.scale - 0.5;
+                // Where the tent reaches past an edge, the edge samples repeat.
+                const double shownU = std::clamp(u, 0.0, source.width - 1.0);
+                const double shownV = std::clamp(v, 0.0, source.height - 1.0);
+                if (u - radius >= 0 && u + radius <= source.width - 1 && v - radius >= 0 && v + radius <= source.height - 1) {
+                    ASSERT_NEAR(target.at(x, y), ramp(u, v), 1.5) << x << "," << y;
+                    ++checked;
+                } else if ((u < -radius || u > source.width - 1 + radius) && (v < -radius || v > source.height - 1 + radius)) {
+                    ASSERT_NEAR(target.at(x, y), ramp(shownU, shownV), 1.5) << x << "," << y;
+                }
+            }
+            for (int x = target.width; x < target.stride; ++x)
+                ASSERT_EQ(target.at(x, y), 7) << "written past the row at " << x << "," << y;
+        }
+        EXPECT_GT(checked, target.width * target.height / 2);
+    }
+}
+
+TEST(PlaneBilinearScalerTests, AMappingThatShrinksBelowHalfOrReachesFarPastTheEdgesIsRefused)
+{
+    Plane source(64, 32, 100);
+    Plane target(40, 20);
+    const auto mapped = [&](double scale, double offsetX, double offsetY) {
+        return PlaneBilinearScaler().scaleMapped(source.samples.data(), source.stride, source.width, source.height, target.samples.data(),
+            target.stride, target.width, target.height, scale, offsetX, offsetY);
+    };
+    EXPECT_TRUE(mapped(0.8, 0, 0));
+    EXPECT_FALSE(mapped(0.45, 0, 0));
+    EXPECT_FALSE(mapped(1, 20, 0)) << "the first columns lie twenty samples before the source";
+    EXPECT_FALSE(mapped(2, -120, 0)) << "the last columns lie past the source's end";
+    EXPECT_FALSE(mapped(1.5, std::nan(""), 0));
+}
+
 TEST(PlaneBilinearScalerTests, ShrinkingCountsEverySourceSample)
 {
     // Columns of single samples, bright and dark in turn, halved: a tent as wide as the scale takes
