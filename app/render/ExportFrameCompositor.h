@@ -20,6 +20,9 @@
 #include "platform/geometry/Size.h"
 #include "platform/image/ExtentImage.h"
 
+#include <QPointF>
+#include <QRect>
+
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -202,11 +205,19 @@ CameraMotionBlur::Parameters cameraMotionBlurParameters(const ZoomTransform& cur
 // before anything is drawn over the picture, the part of `leftToEncoder` that this frame draws over
 // (within the pointer's and the clicks' area, or all of it where text may go), to write the picture's
 // pixels there into `output`. With `writtenWithin` (the `changingArea`, say) the pixels outside it may
-// keep what `output` held.
+// keep what `output` held. Given `magnifiesPlanes`, a frame whose camera magnifies the picture, drawn
+// over by nothing but the pointer and its clicks, asks it to have the encoder code the picture's own
+// planes, magnified, in an area of the card's opaque band (even on every side, see
+// PlanesMagnifier); where it answers that it will, that area is left to the encoder as `leftToEncoder`
+// is.
 using LeftAreaWriter = std::function<void(QImage& output, const QRect& drawnOver)>;
+// Whether the encoder codes the picture's planes in `area` of the output, the picture's first pixel
+// placed with its top-left corner at `corner` (in the output's pixels, rows down) and magnified by
+// `scale`.
+using PlanesMagnifier = std::function<bool(const QRect& area, double scale, const QPointF& corner)>;
 void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std::optional<double> displayTime, std::optional<double> frameTime,
     const FrameRenderResources&, QImage& output, bool framePlaced = false, const QRect& leftToEncoder = {},
-    const std::optional<QRect>& writtenWithin = std::nullopt, const LeftAreaWriter& writesLeftArea = {});
+    const std::optional<QRect>& writtenWithin = std::nullopt, const LeftAreaWriter& writesLeftArea = {}, const PlanesMagnifier& magnifiesPlanes = {});
 
 // Within this of a whole number a placed edge counts as lying on a pixel boundary: the picture then
 // lands where a 1:1 copy puts it, to well under a thousandth of a pixel. Placements computed in

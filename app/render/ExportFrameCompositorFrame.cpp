@@ -383,8 +383,8 @@ void compositingCaptions(QPainter& painter, std::optional<double> displayTime, c
 }
 
 void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std::optional<double> displayTime, std::optional<double> frameTime,
-    const FrameRenderResources& resources, QImage& output, bool framePlaced, const QRect& leftToEncoder, const std::optional<QRect>& writtenWithin,
-    const LeftAreaWriter& writesLeftArea)
+    const FrameRenderResources& resources, QImage& output, bool framePlaced, const QRect& givenToEncoder, const std::optional<QRect>& writtenWithin,
+    const LeftAreaWriter& writesLeftArea, const PlanesMagnifier& magnifiesPlanes)
 {
     const PreviewLayoutResources& layout = resources.layout;
     const Rect& renderRect = layout.renderRect;
@@ -483,6 +483,15 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
         const Point corner = placement.apply(extent.origin());
         hidden = direct.intersected(
             wholePixelsWithin({ corner.x, corner.y, extent.width * placement.scale, extent.height * placement.scale }, renderRect, output.size()));
+    }
+    // A magnified picture, as decoded and drawn over by no text, may go to the encoder in its own planes
+    // where it hides the band, on whole 2 × 2 blocks.
+    QRect leftToEncoder = givenToEncoder;
+    if (magnifiesPlanes && leftToEncoder.isEmpty() && camera.zoomApplied && !blurs && !layout.deviceFrameActive && !hidden.isEmpty()
+        && cropped.pixels().constBits() == frame.pixels().constBits() && cropped.extent() == frame.extent() && !drawsText(resources)) {
+        const QRect blocks(QPoint((hidden.left() + 1) & ~1, (hidden.top() + 1) & ~1), QPoint(((hidden.right() + 1) & ~1) - 1, ((hidden.bottom() + 1) & ~1) - 1));
+        if (!blocks.isEmpty() && magnifiesPlanes(blocks, placement.scale, placedCorner(cropped, placement, renderRect)))
+            leftToEncoder = blocks;
     }
     // The encoder's area is written by nobody here; it lies within the placed picture, so joined to
     // what the opaque picture hides it leaves out nothing that shows.

@@ -67,6 +67,9 @@ struct CompositionVideoReader::State {
         std::size_t made = 0;
     };
     std::shared_ptr<PlanarFrames> planarFrames = std::make_shared<PlanarFrames>();
+    // Frames that hold a decoded picture's planes handed out, back here (and let go of them) when their
+    // last holder lets go.
+    std::shared_ptr<PlanarFrames> decodedReferences = std::make_shared<PlanarFrames>();
 
     ~State()
     {
@@ -94,6 +97,43 @@ struct CompositionVideoReader::State {
             std::lock_guard guard(frames->lock);
             frames->free.emplace_back(frame);
         });
+    }
+
+    // The planes of `decoded` handed out in `planes`, where the encoder codes them as they are: 8-bit
+    // 4:2:0 tagged BT.709 limited range, even in width and height.
+    void keepDecodedPlanes(const AVFrame& decoded, Yuv420Inset& planes)
+    {
+        if (decoded.format != AV_PIX_FMT_YUV420P || decoded.colorspace != AVCOL_SPC_BT709 || decoded.color_range != AVCOL_RANGE_MPEG
+            || ((decoded.width | decoded.height) & 1) != 0 || !decoded.buf[0])
+            return;
+        FramePointer taken;
+        {
+            std::lock_guard guard(decodedReferences->lock);
+            if (!decodedReferences->free.empty()) {
+                taken = std::move(decodedReferences->free.back());
+                decodedReferences->free.pop_back();
+            } else {
+                ++decodedReferences->made;
+            }
+        }
+        if (!taken)
+            taken.reset(av_frame_alloc());
+        if (!taken || av_frame_ref(taken.get(), &decoded) < 0)
+            throw MediaError(MediaError::Code::decodeFailed, "no picture memory");
+        std::shared_ptr<AVFrame> reference(taken.release(), [frames = decodedReferences](AVFrame* frame) {
+            av_frame_unref(frame);
+            std::lock_guard guard(frames->lock);
+            frames->free.emplace_back(frame);
+        });
+        for (std::size_t plane = 0; plane < 3; ++plane) {
+            planes.planes[plane] = reference->data[plane];
+            planes.strides[plane] = reference->linesize[plane];
+        }
+        planes.left = 0;
+        planes.top = 0;
+        planes.width = reference->width;
+        planes.height = reference->height;
+        planes.owner = std::move(reference);
     }
 
     // The frame whose picture is converted: the one decoded last, or the one held while the next was.
@@ -200,7 +240,7 @@ struct CompositionVideoReader::State {
     // The decoded frame in BGRA at `size`, from a pool of that size, with the planar area the request
     // asks for where it can be had (`inset`, else left empty). Throws MediaError (decodeFailed) when it
     // cannot be converted.
-    std::shared_ptr<const BgraFrame> picture(PictureSize size, Yuv420Inset& inset)
+    std::shared_ptr<const BgraFrame> picture(PictureSize size, Yuv420Inset& inset, Yuv420Inset& decodedPlanes)
     {
         const AVFrame* frame = &converted();
         // An RGB picture has no planes of its own to resize more cheaply.
@@ -226,6 +266,8 @@ struct CompositionVideoReader::State {
             // An RGB picture of another size is resampled in its conversion.
             const bool resampled = decoded.width != size.width || decoded.height != size.height;
             convertPart(converters[whole], decoded, { 0, 0, size.width, size.height }, target, resampled);
+            if (!resizes && !resampled && size.keepsDecodedPlanes)
+                keepDecodedPlanes(decoded, decodedPlanes);
             return allocation.frame;
         }
         const PictureRect& area = *size.planarArea;
@@ -404,14 +446,13 @@ void CompositionVideoReader::holdsAtOnce(int pictures, int planes)
 std::size_t CompositionVideoReader::poolMisses() const
 {
     const State& state = *m_state;
-    std::size_t planar = 0;
-    {
-        std::lock_guard guard(state.planarFrames->lock);
-        planar = state.planarFrames->made;
-    }
-    const std::size_t planarPrepared = std::min(planar, static_cast<std::size_t>(state.planesHeld));
+    // Frames of planes, resized or of decoded pictures, made beyond those the caller holds at once.
+    const auto beyondHeld = [&](State::PlanarFrames& frames) {
+        std::lock_guard guard(frames.lock);
+        return frames.made - std::min(frames.made, static_cast<std::size_t>(state.planesHeld));
+    };
     const std::size_t pictures = state.pictures ? static_cast<std::size_t>(state.pictures->misses()) : 0;
-    return state.earlierMisses + pictures + planar - planarPrepared;
+    return state.earlierMisses + pictures + beyondHeld(*state.planarFrames) + beyondHeld(*state.decodedReferences);
 }
 
 std::optional<CompositionVideoFrame> CompositionVideoReader::readNextFrame()
@@ -452,7 +493,7 @@ std::optional<CompositionVideoFrame> CompositionVideoReader::readNextFrame(const
     if (state.decodesPictures) {
         const std::optional<PictureSize> size = request ? request(*frame) : PictureSize { frame->width, frame->height };
         if (size) {
-            frame->picture = state.picture(*size, frame->planarInset);
+            frame->picture = state.picture(*size, frame->planarInset, frame->decodedPlanes);
             const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(decoded.format));
             frame->opaque = descriptor && !(descriptor->flags & AV_PIX_FMT_FLAG_ALPHA);
         }

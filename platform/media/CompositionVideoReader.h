@@ -18,6 +18,9 @@ struct PictureSize {
     // A rectangle of the resized picture wanted in its own planes rather than in BGRA, honoured only
     // where that is exact (see CompositionVideoFrame::planarInset).
     std::optional<PictureRect> planarArea;
+    // For a picture at its decoded size: whether its decoded planes are wanted too (see
+    // CompositionVideoFrame::decodedPlanes).
+    bool keepsDecodedPlanes = false;
 };
 
 // One decoded picture of a composition's video track.
@@ -43,6 +46,10 @@ struct CompositionVideoFrame {
     // is odd), and the picture's BGRA pixels there left unconverted. Empty otherwise, the whole picture
     // then being in BGRA.
     Yuv420Inset planarInset;
+    // With a request that keeps them, the planes of a picture converted at its decoded size, when they
+    // are 8-bit 4:2:0 tagged BT.709 limited range and even in width and height: the whole picture
+    // (left and top 0), sharing the decoder's memory until released. Empty otherwise.
+    Yuv420Inset decodedPlanes;
 };
 
 // Decodes the frames of a composition video track in composition order: each segment's source is sought

@@ -192,6 +192,11 @@ bool PlaneBilinearScaler::prepare(const Mapping& mapping)
         }
     }
     m_padded.assign(static_cast<std::size_t>(margin + sourceWidth + groupBytes), 0);
+    // The groups read the padded row from the first one's start to the last one's sixteenth byte: a
+    // part of a plane magnified needs only those of its samples.
+    const int lastGroup = (targetWidth - 1) / groupColumns;
+    m_paddedFrom = m_groupStarts[0];
+    m_paddedTo = std::min(static_cast<int>(m_padded.size()), m_groupStarts[static_cast<std::size_t>(lastGroup)] + groupBytes);
     // Room past the last column for the widest store.
     m_resized.assign(static_cast<std::size_t>(keptRows) * static_cast<std::size_t>(targetWidth + 2 * groupColumns), 0);
     m_resizedRows.fill(-1);
@@ -208,9 +213,11 @@ const std::int16_t* PlaneBilinearScaler::resizedRow(const std::uint8_t* source, 
     // The edge samples repeat past both ends of the row.
     const std::uint8_t* samples = source + static_cast<std::ptrdiff_t>(row) * sourceStride;
     const int sourceWidth = m_mapping.sourceWidth;
-    std::fill(m_padded.begin(), m_padded.begin() + margin, samples[0]);
-    std::copy(samples, samples + sourceWidth, m_padded.begin() + margin);
-    std::fill(m_padded.begin() + margin + sourceWidth, m_padded.end(), samples[sourceWidth - 1]);
+    const int from = std::clamp(m_paddedFrom, margin, margin + sourceWidth);
+    const int to = std::clamp(m_paddedTo, from, margin + sourceWidth);
+    std::fill(m_padded.begin() + m_paddedFrom, m_padded.begin() + std::max(from, m_paddedFrom), samples[0]);
+    std::copy(samples + (from - margin), samples + (to - margin), m_padded.begin() + from);
+    std::fill(m_padded.begin() + std::min(to, m_paddedTo), m_padded.begin() + m_paddedTo, samples[sourceWidth - 1]);
     int done = 0;
 #if defined(__x86_64__)
     if (wide)

@@ -68,8 +68,11 @@ private:
     std::vector<std::int32_t> m_groupStarts;
     std::vector<std::uint8_t> m_columns;
     std::vector<std::int8_t> m_columnWeights;
-    // A source row with room on both sides for its edge samples repeated.
+    // A source row with room on both sides for its edge samples repeated, of which the groups read
+    // from `m_paddedFrom` up to `m_paddedTo`.
     std::vector<std::uint8_t> m_padded;
+    int m_paddedFrom = 0;
+    int m_paddedTo = 0;
     // The last source rows resized across, 128 times their samples, and which rows they are: a target
     // row's four source rows are the next one's, moved on by a row or two.
     static constexpr int keptRows = 8;

@@ -22,6 +22,9 @@ struct VideoSourceSample {
     // Where, in the output's pixels, the picture's own 4:2:0 planes go to the encoder as they are; the
     // image's pixels there are not converted (see CompositionVideoFrame::planarInset).
     Yuv420Inset planarInset;
+    // For a picture not placed: its decoded planes where the reader kept them, for a frame that
+    // magnifies them for the encoder itself (see CompositionVideoFrame::decodedPlanes).
+    Yuv420Inset decodedPlanes;
 };
 
 // The recording's frames at a constant output rate: holds the latest sample at or before each asked

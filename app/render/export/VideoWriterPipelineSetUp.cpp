@@ -193,6 +193,7 @@ void VideoWriterRun::setUp()
     if (pixelBufferPool)
         video.adaptor.pixelBufferPool = [pool = pixelBufferPool] { return pool->makeBuffer(); };
     video.format = format;
+    video.buffersInFlight = static_cast<std::size_t>(buffersInFlight);
     video.colorSpace = colorSpace;
     video.renderSize = configuration.renderSize;
     video.renderRect = { 0, 0, configuration.renderSize.width, configuration.renderSize.height };
@@ -203,7 +204,7 @@ void VideoWriterRun::setUp()
         video.compose = [resources = configuration.frameRenderResources](const ExtentImage& source, bool sourcePlaced, const VideoWriterSession::FrameAreas& areas,
                             double sourceTime, std::optional<double> displayTime, std::optional<double> frameTime, QImage& output) {
             ExportFrameCompositor::renderProcessedVideoFrame(source, sourceTime, displayTime, frameTime, *resources, output, sourcePlaced, areas.leftToEncoder,
-                areas.writtenWithin, areas.writesLeftArea);
+                areas.writtenWithin, areas.writesLeftArea, areas.magnifiesPlanes);
         };
         // Only our compositor is known to place pictures; an upright turn resamples them anyway.
         if (configuration.frameRenderResources && configuration.sourcePreferredTransform.isIdentity())
@@ -262,7 +263,7 @@ std::size_t VideoWriterRun::framePathAllocations() const
     if (pixelBufferPool)
         made += pixelBufferPool->misses();
     if (session)
-        made += beyondTheDepth(session->canvasesMade());
+        made += beyondTheDepth(session->canvasesMade()) + session->magnifiedPlanesMissed();
     if (configuration.frameRenderResources)
         made += beyondTheDepth(configuration.frameRenderResources->scratchShelf().made());
     return made;
@@ -343,7 +344,8 @@ std::optional<VideoSourceSample> VideoWriterRun::readVideoSample()
             plan = &pictureRequestPlan(QSize(decoded.width, decoded.height));
             const bool first = !std::exchange(pictureRead, true);
             placed = plan->placedAt && !(plan->placedOnlyUnmagnified && changedWhileShown(decoded, first));
-            return placed ? plan->size : PictureSize { decoded.width, decoded.height, std::nullopt };
+            // A picture that frames magnify keeps its decoded planes, which they magnify for the encoder.
+            return placed ? plan->size : PictureSize { decoded.width, decoded.height, std::nullopt, passesPlanarPictures };
         });
         if (!frame)
             return std::nullopt;
@@ -359,6 +361,8 @@ std::optional<VideoSourceSample> VideoWriterRun::readVideoSample()
                 sample.planarInset.left += plan->placedAt->x();
                 sample.planarInset.top += plan->placedAt->y();
             }
+            if (!sample.placed)
+                sample.decodedPlanes = frame->decodedPlanes;
         }
         return sample;
     } catch (...) {

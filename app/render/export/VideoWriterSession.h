@@ -11,6 +11,7 @@
 #include "platform/media/MediaWriter.h"
 #include "platform/media/PcmAudioBuffer.h"
 #include "platform/media/Yuv420InsetConverter.h"
+#include "platform/media/Yuv420InsetMagnifier.h"
 #include "platform/media/Yuv420TenBitConverter.h"
 
 #include <QImage>
@@ -49,6 +50,10 @@ struct VideoWriterSession {
         // part of it that a frame draws over, to be called with that part after the underlay and before
         // anything is drawn over the picture.
         std::function<void(QImage& output, const QRect& drawnOver)> writesLeftArea;
+        // When set, the composer may ask for the picture's planes to be magnified into an area of the
+        // output and coded there (see ExportFrameCompositor::PlanesMagnifier), for a sample that
+        // carries them.
+        std::function<bool(const QRect& area, double scale, const QPointF& corner)> magnifiesPlanes;
     };
     using FrameComposer = std::function<void(const ExtentImage& source, bool sourcePlaced, const FrameAreas&, double sourceTime,
         std::optional<double> displayTime, std::optional<double> frameTime, QImage& output)>;
@@ -76,6 +81,9 @@ struct VideoWriterSession {
         // the rest from the planes; an inset the encoder cannot code as it is (on an odd row or column of
         // the output) is converted whole.
         bool convertsPlanarInsets = false;
+        // How many output buffers are held at once at most (composed ahead and in the input): each may
+        // hold the planes of a magnified picture.
+        std::size_t buffersInFlight = 0;
     };
 
     VideoWriterSession(Video, std::unique_ptr<ConstantFrameVideoSource>, const Clock&, Sleep);
@@ -116,6 +124,8 @@ struct VideoWriterSession {
     // How many 10-bit canvases have been made, each when none was free: one for each frame composed at
     // once, by the first such frames.
     std::size_t canvasesMade() const;
+    // How many blocks of magnified planes were made beyond one for each buffer in flight.
+    std::size_t magnifiedPlanesMissed() const;
 
     double remainingVideoSeconds() const;
     double remainingAudioSeconds() const;
@@ -197,13 +207,18 @@ private:
     // A converter of planar insets, one for each frame composed at once.
     std::unique_ptr<Yuv420InsetConverter> takeConverter() const;
     void giveBackConverter(std::unique_ptr<Yuv420InsetConverter>) const;
+    // A magnifier of decoded planes, one for each frame composed at once.
+    std::unique_ptr<Yuv420InsetMagnifier> takeMagnifier() const;
+    void giveBackMagnifier(std::unique_ptr<Yuv420InsetMagnifier>) const;
 
     std::deque<ComposedAhead> m_ahead;
-    // Guards the canvases and the converters.
+    // Guards the canvases, the converters and the magnifiers.
     mutable std::mutex m_canvasLock;
     mutable std::vector<QImage> m_canvases;
     mutable std::size_t m_canvasesMade = 0;
     mutable std::vector<std::unique_ptr<Yuv420InsetConverter>> m_converters;
+    mutable std::vector<std::unique_ptr<Yuv420InsetMagnifier>> m_magnifiers;
+    std::shared_ptr<Yuv420InsetMagnifier::Shelf> m_magnifiedPlanes = std::make_shared<Yuv420InsetMagnifier::Shelf>();
 };
 
 }

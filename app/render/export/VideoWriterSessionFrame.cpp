@@ -104,35 +104,55 @@ std::shared_ptr<VideoPixelBuffer> VideoWriterSession::renderFrame(const VideoSou
         // sample's planar inset there.
         QImage canvas(buffer->plane(0), buffer->width(), buffer->height(), static_cast<qsizetype>(buffer->bytesPerRow(0)),
             QImage::Format_ARGB32_Premultiplied);
-        const Yuv420Inset& inset = sample.planarInset;
+        // The inset the encoder codes from planes: the sample's, or the planes a magnified frame has
+        // made of its decoded picture.
+        Yuv420Inset inset = sample.planarInset;
         // After the run's first frame the encoder reads only the changing area of a frame, so the rest is
         // not written.
-        FrameAreas areas { inset.isEmpty() ? QRect() : QRect(inset.left, inset.top, inset.width, inset.height), std::nullopt, {} };
+        FrameAreas areas { inset.isEmpty() ? QRect() : QRect(inset.left, inset.top, inset.width, inset.height), std::nullopt, {}, {} };
         // Where the cursor or text goes over it, converted straight into the buffer here, on the
         // composing thread, where a frame draws over it: the encoder converts those pixels back, and
         // codes the rest of the inset from its planes where it can take them as they are.
         std::unique_ptr<Yuv420InsetConverter> converter;
+        std::unique_ptr<Yuv420InsetMagnifier> magnifier;
         struct GiveBack {
             const VideoWriterSession& session;
             std::unique_ptr<Yuv420InsetConverter>& converter;
+            std::unique_ptr<Yuv420InsetMagnifier>& magnifier;
             ~GiveBack()
             {
                 if (converter)
                     session.giveBackConverter(std::move(converter));
+                if (magnifier)
+                    session.giveBackMagnifier(std::move(magnifier));
             }
-        } giveBack { *this, converter };
-        if (video.convertsPlanarInsets && !inset.isEmpty()) {
-            converter = takeConverter();
-            // An inset on odd rows or columns of the output, as one made for text to go over may be, is
-            // the buffer's pixels alone.
-            const bool coded = inset.fits(buffer->width(), buffer->height());
-            if (coded)
+        } giveBack { *this, converter, magnifier };
+        // An inset on odd rows or columns of the output, as one made for text to go over may be, is
+        // the buffer's pixels alone.
+        const auto coded = [&] { return inset.fits(buffer->width(), buffer->height()); };
+        if (video.convertsPlanarInsets) {
+            if (!inset.isEmpty() && coded())
                 buffer->planarInset = inset;
-            areas.writesLeftArea = [&, coded](QImage& output, const QRect& drawnOver) {
-                writeInsetDrawnOver(inset, coded, drawnOver, *converter, output, *buffer);
+            areas.writesLeftArea = [&](QImage& output, const QRect& drawnOver) {
+                if (!converter)
+                    converter = takeConverter();
+                writeInsetDrawnOver(inset, coded(), drawnOver, *converter, output, *buffer);
             };
         } else {
             buffer->planarInset = inset;
+        }
+        if (!sample.decodedPlanes.isEmpty() && inset.isEmpty()) {
+            areas.magnifiesPlanes = [&](const QRect& area, double scale, const QPointF& corner) {
+                if (!magnifier)
+                    magnifier = takeMagnifier();
+                Yuv420Inset magnified = magnifier->magnified(sample.decodedPlanes, { area.left(), area.top(), area.width(), area.height() }, scale,
+                    corner.x(), corner.y());
+                if (magnified.isEmpty() || !magnified.fits(buffer->width(), buffer->height()))
+                    return false;
+                inset = std::move(magnified);
+                buffer->planarInset = inset;
+                return true;
+            };
         }
         buffer->changingArea = video.changingArea;
         if (buffer->changingArea && !first) {
@@ -180,6 +200,28 @@ void VideoWriterSession::giveBackConverter(std::unique_ptr<Yuv420InsetConverter>
 {
     std::lock_guard guard(m_canvasLock);
     m_converters.push_back(std::move(converter));
+}
+
+std::unique_ptr<Yuv420InsetMagnifier> VideoWriterSession::takeMagnifier() const
+{
+    std::lock_guard guard(m_canvasLock);
+    if (m_magnifiers.empty())
+        return std::make_unique<Yuv420InsetMagnifier>(m_magnifiedPlanes);
+    auto magnifier = std::move(m_magnifiers.back());
+    m_magnifiers.pop_back();
+    return magnifier;
+}
+
+void VideoWriterSession::giveBackMagnifier(std::unique_ptr<Yuv420InsetMagnifier> magnifier) const
+{
+    std::lock_guard guard(m_canvasLock);
+    m_magnifiers.push_back(std::move(magnifier));
+}
+
+std::size_t VideoWriterSession::magnifiedPlanesMissed() const
+{
+    const std::size_t made = m_magnifiedPlanes->made();
+    return made - std::min(made, video.buffersInFlight);
 }
 
 std::size_t VideoWriterSession::canvasesMade() const

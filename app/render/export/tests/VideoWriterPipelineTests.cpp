@@ -965,6 +965,8 @@ TEST_F(VideoWriterPipelineTests, ARecordingShownAsItIsGoesToTheEncoderInItsPlane
         int farValues = 100;
         std::vector<ZoomSpan> zoomSpans = {};
         double motionBlur = 0;
+        // How many levels the pointer's pixels may differ from the full path's by on average.
+        double pointerLevels = 6;
     };
     const Case cases[] = {
         { "tagged BT.709", tagged, false, 15 },
@@ -976,9 +978,16 @@ TEST_F(VideoWriterPipelineTests, ARecordingShownAsItIsGoesToTheEncoderInItsPlane
         { "tagged BT.709 under a cursor", tagged, true, 15 },
         { "tagged BT.709 under a cursor on an odd row", tagged, true, 15, { 256, 146 }, 300 },
         { "untagged", untagged, false, 0 },
-        // The camera magnifies frames 0 to 6 and jumps back at frame 7, whose zoom blur smears a picture
-        // it no longer magnifies: that frame is composed whole too, and shows as the full path's.
-        { "tagged BT.709 after a blurred zoom", tagged, false, 7, { 256, 144 }, 100, { magnifyingSpan(0.05, 0.1) }, 1 },
+        // The camera magnifies frames 0 to 6, whose decoded planes go to the encoder magnified, and
+        // jumps back at frame 7, whose zoom blur smears a picture it no longer magnifies: that frame is
+        // composed whole, and shows as the full path's. A picture magnified in its planes has its chroma
+        // resized at half the resolution, where the full path magnifies full-resolution colours and
+        // halves them after: at the pattern's sharp colour edges the two part by some 150 values.
+        { "tagged BT.709 after a blurred zoom", tagged, false, 14, { 256, 144 }, 300, { magnifyingSpan(0.05, 0.1) }, 1 },
+        // Magnified in its planes under the pointer, which is drawn over the part it covers: its shadow
+        // and edges let the magnified picture's colours through, which part from the full path's by
+        // some 8 levels there (a pointer out of place parts by over 30).
+        { "tagged BT.709 magnified under a cursor", tagged, true, 15, { 256, 144 }, 300, { magnifyingSpan(0.05, 0.1) }, 0, 12 },
     };
     for (const Case& example : cases) {
         SCOPED_TRACE(example.name);
@@ -1073,7 +1082,7 @@ TEST_F(VideoWriterPipelineTests, ARecordingShownAsItIsGoesToTheEncoderInItsPlane
                 }
             }
             ASSERT_GT(pointer, 20) << "frame " << index;
-            EXPECT_LT(fromFull / (pointer * 3), 6.0) << "frame " << index;
+            EXPECT_LT(fromFull / (pointer * 3), example.pointerLevels) << "frame " << index;
             EXPECT_GT(fromPlain / (pointer * 3), 30.0) << "frame " << index;
         }
     }
