@@ -412,5 +412,65 @@ TEST(CompositionFrameGenerator, APlanarAreaIsHandedOutInItsPlanesOnlyWhereThatIs
     }
 }
 
+
+TEST(CompositionFrameGenerator, APictureAtItsDecodedSizeKeepsItsDecodedPlanesWhenAskedWhereTheEncoderCodesThemAsTheyAre)
+{
+    struct Case {
+        const char* name;
+        const char* colorOptions;
+        PictureSize size;
+        bool kept;
+    };
+    const char* bt709 = "-pix_fmt yuv420p -color_range tv -colorspace bt709 -color_primaries bt709 -color_trc bt709";
+    const Case cases[] = {
+        { "limited-range BT.709", bt709, { 64, 36, std::nullopt, true }, true },
+        { "not asked for", bt709, { 64, 36, std::nullopt, false }, false },
+        { "resized", bt709, { 48, 30, std::nullopt, true }, false },
+        { "full-range BT.601", "-pix_fmt yuvj420p -color_range pc -colorspace smpte170m", { 64, 36, std::nullopt, true }, false },
+        { "untagged", "-pix_fmt yuv420p", { 64, 36, std::nullopt, true }, false },
+    };
+    const auto limitedBt709 = [](int luma, int cb, int cr) {
+        const double y = 1.164383 * (luma - 16);
+        return std::array<double, 3> { y + 1.792741 * (cr - 128), y - 0.213249 * (cb - 128) - 0.532909 * (cr - 128), y + 2.112402 * (cb - 128) };
+    };
+    for (const Case& example : cases) {
+        SCOPED_TRACE(example.name);
+        TemporaryDirectory folder;
+        const auto path = folder / "halves.mp4";
+        test::writeYuvHalvesClip(path, example.colorOptions, 10, 0.6);
+        auto reader = CompositionVideoReader::open({ path.string(), 0, { { { seconds(0), seconds(0.6) }, { seconds(0), seconds(0.6) } } } }, true);
+        reader->holdsAtOnce(3, 3);
+        // Three held at once, then let go of and three more: the planes' frames go back and are reused.
+        for (int round = 0; round < 2; ++round) {
+            std::vector<CompositionVideoFrame> frames;
+            for (int index = 0; index < 3; ++index) {
+                auto frame = reader->readNextFrame([&](const CompositionVideoFrame&) { return example.size; });
+                ASSERT_TRUE(frame && frame->picture);
+                frames.push_back(*frame);
+            }
+            for (const CompositionVideoFrame& frame : frames) {
+                const Yuv420Inset& planes = frame.decodedPlanes;
+                ASSERT_EQ(!planes.isEmpty(), example.kept);
+                if (!example.kept)
+                    continue;
+                EXPECT_EQ(planes.left, 0);
+                EXPECT_EQ(planes.top, 0);
+                ASSERT_EQ(planes.width, frame.picture->width);
+                ASSERT_EQ(planes.height, frame.picture->height);
+                ASSERT_TRUE(planes.fits(frame.picture->width, frame.picture->height));
+                for (int y = 0; y < planes.height; ++y) {
+                    for (int x = 0; x < planes.width; ++x) {
+                        const int chroma = (y >> 1) * planes.strides[1] + (x >> 1);
+                        const auto rgb = limitedBt709(planes.planes[0][y * planes.strides[0] + x], planes.planes[1][chroma], planes.planes[2][chroma]);
+                        for (int channel = 0; channel < 3; ++channel)
+                            ASSERT_NEAR(rgb[static_cast<std::size_t>(channel)], frame.picture->row(y)[4 * x + 2 - channel], 3) << x << "," << y;
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(reader->poolMisses(), 0u);
+    }
+}
+
 }
 
