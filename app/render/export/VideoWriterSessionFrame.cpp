@@ -38,6 +38,25 @@ void writeInsetDrawnOver(const Yuv420Inset& inset, bool coded, const QRect& draw
         throw ExportError::compositionFailed();
 }
 
+// One of the free tools taken out, or one made by `make` when none is free.
+template <typename Tool, typename Make>
+std::unique_ptr<Tool> takenFrom(std::mutex& lock, std::vector<std::unique_ptr<Tool>>& free, const Make& make)
+{
+    std::lock_guard guard(lock);
+    if (free.empty())
+        return make();
+    auto tool = std::move(free.back());
+    free.pop_back();
+    return tool;
+}
+
+template <typename Tool>
+void givenBack(std::mutex& lock, std::vector<std::unique_ptr<Tool>>& free, std::unique_ptr<Tool> tool)
+{
+    std::lock_guard guard(lock);
+    free.push_back(std::move(tool));
+}
+
 }
 
 MediaTime VideoWriterSession::presentationStamp(MediaTime time, const std::optional<MediaTime>& lastStamp)
@@ -188,34 +207,22 @@ QImage VideoWriterSession::takeCanvas(int width, int height) const
 
 std::unique_ptr<Yuv420InsetConverter> VideoWriterSession::takeConverter() const
 {
-    std::lock_guard guard(m_canvasLock);
-    if (m_converters.empty())
-        return std::make_unique<Yuv420InsetConverter>();
-    auto converter = std::move(m_converters.back());
-    m_converters.pop_back();
-    return converter;
+    return takenFrom(m_canvasLock, m_converters, [] { return std::make_unique<Yuv420InsetConverter>(); });
 }
 
 void VideoWriterSession::giveBackConverter(std::unique_ptr<Yuv420InsetConverter> converter) const
 {
-    std::lock_guard guard(m_canvasLock);
-    m_converters.push_back(std::move(converter));
+    givenBack(m_canvasLock, m_converters, std::move(converter));
 }
 
 std::unique_ptr<Yuv420InsetMagnifier> VideoWriterSession::takeMagnifier() const
 {
-    std::lock_guard guard(m_canvasLock);
-    if (m_magnifiers.empty())
-        return std::make_unique<Yuv420InsetMagnifier>(m_magnifiedPlanes);
-    auto magnifier = std::move(m_magnifiers.back());
-    m_magnifiers.pop_back();
-    return magnifier;
+    return takenFrom(m_canvasLock, m_magnifiers, [this] { return std::make_unique<Yuv420InsetMagnifier>(m_magnifiedPlanes); });
 }
 
 void VideoWriterSession::giveBackMagnifier(std::unique_ptr<Yuv420InsetMagnifier> magnifier) const
 {
-    std::lock_guard guard(m_canvasLock);
-    m_magnifiers.push_back(std::move(magnifier));
+    givenBack(m_canvasLock, m_magnifiers, std::move(magnifier));
 }
 
 std::size_t VideoWriterSession::magnifiedPlanesMissed() const

@@ -45,6 +45,16 @@ int frameNumber(const GeneratedVideoFrame& frame)
 }
 
 // A 0.3 s lossless clip of two coloured halves in `folder`, coded with `colorOptions`, as one segment.
+// The colour options of a limited-range BT.709 clip, as the recorder writes them.
+const char* const bt709 = "-pix_fmt yuv420p -color_range tv -colorspace bt709 -color_primaries bt709 -color_trc bt709";
+
+// The full-range red, green and blue of limited-range BT.709 luma and chroma.
+std::array<double, 3> limitedBt709(int luma, int cb, int cr)
+{
+    const double y = 1.164383 * (luma - 16);
+    return { y + 1.792741 * (cr - 128), y - 0.213249 * (cb - 128) - 0.532909 * (cr - 128), y + 2.112402 * (cb - 128) };
+}
+
 CompositionTrack halvesTrack(const TemporaryDirectory& folder, const char* colorOptions)
 {
     const auto path = folder / "halves.mp4";
@@ -339,7 +349,6 @@ TEST(CompositionFrameGenerator, APlanarAreaIsHandedOutInItsPlanesOnlyWhereThatIs
         PictureRect area;
         bool planar;
     };
-    const char* bt709 = "-pix_fmt yuv420p -color_range tv -colorspace bt709 -color_primaries bt709 -color_trc bt709";
     // Widths of whole blocks of 16, where the whole picture's conversion is right to its last pixel.
     const Case cases[] = {
         { "limited-range BT.709, even area", bt709, { 48, 30 }, { 4, 6, 30, 16 }, true },
@@ -354,10 +363,6 @@ TEST(CompositionFrameGenerator, APlanarAreaIsHandedOutInItsPlanesOnlyWhereThatIs
         { "not resized", bt709, { 64, 36 }, { 4, 6, 30, 16 }, false },
         { "full-range BT.601", "-pix_fmt yuvj420p -color_range pc -colorspace smpte170m", { 48, 30 }, { 4, 6, 30, 16 }, false },
         { "untagged", "-pix_fmt yuv420p", { 48, 30 }, { 4, 6, 30, 16 }, false },
-    };
-    const auto limitedBt709 = [](int luma, int cb, int cr) {
-        const double y = 1.164383 * (luma - 16);
-        return std::array<double, 3> { y + 1.792741 * (cr - 128), y - 0.213249 * (cb - 128) - 0.532909 * (cr - 128), y + 2.112402 * (cb - 128) };
     };
     for (const Case& example : cases) {
         SCOPED_TRACE(example.name);
@@ -412,7 +417,6 @@ TEST(CompositionFrameGenerator, APlanarAreaIsHandedOutInItsPlanesOnlyWhereThatIs
     }
 }
 
-
 TEST(CompositionFrameGenerator, APictureAtItsDecodedSizeKeepsItsDecodedPlanesWhenAskedWhereTheEncoderCodesThemAsTheyAre)
 {
     struct Case {
@@ -421,17 +425,12 @@ TEST(CompositionFrameGenerator, APictureAtItsDecodedSizeKeepsItsDecodedPlanesWhe
         PictureSize size;
         bool kept;
     };
-    const char* bt709 = "-pix_fmt yuv420p -color_range tv -colorspace bt709 -color_primaries bt709 -color_trc bt709";
     const Case cases[] = {
         { "limited-range BT.709", bt709, { 64, 36, std::nullopt, true }, true },
         { "not asked for", bt709, { 64, 36, std::nullopt, false }, false },
         { "resized", bt709, { 48, 30, std::nullopt, true }, false },
         { "full-range BT.601", "-pix_fmt yuvj420p -color_range pc -colorspace smpte170m", { 64, 36, std::nullopt, true }, false },
         { "untagged", "-pix_fmt yuv420p", { 64, 36, std::nullopt, true }, false },
-    };
-    const auto limitedBt709 = [](int luma, int cb, int cr) {
-        const double y = 1.164383 * (luma - 16);
-        return std::array<double, 3> { y + 1.792741 * (cr - 128), y - 0.213249 * (cb - 128) - 0.532909 * (cr - 128), y + 2.112402 * (cb - 128) };
     };
     for (const Case& example : cases) {
         SCOPED_TRACE(example.name);
