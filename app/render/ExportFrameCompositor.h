@@ -254,6 +254,9 @@ bool drawsText(const FrameRenderResources&);
 // pixels they go over are written before them, see renderProcessedVideoFrame's `writesLeftArea`).
 std::optional<QRect> planarSourceArea(const FrameRenderResources&, QSize sourceSize, QSize outputSize, PlacedFrames = PlacedFrames::every,
     bool drawnOver = false);
+// The largest part of `area` (in the output's pixels) clear of the card's border, on whole 2 × 2 blocks;
+// empty when there is none.
+QRect planarAreaWithin(const FrameRenderResources&, QRect area);
 // Where (in the pixels of an output of `outputSize`) the frames of the export can differ from one
 // another: outside it every frame shows the same background, shadow and border underlay. On whole 2 × 2
 // blocks, or reaching the output's edges; the camera and the cursor stay inside the card. None when a

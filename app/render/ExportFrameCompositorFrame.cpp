@@ -484,12 +484,13 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
         hidden = direct.intersected(
             wholePixelsWithin({ corner.x, corner.y, extent.width * placement.scale, extent.height * placement.scale }, renderRect, output.size()));
     }
-    // A magnified picture, as decoded and drawn over by no text, may go to the encoder in its own planes
-    // where it hides the band, on whole 2 × 2 blocks.
+    // A magnified picture, as decoded, with no annotations or text over it, may go to the encoder in its
+    // own planes where it hides the band clear of the border, on whole 2 × 2 blocks.
     QRect leftToEncoder = givenToEncoder;
     if (magnifiesPlanes && leftToEncoder.isEmpty() && camera.zoomApplied && !blurs && !layout.deviceFrameActive && !hidden.isEmpty()
-        && cropped.pixels().constBits() == frame.pixels().constBits() && cropped.extent() == frame.extent() && !drawsText(resources)) {
-        const QRect blocks(QPoint((hidden.left() + 1) & ~1, (hidden.top() + 1) & ~1), QPoint(((hidden.right() + 1) & ~1) - 1, ((hidden.bottom() + 1) & ~1) - 1));
+        && cropped.pixels().constBits() == frame.pixels().constBits() && cropped.extent() == frame.extent() && resources.videoAnnotations.empty()
+        && !drawsText(resources)) {
+        const QRect blocks = planarAreaWithin(resources, hidden);
         if (!blocks.isEmpty() && magnifiesPlanes(blocks, placement.scale, placedCorner(cropped, placement, renderRect)))
             leftToEncoder = blocks;
     }

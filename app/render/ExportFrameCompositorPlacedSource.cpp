@@ -94,19 +94,27 @@ std::optional<QRect> planarSourceArea(const FrameRenderResources& resources, QSi
         return std::nullopt;
     const Rect& canvas = resources.layout.renderRect;
     const Rect contentArea = resources.contentClipMaskCI.isNull() ? canvas : canvas.intersection(resources.contentClipMaskCI.extent());
-    QRect area = opaqueContentBand(contentArea, resources, outputSize).intersected(*placed);
+    const QRect area = planarAreaWithin(resources, opaqueContentBand(contentArea, resources, outputSize).intersected(*placed));
+    if (area.isEmpty())
+        return std::nullopt;
+    return area;
+}
+
+QRect planarAreaWithin(const FrameRenderResources& resources, QRect area)
+{
+    const Rect& canvas = resources.layout.renderRect;
     for (const ExtentImage& tile : resources.borderTilesCI)
         area = areaBeside(area, LayerCompositing::pixelRect(tile.extent(), canvas).toAlignedRect());
     for (const ExtentImage& tile : resources.borderTilesCI) {
         if (area.intersects(LayerCompositing::pixelRect(tile.extent(), canvas).toAlignedRect()))
-            return std::nullopt;
+            return {};
     }
     const int left = (area.left() + 1) & ~1;
     const int top = (area.top() + 1) & ~1;
     const int right = (area.left() + area.width()) & ~1;
     const int bottom = (area.top() + area.height()) & ~1;
     if (area.isEmpty() || right <= left || bottom <= top)
-        return std::nullopt;
+        return {};
     return QRect(left, top, right - left, bottom - top);
 }
 
