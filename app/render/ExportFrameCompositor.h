@@ -246,6 +246,9 @@ std::optional<QSize> placedSourceSize(const FrameRenderResources&, QSize sourceS
 bool drawsOverContent(const FrameRenderResources&);
 // Whether keystrokes or captions can be drawn in some frame; they may lie anywhere on it.
 bool drawsText(const FrameRenderResources&);
+// Whether the camera magnifies some frame whose picture may go to the encoder in its own planes (see
+// renderProcessedVideoFrame's `magnifiesPlanes`): no device frame, annotations, keystrokes or captions.
+bool magnifiesInPlanes(const FrameRenderResources&);
 // Where (in the pixels of an output of `outputSize`) the frames show a picture placed at its
 // `placedSourceSize` as it is, with nothing drawn over it: within the card's opaque band, clear of the
 // border, in an export that draws no cursor, clicks, keystrokes or captions. Even on every side in the

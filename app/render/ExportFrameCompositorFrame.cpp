@@ -487,9 +487,8 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
     // A magnified picture, as decoded, with no annotations or text over it, may go to the encoder in its
     // own planes where it hides the band clear of the border, on whole 2 × 2 blocks.
     QRect leftToEncoder = givenToEncoder;
-    if (magnifiesPlanes && leftToEncoder.isEmpty() && camera.zoomApplied && !blurs && !layout.deviceFrameActive && !hidden.isEmpty()
-        && cropped.pixels().constBits() == frame.pixels().constBits() && cropped.extent() == frame.extent() && resources.videoAnnotations.empty()
-        && !drawsText(resources)) {
+    if (magnifiesPlanes && leftToEncoder.isEmpty() && camera.zoomApplied && !blurs && !hidden.isEmpty() && cropped.pixels().constBits() == frame.pixels().constBits()
+        && cropped.extent() == frame.extent() && magnifiesInPlanes(resources)) {
         const QRect blocks = planarAreaWithin(resources, hidden);
         if (!blocks.isEmpty() && magnifiesPlanes(blocks, placement.scale, placedCorner(cropped, placement, renderRect)))
             leftToEncoder = blocks;

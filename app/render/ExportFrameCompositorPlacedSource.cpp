@@ -55,6 +55,11 @@ bool drawsText(const FrameRenderResources& resources)
     return (resources.keystrokeOverlayEnabled && !resources.keystrokeEvents.empty()) || (resources.captionTrack && !resources.captionTrack->cues().empty());
 }
 
+bool magnifiesInPlanes(const FrameRenderResources& resources)
+{
+    return !resources.zoomPlaybackPlan.empty() && !resources.layout.deviceFrameActive && resources.videoAnnotations.empty() && !drawsText(resources);
+}
+
 bool drawsOverContent(const FrameRenderResources& resources)
 {
     return resources.cursor.drawsAnything() || drawsText(resources);

@@ -78,26 +78,35 @@ struct CompositionVideoReader::State {
         sws_freeContext(resizer);
     }
 
-    // A frame for a resized picture whose planes are handed out, reused once its holders let go.
-    std::shared_ptr<AVFrame> takePlanarFrame()
+    // A frame of `frames` taken out, or a new one when none is free, back there once its holders let
+    // go. One `forReference` holds another frame's buffers: it lets go of them on its way back, and a
+    // new one counts as made (a frame for resized planes counts when its planes are allocated).
+    static std::shared_ptr<AVFrame> takeFrame(const std::shared_ptr<PlanarFrames>& frames, bool forReference)
     {
         FramePointer taken;
         {
-            std::lock_guard guard(planarFrames->lock);
-            if (!planarFrames->free.empty()) {
-                taken = std::move(planarFrames->free.back());
-                planarFrames->free.pop_back();
+            std::lock_guard guard(frames->lock);
+            if (!frames->free.empty()) {
+                taken = std::move(frames->free.back());
+                frames->free.pop_back();
+            } else if (forReference) {
+                ++frames->made;
             }
         }
         if (!taken)
             taken.reset(av_frame_alloc());
         if (!taken)
             throw MediaError(MediaError::Code::decodeFailed, "no picture memory");
-        return std::shared_ptr<AVFrame>(taken.release(), [frames = planarFrames](AVFrame* frame) {
+        return std::shared_ptr<AVFrame>(taken.release(), [frames, forReference](AVFrame* frame) {
+            if (forReference)
+                av_frame_unref(frame);
             std::lock_guard guard(frames->lock);
             frames->free.emplace_back(frame);
         });
     }
+
+    // A frame for a resized picture whose planes are handed out, reused once its holders let go.
+    std::shared_ptr<AVFrame> takePlanarFrame() { return takeFrame(planarFrames, false); }
 
     // The planes of `decoded` handed out in `planes`, where the encoder codes them as they are: 8-bit
     // 4:2:0 tagged BT.709 limited range, even in width and height.
@@ -106,25 +115,9 @@ struct CompositionVideoReader::State {
         if (decoded.format != AV_PIX_FMT_YUV420P || decoded.colorspace != AVCOL_SPC_BT709 || decoded.color_range != AVCOL_RANGE_MPEG
             || ((decoded.width | decoded.height) & 1) != 0 || !decoded.buf[0])
             return;
-        FramePointer taken;
-        {
-            std::lock_guard guard(decodedReferences->lock);
-            if (!decodedReferences->free.empty()) {
-                taken = std::move(decodedReferences->free.back());
-                decodedReferences->free.pop_back();
-            } else {
-                ++decodedReferences->made;
-            }
-        }
-        if (!taken)
-            taken.reset(av_frame_alloc());
-        if (!taken || av_frame_ref(taken.get(), &decoded) < 0)
+        std::shared_ptr<AVFrame> reference = takeFrame(decodedReferences, true);
+        if (av_frame_ref(reference.get(), &decoded) < 0)
             throw MediaError(MediaError::Code::decodeFailed, "no picture memory");
-        std::shared_ptr<AVFrame> reference(taken.release(), [frames = decodedReferences](AVFrame* frame) {
-            av_frame_unref(frame);
-            std::lock_guard guard(frames->lock);
-            frames->free.emplace_back(frame);
-        });
         for (std::size_t plane = 0; plane < 3; ++plane) {
             planes.planes[plane] = reference->data[plane];
             planes.strides[plane] = reference->linesize[plane];

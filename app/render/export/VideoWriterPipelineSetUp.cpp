@@ -222,6 +222,8 @@ void VideoWriterRun::setUp()
         // there nor has it copied into the frame.
         convertsPlanarInsets = passesPlanarPictures && ExportFrameCompositor::drawsOverContent(*configuration.frameRenderResources);
         video.convertsPlanarInsets = convertsPlanarInsets;
+        // Frames the camera magnifies take the decoded planes of their pictures, which they magnify.
+        keepsDecodedPlanes = passesPlanarPictures && ExportFrameCompositor::magnifiesInPlanes(*configuration.frameRenderResources);
         // The 8-bit encoder converts only where a frame can differ from the one before it.
         if (configuration.frameRenderResources && !format.isTenBit() && videoInput->takesPartlyDrawnBuffers() && environment.convertsChangingAreaOnly) {
             const auto buffer = format.attributes(configuration.renderSize);
@@ -344,8 +346,7 @@ std::optional<VideoSourceSample> VideoWriterRun::readVideoSample()
             plan = &pictureRequestPlan(QSize(decoded.width, decoded.height));
             const bool first = !std::exchange(pictureRead, true);
             placed = plan->placedAt && !(plan->placedOnlyUnmagnified && changedWhileShown(decoded, first));
-            // A picture that frames magnify keeps its decoded planes, which they magnify for the encoder.
-            return placed ? plan->size : PictureSize { decoded.width, decoded.height, std::nullopt, passesPlanarPictures };
+            return placed ? plan->size : PictureSize { decoded.width, decoded.height, std::nullopt, keepsDecodedPlanes };
         });
         if (!frame)
             return std::nullopt;

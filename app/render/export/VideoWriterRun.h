@@ -52,6 +52,9 @@ struct VideoWriterRun {
     // Whether the part of those planes that a frame draws over (the cursor or text goes over them) is
     // converted into the frame by its composing thread, the rest coded by the encoder as it is.
     bool convertsPlanarInsets = false;
+    // Whether the pictures of frames the camera magnifies come with their decoded planes, which those
+    // frames magnify for the encoder.
+    bool keepsDecodedPlanes = false;
     // What the reader is asked for a picture of one decoded size, and where the picture lands in the
     // output; worked out again only when the decoded size changes. With a camera that magnifies in some
     // frames, a picture is placed ahead only when no frame that shows it magnifies it: those frames get
