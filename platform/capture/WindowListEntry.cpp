@@ -89,6 +89,11 @@ WindowListEntry WindowListEntry::read(const nlohmann::json& entry)
     return read;
 }
 
+bool WindowListEntry::belongsTo(std::int64_t processID, const std::set<std::uint32_t>& windowIDs) const
+{
+    return (number && windowIDs.contains(*number)) || (ownerProcessID && *ownerProcessID == processID);
+}
+
 std::vector<nlohmann::json> WindowListEntry::onScreenWindows(double pointScale)
 {
     try {

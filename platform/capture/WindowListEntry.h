@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,10 @@ struct WindowListEntry {
     std::optional<double> alpha;
 
     static WindowListEntry read(const nlohmann::json&);
+
+    // Whether the window is one of the given X windows or its owner is the given process. Both are
+    // asked: the window manager can list a window without its process.
+    bool belongsTo(std::int64_t processID, const std::set<std::uint32_t>& windowIDs) const;
 
     // The on-screen windows of the X display, front to back, without desktop windows, at that many
     // pixels per point. Empty, with a log line, when the display cannot be reached: pickers then find

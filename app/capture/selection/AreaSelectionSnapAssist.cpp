@@ -112,9 +112,9 @@ std::optional<AreaSelectionSnapCandidate> candidate(const Rect& windowFrame, con
     return AreaSelectionSnapCandidate { clipped };
 }
 
-bool isSnapTarget(const WindowListEntry& window, std::int64_t ownProcessID)
+bool isSnapTarget(const WindowListEntry& window, std::int64_t ownProcessID, const std::set<std::uint32_t>& ownWindowIDs)
 {
-    if (!window.ownerProcessID || *window.ownerProcessID == ownProcessID)
+    if (window.belongsTo(ownProcessID, ownWindowIDs))
         return false;
     if (window.layer && *window.layer != 0)
         return false;
@@ -124,12 +124,12 @@ bool isSnapTarget(const WindowListEntry& window, std::int64_t ownProcessID)
 }
 
 std::vector<AreaSelectionSnapCandidate> AreaSelectionSnapAssist::windowCandidates(const std::vector<nlohmann::json>& windowList,
-    const std::vector<Screen>& screens, std::int64_t ownProcessID)
+    const std::vector<Screen>& screens, std::int64_t ownProcessID, const std::set<std::uint32_t>& ownWindowIDs)
 {
     std::vector<AreaSelectionSnapCandidate> candidates;
     for (const auto& entry : windowList) {
         const auto window = WindowListEntry::read(entry);
-        if (!isSnapTarget(window, ownProcessID) || !window.bounds)
+        if (!isSnapTarget(window, ownProcessID, ownWindowIDs) || !window.bounds)
             continue;
         const Rect frame = window.bounds->standardized();
         if (!frame.isFinite() || !hasArea(frame) || !isLargeEnoughForCandidate(frame))
@@ -140,9 +140,10 @@ std::vector<AreaSelectionSnapCandidate> AreaSelectionSnapAssist::windowCandidate
     return candidates;
 }
 
-std::vector<AreaSelectionSnapCandidate> AreaSelectionSnapAssist::windowCandidates(const std::vector<Screen>& screens, double pointScale)
+std::vector<AreaSelectionSnapCandidate> AreaSelectionSnapAssist::windowCandidates(const std::vector<Screen>& screens,
+    const std::set<std::uint32_t>& ownWindowIDs, double pointScale)
 {
-    return windowCandidates(WindowListEntry::onScreenWindows(pointScale), screens, getpid());
+    return windowCandidates(WindowListEntry::onScreenWindows(pointScale), screens, getpid(), ownWindowIDs);
 }
 
 std::optional<AreaSelectionSnapCandidate> AreaSelectionSnapAssist::snapCandidate(const Rect& area, const std::vector<AreaSelectionSnapCandidate>& candidates,

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace kestrovane {
@@ -32,15 +33,17 @@ struct AreaSelectionSnapAssist {
     static constexpr double coverageWeight = 100;
 
     // The frames of the listed windows an area may snap to, front-most first, in bottom-left global
-    // points: each clipped to the screen that holds most of it. Left out: windows of the given process
-    // (the selection's own overlays among them), windows off the normal layer, nearly transparent
-    // windows, and frames that are unreadable or, on their screen, too small. `windowList` holds
-    // X11ShareableContent's entries, front to back, in top-left points.
+    // points: each clipped to the screen that holds most of it. Left out: the application's own windows
+    // (those of the given process, and the given X windows whatever process the list names), windows
+    // off the normal layer, nearly transparent windows, and frames that are unreadable or, on their
+    // screen, too small. `windowList` holds X11ShareableContent's entries, front to back, in top-left
+    // points.
     static std::vector<AreaSelectionSnapCandidate> windowCandidates(const std::vector<nlohmann::json>& windowList, const std::vector<Screen>& screens,
-        std::int64_t ownProcessID);
+        std::int64_t ownProcessID, const std::set<std::uint32_t>& ownWindowIDs = {});
     // The same for the X display's on-screen windows and this process, the list read at that many pixels
     // per point (the scale the screens were made with). None when the display cannot be reached.
-    static std::vector<AreaSelectionSnapCandidate> windowCandidates(const std::vector<Screen>& screens, double pointScale = 1);
+    static std::vector<AreaSelectionSnapCandidate> windowCandidates(const std::vector<Screen>& screens, const std::set<std::uint32_t>& ownWindowIDs,
+        double pointScale = 1);
 
     // The candidate the drawn area snaps to, or none. The candidate snapped to at the previous update is
     // kept while it passes the looser test (and meets the screen's frame, when one is given); otherwise

@@ -19,9 +19,7 @@ bool holds(const Rect& frame, const Point& point)
 
 bool isPickable(const WindowListEntry& window, std::int64_t ownProcessID, const std::set<std::uint32_t>& ownWindowIDs)
 {
-    if (!window.number || !window.bounds || ownWindowIDs.contains(*window.number))
-        return false;
-    if (window.ownerProcessID && *window.ownerProcessID == ownProcessID)
+    if (!window.number || !window.bounds || window.belongsTo(ownProcessID, ownWindowIDs))
         return false;
     if (window.ownerName == applicationName)
         return false;

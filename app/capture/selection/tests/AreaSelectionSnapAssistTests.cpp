@@ -20,6 +20,7 @@ using Assist = AreaSelectionSnapAssist;
 using Candidate = AreaSelectionSnapCandidate;
 
 constexpr std::int64_t ownProcess = 4242;
+constexpr std::uint32_t ownWindow = 0x3a00007;
 
 // An entry as the X11 window list writes it: top-left points.
 nlohmann::json window(double x, double y, double width, double height, std::int64_t pid = 100)
@@ -188,7 +189,10 @@ TEST(AreaSelectionSnapAssistTests, CandidatesAreOtherProgramsNormalWindowsOnTheS
         { "an even split goes to the first screen, where it is too narrow", window(1840, 200, 160, 400), std::nullopt },
         { "an even split, clipped to exactly 90 points on the first screen", window(1830, 200, 180, 400), Rect { 1830, 480, 90, 400 } },
         { "this program's own", window(100, 100, 800, 600, ownProcess), std::nullopt },
-        { "without an owner process", without(window(100, 100, 800, 600), "pid"), std::nullopt },
+        { "another program's without an owner process", without(window(100, 100, 800, 600), "pid"), Rect { 100, 380, 800, 600 } },
+        { "this program's own by its window, without an owner process", with(without(window(100, 100, 800, 600), "pid"), "number", ownWindow),
+            std::nullopt },
+        { "this program's own by its window, under another process", with(window(100, 100, 800, 600), "number", ownWindow), std::nullopt },
         { "an owner process read from a fraction", with(window(100, 100, 800, 600), "pid", 4242.7), std::nullopt },
         { "off the normal layer", with(window(100, 100, 800, 600), "layer", 25), std::nullopt },
         { "a layer that is no whole number counts as normal", with(window(100, 100, 800, 600), "layer", "top"), Rect { 100, 380, 800, 600 } },
@@ -203,7 +207,7 @@ TEST(AreaSelectionSnapAssistTests, CandidatesAreOtherProgramsNormalWindowsOnTheS
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto candidates = Assist::windowCandidates({ c.entry }, screens, ownProcess);
+        const auto candidates = Assist::windowCandidates({ c.entry }, screens, ownProcess, { ownWindow });
         if (c.candidate)
             EXPECT_EQ(candidates, (std::vector<Candidate> { { *c.candidate } }));
         else

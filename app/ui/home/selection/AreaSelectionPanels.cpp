@@ -51,21 +51,21 @@ void applyCursor(const std::vector<OverlayPanel*>& panels, const std::function<v
     }
 }
 
-void postSyntheticMouseMovedForCursorRefresh(const std::vector<OverlayPanel*>& panels, const QPoint& mouse)
+void sendSyntheticMouseMoveForCursorRefresh(const std::vector<OverlayPanel*>& panels, const QPoint& mouse)
 {
     QWidget* window = panelHolding(panels, mouse);
     if (!window)
         window = QApplication::activeWindow();
     if (!window || !window->geometry().contains(mouse))
         return;
-    // Through the window, as the pointer's own moves come, so that the widget under it is entered and
-    // its cursor set.
+    // Through the panel's window, as the pointer's own moves come, so that the widget under the pointer
+    // is entered and its cursor set; never through the X server, where it would reach other programs.
     QWindow* handle = window->windowHandle();
     if (!handle)
         return;
     const QPointF local = handle->mapFromGlobal(QPointF(mouse));
-    QCoreApplication::postEvent(handle,
-        new QMouseEvent(QEvent::MouseMove, local, local, QPointF(mouse), Qt::NoButton, Qt::NoButton, QGuiApplication::queryKeyboardModifiers()));
+    QMouseEvent move(QEvent::MouseMove, local, local, QPointF(mouse), Qt::NoButton, Qt::NoButton, QGuiApplication::queryKeyboardModifiers());
+    QCoreApplication::sendEvent(handle, &move);
 }
 
 }

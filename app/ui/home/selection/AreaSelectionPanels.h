@@ -21,9 +21,9 @@ void showArrowCursor();
 // Puts the arrow cursor back (through setArrowCursor), then lets every panel's content show its own
 // cursor again.
 void applyCursor(const std::vector<OverlayPanel*>&, const std::function<void()>& setArrowCursor);
-// Sends a synthetic pointer move to the panel under the mouse (else the active window) when its frame
-// holds the mouse, so that its cursor shows before the pointer moves.
-void postSyntheticMouseMovedForCursorRefresh(const std::vector<OverlayPanel*>&, const QPoint& mouse);
+// Sends a synthetic pointer move, at once, to the panel under the mouse (else the active window) when
+// its frame holds the mouse, so that its cursor shows before the pointer moves.
+void sendSyntheticMouseMoveForCursorRefresh(const std::vector<OverlayPanel*>&, const QPoint& mouse);
 
 }
 

@@ -222,7 +222,7 @@ void HomeAreaSelectionSession::refreshCursor()
         AreaSelectionPanels::applyCursor(panels(), self->m_services.setArrowCursor);
         executor.post([weakSelf, panels] {
             if (const auto self = weakSelf.lock())
-                AreaSelectionPanels::postSyntheticMouseMovedForCursorRefresh(panels(), self->toolkitMouseLocation());
+                AreaSelectionPanels::sendSyntheticMouseMoveForCursorRefresh(panels(), self->toolkitMouseLocation());
         });
     });
 }

@@ -17,6 +17,7 @@
 #include "app/ui/home/selection/AreaActionBar.h"
 #include "app/ui/home/selection/AreaSelectionPanels.h"
 #include "app/ui/home/selection/AreaSelectionView.h"
+#include "app/ui/home/selection/WindowUnderCursorFinder.h"
 #include "platform/defaults/UserDefaults.h"
 
 #include <QPointer>
@@ -33,7 +34,9 @@ std::shared_ptr<HomeAreaSelectionSession> HomeAreaSelectionSession::make(Service
     if (!services.mouseLocation)
         services.mouseLocation = OverlayScreens::pointerLocation;
     if (!services.snapCandidates)
-        services.snapCandidates = [](const std::vector<Screen>& screens) { return AreaSelectionSnapAssist::windowCandidates(screens); };
+        services.snapCandidates = [](const std::vector<Screen>& screens) {
+            return AreaSelectionSnapAssist::windowCandidates(screens, WindowUnderCursorFinder::ownWindowIDs());
+        };
     if (!services.defaults)
         services.defaults = UserDefaults::standard();
     if (!services.makePanel)

@@ -33,6 +33,7 @@ class HomeAreaSelectionSession;
 class HomeHotkeyFailureNoticeView;
 class HomeToolbarPills;
 class MotionPreferences;
+class OverlayPanel;
 class ScreenRecorder;
 class UserDefaults;
 
@@ -176,6 +177,16 @@ public:
     std::optional<std::uint32_t> toolbarDisplayID() const;
     std::optional<std::uint32_t> screenshotToolbarDisplayID() const;
     std::optional<ScreenRecorderControl::AvailableDisplay> resolvedToolbarDisplay(const std::vector<ScreenRecorderControl::AvailableDisplay>&) const;
+
+    // The pointer helpers of the pickers' panels (HomeViewPointerHelpers.cpp), at the pointer now.
+    // The panel whose frame holds the pointer, else the one framed like the main screen, else the
+    // first; none without panels.
+    static OverlayPanel* areaSelectionPanelUnderMouse(const std::vector<OverlayPanel*>& panels);
+    // The arrow cursor again (every override cursor dropped), then each panel's own cursor re-applied.
+    static void applyAreaSelectionCursor(const std::vector<OverlayPanel*>& panels);
+    // A pointer move sent at once to the panel under the pointer (else the active window) when its
+    // frame holds the pointer, so that the cursor shows before the pointer moves.
+    static void postSyntheticMouseMovedForCursorRefresh(const std::vector<OverlayPanel*>& panels);
 
     // The cancel keys of the pickers: Escape, or W with the command key.
     static bool isOverlayCancelKeyEvent(const OverlayKeyPress& press) { return kestrovane::isOverlayCancelKeyEvent(press); }

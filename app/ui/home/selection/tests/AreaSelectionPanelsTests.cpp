@@ -102,8 +102,8 @@ TEST_F(AreaSelectionPanelsTest, TheSyntheticMoveReachesOnlyThePanelUnderThePoint
         leftPanel->windowHandle()->installEventFilter(&recorder);
         rightPanel->windowHandle()->installEventFilter(&recorder);
 
-        AreaSelectionPanels::postSyntheticMouseMovedForCursorRefresh({ leftPanel.get(), rightPanel.get() }, testCase.mouse);
-        QCoreApplication::sendPostedEvents();
+        // Sent, not posted: it has arrived when the call returns.
+        AreaSelectionPanels::sendSyntheticMouseMoveForCursorRefresh({ leftPanel.get(), rightPanel.get() }, testCase.mouse);
 
         EXPECT_EQ(recorder.moves[leftPanel->windowHandle()].count, testCase.leftMoves);
         EXPECT_EQ(recorder.moves[rightPanel->windowHandle()].count, testCase.rightMoves);
