@@ -38,6 +38,11 @@ bool Rect::isEmpty() const
     return isNull() || width == 0 || height == 0;
 }
 
+bool Rect::contains(const Point& point) const
+{
+    return point.x >= minX() && point.x < maxX() && point.y >= minY() && point.y < maxY();
+}
+
 Rect Rect::standardized() const
 {
     if (isNull())

@@ -44,6 +44,9 @@ struct Rect {
     // The null rectangle when the two do not overlap (or either holds NaN); touching edges give a
     // zero-size rectangle.
     Rect intersection(const Rect&) const;
+    // Whether the point lies inside, the left and top edges (the smaller x and y) included and the right
+    // and bottom ones not, so that rectangles side by side never both hold a point.
+    bool contains(const Point&) const;
     // Whether the intersection is not null: rectangles that only touch do intersect.
     bool intersects(const Rect&) const;
     Rect united(const Rect&) const;

@@ -16,13 +16,6 @@ double atLeastOne(double scale)
     return scale >= 1 && std::isfinite(scale) ? scale : 1;
 }
 
-// Frames hold their minimum edges and not their maximum ones, so that a point on the seam of two
-// screens belongs to exactly one.
-bool holds(const Rect& frame, const Point& point)
-{
-    return point.x >= frame.minX() && point.x < frame.maxX() && point.y >= frame.minY() && point.y < frame.maxY();
-}
-
 std::string screencaptureCoordinate(double value)
 {
     const double nearest = std::round(value);
@@ -98,7 +91,11 @@ std::optional<ScreenCoordinateHelpers::DisplayID> ScreenCoordinateHelpers::displ
 
 std::optional<Screen> ScreenCoordinateHelpers::screenContaining(const Point& point, const std::vector<Screen>& screens)
 {
-    auto found = std::find_if(screens.begin(), screens.end(), [&](const Screen& screen) { return holds(screen.frame, point); });
+    auto found = std::find_if(screens.begin(), screens.end(), [&](const Screen& screen) {
+        // Frames hold their minimum edges and not their maximum ones, so that a point on the seam of
+        // two screens belongs to exactly one.
+        return screen.frame.contains(point);
+    });
     return found != screens.end() ? std::optional(*found) : mainScreen(screens);
 }
 

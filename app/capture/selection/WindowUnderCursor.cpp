@@ -12,11 +12,6 @@ namespace {
 
 constexpr const char* applicationName = "Kestrovane";
 
-bool holds(const Rect& frame, const Point& point)
-{
-    return point.x >= frame.minX() && point.x < frame.maxX() && point.y >= frame.minY() && point.y < frame.maxY();
-}
-
 bool isPickable(const WindowListEntry& window, std::int64_t ownProcessID, const std::set<std::uint32_t>& ownWindowIDs)
 {
     if (!window.number || !window.bounds || window.belongsTo(ownProcessID, ownWindowIDs))
@@ -35,7 +30,7 @@ std::optional<WindowUnderCursor> WindowUnderCursor::find(const Point& quartzPoin
         return std::nullopt;
     for (const auto& entry : windowList) {
         auto window = WindowListEntry::read(entry);
-        if (!isPickable(window, ownProcessID, ownWindowIDs) || !holds(*window.bounds, quartzPoint))
+        if (!isPickable(window, ownProcessID, ownWindowIDs) || !window.bounds->contains(quartzPoint))
             continue;
         return WindowUnderCursor { *window.number, *window.bounds, std::move(window.title), std::move(window.ownerName), window.ownerProcessID };
     }

@@ -86,6 +86,32 @@ TEST(Rect, RectanglesIntersectWhenTheirIntersectionIsNotNull)
     }
 }
 
+TEST(Rect, ARectangleHoldsItsLeftAndTopEdgesButNotItsRightAndBottomOnes)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* name;
+        Rect rect;
+        Point point;
+        bool contains;
+    } cases[] = {
+        { "the top-left corner", { 10, 20, 30, 40 }, { 10, 20 }, true },
+        { "just inside the bottom-right corner", { 10, 20, 30, 40 }, { 39.999, 59.999 }, true },
+        { "on the right edge", { 10, 20, 30, 40 }, { 40, 30 }, false },
+        { "on the bottom edge", { 10, 20, 30, 40 }, { 15, 60 }, false },
+        { "left of it", { 10, 20, 30, 40 }, { 9.999, 30 }, false },
+        { "negative sides, read standardised", { 40, 60, -30, -40 }, { 10, 20 }, true },
+        { "negative sides, the larger edges still out", { 40, 60, -30, -40 }, { 40, 60 }, false },
+        { "without area", { 10, 20, 0, 40 }, { 10, 30 }, false },
+        { "a point that is not a number", { 10, 20, 30, 40 }, { nan, 30 }, false },
+        { "the null rectangle", Rect::null(), { 0, 0 }, false },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(testCase.rect.contains(testCase.point), testCase.contains);
+    }
+}
+
 TEST(Rect, DescriptionWritesEveryNumberWithAFraction)
 {
     struct Case {
