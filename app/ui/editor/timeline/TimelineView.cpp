@@ -9,6 +9,7 @@
 #include "app/model/timeline/TimeMapping.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasKeyMonitor.h"
 #include "app/ui/editor/annotations/VideoAnnotationLaneView.h"
+#include "app/ui/editor/timeline/CaptionTrackView.h"
 #include "app/ui/editor/timeline/ClipTrackRow.h"
 #include "app/ui/editor/timeline/PlayheadHitTarget.h"
 #include "app/ui/editor/timeline/TimelineBindings.h"
@@ -206,8 +207,7 @@ void TimelineView::syncOptionalRows()
 
     const bool showsCaptions = *session().isCaptionMode;
     if (showsCaptions && !m_captionTrack) {
-        m_captionTrack = new QWidget(m_column);
-        m_captionTrack->setObjectName("timeline_captionTrack");
+        m_captionTrack = new CaptionTrackView(*m_viewModel, m_column);
         m_captionTrack->show();
     } else if (!showsCaptions && m_captionTrack) {
         delete std::exchange(m_captionTrack, nullptr);
@@ -253,6 +253,8 @@ void TimelineView::layoutRows()
     if (m_annotationLane)
         m_annotationLane->setInputs({ m_viewModel->annotations().videoAnnotationChipLayout(), m.contentWidth, m.pixelsPerSecond, m.playheadTime,
             m.contentOffsetX, m.viewportWidth });
+    if (m_captionTrack)
+        m_captionTrack->setInputs({ m.pixelsPerSecond, m.playheadTime, m.contentOffsetX, m.viewportWidth });
     m_annotationLaneYRange = rangeInInputSpace(m_annotationLane);
     m_captionTrackYRange = rangeInInputSpace(m_captionTrack);
 }

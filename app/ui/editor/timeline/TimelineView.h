@@ -33,6 +33,7 @@ class TimelineRuler;
 class TimelineScrubBubble;
 class TimelineZoomGlide;
 class TranscriptEditorSession;
+class CaptionTrackView;
 class VideoAnnotationLaneView;
 class ZoomTrackView;
 
@@ -89,6 +90,8 @@ public:
     ClipTrackRow& clipTrackRow() const { return *m_clipTrack; }
     ZoomTrackView& zoomTrack() const { return *m_zoomTrack; }
     const std::optional<VerticalRange>& captionTrackYRange() const { return m_captionTrackYRange; }
+    // The caption lane, in caption mode.
+    CaptionTrackView* captionTrack() const { return m_captionTrack; }
     const std::optional<VerticalRange>& annotationLaneYRange() const { return m_annotationLaneYRange; }
 
     // The viewport input (pinch, scroll and double click): framed to the viewport's width and the view's
@@ -174,7 +177,7 @@ private:
     ClipTrackRow* m_clipTrack = nullptr;
     ZoomTrackView* m_zoomTrack = nullptr;
     VideoAnnotationLaneView* m_annotationLane = nullptr;
-    QWidget* m_captionTrack = nullptr;
+    CaptionTrackView* m_captionTrack = nullptr;
     TimelinePlayheadLine* m_playhead = nullptr;
     PlayheadHitTarget* m_playheadHandle = nullptr;
     QWidget* m_viewportInput = nullptr;
