@@ -120,7 +120,7 @@ CaptionTrackView::~CaptionTrackView()
         delete bar;
     m_bars.clear();
     if (m_badge && m_badge->parent() != this)
-        delete m_badge;
+        delete m_badge.data();
 }
 
 void CaptionTrackView::setInputs(Inputs inputs)
@@ -282,7 +282,9 @@ void CaptionTrackView::layOutBars()
 
 void CaptionTrackView::placeBadge()
 {
-    auto* badge = static_cast<TimeBadge*>(m_badge);
+    auto* badge = static_cast<TimeBadge*>(m_badge.data());
+    if (!badge)
+        return;
     if (!m_draft) {
         badge->hide();
         return;
@@ -349,9 +351,8 @@ QString CaptionTrackView::localized(const char* english)
 
 QString CaptionTrackView::identifier(const CueID& id)
 {
-    return QString::fromStdString("captionTrack_cue_" + id.recognitionID.string() + "_" + id.captionID.string() + "_" + id.firstClipID.string() + "_")
-               .toUpper()
-        + QString::number(id.pieceIndex);
+    const auto upper = [](const Uuid& uuid) { return QString::fromStdString(uuid.string()).toUpper(); };
+    return "captionTrack_cue_" + upper(id.recognitionID) + "_" + upper(id.captionID) + "_" + upper(id.firstClipID) + "_" + QString::number(id.pieceIndex);
 }
 
 void CaptionTrackView::select(const TranscriptCaptionCue& cue)
@@ -537,7 +538,8 @@ void CaptionTrackView::showEvent(QShowEvent*)
 void CaptionTrackView::hideEvent(QHideEvent*)
 {
     m_draft.reset();
-    m_badge->hide();
+    if (m_badge)
+        m_badge->hide();
 }
 
 // A window that stops being active (a dialog over it) takes the pointer from a drag: it is cancelled,

@@ -155,7 +155,8 @@ private:
     std::optional<CueID> m_hoveredCueID;
     std::optional<Seen> m_seen;
     std::unordered_map<CueID, CaptionCueBar*> m_bars;
-    QWidget* m_badge = nullptr;
+    // Over the lane's parent, so that it can overhang the lane's top edge.
+    QPointer<QWidget> m_badge;
     // A focus change to show once the target's widget exists.
     bool m_focusPending = false;
     bool m_isClosing = false;
