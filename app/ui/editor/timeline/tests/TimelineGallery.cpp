@@ -2,7 +2,8 @@
 // annotations, in a window of its own, for looking at it and driving it by hand under a display server
 // (xdotool): scrub on the ruler or the track, drag the playhead handle, zoom with Ctrl+= and Ctrl+-,
 // fit the selection with Ctrl+0, delete it with Delete, Ctrl+wheel to zoom about the pointer and the
-// wheel to pan. Not part of the application. Options: --captions (caption mode), --zoom <factor>,
+// wheel to pan. Not part of the application. Options: --captions (caption mode over a few captions:
+// click, double-click or walk them with the arrow keys, drag the selected one's edges), --zoom <factor>,
 // --offset <points>, --select-clip <index>, --select-span <index>, --print-layout (where each named
 // widget lies on the screen once the window is shown), --clip-bars (the clips trimmed a little so there
 // is media to restore: drag the bars' edges, open the speed popover, right-click a bar for its menu),
@@ -16,6 +17,7 @@
 
 
 #include "app/editor/captions/EditorCaptions.h"
+#include "app/editor/tests/CaptionEditorTestSupport.h"
 #include "app/ui/kit/Utilities/KestrovaneAppearance.h"
 #include "app/ui/kit/tests/GalleryLayout.h"
 
@@ -122,6 +124,9 @@ int main(int argc, char** argv)
     auto& editor = *host.video.editor;
     auto project = *editor.project;
     project.zoomSpans = sampleZoomSpans();
+    if (captions)
+        project.transcript = documentOf({ testSegment("Welcome to the demo", 1, 3.5), testSegment("Here is the timeline", 4, 7),
+            testSegment("Captions sit on a lane of their own", 8, 12.5), testSegment("Across the cut", 26, 35), testSegment("The end", 50, 52) });
     editor.project.set(project);
     editor.captions().transcriptSession().isCaptionMode.set(captions);
     host.bindings.setZoomScale(zoom);
