@@ -2,9 +2,9 @@
 
 #include "app/ui/editor/timeline/CaptionTimingHandle.h"
 #include "app/ui/editor/timeline/CaptionTrackView.h"
+#include "app/ui/kit/DesignSystem/Components/DSLeafAccessible.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidSpanCaption.h"
 
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -17,19 +17,14 @@ namespace kestrovane {
 namespace {
 
 // The bar read as one button: the caption's text, its times and whether it is selected.
-class CueBarAccessible final : public QAccessibleWidget {
+class CueBarAccessible final : public DSLeafAccessible {
 public:
     CueBarAccessible(CaptionCueBar& bar, CaptionTrackView& lane)
-        : QAccessibleWidget(&bar, QAccessible::Button)
+        : DSLeafAccessible(&bar, QAccessible::Button)
         , m_bar(bar)
         , m_lane(lane)
     {
     }
-
-    int childCount() const override { return 0; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
 
     QAccessible::State state() const override
     {

@@ -3,8 +3,8 @@
 #include "app/model/coding/TimeFormatting.h"
 #include "app/ui/editor/timeline/CaptionCueBar.h"
 #include "app/ui/editor/timeline/CaptionTrackView.h"
+#include "app/ui/kit/DesignSystem/Components/DSLeafAccessible.h"
 
-#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -15,19 +15,14 @@ namespace kestrovane {
 namespace {
 
 // The handle read as one adjustable element: which edge, its time, and a step either way.
-class TimingHandleAccessible final : public QAccessibleWidget {
+class TimingHandleAccessible final : public DSLeafAccessible {
 public:
     TimingHandleAccessible(CaptionTimingHandle& handle, CaptionCueBar& bar)
-        : QAccessibleWidget(&handle, QAccessible::Slider)
+        : DSLeafAccessible(&handle, QAccessible::Slider)
         , m_handle(handle)
         , m_bar(bar)
     {
     }
-
-    int childCount() const override { return 0; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
 
     QString text(QAccessible::Text kind) const override
     {

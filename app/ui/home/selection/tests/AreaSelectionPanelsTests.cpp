@@ -1,6 +1,7 @@
 #include "app/ui/home/selection/AreaSelectionPanels.h"
 
 #include "app/ui/home/overlay/OverlayPanel.h"
+#include "app/ui/home/selection/tests/PanelMoveRecorder.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -8,32 +9,10 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 
 namespace kestrovane::areaSelectionPanelsTests {
 namespace {
-
-// Counts the pointer moves each panel's window receives, and where the last one landed.
-class MoveRecorder : public QObject {
-public:
-    struct Moves {
-        int count = 0;
-        QPointF lastGlobal;
-    };
-    std::map<const QObject*, Moves> moves;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::MouseMove) {
-            auto& entry = moves[watched];
-            ++entry.count;
-            entry.lastGlobal = static_cast<QMouseEvent*>(event)->globalPosition();
-        }
-        return false;
-    }
-};
 
 class AreaSelectionPanelsTest : public ::testing::Test {
 protected:
@@ -42,13 +21,7 @@ protected:
     char* argv[1] = { name };
     QApplication application { argc, argv };
 
-    std::unique_ptr<OverlayPanel> panel(const QRect& frame)
-    {
-        auto made = std::make_unique<OverlayPanel>();
-        made->setGeometry(frame);
-        made->winId();
-        return made;
-    }
+    static std::unique_ptr<OverlayPanel> panel(const QRect& frame) { return test::framedPanel(frame); }
 };
 
 TEST_F(AreaSelectionPanelsTest, ThePanelUnderTheMouseIsTheOneHoldingItElseTheMainScreensElseTheFirst)
@@ -98,15 +71,15 @@ TEST_F(AreaSelectionPanelsTest, TheSyntheticMoveReachesOnlyThePanelUnderThePoint
         SCOPED_TRACE(testCase.name);
         auto leftPanel = panel(left);
         auto rightPanel = panel(right);
-        MoveRecorder recorder;
-        leftPanel->windowHandle()->installEventFilter(&recorder);
-        rightPanel->windowHandle()->installEventFilter(&recorder);
+        test::PanelMoveRecorder recorder;
+        recorder.watch(*leftPanel);
+        recorder.watch(*rightPanel);
 
         // Sent, not posted: it has arrived when the call returns.
         AreaSelectionPanels::sendSyntheticMouseMoveForCursorRefresh({ leftPanel.get(), rightPanel.get() }, testCase.mouse);
 
-        EXPECT_EQ(recorder.moves[leftPanel->windowHandle()].count, testCase.leftMoves);
-        EXPECT_EQ(recorder.moves[rightPanel->windowHandle()].count, testCase.rightMoves);
+        EXPECT_EQ(recorder.count(*leftPanel), testCase.leftMoves);
+        EXPECT_EQ(recorder.count(*rightPanel), testCase.rightMoves);
         for (const auto& [window, moves] : recorder.moves) {
             if (moves.count) {
                 EXPECT_EQ(moves.lastGlobal, QPointF(testCase.mouse));

@@ -2,6 +2,7 @@
 
 #include "app/ui/home/overlay/CrosshairHostingView.h"
 #include "app/ui/home/overlay/OverlayPanel.h"
+#include "app/ui/home/selection/tests/PanelMoveRecorder.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -9,25 +10,10 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 
 namespace kestrovane::homeViewPointerHelpersTests {
 namespace {
-
-// Counts the pointer moves each window receives.
-class MoveCounter : public QObject {
-public:
-    std::map<const QObject*, int> moves;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::MouseMove)
-            ++moves[watched];
-        return false;
-    }
-};
 
 class HomeViewPointerHelpers : public ::testing::Test {
 protected:
@@ -36,13 +22,7 @@ protected:
     char* argv[1] = { name };
     QApplication application { argc, argv };
 
-    static std::unique_ptr<OverlayPanel> panel(const QRect& frame)
-    {
-        auto made = std::make_unique<OverlayPanel>();
-        made->setGeometry(frame);
-        made->winId();
-        return made;
-    }
+    static std::unique_ptr<OverlayPanel> panel(const QRect& frame) { return test::framedPanel(frame); }
 };
 
 TEST_F(HomeViewPointerHelpers, TheSyntheticMoveReachesThePanelUnderThePointerAndNothingElse)
@@ -64,9 +44,9 @@ TEST_F(HomeViewPointerHelpers, TheSyntheticMoveReachesThePanelUnderThePointerAnd
         SCOPED_TRACE(testCase.name);
         auto leftPanel = panel(left);
         auto rightPanel = panel(right);
-        MoveCounter counter;
-        leftPanel->windowHandle()->installEventFilter(&counter);
-        rightPanel->windowHandle()->installEventFilter(&counter);
+        test::PanelMoveRecorder recorder;
+        recorder.watch(*leftPanel);
+        recorder.watch(*rightPanel);
         QCursor::setPos(testCase.pointer);
 
         EXPECT_EQ(HomeView::areaSelectionPanelUnderMouse({ leftPanel.get(), rightPanel.get() }),
@@ -74,10 +54,10 @@ TEST_F(HomeViewPointerHelpers, TheSyntheticMoveReachesThePanelUnderThePointerAnd
         HomeView::postSyntheticMouseMovedForCursorRefresh({ leftPanel.get(), rightPanel.get() });
 
         // Delivered before the call returns, so nothing waits in the queue for a later turn.
-        EXPECT_EQ(counter.moves[leftPanel->windowHandle()], testCase.leftMoves);
-        EXPECT_EQ(counter.moves[rightPanel->windowHandle()], testCase.rightMoves);
+        EXPECT_EQ(recorder.count(*leftPanel), testCase.leftMoves);
+        EXPECT_EQ(recorder.count(*rightPanel), testCase.rightMoves);
         QCoreApplication::sendPostedEvents();
-        EXPECT_EQ(counter.moves[leftPanel->windowHandle()] + counter.moves[rightPanel->windowHandle()], testCase.leftMoves + testCase.rightMoves);
+        EXPECT_EQ(recorder.count(*leftPanel) + recorder.count(*rightPanel), testCase.leftMoves + testCase.rightMoves);
     }
 }
 
