@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace kestrovane::homeViewPointerHelpersTests {
 namespace {
@@ -25,40 +26,28 @@ protected:
     static std::unique_ptr<OverlayPanel> panel(const QRect& frame) { return test::framedPanel(frame); }
 };
 
-TEST_F(HomeViewPointerHelpers, TheSyntheticMoveReachesThePanelUnderThePointerAndNothingElse)
+// The helpers themselves are tested with a given mouse (AreaSelectionPanelsTests); here the home view's
+// members follow the pointer where it really is.
+TEST_F(HomeViewPointerHelpers, TheMembersActAtThePointerAsItIsNow)
 {
-    const QRect left { 0, 0, 400, 300 };
-    const QRect right { 400, 0, 400, 300 };
-    struct Case {
-        const char* name;
-        QPoint pointer;
-        int leftMoves;
-        int rightMoves;
-    };
-    const Case cases[] = {
-        { "over the left panel", { 100, 120 }, 1, 0 },
-        { "over the right panel's first column", { 400, 40 }, 0, 1 },
-        { "below both, no window active", { 100, 900 }, 0, 0 },
-    };
-    for (const auto& testCase : cases) {
-        SCOPED_TRACE(testCase.name);
-        auto leftPanel = panel(left);
-        auto rightPanel = panel(right);
-        test::PanelMoveRecorder recorder;
-        recorder.watch(*leftPanel);
-        recorder.watch(*rightPanel);
-        QCursor::setPos(testCase.pointer);
+    auto leftPanel = panel({ 0, 0, 400, 300 });
+    auto rightPanel = panel({ 400, 0, 400, 300 });
+    const std::vector<OverlayPanel*> panels { leftPanel.get(), rightPanel.get() };
+    test::PanelMoveRecorder recorder;
+    recorder.watch(*leftPanel);
+    recorder.watch(*rightPanel);
 
-        EXPECT_EQ(HomeView::areaSelectionPanelUnderMouse({ leftPanel.get(), rightPanel.get() }),
-            testCase.rightMoves ? rightPanel.get() : leftPanel.get());
-        HomeView::postSyntheticMouseMovedForCursorRefresh({ leftPanel.get(), rightPanel.get() });
+    QCursor::setPos(QPoint(400, 40));
+    EXPECT_EQ(HomeView::areaSelectionPanelUnderMouse(panels), rightPanel.get());
+    HomeView::postSyntheticMouseMovedForCursorRefresh(panels);
+    EXPECT_EQ(recorder.count(*rightPanel), 1) << "sent at once, not left in the queue";
+    EXPECT_EQ(recorder.count(*leftPanel), 0);
 
-        // Delivered before the call returns, so nothing waits in the queue for a later turn.
-        EXPECT_EQ(recorder.count(*leftPanel), testCase.leftMoves);
-        EXPECT_EQ(recorder.count(*rightPanel), testCase.rightMoves);
-        QCoreApplication::sendPostedEvents();
-        EXPECT_EQ(recorder.count(*leftPanel) + recorder.count(*rightPanel), testCase.leftMoves + testCase.rightMoves);
-    }
+    QCursor::setPos(QPoint(399, 40));
+    EXPECT_EQ(HomeView::areaSelectionPanelUnderMouse(panels), leftPanel.get());
+    HomeView::postSyntheticMouseMovedForCursorRefresh(panels);
+    EXPECT_EQ(recorder.count(*leftPanel), 1);
+    EXPECT_EQ(recorder.count(*rightPanel), 1);
 }
 
 TEST_F(HomeViewPointerHelpers, TheCursorResetDropsEveryOverrideAndGivesEachPanelItsCursorAgain)
