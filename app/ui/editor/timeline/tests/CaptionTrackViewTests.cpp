@@ -296,6 +296,47 @@ TEST_F(CaptionTrackViewTest, TheArrowKeysNudgeAnEdgeWithinItsBoundsAndTheCursorS
     EXPECT_EQ(CursorStack::shared().depth(), depth);
 }
 
+TEST_F(CaptionTrackViewTest, GenerationStartingCancelsADragAndTheClipsRebuildTheCues)
+{
+    CaptionLane lane;
+    lane.select(3);
+    auto& end = lane.handle(3, Edge::trailing);
+    send(end, QEvent::MouseButtonPress, lane.centre(end), Qt::LeftButton);
+    send(end, QEvent::MouseMove, lane.centre(end) + QPointF(20, 0), Qt::LeftButton);
+    ASSERT_TRUE(lane.lane().draft());
+
+    // Generating captions takes the timing away: the drag goes, uncommitted, and so do the handles.
+    lane.session.phase.set(TranscriptEditorSession::Phase::recognizing);
+    settle();
+    EXPECT_FALSE(lane.lane().draft());
+    EXPECT_FALSE(lane.lane().adjustableCueID());
+    EXPECT_EQ(lane.bar(3).handle(Edge::trailing), nullptr);
+    EXPECT_EQ(lane.range(3).end(), 5);
+    lane.session.phase.set(TranscriptEditorSession::Phase::idle);
+    settle();
+    EXPECT_EQ(lane.lane().adjustableCueID(), lane.cues()[3].id);
+
+    // Without the second clip only the captions of the first remain.
+    auto project = *lane.editor.project;
+    project.clips.pop_back();
+    lane.editor.project.set(project);
+    settle();
+    EXPECT_EQ(lane.cues().size(), 2u);
+    EXPECT_EQ(lane.lane().bars().size(), 2u);
+}
+
+TEST_F(CaptionTrackViewTest, DuringPlaybackTheCueUnderThePlayheadIsEmphasisedTheStartingOneAtABoundary)
+{
+    CaptionLane lane;
+    lane.editor.playback().currentTime().set(2);
+    lane.editor.playback().isPlaying().set(true);
+    settle();
+    EXPECT_FALSE(lane.bar(1).look().isEmphasized);
+    EXPECT_TRUE(lane.bar(2).look().isEmphasized);
+    EXPECT_TRUE(lane.bar(2).look().isHovered);
+    EXPECT_FALSE(lane.bar(0).look().isHovered);
+}
+
 TEST_F(CaptionTrackViewTest, TheLaneAsItLooks)
 {
     CaptionLane lane;
