@@ -95,7 +95,7 @@ LoginItem::Ownership LoginItem::ownership() const
 {
     struct stat status {};
     if (::lstat(entryPath().c_str(), &status) != 0)
-        return errno == ENOENT ? Ownership::absent : Ownership::foreign;
+        return errno == ENOENT || errno == ENOTDIR ? Ownership::absent : Ownership::foreign;
     if (!S_ISREG(status.st_mode))
         return Ownership::foreign;
     const auto file = DesktopKeyFile::readFile(entryPath().string());
