@@ -1,4 +1,6 @@
-#include "app/capture/permissions/PermissionDisplayStatus.h"
+#include "app/state/permissions/AccessibilityPermissionStatus.h"
+#include "app/state/permissions/DevicePermissionStatus.h"
+#include "app/state/permissions/ScreenRecordingPermissionStatus.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +10,7 @@ namespace permissionDisplayStatusTests {
 
 using namespace kestrovane;
 using Display = PermissionDisplayStatus;
-using Recorder = ScreenCapturePermissionStatus;
+using Recorder = ScreenRecorderControl::PermissionStatus;
 
 TEST(PermissionDisplayStatusTests, TheScreenRowFollowsThePreflightThenTheRecorder)
 {

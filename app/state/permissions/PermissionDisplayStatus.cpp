@@ -1,10 +1,10 @@
-#include "app/capture/permissions/PermissionDisplayStatus.h"
+#include "app/state/permissions/DevicePermissionStatus.h"
+#include "app/state/permissions/PermissionDisplayStatus.h"
+#include "app/state/permissions/ScreenRecordingPermissionStatus.h"
 
 namespace kestrovane {
 
-namespace {
-
-PermissionDisplayStatus fromAccess(DeviceAccess access)
+PermissionDisplayStatus displayStatus(DeviceAccess access)
 {
     switch (access) {
     case DeviceAccess::granted:
@@ -15,8 +15,6 @@ PermissionDisplayStatus fromAccess(DeviceAccess access)
         return PermissionDisplayStatus::unavailable;
     }
     return PermissionDisplayStatus::unavailable;
-}
-
 }
 
 std::string_view permissionStatusText(PermissionDisplayStatus status)
@@ -57,38 +55,23 @@ bool offersSettings(PermissionDisplayStatus status)
 ScreenRecordingPermissionStatus ScreenRecordingPermissionStatus::atCreation(bool preflight)
 {
     if (preflight)
-        return { PermissionDisplayStatus::allowed, ScreenCapturePermissionStatus::granted };
-    return { PermissionDisplayStatus::needsAccess, ScreenCapturePermissionStatus::notDetermined };
+        return { PermissionDisplayStatus::allowed, ScreenRecorderControl::PermissionStatus::granted };
+    return { PermissionDisplayStatus::needsAccess, ScreenRecorderControl::PermissionStatus::notDetermined };
 }
 
-ScreenRecordingPermissionStatus ScreenRecordingPermissionStatus::atRefresh(bool preflight, ScreenCapturePermissionStatus recorder)
+ScreenRecordingPermissionStatus ScreenRecordingPermissionStatus::atRefresh(bool preflight, ScreenRecorderControl::PermissionStatus recorder)
 {
     if (preflight)
-        return { PermissionDisplayStatus::allowed, ScreenCapturePermissionStatus::granted };
+        return { PermissionDisplayStatus::allowed, ScreenRecorderControl::PermissionStatus::granted };
     switch (recorder) {
-    case ScreenCapturePermissionStatus::denied:
-        return { PermissionDisplayStatus::notAllowed, ScreenCapturePermissionStatus::denied };
-    case ScreenCapturePermissionStatus::granted:
-        return { PermissionDisplayStatus::allowed, ScreenCapturePermissionStatus::granted };
-    case ScreenCapturePermissionStatus::notDetermined:
+    case ScreenRecorderControl::PermissionStatus::denied:
+        return { PermissionDisplayStatus::notAllowed, ScreenRecorderControl::PermissionStatus::denied };
+    case ScreenRecorderControl::PermissionStatus::granted:
+        return { PermissionDisplayStatus::allowed, ScreenRecorderControl::PermissionStatus::granted };
+    case ScreenRecorderControl::PermissionStatus::notDetermined:
         break;
     }
-    return { PermissionDisplayStatus::needsAccess, ScreenCapturePermissionStatus::notDetermined };
-}
-
-MicrophonePermissionStatus MicrophonePermissionStatus::from(DeviceAccess access)
-{
-    return { fromAccess(access) };
-}
-
-CameraPermissionStatus CameraPermissionStatus::from(DeviceAccess access)
-{
-    return { fromAccess(access) };
-}
-
-AccessibilityPermissionStatus AccessibilityPermissionStatus::from(bool inputEventsAvailable)
-{
-    return { inputEventsAvailable ? PermissionDisplayStatus::allowed : PermissionDisplayStatus::notAllowed };
+    return { PermissionDisplayStatus::needsAccess, ScreenRecorderControl::PermissionStatus::notDetermined };
 }
 
 }
