@@ -2,6 +2,8 @@
 
 #include "app/state/menu/AppNotificationName.h"
 #include "app/ui/kit/DesignSystem/Components/DSButton.h"
+#include "app/ui/kit/DesignSystem/DSColors.h"
+#include "app/ui/kit/Utilities/KestrovaneAppearance.h"
 #include "app/ui/kit/tests/KitTestApplication.h"
 #include "app/ui/settings/FilenameSettingsSection.h"
 #include "app/ui/settings/SettingsSwitch.h"
@@ -240,9 +242,15 @@ TEST_F(GeneralSettingsViewTest, TheFolderChooserStoresAConfirmedFolderInsideTheM
     std::filesystem::create_directories(shots);
     probes->preflight = false;
     probes->camera = DeviceAccess::unavailable;
+    KestrovaneAppearance::hostingView(view.get());
+    view->setAutoFillBackground(true);
+    QPalette background = view->palette();
+    background.setColor(QPalette::Window, DS::Colors::toQColor(DS::Colors::resolveForDarkAppearance(DS::Colors::System::windowBackground)));
+    view->setPalette(background);
     view->hide();
     view->show();
     executor.runUntilIdle();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(view->grab().save(QString::fromStdString((shots / "settings-general.png").string())));
 }
 
