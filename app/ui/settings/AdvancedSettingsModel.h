@@ -89,14 +89,14 @@ public:
     void deleteTemporaryRecordingsNow();
 
 private:
+    class DeletionGuard;
+
     explicit AdvancedSettingsModel(Services);
     void recordingStateChanged();
-    // Runs the store's work in the background and delivers its result on the main thread; a throwing
-    // work delivers the failure.
-    template<typename Result>
-    void inBackground(std::function<Result(const TemporaryRecordingStore&)> work,
-        std::function<void(AdvancedSettingsModel&, std::optional<Result>, std::exception_ptr)> done);
-    void deletionEnded(std::exception_ptr failure);
+    // Reads the usage in the background; on the main thread sets it (none when the read failed, which
+    // is logged) and runs `then`.
+    void readUsage(std::function<void(AdvancedSettingsModel&)> then);
+    void deletionEnded(std::exception_ptr failure, std::shared_ptr<DeletionGuard>);
     void finishDeletion();
 
     Services m_services;
@@ -109,8 +109,6 @@ private:
     bool m_showsBlockedNotice = false;
     bool m_isOCRSuspended = false;
     bool m_wasOccupied = false;
-    // Held from a granted gate to the end of the deletion's usage read.
-    bool m_holdsGate = false;
 };
 
 }

@@ -11,6 +11,7 @@
 #include "app/ui/kit/Utilities/LocalizedText.h"
 #include "app/ui/settings/SettingsPaneStyle.h"
 #include "platform/defaults/UserDefaults.h"
+#include "app/ui/settings/SettingsLog.h"
 #include "platform/log/Log.h"
 
 #include <QBoxLayout>
@@ -100,7 +101,7 @@ void FilenameNameRow::edited(const QString& text)
         AppPreferences::setFilenameName(cleaned, m_kind, *m_preferences);
     } catch (const std::exception& error) {
         // The suite keeps the value in memory and writes it with its next successful change.
-        Log("Settings").error("Storing the file name failed: %{private}s", { privateField("error", error.what()) });
+        settingsLog().error("Storing the file name failed: %{private}s", { privateField("error", error.what()) });
     }
 }
 

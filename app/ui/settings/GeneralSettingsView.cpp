@@ -16,6 +16,7 @@
 #include "platform/exec/MainExecutor.h"
 #include "platform/exec/WorkerPool.h"
 #include "platform/log/ExpectedModalAppHangScope.h"
+#include "app/ui/settings/SettingsLog.h"
 #include "platform/log/Log.h"
 #include "platform/paths/Paths.h"
 
@@ -28,12 +29,6 @@
 namespace kestrovane {
 
 namespace {
-
-const Log& settingsLog()
-{
-    static const Log log("Settings");
-    return log;
-}
 
 // A path shown in at most two lines at the width, shortened in its middle when it needs more.
 class SaveFolderLabel final : public QLabel {
