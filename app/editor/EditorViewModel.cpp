@@ -24,7 +24,7 @@
 #include "app/model/export/VideoExportDefaults.h"
 #include "app/recovery/drafts/EditDraftAutosaverEnvironment.h"
 #include "app/recovery/rescue/RecordingRescueOperations.h"
-#include "app/state/alerts/HandledDiagnostics.h"
+#include "platform/diagnostics/HandledDiagnostics.h"
 #include "app/storage/drafts/EditDraftAutosaver.h"
 #include "app/transcription/audio/TranscriptionAudioPreparation.h"
 #include "platform/defaults/UserDefaults.h"

@@ -10,6 +10,7 @@
 #include "app/storage/package/ProjectBundleSave.h"
 #include "app/transcription/TranscriptionClient.h"
 #include "app/transcription/TranscriptionSetup.h"
+#include "platform/diagnostics/HandledDiagnostics.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/fs/Url.h"
 #include "platform/media/core/AudioProcessingHook.h"
@@ -72,7 +73,7 @@ struct EditorViewModel::Services {
     // Puts a saved package first in the recent projects.
     std::function<void(const Url&)> noteRecentProject;
     // Tells diagnostics that a project operation ("save") failed with the error.
-    std::function<void(std::string_view operation, const std::exception_ptr&)> reportProjectFailure;
+    std::function<void(HandledDiagnostics::ProjectOperation, const std::exception_ptr&)> reportProjectFailure;
 
     // The text-recognition front end; without one, screenshot text recognition is unavailable.
     std::shared_ptr<ScreenshotTextRecognizing> textRecognizer;

@@ -1,7 +1,12 @@
 #include "app/shell/SettingsWindowController.h"
 
 #include "app/shell/AppEnvironment.h"
+#include "app/shell/desktop/PermissionHelpOpener.h"
+#include "app/shell/desktop/SettingsPageLauncher.h"
+#include "app/shell/recording/PermissionProbeBinding.h"
 #include "app/state/AppState.h"
+#include "app/state/recorders/ScreenRecorderControl.h"
+#include "app/ui/settings/GeneralSettingsView.h"
 #include "app/ui/settings/HotkeySettingsView.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/Utilities/KestrovaneAppearance.h"
@@ -14,8 +19,47 @@ namespace kestrovane {
 
 namespace {
 
+// The desktop's settings page for a permission; the screen and input have none on Linux, so their rows
+// open the help page's section instead.
+void openPermissionSettings(GeneralSettingsView::Permission permission)
+{
+    using Permission = GeneralSettingsView::Permission;
+    switch (permission) {
+    case Permission::screenRecording:
+        PermissionHelpOpener().open("Privacy_ScreenCapture");
+        return;
+    case Permission::microphone:
+        SettingsPageLauncher().open(SettingsPageLauncher::Page::microphone);
+        return;
+    case Permission::camera:
+        SettingsPageLauncher().open(SettingsPageLauncher::Page::camera);
+        return;
+    case Permission::accessibility:
+        SettingsPageLauncher().open(SettingsPageLauncher::Page::accessibility);
+        return;
+    }
+}
+
+QWidget* generalPane()
+{
+    auto services = GeneralSettingsView::sharedServices();
+    services.openSettings = &openPermissionSettings;
+    services.probe = applicationPermissionProbe();
+    if (const auto* environment = AppEnvironment::sharedIfMade(); environment && environment->appState()) {
+        const std::shared_ptr<AppState> state = environment->appState();
+        services.preferences = state->environment().preferences;
+        services.recorderPermissionStatus = [weakState = std::weak_ptr<AppState>(state)] {
+            const auto state = weakState.lock();
+            return state && state->screenRecorder() ? state->screenRecorder()->permissionStatus() : ScreenRecorderControl::PermissionStatus::notDetermined;
+        };
+    }
+    return new GeneralSettingsView(std::move(services));
+}
+
 QWidget* applicationPane(SettingsView::Tab tab)
 {
+    if (tab == SettingsView::Tab::general)
+        return generalPane();
     if (tab != SettingsView::Tab::shortcuts)
         return SettingsView::applicationPane(tab);
     auto services = HotkeySettingsView::sharedServices();
@@ -42,10 +86,8 @@ SettingsWindowController::~SettingsWindowController()
 void SettingsWindowController::show(SettingsOpener::Tab tab)
 {
     show();
-    if (tab == SettingsOpener::Tab::shortcuts) {
-        if (auto* view = m_window->findChild<SettingsView*>())
-            view->select(SettingsView::Tab::shortcuts);
-    }
+    if (auto* view = m_window->findChild<SettingsView*>())
+        view->select(tab == SettingsOpener::Tab::shortcuts ? SettingsView::Tab::shortcuts : SettingsView::Tab::general);
 }
 
 void SettingsWindowController::show()

@@ -10,9 +10,9 @@ namespace kestrovane {
 
 // The settings window, made on first request and kept, hidden, when closed. It installs itself as the
 // settings opener, so that the menu's "Settings…" item and the toolbar's notices reach it: a request
-// for the Shortcuts tab opens that pane, any other tab, which has no pane yet, opens as the window
-// last stood. Its Shortcuts pane suspends and resumes the application's global hot keys. Main thread
-// only.
+// for the Shortcuts tab opens that pane, any other the General pane. Its Shortcuts pane suspends and
+// resumes the application's global hot keys; its General pane reads the recorder's permission and sends
+// the user to the desktop's settings pages. Main thread only.
 class SettingsWindowController {
 public:
     static constexpr const char* windowIdentifier = "settings";

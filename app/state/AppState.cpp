@@ -9,7 +9,7 @@
 #include "app/recovery/rescue/RecordingRescueOperations.h"
 #include "app/recovery/notices/RecoveryReviewStore.h"
 #include "app/state/alerts/AppAlertPresenter.h"
-#include "app/state/alerts/HandledDiagnostics.h"
+#include "platform/diagnostics/HandledDiagnostics.h"
 #include "app/state/menu/AppCommandMenuModel.h"
 #include "app/state/menu/AppNotificationName.h"
 #include "app/state/AppStateInBackground.h"
@@ -308,7 +308,7 @@ public:
 
     void noteRecentProject(const Url& url) override { m_state.services().noteRecentProject(url); }
 
-    void reportProjectFailure(std::string_view operation, const std::exception_ptr& error) override
+    void reportProjectFailure(HandledDiagnostics::ProjectOperation operation, const std::exception_ptr& error) override
     {
         m_state.services().reportProjectFailure(operation, error);
     }

@@ -6,6 +6,7 @@
 #include "app/state/recorders/RecordingResultHandler.h"
 #include "app/state/screenshots/ContentType.h"
 #include "app/state/screenshots/ScreenshotCapturing.h"
+#include "platform/diagnostics/HandledDiagnostics.h"
 #include "platform/fs/Url.h"
 #include "platform/media/readers/MovieDurationProbe.h"
 
@@ -78,7 +79,7 @@ struct AppStateServices {
     // Records a project just opened in the recent-project history and refreshes the menu.
     std::function<void(const Url&)> noteRecentProject;
     // Reports a project operation that failed and was shown to the user ("open", "save").
-    std::function<void(std::string_view operation, const std::exception_ptr&)> reportProjectFailure;
+    std::function<void(HandledDiagnostics::ProjectOperation, const std::exception_ptr&)> reportProjectFailure;
 
     // Media import.
     // The file's media type by its name; none when there is none. Unset, no file has one.

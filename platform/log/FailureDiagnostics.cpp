@@ -1,6 +1,10 @@
 #include "platform/log/FailureDiagnostics.h"
 
-#include <charconv>
+#include "platform/error/ErrorIdentity.h"
+#include "platform/text/UnicodeScalarProperties.h"
+#include "platform/text/UnicodeScalars.h"
+
+#include <algorithm>
 #include <cxxabi.h>
 #include <memory>
 #include <typeinfo>
@@ -10,44 +14,52 @@ namespace kestrovane::FailureDiagnostics {
 
 namespace {
 
-constexpr std::size_t maximumDomainLength = 80;
+constexpr std::size_t maximumDomainScalars = 80;
 constexpr int maximumCauses = 2;
 
-std::string sanitizedDomain(std::string_view domain)
+bool isTokenScalar(char32_t scalar)
 {
-    std::string result(domain.substr(0, maximumDomainLength));
-    for (char& character : result) {
-        bool kept = (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z') || (character >= '0' && character <= '9')
-            || character == '.' || character == '_' || character == '-';
-        if (!kept)
-            character = '_';
+    return scalar == U'.' || scalar == U'_' || scalar == U'-' || isLetterMarkOrNumberScalar(scalar);
+}
+
+void describe(const ErrorIdentity& identity, const std::string& prefix, DiagnosticData& data)
+{
+    data[prefix + "domain"] = domainToken(identity.domain);
+    data[prefix + "code"] = identity.code;
+}
+
+}
+
+std::string tokenCharacters(std::string_view text, std::size_t maximumScalars)
+{
+    std::string result;
+    result.reserve(std::min(text.size(), maximumScalars));
+    for (std::size_t scalars = 0; !text.empty() && scalars < maximumScalars; ++scalars) {
+        const std::size_t length = UnicodeScalars::sequenceLength(text);
+        if (length == 0) {
+            result += '_';
+            text.remove_prefix(1);
+            continue;
+        }
+        const std::string_view sequence = text.substr(0, length);
+        if (isTokenScalar(firstUnicodeScalar(sequence).value_or(U'_')))
+            result += sequence;
+        else
+            result += '_';
+        text.remove_prefix(length);
     }
     return result;
 }
 
-void describe(const Error& error, const std::string& prefix, DiagnosticData& data)
+std::string domainToken(std::string_view domain)
 {
-    const std::string& code = error.code();
-    std::string_view domain = code;
-    std::int64_t number = 0;
-    if (auto dot = code.rfind('.'); dot != std::string::npos && dot + 1 < code.size()) {
-        std::int64_t parsed = 0;
-        auto [end, failure] = std::from_chars(code.data() + dot + 1, code.data() + code.size(), parsed);
-        if (failure == std::errc() && end == code.data() + code.size()) {
-            domain = std::string_view(code).substr(0, dot);
-            number = parsed;
-        }
-    }
-    data[prefix + "domain"] = sanitizedDomain(domain);
-    data[prefix + "code"] = number;
-}
-
+    return tokenCharacters(domain, maximumDomainScalars);
 }
 
 DiagnosticData data(const Error& error)
 {
     DiagnosticData result;
-    describe(error, "", result);
+    describe(errorIdentity(error), "", result);
     std::vector<const Error*> visited { &error };
     const Error* cause = error.chainedCause();
     for (int index = 1; index <= maximumCauses && cause; ++index) {
@@ -55,10 +67,19 @@ DiagnosticData data(const Error& error)
             if (seen == cause)
                 return result;
         }
-        describe(*cause, "cause_" + std::to_string(index) + "_", result);
+        describe(errorIdentity(*cause), "cause_" + std::to_string(index) + "_", result);
         visited.push_back(cause);
         cause = cause->chainedCause();
     }
+    return result;
+}
+
+DiagnosticData data(const std::exception& exception)
+{
+    if (const auto* error = dynamic_cast<const Error*>(&exception))
+        return data(*error);
+    DiagnosticData result;
+    describe(errorIdentity(exception), "", result);
     return result;
 }
 

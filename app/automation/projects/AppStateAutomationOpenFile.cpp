@@ -190,7 +190,7 @@ Uuid AppStateAutomation::automationOpenProjectBundle(const Url& at)
         document = ProjectOpening::loadProjectDocument(at, *environment().preferences);
     } catch (...) {
         const auto error = std::current_exception();
-        services().reportProjectFailure("open", error);
+        services().reportProjectFailure(HandledDiagnostics::ProjectOperation::open, error);
         throw AutomationCommandError::openFailed(errorDescription(error));
     }
     const auto sessionID = projectOpener().presentProjectDocument(*document, at);

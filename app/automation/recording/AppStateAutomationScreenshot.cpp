@@ -2,7 +2,7 @@
 
 #include "app/automation/ledgers/AutomationCaptureOwnershipLedger.h"
 #include "app/editor/EditorViewModel.h"
-#include "app/state/alerts/HandledDiagnostics.h"
+#include "platform/diagnostics/HandledDiagnostics.h"
 #include "app/state/screenshots/ScreenshotHistory.h"
 #include "app/state/screenshots/ScreenshotProject.h"
 #include "app/state/windows/WindowSystem.h"
@@ -49,13 +49,14 @@ bool holds(const std::exception_ptr& error)
     }
 }
 
-std::string_view captureOperation(const AutomationScreenshotTarget& target)
+HandledDiagnostics::ScreenshotOperation captureOperation(const AutomationScreenshotTarget& target)
 {
+    using Operation = HandledDiagnostics::ScreenshotOperation;
     if (std::holds_alternative<AutomationScreenshotTarget::Window>(target.value))
-        return "window_capture";
+        return Operation::windowCapture;
     if (std::holds_alternative<AutomationScreenshotTarget::Area>(target.value))
-        return "area_capture";
-    return "display_capture";
+        return Operation::areaCapture;
+    return Operation::displayCapture;
 }
 
 std::optional<std::uint32_t> listedWindowID(const nlohmann::json& window)
@@ -289,7 +290,7 @@ void AppStateAutomation::automationPersistedCaptureURL(const ScreenshotCaptureRe
         if (!error && !url)
             error = std::make_exception_ptr(ScreenshotError::captureFailed());
         if (error) {
-            HandledDiagnostics::screenshotFailure("history_persistence", error);
+            HandledDiagnostics::screenshotFailure(HandledDiagnostics::ScreenshotOperation::historyPersistence, error);
             return done(std::nullopt, std::make_exception_ptr(AutomationCommandError::captureFailed(errorDescription(error))));
         }
         done(std::move(url), nullptr);

@@ -2,6 +2,7 @@
 
 #include "app/setup/AppInstallUpdateGuidance.h"
 #include "platform/error/Error.h"
+#include "platform/error/ErrorIdentity.h"
 #include "platform/json/EnumRawValues.h"
 
 #include <string>
@@ -12,7 +13,7 @@ namespace kestrovane {
 // Why the updater did not start or why an update check ended without an update to offer. Each case
 // has a stable number in the updater's domain, which the update controllers and the install guidance
 // classify by.
-class UpdaterError : public Error {
+class UpdaterError : public Error, public IdentifiedError {
 public:
     // Shared with the install guidance, which tells the updater's refusals apart by it.
     static constexpr std::string_view domain = AppInstallUpdateGuidance::updaterErrorDomain;
@@ -31,6 +32,7 @@ public:
 
     Code updaterCode() const { return m_updaterCode; }
     long long numericCode() const { return static_cast<long long>(m_updaterCode); }
+    ErrorIdentity identity() const override { return { std::string(domain), numericCode() }; }
 
     static UpdaterError noUpdateFound();
 

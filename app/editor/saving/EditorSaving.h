@@ -7,6 +7,7 @@
 #include "app/storage/package/ProjectSaveInputLeaseHandoff.h"
 #include "app/storage/package/ProjectSaveRequestSnapshot.h"
 #include "app/storage/package/QueuedProjectSaveRequest.h"
+#include "platform/diagnostics/HandledDiagnostics.h"
 #include "platform/fs/Url.h"
 #include "platform/signal/Connection.h"
 #include "platform/signal/PublishedProperty.h"
@@ -62,7 +63,7 @@ public:
         // Puts a saved package first in the recent projects.
         std::function<void(const Url&)> noteRecentProject;
         // Tells diagnostics that a project operation ("save") failed with the error.
-        std::function<void(std::string_view operation, const std::exception_ptr&)> reportProjectFailure;
+        std::function<void(HandledDiagnostics::ProjectOperation, const std::exception_ptr&)> reportProjectFailure;
     };
 
     // What saving needs of the rest of its editor.

@@ -155,7 +155,7 @@ void EditorSaving::adoptSavedBundle(const QueuedProjectSaveRequest& request, con
 void EditorSaving::reportSaveFailure(const std::exception_ptr& error, bool presentsFailureAlert, const SaveFailure& failure)
 {
     if (m_services.reportProjectFailure)
-        m_services.reportProjectFailure("save", error);
+        m_services.reportProjectFailure(HandledDiagnostics::ProjectOperation::save, error);
     if (presentsFailureAlert)
         showSaveError(error);
     else

@@ -100,8 +100,8 @@ struct SavingSurroundings : SaveEnvironment {
         services.savePanel = savePanel;
         services.presentError = [this](const std::string& message) { events.push_back("alert: " + message); };
         services.noteRecentProject = [this](const Url& url) { recentProjects.insert(recentProjects.begin(), url); };
-        services.reportProjectFailure = [this](std::string_view operation, const std::exception_ptr&) {
-            events.push_back("diagnostics: " + std::string(operation));
+        services.reportProjectFailure = [this](HandledDiagnostics::ProjectOperation operation, const std::exception_ptr&) {
+            events.push_back("diagnostics: " + std::string(rawValue(operation)));
         };
         return services;
     }

@@ -51,7 +51,7 @@ const KindText& textOf(ProjectBundleError::Kind kind)
 
 std::string codeFor(ProjectBundleError::Kind kind)
 {
-    return "projectBundle." + std::string(rawValue(kind));
+    return std::string(ProjectBundleError::domain) + "." + std::string(rawValue(kind));
 }
 
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/error/Error.h"
+#include "platform/error/ErrorIdentity.h"
 #include "platform/fs/Url.h"
 #include "platform/json/EnumRawValues.h"
 
@@ -13,8 +14,11 @@ namespace kestrovane {
 
 // The project package layer's own failures. The order of the kinds is part of the type: the first
 // three are the version group ("this project is newer than this build"), which callers test as one.
-class ProjectBundleError : public Error {
+class ProjectBundleError : public Error, public IdentifiedError {
 public:
+    // The domain of the identity; each kind's number is its place in Kind.
+    static constexpr std::string_view domain = "projectBundle";
+
     enum class Kind {
         unsupportedVersion,
         unsupportedReaderVersion,
@@ -44,6 +48,7 @@ public:
 
     Kind kind() const noexcept { return m_kind; }
     bool isVersionError() const noexcept;
+    ErrorIdentity identity() const override { return { std::string(domain), static_cast<std::int64_t>(m_kind) }; }
 
     // The payloads; each is present or meaningful only for its kinds.
     std::optional<std::int64_t> version() const noexcept { return m_version; }

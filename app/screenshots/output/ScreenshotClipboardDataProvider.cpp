@@ -1,7 +1,7 @@
 #include "app/screenshots/output/ScreenshotClipboardDataProvider.h"
 
 #include "app/screenshots/output/ScreenshotClipboardPayloadFactory.h"
-#include "app/state/alerts/HandledDiagnostics.h"
+#include "platform/diagnostics/HandledDiagnostics.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/exec/MainExecutor.h"
 
@@ -39,7 +39,7 @@ std::optional<std::string> ScreenshotClipboardDataProvider::provideData(std::str
     } catch (...) {
         m_mainExecutor.post([report = m_reportFailure, error = std::current_exception()] {
             if (report)
-                report(HandledDiagnostics::clipboardCopyOperation, error);
+                report(HandledDiagnostics::ScreenshotOperation::clipboardCopy, error);
         });
         return std::nullopt;
     }

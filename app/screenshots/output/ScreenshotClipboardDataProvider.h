@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/editor/export/clipboard/EditorClipboardPayload.h"
+#include "platform/diagnostics/HandledDiagnostics.h"
 #include "platform/fs/Url.h"
 #include "platform/time/Iso8601.h"
 
@@ -43,7 +44,7 @@ public:
         // When present, it must be ready for every preparation and every request.
         SharedRecoveryProcessLease* lease = nullptr;
     };
-    using ReportFailure = std::function<void(std::string_view operation, const std::exception_ptr&)>;
+    using ReportFailure = std::function<void(HandledDiagnostics::ScreenshotOperation, const std::exception_ptr&)>;
 
     // A failed data request is reported through the main executor.
     ScreenshotClipboardDataProvider(Values, MainExecutor&, ReportFailure);

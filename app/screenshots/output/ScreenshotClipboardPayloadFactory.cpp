@@ -4,7 +4,7 @@
 #include "app/model/project/ScreenshotFilenameFactory.h"
 #include "app/screenshots/output/ScreenshotClipboardError.h"
 #include "app/screenshots/stack/PreviewSourceImage.h"
-#include "app/state/alerts/HandledDiagnostics.h"
+#include "platform/diagnostics/HandledDiagnostics.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/PosixError.h"

@@ -215,7 +215,7 @@ std::filesystem::path ScreenshotPreviewOutputCoordinator::temporaryDirectory() c
 void ScreenshotPreviewOutputCoordinator::report(const std::exception_ptr& error)
 {
     if (m_environment.reportFailure)
-        m_environment.reportFailure(HandledDiagnostics::clipboardCopyOperation, error);
+        m_environment.reportFailure(HandledDiagnostics::ScreenshotOperation::clipboardCopy, error);
 }
 
 }

@@ -3,7 +3,7 @@
 #include "app/editor/export/ExportRecoveryReviewSink.h"
 #include "app/screenshots/output/ScreenshotPreviewTextRecognitionCoordinator.h"
 #include "app/screenshots/stack/ScreenshotPreviewStackStore.h"
-#include "app/state/alerts/HandledDiagnostics.h"
+#include "platform/diagnostics/HandledDiagnostics.h"
 #include "app/storage/durable/ExportError.h"
 #include "platform/time/Iso8601.h"
 #include "platform/uuid/Uuid.h"
@@ -77,7 +77,7 @@ public:
         std::filesystem::path temporaryDirectory;
         std::function<Iso8601::Instant()> now = Iso8601::now;
         ExportRecoveryReviewSink recoveryReview = ExportRecoveryReviewSink::applicationStore();
-        std::function<void(std::string_view operation, const std::exception_ptr&)> reportFailure = HandledDiagnostics::screenshotFailure;
+        std::function<void(HandledDiagnostics::ScreenshotOperation, const std::exception_ptr&)> reportFailure = HandledDiagnostics::screenshotFailure;
         // A notice with a title, a message and one "OK": on the window in front when there is one,
         // else returning once it is closed.
         std::function<void(const std::string& title, const std::string& message)> presentNotice;
@@ -142,7 +142,7 @@ private:
     void endSave();
     void startRecordingPreviewVideo(const Project&, const std::filesystem::path& outputURL, const Uuid& entryID, std::function<void()> onSuccess);
     void finishRecordingPreviewSave(const RecordingPreviewSaveResult&, const Uuid& entryID, const std::function<void()>& onSuccess);
-    void failSave(std::string_view operation, const std::exception_ptr&, const std::string& fallback);
+    void failSave(HandledDiagnostics::ScreenshotOperation operation, const std::exception_ptr&, const std::string& fallback);
     void deleteTemporaryRecordingIfNeeded(const std::optional<std::filesystem::path>&, const Uuid& entryID);
     FileSystem& fileSystem() const;
     std::filesystem::path temporaryDirectory() const;

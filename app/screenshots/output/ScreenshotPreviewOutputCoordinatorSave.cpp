@@ -136,7 +136,7 @@ void ScreenshotPreviewOutputCoordinator::saveEntry(const Entry& entry, std::func
     auto image = m_environment.stackStore.fullImage(entry.id);
     if (!image) {
         if (m_environment.reportFailure)
-            m_environment.reportFailure(HandledDiagnostics::previewImageSaveOperation,
+            m_environment.reportFailure(HandledDiagnostics::ScreenshotOperation::previewImageSave,
                 std::make_exception_ptr(HandledDiagnostics::LocalError::missingPreviewImage()));
         m_environment.presentError(imageSaveFallback());
         return;
@@ -160,7 +160,7 @@ void ScreenshotPreviewOutputCoordinator::endSave()
         presentation->saveInFlight.set(false);
 }
 
-void ScreenshotPreviewOutputCoordinator::failSave(std::string_view operation, const std::exception_ptr& error, const std::string& fallback)
+void ScreenshotPreviewOutputCoordinator::failSave(HandledDiagnostics::ScreenshotOperation operation, const std::exception_ptr& error, const std::string& fallback)
 {
     endSave();
     if (m_environment.reportFailure)
@@ -192,7 +192,7 @@ void ScreenshotPreviewOutputCoordinator::saveScreenshot(std::shared_ptr<const QI
             if (!self)
                 return;
             if (error)
-                return self->failSave(HandledDiagnostics::previewImageSaveOperation, error, imageSaveFallback());
+                return self->failSave(HandledDiagnostics::ScreenshotOperation::previewImageSave, error, imageSaveFallback());
             self->endSave();
             if (self->m_environment.revealSavedURLs)
                 self->m_environment.revealSavedURLs({ saved });
@@ -282,7 +282,7 @@ void ScreenshotPreviewOutputCoordinator::saveRecordingPreview(const Entry& entry
             if (!self)
                 return;
             if (error)
-                return self->failSave(HandledDiagnostics::previewVideoSaveOperation, error, captureSaveFallback());
+                return self->failSave(HandledDiagnostics::ScreenshotOperation::previewVideoSave, error, captureSaveFallback());
             self->startRecordingPreviewVideo(project, outputURL, entryID, std::move(onSuccess));
         });
     });
@@ -303,12 +303,12 @@ void ScreenshotPreviewOutputCoordinator::startRecordingPreviewVideo(const Projec
             if (passedOn) {
                 self->endSave();
                 if (self->m_environment.reportFailure)
-                    self->m_environment.reportFailure(HandledDiagnostics::previewVideoSaveOperation, std::make_exception_ptr(*error));
+                    self->m_environment.reportFailure(HandledDiagnostics::ScreenshotOperation::previewVideoSave, std::make_exception_ptr(*error));
                 return self->presentOutputError(*error, captureSaveFallback());
             }
             capturePreviewSaveLog().error("Preview save failed for %{private}s: %{private}s",
                 { privateField("file", source.filename().string()), privateField("error", error ? errorDescription(*error) : std::string()) });
-            return self->failSave(HandledDiagnostics::previewVideoSaveOperation, std::make_exception_ptr(CapturePreviewSaveError::saveFailed()),
+            return self->failSave(HandledDiagnostics::ScreenshotOperation::previewVideoSave, std::make_exception_ptr(CapturePreviewSaveError::saveFailed()),
                 captureSaveFallback());
         }
         const TemporaryRecordingStore recordings(self->m_environment.temporaryRecordingsFolder, self->m_environment.sharedRecoveryProcessLease);

@@ -3,7 +3,7 @@
 #include "app/screenshots/output/PreviewPasteboard.h"
 #include "app/screenshots/recognition/ScreenshotTextRecognitionError.h"
 #include "app/screenshots/recognition/ScreenshotTextRecognizer.h"
-#include "app/state/alerts/HandledDiagnostics.h"
+#include "platform/diagnostics/HandledDiagnostics.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/error/CancellationError.h"
 #include "platform/error/ErrorDescription.h"
@@ -257,7 +257,7 @@ void ScreenshotPreviewTextRecognitionCoordinator::postOutcome(const Uuid& id, bo
 
 void ScreenshotPreviewTextRecognitionCoordinator::reportFailure(const std::exception_ptr& error)
 {
-    m_environment.reportFailure(HandledDiagnostics::clipboardCopyOperation, error);
+    m_environment.reportFailure(HandledDiagnostics::ScreenshotOperation::clipboardCopy, error);
 }
 
 }

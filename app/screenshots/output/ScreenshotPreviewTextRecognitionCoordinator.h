@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/screenshots/stack/ScreenshotPreviewStackStore.h"
-#include "app/state/alerts/HandledDiagnostics.h"
+#include "platform/diagnostics/HandledDiagnostics.h"
 #include "platform/uuid/Uuid.h"
 
 #include <QImage>
@@ -66,7 +66,7 @@ public:
         // Receives the outcome notification, with a ScreenshotPreviewTextRecognitionOutcome.
         NotificationCenter& notifications;
         // Where handled failures go.
-        std::function<void(std::string_view operation, const std::exception_ptr&)> reportFailure = HandledDiagnostics::screenshotFailure;
+        std::function<void(HandledDiagnostics::ScreenshotOperation, const std::exception_ptr&)> reportFailure = HandledDiagnostics::screenshotFailure;
     };
 
     static constexpr const char* didFinishTextRecognitionNotification = "screenshotPreviewDidFinishTextRecognition";

@@ -1,25 +1,34 @@
 #pragma once
 
 #include "app/state/permissions/PermissionDisplayStatus.h"
+#include "platform/audio/DeviceAccess.h"
 
 #include <functional>
 
 namespace kestrovane {
 
-// The two questions the capture permission gate asks of the system; neither asks the user. The shell
-// binds them: the screen-capture preflight, and whether the input layer the cursor and keystroke
-// trackers read is there. An unset question answers no.
+// The questions the capture permission gate and the settings ask of the system; none asks the user.
+// The shell binds them: the screen-capture preflight, whether the input layer the cursor and keystroke
+// trackers read is there, and what the sound server and the camera nodes allow. An unset question
+// answers no (unavailable for the devices). Each may wait a moment on a display or a sound server.
 struct PermissionProbe {
     // Whether the screen may be captured now without a prompt.
     std::function<bool()> screenCapturePreflight;
     // Whether this process may follow the user's input.
     std::function<bool()> isAccessibilityTrusted;
 
+    // Granted, denied, or unavailable when no sound server answers.
+    std::function<DeviceAccess()> microphoneAccess;
+    // Granted when a camera node opens, denied when every one refuses, unavailable without a camera.
+    std::function<DeviceAccess()> cameraAccess;
+
     bool canCaptureScreen() const { return screenCapturePreflight && screenCapturePreflight(); }
     PermissionDisplayStatus accessibilityStatus() const
     {
         return isAccessibilityTrusted && isAccessibilityTrusted() ? PermissionDisplayStatus::allowed : PermissionDisplayStatus::notAllowed;
     }
+    DeviceAccess microphone() const { return microphoneAccess ? microphoneAccess() : DeviceAccess::unavailable; }
+    DeviceAccess camera() const { return cameraAccess ? cameraAccess() : DeviceAccess::unavailable; }
 };
 
 }

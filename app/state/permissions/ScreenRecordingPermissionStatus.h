@@ -10,8 +10,12 @@ namespace kestrovane {
 struct ScreenRecordingPermissionStatus {
     PermissionDisplayStatus displayStatus = PermissionDisplayStatus::needsAccess;
     ScreenRecorderControl::PermissionStatus recorderStatus = ScreenRecorderControl::PermissionStatus::notDetermined;
-
     bool operator==(const ScreenRecordingPermissionStatus&) const = default;
+
+    // Before the recorder is asked: a readable screen is allowed, anything else needs access.
+    static ScreenRecordingPermissionStatus atCreation(bool preflight);
+    // A readable screen is allowed; otherwise the recorder's own answer decides.
+    static ScreenRecordingPermissionStatus atRefresh(bool preflight, ScreenRecorderControl::PermissionStatus recorder);
 };
 
 }

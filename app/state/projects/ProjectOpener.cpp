@@ -76,7 +76,7 @@ bool ProjectOpener::openProject(const Url& from, const std::optional<Uuid>& prev
         document = ProjectBundleIO::loadProjectDocument(from, m_services.preferences);
     } catch (...) {
         const auto error = std::current_exception();
-        m_host.reportProjectFailure("open", error);
+        m_host.reportProjectFailure(HandledDiagnostics::ProjectOperation::open, error);
         errors.showError(errorDescription(error));
     }
     if (document) {

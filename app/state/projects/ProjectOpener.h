@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/state/windows/EditorWindowMatching.h"
+#include "platform/diagnostics/HandledDiagnostics.h"
 #include "platform/fs/Url.h"
 #include "platform/uuid/Uuid.h"
 
@@ -34,7 +35,7 @@ public:
         virtual void dismissScreenshotPreview() = 0;
         virtual void activateApplication() = 0;
         virtual void noteRecentProject(const Url&) = 0;
-        virtual void reportProjectFailure(std::string_view operation, const std::exception_ptr&) = 0;
+        virtual void reportProjectFailure(HandledDiagnostics::ProjectOperation, const std::exception_ptr&) = 0;
 
     protected:
         ~Host() = default;

@@ -6,6 +6,16 @@
 
 namespace kestrovane {
 
+namespace {
+
+const Log& areaScreenshotLog()
+{
+    static const Log log { std::string(AreaSelectionObservability::logCategory), std::string(AreaSelectionObservability::logSubsystem) };
+    return log;
+}
+
+}
+
 std::string_view AreaSelectionObservability::name(EntrySource source)
 {
     switch (source) {
@@ -19,43 +29,67 @@ std::string_view AreaSelectionObservability::name(EntrySource source)
     return "ui";
 }
 
-namespace {
-
-const Log& areaSelectionLog()
-{
-    static const Log log("AreaSelection");
-    return log;
-}
-
-}
-
-void AreaSelectionObservability::recordRequest(EntrySource source)
-{
-    const Log& log = areaSelectionLog();
-    ++m_counts[static_cast<std::size_t>(source)];
-    log.info("request.received source=" + std::string(name(source)), { publicField("source", name(source)) });
-}
-
 std::string_view AreaSelectionObservability::name(MonitorSource source)
 {
     return source == MonitorSource::local ? "local" : "global";
 }
 
-void AreaSelectionObservability::recordCompleteAttempt(MonitorSource source, bool willRun)
+void AreaSelectionObservability::recordRequest(EntrySource source)
 {
     {
-        std::lock_guard lock(m_completeAttemptsLock);
-        ++m_completeAttempts;
+        std::lock_guard lock(m_lock);
+        ++m_state.requestsReceived;
+        switch (source) {
+        case EntrySource::menu:
+            ++m_state.requestMenuCount;
+            break;
+        case EntrySource::hotkey:
+            ++m_state.requestHotkeyCount;
+            break;
+        case EntrySource::ui:
+            ++m_state.requestUICount;
+            break;
+        }
     }
-    const std::string_view run = willRun ? "true" : "false";
-    areaSelectionLog().info("complete.attempt monitor=" + std::string(name(source)) + " willRun=" + std::string(run),
-        { publicField("monitor", name(source)), publicField("willRun", run) });
+    areaScreenshotLog().info("request.received source=%{public}s", { publicField("source", name(source)) });
+}
+
+void AreaSelectionObservability::recordCompleteAttempt(MonitorSource monitor, bool willRun)
+{
+    {
+        std::lock_guard lock(m_lock);
+        ++m_state.completeAttempts;
+        if (willRun)
+            ++m_state.completeRuns;
+        ++(monitor == MonitorSource::local ? m_state.attemptsLocal : m_state.attemptsGlobal);
+    }
+    areaScreenshotLog().info("complete.attempt monitor=%{public}s willRun=%{bool,public}d",
+        { publicField("monitor", name(monitor)), publicField("willRun", willRun) });
+}
+
+AreaSelectionObservability::Snapshot AreaSelectionObservability::snapshot() const
+{
+    std::lock_guard lock(m_lock);
+    return m_state;
+}
+
+std::size_t AreaSelectionObservability::requestCount(EntrySource source) const
+{
+    const Snapshot counters = snapshot();
+    switch (source) {
+    case EntrySource::menu:
+        return static_cast<std::size_t>(counters.requestMenuCount);
+    case EntrySource::hotkey:
+        return static_cast<std::size_t>(counters.requestHotkeyCount);
+    case EntrySource::ui:
+        return static_cast<std::size_t>(counters.requestUICount);
+    }
+    return 0;
 }
 
 std::size_t AreaSelectionObservability::completeAttemptCount() const
 {
-    std::lock_guard lock(m_completeAttemptsLock);
-    return m_completeAttempts;
+    return static_cast<std::size_t>(snapshot().completeAttempts);
 }
 
 }

@@ -1,36 +1,54 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <string_view>
 
 namespace kestrovane {
 
-// Counts the requests for an area selection by where they came from, and the attempts to complete
-// one, and logs each.
+// Traces the area-screenshot flow in the log: where each request for an area selection came from, and
+// how each attempt to complete one went. Callable from any thread; nothing reaches the crash reporter.
 class AreaSelectionObservability {
 public:
     enum class EntrySource { menu, hotkey, ui };
-    // Which event monitor saw the completing key or click: the application's own or the global one.
+    // Which event monitor saw the completing mouse-up: the application's own windows or another's.
     enum class MonitorSource { local, global };
 
+    struct Snapshot {
+        std::int64_t requestsReceived = 0;
+        std::int64_t requestMenuCount = 0;
+        std::int64_t requestHotkeyCount = 0;
+        std::int64_t requestUICount = 0;
+        std::int64_t completeAttempts = 0;
+        std::int64_t completeRuns = 0;
+        std::int64_t attemptsLocal = 0;
+        std::int64_t attemptsGlobal = 0;
+        bool operator==(const Snapshot&) const = default;
+    };
+
+    // The logger's subsystem and category.
+    static constexpr std::string_view logSubsystem = "com.velunor.Kestrovane";
+    static constexpr std::string_view logCategory = "AreaScreenshot";
+
     static std::string_view name(EntrySource);
-
-    // Logs "request.received source=<name>" in the category "AreaSelection".
-    void recordRequest(EntrySource);
-    std::size_t requestCount(EntrySource source) const { return m_counts[static_cast<std::size_t>(source)]; }
-
     static std::string_view name(MonitorSource);
-    // Counts the attempt, from any thread, and logs "complete.attempt monitor=<local|global>
-    // willRun=<true|false>" at info level; willRun tells whether a drag was under way.
+
+    // Counts the request and logs "request.received source=<menu|hotkey|ui>" at info level.
+    void recordRequest(EntrySource);
+    // Counts the attempt and logs "complete.attempt monitor=<local|global> willRun=<true|false>" at info
+    // level; willRun tells whether the selection's completion runs.
     void recordCompleteAttempt(MonitorSource, bool willRun);
+
+    // The counters as they stand, read under the lock.
+    Snapshot snapshot() const;
+    std::size_t requestCount(EntrySource) const;
     std::size_t completeAttemptCount() const;
 
 private:
-    std::array<std::size_t, 3> m_counts {};
-    mutable std::mutex m_completeAttemptsLock;
-    std::size_t m_completeAttempts = 0;
+    // Logging happens outside it, so a slow log never holds up another thread's count.
+    mutable std::mutex m_lock;
+    Snapshot m_state;
 };
 
 }

@@ -77,7 +77,7 @@ TEST_F(AppStateWiringTest, TheMenuAndTheToolbarAskForAreaCapturesByMode)
     using Source = AreaSelectionObservability::EntrySource;
     std::vector<LogRecord> lines;
     ScopedLogCapture capture([&](const LogRecord& line) {
-        if (line.category == "AreaSelection")
+        if (line.category == AreaSelectionObservability::logCategory)
             lines.push_back(line);
     });
     notifications.post(AppNotificationName::didRequestAreaScreenshotFromMenu, {});

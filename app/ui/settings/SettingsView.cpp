@@ -1,6 +1,7 @@
 #include "app/ui/settings/SettingsView.h"
 
 #include "app/ui/kit/Utilities/LocalizedText.h"
+#include "app/ui/settings/GeneralSettingsView.h"
 #include "app/ui/settings/HotkeySettingsView.h"
 #include "app/ui/settings/TranscriptionSettingsView.h"
 
@@ -16,13 +17,37 @@ namespace kestrovane {
 
 namespace {
 
-constexpr SettingsView::Tab allTabs[] = { SettingsView::Tab::shortcuts, SettingsView::Tab::transcription };
+struct TabEntry {
+    SettingsView::Tab tab;
+    std::string_view name;
+    const char* title;
+};
+
+// In the order the tabs stand.
+constexpr TabEntry allTabs[] = {
+    { SettingsView::Tab::general, "general", "General" },
+    { SettingsView::Tab::transcription, "transcription", "Captions" },
+    { SettingsView::Tab::shortcuts, "shortcuts", "Shortcuts" },
+};
+
+std::size_t indexOf(SettingsView::Tab tab)
+{
+    const auto* found = std::find_if(std::begin(allTabs), std::end(allTabs), [tab](const TabEntry& candidate) { return candidate.tab == tab; });
+    return found != std::end(allTabs) ? static_cast<std::size_t>(found - std::begin(allTabs)) : 0;
+}
+
+const TabEntry& entry(SettingsView::Tab tab)
+{
+    return allTabs[indexOf(tab)];
+}
 
 }
 
 QWidget* SettingsView::applicationPane(Tab tab)
 {
     switch (tab) {
+    case SettingsView::Tab::general:
+        return new GeneralSettingsView;
     case SettingsView::Tab::shortcuts:
         return new HotkeySettingsView;
     case SettingsView::Tab::transcription:
@@ -33,24 +58,12 @@ QWidget* SettingsView::applicationPane(Tab tab)
 
 std::string_view SettingsView::tabName(Tab tab)
 {
-    switch (tab) {
-    case Tab::shortcuts:
-        return "shortcuts";
-    case Tab::transcription:
-        return "transcription";
-    }
-    return "transcription";
+    return entry(tab).name;
 }
 
 QString SettingsView::title(Tab tab)
 {
-    switch (tab) {
-    case Tab::shortcuts:
-        return localizedText("Shortcuts");
-    case Tab::transcription:
-        return localizedText("Captions");
-    }
-    return {};
+    return localizedText(entry(tab).title);
 }
 
 SettingsView::SettingsView(PaneFactory panes, QWidget* parent)
@@ -64,9 +77,9 @@ SettingsView::SettingsView(PaneFactory panes, QWidget* parent)
     m_tabs->setObjectName(QStringLiteral("settings_tabs"));
     m_tabs->setDrawBase(false);
     m_tabs->setExpanding(false);
-    for (const Tab tab : allTabs) {
-        const int index = m_tabs->addTab(title(tab));
-        m_tabs->setTabData(index, QString::fromUtf8(tabName(tab).data()));
+    for (const TabEntry& tab : allTabs) {
+        const int index = m_tabs->addTab(title(tab.tab));
+        m_tabs->setTabData(index, QString::fromUtf8(tab.name.data(), static_cast<qsizetype>(tab.name.size())));
     }
     m_scroll->setObjectName(QStringLiteral("settings_pane"));
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -80,7 +93,7 @@ SettingsView::SettingsView(PaneFactory panes, QWidget* parent)
     layout->addWidget(m_scroll, 1);
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
         if (index >= 0 && static_cast<std::size_t>(index) < std::size(allTabs))
-            select(allTabs[index]);
+            select(allTabs[index].tab);
     });
     resize(defaultSize);
     select(m_selected);
@@ -89,9 +102,9 @@ SettingsView::SettingsView(PaneFactory panes, QWidget* parent)
 void SettingsView::select(Tab tab)
 {
     m_selected = tab;
-    if (const auto* found = std::find(std::begin(allTabs), std::end(allTabs), tab); found != std::end(allTabs)) {
+    {
         const QSignalBlocker quiet(m_tabs);
-        m_tabs->setCurrentIndex(static_cast<int>(found - std::begin(allTabs)));
+        m_tabs->setCurrentIndex(static_cast<int>(indexOf(tab)));
     }
     auto* holder = new QWidget;
     auto* column = new QVBoxLayout(holder);

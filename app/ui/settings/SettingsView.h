@@ -11,11 +11,12 @@ class QTabBar;
 namespace kestrovane {
 
 // The settings window's root view: its tabs, and the selected tab's pane in a scrolling area. The
-// Shortcuts tab ("shortcuts") shows the global shortcuts, the Captions tab ("transcription") the
-// transcription settings.
+// General tab ("general") shows the login item, the save folder, the permissions and the file names, the
+// Captions tab ("transcription") the transcription settings, the Shortcuts tab ("shortcuts") the global
+// shortcuts. It opens on General.
 class SettingsView final : public QWidget {
 public:
-    enum class Tab { shortcuts, transcription };
+    enum class Tab { general, transcription, shortcuts };
     // Makes a tab's pane when the tab is selected.
     using PaneFactory = std::function<QWidget*(Tab)>;
 
@@ -28,7 +29,7 @@ public:
     // The pane the application shows for the tab, with the standard services.
     static QWidget* applicationPane(Tab);
     static std::string_view tabName(Tab);
-    // "Shortcuts", "Captions".
+    // "General", "Captions", "Shortcuts".
     static QString title(Tab);
 
     Tab selectedTab() const { return m_selected; }
@@ -42,7 +43,7 @@ private:
     PaneFactory m_panes;
     QTabBar* m_tabs;
     QScrollArea* m_scroll;
-    Tab m_selected = Tab::transcription;
+    Tab m_selected = Tab::general;
 };
 
 }

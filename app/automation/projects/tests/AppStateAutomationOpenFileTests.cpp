@@ -69,8 +69,8 @@ struct OpenFixture {
     {
         auto environment = surroundings.environment();
         environment.services.contentType = contentTypeByName;
-        environment.services.reportProjectFailure = [this](std::string_view operation, const std::exception_ptr&) {
-            projectFailures.emplace_back(operation);
+        environment.services.reportProjectFailure = [this](HandledDiagnostics::ProjectOperation operation, const std::exception_ptr&) {
+            projectFailures.emplace_back(rawValue(operation));
         };
         state = AppStateAutomation::make(std::move(environment));
         surroundings.lease.start([] {}).wait();

@@ -1,5 +1,8 @@
 #include "app/model/project/ProjectBundleError.h"
 
+#include "platform/diagnostics/HandledDiagnostics.h"
+#include "platform/fs/Url.h"
+
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -120,6 +123,36 @@ TEST(ProjectBundleError, KindTestLooksThroughTheBaseType)
         EXPECT_FALSE(isProjectBundleError(error, Kind::iCloudOffloaded));
     }
     EXPECT_FALSE(isProjectBundleError(std::runtime_error("x"), Kind::missingMedia));
+}
+
+TEST(ProjectBundleErrorTest, EveryKindHasItsOwnDiagnosticTokenWhateverItsPayload)
+{
+    const Url destination = Url::fileUrl("/home/someone/Secret Project.kestrovane");
+    struct Case {
+        ProjectBundleError error;
+        std::string kind;
+    };
+    const std::vector<Case> cases {
+        { ProjectBundleError::unsupportedVersion(99), "project.unsupported_version" },
+        { ProjectBundleError::unsupportedReaderVersion(-4), "project.unsupported_reader_version" },
+        { ProjectBundleError::unsupportedFormatVersion(7), "project.unsupported_format_version" },
+        { ProjectBundleError::missingMedia("clip one.mov"), "project.missing_media" },
+        { ProjectBundleError::iCloudOffloaded("Ωmega/cloud"), "project.icloud_offloaded" },
+        { ProjectBundleError::unsupportedTopLevelEntry(".hidden"), "project.unsupported_top_level_entry" },
+        { ProjectBundleError::saveOutcomeUnknown(destination, destination), "project.save_outcome_unknown" },
+        { ProjectBundleError::imageWriteFailed(), "project.image_write_failed" },
+        { ProjectBundleError::invalidProjectBundle(), "project.invalid_bundle" },
+        { ProjectBundleError::invalidSaveDestination(), "project.invalid_save_destination" },
+        { ProjectBundleError::destinationInUse(), "project.destination_in_use" },
+    };
+    ASSERT_EQ(cases.size(), std::size(EnumRawValues<Kind>::cases)) << "every kind is listed";
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        const auto& entry = cases[index];
+        SCOPED_TRACE(entry.kind);
+        EXPECT_EQ(static_cast<std::size_t>(entry.error.kind()), index);
+        EXPECT_EQ(HandledDiagnostics::errorKind(entry.error), entry.kind);
+        EXPECT_EQ(errorIdentity(entry.error), (ErrorIdentity { std::string(HandledDiagnostics::projectBundleErrorDomain), std::int64_t(index) }));
+    }
 }
 
 }

@@ -122,8 +122,8 @@ struct SaveTest : ::testing::Test {
                                     },
                 .includeCurrentExportRecovery = {} },
             .reportFailure =
-                [this](std::string_view operation, const std::exception_ptr& error) {
-                    reports.push_back(std::string(operation) + " " + test::errorCode(error));
+                [this](HandledDiagnostics::ScreenshotOperation operation, const std::exception_ptr& error) {
+                    reports.push_back(std::string(rawValue(operation)) + " " + test::errorCode(error));
                 },
             .presentNotice = [this](const std::string& title, const std::string& message) { notices.push_back(title + ": " + message); },
             .isSourceVideoURLInUse = [this](const Url& movie) { return std::ranges::find(editorMovies, movie) != editorMovies.end(); },

@@ -94,8 +94,8 @@ struct OutputTest : ::testing::Test {
             .temporaryDirectory = scratch.value_or(temporaryRoot),
             .recoveryReview = {},
             .reportFailure =
-                [this](std::string_view operation, const std::exception_ptr& error) {
-                    reports.push_back(std::string(operation) + " " + test::errorCode(error));
+                [this](HandledDiagnostics::ScreenshotOperation operation, const std::exception_ptr& error) {
+                    reports.push_back(std::string(rawValue(operation)) + " " + test::errorCode(error));
                 },
         });
     }

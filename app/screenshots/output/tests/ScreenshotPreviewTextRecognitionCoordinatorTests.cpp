@@ -120,8 +120,8 @@ struct TextRecognitionTest : ::testing::Test {
             .workers = workers,
             .notifications = notifications,
             .reportFailure =
-                [this](std::string_view operation, const std::exception_ptr& error) {
-                    reports.push_back(std::string(operation) + " " + test::errorCode(error));
+                [this](HandledDiagnostics::ScreenshotOperation operation, const std::exception_ptr& error) {
+                    reports.push_back(std::string(rawValue(operation)) + " " + test::errorCode(error));
                 },
         });
     }

@@ -3,7 +3,7 @@
 #include "app/state/AppState.h"
 #include "app/state/AppStateInBackground.h"
 
-#include "app/state/alerts/HandledDiagnostics.h"
+#include "platform/diagnostics/HandledDiagnostics.h"
 #include "app/state/errors/AppErrorQueue.h"
 #include "app/state/flows/screenshots/PreviewRescueFile.h"
 #include "app/state/screenshots/ScreenshotPreviewStacking.h"
@@ -22,8 +22,6 @@
 namespace kestrovane {
 
 namespace {
-
-constexpr const char* historyPersistenceOperation = "history_persistence";
 
 // The preview's pictures read back from the file on disk.
 struct ReloadedPreview {
@@ -91,7 +89,7 @@ void ScreenshotFlow::persistPresentedScreenshot(const Uuid& entryID, std::shared
     std::optional<std::filesystem::path> file, std::exception_ptr error)
 {
     if (!file || error) {
-        HandledDiagnostics::screenshotFailure(historyPersistenceOperation,
+        HandledDiagnostics::screenshotFailure(HandledDiagnostics::ScreenshotOperation::historyPersistence,
             error ? error : std::make_exception_ptr(std::runtime_error("The screenshot's file was not written")));
         file = image ? rescuePresentedScreenshot(entryID, *image, project.recordingPixelScale) : std::nullopt;
         if (!file) {
@@ -111,7 +109,7 @@ std::optional<std::filesystem::path> ScreenshotFlow::rescuePresentedScreenshot(c
         file = PreviewRescueFile::write(Paths::scratchDirectory(), image, sourcePixelScale);
     } catch (const std::exception&) {
         // The entry keeps its picture in memory: the user can still save or copy it from the preview.
-        HandledDiagnostics::screenshotFailure(historyPersistenceOperation, std::current_exception());
+        HandledDiagnostics::screenshotFailure(HandledDiagnostics::ScreenshotOperation::historyPersistence, std::current_exception());
         m_state.errors().showError(Localizer::shared().localizedString("The screenshot couldn’t be saved"));
         return std::nullopt;
     }

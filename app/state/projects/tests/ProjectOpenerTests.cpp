@@ -40,8 +40,8 @@ struct OpenProjectTest : ::testing::Test, test::AppStateFixture {
     {
         auto environment = this->environment(preview.hooks());
         environment.services.noteRecentProject = [this](const Url& url) { notedRecent.push_back(url); };
-        environment.services.reportProjectFailure = [this](std::string_view operation, const std::exception_ptr&) {
-            reportedFailures.emplace_back(operation);
+        environment.services.reportProjectFailure = [this](HandledDiagnostics::ProjectOperation operation, const std::exception_ptr&) {
+            reportedFailures.emplace_back(rawValue(operation));
         };
         environment.services.applicationActivator = [this](bool) { ++activations; };
         state = AppState::make(std::move(environment));

@@ -3,7 +3,7 @@
 #include "app/capture/device/session/DeviceCaptureSessionController.h"
 #include "app/model/project/AppPreferences.h"
 #include "app/state/AppState.h"
-#include "app/state/alerts/HandledDiagnostics.h"
+#include "platform/diagnostics/HandledDiagnostics.h"
 #include "app/state/errors/AppErrorQueue.h"
 #include "app/state/flows/screenshots/ScreenshotFlow.h"
 #include "app/state/recorders/CaptureFlowCoordinating.h"
@@ -310,7 +310,7 @@ void ToolbarScreenshotFlow::displayFailed(const std::shared_ptr<Capture>& captur
         return;
     if (isPending(*state, *capture) && state->currentScreen() == AppScreen::home && !state->recordingGates().isRecordingLifecycleOccupied()) {
         HomeCaptureSurfaces::restore(*state, *capture->snapshot, true);
-        HandledDiagnostics::screenshotFailure(displayCaptureOperation, error);
+        HandledDiagnostics::screenshotFailure(HandledDiagnostics::ScreenshotOperation::displayCapture, error);
         state->errors().handleCaptureError(error);
         if (isPending(*state, *capture))
             state->screenshotSelectionTrigger = Trigger::toolbar;
@@ -450,7 +450,7 @@ void ToolbarScreenshotFlow::windowFailed(const std::shared_ptr<Capture>& capture
     if (capture->snapshot)
         HomeCaptureSurfaces::restore(*state, *capture->snapshot, capture->restoreToolbarOnFailure);
     state->screenshotSelectionTrigger = Trigger::toolbar;
-    HandledDiagnostics::screenshotFailure(windowCaptureOperation, error);
+    HandledDiagnostics::screenshotFailure(HandledDiagnostics::ScreenshotOperation::windowCapture, error);
     if (holds<WindowScreenshotCaptureRoutingError>(error))
         state->errors().showError(WindowScreenshotCaptureRoutingError::windowNotFound().message());
     else
@@ -598,7 +598,7 @@ void ToolbarScreenshotFlow::deviceFailed(const std::shared_ptr<Capture>& capture
     if (!state)
         return;
     if (!CancellationError::isCancellation(error) && isStillOwner(*state, *capture)) {
-        HandledDiagnostics::screenshotFailure(deviceCaptureOperation, error);
+        HandledDiagnostics::screenshotFailure(HandledDiagnostics::ScreenshotOperation::deviceCapture, error);
         state->errors().handleCaptureError(error);
         state->screenshotSelectionTrigger = Trigger::toolbar;
     }

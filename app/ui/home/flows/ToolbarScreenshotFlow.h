@@ -58,10 +58,6 @@ public:
     static constexpr double screenshotWindowCornerRadius = 10;
     static constexpr double stillSettleSeconds = 0.3;
     static constexpr double stillTimeoutSeconds = 8;
-    // The operations a handled failure names.
-    static constexpr const char* displayCaptureOperation = "display_capture";
-    static constexpr const char* windowCaptureOperation = "window_capture";
-    static constexpr const char* deviceCaptureOperation = "device_capture";
 
     static std::shared_ptr<ToolbarScreenshotFlow> make(const std::shared_ptr<AppState>&, Services);
 

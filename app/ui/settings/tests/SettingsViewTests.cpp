@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace kestrovane::test {
@@ -15,25 +17,26 @@ namespace {
 
 using SettingsViewTest = KitTest;
 
-TEST_F(SettingsViewTest, TheCaptionsTabShowsItsPaneInTheScrollingArea)
+TEST_F(SettingsViewTest, TheWindowOpensOnTheGeneralTabWithItsPaneInTheScrollingArea)
 {
     std::vector<SettingsView::Tab> made;
     SettingsView view([&made](SettingsView::Tab tab) {
         made.push_back(tab);
-        auto* pane = new QLabel("captions pane");
+        auto* pane = new QLabel("general pane");
         pane->setObjectName("madePane");
         return pane;
     });
+    const std::vector<std::pair<std::string, std::string>> tabs { { "General", "general" }, { "Captions", "transcription" }, { "Shortcuts", "shortcuts" } };
+    ASSERT_EQ(view.tabs()->count(), static_cast<int>(tabs.size()));
+    for (int index = 0; index < view.tabs()->count(); ++index) {
+        SCOPED_TRACE(tabs[static_cast<std::size_t>(index)].first);
+        EXPECT_EQ(view.tabs()->tabText(index).toStdString(), tabs[static_cast<std::size_t>(index)].first);
+        EXPECT_EQ(view.tabs()->tabData(index).toString().toStdString(), tabs[static_cast<std::size_t>(index)].second);
+    }
     EXPECT_EQ(SettingsView::tabName(SettingsView::Tab::transcription), "transcription");
-    EXPECT_EQ(SettingsView::tabName(SettingsView::Tab::shortcuts), "shortcuts");
-    ASSERT_EQ(view.tabs()->count(), 2);
-    EXPECT_EQ(view.tabs()->tabText(0).toStdString(), "Shortcuts");
-    EXPECT_EQ(view.tabs()->tabData(0).toString().toStdString(), "shortcuts");
-    EXPECT_EQ(view.tabs()->tabText(1).toStdString(), "Captions");
-    EXPECT_EQ(view.tabs()->tabData(1).toString().toStdString(), "transcription");
-    EXPECT_EQ(view.selectedTab(), SettingsView::Tab::transcription);
-    EXPECT_EQ(view.tabs()->currentIndex(), 1);
-    EXPECT_EQ(made, (std::vector<SettingsView::Tab> { SettingsView::Tab::transcription }));
+    EXPECT_EQ(view.selectedTab(), SettingsView::Tab::general);
+    EXPECT_EQ(view.tabs()->currentIndex(), 0);
+    EXPECT_EQ(made, (std::vector<SettingsView::Tab> { SettingsView::Tab::general }));
     ASSERT_TRUE(view.pane());
     EXPECT_EQ(view.pane()->objectName().toStdString(), "madePane");
     EXPECT_TRUE(view.scrollArea()->widget()->isAncestorOf(view.pane()));
@@ -47,13 +50,13 @@ TEST_F(SettingsViewTest, SelectingTheShortcutsTabShowsItsPaneAndMarksTheTab)
         made.push_back(tab);
         return new QLabel(QString::fromUtf8(SettingsView::tabName(tab).data()));
     });
-    view.tabs()->setCurrentIndex(0);
+    view.tabs()->setCurrentIndex(2);
     EXPECT_EQ(view.selectedTab(), SettingsView::Tab::shortcuts);
     ASSERT_TRUE(qobject_cast<QLabel*>(view.pane()));
     EXPECT_EQ(qobject_cast<QLabel*>(view.pane())->text().toStdString(), "shortcuts");
     view.select(SettingsView::Tab::transcription);
     EXPECT_EQ(view.tabs()->currentIndex(), 1);
-    EXPECT_EQ(made, (std::vector<SettingsView::Tab> { SettingsView::Tab::transcription, SettingsView::Tab::shortcuts, SettingsView::Tab::transcription }));
+    EXPECT_EQ(made, (std::vector<SettingsView::Tab> { SettingsView::Tab::general, SettingsView::Tab::shortcuts, SettingsView::Tab::transcription }));
 }
 
 }
