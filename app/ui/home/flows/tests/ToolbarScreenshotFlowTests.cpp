@@ -5,9 +5,11 @@
 #include "app/state/windows/KestrovaneWindowID.h"
 #include "app/storage/history/ScreenshotError.h"
 #include "platform/error/ErrorDescription.h"
+#include "platform/log/Breadcrumb.h"
 #include "platform/log/Log.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace kestrovane::toolbarScreenshotFlowTests {
 namespace {
@@ -61,11 +63,12 @@ struct ToolbarScreenshot : ::testing::Test, test::AppStateFixture {
     std::vector<Shown> shown;
     bool previewShown = true;
     bool previewSuspended = false;
-    std::vector<LogRecord> reports;
-    ScopedLogCapture capture { [this](const LogRecord& record) {
-        if (record.message == "Screenshot operation failed")
-            reports.push_back(record);
-    } };
+    std::vector<nlohmann::json> reports;
+    ScopedBreadcrumbSink breadcrumbs { [this](std::string_view category, std::string_view, const nlohmann::json& data) {
+        if (category == "screenshot")
+            reports.push_back(data);
+    },
+        [](std::string_view, CrashReportLevel) {} };
     std::shared_ptr<ToolbarScreenshotFlow> flow;
     WindowUnderCursor xlogo { 0x2a00007, { 2100, 300, 200, 150 }, "xlogo", "XLogo", 4321 };
 
@@ -139,12 +142,8 @@ struct ToolbarScreenshot : ::testing::Test, test::AppStateFixture {
     std::vector<std::string> reportedOperations() const
     {
         std::vector<std::string> operations;
-        for (const auto& record : reports) {
-            for (const auto& [name, value] : record.fields) {
-                if (name == "operation")
-                    operations.push_back(value);
-            }
-        }
+        for (const auto& data : reports)
+            operations.push_back(data.value("operation", ""));
         return operations;
     }
     // Starts a display screenshot of the side display, its task begun.
