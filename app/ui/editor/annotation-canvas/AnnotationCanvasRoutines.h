@@ -16,6 +16,7 @@
 #include <vector>
 
 class QKeyEvent;
+class QMouseEvent;
 class QMenu;
 class QWidget;
 
@@ -78,14 +79,14 @@ struct AnnotationCanvasRoutines {
     std::function<void()> clearPushedCursor;
     std::function<void(QMenu&)> annotationContextMenu;
     std::function<bool(QKeyEvent&)> handleKeyDownEvent;
+    // A right press in the canvas's window, before the context menu opens.
+    std::function<void(QMouseEvent&)> handleRightClickContextSelection;
 
-    // Reactions and tasks. A keyed task is told its key when the key changes and none when the canvas
-    // disappears.
-    std::function<void(const std::optional<Uuid>& feedbackAnnotationID)> loupeMagnificationFeedbackTask;
+    // Reactions. The canvas times the loupe tooltip itself, keyed by the loupe annotation the
+    // magnification feedback is about (none when there is none).
+    std::function<std::optional<Uuid>()> loupeMagnificationFeedbackID;
     std::function<void()> syncVideoLoupeDragPreview;
     std::function<void()> toolChangeCleanUp;
-    std::function<void(bool textIsActive)> caretBlinkTask;
-    std::function<void(bool appeared)> shiftKeyTask;
 };
 
 }

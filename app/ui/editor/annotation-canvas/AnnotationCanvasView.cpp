@@ -8,6 +8,8 @@
 #include "app/render/annotations/AnnotationRenderer.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasInputArea.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasKeyMonitor.h"
+#include "app/ui/editor/annotation-canvas/AnnotationCanvasRightClickMonitor.h"
+#include "app/ui/editor/annotation-canvas/AnnotationCanvasShiftMonitor.h"
 #include "app/ui/kit/DesignSystem/DSMotion.h"
 
 #include <QMenu>
@@ -42,6 +44,7 @@ AnnotationCanvasView::AnnotationCanvasView(std::shared_ptr<EditorViewModel> view
     , m_viewModel(std::move(viewModel))
     , m_inputs(std::move(inputs))
     , m_routines(std::move(routines))
+    , m_executor(m_viewModel->mainExecutor())
     , m_badgeFade(new QVariantAnimation(this))
 {
     setObjectName("editorPreview_annotationCanvas");
@@ -74,6 +77,7 @@ AnnotationCanvasView::AnnotationCanvasView(std::shared_ptr<EditorViewModel> view
 
 AnnotationCanvasView::~AnnotationCanvasView()
 {
+    setTasksRunning(false);
     if (m_shownTextSession)
         withdrawTextSession(*m_shownTextSession);
     delete m_inputArea.data();
@@ -115,7 +119,10 @@ void AnnotationCanvasView::connectModel()
 {
     EditorViewModel& model = *m_viewModel;
     EditorAnnotations& annotations = model.annotations();
-    m_connections.push_back(model.objectWillChange().connect([this] { update(); }));
+    m_connections.push_back(model.objectWillChange().connect([this] {
+        update();
+        scheduleTaskKeyCheck();
+    }));
     m_connections.push_back(model.activeDrawTool.changes().connect([this](const std::optional<DrawTool>& tool) {
         if (tool == m_lastTool)
             return;
@@ -218,6 +225,7 @@ void AnnotationCanvasView::dragChanged(const CanvasDragValue& value)
         return;
     if (const auto* changed = dragHandlers().first)
         callIfSet(*changed, value);
+    scheduleTaskKeyCheck();
 }
 
 void AnnotationCanvasView::dragEnded(const CanvasDragValue& value)
@@ -237,6 +245,7 @@ void AnnotationCanvasView::dragEnded(const CanvasDragValue& value)
     }
     if (const auto* ended = dragHandlers().second)
         callIfSet(*ended, value);
+    scheduleTaskKeyCheck();
 }
 
 void AnnotationCanvasView::hover(std::optional<Point> location)
@@ -248,6 +257,7 @@ void AnnotationCanvasView::hover(std::optional<Point> location)
         callIfSet(m_routines.updateCursor, *location);
     else
         callIfSet(m_routines.clearPushedCursor);
+    scheduleTaskKeyCheck();
 }
 
 void AnnotationCanvasView::fillContextMenu(QMenu& menu)
@@ -281,6 +291,11 @@ void AnnotationCanvasView::updateInputArea()
             [this](QKeyEvent& event, QWidget&) { return m_routines.handleKeyDownEvent && m_routines.handleKeyDownEvent(event); }, this);
     else if (!active)
         m_keyMonitor.reset();
+    if (active && !m_rightClickMonitor)
+        m_rightClickMonitor = std::make_unique<AnnotationCanvasRightClickMonitor>(
+            [this](QMouseEvent& event) { callIfSet(m_routines.handleRightClickContextSelection, event); }, this);
+    else if (!active)
+        m_rightClickMonitor.reset();
     if (!m_inputArea)
         return;
     if (active) {
@@ -313,16 +328,6 @@ void AnnotationCanvasView::hideEvent(QHideEvent*)
     m_inputs.onEditingAnnotationChange(std::nullopt);
     if (m_viewModel->annotations().videoLoupeDragPreview()->has_value())
         m_viewModel->annotations().videoLoupeDragPreview().set(std::nullopt);
-}
-
-void AnnotationCanvasView::setTasksRunning(bool running)
-{
-    if (running == m_tasksRunning)
-        return;
-    m_tasksRunning = running;
-    callIfSet(m_routines.loupeMagnificationFeedbackTask, std::nullopt);
-    callIfSet(m_routines.caretBlinkTask, running && activeTextOrigin().has_value());
-    callIfSet(m_routines.shiftKeyTask, running);
 }
 
 std::optional<Point> AnnotationCanvasView::activeTextOrigin() const

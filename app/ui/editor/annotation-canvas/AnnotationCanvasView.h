@@ -5,6 +5,7 @@
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasInputs.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasRoutines.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasState.h"
+#include "platform/exec/MainExecutor.h"
 #include "platform/signal/Connection.h"
 
 #include <QPointer>
@@ -21,6 +22,8 @@ namespace kestrovane {
 
 class AnnotationCanvasInputArea;
 class AnnotationCanvasKeyMonitor;
+class AnnotationCanvasRightClickMonitor;
+class AnnotationCanvasShiftMonitor;
 class EditorViewModel;
 
 // The transparent layer over the editor's picture on which annotations are drawn and edited. It paints,
@@ -54,6 +57,10 @@ public:
     void setEditingTextAnnotationId(std::optional<Uuid>);
     // Typed text of a session becomes active or ends: the text layers follow.
     void updateActiveTextLayers();
+
+    // The layers of this canvas's mode, bottom to top, in canvas points: what the widget paints, and what
+    // a host that draws the canvas into a picture of its own paints there.
+    void paintLayers(QPainter&) const;
 
     // The content's place and scale, and the canvas size every layer spans.
     AnnotationCanvasGeometry annotationGeometry() const;
@@ -99,11 +106,22 @@ private:
     void connectModel();
     void placeInputArea();
     void updateInputArea();
+    // The tasks live while the canvas is shown. The keyed ones start again when their key changes; the
+    // keys are read on the turn after a change, once the change is complete.
     void setTasksRunning(bool);
+    void scheduleTaskKeyCheck();
+    void stopInputTasks();
+    std::optional<Uuid> loupeMagnificationFeedbackID() const;
+    void updateTaskKeys();
+    void startLoupeTooltipTask(std::optional<Uuid> key);
+    void startCaretBlinkTask(bool textIsActive);
+    void blinkCaret();
+    void setShiftHeld(bool);
     std::optional<Point> activeTextOrigin() const;
     void withdrawTextSession(const Uuid&);
     AnnotationTextBridgeCallbacks textBridgeCallbacks(const Uuid& session);
 
+    void paintLayerStack(QPainter&, const AnnotationCanvasGeometry&) const;
     void paintCommittedLayer(QPainter&, const AnnotationCanvasGeometry&) const;
     void paintEditingOverlayLayer(QPainter&, const AnnotationCanvasGeometry&) const;
     void paintCreationPreview(QPainter&, const AnnotationCanvasGeometry&) const;
@@ -118,11 +136,20 @@ private:
     AnnotationCanvasState m_state;
     QPointer<AnnotationCanvasInputArea> m_inputArea;
     std::unique_ptr<AnnotationCanvasKeyMonitor> m_keyMonitor;
+    std::unique_ptr<AnnotationCanvasRightClickMonitor> m_rightClickMonitor;
     std::vector<Connection> m_connections;
     std::optional<DrawTool> m_lastTool;
     std::size_t m_lastMosaicCount = 0;
     bool m_tasksRunning = false;
-    bool m_lastTextActive = false;
+    MainExecutor& m_executor;
+    MainExecutor::Scheduled m_taskKeyCheck;
+    bool m_taskKeyCheckPending = false;
+    // A running keyed task's key and its next step.
+    std::optional<std::optional<Uuid>> m_loupeTaskKey;
+    MainExecutor::Scheduled m_loupeTaskStep;
+    std::optional<bool> m_caretTaskKey;
+    MainExecutor::Scheduled m_caretTaskStep;
+    std::unique_ptr<AnnotationCanvasShiftMonitor> m_shiftMonitor;
 
     // The typed text: the session whose input is shown, and the session whose commit the editor holds.
     std::optional<Uuid> m_shownTextSession;

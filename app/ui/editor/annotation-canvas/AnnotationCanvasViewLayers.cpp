@@ -57,9 +57,21 @@ void AnnotationCanvasView::paintEvent(QPaintEvent*)
 {
     // State written directly (the Shift key, a drag's start) shows or hides the badge here at the latest.
     updateConstraintBadge();
-    const AnnotationCanvasGeometry geometry = annotationGeometry();
     QPainter painter(this);
+    paintLayers(painter);
+}
+
+void AnnotationCanvasView::paintLayers(QPainter& painter) const
+{
+    const AnnotationCanvasGeometry geometry = annotationGeometry();
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
+    paintLayerStack(painter, geometry);
+    painter.restore();
+}
+
+void AnnotationCanvasView::paintLayerStack(QPainter& painter, const AnnotationCanvasGeometry& geometry) const
+{
     const auto layer = [&](auto&& draw) {
         painter.save();
         draw();
