@@ -47,7 +47,6 @@ AnnotationCanvasView::AnnotationCanvasView(std::shared_ptr<EditorViewModel> view
     , m_executor(m_viewModel->mainExecutor())
     , m_badgeFade(new QVariantAnimation(this))
 {
-    setObjectName("editorPreview_annotationCanvas");
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     installDefaultRoutines();
@@ -71,8 +70,16 @@ AnnotationCanvasView::AnnotationCanvasView(std::shared_ptr<EditorViewModel> view
             parent);
         m_inputArea->hide();
     }
+    setObjectNames("editorPreview_annotationCanvas");
     connectModel();
     updateInputArea();
+}
+
+void AnnotationCanvasView::setObjectNames(const QString& canvasName)
+{
+    setObjectName(canvasName);
+    if (m_inputArea)
+        m_inputArea->setObjectName(canvasName + "Input");
 }
 
 AnnotationCanvasView::~AnnotationCanvasView()
@@ -267,7 +274,8 @@ void AnnotationCanvasView::fillContextMenu(QMenu& menu)
 }
 
 // The input area lies over the canvas's place in the parent, masked to the hit area, directly beneath
-// the canvas in the stacking order so that whatever lay beneath the canvas lies beneath it as well.
+// the canvas in the stacking order so that whatever lay beneath the canvas lies beneath it as well. An
+// empty hit area hides it (a widget's empty mask would be no mask at all).
 void AnnotationCanvasView::placeInputArea()
 {
     if (!m_inputArea)
@@ -279,8 +287,10 @@ void AnnotationCanvasView::placeInputArea()
         whole.addRect(0, 0, size.width, size.height);
         return whole;
     }());
-    m_inputArea->setMask(regionOf(path));
+    const QRegion region = regionOf(path);
+    m_inputArea->setMask(region);
     m_inputArea->stackUnder(this);
+    m_inputArea->setVisible(takesInput() && isVisible() && !region.isEmpty());
 }
 
 void AnnotationCanvasView::updateInputArea()
@@ -296,14 +306,7 @@ void AnnotationCanvasView::updateInputArea()
             [this](QMouseEvent& event) { callIfSet(m_routines.handleRightClickContextSelection, event); }, this);
     else if (!active)
         m_rightClickMonitor.reset();
-    if (!m_inputArea)
-        return;
-    if (active) {
-        placeInputArea();
-        m_inputArea->show();
-    } else {
-        m_inputArea->hide();
-    }
+    placeInputArea();
 }
 
 void AnnotationCanvasView::moveEvent(QMoveEvent*) { placeInputArea(); }

@@ -46,6 +46,8 @@ public:
     void setInputs(AnnotationCanvasInputs);
     const AnnotationCanvasInputs& inputs() const { return m_inputs; }
     void setRoutines(AnnotationCanvasRoutines);
+    // Names the canvas and, with "Input" after the name, its input widget.
+    void setObjectNames(const QString& canvasName);
     // Presses at these canvas points go to the widgets beneath, which take them first.
     void setYieldsPress(std::function<bool(Point)>);
 

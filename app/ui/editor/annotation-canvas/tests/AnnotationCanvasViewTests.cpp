@@ -275,6 +275,14 @@ TEST_F(AnnotationCanvasViewTest, thePointerOutsideTheInteractionPathReachesTheWi
     QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(50, 50));
     EXPECT_EQ(beneath->presses, 1);
     EXPECT_EQ(gestureCalls(), (std::vector<std::string> { "annotationChanged 50,0", "selectionOnlyEnded 50,0" }));
+
+    // An empty path takes nothing: every press reaches the widget beneath.
+    masked.interactionPath = QPainterPath();
+    canvas.setInputs(masked);
+    calls.clear();
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(50, 50));
+    EXPECT_EQ(beneath->presses, 2);
+    EXPECT_TRUE(gestureCalls().empty());
 }
 
 TEST_F(AnnotationCanvasViewTest, hoverFollowsThePointerAndLeavingClearsTheCursor)
