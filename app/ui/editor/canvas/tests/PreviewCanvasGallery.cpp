@@ -106,7 +106,6 @@ AnnotationCanvasRoutines standInRoutines(AnnotationCanvasView& canvas)
 {
     AnnotationCanvasRoutines routines;
     routines.handleAnnotationDragChanged = [&canvas](const CanvasDragValue& value) {
-        canvas.state().isShiftHeld = QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
         canvas.state().dragStart = value.startLocation;
         canvas.setDragCurrent(value.location);
     };
