@@ -6,6 +6,7 @@
 #include "app/editor/look/EditorLook.h"
 #include "app/editor/core/EditorPendingInputCommit.h"
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
+#include "app/ui/editor/annotation-canvas/tests/PressCounter.h"
 
 #include <QApplication>
 #include <QImage>
@@ -22,16 +23,6 @@ namespace kestrovane {
 namespace {
 
 using namespace kestrovane::test;
-
-// A widget beneath the canvas that counts the presses reaching it.
-class PressCounter final : public QWidget {
-public:
-    using QWidget::QWidget;
-    int presses = 0;
-
-protected:
-    void mousePressEvent(QMouseEvent*) override { ++presses; }
-};
 
 void settle()
 {

@@ -3,6 +3,7 @@
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
+#include "app/ui/editor/annotation-canvas/tests/PressCounter.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasView.h"
 
 #include <QApplication>
@@ -37,16 +38,6 @@ TEST(VideoAnnotationCanvasPlacement, thePictureIsCentredAtThePaddingScaleOnWhole
     }
 }
 
-// A widget beneath the layer, standing for the video preview, that counts the presses reaching it.
-class Preview final : public QWidget {
-public:
-    using QWidget::QWidget;
-    int presses = 0;
-
-protected:
-    void mousePressEvent(QMouseEvent*) override { ++presses; }
-};
-
 struct VideoAnnotationCanvasTest : ::testing::Test {
     int argc = 1;
     char name[32] = "kv_ui_annotation_canvas_tests";
@@ -55,7 +46,8 @@ struct VideoAnnotationCanvasTest : ::testing::Test {
     Annotation shown = shownDuring(rectangleAnnotation(), 0, 30, { clipOver(0, 60) });
     VideoEditor editor { { shown } };
     QWidget window;
-    Preview* preview = new Preview(&window);
+    // Standing for the video preview beneath the layer.
+    PressCounter* preview = new PressCounter(&window);
     VideoAnnotationCanvas* layer = nullptr;
     std::vector<std::string> drags;
 
