@@ -37,7 +37,7 @@ struct AnnotationTextBridgeCallbacks {
 // What the canvas calls on its own work: the drawing routines of its layers, its gesture's handlers,
 // its hover, context menu and key handling, and its reactions to editor state. The canvas frame decides
 // when each runs and with what; a routine it is given nothing for does nothing (a drawing draws
-// nothing, a test answers false), except the body drawing, which is the still renderer's.
+// nothing, a test answers false), except the body and chrome drawing, which are the canvas's own.
 struct AnnotationCanvasRoutines {
     using Drawing = std::function<void(QPainter&, const AnnotationCanvasGeometry&)>;
     using AnnotationDrawing = std::function<void(QPainter&, const Annotation&, const AnnotationCanvasGeometry&)>;
@@ -45,8 +45,11 @@ struct AnnotationCanvasRoutines {
 
     // Drawing.
     std::function<void(QPainter&, const std::vector<Annotation>&, const AnnotationCanvasGeometry&)> drawHighlightEffects;
+    // An annotation's body and the selected one's chrome: the canvas's own drawing unless replaced.
     AnnotationDrawing drawAnnotation;
     AnnotationDrawing drawSelectionBox;
+    // The magnified picture of a loupe annotation, within its drawing.
+    std::function<void(QPainter&, Point start, Point end, double magnification, const AnnotationCanvasGeometry&)> drawLoupe;
     Drawing drawGhosts;
     std::function<void(QPainter&, const Rect& cropRect, const AnnotationCanvasGeometry&)> cropOverlay;
     Drawing textRecognitionOverlay;

@@ -5,7 +5,7 @@
 #include "app/editor/look/EditorCrop.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/editor/core/EditorPendingInputCommit.h"
-#include "app/render/annotations/AnnotationRenderer.h"
+#include "app/ui/editor/annotation-canvas/AnnotationCanvasDrawing.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasInputArea.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasKeyMonitor.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasRightClickMonitor.h"
@@ -93,10 +93,11 @@ AnnotationCanvasView::~AnnotationCanvasView()
 void AnnotationCanvasView::installDefaultRoutines()
 {
     if (!m_routines.drawAnnotation)
-        m_routines.drawAnnotation = [](QPainter& painter, const Annotation& annotation, const AnnotationCanvasGeometry& geometry) {
-            const Rect& content = geometry.contentRect;
-            AnnotationRenderer::draw(painter, annotation, { content.x, content.y, content.width, content.height }, VideoAnnotationMotionFrame::resting());
+        m_routines.drawAnnotation = [this](QPainter& painter, const Annotation& annotation, const AnnotationCanvasGeometry& geometry) {
+            AnnotationCanvasDrawing::drawAnnotation(painter, annotation, geometry, m_routines.drawLoupe);
         };
+    if (!m_routines.drawSelectionBox)
+        m_routines.drawSelectionBox = &AnnotationCanvasDrawing::drawSelectionBox;
     if (!m_routines.shiftConstrained)
         m_routines.shiftConstrained = [](Point, Point to) { return to; };
 }

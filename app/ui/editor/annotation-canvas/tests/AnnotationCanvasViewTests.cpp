@@ -375,6 +375,8 @@ TEST_F(AnnotationCanvasViewTest, aStaleMosaicSelectionDrawsNoChrome)
 {
     editor->activeDrawTool.set(DrawTool::mosaic);
     editor->annotations().mosaicRegions().set({ { 0.1, 0.1, 0.2, 0.2 } });
+    // No annotation's chrome in white either.
+    editor->annotations().selectAnnotation(std::nullopt, AnnotationSelectionOrigin::canvas);
     AnnotationCanvasView canvas(editor.editor, inputs(AnnotationCanvasLayerMode::editingOverlay), nullptr, {});
     canvas.resize(300, 200);
     canvas.state().selectedMosaicIndex = 0;
