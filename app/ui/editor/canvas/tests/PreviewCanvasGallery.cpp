@@ -13,7 +13,6 @@
 #include "app/editor/look/EditorLook.h"
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/tests/EditorTestSupport.h"
-#include "app/render/annotations/AnnotationRenderer.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasView.h"
 #include "app/ui/editor/canvas/PreviewCanvas.h"
 #include "app/ui/kit/Utilities/KestrovaneAppearance.h"
@@ -100,8 +99,8 @@ private:
     std::size_t m_style = 0;
 };
 
-// Stand-ins for the creation drag and the selection chrome, so that the canvas frame's layers can be
-// seen while the real handlers are not in the gallery.
+// Stand-ins for the creation drag, so that the canvas frame's layers can be seen while the real
+// handlers are not in the gallery.
 AnnotationCanvasRoutines standInRoutines(AnnotationCanvasView& canvas)
 {
     AnnotationCanvasRoutines routines;
@@ -120,12 +119,6 @@ AnnotationCanvasRoutines standInRoutines(AnnotationCanvasView& canvas)
         if (*canvas.viewModel().activeDrawTool == DrawTool::rectangle)
             annotation.kind = Annotation::Rectangle { a, b };
         return annotation;
-    };
-    routines.drawSelectionBox = [](QPainter& painter, const Annotation& annotation, const AnnotationCanvasGeometry& geometry) {
-        const Rect& content = geometry.contentRect;
-        const QRectF bounds = AnnotationRenderer::drawnBounds(annotation, { content.x, content.y, content.width, content.height }, VideoAnnotationMotionFrame::resting());
-        painter.setPen(QPen(Qt::white, 1, Qt::DashLine));
-        painter.drawRect(bounds.adjusted(-3, -3, 3, 3));
     };
     return routines;
 }
