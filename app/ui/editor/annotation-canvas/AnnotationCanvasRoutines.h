@@ -64,6 +64,10 @@ struct AnnotationCanvasRoutines {
     std::function<std::optional<Point>()> activeTextOrigin;
     std::function<std::unique_ptr<QWidget>(const AnnotationTextBridgeCallbacks&, QWidget* parent)> textInputBridge;
     std::function<void()> commitTextIfNeeded;
+    // Taps for the text tool and on text: each of the last two answers whether it took the tap.
+    std::function<void(Point)> handleTextToolTap;
+    std::function<bool(Point)> handleTapWhileEditingText;
+    std::function<bool(const Annotation&)> handleTextSelectionTap;
     std::function<void()> cancelTextInput;
     std::function<void(const std::optional<Uuid>&)> handleTextEditRequest;
 
@@ -76,6 +80,9 @@ struct AnnotationCanvasRoutines {
     DragHandler handleMosaicDragEnded;
     DragHandler handleFreehandDragChanged;
     DragHandler handleFreehandDragEnded;
+
+    // Whether Shift is down now, as the keyboard says at the call (not as the last event said).
+    std::function<bool()> isShiftDown;
 
     // Hover, the context menu (filled into the menu; an empty menu is not shown) and keys.
     std::function<void(Point)> updateCursor;

@@ -12,6 +12,7 @@
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasShiftMonitor.h"
 #include "app/ui/kit/DesignSystem/DSMotion.h"
 
+#include <QGuiApplication>
 #include <QMenu>
 #include <QVariantAnimation>
 
@@ -99,7 +100,20 @@ void AnnotationCanvasView::installDefaultRoutines()
     if (!m_routines.drawSelectionBox)
         m_routines.drawSelectionBox = &AnnotationCanvasDrawing::drawSelectionBox;
     if (!m_routines.shiftConstrained)
-        m_routines.shiftConstrained = [](Point, Point to) { return to; };
+        m_routines.shiftConstrained = [this](Point from, Point to) { return shiftConstrained(from, to); };
+    if (!m_routines.makeDrawAnnotation)
+        m_routines.makeDrawAnnotation = [this](Point from, Point to) { return makeDrawAnnotation(from, to); };
+    if (!m_routines.isShiftDown)
+        m_routines.isShiftDown = [] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier); };
+    const auto own = [this](auto& routine, void (AnnotationCanvasView::*handler)(const CanvasDragValue&)) {
+        if (!routine)
+            routine = [this, handler](const CanvasDragValue& value) { (this->*handler)(value); };
+    };
+    own(m_routines.handleAnnotationDragChanged, &AnnotationCanvasView::handleAnnotationDragChanged);
+    own(m_routines.handleAnnotationDragEnded, &AnnotationCanvasView::handleAnnotationDragEnded);
+    own(m_routines.handleSelectionOnlyDragEnded, &AnnotationCanvasView::handleSelectionOnlyDragEnded);
+    own(m_routines.handleFreehandDragChanged, &AnnotationCanvasView::handleFreehandDragChanged);
+    own(m_routines.handleFreehandDragEnded, &AnnotationCanvasView::handleFreehandDragEnded);
 }
 
 void AnnotationCanvasView::setRoutines(AnnotationCanvasRoutines routines)

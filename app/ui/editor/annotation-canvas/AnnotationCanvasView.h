@@ -83,6 +83,30 @@ public:
     void hover(std::optional<Point>);
     void fillContextMenu(QMenu&);
 
+    // Pointer editing: a drag that creates a shape, moves an annotation or drags a handle of the
+    // selected one, and taps that select, clear, place a number or go to the text tool. During a drag
+    // the editor is changed without undo; its end files one step. Sizes that would divide by a content
+    // without extent, or give a value that is not finite, change nothing.
+    // Under this many canvas points a gesture is a tap; a move or a creation starts at it.
+    static constexpr double tapThreshold = 4;
+    void handleAnnotationDragChanged(const CanvasDragValue&);
+    void handleAnnotationDragEnded(const CanvasDragValue&);
+    void handleSelectionOnlyDragEnded(const CanvasDragValue&);
+    // The end point as the tool holds it (boxes square with Shift, a loupe always square, lines and
+    // arrows on 45° steps with Shift), and the annotation the tool draws between two canvas points.
+    Point shiftConstrained(Point from, Point to) const;
+    std::optional<Annotation> makeDrawAnnotation(Point from, Point to) const;
+    void handleNumberToolTap(Point);
+    void clearAnnotationAndMosaicSelection();
+    // The topmost visible annotation at a canvas point.
+    std::optional<Annotation> firstHit(Point) const;
+
+    // A freehand stroke: samples at least half a content unit apart from the press point on, smoothed
+    // into one annotation at the end; a stroke that smooths to fewer than two points adds nothing.
+    void handleFreehandDragChanged(const CanvasDragValue&);
+    void handleFreehandDragEnded(const CanvasDragValue&);
+    void appendFreehandPointIfNeeded(QPointF normalised, double time);
+
     // The annotation whose body this canvas leaves out: the one typed inline, or in the committed mode
     // the one another canvas edits.
     bool isEditingTextAnnotation(const Annotation&) const;
@@ -104,6 +128,11 @@ protected:
 
 private:
     void installDefaultRoutines();
+    Annotation resized(Point location) const;
+    bool commitRunningEdit();
+    void selectHit(const Annotation&);
+    void tapAt(Point);
+    void refreshCursor();
     std::pair<const AnnotationCanvasRoutines::DragHandler*, const AnnotationCanvasRoutines::DragHandler*> dragHandlers() const;
     void connectModel();
     void placeInputArea();
