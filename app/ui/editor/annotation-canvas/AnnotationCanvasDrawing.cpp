@@ -5,6 +5,8 @@
 #include "app/render/annotations/FiniteGeometry.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasHitTesting.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
+#include "app/render/annotations/RGBAColorDrawing.h"
+#include "app/ui/kit/DesignSystem/DSShadowCache.h"
 #include "app/ui/kit/DesignSystem/DSShapes.h"
 
 #include <QPainter>
@@ -49,16 +51,53 @@ void drawCornerHandles(QPainter& painter, const QRectF& box, const QColor& fill,
         drawHandle(painter, corner, fill, stroke);
 }
 
-// The annotation with its sizes as the canvas draws them, as shares of this content height: the stored
-// values are kept, only the copy drawn is bounded.
+// The lifted fill of a text's pill and a number's badge: the shape over its soft shadow (black at 0.35,
+// blur 4, 2 points down), then the shape itself. The shadow of a shape is made once per size and
+// reused; a shape larger than any canvas casts none.
+constexpr double largestShadowedSide = 2048;
+
+void fillLifted(QPainter& painter, const QRectF& shape, double cornerRadius, const QColor& fill)
+{
+    if (shape.width() <= largestShadowedSide && shape.height() <= largestShadowedSide)
+        DSShadowCache::shared().draw(painter, shape, static_cast<int>(std::lround(cornerRadius)), 4, DS::Colors::black(0.35), { 0, 2 });
+    painter.fillPath(DSShapes::roundedRectangle(shape, cornerRadius), fill);
+}
+
+void drawText(QPainter& painter, const Annotation& annotation, const Annotation::Text& text, const AnnotationCanvasGeometry& geometry)
+{
+    const QPointF position = viewPoint(text.position, geometry);
+    if (text.content.empty() || !isFinite(position))
+        return;
+    const QColor fill = cgColor(annotation.color);
+    const QColor ink = annotation.textBackground || !fill.isValid() ? QColor(Qt::white) : fill;
+    const double fontSize = AnnotationCanvasHitTesting::textFontSize(text.fontSize, geometry.contentRect.height);
+    const auto layout = AnnotationTextLayout::cached(text.content, fontSize, ink, true);
+    if (annotation.textBackground) {
+        const QRectF pill = AnnotationCanvasHitTesting::textBox(*layout, position, true);
+        fillLifted(painter, pill, AnnotationCanvasHitTesting::textBoxCornerRadius(*layout, fontSize, true, pill), fill);
+    }
+    layout->draw(painter, position);
+}
+
+void drawNumber(QPainter& painter, const Annotation& annotation, const Annotation::Number& number, const AnnotationCanvasGeometry& geometry)
+{
+    const QPointF centre = viewPoint(number.position, geometry);
+    if (!isFinite(centre))
+        return;
+    const double fontSize = AnnotationCanvasHitTesting::numberFontSize(number.size, geometry.contentRect.height);
+    const auto layout = AnnotationCanvasHitTesting::numberLayout(number, fontSize);
+    const QRectF badge = AnnotationCanvasHitTesting::numberBadge(*layout, centre, fontSize);
+    fillLifted(painter, badge, badge.width() / 2, cgColor(annotation.color));
+    const QPointF origin = layout->visualCenterOrigin(centre);
+    layout->draw(painter, { origin.x(), origin.y() - 0.01 * fontSize });
+}
+
+// The annotation with its stroke width as the canvas draws it, as a share of this content height: the
+// stored value is kept, only the copy drawn is bounded.
 Annotation boundedForDrawing(const Annotation& annotation, double height)
 {
     Annotation bounded = annotation;
     bounded.lineWidth = AnnotationCanvasHitTesting::strokeWidth(annotation.lineWidth, height) / height;
-    if (auto* text = std::get_if<Annotation::Text>(&bounded.kind))
-        text->fontSize = AnnotationCanvasHitTesting::textFontSize(text->fontSize, height) / height;
-    else if (auto* number = std::get_if<Annotation::Number>(&bounded.kind))
-        number->size = AnnotationCanvasHitTesting::numberFontSize(number->size, height) / height;
     return bounded;
 }
 
@@ -104,12 +143,31 @@ void drawAnnotation(QPainter& painter, const Annotation& annotation, const Annot
         painter.restore();
         return;
     }
+    if (const auto* text = std::get_if<Annotation::Text>(&annotation.kind)) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        drawText(painter, annotation, *text, geometry);
+        painter.restore();
+        return;
+    }
+    if (const auto* number = std::get_if<Annotation::Number>(&annotation.kind)) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        drawNumber(painter, annotation, *number, geometry);
+        painter.restore();
+        return;
+    }
     if (const auto* loupe = std::get_if<Annotation::Loupe>(&annotation.kind)) {
         if (drawLoupe && loupe->start.isFinite() && loupe->end.isFinite())
             drawLoupe(painter, loupe->start, loupe->end, loupe->magnification, geometry);
         return;
     }
-    AnnotationRenderer::draw(painter, boundedForDrawing(annotation, height), { content.x, content.y, content.width, height }, VideoAnnotationMotionFrame::resting());
+    const QRectF contentRect(content.x, content.y, content.width, height);
+    // A width within its bounds is drawn as stored, without a copy of the annotation.
+    if (annotation.lineWidth * height == AnnotationCanvasHitTesting::strokeWidth(annotation.lineWidth, height))
+        AnnotationRenderer::draw(painter, annotation, contentRect, VideoAnnotationMotionFrame::resting());
+    else
+        AnnotationRenderer::draw(painter, boundedForDrawing(annotation, height), contentRect, VideoAnnotationMotionFrame::resting());
 }
 
 void drawHandle(QPainter& painter, QPointF centre, const QColor& fill, const QColor& stroke)

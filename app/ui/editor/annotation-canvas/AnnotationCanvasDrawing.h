@@ -17,8 +17,9 @@ namespace kestrovane {
 
 // The canvas's drawing of annotations and of the selected one's chrome, in canvas points, from the
 // canvas geometry alone: lengths stored as shares of the content height are that share of the content
-// rectangle's height. Texts, badges, arrows, shapes, lines and freehand strokes are drawn as the still
-// renderer draws them (with the sizes bounded as hit testing bounds them); mosaics get their dashed
+// rectangle's height. Texts and badges are laid out and measured as hit testing measures them, over
+// shadows made once per size; arrows, shapes, lines and freehand strokes are drawn as the still
+// renderer draws them (with the stroke width bounded as hit testing bounds it); mosaics get their dashed
 // outline and faint fill, loupes go to the loupe drawing, highlights draw nothing themselves. A shape
 // with a point that is not finite draws nothing.
 namespace AnnotationCanvasDrawing {

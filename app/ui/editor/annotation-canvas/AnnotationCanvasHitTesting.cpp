@@ -74,6 +74,30 @@ bool hasFinitePoints(const Annotation& annotation)
         annotation.kind);
 }
 
+// Whether a point lies so far from a text or badge that it cannot hit it, without laying it out: a
+// glyph is never wider than two of its font size, a line never taller than four.
+bool isFarFromTextOrBadge(const Annotation& annotation, QPointF point, Size size)
+{
+    const double reach = chromeOutset + hitMargin + 1;
+    if (const auto* text = std::get_if<Annotation::Text>(&annotation.kind)) {
+        const double fontSize = textFontSize(text->fontSize, size.height);
+        const QPointF at = content(text->position, size);
+        const QRectF bound(at.x() - 0.35 * fontSize - reach, at.y() - 0.2 * fontSize - reach,
+            fontSize * (2 * static_cast<double>(text->content.size()) + 2.7) + 2 * reach, 4.6 * fontSize + 2 * reach);
+        return !bound.contains(point);
+    }
+    if (const auto* number = std::get_if<Annotation::Number>(&annotation.kind)) {
+        const double fontSize = numberFontSize(number->size, size.height);
+        int digits = number->value < 0 ? 2 : 1;
+        for (auto rest = number->value / 10; rest != 0; rest /= 10)
+            ++digits;
+        const double half = std::max({ minimumBadgeDiameter, 1.55 * fontSize, fontSize * (0.7 + 2 * digits) }) / 2 + reach;
+        const QPointF at = content(number->position, size);
+        return std::abs(point.x() - at.x()) > half || std::abs(point.y() - at.y()) > half;
+    }
+    return false;
+}
+
 // The text box or badge grown by the outline's outset, in content coordinates.
 std::optional<QRectF> grownTextOrBadge(const Annotation& annotation, Size size)
 {
@@ -171,7 +195,7 @@ QPointF loupeHandlePoint(const QRectF& bounds, double magnification)
 
 bool hitTest(const Annotation& annotation, QPointF point, Size size)
 {
-    if (!hasFinitePoints(annotation) || !isFinite(point))
+    if (!hasFinitePoints(annotation) || !isFinite(point) || isFarFromTextOrBadge(annotation, point, size))
         return false;
     if (const auto box = grownTextOrBadge(annotation, size))
         return containsHalfOpen(grown(*box, hitMargin), point);
@@ -180,9 +204,15 @@ bool hitTest(const Annotation& annotation, QPointF point, Size size)
         [&](const auto& kind) {
             using Kind = std::decay_t<decltype(kind)>;
             if constexpr (std::is_same_v<Kind, Annotation::Freehand>) {
-                for (std::size_t index = 1; index < kind.points.size(); ++index)
-                    if (distToSegment(point, content(kind.points[index - 1], size), content(kind.points[index], size)) < hitMargin)
+                for (std::size_t index = 1; index < kind.points.size(); ++index) {
+                    const QPointF a = content(kind.points[index - 1], size), b = content(kind.points[index], size);
+                    // A segment whose box, grown by the band, leaves the point out is not measured.
+                    if (point.x() < std::min(a.x(), b.x()) - hitMargin || point.x() > std::max(a.x(), b.x()) + hitMargin
+                        || point.y() < std::min(a.y(), b.y()) - hitMargin || point.y() > std::max(a.y(), b.y()) + hitMargin)
+                        continue;
+                    if (distToSegment(point, a, b) < hitMargin)
                         return true;
+                }
                 return false;
             } else if constexpr (std::is_same_v<Kind, Annotation::Loupe>) {
                 return ellipseContains(point, grown(spanned(content(kind.start, size), content(kind.end, size)), hitMargin));
@@ -201,6 +231,8 @@ bool hitTest(const Annotation& annotation, QPointF point, Size size)
                     const auto inner = shrunk(box, hitMargin);
                     return containsHalfOpen(grown(box, hitMargin), point) && (!inner || !containsHalfOpen(*inner, point));
                 } else if constexpr (std::is_same_v<Kind, Annotation::RoundedRectangle>) {
+                    if (!containsHalfOpen(grown(box, hitMargin), point))
+                        return false;
                     // The outline the drawing strokes, so that what is seen is what is hit.
                     const double radius = 0.18 * std::min(box.width(), box.height());
                     QPainterPath outer = AnnotationStrokeGrowth::roundedRectanglePath(grown(box, hitMargin), radius + hitMargin);

@@ -99,29 +99,6 @@ private:
     std::size_t m_style = 0;
 };
 
-// Stand-ins for the creation drag, so that the canvas frame's layers can be seen while the real
-// handlers are not in the gallery.
-AnnotationCanvasRoutines standInRoutines(AnnotationCanvasView& canvas)
-{
-    AnnotationCanvasRoutines routines;
-    routines.handleAnnotationDragChanged = [&canvas](const CanvasDragValue& value) {
-        canvas.state().dragStart = value.startLocation;
-        canvas.setDragCurrent(value.location);
-    };
-    routines.handleAnnotationDragEnded = [&canvas](const CanvasDragValue&) {
-        canvas.state().dragStart.reset();
-        canvas.setDragCurrent(std::nullopt);
-    };
-    routines.makeDrawAnnotation = [&canvas](Point from, Point to) -> std::optional<Annotation> {
-        const AnnotationCanvasGeometry geometry = canvas.annotationGeometry();
-        const Point a = geometry.normalisedPoint(from), b = geometry.normalisedPoint(to);
-        Annotation annotation { .id = Uuid::random(), .kind = Annotation::Arrow { a, b }, .color = { 1, 0.85, 0.1, 1 }, .lineWidth = 0.01 };
-        if (*canvas.viewModel().activeDrawTool == DrawTool::rectangle)
-            annotation.kind = Annotation::Rectangle { a, b };
-        return annotation;
-    };
-    return routines;
-}
 
 }
 
@@ -200,8 +177,6 @@ int main(int argc, char** argv)
     canvas->setGeometry(24, 24, 1100, 700);
     window.resize(1148, 748);
     window.move(40, 40);
-    if (auto* annotations = canvas->findChild<AnnotationCanvasView*>("editorPreview_annotationCanvas"))
-        annotations->setRoutines(previewCanvasGallery::standInRoutines(*annotations));
     previewCanvasGallery::Keys keys(*editor, *canvas);
     application.installEventFilter(&keys);
     const auto printed = editor->objectWillChange().connect([&] {
