@@ -130,33 +130,27 @@ void drawAnnotation(QPainter& painter, const Annotation& annotation, const Annot
     if (!(height > 0) || !std::isfinite(height))
         return;
     const Rect& content = geometry.contentRect;
+    const auto smoothly = [&](const auto& draw) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        draw();
+        painter.restore();
+    };
     if (const auto* mosaic = std::get_if<Annotation::Mosaic>(&annotation.kind)) {
         const QRectF region = mosaicCanvasRect(mosaic->start, mosaic->end, geometry);
         if (!isFiniteRect(region))
             return;
-        painter.save();
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath outline;
-        outline.addRect(region);
-        strokeOutline(painter, outline, pen(white(0.96 * 0.8), 1.5, Qt::FlatCap, Qt::MiterJoin, { 4, 3 }));
-        painter.fillRect(region, white(0.96 * 0.1));
-        painter.restore();
-        return;
+        return smoothly([&] {
+            QPainterPath outline;
+            outline.addRect(region);
+            strokeOutline(painter, outline, pen(white(0.96 * 0.8), 1.5, Qt::FlatCap, Qt::MiterJoin, { 4, 3 }));
+            painter.fillRect(region, white(0.96 * 0.1));
+        });
     }
-    if (const auto* text = std::get_if<Annotation::Text>(&annotation.kind)) {
-        painter.save();
-        painter.setRenderHint(QPainter::Antialiasing);
-        drawText(painter, annotation, *text, geometry);
-        painter.restore();
-        return;
-    }
-    if (const auto* number = std::get_if<Annotation::Number>(&annotation.kind)) {
-        painter.save();
-        painter.setRenderHint(QPainter::Antialiasing);
-        drawNumber(painter, annotation, *number, geometry);
-        painter.restore();
-        return;
-    }
+    if (const auto* text = std::get_if<Annotation::Text>(&annotation.kind))
+        return smoothly([&] { drawText(painter, annotation, *text, geometry); });
+    if (const auto* number = std::get_if<Annotation::Number>(&annotation.kind))
+        return smoothly([&] { drawNumber(painter, annotation, *number, geometry); });
     if (const auto* loupe = std::get_if<Annotation::Loupe>(&annotation.kind)) {
         if (drawLoupe && loupe->start.isFinite() && loupe->end.isFinite())
             drawLoupe(painter, loupe->start, loupe->end, loupe->magnification, geometry);

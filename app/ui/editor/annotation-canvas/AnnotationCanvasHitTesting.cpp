@@ -343,6 +343,46 @@ Annotation applyDelta(const Annotation& annotation, double dx, double dy)
     return moved;
 }
 
+void moveCorner(Point& start, Point& end, AnnotationResizeHandle corner, Point to)
+{
+    const double minX = std::min(start.x, end.x), maxX = std::max(start.x, end.x);
+    const double minY = std::min(start.y, end.y), maxY = std::max(start.y, end.y);
+    switch (corner) {
+    case AnnotationResizeHandle::rectTL:
+        start = to;
+        end = { maxX, maxY };
+        break;
+    case AnnotationResizeHandle::rectTR:
+        start = { minX, to.y };
+        end = { to.x, maxY };
+        break;
+    case AnnotationResizeHandle::rectBL:
+        start = { to.x, minY };
+        end = { maxX, to.y };
+        break;
+    default:
+        start = { minX, minY };
+        end = to;
+        break;
+    }
+}
+
+Point oppositeCorner(Point start, Point end, AnnotationResizeHandle corner)
+{
+    const double minX = std::min(start.x, end.x), maxX = std::max(start.x, end.x);
+    const double minY = std::min(start.y, end.y), maxY = std::max(start.y, end.y);
+    switch (corner) {
+    case AnnotationResizeHandle::rectTL:
+        return { maxX, maxY };
+    case AnnotationResizeHandle::rectTR:
+        return { minX, maxY };
+    case AnnotationResizeHandle::rectBL:
+        return { maxX, minY };
+    default:
+        return { minX, minY };
+    }
+}
+
 std::optional<Annotation> resizedShapeAnnotation(const Annotation& annotation, AnnotationResizeHandle handle, Point current)
 {
     if (handle != AnnotationResizeHandle::rectTL && handle != AnnotationResizeHandle::rectTR && handle != AnnotationResizeHandle::rectBL
@@ -357,26 +397,7 @@ std::optional<Annotation> resizedShapeAnnotation(const Annotation& annotation, A
                 Point to = current;
                 if constexpr (std::is_same_v<Kind, Annotation::Mosaic>)
                     to = { std::clamp(to.x, 0.0, 1.0), std::clamp(to.y, 0.0, 1.0) };
-                const double minX = std::min(kind.start.x, kind.end.x), maxX = std::max(kind.start.x, kind.end.x);
-                const double minY = std::min(kind.start.y, kind.end.y), maxY = std::max(kind.start.y, kind.end.y);
-                switch (handle) {
-                case AnnotationResizeHandle::rectTL:
-                    kind.start = to;
-                    kind.end = { maxX, maxY };
-                    break;
-                case AnnotationResizeHandle::rectTR:
-                    kind.start = { minX, to.y };
-                    kind.end = { to.x, maxY };
-                    break;
-                case AnnotationResizeHandle::rectBL:
-                    kind.start = { to.x, minY };
-                    kind.end = { maxX, to.y };
-                    break;
-                default:
-                    kind.start = { minX, minY };
-                    kind.end = to;
-                    break;
-                }
+                moveCorner(kind.start, kind.end, handle, to);
                 return true;
             } else {
                 return false;

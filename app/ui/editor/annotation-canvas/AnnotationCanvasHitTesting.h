@@ -59,6 +59,11 @@ std::optional<Annotation> firstHit(const std::vector<Annotation>&, std::optional
 // The handle of the annotation under a canvas point, if any.
 std::optional<AnnotationResizeHandle> findResizeHandle(const Annotation&, const AnnotationCanvasGeometry&, Size contentSize, Point canvasPoint);
 
+// A box's corners after its corner under the handle went to a point, the opposite corner kept; and that
+// opposite corner. Both take the box's extremes, whichever way its points run.
+void moveCorner(Point& start, Point& end, AnnotationResizeHandle corner, Point to);
+Point oppositeCorner(Point start, Point end, AnnotationResizeHandle corner);
+
 // The annotation moved by offsets in normalised units, every other field kept; nothing is clamped.
 Annotation applyDelta(const Annotation&, double dx, double dy);
 // A rectangle, rounded rectangle, ellipse or mosaic with a corner dragged to a normalised point (a

@@ -146,47 +146,12 @@ Annotation AnnotationCanvasView::resized(Point location) const
         return *shape;
     Annotation result = original;
     const double displayedHeight = geometry.renderScale * m_inputs.contentSize.height;
-    const auto corners = [&](Point& start, Point& end, Point moving) {
-        const double minX = std::min(start.x, end.x), maxX = std::max(start.x, end.x);
-        const double minY = std::min(start.y, end.y), maxY = std::max(start.y, end.y);
-        switch (handle) {
-        case AnnotationResizeHandle::rectTL:
-            start = moving;
-            end = { maxX, maxY };
-            break;
-        case AnnotationResizeHandle::rectTR:
-            start = { minX, moving.y };
-            end = { moving.x, maxY };
-            break;
-        case AnnotationResizeHandle::rectBL:
-            start = { moving.x, minY };
-            end = { maxX, moving.y };
-            break;
-        default:
-            start = { minX, minY };
-            end = moving;
-            break;
-        }
-    };
-    const auto fixedCorner = [&](Point start, Point end) -> Point {
-        const double minX = std::min(start.x, end.x), maxX = std::max(start.x, end.x);
-        const double minY = std::min(start.y, end.y), maxY = std::max(start.y, end.y);
-        switch (handle) {
-        case AnnotationResizeHandle::rectTL:
-            return { maxX, maxY };
-        case AnnotationResizeHandle::rectTR:
-            return { minX, maxY };
-        case AnnotationResizeHandle::rectBL:
-            return { maxX, minY };
-        default:
-            return { minX, minY };
-        }
-    };
     const bool isCorner = handle == AnnotationResizeHandle::rectTL || handle == AnnotationResizeHandle::rectTR || handle == AnnotationResizeHandle::rectBL
         || handle == AnnotationResizeHandle::rectBR;
     if (auto* loupe = kindOf<Annotation::Loupe>(result)) {
         if (isCorner) {
-            corners(loupe->start, loupe->end, squareLoupePoint(fixedCorner(loupe->start, loupe->end), location, geometry));
+            AnnotationCanvasHitTesting::moveCorner(loupe->start, loupe->end, handle,
+                squareLoupePoint(AnnotationCanvasHitTesting::oppositeCorner(loupe->start, loupe->end, handle), location, geometry));
         } else if (handle == AnnotationResizeHandle::loupeMagnification) {
             const QRectF lens = AnnotationCanvasDrawing::annotationViewBounds(loupe->start, loupe->end, geometry);
             if (lens.height() > 0) {
@@ -198,7 +163,7 @@ Annotation AnnotationCanvasView::resized(Point location) const
         }
     } else if (auto* highlight = kindOf<Annotation::Highlight>(result)) {
         if (isCorner)
-            corners(highlight->start, highlight->end, pointer);
+            AnnotationCanvasHitTesting::moveCorner(highlight->start, highlight->end, handle, pointer);
     } else if (auto* text = kindOf<Annotation::Text>(result)) {
         if (handle == AnnotationResizeHandle::textResize && displayedHeight > 0) {
             const double anchorY = geometry.contentRect.y + geometry.contentRect.height * text->position.y;
