@@ -1,5 +1,6 @@
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasDrawing.h"
 
+#include "app/render/annotations/AnnotationTextLayout.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasHitTesting.h"
 #include "tests/support/ScreenshotFolder.h"
 
@@ -161,7 +162,8 @@ TEST_F(DrawingTest, theFloorsOfBadgesAndFontsHold)
     EXPECT_NEAR(across, 20, 2);
 
     const auto layout = AnnotationCanvasHitTesting::textLayout(Annotation::Text { "Tiny", { 0.5, 0.5 }, 0.0001 }, AnnotationCanvasHitTesting::textFontSize(0.0001, 300));
-    EXPECT_DOUBLE_EQ(layout->font().pixelSize() > 0 ? layout->font().pixelSize() : layout->font().pointSizeF(), 8);
+    // The layouts size their fonts so that one point is one pixel.
+    EXPECT_DOUBLE_EQ(layout->font().pointSizeF(), 8);
     EXPECT_DOUBLE_EQ(AnnotationCanvasHitTesting::numberFontSize(0.0001, 300), 9);
 
     // An absurd size is drawn at the cap, promptly, and leaves the stored value alone.
