@@ -96,6 +96,15 @@ private:
         if (!isFiniteRect(deviceBounds))
             return;
         QRect area = deviceBounds.toAlignedRect().adjusted(-shadowMargin, -shadowMargin, shadowMargin, shadowMargin);
+        // Only what can land on the device is blurred: a shape far larger than the picture (an absurd
+        // font size from a damaged project) must not make a picture of its own size. The bound counts
+        // the device's size in whichever pixels it reports, scaled up, so it never cuts what shows.
+        if (const QPaintDevice* device = m_painter.device()) {
+            const double ratio = std::max(1.0, device->devicePixelRatioF());
+            const QRect reach(-2 * shadowMargin, -2 * shadowMargin, static_cast<int>(std::ceil(device->width() * ratio)) + 4 * shadowMargin,
+                static_cast<int>(std::ceil(device->height() * ratio)) + 4 * shadowMargin);
+            area &= reach;
+        }
         if (area.isEmpty())
             return;
         QImage mask(area.size(), imagePixelFormat);

@@ -20,7 +20,6 @@ AnnotationCanvasInputArea::AnnotationCanvasInputArea(Callbacks callbacks, QWidge
     : QWidget(parent)
     , m_callbacks(std::move(callbacks))
 {
-    setObjectName("editorPreview_annotationCanvasInput");
     setMouseTracking(true);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);

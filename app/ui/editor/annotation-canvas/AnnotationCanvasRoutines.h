@@ -16,6 +16,7 @@
 #include <vector>
 
 class QKeyEvent;
+class QMouseEvent;
 class QMenu;
 class QWidget;
 
@@ -36,7 +37,7 @@ struct AnnotationTextBridgeCallbacks {
 // What the canvas calls on its own work: the drawing routines of its layers, its gesture's handlers,
 // its hover, context menu and key handling, and its reactions to editor state. The canvas frame decides
 // when each runs and with what; a routine it is given nothing for does nothing (a drawing draws
-// nothing, a test answers false), except the body drawing, which is the still renderer's.
+// nothing, a test answers false), except the body and chrome drawing, which are the canvas's own.
 struct AnnotationCanvasRoutines {
     using Drawing = std::function<void(QPainter&, const AnnotationCanvasGeometry&)>;
     using AnnotationDrawing = std::function<void(QPainter&, const Annotation&, const AnnotationCanvasGeometry&)>;
@@ -44,8 +45,11 @@ struct AnnotationCanvasRoutines {
 
     // Drawing.
     std::function<void(QPainter&, const std::vector<Annotation>&, const AnnotationCanvasGeometry&)> drawHighlightEffects;
+    // An annotation's body and the selected one's chrome: the canvas's own drawing unless replaced.
     AnnotationDrawing drawAnnotation;
     AnnotationDrawing drawSelectionBox;
+    // The magnified picture of a loupe annotation, within its drawing.
+    std::function<void(QPainter&, Point start, Point end, double magnification, const AnnotationCanvasGeometry&)> drawLoupe;
     Drawing drawGhosts;
     std::function<void(QPainter&, const Rect& cropRect, const AnnotationCanvasGeometry&)> cropOverlay;
     Drawing textRecognitionOverlay;
@@ -60,6 +64,10 @@ struct AnnotationCanvasRoutines {
     std::function<std::optional<Point>()> activeTextOrigin;
     std::function<std::unique_ptr<QWidget>(const AnnotationTextBridgeCallbacks&, QWidget* parent)> textInputBridge;
     std::function<void()> commitTextIfNeeded;
+    // Taps for the text tool and on text: each of the last two answers whether it took the tap.
+    std::function<void(Point)> handleTextToolTap;
+    std::function<bool(Point)> handleTapWhileEditingText;
+    std::function<bool(const Annotation&)> handleTextSelectionTap;
     std::function<void()> cancelTextInput;
     std::function<void(const std::optional<Uuid>&)> handleTextEditRequest;
 
@@ -73,19 +81,22 @@ struct AnnotationCanvasRoutines {
     DragHandler handleFreehandDragChanged;
     DragHandler handleFreehandDragEnded;
 
+    // Whether Shift is down now, as the keyboard says at the call (not as the last event said).
+    std::function<bool()> isShiftDown;
+
     // Hover, the context menu (filled into the menu; an empty menu is not shown) and keys.
     std::function<void(Point)> updateCursor;
     std::function<void()> clearPushedCursor;
     std::function<void(QMenu&)> annotationContextMenu;
     std::function<bool(QKeyEvent&)> handleKeyDownEvent;
+    // A right press in the canvas's window, before the context menu opens.
+    std::function<void(QMouseEvent&)> handleRightClickContextSelection;
 
-    // Reactions and tasks. A keyed task is told its key when the key changes and none when the canvas
-    // disappears.
-    std::function<void(const std::optional<Uuid>& feedbackAnnotationID)> loupeMagnificationFeedbackTask;
+    // Reactions. The canvas times the loupe tooltip itself, keyed by the loupe annotation the
+    // magnification feedback is about (none when there is none).
+    std::function<std::optional<Uuid>()> loupeMagnificationFeedbackID;
     std::function<void()> syncVideoLoupeDragPreview;
     std::function<void()> toolChangeCleanUp;
-    std::function<void(bool textIsActive)> caretBlinkTask;
-    std::function<void(bool appeared)> shiftKeyTask;
 };
 
 }

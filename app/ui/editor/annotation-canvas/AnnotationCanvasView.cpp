@@ -5,11 +5,14 @@
 #include "app/editor/look/EditorCrop.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/editor/core/EditorPendingInputCommit.h"
-#include "app/render/annotations/AnnotationRenderer.h"
+#include "app/ui/editor/annotation-canvas/AnnotationCanvasDrawing.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasInputArea.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasKeyMonitor.h"
+#include "app/ui/editor/annotation-canvas/AnnotationCanvasRightClickMonitor.h"
+#include "app/ui/editor/annotation-canvas/AnnotationCanvasShiftMonitor.h"
 #include "app/ui/kit/DesignSystem/DSMotion.h"
 
+#include <QGuiApplication>
 #include <QMenu>
 #include <QVariantAnimation>
 
@@ -42,9 +45,9 @@ AnnotationCanvasView::AnnotationCanvasView(std::shared_ptr<EditorViewModel> view
     , m_viewModel(std::move(viewModel))
     , m_inputs(std::move(inputs))
     , m_routines(std::move(routines))
+    , m_executor(m_viewModel->mainExecutor())
     , m_badgeFade(new QVariantAnimation(this))
 {
-    setObjectName("editorPreview_annotationCanvas");
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     installDefaultRoutines();
@@ -68,12 +71,21 @@ AnnotationCanvasView::AnnotationCanvasView(std::shared_ptr<EditorViewModel> view
             parent);
         m_inputArea->hide();
     }
+    setObjectNames("editorPreview_annotationCanvas");
     connectModel();
     updateInputArea();
 }
 
+void AnnotationCanvasView::setObjectNames(const QString& canvasName)
+{
+    setObjectName(canvasName);
+    if (m_inputArea)
+        m_inputArea->setObjectName(canvasName + "Input");
+}
+
 AnnotationCanvasView::~AnnotationCanvasView()
 {
+    setTasksRunning(false);
     if (m_shownTextSession)
         withdrawTextSession(*m_shownTextSession);
     delete m_inputArea.data();
@@ -82,12 +94,26 @@ AnnotationCanvasView::~AnnotationCanvasView()
 void AnnotationCanvasView::installDefaultRoutines()
 {
     if (!m_routines.drawAnnotation)
-        m_routines.drawAnnotation = [](QPainter& painter, const Annotation& annotation, const AnnotationCanvasGeometry& geometry) {
-            const Rect& content = geometry.contentRect;
-            AnnotationRenderer::draw(painter, annotation, { content.x, content.y, content.width, content.height }, VideoAnnotationMotionFrame::resting());
+        m_routines.drawAnnotation = [this](QPainter& painter, const Annotation& annotation, const AnnotationCanvasGeometry& geometry) {
+            AnnotationCanvasDrawing::drawAnnotation(painter, annotation, geometry, m_routines.drawLoupe);
         };
+    if (!m_routines.drawSelectionBox)
+        m_routines.drawSelectionBox = &AnnotationCanvasDrawing::drawSelectionBox;
     if (!m_routines.shiftConstrained)
-        m_routines.shiftConstrained = [](Point, Point to) { return to; };
+        m_routines.shiftConstrained = [this](Point from, Point to) { return shiftConstrained(from, to); };
+    if (!m_routines.makeDrawAnnotation)
+        m_routines.makeDrawAnnotation = [this](Point from, Point to) { return makeDrawAnnotation(from, to); };
+    if (!m_routines.isShiftDown)
+        m_routines.isShiftDown = [] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier); };
+    const auto own = [this](auto& routine, void (AnnotationCanvasView::*handler)(const CanvasDragValue&)) {
+        if (!routine)
+            routine = [this, handler](const CanvasDragValue& value) { (this->*handler)(value); };
+    };
+    own(m_routines.handleAnnotationDragChanged, &AnnotationCanvasView::handleAnnotationDragChanged);
+    own(m_routines.handleAnnotationDragEnded, &AnnotationCanvasView::handleAnnotationDragEnded);
+    own(m_routines.handleSelectionOnlyDragEnded, &AnnotationCanvasView::handleSelectionOnlyDragEnded);
+    own(m_routines.handleFreehandDragChanged, &AnnotationCanvasView::handleFreehandDragChanged);
+    own(m_routines.handleFreehandDragEnded, &AnnotationCanvasView::handleFreehandDragEnded);
 }
 
 void AnnotationCanvasView::setRoutines(AnnotationCanvasRoutines routines)
@@ -115,7 +141,10 @@ void AnnotationCanvasView::connectModel()
 {
     EditorViewModel& model = *m_viewModel;
     EditorAnnotations& annotations = model.annotations();
-    m_connections.push_back(model.objectWillChange().connect([this] { update(); }));
+    m_connections.push_back(model.objectWillChange().connect([this] {
+        update();
+        scheduleTaskKeyCheck();
+    }));
     m_connections.push_back(model.activeDrawTool.changes().connect([this](const std::optional<DrawTool>& tool) {
         if (tool == m_lastTool)
             return;
@@ -218,6 +247,7 @@ void AnnotationCanvasView::dragChanged(const CanvasDragValue& value)
         return;
     if (const auto* changed = dragHandlers().first)
         callIfSet(*changed, value);
+    scheduleTaskKeyCheck();
 }
 
 void AnnotationCanvasView::dragEnded(const CanvasDragValue& value)
@@ -237,6 +267,7 @@ void AnnotationCanvasView::dragEnded(const CanvasDragValue& value)
     }
     if (const auto* ended = dragHandlers().second)
         callIfSet(*ended, value);
+    scheduleTaskKeyCheck();
 }
 
 void AnnotationCanvasView::hover(std::optional<Point> location)
@@ -248,6 +279,7 @@ void AnnotationCanvasView::hover(std::optional<Point> location)
         callIfSet(m_routines.updateCursor, *location);
     else
         callIfSet(m_routines.clearPushedCursor);
+    scheduleTaskKeyCheck();
 }
 
 void AnnotationCanvasView::fillContextMenu(QMenu& menu)
@@ -257,7 +289,8 @@ void AnnotationCanvasView::fillContextMenu(QMenu& menu)
 }
 
 // The input area lies over the canvas's place in the parent, masked to the hit area, directly beneath
-// the canvas in the stacking order so that whatever lay beneath the canvas lies beneath it as well.
+// the canvas in the stacking order so that whatever lay beneath the canvas lies beneath it as well. An
+// empty hit area hides it (a widget's empty mask would be no mask at all).
 void AnnotationCanvasView::placeInputArea()
 {
     if (!m_inputArea)
@@ -269,8 +302,10 @@ void AnnotationCanvasView::placeInputArea()
         whole.addRect(0, 0, size.width, size.height);
         return whole;
     }());
-    m_inputArea->setMask(regionOf(path));
+    const QRegion region = regionOf(path);
+    m_inputArea->setMask(region);
     m_inputArea->stackUnder(this);
+    m_inputArea->setVisible(takesInput() && isVisible() && !region.isEmpty());
 }
 
 void AnnotationCanvasView::updateInputArea()
@@ -281,14 +316,12 @@ void AnnotationCanvasView::updateInputArea()
             [this](QKeyEvent& event, QWidget&) { return m_routines.handleKeyDownEvent && m_routines.handleKeyDownEvent(event); }, this);
     else if (!active)
         m_keyMonitor.reset();
-    if (!m_inputArea)
-        return;
-    if (active) {
-        placeInputArea();
-        m_inputArea->show();
-    } else {
-        m_inputArea->hide();
-    }
+    if (active && !m_rightClickMonitor)
+        m_rightClickMonitor = std::make_unique<AnnotationCanvasRightClickMonitor>(
+            [this](QMouseEvent& event) { callIfSet(m_routines.handleRightClickContextSelection, event); }, this);
+    else if (!active)
+        m_rightClickMonitor.reset();
+    placeInputArea();
 }
 
 void AnnotationCanvasView::moveEvent(QMoveEvent*) { placeInputArea(); }
@@ -313,16 +346,6 @@ void AnnotationCanvasView::hideEvent(QHideEvent*)
     m_inputs.onEditingAnnotationChange(std::nullopt);
     if (m_viewModel->annotations().videoLoupeDragPreview()->has_value())
         m_viewModel->annotations().videoLoupeDragPreview().set(std::nullopt);
-}
-
-void AnnotationCanvasView::setTasksRunning(bool running)
-{
-    if (running == m_tasksRunning)
-        return;
-    m_tasksRunning = running;
-    callIfSet(m_routines.loupeMagnificationFeedbackTask, std::nullopt);
-    callIfSet(m_routines.caretBlinkTask, running && activeTextOrigin().has_value());
-    callIfSet(m_routines.shiftKeyTask, running);
 }
 
 std::optional<Point> AnnotationCanvasView::activeTextOrigin() const

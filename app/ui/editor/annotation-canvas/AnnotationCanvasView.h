@@ -5,6 +5,7 @@
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasInputs.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasRoutines.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasState.h"
+#include "platform/exec/MainExecutor.h"
 #include "platform/signal/Connection.h"
 
 #include <QPointer>
@@ -21,6 +22,8 @@ namespace kestrovane {
 
 class AnnotationCanvasInputArea;
 class AnnotationCanvasKeyMonitor;
+class AnnotationCanvasRightClickMonitor;
+class AnnotationCanvasShiftMonitor;
 class EditorViewModel;
 
 // The transparent layer over the editor's picture on which annotations are drawn and edited. It paints,
@@ -43,6 +46,8 @@ public:
     void setInputs(AnnotationCanvasInputs);
     const AnnotationCanvasInputs& inputs() const { return m_inputs; }
     void setRoutines(AnnotationCanvasRoutines);
+    // Names the canvas and, with "Input" after the name, its input widget.
+    void setObjectNames(const QString& canvasName);
     // Presses at these canvas points go to the widgets beneath, which take them first.
     void setYieldsPress(std::function<bool(Point)>);
 
@@ -54,6 +59,10 @@ public:
     void setEditingTextAnnotationId(std::optional<Uuid>);
     // Typed text of a session becomes active or ends: the text layers follow.
     void updateActiveTextLayers();
+
+    // The layers of this canvas's mode, bottom to top, in canvas points: what the widget paints, and what
+    // a host that draws the canvas into a picture of its own paints there.
+    void paintLayers(QPainter&) const;
 
     // The content's place and scale, and the canvas size every layer spans.
     AnnotationCanvasGeometry annotationGeometry() const;
@@ -73,6 +82,30 @@ public:
     void dragEnded(const CanvasDragValue&);
     void hover(std::optional<Point>);
     void fillContextMenu(QMenu&);
+
+    // Pointer editing: a drag that creates a shape, moves an annotation or drags a handle of the
+    // selected one, and taps that select, clear, place a number or go to the text tool. During a drag
+    // the editor is changed without undo; its end files one step. Sizes that would divide by a content
+    // without extent, or give a value that is not finite, change nothing.
+    // Under this many canvas points a gesture is a tap; a move or a creation starts at it.
+    static constexpr double tapThreshold = 4;
+    void handleAnnotationDragChanged(const CanvasDragValue&);
+    void handleAnnotationDragEnded(const CanvasDragValue&);
+    void handleSelectionOnlyDragEnded(const CanvasDragValue&);
+    // The end point as the tool holds it (boxes square with Shift, a loupe always square, lines and
+    // arrows on 45° steps with Shift), and the annotation the tool draws between two canvas points.
+    Point shiftConstrained(Point from, Point to) const;
+    std::optional<Annotation> makeDrawAnnotation(Point from, Point to) const;
+    void handleNumberToolTap(Point);
+    void clearAnnotationAndMosaicSelection();
+    // The topmost visible annotation at a canvas point.
+    std::optional<Annotation> firstHit(Point) const;
+
+    // A freehand stroke: samples at least half a content unit apart from the press point on, smoothed
+    // into one annotation at the end; a stroke that smooths to fewer than two points adds nothing.
+    void handleFreehandDragChanged(const CanvasDragValue&);
+    void handleFreehandDragEnded(const CanvasDragValue&);
+    void appendFreehandPointIfNeeded(QPointF normalised, double time);
 
     // The annotation whose body this canvas leaves out: the one typed inline, or in the committed mode
     // the one another canvas edits.
@@ -95,15 +128,31 @@ protected:
 
 private:
     void installDefaultRoutines();
+    Annotation resized(Point location) const;
+    bool commitRunningEdit();
+    void selectHit(const Annotation&);
+    void tapAt(Point);
+    void refreshCursor();
     std::pair<const AnnotationCanvasRoutines::DragHandler*, const AnnotationCanvasRoutines::DragHandler*> dragHandlers() const;
     void connectModel();
     void placeInputArea();
     void updateInputArea();
+    // The tasks live while the canvas is shown. The keyed ones start again when their key changes; the
+    // keys are read on the turn after a change, once the change is complete.
     void setTasksRunning(bool);
+    void scheduleTaskKeyCheck();
+    void stopInputTasks();
+    std::optional<Uuid> loupeMagnificationFeedbackID() const;
+    void updateTaskKeys();
+    void startLoupeTooltipTask(std::optional<Uuid> key);
+    void startCaretBlinkTask(bool textIsActive);
+    void blinkCaret();
+    void setShiftHeld(bool);
     std::optional<Point> activeTextOrigin() const;
     void withdrawTextSession(const Uuid&);
     AnnotationTextBridgeCallbacks textBridgeCallbacks(const Uuid& session);
 
+    void paintLayerStack(QPainter&, const AnnotationCanvasGeometry&) const;
     void paintCommittedLayer(QPainter&, const AnnotationCanvasGeometry&) const;
     void paintEditingOverlayLayer(QPainter&, const AnnotationCanvasGeometry&) const;
     void paintCreationPreview(QPainter&, const AnnotationCanvasGeometry&) const;
@@ -118,11 +167,20 @@ private:
     AnnotationCanvasState m_state;
     QPointer<AnnotationCanvasInputArea> m_inputArea;
     std::unique_ptr<AnnotationCanvasKeyMonitor> m_keyMonitor;
+    std::unique_ptr<AnnotationCanvasRightClickMonitor> m_rightClickMonitor;
     std::vector<Connection> m_connections;
     std::optional<DrawTool> m_lastTool;
     std::size_t m_lastMosaicCount = 0;
     bool m_tasksRunning = false;
-    bool m_lastTextActive = false;
+    MainExecutor& m_executor;
+    MainExecutor::Scheduled m_taskKeyCheck;
+    bool m_taskKeyCheckPending = false;
+    // A running keyed task's key and its next step.
+    std::optional<std::optional<Uuid>> m_loupeTaskKey;
+    MainExecutor::Scheduled m_loupeTaskStep;
+    std::optional<bool> m_caretTaskKey;
+    MainExecutor::Scheduled m_caretTaskStep;
+    std::unique_ptr<AnnotationCanvasShiftMonitor> m_shiftMonitor;
 
     // The typed text: the session whose input is shown, and the session whose commit the editor holds.
     std::optional<Uuid> m_shownTextSession;

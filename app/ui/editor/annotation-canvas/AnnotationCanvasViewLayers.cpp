@@ -5,6 +5,7 @@
 #include "app/editor/look/EditorCrop.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/render/annotations/FreehandGeometry.h"
+#include "app/ui/editor/annotation-canvas/AnnotationCanvasDrawing.h"
 #include "app/render/annotations/RGBAColorDrawing.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/DSGlass.h"
@@ -20,21 +21,6 @@
 namespace kestrovane {
 
 namespace {
-
-// Dash lengths are in canvas points; a QPen counts them in pen widths.
-QPen chromePen(const QColor& color, double width, std::vector<double> dash = {})
-{
-    QPen pen(color, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-    pen.setMiterLimit(10);
-    if (!dash.empty()) {
-        QList<qreal> pattern;
-        for (double length : dash)
-            pattern.push_back(length / width);
-        pen.setDashPattern(pattern);
-        pen.setDashOffset(0);
-    }
-    return pen;
-}
 
 QColor white(double opacity)
 {
@@ -57,9 +43,21 @@ void AnnotationCanvasView::paintEvent(QPaintEvent*)
 {
     // State written directly (the Shift key, a drag's start) shows or hides the badge here at the latest.
     updateConstraintBadge();
-    const AnnotationCanvasGeometry geometry = annotationGeometry();
     QPainter painter(this);
+    paintLayers(painter);
+}
+
+void AnnotationCanvasView::paintLayers(QPainter& painter) const
+{
+    const AnnotationCanvasGeometry geometry = annotationGeometry();
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
+    paintLayerStack(painter, geometry);
+    painter.restore();
+}
+
+void AnnotationCanvasView::paintLayerStack(QPainter& painter, const AnnotationCanvasGeometry& geometry) const
+{
     const auto layer = [&](auto&& draw) {
         painter.save();
         draw();
@@ -159,7 +157,7 @@ void AnnotationCanvasView::paintMosaicOverlay(QPainter& painter, const Annotatio
     const std::vector<Rect>& regions = *m_viewModel->annotations().mosaicRegions();
     if (m_state.selectedMosaicIndex && *m_state.selectedMosaicIndex < regions.size()) {
         const QRectF region = qRect(geometry.viewRect(regions[*m_state.selectedMosaicIndex]));
-        painter.setPen(chromePen(white(0.8), 1.5, { 5, 3 }));
+        painter.setPen(AnnotationCanvasDrawing::pen(white(0.8), 1.5, Qt::FlatCap, Qt::MiterJoin, { 5, 3 }));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(region);
         for (const QPointF& corner : { region.topLeft(), region.topRight(), region.bottomLeft(), region.bottomRight() }) {
@@ -167,14 +165,14 @@ void AnnotationCanvasView::paintMosaicOverlay(QPainter& painter, const Annotatio
             painter.setPen(Qt::NoPen);
             painter.setBrush(Qt::white);
             painter.drawEllipse(handle);
-            painter.setPen(chromePen(DS::Colors::toQColor(DS::Colors::black(0.3)), 1));
+            painter.setPen(AnnotationCanvasDrawing::pen(DS::Colors::toQColor(DS::Colors::black(0.3)), 1));
             painter.setBrush(Qt::NoBrush);
             painter.drawEllipse(handle);
         }
     }
     if (m_state.mosaicDragStart && m_state.mosaicDragCurrent && m_state.mosaicDragMode == MosaicInteraction::creating) {
         const QRectF created = qRect(geometry.viewRect(geometry.normalisedRect(*m_state.mosaicDragStart, *m_state.mosaicDragCurrent)));
-        painter.setPen(chromePen(white(0.8), 1.5, { 4, 3 }));
+        painter.setPen(AnnotationCanvasDrawing::pen(white(0.8), 1.5, Qt::FlatCap, Qt::MiterJoin, { 4, 3 }));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(created);
         painter.fillRect(created, white(0.1));

@@ -13,11 +13,7 @@ namespace kestrovane {
 void AnnotationCanvasView::updateActiveTextLayers()
 {
     const bool active = takesInput() && activeTextOrigin().has_value();
-    if (active != m_lastTextActive) {
-        m_lastTextActive = active;
-        if (m_tasksRunning && m_routines.caretBlinkTask)
-            m_routines.caretBlinkTask(active);
-    }
+    updateTaskKeys();
     const std::optional<Uuid> session = active ? std::optional(m_state.textInputSessionID) : std::nullopt;
     if (session == m_shownTextSession)
         return;

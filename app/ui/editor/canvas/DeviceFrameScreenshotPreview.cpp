@@ -1,6 +1,6 @@
 #include "app/ui/editor/canvas/DeviceFrameScreenshotPreview.h"
 
-#include "app/render/annotations/AnnotationRenderer.h"
+#include "app/ui/editor/annotation-canvas/AnnotationCanvasView.h"
 #include "app/ui/editor/canvas/DeviceFrameTiltEffect.h"
 #include "app/ui/editor/preview/PainterPixels.h"
 #include "platform/image/HugePageImage.h"
@@ -112,11 +112,34 @@ QPainterPath DeviceFrameScreenshotPreview::screenShape(const DeviceFrameLayout& 
     return shape;
 }
 
+DeviceFrameScreenshotPreview::DeviceFrameScreenshotPreview(std::shared_ptr<EditorViewModel> editor)
+{
+    if (!editor)
+        return;
+    AnnotationCanvasInputs inputs;
+    inputs.layerMode = AnnotationCanvasLayerMode::committedAnnotations;
+    m_annotationCanvas = std::make_unique<AnnotationCanvasView>(std::move(editor), std::move(inputs));
+    m_annotationCanvas->setObjectName("editorPreview_frameAnnotationCanvas");
+}
+
+DeviceFrameScreenshotPreview::~DeviceFrameScreenshotPreview() = default;
+
 void DeviceFrameScreenshotPreview::setInputs(Inputs inputs)
 {
     if (!showsSame(inputs, m_inputs))
         m_compositeIsCurrent = false;
     m_inputs = std::move(inputs);
+    if (!m_annotationCanvas)
+        return;
+    // The canvas spans the screen; the content lies where the frame put it.
+    const auto& geometry = m_inputs.resources.geometry;
+    const Rect& screen = geometry.layout.screenRect;
+    AnnotationCanvasInputs canvas = m_annotationCanvas->inputs();
+    canvas.canvasSize = screen.size();
+    canvas.contentSize = geometry.contentRect.size();
+    canvas.contentOrigin = Point { geometry.contentRect.x - screen.x, geometry.contentRect.y - screen.y };
+    canvas.excludedAnnotationId = m_inputs.excludedAnnotationId;
+    m_annotationCanvas->setInputs(std::move(canvas));
 }
 
 // The screenshot, and the mosaic over its regions, in the target; turned and flipped about the centre
@@ -166,10 +189,9 @@ void DeviceFrameScreenshotPreview::paintPlanarComposite(QPainter& painter) const
     // differs: a picture that fills the screen without a window surface turns about the screen's.
     const bool fillsScreen = !m_inputs.isFit && !geometry.usesVisibleSourceRect;
     paintScreenshotContent(painter, content, fillsScreen ? screen.center() : content.center());
-    for (const Annotation& annotation : m_inputs.annotations) {
-        if (m_inputs.excludedAnnotationId && annotation.id == *m_inputs.excludedAnnotationId)
-            continue;
-        AnnotationRenderer::draw(painter, annotation, content, VideoAnnotationMotionFrame::resting());
+    if (m_annotationCanvas) {
+        painter.translate(screen.topLeft());
+        m_annotationCanvas->paintLayers(painter);
     }
     painter.restore();
     painter.drawImage(QRectF(0, 0, layout.frameRect.width, layout.frameRect.height), m_inputs.resources.chromeImage);

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -20,10 +21,14 @@ class QPainter;
 
 namespace kestrovane {
 
+class AnnotationCanvasView;
+class EditorViewModel;
+
 // The device-frame mockup of a screenshot on the canvas, drawn from its resources: the screenshot in
 // the frame's screen (fitted on the style's backdrop, or filling it where the offsets put it), the
-// mosaic over its regions, the committed annotations cut at the screen's edge, the chrome over it
-// all, and a drop shadow behind; tilted, the whole turns in perspective over the shadow of the turned
+// mosaic over its regions, the committed annotations cut at the screen's edge (drawn by an annotation
+// canvas of the editor's that shows committed annotations only, spanning the screen), the chrome over
+// it all, and a drop shadow behind; tilted, the whole turns in perspective over the shadow of the turned
 // outline. The flat mockup (the planar composite) is painted once into a picture at the target's
 // pixel ratio and made again only when what it shows changes; a step of the tilt's animation only
 // projects that picture and its shadow again. Drawn in canvas points; takes no input.
@@ -33,6 +38,7 @@ public:
         QImage image;
         std::optional<QImage> pixelatedImage;
         std::vector<Rect> mosaicRegions;
+        // The annotations the screen shows, the editor's: the picture is made again when they change.
         std::vector<Annotation> annotations;
         DeviceFrameScreenshotResources resources;
         DeviceFrameStyle style = DeviceFrameStyle::none;
@@ -50,6 +56,12 @@ public:
         double transformAngle = 0;
     };
 
+    // Without an editor the screen shows no annotations.
+    explicit DeviceFrameScreenshotPreview(std::shared_ptr<EditorViewModel> = nullptr);
+    ~DeviceFrameScreenshotPreview();
+    DeviceFrameScreenshotPreview(const DeviceFrameScreenshotPreview&) = delete;
+    DeviceFrameScreenshotPreview& operator=(const DeviceFrameScreenshotPreview&) = delete;
+
     // Derived values: the look scale min(frame side) / 300, the shadow's blur clamped to 0…80 and its
     // offset to −80…80 look units, and the shift the fill offsets give the picture (the content's
     // origin less the centred cover origin).
@@ -64,6 +76,9 @@ public:
 
     void setInputs(Inputs);
     const Inputs& inputs() const { return m_inputs; }
+    // The canvas that draws the committed annotations in the screen, in the screen's own points; none
+    // without an editor.
+    const AnnotationCanvasView* annotationCanvas() const { return m_annotationCanvas.get(); }
     // Paints the mockup with the tilt at this progress (0 flat, 1 fully turned); the painter is in
     // canvas points.
     void paint(QPainter&, double tiltProgress);
@@ -112,6 +127,7 @@ private:
     };
 
     Inputs m_inputs;
+    std::unique_ptr<AnnotationCanvasView> m_annotationCanvas;
     QImage m_composite;
     bool m_compositeIsCurrent = false;
     int m_compositesMade = 0;

@@ -126,7 +126,7 @@ PreviewCanvas::PreviewCanvas(std::shared_ptr<EditorViewModel> viewModel, QWidget
     m_loadingOverlay->hide();
     m_annotationCanvas->hide();
     m_videoAnnotationCanvas->hide();
-    m_mockup = std::make_unique<DeviceFrameScreenshotPreview>();
+    m_mockup = std::make_unique<DeviceFrameScreenshotPreview>(m_viewModel);
     m_offsetElement = new DeviceFrameOffsetAccessibilityElement(
         { [this](double deltaX, double deltaY) { m_viewModel->look().nudgeDeviceFrameContentOffset(deltaX, deltaY); },
             [this] { m_viewModel->look().resetDeviceFrameContentOffset(); } },

@@ -6,6 +6,7 @@
 #include "app/editor/look/EditorLook.h"
 #include "app/editor/core/EditorPendingInputCommit.h"
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
+#include "app/ui/editor/annotation-canvas/tests/PressCounter.h"
 
 #include <QApplication>
 #include <QImage>
@@ -22,16 +23,6 @@ namespace kestrovane {
 namespace {
 
 using namespace kestrovane::test;
-
-// A widget beneath the canvas that counts the presses reaching it.
-class PressCounter final : public QWidget {
-public:
-    using QWidget::QWidget;
-    int presses = 0;
-
-protected:
-    void mousePressEvent(QMouseEvent*) override { ++presses; }
-};
 
 void settle()
 {
@@ -275,6 +266,14 @@ TEST_F(AnnotationCanvasViewTest, thePointerOutsideTheInteractionPathReachesTheWi
     QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(50, 50));
     EXPECT_EQ(beneath->presses, 1);
     EXPECT_EQ(gestureCalls(), (std::vector<std::string> { "annotationChanged 50,0", "selectionOnlyEnded 50,0" }));
+
+    // An empty path takes nothing: every press reaches the widget beneath.
+    masked.interactionPath = QPainterPath();
+    canvas.setInputs(masked);
+    calls.clear();
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(50, 50));
+    EXPECT_EQ(beneath->presses, 2);
+    EXPECT_TRUE(gestureCalls().empty());
 }
 
 TEST_F(AnnotationCanvasViewTest, hoverFollowsThePointerAndLeavingClearsTheCursor)
@@ -376,6 +375,8 @@ TEST_F(AnnotationCanvasViewTest, aStaleMosaicSelectionDrawsNoChrome)
 {
     editor->activeDrawTool.set(DrawTool::mosaic);
     editor->annotations().mosaicRegions().set({ { 0.1, 0.1, 0.2, 0.2 } });
+    // No annotation's chrome in white either.
+    editor->annotations().selectAnnotation(std::nullopt, AnnotationSelectionOrigin::canvas);
     AnnotationCanvasView canvas(editor.editor, inputs(AnnotationCanvasLayerMode::editingOverlay), nullptr, {});
     canvas.resize(300, 200);
     canvas.state().selectedMosaicIndex = 0;
@@ -467,6 +468,149 @@ TEST_F(AnnotationCanvasViewTest, theConstraintBadgeIsPresentWhileShiftHoldsALine
             canvas.setDragCurrent(Point { 60, 40 });
         }
         EXPECT_EQ(canvas.isConstraintBadgePresent(), c.present);
+    }
+}
+
+// The tooltip shows once the feedback has stayed on one loupe for 0.32 s; it goes at once when the
+// feedback moves or ends. The keys are read on the turn after a change.
+TEST_F(AnnotationCanvasViewTest, theLoupeTooltipWaitsForTheFeedbackToSettle)
+{
+    const Uuid first = Uuid::random();
+    const Uuid second = Uuid::random();
+    struct Step {
+        const char* name;
+        std::optional<Uuid> feedback;
+        double advance;
+        bool visible;
+    };
+    const std::vector<Step> steps = {
+        { "on a loupe, not yet", first, 0.31, false },
+        { "settled", std::nullopt, 0.02, true },
+        { "moved to another loupe: gone at once", second, 0, false },
+        { "moved back before it settled", first, 0.2, false },
+        { "not yet, counted from the move", std::nullopt, 0.11, false },
+        { "settled again", std::nullopt, 0.02, true },
+        { "ended: gone at once", Uuid {}, 0, false },
+        { "and stays gone", std::nullopt, 1, false },
+    };
+    std::optional<Uuid> feedback;
+    AnnotationCanvasView& canvas = makeCanvas(AnnotationCanvasLayerMode::committedAnnotations);
+    AnnotationCanvasRoutines routines = recordingRoutines();
+    routines.loupeMagnificationFeedbackID = [&feedback] { return feedback; };
+    canvas.setRoutines(routines);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.feedback) {
+            feedback = *step.feedback == Uuid {} ? std::nullopt : step.feedback;
+            // Any published change of the editor has the keys read again.
+            editor->annotations().selectAnnotation(std::nullopt, AnnotationSelectionOrigin::canvas);
+            editor->annotations().selectAnnotation(selected.id, AnnotationSelectionOrigin::canvas);
+            editor.advance(0);
+        }
+        editor.advance(step.advance);
+        EXPECT_EQ(canvas.state().isLoupeMagnificationTooltipVisible, step.visible);
+    }
+    // Hidden, the canvas times nothing.
+    feedback = first;
+    canvas.hide();
+    editor.advance(1);
+    EXPECT_FALSE(canvas.state().isLoupeMagnificationTooltipVisible);
+}
+
+// Shown at 0 s, hidden at 0.5 s, shown again at 1 s; once the text ends it stays shown.
+TEST_F(AnnotationCanvasViewTest, theCaretBlinksWhileTextIsActive)
+{
+    for (const auto mode : { AnnotationCanvasLayerMode::combined, AnnotationCanvasLayerMode::committedAnnotations }) {
+        SCOPED_TRACE(mode == AnnotationCanvasLayerMode::combined ? "combined" : "committed");
+        std::optional<Point> origin;
+        AnnotationCanvasView& canvas = makeCanvas(mode);
+        AnnotationCanvasRoutines routines = recordingRoutines();
+        routines.activeTextOrigin = [&origin] { return origin; };
+        canvas.setRoutines(routines);
+        const bool blinks = mode == AnnotationCanvasLayerMode::combined;
+
+        origin = Point { 20, 20 };
+        canvas.updateActiveTextLayers();
+        EXPECT_TRUE(canvas.state().cursorVisible);
+        editor.advance(0.49);
+        EXPECT_TRUE(canvas.state().cursorVisible);
+        editor.advance(0.01);
+        EXPECT_EQ(canvas.state().cursorVisible, !blinks);
+        editor.advance(0.5);
+        EXPECT_TRUE(canvas.state().cursorVisible);
+        editor.advance(0.5);
+        EXPECT_EQ(canvas.state().cursorVisible, !blinks);
+
+        origin.reset();
+        canvas.updateActiveTextLayers();
+        EXPECT_TRUE(canvas.state().cursorVisible);
+        editor.advance(2);
+        EXPECT_TRUE(canvas.state().cursorVisible);
+        delete &canvas;
+    }
+}
+
+TEST_F(AnnotationCanvasViewTest, theShiftKeyIsFollowedWhileTheCanvasTakesInputAndIsShown)
+{
+    struct Case {
+        const char* name;
+        AnnotationCanvasLayerMode mode;
+        bool shown;
+        bool follows;
+    };
+    for (const Case& c : {
+             Case { "combined", AnnotationCanvasLayerMode::combined, true, true },
+             Case { "editing overlay", AnnotationCanvasLayerMode::editingOverlay, true, true },
+             Case { "committed", AnnotationCanvasLayerMode::committedAnnotations, true, false },
+             Case { "hidden", AnnotationCanvasLayerMode::combined, false, false },
+         }) {
+        SCOPED_TRACE(c.name);
+        AnnotationCanvasView& canvas = makeCanvas(c.mode);
+        canvas.setVisible(c.shown);
+        QTest::keyPress(beneath, Qt::Key_Control);
+        EXPECT_FALSE(canvas.state().isShiftHeld);
+        QTest::keyPress(beneath, Qt::Key_Shift);
+        EXPECT_EQ(canvas.state().isShiftHeld, c.follows);
+        // Another key while Shift is down says Shift is still held.
+        QTest::keyPress(beneath, Qt::Key_A, Qt::ShiftModifier);
+        EXPECT_EQ(canvas.state().isShiftHeld, c.follows);
+        QTest::keyRelease(beneath, Qt::Key_Shift, Qt::ShiftModifier);
+        EXPECT_FALSE(canvas.state().isShiftHeld);
+        QTest::keyRelease(beneath, Qt::Key_Control);
+        delete &canvas;
+    }
+}
+
+// The right press is reported before it goes on, so the context menu opens after the selection was
+// updated; a canvas that only shows committed annotations hears none.
+TEST_F(AnnotationCanvasViewTest, aRightPressInTheWindowIsReportedOnceAndGoesOn)
+{
+    for (const auto mode : { AnnotationCanvasLayerMode::combined, AnnotationCanvasLayerMode::committedAnnotations }) {
+        SCOPED_TRACE(mode == AnnotationCanvasLayerMode::combined ? "combined" : "committed");
+        const bool takesInput = mode == AnnotationCanvasLayerMode::combined;
+        AnnotationCanvasView& canvas = makeCanvas(mode);
+        AnnotationCanvasRoutines routines = recordingRoutines();
+        std::vector<QPoint> reported;
+        routines.handleRightClickContextSelection = [&](QMouseEvent& event) {
+            reported.push_back(event.position().toPoint());
+            calls.push_back("rightClick");
+        };
+        canvas.setRoutines(routines);
+        calls.clear();
+        const int pressesBefore = beneath->presses;
+        QTest::mouseClick(beneath, Qt::RightButton, {}, QPoint(40, 30));
+        QTest::mouseClick(beneath, Qt::LeftButton, {}, QPoint(40, 30));
+        EXPECT_EQ(reported, takesInput ? std::vector<QPoint> { QPoint(40, 30) } : std::vector<QPoint> {});
+        // Both presses went on to the widget they were for.
+        EXPECT_EQ(beneath->presses - pressesBefore, 2);
+
+        // A right press in another window is not the canvas's.
+        QWidget other;
+        other.resize(50, 50);
+        other.show();
+        QTest::mouseClick(&other, Qt::RightButton, {}, QPoint(10, 10));
+        EXPECT_EQ(reported.size(), takesInput ? 1u : 0u);
+        delete &canvas;
     }
 }
 

@@ -102,6 +102,16 @@ TEST_F(DeviceFrameCanvasTest, AScreenshotWithAFrameShowsTheMockupWithItsAnnotati
     auto* annotations = canvas->findChild<AnnotationCanvasView*>("editorPreview_annotationCanvas");
     ASSERT_NE(annotations, nullptr);
     EXPECT_EQ(annotations->inputs().layerMode, AnnotationCanvasLayerMode::editingOverlay);
+    // The mockup's own canvas spans the screen, with the content where the frame put it.
+    const AnnotationCanvasView* inside = mockup->annotationCanvas();
+    ASSERT_NE(inside, nullptr);
+    const auto& geometry = mockup->inputs().resources.geometry;
+    EXPECT_EQ(inside->inputs().layerMode, AnnotationCanvasLayerMode::committedAnnotations);
+    EXPECT_EQ(inside->inputs().canvasSize, geometry.layout.screenRect.size());
+    EXPECT_EQ(inside->inputs().contentSize, geometry.contentRect.size());
+    EXPECT_EQ(inside->contentRect().topLeft() + QPointF(geometry.layout.screenRect.x, geometry.layout.screenRect.y),
+        QPointF(geometry.contentRect.x, geometry.contentRect.y));
+    EXPECT_FALSE(inside->isVisible());
     const std::filesystem::path screenshots = test::screenshotFolder();
     std::filesystem::create_directories(screenshots);
     EXPECT_TRUE(canvas->grab().save(QString::fromStdString((screenshots / "device-frame-flat.png").string())));

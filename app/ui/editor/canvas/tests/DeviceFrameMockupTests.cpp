@@ -1,10 +1,13 @@
 #include "app/ui/editor/canvas/DeviceFrameScreenshotPreview.h"
+#include "app/editor/tests/VideoAnnotationTestSupport.h"
+#include "app/ui/editor/annotation-canvas/AnnotationCanvasView.h"
 #include "app/ui/editor/canvas/DeviceFrameScreenshotResources.h"
 #include "app/ui/editor/canvas/DeviceFrameTiltEffect.h"
 #include "app/ui/editor/canvas/FrameOffsetDragContext.h"
 #include "platform/image/ProjectedImageRenderer.h"
 #include "platform/exec/WorkerPool.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -261,11 +264,21 @@ Annotation redBlock(Uuid id = Uuid::random())
     return { .id = id, .kind = Annotation::Rectangle { { 0, 0 }, { 1, 1 } }, .color = { 1, 0, 0, 1 }, .lineWidth = 0.5 };
 }
 
+// The screen's annotations are drawn by a canvas of an editor holding them.
 struct CompositeTest : ::testing::Test {
     int argc = 1;
     char name[24] = "kv_ui_canvas_tests";
     char* argv[2] = { name, nullptr };
-    QGuiApplication application { argc, argv };
+    QApplication application { argc, argv };
+    std::vector<std::unique_ptr<test::VideoEditor>> editors;
+
+    std::unique_ptr<DeviceFrameScreenshotPreview> previewOf(const DeviceFrameScreenshotPreview::Inputs& inputs)
+    {
+        editors.push_back(std::make_unique<test::VideoEditor>(inputs.annotations, std::vector<Clip> { test::clipOver(0, 60) }, MediaKind::screenshot));
+        auto preview = std::make_unique<DeviceFrameScreenshotPreview>(editors.back()->editor);
+        preview->setInputs(inputs);
+        return preview;
+    }
 };
 
 TEST_F(CompositeTest, TheScreenCornersShapeThePictureAndTheAnnotationsAlike)
@@ -273,16 +286,14 @@ TEST_F(CompositeTest, TheScreenCornersShapeThePictureAndTheAnnotationsAlike)
     for (const auto corners : { DeviceFrameScreenCorners::all, DeviceFrameScreenCorners::bottomOnly }) {
         SCOPED_TRACE(corners == DeviceFrameScreenCorners::all ? "all" : "bottomOnly");
         const bool squareTop = corners == DeviceFrameScreenCorners::bottomOnly;
-        DeviceFrameScreenshotPreview picture;
-        picture.setInputs(mockupOf(corners));
-        const QImage plain = painted(picture);
+        const auto picture = previewOf(mockupOf(corners));
+        const QImage plain = painted(*picture);
         EXPECT_EQ(qAlpha(plain.pixel(52, 52)) > 200, squareTop);
         EXPECT_LT(qAlpha(plain.pixel(52, 397)), 50);
         EXPECT_GT(qAlpha(plain.pixel(300, 200)), 250);
 
-        DeviceFrameScreenshotPreview annotated;
-        annotated.setInputs(mockupOf(corners, { redBlock() }));
-        const QImage withAnnotation = painted(annotated);
+        const auto annotated = previewOf(mockupOf(corners, { redBlock() }));
+        const QImage withAnnotation = painted(*annotated);
         const QColor topCorner = withAnnotation.pixelColor(52, 52);
         EXPECT_EQ(topCorner.alpha() > 200 && topCorner.red() > 200, squareTop);
         // Cut at the screen's edge.
@@ -295,19 +306,34 @@ TEST_F(CompositeTest, TheExcludedAnnotationIsNotInTheFrameAndAStepOfTheTiltOnlyP
     const Uuid edited = Uuid::random();
     auto inputs = mockupOf(DeviceFrameScreenCorners::all, { redBlock(edited) });
     inputs.excludedAnnotationId = edited;
-    DeviceFrameScreenshotPreview preview;
-    preview.setInputs(inputs);
+    const auto made = previewOf(inputs);
+    DeviceFrameScreenshotPreview& preview = *made;
     EXPECT_LT(painted(preview).pixelColor(300, 200).red(), 100);
+    // The canvas in the screen shows committed annotations only, without the edited one.
+    ASSERT_NE(preview.annotationCanvas(), nullptr);
+    EXPECT_EQ(preview.annotationCanvas()->inputs().layerMode, AnnotationCanvasLayerMode::committedAnnotations);
+    EXPECT_EQ(preview.annotationCanvas()->inputs().excludedAnnotationId, edited);
+    // Its wide outline crosses x = 100.
+    EXPECT_LT(painted(preview).pixelColor(100, 200).red(), 100);
+    inputs.excludedAnnotationId.reset();
+    preview.setInputs(inputs);
+    EXPECT_GT(painted(preview).pixelColor(100, 200).red(), 200);
+    inputs.excludedAnnotationId = edited;
+    preview.setInputs(inputs);
+    EXPECT_LT(painted(preview).pixelColor(100, 200).red(), 100);
+
+    // Each of the three changes made the picture again.
+    EXPECT_EQ(preview.compositesMade(), 3);
 
     inputs.tilt = DeviceFrameTilt::left;
     preview.setInputs(inputs);
     for (const double progress : { 1.0, 0.6, 0.2, 0.0 })
         painted(preview, progress);
-    EXPECT_EQ(preview.compositesMade(), 1);
+    EXPECT_EQ(preview.compositesMade(), 3);
     inputs.transformAngle = 90;
     preview.setInputs(inputs);
     painted(preview);
-    EXPECT_EQ(preview.compositesMade(), 2);
+    EXPECT_EQ(preview.compositesMade(), 4);
 }
 
 FrameOffsetDragInputs draggable()

@@ -13,7 +13,6 @@
 #include "app/editor/look/EditorLook.h"
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/tests/EditorTestSupport.h"
-#include "app/render/annotations/AnnotationRenderer.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasView.h"
 #include "app/ui/editor/canvas/PreviewCanvas.h"
 #include "app/ui/kit/Utilities/KestrovaneAppearance.h"
@@ -100,36 +99,6 @@ private:
     std::size_t m_style = 0;
 };
 
-// Stand-ins for the creation drag and the selection chrome, so that the canvas frame's layers can be
-// seen while the real handlers are not in the gallery.
-AnnotationCanvasRoutines standInRoutines(AnnotationCanvasView& canvas)
-{
-    AnnotationCanvasRoutines routines;
-    routines.handleAnnotationDragChanged = [&canvas](const CanvasDragValue& value) {
-        canvas.state().isShiftHeld = QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
-        canvas.state().dragStart = value.startLocation;
-        canvas.setDragCurrent(value.location);
-    };
-    routines.handleAnnotationDragEnded = [&canvas](const CanvasDragValue&) {
-        canvas.state().dragStart.reset();
-        canvas.setDragCurrent(std::nullopt);
-    };
-    routines.makeDrawAnnotation = [&canvas](Point from, Point to) -> std::optional<Annotation> {
-        const AnnotationCanvasGeometry geometry = canvas.annotationGeometry();
-        const Point a = geometry.normalisedPoint(from), b = geometry.normalisedPoint(to);
-        Annotation annotation { .id = Uuid::random(), .kind = Annotation::Arrow { a, b }, .color = { 1, 0.85, 0.1, 1 }, .lineWidth = 0.01 };
-        if (*canvas.viewModel().activeDrawTool == DrawTool::rectangle)
-            annotation.kind = Annotation::Rectangle { a, b };
-        return annotation;
-    };
-    routines.drawSelectionBox = [](QPainter& painter, const Annotation& annotation, const AnnotationCanvasGeometry& geometry) {
-        const Rect& content = geometry.contentRect;
-        const QRectF bounds = AnnotationRenderer::drawnBounds(annotation, { content.x, content.y, content.width, content.height }, VideoAnnotationMotionFrame::resting());
-        painter.setPen(QPen(Qt::white, 1, Qt::DashLine));
-        painter.drawRect(bounds.adjusted(-3, -3, 3, 3));
-    };
-    return routines;
-}
 
 }
 
@@ -208,8 +177,6 @@ int main(int argc, char** argv)
     canvas->setGeometry(24, 24, 1100, 700);
     window.resize(1148, 748);
     window.move(40, 40);
-    if (auto* annotations = canvas->findChild<AnnotationCanvasView*>("editorPreview_annotationCanvas"))
-        annotations->setRoutines(previewCanvasGallery::standInRoutines(*annotations));
     previewCanvasGallery::Keys keys(*editor, *canvas);
     application.installEventFilter(&keys);
     const auto printed = editor->objectWillChange().connect([&] {

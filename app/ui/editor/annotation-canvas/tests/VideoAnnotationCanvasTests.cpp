@@ -1,0 +1,142 @@
+#include "app/ui/editor/annotation-canvas/VideoAnnotationCanvas.h"
+
+#include "app/editor/EditorViewModel.h"
+#include "app/editor/annotations/EditorAnnotations.h"
+#include "app/editor/tests/VideoAnnotationTestSupport.h"
+#include "app/ui/editor/annotation-canvas/tests/PressCounter.h"
+#include "app/ui/editor/annotation-canvas/AnnotationCanvasView.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kestrovane::videoAnnotationCanvasTests {
+
+using namespace kestrovane::test;
+
+TEST(VideoAnnotationCanvasPlacement, thePictureIsCentredAtThePaddingScaleOnWholePoints)
+{
+    struct Case {
+        const char* name;
+        Size content;
+        Size canvas;
+        double scale;
+        Rect placed;
+    };
+    for (const Case& c : {
+             Case { "rounded out to whole points", { 800, 450 }, { 1000, 600 }, 0.9, { 140, 97, 720, 406 } },
+             Case { "already whole", { 800, 400 }, { 1000, 600 }, 1, { 100, 100, 800, 400 } },
+             Case { "larger than the canvas", { 1000, 500 }, { 800, 400 }, 1, { -100, -50, 1000, 500 } },
+         }) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(VideoAnnotationCanvas::sourcePlacement(c.content, c.canvas, c.scale), c.placed);
+    }
+}
+
+struct VideoAnnotationCanvasTest : ::testing::Test {
+    int argc = 1;
+    char name[32] = "kv_ui_annotation_canvas_tests";
+    char* argv[2] = { name, nullptr };
+    QApplication application { argc, argv };
+    Annotation shown = shownDuring(rectangleAnnotation(), 0, 30, { clipOver(0, 60) });
+    VideoEditor editor { { shown } };
+    QWidget window;
+    // Standing for the video preview beneath the layer.
+    PressCounter* preview = new PressCounter(&window);
+    VideoAnnotationCanvas* layer = nullptr;
+    std::vector<std::string> drags;
+
+    VideoAnnotationCanvasTest()
+    {
+        window.resize(400, 300);
+        preview->setGeometry(0, 0, 400, 300);
+        layer = new VideoAnnotationCanvas(editor.editor, &window);
+        layer->setGeometry(0, 0, 400, 300);
+        layer->setSizes({ 400, 300 }, { 400, 300 });
+        AnnotationCanvasRoutines routines;
+        const auto record = [this](const CanvasDragValue&) { drags.push_back("ended"); };
+        routines.handleSelectionOnlyDragEnded = record;
+        routines.handleMosaicDragEnded = record;
+        layer->annotationCanvas().setRoutines(routines);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    QWidget& input() { return *window.findChild<QWidget*>("editorPreview_videoAnnotationOverlayInput"); }
+
+    // A click where the layer lies, as the pointer would land on whichever widget is on top there.
+    void click()
+    {
+        QWidget* top = window.childAt(200, 150);
+        ASSERT_NE(top, nullptr);
+        QTest::mouseClick(top, Qt::LeftButton, {}, top->mapFrom(&window, QPoint(200, 150)));
+    }
+};
+
+// The overlay takes the pointer only while something is being edited, and never while the video plays.
+TEST_F(VideoAnnotationCanvasTest, theOverlayTakesThePointerOnlyWhileAnnotationsAreEdited)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        bool canvasTakesIt;
+    };
+    const std::vector<Case> cases = {
+        { "nothing edited", [] {}, false },
+        { "an annotation selected", [this] { editor->annotations().selectAnnotation(shown.id, AnnotationSelectionOrigin::canvas); }, true },
+        { "the mosaic tool", [this] { editor->activeDrawTool.set(DrawTool::mosaic); }, true },
+        { "an annotation edited", [this] { editor->annotations().videoAnnotationEditingID().set(shown.id); }, true },
+        { "selected while the video plays",
+            [this] {
+                editor->annotations().selectAnnotation(shown.id, AnnotationSelectionOrigin::canvas);
+                editor->playback().isPlaying().set(true);
+            },
+            false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor->annotations().selectAnnotation(std::nullopt, AnnotationSelectionOrigin::canvas);
+        editor->activeDrawTool.set(std::nullopt);
+        editor->annotations().videoAnnotationEditingID().set(std::nullopt);
+        editor->playback().isPlaying().set(false);
+        c.arrange();
+        layer->setSizes({ 400, 300 }, { 400, 300 });
+        drags.clear();
+        const int before = preview->presses;
+        click();
+        EXPECT_EQ(preview->presses - before, c.canvasTakesIt ? 0 : 1);
+        EXPECT_EQ(drags.size(), c.canvasTakesIt ? 1u : 0u);
+        EXPECT_EQ(layer->isWatching(), *editor->playback().isPlaying());
+    }
+}
+
+TEST_F(VideoAnnotationCanvasTest, theOverlayEditsOverThePictureAndTellsTheEditorWhatItEdits)
+{
+    const AnnotationCanvasView& canvas = layer->annotationCanvas();
+    EXPECT_EQ(canvas.inputs().layerMode, AnnotationCanvasLayerMode::editingOverlay);
+    const double scale = editor->project->look.canvasScale;
+    const Rect picture = VideoAnnotationCanvas::sourcePlacement({ 400, 300 }, { 400, 300 }, scale);
+    EXPECT_EQ(canvas.inputs().contentOrigin, picture.origin());
+    EXPECT_EQ(canvas.inputs().contentSize, picture.size());
+    ASSERT_TRUE(canvas.inputs().creationRegion);
+    EXPECT_EQ(canvas.inputs().creationRegion->screenRect, picture);
+    EXPECT_EQ(canvas.inputs().creationRegion->cornerRadius, 0);
+    EXPECT_TRUE(canvas.isVisible());
+    EXPECT_EQ(canvas.geometry(), layer->geometry());
+
+    canvas.inputs().onEditingAnnotationChange(shown.id);
+    EXPECT_EQ(*editor->annotations().videoAnnotationEditingID(), shown.id);
+    // Leaving the screen, nothing is edited there any more.
+    layer->hide();
+    EXPECT_FALSE(canvas.isVisible());
+    EXPECT_FALSE(*editor->annotations().videoAnnotationEditingID());
+    layer->show();
+    EXPECT_TRUE(canvas.isVisible());
+}
+
+}
