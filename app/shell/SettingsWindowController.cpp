@@ -42,10 +42,13 @@ SettingsWindowController::~SettingsWindowController()
 void SettingsWindowController::show(SettingsOpener::Tab tab)
 {
     show();
-    if (tab == SettingsOpener::Tab::shortcuts) {
-        if (auto* view = m_window->findChild<SettingsView*>())
-            view->select(SettingsView::Tab::shortcuts);
-    }
+    auto* view = m_window->findChild<SettingsView*>();
+    if (!view)
+        return;
+    if (tab == SettingsOpener::Tab::shortcuts)
+        view->select(SettingsView::Tab::shortcuts);
+    else if (tab == SettingsOpener::Tab::transcription)
+        view->select(SettingsView::Tab::transcription);
 }
 
 void SettingsWindowController::show()

@@ -9,9 +9,9 @@ class QWidget;
 namespace kestrovane {
 
 // The settings window, made on first request and kept, hidden, when closed. It installs itself as the
-// settings opener, so that the menu's "Settings…" item and the toolbar's notices reach it: a request
-// for the Shortcuts tab opens that pane, any other tab, which has no pane yet, opens as the window
-// last stood. Its Shortcuts pane suspends and resumes the application's global hot keys. Main thread
+// settings opener, so that the menu's "Settings…" item, the toolbar's notices and the captions
+// inspector reach it: a request for the Shortcuts or the Captions tab opens that pane, also when the
+// window is open already; the general tab, which has no pane yet, opens as the window last stood. Its Shortcuts pane suspends and resumes the application's global hot keys. Main thread
 // only.
 class SettingsWindowController {
 public:

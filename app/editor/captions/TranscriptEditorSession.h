@@ -103,6 +103,9 @@ public:
     // Becomes errorMessage once the cancelled generation has finished.
     std::optional<std::string> pendingCancellationMessage;
 
+    // The caption sources could not be read: a message is shown, nothing is loaded and nothing runs.
+    bool hasAudioReadError() const { return errorMessage->has_value() && !*sourcesLoaded && *phase == Phase::idle; }
+
     // Stops the current generation and an external preparation; the first cause recorded stays. With
     // neither, nothing changes.
     void cancel(TranscriptGenerationCancellation cause);

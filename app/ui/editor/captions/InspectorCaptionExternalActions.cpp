@@ -1,0 +1,50 @@
+#include "app/ui/editor/captions/InspectorCaptionExternalActions.h"
+
+#include "app/editor/EditorViewModel.h"
+#include "app/editor/captions/EditorCaptions.h"
+#include "app/state/settings/SettingsOpener.h"
+#include "app/transcription/models/TranscriptionModelStore.h"
+#include "platform/exec/MainExecutor.h"
+
+namespace kestrovane {
+
+namespace {
+
+// An action on the editor that does nothing once the editor is gone.
+std::function<void()> onEditor(const std::shared_ptr<EditorViewModel>& viewModel, std::function<void(EditorViewModel&)> action)
+{
+    return [weakEditor = std::weak_ptr(viewModel), action = std::move(action)] {
+        if (auto editor = weakEditor.lock())
+            action(*editor);
+    };
+}
+
+}
+
+InspectorCaptionExternalActions InspectorCaptionExternalActions::live(const std::shared_ptr<EditorViewModel>& viewModel,
+    const std::shared_ptr<TranscriptionModelStore>& models, MainExecutor& executor, SettingsOpener& settings)
+{
+    InspectorCaptionExternalActions actions;
+    actions.prepareAudio = [weakEditor = std::weak_ptr(viewModel), &executor](std::function<void()> done) {
+        executor.post([weakEditor, done = std::move(done)] {
+            if (auto editor = weakEditor.lock())
+                return editor->captions().prepareTranscription(done);
+            if (done)
+                done();
+        });
+    };
+    actions.generate = onEditor(viewModel, [](EditorViewModel& editor) { editor.captions().startTranscription(); });
+    actions.cancelGeneration = onEditor(viewModel, [](EditorViewModel& editor) {
+        editor.captions().cancelTranscriptGeneration(TranscriptGenerationCancellation::user);
+    });
+    actions.cancelModelPreparation = [weakModels = std::weak_ptr(models)] {
+        auto store = weakModels.lock();
+        if (store && store->isOperationRunning())
+            store->cancelOperation();
+    };
+    actions.openSettings = onEditor(viewModel, [&settings](EditorViewModel&) { settings.open(SettingsOpener::Tab::transcription); });
+    actions.exportSRT = onEditor(viewModel, [](EditorViewModel& editor) { editor.captions().exportTranscriptSRT(); });
+    return actions;
+}
+
+}
