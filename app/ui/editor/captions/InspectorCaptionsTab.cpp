@@ -63,6 +63,7 @@ InspectorCaptionsTab::InspectorCaptionsTab(std::shared_ptr<EditorViewModel> view
     stack->addWidget(m_generation);
     stack->addStretch(1);
 
+    m_connections.push_back(m_viewModel->project.changes().connect([this](const Project&) { m_refresh.schedule(); }));
     m_connections.push_back(m_viewModel->captions().transcriptSession().objectWillChange().connect([this] { m_refresh.schedule(); }));
     m_connections.push_back(m_models->objectWillChange().connect([this] { m_refresh.schedule(); }));
     refresh();
@@ -70,9 +71,38 @@ InspectorCaptionsTab::InspectorCaptionsTab(std::shared_ptr<EditorViewModel> view
 
 InspectorCaptionsTab::~InspectorCaptionsTab() = default;
 
+InspectorCaptionsTab::SourceKey InspectorCaptionsTab::currentSource() const
+{
+    return { m_viewModel->project->id, m_viewModel->project->sourceVideoURL };
+}
+
+void InspectorCaptionsTab::showEvent(QShowEvent* event)
+{
+    QScrollArea::showEvent(event);
+    prepareSourcesIfNeeded();
+    refresh();
+}
+
+void InspectorCaptionsTab::hideEvent(QHideEvent* event)
+{
+    QScrollArea::hideEvent(event);
+    m_preparedSource.reset();
+}
+
+void InspectorCaptionsTab::prepareSourcesIfNeeded()
+{
+    const auto source = currentSource();
+    if (!isVisible() || m_preparedSource == source)
+        return;
+    m_preparedSource = source;
+    // The session shows how the load went; the tab has nothing to do once it ends.
+    m_externalActions.prepareAudio({});
+}
+
 void InspectorCaptionsTab::refresh()
 {
     m_refresh.done();
+    prepareSourcesIfNeeded();
     const auto inputs = CaptionGenerationInputs::read(m_viewModel->captions().transcriptSession(), *m_models);
     m_generation->show(inputs, canGenerateCaptions(inputs));
 }

@@ -31,11 +31,18 @@ struct CaptionsFixture : KitTest, StoreFixture<> {
     std::shared_ptr<EditorViewModel> editor;
     SettingsOpener settings;
     std::vector<std::string> openedTabs;
+    // What the media file's caption sources are found to be.
+    std::vector<TranscriptionAudioTrack> audioTracks { TranscriptionAudioTrack { .id = 1, .duration = 60, .channelCount = 1 } };
+    int sourceLoads = 0;
 
     CaptionsFixture()
     {
         store();
         auto services = surroundings.services();
+        services.loadTranscriptionAudioTracks = [this](const Url&, std::stop_token) {
+            ++sourceLoads;
+            return audioTracks;
+        };
         services.transcriptionSetup = std::make_shared<TranscriptionSetup>(
             std::shared_ptr<TranscriptionModelStoring>(madeStore), std::shared_ptr<TranscriptionPreferencesReading>(preferences));
         Project project = annotatedProject(*surroundings.preferences.defaults, MediaKind::video);
@@ -53,6 +60,7 @@ struct CaptionsFixture : KitTest, StoreFixture<> {
         for (int turn = 0; turn < 3; ++turn) {
             QCoreApplication::processEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            surroundings.runBackgroundWork();
             surroundings.executor.runUntilIdle();
             executor.runUntilIdle();
         }

@@ -202,19 +202,27 @@ TEST_F(GenerationSetupTest, TheTabFollowsTheRealSessionAndStore)
     host.resize(312, 600);
     auto* tab = new InspectorCaptionsTab(editor, madeStore, settings, &host);
     tab->setGeometry(0, 0, 312, 600);
-    host.show();
-    settle();
     EXPECT_EQ(tab->objectName(), "inspectorCaptions_root");
     EXPECT_EQ(tab->generationSetup().stage(), Stage::checkingModel) << "before the first check";
+    EXPECT_FALSE(tab->preparedSource());
 
-    madeStore->refreshAvailability();
+    host.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(tab->preparedSource()) << "showing prepares the sources";
+    EXPECT_EQ(tab->preparedSource()->projectID, editor->project->id);
+    surroundings.executor.runUntilIdle();
+    EXPECT_EQ(madeStore->state(), State::checking) << "and starts the first model check";
+    EXPECT_EQ(*session().phase, Phase::loadingAudio);
     settle();
     EXPECT_TRUE(runUntilIdle());
     settle();
+    EXPECT_EQ(sourceLoads, 1);
+    EXPECT_TRUE(*session().sourcesLoaded);
     EXPECT_TRUE(madeStore->hasCheckedAvailability());
     EXPECT_EQ(tab->generationSetup().stage(), Stage::needsModel) << "nothing available, the recommended model not downloaded";
+    EXPECT_TRUE(host.findChild<QWidget*>("inspectorCaptions_modelSetup"));
 
-    session().sourcesLoaded.set(true);
+    session().availableAudioTrackIDs.set({});
     settle();
     EXPECT_EQ(tab->generationSetup().stage(), Stage::noAudio);
     EXPECT_TRUE(host.findChild<QWidget*>("inspectorCaptions_noAudio"));
@@ -240,6 +248,12 @@ TEST_F(GenerationSetupTest, TheTabFollowsTheRealSessionAndStore)
 
     tab->externalActions().openSettings();
     EXPECT_EQ(openedTabs, std::vector<std::string> { "transcription" });
+
+    host.hide();
+    EXPECT_FALSE(tab->preparedSource());
+    host.show();
+    settle();
+    EXPECT_EQ(sourceLoads, 1) << "sources loaded for this project and file are not loaded again";
 }
 
 }
