@@ -77,6 +77,14 @@ inline TranscriptionModelEntry modelEntry(const std::string& id, TranscriptionMo
     return made;
 }
 
+// A cue of the caption over the display range.
+inline TranscriptCaptionCue captionCue(const Uuid& captionID, double start, double end,
+    TranscriptCaptionCue::SplitBasis basis = TranscriptCaptionCue::SplitBasis::complete)
+{
+    return TranscriptCaptionCue { .id = { .captionID = captionID }, .captionID = captionID, .text = "", .audioRange = { start, end },
+        .displayRange = { start, end }, .clipIDs = {}, .splitBasis = basis };
+}
+
 inline void saveCaptionsScreenshot(QWidget& widget, const std::string& name)
 {
     const auto folder = screenshotFolder() / "captions";
