@@ -157,8 +157,11 @@ void InspectorCaptionSegmentEditor::applyFocusRequest()
 void InspectorCaptionSegmentEditor::setTextFocused(bool focused)
 {
     if (focused) {
-        if (!m_input->hasFocus() && m_isShown)
+        if (!m_input->hasFocus() && m_isShown) {
+            // Asked for from outside the field: typing goes on after the text.
+            m_input->moveCursor(QTextCursor::End);
             m_input->setFocus(Qt::OtherFocusReason);
+        }
     } else if (m_input->hasFocus()) {
         m_input->clearFocus();
     }
