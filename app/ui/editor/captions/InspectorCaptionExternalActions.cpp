@@ -3,23 +3,11 @@
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/state/settings/SettingsOpener.h"
+#include "app/ui/editor/captions/CaptionIdentifiers.h"
 #include "app/transcription/models/TranscriptionModelStore.h"
 #include "platform/exec/MainExecutor.h"
 
 namespace kestrovane {
-
-namespace {
-
-// An action on the editor that does nothing once the editor is gone.
-std::function<void()> onEditor(const std::shared_ptr<EditorViewModel>& viewModel, std::function<void(EditorViewModel&)> action)
-{
-    return [weakEditor = std::weak_ptr(viewModel), action = std::move(action)] {
-        if (auto editor = weakEditor.lock())
-            action(*editor);
-    };
-}
-
-}
 
 InspectorCaptionExternalActions InspectorCaptionExternalActions::live(const std::shared_ptr<EditorViewModel>& viewModel,
     const std::shared_ptr<TranscriptionModelStore>& models, MainExecutor& executor, SettingsOpener& settings)
@@ -33,8 +21,8 @@ InspectorCaptionExternalActions InspectorCaptionExternalActions::live(const std:
                 done();
         });
     };
-    actions.generate = onEditor(viewModel, [](EditorViewModel& editor) { editor.captions().startTranscription(); });
-    actions.cancelGeneration = onEditor(viewModel, [](EditorViewModel& editor) {
+    actions.generate = onLiveEditor(viewModel, [](EditorViewModel& editor) { editor.captions().startTranscription(); });
+    actions.cancelGeneration = onLiveEditor(viewModel, [](EditorViewModel& editor) {
         editor.captions().cancelTranscriptGeneration(TranscriptGenerationCancellation::user);
     });
     actions.cancelModelPreparation = [weakModels = std::weak_ptr(models)] {
@@ -42,8 +30,8 @@ InspectorCaptionExternalActions InspectorCaptionExternalActions::live(const std:
         if (store && store->isOperationRunning())
             store->cancelOperation();
     };
-    actions.openSettings = onEditor(viewModel, [&settings](EditorViewModel&) { settings.open(SettingsOpener::Tab::transcription); });
-    actions.exportSRT = onEditor(viewModel, [](EditorViewModel& editor) { editor.captions().exportTranscriptSRT(); });
+    actions.openSettings = onLiveEditor(viewModel, [&settings](EditorViewModel&) { settings.open(SettingsOpener::Tab::transcription); });
+    actions.exportSRT = onLiveEditor(viewModel, [](EditorViewModel& editor) { editor.captions().exportTranscriptSRT(); });
     return actions;
 }
 

@@ -1,5 +1,6 @@
 #include "app/ui/editor/captions/InspectorCaptionRow.h"
 
+#include "app/ui/editor/captions/CaptionIdentifiers.h"
 #include "app/ui/editor/captions/InspectorCaptionActionItems.h"
 #include "app/ui/kit/DesignSystem/Components/DSMenu.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
@@ -48,7 +49,7 @@ InspectorCaptionRow::InspectorCaptionRow(Fields fields, InspectorCaptionSegmentE
     , m_actions(std::move(actions))
 {
     setProperty(coordinateSpaceName, true);
-    setObjectName(QStringLiteral("inspectorCaptions_row_") + QString::fromStdString(m_fields.editor.captionID.string()));
+    setObjectName(captionIdentifier("inspectorCaptions_row_", m_fields.editor.captionID));
     setAttribute(Qt::WA_Hover);
     auto editorActions = m_actions;
     editorActions.onTextFocusChange = [this](bool focused) {

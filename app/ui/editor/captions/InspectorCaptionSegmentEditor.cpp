@@ -1,6 +1,7 @@
 #include "app/ui/editor/captions/InspectorCaptionSegmentEditor.h"
 
 #include "app/render/annotations/TranscriptTypography.h"
+#include "app/ui/editor/captions/CaptionIdentifiers.h"
 #include "app/ui/editor/captions/InspectorCaptionActionItems.h"
 #include "app/ui/editor/captions/InspectorCaptionTextInput.h"
 #include "app/ui/editor/captions/InspectorCaptionTimeLabel.h"
@@ -19,11 +20,6 @@
 namespace kestrovane {
 
 namespace {
-
-QString identifier(const char* prefix, const Uuid& id, const char* suffix = "")
-{
-    return QLatin1String(prefix) + QString::fromStdString(id.string()) + QLatin1String(suffix);
-}
 
 QWidget* enclosingRow(QWidget* widget)
 {
@@ -64,19 +60,19 @@ InspectorCaptionSegmentEditor::InspectorCaptionSegmentEditor(Fields fields, Acti
     m_newCaption->setPalette(palette);
     timing->addWidget(m_timeLabel);
     timing->addWidget(m_newCaption);
-    m_timing->setObjectName(identifier("inspectorCaptions_timing_", m_fields.captionID));
+    m_timing->setObjectName(captionIdentifier("inspectorCaptions_timing_", m_fields.captionID));
     m_timing->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_timing->installEventFilter(this);
     m_timeLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_newCaption->setAttribute(Qt::WA_TransparentForMouseEvents);
     header->addWidget(m_timing, 1);
     header->addSpacing(headerSpacing);
-    m_menu->setObjectName(identifier("inspectorCaptions_row_", m_fields.captionID, "_menu"));
+    m_menu->setObjectName(captionIdentifier("inspectorCaptions_row_", m_fields.captionID, "_menu"));
     m_menu->setAccessibleName(localizedText("Caption Options"));
     header->addWidget(m_menu);
     column->addLayout(header);
 
-    m_input->setObjectName(identifier("inspectorCaptions_editText_", m_fields.captionID));
+    m_input->setObjectName(captionIdentifier("inspectorCaptions_editText_", m_fields.captionID));
     m_input->setHandlers({
         .onSelect = [this] { return !m_actions.onSelect || m_actions.onSelect(); },
         .onCommit = [this] { return m_actions.onCommitText && m_actions.onCommitText(true); },

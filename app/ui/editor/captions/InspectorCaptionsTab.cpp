@@ -7,6 +7,7 @@
 #include "app/state/settings/SettingsOpener.h"
 #include "app/transcription/models/TranscriptionModelStore.h"
 #include "app/ui/editor/captions/CaptionGenerationStage.h"
+#include "app/ui/editor/captions/CaptionIdentifiers.h"
 #include "app/ui/editor/captions/InspectorCaptionGenerationSetup.h"
 #include "app/ui/editor/captions/InspectorCaptionRow.h"
 #include "app/ui/editor/captions/ScrollRevealer.h"
@@ -29,7 +30,7 @@ using Phase = TranscriptEditorSession::Phase;
 
 QString actionID(const Uuid& id, const char* suffix)
 {
-    return QStringLiteral("inspectorCaptions_row_") + QString::fromStdString(id.string()) + QStringLiteral("_") + QLatin1String(suffix);
+    return captionIdentifier("inspectorCaptions_row_", id) + QLatin1Char('_') + QLatin1String(suffix);
 }
 
 // The cues of the edited timeline, or none and failed when they cannot be laid out.
@@ -443,6 +444,16 @@ void InspectorCaptionsTab::confirmReplacement()
     box->open();
 }
 
+QMessageBox* InspectorCaptionsTab::replacementConfirmation() const
+{
+    return m_confirmation.data();
+}
+
+bool InspectorCaptionsTab::confirmsReplacement() const
+{
+    return !m_confirmation.isNull();
+}
+
 void InspectorCaptionsTab::finishReplacement(bool replace)
 {
     m_confirmation.clear();
@@ -453,12 +464,7 @@ void InspectorCaptionsTab::finishReplacement(bool replace)
 std::vector<InspectorCaptionAction> InspectorCaptionsTab::captionActions(const Uuid& id, bool isDraft) const
 {
     const std::weak_ptr<EditorViewModel> weakEditor = m_viewModel;
-    const auto onEditor = [weakEditor](std::function<void(EditorViewModel&)> action) {
-        return [weakEditor, action = std::move(action)] {
-            if (auto editor = weakEditor.lock())
-                action(*editor);
-        };
-    };
+    const auto onEditor = [weakEditor](std::function<void(EditorViewModel&)> action) { return onLiveEditor(weakEditor, std::move(action)); };
     if (isDraft)
         return { { actionID(id, "cancel"), localizedText("Cancel"), "xmark", true, false,
             onEditor([id](EditorViewModel& editor) { editor.captions().cancelCaptionDraft(id); }) } };

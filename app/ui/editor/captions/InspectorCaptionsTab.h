@@ -78,8 +78,8 @@ public:
 
     // Asks whether the pending recognition may replace the edited captions.
     void confirmReplacement();
-    QMessageBox* replacementConfirmation() const { return m_confirmation; }
-    bool confirmsReplacement() const { return m_confirmation != nullptr; }
+    QMessageBox* replacementConfirmation() const;
+    bool confirmsReplacement() const;
 
 protected:
     void showEvent(QShowEvent*) override;
