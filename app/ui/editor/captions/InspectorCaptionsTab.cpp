@@ -8,9 +8,11 @@
 #include "app/transcription/models/TranscriptionModelStore.h"
 #include "app/ui/editor/captions/CaptionGenerationStage.h"
 #include "app/ui/editor/captions/CaptionIdentifiers.h"
+#include "app/ui/editor/captions/InspectorCaptionAppearanceControls.h"
 #include "app/ui/editor/captions/InspectorCaptionGenerationSetup.h"
 #include "app/ui/editor/captions/InspectorCaptionRow.h"
 #include "app/ui/editor/captions/ScrollRevealer.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidGroup.h"
 #include "app/ui/kit/Utilities/LocalizedText.h"
 #include "platform/text/Localizer.h"
 
@@ -66,7 +68,7 @@ InspectorCaptionsTab::InspectorCaptionsTab(std::shared_ptr<EditorViewModel> view
     , m_scroll(new QScrollArea)
     , m_setupPage(new QWidget)
     , m_listPage(new QWidget)
-    , m_rowsLayout(new QVBoxLayout(m_listPage))
+    , m_rowsLayout(new QVBoxLayout)
     , m_refresh(*this, [this] { refresh(); })
 {
     setObjectName("inspectorCaptions_root");
@@ -104,8 +106,15 @@ InspectorCaptionsTab::InspectorCaptionsTab(std::shared_ptr<EditorViewModel> view
     setup->addWidget(m_generation);
 
     // Rows reach 8 points past the column on either side; no spacing of their own.
+    auto* list = new QVBoxLayout(m_listPage);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(stackSpacing);
+    m_appearance = new InspectorCaptionAppearanceControls(m_viewModel);
+    m_styleGroup = new LiquidGroup("Style", { m_appearance });
+    list->addWidget(m_styleGroup);
     m_rowsLayout->setContentsMargins(listInset, 0, listInset, 0);
     m_rowsLayout->setSpacing(0);
+    list->addLayout(m_rowsLayout);
     m_listPage->hide();
 
     m_connections.push_back(m_viewModel->project.changes().connect([this](const Project&) { m_refresh.schedule(); }));
@@ -275,7 +284,7 @@ void InspectorCaptionsTab::revealSelectedCaption()
     QTimer::singleShot(0, this, [this, token = m_revealTask.get_token(), id = *selected] {
         if (token.stop_requested() || *m_viewModel->captions().transcriptSession().selectedCaptionID != id)
             return;
-        m_listPage->layout()->activate();
+        m_scroll->widget()->layout()->activate();
         if (auto* target = row(id))
             ScrollRevealer::centre(*m_scroll, *target);
     });
@@ -387,6 +396,7 @@ void InspectorCaptionsTab::updateRows(const TranscriptDocument& document)
     const auto& session = m_viewModel->captions().transcriptSession();
     const double playhead = *m_viewModel->playback().currentTime();
     const bool busy = isCaptionGenerationRunning(*session.phase);
+    m_styleGroup->setEnabled(!busy);
     const std::string language = document.recognition().language();
     for (const auto& caption : document.captions()) {
         InspectorCaptionRow* target = row(caption.id);

@@ -28,13 +28,15 @@ class QVBoxLayout;
 namespace kestrovane {
 
 class EditorViewModel;
+class InspectorCaptionAppearanceControls;
 class InspectorCaptionGenerationSetup;
+class LiquidGroup;
 class InspectorCaptionRow;
 class SettingsOpener;
 class TranscriptionModelStore;
 
-// The inspector's captions tab: without a transcript the caption generation panel, with one a list of
-// one row per caption. It keeps the tab's own state (the selected caption's text draft, the caret, the
+// The inspector's captions tab: without a transcript the caption generation panel, with one the
+// "Style" group of the caption appearance and a list of one row per caption. It keeps the tab's own state (the selected caption's text draft, the caret, the
 // text-focus request, the replacement confirmation) in step with the editor: after any change the
 // editor, its caption session or the model store announces, it refreshes once on the next turn of the
 // event loop, comparing each observed value with the one it saw last, in a fixed order. While it shows,
@@ -59,6 +61,9 @@ public:
 
     const InspectorCaptionExternalActions& externalActions() const { return m_externalActions; }
     InspectorCaptionGenerationSetup& generationSetup() const { return *m_generation; }
+    InspectorCaptionAppearanceControls& appearanceControls() const { return *m_appearance; }
+    // The "Style" group around the appearance controls, disabled while captions are generated.
+    LiquidGroup& styleGroup() const { return *m_styleGroup; }
     QScrollArea& scrollArea() const { return *m_scroll; }
     CaptionDraftController& drafts() { return m_drafts; }
     CaptionFocusController& focus() { return m_focus; }
@@ -121,6 +126,8 @@ private:
     QWidget* m_setupPage;
     QWidget* m_listPage;
     QVBoxLayout* m_rowsLayout;
+    InspectorCaptionAppearanceControls* m_appearance;
+    LiquidGroup* m_styleGroup;
     InspectorCaptionGenerationSetup* m_generation;
     std::map<Uuid, InspectorCaptionRow*> m_rows;
     // The ids and recognition the rows were made for.

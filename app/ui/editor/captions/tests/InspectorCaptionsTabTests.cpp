@@ -76,7 +76,17 @@ TEST_F(TabFixture, WithoutATranscriptTheSetupPanelShowsAndWithOneTheCaptionList)
         EXPECT_EQ(row(index).editor().text(), texts()[index]);
         EXPECT_TRUE(row(index).editor().fields().cue.has_value());
     }
+    EXPECT_TRUE(tab->styleGroup().isVisible());
+    EXPECT_TRUE(tab->styleGroup().isEnabled());
     saveCaptionsScreenshot(host, "tab-caption-list");
+
+    session().phase.set(Phase::recognizing);
+    settle();
+    EXPECT_FALSE(tab->styleGroup().isEnabled()) << "no appearance changes while captions are generated";
+    EXPECT_FALSE(row(0).editor().isEnabled()) << "rows are busy too";
+    session().phase.set(Phase::idle);
+    settle();
+    EXPECT_TRUE(tab->styleGroup().isEnabled());
 }
 
 TEST_F(TabFixture, AClickOnARowSelectsItTypingWritesThroughAndLeavingCommits)
