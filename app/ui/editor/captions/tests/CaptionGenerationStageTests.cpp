@@ -10,10 +10,8 @@
 namespace kestrovane::test {
 namespace {
 
-using Phase = TranscriptEditorSession::Phase;
-using Stage = CaptionGenerationStage;
-using State = TranscriptionModelOperationState;
-using Status = TranscriptionModelStatus;
+using namespace captions;
+
 
 const std::string recommendedID = "ggml-recommended";
 const std::string builtInID = "pocketsphinx-en-us";

@@ -8,6 +8,7 @@
 #include "app/transcription/TranscriptionPreferences.h"
 #include "app/transcription/TranscriptionSetup.h"
 #include "app/transcription/models/tests/TranscriptionModelStoreFixture.h"
+#include "app/ui/editor/captions/CaptionGenerationStage.h"
 #include "app/ui/kit/Utilities/KestrovaneAppearance.h"
 #include "app/ui/kit/tests/KitTestApplication.h"
 #include "tests/support/ScreenshotFolder.h"
@@ -21,6 +22,14 @@
 #include <vector>
 
 namespace kestrovane::test {
+
+// The values the captions tab's tests name most.
+namespace captions {
+using Phase = TranscriptEditorSession::Phase;
+using Stage = CaptionGenerationStage;
+using State = TranscriptionModelOperationState;
+using Status = TranscriptionModelStatus;
+}
 
 // An editor of a one-minute video whose captions are generated with the models of a real store over
 // a temporary folder (the store's own main executor, turned by the test), and a settings opener that

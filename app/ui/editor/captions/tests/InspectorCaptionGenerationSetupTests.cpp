@@ -23,10 +23,8 @@
 namespace kestrovane::test {
 namespace {
 
-using Phase = TranscriptEditorSession::Phase;
-using Stage = CaptionGenerationStage;
-using State = TranscriptionModelOperationState;
-using Status = TranscriptionModelStatus;
+using namespace captions;
+
 
 struct GenerationSetupTest : CaptionsFixture {
     std::vector<std::string> calls;

@@ -19,7 +19,7 @@
 namespace kestrovane::test {
 namespace {
 
-using Phase = TranscriptEditorSession::Phase;
+using namespace captions;
 
 // The tab in a window of the inspector's width, shown, its sources prepared and the first check done.
 struct TabFixture : CaptionsFixture {
