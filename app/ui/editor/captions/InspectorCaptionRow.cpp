@@ -66,6 +66,8 @@ InspectorCaptionRow::InspectorCaptionRow(Fields fields, InspectorCaptionSegmentE
 
 void InspectorCaptionRow::setFields(const Fields& fields)
 {
+    if (fields == m_fields)
+        return;
     const Fields old = std::exchange(m_fields, fields);
     if (old.editor.isSelected && !m_fields.editor.isSelected)
         setTextFocused(false);

@@ -16,6 +16,7 @@ public:
     struct Fields {
         InspectorCaptionSegmentEditor::Fields editor;
         bool isBusy = false;
+        bool operator==(const Fields&) const = default;
     };
     struct Border {
         RGBAColor color;

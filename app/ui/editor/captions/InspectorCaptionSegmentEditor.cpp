@@ -124,7 +124,11 @@ void InspectorCaptionSegmentEditor::applyHeader()
     m_timeLabel->setVisible(!m_fields.isInsertionDraft);
     m_timeLabel->setValue({ m_fields.cue, m_fields.mappingFailed, m_fields.isPlaying });
     m_input->setCaptionIdentity(m_fields.recognitionID ? std::optional(std::pair(m_fields.captionID, *m_fields.recognitionID)) : std::nullopt);
-    m_input->setFont(TranscriptTypography::font(placeholderSize, QFont::Normal, m_fields.language.value_or("")));
+    // Looked up only when the language changes: the fonts come from fontconfig.
+    if (!m_fontLanguage || *m_fontLanguage != m_fields.language) {
+        m_fontLanguage = m_fields.language;
+        m_input->setFont(TranscriptTypography::font(placeholderSize, QFont::Normal, m_fields.language.value_or("")));
+    }
 }
 
 void InspectorCaptionSegmentEditor::applyPlaceholder()

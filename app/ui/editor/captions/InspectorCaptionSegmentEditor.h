@@ -41,6 +41,7 @@ public:
         bool isFocusHandoffPending = false;
         std::optional<Uuid> recognitionID;
         bool isInsertionDraft = false;
+        bool operator==(const Fields&) const = default;
     };
     struct Actions {
         std::function<bool()> onSelect;
@@ -106,6 +107,8 @@ private:
     bool m_isShown = false;
     bool m_hasAppeared = false;
     QMargins m_rowOutsets;
+    // The language the field's font was made for; none before the first.
+    std::optional<std::optional<std::string>> m_fontLanguage;
 };
 
 }

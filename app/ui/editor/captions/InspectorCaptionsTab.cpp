@@ -127,6 +127,12 @@ InspectorCaptionsTab::InspectorCaptionsTab(std::shared_ptr<EditorViewModel> view
 InspectorCaptionsTab::~InspectorCaptionsTab()
 {
     m_revealTask.request_stop();
+    m_connections.clear();
+    // Each row commits its text as it goes, through the draft state that goes with the tab's members:
+    // the rows go first.
+    for (auto& [id, row] : m_rows)
+        delete row;
+    m_rows.clear();
 }
 
 InspectorCaptionsTab::SourceKey InspectorCaptionsTab::currentSource() const
@@ -398,19 +404,27 @@ void InspectorCaptionsTab::updateRows(const TranscriptDocument& document)
     const bool busy = isCaptionGenerationRunning(*session.phase);
     m_styleGroup->setEnabled(!busy);
     const std::string language = document.recognition().language();
+    // One pass over the cues: each caption's first cue, and whether the playhead lies in one of them.
+    struct Placement {
+        const TranscriptCaptionCue* firstCue = nullptr;
+        bool playing = false;
+    };
+    std::map<Uuid, Placement> placements;
+    for (const auto& cue : mapping.cues) {
+        auto& placement = placements[cue.captionID];
+        if (!placement.firstCue)
+            placement.firstCue = &cue;
+        placement.playing = placement.playing || (playhead >= cue.displayRange.start() && playhead < cue.displayRange.end());
+    }
     for (const auto& caption : document.captions()) {
         InspectorCaptionRow* target = row(caption.id);
         if (!target)
             continue;
-        std::optional<TranscriptCaptionCue> firstCue;
-        bool playing = false;
-        for (const auto& cue : mapping.cues) {
-            if (cue.captionID != caption.id)
-                continue;
-            if (!firstCue)
-                firstCue = cue;
-            playing = playing || (playhead >= cue.displayRange.start() && playhead < cue.displayRange.end());
-        }
+        const auto placed = placements.find(caption.id);
+        const std::optional<TranscriptCaptionCue> firstCue = placed != placements.end() && placed->second.firstCue
+            ? std::optional(*placed->second.firstCue)
+            : std::nullopt;
+        const bool playing = placed != placements.end() && placed->second.playing;
         const bool selected = *session.selectedCaptionID == caption.id;
         InspectorCaptionRow::Fields fields;
         fields.isBusy = busy;
