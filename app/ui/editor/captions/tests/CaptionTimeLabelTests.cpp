@@ -89,8 +89,9 @@ TEST_F(TimeLabelTest, TheLabelShowsTheRangeOrWhyThereIsNoneWithItsMarks)
             EXPECT_EQ(label.reviewMark()->toolTip().toStdString(), "Review Timing");
         }
         EXPECT_EQ(label.playingMark() != nullptr, testCase.playing);
-        if (label.playingMark())
+        if (label.playingMark()) {
             EXPECT_EQ(label.playingMark()->accessibleName().toStdString(), "Playing");
+        }
     }
 }
 
