@@ -1,10 +1,13 @@
 #include "app/ui/kit/DesignSystem/Components/CaptionProgressRow.h"
 #include "app/ui/kit/DesignSystem/Components/DSButton.h"
 #include "app/ui/kit/DesignSystem/Components/DSTabularDigitsLabel.h"
+#include "app/ui/kit/DesignSystem/Components/HoverHighlight.h"
 #include "app/ui/kit/DesignSystem/Components/InspectorMoreMenu.h"
 #include "app/ui/kit/DesignSystem/Components/WhisperModelPanel.h"
 #include "app/ui/kit/tests/KitTestApplication.h"
 
+#include <QCursor>
+#include <QEnterEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
@@ -98,6 +101,22 @@ TEST_F(CaptionSharedControlsTest, TheMoreMenuRunsTheItemChosen)
     menu.menu()->actions()[1]->trigger();
     EXPECT_EQ(chosen, std::vector<int> { 2 });
     EXPECT_FALSE(menu.icon().isNull());
+}
+
+TEST_F(CaptionSharedControlsTest, TheMoreMenusHoverEndsWhenItsMenuClosesAwayFromIt)
+{
+    QWidget window;
+    auto* button = new InspectorMoreMenu(std::vector<InspectorMoreMenu::Item> { { "Only", [] {} } }, &window);
+    button->move(40, 40);
+    window.resize(200, 200);
+    window.show();
+    QCursor::setPos(window.mapToGlobal(QPoint(150, 150)));
+    QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+    QCoreApplication::sendEvent(button, &enter);
+    ASSERT_TRUE(button->hover()->isHovering());
+    button->menu()->popup(window.mapToGlobal(QPoint(40, 70)));
+    button->menu()->hide();
+    EXPECT_FALSE(button->hover()->isHovering());
 }
 
 TEST_F(CaptionSharedControlsTest, TheModelPanelChoosesOneExistingBinFile)

@@ -5,6 +5,8 @@
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/DSSymbol.h"
 
+#include <QCoreApplication>
+#include <QCursor>
 #include <QMenu>
 
 namespace kestrovane {
@@ -43,6 +45,14 @@ InspectorMoreMenu::InspectorMoreMenu(Content content, QWidget* parent)
     setFixedSize(side, side);
     rebuildMenu();
     // Opens on the press, as a menu button does, with the items as they are at that moment.
+    // The open menu holds the pointer, so the button hears no leave when the pointer went elsewhere
+    // meanwhile: it is told once the menu closes, and its hover wash goes.
+    connect(m_menu, &QMenu::aboutToHide, this, [this] {
+        if (!rect().contains(mapFromGlobal(QCursor::pos()))) {
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(this, &leave);
+        }
+    });
     connect(this, &QAbstractButton::pressed, this, [this] {
         rebuildMenu();
         m_menu->popup(mapToGlobal(QPoint(0, height())));
