@@ -86,8 +86,15 @@ SettingsWindowController::~SettingsWindowController()
 void SettingsWindowController::show(SettingsOpener::Tab tab)
 {
     show();
-    if (auto* view = m_window->findChild<SettingsView*>())
-        view->select(tab == SettingsOpener::Tab::shortcuts ? SettingsView::Tab::shortcuts : SettingsView::Tab::general);
+    auto* view = m_window->findChild<SettingsView*>();
+    if (!view)
+        return;
+    if (tab == SettingsOpener::Tab::shortcuts)
+        view->select(SettingsView::Tab::shortcuts);
+    else if (tab == SettingsOpener::Tab::transcription)
+        view->select(SettingsView::Tab::transcription);
+    else
+        view->select(SettingsView::Tab::general);
 }
 
 void SettingsWindowController::show()

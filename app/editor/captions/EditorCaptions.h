@@ -245,8 +245,9 @@ public:
     using TranscriptionPreparationCompletion = std::function<void(std::exception_ptr)>;
     void prepareTranscriptionOrThrow(std::optional<double> timeout, bool reportFailure, TranscriptionAudioTrackLoader load,
         std::stop_token cancellation, TranscriptionPreparationCompletion);
-    // The captions inspector's load: its failures show in the session's message.
-    void prepareTranscription();
+    // The captions inspector's load: its failures show in the session's message. The completion, when
+    // given, hears once on the main thread that the load has ended, also when there was none to do.
+    void prepareTranscription(std::function<void()> completion = {});
     // The user's text for any failure of caption generation.
     static std::string transcriptionErrorMessage(const std::exception_ptr&);
 

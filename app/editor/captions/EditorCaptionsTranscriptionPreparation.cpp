@@ -211,17 +211,21 @@ void EditorCaptions::prepareTranscriptionOrThrow(std::optional<double> timeout, 
         [gate, loaded = std::move(loaded)](TranscriptionAudioTracksOutcome outcome) { loaded(std::move(outcome)); });
 }
 
-void EditorCaptions::prepareTranscription()
+void EditorCaptions::prepareTranscription(std::function<void()> completion)
 {
+    const auto ended = [completion = std::move(completion)](const std::exception_ptr&) {
+        if (completion)
+            completion();
+    };
     if (m_core.project->mediaKind == MediaKind::screenshot || *m_session->phase != Phase::idle)
-        return;
+        return ended(nullptr);
     // The captions inspector shows the models beside the sources; their availability loads once.
     auto& models = *defaultTranscriptionSetup()->models;
     if (!models.hasLoadedAvailability() && !models.isOperationRunning())
         models.refreshAvailability();
     m_session->errorMessage.set(std::nullopt);
     // A failure worth telling is already in the session's message.
-    prepareTranscriptionOrThrow(std::nullopt, true, nullptr, {}, [](const std::exception_ptr&) { });
+    prepareTranscriptionOrThrow(std::nullopt, true, nullptr, {}, ended);
 }
 
 std::string EditorCaptions::transcriptionErrorMessage(const std::exception_ptr& error)

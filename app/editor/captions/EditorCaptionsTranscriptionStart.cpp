@@ -113,6 +113,7 @@ private:
             auto disposition = editor->finishTranscriptGenerationDisposition(
                 m_ticket, TranscriptRecognitionCandidate(std::get<TranscriptRecognition>(std::move(result))));
             if (!disposition) {
+                session->stopCause = TranscriptGenerationCancellation::sourceChanged;
                 session->errorMessage.set(Localizer::shared().localizedString("Stopped because the project changed."));
                 return { Outcome::Invalidated {} };
             }
@@ -184,6 +185,7 @@ Uuid EditorCaptions::startTranscriptionOrThrow(std::shared_ptr<TranscriptionSetu
     // Nothing below can fail.
     const Uuid operationID = Uuid::random();
     session.errorMessage.set(std::nullopt);
+    session.stopCause.reset();
     session.operationID = operationID;
     session.phase.set(Phase::preparing);
     session.progress.set(0.0);

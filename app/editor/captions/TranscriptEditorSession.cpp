@@ -45,8 +45,10 @@ void TranscriptEditorSession::finish(const Uuid& finishedID)
     progress.set(std::nullopt);
     // Shown only now, together with the return to idle, so the inspector never reads "stopped" beside
     // a generation that is still winding down.
-    if (pendingCancellationMessage)
+    if (pendingCancellationMessage) {
+        stopCause = TranscriptGenerationCancellation::sourceChanged;
         errorMessage.set(pendingCancellationMessage);
+    }
     pendingCancellationMessage.reset();
 }
 

@@ -102,6 +102,13 @@ public:
     bool isFinishingComposition = false;
     // Becomes errorMessage once the cancelled generation has finished.
     std::optional<std::string> pendingCancellationMessage;
+    // Why the last generation stopped, when it stopped because its project or source changed: set with
+    // the message that says so, cleared when the next generation starts. Views decide by it, never by
+    // the message's text.
+    std::optional<TranscriptGenerationCancellation> stopCause;
+
+    // The caption sources could not be read: a message is shown, nothing is loaded and nothing runs.
+    bool hasAudioReadError() const { return errorMessage->has_value() && !*sourcesLoaded && *phase == Phase::idle; }
 
     // Stops the current generation and an external preparation; the first cause recorded stays. With
     // neither, nothing changes.

@@ -145,9 +145,14 @@ QColor textColor(const CaptionAppearance& appearance)
         opaque.setAlphaF(1);
         return opaque;
     }
-    return appearance.style() == CaptionAppearance::Style::lightBackground ? QColor::fromRgbF(0.12f, 0.12f, 0.14f) : QColor(Qt::white);
+    return cgColor(automaticTextColor(appearance.style()));
 }
 
+}
+
+RGBAColor automaticTextColor(CaptionAppearance::Style style)
+{
+    return style == CaptionAppearance::Style::lightBackground ? RGBAColor { 0.12, 0.12, 0.14, 1 } : RGBAColor { 1, 1, 1, 1 };
 }
 
 AttributedText attributedText(const std::string& text, double fontSize, const std::optional<std::string>& language, const CaptionAppearance& appearance)

@@ -66,6 +66,8 @@ std::optional<Raster> render(const std::string& text, Size canvasSize, double pi
 // The caption track's check that every cue fits, by the same layout.
 CaptionRenderTrack::LayoutCheck layoutCheck();
 
+// The text colour of a style without a colour of its own: white, or near-black on the light plate.
+RGBAColor automaticTextColor(CaptionAppearance::Style);
 // The sRGB relative luminance of a colour.
 double luminance(const QColor&);
 

@@ -13,6 +13,8 @@ std::string_view SettingsOpener::tabName(Tab tab)
         return "general";
     case Tab::shortcuts:
         return "shortcuts";
+    case Tab::transcription:
+        return "transcription";
     }
     return "general";
 }

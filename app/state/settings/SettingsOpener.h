@@ -6,11 +6,11 @@
 namespace kestrovane {
 
 // The way to the settings window on one of its tabs, for the parts that ask for it (the menu-bar
-// item, the toolbar's notices). The window installs its opener when it exists; until then a request
+// item, the toolbar's notices, the captions inspector). The window installs its opener when it exists; until then a request
 // is logged and nothing opens. Main thread only.
 class SettingsOpener {
 public:
-    enum class Tab { general, shortcuts };
+    enum class Tab { general, shortcuts, transcription };
 
     static std::string_view tabName(Tab);
 

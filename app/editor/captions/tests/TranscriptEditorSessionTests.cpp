@@ -153,6 +153,8 @@ TEST(TranscriptEditorSession, CancellingKeepsTheFirstCauseAndTheFirstReason)
         EXPECT_FALSE(session.operation);
         EXPECT_EQ(session.generationCompletion, nullptr);
         EXPECT_EQ(*session.errorMessage, testCase.shownAfterFinish);
+        // The stop is typed exactly when its message says the project changed.
+        EXPECT_EQ(session.stopCause, testCase.shownAfterFinish ? std::optional(Cause::sourceChanged) : std::nullopt);
         EXPECT_EQ(session.pendingCancellationMessage, std::nullopt);
         // The completion itself is left to its task, which delivers the outcome.
         EXPECT_FALSE(running.generation.completion->isFinished());
@@ -367,9 +369,11 @@ TEST(TranscriptEditorSession, ASourceChangeDuringAGenerationStopsItAndItStaysCan
     EXPECT_EQ(*session.phase, Phase::cancelling);
     EXPECT_EQ(running.generation.completion->cancellation, Cause::sourceChanged);
     EXPECT_EQ(*session.selectedCaptionID, std::nullopt);
+    EXPECT_EQ(session.stopCause, std::nullopt) << "recorded with the message, once the generation has wound down";
     session.finish(running.generation.operationID);
     EXPECT_EQ(*session.phase, Phase::idle);
     EXPECT_EQ(*session.errorMessage, projectChanged);
+    EXPECT_EQ(session.stopCause, Cause::sourceChanged) << "the stop is typed beside its message";
 
     RunningGeneration uncancelled;
     uncancelled.session->sourceDidChange();

@@ -1,6 +1,6 @@
 #include "app/ui/editor/inspector/BorderColorSwatch.h"
 
-#include "app/ui/editor/inspector/InspectorTexts.h"
+#include "app/ui/kit/DesignSystem/Components/Inspector/InspectorTexts.h"
 
 #include <cmath>
 

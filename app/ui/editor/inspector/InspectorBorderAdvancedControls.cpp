@@ -3,7 +3,7 @@
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/ui/editor/inspector/InspectorSliderEdit.h"
-#include "app/ui/editor/inspector/InspectorTexts.h"
+#include "app/ui/kit/DesignSystem/Components/Inspector/InspectorTexts.h"
 #include "app/ui/kit/DesignSystem/Components/DSAccessible.h"
 #include "app/ui/kit/DesignSystem/Components/DSAccessibleElement.h"
 #include "app/ui/kit/DesignSystem/Components/DSKeyboardFocusModifier.h"

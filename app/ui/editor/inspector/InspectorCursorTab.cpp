@@ -7,7 +7,7 @@
 #include "app/ui/editor/inspector/InspectorFade.h"
 #include "app/ui/editor/inspector/InspectorIdentifiers.h"
 #include "app/ui/editor/inspector/InspectorSliderEdit.h"
-#include "app/ui/editor/inspector/InspectorTexts.h"
+#include "app/ui/kit/DesignSystem/Components/Inspector/InspectorTexts.h"
 #include "app/ui/kit/DesignSystem/Components/DSButton.h"
 #include "app/ui/kit/DesignSystem/Components/DSText.h"
 #include "app/ui/kit/DesignSystem/Components/InspectorHelpTextStyle.h"

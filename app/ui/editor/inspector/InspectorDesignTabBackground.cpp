@@ -9,7 +9,7 @@
 #include "app/editor/look/appearance/CustomBackgroundImport.h"
 #include "app/storage/durable/RecordingStorageNamespace.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
-#include "app/ui/editor/inspector/InspectorTexts.h"
+#include "app/ui/kit/DesignSystem/Components/Inspector/InspectorTexts.h"
 #include "app/ui/kit/DesignSystem/DSMotion.h"
 #include "platform/exec/WorkerPool.h"
 #include "platform/fs/FileSystem.h"

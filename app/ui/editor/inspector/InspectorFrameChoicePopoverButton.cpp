@@ -1,7 +1,8 @@
 #include "app/ui/editor/inspector/InspectorFrameChoicePopoverButton.h"
 
 #include "app/ui/editor/inspector/InspectorFrameFitPopoverRow.h"
-#include "app/ui/editor/inspector/InspectorTexts.h"
+#include "app/ui/kit/DesignSystem/Components/Inspector/InspectorFrameTrailingControl.h"
+#include "app/ui/kit/DesignSystem/Components/Inspector/InspectorTexts.h"
 #include "app/ui/kit/DesignSystem/Components/DSText.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/DSTypography.h"

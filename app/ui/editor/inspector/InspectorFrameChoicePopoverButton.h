@@ -2,7 +2,7 @@
 
 #include "app/model/look/DeviceFrameMetrics.h"
 #include "app/model/look/DeviceFrameStyle.h"
-#include "app/ui/editor/inspector/InspectorPopoverButton.h"
+#include "app/ui/kit/DesignSystem/Components/Inspector/InspectorPopoverButton.h"
 
 #include <QPointer>
 

@@ -8,7 +8,7 @@
 #include "app/ui/editor/inspector/InspectorFade.h"
 #include "app/ui/editor/inspector/InspectorIdentifiers.h"
 #include "app/ui/editor/inspector/InspectorSliderEdit.h"
-#include "app/ui/editor/inspector/InspectorTexts.h"
+#include "app/ui/kit/DesignSystem/Components/Inspector/InspectorTexts.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidGroup.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidPillSlider.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidSegmentedControl.h"

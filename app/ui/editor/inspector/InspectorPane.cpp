@@ -5,7 +5,7 @@
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/editor/zoom/EditorZoom.h"
-#include "app/ui/editor/inspector/InspectorCaptionsTab.h"
+#include "app/ui/editor/captions/InspectorCaptionsTab.h"
 #include "app/ui/editor/inspector/InspectorCursorTab.h"
 #include "app/ui/editor/inspector/InspectorDesignTab.h"
 #include "app/ui/editor/inspector/InspectorFade.h"
@@ -150,7 +150,7 @@ void InspectorPane::showTab(InspectorTab tab)
     delete m_tabContent;
     delete m_captions;
     if (tab == InspectorTab::captions) {
-        m_captions = new InspectorCaptionsTab(*m_viewModel);
+        m_captions = new InspectorCaptionsTab(m_viewModel);
         static_cast<QVBoxLayout*>(m_tabBranch->layout())->addWidget(m_captions, 1);
         m_scroll->hide();
         return;

@@ -4,7 +4,7 @@
 #include "app/model/look/CanvasPolishPreset.h"
 #include "app/model/presets/StylePresetSelection.h"
 #include "app/model/presets/UserStylePreset.h"
-#include "app/ui/editor/inspector/InspectorCaptionsTab.h"
+#include "app/ui/editor/captions/InspectorCaptionsTab.h"
 #include "app/ui/editor/inspector/InspectorTab.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidBinding.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidControlServices.h"

@@ -1,9 +1,13 @@
 #include "app/ui/kit/DesignSystem/Components/CaptionProgressRow.h"
 #include "app/ui/kit/DesignSystem/Components/DSButton.h"
+#include "app/ui/kit/DesignSystem/Components/DSTabularDigitsLabel.h"
+#include "app/ui/kit/DesignSystem/Components/HoverHighlight.h"
 #include "app/ui/kit/DesignSystem/Components/InspectorMoreMenu.h"
 #include "app/ui/kit/DesignSystem/Components/WhisperModelPanel.h"
 #include "app/ui/kit/tests/KitTestApplication.h"
 
+#include <QCursor>
+#include <QEnterEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
@@ -22,36 +26,54 @@ namespace {
 
 using CaptionSharedControlsTest = KitTest;
 
-TEST_F(CaptionSharedControlsTest, TheProgressRowShowsAWholePercentOnlyWhenTheShareIsKnown)
+TEST_F(CaptionSharedControlsTest, TheProgressRowShowsASpinnerOrAWholePercentWithABar)
 {
     struct Case {
         const char* name;
         std::optional<double> fraction;
         const char* percent;
-        int maximum;
+        int barValue;
     };
     const std::vector<Case> cases {
         { "unknown", std::nullopt, nullptr, 0 },
-        { "none done", 0.0, "0%", 1000 },
-        { "rounded down", 0.4299, "42%", 1000 },
+        { "none done", 0.0, "0%", 0 },
+        { "a half rounds away from zero", 0.125, "13%", 125 },
+        { "nearly 43", 0.4299, "43%", 430 },
         { "all done", 1.0, "100%", 1000 },
         { "beyond the end", 1.7, "100%", 1000 },
-        { "not a number", std::numeric_limits<double>::quiet_NaN(), "0%", 1000 },
+        { "below the start", -0.3, "0%", 0 },
+        { "not a number", std::numeric_limits<double>::quiet_NaN(), "0%", 0 },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         CaptionProgressRow row({ "Downloading model\u2026", testCase.fraction, false, {}, {} });
         EXPECT_EQ(row.label()->text().toStdString(), "Downloading model\xE2\x80\xA6");
         EXPECT_EQ(row.label()->textFormat(), Qt::PlainText);
-        EXPECT_EQ(row.bar()->maximum(), testCase.maximum);
         if (testCase.percent) {
             ASSERT_TRUE(row.percent());
+            ASSERT_TRUE(row.bar());
             EXPECT_EQ(row.percent()->text().toStdString(), testCase.percent);
+            EXPECT_EQ(row.bar()->value(), testCase.barValue);
+            EXPECT_EQ(row.bar()->maximum(), 1000);
+            EXPECT_FALSE(row.spinner());
         } else {
             EXPECT_FALSE(row.percent());
+            EXPECT_FALSE(row.bar());
+            EXPECT_TRUE(row.spinner());
         }
         EXPECT_FALSE(row.cancelButton());
     }
+}
+
+TEST_F(CaptionSharedControlsTest, WithoutACancelActionTheProgressTakesTheWholeRow)
+{
+    QWidget window;
+    auto* row = new CaptionProgressRow({ "Preparing audio\u2026", 0.5, false, {}, {} }, &window);
+    row->setGeometry(0, 0, 300, 40);
+    window.resize(300, 40);
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(row->progressStack()->geometry().width(), 300) << "no button and no gap for one";
 }
 
 TEST_F(CaptionSharedControlsTest, TheProgressRowsCancelIsDisabledWhileCancellingAndCarriesItsIdentifier)
@@ -79,6 +101,22 @@ TEST_F(CaptionSharedControlsTest, TheMoreMenuRunsTheItemChosen)
     menu.menu()->actions()[1]->trigger();
     EXPECT_EQ(chosen, std::vector<int> { 2 });
     EXPECT_FALSE(menu.icon().isNull());
+}
+
+TEST_F(CaptionSharedControlsTest, TheMoreMenusHoverEndsWhenItsMenuClosesAwayFromIt)
+{
+    QWidget window;
+    auto* button = new InspectorMoreMenu(std::vector<InspectorMoreMenu::Item> { { "Only", [] {} } }, &window);
+    button->move(40, 40);
+    window.resize(200, 200);
+    window.show();
+    QCursor::setPos(window.mapToGlobal(QPoint(150, 150)));
+    QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+    QCoreApplication::sendEvent(button, &enter);
+    ASSERT_TRUE(button->hover()->isHovering());
+    button->menu()->popup(window.mapToGlobal(QPoint(40, 70)));
+    button->menu()->hide();
+    EXPECT_FALSE(button->hover()->isHovering());
 }
 
 TEST_F(CaptionSharedControlsTest, TheModelPanelChoosesOneExistingBinFile)

@@ -2,7 +2,7 @@
 #include "app/ui/editor/inspector/DeviceFrameSwatch.h"
 #include "app/ui/editor/inspector/InspectorBorderAdvancedControls.h"
 #include "app/ui/editor/inspector/InspectorBorderControls.h"
-#include "app/ui/editor/inspector/InspectorColorPopoverButton.h"
+#include "app/ui/kit/DesignSystem/Components/Inspector/InspectorColorPopoverButton.h"
 #include "app/ui/editor/inspector/tests/InspectorTestSupport.h"
 #include "app/ui/kit/DesignSystem/Components/ColorPicker/HSBColorPickerView.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidBorderTile.h"

@@ -3,7 +3,7 @@
 #include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/editor/zoom/EditorZoom.h"
 #include "app/ui/editor/inspector/InspectorBorderAdvancedControls.h"
-#include "app/ui/editor/inspector/InspectorCaptionsTab.h"
+#include "app/ui/editor/captions/InspectorCaptionsTab.h"
 #include "app/ui/editor/inspector/InspectorCursorTab.h"
 #include "app/ui/editor/inspector/InspectorDesignTab.h"
 #include "app/ui/editor/inspector/InspectorFrameSection.h"

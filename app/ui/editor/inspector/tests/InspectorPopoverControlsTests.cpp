@@ -1,10 +1,10 @@
 #include "app/ui/editor/inspector/DeviceFrameSwatch.h"
-#include "app/ui/editor/inspector/InspectorColorPopoverButton.h"
+#include "app/ui/kit/DesignSystem/Components/Inspector/InspectorColorPopoverButton.h"
 #include "app/ui/editor/inspector/InspectorColorSwatchGrid.h"
 #include "app/ui/editor/inspector/InspectorFrameChoicePopoverButton.h"
 #include "app/ui/editor/inspector/InspectorFrameFitPopoverRow.h"
-#include "app/ui/editor/inspector/InspectorFramePillRow.h"
-#include "app/ui/editor/inspector/InspectorFrameTrailingControl.h"
+#include "app/ui/kit/DesignSystem/Components/Inspector/InspectorFramePillRow.h"
+#include "app/ui/kit/DesignSystem/Components/Inspector/InspectorFrameTrailingControl.h"
 #include "app/ui/editor/inspector/tests/InspectorTestSupport.h"
 #include "app/ui/kit/DesignSystem/Components/DSPopover.h"
 

@@ -4,7 +4,7 @@
 #include "app/ui/editor/inspector/InspectorCursorSizes.h"
 #include "app/ui/editor/inspector/InspectorDeviceMockup.h"
 #include "app/ui/editor/inspector/InspectorFrameType.h"
-#include "app/ui/editor/inspector/InspectorTexts.h"
+#include "app/ui/kit/DesignSystem/Components/Inspector/InspectorTexts.h"
 
 #include <gtest/gtest.h>
 

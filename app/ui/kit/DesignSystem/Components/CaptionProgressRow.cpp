@@ -1,9 +1,14 @@
 #include "app/ui/kit/DesignSystem/Components/CaptionProgressRow.h"
 
+#include "app/ui/kit/DesignSystem/Components/DSAccessible.h"
+#include "app/ui/kit/DesignSystem/Components/DSAccessibleElement.h"
 #include "app/ui/kit/DesignSystem/Components/DSButton.h"
+#include "app/ui/kit/DesignSystem/Components/DSSpinner.h"
+#include "app/ui/kit/DesignSystem/Components/DSTabularDigitsLabel.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/DSTypography.h"
 #include "app/ui/kit/Utilities/LocalizedText.h"
+#include "platform/text/NumberText.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -16,59 +21,103 @@ namespace kestrovane {
 
 namespace {
 
-QLabel* plainLabel(const QString& text, const QFont& font, DS::Colors::System color)
+QColor darkColor(DS::Colors::System color)
+{
+    return DS::Colors::toQColor(DS::Colors::resolveForDarkAppearance(color));
+}
+
+QLabel* plainLabel(const QString& text, DS::Colors::System color)
 {
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
+    label->setFont(DS::Typography::caption());
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, DS::Colors::toQColor(DS::Colors::resolveForDarkAppearance(color)));
+    palette.setColor(QPalette::WindowText, darkColor(color));
     label->setPalette(palette);
     return label;
 }
 
+// The label line and the bar, read out as one element: the label, with the percentage as its value.
+class ProgressStack final : public QWidget, public DSAccessible {
+public:
+    ProgressStack()
+    {
+        DSAccessible::installFactory();
+    }
+    QLabel* label = nullptr;
+    DSTabularDigitsLabel* percent = nullptr;
+
+    QAccessibleInterface* createAccessibleInterface() override
+    {
+        return new DSAccessibleElement(*this, { [this] { return label->text(); }, [this] { return percent ? percent->text() : QString(); }, {} },
+            {}, false, QAccessible::ProgressBar);
+    }
+};
+
+}
+
+double CaptionProgressRow::clampedFraction(double fraction)
+{
+    return std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0);
 }
 
 QString CaptionProgressRow::percentText(double fraction)
 {
-    const double clamped = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0;
-    return QString::number(static_cast<int>(std::floor(clamped * 100 + 1e-9))) + QStringLiteral("%");
+    return QString::fromStdString(NumberText::whole(clampedFraction(fraction) * 100)) + QStringLiteral("%");
 }
 
 CaptionProgressRow::CaptionProgressRow(Value value, QWidget* parent)
     : QWidget(parent)
-    , m_label(plainLabel(value.label, DS::Typography::caption(), DS::Colors::System::secondaryLabel))
-    , m_bar(new QProgressBar)
 {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    column->addWidget(m_label);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(rowSpacing);
 
+    auto* stack = new ProgressStack;
+    m_stack = stack;
+    auto* column = new QVBoxLayout(m_stack);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(stackSpacing);
     auto* line = new QHBoxLayout;
-    line->setSpacing(8);
-    m_bar->setTextVisible(false);
-    m_bar->setFixedWidth(barWidth);
-    m_bar->setMaximumHeight(6);
-    if (value.fraction) {
-        m_bar->setRange(0, 1000);
-        m_bar->setValue(static_cast<int>(std::lround(std::clamp(std::isfinite(*value.fraction) ? *value.fraction : 0.0, 0.0, 1.0) * 1000)));
-        m_percent = plainLabel(percentText(*value.fraction), DS::Typography::caption(), DS::Colors::System::secondaryLabel);
-    } else {
-        m_bar->setRange(0, 0);
+    line->setSpacing(lineSpacing);
+    if (!value.fraction) {
+        m_spinner = new DSSpinner(spinnerDiameter, darkColor(DS::Colors::System::secondaryLabel));
+        line->addWidget(m_spinner);
     }
-    line->addWidget(m_bar);
-    if (m_percent)
+    m_label = plainLabel(value.label, DS::Colors::System::secondaryLabel);
+    // One line: a long label is cut, the percentage stays at the end.
+    m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_label->setMinimumWidth(0);
+    line->addWidget(m_label, 1);
+    line->addSpacing(lineSpacing);
+    stack->label = m_label;
+    if (value.fraction) {
+        m_percent = new DSTabularDigitsLabel(percentText(*value.fraction), DS::Typography::caption(), darkColor(DS::Colors::System::secondaryLabel));
+        stack->percent = m_percent;
         line->addWidget(m_percent);
+    }
+    column->addLayout(line);
+    if (value.fraction) {
+        m_bar = new QProgressBar;
+        m_bar->setTextVisible(false);
+        m_bar->setMaximumHeight(6);
+        m_bar->setRange(0, 1000);
+        m_bar->setValue(static_cast<int>(std::lround(clampedFraction(*value.fraction) * 1000)));
+        QPalette palette = m_bar->palette();
+        palette.setColor(QPalette::Highlight, darkColor(DS::Colors::System::label));
+        m_bar->setPalette(palette);
+        column->addWidget(m_bar);
+    }
+    row->addWidget(m_stack, 1);
+
     if (value.onCancel) {
-        m_cancel = new DSButton(DSTextButtonStyle::compact(), localizedText("Cancel"));
+        m_cancel = new DSButton(DSTextButtonStyle { 12, { 12, 9, 12, 9 }, 28 }, localizedText("Cancel"));
         m_cancel->setObjectName(value.cancelAccessibilityID);
         m_cancel->setEnabled(!value.isCancelling);
+        m_cancel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         connect(m_cancel, &QAbstractButton::clicked, this, [onCancel = std::move(value.onCancel)] { onCancel(); });
-        line->addWidget(m_cancel);
+        row->addWidget(m_cancel);
     }
-    line->addStretch(1);
-    column->addLayout(line);
 }
 
 }

@@ -2,8 +2,8 @@
 
 namespace kestrovane {
 
-DSAccessibleElement::DSAccessibleElement(QWidget& widget, Texts texts, std::function<void()> defaultAction, bool containsChildren)
-    : QAccessibleWidget(&widget, QAccessible::Button)
+DSAccessibleElement::DSAccessibleElement(QWidget& widget, Texts texts, std::function<void()> defaultAction, bool containsChildren, QAccessible::Role role)
+    : QAccessibleWidget(&widget, role)
     , m_texts(std::move(texts))
     , m_defaultAction(std::move(defaultAction))
     , m_containsChildren(containsChildren)

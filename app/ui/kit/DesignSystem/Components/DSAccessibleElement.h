@@ -6,8 +6,9 @@
 
 namespace kestrovane {
 
-// A widget read as one accessible button: its own label, value and hint, and a default action. With
-// containsChildren the widgets inside stay reachable below it; otherwise they are not read out.
+// A widget read as one accessible element (a button unless told otherwise): its own label, value and
+// hint, and a default action. With containsChildren the widgets inside stay reachable below it;
+// otherwise they are not read out.
 class DSAccessibleElement final : public QAccessibleWidget {
 public:
     struct Texts {
@@ -15,7 +16,8 @@ public:
         std::function<QString()> value;
         std::function<QString()> hint;
     };
-    DSAccessibleElement(QWidget&, Texts, std::function<void()> defaultAction, bool containsChildren = false);
+    DSAccessibleElement(QWidget&, Texts, std::function<void()> defaultAction, bool containsChildren = false,
+        QAccessible::Role = QAccessible::Button);
 
     int childCount() const override;
     QAccessibleInterface* child(int) const override;

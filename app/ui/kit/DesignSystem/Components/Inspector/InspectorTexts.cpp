@@ -1,4 +1,4 @@
-#include "app/ui/editor/inspector/InspectorTexts.h"
+#include "app/ui/kit/DesignSystem/Components/Inspector/InspectorTexts.h"
 
 #include "platform/text/FixedPointText.h"
 #include "platform/text/Localizer.h"

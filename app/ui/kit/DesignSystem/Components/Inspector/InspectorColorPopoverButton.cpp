@@ -1,7 +1,7 @@
-#include "app/ui/editor/inspector/InspectorColorPopoverButton.h"
+#include "app/ui/kit/DesignSystem/Components/Inspector/InspectorColorPopoverButton.h"
 
-#include "app/ui/editor/inspector/InspectorFrameTrailingControl.h"
-#include "app/ui/editor/inspector/InspectorTexts.h"
+#include "app/ui/kit/DesignSystem/Components/Inspector/InspectorFrameTrailingControl.h"
+#include "app/ui/kit/DesignSystem/Components/Inspector/InspectorTexts.h"
 #include "app/ui/kit/DesignSystem/Components/DSText.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/DSShapes.h"

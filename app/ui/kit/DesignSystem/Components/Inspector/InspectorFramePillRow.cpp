@@ -1,6 +1,6 @@
-#include "app/ui/editor/inspector/InspectorFramePillRow.h"
+#include "app/ui/kit/DesignSystem/Components/Inspector/InspectorFramePillRow.h"
 
-#include "app/ui/editor/inspector/InspectorTexts.h"
+#include "app/ui/kit/DesignSystem/Components/Inspector/InspectorTexts.h"
 #include "app/ui/kit/DesignSystem/Components/DSText.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidCardBackground.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/model/coding/RGBAColor.h"
-#include "app/ui/editor/inspector/InspectorPopoverButton.h"
+#include "app/ui/kit/DesignSystem/Components/Inspector/InspectorPopoverButton.h"
 
 #include <functional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "app/ui/editor/inspector/InspectorFrameTrailingControl.h"
+#include "app/ui/kit/DesignSystem/Components/Inspector/InspectorFrameTrailingControl.h"
 
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/DSGlass.h"

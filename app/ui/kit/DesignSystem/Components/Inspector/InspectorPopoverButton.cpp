@@ -1,6 +1,6 @@
-#include "app/ui/editor/inspector/InspectorPopoverButton.h"
+#include "app/ui/kit/DesignSystem/Components/Inspector/InspectorPopoverButton.h"
 
-#include "app/ui/editor/inspector/InspectorFrameTrailingControl.h"
+#include "app/ui/kit/DesignSystem/Components/Inspector/InspectorFrameTrailingControl.h"
 #include "app/ui/kit/DesignSystem/Components/DSAccessibleElement.h"
 #include "app/ui/kit/DesignSystem/Components/DSKeyboardFocusModifier.h"
 #include "app/ui/kit/DesignSystem/Components/DSPopover.h"

@@ -1,0 +1,526 @@
+#include "app/ui/editor/captions/InspectorCaptionsTab.h"
+
+#include "app/editor/EditorViewModel.h"
+#include "app/editor/captions/EditorCaptions.h"
+#include "app/editor/captions/TranscriptEditorSession.h"
+#include "app/editor/playback/EditorPlayback.h"
+#include "app/state/settings/SettingsOpener.h"
+#include "app/transcription/models/TranscriptionModelStore.h"
+#include "app/ui/editor/captions/CaptionGenerationStage.h"
+#include "app/ui/editor/captions/CaptionIdentifiers.h"
+#include "app/ui/editor/captions/InspectorCaptionAppearanceControls.h"
+#include "app/ui/editor/captions/InspectorCaptionGenerationSetup.h"
+#include "app/ui/editor/captions/InspectorCaptionRow.h"
+#include "app/ui/editor/captions/ScrollRevealer.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidGroup.h"
+#include "app/ui/kit/Utilities/LocalizedText.h"
+#include "platform/text/Localizer.h"
+
+#include <QAbstractButton>
+#include <QBoxLayout>
+#include <QMessageBox>
+#include <QScrollArea>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace kestrovane {
+
+namespace {
+
+using Phase = TranscriptEditorSession::Phase;
+
+QString actionID(const Uuid& id, const char* suffix)
+{
+    return captionIdentifier("inspectorCaptions_row_", id) + QLatin1Char('_') + QLatin1String(suffix);
+}
+
+// The cues of the edited timeline, or none and failed when they cannot be laid out.
+struct CueMapping {
+    std::vector<TranscriptCaptionCue> cues;
+    bool failed = false;
+};
+
+CueMapping cueMapping(const EditorViewModel& viewModel)
+{
+    try {
+        return { viewModel.captions().makeTranscriptCaptionCues(), false };
+    } catch (...) {
+        return { {}, true };
+    }
+}
+
+}
+
+InspectorCaptionsTab::InspectorCaptionsTab(std::shared_ptr<EditorViewModel> viewModel, QWidget* parent)
+    : InspectorCaptionsTab(std::move(viewModel), TranscriptionModelStore::shared(), SettingsOpener::shared(), parent)
+{
+}
+
+InspectorCaptionsTab::InspectorCaptionsTab(std::shared_ptr<EditorViewModel> viewModel, std::shared_ptr<TranscriptionModelStore> models,
+    SettingsOpener& settings, QWidget* parent)
+    : QWidget(parent)
+    , m_viewModel(std::move(viewModel))
+    , m_models(std::move(models))
+    , m_externalActions(InspectorCaptionExternalActions::live(m_viewModel, m_models, m_viewModel->mainExecutor(), settings))
+    , m_drafts(*m_viewModel)
+    , m_focus(*m_viewModel, m_drafts)
+    , m_scroll(new QScrollArea)
+    , m_setupPage(new QWidget)
+    , m_listPage(new QWidget)
+    , m_rowsLayout(new QVBoxLayout)
+    , m_refresh(*this, [this] { refresh(); })
+{
+    setObjectName("inspectorCaptions_root");
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->addWidget(m_scroll);
+    m_scroll->setObjectName("inspectorCaptions_scroll");
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    auto* content = new QWidget;
+    // Set by the scroll area; the card shows through.
+    m_scroll->setWidget(content);
+    content->setAutoFillBackground(false);
+    auto* pages = new QVBoxLayout(content);
+    pages->setContentsMargins(0, 0, 0, 0);
+    pages->setSpacing(0);
+    pages->addWidget(m_setupPage);
+    pages->addWidget(m_listPage);
+    pages->addStretch(1);
+
+    auto* setup = new QVBoxLayout(m_setupPage);
+    setup->setContentsMargins(0, 0, 0, 0);
+    setup->setSpacing(stackSpacing);
+    m_generation = new InspectorCaptionGenerationSetup(m_models, {
+        .onGenerate = m_externalActions.generate,
+        .onCancelGeneration = m_externalActions.cancelGeneration,
+        .onCancelModelPreparation = m_externalActions.cancelModelPreparation,
+        // A task of its own: the load runs on after the click, and the panel follows the session.
+        .onRetryAudio = [prepare = m_externalActions.prepareAudio] { prepare({}); },
+        .onOpenSettings = m_externalActions.openSettings,
+    });
+    setup->addWidget(m_generation);
+
+    // Rows reach 8 points past the column on either side; no spacing of their own.
+    auto* list = new QVBoxLayout(m_listPage);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(stackSpacing);
+    m_appearance = new InspectorCaptionAppearanceControls(m_viewModel);
+    m_styleGroup = new LiquidGroup("Style", { m_appearance });
+    list->addWidget(m_styleGroup);
+    m_rowsLayout->setContentsMargins(listInset, 0, listInset, 0);
+    m_rowsLayout->setSpacing(0);
+    list->addLayout(m_rowsLayout);
+    m_listPage->hide();
+
+    m_connections.push_back(m_viewModel->project.changes().connect([this](const Project&) { m_refresh.schedule(); }));
+    m_connections.push_back(m_viewModel->captions().transcriptSession().objectWillChange().connect([this] { m_refresh.schedule(); }));
+    m_connections.push_back(m_viewModel->playback().currentTime().changes().connect([this](double) { m_refresh.schedule(); }));
+    m_connections.push_back(m_models->objectWillChange().connect([this] { m_refresh.schedule(); }));
+    refresh();
+}
+
+InspectorCaptionsTab::~InspectorCaptionsTab()
+{
+    m_revealTask.request_stop();
+    m_connections.clear();
+    // Each row commits its text as it goes, through the draft state that goes with the tab's members:
+    // the rows go first.
+    for (auto& [id, row] : m_rows)
+        delete row;
+    m_rows.clear();
+}
+
+InspectorCaptionsTab::SourceKey InspectorCaptionsTab::currentSource() const
+{
+    return { m_viewModel->project->id, m_viewModel->project->sourceVideoURL };
+}
+
+void InspectorCaptionsTab::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    prepareSourcesIfNeeded();
+    // The observers that run once on showing start from nothing seen.
+    m_seen.reset();
+    refresh();
+}
+
+void InspectorCaptionsTab::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (event->spontaneous())
+        return;
+    m_drafts.commitTextDraft(std::nullopt, std::nullopt, true);
+    m_revealTask.request_stop();
+    m_preparedSource.reset();
+}
+
+void InspectorCaptionsTab::prepareSourcesIfNeeded()
+{
+    const auto source = currentSource();
+    if (!isVisible() || m_preparedSource == source)
+        return;
+    m_preparedSource = source;
+    // The session shows how the load went; the tab has nothing to do once it ends.
+    m_externalActions.prepareAudio({});
+}
+
+InspectorCaptionsTab::Seen InspectorCaptionsTab::observe() const
+{
+    const auto& session = m_viewModel->captions().transcriptSession();
+    const auto& transcript = m_viewModel->project->transcript;
+    Seen seen;
+    seen.busy = *session.phase != Phase::idle;
+    seen.selectedCaptionID = *session.selectedCaptionID;
+    seen.textEditingRequestID = *session.textEditingRequestID;
+    seen.inspectorRevealRequestID = *session.inspectorRevealRequestID;
+    seen.captionDraftID = *session.captionDraft ? std::optional((*session.captionDraft)->id) : std::nullopt;
+    seen.errorMessage = *session.errorMessage;
+    if (transcript) {
+        seen.recognitionID = transcript->recognition().id();
+        seen.captions = transcript->captions();
+        if (transcript->pendingRecognition())
+            seen.pendingRecognitionID = transcript->pendingRecognition()->recognition().id();
+    }
+    return seen;
+}
+
+void InspectorCaptionsTab::refresh()
+{
+    m_refresh.done();
+    prepareSourcesIfNeeded();
+    const auto inputs = CaptionGenerationInputs::read(m_viewModel->captions().transcriptSession(), *m_models);
+    m_generation->show(inputs, canGenerateCaptions(inputs));
+    if (isVisible()) {
+        const Seen now = observe();
+        runObservers(now);
+        m_seen = now;
+    }
+    updateList();
+}
+
+void InspectorCaptionsTab::runObservers(const Seen& now)
+{
+    const bool first = !m_seen;
+    const Seen before = m_seen.value_or(Seen { .busy = now.busy, .textEditingRequestID = now.textEditingRequestID,
+        .inspectorRevealRequestID = now.inspectorRevealRequestID, .recognitionID = now.recognitionID, .captions = now.captions,
+        .pendingRecognitionID = now.pendingRecognitionID, .errorMessage = now.errorMessage });
+    const auto statusBefore = m_statusRevealID;
+    if (now.busy != before.busy)
+        generationBusyChanged(now.busy);
+    if (now.pendingRecognitionID != before.pendingRecognitionID)
+        ++m_statusRevealID;
+    if (now.errorMessage && now.errorMessage != before.errorMessage)
+        ++m_statusRevealID;
+    if (m_statusRevealID != statusBefore)
+        revealStatus();
+    if (now.inspectorRevealRequestID != before.inspectorRevealRequestID)
+        revealSelectedCaption();
+    if (first || now.selectedCaptionID != before.selectedCaptionID) {
+        if (m_focus.textFocusCaptionID() != now.selectedCaptionID)
+            m_focus.clearFocusRequest();
+        m_drafts.synchronizeSelectedDraft();
+    }
+    if (now.textEditingRequestID != before.textEditingRequestID && now.selectedCaptionID)
+        m_focus.raiseFocusRequest(*now.selectedCaptionID);
+    if ((first || now.captionDraftID != before.captionDraftID) && now.captionDraftID)
+        m_focus.raiseFocusRequest(*now.captionDraftID);
+    if (now.recognitionID != before.recognitionID) {
+        m_drafts.clear();
+        m_caret.reset();
+        m_drafts.synchronizeSelectedDraft();
+    }
+    if (now.captions != before.captions)
+        m_drafts.refreshUnchangedDraft();
+}
+
+void InspectorCaptionsTab::generationBusyChanged(bool busy)
+{
+    ++m_statusRevealID;
+    auto& session = m_viewModel->captions().transcriptSession();
+    if (busy) {
+        if (isCaptionGenerationRunning(*session.phase))
+            m_focus.clearFocusRequest();
+        return;
+    }
+    const auto message = *session.errorMessage;
+    // The session says why it stopped; the text is only the fallback for a stop it did not type.
+    const bool projectChanged = session.stopCause == TranscriptGenerationCancellation::sourceChanged
+        || (message && *message == Localizer::shared().localizedString("Stopped because the project changed."));
+    if (message && !projectChanged)
+        return;
+    const auto& project = *m_viewModel->project;
+    if (*session.sourcesLoaded && session.sourceURL == project.sourceVideoURL && session.projectID == project.id)
+        return;
+    // Not tied to the tab: the sources of the new project are prepared even once it has gone.
+    std::weak_ptr<EditorViewModel> weakEditor = m_viewModel;
+    m_externalActions.prepareAudio([weakEditor, message] {
+        auto editor = weakEditor.lock();
+        if (!editor || !message)
+            return;
+        auto& errorMessage = editor->captions().transcriptSession().errorMessage;
+        if (!errorMessage->has_value())
+            errorMessage.set(message);
+    });
+}
+
+void InspectorCaptionsTab::revealStatus()
+{
+    const auto& session = m_viewModel->captions().transcriptSession();
+    if (session.preparationID)
+        return;
+    const auto& transcript = m_viewModel->project->transcript;
+    if (*session.phase == Phase::idle && !session.errorMessage->has_value() && !(transcript && transcript->pendingRecognition()))
+        return;
+    ScrollRevealer::revealTop(*m_scroll);
+}
+
+void InspectorCaptionsTab::revealSelectedCaption()
+{
+    const auto selected = *m_viewModel->captions().transcriptSession().selectedCaptionID;
+    if (!selected)
+        return;
+    m_revealTask.request_stop();
+    m_revealTask = std::stop_source();
+    // After the list has laid out the row, and only if nothing newer asked meanwhile.
+    QTimer::singleShot(0, this, [this, token = m_revealTask.get_token(), id = *selected] {
+        if (token.stop_requested() || *m_viewModel->captions().transcriptSession().selectedCaptionID != id)
+            return;
+        m_scroll->widget()->layout()->activate();
+        if (auto* target = row(id))
+            ScrollRevealer::centre(*m_scroll, *target);
+    });
+}
+
+InspectorCaptionRow* InspectorCaptionsTab::row(const Uuid& captionID) const
+{
+    const auto found = m_rows.find(captionID);
+    return found == m_rows.end() ? nullptr : found->second;
+}
+
+bool InspectorCaptionsTab::showsList() const
+{
+    return !m_listPage->isHidden();
+}
+
+bool InspectorCaptionsTab::captionExists(const Uuid& captionID) const
+{
+    const auto& transcript = m_viewModel->project->transcript;
+    return transcript && std::ranges::any_of(transcript->captions(), [&captionID](const TranscriptCaption& caption) { return caption.id == captionID; });
+}
+
+void InspectorCaptionsTab::updateList()
+{
+    const auto& transcript = m_viewModel->project->transcript;
+    m_setupPage->setVisible(!transcript);
+    m_listPage->setVisible(transcript.has_value());
+    if (!transcript) {
+        for (auto& [id, row] : m_rows)
+            delete row;
+        m_rows.clear();
+        m_rowIDs.clear();
+        m_rowsRecognitionID.reset();
+        return;
+    }
+    std::vector<Uuid> ids;
+    for (const auto& caption : transcript->captions())
+        ids.push_back(caption.id);
+    if (ids != m_rowIDs || m_rowsRecognitionID != transcript->recognition().id()) {
+        std::map<Uuid, InspectorCaptionRow*> kept;
+        for (auto& [id, row] : m_rows) {
+            // A row stays while its caption does, under the same recognition: it keeps its field's focus.
+            if (m_rowsRecognitionID == transcript->recognition().id() && std::ranges::find(ids, id) != ids.end())
+                kept[id] = row;
+            else
+                delete row;
+        }
+        m_rows = std::move(kept);
+        for (const auto& caption : transcript->captions()) {
+            auto*& row = m_rows[caption.id];
+            if (!row)
+                row = makeRow(caption, *transcript);
+            m_rowsLayout->removeWidget(row);
+        }
+        for (const auto& id : ids)
+            m_rowsLayout->addWidget(m_rows[id]);
+        m_rowIDs = std::move(ids);
+        m_rowsRecognitionID = transcript->recognition().id();
+    }
+    updateRows(*transcript);
+}
+
+InspectorCaptionRow* InspectorCaptionsTab::makeRow(const TranscriptCaption& caption, const TranscriptDocument& document)
+{
+    const Uuid id = caption.id;
+    const Uuid recognitionID = document.recognition().id();
+    InspectorCaptionSegmentEditor::Actions actions {
+        .onSelect = [this, id] {
+            m_focus.clearFocusRequest();
+            return m_focus.selectRow(id, std::nullopt);
+        },
+        // Only the caption's own draft of this recognition is written, and only while it is still there.
+        .onCommitText = [this, id, recognitionID](bool) {
+            if (!captionExists(id))
+                return true;
+            return m_drafts.commitTextDraft(id, recognitionID, true);
+        },
+        .onNavigate = [this, id](int step) { return m_focus.moveTextFocus(id, step); },
+        .onCompositionHandler = [this, id](std::function<bool()> commit, bool composing) {
+            m_viewModel->captions().setCaptionCompositionHandler(id, std::move(commit), composing);
+            if (m_focus.textFocusCaptionID() == id)
+                m_focus.clearFocusRequest();
+        },
+        .onTextFocusChange = {},
+        .actions = [this, id] { return captionActions(id, false); },
+        .onCaretChange = [this](const std::optional<CaptionCaretSnapshot>& caret) {
+            if (caret)
+                m_caret = caret;
+        },
+        .onRequestTextFocus = [this, id] { m_focus.requestTextFocus(id, std::nullopt); },
+        .onCancel = {},
+        .onTextChange = [this, binding = m_drafts.textBinding(caption, document)](const std::string& text) {
+            binding.write(text);
+            m_refresh.schedule();
+        },
+        .captionExists = [this, id] { return captionExists(id); },
+    };
+    InspectorCaptionRow::Fields fields;
+    fields.editor.captionID = id;
+    fields.editor.recognitionID = recognitionID;
+    auto* made = new InspectorCaptionRow(fields, std::move(actions), m_listPage);
+    made->editor().setText(caption.text);
+    return made;
+}
+
+void InspectorCaptionsTab::updateRows(const TranscriptDocument& document)
+{
+    const auto mapping = cueMapping(*m_viewModel);
+    const auto& session = m_viewModel->captions().transcriptSession();
+    const double playhead = *m_viewModel->playback().currentTime();
+    const bool busy = isCaptionGenerationRunning(*session.phase);
+    m_styleGroup->setEnabled(!busy);
+    const std::string language = document.recognition().language();
+    // One pass over the cues: each caption's first cue, and whether the playhead lies in one of them.
+    struct Placement {
+        const TranscriptCaptionCue* firstCue = nullptr;
+        bool playing = false;
+    };
+    std::map<Uuid, Placement> placements;
+    for (const auto& cue : mapping.cues) {
+        auto& placement = placements[cue.captionID];
+        if (!placement.firstCue)
+            placement.firstCue = &cue;
+        placement.playing = placement.playing || (playhead >= cue.displayRange.start() && playhead < cue.displayRange.end());
+    }
+    for (const auto& caption : document.captions()) {
+        InspectorCaptionRow* target = row(caption.id);
+        if (!target)
+            continue;
+        const auto placed = placements.find(caption.id);
+        const std::optional<TranscriptCaptionCue> firstCue = placed != placements.end() && placed->second.firstCue
+            ? std::optional(*placed->second.firstCue)
+            : std::nullopt;
+        const bool playing = placed != placements.end() && placed->second.playing;
+        const bool selected = *session.selectedCaptionID == caption.id;
+        InspectorCaptionRow::Fields fields;
+        fields.isBusy = busy;
+        fields.editor = {
+            .captionID = caption.id,
+            .language = language.empty() ? std::nullopt : std::optional(language),
+            .cue = firstCue,
+            .isSelected = selected,
+            .isPlaying = playing,
+            .mappingFailed = mapping.failed,
+            .focusRequestID = m_focus.textFocusRequestID(),
+            .requestsTextFocus = selected && m_focus.textFocusCaptionID() == caption.id,
+            .isFocusHandoffPending = m_focus.textFocusCaptionID().has_value(),
+            .recognitionID = document.recognition().id(),
+            .isInsertionDraft = false,
+        };
+        target->setFields(fields);
+        const auto shown = m_drafts.textBinding(caption, document).read();
+        if (shown != target->editor().text())
+            target->editor().setText(shown);
+    }
+}
+
+void InspectorCaptionsTab::confirmReplacement()
+{
+    if (m_confirmation)
+        return;
+    auto* box = new QMessageBox(QMessageBox::Warning, localizedText("Replace edited captions?"), localizedText("Replace edited captions?"),
+        QMessageBox::NoButton, window());
+    box->setInformativeText(localizedText("You can undo this."));
+    box->setTextFormat(Qt::PlainText);
+    auto* replace = box->addButton(localizedText("Replace"), QMessageBox::DestructiveRole);
+    auto* cancel = box->addButton(localizedText("Cancel"), QMessageBox::RejectRole);
+    box->setEscapeButton(cancel);
+    box->setDefaultButton(cancel);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    m_confirmation = box;
+    connect(box, &QMessageBox::buttonClicked, this, [this, replace](QAbstractButton* clicked) { finishReplacement(clicked == replace); });
+    connect(box, &QDialog::rejected, this, [this] { m_confirmation.clear(); });
+    box->open();
+}
+
+QMessageBox* InspectorCaptionsTab::replacementConfirmation() const
+{
+    return m_confirmation.data();
+}
+
+bool InspectorCaptionsTab::confirmsReplacement() const
+{
+    return !m_confirmation.isNull();
+}
+
+void InspectorCaptionsTab::finishReplacement(bool replace)
+{
+    m_confirmation.clear();
+    if (replace && m_drafts.commitTextDraft(std::nullopt, std::nullopt, true))
+        m_viewModel->captions().acceptReplacementTranscript();
+}
+
+std::vector<InspectorCaptionAction> InspectorCaptionsTab::captionActions(const Uuid& id, bool isDraft) const
+{
+    const std::weak_ptr<EditorViewModel> weakEditor = m_viewModel;
+    const auto onEditor = [weakEditor](std::function<void(EditorViewModel&)> action) { return onLiveEditor(weakEditor, std::move(action)); };
+    if (isDraft)
+        return { { actionID(id, "cancel"), localizedText("Cancel"), "xmark", true, false,
+            onEditor([id](EditorViewModel& editor) { editor.captions().cancelCaptionDraft(id); }) } };
+
+    const auto& captions = m_viewModel->captions();
+    const auto& transcript = m_viewModel->project->transcript;
+    std::optional<std::size_t> index;
+    if (transcript) {
+        const auto& list = transcript->captions();
+        const auto found = std::ranges::find_if(list, [&id](const TranscriptCaption& caption) { return caption.id == id; });
+        if (found != list.end())
+            index = std::size_t(found - list.begin());
+    }
+    const bool editable = index && !captions.isCaptionGenerationBusy();
+    const bool hasNext = editable && *index + 1 < transcript->captions().size();
+    const auto caret = m_caret && m_caret->captionID == id && transcript && m_caret->recognitionID == transcript->recognition().id()
+        ? m_caret
+        : std::nullopt;
+    const auto perform = [onEditor](CaptionOperation operation) {
+        return onEditor([operation = std::move(operation)](EditorViewModel& editor) { editor.captions().performCaptionOperation(operation); });
+    };
+    using Op = CaptionOperation;
+    return {
+        { actionID(id, "splitAtCursor"), localizedText("Split at Cursor"), "scissors", editable && caret.has_value(), false,
+            caret ? perform(Op { Op::SplitAtCaret { *caret } }) : std::function<void()>() },
+        { actionID(id, "splitAtPlayhead"), localizedText("Split at Playhead"), "scissors", editable, false,
+            onEditor([id](EditorViewModel& editor) {
+                editor.captions().performCaptionOperation(Op { Op::SplitAtPlayhead { id, *editor.playback().currentTime() } });
+            }) },
+        { actionID(id, "mergeNext"), localizedText("Merge with Next"), "arrow.triangle.merge", hasNext, false, perform(Op { Op::Merge { id } }) },
+        { actionID(id, "delete"), localizedText("Delete Caption"), "trash", editable, true, perform(Op { Op::Delete { id } }) },
+    };
+}
+
+}

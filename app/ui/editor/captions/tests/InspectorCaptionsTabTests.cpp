@@ -1,0 +1,199 @@
+#include "app/editor/tests/CaptionEditorTestSupport.h"
+#include "app/model/tests/TranscriptTestSupport.h"
+#include "app/ui/editor/captions/InspectorCaptionGenerationSetup.h"
+#include "app/ui/editor/captions/InspectorCaptionRow.h"
+#include "app/ui/editor/captions/InspectorCaptionTextInput.h"
+#include "app/ui/editor/captions/InspectorCaptionsTab.h"
+#include "app/ui/editor/captions/tests/CaptionsTestSupport.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QScrollArea>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kestrovane::test {
+namespace {
+
+using namespace captions;
+
+// The tab in a window of the inspector's width, shown, its sources prepared and the first check done.
+struct TabFixture : CaptionsFixture {
+    QWidget host;
+    InspectorCaptionsTab* tab = nullptr;
+
+    void show(std::optional<TranscriptDocument> transcript = helloWorldDocument())
+    {
+        auto project = *editor->project;
+        project.transcript = std::move(transcript);
+        editor->project.set(project);
+        KestrovaneAppearance::hostingView(&host);
+        host.resize(312, 640);
+        tab = new InspectorCaptionsTab(editor, madeStore, settings, &host);
+        tab->setGeometry(0, 0, 312, 640);
+        host.show();
+        host.activateWindow();
+        settle();
+        EXPECT_TRUE(runUntilIdle());
+        settle();
+    }
+    const TranscriptDocument& transcript() const { return *editor->project->transcript; }
+    Uuid captionID(std::size_t index) const { return transcript().captions().at(index).id; }
+    std::vector<std::string> texts() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& caption : transcript().captions())
+            texts.push_back(caption.text);
+        return texts;
+    }
+    InspectorCaptionRow& row(std::size_t index) const { return *tab->row(captionID(index)); }
+    InspectorCaptionTextInput& field(std::size_t index) const { return *row(index).editor().textInput(); }
+};
+
+TEST_F(TabFixture, WithoutATranscriptTheSetupPanelShowsAndWithOneTheCaptionList)
+{
+    show(std::nullopt);
+    EXPECT_EQ(tab->objectName(), "inspectorCaptions_root");
+    EXPECT_EQ(tab->scrollArea().objectName(), "inspectorCaptions_scroll");
+    EXPECT_FALSE(tab->showsList());
+    EXPECT_TRUE(tab->generationSetup().isVisible());
+
+    auto project = *editor->project;
+    project.transcript = helloWorldDocument();
+    editor->project.set(project);
+    settle();
+    ASSERT_TRUE(tab->showsList());
+    EXPECT_FALSE(tab->generationSetup().isVisible());
+    for (std::size_t index = 0; index < 2; ++index) {
+        SCOPED_TRACE(index);
+        ASSERT_TRUE(tab->row(captionID(index)));
+        EXPECT_TRUE(row(index).isVisible());
+        EXPECT_EQ(row(index).objectName().toStdString(), "inspectorCaptions_row_" + captionID(index).string());
+        EXPECT_EQ(row(index).editor().text(), texts()[index]);
+        EXPECT_TRUE(row(index).editor().fields().cue.has_value());
+    }
+    EXPECT_TRUE(tab->styleGroup().isVisible());
+    EXPECT_TRUE(tab->styleGroup().isEnabled());
+    saveCaptionsScreenshot(host, "tab-caption-list");
+
+    session().phase.set(Phase::recognizing);
+    settle();
+    EXPECT_FALSE(tab->styleGroup().isEnabled()) << "no appearance changes while captions are generated";
+    EXPECT_FALSE(row(0).editor().isEnabled()) << "rows are busy too";
+    session().phase.set(Phase::idle);
+    settle();
+    EXPECT_TRUE(tab->styleGroup().isEnabled());
+}
+
+TEST_F(TabFixture, AClickOnARowSelectsItTypingWritesThroughAndLeavingCommits)
+{
+    show();
+    QTest::mouseClick(&row(1), Qt::LeftButton, {}, QPoint(4, 4));
+    settle();
+    EXPECT_EQ(*session().selectedCaptionID, captionID(1));
+    EXPECT_TRUE(field(1).hasFocus()) << "the click asked for text focus";
+    EXPECT_TRUE(row(1).isTextFocused());
+    QTest::keyClicks(&field(1), "!");
+    settle();
+    EXPECT_EQ(texts()[1], "world!");
+    ASSERT_TRUE(tab->drafts().textDraft());
+    EXPECT_EQ(tab->drafts().textDraft()->text, "world!");
+    saveCaptionsScreenshot(host, "tab-typing");
+
+    QTest::keyClick(&field(1), Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(*session().selectedCaptionID, captionID(1)) << "Tab from the last caption goes nowhere in the list";
+    QTest::keyClick(&field(1), Qt::Key_Backtab, Qt::ShiftModifier);
+    settle();
+    EXPECT_EQ(*session().selectedCaptionID, captionID(0));
+    EXPECT_TRUE(field(0).hasFocus()) << "Shift-Tab moved the editing to the previous caption";
+
+    tab->hide();
+    settle();
+    EXPECT_FALSE(editor->captions().hasPendingCaptionText()) << "leaving the tab files the typed text";
+    EXPECT_EQ(editor->undoActionName(), "Caption Text");
+}
+
+TEST_F(TabFixture, ATextEditingRequestFocusesTheSelectedCaptionsField)
+{
+    show();
+    const auto cues = editor->captions().makeTranscriptCaptionCues();
+    editor->captions().editCaptionText(captionID(0), cues.front().id);
+    settle();
+    EXPECT_EQ(*session().selectedCaptionID, captionID(0));
+    EXPECT_TRUE(field(0).hasFocus());
+}
+
+TEST_F(TabFixture, TheEndOfAGenerationPreparesTheSourcesOnlyWhenTheyWentStale)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> message;
+        bool sourceChanged;
+        bool staleSources;
+        int preparations;
+    };
+    const std::vector<Case> cases {
+        { "a user cancel with current sources", std::nullopt, false, false, 0 },
+        { "another error", std::string("The engine failed."), false, true, 0 },
+        { "a project-changed stop", std::string("Stopped because the project changed."), true, true, 1 },
+    };
+    show(std::nullopt);
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const int loads = sourceLoads;
+        session().phase.set(Phase::recognizing);
+        settle();
+        if (testCase.staleSources)
+            session().sourcesLoaded.set(false);
+        session().stopCause = testCase.sourceChanged ? std::optional(TranscriptGenerationCancellation::sourceChanged) : std::nullopt;
+        session().errorMessage.set(testCase.message);
+        session().phase.set(Phase::idle);
+        settle();
+        EXPECT_EQ(sourceLoads - loads, testCase.preparations);
+        EXPECT_EQ(*session().errorMessage, testCase.message) << "the notice stays";
+        session().sourcesLoaded.set(true);
+        session().errorMessage.set(std::nullopt);
+        settle();
+    }
+}
+
+TEST_F(TabFixture, TheReplacementConfirmationReplacesOnlyWhenTheDraftCommits)
+{
+    show(withPendingRecognition(helloWorldDocument()));
+    const auto answer = [this](const char* button) {
+        tab->confirmReplacement();
+        settle();
+        QMessageBox* box = tab->replacementConfirmation();
+        EXPECT_TRUE(box);
+        if (!box)
+            return;
+        EXPECT_EQ(box->text().toStdString(), "Replace edited captions?");
+        EXPECT_EQ(box->informativeText().toStdString(), "You can undo this.");
+        for (auto* candidate : box->buttons()) {
+            if (candidate->text() == button)
+                candidate->click();
+        }
+        settle();
+        EXPECT_FALSE(tab->confirmsReplacement());
+    };
+    answer("Cancel");
+    EXPECT_TRUE(transcript().pendingRecognition()) << "Cancel keeps the pending result";
+
+    session().commitComposition = [] { return false; };
+    answer("Replace");
+    EXPECT_TRUE(transcript().pendingRecognition()) << "a refusing flush keeps it too";
+
+    session().commitComposition = {};
+    answer("Replace");
+    EXPECT_FALSE(transcript().pendingRecognition());
+    EXPECT_EQ(texts(), std::vector<std::string> { "Newer" });
+    EXPECT_TRUE(tab->row(captionID(0))) << "the list follows the new recognition";
+}
+
+}
+}
