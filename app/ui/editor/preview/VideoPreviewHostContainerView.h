@@ -138,6 +138,9 @@ public:
     QWidget* deviceFrameOffsetInput() const;
     const DeviceFramePreviewShadowCache& deviceFramePreviewShadowCache() const { return m_deviceFramePreviewShadowCache; }
     const std::optional<DeviceFrameFlatShadowRenderKey>& currentDeviceFrameFlatShadowKey() const { return m_currentDeviceFrameFlatShadowKey; }
+    // The clip mask of a screen opening of that size (y up) whose two bottom corners are rounded by the
+    // radius, held within half the shorter side; a rectangle for a radius of 0.
+    static QPainterPath bottomOnlyScreenMask(Size, double cornerRadius);
     // The flat shadow wanted for the current project, or none when the frame casts no flat shadow.
     std::optional<DeviceFrameFlatShadowRenderRequest> makeDeviceFrameFlatShadowRequest(DeviceFrameStyle, DeviceFrameColorway, Size contentSize,
         DeviceFrameOrientation, double displayScale) const;

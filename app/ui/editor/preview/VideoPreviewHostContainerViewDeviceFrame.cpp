@@ -28,27 +28,6 @@ QTransform planarTransform(const Transform3D& m)
     return QTransform(m.m11, m.m12, m.m14, m.m21, m.m22, m.m24, m.m41, m.m42, m.m44);
 }
 
-// The opening (0, 0, width, height) of a y-up space with its two bottom corners rounded; a rectangle
-// for a radius of 0.
-QPainterPath bottomRoundedOpening(double width, double height, double cornerRadius)
-{
-    const double r = std::max(0.0, std::min(std::min(width, height) * 0.5, cornerRadius));
-    QPainterPath path;
-    if (!(r > 0)) {
-        path.addRect(0, 0, width, height);
-        return path;
-    }
-    // QPainterPath's angles turn toward smaller y, which is downward here.
-    path.moveTo(0, height);
-    path.lineTo(width, height);
-    path.lineTo(width, r);
-    path.arcTo(width - 2 * r, 0, 2 * r, 2 * r, 0, 90);
-    path.lineTo(r, 0);
-    path.arcTo(0, 0, 2 * r, 2 * r, 90, 90);
-    path.closeSubpath();
-    return path;
-}
-
 struct ContentPlacement {
     Rect rect;
     Size slack;
@@ -79,6 +58,27 @@ ContentPlacement placeContent(const VideoPreviewHostConfiguration& configuration
     return { { picture.x, height - (picture.y + picture.height), picture.width, picture.height }, slack };
 }
 
+}
+
+QPainterPath VideoPreviewHostContainerView::bottomOnlyScreenMask(Size size, double cornerRadius)
+{
+    const double width = size.width;
+    const double height = size.height;
+    const double r = std::max(0.0, std::min(std::min(width, height) * 0.5, cornerRadius));
+    QPainterPath path;
+    if (!(r > 0)) {
+        path.addRect(0, 0, width, height);
+        return path;
+    }
+    // QPainterPath's angles turn toward smaller y, which is downward here.
+    path.moveTo(0, height);
+    path.lineTo(width, height);
+    path.lineTo(width, r);
+    path.arcTo(width - 2 * r, 0, 2 * r, 2 * r, 0, 90);
+    path.lineTo(r, 0);
+    path.arcTo(0, 0, 2 * r, 2 * r, 90, 90);
+    path.closeSubpath();
+    return path;
 }
 
 // The chrome lies over the screen's content, the last child of the frame host, stretched over it.
@@ -132,7 +132,7 @@ void VideoPreviewHostContainerView::applyDeviceFrameLayout(const DeviceFrameLayo
         for (PreviewLayer* layer : { m_contentClipView.get(), m_overlayHostView.get(), m_overlayClipLayer.get() })
             layer->setCornerRadius(0);
         m_contentClipMaskLayer->setFrame({ 0, 0, width, height });
-        m_contentClipMaskLayer->setPath(bottomRoundedOpening(width, height, layout.screenCornerRadius));
+        m_contentClipMaskLayer->setPath(bottomOnlyScreenMask({ width, height }, layout.screenCornerRadius));
         m_contentClipView->setMask(m_contentClipMaskLayer->path());
     } else {
         m_contentClipView->setMask(std::nullopt);
