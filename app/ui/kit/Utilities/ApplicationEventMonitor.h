@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <initializer_list>
+#include <set>
+
+namespace kestrovane {
+
+// A watch on the events of every window of the running application, of the types asked for, before
+// their receivers see them. The handler answers true to swallow an event. Installed while the monitor
+// lives and is enabled; main thread only.
+class ApplicationEventMonitor final : public QObject {
+public:
+    using Handler = std::function<bool(QObject& receiver, QEvent&)>;
+
+    ApplicationEventMonitor(std::initializer_list<int> eventTypes, Handler);
+    ~ApplicationEventMonitor() override;
+
+    bool isInstalled() const { return m_application != nullptr; }
+    void install();
+    void remove();
+
+    bool eventFilter(QObject*, QEvent*) override;
+
+private:
+    std::set<int> m_types;
+    Handler m_handler;
+    QPointer<QObject> m_application;
+};
+
+}
