@@ -84,6 +84,11 @@ void TimelineZoomControls::setZoomScale(double zoomScale)
     revealZoomValue(!m_isEditing);
 }
 
+TimelineZoomValueBubble* TimelineZoomControls::valueBubble() const
+{
+    return m_bubble.data();
+}
+
 QString TimelineZoomControls::zoomValueText() const
 {
     return QString::fromStdString(withOneDecimal(Localizer::shared().localizedString("Timeline %.1fx"), m_zoomScale));

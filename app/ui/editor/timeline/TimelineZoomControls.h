@@ -44,7 +44,7 @@ public:
     PlaybackBarIconButton* zoomInButton() const { return m_zoomIn; }
     LiquidCompactSlider* slider() const { return m_slider; }
     // Made at the first reveal, in the strip's window so that it can show above the bar.
-    TimelineZoomValueBubble* valueBubble() const { return m_bubble; }
+    TimelineZoomValueBubble* valueBubble() const;
     bool isEditing() const { return m_isEditing; }
     bool showsZoomValue() const { return m_showsZoomValue; }
     // Shows the value now and, with autoHide, hides it 0.85 s later unless revealed again meanwhile.
