@@ -18,11 +18,12 @@ ApplicationEventMonitor::~ApplicationEventMonitor()
 
 void ApplicationEventMonitor::install()
 {
-    if (m_application)
+    QObject* application = QCoreApplication::instance();
+    if (!application || m_application == application)
         return;
-    m_application = QCoreApplication::instance();
-    if (m_application)
-        m_application->installEventFilter(this);
+    remove();
+    m_application = application;
+    application->installEventFilter(this);
 }
 
 void ApplicationEventMonitor::remove()

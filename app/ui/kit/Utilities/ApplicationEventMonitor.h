@@ -10,8 +10,9 @@
 namespace kestrovane {
 
 // A watch on the events of every window of the running application, of the types asked for, before
-// their receivers see them. The handler answers true to swallow an event. Installed while the monitor
-// lives and is enabled; main thread only.
+// their receivers see them. The handler answers true to swallow an event. Qt shows an event that
+// propagates to a parent again for each receiver on its way. Installed between install() and remove();
+// installing again follows an application made since. Main thread only.
 class ApplicationEventMonitor final : public QObject {
 public:
     using Handler = std::function<bool(QObject& receiver, QEvent&)>;
