@@ -34,13 +34,14 @@ void drawWithShadow(QPainter& into, QSize pixels, double ratio, double shadowOpa
 
 }
 
-double handleScale(bool isHovering, bool reducesMotion)
+double handleScale(double hoverAmount, bool reducesMotion)
 {
-    return isHovering && !reducesMotion ? hoverScale : 1;
+    return reducesMotion ? 1 : 1 + (hoverScale - 1) * std::clamp(hoverAmount, 0.0, 1.0);
 }
 
-QImage render(double height, bool isHovering, bool reducesMotion, double displayScale)
+QImage render(double height, double hoverAmount, bool reducesMotion, double displayScale)
 {
+    const double hover = std::isfinite(hoverAmount) ? std::clamp(hoverAmount, 0.0, 1.0) : 0;
     const double h = std::isfinite(height) ? std::max(0.0, height) : 0;
     const double ratio = std::isfinite(displayScale) && displayScale >= 1 ? displayScale : 1;
     const QSize pixels(static_cast<int>(std::ceil(width * ratio)), static_cast<int>(std::ceil((h + 2 * overhang) * ratio)));
@@ -57,8 +58,9 @@ QImage render(double height, bool isHovering, bool reducesMotion, double display
         part.fillRect(QRectF(width / 2 - 1, lineTop, 2, lineHeight), label);
     });
 
-    const double scale = handleScale(isHovering, reducesMotion);
-    drawWithShadow(painter, pixels, ratio, isHovering ? 0.24 : 0.16, isHovering ? 3 : 2, 1, [&](QPainter& part) {
+    const double scale = handleScale(hover, reducesMotion);
+    const int shadowRadius = static_cast<int>(std::lround(2 + hover));
+    drawWithShadow(painter, pixels, ratio, 0.16 + (0.24 - 0.16) * hover, shadowRadius, 1, [&](QPainter& part) {
         part.translate(0, overhang);
         // Grown about its top centre.
         part.translate(width / 2, 0);

@@ -5,6 +5,9 @@
 #include "app/model/timeline/TimeMapping.h"
 #include "app/ui/editor/timeline/PlayheadCoreView.h"
 #include "app/ui/editor/timeline/TimelinePlayheadAutoScroll.h"
+#include "app/ui/kit/DesignSystem/Components/DSAccessibilityHidden.h"
+#include "app/ui/kit/DesignSystem/DSMotion.h"
+#include "app/ui/kit/DesignSystem/DSMovement.h"
 #include "app/ui/kit/DesignSystem/MotionPreferences.h"
 #include "app/ui/kit/Utilities/FrameTicker.h"
 #include "platform/exec/Clock.h"
@@ -52,12 +55,13 @@ SmoothTimelinePlayheadView::SmoothTimelinePlayheadView(Environment environment, 
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
     // The drawing says nothing of its own: the timeline reports the time.
-    setAccessibleName({});
+    hideFromAccessibility(*this);
     setFocusPolicy(Qt::NoFocus);
     m_watchedParent = parent;
     if (parent)
         parent->installEventFilter(this);
     setFixedWidth(static_cast<int>(PlayheadCoreView::width));
+    m_hoverAmount = new DSMovementAnimator(0, [this](double) { updateHostedPlayhead(); }, this);
 }
 
 SmoothTimelinePlayheadView::~SmoothTimelinePlayheadView()
@@ -168,17 +172,29 @@ void SmoothTimelinePlayheadView::updatePlayheadPosition(double hostTime)
     updateAutoScrollIfNeeded(contentX, viewportWidth);
 }
 
+// Drawn again only for another height, scale or hover look; a hover change moves the look with the
+// kit's hover motion while the view shows, at once otherwise.
 void SmoothTimelinePlayheadView::updateHostedPlayhead()
 {
+    const double hoverTarget = m_isHovering ? 1 : 0;
+    // The animator's steps come back here: only a new state moves it.
+    if (hoverTarget != m_hoverTarget) {
+        m_hoverTarget = hoverTarget;
+        if (isInWindow())
+            m_hoverAmount->animateTo(hoverTarget, DS::Motion::hover);
+        else
+            m_hoverAmount->jumpTo(hoverTarget);
+    }
+    const double amount = m_hoverAmount->value();
     const bool reduces = m_environment.reducesMotion && m_environment.reducesMotion();
-    if (m_hostedPlayheadHeight == m_playheadHeight && m_hostedHoverState == m_isHovering && m_hostedDisplayScale == m_displayScale
+    if (m_hostedPlayheadHeight == m_playheadHeight && m_hostedHoverAmount == amount && m_hostedDisplayScale == m_displayScale
         && m_hostedReducesMotion == reduces)
         return;
     m_hostedPlayheadHeight = m_playheadHeight;
-    m_hostedHoverState = m_isHovering;
+    m_hostedHoverAmount = amount;
     m_hostedDisplayScale = m_displayScale;
     m_hostedReducesMotion = reduces;
-    m_picture = PlayheadCoreView::render(m_playheadHeight, m_isHovering, reduces, m_displayScale);
+    m_picture = PlayheadCoreView::render(m_playheadHeight, amount, reduces, m_displayScale);
     ++m_pictureRebuilds;
     update();
 }

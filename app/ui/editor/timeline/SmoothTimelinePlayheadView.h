@@ -3,6 +3,7 @@
 #include "app/ui/kit/Utilities/DisplayTickSource.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -11,6 +12,7 @@
 namespace kestrovane {
 
 class Clock;
+class DSMovementAnimator;
 class EditorViewModel;
 
 // The moving playhead over the timeline's rows: a 28-point strip painted from a picture made only when
@@ -93,7 +95,10 @@ private:
     bool m_isHovering = false;
     double m_displayScale = 1;
     double m_hostedPlayheadHeight = -1;
-    bool m_hostedHoverState = false;
+    // The hover look on its way to the hover state, and the amount last drawn.
+    DSMovementAnimator* m_hoverAmount = nullptr;
+    double m_hoverTarget = 0;
+    double m_hostedHoverAmount = -1;
     double m_hostedDisplayScale = -1;
     bool m_hostedReducesMotion = false;
     QImage m_picture;

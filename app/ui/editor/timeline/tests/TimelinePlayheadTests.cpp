@@ -3,6 +3,7 @@
 #include "app/ui/editor/timeline/PlayheadCoreView.h"
 #include "app/ui/editor/timeline/SmoothTimelinePlayheadView.h"
 #include "app/ui/editor/timeline/TimelinePlayheadAutoScroll.h"
+#include "app/ui/kit/DesignSystem/Components/DSAccessibilityHidden.h"
 
 #include <QApplication>
 #include <QPaintEvent>
@@ -164,6 +165,19 @@ TEST_F(PlayheadTest, TheFrameLinkRunsExactlyWhileInAWindowWithALivingModelThatPl
     EXPECT_FALSE(playhead->hasDisplayLink());
 }
 
+TEST_F(PlayheadTest, ThePlayheadTakesNoPointerAndTellsAssistiveTechnologyNothing)
+{
+    host.show();
+    pause(3);
+    auto paused = inputs();
+    paused.shouldAutoScroll = false;
+    playhead->apply(paused);
+    ASSERT_TRUE(playhead->isVisible());
+    const QPoint onTheLine = playhead->geometry().center();
+    EXPECT_EQ(host.childAt(onTheLine), row) << "a click on the drawing reaches the row below";
+    EXPECT_TRUE(isHiddenFromAccessibility(*playhead));
+}
+
 TEST_F(PlayheadTest, ThePlayheadHidesOnceMoreThanHalfItsWidthLeavesTheWindow)
 {
     host.show();
@@ -283,9 +297,10 @@ TEST_F(PlayheadTest, ATickMovesTheStripWithoutRepaintingTheRowsOrRedrawingThePla
 
 TEST_F(PlayheadTest, HoverEnlargesTheHandleAndUnderReducedMotionOnlyDeepensItsShadow)
 {
-    EXPECT_EQ(PlayheadCoreView::handleScale(true, false), 1.12);
-    EXPECT_EQ(PlayheadCoreView::handleScale(true, true), 1);
-    EXPECT_EQ(PlayheadCoreView::handleScale(false, false), 1);
+    EXPECT_EQ(PlayheadCoreView::handleScale(1, false), 1.12);
+    EXPECT_EQ(PlayheadCoreView::handleScale(1, true), 1);
+    EXPECT_EQ(PlayheadCoreView::handleScale(0, false), 1);
+    EXPECT_DOUBLE_EQ(PlayheadCoreView::handleScale(0.5, false), 1.06) << "halfway through the hover motion";
 
     playhead->apply(inputs());
     const int rebuilds = playhead->pictureRebuilds();
