@@ -13,6 +13,7 @@
 #include "platform/exec/Clock.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
 #include <QWindow>

@@ -197,8 +197,9 @@ TEST_F(PlayheadTest, ThePlayheadHidesOnceMoreThanHalfItsWidthLeavesTheWindow)
         playhead->apply(paused);
         EXPECT_EQ(playhead->isPlayheadShown(), testCase.shown);
         EXPECT_EQ(playhead->isVisible(), testCase.shown);
-        if (testCase.shown && testCase.x == std::round(testCase.x))
+        if (testCase.shown && testCase.x == std::round(testCase.x)) {
             EXPECT_EQ(playhead->lineX(), padding + testCase.x) << "the line's centre";
+        }
     }
 
     // A duration of 0 counts as a tenth of a second: 100 points over 0.1 s puts 0.05 s at 50.
@@ -241,8 +242,9 @@ TEST_F(PlayheadTest, AutoScrollFollowsAtTheRightMarginJumpsBackToTheLeftAndStays
         SCOPED_TRACE(testCase.name);
         const auto target = TimelinePlayheadAutoScroll::target(testCase.playheadX, 1000, testCase.timelineWidth, testCase.offset);
         ASSERT_EQ(target.has_value(), testCase.target.has_value());
-        if (target)
+        if (target) {
             EXPECT_DOUBLE_EQ(*target, *testCase.target);
+        }
     }
 }
 

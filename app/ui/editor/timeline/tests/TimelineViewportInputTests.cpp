@@ -111,8 +111,9 @@ TEST_F(ViewportInputTest, CtrlScrollZoomsByTheVerticalDeltaWithinItsLimitAndOnly
         SCOPED_TRACE(testCase.name);
         const auto delta = Rules::commandScrollMagnificationDelta(testCase.scroll);
         ASSERT_EQ(delta.has_value(), testCase.delta.has_value());
-        if (delta)
+        if (delta) {
             EXPECT_NEAR(*delta, *testCase.delta, 1e-12);
+        }
     }
 }
 
@@ -133,8 +134,9 @@ TEST_F(ViewportInputTest, APanTakesTheDominantHorizontalDeltaOrShiftsAVerticalOn
         SCOPED_TRACE(testCase.name);
         const auto delta = Rules::horizontalPanDelta(testCase.scroll);
         ASSERT_EQ(delta.has_value(), testCase.delta.has_value());
-        if (delta)
+        if (delta) {
             EXPECT_DOUBLE_EQ(*delta, *testCase.delta);
+        }
     }
 }
 
@@ -192,8 +194,9 @@ TEST_F(ViewportInputTest, TheBridgeUsesTheEventsOverItsViewportAndPassesEveryOth
             EXPECT_DOUBLE_EQ(magnified[0].second, testCase.magnify->second);
         }
         ASSERT_EQ(panned.size(), testCase.pan ? 1u : 0u);
-        if (testCase.pan)
+        if (testCase.pan) {
             EXPECT_DOUBLE_EQ(panned[0], *testCase.pan);
+        }
     }
 
     // A pan that moves nothing goes on to the rows; one beside the viewport is not the bridge's.
