@@ -474,6 +474,38 @@ TEST_F(DeviceFrameTest, ATiltedFrameCastsItsPathShadowAndHidesACachedFlatOne)
     screenshot("device-frame-tilted-shadow.png");
 }
 
+struct ScaledDeviceFrameTest : DoubleScale, DeviceFrameTest {};
+
+TEST_F(ScaledDeviceFrameTest, AtTwiceThePixelsTheChromeAndTheShadowAreMadeForTheScale)
+{
+    castShadow(20);
+    show(framed(DeviceFrameStyle::macBook));
+    ASSERT_EQ(container->currentDisplayScale(), 2);
+    const Rect frame = container->shadowHostView().frame();
+    EXPECT_EQ(container->deviceChromeLayer().contentsScale(), 2);
+    EXPECT_GE(container->deviceChromeLayer().contents().width(), static_cast<int>(frame.width * 2));
+    ASSERT_TRUE(container->currentDeviceFrameFlatShadowKey());
+    EXPECT_NE(container->currentDeviceFrameFlatShadowKey()->cacheID.find(":s2:"), std::string::npos);
+    EXPECT_EQ(renderShadows(), 1);
+    const auto& bitmap = container->deviceFramePreviewShadowCache().bitmap();
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(std::max(bitmap->frameRectInImage.width, bitmap->frameRectInImage.height), 1200) << "the budget of a double-scale display";
+    EXPECT_FALSE(container->deviceFrameFlatShadowView().isHidden());
+    showFirstFrame(framed(DeviceFrameStyle::macBook));
+    // Drawn at the window's pixels, as the screen shows it.
+    PreviewApplication::settleEvents();
+    QImage shown(container->size() * 2, QImage::Format_ARGB32_Premultiplied);
+    shown.setDevicePixelRatio(2);
+    shown.fill(Qt::transparent);
+    {
+        QPainter painter(&shown);
+        container->render(&painter, {}, {}, QWidget::DrawChildren);
+    }
+    const auto folder = test::screenshotFolder() / "preview";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(shown.save(QString::fromStdString((folder / "device-frame-flat-shadow-scale-2.png").string())));
+}
+
 // The cache itself: shared between previews, evicting by cost, and asking again after a failure.
 struct ShadowCacheTest : ::testing::Test {
     ManualClock clock;
