@@ -3,6 +3,7 @@
 #include "app/model/look/DeviceFrameMetrics.h"
 #include "app/model/project/Project.h"
 #include "app/render/ExportFrameCompositorShadow.h"
+#include "app/render/annotations/RGBAColorDrawing.h"
 #include "app/render/deviceframes/DeviceFrameChromeProvider.h"
 #include "app/render/deviceframes/DeviceFrameShadowSilhouette.h"
 #include "app/render/layers/LayerCompositing.h"
@@ -15,20 +16,6 @@
 namespace kestrovane::ExportFrameCompositor {
 
 namespace {
-
-QColor letterboxColour(DeviceFrameStyle style)
-{
-    switch (style) {
-    case DeviceFrameStyle::browserLight:
-    case DeviceFrameStyle::desktopLight:
-        return QColor::fromRgbF(1, 1, 1, 1);
-    case DeviceFrameStyle::browserDark:
-    case DeviceFrameStyle::desktopDark:
-        return QColor::fromRgbF(0.12f, 0.12f, 0.13f, 1);
-    default:
-        return QColor::fromRgbF(0, 0, 0, 1);
-    }
-}
 
 // A rectangle of the top-down frame space in the y-up output space.
 Rect upward(const Rect& rect, double renderHeight)
@@ -159,7 +146,7 @@ std::optional<PreviewLayoutResources> makeDeviceFrameLayoutResources(const Proje
 
     layout.deviceScreenMaskCI = screenMask(screen, metrics->screenCornerRadius * phi, metrics->screenCorners, renderSize);
     if (look.deviceFrameContentFit == DeviceFrameContentFit::fit && !layout.deviceScreenMaskCI.isNull())
-        layout.deviceLetterboxCI = maskedByAlpha(LayerCompositing::solidImage(letterboxColour(style), screen), layout.deviceScreenMaskCI);
+        layout.deviceLetterboxCI = maskedByAlpha(LayerCompositing::solidImage(cgColor(letterboxColor(style)), screen), layout.deviceScreenMaskCI);
     if (auto chrome = DeviceFrameChromeProvider::chromeImage(style, look.deviceFrameColorway, frameSize))
         layout.deviceChromeCI = placedChrome(*chrome, frame, renderRect);
 

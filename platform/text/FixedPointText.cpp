@@ -28,4 +28,12 @@ std::string millisecondsText(double seconds)
     return fixedPointText(seconds * 1000, 2);
 }
 
+std::string withOneDecimal(std::string format, double value)
+{
+    const auto position = format.find("%.1f");
+    if (position != std::string::npos)
+        format.replace(position, 4, fixedPointText(value, 1));
+    return format;
+}
+
 }

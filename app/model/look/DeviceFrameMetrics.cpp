@@ -58,6 +58,20 @@ bool isDarkVariant(DeviceFrameStyle style)
     return style == Style::browserDark || style == Style::desktopDark;
 }
 
+RGBAColor letterboxColor(DeviceFrameStyle style)
+{
+    switch (style) {
+    case Style::browserLight:
+    case Style::desktopLight:
+        return { 1, 1, 1, 1 };
+    case Style::browserDark:
+    case Style::desktopDark:
+        return { 0.12, 0.12, 0.13, 1 };
+    default:
+        return { 0, 0, 0, 1 };
+    }
+}
+
 DeviceFrameOrientation resolvedOrientation(DeviceFrameOrientation orientation, DeviceFrameStyle style, Size content)
 {
     if (orientation != DeviceFrameOrientation::automatic)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/model/coding/RGBAColor.h"
 #include "app/model/look/DeviceFrameStyle.h"
 #include "platform/geometry/Rect.h"
 
@@ -48,6 +49,9 @@ bool isBrowser(DeviceFrameStyle);
 // Browser and desktop frames: window chrome that always fills its opening with the picture.
 bool isWindowFrame(DeviceFrameStyle);
 bool isDarkVariant(DeviceFrameStyle);
+// What shows around a fitted picture in the screen opening: white in light window frames, near black
+// in dark ones, black in devices.
+RGBAColor letterboxColor(DeviceFrameStyle);
 
 // `portrait` or `landscape`: stored choices as they are; `automatic` is landscape only for tablets
 // with content at least as wide as high.

@@ -86,16 +86,7 @@ Size DeviceFrameScreenshotPreview::fillShift(const Inputs& inputs)
 
 RGBAColor DeviceFrameScreenshotPreview::screenBackdrop(DeviceFrameStyle style)
 {
-    switch (style) {
-    case DeviceFrameStyle::browserLight:
-    case DeviceFrameStyle::desktopLight:
-        return { 1, 1, 1, 1 };
-    case DeviceFrameStyle::browserDark:
-    case DeviceFrameStyle::desktopDark:
-        return { 0.12, 0.12, 0.13, 1 };
-    default:
-        return { 0, 0, 0, 1 };
-    }
+    return letterboxColor(style);
 }
 
 QPainterPath DeviceFrameScreenshotPreview::screenShape(const DeviceFrameLayout& layout)

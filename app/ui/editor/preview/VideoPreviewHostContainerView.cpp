@@ -1,5 +1,6 @@
 #include "app/ui/editor/preview/VideoPreviewHostContainerView.h"
 
+#include "app/ui/editor/preview/DeviceFrameOffsetInputView.h"
 #include "app/ui/editor/preview/VideoPreviewFrameSource.h"
 #include "app/ui/kit/DesignSystem/DSShapes.h"
 #include "platform/exec/Clock.h"
@@ -48,6 +49,7 @@ VideoPreviewHostContainerView::VideoPreviewHostContainerView(Environment environ
     , m_environment(std::move(environment))
     , m_frameScheduler(m_environment.scheduler)
     , m_frameSource(VideoPreviewFrameSource::make(*m_environment.executor))
+    , m_deviceFramePreviewShadowCache({ m_environment.executor, m_environment.renderInBackground, m_environment.deviceFrameShadowBitmaps })
     , m_backgroundCache(*m_environment.executor, m_environment.renderInBackground)
 {
     setObjectName("editorPreview_videoHostContainer");
@@ -67,6 +69,8 @@ VideoPreviewHostContainerView::~VideoPreviewHostContainerView()
     m_frameSource->detach();
     m_backgroundIdleWorkItem.cancel();
     m_backgroundCache.cancel();
+    // A sibling of the view's: it goes with the view, whose drag it hands on.
+    delete m_deviceFrameOffsetInput;
 }
 
 void VideoPreviewHostContainerView::setupViewHierarchy()
@@ -87,8 +91,7 @@ void VideoPreviewHostContainerView::setupViewHierarchy()
     m_deviceFrameFlatShadowView = makeLayer("deviceFrameFlatShadowView", *m_deviceFrameTiltHostView);
     m_deviceFrameFlatShadowView->setHidden(true);
     m_shadowHostView = makeLayer("shadowHostView", *m_deviceFrameTiltHostView);
-    // Near transparent: the card is there to cast the content shadow.
-    m_shadowHostView->setBackgroundColor(QColor::fromRgbF(0.96f, 0.96f, 0.96f, 0.001f));
+    m_shadowHostView->setBackgroundColor(plainCardBackground());
 
     PreviewLayer& card = *m_shadowHostView;
     m_borderUnderlayView = makeLayer("borderUnderlayView", card);
@@ -109,9 +112,9 @@ void VideoPreviewHostContainerView::setupViewHierarchy()
     m_borderLayer = makeClearShape("borderLayer", *m_borderOverlayView);
     for (auto& layer : m_borderOverlayDetailLayers)
         layer = makeClearShape("borderOverlayDetailLayer", *m_borderOverlayView);
-    m_deviceChromeHostView = makeLayer("deviceChromeHostView", card);
-    m_deviceChromeHostView->setHidden(true);
+    m_deviceChromeHostView = std::make_shared<PreviewLayer>("deviceChromeHostView");
     m_deviceChromeLayer = makeLayer("deviceChromeLayer", *m_deviceChromeHostView);
+    configureDeviceChromeLayer();
 
     m_keystrokeHostView = makeLayer("keystrokeHostView", root);
     m_keystrokeHostView->setMasksToBounds(true);
@@ -144,6 +147,12 @@ void VideoPreviewHostContainerView::configureFrameSource()
         if (self)
             self->handleFrameSourceSequenceFlushed();
     };
+}
+
+// Near transparent: the card is there to cast the content shadow.
+QColor VideoPreviewHostContainerView::plainCardBackground()
+{
+    return QColor::fromRgbF(0.96f, 0.96f, 0.96f, 0.001f);
 }
 
 double VideoPreviewHostContainerView::now() const

@@ -3,6 +3,8 @@
 #include "app/model/look/CanvasMeshGradient.h"
 #include "app/model/look/DeviceFrameMetrics.h"
 #include "app/model/tracks/VideoMosaicTrack.h"
+#include "app/ui/editor/preview/DeviceFrameOffsetDragState.h"
+#include "app/ui/editor/preview/DeviceFramePreviewShadowCache.h"
 #include "app/ui/editor/preview/PreviewCompositor.h"
 #include "app/ui/editor/preview/PreviewDecorationState.h"
 #include "app/ui/editor/preview/PreviewDrawable.h"
@@ -18,6 +20,7 @@
 #include "app/ui/editor/preview/VideoPreviewHostConfiguration.h"
 #include "app/ui/editor/preview/VideoPreviewOverlayRenderer.h"
 #include "app/ui/editor/preview/VideoPreviewRenderGate.h"
+#include "app/ui/kit/Utilities/CursorStack.h"
 #include "app/zoom/core/ZoomTransform.h"
 #include "app/zoom/interpolator/ZoomInterpolator.h"
 
@@ -33,6 +36,8 @@ namespace kestrovane {
 
 class Clock;
 class CursorRecording;
+class DeviceFrameOffsetInputView;
+class LruImageCache;
 class EditorViewModel;
 struct ClickEvent;
 struct Project;
@@ -62,6 +67,8 @@ public:
         // What the frame loop's times and the stage times of a draw are read from; the executor's clock
         // when none.
         const Clock* clock = nullptr;
+        // Where rendered device-frame shadows are kept; the process's shared cache when none.
+        LruImageCache* deviceFrameShadowBitmaps = nullptr;
 
         // The application's executor, Qt's windows and screens, frame tickers and the worker pool.
         static Environment live(MainExecutor&);
@@ -124,6 +131,19 @@ public:
     const PreviewCompositor& compositor() const { return m_compositor; }
     const std::optional<PreviewDecorationState>& lastDecorationState() const { return m_lastDecorationState; }
     const std::optional<DeviceFrameLayout>& deviceFrameLayout() const { return m_deviceFrameLayout; }
+    const DeviceFrameOffsetDragState& deviceFrameOffsetDrag() const { return m_deviceFrameOffsetDrag; }
+    // A layout is shown and its picture overhangs the screen opening on at least one axis.
+    bool deviceFrameOffsetDragAvailable() const;
+    // The widget that takes the drag over the opening while it is available; none before the first.
+    QWidget* deviceFrameOffsetInput() const;
+    const DeviceFramePreviewShadowCache& deviceFramePreviewShadowCache() const { return m_deviceFramePreviewShadowCache; }
+    const std::optional<DeviceFrameFlatShadowRenderKey>& currentDeviceFrameFlatShadowKey() const { return m_currentDeviceFrameFlatShadowKey; }
+    // The clip mask of a screen opening of that size (y up) whose two bottom corners are rounded by the
+    // radius, held within half the shorter side; a rectangle for a radius of 0.
+    static QPainterPath bottomOnlyScreenMask(Size, double cornerRadius);
+    // The flat shadow wanted for the current project, or none when the frame casts no flat shadow.
+    std::optional<DeviceFrameFlatShadowRenderRequest> makeDeviceFrameFlatShadowRequest(DeviceFrameStyle, DeviceFrameColorway, Size contentSize,
+        DeviceFrameOrientation, double displayScale) const;
     const VideoPreviewBackgroundCache& backgroundCache() const { return m_backgroundCache; }
     const std::optional<CanvasMeshGradient>& pendingMeshRenderSpec() const { return m_pendingMeshRenderSpec; }
     double lastObservedTime() const { return m_lastObservedTime; }
@@ -146,6 +166,7 @@ public:
     PreviewLayer& shadowHostView() { return *m_shadowHostView; }
     PreviewLayer& borderUnderlayView() { return *m_borderUnderlayView; }
     PreviewLayer& contentClipView() { return *m_contentClipView; }
+    PreviewShapeLayer& contentClipMaskLayer() { return *m_contentClipMaskLayer; }
     PreviewLayer& videoSurface() { return *m_videoSurface; }
     PreviewLayer& overlayHostView() { return *m_overlayHostView; }
     PreviewLayer& annotationOverlayLayer() { return *m_annotationOverlay.layer(); }
@@ -201,8 +222,21 @@ private:
     void positionBorderOverlay(const ContentBorderRecipe&);
     void configureBorderLayers(const std::vector<std::shared_ptr<PreviewShapeLayer>>&, const std::vector<ContentBorderLayer>& specs,
         const Rect& hostBounds, const Rect& contentRect, double contentCornerRadius);
+    // The device frame: its chrome, its screen opening holding the video and overlays, its tilt and
+    // its flat shadow; and the way back to the plain card.
+    void configureDeviceChromeLayer();
     void applyDeviceFrameLayout(const DeviceFrameLayout&, const Rect& canvasBounds, const VideoPreviewHostConfiguration&);
     void resetDeviceFrameLayers();
+    void updateDeviceChromeContents(DeviceFrameStyle, DeviceFrameColorway, const Rect& frameRect);
+    void updateDeviceFrameFlatShadow(DeviceFrameStyle, DeviceFrameColorway, Size contentSize, DeviceFrameOrientation, double displayScale);
+    void layoutDeviceFrameFlatShadowLayer();
+    // The drag of the picture inside the opening, at points of the view's y-up space.
+    void refreshDeviceFrameOffsetInput();
+    Point deviceFrameViewPoint(QPointF global) const;
+    void handleDeviceFrameOffsetPress(Point, int clickCount);
+    void handleDeviceFrameOffsetDrag(Point);
+    void handleDeviceFrameOffsetRelease();
+    static QColor plainCardBackground();
     // The content shadow of a device frame: flat or tilted, the frame host casting none.
     void applyDeviceFrameShadow(const PreviewDecorationState&);
     void updateCaptionOverlay(double hostTime);
@@ -286,6 +320,12 @@ private:
     std::optional<PreviewZoomPlanSignature> m_previewZoomPlanSignature;
     ZoomInterpolator::PlaybackPlan m_previewZoomPlaybackPlan = ZoomInterpolator::PlaybackPlan::empty();
     std::optional<DeviceFrameLayout> m_deviceFrameLayout;
+    std::optional<QImage> m_lastChromeImage;
+    DeviceFramePreviewShadowCache m_deviceFramePreviewShadowCache;
+    std::optional<DeviceFrameFlatShadowRenderKey> m_currentDeviceFrameFlatShadowKey;
+    DeviceFrameOffsetDragState m_deviceFrameOffsetDrag;
+    QPointer<DeviceFrameOffsetInputView> m_deviceFrameOffsetInput;
+    CursorHold m_closedHand { Qt::ClosedHandCursor };
     VideoPreviewBackgroundCache m_backgroundCache;
     MainExecutor::Scheduled m_backgroundIdleWorkItem;
     std::optional<CanvasMeshGradient> m_pendingMeshRenderSpec;

@@ -2,8 +2,10 @@
 
 #include "app/editor/EditorViewModel.h"
 #include "app/model/look/DeviceFrameTiltGeometry.h"
+#include "app/render/deviceframes/DeviceFrameChromeProvider.h"
 
 #include <QPainterPath>
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +23,102 @@ double heldWithin(double value, double lowest, double highest)
     return std::isfinite(value) ? std::clamp(value, lowest, highest) : 0;
 }
 
+// Where a layer lies in its parent before the parent's sublayer transform turns it.
+Rect untiltedFrame(const PreviewLayer& layer)
+{
+    const Rect& bounds = layer.bounds();
+    const QRectF placed = layer.ownPlacement().mapRect(QRectF(bounds.x, bounds.y, bounds.width, bounds.height));
+    return { placed.x(), placed.y(), placed.width(), placed.height() };
+}
+
+}
+
+std::optional<DeviceFrameFlatShadowRenderRequest> VideoPreviewHostContainerView::makeDeviceFrameFlatShadowRequest(DeviceFrameStyle style,
+    DeviceFrameColorway colorway, Size contentSize, DeviceFrameOrientation orientation, double displayScale) const
+{
+    const auto metrics = deviceFrameMetrics(style, contentSize, orientation);
+    if (!metrics)
+        return std::nullopt;
+    const Size frame = metrics->frameSize;
+    if (!(frame.width > 0) || !(frame.height > 0) || !std::isfinite(frame.width) || !std::isfinite(frame.height))
+        return std::nullopt;
+    // A picture this long on its longer side is as sharp as a blurred shadow needs at the scale.
+    const double budget = displayScale >= 1.5 ? 1200 : 800;
+    const double k = budget / std::max(frame.width, frame.height);
+    const int pixelWidth = static_cast<int>(std::max(1.0, std::round(frame.width * k)));
+    const int pixelHeight = static_cast<int>(std::max(1.0, std::round(frame.height * k)));
+
+    const auto viewModel = m_viewModel.lock();
+    if (!viewModel)
+        return std::nullopt;
+    const ProjectLook& look = viewModel->project->look;
+    if (!look.contentShadowEnabled || !(look.contentShadowOpacity > 0) || !(look.contentShadowRadius > 0))
+        return std::nullopt;
+    const double radius = std::min(look.contentShadowRadius, largestShadowLength);
+    auto chrome = DeviceFrameChromeProvider::chromeImage(style, colorway, { double(pixelWidth), double(pixelHeight) });
+    if (!chrome)
+        return std::nullopt;
+
+    const double sx = pixelWidth / frame.width;
+    const double sy = pixelHeight / frame.height;
+    const Rect& screen = metrics->screenRect;
+    const double offset = heldWithin(look.contentShadowOffsetY, -largestShadowLength, largestShadowLength);
+    const double f = std::min(pixelWidth, pixelHeight) / shadowReferenceSide;
+    return DeviceFrameFlatShadowRenderRequest {
+        .key = DeviceFrameFlatShadowRenderKey::make(style, colorway, pixelWidth, pixelHeight, metrics->screenCorners, displayScale, radius, offset),
+        .chrome = std::move(*chrome),
+        .frameSize = { double(pixelWidth), double(pixelHeight) },
+        .screenRect = { screen.minX() * sx, (frame.height - screen.maxY()) * sy, screen.width * sx, screen.height * sy },
+        .screenCornerRadius = metrics->screenCornerRadius * std::min(sx, sy),
+        .screenCorners = metrics->screenCorners,
+        .shadowRadius = radius * f,
+        .shadowOffsetY = offset * f,
+    };
+}
+
+void VideoPreviewHostContainerView::updateDeviceFrameFlatShadow(DeviceFrameStyle style, DeviceFrameColorway colorway, Size contentSize,
+    DeviceFrameOrientation orientation, double displayScale)
+{
+    auto request = makeDeviceFrameFlatShadowRequest(style, colorway, contentSize, orientation, displayScale);
+    if (!request) {
+        m_deviceFramePreviewShadowCache.cancel(true);
+        m_currentDeviceFrameFlatShadowKey.reset();
+        m_deviceFrameFlatShadowView->setContents({});
+        m_deviceFrameFlatShadowView->setOpacity(0);
+        m_deviceFrameFlatShadowView->setHidden(true);
+        return;
+    }
+    m_currentDeviceFrameFlatShadowKey = request->key;
+    const QPointer<VideoPreviewHostContainerView> self(this);
+    m_deviceFramePreviewShadowCache.request(std::move(*request), [self] {
+        if (!self)
+            return;
+        self->layoutDeviceFrameFlatShadowLayer();
+        if (self->m_lastDecorationState)
+            self->applyDeviceFrameShadow(*self->m_lastDecorationState);
+    });
+    layoutDeviceFrameFlatShadowLayer();
+}
+
+// Only the silhouette has to match: while the shadow of new parameters renders, the old one of the
+// same frame stays.
+void VideoPreviewHostContainerView::layoutDeviceFrameFlatShadowLayer()
+{
+    const auto& bitmapKey = m_deviceFramePreviewShadowCache.bitmapKey();
+    const auto& bitmap = m_deviceFramePreviewShadowCache.bitmap();
+    const bool matches = m_currentDeviceFrameFlatShadowKey && bitmapKey && bitmap && bitmapKey->geometryID == m_currentDeviceFrameFlatShadowKey->geometryID;
+    const Rect inImage = matches ? bitmap->frameRectInImage : Rect {};
+    if (!matches || !(inImage.width > 0) || !(inImage.height > 0)) {
+        m_deviceFrameFlatShadowView->setContents({});
+        m_deviceFrameFlatShadowView->setHidden(true);
+        return;
+    }
+    const Rect host = untiltedFrame(*m_shadowHostView);
+    const double sx = m_shadowHostView->bounds().width / inImage.width;
+    const double sy = m_shadowHostView->bounds().height / inImage.height;
+    m_deviceFrameFlatShadowView->setFrame(
+        { host.minX() - sx * inImage.minX(), host.minY() - sy * inImage.minY(), bitmap->image.width() * sx, bitmap->image.height() * sy });
+    m_deviceFrameFlatShadowView->setContents(bitmap->image);
 }
 
 // A device frame casts the content shadow itself: an upright frame through the picture of its
@@ -55,7 +153,7 @@ void VideoPreviewHostContainerView::applyDeviceFrameShadow(const PreviewDecorati
         m_deviceFrameFlatShadowView->setHidden(!state.shadowEnabled || m_deviceFrameFlatShadowView->contents().isNull());
     } else {
         m_deviceFrameFlatShadowView->setHidden(true);
-        const Rect frame = m_shadowHostView->frame();
+        const Rect frame = untiltedFrame(*m_shadowHostView);
         const Rect shadowBounds = m_deviceFrameTiltShadowView->bounds();
         const Point centre { shadowBounds.midX(), shadowBounds.midY() };
         QPainterPath outline;

@@ -13,9 +13,11 @@
 #include "app/ui/editor/timeline/ClipTrackRow.h"
 #include "app/ui/editor/timeline/PlayheadHitTarget.h"
 #include "app/ui/editor/timeline/TimelineBindings.h"
-#include "app/ui/editor/timeline/TimelinePlayheadLine.h"
+#include "app/ui/editor/timeline/SmoothTimelinePlayheadView.h"
+#include "app/ui/editor/timeline/TimelineViewportInputBridge.h"
 #include "app/ui/editor/timeline/TimelineRuler.h"
 #include "app/ui/editor/timeline/TimelineScrubBubble.h"
+#include "app/ui/kit/Utilities/LocalizedText.h"
 #include "app/ui/editor/timeline/ClipView.h"
 #include "app/ui/editor/timeline/TimelineTrackBackground.h"
 #include "app/ui/editor/timeline/TimelineZoomGlide.h"
@@ -35,8 +37,6 @@ namespace kestrovane {
 
 namespace {
 
-QString localized(const char* text) { return QString::fromStdString(Localizer::shared().localizedString(text)); }
-
 int widthOf(double points) { return static_cast<int>(std::ceil(points)); }
 
 bool isSameDuration(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
@@ -54,8 +54,8 @@ TimelineView::TimelineView(std::shared_ptr<EditorViewModel> viewModel, TimelineB
     , m_laterRefresh(*this, [this] { refresh(); })
 {
     setObjectName("timeline_root");
-    setAccessibleName(localized("Timeline"));
-    setAccessibleDescription(localized("Drag the timeline or playhead to seek. Use Ctrl plus or minus to zoom."));
+    setAccessibleName(localizedText("Timeline"));
+    setAccessibleDescription(localizedText("Drag the timeline or playhead to seek. Use Ctrl plus or minus to zoom."));
     DSAccessible::installFactory();
 
     // The viewport clips the column, which is moved left by the content offset.
@@ -67,10 +67,16 @@ TimelineView::TimelineView(std::shared_ptr<EditorViewModel> viewModel, TimelineB
     m_clipTrack = new ClipTrackRow(*this, *m_viewModel, m_column);
     m_zoomTrack = new ZoomTrackView(*m_viewModel, m_column);
 
-    m_playhead = new TimelinePlayheadLine(this);
+    m_playhead = new SmoothTimelinePlayheadView(SmoothTimelinePlayheadView::Environment::live(m_viewModel->services().mainExecutor->clock()), this);
     m_playheadHandle = new PlayheadHitTarget([this](bool hovered) { m_isPlayheadHovering = hovered; }, this);
     m_scrubBubble = new TimelineScrubBubble(this);
     m_scrubBubble->hide();
+    setViewportInput(new TimelineViewportInputBridge({
+        .onMagnify = [this](double delta, double x) { onMagnify(delta, x); },
+        .onPan = [this](double delta) { return onPan(delta); },
+        .onDoubleClick = [this] { onDoubleClick(); },
+        .doubleClickExclusion = [this](QPointF point) { return doubleClickExclusion(m_viewportInput->mapTo(this, point)); },
+    }));
     m_keyMonitor = new AnnotationCanvasKeyMonitor(
         [this](QKeyEvent& event, QWidget&) { return handleTimelineKeyDown(event, m_metrics.viewportWidth); }, this);
 
@@ -271,8 +277,17 @@ void TimelineView::layoutOverlays()
 {
     const auto& m = m_metrics;
     const double playheadViewX = m.playheadX - m.contentOffsetX + m_configuration.sidePadding;
-    m_playhead->setGeometry(rect());
-    m_playhead->setPlacement({ playheadViewX, m.playheadTop, m.playheadHeight, m.isPlayheadVisible });
+    m_playhead->apply({ .viewModel = m_viewModel,
+        .timelineWidth = m.contentWidth,
+        .duration = m.duration,
+        .sidePadding = m_configuration.sidePadding,
+        .contentOffsetX = m.contentOffsetX,
+        .shouldAutoScroll = m.shouldAutoScroll,
+        .onAutoScroll = [this](double offset) { onPlayheadAutoScroll(offset); },
+        .playheadTop = m.playheadTop,
+        .playheadHeight = m.playheadHeight,
+        .isHovering = m_isPlayheadHovering,
+        .displayScale = devicePixelRatioF() });
     m_playheadHandle->place({ playheadViewX, m.handleCenterY }, m.grabbableHeight);
     updateHandleHitTesting();
     if (m_viewportInput)

@@ -28,7 +28,8 @@ class EditorViewModel;
 class PlayheadHitTarget;
 class PointerDragGesture;
 class TimelineBindings;
-class TimelinePlayheadLine;
+class SmoothTimelinePlayheadView;
+class TimelineViewportInputBridge;
 class TimelineRuler;
 class TimelineScrubBubble;
 class TimelineZoomGlide;
@@ -104,6 +105,7 @@ public:
     bool doubleClickExclusion(QPointF) const;
     // The playhead keeps itself in view while playing.
     void onPlayheadAutoScroll(double offset);
+    SmoothTimelinePlayheadView& playhead() const { return *m_playhead; }
 
     // Zoom, pan and reveal. The zoom and offset are written to the bindings through the glide, which a
     // new change replaces mid-flight; the playhead is read from the editor's clock at the call.
@@ -178,7 +180,7 @@ private:
     ZoomTrackView* m_zoomTrack = nullptr;
     VideoAnnotationLaneView* m_annotationLane = nullptr;
     CaptionTrackView* m_captionTrack = nullptr;
-    TimelinePlayheadLine* m_playhead = nullptr;
+    SmoothTimelinePlayheadView* m_playhead = nullptr;
     PlayheadHitTarget* m_playheadHandle = nullptr;
     QWidget* m_viewportInput = nullptr;
     TimelineScrubBubble* m_scrubBubble = nullptr;

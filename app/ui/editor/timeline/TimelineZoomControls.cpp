@@ -3,7 +3,9 @@
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidCompactSlider.h"
 #include "app/ui/kit/DesignSystem/Components/PlaybackBarIconButton.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
+#include "app/ui/editor/timeline/TimelineZoomValueBubble.h"
 #include "app/ui/kit/DesignSystem/DSTypography.h"
+#include "platform/text/FixedPointText.h"
 #include "platform/text/Localizer.h"
 
 #include <QHBoxLayout>
@@ -35,6 +37,7 @@ TimelineZoomControls::TimelineZoomControls(double zoomScale, double minimumZoomS
     , m_minimumZoomScale(minimumZoomScale)
     , m_maximumZoomScale(maximumZoomScale)
     , m_onZoomScaleChange(std::move(onZoomScaleChange))
+    , m_services(services)
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -47,9 +50,21 @@ TimelineZoomControls::TimelineZoomControls(double zoomScale, double minimumZoomS
                                                if (m_onZoomScaleChange)
                                                    m_onZoomScaleChange(scale);
                                            } },
-        m_minimumZoomScale, m_maximumZoomScale, std::nullopt, true, {}, {}, services, this);
+        m_minimumZoomScale, m_maximumZoomScale, std::nullopt, true, {},
+        [this](bool editing) {
+            m_isEditing = editing;
+            revealZoomValue(!editing);
+        },
+        services, this);
     m_slider->setObjectName("timelineZoom_slider");
-    m_slider->setAccessibleName(QString::fromStdString(Localizer::shared().localizedString("Timeline Zoom")));
+    const QString zoomName = QString::fromStdString(Localizer::shared().localizedString("Timeline Zoom"));
+    m_slider->setAccessibleName(zoomName);
+    m_slider->setToolTip(zoomName);
+    m_slider->setAccessibleDescription(QString::fromStdString(
+        Localizer::shared().localizedString("Use the arrow keys or screen reader adjust gesture to change timeline zoom.")));
+    m_slider->setAccessibilityValueText([this](double) { return zoomValueText().toStdString(); });
+    // Also at a limit, where the buttons are disabled: the step is held at the limit itself.
+    m_slider->setAccessibilityAdjustment([this] { zoomIn(); }, [this] { zoomOut(); });
     m_slider->setFixedSize(sliderWidth, sliderHeight);
     m_zoomIn = new PlaybackBarIconButton(stepInputs("plus.magnifyingglass", "Zoom In"), onSpace, [this] { zoomIn(); }, services, this);
     m_zoomIn->setObjectName("timelineZoom_zoomIn");
@@ -66,6 +81,68 @@ void TimelineZoomControls::setZoomScale(double zoomScale)
         return;
     m_zoomScale = zoomScale;
     refresh();
+    revealZoomValue(!m_isEditing);
+}
+
+TimelineZoomValueBubble* TimelineZoomControls::valueBubble() const
+{
+    return m_bubble.data();
+}
+
+QString TimelineZoomControls::zoomValueText() const
+{
+    return QString::fromStdString(withOneDecimal(Localizer::shared().localizedString("Timeline %.1fx"), m_zoomScale));
+}
+
+void TimelineZoomControls::revealZoomValue(bool autoHide)
+{
+    m_hideZoomValueWorkItem.cancel();
+    presentZoomValue(true);
+    if (!autoHide)
+        return;
+    const QPointer<TimelineZoomControls> self(this);
+    m_hideZoomValueWorkItem = m_services.executorOrShared().postAfter(bubbleHideDelay, [self] {
+        if (self)
+            self->presentZoomValue(false);
+    });
+}
+
+void TimelineZoomControls::presentZoomValue(bool shown)
+{
+    m_showsZoomValue = shown;
+    if (!m_bubble && shown && window() != this)
+        m_bubble = new TimelineZoomValueBubble(m_services.motionOrShared(), window());
+    if (!m_bubble)
+        return;
+    m_bubble->setText(zoomValueText());
+    placeBubble();
+    m_bubble->raise();
+    m_bubble->present(shown);
+}
+
+// Centred over the slider, its capsule's top 28 points above the slider's.
+void TimelineZoomControls::placeBubble()
+{
+    const QPoint sliderTop = m_slider->mapTo(window(), QPoint(m_slider->width() / 2, 0));
+    m_bubble->move(sliderTop.x() - m_bubble->width() / 2, sliderTop.y() - static_cast<int>(bubbleLift + TimelineZoomValueBubble::margin));
+}
+
+// The bubble belongs to the slider: it goes with it, and no hide is left pending.
+void TimelineZoomControls::hideEvent(QHideEvent* event)
+{
+    m_hideZoomValueWorkItem.cancel();
+    m_showsZoomValue = false;
+    if (m_bubble) {
+        m_bubble->present(false);
+        m_bubble->hide();
+    }
+    QWidget::hideEvent(event);
+}
+
+TimelineZoomControls::~TimelineZoomControls()
+{
+    m_hideZoomValueWorkItem.cancel();
+    delete m_bubble;
 }
 
 double TimelineZoomControls::step() const

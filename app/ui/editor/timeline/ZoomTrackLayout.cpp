@@ -16,15 +16,6 @@ namespace {
 // A lane width of at least the minimum; one that is no number is the minimum.
 double barWidth(double width, double minimumWidth) { return std::isfinite(width) && width > minimumWidth ? width : minimumWidth; }
 
-// A format's "%.1f" filled with the value written to one decimal.
-std::string withOneDecimal(std::string format, double value)
-{
-    const auto position = format.find("%.1f");
-    if (position != std::string::npos)
-        format.replace(position, 4, fixedPointText(value, 1));
-    return format;
-}
-
 std::optional<double> roundedToWholePoints(std::optional<double> x)
 {
     if (!x)

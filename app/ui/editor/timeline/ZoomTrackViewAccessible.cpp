@@ -2,6 +2,7 @@
 
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/zoom/EditorZoom.h"
+#include "app/ui/kit/Utilities/LocalizedText.h"
 #include "platform/text/Localizer.h"
 
 #include <QAccessibleWidget>
@@ -12,8 +13,6 @@
 namespace kestrovane {
 
 namespace {
-
-QString localized(const char* text) { return QString::fromStdString(Localizer::shared().localizedString(text)); }
 
 // One zoom span as assistive technology reads it: a button "Zoom region" with its times, level and
 // selection, Return's action (select) as its default and the named action "Remove Zoom Region". It
@@ -56,12 +55,12 @@ public:
             return {};
         switch (kind) {
         case QAccessible::Name:
-            return localized("Zoom region");
+            return localizedText("Zoom region");
         case QAccessible::Value:
             return m_lane->spanAccessibilityValue(*shown, isSelected());
         case QAccessible::Description:
         case QAccessible::Help:
-            return localized("Press Return to select the zoom region. Press Space to play or pause.");
+            return localizedText("Press Return to select the zoom region. Press Space to play or pause.");
         case QAccessible::UserText:
             return QString::fromStdString(ZoomTrackLayout::spanAccessibilityIdentifier(m_id));
         default:
@@ -117,7 +116,7 @@ public:
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
-    static QString removeAction() { return localized("Remove Zoom Region"); }
+    static QString removeAction() { return localizedText("Remove Zoom Region"); }
     bool isSelected() const { return *m_editor.zoom().selectedZoomSpanId() == m_id; }
 
     QPointer<ZoomTrackView> m_lane;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/editor/look/EditorLook.h"
+#include "app/render/core/LruImageCache.h"
 #include "app/ui/editor/preview/VideoPreviewFrameSource.h"
 #include "app/ui/editor/preview/VideoPreviewHostContainerView.h"
 #include "app/ui/editor/preview/tests/PreviewTestSupport.h"
@@ -11,6 +12,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 
 namespace kestrovane::test {
@@ -70,6 +72,8 @@ struct HostContainerTest : ::testing::Test {
     PreviewEditorRig rig;
     ManualDisplayLinks links;
     std::vector<std::function<void()>> renders;
+    // The rendered device-frame shadows of this test alone: the process's cache would carry them over.
+    LruImageCache shadowBitmaps { std::numeric_limits<std::size_t>::max(), DeviceFramePreviewShadowCache::sharedCostLimit };
     QWidget window;
     VideoPreviewHostContainerView* container = nullptr;
 
@@ -90,7 +94,8 @@ struct HostContainerTest : ::testing::Test {
         return { .executor = &rig.surroundings.executor,
             .scheduler = manualSchedulerEnvironment(rig.surroundings.executor, links),
             .renderInBackground = [this](std::function<void()> job) { renders.push_back(std::move(job)); },
-            .clock = usesStageClock ? &stageClock : nullptr };
+            .clock = usesStageClock ? &stageClock : nullptr,
+            .deviceFrameShadowBitmaps = &shadowBitmaps };
     }
 
     void turnTheClock(double seconds)

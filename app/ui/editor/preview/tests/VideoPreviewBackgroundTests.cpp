@@ -218,11 +218,11 @@ TEST_F(BackgroundTest, ADeviceFrameCastsTheShadowItselfAndLeavesNoCardShadowBehi
         EXPECT_EQ(container->shadowHostView().shadow().opacity, 0);
         EXPECT_FALSE(container->shadowHostView().shadow().path);
         EXPECT_TRUE(container->borderOverlayView().isHidden());
-        EXPECT_TRUE(container->deviceFrameFlatShadowView().isHidden()) << "no picture of the frame's silhouette yet";
-        EXPECT_EQ(container->deviceFrameFlatShadowView().opacity(), 1);
+        EXPECT_TRUE(container->deviceFrameFlatShadowView().isHidden()) << "the project casts no flat shadow";
         const PreviewLayer& tiltShadow = container->deviceFrameTiltShadowView();
         const QImage shown = screenshot(tilt == DeviceFrameTilt::none ? "device-frame-upright.png" : "device-frame-tilted.png");
         if (tilt == DeviceFrameTilt::none) {
+            EXPECT_EQ(container->deviceFrameFlatShadowView().opacity(), 1);
             EXPECT_TRUE(tiltShadow.isHidden());
             EXPECT_EQ(tiltShadow.shadow().opacity, 0);
             EXPECT_EQ(shown.pixelColor(underTheCard), QColor(Qt::white));
@@ -239,7 +239,10 @@ TEST_F(BackgroundTest, ADeviceFrameCastsTheShadowItselfAndLeavesNoCardShadowBehi
         ASSERT_TRUE(geometry && tiltShadow.shadow().path);
         const QPainterPath& outline = *tiltShadow.shadow().path;
         ASSERT_EQ(outline.elementCount(), 5);
-        const Rect frame = container->shadowHostView().frame();
+        // The frame host's place before the tilt turns it.
+        const Rect& own = container->shadowHostView().bounds();
+        const QRectF placed = container->shadowHostView().ownPlacement().mapRect(QRectF(own.x, own.y, own.width, own.height));
+        const Rect frame { placed.x(), placed.y(), placed.width(), placed.height() };
         const Point centre { 200, 150 };
         const std::vector<Point> corners { { frame.minX(), frame.minY() }, { frame.maxX(), frame.minY() }, { frame.maxX(), frame.maxY() },
             { frame.minX(), frame.maxY() } };

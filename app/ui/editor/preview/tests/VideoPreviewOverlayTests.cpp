@@ -289,7 +289,9 @@ TEST_F(OverlayTest, ADeviceFrameFillsTheOverlayWithTheFrameUnlessZoomOrCropTakes
         container->update(rig.editor, configured);
         ASSERT_EQ(container->deviceFrameLayout().has_value(), testCase.framed);
         const Rect bounds = container->overlayClipLayer().bounds();
-        ASSERT_EQ(bounds, (Rect { 0, 0, 200, 100 }));
+        // Framed, the overlays lie over the frame's screen opening; the plain card is the content's size.
+        const Rect& clip = container->contentClipView().bounds();
+        ASSERT_EQ(bounds, testCase.framed ? (Rect { 0, 0, clip.width, clip.height }) : (Rect { 0, 0, 200, 100 }));
         const ZoomTransform zoom { testCase.zoom, 0, 0 };
         drawOverlays(1.4, zoom);
         const auto& rings = container->overlayRenderer().clickLayerPool.ringLayers();
@@ -297,9 +299,10 @@ TEST_F(OverlayTest, ADeviceFrameFillsTheOverlayWithTheFrameUnlessZoomOrCropTakes
         ASSERT_FALSE(rings[0]->isHidden());
         const QPointF centre = rings[0]->path().boundingRect().center();
         if (testCase.framed && testCase.zoom <= 1.001 && !testCase.crop) {
-            // The 16:9 frame fills the 2:1 overlay: 200 × 112.5 about its centre.
-            EXPECT_NEAR(centre.x(), 100, 1e-9);
-            EXPECT_NEAR(centre.y(), 50 + 112.5 / 2, 1e-9);
+            // The 16:9 source fills the opening about its centre; the click lies on its top edge.
+            const double fill = std::max(bounds.width / 1920, bounds.height / 1080);
+            EXPECT_NEAR(centre.x(), bounds.midX(), 1e-9);
+            EXPECT_NEAR(centre.y(), bounds.midY() + 1080 * fill / 2, 1e-9);
         } else {
             const Rect mapping = VideoPreviewImageRenderer::effectiveContentRect({ 0, 0, 1920, 1080 }, zoom, { 200, 100 }, bounds, testCase.crop);
             EXPECT_NEAR(centre.x(), mapping.midX(), 1e-9);

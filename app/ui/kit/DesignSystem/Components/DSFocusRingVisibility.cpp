@@ -35,49 +35,31 @@ bool focusIsTextInput()
 }
 
 DSFocusRingVisibility::DSFocusRingVisibility()
+    : m_monitor({ QEvent::KeyPress, QEvent::MouseButtonPress, QEvent::MouseButtonDblClick, QEvent::NonClientAreaMouseButtonPress,
+                    QEvent::NonClientAreaMouseButtonDblClick, QEvent::Wheel },
+          [this](QObject&, QEvent& event) {
+              watch(event);
+              return false;
+          })
 {
-    watchApplication();
+    m_monitor.install();
 }
 
-DSFocusRingVisibility::~DSFocusRingVisibility()
-{
-    if (m_application)
-        m_application->removeEventFilter(this);
-}
+DSFocusRingVisibility::~DSFocusRingVisibility() = default;
 
 DSFocusRingVisibility& DSFocusRingVisibility::shared()
 {
     static DSFocusRingVisibility visibility;
-    visibility.watchApplication();
+    visibility.m_monitor.install();
     return visibility;
 }
 
-void DSFocusRingVisibility::watchApplication()
+void DSFocusRingVisibility::watch(QEvent& event)
 {
-    QCoreApplication* application = QCoreApplication::instance();
-    if (!application || m_application == application)
-        return;
-    m_application = application;
-    application->installEventFilter(this);
-}
-
-bool DSFocusRingVisibility::eventFilter(QObject*, QEvent* event)
-{
-    switch (event->type()) {
-    case QEvent::KeyPress:
-        handleKeyPress(static_cast<const QKeyEvent&>(*event));
-        break;
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::NonClientAreaMouseButtonPress:
-    case QEvent::NonClientAreaMouseButtonDblClick:
-    case QEvent::Wheel:
+    if (event.type() == QEvent::KeyPress)
+        handleKeyPress(static_cast<const QKeyEvent&>(event));
+    else
         assign(false);
-        break;
-    default:
-        break;
-    }
-    return false;
 }
 
 void DSFocusRingVisibility::handleKeyPress(const QKeyEvent& event)

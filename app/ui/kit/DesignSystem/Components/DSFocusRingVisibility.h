@@ -1,9 +1,9 @@
 #pragma once
 
+#include "app/ui/kit/Utilities/ApplicationEventMonitor.h"
 #include "platform/signal/Signal.h"
 
 #include <QObject>
-#include <QPointer>
 
 class QKeyEvent;
 
@@ -29,14 +29,12 @@ public:
     // Sent once for each change, with the new value.
     const Signal<bool>& changed() const { return m_changed; }
 
-    bool eventFilter(QObject*, QEvent*) override;
-
 private:
-    void watchApplication();
+    void watch(QEvent&);
     void handleKeyPress(const QKeyEvent&);
     void assign(bool visible);
 
-    QPointer<QObject> m_application;
+    ApplicationEventMonitor m_monitor;
     bool m_isKeyboardFocusVisible = false;
     Signal<bool> m_changed;
 };

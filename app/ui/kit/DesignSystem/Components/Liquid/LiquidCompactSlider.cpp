@@ -100,8 +100,14 @@ QAccessibleInterface* LiquidCompactSlider::createAccessibleInterface()
                 const CompactSliderModel layout = model();
                 return layout.snaps() ? *layout.step : layout.span() / 20;
             },
-            .increase = [this] { adjustValue(Direction::increment); },
-            .decrease = [this] { adjustValue(Direction::decrement); } });
+            .increase = [this] { m_accessibilityIncrease ? m_accessibilityIncrease() : adjustValue(Direction::increment); },
+            .decrease = [this] { m_accessibilityDecrease ? m_accessibilityDecrease() : adjustValue(Direction::decrement); } });
+}
+
+void LiquidCompactSlider::setAccessibilityAdjustment(std::function<void()> increase, std::function<void()> decrease)
+{
+    m_accessibilityIncrease = std::move(increase);
+    m_accessibilityDecrease = std::move(decrease);
 }
 
 void LiquidCompactSlider::followThumb()

@@ -60,6 +60,8 @@ public:
     // Reads the value out in this text rather than the value label's or a percentage, without
     // drawing a bubble.
     void setAccessibilityValueText(ValueLabel);
+    // Assistive technology's increase and decrease do these instead of a step of the slider's own.
+    void setAccessibilityAdjustment(std::function<void()> increase, std::function<void()> decrease);
 
     QAccessibleInterface* createAccessibleInterface() override;
 
@@ -93,6 +95,8 @@ private:
     bool m_showsThumbAtLowerBound;
     ValueLabel m_valueLabel;
     ValueLabel m_accessibilityValueText;
+    std::function<void()> m_accessibilityIncrease;
+    std::function<void()> m_accessibilityDecrease;
     std::function<void(bool)> m_onEditingChanged;
     LiquidControlServices m_services;
 
