@@ -1,0 +1,281 @@
+#include "app/ui/editor/annotations/VideoAnnotationLaneView.h"
+
+#include "app/editor/EditorViewModel.h"
+#include "app/editor/annotations/EditorAnnotations.h"
+#include "app/model/coding/TimeFormatting.h"
+#include "app/ui/kit/Utilities/LocalizedText.h"
+
+#include <QAccessibleWidget>
+#include <QPointer>
+
+#include <map>
+#include <tuple>
+
+namespace kestrovane {
+
+namespace {
+
+
+// What one element of the lane stands for: a chip or a pill by its first member, a dot by its marker.
+struct LaneItemIdentity {
+    enum class Kind { chip, overflow, dot } kind = Kind::chip;
+    Uuid id;
+    int marker = 0;
+
+    auto operator<=>(const LaneItemIdentity&) const = default;
+};
+
+using Item = std::variant<VideoAnnotationChip, VideoAnnotationOverflow, VideoAnnotationClickMarker>;
+
+// The lane's items in reading order: chips, then pills, then the dots shown. Items of broken times are
+// not drawn, so they are not read either.
+std::vector<std::pair<LaneItemIdentity, Item>> laneItems(const VideoAnnotationLaneView& lane)
+{
+    std::vector<std::pair<LaneItemIdentity, Item>> items;
+    const auto& layout = lane.inputs().layout;
+    const double scale = lane.inputs().pixelsPerSecond;
+    for (const auto& chip : layout.chips)
+        if (VideoAnnotationLaneGeometry::chipRect(chip, scale).isFinite())
+            items.push_back({ { LaneItemIdentity::Kind::chip, chip.id(), 0 }, chip });
+    for (const auto& group : layout.overflow)
+        if (VideoAnnotationLaneGeometry::pillRect(group, scale).isFinite())
+            items.push_back({ { LaneItemIdentity::Kind::overflow, group.id(), 0 }, group });
+    for (const auto& marker : lane.visibleMarkers())
+        items.push_back({ { LaneItemIdentity::Kind::dot, Uuid(), marker.id }, marker });
+    return items;
+}
+
+class LaneItemAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    LaneItemAccessible(VideoAnnotationLaneView& lane, LaneItemIdentity identity)
+        : m_lane(&lane)
+        , m_identity(identity)
+    {
+    }
+
+    std::optional<Item> item() const
+    {
+        if (!m_lane)
+            return std::nullopt;
+        for (auto& [identity, item] : laneItems(*m_lane))
+            if (identity == m_identity)
+                return item;
+        return std::nullopt;
+    }
+
+    bool isValid() const override { return item().has_value(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_lane ? m_lane->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return m_lane ? QAccessible::queryAccessibleInterface(m_lane.data()) : nullptr; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* focusChild() const override { return nullptr; }
+    QAccessible::Role role() const override { return QAccessible::Button; }
+    void setText(QAccessible::Text, const QString&) override { }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        const auto shown = item();
+        if (!shown)
+            return {};
+        if (const auto* chip = std::get_if<VideoAnnotationChip>(&*shown))
+            return chipText(*chip, kind);
+        if (const auto* group = std::get_if<VideoAnnotationOverflow>(&*shown)) {
+            if (kind == QAccessible::Name)
+                return QString::fromStdString(overflowText(static_cast<int>(group->chips.size())));
+            if (kind == QAccessible::UserText)
+                return QString::fromStdString("videoAnnotationOverflow_" + group->id().string());
+            return {};
+        }
+        const auto& marker = std::get<VideoAnnotationClickMarker>(*shown);
+        if (kind == QAccessible::Name)
+            return localizedText("Click") + ", " + QString::fromStdString(TimeFormatting::preciseTime(marker.displayTime));
+        if (kind == QAccessible::Description || kind == QAccessible::Help)
+            return localizedText("Add Arrow");
+        return {};
+    }
+
+    QRect rect() const override
+    {
+        const auto shown = item();
+        if (!shown)
+            return {};
+        const double scale = m_lane->inputs().pixelsPerSecond;
+        Rect frame;
+        if (const auto* chip = std::get_if<VideoAnnotationChip>(&*shown))
+            frame = VideoAnnotationLaneGeometry::chipRect(*chip, scale);
+        else if (const auto* group = std::get_if<VideoAnnotationOverflow>(&*shown))
+            frame = VideoAnnotationLaneGeometry::pillRect(*group, scale);
+        else
+            frame = { std::get<VideoAnnotationClickMarker>(*shown).displayTime * scale - 3, VideoAnnotationLaneGeometry::dotCentreY - 3, 6, 6 };
+        const QRect local = QRectF(frame.x, frame.y, frame.width, frame.height).toAlignedRect();
+        return QRect(m_lane->mapToGlobal(local.topLeft()), local.size());
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        const auto shown = item();
+        if (!shown) {
+            state.invisible = true;
+            return state;
+        }
+        if (const auto* chip = std::get_if<VideoAnnotationChip>(&*shown)) {
+            state.selectable = true;
+            state.selected = m_lane->selection(*chip) == VideoAnnotationChipSelectionState::selected;
+        } else if (const auto* group = std::get_if<VideoAnnotationOverflow>(&*shown)) {
+            state.selectable = true;
+            state.selected = m_lane->isOverflowSelected(*group);
+        }
+        return state;
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+
+    QStringList actionNames() const override
+    {
+        const auto shown = item();
+        if (!shown)
+            return {};
+        if (std::holds_alternative<VideoAnnotationChip>(*shown))
+            return { pressAction(), increaseAction(), decreaseAction() };
+        return { pressAction() };
+    }
+
+    void doAction(const QString& name) override
+    {
+        const auto shown = item();
+        if (!shown)
+            return;
+        auto& annotations = m_lane->editor().annotations();
+        if (const auto* chip = std::get_if<VideoAnnotationChip>(&*shown)) {
+            if (name == pressAction())
+                annotations.selectVideoAnnotationChip(*chip);
+            else if (name == increaseAction())
+                m_lane->interactor().nudge(*chip, VideoAnnotationLaneView::nudgeStep);
+            else if (name == decreaseAction())
+                m_lane->interactor().nudge(*chip, -VideoAnnotationLaneView::nudgeStep);
+        } else if (const auto* group = std::get_if<VideoAnnotationOverflow>(&*shown)) {
+            if (name == pressAction())
+                annotations.selectNextHiddenVideoAnnotationChip(*group);
+        } else if (name == pressAction()) {
+            annotations.placeVideoAnnotationArrow(std::get<VideoAnnotationClickMarker>(*shown));
+        }
+    }
+
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QString chipText(const VideoAnnotationChip& chip, QAccessible::Text kind) const
+    {
+        const auto selection = m_lane->selection(chip);
+        switch (kind) {
+        case QAccessible::Name: {
+            const auto picked = selection == VideoAnnotationChipSelectionState::partial ? *m_lane->editor().annotations().selectedAnnotationId() : std::nullopt;
+            return QString::fromStdString(accessibilityTitle(VideoAnnotationChipContent::make(chip, m_lane->annotationsByIDNow(), m_lane->editor(), picked)));
+        }
+        case QAccessible::Value:
+            return QString::fromStdString(accessibilityValue(chip.displayRange, selection));
+        case QAccessible::Description:
+        case QAccessible::Help:
+            return localizedText("Adjust to move the annotation by 0.1 second.");
+        case QAccessible::UserText:
+            return QString::fromStdString("videoAnnotationChip_" + chip.id().string());
+        default:
+            return {};
+        }
+    }
+
+    QPointer<VideoAnnotationLaneView> m_lane;
+    LaneItemIdentity m_identity;
+};
+
+// The lane: a grouping "Annotations" whose children are its chips, pills and dots, each kept (and
+// registered with Qt) per identity and given back once its item is gone.
+class LaneAccessible final : public QAccessibleWidget {
+public:
+    explicit LaneAccessible(VideoAnnotationLaneView& lane)
+        : QAccessibleWidget(&lane, QAccessible::Grouping)
+        , m_lane(lane)
+    {
+    }
+
+    ~LaneAccessible() override
+    {
+        for (const auto& [identity, element] : m_children)
+            QAccessible::deleteAccessibleInterface(element);
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::UserText)
+            return m_lane.objectName();
+        return QAccessibleWidget::text(kind);
+    }
+
+    int childCount() const override { return static_cast<int>(items().size()); }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        const auto shown = items();
+        if (index < 0 || index >= static_cast<int>(shown.size()))
+            return nullptr;
+        return element(shown[static_cast<std::size_t>(index)].first);
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        const auto shown = items();
+        for (std::size_t index = 0; index < shown.size(); ++index) {
+            const auto found = m_children.find(shown[index].first);
+            if (found != m_children.end() && QAccessible::accessibleInterface(found->second) == child)
+                return static_cast<int>(index);
+        }
+        return -1;
+    }
+
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        for (int index = childCount() - 1; index >= 0; --index)
+            if (auto* item = child(index); item && item->rect().contains(x, y))
+                return item;
+        return nullptr;
+    }
+
+private:
+    std::vector<std::pair<LaneItemIdentity, Item>> items() const
+    {
+        auto shown = laneItems(m_lane);
+        for (auto it = m_children.begin(); it != m_children.end();) {
+            if (std::ranges::any_of(shown, [&](const auto& entry) { return entry.first == it->first; })) {
+                ++it;
+                continue;
+            }
+            QAccessible::deleteAccessibleInterface(it->second);
+            it = m_children.erase(it);
+        }
+        return shown;
+    }
+
+    QAccessibleInterface* element(const LaneItemIdentity& identity) const
+    {
+        auto found = m_children.find(identity);
+        if (found == m_children.end())
+            found = m_children.emplace(identity, QAccessible::registerAccessibleInterface(new LaneItemAccessible(m_lane, identity))).first;
+        return QAccessible::accessibleInterface(found->second);
+    }
+
+    VideoAnnotationLaneView& m_lane;
+    mutable std::map<LaneItemIdentity, QAccessible::Id> m_children;
+};
+
+}
+
+QAccessibleInterface* VideoAnnotationLaneView::createAccessibleInterface() { return new LaneAccessible(*this); }
+
+}
