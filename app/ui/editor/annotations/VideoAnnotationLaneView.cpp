@@ -175,7 +175,14 @@ std::size_t VideoAnnotationLaneView::rowsKey() const
     return hash;
 }
 
-std::vector<VideoAnnotationLaneView::DrawnChip> VideoAnnotationLaneView::drawnChips() const
+bool VideoAnnotationLaneView::reachesViewport(const QRectF& frame) const
+{
+    const double left = m_inputs.contentOffsetX - paintMargin;
+    const double right = m_inputs.contentOffsetX + m_inputs.viewportWidth + paintMargin;
+    return frame.right() >= left && frame.left() <= right;
+}
+
+std::vector<VideoAnnotationLaneView::DrawnChip> VideoAnnotationLaneView::drawnChips(bool visibleOnly) const
 {
     const auto& annotations = annotationsByIDNow();
     const auto scope = motionScope();
@@ -187,7 +194,7 @@ std::vector<VideoAnnotationLaneView::DrawnChip> VideoAnnotationLaneView::drawnCh
     for (const auto& chip : m_inputs.layout.chips) {
         const QRectF frame = chipFrame(chip);
         // Broken times are neither hit nor drawn.
-        if (!isFinite(frame))
+        if (!isFinite(frame) || (visibleOnly && !reachesViewport(frame)))
             continue;
         const auto state = selection(chip);
         const bool isSelected = state != VideoAnnotationChipSelectionState::none;
@@ -307,7 +314,7 @@ void VideoAnnotationLaneView::paint(QPainter& painter)
         painter.setOpacity(laneOpacity * m_animator.value(gone.key, 0));
         gone.drawn.view.paint(painter, gone.drawn.origin);
     }
-    for (const auto& item : drawnChips()) {
+    for (const auto& item : drawnChips(true)) {
         painter.setOpacity(laneOpacity * item.opacity);
         item.view.paint(painter, item.origin);
     }
@@ -316,7 +323,7 @@ void VideoAnnotationLaneView::paint(QPainter& painter)
     const auto scope = motionScope();
     for (const auto& group : m_inputs.layout.overflow) {
         const QRectF frame = qrect(VideoAnnotationLaneGeometry::pillRect(group, m_inputs.pixelsPerSecond));
-        if (!isFinite(frame))
+        if (!isFinite(frame) || !reachesViewport(frame))
             continue;
         const bool inScope = std::ranges::any_of(group.chips, [&](const VideoAnnotationChip& chip) { return isInMotionScope(chip.memberIDs, scope); });
         VideoAnnotationOverflowView { static_cast<int>(group.chips.size()), isOverflowSelected(group), m_interactor->isHovering(group) || inScope }
@@ -434,7 +441,8 @@ void VideoAnnotationLaneView::syncPresentation()
             return dots.contains(k.index);
         return present.contains(k.id) || std::ranges::any_of(m_departing, [&](const Departing& gone) { return gone.key == k; });
     });
-    m_previousChips = drawnChips();
+    // Only a chip that is seen can be seen fading out.
+    m_previousChips = drawnChips(true);
     m_hasPresented = true;
 }
 

@@ -61,6 +61,8 @@ public:
     static constexpr double dotMargin = 12;
     static constexpr double labelMargin = 4;
     static constexpr double nudgeStep = 0.1;
+    // How far past the viewport a chip's or pill's frame may start and still be drawn.
+    static constexpr double paintMargin = 16;
 
     // The height for the layout's rows; any row count, negative or huge, gives a finite height.
     static double height(int rowCount);
@@ -90,7 +92,8 @@ public:
         int stackingOrder = 0;
         double opacity = 1;
     };
-    std::vector<DrawnChip> drawnChips() const;
+    // With visibleOnly, the chips that reach into the viewport (widened by the shadow's reach) alone.
+    std::vector<DrawnChip> drawnChips(bool visibleOnly = false) const;
     std::optional<FloatingLabel> floatingLabel() const;
     std::optional<double> snapGuideX() const;
     // The lane, drawn at its size into the painter (the widget's paint, also for pictures and the bench).
@@ -143,6 +146,7 @@ private:
     void gestureChanged(QPointF location, QPointF translation);
     void gestureEnded();
     bool isInMotionScope(const std::vector<Uuid>&, const std::unordered_set<Uuid>&) const;
+    bool reachesViewport(const QRectF&) const;
 
     EditorViewModel& m_viewModel;
     Callbacks m_callbacks;
