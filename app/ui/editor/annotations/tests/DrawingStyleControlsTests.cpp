@@ -23,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
+#include <limits>
 #include <filesystem>
 
 namespace kestrovane::drawingStyleControlsTests {
@@ -446,6 +448,31 @@ TEST_F(StyleControlsTest, SizeSliderRangesTextsAndOneStepPerDrag)
     QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(120, 11));
     EXPECT_EQ(video->undoActionName(), "Edit Annotation");
     EXPECT_GT(video->project->annotations.front().lineWidth, 0.004);
+}
+
+TEST_F(StyleControlsTest, BrokenColoursAndSizesOutsideTheRangeAreShownSafely)
+{
+    const double nan = std::nan("");
+    const RGBAColor broken { nan, 0.5, std::numeric_limits<double>::infinity(), nan };
+    EXPECT_TRUE(AnnotationColorPopoverContent::drawnColor(broken).isValid());
+    EXPECT_FALSE(broken.hexString().empty());
+
+    // A stroke of 50 on a 1 to 8 slider: the thumb stays on the well and nothing is written by showing it.
+    auto arrow = shownDuring(arrowAnnotation(), 0, 5, { clipOver(0, 60) });
+    arrow.lineWidth = 0.05;
+    video->updateProject([&](Project& project) { project.annotations = { arrow }; });
+    select(arrow);
+    const auto undoBefore = video->undoActionName();
+    QTest::mouseClick(&controls->sizeButton(), Qt::LeftButton);
+    auto* slider = controls->sizeSlider();
+    ASSERT_NE(slider, nullptr);
+    driver.run(400);
+    EXPECT_LE(slider->shownThumbCentre(), slider->width());
+    EXPECT_GE(slider->shownThumbCentre(), 0);
+    EXPECT_EQ(video->project->annotations.front().lineWidth, 0.05);
+    QTest::mouseClick(&controls->sizeButton(), Qt::LeftButton);
+    EXPECT_EQ(video->project->annotations.front().lineWidth, 0.05);
+    EXPECT_EQ(video->undoActionName(), undoBefore);
 }
 
 TEST_F(StyleControlsTest, TheTextBackgroundFlipsClosesPopoversAndCommits)
