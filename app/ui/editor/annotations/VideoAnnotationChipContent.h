@@ -45,7 +45,12 @@ std::string accessibilityValue(const VideoAnnotationTiming::DisplayRange&, Video
 
 // The snap a dragged edge sits on, as the time bubble names it.
 std::string guideTitle(VideoAnnotationSnapKind);
-// The entrance's name in the motion menus and pickers.
+// The entrance's name in the motion menus and pickers, which list the entrances in this order.
 std::string motionTitle(VideoAnnotationTiming::Entrance);
+inline constexpr VideoAnnotationTiming::Entrance motionEntrances[] = {
+    VideoAnnotationTiming::Entrance::automatic,
+    VideoAnnotationTiming::Entrance::fade,
+    VideoAnnotationTiming::Entrance::none,
+};
 
 }

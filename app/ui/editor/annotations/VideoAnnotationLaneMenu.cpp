@@ -17,7 +17,7 @@ namespace {
 using Entrance = VideoAnnotationTiming::Entrance;
 
 // The entrances of the chip's members that exist and have a timing.
-std::set<Entrance> entrances(const VideoAnnotationChip& chip, const AnnotationsByID& annotations)
+std::set<Entrance> memberEntrances(const VideoAnnotationChip& chip, const AnnotationsByID& annotations)
 {
     std::set<Entrance> found;
     for (const auto& id : chip.memberIDs)
@@ -48,8 +48,8 @@ std::unique_ptr<QMenu> VideoAnnotationLaneView::makeContextMenu()
     if (!chip.key.isPrivacy) {
         QMenu* motion = menu->addMenu(localizedText("Motion"));
         motion->setObjectName("videoAnnotationLane_menu_motion");
-        const auto shown = entrances(chip, annotationsByIDNow());
-        for (const Entrance entrance : { Entrance::automatic, Entrance::fade, Entrance::none }) {
+        const auto shown = memberEntrances(chip, annotationsByIDNow());
+        for (const Entrance entrance : motionEntrances) {
             QAction* toggle = motion->addAction(QString::fromStdString(motionTitle(entrance)));
             toggle->setCheckable(true);
             toggle->setChecked(shown.size() == 1 && *shown.begin() == entrance);
