@@ -100,23 +100,10 @@ void drawArrow(QPainter& painter, const VideoAnnotationMotionFrame& frame, const
     painter.restore();
 }
 
-// Tag and bars are one layer, so they fade as one.
-void drawLabel(QPainter& painter, const VideoAnnotationMotionFrame& frame, const Script::TileSpace& space, QSizeF size, double devicePixelRatio)
+void drawLabel(QPainter& painter, const VideoAnnotationMotionFrame& frame, const Script::TileSpace& space, const QImage& layer)
 {
     if (frame.opacity <= 0)
         return;
-    QImage layer((size * devicePixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    layer.setDevicePixelRatio(devicePixelRatio);
-    layer.fill(Qt::transparent);
-    {
-        QPainter tag(&layer);
-        tag.setRenderHint(QPainter::Antialiasing);
-        fillPill(tag, space.filled(Script::tag), 2.5 * space.unit, red);
-        for (const QRectF& bar : Script::pillBars) {
-            const QRectF snapped = space.filled(bar);
-            fillPill(tag, snapped, snapped.height() / 2, QColor::fromRgbF(1, 1, 1, 0.96f));
-        }
-    }
     painter.save();
     painter.setOpacity(painter.opacity() * frame.opacity);
     painter.drawImage(QPointF(0, frame.rise * 40 * space.unit * 8), layer);
@@ -203,6 +190,26 @@ std::optional<VideoAnnotationMotionFrame> Script::frame(const Annotation& annota
     return VideoAnnotationMotion::autoFrame(annotation.kind, local, remaining, length, true);
 }
 
+// Tag and bars are one layer, so they fade as one.
+const QImage& Script::labelLayer(QSizeF size, double devicePixelRatio) const
+{
+    const QSize pixels = (size * devicePixelRatio).toSize();
+    if (m_labelLayer.size() == pixels && m_labelLayer.devicePixelRatio() == devicePixelRatio)
+        return m_labelLayer;
+    m_labelLayer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    m_labelLayer.setDevicePixelRatio(devicePixelRatio);
+    m_labelLayer.fill(Qt::transparent);
+    const TileSpace space(size.width(), devicePixelRatio);
+    QPainter tag(&m_labelLayer);
+    tag.setRenderHint(QPainter::Antialiasing);
+    fillPill(tag, space.filled(Script::tag), 2.5 * space.unit, red);
+    for (const QRectF& bar : pillBars) {
+        const QRectF snapped = space.filled(bar);
+        fillPill(tag, snapped, snapped.height() / 2, QColor::fromRgbF(1, 1, 1, 0.96f));
+    }
+    return m_labelLayer;
+}
+
 void Script::draw(QPainter& painter, QSizeF size, double devicePixelRatio, std::optional<double> elapsed, double markOpacity) const
 {
     const auto frameOf = [&](const Annotation& annotation) -> std::optional<VideoAnnotationMotionFrame> {
@@ -223,7 +230,7 @@ void Script::draw(QPainter& painter, QSizeF size, double devicePixelRatio, std::
     if (isDrawnStroke(arrowFrame))
         drawArrow(painter, *arrowFrame, space);
     if (labelFrame)
-        drawLabel(painter, *labelFrame, space, size, devicePixelRatio);
+        drawLabel(painter, *labelFrame, space, labelLayer(size, devicePixelRatio));
     painter.restore();
 }
 

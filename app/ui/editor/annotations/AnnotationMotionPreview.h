@@ -5,6 +5,7 @@
 #include "app/model/annotations/VideoAnnotationTiming.h"
 #include "app/model/timeline/Clip.h"
 
+#include <QImage>
 #include <QRectF>
 #include <QTimer>
 #include <QWidget>
@@ -59,6 +60,12 @@ struct AnnotationMotionPreviewScript {
     Annotation arrow;
     Annotation box;
     Annotation label;
+
+private:
+    // The label tag as one layer, drawn once per size and ratio: only its opacity and rise change.
+    const QImage& labelLayer(QSizeF size, double devicePixelRatio) const;
+
+    mutable QImage m_labelLayer;
 };
 
 // A 64 × 40 pt tile playing the script on the well, its marks stronger while selected. It repaints every
