@@ -1,6 +1,7 @@
 #include "app/ui/editor/annotations/AnnotationColorPopoverContent.h"
 
 #include "app/ui/kit/DesignSystem/Components/ColorPicker/HSBColorPickerView.h"
+#include "app/ui/kit/DesignSystem/Components/DSHoverAnimation.h"
 #include "app/ui/kit/DesignSystem/Components/DSKeyboardFocusModifier.h"
 #include "app/ui/kit/DesignSystem/Components/FloatingSwatchButton.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
@@ -32,14 +33,13 @@ AnnotationCustomColorButton::AnnotationCustomColorButton(QColor color, std::vect
     setObjectName("annotationToolbar_customColor");
     setAccessibleName(localizedText("Color"));
     setAccessibleDescription(localizedText("Custom"));
-    setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
     setFixedSize(sizeHint());
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (m_action)
             m_action();
     });
-    m_hover = new DSMovementAnimator(0, [this](double) { update(); }, this);
+    m_hover = new DSHoverAnimation(*this, [this] { update(); });
     dsKeyboardFocus(*this, 10, 0.62, 1.5, [this] {
         if (m_action)
             m_action();
@@ -55,14 +55,7 @@ void AnnotationCustomColorButton::setColor(QColor color)
     update();
 }
 
-double AnnotationCustomColorButton::scale() const { return 1 + (hoverScale - 1) * m_hover->value(); }
-
-bool AnnotationCustomColorButton::event(QEvent* event)
-{
-    if (event->type() == QEvent::Enter || event->type() == QEvent::Leave)
-        m_hover->animateTo(event->type() == QEvent::Enter ? 1 : 0, DS::Motion::hover);
-    return QAbstractButton::event(event);
-}
+double AnnotationCustomColorButton::scale() const { return 1 + (hoverScale - 1) * m_hover->amount(); }
 
 void AnnotationCustomColorButton::paintEvent(QPaintEvent*)
 {

@@ -12,7 +12,7 @@
 
 namespace kestrovane {
 
-class DSMovementAnimator;
+class DSHoverAnimation;
 class FloatingSwatchButton;
 class HSBColorPickerView;
 
@@ -34,13 +34,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    bool event(QEvent*) override;
 
 private:
     QColor m_color;
     std::vector<QColor> m_borderColors;
     std::function<void()> m_action;
-    DSMovementAnimator* m_hover;
+    DSHoverAnimation* m_hover;
 };
 
 // The colour popover's content: the palette of six colours and the custom button, or, once the custom

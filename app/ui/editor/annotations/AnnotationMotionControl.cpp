@@ -5,6 +5,7 @@
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/ui/editor/annotations/AnnotationMotionPreview.h"
 #include "app/ui/editor/annotations/VideoAnnotationChipContent.h"
+#include "app/ui/kit/DesignSystem/Components/DSHoverAnimation.h"
 #include "app/ui/kit/DesignSystem/Components/DSKeyboardFocusModifier.h"
 #include "app/ui/kit/DesignSystem/Components/DSPopover.h"
 #include "app/ui/kit/DesignSystem/Components/DSText.h"
@@ -48,7 +49,6 @@ AnnotationMotionTile::AnnotationMotionTile(Entrance entrance, bool isSelected, c
     setAccessibleName(title);
     setAccessibleDescription(localizedText(isSelected ? "Selected" : "Not selected"));
     setToolTip(title);
-    setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(8, 8, 8, 8);
@@ -68,20 +68,11 @@ AnnotationMotionTile::AnnotationMotionTile(Entrance entrance, bool isSelected, c
         if (m_action)
             m_action();
     });
-    m_hover = new DSMovementAnimator(0, [this](double) { update(); }, this);
+    m_hover = new DSHoverAnimation(*this, DS::Glass::Motion::hoverIn, DS::Glass::Motion::hoverOut, [this] { update(); });
     dsKeyboardFocus(*this, cornerRadius, 0.62, 1.5, [this] {
         if (m_action)
             m_action();
     });
-}
-
-bool AnnotationMotionTile::event(QEvent* event)
-{
-    if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
-        const bool entering = event->type() == QEvent::Enter;
-        m_hover->animateTo(entering ? 1 : 0, entering ? DS::Glass::Motion::hoverIn : DS::Glass::Motion::hoverOut);
-    }
-    return QAbstractButton::event(event);
 }
 
 void AnnotationMotionTile::paintEvent(QPaintEvent*)
@@ -93,7 +84,7 @@ void AnnotationMotionTile::paintEvent(QPaintEvent*)
     painter.translate(QRectF(rect()).center());
     painter.scale(scale, scale);
     painter.translate(-QRectF(rect()).center());
-    LiquidCardBackground { cornerRadius, m_hover->value() > 0.5, m_isSelected }.paint(painter, rect());
+    LiquidCardBackground { cornerRadius, m_hover->amount() > 0.5, m_isSelected }.paint(painter, rect());
 }
 
 AnnotationMotionPicker::AnnotationMotionPicker(std::optional<Entrance> selection, std::function<void(Entrance)> onSelect, const Clock& clock,
@@ -122,7 +113,6 @@ AnnotationMotionControl::AnnotationMotionControl(EditorViewModel& viewModel, Liq
 {
     setObjectName("videoAnnotation_motion");
     setAccessibleName(localizedText("Motion"));
-    setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
     auto* leading = DS::symbolLabel("circle.dotted.and.circle", DS::Icon::control(), DS::Colors::resolved(DS::Colors::System::secondaryLabel));
     m_trigger = new LiquidDropdownTriggerContent({}, leading, this);
@@ -138,6 +128,10 @@ AnnotationMotionControl::AnnotationMotionControl(EditorViewModel& viewModel, Liq
         .spaceActivates = viewModel.project->mediaKind == MediaKind::screenshot,
     });
     m_tooltip = editorToolbarTooltip(*this, std::nullopt);
+    m_hover = new DSHoverAnimation(*this, [this] {
+        m_tooltip->setHovered(m_hover->isHovering());
+        refresh();
+    });
     m_connections.push_back(viewModel.objectWillChange().connect([this] { m_laterRefresh.schedule(); }));
     refresh();
 }
@@ -189,7 +183,7 @@ void AnnotationMotionControl::refresh()
     LiquidDropdownTriggerContent::Configuration configuration;
     configuration.title = shown;
     configuration.isPresented = presented;
-    configuration.isHovering = m_isHovering;
+    configuration.isHovering = isHovering();
     configuration.showsTitle = m_showsTitle;
     if (m_showsTitle)
         configuration.reservedTitles = allTitles();
@@ -229,7 +223,7 @@ void AnnotationMotionControl::syncScope()
 {
     if (!isVisible())
         return;
-    const bool shown = m_isHovering || m_isPresented.get();
+    const bool shown = isHovering() || m_isPresented.get();
     auto& scope = m_viewModel.annotations().isVideoAnnotationMotionScopeShown();
     if (*scope != shown)
         scope.set(shown);
@@ -238,15 +232,7 @@ void AnnotationMotionControl::syncScope()
 // The trigger inside draws the button.
 void AnnotationMotionControl::paintEvent(QPaintEvent*) { }
 
-bool AnnotationMotionControl::event(QEvent* event)
-{
-    if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
-        m_isHovering = event->type() == QEvent::Enter;
-        m_tooltip->setHovered(m_isHovering);
-        refresh();
-    }
-    return QAbstractButton::event(event);
-}
+bool AnnotationMotionControl::isHovering() const { return m_hover && m_hover->isHovering(); }
 
 void AnnotationMotionControl::showEvent(QShowEvent* event)
 {

@@ -19,7 +19,7 @@ namespace kestrovane {
 
 class AnnotationMotionMiniPreview;
 class Clock;
-class DSMovementAnimator;
+class DSHoverAnimation;
 class DSPopover;
 class EditorToolbarTooltip;
 class EditorViewModel;
@@ -39,14 +39,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    bool event(QEvent*) override;
 
 private:
     VideoAnnotationTiming::Entrance m_entrance;
     bool m_isSelected;
     std::function<void()> m_action;
     AnnotationMotionMiniPreview* m_preview;
-    DSMovementAnimator* m_hover;
+    DSHoverAnimation* m_hover;
 };
 
 // The three tiles, auto, fade and none, all playing from the picker's opening; none is marked when the
@@ -75,7 +74,7 @@ public:
     std::string title() const;
     static std::vector<std::string> allTitles();
     std::string tooltipText() const;
-    bool isHovering() const { return m_isHovering; }
+    bool isHovering() const;
     DSPopover* popover() const { return m_popover; }
     AnnotationMotionPicker* picker() const { return m_picker; }
     LiquidDropdownTriggerContent& trigger() const { return *m_trigger; }
@@ -84,7 +83,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    bool event(QEvent*) override;
     void showEvent(QShowEvent*) override;
     void hideEvent(QHideEvent*) override;
 
@@ -96,8 +94,7 @@ private:
     EditorViewModel& m_viewModel;
     LiquidBinding<bool> m_isPresented;
     bool m_showsTitle;
-    bool m_isHovering = false;
-    std::optional<bool> m_scopeShown;
+    DSHoverAnimation* m_hover = nullptr;
     Uuid m_focusID = Uuid::random();
     LiquidDropdownTriggerContent* m_trigger;
     EditorToolbarTooltip* m_tooltip;

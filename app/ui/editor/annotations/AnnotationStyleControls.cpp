@@ -3,6 +3,7 @@
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/ui/editor/annotations/AnnotationColorPopoverContent.h"
+#include "app/ui/kit/DesignSystem/Components/DSHoverAnimation.h"
 #include "app/ui/kit/DesignSystem/Components/DSPopover.h"
 #include "app/ui/kit/DesignSystem/Components/EditorToolbarKeyboardFocus.h"
 #include "app/ui/kit/DesignSystem/Components/EditorToolbarTooltip.h"
@@ -68,13 +69,15 @@ AnnotationPropertyButton::AnnotationPropertyButton(EditorViewModel& viewModel, s
     , m_content(std::move(content))
 {
     setFixedSize(width, height);
-    setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (m_action)
             m_action();
     });
-    m_hover = new DSMovementAnimator(0, [this](double) { update(); }, this);
+    m_hover = new DSHoverAnimation(*this, [this] {
+        m_tooltip->setHovered(m_hover->isHovering());
+        update();
+    });
     const bool isScreenshot = viewModel.project->mediaKind == MediaKind::screenshot;
     editorToolbarKeyboardFocus(*this, cornerRadius, {
         .onActivate = [this] {
@@ -106,21 +109,13 @@ void AnnotationPropertyButton::setContent(Content content)
 }
 
 // An open popover's button shows its fill; the hover plate only on the others.
-double AnnotationPropertyButton::hoverFillOpacity() const { return m_isActive ? 0 : m_hover->value(); }
+double AnnotationPropertyButton::hoverFillOpacity() const { return m_isActive ? 0 : m_hover->amount(); }
+
+bool AnnotationPropertyButton::isHovering() const { return m_hover->isHovering(); }
 
 QColor AnnotationPropertyButton::foreground() const
 {
     return DS::Colors::resolved(m_isActive ? DS::Colors::System::label : DS::Colors::System::secondaryLabel);
-}
-
-bool AnnotationPropertyButton::event(QEvent* event)
-{
-    if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
-        m_isHovering = event->type() == QEvent::Enter;
-        m_hover->animateTo(m_isHovering ? 1 : 0, DS::Motion::hover);
-        m_tooltip->setHovered(m_isHovering);
-    }
-    return QAbstractButton::event(event);
 }
 
 // A button that goes leaves no focus record behind.

@@ -16,7 +16,7 @@
 namespace kestrovane {
 
 class AnnotationColorPopoverContent;
-class DSMovementAnimator;
+class DSHoverAnimation;
 class DSPopover;
 class EditorToolbarTooltip;
 class EditorViewModel;
@@ -42,7 +42,7 @@ public:
     void setActive(bool);
     void setTooltip(std::string);
     void setContent(Content);
-    bool isHovering() const { return m_isHovering; }
+    bool isHovering() const;
     double activeFillOpacity() const { return m_isActive ? 1 : 0; }
     double hoverFillOpacity() const;
     QColor foreground() const;
@@ -51,17 +51,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    bool event(QEvent*) override;
     void hideEvent(QHideEvent*) override;
 
 private:
     EditorViewModel& m_viewModel;
     bool m_isActive = false;
-    bool m_isHovering = false;
     std::function<void()> m_action;
     Content m_content;
     Uuid m_focusID = Uuid::random();
-    DSMovementAnimator* m_hover;
+    DSHoverAnimation* m_hover;
     EditorToolbarTooltip* m_tooltip;
 };
 

@@ -1,5 +1,6 @@
 #include "app/ui/editor/annotations/ScreenshotSplitToolButton.h"
 
+#include "app/ui/kit/DesignSystem/Components/DSHoverAnimation.h"
 #include "app/ui/kit/DesignSystem/Components/EditorToolbarKeyboardFocus.h"
 #include "app/ui/kit/DesignSystem/Components/EditorToolbarTooltip.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
@@ -61,7 +62,6 @@ ScreenshotSplitToolHalf::ScreenshotSplitToolHalf(Role role, ScreenshotSplitToolB
     , m_owner(owner)
 {
     setFixedSize(role == Role::main ? ScreenshotSplitToolButton::mainWidth : ScreenshotSplitToolButton::menuWidth, ScreenshotSplitToolButton::height);
-    setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
     const auto act = [this] {
         const auto& c = m_owner.configuration();
@@ -69,7 +69,10 @@ ScreenshotSplitToolHalf::ScreenshotSplitToolHalf(Role role, ScreenshotSplitToolB
             action();
     };
     connect(this, &QAbstractButton::clicked, this, act);
-    m_hover = new DSMovementAnimator(0, [this](double) { update(); }, this);
+    m_hover = new DSHoverAnimation(*this, DS::Glass::Motion::hoverIn, DS::Glass::Motion::hoverOut, [this] {
+        m_tooltip->setHovered(m_hover->isHovering());
+        update();
+    });
     m_turn = new DSMovementAnimator(owner.configuration().isPresented ? 180 : 0, [this](double) { update(); }, this);
     editorToolbarKeyboardFocus(*this, ScreenshotSplitToolButton::cornerRadius,
         { .onActivate = act, .onSpace = {}, .onFocusChange = {}, .spaceActivates = owner.configuration().spaceActivates });
@@ -82,10 +85,12 @@ bool ScreenshotSplitToolHalf::isFilled() const
     return m_role == Role::main ? c.isSelected : c.isPresented;
 }
 
-double ScreenshotSplitToolHalf::hoverFillOpacity() const { return m_hover->value(); }
+bool ScreenshotSplitToolHalf::isHovering() const { return m_hover->isHovering(); }
+
+double ScreenshotSplitToolHalf::hoverFillOpacity() const { return m_hover->amount(); }
 
 // The hover fill takes the place of the selected or presented one as it comes in.
-double ScreenshotSplitToolHalf::fillOpacity() const { return isFilled() ? 1 - m_hover->value() : 0; }
+double ScreenshotSplitToolHalf::fillOpacity() const { return isFilled() ? 1 - m_hover->amount() : 0; }
 
 double ScreenshotSplitToolHalf::chevronRotation() const { return m_turn->value(); }
 
@@ -104,16 +109,6 @@ void ScreenshotSplitToolHalf::refresh()
     if (m_role == Role::menu)
         m_turn->animateTo(presented ? 180 : 0, dsMovementAnimation(DS::Glass::Motion::hoverIn));
     update();
-}
-
-bool ScreenshotSplitToolHalf::event(QEvent* event)
-{
-    if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
-        m_isHovering = event->type() == QEvent::Enter;
-        m_hover->animateTo(m_isHovering ? 1 : 0, m_isHovering ? DS::Glass::Motion::hoverIn : DS::Glass::Motion::hoverOut);
-        m_tooltip->setHovered(m_isHovering);
-    }
-    return QAbstractButton::event(event);
 }
 
 void ScreenshotSplitToolHalf::paintEvent(QPaintEvent*)

@@ -9,6 +9,7 @@
 
 namespace kestrovane {
 
+class DSHoverAnimation;
 class DSMovementAnimator;
 class EditorToolbarTooltip;
 class ScreenshotSplitToolHalf;
@@ -66,7 +67,7 @@ public:
 
     ScreenshotSplitToolHalf(Role, ScreenshotSplitToolButton&);
 
-    bool isHovering() const { return m_isHovering; }
+    bool isHovering() const;
     // Filled (selected for the main half, presented for the chevron) and how far the hover fill shows.
     bool isFilled() const;
     double hoverFillOpacity() const;
@@ -79,13 +80,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    bool event(QEvent*) override;
 
 private:
     Role m_role;
     ScreenshotSplitToolButton& m_owner;
-    bool m_isHovering = false;
-    DSMovementAnimator* m_hover;
+    DSHoverAnimation* m_hover;
     DSMovementAnimator* m_turn;
     EditorToolbarTooltip* m_tooltip;
 };

@@ -1,5 +1,6 @@
 #include "app/ui/editor/annotations/ScreenshotToolGlyphs.h"
 
+#include "app/ui/kit/DesignSystem/Components/DSHoverAnimation.h"
 #include "app/ui/kit/DesignSystem/Components/DSKeyboardFocusModifier.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/DSDiagnostics.h"
@@ -58,7 +59,6 @@ ScreenshotToolPickerIconButton::ScreenshotToolPickerIconButton(ScreenshotToolIco
     , m_action(std::move(action))
 {
     setFixedSize(side, side);
-    setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
     setObjectName(accessibilityIdentifier);
     setAccessibleName(accessibilityLabel);
@@ -69,7 +69,7 @@ ScreenshotToolPickerIconButton::ScreenshotToolPickerIconButton(ScreenshotToolIco
         if (m_action)
             m_action();
     });
-    m_hover = new DSMovementAnimator(0, [this](double) { update(); }, this);
+    m_hover = new DSHoverAnimation(*this, DS::Glass::Motion::hoverIn, DS::Glass::Motion::hoverOut, [this] { update(); });
     m_focus = dsKeyboardFocus(*this, cornerRadius, 0.62, 1.5, [this] {
         if (m_action)
             m_action();
@@ -83,7 +83,9 @@ void ScreenshotToolPickerIconButton::setSelected(bool selected)
     update();
 }
 
-double ScreenshotToolPickerIconButton::hoverFillOpacity() const { return m_isSelected ? 0 : m_hover->value(); }
+bool ScreenshotToolPickerIconButton::isHovering() const { return m_hover->isHovering(); }
+
+double ScreenshotToolPickerIconButton::hoverFillOpacity() const { return m_isSelected ? 0 : m_hover->amount(); }
 
 QColor ScreenshotToolPickerIconButton::glyphColor() const
 {
@@ -91,15 +93,6 @@ QColor ScreenshotToolPickerIconButton::glyphColor() const
 }
 
 QString ScreenshotToolPickerIconButton::accessibilityValue() const { return localizedText(m_isSelected ? "Selected" : "Not selected"); }
-
-bool ScreenshotToolPickerIconButton::event(QEvent* event)
-{
-    if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
-        m_isHovering = event->type() == QEvent::Enter;
-        m_hover->animateTo(m_isHovering ? 1 : 0, dsMovementAnimation(m_isHovering ? DS::Glass::Motion::hoverIn : DS::Glass::Motion::hoverOut));
-    }
-    return QAbstractButton::event(event);
-}
 
 void ScreenshotToolPickerIconButton::paintEvent(QPaintEvent*)
 {

@@ -9,8 +9,8 @@
 
 namespace kestrovane {
 
+class DSHoverAnimation;
 class DSKeyboardFocusModifier;
-class DSMovementAnimator;
 
 // A tool's glyph: a symbol of our set by name, or one of the two drawn square outlines that keep the
 // rectangle and the rounded rectangle apart at toolbar size.
@@ -56,7 +56,7 @@ public:
     const ScreenshotToolIcon& icon() const { return m_icon; }
     bool isSelected() const { return m_isSelected; }
     void setSelected(bool);
-    bool isHovering() const { return m_isHovering; }
+    bool isHovering() const;
     // The fills now: the selected plate, and the hover fill that shows only on an unselected item.
     double selectedFillOpacity() const { return m_isSelected ? 1 : 0; }
     double hoverFillOpacity() const;
@@ -65,14 +65,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    bool event(QEvent*) override;
 
 private:
     ScreenshotToolIcon m_icon;
     bool m_isSelected;
-    bool m_isHovering = false;
     std::function<void()> m_action;
-    DSMovementAnimator* m_hover;
+    DSHoverAnimation* m_hover;
     DSKeyboardFocusModifier* m_focus;
 };
 
