@@ -5,10 +5,11 @@
 #include "app/model/coding/TimeFormatting.h"
 #include "app/ui/kit/Utilities/LocalizedText.h"
 
+#include "app/ui/kit/DesignSystem/Components/DSVirtualChildrenAccessible.h"
+
 #include <QAccessibleWidget>
 #include <QPointer>
 
-#include <map>
 #include <tuple>
 
 namespace kestrovane {
@@ -195,20 +196,13 @@ private:
     LaneItemIdentity m_identity;
 };
 
-// The lane: a grouping "Annotations" whose children are its chips, pills and dots, each kept (and
-// registered with Qt) per identity and given back once its item is gone.
-class LaneAccessible final : public QAccessibleWidget {
+// The lane: a grouping "Annotations" whose children are its chips, pills and dots.
+class LaneAccessible final : public DSVirtualChildrenAccessible<LaneItemIdentity> {
 public:
     explicit LaneAccessible(VideoAnnotationLaneView& lane)
-        : QAccessibleWidget(&lane, QAccessible::Grouping)
+        : DSVirtualChildrenAccessible(&lane, QAccessible::Grouping)
         , m_lane(lane)
     {
-    }
-
-    ~LaneAccessible() override
-    {
-        for (const auto& [identity, element] : m_children)
-            QAccessible::deleteAccessibleInterface(element);
     }
 
     QString text(QAccessible::Text kind) const override
@@ -218,60 +212,17 @@ public:
         return QAccessibleWidget::text(kind);
     }
 
-    int childCount() const override { return static_cast<int>(items().size()); }
-
-    QAccessibleInterface* child(int index) const override
-    {
-        const auto shown = items();
-        if (index < 0 || index >= static_cast<int>(shown.size()))
-            return nullptr;
-        return element(shown[static_cast<std::size_t>(index)].first);
-    }
-
-    int indexOfChild(const QAccessibleInterface* child) const override
-    {
-        const auto shown = items();
-        for (std::size_t index = 0; index < shown.size(); ++index) {
-            const auto found = m_children.find(shown[index].first);
-            if (found != m_children.end() && QAccessible::accessibleInterface(found->second) == child)
-                return static_cast<int>(index);
-        }
-        return -1;
-    }
-
-    QAccessibleInterface* childAt(int x, int y) const override
-    {
-        for (int index = childCount() - 1; index >= 0; --index)
-            if (auto* item = child(index); item && item->rect().contains(x, y))
-                return item;
-        return nullptr;
-    }
-
 private:
-    std::vector<std::pair<LaneItemIdentity, Item>> items() const
+    std::vector<LaneItemIdentity> shownKeys() const override
     {
-        auto shown = laneItems(m_lane);
-        for (auto it = m_children.begin(); it != m_children.end();) {
-            if (std::ranges::any_of(shown, [&](const auto& entry) { return entry.first == it->first; })) {
-                ++it;
-                continue;
-            }
-            QAccessible::deleteAccessibleInterface(it->second);
-            it = m_children.erase(it);
-        }
-        return shown;
+        std::vector<LaneItemIdentity> keys;
+        for (const auto& [identity, item] : laneItems(m_lane))
+            keys.push_back(identity);
+        return keys;
     }
-
-    QAccessibleInterface* element(const LaneItemIdentity& identity) const
-    {
-        auto found = m_children.find(identity);
-        if (found == m_children.end())
-            found = m_children.emplace(identity, QAccessible::registerAccessibleInterface(new LaneItemAccessible(m_lane, identity))).first;
-        return QAccessible::accessibleInterface(found->second);
-    }
+    QAccessibleInterface* makeElement(const LaneItemIdentity& identity) const override { return new LaneItemAccessible(m_lane, identity); }
 
     VideoAnnotationLaneView& m_lane;
-    mutable std::map<LaneItemIdentity, QAccessible::Id> m_children;
 };
 
 }

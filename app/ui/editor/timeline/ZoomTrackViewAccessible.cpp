@@ -2,12 +2,11 @@
 
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/zoom/EditorZoom.h"
+#include "app/ui/kit/DesignSystem/Components/DSVirtualChildrenAccessible.h"
 #include "platform/text/Localizer.h"
 
 #include <QAccessibleWidget>
 #include <QPointer>
-
-#include <map>
 
 namespace kestrovane {
 
@@ -126,21 +125,14 @@ private:
 };
 
 // The lane: "Zoom track" with its count of regions and its hint, holding one element per span while the
-// spans are interactive. The span elements are kept (and registered with Qt) per span id and given back
-// when their span goes.
-class ZoomTrackAccessible final : public QAccessibleWidget {
+// spans are interactive.
+class ZoomTrackAccessible final : public DSVirtualChildrenAccessible<Uuid> {
 public:
     ZoomTrackAccessible(ZoomTrackView& lane, EditorViewModel& editor)
-        : QAccessibleWidget(&lane, QAccessible::Grouping)
+        : DSVirtualChildrenAccessible(&lane, QAccessible::Grouping)
         , m_lane(lane)
         , m_editor(editor)
     {
-    }
-
-    ~ZoomTrackAccessible() override
-    {
-        for (const auto& [id, element] : m_children)
-            QAccessible::deleteAccessibleInterface(element);
     }
 
     QString text(QAccessible::Text kind) const override
@@ -158,35 +150,6 @@ public:
         }
     }
 
-    int childCount() const override { return static_cast<int>(shownSpans().size()); }
-
-    QAccessibleInterface* child(int index) const override
-    {
-        const auto spans = shownSpans();
-        if (index < 0 || index >= static_cast<int>(spans.size()))
-            return nullptr;
-        return element(spans[static_cast<std::size_t>(index)].id);
-    }
-
-    int indexOfChild(const QAccessibleInterface* child) const override
-    {
-        const auto spans = shownSpans();
-        for (std::size_t index = 0; index < spans.size(); ++index) {
-            const auto found = m_children.find(spans[index].id);
-            if (found != m_children.end() && QAccessible::accessibleInterface(found->second) == child)
-                return static_cast<int>(index);
-        }
-        return -1;
-    }
-
-    QAccessibleInterface* childAt(int x, int y) const override
-    {
-        for (int index = childCount() - 1; index >= 0; --index)
-            if (auto* span = child(index); span && span->rect().contains(x, y))
-                return span;
-        return nullptr;
-    }
-
     QAccessibleInterface* focusChild() const override
     {
         if (!m_lane.hasFocus() || !m_lane.focusedSpanId())
@@ -195,41 +158,18 @@ public:
     }
 
 private:
-    std::vector<RenderedZoomSpan> shownSpans() const
+    std::vector<Uuid> shownKeys() const override
     {
-        if (!m_lane.spansAreInteractive())
-            return {};
-        auto spans = m_lane.renderedSpans();
-        forgetGoneSpans(spans);
-        return spans;
+        std::vector<Uuid> ids;
+        if (m_lane.spansAreInteractive())
+            for (const auto& span : m_lane.renderedSpans())
+                ids.push_back(span.id);
+        return ids;
     }
-
-    void forgetGoneSpans(const std::vector<RenderedZoomSpan>& spans) const
-    {
-        for (auto it = m_children.begin(); it != m_children.end();) {
-            const bool present = std::any_of(spans.begin(), spans.end(), [&](const auto& span) { return span.id == it->first; });
-            if (present) {
-                ++it;
-                continue;
-            }
-            QAccessible::deleteAccessibleInterface(it->second);
-            it = m_children.erase(it);
-        }
-    }
-
-    QAccessibleInterface* element(const Uuid& id) const
-    {
-        auto found = m_children.find(id);
-        if (found == m_children.end()) {
-            auto* span = new ZoomTrackSpanAccessible(m_lane, m_editor, id);
-            found = m_children.emplace(id, QAccessible::registerAccessibleInterface(span)).first;
-        }
-        return QAccessible::accessibleInterface(found->second);
-    }
+    QAccessibleInterface* makeElement(const Uuid& id) const override { return new ZoomTrackSpanAccessible(m_lane, m_editor, id); }
 
     ZoomTrackView& m_lane;
     EditorViewModel& m_editor;
-    mutable std::map<Uuid, QAccessible::Id> m_children;
 };
 
 }
