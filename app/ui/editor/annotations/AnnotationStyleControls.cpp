@@ -4,6 +4,7 @@
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/ui/editor/annotations/AnnotationColorPopoverContent.h"
 #include "app/ui/kit/DesignSystem/Components/DSHoverAnimation.h"
+#include "app/ui/kit/DesignSystem/Components/DrawToolIconButton.h"
 #include "app/ui/kit/DesignSystem/Components/DSPopover.h"
 #include "app/ui/kit/DesignSystem/Components/EditorToolbarKeyboardFocus.h"
 #include "app/ui/kit/DesignSystem/Components/EditorToolbarTooltip.h"
@@ -130,11 +131,7 @@ void AnnotationPropertyButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF frame = rect();
-    const auto plate = DSShapes::roundedRectangle(frame, cornerRadius);
-    if (m_isActive)
-        painter.fillPath(plate, DS::Colors::toQColor(DS::Glass::Floating::controlFill));
-    if (const double hover = hoverFillOpacity(); hover > 0)
-        painter.fillPath(plate, DS::Colors::withOpacity(DS::Colors::toQColor(DS::Glass::Floating::controlFillHover), hover));
+    paintToolbarButtonPlates(painter, frame, cornerRadius, activeFillOpacity(), hoverFillOpacity());
     if (m_content)
         m_content(painter, frame, foreground());
 }

@@ -1,6 +1,7 @@
 #include "app/ui/editor/annotations/ScreenshotSplitToolButton.h"
 
 #include "app/ui/kit/DesignSystem/Components/DSHoverAnimation.h"
+#include "app/ui/kit/DesignSystem/Components/DrawToolIconButton.h"
 #include "app/ui/kit/DesignSystem/Components/EditorToolbarKeyboardFocus.h"
 #include "app/ui/kit/DesignSystem/Components/EditorToolbarTooltip.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
@@ -116,11 +117,7 @@ void ScreenshotSplitToolHalf::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF frame = rect();
-    const auto plate = DSShapes::roundedRectangle(frame, ScreenshotSplitToolButton::cornerRadius);
-    if (const double fill = fillOpacity(); fill > 0)
-        painter.fillPath(plate, DS::Colors::withOpacity(DS::Colors::toQColor(DS::Glass::Floating::controlFill), fill));
-    if (const double hover = hoverFillOpacity(); hover > 0)
-        painter.fillPath(plate, DS::Colors::withOpacity(DS::Colors::toQColor(DS::Glass::Floating::controlFillHover), hover));
+    paintToolbarButtonPlates(painter, frame, ScreenshotSplitToolButton::cornerRadius, fillOpacity(), hoverFillOpacity());
     if (m_role == Role::main) {
         ScreenshotToolGlyph { m_owner.configuration().icon, glyphColor() }.paint(painter, frame, devicePixelRatioF());
         return;

@@ -46,10 +46,11 @@ std::vector<std::pair<LaneItemIdentity, Item>> laneItems(const VideoAnnotationLa
     return items;
 }
 
-class LaneItemAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+class LaneItemAccessible final : public DSVirtualAccessibleElement {
 public:
     LaneItemAccessible(VideoAnnotationLaneView& lane, LaneItemIdentity identity)
-        : m_lane(&lane)
+        : DSVirtualAccessibleElement(lane)
+        , m_lane(&lane)
         , m_identity(identity)
     {
     }
@@ -65,16 +66,6 @@ public:
     }
 
     bool isValid() const override { return item().has_value(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return m_lane ? m_lane->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override { return m_lane ? QAccessible::queryAccessibleInterface(m_lane.data()) : nullptr; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* focusChild() const override { return nullptr; }
-    QAccessible::Role role() const override { return QAccessible::Button; }
-    void setText(QAccessible::Text, const QString&) override { }
 
     QString text(QAccessible::Text kind) const override
     {
@@ -133,11 +124,6 @@ public:
         return state;
     }
 
-    void* interface_cast(QAccessible::InterfaceType type) override
-    {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
-    }
-
     QStringList actionNames() const override
     {
         const auto shown = item();
@@ -168,8 +154,6 @@ public:
             annotations.placeVideoAnnotationArrow(std::get<VideoAnnotationClickMarker>(*shown));
         }
     }
-
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
     QString chipText(const VideoAnnotationChip& chip, QAccessible::Text kind) const

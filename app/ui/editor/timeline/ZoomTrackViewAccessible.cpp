@@ -17,10 +17,11 @@ QString localized(const char* text) { return QString::fromStdString(Localizer::s
 // One zoom span as assistive technology reads it: a button "Zoom region" with its times, level and
 // selection, Return's action (select) as its default and the named action "Remove Zoom Region". It
 // reads the lane afresh at each question and is no longer valid once its span or its lane is gone.
-class ZoomTrackSpanAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+class ZoomTrackSpanAccessible final : public DSVirtualAccessibleElement {
 public:
     ZoomTrackSpanAccessible(ZoomTrackView& lane, EditorViewModel& editor, const Uuid& id)
-        : m_lane(&lane)
+        : DSVirtualAccessibleElement(lane)
+        , m_lane(&lane)
         , m_editor(editor)
         , m_id(id)
     {
@@ -37,16 +38,6 @@ public:
     }
 
     bool isValid() const override { return span().has_value(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return m_lane ? m_lane->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override { return m_lane ? QAccessible::queryAccessibleInterface(m_lane.data()) : nullptr; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* focusChild() const override { return nullptr; }
-    QAccessible::Role role() const override { return QAccessible::Button; }
-    void setText(QAccessible::Text, const QString&) override {}
 
     QString text(QAccessible::Text kind) const override
     {
@@ -91,11 +82,6 @@ public:
         return state;
     }
 
-    void* interface_cast(QAccessible::InterfaceType type) override
-    {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
-    }
-
     QStringList actionNames() const override
     {
         if (!span())
@@ -112,8 +98,6 @@ public:
         else if (name == removeAction())
             m_editor.zoom().removeZoomSpan(m_id);
     }
-
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
     static QString removeAction() { return localized("Remove Zoom Region"); }

@@ -1,12 +1,45 @@
 #pragma once
 
 #include <QAccessibleWidget>
+#include <QPointer>
+#include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <map>
 #include <vector>
 
 namespace kestrovane {
+
+// One painted item of a widget as assistive technology reads it: a button without children, whose
+// window and parent are its widget's. The item says whether it still shows, what it reads, where it
+// lies, its state and its actions.
+class DSVirtualAccessibleElement : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    explicit DSVirtualAccessibleElement(QWidget& owner)
+        : m_owner(&owner)
+    {
+    }
+
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_owner ? m_owner->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return m_owner ? QAccessible::queryAccessibleInterface(m_owner.data()) : nullptr; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* focusChild() const override { return nullptr; }
+    QAccessible::Role role() const override { return QAccessible::Button; }
+    void setText(QAccessible::Text, const QString&) override { }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QPointer<QWidget> m_owner;
+};
 
 // A painted widget whose items assistive technology reads as children of their own (the spans of a
 // lane, say): one element per item, kept and registered with Qt under the item's key while the item is
