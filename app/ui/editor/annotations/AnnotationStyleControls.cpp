@@ -36,24 +36,8 @@ void drawText(QPainter& painter, const QRectF& frame, const QString& text, const
     painter.drawText(frame, Qt::AlignCenter, text);
 }
 
-bool isStyledTool(const std::optional<DrawTool>& tool)
-{
-    if (!tool)
-        return false;
-    switch (*tool) {
-    case DrawTool::text:
-    case DrawTool::number:
-    case DrawTool::arrow:
-    case DrawTool::rectangle:
-    case DrawTool::roundedRectangle:
-    case DrawTool::ellipse:
-    case DrawTool::line:
-    case DrawTool::freehand:
-        return true;
-    default:
-        return false;
-    }
-}
+// A tool with a style of its own: the editor gives it a style source even with nothing selected.
+bool isStyledTool(const std::optional<DrawTool>& tool) { return EditorAnnotations::annotationStyleSource(tool, std::nullopt).has_value(); }
 
 bool isUnstyledKind(const Annotation& annotation)
 {
