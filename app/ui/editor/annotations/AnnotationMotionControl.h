@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/model/annotations/VideoAnnotationTiming.h"
+#include "app/ui/kit/DesignSystem/Components/DSPopover.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidBinding.h"
 #include "app/ui/kit/Utilities/NextTurnRefresh.h"
 #include "platform/signal/Connection.h"
@@ -20,7 +21,6 @@ namespace kestrovane {
 class AnnotationMotionMiniPreview;
 class Clock;
 class DSHoverAnimation;
-class DSPopover;
 class EditorToolbarTooltip;
 class EditorViewModel;
 class LiquidDropdownTriggerContent;

@@ -29,7 +29,11 @@ constexpr VideoAnnotationMotionFrame full {};
 
 Annotation mark(Annotation::Kind kind, const Script& script, Entrance entrance)
 {
-    Annotation annotation { .id = Uuid::random(), .kind = std::move(kind), .color = { 1, 0.18, 0.18, 1 }, .lineWidth = 0.01 };
+    Annotation annotation;
+    annotation.id = Uuid::random();
+    annotation.kind = std::move(kind);
+    annotation.color = { 1, 0.18, 0.18, 1 };
+    annotation.lineWidth = 0.01;
     annotation.textBackground = true;
     VideoAnnotationTiming timing;
     timing.clipID = script.clip.id;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ui/kit/DesignSystem/Components/DSPopover.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidBinding.h"
 #include "app/ui/kit/Utilities/NextTurnRefresh.h"
 #include "platform/signal/Connection.h"
@@ -17,7 +18,6 @@ namespace kestrovane {
 
 class AnnotationColorPopoverContent;
 class DSHoverAnimation;
-class DSPopover;
 class EditorToolbarTooltip;
 class EditorViewModel;
 class LiquidCompactSlider;
@@ -105,7 +105,6 @@ public:
 private:
     void syncPopovers();
     void closePopovers();
-    void dismissed(QPointer<DSPopover>&);
     QWidget* makeSizeContent();
     void toggleTextBackground();
 

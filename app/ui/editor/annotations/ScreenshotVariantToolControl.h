@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ui/editor/annotations/ScreenshotSplitToolButton.h"
+#include "app/ui/kit/DesignSystem/Components/DSPopover.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidBinding.h"
 #include "app/ui/kit/Utilities/NextTurnRefresh.h"
 #include "platform/signal/Connection.h"
@@ -12,7 +13,6 @@
 
 namespace kestrovane {
 
-class DSPopover;
 class EditorViewModel;
 
 // A tool with variants in the drawing bar: the split button, and below it the variants popover while

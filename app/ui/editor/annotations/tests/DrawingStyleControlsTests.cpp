@@ -69,9 +69,9 @@ struct GlyphTest : KitTest { };
 
 TEST_F(GlyphTest, OutlinesDifferOnlyInTheirCornersAndAnUnknownSymbolDrawsNothing)
 {
-    EXPECT_EQ(ScreenshotToolGlyph { ScreenshotToolIcon::square() }.outlineRadius(), 1.5);
-    EXPECT_EQ(ScreenshotToolGlyph { ScreenshotToolIcon::roundedSquare() }.outlineRadius(), 4);
-    EXPECT_FALSE(ScreenshotToolGlyph { ScreenshotToolIcon::system("oval") }.outlineRadius());
+    EXPECT_EQ((ScreenshotToolGlyph { ScreenshotToolIcon::square(), Qt::white }.outlineRadius()), 1.5);
+    EXPECT_EQ((ScreenshotToolGlyph { ScreenshotToolIcon::roundedSquare(), Qt::white }.outlineRadius()), 4);
+    EXPECT_FALSE((ScreenshotToolGlyph { ScreenshotToolIcon::system("oval"), Qt::white }.outlineRadius()));
 
     // The outline stays within its 14 pt square, centred in the frame.
     const QImage square = paintedGlyph(ScreenshotToolIcon::square());

@@ -8,6 +8,7 @@
 #include "app/ui/editor/annotations/MosaicStyleTexts.h"
 #include "app/ui/editor/annotations/ScreenshotMosaicToolControl.h"
 #include "app/ui/editor/annotations/ScreenshotShapeToolControl.h"
+#include "app/ui/editor/annotations/VideoAnnotationChipContent.h"
 #include "app/ui/kit/DesignSystem/Components/DSPopover.h"
 #include "app/ui/kit/DesignSystem/Components/EditorToolbarTooltip.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidDropdownTriggerContent.h"

@@ -392,9 +392,11 @@ TEST_F(MenuLane, MenusOfChips)
     EXPECT_EQ(texts(*motion), (QStringList { "Auto", "Fade", "None" }));
     motion->actions().at(2)->trigger();
     EXPECT_EQ(video->undoActionName(), "Change Annotation Motion");
-    for (const auto& annotation : video->project->annotations)
-        if (std::ranges::find(mixed.memberIDs, annotation.id) != mixed.memberIDs.end())
+    for (const auto& annotation : video->project->annotations) {
+        if (std::ranges::find(mixed.memberIDs, annotation.id) != mixed.memberIDs.end()) {
             EXPECT_EQ(annotation.videoTiming->entrance, Entrance::none);
+        }
+    }
 
     const auto privacy = menuOn(chipWith(1, true));
     ASSERT_TRUE(privacy);
