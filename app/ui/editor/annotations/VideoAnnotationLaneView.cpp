@@ -32,6 +32,7 @@ constexpr double frameInterval = 0.016;
 
 // The lane as a whole, keyed apart from every item.
 const Key laneOpacityKey { Uuid(), -1, Channel::opacity };
+const Key labelOpacityKey { Uuid(), -2, Channel::opacity };
 
 bool isFinite(const QRectF& rect) { return std::isfinite(rect.x()) && std::isfinite(rect.y()) && std::isfinite(rect.width()) && std::isfinite(rect.height()); }
 QRectF qrect(const Rect& rect) { return { rect.x, rect.y, rect.width, rect.height }; }
@@ -84,6 +85,7 @@ VideoAnnotationLaneView::VideoAnnotationLaneView(EditorViewModel& viewModel, Cal
     });
     if (!reduceMotion())
         m_animator.start(laneOpacityKey, 0, 1, DS::Glass::Motion::hoverIn);
+    m_animator.setTarget(labelOpacityKey, 0, std::nullopt);
     syncPresentation();
 }
 
@@ -285,11 +287,21 @@ std::optional<VideoAnnotationLaneView::FloatingLabel> VideoAnnotationLaneView::f
     return FloatingLabel { std::move(*label), QRectF(x - w / 2, -labelMargin - h, w, h) };
 }
 
+double VideoAnnotationLaneView::floatingLabelOpacity() const { return m_animator.value(labelOpacityKey, 0); }
+
 void VideoAnnotationLaneView::paintFloatingLabel(QPainter& painter)
 {
     const auto shown = floatingLabel();
-    if (!shown)
+    const double opacity = floatingLabelOpacity();
+    painter.save();
+    painter.setOpacity(painter.opacity() * opacity);
+    if (!shown) {
+        if (m_fadingLabel && opacity > 0)
+            m_fadingLabel->label.paint(painter, m_fadingLabel->frame.topLeft());
+        painter.restore();
         return;
+    }
+    painter.restore();
     // A label of a new size is measured now and shown, re-placed for it, on the next paint, never drawn
     // once where its old size put it.
     const QSizeF measured = shown->label.size();
@@ -298,7 +310,10 @@ void VideoAnnotationLaneView::paintFloatingLabel(QPainter& painter)
         m_laterRefresh.schedule();
         return;
     }
+    painter.save();
+    painter.setOpacity(painter.opacity() * opacity);
     shown->label.paint(painter, shown->frame.topLeft());
+    painter.restore();
 }
 
 void VideoAnnotationLaneView::paint(QPainter& painter)
@@ -434,8 +449,16 @@ void VideoAnnotationLaneView::syncPresentation()
             reduced ? std::nullopt : std::optional(dsHoverAnimation(engaged)));
     }
 
+    // The label comes in quickly and goes slowly, drawn as it last was while it goes.
+    if (auto label = floatingLabel()) {
+        m_fadingLabel = std::move(label);
+        m_animator.setTarget(labelOpacityKey, 1, reduced ? std::nullopt : std::optional(DS::Glass::Motion::hoverIn));
+    } else {
+        m_animator.setTarget(labelOpacityKey, 0, reduced ? std::nullopt : std::optional(DS::Glass::Motion::hoverOut));
+    }
+
     m_animator.retain([&](const Key& k) {
-        if (k == laneOpacityKey)
+        if (k == laneOpacityKey || k == labelOpacityKey)
             return true;
         if (k.channel == Channel::hover)
             return dots.contains(k.index);

@@ -95,6 +95,8 @@ public:
     // With visibleOnly, the chips that reach into the viewport (widened by the shadow's reach) alone.
     std::vector<DrawnChip> drawnChips(bool visibleOnly = false) const;
     std::optional<FloatingLabel> floatingLabel() const;
+    // How far the floating label shows, 0 to 1: it fades in as it comes and out as it goes.
+    double floatingLabelOpacity() const;
     std::optional<double> snapGuideX() const;
     // The lane, drawn at its size into the painter (the widget's paint, also for pictures and the bench).
     void paint(QPainter&);
@@ -165,6 +167,8 @@ private:
     std::optional<std::size_t> m_rowsKey;
     bool m_hasPresented = false;
     QSizeF m_labelSize;
+    // The label last shown, drawn while it fades out.
+    std::optional<FloatingLabel> m_fadingLabel;
     Seen m_seen;
     NextTurnRefresh m_laterRefresh;
     QTimer m_frameTimer;

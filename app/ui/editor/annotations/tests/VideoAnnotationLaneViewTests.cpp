@@ -342,6 +342,45 @@ TEST_F(OneArrowLane, FloatingLabelStaysInsideTheViewport)
     EXPECT_FALSE(lane->floatingLabel());
 }
 
+TEST_F(OneArrowLane, TheFloatingLabelFadesInQuicklyAndOutSlowly)
+{
+    lane->setReduceMotionOverride(false);
+    sync(0, 8000);
+    EXPECT_EQ(lane->floatingLabelOpacity(), 0);
+    hover(chipCentre());
+    video.advance(VideoAnnotationLaneInteractor::chipBubbleDelay + 0.01);
+    settle();
+    ASSERT_TRUE(lane->floatingLabel());
+    QImage picture(8000, 100, QImage::Format_ARGB32_Premultiplied);
+    const auto paintLabel = [&] {
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        painter.translate(0, 60);
+        lane->paintFloatingLabel(painter);
+    };
+    // Measured at its first paint, placed at the next.
+    paintLabel();
+    settle();
+    video.surroundings.clock.advance(0.05);
+    const double comingIn = lane->floatingLabelOpacity();
+    EXPECT_GT(comingIn, 0);
+    EXPECT_LT(comingIn, 1);
+    video.surroundings.clock.advance(0.2);
+    EXPECT_DOUBLE_EQ(lane->floatingLabelOpacity(), 1);
+
+    // Gone: it fades over 0.35 s, still drawn meanwhile.
+    lane->interactor().abandon();
+    settle();
+    ASSERT_FALSE(lane->floatingLabel());
+    video.surroundings.clock.advance(0.2);
+    EXPECT_GT(lane->floatingLabelOpacity(), 0);
+    paintLabel();
+    const QPoint insideLabel(static_cast<int>(chipCentre().x()), 60 - 14);
+    EXPECT_GT(qAlpha(picture.pixel(insideLabel)), 0);
+    video.surroundings.clock.advance(0.2);
+    EXPECT_EQ(lane->floatingLabelOpacity(), 0);
+}
+
 struct MenuLane : LaneTest {
     static std::vector<Annotation> annotations()
     {
