@@ -1,12 +1,20 @@
+#include "app/editor/EditorViewModel.h"
+#include "app/editor/tests/VideoAnnotationTestSupport.h"
 #include "app/ui/editor/annotations/VideoAnnotationLaneInteraction.h"
+#include "app/ui/editor/annotations/VideoAnnotationLaneView.h"
 #include "app/ui/editor/annotations/tests/VideoAnnotationLaneTestModel.h"
 #include "app/ui/kit/DesignSystem/DSHaptics.h"
 #include "platform/exec/Clock.h"
 
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
 #include <benchmark/benchmark.h>
 
 // Goals: a hit test over 2,000 chips, 200 overflow pills and 2,000 click markers under 20 µs; one drag
-// update against 2,000 snap targets under 50 µs.
+// update against 2,000 snap targets under 50 µs; a paint of the lane with 2,000 chips, 200 pills and
+// 2,000 dots into a picture at device-pixel ratio 2 under 8 ms.
 
 namespace kestrovane {
 namespace {
@@ -75,6 +83,29 @@ void dragUpdate(benchmark::State& state)
     }
 }
 BENCHMARK(dragUpdate);
+
+void paintCrowdedLane(benchmark::State& state)
+{
+    static int argc = 1;
+    static char name[] = "bench_video_annotation_lane";
+    static char* argv[] = { name, nullptr };
+    static QApplication application(argc, argv);
+    test::VideoEditor video({}, { test::clipOver(0, 1200) });
+    video->activeDrawTool.set(DrawTool::select);
+    VideoAnnotationLaneView lane(*video, {});
+    lane.setReduceMotionOverride(true);
+    auto context = crowdedLane();
+    lane.resize(1200, static_cast<int>(VideoAnnotationLaneView::height(context.layout.rowCount)));
+    lane.setInputs({ context.layout, 1200 * scale, scale, 0, 0, 1200 });
+    QImage picture(lane.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(2);
+    for (auto _ : state) {
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        lane.paint(painter);
+    }
+}
+BENCHMARK(paintCrowdedLane)->Unit(benchmark::kMillisecond);
 
 }
 }

@@ -6,7 +6,7 @@
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/ui/editor/timeline/ClipSpeedMenu.h"
 #include "app/ui/editor/timeline/ClipView.h"
-#include "app/ui/editor/timeline/DestructiveMenuItemStyle.h"
+#include "app/ui/kit/DesignSystem/Components/DestructiveMenuItemStyle.h"
 #include "app/ui/editor/timeline/SplitModeCursorModifier.h"
 #include "app/ui/editor/timeline/SplitModeToggle.h"
 #include "app/ui/editor/timeline/TimelineCutLine.h"

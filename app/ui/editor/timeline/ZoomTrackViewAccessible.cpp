@@ -3,12 +3,11 @@
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/zoom/EditorZoom.h"
 #include "app/ui/kit/Utilities/LocalizedText.h"
+#include "app/ui/kit/DesignSystem/Components/DSVirtualChildrenAccessible.h"
 #include "platform/text/Localizer.h"
 
 #include <QAccessibleWidget>
 #include <QPointer>
-
-#include <map>
 
 namespace kestrovane {
 
@@ -17,10 +16,11 @@ namespace {
 // One zoom span as assistive technology reads it: a button "Zoom region" with its times, level and
 // selection, Return's action (select) as its default and the named action "Remove Zoom Region". It
 // reads the lane afresh at each question and is no longer valid once its span or its lane is gone.
-class ZoomTrackSpanAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+class ZoomTrackSpanAccessible final : public DSVirtualAccessibleElement {
 public:
     ZoomTrackSpanAccessible(ZoomTrackView& lane, EditorViewModel& editor, const Uuid& id)
-        : m_lane(&lane)
+        : DSVirtualAccessibleElement(lane)
+        , m_lane(&lane)
         , m_editor(editor)
         , m_id(id)
     {
@@ -37,16 +37,6 @@ public:
     }
 
     bool isValid() const override { return span().has_value(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return m_lane ? m_lane->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override { return m_lane ? QAccessible::queryAccessibleInterface(m_lane.data()) : nullptr; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* focusChild() const override { return nullptr; }
-    QAccessible::Role role() const override { return QAccessible::Button; }
-    void setText(QAccessible::Text, const QString&) override {}
 
     QString text(QAccessible::Text kind) const override
     {
@@ -91,11 +81,6 @@ public:
         return state;
     }
 
-    void* interface_cast(QAccessible::InterfaceType type) override
-    {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
-    }
-
     QStringList actionNames() const override
     {
         if (!span())
@@ -113,8 +98,6 @@ public:
             m_editor.zoom().removeZoomSpan(m_id);
     }
 
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
-
 private:
     static QString removeAction() { return localizedText("Remove Zoom Region"); }
     bool isSelected() const { return *m_editor.zoom().selectedZoomSpanId() == m_id; }
@@ -125,21 +108,14 @@ private:
 };
 
 // The lane: "Zoom track" with its count of regions and its hint, holding one element per span while the
-// spans are interactive. The span elements are kept (and registered with Qt) per span id and given back
-// when their span goes.
-class ZoomTrackAccessible final : public QAccessibleWidget {
+// spans are interactive.
+class ZoomTrackAccessible final : public DSVirtualChildrenAccessible<Uuid> {
 public:
     ZoomTrackAccessible(ZoomTrackView& lane, EditorViewModel& editor)
-        : QAccessibleWidget(&lane, QAccessible::Grouping)
+        : DSVirtualChildrenAccessible(&lane, QAccessible::Grouping)
         , m_lane(lane)
         , m_editor(editor)
     {
-    }
-
-    ~ZoomTrackAccessible() override
-    {
-        for (const auto& [id, element] : m_children)
-            QAccessible::deleteAccessibleInterface(element);
     }
 
     QString text(QAccessible::Text kind) const override
@@ -157,35 +133,6 @@ public:
         }
     }
 
-    int childCount() const override { return static_cast<int>(shownSpans().size()); }
-
-    QAccessibleInterface* child(int index) const override
-    {
-        const auto spans = shownSpans();
-        if (index < 0 || index >= static_cast<int>(spans.size()))
-            return nullptr;
-        return element(spans[static_cast<std::size_t>(index)].id);
-    }
-
-    int indexOfChild(const QAccessibleInterface* child) const override
-    {
-        const auto spans = shownSpans();
-        for (std::size_t index = 0; index < spans.size(); ++index) {
-            const auto found = m_children.find(spans[index].id);
-            if (found != m_children.end() && QAccessible::accessibleInterface(found->second) == child)
-                return static_cast<int>(index);
-        }
-        return -1;
-    }
-
-    QAccessibleInterface* childAt(int x, int y) const override
-    {
-        for (int index = childCount() - 1; index >= 0; --index)
-            if (auto* span = child(index); span && span->rect().contains(x, y))
-                return span;
-        return nullptr;
-    }
-
     QAccessibleInterface* focusChild() const override
     {
         if (!m_lane.hasFocus() || !m_lane.focusedSpanId())
@@ -194,41 +141,18 @@ public:
     }
 
 private:
-    std::vector<RenderedZoomSpan> shownSpans() const
+    std::vector<Uuid> shownKeys() const override
     {
-        if (!m_lane.spansAreInteractive())
-            return {};
-        auto spans = m_lane.renderedSpans();
-        forgetGoneSpans(spans);
-        return spans;
+        std::vector<Uuid> ids;
+        if (m_lane.spansAreInteractive())
+            for (const auto& span : m_lane.renderedSpans())
+                ids.push_back(span.id);
+        return ids;
     }
-
-    void forgetGoneSpans(const std::vector<RenderedZoomSpan>& spans) const
-    {
-        for (auto it = m_children.begin(); it != m_children.end();) {
-            const bool present = std::any_of(spans.begin(), spans.end(), [&](const auto& span) { return span.id == it->first; });
-            if (present) {
-                ++it;
-                continue;
-            }
-            QAccessible::deleteAccessibleInterface(it->second);
-            it = m_children.erase(it);
-        }
-    }
-
-    QAccessibleInterface* element(const Uuid& id) const
-    {
-        auto found = m_children.find(id);
-        if (found == m_children.end()) {
-            auto* span = new ZoomTrackSpanAccessible(m_lane, m_editor, id);
-            found = m_children.emplace(id, QAccessible::registerAccessibleInterface(span)).first;
-        }
-        return QAccessible::accessibleInterface(found->second);
-    }
+    QAccessibleInterface* makeElement(const Uuid& id) const override { return new ZoomTrackSpanAccessible(m_lane, m_editor, id); }
 
     ZoomTrackView& m_lane;
     EditorViewModel& m_editor;
-    mutable std::map<Uuid, QAccessible::Id> m_children;
 };
 
 }

@@ -3,7 +3,7 @@
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/zoom/EditorZoom.h"
-#include "app/ui/editor/timeline/DestructiveMenuItemStyle.h"
+#include "app/ui/kit/DesignSystem/Components/DestructiveMenuItemStyle.h"
 #include "platform/text/Localizer.h"
 
 #include <QAccessible>

@@ -235,12 +235,19 @@ TEST_F(TimelineViewTest, LaneScrubsFromItsEmptyAreaAndALaneThatGoesEndsTheScrub)
     host.window->show();
     settle();
     auto& editor = *host.video.editor;
-    auto& lane = child<VideoAnnotationLaneView>(*host.timeline, "timeline_annotationLane");
-    // On the chip (40 to 50 s, 800 to 1000 points) a press is no scrub; beside it, it is.
+    auto& lane = child<VideoAnnotationLaneView>(*host.timeline, "videoAnnotationLane_root");
+    // On the chip (40 to 50 s, 800 to 1000 points) a press is no scrub but a click that selects the
+    // chip; beside it, once annotation editing is left again, a press scrubs.
     Pointer onChip { lane, lane.mapToGlobal(QPointF(900, 16)) };
     onChip.press();
     onChip.release();
     EXPECT_FALSE(*editor.playback().isPreviewScrubbing());
+    EXPECT_FALSE(host.timeline->isTimelineScrubbing());
+    EXPECT_TRUE(editor.annotations().hasVideoAnnotationSelection());
+    editor.annotations().selectAnnotation(std::nullopt, std::nullopt);
+    editor.annotations().selectedVideoAnnotationChipMemberIDs().set({});
+    editor.activeDrawTool.set(std::nullopt);
+    settle();
     Pointer pointer { lane, lane.mapToGlobal(QPointF(100, 16)) };
     pointer.press();
     EXPECT_TRUE(host.timeline->isTimelineScrubbing());
@@ -252,7 +259,7 @@ TEST_F(TimelineViewTest, LaneScrubsFromItsEmptyAreaAndALaneThatGoesEndsTheScrub)
     project.annotations.clear();
     editor.project.set(project);
     settle();
-    EXPECT_EQ(host.timeline->findChild<QWidget*>("timeline_annotationLane"), nullptr);
+    EXPECT_EQ(host.timeline->findChild<QWidget*>("videoAnnotationLane_root"), nullptr);
     EXPECT_FALSE(host.timeline->annotationLaneYRange());
     EXPECT_FALSE(host.timeline->isTimelineScrubbing());
     EXPECT_FALSE(*editor.playback().isPreviewScrubbing());

@@ -15,10 +15,16 @@ DSHoverAnimation::DSHoverAnimation(QWidget& widget, std::function<void()> onChan
 }
 
 DSHoverAnimation::DSHoverAnimation(QWidget& widget, const DSAnimation& motion, std::function<void()> onChange)
+    : DSHoverAnimation(widget, motion, motion, std::move(onChange))
+{
+}
+
+DSHoverAnimation::DSHoverAnimation(QWidget& widget, const DSAnimation& in, const DSAnimation& out, std::function<void()> onChange)
     : QObject(&widget)
     , m_widget(widget)
     , m_onChange(std::move(onChange))
-    , m_motion(motion)
+    , m_motionIn(in)
+    , m_motionOut(out)
     , m_amount(new DSMovementAnimator(0, [this](double) { m_onChange(); }, this))
 {
     widget.setAttribute(Qt::WA_Hover);
@@ -45,7 +51,7 @@ void DSHoverAnimation::setHovering(bool hovering)
     if (hovering == m_hovering)
         return;
     m_hovering = hovering;
-    m_amount->animateTo(hovering ? 1 : 0, m_motion);
+    m_amount->animateTo(hovering ? 1 : 0, hovering ? m_motionIn : m_motionOut);
     m_onChange();
 }
 

@@ -18,6 +18,8 @@ class DSHoverAnimation final : public QObject {
 public:
     DSHoverAnimation(QWidget&, std::function<void()> onChange);
     DSHoverAnimation(QWidget&, const DSAnimation& motion, std::function<void()> onChange);
+    // Coming in along one motion and going out along another.
+    DSHoverAnimation(QWidget&, const DSAnimation& in, const DSAnimation& out, std::function<void()> onChange);
 
     bool isHovering() const { return m_hovering; }
     double amount() const;
@@ -29,7 +31,8 @@ private:
 
     QWidget& m_widget;
     std::function<void()> m_onChange;
-    DSAnimation m_motion;
+    DSAnimation m_motionIn;
+    DSAnimation m_motionOut;
     bool m_hovering = false;
     DSMovementAnimator* m_amount;
 };

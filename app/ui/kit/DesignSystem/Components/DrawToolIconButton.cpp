@@ -16,6 +16,15 @@
 
 namespace kestrovane {
 
+void paintToolbarButtonPlates(QPainter& painter, const QRectF& frame, double cornerRadius, double fillOpacity, double hoverOpacity)
+{
+    const auto plate = DSShapes::roundedRectangle(frame, cornerRadius);
+    if (fillOpacity > 0)
+        painter.fillPath(plate, DS::Colors::withOpacity(DS::Colors::toQColor(DS::Glass::Floating::controlFill), fillOpacity));
+    if (hoverOpacity > 0)
+        painter.fillPath(plate, DS::Colors::withOpacity(DS::Colors::toQColor(DS::Glass::Floating::controlFillHover), hoverOpacity));
+}
+
 DrawToolIconButton::DrawToolIconButton(std::string icon, bool isActive, bool spaceActivates, std::optional<std::string> tooltip, int width,
     std::function<void()> action, QWidget* parent)
     : QAbstractButton(parent)
@@ -72,11 +81,7 @@ void DrawToolIconButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF frame = rect();
-    const auto plate = DSShapes::roundedRectangle(frame, cornerRadius);
-    if (m_isActive)
-        painter.fillPath(plate, DS::Colors::toQColor(DS::Glass::Floating::controlFill));
-    if (const double hover = hoverFillOpacity(); hover > 0)
-        painter.fillPath(plate, DS::Colors::withOpacity(DS::Colors::toQColor(DS::Glass::Floating::controlFillHover), hover));
+    paintToolbarButtonPlates(painter, frame, cornerRadius, activeFillOpacity(), hoverFillOpacity());
     const int side = QFontInfo(DS::Icon::control()).pixelSize();
     const QPixmap symbol = DSSymbol::pixmap(m_icon, side, iconColor(), devicePixelRatioF());
     const QSizeF symbolSize = QSizeF(symbol.size()) / symbol.devicePixelRatio();

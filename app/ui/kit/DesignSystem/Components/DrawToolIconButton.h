@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+class QPainter;
+
 namespace kestrovane {
 
 class DSMovementAnimator;
@@ -17,6 +19,10 @@ class EditorToolbarTooltip;
 // on a rounded plate (radius 6) while active, with a lighter plate while hovered and not active; the
 // whole frame takes clicks. Return runs the action, Space too when spaceActivates (otherwise Space
 // travels on to the bar's owner); the focus ring has radius 6; the tooltip follows the hover.
+// The plates of the editor's toolbar buttons: the control fill at its opacity, and the lighter hover
+// fill over it at its own.
+void paintToolbarButtonPlates(QPainter&, const QRectF&, double cornerRadius, double fillOpacity, double hoverOpacity);
+
 class DrawToolIconButton final : public QAbstractButton {
 public:
     static constexpr int height = 32;

@@ -1,4 +1,4 @@
-#include "app/ui/editor/timeline/DestructiveMenuItemStyle.h"
+#include "app/ui/kit/DesignSystem/Components/DestructiveMenuItemStyle.h"
 
 #include "app/ui/kit/DesignSystem/DSColors.h"
 
