@@ -8,19 +8,13 @@
 #include "app/editor/windows/EditorWindowStore.h"
 #include "app/screenshots/recognition/OCRHealthStore.h"
 #include "app/screenshots/recognition/ScreenshotTextRecognizer.h"
+#include "app/shell/ApplicationScreenshotService.h"
 #include "app/shell/desktop/PermissionHelpOpener.h"
 #include "app/shell/recording/DeviceRecorderControlBinding.h"
 #include "app/shell/recording/ScreenRecorderControlBinding.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
-#include "app/storage/history/ScreenshotService.h"
 #include "app/ui/settings/AdvancedSettingsModel.h"
 #include "app/ui/settings/AdvancedSettingsView.h"
-#include "platform/defaults/UserDefaults.h"
-#include "platform/exec/Clock.h"
-#include "platform/exec/MainExecutor.h"
-#include "platform/exec/WorkerPool.h"
-#include "platform/fs/FileSystem.h"
-#include "platform/fs/UserTrash.h"
 #include "app/shell/desktop/SettingsPageLauncher.h"
 #include "app/shell/recording/PermissionProbeBinding.h"
 #include "app/state/AppState.h"
@@ -105,16 +99,7 @@ QWidget* advancedPane()
     services.applyReportingPreference = [](bool enabled) { CrashReporter::applyReportingPreference(enabled); };
     services.sendsReports = CrashReporter::resolvedReportingEndpoint().has_value();
     services.scheduleHistoryCleanup = [](AdvancedSettingsModel::Retention retention) {
-        SharedRecoveryProcessLease& lease = SharedRecoveryProcessLease::shared();
-        ScreenshotService({
-            .fileSystem = FileSystem::real(),
-            .clock = Clock::system(),
-            .mainExecutor = MainExecutor::shared(),
-            .workers = WorkerPool::shared(),
-            .defaults = UserDefaults::standard(),
-            .storageDirectory = lease.storageRootURL(),
-            .trash = moveItemToUserTrash,
-        }).scheduleHistoryCleanup(retention, &lease);
+        applicationScreenshotService().scheduleHistoryCleanup(retention, &SharedRecoveryProcessLease::shared());
     };
     if (const auto* environment = AppEnvironment::sharedIfMade(); environment && environment->appState()) {
         const std::shared_ptr<AppState> state = environment->appState();

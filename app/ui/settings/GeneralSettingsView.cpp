@@ -202,12 +202,7 @@ QWidget* GeneralSettingsView::makeGlobalGroup()
     auto* change = SettingsPaneStyle::textButton(localizedText("Change…"));
     change->setObjectName(QStringLiteral("settingsGeneral_changeSaveDirectory"));
     connect(change, &QAbstractButton::clicked, this, [this] { chooseSaveDirectory(); });
-    auto* saveTo = new QWidget;
-    auto* saveToLayout = new QHBoxLayout(saveTo);
-    saveToLayout->setContentsMargins(0, 0, 0, 0);
-    saveToLayout->setSpacing(10);
-    saveToLayout->addWidget(label, 1);
-    saveToLayout->addWidget(change, 0, Qt::AlignVCenter);
+    QWidget* saveTo = SettingsPaneStyle::fillingRow(label, change, 10);
 
     return new SettingsSectionGroup("Global settings", std::nullopt,
         { new SettingsSection({
