@@ -15,6 +15,7 @@
 #include "platform/log/Log.h"
 
 #include <QBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <chrono>
