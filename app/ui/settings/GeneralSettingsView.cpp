@@ -177,8 +177,9 @@ GeneralSettingsView::GeneralSettingsView(Services services, QWidget* parent)
     layout->addWidget(m_filenames);
     layout->addStretch(1);
     showSaveDirectory();
-    for (const Permission permission : allPermissions)
-        showPermission(permission, displayStatus(permission));
+    // Until the first probe answers the rows say nothing rather than something untrue.
+    for (const PermissionRow& row : m_permissionRows)
+        row.openSettings->hide();
     if (m_services.notifications) {
         m_activation = m_services.notifications->addObserver(AppNotificationName::applicationDidBecomeActive, [self = QPointer(this)](const std::any&) {
             if (self)
