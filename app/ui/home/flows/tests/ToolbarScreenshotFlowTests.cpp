@@ -5,9 +5,11 @@
 #include "app/state/windows/KestrovaneWindowID.h"
 #include "app/storage/history/ScreenshotError.h"
 #include "platform/error/ErrorDescription.h"
+#include "platform/log/Breadcrumb.h"
 #include "platform/log/Log.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace kestrovane::toolbarScreenshotFlowTests {
 namespace {
@@ -61,10 +63,11 @@ struct ToolbarScreenshot : ::testing::Test, test::AppStateFixture {
     std::vector<Shown> shown;
     bool previewShown = true;
     bool previewSuspended = false;
-    std::vector<LogRecord> reports;
-    ScopedLogCapture capture { [this](const LogRecord& record) {
-        if (record.message == "Screenshot operation failed")
-            reports.push_back(record);
+    // The handled screenshot failures, as the crash reporter receives them.
+    std::vector<std::string> reports;
+    ScopedBreadcrumbSink capture { [this](std::string_view category, std::string_view message, const nlohmann::json& data) {
+        if (category == "screenshot" && message == "operation.failed")
+            reports.push_back(data.at("operation").get<std::string>());
     } };
     std::shared_ptr<ToolbarScreenshotFlow> flow;
     WindowUnderCursor xlogo { 0x2a00007, { 2100, 300, 200, 150 }, "xlogo", "XLogo", 4321 };
@@ -136,17 +139,7 @@ struct ToolbarScreenshot : ::testing::Test, test::AppStateFixture {
 
     void setDelay(std::int64_t seconds) { preferences.defaults->set("screenshotStartDelaySeconds", seconds); }
     bool armed() const { return state->screenshotCaptureSession().delayedScreenshotSessionID.has_value(); }
-    std::vector<std::string> reportedOperations() const
-    {
-        std::vector<std::string> operations;
-        for (const auto& record : reports) {
-            for (const auto& [name, value] : record.fields) {
-                if (name == "operation")
-                    operations.push_back(value);
-            }
-        }
-        return operations;
-    }
+    std::vector<std::string> reportedOperations() const { return reports; }
     // Starts a display screenshot of the side display, its task begun.
     void captureDisplay(std::optional<ScreenshotLatencyTrace> trace = std::nullopt)
     {
