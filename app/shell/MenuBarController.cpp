@@ -4,6 +4,7 @@
 #include "app/model/project/AppPreferences.h"
 #include "app/recovery/notices/RecoveryReviewStore.h"
 #include "app/shell/AppEnvironment.h"
+#include "app/shell/ApplicationScreenshotService.h"
 #include "app/shell/KestrovaneApp.h"
 #include "app/shell/menus/KestrovaneAppCommands.h"
 #include "app/shell/desktop/MessageBoxAlertPresenter.h"
@@ -71,17 +72,7 @@ private:
 
 std::filesystem::path applicationScreenshotHistoryDirectory()
 {
-    auto& lease = SharedRecoveryProcessLease::shared();
-    const ScreenshotService service({
-        .fileSystem = FileSystem::real(),
-        .clock = Clock::system(),
-        .mainExecutor = MainExecutor::shared(),
-        .workers = WorkerPool::shared(),
-        .defaults = UserDefaults::standard(),
-        .storageDirectory = lease.storageRootURL(),
-        .trash = {},
-    });
-    return service.historyDirectoryURL(true, &lease);
+    return applicationScreenshotService().historyDirectoryURL(true, &SharedRecoveryProcessLease::shared());
 }
 
 }

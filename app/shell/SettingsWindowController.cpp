@@ -1,7 +1,20 @@
 #include "app/shell/SettingsWindowController.h"
 
 #include "app/shell/AppEnvironment.h"
+#include "app/capture/ScreenRecorder.h"
+#include "app/capture/device/DeviceCaptureRecorder.h"
+#include "app/capture/session/RecordingOutputSession.h"
+#include "app/diagnostics/CrashReporter.h"
+#include "app/editor/windows/EditorWindowStore.h"
+#include "app/screenshots/recognition/OCRHealthStore.h"
+#include "app/screenshots/recognition/ScreenshotTextRecognizer.h"
+#include "app/shell/ApplicationScreenshotService.h"
 #include "app/shell/desktop/PermissionHelpOpener.h"
+#include "app/shell/recording/DeviceRecorderControlBinding.h"
+#include "app/shell/recording/ScreenRecorderControlBinding.h"
+#include "app/storage/durable/SharedRecoveryProcessLease.h"
+#include "app/ui/settings/AdvancedSettingsModel.h"
+#include "app/ui/settings/AdvancedSettingsView.h"
 #include "app/shell/desktop/SettingsPageLauncher.h"
 #include "app/shell/recording/PermissionProbeBinding.h"
 #include "app/state/AppState.h"
@@ -56,10 +69,75 @@ QWidget* generalPane()
     return new GeneralSettingsView(std::move(services));
 }
 
+// What a deletion of temporary recordings must keep: editor windows' sources, the screen recorder's
+// current segments and output, the device recorder's segments.
+std::vector<std::filesystem::path> protectedRecordingURLs(const AppState& state)
+{
+    std::vector<std::filesystem::path> kept;
+    for (const Url& url : EditorWindowStore::shared().openEditorTemporaryRecordingURLs()) {
+        if (auto path = url.localFilePath())
+            kept.push_back(*path);
+    }
+    if (const auto* binding = dynamic_cast<const ScreenRecorderControlBinding*>(state.screenRecorder().get()); binding && binding->recorder()) {
+        const RecordingOutputSession& output = binding->recorder()->recordingOutputSession();
+        kept.insert(kept.end(), output.segmentURLs.begin(), output.segmentURLs.end());
+        if (output.outputURL)
+            kept.push_back(*output.outputURL);
+    }
+    if (const auto* binding = dynamic_cast<const DeviceRecorderControlBinding*>(state.deviceCaptureRecorder().get()); binding && binding->recorder()) {
+        const auto& segments = binding->recorder()->segmentURLs();
+        kept.insert(kept.end(), segments.begin(), segments.end());
+    }
+    return kept;
+}
+
+QWidget* advancedPane()
+{
+    auto services = AdvancedSettingsModel::standardServices();
+    services.isTextRecognitionSuspended = [] { return OCRHealthStore::shared()->suspended(); };
+    services.resetTextRecognition = [] { ScreenshotTextRecognizer::shared()->resetForManualReenable(); };
+    services.applyReportingPreference = [](bool enabled) { CrashReporter::applyReportingPreference(enabled); };
+    services.sendsReports = CrashReporter::resolvedReportingEndpoint().has_value();
+    services.scheduleHistoryCleanup = [](AdvancedSettingsModel::Retention retention) {
+        applicationScreenshotService().scheduleHistoryCleanup(retention, &SharedRecoveryProcessLease::shared());
+    };
+    if (const auto* environment = AppEnvironment::sharedIfMade(); environment && environment->appState()) {
+        const std::shared_ptr<AppState> state = environment->appState();
+        services.preferences = state->environment().preferences;
+        const std::weak_ptr<AppState> weakState = state;
+        services.gate = {
+            .acquireCleanupGate = [weakState] {
+                const auto state = weakState.lock();
+                return state && state->recordingGates().acquireTemporaryRecordingCleanupGate();
+            },
+            .releaseCleanupGate = [weakState] {
+                if (const auto state = weakState.lock())
+                    state->recordingGates().isTemporaryRecordingCleanupInProgress.set(false);
+            },
+            .isCleanupInProgress = [weakState] {
+                const auto state = weakState.lock();
+                return state && state->recordingGates().isTemporaryRecordingCleanupInProgress.get();
+            },
+            .isRecordingLifecycleOccupied = [weakState] {
+                const auto state = weakState.lock();
+                return state && state->recordingGates().isRecordingLifecycleOccupied();
+            },
+            .changed = &state->objectWillChange(),
+        };
+        services.protectedRecordingURLs = [weakState] {
+            const auto state = weakState.lock();
+            return state ? protectedRecordingURLs(*state) : std::vector<std::filesystem::path> {};
+        };
+    }
+    return new AdvancedSettingsView(AdvancedSettingsModel::make(std::move(services)));
+}
+
 QWidget* applicationPane(SettingsView::Tab tab)
 {
     if (tab == SettingsView::Tab::general)
         return generalPane();
+    if (tab == SettingsView::Tab::advanced)
+        return advancedPane();
     if (tab != SettingsView::Tab::shortcuts)
         return SettingsView::applicationPane(tab);
     auto services = HotkeySettingsView::sharedServices();

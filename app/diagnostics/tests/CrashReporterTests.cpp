@@ -6,8 +6,10 @@
 #include "app/diagnostics/reporting/HangWatchdog.h"
 #include "app/diagnostics/reporting/ReportingClient.h"
 #include "app/model/project/AppPreferences.h"
+#include "app/model/project/ProjectBundleError.h"
 #include "app/storage/bundle/BundleInfoDictionary.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/diagnostics/HandledDiagnostics.h"
 #include "platform/log/Log.h"
 #include "tests/support/TemporaryDirectory.h"
 
@@ -362,4 +364,37 @@ TEST_F(CrashReporterTest, FeedbackIsComposedAndSentWhileTheClientRuns)
 }
 
 }
+
+TEST_F(CrashReporterTest, HandledFailuresReachTheReporterOnlyThroughItsGate)
+{
+    configureLocalEndpoint();
+    auto subject = reporter();
+    subject.start();
+    const ScopedBreadcrumbSink sinks([&](std::string_view category, std::string_view message,
+                                         const nlohmann::json& data) { subject.addBreadcrumb(category, message, CrashReporter::breadcrumbData(data)); },
+        [&](std::string_view message, CrashReportLevel level) { subject.captureMessage(message, level); });
+
+    HandledDiagnostics::projectFailure(HandledDiagnostics::ProjectOperation::save,
+        std::make_exception_ptr(ProjectBundleError::saveOutcomeUnknown(Url::fileUrl("/home/someone/Secret.kestrovane"), std::nullopt)));
+    auto reports = delivered();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].level, CrashReportLevel::warning);
+    ASSERT_TRUE(reports[0].event.message);
+    EXPECT_EQ(reports[0].event.message->formatted, "Project operation failed: save");
+    const auto& breadcrumbs = reports[0].event.breadcrumbs;
+    ASSERT_FALSE(breadcrumbs.empty());
+    EXPECT_EQ(breadcrumbs.back().category, "project");
+    EXPECT_EQ(breadcrumbs.back().message, "operation.failed");
+    EXPECT_EQ(breadcrumbs.back().level, CrashReportLevel::info);
+    EXPECT_EQ(breadcrumbs.back().data,
+        (ReportFields { { "operation", "save" }, { "error_kind", "project.save_outcome_unknown" }, { "error_code", 6 } }));
+
+    setReporting(false);
+    subject.applyReportingPreference(false);
+    HandledDiagnostics::screenshotFailure(HandledDiagnostics::ScreenshotOperation::clipboardCopy,
+        std::make_exception_ptr(HandledDiagnostics::LocalError::pasteboardWriteFailed()));
+    EXPECT_EQ(delivered().size(), 1u) << "with reports off nothing is recorded";
+    EXPECT_TRUE(client.outbox().files().empty());
+}
+
 }

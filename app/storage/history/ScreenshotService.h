@@ -126,7 +126,7 @@ private:
     void placeTemporaryFile(int folder, const std::string& temporaryName, const std::string& destinationName, bool replacingReservedFile) const;
     Future<std::filesystem::path> startDeferredWrite(std::shared_ptr<const QImage>, double sourcePixelScale, const std::filesystem::path& url,
         SharedRecoveryProcessLease*) const;
-    Iso8601::Instant entryCreation(int folder, const std::string& name) const;
+    std::optional<Iso8601::Instant> entryCreation(int folder, const std::string& name) const;
 
     // Descriptor work relative to the storage folder: the lease's descriptor, or without a lease the
     // folder opened by path (none when it does not exist).

@@ -280,7 +280,12 @@ int ScreenshotService::cleanupHistory(Retention retention, Iso8601::Instant now,
     const auto cutoff = now - std::chrono::seconds(static_cast<std::int64_t>(span));
     int removed = 0;
     for (const auto& entry : entries) {
-        if (entryCreation(folder->get(), entry.name) >= cutoff)
+        const auto created = entryCreation(folder->get(), entry.name);
+        if (!created) {
+            persistenceLog().error("Kept a screenshot whose age cannot be read: %{private}s", { privateField("name", entry.name) });
+            continue;
+        }
+        if (*created >= cutoff)
             continue;
         try {
             if (!directoryURL || lease) {
@@ -308,14 +313,18 @@ int ScreenshotService::cleanupHistory(Retention retention, Iso8601::Instant now,
 
 // When the entry came to be: its birth time where the file system reports one, else its last change
 // of content (NFS and many FUSE and overlay mounts report no birth, and counting those as ancient
-// would remove fresh captures). Only an entry that cannot be inspected at all counts as ancient.
-Iso8601::Instant ScreenshotService::entryCreation(int folder, const std::string& name) const
+// would remove fresh captures). None for an entry that cannot be inspected or has neither time: such
+// an entry is kept, as nothing says it is old.
+std::optional<Iso8601::Instant> ScreenshotService::entryCreation(int folder, const std::string& name) const
 {
     try {
         const auto status = m_environment.fileSystem.statusAt(folder, name);
-        return instantOf(status.birth != FileTime {} ? status.birth : status.modification);
+        const FileTime time = status.birth != FileTime {} ? status.birth : status.modification;
+        if (time == FileTime {})
+            return std::nullopt;
+        return instantOf(time);
     } catch (const std::exception&) {
-        return Iso8601::Instant::min();
+        return std::nullopt;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/error/ErrorCaseName.h"
 #include "platform/exec/MainExecutor.h"
+#include "platform/exec/WorkerPool.h"
 #include "app/ui/settings/SettingsLog.h"
 #include "platform/log/Log.h"
 #include "platform/text/ByteCountFormatter.h"
@@ -44,6 +45,23 @@ public:
 private:
     std::shared_ptr<AdvancedSettingsModel> m_model;
 };
+
+AdvancedSettingsModel::Services AdvancedSettingsModel::standardServices()
+{
+    return {
+        .preferences = UserDefaults::standard(),
+        .gate = {},
+        .makeStore = [] { return TemporaryRecordingStore(); },
+        .protectedRecordingURLs = {},
+        .isTextRecognitionSuspended = {},
+        .resetTextRecognition = {},
+        .scheduleHistoryCleanup = {},
+        .applyReportingPreference = {},
+        .sendsReports = false,
+        .mainExecutor = &MainExecutor::shared(),
+        .runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); },
+    };
+}
 
 std::shared_ptr<AdvancedSettingsModel> AdvancedSettingsModel::make(Services services)
 {

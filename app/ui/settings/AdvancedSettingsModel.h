@@ -54,6 +54,11 @@ public:
         RunInBackground runInBackground;
     };
 
+    // The standard preferences, the standard temporary-recording store, the application's executor and
+    // worker pool; no gate (nothing can be deleted), no recorders, text recognition, history or reporter:
+    // the shell binds those.
+    static Services standardServices();
+
     static std::shared_ptr<AdvancedSettingsModel> make(Services);
 
     // Emitted after every change of what the pane shows.

@@ -15,6 +15,7 @@
 #include "platform/log/Log.h"
 
 #include <QBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <chrono>
@@ -68,13 +69,7 @@ FilenameNameRow::FilenameNameRow(const std::string& title, const std::string& ac
     // Typed and pasted text alike; the re-reads on showing set the text without storing it.
     connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) { edited(text); });
 
-    auto* content = new QWidget;
-    auto* contentLayout = new QHBoxLayout(content);
-    contentLayout->setContentsMargins(0, 0, 0, 0);
-    contentLayout->setSpacing(8);
-    contentLayout->addWidget(m_field, 1);
-    contentLayout->addWidget(m_suffix, 0, Qt::AlignVCenter);
-    auto* shell = new DSTextFieldShell(8, QMargins(10, 4, 10, 4), content);
+    auto* shell = new DSTextFieldShell(8, QMargins(10, 4, 10, 4), SettingsPaneStyle::fillingRow(m_field, m_suffix, 8));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

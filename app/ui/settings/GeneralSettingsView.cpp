@@ -177,8 +177,9 @@ GeneralSettingsView::GeneralSettingsView(Services services, QWidget* parent)
     layout->addWidget(m_filenames);
     layout->addStretch(1);
     showSaveDirectory();
-    for (const Permission permission : allPermissions)
-        showPermission(permission, displayStatus(permission));
+    // Until the first probe answers the rows say nothing rather than something untrue.
+    for (const PermissionRow& row : m_permissionRows)
+        row.openSettings->hide();
     if (m_services.notifications) {
         m_activation = m_services.notifications->addObserver(AppNotificationName::applicationDidBecomeActive, [self = QPointer(this)](const std::any&) {
             if (self)
@@ -202,12 +203,7 @@ QWidget* GeneralSettingsView::makeGlobalGroup()
     auto* change = SettingsPaneStyle::textButton(localizedText("Change…"));
     change->setObjectName(QStringLiteral("settingsGeneral_changeSaveDirectory"));
     connect(change, &QAbstractButton::clicked, this, [this] { chooseSaveDirectory(); });
-    auto* saveTo = new QWidget;
-    auto* saveToLayout = new QHBoxLayout(saveTo);
-    saveToLayout->setContentsMargins(0, 0, 0, 0);
-    saveToLayout->setSpacing(10);
-    saveToLayout->addWidget(label, 1);
-    saveToLayout->addWidget(change, 0, Qt::AlignVCenter);
+    QWidget* saveTo = SettingsPaneStyle::fillingRow(label, change, 10);
 
     return new SettingsSectionGroup("Global settings", std::nullopt,
         { new SettingsSection({

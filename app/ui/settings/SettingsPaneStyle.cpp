@@ -57,6 +57,17 @@ QWidget* flexibleField(QWidget* field)
     return holder;
 }
 
+QWidget* fillingRow(QWidget* filling, QWidget* trailing, int spacing)
+{
+    auto* holder = new QWidget;
+    auto* layout = new QHBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    layout->addWidget(filling, 1);
+    layout->addWidget(trailing, 0, Qt::AlignVCenter);
+    return holder;
+}
+
 QWidget* trailingRow(std::initializer_list<QWidget*> widgets, int spacing)
 {
     auto* holder = new QWidget;

@@ -27,6 +27,8 @@ void useColor(QWidget&, DS::Colors::System);
 DSButton* textButton(const QString& title, DS::Colors::System tint = DS::Colors::System::label);
 // A field of a row between 220 and 360 points wide, pushed to the trailing edge.
 QWidget* flexibleField(QWidget* field);
+// A widget that takes the width left, then one at its ideal size, centred on each other.
+QWidget* fillingRow(QWidget* filling, QWidget* trailing, int spacing);
 // Widgets side by side at the trailing edge of the row, centred on each other.
 QWidget* trailingRow(std::initializer_list<QWidget*>, int spacing);
 

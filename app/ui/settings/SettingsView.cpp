@@ -1,6 +1,8 @@
 #include "app/ui/settings/SettingsView.h"
 
 #include "app/ui/kit/Utilities/LocalizedText.h"
+#include "app/ui/settings/AdvancedSettingsModel.h"
+#include "app/ui/settings/AdvancedSettingsView.h"
 #include "app/ui/settings/GeneralSettingsView.h"
 #include "app/ui/settings/HotkeySettingsView.h"
 #include "app/ui/settings/TranscriptionSettingsView.h"
@@ -28,6 +30,7 @@ constexpr TabEntry allTabs[] = {
     { SettingsView::Tab::general, "general", "General" },
     { SettingsView::Tab::transcription, "transcription", "Captions" },
     { SettingsView::Tab::shortcuts, "shortcuts", "Shortcuts" },
+    { SettingsView::Tab::advanced, "advanced", "Advanced" },
 };
 
 std::size_t indexOf(SettingsView::Tab tab)
@@ -52,6 +55,8 @@ QWidget* SettingsView::applicationPane(Tab tab)
         return new HotkeySettingsView;
     case SettingsView::Tab::transcription:
         return new TranscriptionSettingsView;
+    case SettingsView::Tab::advanced:
+        return new AdvancedSettingsView(AdvancedSettingsModel::make(AdvancedSettingsModel::standardServices()));
     }
     return new QWidget;
 }

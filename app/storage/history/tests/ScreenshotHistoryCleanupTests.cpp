@@ -1,5 +1,6 @@
 #include "app/storage/history/tests/HistoryFixture.h"
 
+#include "platform/log/Log.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +101,22 @@ TEST_F(ScreenshotHistoryCleanup, WithoutBirthTimesTheLastChangeDecidesSoFreshCap
         1);
     EXPECT_TRUE(std::filesystem::exists(history() / "new.png"));
     EXPECT_FALSE(std::filesystem::exists(history() / "old.png"));
+}
+
+TEST_F(ScreenshotHistoryCleanup, AnEntryWhoseAgeCannotBeReadIsKeptAndLogged)
+{
+    aged("unreadable.png", month * 3);
+    aged("old.png", month * 3);
+    std::vector<std::string> lines;
+    ScopedLogCapture capture([&](const LogRecord& line) {
+        if (line.message.starts_with("Kept a screenshot"))
+            lines.push_back(line.message);
+    });
+    fileSystem.fail(FileCall::status, EACCES, 1, "unreadable.png");
+    EXPECT_EQ(service.cleanupHistory(Retention::sevenDays, now(), std::nullopt, &lease), 1);
+    EXPECT_TRUE(std::filesystem::exists(history() / "unreadable.png")) << "nothing says it is old";
+    EXPECT_FALSE(std::filesystem::exists(history() / "old.png"));
+    EXPECT_EQ(lines, std::vector<std::string> { "Kept a screenshot whose age cannot be read: <private>" });
 }
 
 TEST_F(ScreenshotHistoryCleanup, TheBirthTimeDecidesWhereTheFileSystemReportsOne)

@@ -26,7 +26,7 @@ TEST_F(SettingsViewTest, TheWindowOpensOnTheGeneralTabWithItsPaneInTheScrollingA
         pane->setObjectName("madePane");
         return pane;
     });
-    const std::vector<std::pair<std::string, std::string>> tabs { { "General", "general" }, { "Captions", "transcription" }, { "Shortcuts", "shortcuts" } };
+    const std::vector<std::pair<std::string, std::string>> tabs { { "General", "general" }, { "Captions", "transcription" }, { "Shortcuts", "shortcuts" }, { "Advanced", "advanced" } };
     ASSERT_EQ(view.tabs()->count(), static_cast<int>(tabs.size()));
     for (int index = 0; index < view.tabs()->count(); ++index) {
         SCOPED_TRACE(tabs[static_cast<std::size_t>(index)].first);

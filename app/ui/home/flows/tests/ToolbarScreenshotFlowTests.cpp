@@ -63,12 +63,12 @@ struct ToolbarScreenshot : ::testing::Test, test::AppStateFixture {
     std::vector<Shown> shown;
     bool previewShown = true;
     bool previewSuspended = false;
-    std::vector<nlohmann::json> reports;
-    ScopedBreadcrumbSink breadcrumbs { [this](std::string_view category, std::string_view, const nlohmann::json& data) {
-        if (category == "screenshot")
-            reports.push_back(data);
-    },
-        [](std::string_view, CrashReportLevel) {} };
+    // The handled screenshot failures, as the crash reporter receives them.
+    std::vector<std::string> reports;
+    ScopedBreadcrumbSink capture { [this](std::string_view category, std::string_view message, const nlohmann::json& data) {
+        if (category == "screenshot" && message == "operation.failed")
+            reports.push_back(data.at("operation").get<std::string>());
+    } };
     std::shared_ptr<ToolbarScreenshotFlow> flow;
     WindowUnderCursor xlogo { 0x2a00007, { 2100, 300, 200, 150 }, "xlogo", "XLogo", 4321 };
 
@@ -139,13 +139,7 @@ struct ToolbarScreenshot : ::testing::Test, test::AppStateFixture {
 
     void setDelay(std::int64_t seconds) { preferences.defaults->set("screenshotStartDelaySeconds", seconds); }
     bool armed() const { return state->screenshotCaptureSession().delayedScreenshotSessionID.has_value(); }
-    std::vector<std::string> reportedOperations() const
-    {
-        std::vector<std::string> operations;
-        for (const auto& data : reports)
-            operations.push_back(data.value("operation", ""));
-        return operations;
-    }
+    std::vector<std::string> reportedOperations() const { return reports; }
     // Starts a display screenshot of the side display, its task begun.
     void captureDisplay(std::optional<ScreenshotLatencyTrace> trace = std::nullopt)
     {
