@@ -16,6 +16,9 @@ namespace {
 
 QWidget* applicationPane(SettingsView::Tab tab)
 {
+    // The pane binds the shared server; made here, it is off until the switch or the launch turns it on.
+    if (tab == SettingsView::Tab::automation)
+        AppEnvironment::automationServer();
     if (tab != SettingsView::Tab::shortcuts)
         return SettingsView::applicationPane(tab);
     auto services = HotkeySettingsView::sharedServices();

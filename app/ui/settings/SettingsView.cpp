@@ -1,6 +1,8 @@
 #include "app/ui/settings/SettingsView.h"
 
+#include "app/automation/server/AutomationServer.h"
 #include "app/ui/kit/Utilities/LocalizedText.h"
+#include "app/ui/settings/AutomationSettingsView.h"
 #include "app/ui/settings/HotkeySettingsView.h"
 #include "app/ui/settings/TranscriptionSettingsView.h"
 
@@ -16,7 +18,7 @@ namespace kestrovane {
 
 namespace {
 
-constexpr SettingsView::Tab allTabs[] = { SettingsView::Tab::shortcuts, SettingsView::Tab::transcription };
+constexpr SettingsView::Tab allTabs[] = { SettingsView::Tab::shortcuts, SettingsView::Tab::transcription, SettingsView::Tab::automation };
 
 }
 
@@ -27,6 +29,11 @@ QWidget* SettingsView::applicationPane(Tab tab)
         return new HotkeySettingsView;
     case SettingsView::Tab::transcription:
         return new TranscriptionSettingsView;
+    case SettingsView::Tab::automation:
+        // A program that never made the server has no automation to show.
+        if (auto* server = AutomationServer::shared())
+            return new AutomationSettingsView(AutomationSettingsSectionWidget::live(*server));
+        break;
     }
     return new QWidget;
 }
@@ -38,6 +45,8 @@ std::string_view SettingsView::tabName(Tab tab)
         return "shortcuts";
     case Tab::transcription:
         return "transcription";
+    case Tab::automation:
+        return "automation";
     }
     return "transcription";
 }
@@ -49,6 +58,8 @@ QString SettingsView::title(Tab tab)
         return localizedText("Shortcuts");
     case Tab::transcription:
         return localizedText("Captions");
+    case Tab::automation:
+        return localizedText("Automation");
     }
     return {};
 }

@@ -12,10 +12,10 @@ namespace kestrovane {
 
 // The settings window's root view: its tabs, and the selected tab's pane in a scrolling area. The
 // Shortcuts tab ("shortcuts") shows the global shortcuts, the Captions tab ("transcription") the
-// transcription settings.
+// transcription settings, the Automation tab ("automation") local automation and the agents' plugin.
 class SettingsView final : public QWidget {
 public:
-    enum class Tab { shortcuts, transcription };
+    enum class Tab { shortcuts, transcription, automation };
     // Makes a tab's pane when the tab is selected.
     using PaneFactory = std::function<QWidget*(Tab)>;
 
@@ -25,10 +25,11 @@ public:
     // With the application's panes by default.
     explicit SettingsView(PaneFactory = {}, QWidget* parent = nullptr);
 
-    // The pane the application shows for the tab, with the standard services.
+    // The pane the application shows for the tab, with the standard services. The Automation pane is
+    // bound to the shared automation server, which the application makes before it asks.
     static QWidget* applicationPane(Tab);
     static std::string_view tabName(Tab);
-    // "Shortcuts", "Captions".
+    // "Shortcuts", "Captions", "Automation".
     static QString title(Tab);
 
     Tab selectedTab() const { return m_selected; }

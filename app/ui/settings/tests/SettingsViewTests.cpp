@@ -26,11 +26,14 @@ TEST_F(SettingsViewTest, TheCaptionsTabShowsItsPaneInTheScrollingArea)
     });
     EXPECT_EQ(SettingsView::tabName(SettingsView::Tab::transcription), "transcription");
     EXPECT_EQ(SettingsView::tabName(SettingsView::Tab::shortcuts), "shortcuts");
-    ASSERT_EQ(view.tabs()->count(), 2);
+    EXPECT_EQ(SettingsView::tabName(SettingsView::Tab::automation), "automation");
+    ASSERT_EQ(view.tabs()->count(), 3);
     EXPECT_EQ(view.tabs()->tabText(0).toStdString(), "Shortcuts");
     EXPECT_EQ(view.tabs()->tabData(0).toString().toStdString(), "shortcuts");
     EXPECT_EQ(view.tabs()->tabText(1).toStdString(), "Captions");
     EXPECT_EQ(view.tabs()->tabData(1).toString().toStdString(), "transcription");
+    EXPECT_EQ(view.tabs()->tabText(2).toStdString(), "Automation");
+    EXPECT_EQ(view.tabs()->tabData(2).toString().toStdString(), "automation");
     EXPECT_EQ(view.selectedTab(), SettingsView::Tab::transcription);
     EXPECT_EQ(view.tabs()->currentIndex(), 1);
     EXPECT_EQ(made, (std::vector<SettingsView::Tab> { SettingsView::Tab::transcription }));
