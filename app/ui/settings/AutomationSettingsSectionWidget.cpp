@@ -42,7 +42,8 @@ const Log& sectionLog()
 
 QString localized(const std::string& key) { return localizedText(key.c_str()); }
 
-QLabel* rowTitle(const char* key) { return DS::textLabel(localizedText(key), DS::Typography::body(), DS::Colors::resolved(System::label)); }
+// Short titles that keep their line; the controls beside them give way first.
+QLabel* rowTitle(const char* key) { return DS::textLabel(localizedText(key), DS::Typography::body(), DS::Colors::resolved(System::label), false); }
 
 DSButton* rowButton(const char* name, QColor labelColor)
 {

@@ -38,7 +38,12 @@ QWidget* stepRow(const Step& step)
     const QString detail = localizedText(step.detail);
     auto* detailText = new QLabel(detail);
     detailText->setTextFormat(Qt::PlainText);
-    auto* row = new SettingsRow(new SettingsRowLabel(title, step.symbol, detailText), new QWidget, false);
+    auto* label = new SettingsRowLabel(title, step.symbol, detailText);
+    // With nothing beside it the label takes the row's width, so its detail wraps only when it must.
+    QSizePolicy policy = label->sizePolicy();
+    policy.setHorizontalStretch(255);
+    label->setSizePolicy(policy);
+    auto* row = new SettingsRow(label, new QWidget, false);
     row->setObjectName(step.name);
     // Read as one element: the title, then its detail.
     row->setAccessibleName(title);

@@ -8,8 +8,13 @@
 #include "app/ui/kit/DesignSystem/Components/SettingsNotice.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/tests/KitTestApplication.h"
+#include "app/setup/settings/AutomationSettingsSectionMessages.h"
+#include "app/ui/kit/DesignSystem/Components/SettingsRowLabel.h"
+#include "app/ui/kit/Utilities/KestrovaneAppearance.h"
 #include "app/ui/settings/AutomationRemovalConfirmationDialog.h"
+#include "app/ui/settings/AutomationSettingsView.h"
 #include "app/ui/settings/AutomationSetupStatusView.h"
+#include "tests/support/ScreenshotFolder.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -65,6 +70,15 @@ struct AutomationSectionTest : KitTest {
         scene.executor.runUntilIdle();
     }
 };
+
+// A picture of the view on the application's dark appearance, for a person to look at.
+void saveAutomationScreenshot(QWidget& view, const char* name)
+{
+    KestrovaneAppearance::hostingView(&view);
+    view.resize(640, view.heightForWidth(640) > 0 ? view.heightForWidth(640) : view.sizeHint().height());
+    std::filesystem::create_directories(screenshotFolder());
+    EXPECT_TRUE(view.grab().save(QString::fromStdString((screenshotFolder() / name).string()))) << name;
+}
 
 void clickButton(QAbstractButton& button) { QTest::mouseClick(&button, Qt::LeftButton, {}, button.rect().center()); }
 
@@ -123,6 +137,8 @@ TEST_F(AutomationSectionTest, TheRuntimeRowFollowsThePublishedStateWithANoticeOn
         EXPECT_TRUE(notices[0]->isVisibleTo(section.get()));
         EXPECT_EQ(notices[0]->message()->message().toStdString(), *testCase.notice);
         EXPECT_EQ(notices[0]->message()->colors().fill, DS::colors(testCase.tone).fill);
+        if (testCase.tone == DS::Tone::warning)
+            saveAutomationScreenshot(*section, "automation-section-waiting.png");
     }
 }
 
@@ -160,6 +176,7 @@ TEST_F(AutomationSectionTest, WhileAnOperationRunsTheRowShowsProgressAndOffersNe
     scene.executor.runUntilIdle();
     expect({ "registered", "Registered", true, false, "Check again", true, true });
     EXPECT_EQ(section->setupState()->palette().color(QPalette::WindowText), DS::Colors::resolved(System::secondaryLabel));
+    saveAutomationScreenshot(*section, "automation-section-registered.png");
     clickButton(*section->setupButton());
     clickButton(*section->setupButton());
     EXPECT_EQ(scene.installs, 1);
@@ -185,6 +202,8 @@ TEST_F(AutomationSectionTest, RemovalAsksFirstCancelKeepsEverythingAndConfirming
         "Local automation will turn off and current agent sessions will lose access. Kestrovane will remove its plugin, earlier connections, "
         "and setup files. Modified files and settings will be kept.");
     EXPECT_EQ(dialog->confirmButton()->text().toStdString(), "Turn off and remove");
+    std::filesystem::create_directories(screenshotFolder());
+    EXPECT_TRUE(dialog->grab().save(QString::fromStdString((screenshotFolder() / "automation-remove-confirmation.png").string())));
     clickButton(*dialog->cancelButton());
     QCoreApplication::processEvents();
     EXPECT_FALSE(section->removalConfirmation());
@@ -216,6 +235,63 @@ TEST_F(AutomationSectionTest, EscapeDismissesTheConfirmationLikeCancel)
     EXPECT_FALSE(section->removalConfirmation());
     EXPECT_FALSE(model->isShowingRemovalConfirmation().get());
     EXPECT_FALSE(model->pendingRemovalPrompt().get());
+}
+
+TEST_F(AutomationSectionTest, AnAgentThatNeedsAttentionTintsTheStateAndItsMessagesOrange)
+{
+    scene.current = Section::scene::installed;
+    auto section = makeSection();
+    section->show();
+    scene.probes.at(0)({ { { Agent::claudeCode, std::nullopt, { ProbeStatus::ExactlyConnected {} } },
+        { Agent::codex, std::nullopt, { ProbeStatus::Missing {} } } } });
+    scene.executor.runUntilIdle();
+    EXPECT_EQ(section->setupStateText()->text().toStdString(), "Needs attention");
+    EXPECT_FALSE(section->checkMark()->isVisibleTo(section.get()));
+    const QColor orange = DS::Colors::resolved(System::orange);
+    EXPECT_EQ(section->setupState()->palette().color(QPalette::WindowText), orange);
+    const auto shown = section->statusView()->findChildren<QLabel*>("settingsAutomation_attention");
+    const auto expected = Section::statusMessages(model->status().get()).attention;
+    ASSERT_FALSE(expected.empty());
+    ASSERT_EQ(static_cast<std::size_t>(shown.size()), expected.size());
+    for (std::size_t index = 0; index < expected.size(); ++index) {
+        EXPECT_EQ(shown[index]->text().toStdString(), expected[index]);
+        EXPECT_EQ(shown[index]->palette().color(QPalette::WindowText), orange);
+    }
+    saveAutomationScreenshot(*section, "automation-section-needs-attention.png");
+}
+
+TEST_F(AutomationSectionTest, ThePaneExplainsHowItWorksAboveTheSection)
+{
+    auto environment = scene.removalEnvironment();
+    model = Section::Model::make(environment);
+    std::shared_ptr<UserDefaults> defaults(std::shared_ptr<void>(), &scene.defaults);
+    AutomationSettingsView pane({ model, defaults, *serverStatus, environment.setEnabled });
+    struct Row {
+        const char* name;
+        std::string title;
+        std::string detail;
+    };
+    const std::vector<Row> rows {
+        { "settingsAutomation_howSetUp", "Set up the plugin once", "Registers Kestrovane with the Claude Code and Codex apps on this computer." },
+        { "settingsAutomation_howTurnOn", "Turn on local automation", "Off by default. Nothing can connect while it is off." },
+        { "settingsAutomation_howApprove", "Approve each agent session",
+            "Asked once per session and kept for up to 8 hours. Turning the switch off revokes every session." },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto* widget = pane.findChild<QWidget*>(row.name);
+        ASSERT_TRUE(widget);
+        auto* label = widget->findChild<SettingsRowLabel*>();
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->titleLabel()->text().toStdString(), row.title);
+        ASSERT_TRUE(qobject_cast<QLabel*>(label->detail()));
+        EXPECT_EQ(qobject_cast<QLabel*>(label->detail())->text().toStdString(), row.detail);
+        EXPECT_TRUE(label->symbol());
+    }
+    saveAutomationScreenshot(pane, "automation-pane.png");
+    auto* howItWorks = pane.findChild<QWidget*>("settingsAutomation_howItWorks");
+    ASSERT_TRUE(howItWorks);
+    EXPECT_EQ(pane.section()->geometry().top() - howItWorks->geometry().bottom() - 1, AutomationSettingsView::spacing);
 }
 
 TEST_F(AutomationSectionTest, TheStartUpCheckIsStoppedWhenTheSectionGoesAway)

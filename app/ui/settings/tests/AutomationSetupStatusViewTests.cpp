@@ -103,6 +103,7 @@ TEST_F(AutomationSetupStatusViewTest, LongPathsAndMarkupWrapAsPlainSelectableTex
     EXPECT_EQ(label.text().toStdString(), path);
     EXPECT_EQ(label.textFormat(), Qt::PlainText);
     EXPECT_TRUE(label.wordWrap());
+    EXPECT_TRUE(label.sizePolicy().hasHeightForWidth()) << "its height follows the width it is given";
     EXPECT_TRUE(label.textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
     const int oneLine = QFontMetrics(label.font()).height();
     EXPECT_GT(label.heightForWidth(200), 2 * oneLine) << "wrapped over several lines at a narrow width";
