@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/automation/server/AutomationServerRuntimeState.h"
 #include "app/setup/settings/AutomationSettingsSectionModel.h"
+#include "app/ui/settings/AutomationRemovalConfirmationDialog.h"
 #include "platform/signal/Connection.h"
 
 #include <QPointer>
@@ -15,7 +17,6 @@ class QLabel;
 
 namespace kestrovane {
 
-class AutomationRemovalConfirmationDialog;
 class AutomationServer;
 class AutomationServerStatus;
 class AutomationSetupStatusView;
