@@ -262,7 +262,8 @@ void DurableTemporaryJournal::writeEnvelope(const Envelope& envelope, int folder
         written = m_fileSystem.status(temporary.get());
         if (written.size != static_cast<std::int64_t>(bytes.size()))
             refuse(Code::fileWriteUnknown, "the journal was written short");
-        m_fileSystem.sync(folder);
+        // The content is on disk; the folder is flushed once, after the rename, which is what makes the
+        // new journal the one a crash leaves. A temporary name lost before it is nothing to recover.
         m_fileSystem.renameAt(folder, temporaryName, folder, name);
     } catch (...) {
         temporary.reset();
