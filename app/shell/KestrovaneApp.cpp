@@ -191,7 +191,7 @@ AppDelegate::Services KestrovaneApp::applicationServices(AppLaunchGate& gate, Ap
             return serveOpenDocuments(*openService, std::move(open));
         };
     services.warmUpDefaultCursor = CursorRenderer::warmUpDefaultPointerMasterAsset;
-    // Until the automation settings come, automation turns on only at launch, from the preference.
+    // The launch turns automation on when the preference says so; the Automation settings switch does so later.
     services.automationServerEnabled = [defaults = services.defaults] { return AppPreferences::automationServerEnabled(*defaults); };
     services.setAutomationServerEnabled = [](bool enabled) { AppEnvironment::automationServer().setEnabled(enabled); };
     services.endTextRecognitionForTermination = [] { ScreenshotTextRecognizer::shared()->shutDown(); };

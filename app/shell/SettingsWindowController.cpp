@@ -134,6 +134,9 @@ QWidget* advancedPane()
 
 QWidget* applicationPane(SettingsView::Tab tab)
 {
+    // The pane binds the shared server; made here, it is off until the switch or the launch turns it on.
+    if (tab == SettingsView::Tab::automation)
+        AppEnvironment::automationServer();
     if (tab == SettingsView::Tab::general)
         return generalPane();
     if (tab == SettingsView::Tab::advanced)

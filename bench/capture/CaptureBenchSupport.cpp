@@ -245,6 +245,37 @@ std::string PaintedDisplay::failure() const
     return "the painter could not be started";
 }
 
+namespace {
+
+// The decoded pictures of the movie's first video track that differ from the one before, by the digest
+// of each decoded frame.
+std::int64_t countDistinctPictures(const std::filesystem::path& movie)
+{
+    const std::string command = "ffmpeg -nostdin -v error -i '" + movie.string() + "' -map 0:v:0 -f framemd5 -";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return 0;
+    std::int64_t distinct = 0;
+    std::string previous;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe)) {
+        std::string_view text(line);
+        if (text.empty() || text.front() == '#')
+            continue;
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+            text.remove_suffix(1);
+        const auto digest = text.substr(text.rfind(',') + 1);
+        if (digest != previous) {
+            ++distinct;
+            previous = std::string(digest);
+        }
+    }
+    pclose(pipe);
+    return distinct;
+}
+
+}
+
 MovieVideoCount countVideoFrames(const std::filesystem::path& movie)
 {
     const std::string command = "ffprobe -v error -select_streams v:0 -count_packets -show_entries stream=nb_read_packets:format=duration -of "
@@ -264,6 +295,7 @@ MovieVideoCount countVideoFrames(const std::filesystem::path& movie)
             count.durationSeconds = duration;
     }
     pclose(pipe);
+    count.distinctPictures = countDistinctPictures(movie);
     return count;
 }
 

@@ -65,9 +65,12 @@ private:
     pid_t m_painter = -1;
 };
 
-// What ffprobe reads of a movie's first video track.
+// What ffprobe reads of a movie's first video track: its frames as written, and of those the distinct
+// pictures, a frame counting only when its decoded picture differs from the one before (a grabber that
+// repeats a picture it already had writes a frame that shows nothing new).
 struct MovieVideoCount {
     std::int64_t frames = 0;
+    std::int64_t distinctPictures = 0;
     double durationSeconds = 0;
 };
 MovieVideoCount countVideoFrames(const std::filesystem::path&);

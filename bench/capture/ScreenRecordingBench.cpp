@@ -1,7 +1,7 @@
 // The goal: at 1920 × 1080 and 60 fps, 20 s of a screen that changes every frame, the recording keeps
-// every frame the capture delivers, the capture delivers at least 95 % of the pictures the display
-// made, and the recorder's CPU per recorded second is at most that of ffmpeg's x11grab with the same
-// encoder settings. Each round records the painted display through the recorder's own path (the X11
+// every frame the capture delivers, and the movie holds at least 95 % of the pictures the display made
+// (distinct pictures: a repeat of one already had is not counted), and the recorder's CPU per recorded
+// second is at most that of ffmpeg's x11grab with the same encoder settings. Each round records the painted display through the recorder's own path (the X11
 // capture stream into the segment writer and its fragmented movie), then lets ffmpeg record it for as
 // long; the rounds alternate and the medians are compared, with CPU per kept frame beside CPU per
 // recorded second (a side that falls behind codes fewer pictures a second). Run by hand, the measured
@@ -75,8 +75,9 @@ ScreenSize screenSize()
 struct Round {
     // Pictures the display made while the side recorded, counted over the seconds it recorded.
     double displayFrames = 0;
-    // Pictures the capture took (for ffmpeg: what reached its file), those kept in the movie, and
-    // those counted as dropped on the way.
+    // Frames written to the movie (none the writer made up), the distinct pictures among them (a
+    // grabber's repeat of a picture it already had shows nothing new), and those counted as dropped on
+    // the way.
     double capturedFrames = 0;
     double keptFrames = 0;
     double droppedFrames = 0;
@@ -102,7 +103,7 @@ struct Round {
         round.recordedSeconds = movie.durationSeconds;
         round.displayFrames = static_cast<double>(painted) * std::min(1.0, movie.durationSeconds / wall);
         round.capturedFrames = static_cast<double>(movie.frames);
-        round.keptFrames = static_cast<double>(movie.frames);
+        round.keptFrames = static_cast<double>(movie.distinctPictures);
         round.cpuSeconds = cpu;
         round.xServerCpuSeconds = xServerCpu;
         round.othersCpuSeconds = std::max(0.0, busy - cpu);
@@ -112,9 +113,11 @@ struct Round {
 
     double cpuPerRecordedSecond() const { return recordedSeconds > 0 ? cpuSeconds / recordedSeconds : 0; }
     double cpuPerKeptFrame() const { return keptFrames > 0 ? cpuSeconds / keptFrames : 0; }
-    double deliveredShare() const { return displayFrames > 0 ? capturedFrames / displayFrames : 0; }
-    // The display's pictures neither captured nor counted as skipped: those the side lost without a word.
-    double uncountedFrames() const { return std::max(0.0, displayFrames - capturedFrames - skippedFrames); }
+    // The display's pictures that reached the movie, each counted once.
+    double deliveredShare() const { return displayFrames > 0 ? keptFrames / displayFrames : 0; }
+    double writtenShare() const { return displayFrames > 0 ? capturedFrames / displayFrames : 0; }
+    // The display's pictures neither in the movie nor counted as skipped: those the side lost without a word.
+    double uncountedFrames() const { return std::max(0.0, displayFrames - keptFrames - skippedFrames); }
 };
 
 std::optional<Round> recordWithKestrovane(PaintedDisplay& display, ScreenSize size, const std::filesystem::path& movie, double seconds, std::string& failure)
@@ -142,12 +145,7 @@ std::optional<Round> recordWithKestrovane(PaintedDisplay& display, ScreenSize si
     configuration.backgroundColor = CaptureStreamConfiguration::BackgroundColor::black;
     auto stream = std::make_unique<X11CaptureStream>(filter, configuration, [](const CaptureStreamError&) { });
     SerialQueue queue("com.kestrovane.stream-output");
-    std::atomic<std::int64_t> delivered = 0;
-    stream->addStreamOutput(CaptureOutputType::screen, [&delivered, writer](const CaptureSample& sample) {
-        if (sample.frame)
-            ++delivered;
-        writer->stream(sample);
-    }, queue);
+    stream->addStreamOutput(CaptureOutputType::screen, [writer](const CaptureSample& sample) { writer->stream(sample); }, queue);
 
     const double load = loadAverage();
     const std::uint64_t paintedStart = display.paintedFrames();
@@ -165,8 +163,8 @@ std::optional<Round> recordWithKestrovane(PaintedDisplay& display, ScreenSize si
     }
     const auto metrics = writer->metricsSnapshot();
     auto round = Round::measured(countVideoFrames(movie), painted, wall, cpu, processCpuSeconds(display.serverProcess()) - serverStart, busy, load);
-    round.capturedFrames = static_cast<double>(delivered.load() + metrics.captureQueueDroppedFrames);
-    round.keptFrames -= static_cast<double>(metrics.syntheticFrames);
+    // Frames the writer made up to fill a gap are in the movie but were never captured.
+    round.capturedFrames -= static_cast<double>(metrics.syntheticFrames);
     round.droppedFrames = static_cast<double>(metrics.droppedFrames);
     round.captureQueueDroppedFrames = static_cast<double>(metrics.captureQueueDroppedFrames);
     round.timingRejectedFrames = static_cast<double>(metrics.timingRejectedFrames);
@@ -213,10 +211,10 @@ std::optional<Round> recordWithFfmpeg(PaintedDisplay& display, const VideoOutput
 
 void print(const char* side, int index, const Round& round)
 {
-    std::printf("%-10s round %d: display %5.0f, captured %5.0f (%5.1f %%), kept %5.0f, dropped %4.0f (capture queue %.0f, timing %.0f), "
+    std::printf("%-10s round %d: display %5.0f, written %5.0f (%5.1f %%), distinct %5.0f (%5.1f %%), dropped %4.0f (capture queue %.0f, timing %.0f), "
                 "skipped %4.0f, uncounted %4.0f, recorded %5.2f s, CPU %6.2f s (%5.3f s per recorded s, %5.1f ms per kept frame), X server %5.2f s, "
                 "others on its processors %5.2f s, load %5.1f\n",
-        side, index, round.displayFrames, round.capturedFrames, 100 * round.deliveredShare(), round.keptFrames, round.droppedFrames,
+        side, index, round.displayFrames, round.capturedFrames, 100 * round.writtenShare(), round.keptFrames, 100 * round.deliveredShare(), round.droppedFrames,
         round.captureQueueDroppedFrames, round.timingRejectedFrames, round.skippedFrames, round.uncountedFrames(), round.recordedSeconds, round.cpuSeconds,
         round.cpuPerRecordedSecond(), 1000 * round.cpuPerKeptFrame(), round.xServerCpuSeconds, round.othersCpuSeconds, round.load);
     std::fflush(stdout);

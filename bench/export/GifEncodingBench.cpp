@@ -2,9 +2,16 @@
 // worker: the encoding pass (decode, compose, dither, LZW) should reach at least 10 frames per second,
 // the palette sample should take at most 2 s, and the peak memory of the 30 s export should stay that
 // of the 10 s one. Run by hand on one core:
-//   taskset -c 0 bench_gif_encoding
+//   taskset -c 0 bench_gif_encoding --benchmark_filter=BM_GifExport1080p
 // The per-frame parts on their own: mapping a composed frame to the shared palette with dithering,
 // writing the mapped frame through giflib, and the median cut over a full sample.
+//
+// Beside the peer a user would pick: the same 10 s of the recording as a GIF at 15 frames a second at
+// 720p and at 1080p, ours (every processor the machine has) against ffmpeg's palettegen/paletteuse at
+// the same size and rate, each side a whole process of its own, in rounds whose order turns. Goals:
+// the file at most 0.9 times ffmpeg's and the time at most 0.7 times. The middle frame of each side is
+// kept in the screenshots folder (KV_SCREENSHOT_DIR) for a person to compare side by side:
+//   bench_gif_encoding --benchmark_filter=gifAgainstFfmpeg
 #include "bench/export/ExportBenchSupport.h"
 
 #include "app/render/export/core/ExportRunToken.h"
@@ -15,12 +22,15 @@
 #include "platform/exec/WorkerPool.h"
 #include "platform/image/GifFileDestination.h"
 #include "platform/log/Log.h"
+#include "bench/export/SeparateProcessCase.h"
+#include "tests/support/ScreenshotFolder.h"
 
 #include <QImage>
 #include <benchmark/benchmark.h>
 #include <filesystem>
 #include <future>
 #include <mutex>
+#include <thread>
 #include <unistd.h>
 
 using namespace kestrovane;
@@ -133,5 +143,119 @@ void BM_GifExport1080p(benchmark::State& state)
     state.counters["peak RSS MiB"] = static_cast<double>(peakResidentKilobytes()) / 1024;
 }
 BENCHMARK(BM_GifExport1080p)->Arg(10)->Arg(30)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+// The plain recording, no card: both sides code the same pictures.
+Project plainProject(int seconds)
+{
+    Project project(Url::fileUrl(generatedRecording(seconds).string()), seconds, NoStoredPreferences());
+    project.look = ProjectLook::plain();
+    return project;
+}
+
+double fileMiB(const std::filesystem::path& path) { return static_cast<double>(std::filesystem::file_size(path)) / (1024.0 * 1024.0); }
+
+// Where a side leaves its GIF for the comparison of frames, when the pair asked for it.
+void keepOutput(const std::filesystem::path& output, const std::string& name)
+{
+    if (const char* folder = std::getenv("KV_GIF_KEEP"); folder && *folder)
+        std::filesystem::copy_file(output, std::filesystem::path(folder) / name, std::filesystem::copy_options::overwrite_existing);
+}
+
+// Ours: 10 s of the recording at the height given (1080 or 720), 15 frames a second, quality 100, on
+// a pool of every processor.
+void gifOfRecording(benchmark::State& state)
+{
+    prepareExportEnvironment();
+    const int height = static_cast<int>(state.range(0));
+    const Project project = plainProject(10);
+    SystemClock clock;
+    WorkerPool pool(std::max(1u, std::thread::hardware_concurrency()));
+    const auto output = benchFolder() / "ours.gif";
+    for (auto _ : state) {
+        std::filesystem::remove(output);
+        const Url outputURL = Url::fileUrl(output.string());
+        auto lease = ExportOutputPathRegistry::shared().withState([&](auto& registry) { return registry.acquire(outputURL); });
+        std::promise<bool> finished;
+        GifExport::performGIFExport(project, ExportPreset::automatic, height / 1080.0, 100, 0, outputURL, *lease, std::make_shared<ExportRunToken>(),
+            [](double) {}, [&](std::optional<ExportedFile> exported, std::exception_ptr) { finished.set_value(exported.has_value()); },
+            { &pool, &clock, nullptr });
+        const bool exported = finished.get_future().get();
+        ExportOutputPathRegistry::shared().withState([&](auto& registry) { return registry.release(*lease); });
+        if (!exported) {
+            state.SkipWithError("the GIF export failed");
+            return;
+        }
+    }
+    state.counters["file MiB"] = fileMiB(output);
+    keepOutput(output, "ours-" + std::to_string(height) + ".gif");
+}
+BENCHMARK(gifOfRecording)->Arg(720)->Arg(1080)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+// The peer: ffmpeg's two-pass palette (palettegen, then paletteuse with its default dithering) on the
+// same recording scaled to the same height, at the same rate.
+void ffmpegGifOfRecording(benchmark::State& state)
+{
+    const int height = static_cast<int>(state.range(0));
+    const auto source = generatedRecording(10);
+    const auto output = benchFolder() / "ffmpeg.gif";
+    const std::string command = "ffmpeg -nostdin -v error -y -i '" + source.string() + "' -an -vf 'fps=15,scale=-2:" + std::to_string(height)
+        + ":flags=lanczos,split[a][b];[a]palettegen[p];[b][p]paletteuse' '" + output.string() + "'";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("ffmpeg failed");
+            return;
+        }
+    }
+    state.SetLabel(command);
+    state.counters["file MiB"] = fileMiB(output);
+    keepOutput(output, "ffmpeg-" + std::to_string(height) + ".gif");
+}
+BENCHMARK(ffmpegGifOfRecording)->Arg(720)->Arg(1080)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+// Both sides in rounds: the medians of their whole processes' wall times and file sizes, and of the
+// ratios round by round (ours over ffmpeg's: below 1 is faster or smaller); then the middle frame of
+// each side's GIF as a PNG beside the other's.
+void gifAgainstFfmpeg(benchmark::State& state)
+{
+    prepareExportEnvironment();
+    const int height = static_cast<int>(state.range(0));
+    const int rounds = static_cast<int>(state.range(1));
+    setenv("KV_BENCH_RECORDINGS", generatedRecording(10).parent_path().c_str(), 1);
+    const auto kept = test::screenshotFolder() / "gif";
+    std::filesystem::create_directories(kept);
+    setenv("KV_GIF_KEEP", kept.c_str(), 1);
+    const std::string size = "/" + std::to_string(height) + "/";
+    std::optional<std::vector<std::vector<SeparateProcessRun>>> runs;
+    std::string failed;
+    for (auto _ : state) {
+        runs = runInterleaved({ "gifOfRecording" + size, "ffmpegGifOfRecording" + size }, rounds, { "file MiB" }, failed);
+        if (!runs) {
+            state.SkipWithError((failed + " failed").c_str());
+            return;
+        }
+    }
+    const auto wall = [](const SeparateProcessRun& run) { return run.wallSeconds; };
+    const auto file = [](const SeparateProcessRun& run) { return run.counters.at("file MiB"); };
+    const auto medianOf = [&](std::size_t side, double (*figure)(const SeparateProcessRun&)) {
+        std::vector<double> values;
+        for (const auto& run : (*runs)[side])
+            values.push_back(figure(run));
+        return median(values);
+    };
+    state.counters["ours s"] = medianOf(0, wall);
+    state.counters["ffmpeg s"] = medianOf(1, wall);
+    state.counters["ours MiB"] = medianOf(0, file);
+    state.counters["ffmpeg MiB"] = medianOf(1, file);
+    state.counters["time ours/ffmpeg"] = medianRatio((*runs)[0], (*runs)[1], wall);
+    state.counters["size ours/ffmpeg"] = medianRatio((*runs)[0], (*runs)[1], file);
+    for (const char* side : { "ours", "ffmpeg" }) {
+        const auto gif = kept / (std::string(side) + "-" + std::to_string(height) + ".gif");
+        const auto frame = kept / (std::string(side) + "-" + std::to_string(height) + "-frame75.png");
+        const std::string extract = "ffmpeg -nostdin -v error -y -i '" + gif.string() + "' -vf 'select=eq(n\\,75)' -frames:v 1 '" + frame.string() + "'";
+        if (std::system(extract.c_str()) != 0)
+            state.SkipWithError("a frame could not be taken from a GIF");
+    }
+}
+BENCHMARK(gifAgainstFfmpeg)->Args({ 720, 3 })->Args({ 1080, 3 })->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 }

@@ -12,7 +12,7 @@
 // virtual machine whose host takes back the memory its guest frees, the side that runs first in a
 // process also pays for memory touched anew (here as much as a second of a 20 s export), so
 // mp4ExportAgainstFfmpeg runs each side in a process of its own, in turns, and prints the medians and
-// the ratios:
+// the ratios; both sides' wall times are those of their whole processes:
 //   taskset -c 0-3 bench_mp4_export --benchmark_filter=mp4ExportAgainstFfmpeg
 // The other cases, each length in a process of its own, as the peak RSS counter is the whole process's:
 //   bench_mp4_export --benchmark_filter=mp4Export/20
@@ -22,6 +22,7 @@
 #include "bench/export/ExportBenchSupport.h"
 #include "bench/export/ExportConfigurationCapture.h"
 #include "bench/export/FfmpegStyledCard.h"
+#include "bench/export/SeparateProcessCase.h"
 
 #include "app/render/export/VideoExporter.h"
 #include "app/render/export/core/ExportProgressCoordinator.h"
@@ -30,7 +31,6 @@
 #include "platform/exec/MainExecutor.h"
 
 #include <benchmark/benchmark.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdio>
@@ -193,48 +193,9 @@ void ffmpegStyledCard(benchmark::State& state)
 }
 
 
-// One case of this program run in a process of its own: its wall seconds, processor time a frame and
-// peak memory, as its JSON report gives them; none when it failed.
-struct CaseRun {
-    double wallSeconds = 0;
-    double processorMsPerFrame = 0;
-    double peakMiB = 0;
-};
-
-std::optional<CaseRun> runCaseAlone(const std::string& filter)
-{
-    std::error_code error;
-    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error)
-        return std::nullopt;
-    const std::string command = "'" + program.string() + "' --benchmark_filter='" + filter + "' --benchmark_format=json 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return std::nullopt;
-    std::string report;
-    char chunk[4096];
-    while (const std::size_t read = std::fread(chunk, 1, sizeof chunk, pipe))
-        report.append(chunk, read);
-    if (pclose(pipe) != 0)
-        return std::nullopt;
-    const auto json = nlohmann::json::parse(report, nullptr, false);
-    if (!json.is_object() || !json.contains("benchmarks") || json["benchmarks"].size() != 1)
-        return std::nullopt;
-    const auto& run = json["benchmarks"][0];
-    if (run.contains("error_occurred") || !run.contains("real_time") || !run.contains("CPU ms/frame") || !run.contains("peak RSS MiB"))
-        return std::nullopt;
-    return CaseRun { run["real_time"].get<double>(), run["CPU ms/frame"].get<double>(), run["peak RSS MiB"].get<double>() };
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 // The export under the cursor against both ffmpeg peers, each side in a process of its own, in rounds
-// whose order turns, so that none always runs first: the medians of each side and of the ratios round
-// by round (ours over the peer's: below 1 is faster or smaller).
+// whose order turns, so that none always runs first: the medians of each side's whole process and of
+// the ratios round by round (ours over the peer's: below 1 is faster or smaller).
 void mp4ExportAgainstFfmpeg(benchmark::State& state)
 {
     prepareExportEnvironment();
@@ -243,42 +204,35 @@ void mp4ExportAgainstFfmpeg(benchmark::State& state)
     // Made once here and kept for the children, which would otherwise each make their own.
     setenv("KV_BENCH_RECORDINGS", generatedRecording(seconds).parent_path().c_str(), 1);
     const std::string length = "/" + std::to_string(seconds) + "/";
-    const std::vector<std::string> cases { "mp4ExportUnderTheCursor", "ffmpegStyledCard", "ffmpegReencode" };
-    std::vector<std::vector<CaseRun>> runs(cases.size());
+    const std::vector<std::string> cases { "mp4ExportUnderTheCursor" + length, "ffmpegStyledCard" + length, "ffmpegReencode" + length };
+    std::optional<std::vector<std::vector<SeparateProcessRun>>> runs;
+    std::string failed;
     for (auto _ : state) {
-        for (int round = 0; round < rounds; ++round) {
-            for (std::size_t step = 0; step < cases.size(); ++step) {
-                const std::size_t index = (step + static_cast<std::size_t>(round)) % cases.size();
-                const auto run = runCaseAlone("^" + cases[index] + length);
-                if (!run) {
-                    state.SkipWithError((cases[index] + " failed").c_str());
-                    return;
-                }
-                runs[index].push_back(*run);
-            }
+        runs = runInterleaved(cases, rounds, { "CPU ms/frame", "peak RSS MiB" }, failed);
+        if (!runs) {
+            state.SkipWithError((failed + " failed").c_str());
+            return;
         }
     }
-    const auto figure = [&](std::size_t side, double CaseRun::*value) {
+    const auto wall = [](const SeparateProcessRun& run) { return run.wallSeconds; };
+    const auto processor = [](const SeparateProcessRun& run) { return run.counters.at("CPU ms/frame"); };
+    const auto memory = [](const SeparateProcessRun& run) { return run.counters.at("peak RSS MiB"); };
+    const auto figure = [&](std::size_t side) {
         std::vector<double> values;
-        for (const auto& run : runs[side])
-            values.push_back(run.*value);
+        for (const auto& run : (*runs)[side])
+            values.push_back(run.wallSeconds);
         return median(values);
     };
-    const auto ratio = [&](std::size_t peer, double CaseRun::*value) {
-        std::vector<double> values;
-        for (std::size_t round = 0; round < runs[0].size(); ++round)
-            values.push_back(runs[peer][round].*value > 0 ? runs[0][round].*value / runs[peer][round].*value : 0);
-        return median(values);
-    };
-    state.counters["wall s"] = figure(0, &CaseRun::wallSeconds);
-    state.counters["styled wall s"] = figure(1, &CaseRun::wallSeconds);
-    state.counters["reencode wall s"] = figure(2, &CaseRun::wallSeconds);
-    state.counters["wall/styled"] = ratio(1, &CaseRun::wallSeconds);
-    state.counters["CPU/styled"] = ratio(1, &CaseRun::processorMsPerFrame);
-    state.counters["memory/styled"] = ratio(1, &CaseRun::peakMiB);
-    state.counters["wall/reencode"] = ratio(2, &CaseRun::wallSeconds);
-    state.counters["CPU/reencode"] = ratio(2, &CaseRun::processorMsPerFrame);
-    state.counters["memory/reencode"] = ratio(2, &CaseRun::peakMiB);
+    const auto& ours = (*runs)[0];
+    state.counters["wall s"] = figure(0);
+    state.counters["styled wall s"] = figure(1);
+    state.counters["reencode wall s"] = figure(2);
+    state.counters["wall/styled"] = medianRatio(ours, (*runs)[1], wall);
+    state.counters["CPU/styled"] = medianRatio(ours, (*runs)[1], processor);
+    state.counters["memory/styled"] = medianRatio(ours, (*runs)[1], memory);
+    state.counters["wall/reencode"] = medianRatio(ours, (*runs)[2], wall);
+    state.counters["CPU/reencode"] = medianRatio(ours, (*runs)[2], processor);
+    state.counters["memory/reencode"] = medianRatio(ours, (*runs)[2], memory);
 }
 
 }

@@ -1,6 +1,7 @@
 // Project saves against the size of their media. The goal: saving in place with 1 GiB of unchanged
 // media takes at most twice the same save with 1 MiB, on ext4 as on btrfs (set KV_SAVE_BENCH_ROOT to a
-// private folder on the volume to measure); `cp -a` of the package is what a user would run instead.
+// private folder on the volume to measure); and the 1 MiB save in place takes at most 1.5 times what a
+// user would run instead to keep the package safely: `cp -r` of it, then `sync` of its file system.
 
 #include "app/model/project/Project.h"
 #include "app/model/project/ProjectDocument.h"
@@ -118,18 +119,19 @@ void saveUnchangedMediaInPlace(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
-// What a user would do instead to keep a second version: copy the package with `cp -a` (which, unlike
-// the save, flushes nothing).
-void copyPackageWithCp(benchmark::State& state)
+// What a user would do instead to keep a second version safely: copy the package with `cp -r` and
+// flush the file system it is on with `sync -f`, since the save's copy is on disk when it returns. Both
+// run as whole processes, as the user would run them.
+void copyPackageWithCpAndSync(benchmark::State& state)
 {
     SaveBench bench(state.range(0));
     auto from = bench.package("Demo.kestrovane");
     bench.save(Project(Url::fileUrl(bench.recording.native()), 60, bench.preferences), from, ProjectBundleSaveIntent::independentCopy);
     auto to = bench.package("Copy.kestrovane");
-    const auto command = "cp -a '" + from.path() + "' '" + to.path() + "'";
+    const auto command = "cp -r '" + from.path() + "' '" + to.path() + "' && sync -f '" + to.path() + "'";
     for (auto _ : state) {
         if (std::system(command.c_str()) != 0)
-            state.SkipWithError("cp -a failed");
+            state.SkipWithError("cp -r or sync failed");
         state.PauseTiming();
         std::filesystem::remove_all(to.path());
         state.ResumeTiming();
@@ -141,4 +143,4 @@ void copyPackageWithCp(benchmark::State& state)
 
 BENCHMARK(saveNewPackage)->Arg(1 << 20)->Arg(1 << 30)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(saveUnchangedMediaInPlace)->Arg(1 << 20)->Arg(1 << 30)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(copyPackageWithCp)->Arg(1 << 20)->Arg(1 << 30)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(copyPackageWithCpAndSync)->Arg(1 << 20)->Arg(1 << 30)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -3,6 +3,9 @@
 #include "platform/fs/PosixError.h"
 
 #include <acl/libacl.h>
+#include <array>
+#include <optional>
+#include <string_view>
 #include <sys/acl.h>
 #include <sys/xattr.h>
 
@@ -65,6 +68,46 @@ bool storedAclHasNamedEntry(std::string_view value)
             return true;
     }
     return false;
+}
+
+// One small listing of a descriptor's attribute names.
+struct AttributeNames {
+    std::array<char, 512> buffer;
+    ssize_t length = -1;
+};
+
+// The access lists the kernel keeps for a file, as the listing of its attribute names tells them: it
+// names a POSIX list only while the file keeps one beyond its mode bits. Reading each usually absent
+// list instead costs a failing call per list and file. None when the names were too many for the
+// listing; a listing that failed otherwise throws.
+struct ListedAccessLists {
+    bool access = false;
+    bool inherited = false;
+    bool nfs4 = false;
+};
+
+std::optional<ListedAccessLists> listedAccessLists(const AttributeNames& names, int error)
+{
+    if (names.length < 0) {
+        if (unsupported(error))
+            return ListedAccessLists {};
+        if (error == ERANGE)
+            return std::nullopt;
+        throw PosixError(error, "read access list");
+    }
+    ListedAccessLists listed;
+    std::string_view rest(names.buffer.data(), static_cast<std::size_t>(names.length));
+    while (!rest.empty()) {
+        const auto end = rest.find('\0');
+        const auto name = rest.substr(0, end);
+        listed.access = listed.access || name == accessAclAttribute;
+        listed.inherited = listed.inherited || name == defaultAclAttribute;
+        listed.nfs4 = listed.nfs4 || name == nfs4AclAttribute;
+        if (end == std::string_view::npos)
+            break;
+        rest.remove_prefix(end + 1);
+    }
+    return listed;
 }
 
 }
@@ -228,6 +271,10 @@ void FileSystem::setDefaultAccessList(int fd, const std::optional<std::string>& 
 
 bool FileSystem::hasExtendedAcl(int fd)
 {
+    AttributeNames names;
+    names.length = invoke(FileCall::accessControl, {}, [&] { return ::flistxattr(fd, names.buffer.data(), names.buffer.size()); });
+    if (const auto listed = listedAccessLists(names, errno))
+        return listed->access || listed->inherited || listed->nfs4;
     errno = 0;
     int extended = invoke(FileCall::accessControl, {}, [&] { return ::acl_extended_fd(fd); });
     if (extended == 1)
@@ -250,6 +297,11 @@ bool FileSystem::hasExtendedAcl(int fd)
 
 bool FileSystem::hasUnsafeAllowAcl(int fd)
 {
+    // Without a stored access list the mode bits are the whole list, and they name nobody.
+    AttributeNames names;
+    names.length = invoke(FileCall::accessControl, {}, [&] { return ::flistxattr(fd, names.buffer.data(), names.buffer.size()); });
+    if (const auto listed = listedAccessLists(names, errno); listed && !listed->access)
+        return false;
     errno = 0;
     acl_t acl = invoke(FileCall::accessControl, {}, [&] { return ::acl_get_fd(fd); });
     if (!acl) {

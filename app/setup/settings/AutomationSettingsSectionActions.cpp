@@ -214,6 +214,12 @@ void Model::prepareRemoval()
     m_isShowingRemovalConfirmation.set(true);
 }
 
+void Model::cancelRemoval()
+{
+    m_pendingRemovalPrompt.set(std::nullopt);
+    m_isShowingRemovalConfirmation.set(false);
+}
+
 void Model::confirmRemoval()
 {
     if (!m_pendingRemovalPrompt.get())

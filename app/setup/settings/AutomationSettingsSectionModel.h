@@ -65,6 +65,8 @@ public:
     const PublishedProperty<bool>& isShowingRemovalConfirmation() const { return m_isShowingRemovalConfirmation; }
     // The dialog closed without confirming.
     void dismissRemovalConfirmation() { m_isShowingRemovalConfirmation.set(false); }
+    // Cancel in the dialog: the kept prompt is dropped, so only a new Remove click can start a removal.
+    void cancelRemoval();
 
 private:
     explicit Model(Environment);

@@ -8,15 +8,39 @@
 #include "platform/fs/PathResolution.h"
 #include "platform/paths/Paths.h"
 
+#include <array>
 #include <chrono>
-
 #include <climits>
 #include <cstdlib>
+#include <fcntl.h>
 #include <memory>
+#include <optional>
+#include <string_view>
+#include <unistd.h>
 
 namespace kestrovane {
 
 namespace {
+
+// What the kernel names an entry, every link resolved, for its descriptor. The path itself when it
+// cannot be opened: realpath would stop at the same missing or closed component. None when the
+// descriptor cannot be named (no /proc, or the entry was removed meanwhile).
+std::optional<std::filesystem::path> kernelPathOf(const std::filesystem::path& path)
+{
+    const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (fd < 0)
+        return path;
+    std::array<char, PATH_MAX> buffer;
+    const auto link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = ::readlink(link.c_str(), buffer.data(), buffer.size());
+    ::close(fd);
+    if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size() || buffer[0] != '/')
+        return std::nullopt;
+    std::string_view named(buffer.data(), static_cast<std::size_t>(length));
+    if (named.ends_with(" (deleted)"))
+        return std::nullopt;
+    return std::filesystem::path(std::string(named));
+}
 
 std::string trimmedOfSlashes(std::string_view text)
 {
@@ -39,6 +63,10 @@ std::string DurableTemporaryJournal::standardizedPath(const std::filesystem::pat
 
 std::filesystem::path DurableTemporaryJournal::canonicalTrustedBase(const std::filesystem::path& base)
 {
+    // Every journal access asks: the kernel's name of the opened base answers in three calls, where
+    // realpath reads each component as a link, a failing call for every one that is not.
+    if (auto viaDescriptor = kernelPathOf(base))
+        return *viaDescriptor;
     std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(base.c_str(), nullptr), &std::free);
     if (!resolved)
         return base;

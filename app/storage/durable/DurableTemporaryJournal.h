@@ -220,7 +220,8 @@ private:
     FileDescriptor openSecureStorageDirectory();
     std::optional<std::filesystem::path> trustedPlatformACLBase(const std::filesystem::path& folder) const;
     FileDescriptor openOrCreateDirectory(int parent, const std::string& name, const std::filesystem::path& url, bool allowPlatformACL);
-    void validateSecureAncestorDirectory(int fd, const std::filesystem::path& url, bool allowPlatformACL);
+    // The folder as its descriptor's status, just taken, shows it.
+    void validateSecureAncestorDirectory(int fd, const FileStatus&, const std::filesystem::path& url, bool allowPlatformACL);
     void validateSecureDirectory(int fd, const std::filesystem::path& url);
     FileDescriptor openAndValidateLock(int folder);
     FileStatus validateSecureRegularFile(int fd, const std::string& name, int folder);

@@ -143,7 +143,7 @@ FileDescriptor DurableTemporaryJournal::openSecureStorageDirectory()
 
     std::filesystem::path url = "/";
     auto current = m_fileSystem.openAt(AT_FDCWD, "/", folderOpenFlags);
-    validateSecureAncestorDirectory(current.get(), url, base.has_value());
+    validateSecureAncestorDirectory(current.get(), m_fileSystem.status(current.get()), url, base.has_value());
     for (const auto& component : folderURL) {
         auto name = component.string();
         if (name.empty() || name == "/")
@@ -165,13 +165,13 @@ FileDescriptor DurableTemporaryJournal::openOrCreateDirectory(int parent, const 
     auto named = m_fileSystem.statusAtIfPresent(parent, name);
     if (!opened.isDirectory() || !named || !named->isDirectory() || !sameEntry(opened, *named))
         refuse(Code::fileWriteNoPermission, "a folder on the way was replaced");
-    validateSecureAncestorDirectory(folder.get(), url, allowPlatformACL);
+    validateSecureAncestorDirectory(folder.get(), opened, url, allowPlatformACL);
     return folder;
 }
 
-void DurableTemporaryJournal::validateSecureAncestorDirectory(int fd, const std::filesystem::path& url, bool allowPlatformACL)
+void DurableTemporaryJournal::validateSecureAncestorDirectory(int fd, const FileStatus& status, const std::filesystem::path& url,
+    bool allowPlatformACL)
 {
-    auto status = m_fileSystem.status(fd);
     bool hasACL = sweepDescriptorHasExtendedACL(fd, m_fileSystem);
     // btrfs reports one link for every folder; a removed folder has none.
     // The journal folder itself is checked strictly below; the folders above it may be sticky ones of root.
@@ -262,7 +262,8 @@ void DurableTemporaryJournal::writeEnvelope(const Envelope& envelope, int folder
         written = m_fileSystem.status(temporary.get());
         if (written.size != static_cast<std::int64_t>(bytes.size()))
             refuse(Code::fileWriteUnknown, "the journal was written short");
-        m_fileSystem.sync(folder);
+        // The content is on disk; the folder is flushed once, after the rename, which is what makes the
+        // new journal the one a crash leaves. A temporary name lost before it is nothing to recover.
         m_fileSystem.renameAt(folder, temporaryName, folder, name);
     } catch (...) {
         temporary.reset();

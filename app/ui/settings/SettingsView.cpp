@@ -1,9 +1,11 @@
 #include "app/ui/settings/SettingsView.h"
 
+#include "app/automation/server/AutomationServer.h"
 #include "app/ui/kit/Utilities/LocalizedText.h"
 #include "app/ui/settings/AdvancedSettingsModel.h"
 #include "app/ui/settings/AdvancedSettingsView.h"
 #include "app/ui/settings/GeneralSettingsView.h"
+#include "app/ui/settings/AutomationSettingsView.h"
 #include "app/ui/settings/HotkeySettingsView.h"
 #include "app/ui/settings/TranscriptionSettingsView.h"
 
@@ -30,6 +32,7 @@ constexpr TabEntry allTabs[] = {
     { SettingsView::Tab::general, "general", "General" },
     { SettingsView::Tab::transcription, "transcription", "Captions" },
     { SettingsView::Tab::shortcuts, "shortcuts", "Shortcuts" },
+    { SettingsView::Tab::automation, "automation", "Automation" },
     { SettingsView::Tab::advanced, "advanced", "Advanced" },
 };
 
@@ -57,6 +60,11 @@ QWidget* SettingsView::applicationPane(Tab tab)
         return new TranscriptionSettingsView;
     case SettingsView::Tab::advanced:
         return new AdvancedSettingsView(AdvancedSettingsModel::make(AdvancedSettingsModel::standardServices()));
+    case SettingsView::Tab::automation:
+        // A program that never made the server has no automation to show.
+        if (auto* server = AutomationServer::shared())
+            return new AutomationSettingsView(AutomationSettingsSectionWidget::live(*server));
+        break;
     }
     return new QWidget;
 }

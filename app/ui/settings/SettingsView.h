@@ -13,11 +13,11 @@ namespace kestrovane {
 // The settings window's root view: its tabs, and the selected tab's pane in a scrolling area. The
 // General tab ("general") shows the login item, the save folder, the permissions and the file names, the
 // Captions tab ("transcription") the transcription settings, the Shortcuts tab ("shortcuts") the global
-// shortcuts, the Advanced tab ("advanced") text recognition, history, temporary storage and reports. It
-// opens on General.
+// shortcuts, the Automation tab ("automation") local automation and the agents' plugin, the Advanced tab
+// ("advanced") text recognition, history, temporary storage and reports. It opens on General.
 class SettingsView final : public QWidget {
 public:
-    enum class Tab { general, transcription, shortcuts, advanced };
+    enum class Tab { general, transcription, shortcuts, automation, advanced };
     // Makes a tab's pane when the tab is selected.
     using PaneFactory = std::function<QWidget*(Tab)>;
 
@@ -27,10 +27,11 @@ public:
     // With the application's panes by default.
     explicit SettingsView(PaneFactory = {}, QWidget* parent = nullptr);
 
-    // The pane the application shows for the tab, with the standard services.
+    // The pane the application shows for the tab, with the standard services. The Automation pane is
+    // bound to the shared automation server, which the application makes before it asks.
     static QWidget* applicationPane(Tab);
     static std::string_view tabName(Tab);
-    // "General", "Captions", "Shortcuts", "Advanced".
+    // "General", "Captions", "Shortcuts", "Automation", "Advanced".
     static QString title(Tab);
 
     Tab selectedTab() const { return m_selected; }

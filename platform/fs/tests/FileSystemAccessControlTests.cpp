@@ -75,6 +75,24 @@ TEST(FileSystemAccessControl, TellsExtendedAndUnsafeAccessLists)
     }
 }
 
+TEST(FileSystemAccessControl, AFileWithoutAccessListsIsAnsweredByOneListingOfItsAttributes)
+{
+    // Every save checks hundreds of files and folders; reading each absent list would be a failing
+    // call apiece.
+    test::TemporaryDirectory folder;
+    auto file = folder.write("file", "");
+    std::filesystem::create_directory(folder / "folder");
+    for (const auto& path : { file, folder / "folder" }) {
+        SCOPED_TRACE(path.filename().string());
+        auto descriptor = openEntry(path);
+        test::FaultInjectingFileSystem counted;
+        EXPECT_FALSE(counted.hasExtendedAcl(descriptor.get()));
+        EXPECT_EQ(counted.calls(FileCall::accessControl), 1);
+        EXPECT_FALSE(counted.hasUnsafeAllowAcl(descriptor.get()));
+        EXPECT_EQ(counted.calls(FileCall::accessControl), 2);
+    }
+}
+
 TEST(FileSystemAccessControl, UnsupportedAccessListsReadAsNoneAndOtherFailuresThrow)
 {
     test::TemporaryDirectory folder;

@@ -26,7 +26,7 @@ TEST_F(SettingsViewTest, TheWindowOpensOnTheGeneralTabWithItsPaneInTheScrollingA
         pane->setObjectName("madePane");
         return pane;
     });
-    const std::vector<std::pair<std::string, std::string>> tabs { { "General", "general" }, { "Captions", "transcription" }, { "Shortcuts", "shortcuts" }, { "Advanced", "advanced" } };
+    const std::vector<std::pair<std::string, std::string>> tabs { { "General", "general" }, { "Captions", "transcription" }, { "Shortcuts", "shortcuts" }, { "Automation", "automation" }, { "Advanced", "advanced" } };
     ASSERT_EQ(view.tabs()->count(), static_cast<int>(tabs.size()));
     for (int index = 0; index < view.tabs()->count(); ++index) {
         SCOPED_TRACE(tabs[static_cast<std::size_t>(index)].first);
@@ -34,6 +34,7 @@ TEST_F(SettingsViewTest, TheWindowOpensOnTheGeneralTabWithItsPaneInTheScrollingA
         EXPECT_EQ(view.tabs()->tabData(index).toString().toStdString(), tabs[static_cast<std::size_t>(index)].second);
     }
     EXPECT_EQ(SettingsView::tabName(SettingsView::Tab::transcription), "transcription");
+    EXPECT_EQ(SettingsView::tabName(SettingsView::Tab::automation), "automation");
     EXPECT_EQ(view.selectedTab(), SettingsView::Tab::general);
     EXPECT_EQ(view.tabs()->currentIndex(), 0);
     EXPECT_EQ(made, (std::vector<SettingsView::Tab> { SettingsView::Tab::general }));

@@ -1,0 +1,78 @@
+#include "bench/export/SeparateProcessCase.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+namespace kestrovane::bench {
+
+std::optional<SeparateProcessRun> runCaseInItsOwnProcess(const std::string& filter, const std::vector<std::string>& counters)
+{
+    std::error_code error;
+    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return std::nullopt;
+    const std::string command = "'" + program.string() + "' --benchmark_filter='" + filter + "' --benchmark_format=json 2>/dev/null";
+    const auto started = std::chrono::steady_clock::now();
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return std::nullopt;
+    std::string report;
+    char chunk[4096];
+    while (const std::size_t read = std::fread(chunk, 1, sizeof chunk, pipe))
+        report.append(chunk, read);
+    if (pclose(pipe) != 0)
+        return std::nullopt;
+    SeparateProcessRun run;
+    run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const auto json = nlohmann::json::parse(report, nullptr, false);
+    if (!json.is_object() || !json.contains("benchmarks") || json["benchmarks"].size() != 1)
+        return std::nullopt;
+    const auto& result = json["benchmarks"][0];
+    if (result.contains("error_occurred"))
+        return std::nullopt;
+    for (const auto& name : counters) {
+        if (!result.contains(name) || !result[name].is_number())
+            return std::nullopt;
+        run.counters[name] = result[name].get<double>();
+    }
+    return run;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+std::optional<std::vector<std::vector<SeparateProcessRun>>> runInterleaved(const std::vector<std::string>& cases, int rounds,
+    const std::vector<std::string>& counters, std::string& failed)
+{
+    std::vector<std::vector<SeparateProcessRun>> runs(cases.size());
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t step = 0; step < cases.size(); ++step) {
+            const std::size_t index = (step + static_cast<std::size_t>(round)) % cases.size();
+            auto run = runCaseInItsOwnProcess("^" + cases[index], counters);
+            if (!run) {
+                failed = cases[index];
+                return std::nullopt;
+            }
+            runs[index].push_back(std::move(*run));
+        }
+    }
+    return runs;
+}
+
+double medianRatio(const std::vector<SeparateProcessRun>& ours, const std::vector<SeparateProcessRun>& peer,
+    double (*figure)(const SeparateProcessRun&))
+{
+    std::vector<double> ratios;
+    for (std::size_t round = 0; round < std::min(ours.size(), peer.size()); ++round)
+        ratios.push_back(figure(peer[round]) > 0 ? figure(ours[round]) / figure(peer[round]) : 0);
+    return median(ratios);
+}
+
+}
