@@ -34,7 +34,12 @@ TEST(VideoAnnotationCanvasPlacement, thePictureIsCentredAtThePaddingScaleOnWhole
              Case { "larger than the canvas", { 1000, 500 }, { 800, 400 }, 1, { -100, -50, 1000, 500 } },
          }) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(VideoAnnotationCanvas::sourcePlacement(c.content, c.canvas, c.scale), c.placed);
+        VideoAnnotationCanvasGeometryInputs inputs;
+        inputs.contentSize = c.content;
+        inputs.canvasSize = c.canvas;
+        inputs.canvasScale = c.scale;
+        EXPECT_EQ(VideoAnnotationCanvasGeometry::sourcePlacement(inputs, std::nullopt), c.placed);
+        EXPECT_EQ(VideoAnnotationCanvasGeometry::map(inputs).contentRect, c.placed);
     }
 }
 
@@ -120,7 +125,11 @@ TEST_F(VideoAnnotationCanvasTest, theOverlayEditsOverThePictureAndTellsTheEditor
     const AnnotationCanvasView& canvas = layer->annotationCanvas();
     EXPECT_EQ(canvas.inputs().layerMode, AnnotationCanvasLayerMode::editingOverlay);
     const double scale = editor->project->look.canvasScale;
-    const Rect picture = VideoAnnotationCanvas::sourcePlacement({ 400, 300 }, { 400, 300 }, scale);
+    VideoAnnotationCanvasGeometryInputs placed;
+    placed.contentSize = { 400, 300 };
+    placed.canvasSize = { 400, 300 };
+    placed.canvasScale = scale;
+    const Rect picture = VideoAnnotationCanvasGeometry::sourcePlacement(placed, std::nullopt);
     EXPECT_EQ(canvas.inputs().contentOrigin, picture.origin());
     EXPECT_EQ(canvas.inputs().contentSize, picture.size());
     ASSERT_TRUE(canvas.inputs().creationRegion);
