@@ -74,12 +74,21 @@ struct VideoAnnotationCanvasTest : ::testing::Test {
 
     QWidget& input() { return *window.findChild<QWidget*>("editorPreview_videoAnnotationOverlayInput"); }
 
-    // A click where the layer lies, as the pointer would land on whichever widget is on top there.
-    void click()
+    // A click in the layer, as the pointer would land on whichever widget is on top there.
+    void click(QPoint at = { 40, 40 })
     {
-        QWidget* top = window.childAt(200, 150);
+        QWidget* top = window.childAt(at);
         ASSERT_NE(top, nullptr);
-        QTest::mouseClick(top, Qt::LeftButton, {}, top->mapFrom(&window, QPoint(200, 150)));
+        QTest::mouseClick(top, Qt::LeftButton, {}, top->mapFrom(&window, at));
+    }
+    // Whether a click there reached the preview rather than the canvas.
+    bool previewTakes(QPoint at)
+    {
+        drags.clear();
+        const int before = preview->presses;
+        click(at);
+        EXPECT_EQ(drags.size(), preview->presses == before ? 1u : 0u);
+        return preview->presses != before;
     }
 };
 
@@ -92,7 +101,7 @@ TEST_F(VideoAnnotationCanvasTest, theOverlayTakesThePointerOnlyWhileAnnotationsA
         bool canvasTakesIt;
     };
     const std::vector<Case> cases = {
-        { "nothing edited", [] {}, false },
+        { "nothing edited, away from the annotation", [] {}, false },
         { "an annotation selected", [this] { editor->annotations().selectAnnotation(shown.id, AnnotationSelectionOrigin::canvas); }, true },
         { "the mosaic tool", [this] { editor->activeDrawTool.set(DrawTool::mosaic); }, true },
         { "an annotation edited", [this] { editor->annotations().videoAnnotationEditingID().set(shown.id); }, true },
