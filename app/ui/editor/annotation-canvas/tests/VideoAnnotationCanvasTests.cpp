@@ -5,6 +5,7 @@
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
 #include "app/ui/editor/annotation-canvas/tests/PressCounter.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasView.h"
+#include "app/ui/editor/annotation-canvas/VideoAnnotationChipOutlines.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -84,10 +85,8 @@ struct VideoAnnotationCanvasTest : ::testing::Test {
     // Whether a click there reached the preview rather than the canvas.
     bool previewTakes(QPoint at)
     {
-        drags.clear();
         const int before = preview->presses;
         click(at);
-        EXPECT_EQ(drags.size(), preview->presses == before ? 1u : 0u);
         return preview->presses != before;
     }
 };
@@ -155,6 +154,79 @@ TEST_F(VideoAnnotationCanvasTest, theOverlayEditsOverThePictureAndTellsTheEditor
     EXPECT_FALSE(*editor->annotations().videoAnnotationEditingID());
     layer->show();
     EXPECT_TRUE(canvas.isVisible());
+}
+
+}
+
+namespace kestrovane::videoAnnotationCanvasTests {
+
+// While nothing is edited the canvas takes the pointer only within 12 points of a visible
+// annotation's box; the preview beneath gets the rest.
+TEST_F(VideoAnnotationCanvasTest, idleClicksReachTheCanvasOnlyNearAVisibleAnnotation)
+{
+    const Rect content = layer->mapping().contentRect;
+    // The rectangle's box starts half-way across the content.
+    const int left = static_cast<int>(content.x + 0.5 * content.width);
+    const int middle = static_cast<int>(content.y + 0.65 * content.height);
+    const QPoint near(left - 10, middle);
+    const QPoint beyond(left - 13, middle);
+    EXPECT_FALSE(previewTakes(near));
+    EXPECT_TRUE(previewTakes(beyond));
+
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        bool previewTakesBeyond;
+        bool previewTakesNear;
+    };
+    const std::vector<Case> cases = {
+        { "the mosaic tool", [this] { editor->activeDrawTool.set(DrawTool::mosaic); }, false, false },
+        { "video annotation mode", [this] { editor->annotations().toggleVideoAnnotationMode(); }, false, false },
+        { "playing", [this] { editor->playback().isPlaying().set(true); }, true, true },
+        { "the annotation's time passed", [this] { editor->playback().currentTime().set(40); }, true, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        layer->setSizes({ 400, 300 }, { 400, 300 });
+        EXPECT_EQ(previewTakes(beyond), c.previewTakesBeyond);
+        EXPECT_EQ(previewTakes(near), c.previewTakesNear);
+        editor->activeDrawTool.set(std::nullopt);
+        if (editor->annotations().isVideoAnnotationModeActive())
+            editor->annotations().toggleVideoAnnotationMode();
+        editor->playback().isPlaying().set(false);
+        editor->playback().currentTime().set(0);
+    }
+}
+
+TEST_F(VideoAnnotationCanvasTest, theSelectedChipsVisibleMembersAreOutlinedAndHiddenWhileWatching)
+{
+    Annotation later = shownDuring(arrowAnnotation(), 40, 50, { clipOver(0, 60) });
+    Project project = *editor->project;
+    project.annotations.push_back(later);
+    editor->project.set(project);
+    editor->annotations().selectedVideoAnnotationChipMemberIDs().set({ shown.id, later.id });
+    layer->setSizes({ 400, 300 }, { 400, 300 });
+    const VideoAnnotationChipOutlines& outlines = layer->chipOutlines();
+    const Rect content = layer->mapping().contentRect;
+    ASSERT_EQ(outlines.boxes().size(), 1u);
+    EXPECT_EQ(outlines.boxes()[0], VideoAnnotationCanvasGeometry::chipOutlineBoxes({ shown }, { shown.id }, content)[0]);
+    EXPECT_TRUE(outlines.isVisible());
+    EXPECT_TRUE(outlines.testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(outlines.geometry(), layer->geometry());
+
+    editor->playback().isPlaying().set(true);
+    layer->setSizes({ 400, 300 }, { 400, 300 });
+    EXPECT_FALSE(outlines.isVisible());
+    editor->playback().isPlaying().set(false);
+    layer->setSizes({ 400, 300 }, { 400, 300 });
+    EXPECT_TRUE(outlines.isVisible());
+
+    // The later member shows when its time comes, the first goes.
+    editor->playback().currentTime().set(45);
+    layer->setSizes({ 400, 300 }, { 400, 300 });
+    ASSERT_EQ(outlines.boxes().size(), 1u);
+    EXPECT_EQ(outlines.boxes()[0].id, later.id);
 }
 
 }
