@@ -11,7 +11,8 @@
 
 namespace kestrovane {
 
-VideoAnnotationCanvas::VideoAnnotationCanvas(std::shared_ptr<EditorViewModel> viewModel, QWidget* parent)
+VideoAnnotationCanvas::VideoAnnotationCanvas(
+    std::shared_ptr<EditorViewModel> viewModel, QWidget* parent, std::function<std::optional<DSAnimation>()> outlineMotion)
     : QWidget(parent)
     , m_viewModel(std::move(viewModel))
 {
@@ -26,7 +27,8 @@ VideoAnnotationCanvas::VideoAnnotationCanvas(std::shared_ptr<EditorViewModel> vi
     m_watchingOpacity->setEnabled(false);
     m_canvas->setGraphicsEffect(m_watchingOpacity);
     m_canvas->setVisible(isVisible());
-    m_outlines = new VideoAnnotationChipOutlines(parent ? parent : this);
+    m_outlines = new VideoAnnotationChipOutlines(
+        parent ? parent : this, outlineMotion ? std::move(outlineMotion) : VideoAnnotationChipOutlines::Motion(&VideoAnnotationChipOutlines::settleMotion));
     m_outlines->setVisible(isVisible());
     refresh();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ui/editor/annotation-canvas/VideoAnnotationCanvasGeometry.h"
+#include "app/ui/kit/DesignSystem/DSAnimation.h"
 #include "platform/geometry/Rect.h"
 #include "platform/geometry/Size.h"
 #include "platform/signal/Connection.h"
@@ -9,7 +10,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QGraphicsOpacityEffect;
@@ -31,7 +34,9 @@ class EditorViewModel;
 // takes no pointer, keeping its state. Main thread only.
 class VideoAnnotationCanvas final : public QWidget {
 public:
-    VideoAnnotationCanvas(std::shared_ptr<EditorViewModel>, QWidget* parent = nullptr);
+    // The outlines' list moves with the motion given (the settle motion by default).
+    VideoAnnotationCanvas(std::shared_ptr<EditorViewModel>, QWidget* parent = nullptr,
+        std::function<std::optional<DSAnimation>()> outlineMotion = {});
     ~VideoAnnotationCanvas() override;
 
     void setSizes(Size contentSize, Size canvasSize);

@@ -44,8 +44,11 @@ public:
 
 }
 
-VideoAnnotationChipOutlines::VideoAnnotationChipOutlines(QWidget* parent)
+std::optional<DSAnimation> VideoAnnotationChipOutlines::settleMotion() { return dsMovementAnimation(DS::Glass::Motion::settle); }
+
+VideoAnnotationChipOutlines::VideoAnnotationChipOutlines(QWidget* parent, Motion motion)
     : QWidget(parent)
+    , m_motionChoice(std::move(motion))
     , m_motion(new DSMovementAnimator(1, [this](double progress) { step(progress); }, this))
 {
     setObjectName("editorPreview_videoAnnotationChipOutlines");
@@ -73,7 +76,7 @@ void VideoAnnotationChipOutlines::setBoxes(std::vector<OutlineBox> boxes)
     m_outlines = std::move(next);
     m_target = std::move(boxes);
     m_motion->jumpTo(0);
-    m_motion->animateTo(1, dsMovementAnimation(DS::Glass::Motion::settle));
+    m_motion->animateTo(1, m_motionChoice ? m_motionChoice() : std::nullopt);
 }
 
 QAccessibleInterface* VideoAnnotationChipOutlines::createAccessibleInterface() { return new HiddenAccessible(this); }

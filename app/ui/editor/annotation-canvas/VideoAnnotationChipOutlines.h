@@ -3,10 +3,14 @@
 #include "app/ui/editor/annotation-canvas/VideoAnnotationCanvasGeometry.h"
 #include "app/ui/kit/DesignSystem/Components/DSAccessible.h"
 
+#include "app/ui/kit/DesignSystem/DSAnimation.h"
+
 #include <QImage>
 #include <QRectF>
 #include <QWidget>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace kestrovane {
@@ -23,7 +27,11 @@ public:
     static constexpr double cornerRadius = 6;
     static constexpr double lineWidth = 1.5;
 
-    explicit VideoAnnotationChipOutlines(QWidget* parent = nullptr);
+    // How a change of the list moves: the settle motion unless motion is reduced, by default.
+    using Motion = std::function<std::optional<DSAnimation>()>;
+    static std::optional<DSAnimation> settleMotion();
+
+    explicit VideoAnnotationChipOutlines(QWidget* parent = nullptr, Motion = &settleMotion);
     ~VideoAnnotationChipOutlines() override;
 
     void setBoxes(std::vector<OutlineBox>);
@@ -55,6 +63,7 @@ private:
     std::vector<OutlineBox> m_target;
     std::vector<Outline> m_outlines;
     double m_progress = 1;
+    Motion m_motionChoice;
     DSMovementAnimator* m_motion;
     QImage m_picture;
 };

@@ -2,10 +2,13 @@
 
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/annotations/EditorAnnotations.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
 #include "app/ui/editor/annotation-canvas/tests/PressCounter.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasView.h"
 #include "app/ui/editor/annotation-canvas/VideoAnnotationChipOutlines.h"
+
+#include "tests/support/ScreenshotFolder.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -61,7 +64,8 @@ struct VideoAnnotationCanvasTest : ::testing::Test {
     {
         window.resize(400, 300);
         preview->setGeometry(0, 0, 400, 300);
-        layer = new VideoAnnotationCanvas(editor.editor, &window);
+        // The outlines change at once, so what the test looks at is what the user ends up with.
+        layer = new VideoAnnotationCanvas(editor.editor, &window, [] { return std::optional<DSAnimation>(); });
         layer->setGeometry(0, 0, 400, 300);
         layer->setSizes({ 400, 300 }, { 400, 300 });
         AnnotationCanvasRoutines routines;
@@ -227,6 +231,58 @@ TEST_F(VideoAnnotationCanvasTest, theSelectedChipsVisibleMembersAreOutlinedAndHi
     layer->setSizes({ 400, 300 }, { 400, 300 });
     ASSERT_EQ(outlines.boxes().size(), 1u);
     EXPECT_EQ(outlines.boxes()[0].id, later.id);
+}
+
+}
+
+namespace kestrovane::videoAnnotationCanvasTests {
+
+TEST_F(VideoAnnotationCanvasTest, outlinesFadeInAndOutFromWhatShowsNow)
+{
+    VideoAnnotationChipOutlines outlines(nullptr, [] { return std::optional<DSAnimation>(DSAnimation::easeOut(0.2)); });
+    const OutlineBox first { Uuid::random(), { 10, 10, 50, 40 } };
+    const OutlineBox second { Uuid::random(), { 100, 10, 50, 40 } };
+    outlines.setBoxes({ first });
+    // Coming in, it starts clear.
+    ASSERT_TRUE(outlines.shown().empty());
+    outlines.setBoxes({ second });
+    // The first goes from where it was (still clear), the second comes in: neither shows yet.
+    EXPECT_TRUE(outlines.shown().empty());
+
+    VideoAnnotationChipOutlines atOnce(nullptr, [] { return std::optional<DSAnimation>(); });
+    atOnce.setBoxes({ first });
+    ASSERT_EQ(atOnce.shown().size(), 1u);
+    EXPECT_EQ(atOnce.shown()[0].opacity, 1);
+    EXPECT_EQ(atOnce.shown()[0].rect, QRectF(10, 10, 50, 40));
+    atOnce.setBoxes({});
+    EXPECT_TRUE(atOnce.shown().empty());
+}
+
+// A picture to look at: a selected rectangle's chrome, the ghost of a chip member whose time has not
+// come, and the outline of the chip's visible member, over a dark stand-in for the video.
+TEST_F(VideoAnnotationCanvasTest, aScreenshotOfTheCanvasWithASelectionAGhostAndChipOutlines)
+{
+    Annotation later = shownDuring(arrowAnnotation(), 40, 50, { clipOver(0, 60) });
+    Annotation member = shownDuring(annotationOfKind(Annotation::Ellipse { { 0.1, 0.55 }, { 0.35, 0.85 } }), 0, 30, { clipOver(0, 60) });
+    Project project = *editor->project;
+    project.annotations.push_back(later);
+    project.annotations.push_back(member);
+    editor->project.set(project);
+    editor->annotations().selectAnnotation(shown.id, AnnotationSelectionOrigin::canvas);
+    editor->annotations().selectedVideoAnnotationChipMemberIDs().set({ later.id, member.id });
+    editor->playback().currentTime().set(10);
+    preview->setAutoFillBackground(true);
+    QPalette dark = preview->palette();
+    dark.setColor(QPalette::Window, QColor(40, 44, 52));
+    preview->setPalette(dark);
+    layer->setSizes({ 400, 300 }, { 400, 300 });
+    ASSERT_EQ(editor->annotations().videoAnnotationGhosts().size(), 1u);
+    ASSERT_EQ(layer->chipOutlines().boxes().size(), 1u);
+    const QImage picture = window.grab().toImage();
+    // The ghost's outline lies around the arrow, which is not drawn by the preview now.
+    const std::filesystem::path folder = screenshotFolder();
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(picture.save(QString::fromStdString((folder / "video-annotation-canvas.png").string())));
 }
 
 }
