@@ -3,8 +3,10 @@
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/render/annotations/AnnotationTextLayout.h"
+#include "app/render/annotations/FiniteGeometry.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasDrawing.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasHitTesting.h"
+#include "app/ui/editor/annotation-canvas/VideoAnnotationCanvasGeometry.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/DSShapes.h"
 
@@ -20,11 +22,6 @@ namespace {
 constexpr double ghostOutset = 6;
 
 QRectF ghostGrown(const QRectF& rect, double by) { return rect.adjusted(-by, -by, by, by); }
-
-bool isFiniteGhostRect(const QRectF& rect)
-{
-    return std::isfinite(rect.x()) && std::isfinite(rect.y()) && std::isfinite(rect.width()) && std::isfinite(rect.height());
-}
 
 // Effects show what lies beneath them: a faded copy of one would show nothing of its own.
 bool getsFadedCopy(const Annotation& annotation)
@@ -43,7 +40,7 @@ std::optional<QPainterPath> AnnotationCanvasView::ghostOutline(const Annotation&
         return std::nullopt;
     const double weight = strokeWidth(annotation.lineWidth, geometry.contentRect.height);
     const auto rounded = [](const QRectF& rect, double radius) -> std::optional<QPainterPath> {
-        if (!isFiniteGhostRect(rect))
+        if (!isFiniteRect(rect))
             return std::nullopt;
         return DSShapes::roundedRectangle(rect, radius);
     };
@@ -66,16 +63,15 @@ std::optional<QPainterPath> AnnotationCanvasView::ghostOutline(const Annotation&
                 const QRectF outline = ghostGrown(numberBadge(*numberLayout(kind, fontSize), canvasPoint(kind.position), fontSize), ghostOutset);
                 return rounded(outline, outline.height() / 2);
             } else if constexpr (std::is_same_v<Kind, Annotation::Freehand>) {
-                if (kind.points.empty())
+                const auto corners = VideoAnnotationCanvasGeometry::strokeCorners(kind.points);
+                if (!corners)
                     return std::nullopt;
-                const auto [minX, maxX] = std::ranges::minmax(kind.points, {}, &Point::x);
-                const auto [minY, maxY] = std::ranges::minmax(kind.points, {}, &Point::y);
-                const QRectF bounds = AnnotationCanvasDrawing::annotationViewBounds({ minX.x, minY.y }, { maxX.x, maxY.y }, geometry);
+                const QRectF bounds = AnnotationCanvasDrawing::annotationViewBounds(corners->first, corners->second, geometry);
                 return rounded(ghostGrown(bounds, weight + ghostOutset), 4);
             } else {
                 const QRectF bounds = AnnotationCanvasDrawing::annotationViewBounds(kind.start, kind.end, geometry);
                 if constexpr (std::is_same_v<Kind, Annotation::Loupe>) {
-                    if (!isFiniteGhostRect(bounds))
+                    if (!isFiniteRect(bounds))
                         return std::nullopt;
                     QPainterPath ellipse;
                     ellipse.addEllipse(bounds);

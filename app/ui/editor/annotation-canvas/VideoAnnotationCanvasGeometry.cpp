@@ -5,6 +5,7 @@
 #include "app/editor/zoom/EditorZoom.h"
 #include "app/model/look/DeviceFrameSourceGeometry.h"
 #include "app/render/annotations/AnnotationTextLayout.h"
+#include "app/render/annotations/FiniteGeometry.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasHitTesting.h"
 
 #include <algorithm>
@@ -43,11 +44,6 @@ QPointF mapped(Point normalised, const Rect& content)
 QRectF spanned(QPointF a, QPointF b)
 {
     return { std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::abs(b.x() - a.x()), std::abs(b.y() - a.y()) };
-}
-
-bool isFinite(const QRectF& rect)
-{
-    return std::isfinite(rect.x()) && std::isfinite(rect.y()) && std::isfinite(rect.width()) && std::isfinite(rect.height());
 }
 
 // A stored line width as a length on the content, bounded like every drawn stroke; 0 when unusable.
@@ -145,6 +141,15 @@ Mapping map(const VideoAnnotationCanvasGeometryInputs& inputs)
     return mapping;
 }
 
+std::optional<std::pair<Point, Point>> strokeCorners(const std::vector<Point>& points)
+{
+    if (points.empty())
+        return std::nullopt;
+    const auto [minX, maxX] = std::ranges::minmax(points, {}, &Point::x);
+    const auto [minY, maxY] = std::ranges::minmax(points, {}, &Point::y);
+    return std::pair { Point { minX.x, minY.y }, Point { maxX.x, maxY.y } };
+}
+
 std::optional<QRectF> box(const Annotation& annotation, const Rect& content)
 {
     using namespace AnnotationCanvasHitTesting;
@@ -158,17 +163,16 @@ std::optional<QRectF> box(const Annotation& annotation, const Rect& content)
                 const double size = numberFontSize(kind.size, content.height);
                 return numberBadge(*numberLayout(kind, size), mapped(kind.position, content), size);
             } else if constexpr (std::is_same_v<Kind, Annotation::Freehand>) {
-                if (kind.points.empty())
+                const auto corners = strokeCorners(kind.points);
+                if (!corners)
                     return std::nullopt;
-                const auto [minX, maxX] = std::ranges::minmax(kind.points, {}, &Point::x);
-                const auto [minY, maxY] = std::ranges::minmax(kind.points, {}, &Point::y);
-                return spanned(mapped({ minX.x, minY.y }, content), mapped({ maxX.x, maxY.y }, content));
+                return spanned(mapped(corners->first, content), mapped(corners->second, content));
             } else {
                 return spanned(mapped(kind.start, content), mapped(kind.end, content));
             }
         },
         annotation.kind);
-    if (!result || !isFinite(*result))
+    if (!result || !isFiniteRect(*result))
         return std::nullopt;
     return result;
 }

@@ -13,6 +13,7 @@
 #include <QRectF>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace kestrovane {
@@ -83,6 +84,8 @@ struct Mapping {
 };
 Mapping map(const VideoAnnotationCanvasGeometryInputs&);
 
+// The smallest and largest corners of a stroke's normalised points; none without points.
+std::optional<std::pair<Point, Point>> strokeCorners(const std::vector<Point>&);
 // An annotation's box on the canvas for a content rectangle; none for a stroke without points or a
 // point that is not finite.
 std::optional<QRectF> box(const Annotation&, const Rect& contentRect);
