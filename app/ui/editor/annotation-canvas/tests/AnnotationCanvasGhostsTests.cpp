@@ -166,8 +166,9 @@ TEST_F(GhostsTest, ghostOutlinesByKind)
         SCOPED_TRACE(c.name);
         const auto outline = AnnotationCanvasView::ghostOutline(c.annotation, geometry);
         ASSERT_EQ(outline.has_value(), c.bounds.has_value());
-        if (outline)
+        if (outline) {
             EXPECT_EQ(outline->boundingRect(), *c.bounds);
+        }
     }
     // A number's is a circle 6 points outside its badge.
     const auto number = AnnotationCanvasView::ghostOutline(annotationOfKind(Annotation::Number { .value = 2, .position = { 0.5, 0.5 }, .size = 0.01 }), geometry);
