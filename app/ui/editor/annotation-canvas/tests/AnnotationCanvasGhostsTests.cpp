@@ -177,6 +177,24 @@ TEST_F(GhostsTest, ghostOutlinesByKind)
     EXPECT_FALSE(number->contains(QPointF(200 - 15, 100 - 15)));
 }
 
+TEST_F(GhostsTest, theClickPreviewGhostLastInTheListDrawsOverTheSelection)
+{
+    // The rectangle's top edge and the previewed arrow run along y = 75.
+    Annotation rectangle = shownEarly(annotationOfKind(Annotation::Rectangle { { 0.25, 0.25 }, { 0.75, 0.75 } }));
+    Annotation arrow = annotationOfKind(Annotation::Arrow { { 0.3, 0.25 }, { 0.7, 0.25 } });
+    arrow.color = { 0, 1, 0, 1 };
+    open({ rectangle });
+    selectAt(rectangle, 40);
+    annotations().videoAnnotationClickPreview().set(VideoAnnotationClickPreview { .markerID = 1, .restoreTime = 40, .arrow = arrow });
+    const auto ghosts = annotations().videoAnnotationGhosts();
+    ASSERT_EQ(ghosts.size(), 2u);
+    EXPECT_EQ(ghosts.back().annotation.id, arrow.id);
+    const QRgb crossing = this->ghosts().pixel(200, 75);
+    // Green at 0.4 over red at 0.35: the green is the stronger (the other way round red would be).
+    EXPECT_NEAR(qGreen(crossing), 0.4 * 255, 4);
+    EXPECT_NEAR(qRed(crossing), 0.35 * 0.6 * 255, 4);
+}
+
 TEST_F(GhostsTest, aStillImageHasNoGhosts)
 {
     Annotation rectangle = annotationOfKind(Annotation::Rectangle { { 0.25, 0.25 }, { 0.75, 0.75 } });
