@@ -93,8 +93,10 @@ Rect sourcePlacement(const VideoAnnotationCanvasGeometryInputs& inputs, const st
 {
     if (device)
         return device->contentRect;
-    const double width = inputs.contentSize.width * inputs.canvasScale;
-    const double height = inputs.contentSize.height * inputs.canvasScale;
+    // A stored scale that is not a positive number would place the picture nowhere: it counts as 1.
+    const double scale = std::isfinite(inputs.canvasScale) && inputs.canvasScale > 0 ? inputs.canvasScale : 1;
+    const double width = inputs.contentSize.width * scale;
+    const double height = inputs.contentSize.height * scale;
     const double x = (inputs.canvasSize.width - width) * 0.5;
     const double y = (inputs.canvasSize.height - height) * 0.5;
     const double minX = std::floor(x);

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ TEST(VideoAnnotationCanvasPlacement, thePictureIsCentredAtThePaddingScaleOnWhole
              Case { "rounded out to whole points", { 800, 450 }, { 1000, 600 }, 0.9, { 140, 97, 720, 406 } },
              Case { "already whole", { 800, 400 }, { 1000, 600 }, 1, { 100, 100, 800, 400 } },
              Case { "larger than the canvas", { 1000, 500 }, { 800, 400 }, 1, { -100, -50, 1000, 500 } },
+             Case { "a scale that is not a number counts as 1", { 800, 400 }, { 1000, 600 }, std::numeric_limits<double>::quiet_NaN(), { 100, 100, 800, 400 } },
+             Case { "so does a negative one", { 800, 400 }, { 1000, 600 }, -0.5, { 100, 100, 800, 400 } },
          }) {
         SCOPED_TRACE(c.name);
         VideoAnnotationCanvasGeometryInputs inputs;
