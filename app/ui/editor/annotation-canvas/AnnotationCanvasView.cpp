@@ -103,6 +103,10 @@ void AnnotationCanvasView::installDefaultRoutines()
         m_routines.shiftConstrained = [this](Point from, Point to) { return shiftConstrained(from, to); };
     if (!m_routines.makeDrawAnnotation)
         m_routines.makeDrawAnnotation = [this](Point from, Point to) { return makeDrawAnnotation(from, to); };
+    if (!m_routines.drawGhosts)
+        m_routines.drawGhosts = [this](QPainter& painter, const AnnotationCanvasGeometry& geometry) { drawGhosts(painter, geometry); };
+    if (!m_routines.syncVideoLoupeDragPreview)
+        m_routines.syncVideoLoupeDragPreview = [this] { syncVideoLoupeDragPreview(); };
     if (!m_routines.isShiftDown)
         m_routines.isShiftDown = [] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier); };
     const auto own = [this](auto& routine, void (AnnotationCanvasView::*handler)(const CanvasDragValue&)) {

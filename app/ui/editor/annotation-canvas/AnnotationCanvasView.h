@@ -8,6 +8,8 @@
 #include "platform/exec/MainExecutor.h"
 #include "platform/signal/Connection.h"
 
+#include <QImage>
+#include <QPainterPath>
 #include <QPointer>
 #include <QWidget>
 
@@ -107,6 +109,13 @@ public:
     void handleFreehandDragEnded(const CanvasDragValue&);
     void appendFreehandPointIfNeeded(QPointF normalised, double time);
 
+    // A faded copy of each ghost of a video annotation selected outside its time range, with its dashed
+    // outline (none for a stroke without points); effects get the outline alone.
+    void drawGhosts(QPainter&, const AnnotationCanvasGeometry&) const;
+    static std::optional<QPainterPath> ghostOutline(const Annotation&, const AnnotationCanvasGeometry&);
+    // The loupe being dragged out on a video, published for the video preview to draw live.
+    void syncVideoLoupeDragPreview();
+
     // The annotation whose body this canvas leaves out: the one typed inline, or in the committed mode
     // the one another canvas edits.
     bool isEditingTextAnnotation(const Annotation&) const;
@@ -195,6 +204,8 @@ private:
     bool m_badgeShown = false;
     const char* m_badgeLabel = "";
     QRectF m_badgeRect;
+    // The layer a ghost's faded copy is drawn into, kept between paints.
+    mutable QImage m_ghostLayer;
 };
 
 }

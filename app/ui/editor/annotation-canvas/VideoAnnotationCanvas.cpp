@@ -4,14 +4,15 @@
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/playback/EditorPlayback.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasView.h"
+#include "app/ui/editor/annotation-canvas/VideoAnnotationChipOutlines.h"
 
 #include <QGraphicsOpacityEffect>
 
-#include <cmath>
 
 namespace kestrovane {
 
-VideoAnnotationCanvas::VideoAnnotationCanvas(std::shared_ptr<EditorViewModel> viewModel, QWidget* parent)
+VideoAnnotationCanvas::VideoAnnotationCanvas(
+    std::shared_ptr<EditorViewModel> viewModel, QWidget* parent, std::function<std::optional<DSAnimation>()> outlineMotion)
     : QWidget(parent)
     , m_viewModel(std::move(viewModel))
 {
@@ -26,10 +27,17 @@ VideoAnnotationCanvas::VideoAnnotationCanvas(std::shared_ptr<EditorViewModel> vi
     m_watchingOpacity->setEnabled(false);
     m_canvas->setGraphicsEffect(m_watchingOpacity);
     m_canvas->setVisible(isVisible());
+    m_outlines = new VideoAnnotationChipOutlines(
+        parent ? parent : this, outlineMotion ? std::move(outlineMotion) : VideoAnnotationChipOutlines::Motion(&VideoAnnotationChipOutlines::settleMotion));
+    m_outlines->setVisible(isVisible());
     refresh();
 }
 
-VideoAnnotationCanvas::~VideoAnnotationCanvas() { delete m_canvas.data(); }
+VideoAnnotationCanvas::~VideoAnnotationCanvas()
+{
+    delete m_outlines.data();
+    delete m_canvas.data();
+}
 
 void VideoAnnotationCanvas::setSizes(Size contentSize, Size canvasSize)
 {
@@ -38,28 +46,26 @@ void VideoAnnotationCanvas::setSizes(Size contentSize, Size canvasSize)
     refresh();
 }
 
-Rect VideoAnnotationCanvas::sourcePlacement(Size contentSize, Size canvasSize, double canvasScale)
+VideoAnnotationChipOutlines& VideoAnnotationCanvas::chipOutlines() const { return *m_outlines; }
+
+VideoAnnotationCanvasGeometry::Mapping VideoAnnotationCanvas::mapping() const
 {
-    const double width = contentSize.width * canvasScale;
-    const double height = contentSize.height * canvasScale;
-    const double x = (canvasSize.width - width) * 0.5;
-    const double y = (canvasSize.height - height) * 0.5;
-    const double minX = std::floor(x);
-    const double minY = std::floor(y);
-    return { minX, minY, std::ceil(x + width) - minX, std::ceil(y + height) - minY };
+    return VideoAnnotationCanvasGeometry::map(VideoAnnotationCanvasGeometryInputs::of(*m_viewModel, m_contentSize, m_canvasSize));
 }
 
-QPainterPath VideoAnnotationCanvas::interactionShape() const
+QPainterPath VideoAnnotationCanvas::interactionShape(const Rect& contentRect) const
 {
     const EditorViewModel& editor = *m_viewModel;
     const EditorAnnotations& annotations = editor.annotations();
-    QPainterPath shape;
-    if (isWatching())
-        return shape;
-    if (annotations.isVideoAnnotationModeActive() || annotations.selectedAnnotationId()->has_value()
-        || annotations.videoAnnotationEditingID()->has_value() || *editor.activeDrawTool == DrawTool::mosaic)
-        shape.addRect(0, 0, m_canvasSize.width, m_canvasSize.height);
-    return shape;
+    const bool editing = annotations.isVideoAnnotationModeActive() || annotations.selectedAnnotationId()->has_value()
+        || annotations.videoAnnotationEditingID()->has_value() || *editor.activeDrawTool == DrawTool::mosaic;
+    return VideoAnnotationCanvasGeometry::interactionShape(editing, annotations.annotations(), contentRect, m_canvasSize);
+}
+
+std::vector<OutlineBox> VideoAnnotationCanvas::chipOutlineBoxes(const Rect& contentRect) const
+{
+    const EditorAnnotations& annotations = m_viewModel->annotations();
+    return VideoAnnotationCanvasGeometry::chipOutlineBoxes(annotations.annotations(), annotations.selectedVideoAnnotationChipMembers(), contentRect);
 }
 
 bool VideoAnnotationCanvas::isWatching() const
@@ -72,31 +78,37 @@ void VideoAnnotationCanvas::refresh()
 {
     if (!m_canvas)
         return;
-    const Rect picture = sourcePlacement(m_contentSize, m_canvasSize, m_viewModel->project->look.canvasScale);
+    const VideoAnnotationCanvasGeometry::Mapping mapped = mapping();
+    const Rect& content = mapped.contentRect;
+    const bool watching = isWatching();
     AnnotationCanvasInputs inputs;
     inputs.pendingInputCommit = m_viewModel->pendingInputCommit();
-    inputs.contentSize = picture.size();
+    inputs.contentSize = content.size();
     inputs.canvasSize = m_canvasSize;
-    inputs.contentOrigin = picture.origin();
+    inputs.contentOrigin = content.origin();
     inputs.layerMode = AnnotationCanvasLayerMode::editingOverlay;
-    inputs.creationRegion = AnnotationCanvasCreationRegion { picture, 0, DeviceFrameScreenCorners::all };
+    inputs.creationRegion = mapped.creationRegion;
     inputs.onEditingAnnotationChange = [editor = std::weak_ptr(m_viewModel)](std::optional<Uuid> id) {
         if (const auto alive = editor.lock())
             alive->annotations().videoAnnotationEditingID().set(id);
     };
-    inputs.interactionPath = interactionShape();
+    // While the video plays every click goes to the preview.
+    inputs.interactionPath = watching ? QPainterPath() : interactionShape(content);
     m_canvas->setInputs(std::move(inputs));
-    m_watchingOpacity->setEnabled(isWatching());
-    if (m_canvas->isVisible())
+    m_watchingOpacity->setEnabled(watching);
+    m_outlines->setBoxes(chipOutlineBoxes(content));
+    m_outlines->setVisible(isVisible() && !watching);
+    if (m_canvas->isVisible()) {
         m_canvas->raise();
+        m_outlines->raise();
+    }
 }
 
 void VideoAnnotationCanvas::place()
 {
-    if (m_canvas && m_canvas->parentWidget() != this)
-        m_canvas->setGeometry(geometry());
-    else if (m_canvas)
-        m_canvas->setGeometry(rect());
+    for (QWidget* layer : { static_cast<QWidget*>(m_canvas.data()), static_cast<QWidget*>(m_outlines.data()) })
+        if (layer)
+            layer->setGeometry(layer->parentWidget() != this ? geometry() : rect());
 }
 
 void VideoAnnotationCanvas::moveEvent(QMoveEvent*) { place(); }
@@ -110,6 +122,10 @@ void VideoAnnotationCanvas::showEvent(QShowEvent*)
         m_canvas->show();
         m_canvas->raise();
     }
+    if (m_outlines) {
+        m_outlines->setVisible(!isWatching());
+        m_outlines->raise();
+    }
 }
 
 // Leaving the screen, the canvas reports that nothing is edited any more.
@@ -117,6 +133,8 @@ void VideoAnnotationCanvas::hideEvent(QHideEvent*)
 {
     if (m_canvas)
         m_canvas->hide();
+    if (m_outlines)
+        m_outlines->hide();
 }
 
 }

@@ -2,6 +2,7 @@
 
 #include "app/model/look/DeviceFrameColorway.h"
 #include "app/model/look/DeviceFrameMetrics.h"
+#include "app/model/look/DeviceFramePreviewGeometry.h"
 #include "app/model/project/MediaKind.h"
 #include "platform/geometry/Rect.h"
 #include "platform/geometry/Size.h"
@@ -12,18 +13,6 @@
 #include <optional>
 
 namespace kestrovane {
-
-// A device frame laid out on the canvas, in canvas points: the frame, its screen, and where the whole
-// screenshot and its visible part lie (the whole may reach past the screen).
-struct DeviceFramePreviewGeometry {
-    DeviceFrameLayout layout;
-    Rect contentRect;
-    Rect visibleContentRect;
-    // Only the window surface of a window capture was fitted to the screen.
-    bool usesVisibleSourceRect = false;
-
-    bool operator==(const DeviceFramePreviewGeometry&) const = default;
-};
 
 // What the canvas's mockup of a screenshot is drawn from: the geometry and the frame's chrome picture,
 // transparent where the screen shows through, at the frame's size in device pixels.
@@ -66,12 +55,5 @@ bool isDeviceFrameFit(DeviceFrameStyle projectStyle, DeviceFrameContentFit);
 // picture fitted or filling the screen with the content offsets; none when anything it needs is
 // missing or without area, or when the chrome source has no picture.
 std::optional<DeviceFrameScreenshotResources> makeDeviceFrameResources(const DeviceFrameResourceInputs&, const DeviceFrameChromeSource&);
-
-// The frame scale of the resources: the canvas scale clamped to 0.05…1 times the fitting scale; none
-// when it is not finite and positive.
-std::optional<double> deviceFrameCanvasScale(double canvasScale, Size canvasSize, Size frameSize);
-// The frame of the style's metrics for the content at that scale, centred in the canvas, with its
-// screen and radii scaled alike; none without metrics or a usable scale.
-std::optional<DeviceFrameLayout> deviceFrameLayoutOnCanvas(DeviceFrameStyle, Size contentSize, DeviceFrameOrientation, double canvasScale, Size canvasSize);
 
 }

@@ -14,7 +14,7 @@ PlaybackBarIconButton::Inputs inputs(const EditorViewModel& editor)
 {
     return { .icon = "pencil.and.scribble", .isActive = editor.annotations().isVideoAnnotationModeActive(),
         .tooltip = Localizer::shared().localizedString("Annotations"), .iconFont = DS::Icon::control(), .size = { 28, 28 },
-        .restForeground = DS::Colors::resolved(DS::Colors::System::secondaryLabel) };
+        .restForeground = DS::Colors::toQColor(DS::Colors::resolveForDarkAppearance(DS::Colors::System::secondaryLabel)) };
 }
 
 PlaybackBarIconButton::AccessibilityTexts accessibilityTexts(const EditorViewModel& editor)

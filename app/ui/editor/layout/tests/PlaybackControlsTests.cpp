@@ -10,6 +10,7 @@
 #include "app/ui/kit/DesignSystem/Components/DSPopover.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidPillSlider.h"
 #include "app/ui/kit/DesignSystem/Components/PlaybackBarIconButton.h"
+#include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/Utilities/KestrovaneAppearance.h"
 #include "app/ui/kit/tests/WidgetEvents.h"
 
@@ -159,6 +160,22 @@ TEST_F(PlaybackBarTest, TheAnnotationButtonTogglesTheAnnotationMode)
     EXPECT_TRUE(annotation.inputs().isActive);
     EXPECT_EQ(annotation.accessibilityTexts().label, "Annotations");
     EXPECT_EQ(annotation.accessibilityTexts().value, "On");
+    EXPECT_EQ(test::accessibleText(annotation, QAccessible::Name), "Annotations");
+    EXPECT_EQ(test::accessibleText(annotation, QAccessible::Value), "On");
+    // At rest it shows the secondary label colour of the dark appearance, whatever the system's.
+    EXPECT_EQ(annotation.inputs().restForeground, DS::Colors::toQColor(DS::Colors::resolveForDarkAppearance(DS::Colors::System::secondaryLabel)));
+
+    // Space plays and pauses; the mode stays.
+    annotation.setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&annotation, Qt::Key_Space);
+    settleLayout();
+    EXPECT_TRUE(*host.editor().playback().isPlaying());
+    EXPECT_TRUE(host.editor().annotations().isVideoAnnotationModeActive());
+    EXPECT_EQ(test::accessibleText(annotation, QAccessible::Value), "On");
+    host.editor().playback().isPlaying().set(false);
+    QTest::mouseClick(&annotation, Qt::LeftButton);
+    settleLayout();
+    EXPECT_EQ(test::accessibleText(annotation, QAccessible::Value), "Off");
 }
 
 TEST_F(PlaybackBarTest, TheVolumeSymbolAndTextFollowTheThresholdsAndRoundHalvesAway)
