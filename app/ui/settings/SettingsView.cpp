@@ -1,6 +1,7 @@
 #include "app/ui/settings/SettingsView.h"
 
 #include "app/ui/kit/Utilities/LocalizedText.h"
+#include "app/ui/settings/EnvironmentSettingsView.h"
 #include "app/ui/settings/GeneralSettingsView.h"
 #include "app/ui/settings/HotkeySettingsView.h"
 #include "app/ui/settings/TranscriptionSettingsView.h"
@@ -26,6 +27,7 @@ struct TabEntry {
 // In the order the tabs stand.
 constexpr TabEntry allTabs[] = {
     { SettingsView::Tab::general, "general", "General" },
+    { SettingsView::Tab::environment, "environment", "Default audio" },
     { SettingsView::Tab::transcription, "transcription", "Captions" },
     { SettingsView::Tab::shortcuts, "shortcuts", "Shortcuts" },
 };
@@ -48,6 +50,8 @@ QWidget* SettingsView::applicationPane(Tab tab)
     switch (tab) {
     case SettingsView::Tab::general:
         return new GeneralSettingsView;
+    case SettingsView::Tab::environment:
+        return new EnvironmentSettingsView;
     case SettingsView::Tab::shortcuts:
         return new HotkeySettingsView;
     case SettingsView::Tab::transcription:

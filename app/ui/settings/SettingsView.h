@@ -12,11 +12,11 @@ namespace kestrovane {
 
 // The settings window's root view: its tabs, and the selected tab's pane in a scrolling area. The
 // General tab ("general") shows the login item, the save folder, the permissions and the file names, the
-// Captions tab ("transcription") the transcription settings, the Shortcuts tab ("shortcuts") the global
+// Default audio tab ("environment") what new recordings capture by default, the Captions tab ("transcription") the transcription settings, the Shortcuts tab ("shortcuts") the global
 // shortcuts. It opens on General.
 class SettingsView final : public QWidget {
 public:
-    enum class Tab { general, transcription, shortcuts };
+    enum class Tab { general, environment, transcription, shortcuts };
     // Makes a tab's pane when the tab is selected.
     using PaneFactory = std::function<QWidget*(Tab)>;
 
@@ -29,7 +29,7 @@ public:
     // The pane the application shows for the tab, with the standard services.
     static QWidget* applicationPane(Tab);
     static std::string_view tabName(Tab);
-    // "General", "Captions", "Shortcuts".
+    // "General", "Default audio", "Captions", "Shortcuts".
     static QString title(Tab);
 
     Tab selectedTab() const { return m_selected; }
