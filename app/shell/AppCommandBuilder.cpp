@@ -2,6 +2,7 @@
 
 #include "app/diagnostics/feedback/MailtoHandler.h"
 #include "app/diagnostics/feedback/SupportContact.h"
+#include "app/shell/FeedbackWindowOpening.h"
 #include "app/editor/saving/ProjectOpening.h"
 #include "app/shell/menus/AppCommandMenuCoordinator.h"
 #include "app/shell/AppDelegate.h"
@@ -177,7 +178,7 @@ void AppCommandBuilder::openSettings()
 
 void AppCommandBuilder::sendFeedback()
 {
-    // This build has no feedback window; its items are left out of the menus.
+    showFeedbackWindow();
 }
 
 void AppCommandBuilder::checkForUpdates()
