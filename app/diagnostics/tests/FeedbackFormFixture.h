@@ -24,6 +24,7 @@ struct SentFeedback {
     std::vector<std::string> attachments;
 };
 
+// A mail handler that is there or not, and the links it was asked to open.
 struct ScriptedMailto final : MailtoHandler {
     bool present = false;
     std::vector<std::string> opened;

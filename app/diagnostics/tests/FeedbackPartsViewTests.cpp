@@ -3,8 +3,6 @@
 #include "app/diagnostics/feedback/FeedbackAttachmentRemoveButton.h"
 
 #include "app/ui/kit/DesignSystem/Components/DSPopover.h"
-#include "app/ui/kit/DesignSystem/DSColors.h"
-#include "app/ui/kit/Utilities/KestrovaneAppearance.h"
 #include "app/ui/kit/tests/KitTestApplication.h"
 #include "platform/exec/Clock.h"
 #include "tests/support/ScreenshotFolder.h"
@@ -27,11 +25,7 @@ struct FeedbackPartsViewTest : KitTest {
 
     FeedbackPartsViewTest()
     {
-        KestrovaneAppearance::hostingView(&window);
-        window.setAutoFillBackground(true);
-        QPalette background = window.palette();
-        background.setColor(QPalette::Window, DS::Colors::toQColor(DS::Colors::resolveForDarkAppearance(DS::Colors::System::windowBackground)));
-        window.setPalette(background);
+        hostOnDarkBackground(window);
         window.resize(430, 200);
     }
     static void enter(QWidget& widget)

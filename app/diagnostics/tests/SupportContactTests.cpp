@@ -1,5 +1,6 @@
 #include "app/diagnostics/feedback/MailtoHandler.h"
 #include "app/diagnostics/feedback/SupportContact.h"
+#include "app/diagnostics/tests/FeedbackFormFixture.h"
 #include "platform/text/OSVersionDescription.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryDirectory.h"
@@ -13,18 +14,6 @@
 
 namespace kestrovane::supportContactTests {
 namespace {
-
-// A mail handler that is there or not, and the links it was asked to open.
-struct ScriptedMailtoHandler final : MailtoHandler {
-    bool present = true;
-    std::vector<std::string> opened;
-    bool hasHandler() const override { return present; }
-    bool open(const std::string& url) override
-    {
-        opened.push_back(url);
-        return true;
-    }
-};
 
 TEST(SupportContact, TheBodyHasFiveLinesThatBeginWithASeparator)
 {
@@ -94,7 +83,8 @@ TEST(SupportContact, TheSupportAddressIsNoneWhenTheBuildSetsNoUsableOne)
 
 TEST(SupportContact, OnlyAPresentHandlerOpensTheLinkAndTheFallbackCopiesTheAddress)
 {
-    ScriptedMailtoHandler handler;
+    test::ScriptedMailto handler;
+    handler.present = true;
     EXPECT_TRUE(SupportContact::openInMailApp("mailto:a@b", handler));
     EXPECT_EQ(handler.opened, (std::vector<std::string> { "mailto:a@b" }));
     handler.present = false;

@@ -3,8 +3,6 @@
 #include "app/ui/home/microphone/MicrophoneInputOptions.h"
 #include "app/ui/kit/DesignSystem/Components/DSSpinner.h"
 #include "app/ui/kit/DesignSystem/Components/SettingsFootnote.h"
-#include "app/ui/kit/DesignSystem/DSColors.h"
-#include "app/ui/kit/Utilities/KestrovaneAppearance.h"
 #include "app/ui/kit/tests/KitTestApplication.h"
 #include "app/ui/settings/SettingsSwitch.h"
 #include "app/ui/settings/tests/EnvironmentSettingsFixture.h"
@@ -146,11 +144,7 @@ TEST_F(EnvironmentSettingsViewTest, AnUnpluggedMicrophoneShowsAsUnavailableAndSt
     microphone = DeviceAccess::denied;
     model->refreshStoredState();
     settle();
-    KestrovaneAppearance::hostingView(view.get());
-    view->setAutoFillBackground(true);
-    QPalette background = view->palette();
-    background.setColor(QPalette::Window, DS::Colors::toQColor(DS::Colors::resolveForDarkAppearance(DS::Colors::System::windowBackground)));
-    view->setPalette(background);
+    hostOnDarkBackground(*view);
     QCoreApplication::processEvents();
     EXPECT_TRUE(view->grab().save(QString::fromStdString((shots / "settings-default-audio.png").string())));
 }
