@@ -65,6 +65,11 @@ FeedbackAppDetailsHelpIcon::~FeedbackAppDetailsHelpIcon()
     delete m_popover;
 }
 
+DSPopover* FeedbackAppDetailsHelpIcon::popover() const
+{
+    return m_popover;
+}
+
 void FeedbackAppDetailsHelpIcon::paintEvent(QPaintEvent*)
 {
     const bool emphasised = m_state.isHovering() || m_state.isFocused();

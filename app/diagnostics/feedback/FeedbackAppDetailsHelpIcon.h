@@ -23,7 +23,7 @@ public:
 
     const HelpIconState& state() const { return m_state; }
     // None while the help is hidden.
-    DSPopover* popover() const { return m_popover; }
+    DSPopover* popover() const;
 
     QSize sizeHint() const override { return { side, side }; }
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 
 namespace kestrovane {

@@ -13,6 +13,7 @@
 #include "platform/defaults/UserDefaults.h"
 
 #include <QBoxLayout>
+#include <QLabel>
 #include <QPointer>
 
 namespace kestrovane {
