@@ -90,8 +90,9 @@ FeedbackWindowController::Services applicationServices()
 
 FeedbackWindowController& FeedbackWindowController::shared()
 {
-    static FeedbackWindowController controller(applicationServices());
-    return controller;
+    // Never destroyed: its window must not outlive the application object, which goes first at exit.
+    static auto* controller = new FeedbackWindowController(applicationServices());
+    return *controller;
 }
 
 FeedbackWindowController::FeedbackWindowController(Services services)
