@@ -104,6 +104,25 @@ TEST_F(FeedbackWindowTest, TheImageRowGrowsTheWindowAndLateAnswersOfAReplacedFor
     EXPECT_EQ(named("feedback_removeAttachment"), nullptr) << "the replaced form's panel answered too late";
 }
 
+TEST_F(FeedbackWindowTest, TurningReportingOffWhileOpenShowsTheNoticeAndGrowsTheWindow)
+{
+    show();
+    type("hello");
+    ASSERT_TRUE(named("feedback_send")->isEnabled());
+    const QRect before = controller->window()->geometry();
+    preferences->set("diagnostics.reportingEnabled", false);
+    settle();
+    settle();
+    auto* notice = named<SheetInlineMessage>("feedback_reportingChannelNotice");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->message().toStdString(),
+        "Sending feedback uses the crash and stability reporting channel. Turn on “Send crash and stability reports” in Settings › Advanced, then "
+        "relaunch Kestrovane to send.");
+    EXPECT_FALSE(named("feedback_send")->isEnabled());
+    EXPECT_GT(controller->window()->height(), before.height());
+    EXPECT_EQ(controller->window()->geometry().topLeft(), before.topLeft());
+}
+
 TEST_F(FeedbackWindowTest, ANoticeShowsWhileNothingCanBeSentAndCancelClosesTheWindow)
 {
     hasEndpoint = false;
