@@ -1,6 +1,8 @@
 #include "app/shell/AppCommandBuilder.h"
 
-#include "app/diagnostics/SupportContact.h"
+#include "app/diagnostics/feedback/MailtoHandler.h"
+#include "app/diagnostics/feedback/SupportContact.h"
+#include "app/shell/FeedbackWindowOpening.h"
 #include "app/editor/saving/ProjectOpening.h"
 #include "app/shell/menus/AppCommandMenuCoordinator.h"
 #include "app/shell/AppDelegate.h"
@@ -22,7 +24,6 @@
 #include "platform/text/Localizer.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QDesktopServices>
 #include <QLocale>
 #include <QUrl>
@@ -57,7 +58,7 @@ AppCommandBuilder::Services AppCommandBuilder::Services::application(std::functi
         .quit = std::move(quit),
         .supportEmail = bundle.string("KestrovaneSupportEmail").value_or(""),
         .websiteURL = bundle.string("KestrovaneWebsiteURL").value_or(""),
-        .openInMailApp = SupportContact::openInMailApp,
+        .openInMailApp = [](const std::string& link) { return SupportContact::openInMailApp(link, MailtoHandler::desktop()); },
         .firstPreferredLanguage = [] {
             const auto languages = QLocale::system().uiLanguages();
             return languages.isEmpty() ? std::string() : languages.front().toStdString();
@@ -94,7 +95,7 @@ std::string AppCommandBuilder::websiteTarget(const std::string& website, const s
 
 std::string AppCommandBuilder::mailAppMissingText(const std::string& address)
 {
-    return Localizer::shared().localizedString("No mail app found.") + " " + address + Localizer::shared().localizedString(" was copied to your clipboard.");
+    return SupportContact::mailAppMissingMessage(address);
 }
 
 void AppCommandBuilder::openProject()
@@ -177,7 +178,7 @@ void AppCommandBuilder::openSettings()
 
 void AppCommandBuilder::sendFeedback()
 {
-    // This build has no feedback window; its items are left out of the menus.
+    showFeedbackWindow();
 }
 
 void AppCommandBuilder::checkForUpdates()
@@ -212,9 +213,7 @@ void AppCommandBuilder::emailSupport()
     }
     if (m_services.openInMailApp && m_services.openInMailApp(link))
         return;
-    auto* clipboard = QGuiApplication::clipboard();
-    clipboard->clear();
-    clipboard->setText(QString::fromStdString(address));
+    SupportContact::copyAddressToClipboard(address);
     MessageBoxAlertPresenter::presentWarning(Localizer::shared().localizedString("Email support"), mailAppMissingText(address), m_services.keyWindow());
 }
 

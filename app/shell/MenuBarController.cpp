@@ -9,6 +9,7 @@
 #include "app/shell/menus/KestrovaneAppCommands.h"
 #include "app/shell/desktop/MessageBoxAlertPresenter.h"
 #include "app/shell/recovery/RecoveryFilesWindowController.h"
+#include "app/shell/FeedbackWindowOpening.h"
 #include "app/shell/recording/ScreenRecorderControlBinding.h"
 #include "app/shell/TerminationController.h"
 #include "app/state/menu/AppCommandMenuModel.h"
@@ -291,7 +292,7 @@ std::vector<MenuBarController::MenuRow> MenuBarController::menuRows() const
         rows.push_back({ Action::openRecoveryFiles, RecoveryFilesWindowController::menuTitle(m_pendingRecoveryCount, m_hasRecoveryReadError), "tray.full",
             std::nullopt });
         rows.push_back({ Action::openSettings, Localizer::shared().localizedString("Settings…"), "gearshape", MenuShortcut { ',', Qt::ControlModifier } });
-        // This build has no feedback window, so "Send Feedback…" is not offered.
+        rows.push_back({ Action::sendFeedback, Localizer::shared().localizedString("Send Feedback…"), "bubble.left.and.text.bubble.right", std::nullopt });
     }
     rows.push_back({ Action::separator, {}, {}, std::nullopt });
     rows.push_back({ Action::quit, quitMenuTitle(), {}, MenuShortcut { 'q', Qt::ControlModifier } });
@@ -398,6 +399,8 @@ void MenuBarController::perform(MenuRow::Action action)
         NotificationCenter::defaultCenter().post(AppNotificationName::didRequestOpenSettings, {});
         return;
     case Action::sendFeedback:
+        showFeedbackWindow();
+        return;
     case Action::separator:
         return;
     case Action::quit:

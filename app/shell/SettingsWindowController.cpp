@@ -17,8 +17,12 @@
 #include "app/ui/settings/AdvancedSettingsView.h"
 #include "app/shell/desktop/SettingsPageLauncher.h"
 #include "app/shell/recording/PermissionProbeBinding.h"
+#include "app/shell/recording/ScreenRecorderControlBinding.h"
+#include "app/capture/ScreenRecorder.h"
 #include "app/state/AppState.h"
 #include "app/state/recorders/ScreenRecorderControl.h"
+#include "app/ui/settings/EnvironmentSettingsModel.h"
+#include "app/ui/settings/EnvironmentSettingsView.h"
 #include "app/ui/settings/GeneralSettingsView.h"
 #include "app/ui/settings/HotkeySettingsView.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
@@ -132,6 +136,38 @@ QWidget* advancedPane()
     return new AdvancedSettingsView(AdvancedSettingsModel::make(std::move(services)));
 }
 
+// The screen recorder's capture settings and its microphone request, the recorder kept alive by them.
+EnvironmentSettingsModel::Recorder environmentRecorder(const std::shared_ptr<ScreenRecorder>& recorder)
+{
+    if (!recorder)
+        return {};
+    return {
+        .capturesSystemAudio = &recorder->capturesSystemAudio,
+        .capturesMicrophone = &recorder->capturesMicrophone,
+        .recordsKeystrokes = &recorder->recordsKeystrokes,
+        .requestMicrophoneAccessIfNeeded = [recorder](std::function<void(MicrophonePermissionResult)> done) {
+            recorder->captureAccess().requestMicrophoneAccessIfNeeded(std::move(done));
+        },
+        .owner = recorder,
+    };
+}
+
+QWidget* environmentPane()
+{
+    auto services = EnvironmentSettingsModel::sharedServices();
+    services.probe = applicationPermissionProbe();
+    if (const auto* environment = AppEnvironment::sharedIfMade(); environment && environment->appState()) {
+        const std::shared_ptr<AppState> state = environment->appState();
+        services.preferences = state->environment().preferences;
+        if (const auto binding = std::dynamic_pointer_cast<ScreenRecorderControlBinding>(state->screenRecorder()))
+            services.recorder = environmentRecorder(binding->recorder());
+    }
+    MicrophoneInputPicker::Sources microphones { .defaults = services.preferences };
+    return new EnvironmentSettingsView(EnvironmentSettingsModel::make(std::move(services)), std::move(microphones),
+        { .openMicrophoneSettings = [] { openPermissionSettings(GeneralSettingsView::Permission::microphone); },
+            .openAccessibilitySettings = [] { openPermissionSettings(GeneralSettingsView::Permission::accessibility); } });
+}
+
 QWidget* applicationPane(SettingsView::Tab tab)
 {
     // The pane binds the shared server; made here, it is off until the switch or the launch turns it on.
@@ -141,6 +177,8 @@ QWidget* applicationPane(SettingsView::Tab tab)
         return generalPane();
     if (tab == SettingsView::Tab::advanced)
         return advancedPane();
+    if (tab == SettingsView::Tab::environment)
+        return environmentPane();
     if (tab != SettingsView::Tab::shortcuts)
         return SettingsView::applicationPane(tab);
     auto services = HotkeySettingsView::sharedServices();

@@ -42,6 +42,7 @@ KestrovaneAppCommands KestrovaneRuntimeCommands::snapshot() const
         .displayName = m_services.displayName,
         .channel = m_services.channel,
         .hasProductionFeedURL = m_services.hasProductionFeedURL,
+        .offersFeedback = true,
         .offersWelcome = true,
     };
 }

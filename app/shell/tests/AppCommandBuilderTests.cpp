@@ -1,6 +1,7 @@
 #include "app/shell/AppCommandBuilder.h"
 
-#include "app/diagnostics/SupportContact.h"
+#include "app/diagnostics/feedback/MailtoHandler.h"
+#include "app/diagnostics/feedback/SupportContact.h"
 #include "app/ui/editor/commands/EditorWindowCommandRegistry.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryDirectory.h"
@@ -24,7 +25,7 @@ struct Fixture {
     EditorWindowCommandRegistry registry { [this] { return key; } };
     int mailOpens = 0;
 
-    AppCommandBuilder builder(const std::string& address, std::function<bool(const std::string&)> openInMailApp = SupportContact::openInMailApp)
+    AppCommandBuilder builder(const std::string& address, std::function<bool(const std::string&)> openInMailApp = [](const std::string& link) { return SupportContact::openInMailApp(link, MailtoHandler::desktop()); })
     {
         return AppCommandBuilder({
             .appState = {},
@@ -47,7 +48,7 @@ TEST(AppCommandBuilder, TheSupportMailLinkEncodesSubjectAndBody)
     const SupportContact::Details details { "1.4.0", "212", "beta", "Debian GNU/Linux 12 (bookworm)" };
     EXPECT_EQ(AppCommandBuilder::mailtoLink("support@kestrovane.example", "Kestrovane support", SupportContact::body(details)),
         "mailto:support@kestrovane.example?subject=Kestrovane%20support&body=%0D%0A---%0D%0AApp%3A%201.4.0%20%28212%29%0D%0AChannel%3A%20beta"
-        "%0D%0ALinux%3A%20Debian%20GNU%2FLinux%2012%20%28bookworm%29");
+        "%0D%0AOS%3A%20Debian%20GNU%2FLinux%2012%20%28bookworm%29");
 }
 
 TEST(AppCommandBuilder, TheWebsiteOpensInJapaneseForAJapaneseFirstLanguage)

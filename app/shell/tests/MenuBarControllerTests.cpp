@@ -323,6 +323,7 @@ TEST(MenuBarController, TheMenuIsRebuiltWithTheRowsOfTheMoment)
         { Action::openScreenshotHistory, "Open Screenshot History", "clock.arrow.circlepath", std::nullopt },
         { Action::openRecoveryFiles, "Recovery Files", "tray.full", std::nullopt },
         { Action::openSettings, "Settings…", "gearshape", MenuShortcut { ',', Qt::ControlModifier } },
+        { Action::sendFeedback, "Send Feedback…", "bubble.left.and.text.bubble.right", std::nullopt },
         { Action::separator, "", "", std::nullopt },
         { Action::quit, "Quit Kestrovane Test", "", MenuShortcut { 'q', Qt::ControlModifier } },
     }));
@@ -343,7 +344,7 @@ TEST(MenuBarController, TheMenuIsRebuiltWithTheRowsOfTheMoment)
     EXPECT_EQ(fixture.tray.menu->actions().front()->shortcut(), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_S));
     device->recording = false;
     fixture.tray.aboutToShow();
-    EXPECT_EQ(fixture.tray.menu->actions().size(), 7);
+    EXPECT_EQ(fixture.tray.menu->actions().size(), 8);
 }
 
 TEST(MenuBarController, TheScreenshotHistoryOpensOrSaysWhyItCannot)

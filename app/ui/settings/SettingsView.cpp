@@ -4,6 +4,7 @@
 #include "app/ui/kit/Utilities/LocalizedText.h"
 #include "app/ui/settings/AdvancedSettingsModel.h"
 #include "app/ui/settings/AdvancedSettingsView.h"
+#include "app/ui/settings/EnvironmentSettingsView.h"
 #include "app/ui/settings/GeneralSettingsView.h"
 #include "app/ui/settings/AutomationSettingsView.h"
 #include "app/ui/settings/HotkeySettingsView.h"
@@ -30,6 +31,7 @@ struct TabEntry {
 // In the order the tabs stand.
 constexpr TabEntry allTabs[] = {
     { SettingsView::Tab::general, "general", "General" },
+    { SettingsView::Tab::environment, "environment", "Default audio" },
     { SettingsView::Tab::transcription, "transcription", "Captions" },
     { SettingsView::Tab::shortcuts, "shortcuts", "Shortcuts" },
     { SettingsView::Tab::automation, "automation", "Automation" },
@@ -54,6 +56,8 @@ QWidget* SettingsView::applicationPane(Tab tab)
     switch (tab) {
     case SettingsView::Tab::general:
         return new GeneralSettingsView;
+    case SettingsView::Tab::environment:
+        return new EnvironmentSettingsView;
     case SettingsView::Tab::shortcuts:
         return new HotkeySettingsView;
     case SettingsView::Tab::transcription:

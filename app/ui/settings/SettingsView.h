@@ -12,12 +12,13 @@ namespace kestrovane {
 
 // The settings window's root view: its tabs, and the selected tab's pane in a scrolling area. The
 // General tab ("general") shows the login item, the save folder, the permissions and the file names, the
-// Captions tab ("transcription") the transcription settings, the Shortcuts tab ("shortcuts") the global
-// shortcuts, the Automation tab ("automation") local automation and the agents' plugin, the Advanced tab
-// ("advanced") text recognition, history, temporary storage and reports. It opens on General.
+// Default audio tab ("environment") what new recordings capture by default, the Captions tab
+// ("transcription") the transcription settings, the Shortcuts tab ("shortcuts") the global shortcuts, the
+// Automation tab ("automation") local automation and the agents' plugin, the Advanced tab ("advanced") text
+// recognition, history, temporary storage and reports. It opens on General.
 class SettingsView final : public QWidget {
 public:
-    enum class Tab { general, transcription, shortcuts, automation, advanced };
+    enum class Tab { general, environment, transcription, shortcuts, automation, advanced };
     // Makes a tab's pane when the tab is selected.
     using PaneFactory = std::function<QWidget*(Tab)>;
 
@@ -31,7 +32,7 @@ public:
     // bound to the shared automation server, which the application makes before it asks.
     static QWidget* applicationPane(Tab);
     static std::string_view tabName(Tab);
-    // "General", "Captions", "Shortcuts", "Automation", "Advanced".
+    // "General", "Default audio", "Captions", "Shortcuts", "Automation", "Advanced".
     static QString title(Tab);
 
     Tab selectedTab() const { return m_selected; }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/MotionPreferences.h"
+#include "app/ui/kit/Utilities/KestrovaneAppearance.h"
 #include "tests/support/ScreenshotFolder.h"
 
 #include <QAnimationDriver>
@@ -101,6 +103,16 @@ inline QImage transparentCanvas(int width, int height)
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     return image;
+}
+
+// A view on its own as the application's windows show it: the dark appearance on the window background.
+inline void hostOnDarkBackground(QWidget& view)
+{
+    KestrovaneAppearance::hostingView(&view);
+    view.setAutoFillBackground(true);
+    QPalette background = view.palette();
+    background.setColor(QPalette::Window, DS::Colors::toQColor(DS::Colors::resolveForDarkAppearance(DS::Colors::System::windowBackground)));
+    view.setPalette(background);
 }
 
 // Where the tests leave their screenshots: <build>/screenshots/kit/<name>.png.

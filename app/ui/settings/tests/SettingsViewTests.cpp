@@ -26,7 +26,8 @@ TEST_F(SettingsViewTest, TheWindowOpensOnTheGeneralTabWithItsPaneInTheScrollingA
         pane->setObjectName("madePane");
         return pane;
     });
-    const std::vector<std::pair<std::string, std::string>> tabs { { "General", "general" }, { "Captions", "transcription" }, { "Shortcuts", "shortcuts" }, { "Automation", "automation" }, { "Advanced", "advanced" } };
+    const std::vector<std::pair<std::string, std::string>> tabs { { "General", "general" }, { "Default audio", "environment" }, { "Captions", "transcription" },
+        { "Shortcuts", "shortcuts" }, { "Automation", "automation" }, { "Advanced", "advanced" } };
     ASSERT_EQ(view.tabs()->count(), static_cast<int>(tabs.size()));
     for (int index = 0; index < view.tabs()->count(); ++index) {
         SCOPED_TRACE(tabs[static_cast<std::size_t>(index)].first);
@@ -51,12 +52,12 @@ TEST_F(SettingsViewTest, SelectingTheShortcutsTabShowsItsPaneAndMarksTheTab)
         made.push_back(tab);
         return new QLabel(QString::fromUtf8(SettingsView::tabName(tab).data()));
     });
-    view.tabs()->setCurrentIndex(2);
+    view.tabs()->setCurrentIndex(3);
     EXPECT_EQ(view.selectedTab(), SettingsView::Tab::shortcuts);
     ASSERT_TRUE(qobject_cast<QLabel*>(view.pane()));
     EXPECT_EQ(qobject_cast<QLabel*>(view.pane())->text().toStdString(), "shortcuts");
     view.select(SettingsView::Tab::transcription);
-    EXPECT_EQ(view.tabs()->currentIndex(), 1);
+    EXPECT_EQ(view.tabs()->currentIndex(), 2);
     EXPECT_EQ(made, (std::vector<SettingsView::Tab> { SettingsView::Tab::general, SettingsView::Tab::shortcuts, SettingsView::Tab::transcription }));
 }
 
