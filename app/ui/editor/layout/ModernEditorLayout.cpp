@@ -12,7 +12,7 @@
 #include "app/ui/editor/layout/EditorKeyEvent.h"
 #include "app/ui/editor/layout/EditorTimeline.h"
 #include "app/ui/editor/layout/ModernEditorLayoutPlaybackControls.h"
-#include "app/ui/editor/layout/ScreenshotDrawToolbar.h"
+#include "app/ui/editor/annotations/ScreenshotDrawToolbar.h"
 #include "app/ui/editor/timeline/TimelineSelectionRangeResolver.h"
 #include "app/ui/editor/timeline/TimelineZoomGlide.h"
 #include "app/ui/kit/Utilities/FloatingPanelKeepClearArea.h"
