@@ -45,10 +45,12 @@ QLayoutItem* FirstFitLayout::takeAt(int index)
     return item;
 }
 
-// A hidden widget's layout item reads as empty, so the widgets themselves are measured.
+// A hidden widget's layout item reads as empty, so the widgets themselves are measured; a widget
+// with no hint of its own is as large as it must be.
 static QSize idealSize(const QLayoutItem* item)
 {
-    return item->widget() ? item->widget()->sizeHint() : item->sizeHint();
+    const QWidget* widget = item->widget();
+    return widget ? widget->sizeHint().expandedTo(widget->minimumSize()) : item->sizeHint();
 }
 
 std::size_t FirstFitLayout::choiceFor(int width) const
