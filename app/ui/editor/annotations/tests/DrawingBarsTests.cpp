@@ -645,5 +645,25 @@ TEST_F(ScreenshotBarTest, TheDrawingToolbarShowsTheBarOfTheToolAndBuildsItAnew)
     EXPECT_EQ(toolbar.textBar(), nullptr);
 }
 
+TEST_F(ScreenshotBarTest, EachBarsOwnButtonLeavesItsModeBackToTheToolRow)
+{
+    RecoveryStorageFixture storage;
+    SharedRecoveryProcessLease lease { storage.storageRoot(), SharedRecoveryProcessLease::sharedLockFilename };
+    auto& toolbar = place(new ScreenshotDrawToolbar(video.editor, lease, &window));
+    video->activeDrawTool.set(DrawTool::ocrText);
+    settle();
+    ASSERT_NE(toolbar.textBar(), nullptr);
+    QTest::mouseClick(&toolbar.textBar()->cancelButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(toolbar.bar(), ScreenshotDrawToolbar::Bar::annotations);
+    QTest::mouseClick(toolbar.annotationToolbar()->shownRow().tools[1].second, Qt::LeftButton);
+    settle();
+    ASSERT_NE(toolbar.cropBar(), nullptr);
+    QTest::mouseClick(&toolbar.cropBar()->cancelButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(toolbar.bar(), ScreenshotDrawToolbar::Bar::annotations);
+    EXPECT_FALSE(video->activeDrawTool->has_value());
+}
+
 }
 }
