@@ -21,6 +21,7 @@
 #include "app/ui/kit/DesignSystem/Components/DrawToolIconButton.h"
 #include "app/ui/kit/DesignSystem/Components/EditorToolbarPrimaryButton.h"
 #include "app/ui/kit/DesignSystem/Components/EditorToolbarTooltip.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidCompactSlider.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/tests/ValueControlsTestSupport.h"
 #include "tests/support/ScreenshotFolder.h"
@@ -643,6 +644,30 @@ TEST_F(ScreenshotBarTest, TheDrawingToolbarShowsTheBarOfTheToolAndBuildsItAnew)
     }
     EXPECT_FALSE(toolbar.annotationToolbar()->popovers().isOpen(Popover::shape));
     EXPECT_EQ(toolbar.textBar(), nullptr);
+}
+
+TEST_F(ScreenshotBarTest, TheMosaicSizeShowsAnOutOfRangeSizeClampedWithoutWritingIt)
+{
+    video->annotations().activateAnnotationTool(DrawTool::mosaic);
+    video->annotations().mosaicBlockSize().set(100);
+    auto& toolbar = place(new AnnotationToolbar(*video, &window));
+    auto* button = toolbar.shownRow().mosaicSize;
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->accessibleName(), "Mosaic Size");
+    QTest::mouseClick(button, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(toolbar.popovers().isOpen(Popover::mosaicSize));
+    // Not a style popover: the editor's Escape stays its own.
+    EXPECT_FALSE(video->annotations().isAnnotationControlPopoverPresented());
+    auto* slider = window.findChild<LiquidCompactSlider*>("screenshotDraw_mosaicSizeSlider");
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->value(), 100);
+    EXPECT_EQ(slider->model().fraction(slider->value()), 1.0);
+    EXPECT_EQ(*video->annotations().mosaicBlockSize(), 100);
+    QTest::mouseClick(button, Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(toolbar.popovers().isOpen(Popover::mosaicSize));
+    EXPECT_EQ(toolbar.shownRow().mosaicSizePopover, nullptr);
 }
 
 TEST_F(ScreenshotBarTest, EachBarsOwnButtonLeavesItsModeBackToTheToolRow)
