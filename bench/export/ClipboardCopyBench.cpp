@@ -48,7 +48,7 @@ QImage screenshot()
 
 class CountingClipboard final : public TextClipboard {
 public:
-    void replaceText(const std::string&) override { }
+    bool replaceText(const std::string&) override { return true; }
     void replaceImage(const EditorClipboardPayload& payload) override { bytes += payload.pngData.size(); ++writes; }
     std::size_t bytes = 0;
     int writes = 0;

@@ -37,8 +37,7 @@ bool ScreenshotTextRecognition::copyRecognizedText(const std::string& text, Shar
 {
     if (!permitsNewOperation(sharedRecoveryProcessLease) || text.empty() || !m_services.clipboard)
         return false;
-    m_services.clipboard->replaceText(text);
-    return true;
+    return m_services.clipboard->replaceText(text);
 }
 
 }

@@ -100,3 +100,14 @@ TEST(EditorViewModelTextRecognitionCopy, TheSelectionCopiesAsTheToolBarSeesIt)
     EXPECT_EQ(surroundings.clipboard->contents, (std::vector<std::string> { "fg\nhi" }));
     EXPECT_EQ(editor->screenshot().textRecognition().recognizedTextSelectedFragmentIDs()->size(), 4u);
 }
+
+TEST(EditorViewModelTextRecognitionCopy, AWriteTheClipboardRefusesIsReportedAsNotCopied)
+{
+    TextRecognitionSurroundings surroundings;
+    auto editor = surroundings.openScreenshot();
+    surroundings.clipboard->refusesWrites = true;
+
+    EXPECT_FALSE(editor->screenshot().textRecognition().copyRecognizedTextFragments({ textFragment(0, 0, "Hello", { 0.1, 0.1, 0.2, 0.05 }) }));
+    EXPECT_FALSE(editor->screenshot().textRecognition().copyRecognizedText("Hello"));
+    EXPECT_TRUE(surroundings.clipboard->contents.empty());
+}

@@ -45,9 +45,17 @@ public:
 // The clipboard at the edge of the machine: it keeps what it was given.
 class RecordingTextClipboard final : public TextClipboard {
 public:
-    void replaceText(const std::string& text) override { contents.push_back(text); }
+    // A refused write keeps nothing, as a clipboard another program holds on to would.
+    bool replaceText(const std::string& text) override
+    {
+        if (refusesWrites)
+            return false;
+        contents.push_back(text);
+        return true;
+    }
     void replaceImage(const EditorClipboardPayload& payload) override { images.push_back(payload); }
 
+    bool refusesWrites = false;
     std::vector<std::string> contents;
     std::vector<EditorClipboardPayload> images;
 };

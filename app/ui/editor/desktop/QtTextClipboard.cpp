@@ -7,11 +7,14 @@
 
 namespace kestrovane {
 
-void QtTextClipboard::replaceText(const std::string& text)
+// Setting replaces what was there, so a failed write leaves the earlier content; our process owns
+// the selection afterwards, so reading it back answers at once.
+bool QtTextClipboard::replaceText(const std::string& text)
 {
     auto* clipboard = QGuiApplication::clipboard();
-    clipboard->clear();
-    clipboard->setText(QString::fromStdString(text));
+    const QString written = QString::fromStdString(text);
+    clipboard->setText(written);
+    return clipboard->text() == written;
 }
 
 void QtTextClipboard::replaceImage(const EditorClipboardPayload& payload)

@@ -12,7 +12,7 @@ class QtTextClipboard final : public TextClipboard {
 public:
     QtTextClipboard() = default;
 
-    void replaceText(const std::string&) override;
+    bool replaceText(const std::string&) override;
     // One content with the picture's types (ClipboardImageMimeData).
     void replaceImage(const EditorClipboardPayload&) override;
 };

@@ -7,10 +7,9 @@
 
 namespace kestrovane {
 
-EditorKeyEvent EditorKeyEvent::of(const QKeyEvent& event, const QWidget& receiver)
+EditorKeyEvent EditorKeyEvent::of(const QKeyEvent& event, const QWidget& receiver, double monotonicNow)
 {
-    return { TimelineKeyChord::of(event), charactersOfKey(event.key()), static_cast<double>(event.timestamp()) / 1000.0,
-        receiver.window(), QGuiApplication::mouseButtons() };
+    return { TimelineKeyChord::of(event), charactersOfKey(event.key()), monotonicNow, receiver.window(), QGuiApplication::mouseButtons() };
 }
 
 std::string EditorKeyEvent::charactersOfKey(int qtKey)

@@ -19,7 +19,8 @@ struct EditorKeyEvent {
     // The key's symbol in the keyboard layout, lower-cased, whatever the modifiers: "s" for S, Shift-S
     // and Ctrl-S alike; empty for a key without one.
     std::string characters;
-    // Seconds, on the clock of the key presses.
+    // Seconds on the editor's monotonic clock, the one its popovers record their closing on; the
+    // window system's own key times run on another clock and are never mixed in.
     double timestamp = 0;
     // The top-level window the press was addressed to; none for a press no window received.
     const QWidget* window = nullptr;
@@ -27,7 +28,8 @@ struct EditorKeyEvent {
     Qt::MouseButtons mouseButtons;
 
     // The receiver is the widget the press was addressed to; the mouse buttons are the application's.
-    static EditorKeyEvent of(const QKeyEvent&, const QWidget& receiver);
+    // The press is handled as it arrives, so its time is the monotonic clock's now.
+    static EditorKeyEvent of(const QKeyEvent&, const QWidget& receiver, double monotonicNow);
     // Qt names a letter's key by its capital whatever the modifiers, and other symbols by their code
     // point; keys without a symbol have none.
     static std::string charactersOfKey(int qtKey);

@@ -12,7 +12,7 @@
 #include "app/ui/editor/layout/EditorKeyEvent.h"
 #include "app/ui/editor/layout/EditorTimeline.h"
 #include "app/ui/editor/layout/ModernEditorLayoutPlaybackControls.h"
-#include "app/ui/editor/layout/ScreenshotDrawToolbar.h"
+#include "app/ui/editor/annotations/ScreenshotDrawToolbar.h"
 #include "app/ui/editor/timeline/TimelineSelectionRangeResolver.h"
 #include "app/ui/editor/timeline/TimelineZoomGlide.h"
 #include "app/ui/kit/Utilities/FloatingPanelKeepClearArea.h"
@@ -94,6 +94,8 @@ ModernEditorLayout::ModernEditorLayout(std::shared_ptr<EditorViewModel> viewMode
 
 ModernEditorLayout::~ModernEditorLayout() = default;
 
+double ModernEditorLayout::keyTime() const { return m_viewModel->services().mainExecutor->clock().monotonicNow(); }
+
 QWidget* ModernEditorLayout::makeTimelineBlock()
 {
     auto* block = new QWidget;
@@ -127,8 +129,8 @@ QWidget* ModernEditorLayout::makeTimelineBlock()
     // The override question is answered with the same decision, so a menu's shortcut on a key the
     // editor takes does not fire first.
     m_keyMonitor = new AnnotationCanvasKeyMonitor(
-        [this](QKeyEvent& event, QWidget& receiver) { return handleEditorKeyboardShortcut(EditorKeyEvent::of(event, receiver)); }, block,
-        [this](const QKeyEvent& event, QWidget& receiver) { return editorKeyboardShortcut(EditorKeyEvent::of(event, receiver)).has_value(); });
+        [this](QKeyEvent& event, QWidget& receiver) { return handleEditorKeyboardShortcut(EditorKeyEvent::of(event, receiver, keyTime())); }, block,
+        [this](const QKeyEvent& event, QWidget& receiver) { return editorKeyboardShortcut(EditorKeyEvent::of(event, receiver, keyTime())).has_value(); });
     m_keyMonitor->setObjectName("editor_keyMonitor");
     m_keyMonitor->setGeometry(0, 0, 0, 0);
     m_keyMonitor->lower();

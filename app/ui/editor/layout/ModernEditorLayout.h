@@ -95,6 +95,8 @@ public:
     std::optional<Shortcut> handleEditorEscapeKey(Qt::MouseButtons held) const;
     // Decides and acts: whether the press was consumed.
     bool handleEditorKeyboardShortcut(const EditorKeyEvent&);
+    // Now on the editor's monotonic clock, the time given to a key press as it arrives.
+    double keyTime() const;
     void performEditorShortcut(Shortcut);
 
     QWidget* previewArea() const { return m_previewArea; }

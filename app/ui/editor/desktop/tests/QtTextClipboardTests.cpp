@@ -23,7 +23,7 @@ TEST(QtTextClipboard, TheTextBecomesTheClipboardsOnlyContent)
     earlier->setData("application/x-kestrovane-test", "bytes");
     QApplication::clipboard()->setMimeData(earlier);
 
-    QtTextClipboard().replaceText("HelloWorld\nNext – ünïcode");
+    EXPECT_TRUE(QtTextClipboard().replaceText("HelloWorld\nNext – ünïcode"));
 
     const auto* content = QApplication::clipboard()->mimeData();
     ASSERT_TRUE(content);

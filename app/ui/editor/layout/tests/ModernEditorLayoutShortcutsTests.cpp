@@ -445,13 +445,14 @@ TEST_F(ShortcutsTest, EventsReadTheirKeysCharactersAndWindow)
     for (const auto& item : cases) {
         SCOPED_TRACE(item.name);
         const QKeyEvent qtEvent(QEvent::KeyPress, item.key, item.modifiers, item.scanCode, 0, 0, {}, true);
-        const auto event = EditorKeyEvent::of(qtEvent, *child);
+        const auto event = EditorKeyEvent::of(qtEvent, *child, 41.5);
         EXPECT_EQ(event.chord.keyCode, item.code);
         EXPECT_EQ(event.characters, item.characters);
         EXPECT_EQ(event.chord.shift, item.modifiers.testFlag(Qt::ShiftModifier));
         EXPECT_EQ(event.chord.command, item.modifiers.testFlag(Qt::ControlModifier));
         EXPECT_TRUE(event.chord.isRepeat);
         EXPECT_EQ(event.window, &window);
+        EXPECT_EQ(event.timestamp, 41.5);
     }
 }
 

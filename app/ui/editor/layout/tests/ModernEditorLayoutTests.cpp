@@ -9,7 +9,7 @@
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasKeyMonitor.h"
 #include "app/ui/editor/layout/EditDraftRestoredBanner.h"
 #include "app/ui/editor/layout/EditorTimeline.h"
-#include "app/ui/editor/layout/ScreenshotDrawToolbar.h"
+#include "app/ui/editor/annotations/ScreenshotDrawToolbar.h"
 #include "app/ui/editor/timeline/TimelineView.h"
 #include "app/ui/editor/timeline/TimelineZoomGlide.h"
 
