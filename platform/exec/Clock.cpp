@@ -28,8 +28,11 @@ double Clock::hostNow() const
 
 const Clock& Clock::system()
 {
-    static const SystemClock clock;
-    return clock;
+    // Never destroyed: threads and the objects of other statics read the time until the process ends,
+    // after a static clock's destructor has run at exit (a service link's reader ending then called
+    // into a destroyed clock).
+    static const SystemClock* const clock = new SystemClock;
+    return *clock;
 }
 
 double SystemClock::continuousNow() const

@@ -7,6 +7,7 @@
 #include "platform/media/core/ScalerColorDetails.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <mutex>
 #include <utility>
@@ -69,10 +70,11 @@ struct CompositionVideoReader::State {
     // Misses of the pools given up for a picture of another size.
     std::size_t earlierMisses = 0;
     // A conversion to BGRA of the whole picture or of one part around a planar area, each with the
-    // colour space and range it was told of, so that a frame's parts reuse their contexts.
+    // sizes, format, colour space and range it was made and told of, so that a frame's parts reuse
+    // their contexts.
     struct Converter {
         SwsContext* context = nullptr;
-        std::pair<int, int> colorDetails { -1, -1 };
+        std::array<int, 7> setting { -1, -1, -1, -1, -1, -1, -1 };
     };
     enum ConverterPart { whole, above, leftOf, rightOf, below, partCount };
     Converter converters[partCount];
@@ -217,17 +219,22 @@ struct CompositionVideoReader::State {
             return;
         const int sourceWidth = resampled ? source.width : part.width;
         const int sourceHeight = resampled ? source.height : part.height;
-        SwsContext* cached = sws_getCachedContext(converter.context, sourceWidth, sourceHeight, static_cast<AVPixelFormat>(source.format),
-            part.width, part.height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-        // The matrix and range are set again only when the context or the frames' colour tags change.
-        const auto colorDetails = std::pair(static_cast<int>(source.colorspace), static_cast<int>(source.color_range));
-        if (cached && (cached != converter.context || colorDetails != converter.colorDetails)) {
-            applySourceColorDetails(cached, source);
-            converter.colorDetails = colorDetails;
+        // The matrix and range are set again whenever the context is made again or the frames' colour
+        // tags change. A context made again can have the address of the one it replaces, so what it
+        // was made for is compared, not the pointer: else a picture after a change of size would be
+        // converted with the scaler's default BT.601 matrix, or not, as the allocator happens to place it.
+        const std::array<int, 7> setting { sourceWidth, sourceHeight, source.format, part.width, part.height, static_cast<int>(source.colorspace),
+            static_cast<int>(source.color_range) };
+        if (!converter.context || setting != converter.setting) {
+            converter.setting = {};
+            converter.context = sws_getCachedContext(converter.context, sourceWidth, sourceHeight, static_cast<AVPixelFormat>(source.format),
+                part.width, part.height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+            if (!converter.context)
+                throw MediaError(MediaError::Code::decodeFailed, "picture not converted");
+            applySourceColorDetails(converter.context, source);
+            converter.setting = setting;
         }
-        converter.context = cached;
-        if (!cached)
-            throw MediaError(MediaError::Code::decodeFailed, "picture not converted");
+        SwsContext* cached = converter.context;
         // Only planar 8-bit pictures are converted in parts; the whole picture starts at every plane's
         // first sample.
         const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(source.format));

@@ -403,6 +403,21 @@ TEST(CompositionFrameGenerator, APictureAskedForAtAnotherSizeKeepsItsColoursAndL
                 EXPECT_NEAR(colour(*frame->picture, 0.8, 0.5)[channel], right[channel], 2);
             }
         }
+        // One reader asked for another size from frame to frame, as an export asks for a picture at its
+        // decoded size while the camera magnifies it and at its placed size after: each conversion made
+        // again for a new size is told the picture's colours again.
+        auto reader = CompositionVideoReader::open(track, true);
+        const PictureSize turns[] = { { whole->width, whole->height }, sizes[0], sizes[1] };
+        for (const PictureSize size : turns) {
+            SCOPED_TRACE("in turn " + std::to_string(size.width) + " × " + std::to_string(size.height));
+            auto frame = reader->readNextFrame([&](const CompositionVideoFrame&) { return size; });
+            ASSERT_TRUE(frame && frame->picture);
+            ASSERT_EQ(frame->picture->width, size.width);
+            for (int channel = 0; channel < 3; ++channel) {
+                EXPECT_NEAR(colour(*frame->picture, 0.2, 0.5)[channel], left[channel], 2);
+                EXPECT_NEAR(colour(*frame->picture, 0.8, 0.5)[channel], right[channel], 2);
+            }
+        }
     }
 }
 

@@ -74,9 +74,11 @@ std::string ffprobeWarnings(const std::filesystem::path& path)
     return commandOutput({ "ffprobe", "-v", "warning", "-show_packets", "-o", "/dev/null", path.string() }, STDERR_FILENO).value_or("ffprobe failed");
 }
 
-std::vector<std::string> videoPacketHashes(const std::filesystem::path& path)
+namespace {
+
+// The hashes of ffmpeg's framemd5 report, one a frame; empty when ffmpeg failed.
+std::vector<std::string> frameHashes(const std::optional<std::string>& output)
 {
-    const auto output = commandOutput({ "ffmpeg", "-v", "error", "-i", path.string(), "-map", "0:v:0", "-c", "copy", "-f", "framemd5", "-" });
     std::vector<std::string> hashes;
     if (!output)
         return hashes;
@@ -87,6 +89,18 @@ std::vector<std::string> videoPacketHashes(const std::filesystem::path& path)
         hashes.push_back(line.substr(line.find_last_of(", ") + 1));
     }
     return hashes;
+}
+
+}
+
+std::vector<std::string> videoPacketHashes(const std::filesystem::path& path)
+{
+    return frameHashes(commandOutput({ "ffmpeg", "-v", "error", "-i", path.string(), "-map", "0:v:0", "-c", "copy", "-f", "framemd5", "-" }));
+}
+
+std::vector<std::string> decodedPictureHashes(const std::filesystem::path& path)
+{
+    return frameHashes(commandOutput({ "ffmpeg", "-v", "error", "-i", path.string(), "-map", "0:v:0", "-f", "framemd5", "-" }));
 }
 
 bool remuxWithHeaderFirst(const std::filesystem::path& from, const std::filesystem::path& to)

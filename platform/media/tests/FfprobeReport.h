@@ -20,6 +20,8 @@ std::string ffprobeWarnings(const std::filesystem::path&);
 // The MD5 of each packet of the file's first video track, in order, as ffmpeg's framemd5 of a stream
 // copy reports them. Empty when ffmpeg cannot read the file.
 std::vector<std::string> videoPacketHashes(const std::filesystem::path&);
+// The MD5 of each picture of the file's first video track as ffmpeg decodes it, in order.
+std::vector<std::string> decodedPictureHashes(const std::filesystem::path&);
 
 // A stream copy of the movie by ffmpeg with its header before the media, as a movie cut short
 // while it was copied keeps it. False when ffmpeg fails.

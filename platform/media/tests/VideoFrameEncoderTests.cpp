@@ -49,13 +49,13 @@ std::shared_ptr<const VideoPixelBuffer> paintedFrame(int index, bool outsideVari
     return buffer;
 }
 
-// Writes an H.264 movie of the frames, each given the changing area `area` makes of its index; whether
-// the writer completed it.
+// Writes a lossless H.264 movie of the frames (a quality above the top maps to CRF 0), each given the
+// changing area `area` makes of its index; whether the writer completed it.
 bool writeFrames(const std::filesystem::path& path, bool outsideVaries, const std::function<std::optional<ChangingArea>(int)>& area)
 {
     auto writer = MovSegmentWriter::create(path, MovSegmentWriter::FileType::mpeg4);
     auto settings = test::recordingVideoSettings(width, height, VideoCodecType::h264);
-    settings.encoderOptions = VideoEncoderOptions { .averageBitRate = 2'000'000, .keyFrameInterval = 30, .profile = "high" };
+    settings.encoderOptions = VideoEncoderOptions { .quality = 2, .keyFrameInterval = 30 };
     auto* video = writer->addVideoInput(settings, std::nullopt);
     if (!video || !writer->startWriting())
         return false;
@@ -73,19 +73,20 @@ bool writeFrames(const std::filesystem::path& path, bool outsideVaries, const st
     return appended && writer->status() == MediaWriterStatus::completed;
 }
 
-// The packets of the movie writeFrames writes.
-std::vector<std::string> encodedPackets(const std::filesystem::path& path, bool outsideVaries,
+// The pictures of the movie writeFrames writes, decoded: being lossless, they are the pictures coded.
+std::vector<std::string> codedPictures(const std::filesystem::path& path, bool outsideVaries,
     const std::function<std::optional<ChangingArea>(int)>& area)
 {
     EXPECT_TRUE(writeFrames(path, outsideVaries, area));
-    return test::videoPacketHashes(path);
+    return test::decodedPictureHashes(path);
 }
 
 }
 
 TEST(VideoFrameEncoderTests, APictureOfTheSameRunIsConvertedOnlyWhereItOrTheOneBeforeCanChange)
 {
-    // libx264 codes equal pictures into equal packets, so equal packets show equal pictures coded.
+    // The pictures are compared decoded, not as packets: libx264's AVX-512 code does not always code
+    // equal pictures into equal packets within one process.
     test::TemporaryDirectory folder;
     const auto none = [](int) { return std::optional<ChangingArea>(); };
     const auto steadyRun = [](int index) { return std::optional(ChangingArea { 1, squareArea(index) }); };
@@ -95,8 +96,8 @@ TEST(VideoFrameEncoderTests, APictureOfTheSameRunIsConvertedOnlyWhereItOrTheOneB
         ++area.left;
         return std::optional(ChangingArea { 1, area });
     };
-    const auto steady = encodedPackets(folder / "steady.mp4", false, none);
-    const auto varying = encodedPackets(folder / "varying.mp4", true, none);
+    const auto steady = codedPictures(folder / "steady.mp4", false, none);
+    const auto varying = codedPictures(folder / "varying.mp4", true, none);
     ASSERT_EQ(steady.size(), std::size_t(frameCount));
     ASSERT_NE(steady, varying);
 
@@ -104,7 +105,7 @@ TEST(VideoFrameEncoderTests, APictureOfTheSameRunIsConvertedOnlyWhereItOrTheOneB
         const char* name;
         bool outsideVaries;
         std::function<std::optional<ChangingArea>(int)> area;
-        // The movie coded from the whole of every picture that these packets must match.
+        // The movie coded from the whole of every picture that these pictures must match.
         const std::vector<std::string>& expected;
     };
     const Case cases[] = {
@@ -117,7 +118,7 @@ TEST(VideoFrameEncoderTests, APictureOfTheSameRunIsConvertedOnlyWhereItOrTheOneB
     };
     for (const Case& example : cases) {
         SCOPED_TRACE(example.name);
-        EXPECT_EQ(encodedPackets(folder / (std::string(example.name) + ".mp4"), example.outsideVaries, example.area), example.expected);
+        EXPECT_EQ(codedPictures(folder / (std::string(example.name) + ".mp4"), example.outsideVaries, example.area), example.expected);
     }
 }
 

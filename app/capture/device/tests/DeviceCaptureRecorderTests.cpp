@@ -409,8 +409,10 @@ TEST_F(DeviceRecorder, AFailedWriterSetupLeavesNothingOfItsSegment)
     };
     makeRecorder();
     auto future = recorder->startRecording("card");
-    EXPECT_EQ(failureText(future), errorDescription(PosixError(ENOSPC, "open", attempted.at(0).string())));
+    // The failure first: the writer is attempted while it is awaited.
+    const std::string failure = failureText(future);
     ASSERT_EQ(attempted.size(), 1u);
+    EXPECT_EQ(failure, errorDescription(PosixError(ENOSPC, "open", attempted[0].string())));
     EXPECT_EQ(Holds::ownerCount(attempted[0]), 0);
     expectIdleWithNothingCreated();
 

@@ -301,10 +301,12 @@ protected:
     TemporaryDirectory folder { test::privateFixtureBase() };
     // At the real host time, as the frames of a real capture would be stamped.
     ManualClock clock { Iso8601::instantFromReferenceDateSeconds(800'000'000), Clock::system().hostNow() };
-    MainExecutor main;
-    // The devices outlive the pool: a session's teardown may still be running on it when a test ends.
+    // The devices outlive the main executor and the pool: a session's teardown may still be running on
+    // the pool when a test ends, and a main task not yet run may hold a session's last reference, whose
+    // teardown takes its observer off the discovery as the executor lets the task go.
     ClipDeviceBackend* clips = nullptr;
     std::unique_ptr<DeviceDiscovery> discovery;
+    MainExecutor main;
     WorkerPool pool { 3 };
     Localizer localizer;
     std::shared_ptr<UserDefaults> userDefaults = std::make_shared<UserDefaults>(folder / "config" / "standard.json", main);

@@ -195,10 +195,12 @@ protected:
     }
 
     ManualClock clock;
-    MainExecutor main;
-    // The devices outlive the pool: a session's teardown may still be running on it when a test ends.
+    // The devices outlive the main executor and the pool: a session's teardown may still be running on
+    // the pool when a test ends, and a main task not yet run may hold a session's last reference, whose
+    // teardown takes its observer off the discovery as the executor lets the task go.
     ClipDeviceBackend* clips = nullptr;
     std::unique_ptr<DeviceDiscovery> discovery;
+    MainExecutor main;
     WorkerPool pool { 2 };
     Localizer localizer;
     TemporaryDirectory folder;
