@@ -2,7 +2,7 @@
 #include "app/model/tests/TranscriptTestSupport.h"
 #include "app/ui/editor/captions/InspectorCaptionGenerationSetup.h"
 #include "app/ui/editor/captions/InspectorCaptionRow.h"
-#include "app/ui/editor/captions/InspectorCaptionTextInput.h"
+#include "app/ui/editor/captions/CaptionInputTextView.h"
 #include "app/ui/editor/captions/InspectorCaptionsTab.h"
 #include "app/ui/editor/captions/tests/CaptionsTestSupport.h"
 
@@ -51,7 +51,7 @@ struct TabFixture : CaptionsFixture {
         return texts;
     }
     InspectorCaptionRow& row(std::size_t index) const { return *tab->row(captionID(index)); }
-    InspectorCaptionTextInput& field(std::size_t index) const { return *row(index).editor().textInput(); }
+    CaptionInputTextView& field(std::size_t index) const { return *row(index).editor().textInput(); }
 };
 
 TEST_F(TabFixture, WithoutATranscriptTheSetupPanelShowsAndWithOneTheCaptionList)
