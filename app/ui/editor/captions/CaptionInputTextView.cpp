@@ -140,16 +140,21 @@ void CaptionInputTextView::inputMethodEvent(QInputMethodEvent* event)
 {
     NativeEdit edit(*this);
     const QString commit = withoutLoneSurrogates(event->commitString());
-    if (!commit.isEmpty()) {
-        // As the text control applies it: the selection goes first, then the range around the caret.
+    int replacementStart = event->replacementStart();
+    int replacementLength = event->replacementLength();
+    if (!commit.isEmpty() || replacementLength > 0) {
+        // As the text control applies it: the selection goes first, then the range around the caret,
+        // here cut to the text (the control would drop a range reaching past it and insert anyway).
         const auto cursor = textCursor();
         QString remaining = toPlainText();
         remaining.remove(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart());
         const int caret = cursor.selectionStart();
-        const int start = event->replacementLength() > 0 || event->replacementStart() != 0 ? caret + event->replacementStart() : caret;
-        const auto size = utf8SizeAfterReplacing(units(remaining), std::size_t(std::max(0, start)),
-            std::size_t(std::max(0, event->replacementLength())), units(commit));
-        if (size > TranscriptText::maximumTextBytes) {
+        const int start = std::clamp(caret + replacementStart, 0, int(remaining.size()));
+        const int end = std::clamp(caret + replacementStart + std::max(0, replacementLength), start, int(remaining.size()));
+        replacementStart = start - caret;
+        replacementLength = end - start;
+        const auto size = utf8SizeAfterReplacing(units(remaining), std::size_t(start), std::size_t(end - start), units(commit));
+        if (!commit.isEmpty() && size > TranscriptText::maximumTextBytes) {
             if (m_beep)
                 m_beep();
             // No orphan composition stays behind: the widget's preedit and the input method's.
@@ -161,9 +166,9 @@ void CaptionInputTextView::inputMethodEvent(QInputMethodEvent* event)
             return;
         }
     }
-    if (commit != event->commitString()) {
+    if (commit != event->commitString() || replacementStart != event->replacementStart() || replacementLength != event->replacementLength()) {
         QInputMethodEvent cleaned(event->preeditString(), event->attributes());
-        cleaned.setCommitString(commit, event->replacementStart(), event->replacementLength());
+        cleaned.setCommitString(commit, replacementStart, replacementLength);
         QTextEdit::inputMethodEvent(&cleaned);
     } else {
         QTextEdit::inputMethodEvent(event);
