@@ -119,11 +119,14 @@ void CaptionTextInputCoordinator::configure()
     if (view->font() != font)
         view->setFont(font);
     const QColor text = darkResolved(enabled ? DS::Colors::System::label : DS::Colors::System::secondaryLabel);
+    const QColor placeholder = darkResolved(DS::Colors::System::secondaryLabel);
     QPalette palette = view->palette();
-    if (palette.color(QPalette::Text) != text || palette.color(QPalette::Disabled, QPalette::Text) != text) {
-        palette.setColor(QPalette::Active, QPalette::Text, text);
-        palette.setColor(QPalette::Inactive, QPalette::Text, text);
-        palette.setColor(QPalette::Disabled, QPalette::Text, text);
+    if (palette.color(QPalette::Text) != text || palette.color(QPalette::Disabled, QPalette::Text) != text
+        || palette.color(QPalette::PlaceholderText) != placeholder) {
+        for (const auto group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled }) {
+            palette.setColor(group, QPalette::Text, text);
+            palette.setColor(group, QPalette::PlaceholderText, placeholder);
+        }
         view->setPalette(palette);
     }
     const QString name = localizedText("Caption text");

@@ -3,6 +3,7 @@
 #include "app/ui/editor/captions/InspectorCaptionGenerationSetup.h"
 #include "app/ui/editor/captions/InspectorCaptionRow.h"
 #include "app/ui/editor/captions/CaptionInputTextView.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidGroupHeader.h"
 #include "app/ui/editor/captions/InspectorCaptionsTab.h"
 #include "app/ui/editor/captions/tests/CaptionsTestSupport.h"
 
@@ -52,6 +53,7 @@ struct TabFixture : CaptionsFixture {
     }
     InspectorCaptionRow& row(std::size_t index) const { return *tab->row(captionID(index)); }
     CaptionInputTextView& field(std::size_t index) const { return *row(index).editor().textInput(); }
+    bool textHeaderHidden() const { return tab->textHeader().isHidden(); }
 };
 
 TEST_F(TabFixture, WithoutATranscriptTheSetupPanelShowsAndWithOneTheCaptionList)
@@ -193,6 +195,75 @@ TEST_F(TabFixture, TheReplacementConfirmationReplacesOnlyWhenTheDraftCommits)
     EXPECT_FALSE(transcript().pendingRecognition());
     EXPECT_EQ(texts(), std::vector<std::string> { "Newer" });
     EXPECT_TRUE(tab->row(captionID(0))) << "the list follows the new recognition";
+}
+
+}
+}
+
+namespace kestrovane::test {
+namespace {
+
+TEST_F(TabFixture, ADraftBeingAddedHasItsOwnRowThatTypesIntoTheDraftAndIsAddedOnTab)
+{
+    show();
+    editor->playback().currentTime().set(0.5);
+    ASSERT_TRUE(std::holds_alternative<CaptionInsertionDraft>(editor->captions().beginCaptionDraft(0.5)));
+    settle();
+    const Uuid draftID = (*session().captionDraft)->id;
+    ASSERT_EQ(tab->rowItems().size(), 3u);
+    EXPECT_TRUE(tab->rowItems()[1].isInsertionDraft) << "after the caption starting at 0, before the one at 1";
+    InspectorCaptionRow* insertion = tab->row(draftID);
+    ASSERT_TRUE(insertion);
+    EXPECT_EQ(insertion->objectName().toStdString(), "inspectorCaptions_row_" + draftID.string());
+    EXPECT_TRUE(insertion->editor().fields().isSelected);
+    EXPECT_FALSE(row(0).editor().fields().isSelected) << "only the insertion row is selected";
+    EXPECT_TRUE(insertion->editor().textInput()->hasFocus()) << "the new row takes the text focus";
+    EXPECT_FALSE(textHeaderHidden());
+    saveCaptionsScreenshot(host, "tab-insertion-row");
+
+    QTest::keyClicks(insertion->editor().textInput(), "Hi");
+    settle();
+    ASSERT_TRUE(*session().captionDraft);
+    EXPECT_EQ((*session().captionDraft)->text, "Hi");
+    QTest::keyClick(insertion->editor().textInput(), Qt::Key_Tab);
+    settle();
+    EXPECT_FALSE(*session().captionDraft) << "Tab added the typed caption first";
+    ASSERT_EQ(transcript().captions().size(), 3u);
+    EXPECT_EQ(texts()[1], "Hi");
+    EXPECT_FALSE(tab->rowItems()[1].isInsertionDraft);
+}
+
+TEST_F(TabFixture, EscapeInTheInsertionRowCancelsTheDraft)
+{
+    show();
+    ASSERT_TRUE(std::holds_alternative<CaptionInsertionDraft>(editor->captions().beginCaptionDraft(0.5)));
+    settle();
+    InspectorCaptionRow* insertion = tab->row((*session().captionDraft)->id);
+    ASSERT_TRUE(insertion);
+    QTest::keyClicks(insertion->editor().textInput(), "Gone");
+    QTest::keyClick(insertion->editor().textInput(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(*session().captionDraft);
+    EXPECT_EQ(transcript().captions().size(), 2u);
+    EXPECT_EQ(tab->rowItems().size(), 2u);
+}
+
+TEST_F(TabFixture, ARowKeepsItsFocusedFieldWhenACaptionIsAddedAboveIt)
+{
+    show();
+    QTest::mouseClick(&row(1), Qt::LeftButton, {}, QPoint(4, 4));
+    settle();
+    CaptionInputTextView* focused = &field(1);
+    ASSERT_TRUE(focused->hasFocus());
+    QTest::keyClicks(focused, "!");
+    const int caret = focused->textCursor().position();
+    auto project = *editor->project;
+    project.transcript->deleteCaption(captionID(0));
+    editor->project.set(project);
+    settle();
+    EXPECT_EQ(&field(0), focused) << "the same field widget";
+    EXPECT_TRUE(focused->hasFocus());
+    EXPECT_EQ(focused->textCursor().position(), caret);
 }
 
 }
