@@ -3,7 +3,9 @@
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
+#include "app/editor/EditorViewModelServices.h"
 #include "app/editor/playback/EditorPlayback.h"
+#include "app/model/timeline/TimeMapping.h"
 #include "app/state/settings/SettingsOpener.h"
 #include "app/transcription/models/TranscriptionModelStore.h"
 #include "app/ui/editor/captions/CaptionGenerationStage.h"
@@ -18,6 +20,8 @@
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidGroupHeader.h"
 #include "app/ui/kit/Utilities/LocalizedText.h"
 #include "platform/text/Localizer.h"
+#include "platform/exec/Clock.h"
+#include "platform/exec/MainExecutor.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
@@ -130,6 +134,7 @@ InspectorCaptionsTab::InspectorCaptionsTab(std::shared_ptr<EditorViewModel> view
     m_connections.push_back(m_viewModel->project.changes().connect([this](const Project&) { m_refresh.schedule(); }));
     m_connections.push_back(m_viewModel->captions().transcriptSession().objectWillChange().connect([this] { m_refresh.schedule(); }));
     m_connections.push_back(m_viewModel->playback().currentTime().changes().connect([this](double) { m_refresh.schedule(); }));
+    m_connections.push_back(m_viewModel->playback().isPlaying().changes().connect([this](bool) { m_refresh.schedule(); }));
     m_connections.push_back(m_models->objectWillChange().connect([this] { m_refresh.schedule(); }));
     refresh();
 }
@@ -464,6 +469,14 @@ InspectorCaptionRow* InspectorCaptionsTab::makeDraftRow(const CaptionInsertionDr
     return made;
 }
 
+double InspectorCaptionsTab::playheadDisplayTime() const
+{
+    // Where the preview is now: while playing, the playback clock runs ahead of the committed playhead.
+    const auto& model = *m_viewModel;
+    const double hostTime = model.services().mainExecutor->clock().continuousNow();
+    return TimeMapping::compositionToDisplay(model.playback().currentPlaybackCompositionTime(hostTime), model.project->clips);
+}
+
 void InspectorCaptionsTab::updateRows(const TranscriptDocument& document)
 {
     const auto mapping = cueMapping(*m_viewModel);
@@ -477,7 +490,7 @@ void InspectorCaptionsTab::updateRows(const TranscriptDocument& document)
         .draft = *session.captionDraft,
         .cuesByCaption = CaptionRowContext::group(mapping.cues),
         .mappingFailed = mapping.failed,
-        .playhead = *m_viewModel->playback().currentTime(),
+        .playhead = playheadDisplayTime(),
         .isPlaying = *m_viewModel->playback().isPlaying(),
         .phase = *session.phase,
         .focusRequestID = m_focus.textFocusRequestID(),

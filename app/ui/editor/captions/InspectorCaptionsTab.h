@@ -129,6 +129,7 @@ private:
     InspectorCaptionRow* makeDraftRow(const CaptionInsertionDraft&, const TranscriptDocument&);
     void updateRows(const TranscriptDocument&);
     bool captionExists(const Uuid&) const;
+    double playheadDisplayTime() const;
 
     std::shared_ptr<EditorViewModel> m_viewModel;
     std::shared_ptr<TranscriptionModelStore> m_models;
