@@ -13,6 +13,7 @@
 #include "app/ui/editor/captions/InspectorCaptionAppearanceControls.h"
 #include "app/ui/editor/captions/InspectorCaptionGenerationSetup.h"
 #include "app/ui/editor/captions/CaptionRowItem.h"
+#include "app/ui/editor/captions/CaptionStatusStack.h"
 #include "app/ui/editor/captions/InspectorCaptionRow.h"
 #include "app/ui/editor/captions/ScrollRevealer.h"
 #include "app/ui/kit/DesignSystem/Components/InspectorMoreMenu.h"
@@ -124,11 +125,20 @@ InspectorCaptionsTab::InspectorCaptionsTab(std::shared_ptr<EditorViewModel> view
     m_textOptions->setObjectName("inspectorCaptions_options");
     m_textOptions->setAccessibleName(localizedText("Caption Options"));
     m_textHeader = new LiquidGroupHeader("Text", m_textOptions);
-    list->addWidget(m_textHeader);
-    list->addSpacing(textHeaderSpacing - stackSpacing);
+    m_status = new CaptionStatusStack({
+        .onCancelGeneration = m_externalActions.cancelGeneration,
+        .onRetryAudio = [prepare = m_externalActions.prepareAudio] { prepare({}); },
+    });
+    m_status->setObjectName("inspectorCaptions_status");
+    // Header, notices and rows 12 points apart; a hidden status card takes no space.
+    auto* textGroup = new QVBoxLayout;
+    textGroup->setSpacing(textHeaderSpacing);
+    textGroup->addWidget(m_textHeader);
+    textGroup->addWidget(m_status);
     m_rowsLayout->setContentsMargins(listInset, 0, listInset, 0);
     m_rowsLayout->setSpacing(0);
-    list->addLayout(m_rowsLayout);
+    textGroup->addLayout(m_rowsLayout);
+    list->addLayout(textGroup);
     m_listPage->hide();
 
     m_connections.push_back(m_viewModel->project.changes().connect([this](const Project&) { m_refresh.schedule(); }));
@@ -483,6 +493,9 @@ void InspectorCaptionsTab::updateRows(const TranscriptDocument& document)
     const auto& session = m_viewModel->captions().transcriptSession();
     const bool busy = isCaptionGenerationRunning(*session.phase);
     m_styleGroup->setEnabled(!busy);
+    const auto status = CaptionStatusInputs::read(*m_viewModel, mapping.cues, mapping.failed);
+    m_status->setVisible(hasTranscriptStatus(status));
+    m_status->setInputs(status);
     const std::string language = document.recognition().language();
     CaptionRowContext context {
         .selectedCaptionID = *session.selectedCaptionID,

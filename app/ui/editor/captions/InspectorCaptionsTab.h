@@ -32,6 +32,7 @@ namespace kestrovane {
 class EditorViewModel;
 class InspectorCaptionAppearanceControls;
 class InspectorCaptionGenerationSetup;
+class CaptionStatusStack;
 class InspectorMoreMenu;
 class LiquidGroup;
 class LiquidGroupHeader;
@@ -73,6 +74,8 @@ public:
     QScrollArea& scrollArea() const { return *m_scroll; }
     // The "Text" group's header above the rows, with the options menu.
     LiquidGroupHeader& textHeader() const { return *m_textHeader; }
+    // The notices below it, shown while there is something to say.
+    CaptionStatusStack& status() const { return *m_status; }
     // The list's rows, top to bottom.
     const std::vector<CaptionRowItem>& rowItems() const { return m_rowItems; }
     CaptionDraftController& drafts() { return m_drafts; }
@@ -144,6 +147,7 @@ private:
     LiquidGroup* m_styleGroup;
     LiquidGroupHeader* m_textHeader;
     InspectorMoreMenu* m_textOptions;
+    CaptionStatusStack* m_status;
     InspectorCaptionGenerationSetup* m_generation;
     std::map<Uuid, InspectorCaptionRow*> m_rows;
     // The rows and recognition the rows were made for.
