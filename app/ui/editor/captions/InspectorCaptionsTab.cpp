@@ -16,7 +16,9 @@
 #include "app/ui/editor/captions/CaptionStatusStack.h"
 #include "app/ui/editor/captions/InspectorCaptionRow.h"
 #include "app/ui/editor/captions/ScrollRevealer.h"
+#include "app/ui/kit/DesignSystem/Components/InspectorHelpTextStyle.h"
 #include "app/ui/kit/DesignSystem/Components/InspectorMoreMenu.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidToggleRow.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidGroup.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidGroupHeader.h"
 #include "app/ui/kit/Utilities/LocalizedText.h"
@@ -26,6 +28,7 @@
 
 #include <QAbstractButton>
 #include <QBoxLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QTimer>
@@ -117,6 +120,22 @@ InspectorCaptionsTab::InspectorCaptionsTab(std::shared_ptr<EditorViewModel> view
     auto* list = new QVBoxLayout(m_listPage);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(stackSpacing);
+    // "Show Captions" asks the pending caption input to finish first; when it cannot, the switch keeps
+    // showing the stored value.
+    m_showCaptions = new LiquidToggleRow("Show Captions", {
+        .get = [this] { return m_viewModel->project->captionsEnabled; },
+        .set = [this](bool enabled) {
+            if (m_viewModel->captions().finishCaptionInput())
+                m_viewModel->captions().applyCaptionsEnabled(enabled);
+            m_showCaptions->refreshValue();
+        },
+    });
+    m_showCaptions->setObjectName("inspectorCaptions_show");
+    auto* help = new QLabel(localizedText("Captions are made from the parts you kept."));
+    inspectorHelpTextStyle(*help);
+    m_captionsGroup = new LiquidGroup("Captions", { m_showCaptions, help });
+    m_captionsGroup->setObjectName("inspectorCaptions_header");
+    list->addWidget(m_captionsGroup);
     m_appearance = new InspectorCaptionAppearanceControls(m_viewModel);
     m_styleGroup = new LiquidGroup("Style", { m_appearance });
     list->addWidget(m_styleGroup);
@@ -493,6 +512,7 @@ void InspectorCaptionsTab::updateRows(const TranscriptDocument& document)
     const auto& session = m_viewModel->captions().transcriptSession();
     const bool busy = isCaptionGenerationRunning(*session.phase);
     m_styleGroup->setEnabled(!busy);
+    m_showCaptions->refreshValue();
     const auto status = CaptionStatusInputs::read(*m_viewModel, mapping.cues, mapping.failed);
     m_status->setVisible(hasTranscriptStatus(status));
     m_status->setInputs(status);

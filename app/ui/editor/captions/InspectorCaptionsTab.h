@@ -36,6 +36,7 @@ class CaptionStatusStack;
 class InspectorMoreMenu;
 class LiquidGroup;
 class LiquidGroupHeader;
+class LiquidToggleRow;
 class InspectorCaptionRow;
 class SettingsOpener;
 class TranscriptionModelStore;
@@ -71,6 +72,8 @@ public:
     InspectorCaptionAppearanceControls& appearanceControls() const { return *m_appearance; }
     // The "Style" group around the appearance controls, disabled while captions are generated.
     LiquidGroup& styleGroup() const { return *m_styleGroup; }
+    // The "Captions" group above it with the "Show Captions" switch.
+    LiquidToggleRow& showCaptions() const { return *m_showCaptions; }
     QScrollArea& scrollArea() const { return *m_scroll; }
     // The "Text" group's header above the rows, with the options menu.
     LiquidGroupHeader& textHeader() const { return *m_textHeader; }
@@ -144,6 +147,8 @@ private:
     QWidget* m_listPage;
     QVBoxLayout* m_rowsLayout;
     InspectorCaptionAppearanceControls* m_appearance;
+    LiquidGroup* m_captionsGroup;
+    LiquidToggleRow* m_showCaptions;
     LiquidGroup* m_styleGroup;
     LiquidGroupHeader* m_textHeader;
     InspectorMoreMenu* m_textOptions;

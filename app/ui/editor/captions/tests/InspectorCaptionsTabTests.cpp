@@ -4,6 +4,8 @@
 #include "app/ui/editor/captions/InspectorCaptionRow.h"
 #include "app/ui/editor/captions/CaptionInputTextView.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidGroupHeader.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidToggleRow.h"
+#include "app/ui/editor/captions/CaptionStatusStack.h"
 #include "app/ui/editor/captions/InspectorCaptionsTab.h"
 #include "app/ui/editor/captions/tests/CaptionsTestSupport.h"
 
@@ -264,6 +266,51 @@ TEST_F(TabFixture, ARowKeepsItsFocusedFieldWhenACaptionIsAddedAboveIt)
     EXPECT_EQ(&field(0), focused) << "the same field widget";
     EXPECT_TRUE(focused->hasFocus());
     EXPECT_EQ(focused->textCursor().position(), caret);
+}
+
+}
+}
+
+namespace kestrovane::test {
+namespace {
+
+TEST_F(TabFixture, ShowCaptionsChangesInOneStepUnlessPendingInputCannotFinish)
+{
+    show();
+    const bool before = editor->project->captionsEnabled;
+    EXPECT_EQ(tab->showCaptions().objectName(), "inspectorCaptions_show");
+    EXPECT_EQ(tab->showCaptions().isOn(), before);
+
+    editor->captions().setCaptionCompositionHandler(captionID(0), [] { return false; }, true);
+    tab->showCaptions().toggle();
+    settle();
+    EXPECT_EQ(editor->project->captionsEnabled, before) << "the composition could not be finished";
+    EXPECT_EQ(tab->showCaptions().isOn(), before) << "the switch shows the stored value";
+
+    editor->captions().setCaptionCompositionHandler(captionID(0), {}, false);
+    tab->showCaptions().toggle();
+    settle();
+    EXPECT_EQ(editor->project->captionsEnabled, !before);
+    EXPECT_EQ(tab->showCaptions().isOn(), !before);
+    EXPECT_EQ(editor->undoActionName(), "Captions");
+    saveCaptionsScreenshot(host, "tab-header-and-status");
+}
+
+TEST_F(TabFixture, TheStatusCardFollowsTheSessionAndHidesWithNothingToSay)
+{
+    show();
+    EXPECT_FALSE(tab->status().isVisibleTo(tab)) << "captions and no notices";
+    session().subtitleExportMessage.set(std::string("Saved captions.srt"));
+    settle();
+    EXPECT_TRUE(tab->status().isVisibleTo(tab));
+    EXPECT_EQ(tab->status().slots(), std::vector<CaptionStatusSlot> { CaptionStatusSlot::exportFeedback });
+    session().phase.set(Phase::recognizing);
+    settle();
+    EXPECT_EQ(tab->status().slots(), (std::vector<CaptionStatusSlot> { CaptionStatusSlot::progress, CaptionStatusSlot::exportFeedback }));
+    session().phase.set(Phase::idle);
+    session().subtitleExportMessage.set(std::nullopt);
+    settle();
+    EXPECT_FALSE(tab->status().isVisibleTo(tab));
 }
 
 }
