@@ -73,12 +73,13 @@ void CaptionModelSetupView::rebuild()
         if (const auto models = weakModels.lock())
             models->downloadRecommended();
     }));
-    if (builtIn)
-        return;
-    auto* link = new CaptionSecondaryLink("Choose Model File\u2026");
-    link->setObjectName("inspectorCaptions_importModel");
-    connect(link, &QAbstractButton::clicked, this, [this] { chooseModel(); });
-    m_column->addWidget(link);
+    if (!builtIn) {
+        auto* link = new CaptionSecondaryLink("Choose Model File\u2026");
+        link->setObjectName("inspectorCaptions_importModel");
+        connect(link, &QAbstractButton::clicked, this, [this] { chooseModel(); });
+        m_column->addWidget(link);
+    }
+    m_column->addStretch(1);
 }
 
 void CaptionModelSetupView::chooseModel()

@@ -72,6 +72,7 @@ TEST_F(DownloadSetup, OffersTheDownloadWithItsSizeAndAModelFile)
     ASSERT_TRUE(store().error().has_value()) << "no usable model there";
     EXPECT_TRUE(view->findChild<QWidget*>("inspectorCaptions_modelError")) << "the store's notice shows";
     EXPECT_TRUE(button("inspectorCaptions_downloadModel")->isEnabled());
+    QCoreApplication::processEvents();
     saveCaptionsScreenshot(host, "model-setup-download");
 }
 
