@@ -2,13 +2,13 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 
 namespace kestrovane {
 
 namespace CaptionNativeMenu {
 
-QMenu* build(QPlainTextEdit& field, const std::vector<InspectorCaptionAction>& actions, std::function<bool()> captionExists)
+QMenu* build(QTextEdit& field, const std::vector<InspectorCaptionAction>& actions, std::function<bool()> captionExists)
 {
     QMenu* menu = field.createStandardContextMenu();
     if (!menu)

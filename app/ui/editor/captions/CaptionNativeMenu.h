@@ -6,7 +6,7 @@
 #include <vector>
 
 class QMenu;
-class QPlainTextEdit;
+class QTextEdit;
 
 namespace kestrovane {
 
@@ -17,7 +17,7 @@ namespace kestrovane {
 namespace CaptionNativeMenu {
 
 // The caller owns the menu.
-QMenu* build(QPlainTextEdit&, const std::vector<InspectorCaptionAction>&, std::function<bool()> captionExists);
+QMenu* build(QTextEdit&, const std::vector<InspectorCaptionAction>&, std::function<bool()> captionExists);
 
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/model/captions/TranscriptionModelTexts.h"
 #include "app/ui/editor/captions/CaptionModelSetupView.h"
+#include "app/ui/editor/captions/CaptionProminentButton.h"
 #include "app/ui/editor/captions/CaptionSecondaryLink.h"
 #include "app/ui/editor/captions/InspectorCaptionAudioRetry.h"
 #include "app/ui/kit/DesignSystem/Components/CaptionProgressRow.h"
@@ -100,15 +101,7 @@ void InspectorCaptionGenerationSetup::addMessage(const char* message, const char
 
 void InspectorCaptionGenerationSetup::addProminentButton(const char* title, const char* identifier, bool enabled, const std::function<void()>& action)
 {
-    auto* button = new DSButton(DSProminentButtonStyle { 36, 12 }, localizedText(title));
-    button->setObjectName(identifier);
-    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    button->setEnabled(enabled);
-    connect(button, &QAbstractButton::clicked, this, [action] {
-        if (action)
-            action();
-    });
-    m_column->addWidget(button);
+    m_column->addWidget(captionProminentButton(title, identifier, enabled, action));
 }
 
 void InspectorCaptionGenerationSetup::rebuild()

@@ -1,9 +1,8 @@
 #include "app/ui/editor/captions/InspectorCaptionSegmentEditor.h"
 
-#include "app/render/annotations/TranscriptTypography.h"
 #include "app/ui/editor/captions/CaptionIdentifiers.h"
 #include "app/ui/editor/captions/InspectorCaptionActionItems.h"
-#include "app/ui/editor/captions/InspectorCaptionTextInput.h"
+#include "app/ui/editor/captions/CaptionTextInputCoordinator.h"
 #include "app/ui/editor/captions/InspectorCaptionTimeLabel.h"
 #include "app/ui/kit/DesignSystem/Components/InspectorMoreMenu.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
@@ -43,7 +42,8 @@ InspectorCaptionSegmentEditor::InspectorCaptionSegmentEditor(Fields fields, Acti
         if (m_actions.actions)
             InspectorCaptionActionItems::add(menu, m_actions.actions());
     })))
-    , m_input(new InspectorCaptionTextInput)
+    , m_coordinator(CaptionTextInputCoordinator::make(inputValue()))
+    , m_input(m_coordinator->view())
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -72,29 +72,6 @@ InspectorCaptionSegmentEditor::InspectorCaptionSegmentEditor(Fields fields, Acti
     header->addWidget(m_menu);
     column->addLayout(header);
 
-    m_input->setObjectName(captionIdentifier("inspectorCaptions_editText_", m_fields.captionID));
-    m_input->setHandlers({
-        .onSelect = [this] { return !m_actions.onSelect || m_actions.onSelect(); },
-        .onCommit = [this] { return m_actions.onCommitText && m_actions.onCommitText(true); },
-        .onNavigate = [this](int step) { return m_actions.onNavigate && m_actions.onNavigate(step); },
-        .onCompositionHandler = [this](std::function<bool()> commit, bool composing) {
-            if (m_actions.onCompositionHandler)
-                m_actions.onCompositionHandler(std::move(commit), composing);
-        },
-        .onCaretChange = [this](const std::optional<CaptionCaretSnapshot>& caret) {
-            if (m_actions.onCaretChange)
-                m_actions.onCaretChange(caret);
-        },
-        .captionActions = [this] { return m_actions.actions ? m_actions.actions() : std::vector<InspectorCaptionAction> {}; },
-        .onCancel = m_actions.onCancel ? std::function<void()>([this] { m_actions.onCancel(); }) : std::function<void()>(),
-        .captionExists = m_actions.captionExists,
-        .onFocusChange = [this](bool focused) { setTextFocused(focused); },
-    });
-    connect(m_input, &QPlainTextEdit::textChanged, this, [this] {
-        applyPlaceholder();
-        if (m_actions.onTextChange)
-            m_actions.onTextChange(text());
-    });
     m_input->installEventFilter(this);
     column->addWidget(m_input);
     applyHeader();
@@ -103,18 +80,65 @@ InspectorCaptionSegmentEditor::InspectorCaptionSegmentEditor(Fields fields, Acti
 
 InspectorCaptionSegmentEditor::~InspectorCaptionSegmentEditor()
 {
+    // The field's last commit is the disappearance's.
+    m_dismantling = true;
+    m_coordinator->dismantle();
     disappear();
+}
+
+InspectorCaptionTextInput InspectorCaptionSegmentEditor::inputValue()
+{
+    return {
+        .text = m_text,
+        .setText = [this](const std::string& text) {
+            m_text = text;
+            if (m_actions.onTextChange)
+                m_actions.onTextChange(text);
+        },
+        .isFocused = m_textFocused,
+        .setFocused = [this](bool focused) { reportTextFocus(focused); },
+        .isFocusHandoffPending = m_fields.isFocusHandoffPending,
+        .language = m_fields.language,
+        .identifier = captionIdentifier("inspectorCaptions_editText_", m_fields.captionID),
+        .clickRetainOutsets = m_rowOutsets,
+        .onSelect = [this] { return !m_actions.onSelect || m_actions.onSelect(); },
+        .onCommit = [this] {
+            if (!m_dismantling)
+                return !m_actions.onCommitText || m_actions.onCommitText(true);
+            disappear();
+            return true;
+        },
+        .onNavigate = [this](int step) { return m_actions.onNavigate && m_actions.onNavigate(step); },
+        .onCompositionHandler = [this](std::function<bool()> finish, bool composing) {
+            if (m_actions.onCompositionHandler)
+                m_actions.onCompositionHandler(std::move(finish), composing);
+        },
+        .captionIdentity = m_fields.recognitionID ? std::optional(std::pair(m_fields.captionID, *m_fields.recognitionID)) : std::nullopt,
+        .onCaretChange = [this](const std::optional<CaptionCaretSnapshot>& caret) {
+            if (m_actions.onCaretChange)
+                m_actions.onCaretChange(caret);
+        },
+        .captionActions = [this] { return m_actions.actions ? m_actions.actions() : std::vector<InspectorCaptionAction> {}; },
+        .onCancel = m_actions.onCancel ? std::function<void()>([this] { m_actions.onCancel(); }) : std::function<void()>(),
+        .captionExists = m_actions.captionExists,
+    };
+}
+
+void InspectorCaptionSegmentEditor::pushInput()
+{
+    if (m_coordinator && !m_dismantling)
+        m_coordinator->update(inputValue());
 }
 
 std::string InspectorCaptionSegmentEditor::text() const
 {
-    return m_input->text().toStdString();
+    return m_text;
 }
 
 void InspectorCaptionSegmentEditor::setText(const std::string& text)
 {
-    const QSignalBlocker quiet(m_input);
-    m_input->setText(QString::fromStdString(text));
+    m_text = text;
+    pushInput();
     applyPlaceholder();
 }
 
@@ -123,12 +147,6 @@ void InspectorCaptionSegmentEditor::applyHeader()
     m_newCaption->setVisible(m_fields.isInsertionDraft);
     m_timeLabel->setVisible(!m_fields.isInsertionDraft);
     m_timeLabel->setValue({ m_fields.cue, m_fields.mappingFailed, m_fields.isPlaying });
-    m_input->setCaptionIdentity(m_fields.recognitionID ? std::optional(std::pair(m_fields.captionID, *m_fields.recognitionID)) : std::nullopt);
-    // Looked up only when the language changes: the fonts come from fontconfig.
-    if (!m_fontLanguage || *m_fontLanguage != m_fields.language) {
-        m_fontLanguage = m_fields.language;
-        m_input->setFont(TranscriptTypography::font(placeholderSize, QFont::Normal, m_fields.language.value_or("")));
-    }
 }
 
 void InspectorCaptionSegmentEditor::applyPlaceholder()
@@ -142,6 +160,7 @@ void InspectorCaptionSegmentEditor::setFields(const Fields& fields)
     const Fields old = std::exchange(m_fields, fields);
     applyHeader();
     applyPlaceholder();
+    pushInput();
     if (old.isSelected && !m_fields.isSelected)
         setTextFocused(false);
     if (old.focusRequestID != m_fields.focusRequestID)
@@ -156,15 +175,18 @@ void InspectorCaptionSegmentEditor::applyFocusRequest()
 
 void InspectorCaptionSegmentEditor::setTextFocused(bool focused)
 {
-    if (focused) {
-        if (!m_input->hasFocus() && m_isShown) {
-            // Asked for from outside the field: typing goes on after the text.
-            m_input->moveCursor(QTextCursor::End);
-            m_input->setFocus(Qt::OtherFocusReason);
-        }
-    } else if (m_input->hasFocus()) {
-        m_input->clearFocus();
-    }
+    // The field takes the focus on the next turn (typing goes on after the text), or gives it up now.
+    if (focused && !m_isShown)
+        return;
+    const bool changed = m_textFocused != focused;
+    m_textFocused = focused;
+    pushInput();
+    if (changed && m_actions.onTextFocusChange)
+        m_actions.onTextFocusChange(focused);
+}
+
+void InspectorCaptionSegmentEditor::reportTextFocus(bool focused)
+{
     if (m_textFocused == focused)
         return;
     m_textFocused = focused;
@@ -241,7 +263,7 @@ void InspectorCaptionSegmentEditor::updateRowOutsets()
         m_rowOutsets = QMargins(std::max(0, own.left() - rowRect.left()), std::max(0, own.top() - rowRect.top()),
             std::max(0, rowRect.right() - own.right()), std::max(0, rowRect.bottom() - own.bottom()));
     }
-    m_input->setClickRetainOutsets(m_rowOutsets);
+    pushInput();
 }
 
 }

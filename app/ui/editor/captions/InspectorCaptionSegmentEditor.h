@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,7 +19,9 @@ class QLabel;
 
 namespace kestrovane {
 
-class InspectorCaptionTextInput;
+class CaptionInputTextView;
+class CaptionTextInputCoordinator;
+struct InspectorCaptionTextInput;
 class InspectorCaptionTimeLabel;
 class InspectorMoreMenu;
 
@@ -80,7 +83,7 @@ public:
     QWidget* timing() const { return m_timing; }
     InspectorCaptionTimeLabel* timeLabel() const { return m_timeLabel; }
     InspectorMoreMenu* optionsMenu() const { return m_menu; }
-    InspectorCaptionTextInput* textInput() const { return m_input; }
+    CaptionInputTextView* textInput() const { return m_input; }
 
 protected:
     void showEvent(QShowEvent*) override;
@@ -93,6 +96,11 @@ private:
     void applyPlaceholder();
     void applyFocusRequest();
     void setTextFocused(bool);
+    // The field gained or lost focus itself.
+    void reportTextFocus(bool);
+    InspectorCaptionTextInput inputValue();
+    // Hands the field the current value.
+    void pushInput();
     void updateRowOutsets();
     void disappear();
 
@@ -102,13 +110,14 @@ private:
     InspectorCaptionTimeLabel* m_timeLabel;
     QLabel* m_newCaption;
     InspectorMoreMenu* m_menu;
-    InspectorCaptionTextInput* m_input;
+    std::string m_text;
     bool m_textFocused = false;
+    bool m_dismantling = false;
+    QMargins m_rowOutsets;
+    std::shared_ptr<CaptionTextInputCoordinator> m_coordinator;
+    CaptionInputTextView* m_input;
     bool m_isShown = false;
     bool m_hasAppeared = false;
-    QMargins m_rowOutsets;
-    // The language the field's font was made for; none before the first.
-    std::optional<std::optional<std::string>> m_fontLanguage;
 };
 
 }

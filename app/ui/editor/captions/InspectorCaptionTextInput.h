@@ -5,7 +5,7 @@
 #include "platform/uuid/Uuid.h"
 
 #include <QMargins>
-#include <QPlainTextEdit>
+#include <QString>
 
 #include <functional>
 #include <optional>
@@ -15,70 +15,41 @@
 
 namespace kestrovane {
 
-// The caption text field: plain text only (pasted rich text arrives as its text), as tall as its text.
-// Outside an input-method composition, Return commits and gives up focus, Shift-Return and Alt-Return
-// break the line, Esc cancels a caption being added (else commits) and gives up focus, and Tab and
-// Shift-Tab move to the next or previous caption, or to the next or previous control when there is
-// none. Its context menu is the standard text menu with the caption's commands below it.
-class InspectorCaptionTextInput final : public QPlainTextEdit {
-public:
-    struct Handlers {
-        // Selects the caption before the field takes a click; false refuses the click.
-        std::function<bool()> onSelect;
-        std::function<bool()> onCommit;
-        std::function<bool(int step)> onNavigate;
-        // The composition's commit (none once it has ended) and whether one is under way.
-        std::function<void(std::function<bool()> commit, bool isComposing)> onCompositionHandler;
-        std::function<void(const std::optional<CaptionCaretSnapshot>&)> onCaretChange;
-        std::function<std::vector<InspectorCaptionAction>()> captionActions;
-        // Only for a caption being added.
-        std::function<void()> onCancel;
-        // Whether the caption is still there when a command of its menu is chosen.
-        std::function<bool()> captionExists;
-        // Every gain and loss of keyboard focus.
-        std::function<void(bool)> onFocusChange;
-    };
-
-    explicit InspectorCaptionTextInput(QWidget* parent = nullptr);
-
-    void setHandlers(Handlers handlers) { m_handlers = std::move(handlers); }
-    // The caption and recognition the caret reports name; none reports no caret.
-    void setCaptionIdentity(std::optional<std::pair<Uuid, Uuid>> identity) { m_identity = std::move(identity); }
-    // Clicks this far around the field count as clicks in it: they do not end editing.
-    void setClickRetainOutsets(QMargins outsets) { m_clickRetainOutsets = outsets; }
-    QMargins clickRetainOutsets() const { return m_clickRetainOutsets; }
-    bool isComposing() const { return !m_preedit.isEmpty(); }
-    // Replaces the text without a commit, keeping the caret where it can.
-    void setText(const QString&);
-    QString text() const { return toPlainText(); }
-    // The height the text needs.
-    int idealHeight() const;
-    // The menu a secondary click opens; the caller owns it.
-    QMenu* buildContextMenu();
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void keyPressEvent(QKeyEvent*) override;
-    void inputMethodEvent(QInputMethodEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void focusInEvent(QFocusEvent*) override;
-    void focusOutEvent(QFocusEvent*) override;
-    void contextMenuEvent(QContextMenuEvent*) override;
-    bool focusNextPrevChild(bool next) override;
-    void insertFromMimeData(const QMimeData*) override;
-    void resizeEvent(QResizeEvent*) override;
-
-private:
-    void reportCaret();
-    void updateHeight();
-    bool commitComposition();
-
-    Handlers m_handlers;
-    std::optional<std::pair<Uuid, Uuid>> m_identity;
-    QMargins m_clickRetainOutsets;
-    QString m_preedit;
+// What the caption text field shows and whom it tells, as its host sees it at one moment. The host
+// makes a new one on every refresh and hands it to the field's coordinator
+// (CaptionTextInputCoordinator), whose callbacks always reach the newest one. Whether the field is
+// enabled is read from the widget hierarchy, not passed.
+struct InspectorCaptionTextInput {
+    // The caption text, two-way: the field writes what was typed through `setText`.
+    std::string text;
+    std::function<void(const std::string&)> setText;
+    // Whether the host wants the field focused, two-way: the field writes gains and losses of focus.
+    bool isFocused = false;
+    std::function<void(bool)> setFocused;
+    // Focus is on its way to another caption's field: an unwanted focus is not given up meanwhile.
+    bool isFocusHandoffPending = false;
+    // The transcript's language, which picks the font's fallbacks.
+    std::optional<std::string> language;
+    QString identifier;
+    // Clicks this far around the field keep editing.
+    QMargins clickRetainOutsets;
+    // Asked before the field takes focus; false refuses it.
+    std::function<bool()> onSelect;
+    // Commits the edited text; only the finish-input action passes its result on.
+    std::function<bool()> onCommit;
+    // +1 to the next caption, -1 to the previous one; true when focus moved.
+    std::function<bool(int step)> onNavigate;
+    // While focused: how to finish input (none once focus is gone) and whether a composition is open.
+    std::function<void(std::function<bool()> finish, bool isComposing)> onCompositionHandler;
+    // The caption and recognition the text belongs to; without them no caret is reported.
+    std::optional<std::pair<Uuid, Uuid>> captionIdentity;
+    std::function<void(const std::optional<CaptionCaretSnapshot>&)> onCaretChange;
+    // Asked each time the context menu opens.
+    std::function<std::vector<InspectorCaptionAction>()> captionActions;
+    // Escape's handler; without one Escape commits like Return.
+    std::function<void()> onCancel;
+    // Whether the caption is still there when a command of an open menu is chosen.
+    std::function<bool()> captionExists;
 };
 
 }

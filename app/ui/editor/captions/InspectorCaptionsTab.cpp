@@ -3,21 +3,32 @@
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
+#include "app/editor/EditorViewModelServices.h"
 #include "app/editor/playback/EditorPlayback.h"
+#include "app/model/timeline/TimeMapping.h"
 #include "app/state/settings/SettingsOpener.h"
 #include "app/transcription/models/TranscriptionModelStore.h"
 #include "app/ui/editor/captions/CaptionGenerationStage.h"
 #include "app/ui/editor/captions/CaptionIdentifiers.h"
 #include "app/ui/editor/captions/InspectorCaptionAppearanceControls.h"
 #include "app/ui/editor/captions/InspectorCaptionGenerationSetup.h"
+#include "app/ui/editor/captions/CaptionRowItem.h"
+#include "app/ui/editor/captions/CaptionStatusStack.h"
 #include "app/ui/editor/captions/InspectorCaptionRow.h"
 #include "app/ui/editor/captions/ScrollRevealer.h"
+#include "app/ui/kit/DesignSystem/Components/InspectorHelpTextStyle.h"
+#include "app/ui/kit/DesignSystem/Components/InspectorMoreMenu.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidToggleRow.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidGroup.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidGroupHeader.h"
 #include "app/ui/kit/Utilities/LocalizedText.h"
 #include "platform/text/Localizer.h"
+#include "platform/exec/Clock.h"
+#include "platform/exec/MainExecutor.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QTimer>
@@ -109,17 +120,50 @@ InspectorCaptionsTab::InspectorCaptionsTab(std::shared_ptr<EditorViewModel> view
     auto* list = new QVBoxLayout(m_listPage);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(stackSpacing);
+    // "Show Captions" asks the pending caption input to finish first; when it cannot, the switch keeps
+    // showing the stored value.
+    m_showCaptions = new LiquidToggleRow("Show Captions", {
+        .get = [this] { return m_viewModel->project->captionsEnabled; },
+        .set = [this](bool enabled) {
+            if (m_viewModel->captions().finishCaptionInput())
+                m_viewModel->captions().applyCaptionsEnabled(enabled);
+            m_showCaptions->refreshValue();
+        },
+    });
+    m_showCaptions->setObjectName("inspectorCaptions_show");
+    auto* help = new QLabel(localizedText("Captions are made from the parts you kept."));
+    inspectorHelpTextStyle(*help);
+    m_captionsGroup = new LiquidGroup("Captions", { m_showCaptions, help });
+    m_captionsGroup->setObjectName("inspectorCaptions_header");
+    list->addWidget(m_captionsGroup);
     m_appearance = new InspectorCaptionAppearanceControls(m_viewModel);
     m_styleGroup = new LiquidGroup("Style", { m_appearance });
     list->addWidget(m_styleGroup);
+    // The "Text" group: its options menu, filled by the caption commands, and the rows below it.
+    m_textOptions = new InspectorMoreMenu(InspectorMoreMenu::Content([](QMenu&) {}));
+    m_textOptions->setObjectName("inspectorCaptions_options");
+    m_textOptions->setAccessibleName(localizedText("Caption Options"));
+    m_textHeader = new LiquidGroupHeader("Text", m_textOptions);
+    m_status = new CaptionStatusStack({
+        .onCancelGeneration = m_externalActions.cancelGeneration,
+        .onRetryAudio = [prepare = m_externalActions.prepareAudio] { prepare({}); },
+    });
+    m_status->setObjectName("inspectorCaptions_status");
+    // Header, notices and rows 12 points apart; a hidden status card takes no space.
+    auto* textGroup = new QVBoxLayout;
+    textGroup->setSpacing(textHeaderSpacing);
+    textGroup->addWidget(m_textHeader);
+    textGroup->addWidget(m_status);
     m_rowsLayout->setContentsMargins(listInset, 0, listInset, 0);
     m_rowsLayout->setSpacing(0);
-    list->addLayout(m_rowsLayout);
+    textGroup->addLayout(m_rowsLayout);
+    list->addLayout(textGroup);
     m_listPage->hide();
 
     m_connections.push_back(m_viewModel->project.changes().connect([this](const Project&) { m_refresh.schedule(); }));
     m_connections.push_back(m_viewModel->captions().transcriptSession().objectWillChange().connect([this] { m_refresh.schedule(); }));
     m_connections.push_back(m_viewModel->playback().currentTime().changes().connect([this](double) { m_refresh.schedule(); }));
+    m_connections.push_back(m_viewModel->playback().isPlaying().changes().connect([this](bool) { m_refresh.schedule(); }));
     m_connections.push_back(m_models->objectWillChange().connect([this] { m_refresh.schedule(); }));
     refresh();
 }
@@ -322,71 +366,90 @@ void InspectorCaptionsTab::updateList()
         for (auto& [id, row] : m_rows)
             delete row;
         m_rows.clear();
-        m_rowIDs.clear();
+        m_rowItems.clear();
         m_rowsRecognitionID.reset();
         return;
     }
-    std::vector<Uuid> ids;
-    for (const auto& caption : transcript->captions())
-        ids.push_back(caption.id);
-    if (ids != m_rowIDs || m_rowsRecognitionID != transcript->recognition().id()) {
+    const auto& draft = *m_viewModel->captions().transcriptSession().captionDraft;
+    auto items = captionRows(*transcript, draft);
+    if (items != m_rowItems || m_rowsRecognitionID != transcript->recognition().id()) {
         std::map<Uuid, InspectorCaptionRow*> kept;
         for (auto& [id, row] : m_rows) {
-            // A row stays while its caption does, under the same recognition: it keeps its field's focus.
-            if (m_rowsRecognitionID == transcript->recognition().id() && std::ranges::find(ids, id) != ids.end())
+            // A row stays while its caption (or draft) does, under the same recognition: it keeps its
+            // field with its focus and composition.
+            const auto item = std::ranges::find(items, id, &CaptionRowItem::id);
+            if (m_rowsRecognitionID == transcript->recognition().id() && item != items.end()
+                && item->isInsertionDraft == row->fields().editor.isInsertionDraft)
                 kept[id] = row;
             else
                 delete row;
         }
         m_rows = std::move(kept);
-        for (const auto& caption : transcript->captions()) {
-            auto*& row = m_rows[caption.id];
-            if (!row)
-                row = makeRow(caption, *transcript);
+        for (const auto& item : items) {
+            auto*& row = m_rows[item.id];
+            if (!row) {
+                if (item.isInsertionDraft)
+                    row = makeDraftRow(*draft, *transcript);
+                else
+                    row = makeRow(transcript->caption(item.id), *transcript);
+            }
             m_rowsLayout->removeWidget(row);
         }
-        for (const auto& id : ids)
-            m_rowsLayout->addWidget(m_rows[id]);
-        m_rowIDs = std::move(ids);
+        for (const auto& item : items)
+            m_rowsLayout->addWidget(m_rows[item.id]);
+        m_rowItems = std::move(items);
         m_rowsRecognitionID = transcript->recognition().id();
     }
     updateRows(*transcript);
+}
+
+InspectorCaptionSegmentEditor::Actions InspectorCaptionsTab::sharedRowActions(const Uuid& id)
+{
+    return {
+        .onSelect = {},
+        .onCommitText = {},
+        .onNavigate = [this, id](int step) { return m_focus.moveTextFocus(id, step); },
+        // Reported from this row: its own request is served.
+        .onCompositionHandler = [this, id](std::function<bool()> commit, bool composing) {
+            if (m_focus.textFocusCaptionID() == id)
+                m_focus.clearFocusRequest();
+            m_viewModel->captions().setCaptionCompositionHandler(id, std::move(commit), composing);
+        },
+        .onTextFocusChange = {},
+        .actions = {},
+        // No caret from this row forgets only this row's caret.
+        .onCaretChange = [this, id](const std::optional<CaptionCaretSnapshot>& caret) {
+            if (caret)
+                m_caret = caret;
+            else if (m_caret && m_caret->captionID == id)
+                m_caret.reset();
+        },
+        .onRequestTextFocus = [this, id] { m_focus.requestTextFocus(id, std::nullopt); },
+        .onCancel = {},
+        .onTextChange = {},
+        .captionExists = [this, id] { return captionExists(id); },
+    };
 }
 
 InspectorCaptionRow* InspectorCaptionsTab::makeRow(const TranscriptCaption& caption, const TranscriptDocument& document)
 {
     const Uuid id = caption.id;
     const Uuid recognitionID = document.recognition().id();
-    InspectorCaptionSegmentEditor::Actions actions {
-        .onSelect = [this, id] {
-            m_focus.clearFocusRequest();
-            return m_focus.selectRow(id, std::nullopt);
-        },
-        // Only the caption's own draft of this recognition is written, and only while it is still there.
-        .onCommitText = [this, id, recognitionID](bool) {
-            if (!captionExists(id))
-                return true;
-            return m_drafts.commitTextDraft(id, recognitionID, true);
-        },
-        .onNavigate = [this, id](int step) { return m_focus.moveTextFocus(id, step); },
-        .onCompositionHandler = [this, id](std::function<bool()> commit, bool composing) {
-            m_viewModel->captions().setCaptionCompositionHandler(id, std::move(commit), composing);
-            if (m_focus.textFocusCaptionID() == id)
-                m_focus.clearFocusRequest();
-        },
-        .onTextFocusChange = {},
-        .actions = [this, id] { return captionActions(id, false); },
-        .onCaretChange = [this](const std::optional<CaptionCaretSnapshot>& caret) {
-            if (caret)
-                m_caret = caret;
-        },
-        .onRequestTextFocus = [this, id] { m_focus.requestTextFocus(id, std::nullopt); },
-        .onCancel = {},
-        .onTextChange = [this, binding = m_drafts.textBinding(caption, document)](const std::string& text) {
-            binding.write(text);
-            m_refresh.schedule();
-        },
-        .captionExists = [this, id] { return captionExists(id); },
+    auto actions = sharedRowActions(id);
+    actions.onSelect = [this, id] {
+        m_focus.clearFocusRequest();
+        return m_focus.selectRow(id, std::nullopt);
+    };
+    // Only the caption's own draft of this recognition is written, and only while it is still there.
+    actions.onCommitText = [this, id, recognitionID](bool) {
+        if (!captionExists(id))
+            return true;
+        return m_drafts.commitTextDraft(id, recognitionID, true);
+    };
+    actions.actions = [this, id] { return captionActions(id, false); };
+    actions.onTextChange = [this, binding = m_drafts.textBinding(caption, document)](const std::string& text) {
+        binding.write(text);
+        m_refresh.schedule();
     };
     InspectorCaptionRow::Fields fields;
     fields.editor.captionID = id;
@@ -396,53 +459,102 @@ InspectorCaptionRow* InspectorCaptionsTab::makeRow(const TranscriptCaption& capt
     return made;
 }
 
+InspectorCaptionRow* InspectorCaptionsTab::makeDraftRow(const CaptionInsertionDraft& draft, const TranscriptDocument& document)
+{
+    const Uuid id = draft.id;
+    auto actions = sharedRowActions(id);
+    actions.onSelect = [] { return true; };
+    actions.onCommitText = [this, id](bool) { return m_viewModel->captions().commitCaptionDraftFromInput(id); };
+    // The typed caption is added first; when it cannot be, focus stays in it.
+    actions.onNavigate = [this, id](int step) {
+        if (!m_viewModel->captions().commitCaptionDraftFromInput(id))
+            return true;
+        return m_focus.moveTextFocus(id, step);
+    };
+    actions.actions = [this, id] { return captionActions(id, true); };
+    actions.onCancel = [this, id] { m_viewModel->captions().cancelCaptionDraft(id); };
+    // A click while its own field already holds the input asks for nothing more.
+    actions.onRequestTextFocus = [this, id] {
+        if (InspectorCaptionRow* own = row(id); own && own->editor().isTextFocused())
+            return;
+        m_focus.raiseFocusRequest(id);
+        m_refresh.schedule();
+    };
+    // Refused text (past the limit, or a draft that no longer fits) is simply not taken.
+    actions.onTextChange = [this, id](const std::string& text) {
+        m_viewModel->captions().updateCaptionDraft(id, text);
+        m_refresh.schedule();
+    };
+    actions.captionExists = [this, id] {
+        const auto& open = *m_viewModel->captions().transcriptSession().captionDraft;
+        return open && open->id == id;
+    };
+    InspectorCaptionRow::Fields fields;
+    fields.editor.captionID = id;
+    fields.editor.recognitionID = document.recognition().id();
+    fields.editor.isInsertionDraft = true;
+    auto* made = new InspectorCaptionRow(fields, std::move(actions), m_listPage);
+    made->editor().setText(draft.text);
+    return made;
+}
+
+double InspectorCaptionsTab::playheadDisplayTime() const
+{
+    // Where the preview is now: while playing, the playback clock runs ahead of the committed playhead.
+    const auto& model = *m_viewModel;
+    const double hostTime = model.services().mainExecutor->clock().continuousNow();
+    return TimeMapping::compositionToDisplay(model.playback().currentPlaybackCompositionTime(hostTime), model.project->clips);
+}
+
 void InspectorCaptionsTab::updateRows(const TranscriptDocument& document)
 {
     const auto mapping = cueMapping(*m_viewModel);
     const auto& session = m_viewModel->captions().transcriptSession();
-    const double playhead = *m_viewModel->playback().currentTime();
     const bool busy = isCaptionGenerationRunning(*session.phase);
     m_styleGroup->setEnabled(!busy);
+    m_showCaptions->refreshValue();
+    const auto status = CaptionStatusInputs::read(*m_viewModel, mapping.cues, mapping.failed);
+    m_status->setVisible(hasTranscriptStatus(status));
+    m_status->setInputs(status);
     const std::string language = document.recognition().language();
-    // One pass over the cues: each caption's first cue, and whether the playhead lies in one of them.
-    struct Placement {
-        const TranscriptCaptionCue* firstCue = nullptr;
-        bool playing = false;
+    CaptionRowContext context {
+        .selectedCaptionID = *session.selectedCaptionID,
+        .selectedCueID = *session.selectedCueID,
+        .draft = *session.captionDraft,
+        .cuesByCaption = CaptionRowContext::group(mapping.cues),
+        .mappingFailed = mapping.failed,
+        .playhead = playheadDisplayTime(),
+        .isPlaying = *m_viewModel->playback().isPlaying(),
+        .phase = *session.phase,
+        .focusRequestID = m_focus.textFocusRequestID(),
+        .focusTargetID = m_focus.textFocusCaptionID(),
+        .language = language.empty() ? std::nullopt : std::optional(language),
+        .recognitionID = document.recognition().id(),
     };
-    std::map<Uuid, Placement> placements;
-    for (const auto& cue : mapping.cues) {
-        auto& placement = placements[cue.captionID];
-        if (!placement.firstCue)
-            placement.firstCue = &cue;
-        placement.playing = placement.playing || (playhead >= cue.displayRange.start() && playhead < cue.displayRange.end());
-    }
-    for (const auto& caption : document.captions()) {
-        InspectorCaptionRow* target = row(caption.id);
+    for (const auto& item : m_rowItems) {
+        InspectorCaptionRow* target = row(item.id);
         if (!target)
             continue;
-        const auto placed = placements.find(caption.id);
-        const std::optional<TranscriptCaptionCue> firstCue = placed != placements.end() && placed->second.firstCue
-            ? std::optional(*placed->second.firstCue)
-            : std::nullopt;
-        const bool playing = placed != placements.end() && placed->second.playing;
-        const bool selected = *session.selectedCaptionID == caption.id;
+        const auto state = captionRowState(item, context);
         InspectorCaptionRow::Fields fields;
-        fields.isBusy = busy;
+        fields.isBusy = state.isBusy;
         fields.editor = {
-            .captionID = caption.id,
-            .language = language.empty() ? std::nullopt : std::optional(language),
-            .cue = firstCue,
-            .isSelected = selected,
-            .isPlaying = playing,
-            .mappingFailed = mapping.failed,
-            .focusRequestID = m_focus.textFocusRequestID(),
-            .requestsTextFocus = selected && m_focus.textFocusCaptionID() == caption.id,
-            .isFocusHandoffPending = m_focus.textFocusCaptionID().has_value(),
-            .recognitionID = document.recognition().id(),
-            .isInsertionDraft = false,
+            .captionID = item.id,
+            .language = state.language,
+            .cue = state.cue,
+            .isSelected = state.isSelected,
+            .isPlaying = state.isPlaying,
+            .mappingFailed = state.mappingFailed,
+            .focusRequestID = state.focusRequestID,
+            .requestsTextFocus = state.requestsTextFocus,
+            .isFocusHandoffPending = state.isFocusHandoffPending,
+            .recognitionID = state.recognitionID,
+            .isInsertionDraft = state.isInsertionDraft,
         };
-        target->setFields(fields);
-        const auto shown = m_drafts.textBinding(caption, document).read();
+        if (fields != target->fields())
+            target->setFields(fields);
+        const auto shown = item.isInsertionDraft ? (context.draft ? context.draft->text : std::string())
+                                                 : m_drafts.textBinding(document.caption(item.id), document).read();
         if (shown != target->editor().text())
             target->editor().setText(shown);
     }

@@ -5,7 +5,9 @@
 #include "app/ui/editor/captions/CaptionDraftController.h"
 #include "app/ui/editor/captions/CaptionFocusController.h"
 #include "app/ui/editor/captions/InspectorCaptionAction.h"
+#include "app/ui/editor/captions/CaptionRowItem.h"
 #include "app/ui/editor/captions/InspectorCaptionExternalActions.h"
+#include "app/ui/editor/captions/InspectorCaptionSegmentEditor.h"
 #include "app/ui/kit/Utilities/NextTurnRefresh.h"
 #include "platform/fs/Url.h"
 #include "platform/signal/Connection.h"
@@ -30,7 +32,11 @@ namespace kestrovane {
 class EditorViewModel;
 class InspectorCaptionAppearanceControls;
 class InspectorCaptionGenerationSetup;
+class CaptionStatusStack;
+class InspectorMoreMenu;
 class LiquidGroup;
+class LiquidGroupHeader;
+class LiquidToggleRow;
 class InspectorCaptionRow;
 class SettingsOpener;
 class TranscriptionModelStore;
@@ -45,6 +51,8 @@ class InspectorCaptionsTab final : public QWidget {
 public:
     static constexpr int stackSpacing = 22;
     static constexpr int listInset = -8;
+    // Between the "Text" header and the first row.
+    static constexpr int textHeaderSpacing = 12;
 
     // What the caption sources are prepared for.
     struct SourceKey {
@@ -64,7 +72,15 @@ public:
     InspectorCaptionAppearanceControls& appearanceControls() const { return *m_appearance; }
     // The "Style" group around the appearance controls, disabled while captions are generated.
     LiquidGroup& styleGroup() const { return *m_styleGroup; }
+    // The "Captions" group above it with the "Show Captions" switch.
+    LiquidToggleRow& showCaptions() const { return *m_showCaptions; }
     QScrollArea& scrollArea() const { return *m_scroll; }
+    // The "Text" group's header above the rows, with the options menu.
+    LiquidGroupHeader& textHeader() const { return *m_textHeader; }
+    // The notices below it, shown while there is something to say.
+    CaptionStatusStack& status() const { return *m_status; }
+    // The list's rows, top to bottom.
+    const std::vector<CaptionRowItem>& rowItems() const { return m_rowItems; }
     CaptionDraftController& drafts() { return m_drafts; }
     CaptionFocusController& focus() { return m_focus; }
     // The row of a caption of the list; none without one.
@@ -113,9 +129,13 @@ private:
     void revealSelectedCaption();
     void finishReplacement(bool replace);
     void updateList();
+    // The actions caption rows and the insertion row share.
+    InspectorCaptionSegmentEditor::Actions sharedRowActions(const Uuid&);
     InspectorCaptionRow* makeRow(const TranscriptCaption&, const TranscriptDocument&);
+    InspectorCaptionRow* makeDraftRow(const CaptionInsertionDraft&, const TranscriptDocument&);
     void updateRows(const TranscriptDocument&);
     bool captionExists(const Uuid&) const;
+    double playheadDisplayTime() const;
 
     std::shared_ptr<EditorViewModel> m_viewModel;
     std::shared_ptr<TranscriptionModelStore> m_models;
@@ -127,11 +147,16 @@ private:
     QWidget* m_listPage;
     QVBoxLayout* m_rowsLayout;
     InspectorCaptionAppearanceControls* m_appearance;
+    LiquidGroup* m_captionsGroup;
+    LiquidToggleRow* m_showCaptions;
     LiquidGroup* m_styleGroup;
+    LiquidGroupHeader* m_textHeader;
+    InspectorMoreMenu* m_textOptions;
+    CaptionStatusStack* m_status;
     InspectorCaptionGenerationSetup* m_generation;
     std::map<Uuid, InspectorCaptionRow*> m_rows;
-    // The ids and recognition the rows were made for.
-    std::vector<Uuid> m_rowIDs;
+    // The rows and recognition the rows were made for.
+    std::vector<CaptionRowItem> m_rowItems;
     std::optional<Uuid> m_rowsRecognitionID;
     std::optional<CaptionCaretSnapshot> m_caret;
     std::int64_t m_statusRevealID = 0;

@@ -7,7 +7,7 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -81,7 +81,7 @@ TEST_F(CaptionMenusTest, TheEllipsisButtonIsASquareThatReadsItsItemsAfreshOnEach
 
 TEST_F(CaptionMenusTest, TheNativeMenuAddsASeparatorAndPlainItemsOnlyForActions)
 {
-    QPlainTextEdit field;
+    QTextEdit field;
     field.setPlainText("Hello there");
     std::unique_ptr<QMenu> standard(field.createStandardContextMenu());
     const auto standardCount = standard->actions().size();
@@ -107,7 +107,7 @@ TEST_F(CaptionMenusTest, TheNativeMenuAddsASeparatorAndPlainItemsOnlyForActions)
 
 TEST_F(CaptionMenusTest, ANativeItemChosenAfterItsCaptionWentDoesNothing)
 {
-    QPlainTextEdit field;
+    QTextEdit field;
     bool exists = true;
     std::vector<std::string> ran;
     std::unique_ptr<QMenu> menu(CaptionNativeMenu::build(field, recordingActions(ran), [&exists] { return exists; }));

@@ -1,6 +1,6 @@
 #include "app/ui/editor/captions/InspectorCaptionRow.h"
 #include "app/ui/editor/captions/InspectorCaptionSegmentEditor.h"
-#include "app/ui/editor/captions/InspectorCaptionTextInput.h"
+#include "app/ui/editor/captions/CaptionInputTextView.h"
 #include "app/ui/editor/captions/InspectorCaptionTimeLabel.h"
 #include "app/ui/editor/captions/tests/CaptionsTestSupport.h"
 #include "app/ui/kit/DesignSystem/Components/DSMenu.h"
@@ -93,7 +93,7 @@ struct RowFixture : KitTest {
         }
     }
     InspectorCaptionSegmentEditor& editor() const { return row->editor(); }
-    InspectorCaptionTextInput& input() const { return *editor().textInput(); }
+    CaptionInputTextView& input() const { return *editor().textInput(); }
     bool fieldHasFocus() const { return input().hasFocus(); }
     // Raises the tab's focus request, aimed at this row or not.
     void request(bool atThisRow, std::int64_t id)
@@ -214,6 +214,14 @@ TEST_F(RowFixture, DisappearingCommitsOnceWithFalse)
 
 TEST_F(RowFixture, TheFieldsKeysCommitBreakCancelAndNavigateOutsideAComposition)
 {
+    const auto recorded = [this](const std::string& prefix) {
+        std::vector<std::string> matching;
+        for (const auto& call : calls) {
+            if (call.starts_with(prefix))
+                matching.push_back(call);
+        }
+        return matching;
+    };
     make(fields());
     request(true, 1);
     ASSERT_TRUE(fieldHasFocus());
@@ -222,33 +230,47 @@ TEST_F(RowFixture, TheFieldsKeysCommitBreakCancelAndNavigateOutsideAComposition)
     QTest::keyClick(&input(), Qt::Key_Return, Qt::AltModifier);
     QTest::keyClicks(&input(), "there");
     EXPECT_EQ(typed, "Hi\n\nthere");
+    EXPECT_TRUE(commits.empty()) << "line breaks keep editing";
     QTest::keyClick(&input(), Qt::Key_Tab);
-    QTest::keyClick(&input(), Qt::Key_Backtab, Qt::ShiftModifier);
-    EXPECT_EQ(calls, (std::vector<std::string> { "navigate 1", "navigate -1" }));
-
+    EXPECT_EQ(recorded("navigate"), std::vector<std::string> { "navigate 1" });
+    EXPECT_FALSE(fieldHasFocus()) << "no next caption: the next control takes focus";
+    EXPECT_EQ(commits, std::vector<bool> { true }) << "leaving commits";
     request(true, 2);
+    QTest::keyClick(&input(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(recorded("navigate"), (std::vector<std::string> { "navigate 1", "navigate -1" }));
+
+    commits.clear();
+    request(true, 3);
+    ASSERT_TRUE(fieldHasFocus());
     QTest::keyClick(&input(), Qt::Key_Return);
-    EXPECT_EQ(commits, std::vector<bool> { true });
+    EXPECT_EQ(commits, (std::vector<bool> { true, true })) << "Return commits, and so does giving up focus";
     EXPECT_FALSE(fieldHasFocus()) << "Return gives up focus";
 
-    request(true, 3);
+    commits.clear();
+    calls.clear();
+    request(true, 4);
     QInputMethodEvent composing("ka", {});
     QApplication::sendEvent(&input(), &composing);
-    EXPECT_TRUE(input().isComposing());
+    EXPECT_TRUE(input().hasMarkedText());
+    EXPECT_EQ(typed, "Hi\n\nthere") << "composed text stays out of the caption";
     QTest::keyClick(&input(), Qt::Key_Return);
     QTest::keyClick(&input(), Qt::Key_Escape);
-    EXPECT_EQ(commits, std::vector<bool> { true }) << "Return and Esc belong to the input method while it composes";
+    EXPECT_TRUE(commits.empty()) << "Return and Esc belong to the input method while it composes";
     EXPECT_TRUE(fieldHasFocus());
     QInputMethodEvent composed;
     composed.setCommitString("か");
     QApplication::sendEvent(&input(), &composed);
-    EXPECT_FALSE(input().isComposing());
-    EXPECT_EQ(calls.back(), "composed");
-    EXPECT_EQ(calls[calls.size() - 2], "composing with commit");
+    EXPECT_FALSE(input().hasMarkedText());
+    EXPECT_EQ(typed, "Hi\n\nthereか") << "written once, at the end where the focus request put the caret";
+    const auto compositions = recorded("compos");
+    ASSERT_GE(compositions.size(), 2u);
+    EXPECT_EQ(compositions.back(), "composed with commit");
+    EXPECT_EQ(compositions[compositions.size() - 2], "composing with commit");
 
     QTest::keyClick(&input(), Qt::Key_Escape);
-    EXPECT_EQ(commits, (std::vector<bool> { true, true })) << "Esc without a cancel action commits";
+    EXPECT_EQ(commits, (std::vector<bool> { true, true })) << "Esc without a cancel action commits like Return";
     EXPECT_FALSE(fieldHasFocus());
+    EXPECT_EQ(recorded("compos").back(), "composed") << "no finish action once focus is gone";
 }
 
 TEST_F(RowFixture, PastedRichTextArrivesAsPlainText)
@@ -292,7 +314,7 @@ TEST_F(RowFixture, TheOutsetsReachFromTheFieldToTheRowsEdges)
     EXPECT_EQ(outsets.right(), row->width() - fieldInRow.x() - input().width());
     EXPECT_EQ(outsets.bottom(), row->height() - fieldInRow.y() - input().height());
     EXPECT_GE(outsets.top(), InspectorCaptionRow::verticalPadding);
-    EXPECT_EQ(input().clickRetainOutsets(), outsets);
+    EXPECT_EQ(input().clickRetainOutsets, outsets);
 
     row->setGeometry(8, 8, 280, 180);
     settle();

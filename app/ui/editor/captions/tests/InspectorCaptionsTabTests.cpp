@@ -2,7 +2,10 @@
 #include "app/model/tests/TranscriptTestSupport.h"
 #include "app/ui/editor/captions/InspectorCaptionGenerationSetup.h"
 #include "app/ui/editor/captions/InspectorCaptionRow.h"
-#include "app/ui/editor/captions/InspectorCaptionTextInput.h"
+#include "app/ui/editor/captions/CaptionInputTextView.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidGroupHeader.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidToggleRow.h"
+#include "app/ui/editor/captions/CaptionStatusStack.h"
 #include "app/ui/editor/captions/InspectorCaptionsTab.h"
 #include "app/ui/editor/captions/tests/CaptionsTestSupport.h"
 
@@ -51,7 +54,8 @@ struct TabFixture : CaptionsFixture {
         return texts;
     }
     InspectorCaptionRow& row(std::size_t index) const { return *tab->row(captionID(index)); }
-    InspectorCaptionTextInput& field(std::size_t index) const { return *row(index).editor().textInput(); }
+    CaptionInputTextView& field(std::size_t index) const { return *row(index).editor().textInput(); }
+    bool textHeaderHidden() const { return tab->textHeader().isHidden(); }
 };
 
 TEST_F(TabFixture, WithoutATranscriptTheSetupPanelShowsAndWithOneTheCaptionList)
@@ -193,6 +197,120 @@ TEST_F(TabFixture, TheReplacementConfirmationReplacesOnlyWhenTheDraftCommits)
     EXPECT_FALSE(transcript().pendingRecognition());
     EXPECT_EQ(texts(), std::vector<std::string> { "Newer" });
     EXPECT_TRUE(tab->row(captionID(0))) << "the list follows the new recognition";
+}
+
+}
+}
+
+namespace kestrovane::test {
+namespace {
+
+TEST_F(TabFixture, ADraftBeingAddedHasItsOwnRowThatTypesIntoTheDraftAndIsAddedOnTab)
+{
+    show();
+    editor->playback().currentTime().set(0.5);
+    ASSERT_TRUE(std::holds_alternative<CaptionInsertionDraft>(editor->captions().beginCaptionDraft(0.5)));
+    settle();
+    const Uuid draftID = (*session().captionDraft)->id;
+    ASSERT_EQ(tab->rowItems().size(), 3u);
+    EXPECT_TRUE(tab->rowItems()[1].isInsertionDraft) << "after the caption starting at 0, before the one at 1";
+    InspectorCaptionRow* insertion = tab->row(draftID);
+    ASSERT_TRUE(insertion);
+    EXPECT_EQ(insertion->objectName().toStdString(), "inspectorCaptions_row_" + draftID.string());
+    EXPECT_TRUE(insertion->editor().fields().isSelected);
+    EXPECT_FALSE(row(0).editor().fields().isSelected) << "only the insertion row is selected";
+    EXPECT_TRUE(insertion->editor().textInput()->hasFocus()) << "the new row takes the text focus";
+    EXPECT_FALSE(textHeaderHidden());
+    saveCaptionsScreenshot(host, "tab-insertion-row");
+
+    QTest::keyClicks(insertion->editor().textInput(), "Hi");
+    settle();
+    ASSERT_TRUE(*session().captionDraft);
+    EXPECT_EQ((*session().captionDraft)->text, "Hi");
+    QTest::keyClick(insertion->editor().textInput(), Qt::Key_Tab);
+    settle();
+    EXPECT_FALSE(*session().captionDraft) << "Tab added the typed caption first";
+    ASSERT_EQ(transcript().captions().size(), 3u);
+    EXPECT_EQ(texts()[1], "Hi");
+    EXPECT_FALSE(tab->rowItems()[1].isInsertionDraft);
+}
+
+TEST_F(TabFixture, EscapeInTheInsertionRowCancelsTheDraft)
+{
+    show();
+    ASSERT_TRUE(std::holds_alternative<CaptionInsertionDraft>(editor->captions().beginCaptionDraft(0.5)));
+    settle();
+    InspectorCaptionRow* insertion = tab->row((*session().captionDraft)->id);
+    ASSERT_TRUE(insertion);
+    QTest::keyClicks(insertion->editor().textInput(), "Gone");
+    QTest::keyClick(insertion->editor().textInput(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(*session().captionDraft);
+    EXPECT_EQ(transcript().captions().size(), 2u);
+    EXPECT_EQ(tab->rowItems().size(), 2u);
+}
+
+TEST_F(TabFixture, ARowKeepsItsFocusedFieldWhenACaptionIsAddedAboveIt)
+{
+    show();
+    QTest::mouseClick(&row(1), Qt::LeftButton, {}, QPoint(4, 4));
+    settle();
+    CaptionInputTextView* focused = &field(1);
+    ASSERT_TRUE(focused->hasFocus());
+    QTest::keyClicks(focused, "!");
+    const int caret = focused->textCursor().position();
+    auto project = *editor->project;
+    project.transcript->deleteCaption(captionID(0));
+    editor->project.set(project);
+    settle();
+    EXPECT_EQ(&field(0), focused) << "the same field widget";
+    EXPECT_TRUE(focused->hasFocus());
+    EXPECT_EQ(focused->textCursor().position(), caret);
+}
+
+}
+}
+
+namespace kestrovane::test {
+namespace {
+
+TEST_F(TabFixture, ShowCaptionsChangesInOneStepUnlessPendingInputCannotFinish)
+{
+    show();
+    const bool before = editor->project->captionsEnabled;
+    EXPECT_EQ(tab->showCaptions().objectName(), "inspectorCaptions_show");
+    EXPECT_EQ(tab->showCaptions().isOn(), before);
+
+    editor->captions().setCaptionCompositionHandler(captionID(0), [] { return false; }, true);
+    tab->showCaptions().toggle();
+    settle();
+    EXPECT_EQ(editor->project->captionsEnabled, before) << "the composition could not be finished";
+    EXPECT_EQ(tab->showCaptions().isOn(), before) << "the switch shows the stored value";
+
+    editor->captions().setCaptionCompositionHandler(captionID(0), {}, false);
+    tab->showCaptions().toggle();
+    settle();
+    EXPECT_EQ(editor->project->captionsEnabled, !before);
+    EXPECT_EQ(tab->showCaptions().isOn(), !before);
+    EXPECT_EQ(editor->undoActionName(), "Captions");
+    saveCaptionsScreenshot(host, "tab-header-and-status");
+}
+
+TEST_F(TabFixture, TheStatusCardFollowsTheSessionAndHidesWithNothingToSay)
+{
+    show();
+    EXPECT_FALSE(tab->status().isVisibleTo(tab)) << "captions and no notices";
+    session().subtitleExportMessage.set(std::string("Saved captions.srt"));
+    settle();
+    EXPECT_TRUE(tab->status().isVisibleTo(tab));
+    EXPECT_EQ(tab->status().slots(), std::vector<CaptionStatusSlot> { CaptionStatusSlot::exportFeedback });
+    session().phase.set(Phase::recognizing);
+    settle();
+    EXPECT_EQ(tab->status().slots(), (std::vector<CaptionStatusSlot> { CaptionStatusSlot::progress, CaptionStatusSlot::exportFeedback }));
+    session().phase.set(Phase::idle);
+    session().subtitleExportMessage.set(std::nullopt);
+    settle();
+    EXPECT_FALSE(tab->status().isVisibleTo(tab));
 }
 
 }
