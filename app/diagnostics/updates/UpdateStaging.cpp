@@ -2,6 +2,7 @@
 
 #include "app/diagnostics/updates/UpdaterError.h"
 #include "platform/codeidentity/InstallTreeManifest.h"
+#include "platform/codeidentity/InstallTreeSiblings.h"
 #include "platform/fs/FileDescriptor.h"
 
 #include <archive.h>
@@ -135,16 +136,9 @@ void removeTree(const std::filesystem::path& folder)
 
 }
 
-std::filesystem::path UpdateStaging::stagingFolderFor(const std::filesystem::path& installation)
-{
-    const auto plain = installation.lexically_normal();
-    const auto name = (plain.has_filename() ? plain : plain.parent_path()).filename().string();
-    return plain.parent_path() / ("." + name + ".update-staging");
-}
-
 std::filesystem::path UpdateStaging::stage(const std::filesystem::path& archive, const std::filesystem::path& installation, std::string_view manifestPublicKey)
 {
-    const auto staging = stagingFolderFor(installation);
+    const auto staging = InstallTreeSiblings::stagingFolder(installation);
     removeTree(staging);
     if (::mkdir(staging.c_str(), 0755) != 0)
         refuse("The staging folder beside the installation could not be made.");

@@ -11,10 +11,7 @@ namespace kestrovane {
 // created afresh without following a link; then the staged tree must pass the install manifest check.
 namespace UpdateStaging {
 
-// "<parent>/.<installation's name>.update-staging".
-std::filesystem::path stagingFolderFor(const std::filesystem::path& installation);
-
-// Removes what an earlier run left there and unpacks the archive into a fresh folder. Throws
+// Into InstallTreeSiblings::stagingFolder of the installation: removes what an earlier run left there and unpacks the archive into a fresh folder. Throws
 // UpdaterError (stagingFailed) for every doubt, and then leaves no staging folder behind.
 std::filesystem::path stage(const std::filesystem::path& archive, const std::filesystem::path& installation, std::string_view manifestPublicKey);
 

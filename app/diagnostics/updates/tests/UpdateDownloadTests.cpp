@@ -2,6 +2,7 @@
 #include "app/diagnostics/updates/UpdateStaging.h"
 #include "app/diagnostics/updates/tests/UpdateArchives.h"
 #include "platform/codeidentity/InstallTreeManifest.h"
+#include "platform/codeidentity/InstallTreeSiblings.h"
 #include "platform/crypto/Base64.h"
 #include "platform/crypto/Ed25519.h"
 #include "platform/exec/Clock.h"
@@ -91,7 +92,7 @@ TEST_F(DownloadFixture, ASignedArchiveIsDownloadedAfterAnInterruptionVerifiedAnd
     EXPECT_EQ(status.st_mode & 0777, 0700u);
 
     // A staging folder an earlier run left is replaced.
-    const auto staging = UpdateStaging::stagingFolderFor(installation);
+    const auto staging = InstallTreeSiblings::stagingFolder(installation);
     std::filesystem::create_directories(staging / "leftover");
     const auto staged = UpdateStaging::stage(verified.archive, installation, "");
     EXPECT_EQ(staged, folder / ".Kestrovane.update-staging");
@@ -197,7 +198,7 @@ TEST_F(DownloadFixture, HostileArchiveEntriesStageNothing)
             else
                 EXPECT_TRUE(error.message().starts_with("The unpacked update is not a whole Kestrovane installation: ")) << error.message();
         }
-        EXPECT_FALSE(std::filesystem::exists(UpdateStaging::stagingFolderFor(installation)));
+        EXPECT_FALSE(std::filesystem::exists(InstallTreeSiblings::stagingFolder(installation)));
         EXPECT_FALSE(std::filesystem::exists(folder / "escaped"));
         EXPECT_NO_THROW(InstallTreeManifest::verify(installation, ""));
     }
