@@ -24,10 +24,12 @@ struct InstallFixture : ::testing::Test {
     test::TemporaryDirectory folder;
     std::filesystem::path installation = folder / "Kestrovane";
     std::filesystem::path release = folder / "release";
-    UpdateInstallPlan plan { installation, std::getenv("KV_UPDATE_INSTALLER") };
+    // The built program, which the test's environment names.
+    UpdateInstallPlan plan { installation, std::getenv("KV_UPDATE_INSTALLER") ? std::getenv("KV_UPDATE_INSTALLER") : "" };
 
     void SetUp() override
     {
+        ASSERT_NE(std::getenv("KV_UPDATE_INSTALLER"), nullptr);
         test::makeInstallTree(installation);
         test::replaceFileContents(installation / "share" / "kestrovane" / "notes.txt", "release 1.2\n");
         test::writeInstallManifest(installation);
