@@ -79,6 +79,8 @@ bool ChannelUpdateController::start(const BundleInfoDictionary& bundle, UpdateCo
         { publicField("canCheck", updater->canCheckForUpdates()), publicField("sessionInProgress", updater->sessionInProgress()),
             publicField("automaticallyChecks", updater->automaticallyChecksForUpdates()) });
     m_updater = std::move(updater);
+    if (environment.makeInstallFlow)
+        m_installFlow = environment.makeInstallFlow(installEvents());
     if (m_flavour.enforcesAutomaticChecks)
         ensureAutomaticChecksAllowed();
     return true;
@@ -128,6 +130,34 @@ bool ChannelUpdateController::checkForUpdates()
     }
     m_log.error("Skipping user-initiated update check because the updater cannot check for updates");
     return false;
+}
+
+UpdateInstallFlow::Events ChannelUpdateController::installEvents()
+{
+    return {
+        .staged = [this](const AppcastItem& item, std::function<void()> installAndRelaunch) { willInstallUpdateOnQuit(item, std::move(installAndRelaunch)); },
+        .postponeRelaunch = [this](const AppcastItem& item, std::function<void()> relaunch) { return shouldPostponeRelaunchForUpdate(item, std::move(relaunch)); },
+        .failed = [this](const UpdaterError& error) { installFailed(error); },
+        .declined = [this] {
+            if (m_updater)
+                m_updater->dismissUpdate();
+        },
+    };
+}
+
+void ChannelUpdateController::installFailed(const UpdaterError& error)
+{
+    // The person's update ends here, as a failed cycle of theirs.
+    didAbort(error);
+    didFinishUpdateCycle(UpdateCheckKind::user, error);
+    if (m_updater)
+        m_updater->dismissUpdate();
+}
+
+void ChannelUpdateController::applicationWillTerminate()
+{
+    if (m_installFlow)
+        m_installFlow->applicationWillTerminate();
 }
 
 bool ChannelUpdateController::canCheckForUpdates() const
@@ -215,6 +245,8 @@ void ChannelUpdateController::didFinishUpdateCycle(UpdateCheckKind kind, const s
         m_installGuidance->finishedUserCycle(error ? std::optional(guidanceError(*error)) : std::nullopt);
     if (!error) {
         m_log.info("Update cycle finished successfully (type=%{public}s)", { publicField("type", type) });
+        if (kind == UpdateCheckKind::user && m_installFlow && m_updater && m_updater->waitingUpdate())
+            m_installFlow->offer(*m_updater->waitingUpdate());
         return;
     }
     m_updateReminder->clear();

@@ -40,6 +40,9 @@ public:
     bool checkForUpdates();
     bool canCheckForUpdates() const;
     bool isSessionInProgress() const;
+    // The application quits: a staged update goes to the installer.
+    void applicationWillTerminate();
+    UpdateInstallFlow* installFlow() const { return m_installFlow.get(); }
 
     const std::string& feedURL() const { return m_feedURL; }
     AppcastUpdater* updater() const { return m_updater.get(); }
@@ -79,6 +82,8 @@ protected:
 
 private:
     void ensureAutomaticChecksAllowed();
+    UpdateInstallFlow::Events installEvents();
+    void installFailed(const UpdaterError&);
     void logFailure(std::string_view format, std::optional<std::string_view> type, const UpdaterError&) const;
 
     const Flavour& m_flavour;
@@ -87,8 +92,9 @@ private:
     UpdateControllerEnvironment::FailureReport m_reportFailure;
     std::unique_ptr<UpdateReminderController> m_updateReminder;
     std::unique_ptr<AppInstallUpdateGuidance> m_installGuidance;
-    // Made after the reminder, so that it goes first.
+    // Made after the reminder, so that they go first.
     std::unique_ptr<AppcastUpdater> m_updater;
+    std::unique_ptr<UpdateInstallFlow> m_installFlow;
 };
 
 }

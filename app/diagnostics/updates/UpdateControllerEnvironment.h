@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/diagnostics/updates/AppcastUpdater.h"
+#include "app/diagnostics/updates/UpdateInstallFlow.h"
 #include "app/diagnostics/updates/UpdateReminderController.h"
 #include "app/setup/AppInstallUpdateGuidance.h"
 #include "app/storage/bundle/DistributionConfiguration.h"
@@ -8,6 +9,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 namespace kestrovane {
@@ -27,6 +29,8 @@ struct UpdateControllerEnvironment {
     MainExecutor& executor;
     AppInstallUpdateGuidance::Environment guidance;
     FailureReport reportFailure = HandledDiagnostics::updaterFailure;
+    // The installing half, made with the controller's answers to it; unbound, updates are only found.
+    std::function<std::unique_ptr<UpdateInstallFlow>(UpdateInstallFlow::Events)> makeInstallFlow;
 };
 
 }

@@ -41,9 +41,10 @@ UpdateInstallPlan UpdateInstallPlan::application()
     return UpdateInstallPlan(Paths::installTree(), Paths::programPath(std::string(UpdateInstallerCommand::programName)));
 }
 
-UpdateInstallPlan::UpdateInstallPlan(std::filesystem::path installation, std::filesystem::path installerProgram)
+UpdateInstallPlan::UpdateInstallPlan(std::filesystem::path installation, std::filesystem::path installerProgram, pid_t application)
     : m_installation(std::move(installation).lexically_normal())
     , m_installerProgram(std::move(installerProgram))
+    , m_application(application)
 {
 }
 
@@ -58,9 +59,9 @@ void UpdateInstallPlan::checkInstallationReplaceable() const
         throw notReplaceable();
 }
 
-pid_t UpdateInstallPlan::startInstaller(bool relaunch, pid_t waitFor) const
+pid_t UpdateInstallPlan::startInstaller(bool relaunch) const
 {
-    FileDescriptor processDescriptor(static_cast<int>(::syscall(SYS_pidfd_open, waitFor, 0)));
+    FileDescriptor processDescriptor(static_cast<int>(::syscall(SYS_pidfd_open, m_application, 0)));
     if (!processDescriptor)
         throw UpdaterError(UpdaterError::Code::installationFailed, std::string("The update installer could not be started: ") + std::strerror(errno));
     // The descriptor reaches the installer as its 3, whatever number it has here.

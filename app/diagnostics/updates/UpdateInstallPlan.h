@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -13,7 +14,8 @@ public:
     // The running installation and the installer program of this build.
     static UpdateInstallPlan application();
 
-    UpdateInstallPlan(std::filesystem::path installation, std::filesystem::path installerProgram);
+    // The installer waits for the application's process: this one unless told.
+    UpdateInstallPlan(std::filesystem::path installation, std::filesystem::path installerProgram, pid_t application = ::getpid());
 
     const std::filesystem::path& installation() const { return m_installation; }
 
@@ -21,9 +23,9 @@ public:
     // one under /usr (the package manager's), on a read-only mount, or in a folder they cannot write.
     void checkInstallationReplaceable() const;
 
-    // Starts the installer, waiting for the process (this one unless told) to end; answers its id.
-    // Throws UpdaterError (installationFailed) when it cannot be started.
-    pid_t startInstaller(bool relaunch, pid_t waitFor = ::getpid()) const;
+    // Starts the installer, which waits for the application to end; answers its id. Throws
+    // UpdaterError (installationFailed) when it cannot be started.
+    pid_t startInstaller(bool relaunch) const;
 
     // Once the new version runs, the tree kept for a rollback is no longer needed.
     void discardPreviousInstallation() const;
@@ -31,6 +33,7 @@ public:
 private:
     std::filesystem::path m_installation;
     std::filesystem::path m_installerProgram;
+    pid_t m_application;
 };
 
 }

@@ -24,8 +24,9 @@ struct InstallFixture : ::testing::Test {
     test::TemporaryDirectory folder;
     std::filesystem::path installation = folder / "Kestrovane";
     std::filesystem::path release = folder / "release";
+    test::SleepingChild application;
     // The built program, which the test's environment names.
-    UpdateInstallPlan plan { installation, std::getenv("KV_UPDATE_INSTALLER") ? std::getenv("KV_UPDATE_INSTALLER") : "" };
+    UpdateInstallPlan plan { installation, std::getenv("KV_UPDATE_INSTALLER") ? std::getenv("KV_UPDATE_INSTALLER") : "", application.pid() };
 
     void SetUp() override
     {
@@ -45,8 +46,7 @@ struct InstallFixture : ::testing::Test {
 TEST_F(InstallFixture, TheInstallerSwapsTheStagedTreeInOnceTheApplicationHasQuitAndKeepsThePreviousOne)
 {
     UpdateStaging::stage(folder / "update.tar", installation, "");
-    test::SleepingChild application;
-    const auto installer = plan.startInstaller(false, application.pid());
+    const auto installer = plan.startInstaller(false);
     // The application still runs: nothing is swapped until it has gone.
     EXPECT_EQ(notes(installation), "release 1.2\n");
     application.end();
@@ -77,9 +77,9 @@ TEST_F(InstallFixture, AStagedTreeChangedOrMissingAtQuitLeavesTheInstallationAsI
         SCOPED_TRACE(testCase.name);
         UpdateStaging::stage(folder / "update.tar", installation, "");
         testCase.spoil();
-        test::SleepingChild application;
-        const auto installer = plan.startInstaller(true, application.pid());
-        application.end();
+        test::SleepingChild quitting;
+        const auto installer = UpdateInstallPlan(installation, std::getenv("KV_UPDATE_INSTALLER"), quitting.pid()).startInstaller(true);
+        quitting.end();
         const auto end = test::waitForChild(installer);
         EXPECT_FALSE(end.killed);
         EXPECT_EQ(end.exitCode, 1);
