@@ -1,6 +1,7 @@
 #include "app/diagnostics/updates/UpdateDownload.h"
 
 #include "app/diagnostics/updates/AppcastFeed.h"
+#include "app/diagnostics/updates/PostedOutcome.h"
 #include "app/transcription/models/TranscriptionModelResumeResponse.h"
 #include "platform/crypto/Base64.h"
 #include "platform/crypto/Ed25519.h"
@@ -146,11 +147,7 @@ public:
             std::error_code ignored;
             std::filesystem::remove(m_archive, ignored);
         }
-        m_poster.post([completion = m_completion, outcome = std::move(outcome)]() mutable {
-            auto target = completion.lock();
-            if (target && *target)
-                std::exchange(*target, nullptr)(std::move(outcome));
-        });
+        postOutcomeOnce(m_poster, m_completion, std::move(outcome));
     }
 
     void setRequest(std::shared_ptr<HttpDataRequest> request)

@@ -1,6 +1,7 @@
 #include "app/diagnostics/updates/BetaUpdateController.h"
 #include "app/diagnostics/updates/UpdateController.h"
 #include "app/diagnostics/updates/tests/AppcastTestFeeds.h"
+#include "app/diagnostics/updates/tests/IdleInstallGuidance.h"
 #include "app/state/menu/AppNotificationName.h"
 #include "app/storage/bundle/BundleInfoDictionary.h"
 #include "platform/defaults/UserDefaults.h"
@@ -81,12 +82,7 @@ struct ControllerFixture : ::testing::Test {
             .notificationCenter = center,
             .activityInProgress = [] { return false; },
             .executor = executor,
-            .guidance = { .executor = &executor,
-                .isModalWindowShowing = [] { return false; },
-                .isRecordingLifecycleOccupied = [] { return false; },
-                .isExportWriting = [] { return false; },
-                .present = [](const AppInstallPresentationKind&) { return AppInstallPresentationKind::firstButtonResponse; },
-                .openFolder = [](const Url&) {} },
+            .guidance = test::idleInstallGuidance(executor),
             .reportFailure =
                 [this](HandledDiagnostics::UpdaterOperation operation, std::string_view type, const std::exception_ptr& error, bool capture) {
                     long long code = -1;
