@@ -1,7 +1,7 @@
 #include "app/diagnostics/updates/BetaUpdateController.h"
 #include "app/diagnostics/updates/UpdateController.h"
 #include "app/diagnostics/updates/tests/AppcastTestFeeds.h"
-#include "app/diagnostics/updates/tests/IdleInstallGuidance.h"
+#include "app/diagnostics/updates/tests/UpdateControllerTestEnvironment.h"
 #include "app/state/menu/AppNotificationName.h"
 #include "app/storage/bundle/BundleInfoDictionary.h"
 #include "platform/defaults/UserDefaults.h"
@@ -71,19 +71,7 @@ struct ControllerFixture : ::testing::Test {
 
     UpdateControllerEnvironment environment(Channel channel)
     {
-        return {
-            .channel = channel,
-            .updaterConfiguration =
-                [this] {
-                    AppcastUpdater::Configuration configuration { executor, defaults, "120", "https://built-in.example/feed.xml", "-----BEGIN PUBLIC KEY-----" };
-                    configuration.http.trustedCertificates = server.certificate();
-                    return configuration;
-                },
-            .notificationCenter = center,
-            .activityInProgress = [] { return false; },
-            .executor = executor,
-            .guidance = test::idleInstallGuidance(executor),
-            .reportFailure =
+        return test::loopbackControllerEnvironment(channel, executor, center, defaults, server.certificate(), "-----BEGIN PUBLIC KEY-----",
                 [this](HandledDiagnostics::UpdaterOperation operation, std::string_view type, const std::exception_ptr& error, bool capture) {
                     long long code = -1;
                     try {
@@ -93,8 +81,7 @@ struct ControllerFixture : ::testing::Test {
                     } catch (...) {
                     }
                     reports.push_back({ operation, std::string(type), code, capture });
-                },
-        };
+                });
     }
 
     BundleInfoDictionary bundle(Strings strings)

@@ -1,7 +1,7 @@
 #include "app/diagnostics/updates/UpdateController.h"
 #include "app/diagnostics/updates/UpdateOfferDialog.h"
 #include "app/diagnostics/updates/tests/AppcastTestFeeds.h"
-#include "app/diagnostics/updates/tests/IdleInstallGuidance.h"
+#include "app/diagnostics/updates/tests/UpdateControllerTestEnvironment.h"
 #include "app/diagnostics/updates/tests/UpdateArchives.h"
 #include "app/state/menu/AppNotificationName.h"
 #include "app/storage/bundle/BundleInfoDictionary.h"
@@ -149,21 +149,10 @@ struct EndToEnd : WithApplication {
 
     std::unique_ptr<UpdateController> controller()
     {
-        UpdateControllerEnvironment environment {
-            .channel = DistributionConfiguration::Channel::production,
-            .updaterConfiguration =
-                [this] {
-                    AppcastUpdater::Configuration configuration { executor, defaults, "120", std::nullopt, keys.publicKeyPem };
-                    configuration.http.trustedCertificates = server.certificate();
-                    return configuration;
-                },
-            .notificationCenter = center,
-            .activityInProgress = [] { return false; },
-            .executor = executor,
-            .guidance = test::idleInstallGuidance(executor),
-            .reportFailure = [this](HandledDiagnostics::UpdaterOperation operation, std::string_view type, const std::exception_ptr&,
-                                 bool) { reports.push_back({ operation, std::string(type) }); },
-        };
+        auto environment = test::loopbackControllerEnvironment(DistributionConfiguration::Channel::production, executor, center, defaults,
+            server.certificate(), keys.publicKeyPem, [this](HandledDiagnostics::UpdaterOperation operation, std::string_view type, const std::exception_ptr&, bool) {
+                reports.push_back({ operation, std::string(type) });
+            });
         environment.makeInstallFlow = [this](UpdateInstallFlow::Events events) {
             HttpClientConfiguration http = HttpClientConfiguration::ephemeral();
             http.trustedCertificates = server.certificate();
