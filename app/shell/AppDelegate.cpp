@@ -208,6 +208,10 @@ void AppDelegate::applicationWillTerminate()
     m_editorCloseSteps.disconnect();
     if (m_services.awaitBackgroundWorkForTermination && !m_services.awaitBackgroundWorkForTermination())
         m_terminationLogger.error("Background work still ran at the quit's limit");
+    // Last, so that the installer waits only for the process's own end.
+    for (auto* updater : { m_betaUpdateController.get(), m_productionUpdateController.get() })
+        if (updater)
+            updater->applicationWillTerminate();
     m_openDocumentsHandler.reset();
     m_spaceObserver.reset();
     m_appActiveObserver.reset();

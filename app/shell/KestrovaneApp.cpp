@@ -7,6 +7,7 @@
 #include "app/shell/AppCommandBuilder.h"
 #include "app/shell/menus/AppCommandMenuCoordinator.h"
 #include "app/shell/AppEnvironment.h"
+#include "app/shell/ApplicationUpdaters.h"
 #include "app/shell/install/AppInstallLaunchPlatform.h"
 #include "app/shell/menus/KestrovaneAppCommands.h"
 #include "app/shell/menus/KestrovaneRuntimeCommands.h"
@@ -191,6 +192,8 @@ AppDelegate::Services KestrovaneApp::applicationServices(AppLaunchGate& gate, Ap
             return serveOpenDocuments(*openService, std::move(open));
         };
     services.warmUpDefaultCursor = CursorRenderer::warmUpDefaultPointerMasterAsset;
+    services.makeBetaUpdater = ApplicationUpdaters::makeBeta;
+    services.makeProductionUpdater = ApplicationUpdaters::makeProduction;
     // The launch turns automation on when the preference says so; the Automation settings switch does so later.
     services.automationServerEnabled = [defaults = services.defaults] { return AppPreferences::automationServerEnabled(*defaults); };
     services.setAutomationServerEnabled = [](bool enabled) { AppEnvironment::automationServer().setEnabled(enabled); };

@@ -10,6 +10,8 @@ public:
     virtual bool checkForUpdates() = 0;
     virtual bool canCheckForUpdates() const = 0;
     virtual bool isSessionInProgress() const = 0;
+    // The application quits: an update waiting for the quit is installed now.
+    virtual void applicationWillTerminate() {}
 };
 
 }

@@ -1,6 +1,7 @@
 #include "app/diagnostics/updates/AppcastFeedFetch.h"
 
 #include "app/diagnostics/updates/AppcastFeed.h"
+#include "app/diagnostics/updates/PostedOutcome.h"
 #include "platform/net/HttpClient.h"
 
 #include <mutex>
@@ -73,11 +74,7 @@ public:
             failure = fetchFailure("The update feed could not be loaded. " + error->message(),
                 { { "reason", std::string(rawValue(error->kind())) } });
         Outcome outcome = failure ? Outcome(std::move(*failure)) : Outcome(std::move(body));
-        m_poster.post([completion = m_completion, outcome = std::move(outcome)]() mutable {
-            auto target = completion.lock();
-            if (target && *target)
-                std::exchange(*target, nullptr)(std::move(outcome));
-        });
+        postOutcomeOnce(m_poster, m_completion, std::move(outcome));
     }
 
     void setRequest(std::shared_ptr<HttpDataRequest> request)

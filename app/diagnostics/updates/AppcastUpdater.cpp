@@ -47,9 +47,8 @@ AppcastUpdater::~AppcastUpdater()
 
 std::string AppcastUpdater::feedURL() const
 {
+    // A feed left in the defaults is never read: editing them must not redirect the updater.
     auto url = nonBlank(m_delegate.feedURLString());
-    if (!url)
-        url = nonBlank(m_configuration.defaults->stringValue(feedURLKey));
     if (!url)
         url = nonBlank(m_configuration.bundleFeedURL);
     if (!url)

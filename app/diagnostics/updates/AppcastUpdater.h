@@ -36,7 +36,7 @@ public:
         std::shared_ptr<UserDefaults> defaults;
         // The running build (CFBundleVersion).
         std::string hostVersion;
-        // The feed the build names, used when the delegate and the defaults give none.
+        // The feed the build names, used when the delegate gives none.
         std::optional<std::string> bundleFeedURL;
         // The PEM Ed25519 key that downloads must be signed with; the updater does not start without one.
         std::string updatePublicKey;

@@ -16,7 +16,7 @@ class UpdaterDelegate {
 public:
     virtual ~UpdaterDelegate() = default;
 
-    // The feed to read; none leaves the choice to the stored and the built-in feed.
+    // The feed to read; none leaves it to the build's own feed (a stored one is never read).
     virtual std::optional<std::string> feedURLString() = 0;
     virtual void willScheduleUpdateCheck(double delaySeconds) = 0;
     // A downloaded update will be installed when the application quits; true takes the installation

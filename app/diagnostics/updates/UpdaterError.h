@@ -25,6 +25,13 @@ public:
         appcastParseFailed = 1000,
         noUpdateFound = 1001,
         appcastFetchFailed = 1002,
+        // The installing half: the download, its checks, the staging and the swap at quit.
+        downloadFailed = 2001,
+        archiveLengthMismatch = 2002,
+        archiveSignatureInvalid = 2003,
+        stagingFailed = 2004,
+        installationNotWritable = 2005,
+        installationFailed = 2006,
         checkRefused = 4001,
     };
 
@@ -51,6 +58,12 @@ struct EnumRawValues<UpdaterError::Code> {
         { Code::appcastParseFailed, "appcastParseFailed" },
         { Code::noUpdateFound, "noUpdateFound" },
         { Code::appcastFetchFailed, "appcastFetchFailed" },
+        { Code::downloadFailed, "downloadFailed" },
+        { Code::archiveLengthMismatch, "archiveLengthMismatch" },
+        { Code::archiveSignatureInvalid, "archiveSignatureInvalid" },
+        { Code::stagingFailed, "stagingFailed" },
+        { Code::installationNotWritable, "installationNotWritable" },
+        { Code::installationFailed, "installationFailed" },
         { Code::checkRefused, "checkRefused" },
     };
 };

@@ -12,6 +12,12 @@
 
 namespace kestrovane {
 
+void openInstallFolder(const Url& folder)
+{
+    if (const auto path = folder.localFilePath())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(*path)));
+}
+
 AppInstallLaunchCoordinator::Platform appInstallLaunchPlatform(std::function<bool()> terminate)
 {
     auto revealer = std::make_shared<FileManagerFolderRevealer>();
@@ -22,10 +28,7 @@ AppInstallLaunchCoordinator::Platform appInstallLaunchPlatform(std::function<boo
             if (const auto path = tree.localFilePath())
                 revealer->revealItem(*path);
         },
-        .openFolder = [](const Url& folder) {
-            if (const auto path = folder.localFilePath())
-                QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(*path)));
-        },
+        .openFolder = openInstallFolder,
         .processArguments = [] {
             std::vector<std::string> arguments;
             for (const auto& argument : QCoreApplication::arguments())

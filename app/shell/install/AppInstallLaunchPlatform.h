@@ -11,4 +11,7 @@ namespace kestrovane {
 // asked of `terminate`, which answers false when the quit was refused.
 AppInstallLaunchCoordinator::Platform appInstallLaunchPlatform(std::function<bool()> terminate);
 
+// Opens a local folder with the desktop's folder handler; other addresses are left alone.
+void openInstallFolder(const Url& folder);
+
 }

@@ -46,13 +46,15 @@ public:
 
 class ScriptedUpdater final : public SoftwareUpdating {
 public:
-    explicit ScriptedUpdater(bool starts) : m_starts(starts) { }
+    ScriptedUpdater(bool starts, std::vector<std::string>& calls) : m_starts(starts), m_calls(calls) { }
     bool checkForUpdates() override { return m_starts; }
     bool canCheckForUpdates() const override { return false; }
     bool isSessionInProgress() const override { return true; }
+    void applicationWillTerminate() override { m_calls.push_back("install waiting update"); }
 
 private:
     bool m_starts;
+    std::vector<std::string>& m_calls;
 };
 
 struct Launch : test::AppStateFixture {
@@ -100,7 +102,7 @@ struct Launch : test::AppStateFixture {
         const auto updater = [this]() -> std::unique_ptr<SoftwareUpdating> {
             if (!updaterStarts)
                 return nullptr;
-            return std::make_unique<ScriptedUpdater>(*updaterStarts);
+            return std::make_unique<ScriptedUpdater>(*updaterStarts, calls);
         };
         services.makeBetaUpdater = updater;
         services.makeProductionUpdater = updater;
@@ -431,6 +433,20 @@ TEST(AppDelegateUpdates, TheManualCheckIsRefusedOrFailsWithItsLineAndMessage)
                 updateLines.push_back(line.message);
         EXPECT_EQ(updateLines, row.line ? std::vector<std::string> { *row.line } : std::vector<std::string> {});
         EXPECT_EQ(launch.takeQueuedErrors(), row.message ? std::vector<std::string> { *row.message } : std::vector<std::string> {});
+    }
+}
+
+TEST(AppDelegateUpdates, AQuitHandsAWaitingUpdateToTheUpdaterLast)
+{
+    for (const auto channel : { Channel::beta, Channel::production }) {
+        SCOPED_TRACE(rawValue(channel));
+        Launch launch(channel);
+        launch.updaterStarts = true;
+        launch.launch();
+        AppDelegate::requestBetaUpdateCheckFromMenu();
+        launch.calls.clear();
+        launch.delegate->applicationWillTerminate();
+        EXPECT_EQ(launch.calls, (std::vector<std::string> { "flush text recognition", "stop automation", "install waiting update" }));
     }
 }
 

@@ -39,10 +39,10 @@ TEST(BuildTreeManifest, ListsTheDeliverableProgramsAlone)
         paths.push_back(file.at("path"));
     EXPECT_EQ(paths,
         (std::vector<std::string> { "bin/kestrovane", "bin/kestrovane-mcp", "bin/kestrovane-mcp-server", "bin/kestrovane-ocr-service",
-            "bin/kestrovane-transcription-service", "share/kestrovane/bundle-info.json" }));
-    for (std::size_t program = 0; program < 5; ++program)
+            "bin/kestrovane-transcription-service", "bin/kestrovane-update-installer", "share/kestrovane/bundle-info.json" }));
+    for (std::size_t program = 0; program < 6; ++program)
         EXPECT_TRUE(manifest.at("files").at(program).at("executable").get<bool>());
-    EXPECT_FALSE(manifest.at("files").at(5).at("executable").get<bool>());
+    EXPECT_FALSE(manifest.at("files").at(6).at("executable").get<bool>());
 }
 
 TEST(BuildTreeManifest, TheApplicationRunFromTheBuildTreeIsOurs)

@@ -279,8 +279,9 @@ TEST_F(UpdaterFixture, StartingNeedsAnHttpsFeedAndAnUpdateKey)
         { "a blank feed", "  \n", std::nullopt, std::nullopt, "key", "No update feed is configured." },
         { "an http feed", "http://updates.kestrovane.example/appcast.xml", std::nullopt, std::nullopt, "key",
             "The update feed is not a secure (https) address." },
-        { "an http feed stored", std::nullopt, "http://updates.kestrovane.example/appcast.xml", https, "key",
-            "The update feed is not a secure (https) address." },
+        // A feed stored in the defaults is never read, not even to refuse it.
+        { "an http feed stored beside the build's", std::nullopt, "http://updates.kestrovane.example/appcast.xml", https, "key", std::nullopt },
+        { "only a feed stored", std::nullopt, https, std::nullopt, "key", "No update feed is configured." },
         { "a file feed from the build", std::nullopt, std::nullopt, "file:///etc/appcast.xml", "key", "The update feed is not a secure (https) address." },
         { "no key", https, std::nullopt, std::nullopt, " ", "No key for checking the signatures of updates is configured." },
         { "the build's feed with a key", std::nullopt, std::nullopt, " " + https + "\n", "key", std::nullopt },

@@ -53,7 +53,8 @@ TEST(BundleInfoDictionary, TheBuildTreeCarriesTheDictionaryTheBuildWrote)
     EXPECT_EQ(dictionary.string(BundleInfoDictionary::identifierKey), "com.velunor.Kestrovane");
     EXPECT_EQ(dictionary.string(BundleInfoDictionary::shortVersionStringKey), "0.1.0");
     EXPECT_TRUE(dictionary.string(BundleInfoDictionary::versionKey).has_value());
-    EXPECT_TRUE(dictionary.string(BundleInfoDictionary::updateFeedURLKey).has_value());
+    // A default build names no update feed, so it has no updater.
+    EXPECT_FALSE(dictionary.string(BundleInfoDictionary::updateFeedURLKey).has_value());
     EXPECT_TRUE(dictionary.string(BundleInfoDictionary::distributionChannelKey).has_value());
 }
 
