@@ -1,6 +1,7 @@
 #include "mcp-tool/kit/KestrovaneServerPeerAuthenticator.h"
 
 #include "platform/codeidentity/CodeIdentity.h"
+#include "platform/codeidentity/OpenInstallTree.h"
 #include "platform/fs/FileDescriptor.h"
 #include "platform/paths/Paths.h"
 #include "platform/peer/PeerCredentials.h"
@@ -68,14 +69,26 @@ std::optional<CodeRequirement> KestrovaneServerPeerAuthenticator::requirement(st
 
 std::optional<KestrovaneServerPeerAuthenticator::SigningIdentity> KestrovaneServerPeerAuthenticator::runningHelperIdentity() const
 {
+    return runningHelperIdentity(nullptr);
+}
+
+std::optional<KestrovaneServerPeerAuthenticator::SigningIdentity> KestrovaneServerPeerAuthenticator::runningHelperIdentity(
+    const OpenInstallTree* application) const
+{
     auto program = Paths::canonicalPath(ownExecutable);
     auto tree = program ? Paths::treeOfProgram(*program) : std::nullopt;
     if (!tree)
         return std::nullopt;
     FileDescriptor running(::open(ownExecutable.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    auto identity = running
-        ? CodeIdentity::ofOpenFile(running.get(), *tree, std::filesystem::path(*program).filename().string(), signing.publicKeyPem, *signing.digests)
-        : std::nullopt;
+    if (!running)
+        return std::nullopt;
+    // The tool's own tree is most often the application's, already open for this check.
+    std::optional<OpenInstallTree> own;
+    if (!application || std::filesystem::path(*tree) != std::filesystem::path(bundlePath)) {
+        own = OpenInstallTree::open(*tree, signing.publicKeyPem, *signing.digests);
+        application = own ? &*own : nullptr;
+    }
+    auto identity = application ? application->openFile(running.get(), std::filesystem::path(*program).filename().string()) : std::nullopt;
     if (!identity || !validIdentifier(identity->identifier) || !CodeRequirement::isValidTeamIdentifier(identity->teamIdentifier))
         return std::nullopt;
     return SigningIdentity { .identifier = identity->identifier, .teamIdentifier = identity->teamIdentifier };
@@ -88,13 +101,17 @@ bool KestrovaneServerPeerAuthenticator::authenticate(int serverFD) const
     auto peer = peerIdentity(serverFD, bootClockNanoseconds());
     if (!peer || peer->executablePath != expectedServerPath)
         return false;
-    auto tool = runningHelperIdentity();
+    // Every check below judges one opening of the application's tree and one reading of its manifest.
+    auto tree = OpenInstallTree::open(bundlePath, signing.publicKeyPem, *signing.digests);
+    if (!tree)
+        return false;
+    auto tool = runningHelperIdentity(&*tree);
     if (!tool || tool->identifier != toolIdentifier)
         return false;
     auto application = requirement(appIdentifier, tool->teamIdentifier);
-    if (!application || !CodeIdentity::treeSatisfies(bundlePath, *application, signing.publicKeyPem, *signing.digests))
+    if (!application || !tree->satisfies(*application))
         return false;
-    auto running = CodeIdentity::ofProcess(peer->process, bundlePath, signing.publicKeyPem, *signing.digests);
+    auto running = tree->process(peer->process);
     // The pin must still name a live process once everything about it has been read.
     return running && running->satisfies(*application) && peer->process.stillRuns();
 }

@@ -8,14 +8,19 @@
 #include <string>
 #include <string_view>
 
+namespace kestrovane {
+class OpenInstallTree;
+}
+
 namespace kestrovane::mcp {
 
 // Checks, before a request is written, that the listener is the application of the expected tree
 // running from the expected file, and that it carries the same publisher as the tool's own tree.
 // Anyone who can create a file at the socket's path could otherwise receive the tool's requests.
 //
-// Every step is repeated on each call; only file digests are remembered, by file identity, so an
-// unchanged program is hashed once per process while a rewritten or replaced one is hashed again.
+// Every step is repeated on each call, all of a call's steps judging one opening of the tree; only file
+// digests are remembered, by file identity, so an unchanged program is hashed once per process while a
+// rewritten or replaced one is hashed again.
 struct KestrovaneServerPeerAuthenticator final : KestrovaneServerPeerAuthenticating {
     static constexpr std::string_view toolIdentifier = "kestrovane-mcp";
 
@@ -49,6 +54,10 @@ struct KestrovaneServerPeerAuthenticator final : KestrovaneServerPeerAuthenticat
     };
     // The tool's own identity: its running file must be the listed program of the tree it lies in.
     std::optional<SigningIdentity> runningHelperIdentity() const;
+
+private:
+    // The same judged in the application's tree already open, when the tool lies in it.
+    std::optional<SigningIdentity> runningHelperIdentity(const OpenInstallTree* application) const;
 };
 
 }

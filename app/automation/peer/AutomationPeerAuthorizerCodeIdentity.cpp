@@ -2,6 +2,7 @@
 #include "app/automation/peer/AutomationPeerAuthorizer.h"
 #include "app/automation/peer/approval/AutomationAgentApprovalReader.h"
 #include "platform/codeidentity/CodeIdentity.h"
+#include "platform/codeidentity/OpenInstallTree.h"
 #include "platform/paths/Paths.h"
 #include "platform/process/ProcessHandle.h"
 
@@ -30,6 +31,21 @@ std::filesystem::path mainExecutable(const std::filesystem::path& tree)
 std::optional<CodeIdentity> processCodeIdentity(const ProcessHandle& process, const Context& context)
 {
     return CodeIdentity::ofProcess(process, context.tree, context.publicKeyPem);
+}
+
+std::optional<OpenInstallTree> openTree(const std::filesystem::path& tree, const Context& context)
+{
+    return OpenInstallTree::open(tree, context.publicKeyPem, FileDigestCache::shared());
+}
+
+// Our running file must be the verified main program of the tree.
+std::optional<SigningIdentity> ownSigningIdentity(const OpenInstallTree& tree, const Context& context)
+{
+    FileDescriptor own(::open(context.ownExecutable.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    auto identity = own ? tree.openFile(own.get(), mainProgram) : std::nullopt;
+    if (!identity)
+        return std::nullopt;
+    return signingIdentity(*identity);
 }
 
 // The static checks that the helper cache remembers: the tree against the application's requirement
@@ -80,11 +96,8 @@ std::optional<CodeRequirement> AutomationPeerAuthorizer::requirement(std::string
 
 std::optional<SigningIdentity> AutomationPeerAuthorizer::runningSelfSigningIdentity(const CodeIdentityContext& context)
 {
-    FileDescriptor own(::open(context.ownExecutable.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    auto identity = own ? CodeIdentity::ofOpenFile(own.get(), context.tree, mainProgram, context.publicKeyPem) : std::nullopt;
-    if (!identity)
-        return std::nullopt;
-    return signingIdentity(*identity);
+    auto tree = openTree(context.tree, context);
+    return tree ? ownSigningIdentity(*tree, context) : std::nullopt;
 }
 
 std::optional<SigningIdentity> AutomationPeerAuthorizer::processSigningIdentity(std::int32_t pid, const CodeIdentityContext& context)
@@ -119,7 +132,8 @@ bool AutomationPeerAuthorizer::peerSatisfiesBundledHelperRequirement(const Proce
 {
     if (!bundlePath)
         return false;
-    auto self = runningSelfSigningIdentity(context);
+    auto ownTree = openTree(context.tree, context);
+    auto self = ownTree ? ownSigningIdentity(*ownTree, context) : std::nullopt;
     if (!self || !self->teamIdentifier)
         return false;
     const std::filesystem::path tree(*bundlePath);
@@ -143,8 +157,12 @@ bool AutomationPeerAuthorizer::peerSatisfiesBundledHelperRequirement(const Proce
             return false;
         cache.insert(*key, context.uptimeNanoseconds());
     }
-    // Never cached: the tree may be unchanged while the peer runs something else.
-    auto running = CodeIdentity::ofProcess(peer, tree, context.publicKeyPem);
+    // Never cached: the tree may be unchanged while the peer runs something else. Judged in the opening
+    // that proved our own identity when the tool's tree is ours, as it is for the bundled tool.
+    const bool ownTreeHoldsTheTool = tree.lexically_normal() == context.tree.lexically_normal();
+    auto helperTree = ownTreeHoldsTheTool ? std::nullopt : openTree(tree, context);
+    const OpenInstallTree* judged = ownTreeHoldsTheTool ? &*ownTree : helperTree ? &*helperTree : nullptr;
+    auto running = judged ? judged->process(peer) : std::nullopt;
     return running && running->satisfies(*tool);
 }
 

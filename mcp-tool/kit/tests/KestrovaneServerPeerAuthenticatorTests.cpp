@@ -155,6 +155,35 @@ TEST(KestrovaneServerPeerAuthenticator, AppIdentifiersThatCouldChangeTheRequirem
     }
 }
 
+// A tool that lies in another tree than the application is judged against its own tree's manifest, and
+// the application against its own.
+TEST(KestrovaneServerPeerAuthenticator, AToolOfAnotherTreeIsJudgedInItsOwnTree)
+{
+    struct Case {
+        const char* name;
+        std::function<void(KitTestTree& toolTree)> prepare;
+        bool accepted;
+    };
+    const std::vector<Case> cases {
+        { "both trees intact", [](KitTestTree&) {}, true },
+        { "the tool altered after its tree's manifest", [](KitTestTree& t) { test::alterInPlace(t.tool()); }, false },
+        { "the tool's tree without its manifest", [](KitTestTree& t) { fs::remove(t.path / "share/kestrovane/install-manifest.json"); }, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KitTestTree tree;
+        KitTestTree toolTree;
+        c.prepare(toolTree);
+        const auto socket = tree.folder.path() / "automation.sock";
+        Listener listener(tree.application(), { "listen" }, socket);
+        Connection connection(socket);
+        FileDigestCache cache;
+        auto authenticator = authenticatorFor(tree, cache);
+        authenticator.ownExecutable = toolTree.tool().string();
+        EXPECT_EQ(authenticator.authenticate(connection.fd()), c.accepted);
+    }
+}
+
 TEST(KestrovaneServerPeerAuthenticator, LaterCallsHashNothingAgainWhileTheTreeIsUnchanged)
 {
     KitTestTree tree;

@@ -1,0 +1,175 @@
+#include "platform/codeidentity/OpenInstallTree.h"
+
+#include "platform/fs/TrustedPath.h"
+#include "platform/paths/BundleDictionary.h"
+#include "platform/process/ProcessHandle.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace kestrovane {
+
+namespace {
+
+constexpr std::string_view mainProgram = "kestrovane";
+constexpr std::string_view bundleInfoPath = BundleDictionary::relativePath;
+constexpr std::string_view programFolder = "bin/";
+
+FileDescriptor openTrustedPath(const std::filesystem::path& path, int startFd = -1)
+{
+    return TrustedPath::openFolder(path, OpenInstallTree::isTrustedStatus, startFd);
+}
+
+// A trusted regular file with one link, opened without following a link.
+FileDescriptor openTrustedFile(int folderFd, const std::string& name, struct stat& status)
+{
+    auto file = TrustedPath::openFile(folderFd, name, status, OpenInstallTree::isTrustedStatus);
+    if (!file || status.st_nlink != 1)
+        return {};
+    return file;
+}
+
+bool matchesListing(int fd, const struct stat& status, const InstallTreeManifest::ListedFile& listed, FileDigestCache& cache)
+{
+    const bool executable = (status.st_mode & S_IXUSR) != 0;
+    if (static_cast<std::uint64_t>(status.st_size) != listed.size || executable != listed.executable)
+        return false;
+    auto digest = cache.digest(fd, status);
+    return digest && *digest == listed.sha256;
+}
+
+bool isSameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec
+        && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+}
+
+bool OpenInstallTree::isTrustedStatus(const struct stat& status)
+{
+    return TrustedPath::isOwnedByRootOrUser(status, ::geteuid());
+}
+
+OpenInstallTree::OpenInstallTree(FileDescriptor tree, InstallTreeManifest::Listing listing, FileDigestCache& digests)
+    : m_tree(std::move(tree))
+    , m_programs(openTrustedPath("bin", m_tree.get()))
+    , m_listing(std::move(listing))
+    , m_digests(&digests)
+{
+}
+
+std::optional<OpenInstallTree> OpenInstallTree::open(const std::filesystem::path& tree, std::string_view publicKeyPem, FileDigestCache& digests)
+{
+    auto treeFd = openTrustedPath(tree);
+    if (!treeFd)
+        return std::nullopt;
+    const std::filesystem::path manifest(InstallTreeManifest::manifestPath);
+    auto folder = openTrustedPath(manifest.parent_path(), treeFd.get());
+    struct stat status {};
+    if (!folder || !openTrustedFile(folder.get(), manifest.filename().string(), status))
+        return std::nullopt;
+    try {
+        auto listing = InstallTreeManifest::read(treeFd.get(), publicKeyPem);
+        if (!CodeRequirement::isValidTeamIdentifier(listing.publisherID))
+            return std::nullopt;
+        return OpenInstallTree(std::move(treeFd), std::move(listing), digests);
+    } catch (const InstallTreeError&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<std::string> OpenInstallTree::bundleIdentifier() const
+{
+    const auto* listed = m_listing.find(bundleInfoPath);
+    const std::filesystem::path path(bundleInfoPath);
+    auto folder = openTrustedPath(path.parent_path(), m_tree.get());
+    struct stat status {};
+    auto file = folder ? openTrustedFile(folder.get(), path.filename().string(), status) : FileDescriptor();
+    if (!listed || !file || !matchesListing(file.get(), status, *listed, *m_digests))
+        return std::nullopt;
+    try {
+        // Read through the very descriptor that was checked, and hashed again: the bytes decoded are
+        // the bytes the manifest lists.
+        auto bytes = BundleDictionary::readBytes(file.get());
+        if (Sha256::hash(bytes) != listed->sha256)
+            return std::nullopt;
+        auto strings = BundleDictionary::decode(bytes);
+        auto identifier = strings.find(BundleDictionary::identifierKey);
+        if (identifier == strings.end())
+            return std::nullopt;
+        return identifier->second;
+    } catch (const BundleDictionaryError&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<OpenInstallTree::Verified> OpenInstallTree::verifyAfresh(std::string_view name) const
+{
+    if (name.empty() || name.find('/') != std::string_view::npos || name == "." || name == "..")
+        return std::nullopt;
+    const auto* listed = m_listing.find(std::string(programFolder) + std::string(name));
+    Verified verified {};
+    auto file = m_programs ? openTrustedFile(m_programs.get(), std::string(name), verified.status) : FileDescriptor();
+    if (!listed || !file || !matchesListing(file.get(), verified.status, *listed, *m_digests))
+        return std::nullopt;
+    auto identifier = name == mainProgram ? bundleIdentifier() : std::optional<std::string>(name);
+    if (!identifier || !CodeRequirement::isValidIdentifier(*identifier))
+        return std::nullopt;
+    verified.identity = { .identifier = *identifier, .teamIdentifier = m_listing.publisherID,
+        .cdHash = { listed->sha256.begin(), listed->sha256.end() } };
+    return verified;
+}
+
+const std::optional<OpenInstallTree::Verified>& OpenInstallTree::verify(std::string_view name) const
+{
+    if (auto found = m_verified.find(name); found != m_verified.end())
+        return found->second;
+    return m_verified.emplace(std::string(name), verifyAfresh(name)).first->second;
+}
+
+std::optional<CodeIdentity> OpenInstallTree::program(std::string_view name) const
+{
+    const auto& verified = verify(name);
+    if (!verified)
+        return std::nullopt;
+    return verified->identity;
+}
+
+std::optional<CodeIdentity> OpenInstallTree::openFile(int fd, std::string_view name) const
+{
+    struct stat runningStatus {};
+    if (::fstat(fd, &runningStatus) != 0)
+        return std::nullopt;
+    const auto& verified = verify(name);
+    if (!verified || !isSameFile(verified->status, runningStatus))
+        return std::nullopt;
+    return verified->identity;
+}
+
+std::optional<CodeIdentity> OpenInstallTree::process(const ProcessHandle& process) const
+{
+    constexpr std::string_view deleted = " (deleted)";
+    auto link = process.executableLinkText();
+    if (!link || link->ends_with(deleted))
+        return std::nullopt;
+    auto running = process.openExecutable();
+    if (!running)
+        return std::nullopt;
+    return openFile(running.get(), std::filesystem::path(*link).filename().string());
+}
+
+bool OpenInstallTree::satisfies(const CodeRequirement& requirement) const
+{
+    for (const auto& file : m_listing.files) {
+        std::string_view path = file.path;
+        if (!path.starts_with(programFolder) || path.find('/', programFolder.size()) != std::string_view::npos)
+            continue;
+        if (!verify(path.substr(programFolder.size())))
+            return false;
+    }
+    auto main = program(mainProgram);
+    return main && main->satisfies(requirement);
+}
+
+}
