@@ -114,6 +114,7 @@ void AnnotationCanvasView::installDefaultRoutines()
     own(m_routines.handleSelectionOnlyDragEnded, &AnnotationCanvasView::handleSelectionOnlyDragEnded);
     own(m_routines.handleFreehandDragChanged, &AnnotationCanvasView::handleFreehandDragChanged);
     own(m_routines.handleFreehandDragEnded, &AnnotationCanvasView::handleFreehandDragEnded);
+    installDefaultTextRoutines();
 }
 
 void AnnotationCanvasView::setRoutines(AnnotationCanvasRoutines routines)
@@ -350,7 +351,7 @@ void AnnotationCanvasView::hideEvent(QHideEvent*)
 
 std::optional<Point> AnnotationCanvasView::activeTextOrigin() const
 {
-    return m_routines.activeTextOrigin ? m_routines.activeTextOrigin() : std::nullopt;
+    return m_routines.activeTextOrigin ? m_routines.activeTextOrigin() : sessionTextOrigin();
 }
 
 }

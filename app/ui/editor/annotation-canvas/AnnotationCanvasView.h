@@ -8,6 +8,7 @@
 #include "platform/exec/MainExecutor.h"
 #include "platform/signal/Connection.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QWidget>
 
@@ -19,6 +20,10 @@
 class QVariantAnimation;
 
 namespace kestrovane {
+
+struct ActiveTextCanvas;
+struct AnnotationTextInputBridge;
+class AnnotationTextInputHostView;
 
 class AnnotationCanvasInputArea;
 class AnnotationCanvasKeyMonitor;
@@ -111,6 +116,31 @@ public:
     // the one another canvas edits.
     bool isEditingTextAnnotation(const Annotation&) const;
 
+    // Inline text: one session from a tap, a key or the editor's request to its commit or cancel. A new
+    // text is written on commit; an edited one is changed as one undo step, or removed when emptied.
+    // Values of the session, read afresh: the edited annotation (any kind, among all of the project's),
+    // where the text line starts, its font size (never under 8 points), colour and background, and the
+    // selected annotation when it is a text.
+    std::optional<Annotation> editingTextAnnotation() const;
+    std::optional<Point> activeTextOrigin() const;
+    double activeTextFontSize() const;
+    QColor activeTextColor() const;
+    bool activeTextShowsBackground() const;
+    std::optional<Annotation> selectedTextAnnotation() const;
+    ActiveTextCanvas activeTextCanvas() const;
+    void handleTextToolTap(Point);
+    // Each answers whether it took the tap.
+    bool handleTextSelectionTap(const Annotation&);
+    bool handleTapWhileEditingText(Point);
+    void handleTextEditRequest(const std::optional<Uuid>&);
+    void startTextEditing(const Annotation&);
+    // The one way in and out of a session: a fresh session id, the caret after the content.
+    void resetTextInputSession(std::optional<Point> position, std::u16string content, std::optional<Uuid> editingAnnotationId);
+    void commitTextIfNeeded();
+    void cancelTextInput();
+    // The text input of the session shown, if any.
+    AnnotationTextInputHostView* textInputHost() const { return m_textInputBridge.get(); }
+
     // The constraint badge's label for a tool, empty for tools without one, and the capsule it fills
     // for a drag: centred between the two x, 20 points above the higher point, never above y = 12.
     static const char* constraintBadgeLabel(std::optional<DrawTool>);
@@ -128,6 +158,7 @@ protected:
 
 private:
     void installDefaultRoutines();
+    void installDefaultTextRoutines();
     Annotation resized(Point location) const;
     bool commitRunningEdit();
     void selectHit(const Annotation&);
@@ -148,9 +179,10 @@ private:
     void startCaretBlinkTask(bool textIsActive);
     void blinkCaret();
     void setShiftHeld(bool);
-    std::optional<Point> activeTextOrigin() const;
+    std::optional<Point> sessionTextOrigin() const;
     void withdrawTextSession(const Uuid&);
     AnnotationTextBridgeCallbacks textBridgeCallbacks(const Uuid& session);
+    AnnotationTextInputBridge textInputBridgeValue(const Uuid& session);
 
     void paintLayerStack(QPainter&, const AnnotationCanvasGeometry&) const;
     void paintCommittedLayer(QPainter&, const AnnotationCanvasGeometry&) const;
@@ -184,7 +216,11 @@ private:
 
     // The typed text: the session whose input is shown, and the session whose commit the editor holds.
     std::optional<Uuid> m_shownTextSession;
-    std::unique_ptr<QWidget> m_textInputBridge;
+    // Taken down on the next turn: its own key press or commit may be what ends the session.
+    struct LaterDeletion {
+        void operator()(QObject*) const;
+    };
+    std::unique_ptr<AnnotationTextInputHostView, LaterDeletion> m_textInputBridge;
     std::optional<Uuid> m_commitHandlerSession;
 
     // The constraint badge fades; while it fades out it keeps its last label and place.
