@@ -7,6 +7,7 @@
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/core/EditorPendingInputCommit.h"
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
+#include "app/ui/editor/annotation-canvas/tests/ContentAtOrigin.h"
 #include "app/editor/tools/AnnotationToolDefaults.h"
 #include "app/render/annotations/AnnotationTextLayout.h"
 
@@ -44,10 +45,7 @@ struct TextInputTest : ::testing::Test {
     void open(std::vector<Annotation> annotations, MediaKind kind = MediaKind::screenshot)
     {
         editor = std::make_unique<VideoEditor>(std::move(annotations), std::vector<Clip> { clipOver(0, 60) }, kind);
-        AnnotationCanvasInputs inputs;
-        inputs.contentSize = { 300, 200 };
-        inputs.canvasSize = { 300, 200 };
-        inputs.contentOrigin = Point { 0, 0 };
+        AnnotationCanvasInputs inputs = contentAtOrigin(300, 200);
         inputs.pendingInputCommit = pending;
         inputs.onEditingAnnotationChange = [this](std::optional<Uuid> id) { editingReports.push_back(id); };
         canvas = new AnnotationCanvasView(editor->editor, inputs, &window, {});
