@@ -10,6 +10,7 @@
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasKeyMonitor.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasRightClickMonitor.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasShiftMonitor.h"
+#include "app/ui/editor/annotation-canvas/AnnotationTextInputBridge.h"
 #include "app/ui/kit/DesignSystem/DSMotion.h"
 
 #include <QGuiApplication>

@@ -4,6 +4,7 @@
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/tools/AnnotationToolDefaults.h"
 #include "app/ui/editor/annotation-canvas/ActiveTextCanvas.h"
+#include "app/ui/editor/annotation-canvas/AnnotationCanvasInputArea.h"
 #include "app/ui/editor/annotation-canvas/AnnotationTextInputBridge.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
 

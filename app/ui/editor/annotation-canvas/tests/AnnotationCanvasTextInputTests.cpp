@@ -163,8 +163,9 @@ TEST_F(TextInputTest, committingWritesNewTextsEditsAndRemovalsAsOneStepEach)
             ASSERT_TRUE(storedLabel()) << "undo brings the annotation back";
             EXPECT_EQ(std::get<Annotation::Text>(storedLabel()->kind).content, "Old");
         }
-        if (test.deleteTargetFirst)
+        if (test.deleteTargetFirst) {
             EXPECT_EQ((*editor)->canUndo(), couldUndo) << "nothing written";
+        }
         delete canvas;
     }
 }
