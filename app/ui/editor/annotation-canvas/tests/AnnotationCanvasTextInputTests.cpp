@@ -265,10 +265,11 @@ TEST_F(TextInputTest, onlyAVideoHostIsToldWhichTextIsEdited)
         canvas->handleTextToolTap({ 60, 40 });
         const Uuid session = canvas->state().textInputSessionID;
         press(Qt::Key_Escape);
-        if (kind == MediaKind::video)
+        if (kind == MediaKind::video) {
             EXPECT_EQ(editingReports, (std::vector<std::optional<Uuid>> { session, std::nullopt }));
-        else
+        } else {
             EXPECT_TRUE(editingReports.empty());
+        }
         delete canvas;
     }
 }
