@@ -116,6 +116,7 @@ void AnnotationCanvasView::installDefaultRoutines()
     own(m_routines.handleFreehandDragChanged, &AnnotationCanvasView::handleFreehandDragChanged);
     own(m_routines.handleFreehandDragEnded, &AnnotationCanvasView::handleFreehandDragEnded);
     installDefaultTextRoutines();
+    installDefaultCropRoutines();
 }
 
 void AnnotationCanvasView::setRoutines(AnnotationCanvasRoutines routines)

@@ -112,6 +112,11 @@ public:
     void handleFreehandDragEnded(const CanvasDragValue&);
     void appendFreehandPointIfNeeded(QPointF normalised, double time);
 
+    // The crop tool's drag: picked once it has gone 4 points from its press (a corner, an edge, inside to
+    // move, else a new rectangle), then each change writes the editor's crop rectangle from the
+    // rectangle the drag started with, held to the crop's aspect ratio.
+    void handleCropDragChanged(const CanvasDragValue&);
+
     // The annotation whose body this canvas leaves out: the one typed inline, or in the committed mode
     // the one another canvas edits.
     bool isEditingTextAnnotation(const Annotation&) const;
@@ -159,6 +164,7 @@ protected:
 private:
     void installDefaultRoutines();
     void installDefaultTextRoutines();
+    void installDefaultCropRoutines();
     Annotation resized(Point location) const;
     bool commitRunningEdit();
     void selectHit(const Annotation&);
