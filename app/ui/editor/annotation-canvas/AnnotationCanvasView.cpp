@@ -117,6 +117,7 @@ void AnnotationCanvasView::installDefaultRoutines()
     own(m_routines.handleFreehandDragEnded, &AnnotationCanvasView::handleFreehandDragEnded);
     installDefaultTextRoutines();
     installDefaultCropRoutines();
+    installDefaultEffectRoutines();
 }
 
 void AnnotationCanvasView::setRoutines(AnnotationCanvasRoutines routines)

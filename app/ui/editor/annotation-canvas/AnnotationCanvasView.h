@@ -25,6 +25,14 @@ struct ActiveTextCanvas;
 struct AnnotationTextInputBridge;
 class AnnotationTextInputHostView;
 
+// The loupe whose magnification handle is dragged or hovered: its magnification as drawn (1.25 to 4)
+// and where its tooltip is centred, in canvas points.
+struct LoupeMagnificationFeedback {
+    Uuid annotationID;
+    double magnification = 0;
+    Point tooltipPosition;
+};
+
 class AnnotationCanvasInputArea;
 class AnnotationCanvasKeyMonitor;
 class AnnotationCanvasRightClickMonitor;
@@ -117,6 +125,14 @@ public:
     // rectangle the drag started with, held to the crop's aspect ratio.
     void handleCropDragChanged(const CanvasDragValue&);
 
+    // Highlights dim the rest of the content; a loupe shows the screenshot enlarged 1.25 to 4 times
+    // inside its ellipse, mosaic regions still mosaicked.
+    void drawHighlightEffects(QPainter&, const std::vector<Annotation>&, const AnnotationCanvasGeometry&) const;
+    void drawLoupe(QPainter&, Point start, Point end, double magnification, const AnnotationCanvasGeometry&) const;
+    std::optional<LoupeMagnificationFeedback> loupeMagnificationFeedback() const;
+    // 30 points above the handle (below it near the top), kept off the canvas's sides and ends.
+    static Point loupeTooltipPosition(const QRectF& loupe, double magnification, Size canvasSize, Size contentSize);
+
     // The annotation whose body this canvas leaves out: the one typed inline, or in the committed mode
     // the one another canvas edits.
     bool isEditingTextAnnotation(const Annotation&) const;
@@ -165,6 +181,7 @@ private:
     void installDefaultRoutines();
     void installDefaultTextRoutines();
     void installDefaultCropRoutines();
+    void installDefaultEffectRoutines();
     Annotation resized(Point location) const;
     bool commitRunningEdit();
     void selectHit(const Annotation&);
