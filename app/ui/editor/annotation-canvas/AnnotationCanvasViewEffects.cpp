@@ -4,6 +4,7 @@
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasDrawing.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasHitTesting.h"
+#include "app/ui/editor/annotation-canvas/LoupeMagnificationTooltip.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/DSGlass.h"
 
@@ -55,6 +56,13 @@ void AnnotationCanvasView::installDefaultEffectRoutines()
     if (!m_routines.drawLoupe)
         m_routines.drawLoupe = [this](QPainter& painter, Point start, Point end, double magnification, const AnnotationCanvasGeometry& geometry) {
             drawLoupe(painter, start, end, magnification, geometry);
+        };
+    if (!m_routines.loupeMagnificationTooltipOverlay)
+        m_routines.loupeMagnificationTooltipOverlay = [this](QPainter& painter, const AnnotationCanvasGeometry&) {
+            if (!m_state.isLoupeMagnificationTooltipVisible)
+                return;
+            if (const std::optional<LoupeMagnificationFeedback> feedback = loupeMagnificationFeedback())
+                LoupeMagnificationTooltip { feedback->magnification }.paint(painter, feedback->tooltipPosition);
         };
     if (!m_routines.loupeMagnificationFeedbackID)
         m_routines.loupeMagnificationFeedbackID = [this]() -> std::optional<Uuid> {

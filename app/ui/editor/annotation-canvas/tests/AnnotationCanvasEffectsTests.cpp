@@ -3,7 +3,12 @@
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
+#include "app/ui/editor/annotation-canvas/AnnotationCanvasCrop.h"
+#include "app/ui/editor/annotation-canvas/LoupeMagnificationTooltip.h"
 #include "app/ui/editor/annotation-canvas/tests/ContentAtOrigin.h"
+#include "tests/support/ScreenshotFolder.h"
+
+#include <filesystem>
 
 #include <QApplication>
 #include <QImage>
@@ -156,6 +161,49 @@ TEST_F(EffectsTest, onlyTheSelectedLoupesHandleGivesFeedback)
     EXPECT_EQ(feedback->magnification, 4);
     canvas->state().resizeHandle.reset();
     EXPECT_FALSE(canvas->loupeMagnificationFeedback()) << "neither dragged nor hovered";
+}
+
+TEST_F(EffectsTest, theTooltipReadsTheMagnificationAsDrawn)
+{
+    struct Case {
+        double magnification;
+        const char* label;
+    };
+    // The limits first, then one fraction digit with ties to even.
+    const std::vector<Case> cases { { 1, "Zoom 1.2×" }, { 10, "Zoom 4.0×" }, { 2.5, "Zoom 2.5×" }, { 2.25, "Zoom 2.2×" }, { 3.04, "Zoom 3.0×" } };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.label);
+        const double drawn = std::min(4.0, std::max(1.25, test.magnification));
+        EXPECT_EQ(LoupeMagnificationTooltip { drawn }.label().toStdString(), test.label);
+    }
+}
+
+// For looking at: a loupe over a mosaicked region with its tooltip, and the crop overlay.
+TEST_F(EffectsTest, screenshotsOfTheLensAndTheCropOverlay)
+{
+    setSource();
+    auto pixelated = std::make_shared<QImage>(300, 200, QImage::Format_ARGB32_Premultiplied);
+    pixelated->fill(Qt::green);
+    editor->annotations().pixelatedImage().set(pixelated);
+    editor->annotations().mosaicRegions().set({ Rect { 130.0 / 300, 0.45, 10.0 / 300, 0.1 } });
+    QImage lens(300, 200, QImage::Format_ARGB32_Premultiplied);
+    lens.fill(QColor(40, 44, 52));
+    {
+        QPainter painter(&lens);
+        painter.drawImage(QPointF(0, 0), **editor->sourceImage);
+        canvas->drawLoupe(painter, { 100.0 / 300, 0.3 }, { 0.6, 0.7 }, 2, canvas->annotationGeometry());
+        LoupeMagnificationTooltip { 2 }.paint(painter, AnnotationCanvasView::loupeTooltipPosition({ 100, 60, 80, 80 }, 2, { 300, 200 }, { 300, 200 }));
+    }
+    QImage crop(300, 200, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&crop);
+        painter.drawImage(QPointF(0, 0), **editor->sourceImage);
+        AnnotationCanvasCrop::drawCropOverlay(painter, { 60, 40, 180, 120 }, { 300, 200 });
+    }
+    const std::filesystem::path folder = test::screenshotFolder();
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(lens.save(QString::fromStdString((folder / "annotation-canvas-loupe-over-mosaic.png").string())));
+    EXPECT_TRUE(crop.save(QString::fromStdString((folder / "annotation-canvas-crop-overlay.png").string())));
 }
 
 }
