@@ -4,7 +4,7 @@
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/look/EditorCrop.h"
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
-#include "app/ui/editor/annotation-canvas/tests/ContentAtOrigin.h"
+#include "app/ui/editor/annotation-canvas/tests/ScreenshotCanvasTest.h"
 
 #include <QApplication>
 #include <QImage>
@@ -110,14 +110,11 @@ TEST(AnnotationCanvasCropRules, theHandlesShortenOnSmallCropsAndTheOverlayDimsOn
     EXPECT_EQ(qRed(image.pixel(80, 120)), 255) << "inside is not";
 }
 
-struct CropDragTest : ::testing::Test {
-    int argc = 1;
-    char name[32] = "kv_ui_annotation_canvas_tests";
-    char* argv[2] = { name, nullptr };
-    QApplication application { argc, argv };
-    VideoEditor editor { {}, { clipOver(0, 60) }, MediaKind::screenshot };
-    QWidget window;
-    AnnotationCanvasView* canvas = new AnnotationCanvasView(editor.editor, contentAtOrigin(400, 400), &window, {});
+struct CropDragTest : ScreenshotCanvasTest {
+    CropDragTest()
+        : ScreenshotCanvasTest(400, 400)
+    {
+    }
     EditorCrop& crop() const { return editor->crop(); }
 };
 

@@ -5,7 +5,7 @@
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasCrop.h"
 #include "app/ui/editor/annotation-canvas/LoupeMagnificationTooltip.h"
-#include "app/ui/editor/annotation-canvas/tests/ContentAtOrigin.h"
+#include "app/ui/editor/annotation-canvas/tests/ScreenshotCanvasTest.h"
 #include "tests/support/ScreenshotFolder.h"
 
 #include <filesystem>
@@ -22,14 +22,7 @@ namespace kestrovane::annotationCanvasEffectsTests {
 
 using namespace kestrovane::test;
 
-struct EffectsTest : ::testing::Test {
-    int argc = 1;
-    char name[32] = "kv_ui_annotation_canvas_tests";
-    char* argv[2] = { name, nullptr };
-    QApplication application { argc, argv };
-    VideoEditor editor { {}, { clipOver(0, 60) }, MediaKind::screenshot };
-    QWidget window;
-    AnnotationCanvasView* canvas = new AnnotationCanvasView(editor.editor, contentAtOrigin(300, 200), &window, {});
+struct EffectsTest : ScreenshotCanvasTest {
 
     // The screenshot is red left of x = 145 and blue from there on.
     void setSource()
