@@ -118,6 +118,7 @@ void AnnotationCanvasView::installDefaultRoutines()
     installDefaultTextRoutines();
     installDefaultCropRoutines();
     installDefaultEffectRoutines();
+    installDefaultMosaicRoutines();
 }
 
 void AnnotationCanvasView::setRoutines(AnnotationCanvasRoutines routines)

@@ -125,6 +125,13 @@ public:
     // rectangle the drag started with, held to the crop's aspect ratio.
     void handleCropDragChanged(const CanvasDragValue&);
 
+    // A screenshot's mosaic regions: a drag from 4 points on takes a corner of the selected region, else
+    // moves the topmost region pressed, else draws a new one; live writes have no undo, the end files
+    // one "Move Mosaic" step. On a video the mosaic tool draws mosaic annotations as the other tools.
+    void handleMosaicDragChanged(const CanvasDragValue&);
+    void handleMosaicDragEnded(const CanvasDragValue&);
+    void applyMosaicRegionDuringDrag(std::size_t index, const Rect&, bool force);
+
     // Highlights dim the rest of the content; a loupe shows the screenshot enlarged 1.25 to 4 times
     // inside its ellipse, mosaic regions still mosaicked.
     void drawHighlightEffects(QPainter&, const std::vector<Annotation>&, const AnnotationCanvasGeometry&) const;
@@ -182,6 +189,8 @@ private:
     void installDefaultTextRoutines();
     void installDefaultCropRoutines();
     void installDefaultEffectRoutines();
+    void installDefaultMosaicRoutines();
+    std::optional<std::size_t> validSelectedMosaicIndex() const;
     Annotation resized(Point location) const;
     bool commitRunningEdit();
     void selectHit(const Annotation&);
