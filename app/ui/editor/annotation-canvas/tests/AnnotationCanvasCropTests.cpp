@@ -20,14 +20,6 @@ namespace kestrovane::annotationCanvasCropTests {
 using namespace kestrovane::test;
 using namespace kestrovane::AnnotationCanvasCrop;
 
-void expectRect(const Rect& actual, const Rect& expected)
-{
-    EXPECT_NEAR(actual.x, expected.x, 1e-9);
-    EXPECT_NEAR(actual.y, expected.y, 1e-9);
-    EXPECT_NEAR(actual.width, expected.width, 1e-9);
-    EXPECT_NEAR(actual.height, expected.height, 1e-9);
-}
-
 // The crop (0.25, 0.25, 0.5, 0.5) of a 400 × 400 content lies from 100 to 300 on each axis.
 TEST(AnnotationCanvasCropRules, aPressPicksCornersFirstThenEdgesThenMovingElseCreating)
 {

@@ -13,14 +13,6 @@ namespace kestrovane::annotationCanvasMosaicTests {
 
 using namespace kestrovane::test;
 
-void expectRect(const Rect& actual, const Rect& expected)
-{
-    EXPECT_NEAR(actual.x, expected.x, 1e-9);
-    EXPECT_NEAR(actual.y, expected.y, 1e-9);
-    EXPECT_NEAR(actual.width, expected.width, 1e-9);
-    EXPECT_NEAR(actual.height, expected.height, 1e-9);
-}
-
 // The content is 300 × 200 points: A spans (30, 20) to (120, 80), B (90, 60) to (180, 120).
 struct MosaicTest : ScreenshotCanvasTest {
     const Rect a { 0.1, 0.1, 0.3, 0.3 };

@@ -10,6 +10,16 @@
 
 namespace kestrovane::test {
 
+// Normalised rectangles agree to within rounding.
+inline void expectRect(const Rect& actual, const Rect& expected)
+{
+    EXPECT_NEAR(actual.x, expected.x, 1e-9);
+    EXPECT_NEAR(actual.y, expected.y, 1e-9);
+    EXPECT_NEAR(actual.width, expected.width, 1e-9);
+    EXPECT_NEAR(actual.height, expected.height, 1e-9);
+}
+
+
 // A canvas over an empty screenshot editor whose content is the canvas: 300 × 200 unless a test says
 // otherwise.
 struct ScreenshotCanvasTest : ::testing::Test {
