@@ -51,18 +51,6 @@ void drawCornerHandles(QPainter& painter, const QRectF& box, const QColor& fill,
         drawHandle(painter, corner, fill, stroke);
 }
 
-// The lifted fill of a text's pill and a number's badge: the shape over its soft shadow (black at 0.35,
-// blur 4, 2 points down), then the shape itself. The shadow of a shape is made once per size and
-// reused; a shape larger than any canvas casts none.
-constexpr double largestShadowedSide = 2048;
-
-void fillLifted(QPainter& painter, const QRectF& shape, double cornerRadius, const QColor& fill)
-{
-    if (shape.width() <= largestShadowedSide && shape.height() <= largestShadowedSide)
-        DSShadowCache::shared().draw(painter, shape, static_cast<int>(std::lround(cornerRadius)), 4, DS::Colors::black(0.35), { 0, 2 });
-    painter.fillPath(DSShapes::roundedRectangle(shape, cornerRadius), fill);
-}
-
 void drawText(QPainter& painter, const Annotation& annotation, const Annotation::Text& text, const AnnotationCanvasGeometry& geometry)
 {
     const QPointF position = viewPoint(text.position, geometry);
@@ -101,6 +89,16 @@ Annotation boundedForDrawing(const Annotation& annotation, double height)
     return bounded;
 }
 
+}
+
+// The shadow of a shape is made once per size and reused; a shape larger than any canvas casts none.
+constexpr double largestShadowedSide = 2048;
+
+void fillLifted(QPainter& painter, const QRectF& shape, double cornerRadius, const QColor& fill)
+{
+    if (shape.width() <= largestShadowedSide && shape.height() <= largestShadowedSide)
+        DSShadowCache::shared().draw(painter, shape, static_cast<int>(std::lround(cornerRadius)), 4, DS::Colors::black(0.35), { 0, 2 });
+    painter.fillPath(DSShapes::roundedRectangle(shape, cornerRadius), fill);
 }
 
 QPen pen(const QColor& colour, double width, Qt::PenCapStyle cap, Qt::PenJoinStyle join, std::vector<double> dash)

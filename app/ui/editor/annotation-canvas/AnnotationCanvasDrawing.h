@@ -37,6 +37,9 @@ void drawAnnotation(QPainter&, const Annotation&, const AnnotationCanvasGeometry
 void drawSelectionBox(QPainter&, const Annotation&, const AnnotationCanvasGeometry&);
 // The dashed segment of a selected line with a handle of this diameter at each end.
 void drawLineSelection(QPainter&, QPointF from, QPointF to, double handleDiameter);
+// The lifted fill of a text's pill and a number's badge: the shape over its soft shadow (black at 0.35,
+// blur 4, 2 points down), then the shape itself.
+void fillLifted(QPainter&, const QRectF& shape, double cornerRadius, const QColor& fill);
 // A 12-point disc centred on the point, filled and then ringed with a 1-point line.
 void drawHandle(QPainter&, QPointF centre, const QColor& fill, const QColor& stroke);
 

@@ -22,6 +22,9 @@ class QWidget;
 
 namespace kestrovane {
 
+struct AnnotationTextInputBridge;
+class AnnotationTextInputHostView;
+
 // The typed text's session-bound callbacks a text input reports through. Each holds the session it was
 // made for and does nothing once the canvas has moved on to another session.
 struct AnnotationTextBridgeCallbacks {
@@ -62,7 +65,7 @@ struct AnnotationCanvasRoutines {
 
     // Inline text: where the typed text shows, and the text input placed over the canvas for a session.
     std::function<std::optional<Point>()> activeTextOrigin;
-    std::function<std::unique_ptr<QWidget>(const AnnotationTextBridgeCallbacks&, QWidget* parent)> textInputBridge;
+    std::function<std::unique_ptr<AnnotationTextInputHostView>(const AnnotationTextInputBridge&, QWidget* parent)> textInputBridge;
     std::function<void()> commitTextIfNeeded;
     // Taps for the text tool and on text: each of the last two answers whether it took the tap.
     std::function<void(Point)> handleTextToolTap;

@@ -10,6 +10,7 @@
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasKeyMonitor.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasRightClickMonitor.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasShiftMonitor.h"
+#include "app/ui/editor/annotation-canvas/AnnotationTextInputBridge.h"
 #include "app/ui/kit/DesignSystem/DSMotion.h"
 
 #include <QGuiApplication>
@@ -118,6 +119,10 @@ void AnnotationCanvasView::installDefaultRoutines()
     own(m_routines.handleSelectionOnlyDragEnded, &AnnotationCanvasView::handleSelectionOnlyDragEnded);
     own(m_routines.handleFreehandDragChanged, &AnnotationCanvasView::handleFreehandDragChanged);
     own(m_routines.handleFreehandDragEnded, &AnnotationCanvasView::handleFreehandDragEnded);
+    installDefaultTextRoutines();
+    installDefaultCropRoutines();
+    installDefaultEffectRoutines();
+    installDefaultMosaicRoutines();
 }
 
 void AnnotationCanvasView::setRoutines(AnnotationCanvasRoutines routines)
@@ -354,7 +359,7 @@ void AnnotationCanvasView::hideEvent(QHideEvent*)
 
 std::optional<Point> AnnotationCanvasView::activeTextOrigin() const
 {
-    return m_routines.activeTextOrigin ? m_routines.activeTextOrigin() : std::nullopt;
+    return m_routines.activeTextOrigin ? m_routines.activeTextOrigin() : sessionTextOrigin();
 }
 
 }

@@ -8,6 +8,7 @@
 #include "platform/exec/MainExecutor.h"
 #include "platform/signal/Connection.h"
 
+#include <QColor>
 #include <QImage>
 #include <QPainterPath>
 #include <QPointer>
@@ -21,6 +22,18 @@
 class QVariantAnimation;
 
 namespace kestrovane {
+
+struct ActiveTextCanvas;
+struct AnnotationTextInputBridge;
+class AnnotationTextInputHostView;
+
+// The loupe whose magnification handle is dragged or hovered: its magnification as drawn (1.25 to 4)
+// and where its tooltip is centred, in canvas points.
+struct LoupeMagnificationFeedback {
+    Uuid annotationID;
+    double magnification = 0;
+    Point tooltipPosition;
+};
 
 class AnnotationCanvasInputArea;
 class AnnotationCanvasKeyMonitor;
@@ -116,9 +129,54 @@ public:
     // The loupe being dragged out on a video, published for the video preview to draw live.
     void syncVideoLoupeDragPreview();
 
+    // The crop tool's drag: picked once it has gone 4 points from its press (a corner, an edge, inside to
+    // move, else a new rectangle), then each change writes the editor's crop rectangle from the
+    // rectangle the drag started with, held to the crop's aspect ratio.
+    void handleCropDragChanged(const CanvasDragValue&);
+
+    // A screenshot's mosaic regions: a drag from 4 points on takes a corner of the selected region, else
+    // moves the topmost region pressed, else draws a new one; live writes have no undo, the end files
+    // one "Move Mosaic" step. On a video the mosaic tool draws mosaic annotations as the other tools.
+    void handleMosaicDragChanged(const CanvasDragValue&);
+    void handleMosaicDragEnded(const CanvasDragValue&);
+    void applyMosaicRegionDuringDrag(std::size_t index, const Rect&, bool force);
+
+    // Highlights dim the rest of the content; a loupe shows the screenshot enlarged 1.25 to 4 times
+    // inside its ellipse, mosaic regions still mosaicked.
+    void drawHighlightEffects(QPainter&, const std::vector<Annotation>&, const AnnotationCanvasGeometry&) const;
+    void drawLoupe(QPainter&, Point start, Point end, double magnification, const AnnotationCanvasGeometry&) const;
+    std::optional<LoupeMagnificationFeedback> loupeMagnificationFeedback() const;
+    // 30 points above the handle (below it near the top), kept off the canvas's sides and ends.
+    static Point loupeTooltipPosition(const QRectF& loupe, double magnification, Size canvasSize, Size contentSize);
+
     // The annotation whose body this canvas leaves out: the one typed inline, or in the committed mode
     // the one another canvas edits.
     bool isEditingTextAnnotation(const Annotation&) const;
+
+    // Inline text: one session from a tap, a key or the editor's request to its commit or cancel. A new
+    // text is written on commit; an edited one is changed as one undo step, or removed when emptied.
+    // Values of the session, read afresh: the edited annotation (any kind, among all of the project's),
+    // where the text line starts, its font size (never under 8 points), colour and background, and the
+    // selected annotation when it is a text.
+    std::optional<Annotation> editingTextAnnotation() const;
+    std::optional<Point> activeTextOrigin() const;
+    double activeTextFontSize() const;
+    QColor activeTextColor() const;
+    bool activeTextShowsBackground() const;
+    std::optional<Annotation> selectedTextAnnotation() const;
+    ActiveTextCanvas activeTextCanvas() const;
+    void handleTextToolTap(Point);
+    // Each answers whether it took the tap.
+    bool handleTextSelectionTap(const Annotation&);
+    bool handleTapWhileEditingText(Point);
+    void handleTextEditRequest(const std::optional<Uuid>&);
+    void startTextEditing(const Annotation&);
+    // The one way in and out of a session: a fresh session id, the caret after the content.
+    void resetTextInputSession(std::optional<Point> position, std::u16string content, std::optional<Uuid> editingAnnotationId);
+    void commitTextIfNeeded();
+    void cancelTextInput();
+    // The text input of the session shown, if any.
+    AnnotationTextInputHostView* textInputHost() const { return m_textInputBridge.get(); }
 
     // The constraint badge's label for a tool, empty for tools without one, and the capsule it fills
     // for a drag: centred between the two x, 20 points above the higher point, never above y = 12.
@@ -137,6 +195,11 @@ protected:
 
 private:
     void installDefaultRoutines();
+    void installDefaultTextRoutines();
+    void installDefaultCropRoutines();
+    void installDefaultEffectRoutines();
+    void installDefaultMosaicRoutines();
+    std::optional<std::size_t> validSelectedMosaicIndex() const;
     Annotation resized(Point location) const;
     bool commitRunningEdit();
     void selectHit(const Annotation&);
@@ -157,9 +220,10 @@ private:
     void startCaretBlinkTask(bool textIsActive);
     void blinkCaret();
     void setShiftHeld(bool);
-    std::optional<Point> activeTextOrigin() const;
+    std::optional<Point> sessionTextOrigin() const;
     void withdrawTextSession(const Uuid&);
     AnnotationTextBridgeCallbacks textBridgeCallbacks(const Uuid& session);
+    AnnotationTextInputBridge textInputBridgeValue(const Uuid& session);
 
     void paintLayerStack(QPainter&, const AnnotationCanvasGeometry&) const;
     void paintCommittedLayer(QPainter&, const AnnotationCanvasGeometry&) const;
@@ -193,7 +257,11 @@ private:
 
     // The typed text: the session whose input is shown, and the session whose commit the editor holds.
     std::optional<Uuid> m_shownTextSession;
-    std::unique_ptr<QWidget> m_textInputBridge;
+    // Taken down on the next turn: its own key press or commit may be what ends the session.
+    struct LaterDeletion {
+        void operator()(QObject*) const;
+    };
+    std::unique_ptr<AnnotationTextInputHostView, LaterDeletion> m_textInputBridge;
     std::optional<Uuid> m_commitHandlerSession;
 
     // The constraint badge fades; while it fades out it keeps its last label and place.

@@ -47,7 +47,8 @@ void AnnotationCanvasView::scheduleTaskKeyCheck()
     m_taskKeyCheckPending = true;
     m_taskKeyCheck = m_executor.postAfter(0, [this] {
         m_taskKeyCheckPending = false;
-        updateTaskKeys();
+        // The typed text follows the editor's change too (its annotation moved, its font size).
+        updateActiveTextLayers();
     });
 }
 

@@ -5,6 +5,7 @@
 #include "app/editor/look/EditorCrop.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/editor/core/EditorPendingInputCommit.h"
+#include "app/ui/editor/annotation-canvas/AnnotationTextInputBridge.h"
 
 namespace kestrovane {
 
@@ -15,21 +16,30 @@ void AnnotationCanvasView::updateActiveTextLayers()
     const bool active = takesInput() && activeTextOrigin().has_value();
     updateTaskKeys();
     const std::optional<Uuid> session = active ? std::optional(m_state.textInputSessionID) : std::nullopt;
-    if (session == m_shownTextSession)
+    if (session == m_shownTextSession) {
+        if (m_textInputBridge)
+            m_textInputBridge->setBridge(textInputBridgeValue(*session));
         return;
+    }
     if (m_shownTextSession)
         withdrawTextSession(*m_shownTextSession);
     if (!session)
         return;
     m_shownTextSession = session;
     if (m_routines.textInputBridge)
-        m_textInputBridge = m_routines.textInputBridge(textBridgeCallbacks(*session), this);
+        m_textInputBridge.reset(m_routines.textInputBridge(textInputBridgeValue(*session), this).release());
     if (m_inputs.pendingInputCommit)
         m_inputs.pendingInputCommit->setPending(true, *session);
 }
 
+void AnnotationCanvasView::LaterDeletion::operator()(QObject* object) const { object->deleteLater(); }
+
 void AnnotationCanvasView::withdrawTextSession(const Uuid& session)
 {
+    if (m_textInputBridge) {
+        m_textInputBridge->coordinator().dismantle();
+        m_textInputBridge->hide();
+    }
     m_textInputBridge.reset();
     m_shownTextSession.reset();
     if (m_inputs.pendingInputCommit)

@@ -3,6 +3,7 @@
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
+#include "app/ui/editor/annotation-canvas/tests/ContentAtOrigin.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasLoupeMath.h"
 #include "app/ui/editor/annotation-canvas/tests/PressCounter.h"
 
@@ -43,10 +44,7 @@ struct GesturesTest : ::testing::Test {
     void open(std::vector<Annotation> annotations, MediaKind kind = MediaKind::screenshot, std::optional<AnnotationCanvasCreationRegion> region = {})
     {
         editor = std::make_unique<VideoEditor>(std::move(annotations), std::vector<Clip> { clipOver(0, 60) }, kind);
-        AnnotationCanvasInputs inputs;
-        inputs.contentSize = { 300, 200 };
-        inputs.canvasSize = { 300, 200 };
-        inputs.contentOrigin = Point { 0, 0 };
+        AnnotationCanvasInputs inputs = contentAtOrigin(300, 200);
         inputs.creationRegion = region;
         AnnotationCanvasRoutines routines;
         routines.isShiftDown = [this] { return shift; };

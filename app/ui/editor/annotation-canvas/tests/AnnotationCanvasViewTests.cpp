@@ -1,4 +1,5 @@
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasView.h"
+#include "app/ui/editor/annotation-canvas/AnnotationTextInputBridge.h"
 
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/annotations/EditorAnnotations.h"
@@ -301,9 +302,9 @@ TEST_F(AnnotationCanvasViewTest, staleTextSessionsChangeNothingAndNeverTakeTheNe
     std::vector<AnnotationTextBridgeCallbacks> bridges;
     AnnotationCanvasRoutines routines = recordingRoutines();
     routines.activeTextOrigin = [] { return std::optional(Point { 40, 40 }); };
-    routines.textInputBridge = [&bridges](const AnnotationTextBridgeCallbacks& callbacks, QWidget* parent) {
-        bridges.push_back(callbacks);
-        return std::make_unique<QWidget>(parent);
+    routines.textInputBridge = [&](const AnnotationTextInputBridge& bridge, QWidget* parent) {
+        bridges.push_back(bridge.callbacks);
+        return std::make_unique<AnnotationTextInputHostView>(bridge, editor->mainExecutor(), nullptr, parent);
     };
     AnnotationCanvasInputs withPending = inputs(AnnotationCanvasLayerMode::combined);
     withPending.pendingInputCommit = pending;
@@ -321,7 +322,7 @@ TEST_F(AnnotationCanvasViewTest, staleTextSessionsChangeNothingAndNeverTakeTheNe
     ASSERT_EQ(bridges.size(), 2u);
     EXPECT_EQ(bridges[0].sessionID, first);
     EXPECT_EQ(bridges[1].sessionID, canvas.state().textInputSessionID);
-    EXPECT_FALSE(editor->annotations().commitAnnotationTextInput());
+    EXPECT_TRUE(editor->annotations().commitAnnotationTextInput()) << "the new input offers its commit at once";
     bridges[1].onCommitHandlerChange([&] { ++secondCommits; });
     bridges[1].onTextChange(u"Hello");
     bridges[1].onSelectionChange(5, 0);

@@ -6,7 +6,7 @@
 // off; b the border; s the shadow; r toggles reduced motion; d steps through the device frames (none,
 // MacBook, iPad, iPhone, the flat iPhone, dark browser, light desktop); t through the tilts; f flattens
 // a tilted frame and back; i switches fill and fit; a, e and m choose the arrow, rectangle and mosaic
-// tools (the mosaic with one selected region) and back, x selects the arrow and back. Dragging with a
+// tools (the mosaic with one selected region) and back, w the text tool (a click types on the canvas), x selects the arrow and back. Dragging with a
 // drawing tool shows its creation preview, with Shift the constraint badge, through stand-in handlers. Each layout is printed as
 // "canvas <w>x<h> content <w>x<h> radius <card radius>". Not part of the application.
 #include "app/editor/media/EditorSourceMediaProbe.h"
@@ -18,6 +18,8 @@
 #include "app/ui/kit/Utilities/KestrovaneAppearance.h"
 #include "platform/media/tests/GeneratedClip.h"
 #include "tests/support/TemporaryDirectory.h"
+
+#include <QLineEdit>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -41,7 +43,8 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() != QEvent::KeyPress)
+        // Keys typed into a text field (the canvas's inline text) are the field's.
+        if (event->type() != QEvent::KeyPress || qobject_cast<QLineEdit*>(QApplication::focusWidget()))
             return false;
         const auto text = static_cast<QKeyEvent*>(event)->text();
         constexpr ExportPreset presets[] = { ExportPreset::automatic, ExportPreset::wide16x9, ExportPreset::square1x1, ExportPreset::classic4x3,
@@ -71,8 +74,8 @@ protected:
                 project.look.deviceFrameContentFit
                     = project.look.deviceFrameContentFit == DeviceFrameContentFit::fill ? DeviceFrameContentFit::fit : DeviceFrameContentFit::fill;
             });
-        } else if (text == "a" || text == "e" || text == "m") {
-            const DrawTool tool = text == "a" ? DrawTool::arrow : text == "e" ? DrawTool::rectangle : DrawTool::mosaic;
+        } else if (text == "a" || text == "e" || text == "m" || text == "w") {
+            const DrawTool tool = text == "a" ? DrawTool::arrow : text == "e" ? DrawTool::rectangle : text == "w" ? DrawTool::text : DrawTool::mosaic;
             m_editor.activeDrawTool.set(*m_editor.activeDrawTool == tool ? std::nullopt : std::optional(tool));
             if (tool == DrawTool::mosaic) {
                 m_editor.annotations().mosaicRegions().set({ { 0.55, 0.15, 0.3, 0.25 } });
