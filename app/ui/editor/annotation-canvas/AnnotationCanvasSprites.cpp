@@ -13,7 +13,9 @@ namespace {
 // much of the canvas strokes faster than its mostly empty picture blends.
 constexpr qint64 largestSpritePixels = 1 << 20;
 // The pictures of a few hundred annotations on a large display.
-constexpr std::size_t byteBudget = std::size_t(96) << 20;
+constexpr std::size_t byteBudget = std::size_t(64) << 20;
+// Annotations remembered without a picture yet (a preview's or a dragged one's values) are small.
+constexpr std::size_t entryBudget = 4096;
 
 std::size_t bytesOf(const QImage& picture) { return static_cast<std::size_t>(picture.sizeInBytes()); }
 
@@ -64,27 +66,35 @@ AnnotationCanvasSprites::Entry* AnnotationCanvasSprites::fresh(const Annotation&
     return &entry;
 }
 
-AnnotationCanvasSprites::Entry& AnnotationCanvasSprites::store(const Annotation& annotation, const AnnotationCanvasGeometry& geometry, const Placement& placement,
-    const QRect& area)
+void AnnotationCanvasSprites::remember(const Annotation& annotation, const AnnotationCanvasGeometry& geometry, const Placement& placement)
 {
     Entry& entry = m_entries[annotation.id];
     m_bytes -= bytesOf(entry.picture);
+    entry.picture = QImage();
     entry.annotation = annotation;
     entry.geometry = geometry;
     entry.transform = placement.transform;
     entry.deviceBounds = placement.deviceBounds;
-    entry.area = area;
+    entry.state = State::remembered;
     entry.used = ++m_clock;
-    // A moved or edited annotation of the same size reuses its picture's pixels.
-    if (area.isEmpty())
-        entry.picture = QImage();
-    else if (entry.picture.size() != area.size())
-        entry.picture = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
-    if (!entry.picture.isNull())
-        entry.picture.fill(Qt::transparent);
-    m_bytes += bytesOf(entry.picture);
     evictBeyondBudget(annotation.id);
-    return entry;
+}
+
+void AnnotationCanvasSprites::picture(Entry& entry, const QRect& area)
+{
+    entry.area = area;
+    entry.state = State::pictured;
+    if (!area.isEmpty()) {
+        entry.picture = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+        // A picture that cannot be made leaves the annotation drawn directly.
+        if (entry.picture.isNull()) {
+            entry.state = State::direct;
+            return;
+        }
+        entry.picture.fill(Qt::transparent);
+        m_bytes += bytesOf(entry.picture);
+    }
+    evictBeyondBudget(entry.annotation.id);
 }
 
 void AnnotationCanvasSprites::blend(QPainter& painter, const Entry& entry)
@@ -93,15 +103,16 @@ void AnnotationCanvasSprites::blend(QPainter& painter, const Entry& entry)
         return;
     // In device pixels, so that the picture lands pixel for pixel where it was drawn.
     painter.save();
-    const QTransform logicalToDevice = painter.deviceTransform() * painter.worldTransform().inverted();
-    painter.setWorldTransform(logicalToDevice.inverted());
+    // The device transform is the world's followed by the device's own scale, which is undone here.
+    const QTransform deviceScale = painter.worldTransform().inverted() * painter.deviceTransform();
+    painter.setWorldTransform(deviceScale.inverted());
     painter.drawImage(entry.area.topLeft(), entry.picture);
     painter.restore();
 }
 
 void AnnotationCanvasSprites::evictBeyondBudget(const Uuid& kept)
 {
-    while (m_bytes > byteBudget && m_entries.size() > 1) {
+    while ((m_bytes > byteBudget || m_entries.size() > entryBudget) && m_entries.size() > 1) {
         auto oldest = m_entries.end();
         for (auto at = m_entries.begin(); at != m_entries.end(); ++at)
             if (at->first != kept && (oldest == m_entries.end() || at->second.used < oldest->second.used))

@@ -17,7 +17,9 @@ namespace kestrovane {
 // annotation is one blend of its picture instead of stroking its outline again (a freehand stroke's round
 // joins and a mosaic's dashes cost far more than the blend). A picture is kept for the annotation's exact
 // value, the canvas geometry and the device transform it was drawn for, and is drawn again on any
-// change. Drawing into a transparent picture and blending it over the device gives what drawing on the
+// change. An annotation gets its picture the second time it is drawn unchanged, so that one being
+// dragged or previewed (a new value every frame) is drawn directly rather than pictured and thrown away.
+// Drawing into a transparent picture and blending it over the device gives what drawing on the
 // device gives (source-over is associative), so only a painter that scales and moves, composes source
 // over and is asked for a picture of a sensible size uses one; any other draws directly.
 class AnnotationCanvasSprites {
@@ -36,20 +38,28 @@ public:
         }
         Entry* entry = fresh(annotation, geometry, *placement);
         if (!entry) {
+            remember(annotation, geometry, *placement);
+            body(painter);
+            return;
+        }
+        if (entry->state == State::remembered) {
             const std::optional<QRect> area = spriteArea(*placement, reach());
             if (!area) {
-                body(painter);
-                return;
-            }
-            entry = &store(annotation, geometry, *placement, *area);
-            if (!area->isEmpty()) {
-                QPainter spritePainter(&entry->picture);
-                spritePainter.setRenderHints(painter.renderHints());
-                spritePainter.setTransform(placement->transform * QTransform::fromTranslate(-area->x(), -area->y()));
-                body(spritePainter);
+                entry->state = State::direct;
+            } else {
+                picture(*entry, *area);
+                if (!area->isEmpty()) {
+                    QPainter spritePainter(&entry->picture);
+                    spritePainter.setRenderHints(painter.renderHints());
+                    spritePainter.setTransform(placement->transform * QTransform::fromTranslate(-area->x(), -area->y()));
+                    body(spritePainter);
+                }
             }
         }
-        blend(painter, *entry);
+        if (entry->state == State::direct)
+            body(painter);
+        else
+            blend(painter, *entry);
     }
 
     std::size_t storedBytes() const { return m_bytes; }
@@ -60,6 +70,7 @@ private:
         // The device's pixels, or more: nothing outside them can show.
         QRect deviceBounds;
     };
+    enum class State { remembered, direct, pictured };
     struct Entry {
         Annotation annotation;
         AnnotationCanvasGeometry geometry;
@@ -68,12 +79,14 @@ private:
         QRect area;
         QImage picture;
         std::uint64_t used = 0;
+        State state = State::remembered;
     };
 
     static std::optional<Placement> placementFor(const QPainter&);
     static std::optional<QRect> spriteArea(const Placement&, const QRectF& reach);
     Entry* fresh(const Annotation&, const AnnotationCanvasGeometry&, const Placement&);
-    Entry& store(const Annotation&, const AnnotationCanvasGeometry&, const Placement&, const QRect& area);
+    void remember(const Annotation&, const AnnotationCanvasGeometry&, const Placement&);
+    void picture(Entry&, const QRect& area);
     void blend(QPainter&, const Entry&);
     void evictBeyondBudget(const Uuid& kept);
 
