@@ -30,7 +30,8 @@ AnnotationCanvasSprites& AnnotationCanvasSprites::shared()
 std::optional<AnnotationCanvasSprites::Placement> AnnotationCanvasSprites::placementFor(const QPainter& painter)
 {
     const QPaintDevice* device = painter.device();
-    if (!device || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+    // A faded body (a ghost) fades each of its layers, which fading its picture as a whole does not.
+    if (!device || painter.compositionMode() != QPainter::CompositionMode_SourceOver || painter.opacity() != 1)
         return std::nullopt;
     const QTransform transform = painter.deviceTransform();
     if (transform.type() > QTransform::TxScale || !(transform.m11() > 0) || !(transform.m22() > 0))

@@ -21,7 +21,7 @@ namespace kestrovane {
 // dragged or previewed (a new value every frame) is drawn directly rather than pictured and thrown away.
 // Drawing into a transparent picture and blending it over the device gives what drawing on the
 // device gives (source-over is associative), so only a painter that scales and moves, composes source
-// over and is asked for a picture of a sensible size uses one; any other draws directly.
+// over at full opacity and is asked for a picture of a sensible size uses one; any other draws directly.
 class AnnotationCanvasSprites {
 public:
     static AnnotationCanvasSprites& shared();

@@ -244,22 +244,24 @@ std::vector<Annotation> everyDrawnKind()
 }
 
 // A repaint of an unchanged annotation draws it as the first paint did, over what lies beneath, at
-// every pixel ratio and at a painter moved by part of a pixel.
+// every pixel ratio, at a painter moved by part of a pixel and at a faded one (a ghost's).
 TEST_F(DrawingTest, anUnchangedAnnotationRepaintsAsItFirstPainted)
 {
     struct Case {
         qreal ratio;
         QPointF moved;
+        double opacity = 1;
     };
-    for (const Case& placed : std::vector<Case> { { 1, {} }, { 2, {} }, { 2, { 0.3, 0.7 } }, { 1, { -10.25, 5.5 } } }) {
+    for (const Case& placed : std::vector<Case> { { 1, {} }, { 2, {} }, { 2, { 0.3, 0.7 } }, { 1, { -10.25, 5.5 } }, { 2, {}, 0.5 } }) {
         for (const Annotation& each : everyDrawnKind()) {
-            SCOPED_TRACE(testing::Message() << "ratio " << placed.ratio << " moved " << placed.moved.x() << ", " << placed.moved.y() << " kind " << each.kind.index());
+            SCOPED_TRACE(testing::Message() << "ratio " << placed.ratio << " moved " << placed.moved.x() << ", " << placed.moved.y() << " opacity " << placed.opacity << " kind " << each.kind.index());
             const auto paint = [&] {
                 QImage image = canvas(placed.ratio);
                 image.fill(QColor(40, 90, 160, 200));
                 QPainter painter(&image);
                 painter.setRenderHint(QPainter::Antialiasing);
                 painter.translate(placed.moved);
+                painter.setOpacity(placed.opacity);
                 drawAnnotation(painter, each, geometry);
                 return image;
             };
