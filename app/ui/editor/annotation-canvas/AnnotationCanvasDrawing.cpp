@@ -4,6 +4,7 @@
 #include "app/render/annotations/AnnotationTextLayout.h"
 #include "app/render/annotations/FiniteGeometry.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasHitTesting.h"
+#include "app/ui/editor/annotation-canvas/AnnotationCanvasSprites.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/render/annotations/RGBAColorDrawing.h"
 #include "app/ui/kit/DesignSystem/DSShadowCache.h"
@@ -51,6 +52,23 @@ void drawCornerHandles(QPainter& painter, const QRectF& box, const QColor& fill,
         drawHandle(painter, corner, fill, stroke);
 }
 
+// The lifted fill of a text's pill and a number's badge: the shape over its soft shadow (black at 0.35,
+// blur 4, 2 points down), then the shape itself.
+constexpr int shadowBlur = 4;
+constexpr double shadowDrop = 2;
+// Beyond the drawn geometry: antialiasing's pixel, with room to spare.
+constexpr double spriteMargin = 2;
+
+// The glyphs go straight onto the device over the shape: a picture of its own would be drawn with the
+// antialiasing of a picture rather than the device's.
+void fillLiftedPictured(QPainter& painter, const Annotation& annotation, const AnnotationCanvasGeometry& geometry, const QRectF& shape,
+    double cornerRadius, const QColor& fill)
+{
+    const auto reach = [&] { return grown(shape, DSShadowCache::margin(shadowBlur) + shadowDrop + spriteMargin); };
+    AnnotationCanvasSprites::shared().draw(painter, annotation, geometry, reach,
+        [&](QPainter& on) { AnnotationCanvasDrawing::fillLifted(on, shape, cornerRadius, fill); });
+}
+
 void drawText(QPainter& painter, const Annotation& annotation, const Annotation::Text& text, const AnnotationCanvasGeometry& geometry)
 {
     const QPointF position = viewPoint(text.position, geometry);
@@ -62,7 +80,7 @@ void drawText(QPainter& painter, const Annotation& annotation, const Annotation:
     const auto layout = AnnotationTextLayout::cached(text.content, fontSize, ink, true);
     if (annotation.textBackground) {
         const QRectF pill = AnnotationCanvasHitTesting::textBox(*layout, position, true);
-        fillLifted(painter, pill, AnnotationCanvasHitTesting::textBoxCornerRadius(*layout, fontSize, true, pill), fill);
+        fillLiftedPictured(painter, annotation, geometry, pill, AnnotationCanvasHitTesting::textBoxCornerRadius(*layout, fontSize, true, pill), fill);
     }
     layout->draw(painter, position);
 }
@@ -75,7 +93,7 @@ void drawNumber(QPainter& painter, const Annotation& annotation, const Annotatio
     const double fontSize = AnnotationCanvasHitTesting::numberFontSize(number.size, geometry.contentRect.height);
     const auto layout = AnnotationCanvasHitTesting::numberLayout(number, fontSize);
     const QRectF badge = AnnotationCanvasHitTesting::numberBadge(*layout, centre, fontSize);
-    fillLifted(painter, badge, badge.width() / 2, cgColor(annotation.color));
+    fillLiftedPictured(painter, annotation, geometry, badge, badge.width() / 2, cgColor(annotation.color));
     const QPointF origin = layout->visualCenterOrigin(centre);
     layout->draw(painter, { origin.x(), origin.y() - 0.01 * fontSize });
 }
@@ -97,7 +115,7 @@ constexpr double largestShadowedSide = 2048;
 void fillLifted(QPainter& painter, const QRectF& shape, double cornerRadius, const QColor& fill)
 {
     if (shape.width() <= largestShadowedSide && shape.height() <= largestShadowedSide)
-        DSShadowCache::shared().draw(painter, shape, static_cast<int>(std::lround(cornerRadius)), 4, DS::Colors::black(0.35), { 0, 2 });
+        DSShadowCache::shared().draw(painter, shape, static_cast<int>(std::lround(cornerRadius)), shadowBlur, DS::Colors::black(0.35), { 0, shadowDrop });
     painter.fillPath(DSShapes::roundedRectangle(shape, cornerRadius), fill);
 }
 
@@ -139,10 +157,14 @@ void drawAnnotation(QPainter& painter, const Annotation& annotation, const Annot
         if (!isFiniteRect(region))
             return;
         return smoothly([&] {
-            QPainterPath outline;
-            outline.addRect(region);
-            strokeOutline(painter, outline, pen(white(0.96 * 0.8), 1.5, Qt::FlatCap, Qt::MiterJoin, { 4, 3 }));
-            painter.fillRect(region, white(0.96 * 0.1));
+            constexpr double outlineWidth = 1.5;
+            const auto reach = [&] { return grown(region, outlineWidth + spriteMargin); };
+            AnnotationCanvasSprites::shared().draw(painter, annotation, geometry, reach, [&](QPainter& on) {
+                QPainterPath outline;
+                outline.addRect(region);
+                strokeOutline(on, outline, pen(white(0.96 * 0.8), outlineWidth, Qt::FlatCap, Qt::MiterJoin, { 4, 3 }));
+                on.fillRect(region, white(0.96 * 0.1));
+            });
         });
     }
     if (const auto* text = std::get_if<Annotation::Text>(&annotation.kind))
@@ -155,11 +177,20 @@ void drawAnnotation(QPainter& painter, const Annotation& annotation, const Annot
         return;
     }
     const QRectF contentRect(content.x, content.y, content.width, height);
+    if (std::holds_alternative<Annotation::Highlight>(annotation.kind))
+        return;
+    const auto drawBounded = [&](const Annotation& drawn) {
+        const auto reach = [&] {
+            return grown(AnnotationRenderer::drawnBounds(drawn, contentRect, VideoAnnotationMotionFrame::resting()), spriteMargin);
+        };
+        AnnotationCanvasSprites::shared().draw(painter, annotation, geometry, reach,
+            [&](QPainter& on) { AnnotationRenderer::draw(on, drawn, contentRect, VideoAnnotationMotionFrame::resting()); });
+    };
     // A width within its bounds is drawn as stored, without a copy of the annotation.
     if (annotation.lineWidth * height == AnnotationCanvasHitTesting::strokeWidth(annotation.lineWidth, height))
-        AnnotationRenderer::draw(painter, annotation, contentRect, VideoAnnotationMotionFrame::resting());
+        drawBounded(annotation);
     else
-        AnnotationRenderer::draw(painter, boundedForDrawing(annotation, height), contentRect, VideoAnnotationMotionFrame::resting());
+        drawBounded(boundedForDrawing(annotation, height));
 }
 
 void drawHandle(QPainter& painter, QPointF centre, const QColor& fill, const QColor& stroke)

@@ -21,7 +21,8 @@ namespace kestrovane {
 // shadows made once per size; arrows, shapes, lines and freehand strokes are drawn as the still
 // renderer draws them (with the stroke width bounded as hit testing bounds it); mosaics get their dashed
 // outline and faint fill, loupes go to the loupe drawing, highlights draw nothing themselves. A shape
-// with a point that is not finite draws nothing.
+// with a point that is not finite draws nothing. An unchanged annotation's body (all but a text's glyphs)
+// is repainted from a picture kept for it (`AnnotationCanvasSprites`).
 namespace AnnotationCanvasDrawing {
 
 using LoupeDrawing = std::function<void(QPainter&, Point start, Point end, double magnification, const AnnotationCanvasGeometry&)>;

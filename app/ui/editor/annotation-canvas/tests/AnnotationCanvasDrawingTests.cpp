@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -207,6 +209,102 @@ TEST_F(DrawingTest, nothingIsDrawnForPointsThatAreNotFiniteOrStrokesOfOnePoint)
 }
 
 // One annotation of every kind, the rectangle selected, for a person to look at.
+// The largest difference of any channel of any pixel between two pictures of one size.
+int largestDifference(const QImage& one, const QImage& other)
+{
+    int largest = 0;
+    for (int y = 0; y < one.height(); ++y)
+        for (int x = 0; x < one.width(); ++x) {
+            const QRgb a = one.pixel(x, y), b = other.pixel(x, y);
+            largest = std::max({ largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)),
+                                     std::abs(qAlpha(a) - qAlpha(b)) });
+        }
+    return largest;
+}
+
+std::vector<Annotation> everyDrawnKind()
+{
+    Annotation plainText = annotation(Annotation::Text { "Plain", { 0.1, 0.6 }, 0.06 });
+    plainText.textBackground = false;
+    // Texts and sizes of their own: the shared layouts keep the fonts of the test application that made them.
+    return {
+        annotation(Annotation::Text { "Lifted", { 0.05, 0.05 }, 0.07 }, 0.005),
+        plainText,
+        annotation(Annotation::Number { 12, { 0.5, 0.1 }, 0.045 }),
+        annotation(Annotation::Arrow { { 0.65, 0.2 }, { 0.9, 0.05 } }, 0.01),
+        annotation(Annotation::Rectangle { { 0.05, 0.3 }, { 0.3, 0.5 } }, 0.01),
+        annotation(Annotation::RoundedRectangle { { 0.35, 0.3 }, { 0.6, 0.5 } }, 0.01),
+        annotation(Annotation::Ellipse { { 0.65, 0.3 }, { 0.9, 0.5 } }, 0.01),
+        annotation(Annotation::Line { { 0.05, 0.6 }, { 0.3, 0.7 } }, 0.01),
+        annotation(Annotation::Freehand { { { 0.05, 0.8 }, { 0.1, 0.9 }, { 0.2, 0.82 }, { 0.3, 0.95 } } }, 0.01),
+        annotation(Annotation::Mosaic { { 0.35, 0.78 }, { 0.6, 0.95 } }),
+        // Partly off the canvas: only what shows is kept.
+        annotation(Annotation::Ellipse { { 0.8, 0.8 }, { 1.3, 1.2 } }, 0.02),
+    };
+}
+
+// A repaint of an unchanged annotation draws it as the first paint did, over what lies beneath, at
+// every pixel ratio, at a painter moved by part of a pixel and at a faded one (a ghost's).
+TEST_F(DrawingTest, anUnchangedAnnotationRepaintsAsItFirstPainted)
+{
+    struct Case {
+        qreal ratio;
+        QPointF moved;
+        double opacity = 1;
+    };
+    for (const Case& placed : std::vector<Case> { { 1, {} }, { 2, {} }, { 2, { 0.3, 0.7 } }, { 1, { -10.25, 5.5 } }, { 2, {}, 0.5 } }) {
+        for (const Annotation& each : everyDrawnKind()) {
+            SCOPED_TRACE(testing::Message() << "ratio " << placed.ratio << " moved " << placed.moved.x() << ", " << placed.moved.y() << " opacity " << placed.opacity << " kind " << each.kind.index());
+            const auto paint = [&] {
+                QImage image = canvas(placed.ratio);
+                image.fill(QColor(40, 90, 160, 200));
+                QPainter painter(&image);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.translate(placed.moved);
+                painter.setOpacity(placed.opacity);
+                drawAnnotation(painter, each, geometry);
+                return image;
+            };
+            const QImage first = paint();
+            const QImage second = paint();
+            const QImage third = paint();
+            EXPECT_LE(largestDifference(first, second), 2);
+            EXPECT_LE(largestDifference(first, third), 2);
+        }
+    }
+}
+
+// An annotation changed under the same id, or shown in a changed geometry, is drawn as it now is.
+TEST_F(DrawingTest, aChangedAnnotationIsDrawnAsItNowIs)
+{
+    const Annotation before = annotation(Annotation::Rectangle { { 0.2, 0.2 }, { 0.5, 0.5 } }, 0.01);
+    Annotation moved = before;
+    moved.kind = Annotation::Rectangle { { 0.4, 0.3 }, { 0.7, 0.6 } };
+    Annotation recoloured = before;
+    recoloured.color = { 0, 0, 1, 1 };
+    Annotation widened = before;
+    widened.lineWidth = 0.03;
+    const AnnotationCanvasGeometry shifted { { 20, 10, 360, 270 }, 1 };
+    struct Case {
+        const char* name;
+        Annotation after;
+        AnnotationCanvasGeometry geometry;
+    };
+    for (const Case& change : std::vector<Case> {
+             { "moved", moved, geometry }, { "recoloured", recoloured, geometry }, { "widened", widened, geometry }, { "geometry", before, shifted } }) {
+        SCOPED_TRACE(change.name);
+        const auto paint = [&](const Annotation& one, const AnnotationCanvasGeometry& in) {
+            return drawn([&](QPainter& painter) { drawAnnotation(painter, one, in); }, 2);
+        };
+        paint(before, geometry);
+        paint(before, geometry);
+        Annotation fresh = change.after;
+        fresh.id = Uuid::random();
+        EXPECT_LE(largestDifference(paint(change.after, change.geometry), paint(fresh, change.geometry)), 2);
+        EXPECT_LE(largestDifference(paint(change.after, change.geometry), paint(fresh, change.geometry)), 2);
+    }
+}
+
 TEST_F(DrawingTest, everyKindOnOneCanvas)
 {
     const std::vector<Annotation> annotations {
