@@ -239,7 +239,11 @@ QWidget* SettingsView::makeDetail()
     // The window's own colours show through the column.
     m_scroll->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
-    layout->addWidget(m_scroll, 1, Qt::AlignHCenter);
+    // The column takes the width up to its maximum; what is left goes to both sides alike.
+    layout->setSpacing(0);
+    layout->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Minimum));
+    layout->addWidget(m_scroll);
+    layout->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Minimum));
     return detail;
 }
 

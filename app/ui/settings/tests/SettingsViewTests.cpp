@@ -173,7 +173,9 @@ TEST_F(SettingsViewTest, TheSidebarStandsTheSixTabsInOrderWithTheFeedbackButtonA
     EXPECT_TRUE(view.sidebarButton(Tab::shortcuts)->isSelected());
 }
 
-TEST_F(SettingsViewTest, EveryTabShowsItsPaneUnderItsTitleAndOnlyAutomationHasABadgeAndASubtitle)
+using SteppedSettingsViewTest = SteppedKitTest;
+
+TEST_F(SteppedSettingsViewTest, EveryTabShowsItsPaneUnderItsTitleAndOnlyAutomationHasABadgeAndASubtitle)
 {
     SettingsView view(&namedPane);
     showLaidOut(view);
@@ -191,7 +193,10 @@ TEST_F(SettingsViewTest, EveryTabShowsItsPaneUnderItsTitleAndOnlyAutomationHasAB
         const QWidget* column = view.scrollArea()->widget();
         EXPECT_EQ(header->mapTo(column, QPoint()).y(), 12);
         EXPECT_EQ(view.pane()->mapTo(column, QPoint()).y(), header->height() + 12 + 24);
-        EXPECT_LE(view.scrollArea()->width(), SettingsView::detailMaximumWidth);
+        // 860 wide: 200 of sidebar, 40 each side, the column 580 between.
+        EXPECT_EQ(view.scrollArea()->mapTo(&view, QPoint()).x(), 240);
+        EXPECT_EQ(view.scrollArea()->width(), 580);
+        driver.run(200);
         if (tab == Tab::automation) {
             ASSERT_TRUE(header->badge());
             ASSERT_TRUE(header->subtitleLabel());
@@ -215,6 +220,12 @@ TEST_F(SettingsViewTest, ALongPaneScrollsInsideTheColumnAndTheViewKeepsItsIdealS
     EXPECT_EQ(view.sizeHint(), QSize(860, 580));
     EXPECT_GT(view.scrollArea()->verticalScrollBar()->maximum(), 0);
     EXPECT_EQ(view.size(), QSize(860, 580));
+    // Wider than the column's maximum: it stays 620 wide, centred in the pane.
+    view.resize(1200, 700);
+    QCoreApplication::processEvents();
+    const QRect column(view.scrollArea()->mapTo(&view, QPoint()), view.scrollArea()->size());
+    EXPECT_EQ(column.width(), SettingsView::detailMaximumWidth);
+    EXPECT_EQ(column.left() - 200, 1200 - column.right() - 1);
 }
 
 TEST_F(SettingsViewTest, AReplacedPaneIsGoneBeforeTheNextOneIsMade)
