@@ -196,14 +196,14 @@ QWidget* applicationPane(SettingsView::Tab tab)
 
 }
 
-std::function<void()> SettingsWindowController::showFeedback()
+SettingsWindowController::Services SettingsWindowController::applicationServices()
 {
-    return &showFeedbackWindow;
+    return { .panes = &applicationPane, .openFeedback = &showFeedbackWindow };
 }
 
-SettingsWindowController::SettingsWindowController(SettingsOpener& opener, std::function<void()> openFeedback)
+SettingsWindowController::SettingsWindowController(SettingsOpener& opener, Services services)
     : m_opener(opener)
-    , m_openFeedback(std::move(openFeedback))
+    , m_services(std::move(services))
 {
     m_opener.install([this](SettingsOpener::Tab tab) { show(tab); });
 }
@@ -259,7 +259,8 @@ void SettingsWindowController::show(SettingsView::Tab tab)
         layout->setContentsMargins(0, 0, 0, 0);
     }
     QWidget& window = *m_window;
-    QWidget* content = KestrovaneAppearance::hostingView(new SettingsView(applicationPane, tab, m_openFeedback));
+    m_view = new SettingsView(m_services.panes, tab, m_services.openFeedback);
+    QWidget* content = KestrovaneAppearance::hostingView(m_view);
     window.layout()->addWidget(content);
     const QSize size = SettingsSurface::clampedSettingsContentSize(content->sizeHint());
     applySettingsWindowChrome(window);

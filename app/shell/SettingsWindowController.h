@@ -3,6 +3,8 @@
 #include "app/state/settings/SettingsOpener.h"
 #include "app/ui/settings/SettingsView.h"
 
+#include <QPointer>
+
 #include <functional>
 #include <memory>
 
@@ -23,8 +25,16 @@ class SettingsWindowController {
 public:
     static constexpr const char* windowIdentifier = "settings";
 
-    // The Feedback button shows the feedback window with the application's details by default.
-    explicit SettingsWindowController(SettingsOpener& = SettingsOpener::shared(), std::function<void()> openFeedback = showFeedback());
+    struct Services {
+        SettingsView::PaneFactory panes;
+        // What the Feedback button does.
+        std::function<void()> openFeedback;
+    };
+
+    // The application's panes bound to its state, and the feedback window with the application's details.
+    static Services applicationServices();
+
+    explicit SettingsWindowController(SettingsOpener& = SettingsOpener::shared(), Services = applicationServices());
     ~SettingsWindowController();
     SettingsWindowController(const SettingsWindowController&) = delete;
     SettingsWindowController& operator=(const SettingsWindowController&) = delete;
@@ -36,13 +46,14 @@ public:
     static SettingsView::Tab initialTab(SettingsOpener::Tab);
     // None until first shown.
     QWidget* window() const { return m_window.get(); }
+    // The view the last show put in the window.
+    SettingsView* view() const { return m_view; }
 
 private:
-    static std::function<void()> showFeedback();
-
     SettingsOpener& m_opener;
-    std::function<void()> m_openFeedback;
+    Services m_services;
     std::unique_ptr<QWidget> m_window;
+    QPointer<SettingsView> m_view;
 };
 
 }
