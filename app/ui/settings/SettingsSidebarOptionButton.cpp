@@ -37,7 +37,11 @@ void SettingsSidebarOptionButton::setSelected(bool selected)
     if (selected == m_selected)
         return;
     m_selected = selected;
-    m_selection->animateTo(selected ? 1 : 0, DS::Motion::hover);
+    // A row that is not on screen yet starts in its state; a shown one moves there.
+    if (isVisible())
+        m_selection->animateTo(selected ? 1 : 0, DS::Motion::hover);
+    else
+        m_selection->jumpTo(selected ? 1 : 0);
     applyTextColor();
 }
 
