@@ -25,11 +25,16 @@
 #include "app/ui/settings/EnvironmentSettingsView.h"
 #include "app/ui/settings/GeneralSettingsView.h"
 #include "app/ui/settings/HotkeySettingsView.h"
-#include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/Utilities/KestrovaneAppearance.h"
+#include "app/ui/settings/SettingsSurface.h"
 #include "app/ui/settings/SettingsView.h"
+#include "app/shell/FeedbackWindowOpening.h"
+#include "app/ui/kit/Utilities/LocalizedText.h"
+#include "app/ui/kit/Utilities/WindowConfigurator.h"
 
 #include <QBoxLayout>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 namespace kestrovane {
@@ -191,8 +196,14 @@ QWidget* applicationPane(SettingsView::Tab tab)
 
 }
 
-SettingsWindowController::SettingsWindowController(SettingsOpener& opener)
+SettingsWindowController::Services SettingsWindowController::applicationServices()
+{
+    return { .panes = &applicationPane, .openFeedback = &showFeedbackWindow };
+}
+
+SettingsWindowController::SettingsWindowController(SettingsOpener& opener, Services services)
     : m_opener(opener)
+    , m_services(std::move(services))
 {
     m_opener.install([this](SettingsOpener::Tab tab) { show(tab); });
 }
@@ -202,45 +213,72 @@ SettingsWindowController::~SettingsWindowController()
     m_opener.install({});
 }
 
-void SettingsWindowController::show(SettingsOpener::Tab tab)
+SettingsView::Tab SettingsWindowController::initialTab(SettingsOpener::Tab tab)
 {
-    show();
-    auto* view = m_window->findChild<SettingsView*>();
-    if (!view)
-        return;
-    if (tab == SettingsOpener::Tab::shortcuts)
-        view->select(SettingsView::Tab::shortcuts);
-    else if (tab == SettingsOpener::Tab::transcription)
-        view->select(SettingsView::Tab::transcription);
-    else
-        view->select(SettingsView::Tab::general);
+    switch (tab) {
+    case SettingsOpener::Tab::shortcuts:
+        return SettingsView::Tab::shortcuts;
+    case SettingsOpener::Tab::transcription:
+        return SettingsView::Tab::transcription;
+    case SettingsOpener::Tab::general:
+        break;
+    }
+    return SettingsView::Tab::general;
 }
 
-void SettingsWindowController::show()
+void SettingsWindowController::show(SettingsOpener::Tab tab)
 {
-    if (!m_window) {
+    show(initialTab(tab));
+}
+
+void SettingsWindowController::applySettingsWindowChrome(QWidget& window)
+{
+    WindowConfigurator::applyStyle(window,
+        { .level = WindowStyle::Level::normal, .joinsAllSpaces = false, .clearBackground = false, .movableByBackground = false, .resizable = true,
+            .standardButtons = WindowStyle::StandardButtons::kept });
+    window.setWindowTitle(localizedText("Settings"));
+}
+
+void SettingsWindowController::show(SettingsView::Tab tab)
+{
+    const bool reusesWindow = m_window && m_window->isVisible();
+    if (reusesWindow) {
+        // The old view goes before the new one is made: a pane that ends something when it disappears
+        // (the Shortcuts pane's recording, which holds the hot keys) has done so by then.
+        QLayout* layout = m_window->layout();
+        while (QLayoutItem* item = layout->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+    } else {
+        // A closed window is replaced, its place forgotten.
+        m_window.reset();
         m_window = std::make_unique<QWidget>(nullptr, Qt::Window);
-        QWidget& window = *m_window;
-        auto* view = new SettingsView(applicationPane);
-        window.setObjectName(windowIdentifier);
-        window.setWindowTitle(view->windowTitle());
-        KestrovaneAppearance::hostingView(view);
-        auto* layout = new QVBoxLayout(&window);
+        m_window->setObjectName(windowIdentifier);
+        auto* layout = new QVBoxLayout(m_window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(view);
-        window.setMinimumSize(520, 420);
-        window.resize(SettingsView::defaultSize);
-        QPalette background = KestrovaneAppearance::forcedDark();
-        background.setColor(QPalette::Window, DS::Colors::toQColor(DS::Colors::resolveForDarkAppearance(DS::Colors::System::windowBackground)));
-        window.setPalette(background);
-        window.setAutoFillBackground(true);
     }
-    m_window->show();
-    if (m_window->isMinimized())
-        m_window->showNormal();
+    QWidget& window = *m_window;
+    m_view = new SettingsView(m_services.panes, tab, m_services.openFeedback);
+    QWidget* content = KestrovaneAppearance::hostingView(m_view);
+    window.layout()->addWidget(content);
+    const QSize size = SettingsSurface::clampedSettingsContentSize(content->sizeHint());
+    applySettingsWindowChrome(window);
+    window.setMinimumSize(SettingsSurface::minimumContentSize);
+    window.resize(size);
+    if (!reusesWindow) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame(QPoint(), size);
+            frame.moveCenter(screen->availableGeometry().center());
+            window.move(frame.topLeft());
+        }
+    }
+    window.show();
+    if (window.isMinimized())
+        window.showNormal();
     // On X11 Qt asks the window manager for the focus with _NET_ACTIVE_WINDOW; some refuse it.
-    m_window->raise();
-    m_window->activateWindow();
+    window.raise();
+    window.activateWindow();
 }
 
 }

@@ -4,6 +4,7 @@
 #include "app/ui/settings/TranscriptionModelRows.h"
 #include "platform/signal/Connection.h"
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
@@ -12,7 +13,6 @@
 #include <string>
 #include <vector>
 
-class QMessageBox;
 class QVBoxLayout;
 
 namespace kestrovane {

@@ -1,4 +1,6 @@
 #include "app/ui/settings/HotkeySettingsView.h"
+#include "app/ui/settings/SettingsSidebarOptionButton.h"
+#include "app/ui/settings/SettingsView.h"
 
 #include "app/model/project/AppPreferences.h"
 #include "app/state/welcome/tests/ShortcutTestValues.h"
@@ -342,6 +344,38 @@ TEST_F(HotkeySettingsViewTest, HidingOrDestroyingThePaneWhileRecordingRegistersT
     QCoreApplication::sendEvent(field, &press);
     EXPECT_EQ(field->text().toStdString(), "a");
     delete field;
+}
+
+// In the settings window: the user records a shortcut, then picks another tab. The pane's going gives
+// the hot keys back with the four bindings before the next pane is made.
+TEST_F(HotkeySettingsViewTest, SwitchingTabsWhileRecordingResumesTheHotkeysBeforeTheNextPaneIsMade)
+{
+    view.reset();
+    HotkeySettingsView* pane = nullptr;
+    std::vector<std::string> callsAtMaking;
+    SettingsView settings(
+        [&](SettingsView::Tab tab) -> QWidget* {
+            callsAtMaking.push_back(hotkeys->calls.empty() ? "" : hotkeys->calls.back());
+            if (tab != SettingsView::Tab::shortcuts)
+                return new QWidget;
+            pane = new HotkeySettingsView(HotkeySettingsView::Services { .preferences = preferences, .hotkeys = hotkeys });
+            return pane;
+        },
+        SettingsView::Tab::shortcuts);
+    settings.show();
+    ASSERT_TRUE(pane);
+    auto* keys = pane->findChild<QAbstractButton*>(HotkeySettingsView::accessibilityPrefix(Target::recordingPause) + "_keyAction");
+    ASSERT_TRUE(keys);
+    QTest::mouseClick(keys, Qt::LeftButton);
+    ASSERT_EQ(pane->recording(), Target::recordingPause);
+    ASSERT_EQ(hotkeys->calls.back(), "suspend");
+    QTest::mouseClick(settings.findChild<QAbstractButton*>("settingsSidebar_general"), Qt::LeftButton);
+    EXPECT_EQ(settings.selectedTab(), SettingsView::Tab::general);
+    ASSERT_EQ(callsAtMaking.size(), 2U);
+    EXPECT_EQ(callsAtMaking.back(), "resume");
+    EXPECT_EQ(hotkeys->calls.back(), "resume");
+    EXPECT_EQ(hotkeys->resumptions.back(), defaultBindings);
+    EXPECT_EQ(hotkeys->resumptions.back().size(), 4U);
 }
 
 TEST_F(HotkeySettingsViewTest, ResetIsOfferedWhileDifferentAndRefusedWhenTheDefaultIsTaken)
