@@ -25,6 +25,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace kestrovane::updateOfferTests {
 
 using Choice = UpdateInstallFlow::Choice;
@@ -166,7 +168,7 @@ struct EndToEnd : WithApplication {
                     [] {} },
                 std::move(events));
         };
-        return UpdateController::make(BundleInfoDictionary({ { std::string(BundleInfoDictionary::updateFeedURLKey), server.url("/appcast.xml") } }),
+        return UpdateController::make(BundleInfoDictionary(std::map<std::string, std::string, std::less<>> { { std::string(BundleInfoDictionary::updateFeedURLKey), server.url("/appcast.xml") } }),
             std::move(environment));
     }
 
