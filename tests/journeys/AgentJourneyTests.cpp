@@ -89,6 +89,8 @@ struct AgentRun {
     std::vector<std::string> order;
     pid_t agent = -1;
     bool ended = false;
+    // The agent let go of its reports without saying it had ended: it stopped early.
+    bool leftEarly = false;
     bool consentAnswered = false;
 };
 
@@ -96,6 +98,10 @@ TEST(AgentJourney, RecordsEditsExportsAndTakesAScreenshotThroughTheReferenceClie
 {
     JourneyDesktop desktop("agent", true);
     KV_REQUIRE_JOURNEY_DESKTOP(desktop);
+    const fs::path script = test::environmentPath("KV_SOURCE_DIR") / "mcp-server/tests/client/agent-journey.js";
+    // Without the reference client's modules the agent ends at once, before any step.
+    ASSERT_TRUE(fs::exists(script.parent_path() / "node_modules/@modelcontextprotocol/sdk/package.json"))
+        << "the reference client's modules are missing from " << (script.parent_path() / "node_modules") << "; scripts/install-deps installs them";
     if (!desktop.suppliedSessionReason().empty())
         RecordProperty("suppliedSession", desktop.suppliedSessionReason());
     ASSERT_TRUE(desktop.startApplication());
@@ -107,7 +113,6 @@ TEST(AgentJourney, RecordsEditsExportsAndTakesAScreenshotThroughTheReferenceClie
                                         "Kestrovane journey" },
         "xmessage"));
     const auto agentProgram = installAgentProgram(desktop.home());
-    const fs::path script = test::environmentPath("KV_SOURCE_DIR") / "mcp-server/tests/client/agent-journey.js";
     auto environment = desktop.environment();
     const int reports = startDetached({ agentProgram.string(), script.string(), (desktop.tree() / "bin/kestrovane-mcp").string(),
                                           desktop.outputFolder().string() },
@@ -128,8 +133,10 @@ TEST(AgentJourney, RecordsEditsExportsAndTakesAScreenshotThroughTheReferenceClie
             continue;
         char chunk[65536];
         const auto received = ::read(reports, chunk, sizeof(chunk));
-        if (received <= 0)
+        if (received <= 0) {
+            run.leftEarly = true;
             break;
+        }
         buffer.append(chunk, static_cast<std::size_t>(received));
         for (auto end = buffer.find('\n'); end != std::string::npos; end = buffer.find('\n')) {
             auto record = nlohmann::json::parse(buffer.substr(0, end));
@@ -150,7 +157,8 @@ TEST(AgentJourney, RecordsEditsExportsAndTakesAScreenshotThroughTheReferenceClie
     ::close(reports);
     if (!run.ended && run.agent > 0)
         ::kill(run.agent, SIGKILL);
-    EXPECT_TRUE(run.ended) << "the agent did not finish within the journey's time";
+    EXPECT_TRUE(run.ended) << (run.leftEarly ? "the agent ended before its journey's last step (its own messages are above)"
+                                             : "the agent did not finish within the journey's time");
     EXPECT_TRUE(run.consentAnswered) << "the consent panel never showed";
     // Every step, in order, each with the contents its reply must hold (judged by the agent).
     const std::vector<std::string> journey { "connect", "status", "targets", "record", "recording", "stop", "info", "zoom", "trim", "export",

@@ -448,6 +448,9 @@ namespace kestrovane::deviceFrameMockupTests {
 QImage gradientPicture(QSize size)
 {
     QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+    // A new picture's pixels are whatever its memory held: the translucent end of the gradient is drawn
+    // over them, so they are cleared first.
+    picture.fill(Qt::transparent);
     QPainter painter(&picture);
     QLinearGradient gradient(0, 0, size.width(), size.height());
     gradient.setColorAt(0, QColor(30, 120, 200));
