@@ -170,4 +170,23 @@ void CaptionCommands::addCaptionAtPlayhead() const
     m_with.focus.raiseFocusRequest(std::get<CaptionInsertionDraft>(result).id);
 }
 
+void CaptionCommands::keepCurrent() const
+{
+    const auto editor = m_with.editor.lock();
+    if (editor && m_with.drafts.commitTextDraft(std::nullopt, std::nullopt, true))
+        editor->captions().discardPendingTranscriptRecognition();
+}
+
+void CaptionCommands::useNew(bool hadEdits) const
+{
+    const auto editor = m_with.editor.lock();
+    if (!editor || !m_with.drafts.commitTextDraft(std::nullopt, std::nullopt, true))
+        return;
+    const bool editedNow = editor->project->transcript && editor->project->transcript->hasManualEdits();
+    if (!hadEdits && !editedNow)
+        editor->captions().acceptReplacementTranscript();
+    else if (m_with.confirmReplacement)
+        m_with.confirmReplacement();
+}
+
 }

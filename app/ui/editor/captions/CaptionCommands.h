@@ -43,6 +43,8 @@ public:
         InspectorCaptionExternalActions external;
         // Generation may start now.
         std::function<bool()> canGenerate;
+        // Asks whether the new captions may replace edited ones ("Replace edited captions?").
+        std::function<void()> confirmReplacement;
     };
 
     explicit CaptionCommands(Collaborators);
@@ -56,6 +58,10 @@ public:
     void runCaptionAction(const CaptionOperation&) const;
     // Opens a new caption draft where the preview is now and asks for typing in it.
     void addCaptionAtPlayhead() const;
+    // The pending card's choices, each after the pending text is in: drop the new captions, or put them
+    // in place at once when no caption was edited by hand (when the card was made or now), else ask.
+    void keepCurrent() const;
+    void useNew(bool hadEdits) const;
 
 private:
     // Caption generation is preparing, recognising or cancelling.

@@ -143,6 +143,7 @@ InspectorCaptionsTab::InspectorCaptionsTab(std::shared_ptr<EditorViewModel> view
         .caret = m_caret,
         .external = m_externalActions,
         .canGenerate = [this] { return canGenerateCaptions(CaptionGenerationInputs::read(m_viewModel->captions().transcriptSession(), *m_models)); },
+        .confirmReplacement = [this] { confirmReplacement(); },
     });
     // Asked anew each time it opens.
     m_textOptions = new InspectorMoreMenu(InspectorMoreMenu::Content([this](QMenu& menu) {
@@ -155,6 +156,8 @@ InspectorCaptionsTab::InspectorCaptionsTab(std::shared_ptr<EditorViewModel> view
     m_status = new CaptionStatusStack({
         .onCancelGeneration = m_externalActions.cancelGeneration,
         .onRetryAudio = [prepare = m_externalActions.prepareAudio] { prepare({}); },
+        .onKeepCurrent = [this] { m_commands->keepCurrent(); },
+        .onUseNew = [this](bool hadEdits) { m_commands->useNew(hadEdits); },
     });
     m_status->setObjectName("inspectorCaptions_status");
     // Header, notices and rows 12 points apart; a hidden status card takes no space.

@@ -1,9 +1,15 @@
 #include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/tests/CaptionEditorTestSupport.h"
 #include "app/ui/editor/captions/CaptionCommands.h"
+#include "app/ui/editor/captions/PendingCaptionsCard.h"
+#include "app/ui/kit/DesignSystem/Components/DSButton.h"
+#include "app/ui/kit/Utilities/RowOrColumnLayout.h"
 #include "app/ui/editor/captions/tests/CaptionsTabFixture.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QLabel>
+#include <QMessageBox>
 #include <QMenu>
 #include <QTest>
 #include <QTextCursor>
@@ -213,6 +219,114 @@ TEST_F(CommandsFixture, TheOptionsMenuOffersItsEntriesInOrderAndCommitsFirst)
     session().commitComposition = {};
     trigger("inspectorCaptions_recognitionSettings");
     EXPECT_EQ(openedTabs.size(), 1u);
+}
+
+}
+}
+
+namespace kestrovane::test {
+namespace {
+
+using namespace captions;
+
+struct PendingFixture : TabFixture {
+    PendingCaptionsCard* card() const { return tab->findChild<PendingCaptionsCard*>("inspectorCaptions_pending"); }
+};
+
+TEST_F(PendingFixture, UseNewWithoutEditsPutsTheNewCaptionsInPlaceAsOneStep)
+{
+    show(withPendingRecognition(helloWorldDocument()));
+    ASSERT_TRUE(card());
+    EXPECT_TRUE(card()->isVisible());
+    EXPECT_TRUE(card()->choices().isEnabled());
+    EXPECT_EQ(card()->keepCurrentButton().text().toStdString(), "Keep Current");
+    EXPECT_EQ(card()->findChild<QLabel*>("inspectorCaptions_pendingTitle")->text().toStdString(), "New captions ready.");
+    ASSERT_FALSE(editor->undoManager().canUndo());
+    QTest::mouseClick(&card()->useNewButton(), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(tab->confirmsReplacement()) << "nothing was edited: nothing to ask";
+    EXPECT_FALSE(transcript().pendingRecognition());
+    EXPECT_EQ(texts(), std::vector<std::string> { "Newer" });
+    ASSERT_TRUE(editor->undoManager().canUndo());
+    EXPECT_EQ(editor->undoManager().undoActionName(), "Captions");
+    EXPECT_FALSE(card()) << "the card goes with the pending result";
+}
+
+TEST_F(PendingFixture, UseNewOverEditedCaptionsAsksAndCancelKeepsTheCard)
+{
+    show(withPendingRecognition(withCaptionText(helloWorldDocument(), 0, "Hi")));
+    ASSERT_TRUE(transcript().hasManualEdits());
+    ASSERT_TRUE(card());
+    QTest::mouseClick(&card()->useNewButton(), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(tab->confirmsReplacement());
+    EXPECT_TRUE(transcript().pendingRecognition()) << "only the confirmation replaces";
+    for (auto* button : tab->replacementConfirmation()->buttons()) {
+        if (button->text() == "Cancel")
+            button->click();
+    }
+    settle();
+    EXPECT_TRUE(transcript().pendingRecognition());
+    EXPECT_TRUE(card());
+    EXPECT_EQ(texts()[0], "Hi");
+}
+
+TEST_F(PendingFixture, KeepCurrentDropsTheResultAndGenerateAgainWaitsForTheChoice)
+{
+    show(withPendingRecognition(helloWorldDocument()));
+    // Commands that may generate whenever the result allows.
+    std::optional<CaptionCaretSnapshot> caret;
+    const CaptionCommands generating({ .editor = editor, .drafts = tab->drafts(), .focus = tab->focus(), .caret = caret, .external = {},
+        .canGenerate = [] { return true; }, .confirmReplacement = {} });
+    const auto regenerateEnabled = [&generating] {
+        QMenu menu;
+        generating.textGroupMenu(menu, false, true);
+        return menu.findChild<QAction*>("inspectorCaptions_regenerate")->isEnabled();
+    };
+    EXPECT_FALSE(regenerateEnabled()) << "a result is waiting";
+
+    session().phase.set(Phase::loadingAudio);
+    settle();
+    ASSERT_TRUE(card());
+    EXPECT_FALSE(card()->choices().isEnabled()) << "the choice waits for the session";
+    EXPECT_TRUE(tab->commands().captionActions(captionID(0), false).back().enabled) << "while the rows stay editable";
+    session().phase.set(Phase::idle);
+    settle();
+    ASSERT_TRUE(card()->choices().isEnabled());
+    QTest::mouseClick(&card()->keepCurrentButton(), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(transcript().pendingRecognition());
+    EXPECT_EQ(texts(), (std::vector<std::string> { "Hello", "world" }));
+    EXPECT_TRUE(regenerateEnabled()) << "the choice is made";
+}
+
+TEST_F(CaptionsFixture, ThePendingChoicesStackWhenTheyDoNotFitSideBySide)
+{
+    QWidget wide;
+    KestrovaneAppearance::hostingView(&wide);
+    auto* shown = new PendingCaptionsCard({}, false, true, &wide);
+    for (const int width : { 300, 150 }) {
+        SCOPED_TRACE(width);
+        shown->setFixedWidth(width);
+        shown->setFixedHeight(shown->heightForWidth(width) > 0 ? shown->heightForWidth(width) : shown->sizeHint().height());
+        wide.resize(width + 20, shown->height() + 20);
+        shown->move(10, 10);
+        wide.show();
+        settle();
+        const bool row = width == 300;
+        EXPECT_EQ(shown->choiceLayout().isRow(), row);
+        const QRect keep = shown->keepCurrentButton().geometry();
+        const QRect useNew = shown->useNewButton().geometry();
+        if (row) {
+            EXPECT_EQ(keep.top(), useNew.top());
+            EXPECT_EQ(useNew.left() - keep.right() - 1, PendingCaptionsCard::buttonSpacing);
+            EXPECT_LE(std::abs(keep.width() - useNew.width()), 1) << "the two share the width";
+        } else {
+            EXPECT_EQ(keep.left(), useNew.left());
+            EXPECT_GT(useNew.top(), keep.bottom());
+        }
+        saveCaptionsScreenshot(wide, row ? "pending-card-row" : "pending-card-column");
+    }
 }
 
 }
