@@ -2,6 +2,7 @@
 
 #include "app/ui/editor/captions/CaptionGenerationStage.h"
 #include "app/ui/editor/captions/InspectorCaptionAudioRetry.h"
+#include "app/ui/editor/captions/PendingCaptionsCard.h"
 #include "app/ui/kit/DesignSystem/Components/CaptionProgressRow.h"
 #include "app/ui/kit/DesignSystem/Components/DSInlineMessage.h"
 #include "app/ui/kit/Utilities/LocalizedText.h"
@@ -17,7 +18,7 @@ bool sameShown(const CaptionStatusInputs& a, const CaptionStatusInputs& b)
     return a.phase == b.phase && a.progress == b.progress && a.errorMessage == b.errorMessage && a.hasAudioReadError == b.hasAudioReadError
         && a.hasPendingRecognition == b.hasPendingRecognition && a.hasUncaptionedKeptAudio == b.hasUncaptionedKeptAudio
         && a.mappingFailed == b.mappingFailed && a.estimatedCueCount == b.estimatedCueCount
-        && a.subtitleExportMessage == b.subtitleExportMessage && a.hasCaptions == b.hasCaptions && a.hasCaptionDraft == b.hasCaptionDraft;
+        && a.hasManualEdits == b.hasManualEdits && a.subtitleExportMessage == b.subtitleExportMessage && a.hasCaptions == b.hasCaptions && a.hasCaptionDraft == b.hasCaptionDraft;
 }
 
 // Texts from the session are shown as they are; the tab's own are localized.
@@ -72,6 +73,8 @@ void CaptionStatusStack::rebuild()
             shown = notice(QString::fromStdString(*inputs.errorMessage), "exclamationmark.circle", DS::Tone::warning, "inspectorCaptions_error");
             break;
         case Slot::pendingResult:
+            shown = new PendingCaptionsCard({ m_actions.onKeepCurrent, m_actions.onUseNew }, inputs.hasManualEdits,
+                inputs.phase == TranscriptEditorSession::Phase::idle);
             break;
         case Slot::uncovered:
             shown = notice(localizedText("Part of the video has no captions. Generate Again includes it."), "info.circle", DS::Tone::neutral,

@@ -19,6 +19,8 @@ public:
     struct Actions {
         std::function<void()> onCancelGeneration;
         std::function<void()> onRetryAudio;
+        std::function<void()> onKeepCurrent;
+        std::function<void(bool hadEdits)> onUseNew;
     };
 
     static constexpr int spacing = 12;

@@ -8,6 +8,7 @@
 #include "app/model/timeline/TimeMapping.h"
 #include "app/state/settings/SettingsOpener.h"
 #include "app/transcription/models/TranscriptionModelStore.h"
+#include "app/ui/editor/captions/CaptionCommands.h"
 #include "app/ui/editor/captions/CaptionGenerationStage.h"
 #include "app/ui/editor/captions/CaptionIdentifiers.h"
 #include "app/ui/editor/captions/InspectorCaptionAppearanceControls.h"
@@ -40,11 +41,6 @@ namespace kestrovane {
 namespace {
 
 using Phase = TranscriptEditorSession::Phase;
-
-QString actionID(const Uuid& id, const char* suffix)
-{
-    return captionIdentifier("inspectorCaptions_row_", id) + QLatin1Char('_') + QLatin1String(suffix);
-}
 
 // The cues of the edited timeline, or none and failed when they cannot be laid out.
 struct CueMapping {
@@ -140,13 +136,28 @@ InspectorCaptionsTab::InspectorCaptionsTab(std::shared_ptr<EditorViewModel> view
     m_styleGroup = new LiquidGroup("Style", { m_appearance });
     list->addWidget(m_styleGroup);
     // The "Text" group: its options menu, filled by the caption commands, and the rows below it.
-    m_textOptions = new InspectorMoreMenu(InspectorMoreMenu::Content([](QMenu&) {}));
+    m_commands = std::make_unique<CaptionCommands>(CaptionCommands::Collaborators {
+        .editor = m_viewModel,
+        .drafts = m_drafts,
+        .focus = m_focus,
+        .caret = m_caret,
+        .external = m_externalActions,
+        .canGenerate = [this] { return canGenerateCaptions(CaptionGenerationInputs::read(m_viewModel->captions().transcriptSession(), *m_models)); },
+        .confirmReplacement = [this] { confirmReplacement(); },
+    });
+    // Asked anew each time it opens.
+    m_textOptions = new InspectorMoreMenu(InspectorMoreMenu::Content([this](QMenu& menu) {
+        const auto mapping = cueMapping(*m_viewModel);
+        m_commands->textGroupMenu(menu, mapping.failed, !mapping.cues.empty());
+    }));
     m_textOptions->setObjectName("inspectorCaptions_options");
     m_textOptions->setAccessibleName(localizedText("Caption Options"));
     m_textHeader = new LiquidGroupHeader("Text", m_textOptions);
     m_status = new CaptionStatusStack({
         .onCancelGeneration = m_externalActions.cancelGeneration,
         .onRetryAudio = [prepare = m_externalActions.prepareAudio] { prepare({}); },
+        .onKeepCurrent = [this] { m_commands->keepCurrent(); },
+        .onUseNew = [this](bool hadEdits) { m_commands->useNew(hadEdits); },
     });
     m_status->setObjectName("inspectorCaptions_status");
     // Header, notices and rows 12 points apart; a hidden status card takes no space.
@@ -498,14 +509,6 @@ InspectorCaptionRow* InspectorCaptionsTab::makeDraftRow(const CaptionInsertionDr
     return made;
 }
 
-double InspectorCaptionsTab::playheadDisplayTime() const
-{
-    // Where the preview is now: while playing, the playback clock runs ahead of the committed playhead.
-    const auto& model = *m_viewModel;
-    const double hostTime = model.services().mainExecutor->clock().continuousNow();
-    return TimeMapping::compositionToDisplay(model.playback().currentPlaybackCompositionTime(hostTime), model.project->clips);
-}
-
 void InspectorCaptionsTab::updateRows(const TranscriptDocument& document)
 {
     const auto mapping = cueMapping(*m_viewModel);
@@ -523,7 +526,7 @@ void InspectorCaptionsTab::updateRows(const TranscriptDocument& document)
         .draft = *session.captionDraft,
         .cuesByCaption = CaptionRowContext::group(mapping.cues),
         .mappingFailed = mapping.failed,
-        .playhead = playheadDisplayTime(),
+        .playhead = playheadDisplayTime(*m_viewModel),
         .isPlaying = *m_viewModel->playback().isPlaying(),
         .phase = *session.phase,
         .focusRequestID = m_focus.textFocusRequestID(),
@@ -599,40 +602,7 @@ void InspectorCaptionsTab::finishReplacement(bool replace)
 
 std::vector<InspectorCaptionAction> InspectorCaptionsTab::captionActions(const Uuid& id, bool isDraft) const
 {
-    const std::weak_ptr<EditorViewModel> weakEditor = m_viewModel;
-    const auto onEditor = [weakEditor](std::function<void(EditorViewModel&)> action) { return onLiveEditor(weakEditor, std::move(action)); };
-    if (isDraft)
-        return { { actionID(id, "cancel"), localizedText("Cancel"), "xmark", true, false,
-            onEditor([id](EditorViewModel& editor) { editor.captions().cancelCaptionDraft(id); }) } };
-
-    const auto& captions = m_viewModel->captions();
-    const auto& transcript = m_viewModel->project->transcript;
-    std::optional<std::size_t> index;
-    if (transcript) {
-        const auto& list = transcript->captions();
-        const auto found = std::ranges::find_if(list, [&id](const TranscriptCaption& caption) { return caption.id == id; });
-        if (found != list.end())
-            index = std::size_t(found - list.begin());
-    }
-    const bool editable = index && !captions.isCaptionGenerationBusy();
-    const bool hasNext = editable && *index + 1 < transcript->captions().size();
-    const auto caret = m_caret && m_caret->captionID == id && transcript && m_caret->recognitionID == transcript->recognition().id()
-        ? m_caret
-        : std::nullopt;
-    const auto perform = [onEditor](CaptionOperation operation) {
-        return onEditor([operation = std::move(operation)](EditorViewModel& editor) { editor.captions().performCaptionOperation(operation); });
-    };
-    using Op = CaptionOperation;
-    return {
-        { actionID(id, "splitAtCursor"), localizedText("Split at Cursor"), "scissors", editable && caret.has_value(), false,
-            caret ? perform(Op { Op::SplitAtCaret { *caret } }) : std::function<void()>() },
-        { actionID(id, "splitAtPlayhead"), localizedText("Split at Playhead"), "scissors", editable, false,
-            onEditor([id](EditorViewModel& editor) {
-                editor.captions().performCaptionOperation(Op { Op::SplitAtPlayhead { id, *editor.playback().currentTime() } });
-            }) },
-        { actionID(id, "mergeNext"), localizedText("Merge with Next"), "arrow.triangle.merge", hasNext, false, perform(Op { Op::Merge { id } }) },
-        { actionID(id, "delete"), localizedText("Delete Caption"), "trash", editable, true, perform(Op { Op::Delete { id } }) },
-    };
+    return m_commands->captionActions(id, isDraft);
 }
 
 }

@@ -32,6 +32,7 @@ namespace kestrovane {
 class EditorViewModel;
 class InspectorCaptionAppearanceControls;
 class InspectorCaptionGenerationSetup;
+class CaptionCommands;
 class CaptionStatusStack;
 class InspectorMoreMenu;
 class LiquidGroup;
@@ -75,6 +76,7 @@ public:
     // The "Captions" group above it with the "Show Captions" switch.
     LiquidToggleRow& showCaptions() const { return *m_showCaptions; }
     QScrollArea& scrollArea() const { return *m_scroll; }
+    CaptionCommands& commands() const { return *m_commands; }
     // The "Text" group's header above the rows, with the options menu.
     LiquidGroupHeader& textHeader() const { return *m_textHeader; }
     // The notices below it, shown while there is something to say.
@@ -135,7 +137,6 @@ private:
     InspectorCaptionRow* makeDraftRow(const CaptionInsertionDraft&, const TranscriptDocument&);
     void updateRows(const TranscriptDocument&);
     bool captionExists(const Uuid&) const;
-    double playheadDisplayTime() const;
 
     std::shared_ptr<EditorViewModel> m_viewModel;
     std::shared_ptr<TranscriptionModelStore> m_models;
@@ -152,6 +153,7 @@ private:
     LiquidGroup* m_styleGroup;
     LiquidGroupHeader* m_textHeader;
     InspectorMoreMenu* m_textOptions;
+    std::unique_ptr<CaptionCommands> m_commands;
     CaptionStatusStack* m_status;
     InspectorCaptionGenerationSetup* m_generation;
     std::map<Uuid, InspectorCaptionRow*> m_rows;
