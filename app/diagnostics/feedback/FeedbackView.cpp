@@ -1,6 +1,7 @@
 #include "app/diagnostics/feedback/FeedbackView.h"
 
 #include "app/diagnostics/feedback/FeedbackAppDetailsHelpIcon.h"
+#include "app/diagnostics/feedback/FeedbackAttachButton.h"
 #include "app/diagnostics/feedback/FeedbackAttachmentRemoveButton.h"
 #include "app/ui/kit/DesignSystem/Components/DSButton.h"
 #include "app/ui/kit/DesignSystem/Components/DSInsetCard.h"
@@ -174,9 +175,7 @@ FeedbackView::FeedbackView(std::unique_ptr<FeedbackFormModel> model, std::functi
     attachmentHeader->setSpacing(12);
     attachmentHeader->addWidget(textLabel(localizedText("Image attachment"), DS::Typography::label(), DS::Colors::System::secondaryLabel));
     attachmentHeader->addStretch(1);
-    m_attach = new DSButton(DSTextButtonStyle::compact(), localizedText("Attach Image…"));
-    m_attach->setObjectName(QStringLiteral("feedback_attachImage"));
-    m_attach->setLabelColor(DS::Colors::resolved(DS::Colors::System::tertiaryLabel));
+    m_attach = new FeedbackAttachButton;
     connect(m_attach, &QAbstractButton::clicked, this, [this] { selectAttachments(); });
     attachmentHeader->addWidget(m_attach);
     auto* attachments = new QVBoxLayout;

@@ -18,6 +18,7 @@ namespace kestrovane {
 
 class DSButton;
 class DSTextAreaField;
+class FeedbackAttachButton;
 class DSTextInputField;
 class LiquidToggle;
 class MainExecutor;
@@ -59,7 +60,7 @@ private:
     DSTextAreaField* m_message = nullptr;
     DSTextInputField* m_email = nullptr;
     LiquidToggle* m_diagnostics = nullptr;
-    DSButton* m_attach = nullptr;
+    FeedbackAttachButton* m_attach = nullptr;
     QWidget* m_attachmentList = nullptr;
     QBoxLayout* m_attachmentLayout = nullptr;
     QWidget* m_notice = nullptr;

@@ -1,8 +1,11 @@
 #include "app/diagnostics/feedback/FeedbackAppDetailsHelpIcon.h"
+#include "app/diagnostics/feedback/FeedbackAttachButton.h"
 #include "app/diagnostics/feedback/FeedbackAttachment.h"
 #include "app/diagnostics/feedback/FeedbackAttachmentRemoveButton.h"
 
 #include "app/ui/kit/DesignSystem/Components/DSPopover.h"
+#include "app/ui/kit/DesignSystem/DSColors.h"
+#include "app/ui/kit/DesignSystem/DSSymbol.h"
 #include "app/ui/kit/tests/KitTestApplication.h"
 #include "platform/exec/Clock.h"
 #include "tests/support/ScreenshotFolder.h"
@@ -118,6 +121,46 @@ TEST_F(FeedbackPartsViewTest, TheRemoveButtonNamesItsFileAndRunsItsAction)
     EXPECT_FALSE(button->isHovering());
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(removals, 1);
+}
+
+using FeedbackAttachButtonTest = SteppedKitTest;
+
+TEST_F(FeedbackAttachButtonTest, TheAttachButtonShowsItsPaperclipAndBrightensWhilePointedAt)
+{
+    const auto colour = [](DS::Colors::System system) { return DS::Colors::toQColor(DS::Colors::resolveForDarkAppearance(system)); };
+    const QColor rest = colour(DS::Colors::System::tertiaryLabel);
+    const QColor hovered = colour(DS::Colors::System::secondaryLabel);
+    ASSERT_NE(rest, hovered);
+    EXPECT_TRUE(DSSymbol::isAvailable("paperclip"));
+    for (const bool reduced : { false, true }) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "full motion");
+        const auto motion = fixedMotion(reduced);
+        FeedbackAttachButton button;
+        button.followMotion(*motion);
+        EXPECT_EQ(button.objectName().toStdString(), "feedback_attachImage");
+        EXPECT_EQ(button.text().toStdString(), "Attach Image…");
+        EXPECT_GE(button.sizeHint().height(), FeedbackAttachButton::minHeight);
+        EXPECT_EQ(button.labelColor(), rest);
+        QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+        QApplication::sendEvent(&button, &enter);
+        driver.run(48);
+        if (reduced) {
+            EXPECT_EQ(button.labelColor(), hovered);
+        } else {
+            EXPECT_NE(button.labelColor(), rest) << "on its way";
+            EXPECT_NE(button.labelColor(), hovered) << "not there yet";
+        }
+        driver.run(400);
+        EXPECT_EQ(button.labelColor(), hovered);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&button, &leave);
+        driver.run(400);
+        EXPECT_EQ(button.labelColor(), rest);
+        int clicks = 0;
+        QObject::connect(&button, &QAbstractButton::clicked, [&clicks] { ++clicks; });
+        QTest::mouseClick(&button, Qt::LeftButton);
+        EXPECT_EQ(clicks, 1);
+    }
 }
 
 }

@@ -2,9 +2,11 @@
 
 #include "app/render/captions/CaptionRenderer.h"
 #include "app/ui/kit/DesignSystem/Components/DSFocusRingVisibility.h"
+#include "app/ui/kit/DesignSystem/Components/DSHoverAnimation.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidCardBackground.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/DSGlass.h"
+#include "app/ui/kit/DesignSystem/DSMotion.h"
 #include "app/ui/kit/Utilities/LocalizedText.h"
 
 #include <QKeyEvent>
@@ -16,12 +18,12 @@ namespace kestrovane {
 CaptionAppearanceSampleButton::CaptionAppearanceSampleButton(CaptionAppearance appearance, const char* label, QWidget* parent)
     : QAbstractButton(parent)
     , m_appearance(std::move(appearance))
+    , m_hover(new DSHoverAnimation(*this, DS::Glass::Motion::hoverIn, DS::Glass::Motion::hoverOut, [this] { update(); }))
 {
     setText(localizedText(label));
     setToolTip(text());
     setAccessibleName(text());
     setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCheckable(false);
 }
@@ -57,6 +59,21 @@ void CaptionAppearanceSampleButton::setSelected(bool selected)
     update();
 }
 
+bool CaptionAppearanceSampleButton::isHovered() const
+{
+    return m_hover->isHovering();
+}
+
+double CaptionAppearanceSampleButton::hoverAmount() const
+{
+    return m_hover->amount();
+}
+
+void CaptionAppearanceSampleButton::followMotion(const MotionPreferences& motion)
+{
+    m_hover->followMotion(motion);
+}
+
 bool CaptionAppearanceSampleButton::isFocusRingShown() const
 {
     return hasFocus() && DSFocusRingVisibility::shared().isKeyboardFocusVisible();
@@ -85,20 +102,6 @@ void CaptionAppearanceSampleButton::keyPressEvent(QKeyEvent* event)
     QAbstractButton::keyPressEvent(event);
 }
 
-void CaptionAppearanceSampleButton::enterEvent(QEnterEvent* event)
-{
-    QAbstractButton::enterEvent(event);
-    m_isHovered = true;
-    update();
-}
-
-void CaptionAppearanceSampleButton::leaveEvent(QEvent* event)
-{
-    QAbstractButton::leaveEvent(event);
-    m_isHovered = false;
-    update();
-}
-
 void CaptionAppearanceSampleButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -110,7 +113,7 @@ void CaptionAppearanceSampleButton::paintEvent(QPaintEvent*)
     painter.scale(scale, scale);
     painter.translate(-width() / 2.0, -height() / 2.0);
     const QRectF bounds = QRectF(rect()).adjusted(1, 1, -1, -1);
-    LiquidCardBackground { cornerRadius, m_isHovered, m_isSelected }.paint(painter, bounds);
+    LiquidCardBackground { .radius = cornerRadius, .active = m_isSelected }.paint(painter, bounds, m_hover->amount());
     if (m_sample) {
         QSizeF size = m_sample->size();
         size.scale(bounds.width() - 8, sampleHeight, Qt::KeepAspectRatio);

@@ -9,7 +9,9 @@
 
 namespace kestrovane {
 
+class DSHoverAnimation;
 class DSKeyboardFocusModifier;
+class MotionPreferences;
 
 // One caption style's card: "Aa" as the caption renderer draws that style, on a card that is active
 // while the style is chosen. It renders its sample when first shown and again only when its
@@ -26,7 +28,11 @@ public:
     void setAppearance(const CaptionAppearance&);
     void setSelected(bool);
     bool isSelected() const { return m_isSelected; }
-    bool isHovered() const { return m_isHovered; }
+    bool isHovered() const;
+    // How far the hover look has come (0 to 1): it eases in and out, at once under reduced motion.
+    double hoverAmount() const;
+    // Whose reduced-motion setting the hover follows; the application's unless told.
+    void followMotion(const MotionPreferences&);
     const std::optional<QImage>& sample() const { return m_sample; }
     bool isFocusRingShown() const;
 
@@ -39,15 +45,13 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void showEvent(QShowEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
-    void enterEvent(QEnterEvent*) override;
-    void leaveEvent(QEvent*) override;
 
 private:
     CaptionAppearance m_appearance;
     std::optional<QImage> m_sample;
     bool m_hasRendered = false;
     bool m_isSelected = false;
-    bool m_isHovered = false;
+    DSHoverAnimation* m_hover;
 };
 
 }

@@ -2,9 +2,11 @@
 
 #include "app/ui/editor/captions/CaptionIdentifiers.h"
 #include "app/ui/editor/captions/InspectorCaptionActionItems.h"
+#include "app/ui/kit/DesignSystem/Components/DSHoverAnimation.h"
 #include "app/ui/kit/DesignSystem/Components/DSMenu.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/DSGlass.h"
+#include "app/ui/kit/DesignSystem/DSMotion.h"
 
 #include <QBoxLayout>
 #include <QContextMenuEvent>
@@ -34,6 +36,12 @@ double InspectorCaptionRow::fillFactor(bool selected, bool playing, bool hovered
     return 0.28;
 }
 
+double InspectorCaptionRow::fillFactor(bool selected, bool playing, double hoverAmount)
+{
+    const double rest = fillFactor(selected, playing, false);
+    return rest + (fillFactor(selected, playing, true) - rest) * hoverAmount;
+}
+
 InspectorCaptionRow::Border InspectorCaptionRow::border(bool selected, bool textFocused, bool busy)
 {
     if (selected && !busy && textFocused)
@@ -47,10 +55,10 @@ InspectorCaptionRow::InspectorCaptionRow(Fields fields, InspectorCaptionSegmentE
     : QWidget(parent)
     , m_fields(std::move(fields))
     , m_actions(std::move(actions))
+    , m_hover(new DSHoverAnimation(*this, DS::Glass::Motion::hoverIn, DS::Glass::Motion::hoverOut, [this] { update(); }))
 {
     setProperty(coordinateSpaceName, true);
     setObjectName(captionIdentifier("inspectorCaptions_row_", m_fields.editor.captionID));
-    setAttribute(Qt::WA_Hover);
     auto editorActions = m_actions;
     editorActions.onTextFocusChange = [this](bool focused) {
         setTextFocused(focused);
@@ -78,6 +86,21 @@ void InspectorCaptionRow::setFields(const Fields& fields)
     update();
 }
 
+bool InspectorCaptionRow::isHovered() const
+{
+    return m_hover->isHovering();
+}
+
+double InspectorCaptionRow::hoverAmount() const
+{
+    return m_hover->amount();
+}
+
+void InspectorCaptionRow::followMotion(const MotionPreferences& motion)
+{
+    m_hover->followMotion(motion);
+}
+
 void InspectorCaptionRow::setTextFocused(bool focused)
 {
     if (m_isTextFocused == focused)
@@ -92,7 +115,7 @@ void InspectorCaptionRow::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const auto& editor = m_fields.editor;
     QColor fill = DS::Colors::toQColor(labelColor());
-    fill.setAlphaF(float(fill.alphaF() * fillOpacity * fillFactor(editor.isSelected, editor.isPlaying, m_isHovered)));
+    fill.setAlphaF(float(fill.alphaF() * fillOpacity * fillFactor(editor.isSelected, editor.isPlaying, m_hover->amount())));
     QPainterPath card;
     card.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
     painter.fillPath(card, fill);
@@ -136,20 +159,6 @@ void InspectorCaptionRow::contextMenuEvent(QContextMenuEvent* event)
     std::unique_ptr<QMenu> menu(buildContextMenu());
     if (!menu->isEmpty())
         menu->exec(event->globalPos());
-}
-
-void InspectorCaptionRow::enterEvent(QEnterEvent* event)
-{
-    QWidget::enterEvent(event);
-    m_isHovered = true;
-    update();
-}
-
-void InspectorCaptionRow::leaveEvent(QEvent* event)
-{
-    QWidget::leaveEvent(event);
-    m_isHovered = false;
-    update();
 }
 
 }

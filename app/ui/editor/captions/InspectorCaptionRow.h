@@ -7,6 +7,9 @@
 
 namespace kestrovane {
 
+class DSHoverAnimation;
+class MotionPreferences;
+
 // One caption of the captions tab's list: the card around its segment editor, filled more strongly
 // when selected, playing or under the pointer, bordered while selected (brightly while its text is
 // being typed), with a click on its padding asking for text focus and a context menu of the caption's
@@ -36,13 +39,19 @@ public:
     void setFields(const Fields&);
     const Fields& fields() const { return m_fields; }
     InspectorCaptionSegmentEditor& editor() const { return *m_editor; }
-    bool isHovered() const { return m_isHovered; }
+    bool isHovered() const;
+    // How far the hover look has come (0 to 1): it eases in and out, at once under reduced motion.
+    double hoverAmount() const;
+    // Whose reduced-motion setting the hover follows; the application's unless told.
+    void followMotion(const MotionPreferences&);
     bool isTextFocused() const { return m_isTextFocused; }
     // The menu a secondary click opens, with the commands as they are now; the caller owns it.
     QMenu* buildContextMenu();
 
     // The share of the fill's label-colour alpha: selection wins over playing, playing over hover.
     static double fillFactor(bool selected, bool playing, bool hovered);
+    // Partway into hover, between the factors without and with it.
+    static double fillFactor(bool selected, bool playing, double hoverAmount);
     static Border border(bool selected, bool textFocused, bool busy);
 
 protected:
@@ -50,8 +59,6 @@ protected:
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
     void contextMenuEvent(QContextMenuEvent*) override;
-    void enterEvent(QEnterEvent*) override;
-    void leaveEvent(QEvent*) override;
 
 private:
     void setTextFocused(bool);
@@ -59,7 +66,7 @@ private:
     Fields m_fields;
     InspectorCaptionSegmentEditor::Actions m_actions;
     InspectorCaptionSegmentEditor* m_editor;
-    bool m_isHovered = false;
+    DSHoverAnimation* m_hover;
     bool m_isTextFocused = false;
 };
 

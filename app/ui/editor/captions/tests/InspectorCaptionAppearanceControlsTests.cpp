@@ -7,6 +7,9 @@
 #include "app/ui/kit/DesignSystem/Components/Inspector/InspectorFramePillRow.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidPillSlider.h"
 
+#include <QApplication>
+#include <QEnterEvent>
+#include <QImage>
 #include <QLabel>
 #include <QTest>
 
@@ -89,6 +92,55 @@ TEST_F(InspectorTest, TheStyleCardsShowSamplesAndChooseTheirStyle)
     QObject::connect(&unrendered, &QAbstractButton::clicked, [&chosen] { ++chosen; });
     unrendered.click();
     EXPECT_EQ(chosen, 1);
+}
+
+struct StyleCardHover : SteppedKitTest {
+    // The card's brightness at its middle, over black: the fill brightens as the hover comes.
+    static int brightness(CaptionAppearanceSampleButton& card)
+    {
+        QImage image(card.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        card.render(&image, {}, {}, QWidget::DrawChildren);
+        return qRed(image.pixel(6, card.height() / 2));
+    }
+};
+
+TEST_F(StyleCardHover, TheHoverLookEasesInAndOutAndComesAtOnceUnderReducedMotion)
+{
+    for (const bool reduced : { false, true }) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "full motion");
+        const auto motion = fixedMotion(reduced);
+        CaptionAppearanceSampleButton card(CaptionAppearance(Style::outline, 1.0, std::nullopt), "Outline");
+        card.followMotion(*motion);
+        card.resize(120, CaptionAppearanceSampleButton::cardHeight);
+        const int rest = brightness(card);
+        QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+        QApplication::sendEvent(&card, &enter);
+        EXPECT_TRUE(card.isHovered());
+        driver.run(48);
+        const double partway = card.hoverAmount();
+        if (reduced) {
+            EXPECT_DOUBLE_EQ(partway, 1);
+        } else {
+            EXPECT_GT(partway, 0);
+            EXPECT_LT(partway, 1);
+        }
+        const int between = brightness(card);
+        driver.run(400);
+        EXPECT_DOUBLE_EQ(card.hoverAmount(), 1);
+        const int hovered = brightness(card);
+        EXPECT_GT(hovered, rest);
+        if (!reduced) {
+            EXPECT_GT(between, rest);
+            EXPECT_LT(between, hovered);
+        }
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&card, &leave);
+        EXPECT_DOUBLE_EQ(card.hoverAmount(), reduced ? 0 : 1) << "leaving starts from where it is";
+        driver.run(400);
+        EXPECT_DOUBLE_EQ(card.hoverAmount(), 0);
+        EXPECT_EQ(brightness(card), rest);
+    }
 }
 
 TEST_F(InspectorTest, TheColorRowShowsTheEffectiveColorAndResetOnlyForACustomOne)

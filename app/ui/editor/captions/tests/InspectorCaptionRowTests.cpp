@@ -326,7 +326,46 @@ TEST_F(RowFixture, TheOutsetsReachFromTheFieldToTheRowsEdges)
     EXPECT_EQ(alone.rowOutsets(), QMargins()) << "outside any row";
 }
 
-TEST_F(RowFixture, TheFillAndBorderFollowSelectionPlayingHoverFocusAndBusy)
+// A row whose animations run on a stepped clock, with the reduced-motion setting the test chooses.
+struct SteppedRowFixture : RowFixture {
+    SteppedDriver driver;
+    std::unique_ptr<MotionPreferences> motion = fixedMotion(false);
+
+    void SetUp() override { driver.install(); }
+    void TearDown() override
+    {
+        settle();
+        driver.uninstall();
+    }
+    void makeFollowingMotion(InspectorCaptionRow::Fields made)
+    {
+        make(std::move(made));
+        row->followMotion(*motion);
+        // Shown under the pointer, the row may have been entered already: start from rest.
+        hover(false);
+        driver.run(400);
+    }
+    void hover(bool entering)
+    {
+        if (entering) {
+            QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+            QApplication::sendEvent(row, &enter);
+        } else {
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(row, &leave);
+        }
+    }
+    // The painted card's alpha near its bottom edge, over a transparent window.
+    double cardAlpha() const
+    {
+        QImage card(row->size(), QImage::Format_ARGB32_Premultiplied);
+        card.fill(Qt::transparent);
+        row->render(&card, {}, {}, QWidget::DrawChildren);
+        return qAlpha(card.pixel(row->width() / 2, row->height() - 3)) / 255.0;
+    }
+};
+
+TEST_F(SteppedRowFixture, TheFillAndBorderFollowSelectionPlayingHoverFocusAndBusy)
 {
     struct Case {
         const char* name;
@@ -350,24 +389,66 @@ TEST_F(RowFixture, TheFillAndBorderFollowSelectionPlayingHoverFocusAndBusy)
     EXPECT_EQ(InspectorCaptionRow::border(false, true, false).opacity, 0);
 
     // The painted card: the label colour at 0.18 of the factor, over a transparent window.
-    make(fields(false));
-    const auto cardAlpha = [this] {
-        QImage card(row->size(), QImage::Format_ARGB32_Premultiplied);
-        card.fill(Qt::transparent);
-        row->render(&card, {}, {}, QWidget::DrawChildren);
-        return qAlpha(card.pixel(row->width() / 2, row->height() - 3)) / 255.0;
-    };
-    QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(row, &leave);
+    makeFollowingMotion(fields(false));
+    hover(false);
     EXPECT_FALSE(row->isHovered());
     EXPECT_NEAR(cardAlpha(), 0.18 * 0.28, 0.01);
     saveCaptionsScreenshot(window, "row-plain");
-    QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
-    QApplication::sendEvent(row, &enter);
+    hover(true);
     EXPECT_TRUE(row->isHovered());
+    driver.run(400);
     EXPECT_NEAR(cardAlpha(), 0.18 * 0.45, 0.01);
     request(true, 1);
     saveCaptionsScreenshot(window, "row-selected-focused");
+}
+
+TEST_F(SteppedRowFixture, HoverEasesInQuicklyAndOutSlowlyAndAtOnceUnderReducedMotion)
+{
+    struct Case {
+        const char* name;
+        bool reduceMotion;
+        double atEnter;
+    };
+    // In over 0.14 s, out over 0.35 s, both easing out; reduced, both at once.
+    const std::vector<Case> cases { { "full motion", false, 0 }, { "reduced motion", true, 1 } };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        motion = fixedMotion(testCase.reduceMotion);
+        makeFollowingMotion(fields(false));
+        const double rest = cardAlpha();
+        hover(true);
+        EXPECT_TRUE(row->isHovered());
+        EXPECT_DOUBLE_EQ(row->hoverAmount(), testCase.atEnter);
+        driver.run(64);
+        const double in = row->hoverAmount();
+        if (testCase.reduceMotion) {
+            EXPECT_DOUBLE_EQ(in, 1);
+        } else {
+            EXPECT_GT(in, 64.0 / 140) << "eases out: most of the way early";
+            EXPECT_LT(in, 1);
+            const double painted = cardAlpha();
+            EXPECT_GT(painted, rest + 0.003) << "the fill is on its way";
+            EXPECT_LT(painted, 0.18 * 0.45 - 0.003) << "and not there yet";
+            EXPECT_NEAR(painted, 0.18 * InspectorCaptionRow::fillFactor(false, false, in), 0.006);
+        }
+        driver.run(240);
+        EXPECT_DOUBLE_EQ(row->hoverAmount(), 1);
+        hover(false);
+        EXPECT_FALSE(row->isHovered());
+        driver.run(160);
+        const double out = row->hoverAmount();
+        if (testCase.reduceMotion) {
+            EXPECT_DOUBLE_EQ(out, 0);
+        } else {
+            EXPECT_GT(out, 0) << "still leaving after the time coming in took";
+            EXPECT_LT(out, 1);
+        }
+        driver.run(400);
+        EXPECT_DOUBLE_EQ(row->hoverAmount(), 0);
+        EXPECT_NEAR(cardAlpha(), rest, 0.002);
+        delete row;
+        row = nullptr;
+    }
 }
 
 TEST_F(RowFixture, EachMenuReadsAFreshActionListInTheSameOrder)

@@ -2,6 +2,7 @@
 
 #include "app/ui/kit/DesignSystem/DSMotion.h"
 #include "app/ui/kit/DesignSystem/DSMovement.h"
+#include "app/ui/kit/DesignSystem/MotionPreferences.h"
 #include "app/ui/kit/Utilities/WidgetTeardown.h"
 
 #include <QEvent>
@@ -25,6 +26,7 @@ DSHoverAnimation::DSHoverAnimation(QWidget& widget, const DSAnimation& in, const
     , m_onChange(std::move(onChange))
     , m_motionIn(in)
     , m_motionOut(out)
+    , m_motion(&MotionPreferences::shared())
     , m_amount(new DSMovementAnimator(0, [this](double) { m_onChange(); }, this))
 {
     widget.setAttribute(Qt::WA_Hover);
@@ -51,7 +53,7 @@ void DSHoverAnimation::setHovering(bool hovering)
     if (hovering == m_hovering)
         return;
     m_hovering = hovering;
-    m_amount->animateTo(hovering ? 1 : 0, hovering ? m_motionIn : m_motionOut);
+    m_amount->animateTo(hovering ? 1 : 0, dsMovementAnimation(hovering ? m_motionIn : m_motionOut, m_motion->reduceMotion()));
     m_onChange();
 }
 

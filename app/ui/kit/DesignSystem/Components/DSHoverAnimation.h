@@ -11,9 +11,11 @@ class QWidget;
 namespace kestrovane {
 
 class DSMovementAnimator;
+class MotionPreferences;
 
 // Whether the pointer is over a widget, and how far its hover look has gone (0 to 1), moving with the
-// kit's hover motion or the one given. The widget is told on every step. It belongs to its widget.
+// kit's hover motion or the one given, at once under reduced motion. The widget is told on every step.
+// It belongs to its widget.
 class DSHoverAnimation final : public QObject {
 public:
     DSHoverAnimation(QWidget&, std::function<void()> onChange);
@@ -24,6 +26,9 @@ public:
     bool isHovering() const { return m_hovering; }
     double amount() const;
 
+    // Whose reduced-motion setting counts; the application's unless told.
+    void followMotion(const MotionPreferences& motion) { m_motion = &motion; }
+
     bool eventFilter(QObject*, QEvent*) override;
 
 private:
@@ -33,6 +38,7 @@ private:
     std::function<void()> m_onChange;
     DSAnimation m_motionIn;
     DSAnimation m_motionOut;
+    const MotionPreferences* m_motion;
     bool m_hovering = false;
     DSMovementAnimator* m_amount;
 };

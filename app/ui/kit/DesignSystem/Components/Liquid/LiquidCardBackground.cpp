@@ -6,6 +6,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 #include <sstream>
 
 namespace kestrovane {
@@ -23,6 +25,23 @@ QMarginsF LiquidCardBackground::shadowReach(qreal devicePixelRatio)
 void LiquidCardBackground::paint(QPainter& painter, const QRectF& bounds) const
 {
     paint(painter, bounds, shadows(), DSCompositedLayers::Part::shadowsAndLayers);
+}
+
+void LiquidCardBackground::paint(QPainter& painter, const QRectF& bounds, double hoverAmount) const
+{
+    const double amount = std::clamp(hoverAmount, 0.0, 1.0);
+    LiquidCardBackground card = *this;
+    card.hovered = amount >= 1;
+    card.paint(painter, bounds);
+    if (active || amount <= 0 || amount >= 1)
+        return;
+    // Between the two fills, the rest card under a wash of the hover fill's colour that brings its
+    // alpha that far towards the hover fill's: painted one layer over the other, the cached layers of
+    // the two ends serve every step.
+    const RGBAColor rest = DS::Glass::cardFill;
+    RGBAColor wash = DS::Glass::cardFillHover;
+    wash.a = amount * (wash.a - rest.a) / (1 - rest.a);
+    painter.fillPath(DSShapes::roundedRectangle(bounds, LiquidLayers::radius(radius)), DS::Colors::toQColor(wash));
 }
 
 void LiquidCardBackground::paintCastShadow(QPainter& painter, const QRectF& bounds, const DSShadow& shadow) const

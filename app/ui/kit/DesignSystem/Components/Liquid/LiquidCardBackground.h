@@ -21,6 +21,8 @@ struct LiquidCardBackground {
     bool active = false;
 
     void paint(QPainter&, const QRectF& bounds) const;
+    // Partway into hover (0 at rest, 1 hovered), as a hover animation moves; `hovered` is not read.
+    void paint(QPainter&, const QRectF& bounds, double hoverAmount) const;
     // One more shadow cast by the card's silhouette, alone: a lift that a tile adds while hovered, drawn
     // before the card.
     void paintCastShadow(QPainter&, const QRectF& bounds, const DSShadow&) const;
