@@ -39,6 +39,11 @@ struct AnnotationCanvasInputs {
     // The part of the canvas that takes the pointer, in canvas points (non-zero winding); none means the
     // whole canvas. Elsewhere the pointer reaches the widgets beneath.
     std::optional<QPainterPath> interactionPath;
+    // Whether the user asked for reduced motion: the typed text and the loupe tooltip then come and go
+    // at once.
+    std::function<bool()> reduceMotion = defaultReduceMotion;
+
+    static bool defaultReduceMotion();
 };
 
 }

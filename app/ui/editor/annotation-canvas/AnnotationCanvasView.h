@@ -24,6 +24,8 @@ class QVariantAnimation;
 namespace kestrovane {
 
 struct ActiveTextCanvas;
+struct DSAnimation;
+class DSMovementAnimator;
 struct AnnotationTextInputBridge;
 class AnnotationTextInputHostView;
 
@@ -232,6 +234,12 @@ private:
     void paintFreehandPreview(QPainter&, const AnnotationCanvasGeometry&) const;
     void paintMosaicOverlay(QPainter&, const AnnotationCanvasGeometry&) const;
     void paintConstraintBadge(QPainter&) const;
+    void paintActiveText(QPainter&, const AnnotationCanvasGeometry&) const;
+    void paintLoupeTooltip(QPainter&, const AnnotationCanvasGeometry&) const;
+    // Moves a presence (0 gone, 1 shown) along the animation, at once under reduced motion.
+    void animatePresence(DSMovementAnimator&, bool present, const DSAnimation&) const;
+    // The typed text fades in with each session and the one that ends fades out from its last look.
+    void fadeActiveText(std::optional<ActiveTextCanvas> leaving);
 
     std::shared_ptr<EditorViewModel> m_viewModel;
     AnnotationCanvasInputs m_inputs;
@@ -263,6 +271,14 @@ private:
     };
     std::unique_ptr<AnnotationTextInputHostView, LaterDeletion> m_textInputBridge;
     std::optional<Uuid> m_commitHandlerSession;
+
+    // The typed text's presence, and the text of an ended session while it fades out.
+    DSMovementAnimator* m_textPresence = nullptr;
+    DSMovementAnimator* m_leavingTextPresence = nullptr;
+    std::unique_ptr<ActiveTextCanvas> m_leavingText;
+    // The loupe tooltip's presence, and where and what it showed last, kept while it leaves.
+    DSMovementAnimator* m_tooltipPresence = nullptr;
+    mutable std::optional<LoupeMagnificationFeedback> m_shownTooltip;
 
     // The constraint badge fades; while it fades out it keeps its last label and place.
     QVariantAnimation* m_badgeFade = nullptr;

@@ -5,6 +5,7 @@
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasDrawing.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasHitTesting.h"
 #include "app/ui/editor/annotation-canvas/LoupeMagnificationTooltip.h"
+#include "app/ui/kit/DesignSystem/DSMovement.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/DSGlass.h"
 
@@ -47,6 +48,12 @@ QRectF reachable(const QPainter& painter)
 
 }
 
+void AnnotationCanvasView::paintLoupeTooltip(QPainter& painter, const AnnotationCanvasGeometry& geometry) const
+{
+    if (m_routines.loupeMagnificationTooltipOverlay)
+        m_routines.loupeMagnificationTooltipOverlay(painter, geometry);
+}
+
 void AnnotationCanvasView::installDefaultEffectRoutines()
 {
     if (!m_routines.drawHighlightEffects)
@@ -59,10 +66,17 @@ void AnnotationCanvasView::installDefaultEffectRoutines()
         };
     if (!m_routines.loupeMagnificationTooltipOverlay)
         m_routines.loupeMagnificationTooltipOverlay = [this](QPainter& painter, const AnnotationCanvasGeometry&) {
-            if (!m_state.isLoupeMagnificationTooltipVisible)
+            if (m_state.isLoupeMagnificationTooltipVisible)
+                if (const std::optional<LoupeMagnificationFeedback> feedback = loupeMagnificationFeedback())
+                    m_shownTooltip = feedback;
+            const double presence = m_tooltipPresence->value();
+            if (!m_shownTooltip || presence <= 0)
                 return;
-            if (const std::optional<LoupeMagnificationFeedback> feedback = loupeMagnificationFeedback())
-                LoupeMagnificationTooltip { feedback->magnification }.paint(painter, feedback->tooltipPosition);
+            // It grows from 0.9 about its bottom centre as it fades in, and shrinks back as it leaves.
+            const LoupeMagnificationTooltip tooltip { m_shownTooltip->magnification };
+            DSPresentation { .opacity = presence, .scale = 0.9 + 0.1 * presence, .anchor = { 0.5, 1 } }.apply(
+                painter, tooltip.frame(m_shownTooltip->tooltipPosition));
+            tooltip.paint(painter, m_shownTooltip->tooltipPosition);
         };
     if (!m_routines.loupeMagnificationFeedbackID)
         m_routines.loupeMagnificationFeedbackID = [this]() -> std::optional<Uuid> {
