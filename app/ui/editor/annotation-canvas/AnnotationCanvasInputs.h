@@ -43,7 +43,12 @@ struct AnnotationCanvasInputs {
     // at once.
     std::function<bool()> reduceMotion = defaultReduceMotion;
 
+    // Throws why a new operation on the recovery storage may not start now; the recognised text is
+    // copied only when it returns.
+    std::function<void()> requireReadyForNewOperation = defaultRequireReadyForNewOperation;
+
     static bool defaultReduceMotion();
+    static void defaultRequireReadyForNewOperation();
 };
 
 }

@@ -141,6 +141,7 @@ void AnnotationCanvasView::installDefaultRoutines()
     installDefaultCropRoutines();
     installDefaultEffectRoutines();
     installDefaultMosaicRoutines();
+    installDefaultClipboardRoutines();
 }
 
 void AnnotationCanvasView::setRoutines(AnnotationCanvasRoutines routines)
