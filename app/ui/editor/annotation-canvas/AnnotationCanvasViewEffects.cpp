@@ -85,8 +85,8 @@ void AnnotationCanvasView::installDefaultEffectRoutines()
         };
 }
 
-// All highlights of one call share one layer: the content under the scrim, cut out where each
-// highlight lies, so that overlapping highlights make one lit area. Only the content is dimmed.
+// All highlights of one call dim as one: the content under the scrim except where any highlight lies,
+// so that overlapping highlights make one lit area. Only the content is dimmed.
 void AnnotationCanvasView::drawHighlightEffects(QPainter& painter, const std::vector<Annotation>& annotations, const AnnotationCanvasGeometry& geometry) const
 {
     std::vector<QRectF> lit;
@@ -98,24 +98,15 @@ void AnnotationCanvasView::drawHighlightEffects(QPainter& painter, const std::ve
     const QRectF content = canvasRectOf(geometry.contentRect).intersected(reachable(painter));
     if (content.isEmpty())
         return;
-    const double scale = std::max(painter.device()->devicePixelRatioF() * std::max(std::abs(painter.transform().m11()), std::abs(painter.transform().m22())), 1.0);
-    QImage layer(std::max(1, static_cast<int>(std::ceil(content.width() * scale))), std::max(1, static_cast<int>(std::ceil(content.height() * scale))),
-        QImage::Format_ARGB32_Premultiplied);
-    if (layer.isNull())
-        return;
-    layer.fill(Qt::transparent);
-    {
-        QPainter dimming(&layer);
-        dimming.setRenderHint(QPainter::Antialiasing);
-        dimming.scale(scale, scale);
-        dimming.translate(-content.topLeft());
-        dimming.fillRect(content, DS::Colors::toQColor(DS::Overlay::scrim));
-        dimming.setCompositionMode(QPainter::CompositionMode_DestinationOut);
-        const QColor cut = DS::Colors::toQColor(DS::Colors::resolveForDarkAppearance(DS::Colors::System::label));
-        for (const QRectF& rect : lit)
-            dimming.fillRect(rect, cut);
-    }
-    painter.drawImage(content, layer);
+    // The highlights cut out of the content with an opaque colour leave exactly the content outside
+    // their union under the scrim: that area is filled once, with no layer to allocate and compose.
+    QPainterPath lighted;
+    lighted.setFillRule(Qt::WindingFill);
+    for (const QRectF& rect : lit)
+        lighted.addRect(rect);
+    QPainterPath dimmed;
+    dimmed.addRect(content);
+    painter.fillPath(dimmed.subtracted(lighted), DS::Colors::toQColor(DS::Overlay::scrim));
 }
 
 // The screenshot enlarged about the lens's centre, clipped to the ellipse; mosaic regions stay
