@@ -1,5 +1,7 @@
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasInputArea.h"
 
+#include "app/ui/kit/DesignSystem/Components/DSMenu.h"
+
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -59,7 +61,7 @@ void AnnotationCanvasInputArea::leaveEvent(QEvent*) { m_callbacks.hover(std::nul
 
 void AnnotationCanvasInputArea::contextMenuEvent(QContextMenuEvent* event)
 {
-    QMenu menu(this);
+    DSMenu menu(this);
     m_callbacks.contextMenu(menu);
     if (menu.isEmpty())
         return;

@@ -39,6 +39,16 @@ struct AnnotationCanvasInputs {
     // The part of the canvas that takes the pointer, in canvas points (non-zero winding); none means the
     // whole canvas. Elsewhere the pointer reaches the widgets beneath.
     std::optional<QPainterPath> interactionPath;
+    // Whether the user asked for reduced motion: the typed text and the loupe tooltip then come and go
+    // at once.
+    std::function<bool()> reduceMotion = defaultReduceMotion;
+
+    // Throws why a new operation on the recovery storage may not start now; the recognised text is
+    // copied only when it returns.
+    std::function<void()> requireReadyForNewOperation = defaultRequireReadyForNewOperation;
+
+    static bool defaultReduceMotion();
+    static void defaultRequireReadyForNewOperation();
 };
 
 }

@@ -5,6 +5,7 @@
 #include "app/editor/look/EditorCrop.h"
 #include "app/editor/look/EditorLook.h"
 #include "app/editor/core/EditorPendingInputCommit.h"
+#include "app/ui/editor/annotation-canvas/ActiveTextCanvas.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasDrawing.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasInputArea.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasKeyMonitor.h"
@@ -12,6 +13,8 @@
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasShiftMonitor.h"
 #include "app/ui/editor/annotation-canvas/AnnotationTextInputBridge.h"
 #include "app/ui/kit/DesignSystem/DSMotion.h"
+#include "app/ui/kit/DesignSystem/DSMovement.h"
+#include "app/ui/kit/DesignSystem/MotionPreferences.h"
 
 #include <QGuiApplication>
 #include <QMenu>
@@ -47,6 +50,13 @@ AnnotationCanvasView::AnnotationCanvasView(std::shared_ptr<EditorViewModel> view
     , m_inputs(std::move(inputs))
     , m_routines(std::move(routines))
     , m_executor(m_viewModel->mainExecutor())
+    , m_textPresence(new DSMovementAnimator(0, [this](double) { update(); }, this))
+    , m_leavingTextPresence(new DSMovementAnimator(0, [this](double presence) {
+        if (presence <= 0)
+            m_leavingText.reset();
+        update();
+    }, this))
+    , m_tooltipPresence(new DSMovementAnimator(0, [this](double) { update(); }, this))
     , m_badgeFade(new QVariantAnimation(this))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -82,6 +92,14 @@ void AnnotationCanvasView::setObjectNames(const QString& canvasName)
     setObjectName(canvasName);
     if (m_inputArea)
         m_inputArea->setObjectName(canvasName + "Input");
+}
+
+bool AnnotationCanvasInputs::defaultReduceMotion() { return MotionPreferences::shared().reduceMotion(); }
+
+void AnnotationCanvasView::animatePresence(DSMovementAnimator& presence, bool present, const DSAnimation& animation) const
+{
+    const bool reduced = m_inputs.reduceMotion && m_inputs.reduceMotion();
+    presence.animateTo(present ? 1 : 0, dsMovementAnimation(animation, reduced));
 }
 
 AnnotationCanvasView::~AnnotationCanvasView()
@@ -123,6 +141,7 @@ void AnnotationCanvasView::installDefaultRoutines()
     installDefaultCropRoutines();
     installDefaultEffectRoutines();
     installDefaultMosaicRoutines();
+    installDefaultClipboardRoutines();
 }
 
 void AnnotationCanvasView::setRoutines(AnnotationCanvasRoutines routines)

@@ -3,6 +3,7 @@
 #include "app/editor/tools/DrawTool.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasGeometry.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasInputs.h"
+#include "app/ui/editor/annotation-canvas/AnnotationCanvasMenuItem.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasRoutines.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasState.h"
 #include "platform/exec/MainExecutor.h"
@@ -24,6 +25,9 @@ class QVariantAnimation;
 namespace kestrovane {
 
 struct ActiveTextCanvas;
+struct EditorKeyEvent;
+struct DSAnimation;
+class DSMovementAnimator;
 struct AnnotationTextInputBridge;
 class AnnotationTextInputHostView;
 
@@ -149,6 +153,18 @@ public:
     // 30 points above the handle (below it near the top), kept off the canvas's sides and ends.
     static Point loupeTooltipPosition(const QRectF& loupe, double magnification, Size canvasSize, Size contentSize);
 
+    // Ctrl-C copies the selected mosaic region, else the selected annotation, else (recognising text)
+    // the selected recognised text; Ctrl-V pastes the canvas's copied item. Any other modifier, any
+    // other key, nothing to copy or an empty clipboard leave the key to the rest of the key handling.
+    bool handleCanvasClipboardShortcut(const EditorKeyEvent&);
+    // Pastes 12 points right of and below the copy and selects it; false when nothing was pasted.
+    bool pasteCopiedCanvasItem();
+    // The paste offset in normalised content units; none when the content has no finite size.
+    std::optional<Point> pasteOffset() const;
+    // The canvas's context menu for the state now; empty for no menu.
+    std::vector<AnnotationCanvasMenuItem> annotationContextMenu();
+    std::optional<AnnotationCanvasMenuItem> pasteCanvasItemButton();
+
     // The annotation whose body this canvas leaves out: the one typed inline, or in the committed mode
     // the one another canvas edits.
     bool isEditingTextAnnotation(const Annotation&) const;
@@ -199,6 +215,7 @@ private:
     void installDefaultCropRoutines();
     void installDefaultEffectRoutines();
     void installDefaultMosaicRoutines();
+    void installDefaultClipboardRoutines();
     std::optional<std::size_t> validSelectedMosaicIndex() const;
     Annotation resized(Point location) const;
     bool commitRunningEdit();
@@ -232,6 +249,13 @@ private:
     void paintFreehandPreview(QPainter&, const AnnotationCanvasGeometry&) const;
     void paintMosaicOverlay(QPainter&, const AnnotationCanvasGeometry&) const;
     void paintConstraintBadge(QPainter&) const;
+    void paintActiveText(QPainter&, const AnnotationCanvasGeometry&) const;
+    void paintLoupeTooltip(QPainter&, const AnnotationCanvasGeometry&) const;
+    // Moves a presence (0 gone, 1 shown) along the animation, at once under reduced motion.
+    void animatePresence(DSMovementAnimator&, bool present, const DSAnimation&) const;
+    // The typed text fades in with each session and the one that ends fades out from its last look.
+    void fadeActiveText(std::optional<ActiveTextCanvas> leaving);
+    bool copyRecognizedText();
 
     std::shared_ptr<EditorViewModel> m_viewModel;
     AnnotationCanvasInputs m_inputs;
@@ -263,6 +287,14 @@ private:
     };
     std::unique_ptr<AnnotationTextInputHostView, LaterDeletion> m_textInputBridge;
     std::optional<Uuid> m_commitHandlerSession;
+
+    // The typed text's presence, and the text of an ended session while it fades out.
+    DSMovementAnimator* m_textPresence = nullptr;
+    DSMovementAnimator* m_leavingTextPresence = nullptr;
+    std::unique_ptr<ActiveTextCanvas> m_leavingText;
+    // The loupe tooltip's presence, and where and what it showed last, kept while it leaves.
+    DSMovementAnimator* m_tooltipPresence = nullptr;
+    mutable std::optional<LoupeMagnificationFeedback> m_shownTooltip;
 
     // The constraint badge fades; while it fades out it keeps its last label and place.
     QVariantAnimation* m_badgeFade = nullptr;

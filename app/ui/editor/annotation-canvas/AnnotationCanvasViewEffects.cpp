@@ -5,6 +5,7 @@
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasDrawing.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasHitTesting.h"
 #include "app/ui/editor/annotation-canvas/LoupeMagnificationTooltip.h"
+#include "app/ui/kit/DesignSystem/DSMovement.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/DSGlass.h"
 
@@ -47,6 +48,12 @@ QRectF reachable(const QPainter& painter)
 
 }
 
+void AnnotationCanvasView::paintLoupeTooltip(QPainter& painter, const AnnotationCanvasGeometry& geometry) const
+{
+    if (m_routines.loupeMagnificationTooltipOverlay)
+        m_routines.loupeMagnificationTooltipOverlay(painter, geometry);
+}
+
 void AnnotationCanvasView::installDefaultEffectRoutines()
 {
     if (!m_routines.drawHighlightEffects)
@@ -59,10 +66,17 @@ void AnnotationCanvasView::installDefaultEffectRoutines()
         };
     if (!m_routines.loupeMagnificationTooltipOverlay)
         m_routines.loupeMagnificationTooltipOverlay = [this](QPainter& painter, const AnnotationCanvasGeometry&) {
-            if (!m_state.isLoupeMagnificationTooltipVisible)
+            if (m_state.isLoupeMagnificationTooltipVisible)
+                if (const std::optional<LoupeMagnificationFeedback> feedback = loupeMagnificationFeedback())
+                    m_shownTooltip = feedback;
+            const double presence = m_tooltipPresence->value();
+            if (!m_shownTooltip || presence <= 0)
                 return;
-            if (const std::optional<LoupeMagnificationFeedback> feedback = loupeMagnificationFeedback())
-                LoupeMagnificationTooltip { feedback->magnification }.paint(painter, feedback->tooltipPosition);
+            // It grows from 0.9 about its bottom centre as it fades in, and shrinks back as it leaves.
+            const LoupeMagnificationTooltip tooltip { m_shownTooltip->magnification };
+            DSPresentation { .opacity = presence, .scale = 0.9 + 0.1 * presence, .anchor = { 0.5, 1 } }.apply(
+                painter, tooltip.frame(m_shownTooltip->tooltipPosition));
+            tooltip.paint(painter, m_shownTooltip->tooltipPosition);
         };
     if (!m_routines.loupeMagnificationFeedbackID)
         m_routines.loupeMagnificationFeedbackID = [this]() -> std::optional<Uuid> {
@@ -71,8 +85,8 @@ void AnnotationCanvasView::installDefaultEffectRoutines()
         };
 }
 
-// All highlights of one call share one layer: the content under the scrim, cut out where each
-// highlight lies, so that overlapping highlights make one lit area. Only the content is dimmed.
+// All highlights of one call dim as one: the content under the scrim except where any highlight lies,
+// so that overlapping highlights make one lit area. Only the content is dimmed.
 void AnnotationCanvasView::drawHighlightEffects(QPainter& painter, const std::vector<Annotation>& annotations, const AnnotationCanvasGeometry& geometry) const
 {
     std::vector<QRectF> lit;
@@ -84,24 +98,15 @@ void AnnotationCanvasView::drawHighlightEffects(QPainter& painter, const std::ve
     const QRectF content = canvasRectOf(geometry.contentRect).intersected(reachable(painter));
     if (content.isEmpty())
         return;
-    const double scale = std::max(painter.device()->devicePixelRatioF() * std::max(std::abs(painter.transform().m11()), std::abs(painter.transform().m22())), 1.0);
-    QImage layer(std::max(1, static_cast<int>(std::ceil(content.width() * scale))), std::max(1, static_cast<int>(std::ceil(content.height() * scale))),
-        QImage::Format_ARGB32_Premultiplied);
-    if (layer.isNull())
-        return;
-    layer.fill(Qt::transparent);
-    {
-        QPainter dimming(&layer);
-        dimming.setRenderHint(QPainter::Antialiasing);
-        dimming.scale(scale, scale);
-        dimming.translate(-content.topLeft());
-        dimming.fillRect(content, DS::Colors::toQColor(DS::Overlay::scrim));
-        dimming.setCompositionMode(QPainter::CompositionMode_DestinationOut);
-        const QColor cut = DS::Colors::toQColor(DS::Colors::resolveForDarkAppearance(DS::Colors::System::label));
-        for (const QRectF& rect : lit)
-            dimming.fillRect(rect, cut);
-    }
-    painter.drawImage(content, layer);
+    // The highlights cut out of the content with an opaque colour leave exactly the content outside
+    // their union under the scrim: that area is filled once, with no layer to allocate and compose.
+    QPainterPath lighted;
+    lighted.setFillRule(Qt::WindingFill);
+    for (const QRectF& rect : lit)
+        lighted.addRect(rect);
+    QPainterPath dimmed;
+    dimmed.addRect(content);
+    painter.fillPath(dimmed.subtracted(lighted), DS::Colors::toQColor(DS::Overlay::scrim));
 }
 
 // The screenshot enlarged about the lens's centre, clipped to the ellipse; mosaic regions stay

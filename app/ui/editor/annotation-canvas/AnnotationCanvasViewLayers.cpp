@@ -9,6 +9,7 @@
 #include "app/render/annotations/RGBAColorDrawing.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/DSGlass.h"
+#include "app/ui/kit/DesignSystem/DSMotion.h"
 #include "app/ui/kit/DesignSystem/DSShapes.h"
 #include "app/ui/kit/DesignSystem/DSTypography.h"
 
@@ -43,6 +44,7 @@ void AnnotationCanvasView::paintEvent(QPaintEvent*)
 {
     // State written directly (the Shift key, a drag's start) shows or hides the badge here at the latest.
     updateConstraintBadge();
+    animatePresence(*m_tooltipPresence, m_state.isLoupeMagnificationTooltipVisible, DS::Motion::floatingReveal);
     QPainter painter(this);
     paintLayers(painter);
 }
@@ -81,12 +83,10 @@ void AnnotationCanvasView::paintLayerStack(QPainter& painter, const AnnotationCa
             layer([&] { m_routines.cropOverlay(painter, *crop, geometry); });
     if (isTextRecognition() && m_routines.textRecognitionOverlay)
         layer([&] { m_routines.textRecognitionOverlay(painter, geometry); });
-    if (activeTextOrigin() && m_routines.activeTextCanvas)
-        layer([&] { m_routines.activeTextCanvas(painter, geometry); });
+    layer([&] { paintActiveText(painter, geometry); });
     if (m_badgeOpacity > 0)
         layer([&] { paintConstraintBadge(painter); });
-    if (m_routines.loupeMagnificationTooltipOverlay)
-        layer([&] { m_routines.loupeMagnificationTooltipOverlay(painter, geometry); });
+    layer([&] { paintLoupeTooltip(painter, geometry); });
 }
 
 // The selected annotation's chrome is drawn right after its body, so later annotations cover it.

@@ -7,6 +7,10 @@
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasInputArea.h"
 #include "app/ui/editor/annotation-canvas/AnnotationTextInputBridge.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
+#include "app/ui/kit/DesignSystem/DSMotion.h"
+#include "app/ui/kit/DesignSystem/DSMovement.h"
+
+#include <QPainter>
 
 #include <QString>
 
@@ -119,11 +123,13 @@ AnnotationTextInputBridge AnnotationCanvasView::textInputBridgeValue(const Uuid&
 
 void AnnotationCanvasView::resetTextInputSession(std::optional<Point> position, std::u16string content, std::optional<Uuid> editingAnnotationId)
 {
+    std::optional<ActiveTextCanvas> leaving = activeTextOrigin() ? std::optional(activeTextCanvas()) : std::nullopt;
     m_state.textPos = position;
     m_state.textSelectionRange = { content.size(), 0 };
     m_state.textContent = std::move(content);
     setEditingTextAnnotationId(editingAnnotationId);
     m_state.textInputSessionID = Uuid::random();
+    fadeActiveText(std::move(leaving));
     updateActiveTextLayers();
     update();
     if (!takesInput() || m_viewModel->project->mediaKind == MediaKind::screenshot)
@@ -132,6 +138,31 @@ void AnnotationCanvasView::resetTextInputSession(std::optional<Point> position, 
         m_inputs.onEditingAnnotationChange(std::nullopt);
     else
         m_inputs.onEditingAnnotationChange(editingAnnotationId ? editingAnnotationId : std::optional(m_state.textInputSessionID));
+}
+
+void AnnotationCanvasView::fadeActiveText(std::optional<ActiveTextCanvas> leaving)
+{
+    if (leaving) {
+        m_leavingText = std::make_unique<ActiveTextCanvas>(std::move(*leaving));
+        m_leavingTextPresence->jumpTo(m_textPresence->value());
+        animatePresence(*m_leavingTextPresence, false, DS::Motion::selection);
+    }
+    m_textPresence->jumpTo(0);
+    animatePresence(*m_textPresence, activeTextOrigin().has_value(), DS::Motion::selection);
+}
+
+void AnnotationCanvasView::paintActiveText(QPainter& painter, const AnnotationCanvasGeometry& geometry) const
+{
+    if (m_leavingText) {
+        painter.save();
+        painter.setOpacity(m_leavingTextPresence->value());
+        m_leavingText->draw(painter);
+        painter.restore();
+    }
+    if (!activeTextOrigin() || !m_routines.activeTextCanvas)
+        return;
+    painter.setOpacity(m_textPresence->value());
+    m_routines.activeTextCanvas(painter, geometry);
 }
 
 void AnnotationCanvasView::startTextEditing(const Annotation& annotation)

@@ -9,7 +9,7 @@
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasKeyMonitor.h"
 #include "app/ui/editor/canvas/PreviewCanvas.h"
 #include "app/ui/editor/layout/EditDraftRestoredBanner.h"
-#include "app/ui/editor/layout/EditorKeyEvent.h"
+#include "app/ui/editor/keys/EditorKeyEvent.h"
 #include "app/ui/editor/layout/EditorTimeline.h"
 #include "app/ui/editor/layout/ModernEditorLayoutPlaybackControls.h"
 #include "app/ui/editor/annotations/ScreenshotDrawToolbar.h"

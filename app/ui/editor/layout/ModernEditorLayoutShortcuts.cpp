@@ -8,8 +8,9 @@
 
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
-#include "app/ui/editor/layout/EditorKeyEvent.h"
+#include "app/ui/editor/keys/EditorKeyEvent.h"
 #include "app/ui/editor/timeline/SplitModeToggle.h"
+#include "app/ui/editor/timeline/TimelineKeyMap.h"
 
 #include <QWidget>
 

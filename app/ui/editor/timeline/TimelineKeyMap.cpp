@@ -1,57 +1,18 @@
 #include "app/ui/editor/timeline/TimelineKeyMap.h"
 
-#include "platform/input/KeyCodeMap.h"
-
 #include <QAbstractSpinBox>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QWidget>
 
-#include <array>
-#include <utility>
-
 namespace kestrovane {
 
 namespace {
 
-// { Qt key, virtual key code }: the keys the timeline and the editor name, with the symbols Shift turns
-// them into.
-constexpr std::array<std::pair<int, std::uint32_t>, 10> qtKeys { {
-    { Qt::Key_Backspace, TimelineKeyMap::deleteKey },
-    { Qt::Key_Delete, TimelineKeyMap::forwardDeleteKey },
-    { Qt::Key_Equal, TimelineKeyMap::equalsKey },
-    { Qt::Key_Plus, TimelineKeyMap::equalsKey },
-    { Qt::Key_Minus, TimelineKeyMap::minusKey },
-    { Qt::Key_Underscore, TimelineKeyMap::minusKey },
-    { Qt::Key_0, TimelineKeyMap::zeroKey },
-    { Qt::Key_ParenRight, TimelineKeyMap::zeroKey },
-    { Qt::Key_Space, TimelineKeyMap::spaceKey },
-    { Qt::Key_Escape, TimelineKeyMap::escapeKey },
-} };
-
-std::optional<std::uint32_t> keyCodeOf(const QKeyEvent& event)
-{
-    if (event.nativeScanCode() != 0)
-        return KeyCodeMap::virtualKeyCodeOfXKeycode(event.nativeScanCode());
-    for (const auto& [key, code] : qtKeys) {
-        if (event.key() == key)
-            return code;
-    }
-    return std::nullopt;
-}
-
 bool hasCommandModifiers(const TimelineKeyChord& chord) { return chord.command || chord.option || chord.control; }
 
-}
-
-TimelineKeyChord TimelineKeyChord::of(const QKeyEvent& event)
-{
-    const auto held = event.modifiers();
-    return { keyCodeOf(event), held.testFlag(Qt::ControlModifier), held.testFlag(Qt::AltModifier), held.testFlag(Qt::MetaModifier),
-        held.testFlag(Qt::ShiftModifier), event.isAutoRepeat() };
 }
 
 namespace TimelineKeyMap {

@@ -8,7 +8,7 @@
 #include "app/ui/editor/layout/tests/EditorLayoutTestSupport.h"
 
 #include "app/editor/captions/TranscriptEditorSession.h"
-#include "app/ui/editor/layout/EditorKeyEvent.h"
+#include "app/ui/editor/keys/EditorKeyEvent.h"
 #include "tests/support/NonFiniteNumbers.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ui/editor/timeline/TimelineKeyMap.h"
+#include "app/ui/editor/keys/TimelineKeyChord.h"
 
 #include <Qt>
 

@@ -1,4 +1,4 @@
-#include "app/ui/editor/layout/EditorKeyEvent.h"
+#include "app/ui/editor/keys/EditorKeyEvent.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
