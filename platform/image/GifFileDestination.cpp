@@ -1,6 +1,7 @@
 #include "platform/image/GifFileDestination.h"
 
 #include <algorithm>
+#include <array>
 #include <fcntl.h>
 #include <gif_lib.h>
 #include <libimagequant.h>
@@ -127,6 +128,11 @@ void GifFileDestination::setLoopCount(long long loopCount)
     m_loopCount = std::clamp<long long>(loopCount, 0, 65535);
 }
 
+void GifFileDestination::setStoresOnlyChanges(bool storesOnlyChanges)
+{
+    m_storesOnlyChanges = storesOnlyChanges;
+}
+
 void GifFileDestination::setColorTable(GifColorTable table)
 {
     m_colorTable = std::move(table);
@@ -175,15 +181,77 @@ bool GifFileDestination::addFrame(const QImage& image, int delayHundredths)
         m_failed = true;
         return false;
     }
-    GraphicsControlBlock control { DISPOSAL_UNSPECIFIED, false, std::clamp(delayHundredths, 0, 65535), NO_TRANSPARENT_COLOR };
+    const bool changesOnly = m_storesOnlyChanges && m_colorTable;
+    bool written = changesOnly && !m_shown.empty() ? writeChanges(delayHundredths)
+                                                   : writeIndices(indices.data(), 0, 0, m_width, m_height, delayHundredths, NO_TRANSPARENT_COLOR, local.get());
+    if (written && changesOnly)
+        m_shown.swap(indices);
+    m_failed = !written;
+    return written;
+}
+
+bool GifFileDestination::writeIndices(const std::uint8_t* indices, int left, int top, int width, int height, int delayHundredths, int transparent,
+    const ColorMapObject* local)
+{
+    GraphicsControlBlock control { m_storesOnlyChanges && m_colorTable ? DISPOSE_DO_NOT : DISPOSAL_UNSPECIFIED, false,
+        std::clamp(delayHundredths, 0, 65535), transparent };
     GifByteType extension[4];
     EGifGCBToExtension(&control, extension);
     bool written = EGifPutExtension(m_gif, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension) == GIF_OK
-        && EGifPutImageDesc(m_gif, 0, 0, m_width, m_height, false, local.get()) == GIF_OK;
-    for (int y = 0; written && y < m_height; ++y)
-        written = EGifPutLine(m_gif, indices.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width), m_width) == GIF_OK;
-    m_failed = !written;
+        && EGifPutImageDesc(m_gif, left, top, width, height, false, local) == GIF_OK;
+    for (int y = 0; written && y < height; ++y)
+        written = EGifPutLine(m_gif, const_cast<GifByteType*>(indices + static_cast<std::size_t>(y) * static_cast<std::size_t>(width)), width) == GIF_OK;
     return written;
+}
+
+// The frame in m_indices over the picture in m_shown: the rectangle around the changed entries (one
+// pixel when nothing changed), its unchanged pixels as an entry no changed pixel uses, if there is one.
+bool GifFileDestination::writeChanges(int delayHundredths)
+{
+    const std::size_t width = static_cast<std::size_t>(m_width);
+    int top = m_height, bottom = -1, left = m_width, right = -1;
+    for (int y = 0; y < m_height; ++y) {
+        const std::uint8_t* now = m_indices.data() + static_cast<std::size_t>(y) * width;
+        const std::uint8_t* before = m_shown.data() + static_cast<std::size_t>(y) * width;
+        int first = 0;
+        while (first < m_width && now[first] == before[first])
+            ++first;
+        if (first == m_width)
+            continue;
+        int last = m_width - 1;
+        while (now[last] == before[last])
+            --last;
+        top = std::min(top, y);
+        bottom = y;
+        left = std::min(left, first);
+        right = std::max(right, last);
+    }
+    if (bottom < 0) {
+        top = bottom = left = right = 0;
+    }
+    const int changedWidth = right - left + 1;
+    const int changedHeight = bottom - top + 1;
+    std::array<bool, 256> used {};
+    for (int y = top; y <= bottom; ++y) {
+        const std::size_t row = static_cast<std::size_t>(y) * width;
+        for (int x = left; x <= right; ++x) {
+            const std::size_t at = row + static_cast<std::size_t>(x);
+            if (m_indices[at] != m_shown[at])
+                used[m_indices[at]] = true;
+        }
+    }
+    const auto unused = std::find(used.begin(), used.end(), false);
+    const int transparent = unused == used.end() ? NO_TRANSPARENT_COLOR : static_cast<int>(unused - used.begin());
+    m_changes.resize(static_cast<std::size_t>(changedWidth) * static_cast<std::size_t>(changedHeight));
+    std::uint8_t* out = m_changes.data();
+    for (int y = top; y <= bottom; ++y) {
+        const std::size_t row = static_cast<std::size_t>(y) * width;
+        for (int x = left; x <= right; ++x) {
+            const std::size_t at = row + static_cast<std::size_t>(x);
+            *out++ = transparent != NO_TRANSPARENT_COLOR && m_indices[at] == m_shown[at] ? static_cast<std::uint8_t>(transparent) : m_indices[at];
+        }
+    }
+    return writeIndices(m_changes.data(), left, top, changedWidth, changedHeight, delayHundredths, transparent, nullptr);
 }
 
 bool GifFileDestination::finalize()
