@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <fcntl.h>
 #include <gif_lib.h>
 #include <libimagequant.h>
@@ -210,36 +211,28 @@ bool GifFileDestination::writeChanges(int delayHundredths)
 {
     const std::size_t width = static_cast<std::size_t>(m_width);
     int top = m_height, bottom = -1, left = m_width, right = -1;
+    // Every changed pixel lies in the rectangle, so the entries they use are gathered on the same pass.
+    std::array<bool, 256> used {};
     for (int y = 0; y < m_height; ++y) {
         const std::uint8_t* now = m_indices.data() + static_cast<std::size_t>(y) * width;
         const std::uint8_t* before = m_shown.data() + static_cast<std::size_t>(y) * width;
-        int first = 0;
-        while (first < m_width && now[first] == before[first])
-            ++first;
-        if (first == m_width)
+        if (std::memcmp(now, before, width) == 0)
             continue;
-        int last = m_width - 1;
-        while (now[last] == before[last])
-            --last;
+        for (int x = 0; x < m_width; ++x) {
+            if (now[x] != before[x]) {
+                used[now[x]] = true;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
         top = std::min(top, y);
         bottom = y;
-        left = std::min(left, first);
-        right = std::max(right, last);
     }
     if (bottom < 0) {
         top = bottom = left = right = 0;
     }
     const int changedWidth = right - left + 1;
     const int changedHeight = bottom - top + 1;
-    std::array<bool, 256> used {};
-    for (int y = top; y <= bottom; ++y) {
-        const std::size_t row = static_cast<std::size_t>(y) * width;
-        for (int x = left; x <= right; ++x) {
-            const std::size_t at = row + static_cast<std::size_t>(x);
-            if (m_indices[at] != m_shown[at])
-                used[m_indices[at]] = true;
-        }
-    }
     const auto unused = std::find(used.begin(), used.end(), false);
     const int transparent = unused == used.end() ? NO_TRANSPARENT_COLOR : static_cast<int>(unused - used.begin());
     m_changes.resize(static_cast<std::size_t>(changedWidth) * static_cast<std::size_t>(changedHeight));
