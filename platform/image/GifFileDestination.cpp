@@ -212,19 +212,22 @@ bool GifFileDestination::writeChanges(int delayHundredths)
     const std::size_t width = static_cast<std::size_t>(m_width);
     int top = m_height, bottom = -1, left = m_width, right = -1;
     // Every changed pixel lies in the rectangle, so the entries they use are gathered on the same pass.
-    std::array<bool, 256> used {};
+    std::array<std::uint8_t, 256> used {};
     for (int y = 0; y < m_height; ++y) {
         const std::uint8_t* now = m_indices.data() + static_cast<std::size_t>(y) * width;
         const std::uint8_t* before = m_shown.data() + static_cast<std::size_t>(y) * width;
         if (std::memcmp(now, before, width) == 0)
             continue;
-        for (int x = 0; x < m_width; ++x) {
-            if (now[x] != before[x]) {
-                used[now[x]] = true;
-                left = std::min(left, x);
-                right = std::max(right, x);
-            }
-        }
+        int first = 0;
+        while (now[first] == before[first])
+            ++first;
+        int last = m_width - 1;
+        while (now[last] == before[last])
+            --last;
+        for (int x = first; x <= last; ++x)
+            used[now[x]] |= now[x] != before[x];
+        left = std::min(left, first);
+        right = std::max(right, last);
         top = std::min(top, y);
         bottom = y;
     }
@@ -233,16 +236,21 @@ bool GifFileDestination::writeChanges(int delayHundredths)
     }
     const int changedWidth = right - left + 1;
     const int changedHeight = bottom - top + 1;
-    const auto unused = std::find(used.begin(), used.end(), false);
+    const auto unused = std::find(used.begin(), used.end(), 0);
     const int transparent = unused == used.end() ? NO_TRANSPARENT_COLOR : static_cast<int>(unused - used.begin());
     m_changes.resize(static_cast<std::size_t>(changedWidth) * static_cast<std::size_t>(changedHeight));
     std::uint8_t* out = m_changes.data();
-    for (int y = top; y <= bottom; ++y) {
-        const std::size_t row = static_cast<std::size_t>(y) * width;
-        for (int x = left; x <= right; ++x) {
-            const std::size_t at = row + static_cast<std::size_t>(x);
-            *out++ = transparent != NO_TRANSPARENT_COLOR && m_indices[at] == m_shown[at] ? static_cast<std::uint8_t>(transparent) : m_indices[at];
+    const auto kept = static_cast<std::uint8_t>(transparent == NO_TRANSPARENT_COLOR ? 0 : transparent);
+    for (int y = top; y <= bottom; ++y, out += changedWidth) {
+        const std::size_t at = static_cast<std::size_t>(y) * width + static_cast<std::size_t>(left);
+        const std::uint8_t* now = m_indices.data() + at;
+        const std::uint8_t* before = m_shown.data() + at;
+        if (transparent == NO_TRANSPARENT_COLOR) {
+            std::memcpy(out, now, static_cast<std::size_t>(changedWidth));
+            continue;
         }
+        for (int x = 0; x < changedWidth; ++x)
+            out[x] = now[x] == before[x] ? kept : now[x];
     }
     return writeIndices(m_changes.data(), left, top, changedWidth, changedHeight, delayHundredths, transparent, nullptr);
 }
