@@ -19,14 +19,20 @@ using ColorMap = std::unique_ptr<ColorMapObject, ColorMapFreer>;
 
 // giflib takes colour maps of a power of two entries, at least 2; the entries beyond the colours
 // are black and never used.
+std::size_t colorMapSize(std::size_t colors)
+{
+    std::size_t size = 2;
+    while (size < colors)
+        size *= 2;
+    return size;
+}
+
 ColorMap makeColorMap(const std::vector<GifColorType>& colors)
 {
-    int size = 2;
-    while (size < static_cast<int>(colors.size()))
-        size *= 2;
-    std::vector<GifColorType> padded(static_cast<std::size_t>(size), GifColorType { 0, 0, 0 });
+    const std::size_t size = colorMapSize(colors.size());
+    std::vector<GifColorType> padded(size, GifColorType { 0, 0, 0 });
     std::copy(colors.begin(), colors.end(), padded.begin());
-    return ColorMap(GifMakeMapObject(size, padded.data()));
+    return ColorMap(GifMakeMapObject(static_cast<int>(size), padded.data()));
 }
 
 ColorMap makeColorMap(const GifColorTable& table)
@@ -236,8 +242,10 @@ bool GifFileDestination::writeChanges(int delayHundredths)
     }
     const int changedWidth = right - left + 1;
     const int changedHeight = bottom - top + 1;
-    const auto unused = std::find(used.begin(), used.end(), 0);
-    const int transparent = unused == used.end() ? NO_TRANSPARENT_COLOR : static_cast<int>(unused - used.begin());
+    // The transparent entry must lie in the colour map.
+    const auto end = used.begin() + static_cast<std::ptrdiff_t>(std::min(colorMapSize(m_colorTable->red.size()), used.size()));
+    const auto unused = std::find(used.begin(), end, 0);
+    const int transparent = unused == end ? NO_TRANSPARENT_COLOR : static_cast<int>(unused - used.begin());
     m_changes.resize(static_cast<std::size_t>(changedWidth) * static_cast<std::size_t>(changedHeight));
     std::uint8_t* out = m_changes.data();
     const auto kept = static_cast<std::uint8_t>(transparent == NO_TRANSPARENT_COLOR ? 0 : transparent);

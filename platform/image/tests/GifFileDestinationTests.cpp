@@ -214,6 +214,19 @@ GifColorTable fullTable()
     return table;
 }
 
+// Red and blue: a colour takes the entry of the stronger of the two.
+GifColorTable redAndBlue()
+{
+    GifColorTable table { { 255, 0 }, { 0, 0 }, { 0, 255 }, std::vector<std::uint8_t>(32768) };
+    for (int r = 0; r < 32; ++r) {
+        for (int g = 0; g < 32; ++g) {
+            for (int b = 0; b < 32; ++b)
+                table.lookup[r * 1024 + g * 32 + b] = r >= b ? 0 : 1;
+        }
+    }
+    return table;
+}
+
 // A 16 × 16 frame whose pixel k shows entry (k + shift) mod 256 of the full table.
 QImage everyEntry(int shift)
 {
@@ -276,6 +289,9 @@ TEST(GifFileDestination, StoringOnlyChangesShowsTheSamePicturesThroughChangedRec
             { field(Qt::red, Qt::red), field(Qt::red, Qt::red), field(Qt::blue, Qt::red), field(Qt::blue, Qt::green) },
             { { 0, 0, 4, 2 }, { 0, 0, 1, 1 }, { 0, 0, 2, 2 }, { 2, 0, 2, 2 } }, { false, true, true, true },
             { { 0, 0, 0, 0, 0, 0, 0, 0 }, { 0, 0, 0, 0, 0, 0, 0, 0 }, { 2, 2, 0, 0, 2, 2, 0, 0 }, { 2, 2, 1, 1, 2, 2, 1, 1 } } },
+        { "both entries of a two-colour map used by the changed pixels", redAndBlue(), 4, 2,
+            { field(Qt::red, Qt::blue), field(Qt::blue, Qt::red) }, { { 0, 0, 4, 2 }, { 0, 0, 4, 2 } }, { false, false },
+            { { 0, 0, 1, 1, 0, 0, 1, 1 }, { 1, 1, 0, 0, 1, 1, 0, 0 } } },
         { "every entry used by the changed pixels", fullTable(), 16, 16, { everyEntry(0), everyEntry(1) },
             { { 0, 0, 16, 16 }, { 0, 0, 16, 16 } }, { false, false }, { everyEntryIndices(0), everyEntryIndices(1) } },
     };
