@@ -1,6 +1,8 @@
 #include "platform/image/GifFileDestination.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <fcntl.h>
 #include <gif_lib.h>
 #include <libimagequant.h>
@@ -17,14 +19,20 @@ using ColorMap = std::unique_ptr<ColorMapObject, ColorMapFreer>;
 
 // giflib takes colour maps of a power of two entries, at least 2; the entries beyond the colours
 // are black and never used.
+std::size_t colorMapSize(std::size_t colors)
+{
+    std::size_t size = 2;
+    while (size < colors)
+        size *= 2;
+    return size;
+}
+
 ColorMap makeColorMap(const std::vector<GifColorType>& colors)
 {
-    int size = 2;
-    while (size < static_cast<int>(colors.size()))
-        size *= 2;
-    std::vector<GifColorType> padded(static_cast<std::size_t>(size), GifColorType { 0, 0, 0 });
+    const std::size_t size = colorMapSize(colors.size());
+    std::vector<GifColorType> padded(size, GifColorType { 0, 0, 0 });
     std::copy(colors.begin(), colors.end(), padded.begin());
-    return ColorMap(GifMakeMapObject(size, padded.data()));
+    return ColorMap(GifMakeMapObject(static_cast<int>(size), padded.data()));
 }
 
 ColorMap makeColorMap(const GifColorTable& table)
@@ -127,6 +135,11 @@ void GifFileDestination::setLoopCount(long long loopCount)
     m_loopCount = std::clamp<long long>(loopCount, 0, 65535);
 }
 
+void GifFileDestination::setStoresOnlyChanges(bool storesOnlyChanges)
+{
+    m_storesOnlyChanges = storesOnlyChanges;
+}
+
 void GifFileDestination::setColorTable(GifColorTable table)
 {
     m_colorTable = std::move(table);
@@ -175,15 +188,79 @@ bool GifFileDestination::addFrame(const QImage& image, int delayHundredths)
         m_failed = true;
         return false;
     }
-    GraphicsControlBlock control { DISPOSAL_UNSPECIFIED, false, std::clamp(delayHundredths, 0, 65535), NO_TRANSPARENT_COLOR };
+    const bool changesOnly = m_storesOnlyChanges && m_colorTable;
+    bool written = changesOnly && !m_shown.empty() ? writeChanges(delayHundredths)
+                                                   : writeIndices(indices.data(), 0, 0, m_width, m_height, delayHundredths, NO_TRANSPARENT_COLOR, local.get());
+    if (written && changesOnly)
+        m_shown.swap(indices);
+    m_failed = !written;
+    return written;
+}
+
+bool GifFileDestination::writeIndices(const std::uint8_t* indices, int left, int top, int width, int height, int delayHundredths, int transparent,
+    const ColorMapObject* local)
+{
+    GraphicsControlBlock control { m_storesOnlyChanges && m_colorTable ? DISPOSE_DO_NOT : DISPOSAL_UNSPECIFIED, false,
+        std::clamp(delayHundredths, 0, 65535), transparent };
     GifByteType extension[4];
     EGifGCBToExtension(&control, extension);
     bool written = EGifPutExtension(m_gif, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension) == GIF_OK
-        && EGifPutImageDesc(m_gif, 0, 0, m_width, m_height, false, local.get()) == GIF_OK;
-    for (int y = 0; written && y < m_height; ++y)
-        written = EGifPutLine(m_gif, indices.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width), m_width) == GIF_OK;
-    m_failed = !written;
+        && EGifPutImageDesc(m_gif, left, top, width, height, false, local) == GIF_OK;
+    for (int y = 0; written && y < height; ++y)
+        written = EGifPutLine(m_gif, const_cast<GifByteType*>(indices + static_cast<std::size_t>(y) * static_cast<std::size_t>(width)), width) == GIF_OK;
     return written;
+}
+
+// The frame in m_indices over the picture in m_shown: the rectangle around the changed entries (one
+// pixel when nothing changed), its unchanged pixels as an entry no changed pixel uses, if there is one.
+bool GifFileDestination::writeChanges(int delayHundredths)
+{
+    const std::size_t width = static_cast<std::size_t>(m_width);
+    int top = m_height, bottom = -1, left = m_width, right = -1;
+    // Every changed pixel lies in the rectangle, so the entries they use are gathered on the same pass.
+    std::array<std::uint8_t, 256> used {};
+    for (int y = 0; y < m_height; ++y) {
+        const std::uint8_t* now = m_indices.data() + static_cast<std::size_t>(y) * width;
+        const std::uint8_t* before = m_shown.data() + static_cast<std::size_t>(y) * width;
+        if (std::memcmp(now, before, width) == 0)
+            continue;
+        int first = 0;
+        while (now[first] == before[first])
+            ++first;
+        int last = m_width - 1;
+        while (now[last] == before[last])
+            --last;
+        for (int x = first; x <= last; ++x)
+            used[now[x]] |= now[x] != before[x];
+        left = std::min(left, first);
+        right = std::max(right, last);
+        top = std::min(top, y);
+        bottom = y;
+    }
+    if (bottom < 0) {
+        top = bottom = left = right = 0;
+    }
+    const int changedWidth = right - left + 1;
+    const int changedHeight = bottom - top + 1;
+    // The transparent entry must lie in the colour map.
+    const auto end = used.begin() + static_cast<std::ptrdiff_t>(std::min(colorMapSize(m_colorTable->red.size()), used.size()));
+    const auto unused = std::find(used.begin(), end, 0);
+    const int transparent = unused == end ? NO_TRANSPARENT_COLOR : static_cast<int>(unused - used.begin());
+    m_changes.resize(static_cast<std::size_t>(changedWidth) * static_cast<std::size_t>(changedHeight));
+    std::uint8_t* out = m_changes.data();
+    const auto kept = static_cast<std::uint8_t>(transparent == NO_TRANSPARENT_COLOR ? 0 : transparent);
+    for (int y = top; y <= bottom; ++y, out += changedWidth) {
+        const std::size_t at = static_cast<std::size_t>(y) * width + static_cast<std::size_t>(left);
+        const std::uint8_t* now = m_indices.data() + at;
+        const std::uint8_t* before = m_shown.data() + at;
+        if (transparent == NO_TRANSPARENT_COLOR) {
+            std::memcpy(out, now, static_cast<std::size_t>(changedWidth));
+            continue;
+        }
+        for (int x = 0; x < changedWidth; ++x)
+            out[x] = now[x] == before[x] ? kept : now[x];
+    }
+    return writeIndices(m_changes.data(), left, top, changedWidth, changedHeight, delayHundredths, transparent, nullptr);
 }
 
 bool GifFileDestination::finalize()

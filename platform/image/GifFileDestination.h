@@ -9,6 +9,7 @@
 #include <vector>
 
 struct GifFileType;
+struct ColorMapObject;
 
 namespace kestrovane {
 
@@ -21,8 +22,8 @@ struct GifColorTable {
     std::vector<std::uint8_t> lookup;
 };
 
-// An animated GIF written frame by frame with giflib into a file it creates. Every frame covers the
-// whole screen and carries its delay. With a shared colour table the file holds it as its global
+// An animated GIF written frame by frame with giflib into a file it creates. Every frame carries its
+// delay and, unless only changes are stored, covers the whole screen. With a shared colour table the file holds it as its global
 // colour map and frames are indexed through its lookup; without one each frame is quantised with
 // libimagequant into a colour map of its own.
 class GifFileDestination {
@@ -36,6 +37,12 @@ public:
     void setLoopCount(long long loopCount);
     // Call before the first frame; without it frames get colour maps of their own.
     void setColorTable(GifColorTable);
+    // Call before the first frame. With a shared colour table, each frame after the first is stored as
+    // the rectangle around the pixels whose entry differs from the picture shown before it, left in
+    // place for the next frame, with the pixels that do not change in it as a transparent entry that
+    // none of its changed pixels uses (when one is free): the pictures a viewer shows are the same,
+    // and the unchanged runs cost LZW almost nothing.
+    void setStoresOnlyChanges(bool);
     // False when the frame cannot be written or is not of the screen's size.
     bool addFrame(const QImage&, int delayHundredths);
     // Ends the file; false when it could not be completed.
@@ -45,6 +52,9 @@ private:
     GifFileDestination(GifFileType*, int width, int height);
     bool writeHeader();
     bool writeLoopBlock();
+    bool writeIndices(const std::uint8_t* indices, int left, int top, int width, int height, int delayHundredths, int transparent,
+        const ColorMapObject* local);
+    bool writeChanges(int delayHundredths);
 
     GifFileType* m_gif;
     int m_width;
@@ -53,6 +63,11 @@ private:
     std::optional<GifColorTable> m_colorTable;
     // The indices of the frame being written, kept so that a frame of the same size allocates nothing.
     std::vector<std::uint8_t> m_indices;
+    // The entries of the picture shown so far and the changed rectangle being written, when only
+    // changes are stored.
+    std::vector<std::uint8_t> m_shown;
+    std::vector<std::uint8_t> m_changes;
+    bool m_storesOnlyChanges = false;
     bool m_headerWritten = false;
     bool m_failed = false;
 };

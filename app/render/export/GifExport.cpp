@@ -194,8 +194,10 @@ private:
         const std::int64_t paletteColors = m_palette ? static_cast<std::int64_t>(m_palette->colorCount()) : 0;
         VideoExporterLog::logger().debug("GIF export palette prepared colors=" + std::to_string(paletteColors) + " in "
             + fixedPointText(millisecondsBetween(m_marks.paletteStart, m_marks.paletteEnd), 2) + "ms");
-        if (m_palette)
+        if (m_palette) {
             m_destination->setColorTable({ m_palette->red, m_palette->green, m_palette->blue, m_palette->lookup });
+            m_destination->setStoresOnlyChanges(true);
+        }
         m_generator = CompositionFrameGenerator::open(m_track, m_frameTimes, m_tolerance);
         GifFrameEncoding::encodeGIFFrames(m_pool, *m_generator, m_frameCount, m_frameRate, *m_destination, m_palette, m_inputs, m_cancellation,
             *m_progress, m_clock, [self = shared_from_this()](GifEncodingTotals totals, std::exception_ptr failure) {

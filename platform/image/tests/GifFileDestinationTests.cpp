@@ -1,6 +1,8 @@
 #include "platform/image/GifFileDestination.h"
 #include "tests/support/TemporaryDirectory.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <gif_lib.h>
 #include <gtest/gtest.h>
@@ -188,6 +190,138 @@ TEST(GifFileDestination, QuantisesFramesIntoLocalColourMapsWithoutASharedTable)
         }
     }
     EXPECT_EQ(delaysOf(gif.get()), (std::vector<int> { 17, 16 }));
+}
+
+
+namespace {
+
+// 256 entries, red in eighths of the 32 levels of the lookup's red and green in its first 8 levels of
+// green, so that a frame can use every entry.
+GifColorTable fullTable()
+{
+    GifColorTable table { {}, {}, {}, std::vector<std::uint8_t>(32768) };
+    for (int index = 0; index < 256; ++index) {
+        table.red.push_back(static_cast<std::uint8_t>((index >> 3) << 3));
+        table.green.push_back(static_cast<std::uint8_t>((index & 7) << 3));
+        table.blue.push_back(0);
+    }
+    for (int r = 0; r < 32; ++r) {
+        for (int g = 0; g < 32; ++g) {
+            for (int b = 0; b < 32; ++b)
+                table.lookup[r * 1024 + g * 32 + b] = static_cast<std::uint8_t>((r << 3) | std::min(g, 7));
+        }
+    }
+    return table;
+}
+
+// Red and blue: a colour takes the entry of the stronger of the two.
+GifColorTable redAndBlue()
+{
+    GifColorTable table { { 255, 0 }, { 0, 0 }, { 0, 255 }, std::vector<std::uint8_t>(32768) };
+    for (int r = 0; r < 32; ++r) {
+        for (int g = 0; g < 32; ++g) {
+            for (int b = 0; b < 32; ++b)
+                table.lookup[r * 1024 + g * 32 + b] = r >= b ? 0 : 1;
+        }
+    }
+    return table;
+}
+
+// A 16 × 16 frame whose pixel k shows entry (k + shift) mod 256 of the full table.
+QImage everyEntry(int shift)
+{
+    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+    for (int k = 0; k < 256; ++k) {
+        const int index = (k + shift) % 256;
+        image.setPixel(k % 16, k / 16, qRgb((index >> 3) << 3, (index & 7) << 3, 0));
+    }
+    return image;
+}
+
+// The entries a viewer shows after each frame: each frame's rectangle drawn over the picture before
+// it, its transparent entry leaving the pixel below.
+std::vector<std::vector<int>> shownPictures(GifFileType* gif)
+{
+    std::vector<std::vector<int>> pictures;
+    std::vector<int> shown(static_cast<std::size_t>(gif->SWidth) * static_cast<std::size_t>(gif->SHeight), 0);
+    for (int frame = 0; frame < gif->ImageCount; ++frame) {
+        const SavedImage& image = gif->SavedImages[frame];
+        GraphicsControlBlock control;
+        EXPECT_EQ(DGifSavedExtensionToGCB(gif, frame, &control), GIF_OK);
+        EXPECT_EQ(control.DisposalMode, DISPOSE_DO_NOT) << "frame " << frame;
+        for (int y = 0; y < image.ImageDesc.Height; ++y) {
+            for (int x = 0; x < image.ImageDesc.Width; ++x) {
+                const int index = image.RasterBits[y * image.ImageDesc.Width + x];
+                if (index != control.TransparentColor)
+                    shown[static_cast<std::size_t>((image.ImageDesc.Top + y) * gif->SWidth + image.ImageDesc.Left + x)] = index;
+            }
+        }
+        pictures.push_back(shown);
+    }
+    return pictures;
+}
+
+std::vector<int> everyEntryIndices(int shift)
+{
+    std::vector<int> indices;
+    for (int k = 0; k < 256; ++k)
+        indices.push_back((k + shift) % 256);
+    return indices;
+}
+
+}
+
+TEST(GifFileDestination, StoringOnlyChangesShowsTheSamePicturesThroughChangedRectangles)
+{
+    struct Case {
+        const char* name;
+        GifColorTable table;
+        int width;
+        int height;
+        std::vector<QImage> frames;
+        // Left, top, width and height of each stored rectangle, and whether it has a transparent entry.
+        std::vector<std::array<int, 4>> rectangles;
+        std::vector<bool> transparent;
+        std::vector<std::vector<int>> pictures;
+    };
+    const std::vector<Case> cases {
+        { "halves changing in turn", primaries(), 4, 2,
+            { field(Qt::red, Qt::red), field(Qt::red, Qt::red), field(Qt::blue, Qt::red), field(Qt::blue, Qt::green) },
+            { { 0, 0, 4, 2 }, { 0, 0, 1, 1 }, { 0, 0, 2, 2 }, { 2, 0, 2, 2 } }, { false, true, true, true },
+            { { 0, 0, 0, 0, 0, 0, 0, 0 }, { 0, 0, 0, 0, 0, 0, 0, 0 }, { 2, 2, 0, 0, 2, 2, 0, 0 }, { 2, 2, 1, 1, 2, 2, 1, 1 } } },
+        { "both entries of a two-colour map used by the changed pixels", redAndBlue(), 4, 2,
+            { field(Qt::red, Qt::blue), field(Qt::blue, Qt::red) }, { { 0, 0, 4, 2 }, { 0, 0, 4, 2 } }, { false, false },
+            { { 0, 0, 1, 1, 0, 0, 1, 1 }, { 1, 1, 0, 0, 1, 1, 0, 0 } } },
+        { "every entry used by the changed pixels", fullTable(), 16, 16, { everyEntry(0), everyEntry(1) },
+            { { 0, 0, 16, 16 }, { 0, 0, 16, 16 } }, { false, false }, { everyEntryIndices(0), everyEntryIndices(1) } },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        TemporaryDirectory folder;
+        const auto path = folder / "changes.gif";
+        auto destination = GifFileDestination::create(path, test.width, test.height);
+        ASSERT_TRUE(destination);
+        destination->setColorTable(test.table);
+        destination->setStoresOnlyChanges(true);
+        for (const QImage& frame : test.frames)
+            ASSERT_TRUE(destination->addFrame(frame, 7));
+        ASSERT_TRUE(destination->finalize());
+
+        const ReadGif gif = readBack(path);
+        ASSERT_TRUE(gif);
+        ASSERT_EQ(gif->ImageCount, static_cast<int>(test.frames.size()));
+        for (int frame = 0; frame < gif->ImageCount; ++frame) {
+            SCOPED_TRACE(frame);
+            const GifImageDesc& description = gif->SavedImages[frame].ImageDesc;
+            EXPECT_EQ((std::array<int, 4> { description.Left, description.Top, description.Width, description.Height }),
+                test.rectangles[static_cast<std::size_t>(frame)]);
+            GraphicsControlBlock control;
+            ASSERT_EQ(DGifSavedExtensionToGCB(gif.get(), frame, &control), GIF_OK);
+            EXPECT_EQ(control.TransparentColor != NO_TRANSPARENT_COLOR, test.transparent[static_cast<std::size_t>(frame)]);
+            EXPECT_EQ(control.DelayTime, 7);
+        }
+        EXPECT_EQ(shownPictures(gif.get()), test.pictures);
+    }
 }
 
 }
