@@ -42,6 +42,10 @@ namespace {
 
 using Phase = TranscriptEditorSession::Phase;
 
+// How often the playing marks follow the playhead while the editor plays: finer than a caption's
+// shortest words, coarse enough to cost nothing beside the preview.
+constexpr double playingTickSeconds = 0.1;
+
 // The cues of the edited timeline, or none and failed when they cannot be laid out.
 struct CueMapping {
     std::vector<TranscriptCaptionCue> cues;
@@ -174,7 +178,11 @@ InspectorCaptionsTab::InspectorCaptionsTab(std::shared_ptr<EditorViewModel> view
     m_connections.push_back(m_viewModel->project.changes().connect([this](const Project&) { m_refresh.schedule(); }));
     m_connections.push_back(m_viewModel->captions().transcriptSession().objectWillChange().connect([this] { m_refresh.schedule(); }));
     m_connections.push_back(m_viewModel->playback().currentTime().changes().connect([this](double) { m_refresh.schedule(); }));
-    m_connections.push_back(m_viewModel->playback().isPlaying().changes().connect([this](bool) { m_refresh.schedule(); }));
+    m_connections.push_back(m_viewModel->playback().isPlaying().changes().connect([this](bool playing) {
+        m_refresh.schedule();
+        // Told before the editor stores the new value.
+        schedulePlayingTick(playing);
+    }));
     m_connections.push_back(m_models->objectWillChange().connect([this] { m_refresh.schedule(); }));
     refresh();
 }
@@ -182,6 +190,7 @@ InspectorCaptionsTab::InspectorCaptionsTab(std::shared_ptr<EditorViewModel> view
 InspectorCaptionsTab::~InspectorCaptionsTab()
 {
     m_revealTask.request_stop();
+    m_playingTick.cancel();
     m_connections.clear();
     // Each row commits its text as it goes, through the draft state that goes with the tab's members:
     // the rows go first.
@@ -202,11 +211,13 @@ void InspectorCaptionsTab::showEvent(QShowEvent* event)
     // The observers that run once on showing start from nothing seen.
     m_seen.reset();
     refresh();
+    schedulePlayingTick(*m_viewModel->playback().isPlaying());
 }
 
 void InspectorCaptionsTab::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
+    m_playingTick.cancel();
     if (event->spontaneous())
         return;
     m_drafts.commitTextDraft(std::nullopt, std::nullopt, true);
@@ -509,6 +520,59 @@ InspectorCaptionRow* InspectorCaptionsTab::makeDraftRow(const CaptionInsertionDr
     return made;
 }
 
+CaptionRowContext InspectorCaptionsTab::rowContext(const TranscriptDocument& document, const std::vector<TranscriptCaptionCue>& cues, bool mappingFailed) const
+{
+    const auto& session = m_viewModel->captions().transcriptSession();
+    const std::string language = document.recognition().language();
+    return {
+        .selectedCaptionID = *session.selectedCaptionID,
+        .selectedCueID = *session.selectedCueID,
+        .draft = *session.captionDraft,
+        .cuesByCaption = CaptionRowContext::group(cues),
+        .mappingFailed = mappingFailed,
+        .playhead = playheadDisplayTime(*m_viewModel),
+        .isPlaying = *m_viewModel->playback().isPlaying(),
+        .phase = *session.phase,
+        .focusRequestID = m_focus.textFocusRequestID(),
+        .focusTargetID = m_focus.textFocusCaptionID(),
+        .language = language.empty() ? std::nullopt : std::optional(language),
+        .recognitionID = document.recognition().id(),
+    };
+}
+
+void InspectorCaptionsTab::schedulePlayingTick(bool playing)
+{
+    m_playingTick.cancel();
+    if (!isVisible() || !playing)
+        return;
+    m_playingTick = m_viewModel->mainExecutor().postAfter(playingTickSeconds, [this] {
+        refreshPlayingRows();
+        schedulePlayingTick(*m_viewModel->playback().isPlaying());
+    });
+}
+
+void InspectorCaptionsTab::refreshPlayingRows()
+{
+    // The playhead moves between the editor's reports while it plays: only the playing marks follow
+    // it here, and only the rows whose mark changes are touched.
+    const auto& transcript = m_viewModel->project->transcript;
+    if (!transcript)
+        return;
+    const auto mapping = cueMapping(*m_viewModel);
+    const CaptionRowContext context = rowContext(*transcript, mapping.cues, mapping.failed);
+    for (const auto& item : m_rowItems) {
+        InspectorCaptionRow* target = row(item.id);
+        if (!target)
+            continue;
+        const bool playing = captionRowState(item, context).isPlaying;
+        if (playing == target->fields().editor.isPlaying)
+            continue;
+        auto fields = target->fields();
+        fields.editor.isPlaying = playing;
+        target->setFields(fields);
+    }
+}
+
 void InspectorCaptionsTab::updateRows(const TranscriptDocument& document)
 {
     const auto mapping = cueMapping(*m_viewModel);
@@ -519,21 +583,7 @@ void InspectorCaptionsTab::updateRows(const TranscriptDocument& document)
     const auto status = CaptionStatusInputs::read(*m_viewModel, mapping.cues, mapping.failed);
     m_status->setVisible(hasTranscriptStatus(status));
     m_status->setInputs(status);
-    const std::string language = document.recognition().language();
-    CaptionRowContext context {
-        .selectedCaptionID = *session.selectedCaptionID,
-        .selectedCueID = *session.selectedCueID,
-        .draft = *session.captionDraft,
-        .cuesByCaption = CaptionRowContext::group(mapping.cues),
-        .mappingFailed = mapping.failed,
-        .playhead = playheadDisplayTime(*m_viewModel),
-        .isPlaying = *m_viewModel->playback().isPlaying(),
-        .phase = *session.phase,
-        .focusRequestID = m_focus.textFocusRequestID(),
-        .focusTargetID = m_focus.textFocusCaptionID(),
-        .language = language.empty() ? std::nullopt : std::optional(language),
-        .recognitionID = document.recognition().id(),
-    };
+    const CaptionRowContext context = rowContext(document, mapping.cues, mapping.failed);
     for (const auto& item : m_rowItems) {
         InspectorCaptionRow* target = row(item.id);
         if (!target)

@@ -9,6 +9,7 @@
 #include "app/ui/editor/captions/InspectorCaptionExternalActions.h"
 #include "app/ui/editor/captions/InspectorCaptionSegmentEditor.h"
 #include "app/ui/kit/Utilities/NextTurnRefresh.h"
+#include "platform/exec/MainExecutor.h"
 #include "platform/fs/Url.h"
 #include "platform/signal/Connection.h"
 #include "platform/uuid/Uuid.h"
@@ -136,6 +137,11 @@ private:
     InspectorCaptionRow* makeRow(const TranscriptCaption&, const TranscriptDocument&);
     InspectorCaptionRow* makeDraftRow(const CaptionInsertionDraft&, const TranscriptDocument&);
     void updateRows(const TranscriptDocument&);
+    CaptionRowContext rowContext(const TranscriptDocument&, const std::vector<TranscriptCaptionCue>&, bool mappingFailed) const;
+    // While the editor plays and the tab shows, the rows' playing marks follow the playhead on a tick
+    // of the editor's main executor.
+    void schedulePlayingTick(bool playing);
+    void refreshPlayingRows();
     bool captionExists(const Uuid&) const;
 
     std::shared_ptr<EditorViewModel> m_viewModel;
@@ -168,6 +174,7 @@ private:
     std::stop_source m_revealTask;
     QPointer<QMessageBox> m_confirmation;
     NextTurnRefresh m_refresh;
+    MainExecutor::Scheduled m_playingTick;
     std::vector<Connection> m_connections;
 };
 

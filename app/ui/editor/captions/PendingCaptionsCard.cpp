@@ -42,8 +42,11 @@ PendingCaptionsCard::PendingCaptionsCard(Actions actions, bool hasEdits, bool ch
         if (useNew)
             useNew(hasEdits);
     });
-    m_choiceLayout->addWidget(m_keepCurrent);
-    m_choiceLayout->addWidget(m_useNew);
+    // One-line labels shrink to 85 % before the choices stack.
+    for (DSButton* choice : { m_keepCurrent, m_useNew }) {
+        choice->setMinimumLabelScale(choiceLabelMinimumScale);
+        m_choiceLayout->addWidget(choice);
+    }
     column->addWidget(m_choices);
 }
 

@@ -18,6 +18,8 @@ public:
     static constexpr int horizontalPadding = 14;
     static constexpr int verticalPadding = 12;
     static constexpr int buttonSpacing = 10;
+    // How far the choices' one-line labels shrink before the choices stack.
+    static constexpr double choiceLabelMinimumScale = 0.85;
 
     struct Actions {
         std::function<void()> onKeepCurrent;

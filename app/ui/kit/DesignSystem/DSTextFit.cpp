@@ -1,5 +1,6 @@
 #include "app/ui/kit/DesignSystem/DSTextFit.h"
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QTextLayout>
 
@@ -21,7 +22,8 @@ QFont sized(QFont font, int pixels)
 // The font's size in pixels and the least it may shrink to.
 std::pair<int, int> pixelRange(const QFont& font, double minimumScaleFactor)
 {
-    const int natural = font.pixelSize() > 0 ? font.pixelSize() : QFontMetrics(font).height();
+    // A font set in points measures its size as the pixels it resolves to, not its line height.
+    const int natural = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
     const double factor = std::isfinite(minimumScaleFactor) ? std::clamp(minimumScaleFactor, 0.0, 1.0) : 1.0;
     return { natural, std::max(1, static_cast<int>(std::ceil(natural * factor))) };
 }

@@ -54,6 +54,37 @@ bool RowOrColumnLayout::fitsInRow(int width) const
     return needed <= width - margins.left() - margins.right();
 }
 
+// Equal shares, except that an item whose minimum is wider than its share gets its minimum and the
+// others share what is left: a row that fits never squeezes one item below its minimum.
+std::vector<int> RowOrColumnLayout::rowWidths(int available) const
+{
+    const std::size_t n = m_items.size();
+    std::vector<int> widths(n, 0);
+    std::vector<bool> atMinimum(n, false);
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        int left = available;
+        std::size_t sharing = 0;
+        for (std::size_t index = 0; index < n; ++index) {
+            if (atMinimum[index])
+                left -= m_items[index]->minimumSize().width();
+            else
+                ++sharing;
+        }
+        const int share = sharing > 0 ? left / int(sharing) : 0;
+        for (std::size_t index = 0; index < n; ++index) {
+            const int minimum = m_items[index]->minimumSize().width();
+            if (!atMinimum[index] && minimum > share) {
+                atMinimum[index] = true;
+                changed = true;
+            }
+            widths[index] = atMinimum[index] ? minimum : share;
+        }
+    }
+    return widths;
+}
+
 int RowOrColumnLayout::itemsHeight(bool row, int innerWidth) const
 {
     int height = 0;
@@ -109,12 +140,12 @@ void RowOrColumnLayout::setGeometry(const QRect& rect)
     if (n == 0)
         return;
     if (m_row) {
-        const int share = (area.width() - m_gap * (n - 1)) / n;
-        const int height = itemsHeight(true, share);
+        const auto widths = rowWidths(area.width() - m_gap * (n - 1));
+        const int height = itemsHeight(true, (area.width() - m_gap * (n - 1)) / n);
         int x = area.left();
         for (int index = 0; index < n; ++index) {
             // The last one takes what rounding left over.
-            const int width = index == n - 1 ? area.right() + 1 - x : share;
+            const int width = index == n - 1 ? area.right() + 1 - x : widths[std::size_t(index)];
             m_items[std::size_t(index)]->setGeometry(QRect(x, area.top(), width, height));
             x += width + m_gap;
         }

@@ -6,7 +6,7 @@
 
 namespace kestrovane {
 
-// Places its items side by side, sharing the width equally, while the sum of their minimum widths and
+// Places its items side by side, sharing the width equally (none below its minimum width), while the sum of their minimum widths and
 // the spacing fits the width it is given; else one above the other at the full width. It decides
 // again on every resize.
 class RowOrColumnLayout final : public QLayout {
@@ -32,6 +32,7 @@ public:
 
 private:
     int itemsHeight(bool row, int innerWidth) const;
+    std::vector<int> rowWidths(int available) const;
 
     std::vector<QLayoutItem*> m_items;
     int m_gap;

@@ -7,6 +7,9 @@
 #include "app/ui/editor/captions/tests/CaptionsTabFixture.h"
 
 #include <QAbstractButton>
+#include <QFontMetrics>
+
+#include <cmath>
 #include <QAction>
 #include <QLabel>
 #include <QMessageBox>
@@ -327,6 +330,54 @@ TEST_F(CaptionsFixture, ThePendingChoicesStackWhenTheyDoNotFitSideBySide)
         }
         saveCaptionsScreenshot(wide, row ? "pending-card-row" : "pending-card-column");
     }
+}
+
+// Between the width of the full labels and the width that stacks the choices, the labels shrink (to
+// 85 % at most) and stay whole.
+TEST_F(CaptionsFixture, ThePendingChoiceLabelsShrinkBeforeTheChoicesStack)
+{
+    QWidget wide;
+    KestrovaneAppearance::hostingView(&wide);
+    auto* shown = new PendingCaptionsCard({}, false, true, &wide);
+    wide.show();
+    const std::vector<DSButton*> choices { &shown->keepCurrentButton(), &shown->useNewButton() };
+    auto layAt = [&](int width) {
+        shown->setFixedWidth(width);
+        shown->setFixedHeight(shown->heightForWidth(width) > 0 ? shown->heightForWidth(width) : shown->sizeHint().height());
+        wide.resize(width + 20, shown->height() + 20);
+        settle();
+        return shown->choiceLayout().isRow();
+    };
+    auto advance = [](const QFont& font, const QString& text) { return QFontMetrics(font).horizontalAdvance(text); };
+    int narrowestRow = 0;
+    for (int width = 320; width > 60 && layAt(width); --width)
+        narrowestRow = width;
+    ASSERT_GT(narrowestRow, 0);
+    EXPECT_FALSE(layAt(narrowestRow - 1)) << "one point narrower stacks";
+
+    struct Case {
+        const char* name;
+        int width;
+        bool shrunk;
+    };
+    const std::vector<Case> cases { { "wide: full labels", 320, false }, { "narrowest row: shrunk labels", narrowestRow, true } };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        ASSERT_TRUE(layAt(test.width));
+        bool anyShrunk = false;
+        for (DSButton* choice : choices) {
+            SCOPED_TRACE(choice->text().toStdString());
+            EXPECT_LT(choice->minimumSizeHint().width(), choice->sizeHint().width());
+            const auto label = choice->shownLabel();
+            EXPECT_EQ(label.text, choice->text()) << "never shortened while the row holds";
+            const int full = advance(choice->labelFont(), choice->text());
+            const int drawn = advance(label.font, label.text);
+            EXPECT_GE(drawn, int(std::floor(PendingCaptionsCard::choiceLabelMinimumScale * full)) - 2) << "no smaller than 85 %";
+            anyShrunk = anyShrunk || drawn < full;
+        }
+        EXPECT_EQ(anyShrunk, test.shrunk);
+    }
+    saveCaptionsScreenshot(wide, "pending-card-shrunk");
 }
 
 }

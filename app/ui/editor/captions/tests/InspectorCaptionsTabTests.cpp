@@ -281,3 +281,55 @@ TEST_F(TabFixture, TheStatusCardFollowsTheSessionAndHidesWithNothingToSay)
 
 }
 }
+
+namespace kestrovane::test {
+namespace {
+
+// Playback runs on the display clock alone (no player reports), so only the tab's own tick can move
+// the playing mark from "Hello" (0–1 s) to "world" (1–2 s).
+TEST_F(TabFixture, ThePlayingMarkFollowsThePlayheadWhileTheEditorPlaysAndTheTabShows)
+{
+    show();
+    auto& playback = editor->playback();
+    playback.setPlaybackIntent(PlaybackIntent::playing);
+    playback.anchorPlaybackDisplayClock(0.2, surroundings.clock.continuousNow(), true, 1.0);
+    playback.isPlaying().set(true);
+    settle();
+    auto playingRows = [this] {
+        std::vector<bool> playing;
+        for (std::size_t index = 0; index < transcript().captions().size(); ++index)
+            playing.push_back(row(index).editor().fields().isPlaying);
+        return playing;
+    };
+    ASSERT_EQ(playingRows(), (std::vector<bool> { true, false }));
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        double advance;
+        std::vector<bool> playing;
+    };
+    const std::vector<Step> steps {
+        { "still inside Hello", [] {}, 0.5, { true, false } },
+        { "into world", [] {}, 0.5, { false, true } },
+        { "hidden: the mark stays where it was", [this] { tab->hide(); }, 1.0, { false, true } },
+        { "shown again past the last caption", [this] { tab->show(); }, 0.0, { false, false } },
+        { "stopped: nothing plays", [this, &playback] {
+             playback.anchorPlaybackDisplayClock(0.5, surroundings.clock.continuousNow(), true, 1.0);
+             playback.isPlaying().set(false);
+         },
+            0.2, { false, false } },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        settle();
+        surroundings.clock.advance(step.advance);
+        surroundings.executor.runUntilIdle();
+        EXPECT_EQ(playingRows(), step.playing);
+    }
+    EXPECT_FALSE(surroundings.executor.nextDeadline()) << "no tick is left waiting once playback stopped";
+}
+
+}
+}

@@ -5,11 +5,13 @@
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/DSMotion.h"
 #include "app/ui/kit/DesignSystem/DSMovement.h"
+#include "app/ui/kit/DesignSystem/DSTextFit.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kestrovane {
@@ -126,25 +128,49 @@ QMarginsF DSButton::padding() const
     return std::visit([](const auto& style) { return style.labelPadding(); }, m_style);
 }
 
-QSizeF DSButton::labelSize() const
+QSizeF DSButton::labelSize(double scale) const
 {
     if (m_content)
         return m_content->sizeHint();
     if (!icon().isNull())
         return iconSize();
-    const QFontMetricsF metrics(labelFont());
-    return { std::ceil(metrics.horizontalAdvance(text())), std::ceil(metrics.height()) };
+    // The height stays the full font's, so a shrunk label never changes the button's height.
+    const QFontMetricsF full(labelFont());
+    // At its least, the font the fitting would draw with at no width at all.
+    const QFontMetricsF shrunk(scale < 1 ? DSTextFit::fit(text(), labelFont(), 0, scale).font : labelFont());
+    return { std::ceil(shrunk.horizontalAdvance(text())), std::ceil(full.height()) };
+}
+
+QSize DSButton::bodySize(double labelScale) const
+{
+    const QSizeF body = std::visit([&](const auto& style) { return style.bodySize(labelSize(labelScale)); }, m_style);
+    return { static_cast<int>(std::ceil(body.width())), static_cast<int>(std::ceil(body.height())) };
 }
 
 QSize DSButton::sizeHint() const
 {
-    const QSizeF body = std::visit([&](const auto& style) { return style.bodySize(labelSize()); }, m_style);
-    return { static_cast<int>(std::ceil(body.width())), static_cast<int>(std::ceil(body.height())) };
+    return bodySize(1);
 }
 
 QSize DSButton::minimumSizeHint() const
 {
-    return sizeHint();
+    return bodySize(m_minimumLabelScale);
+}
+
+void DSButton::setMinimumLabelScale(double scale)
+{
+    const double bounded = std::isfinite(scale) && scale > 0 ? std::min(scale, 1.0) : 1.0;
+    if (bounded == m_minimumLabelScale)
+        return;
+    m_minimumLabelScale = bounded;
+    updateGeometry();
+    update();
+}
+
+DSTextFit::Fitted DSButton::shownLabel() const
+{
+    const QRectF inner = QRectF(rect()).marginsRemoved(padding());
+    return DSTextFit::fit(text(), labelFont(), static_cast<int>(std::floor(inner.width())), m_minimumLabelScale);
 }
 
 void DSButton::changeEvent(QEvent* event)
@@ -240,10 +266,10 @@ void DSButton::paintEvent(QPaintEvent*)
         painter.drawPixmap(QRectF(inner.center() - QPointF(side.width() / 2, side.height() / 2), side).topLeft(), pixmap);
         return;
     }
-    painter.setFont(labelFont());
+    const auto fitted = shownLabel();
+    painter.setFont(fitted.font);
     painter.setPen(labelColor());
-    const QString shown = QFontMetricsF(labelFont()).elidedText(text(), Qt::ElideRight, inner.width());
-    painter.drawText(inner, Qt::AlignCenter | Qt::TextSingleLine, shown);
+    painter.drawText(inner, Qt::AlignCenter | Qt::TextSingleLine, fitted.text);
 }
 
 }

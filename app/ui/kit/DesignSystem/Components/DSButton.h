@@ -3,6 +3,7 @@
 #include "app/ui/kit/DesignSystem/Components/DSIconButtonStyle.h"
 #include "app/ui/kit/DesignSystem/Components/DSProminentButtonStyle.h"
 #include "app/ui/kit/DesignSystem/Components/DSTextButtonStyle.h"
+#include "app/ui/kit/DesignSystem/DSTextFit.h"
 #include "platform/signal/Connection.h"
 
 #include <QAbstractButton>
@@ -37,6 +38,12 @@ public:
     // The label's own colour and weight, which win over what the style gives it.
     void setLabelColor(std::optional<QColor>);
     void setLabelWeight(std::optional<QFont::Weight>);
+    // How far a text label may shrink, as a share of its font's size, before it is shortened; its
+    // minimum width is the label at that scale. 1 (the default) never shrinks.
+    void setMinimumLabelScale(double);
+    double minimumLabelScale() const { return m_minimumLabelScale; }
+    // The font and text a text label is drawn with at the button's width now.
+    DSTextFit::Fitted shownLabel() const;
 
     // 0 at rest, 1 pressed, between them while the press animates.
     double pressProgress() const;
@@ -56,7 +63,8 @@ protected:
     void focusOutEvent(QFocusEvent*) override;
 
 private:
-    QSizeF labelSize() const;
+    QSizeF labelSize(double scale = 1) const;
+    QSize bodySize(double labelScale) const;
     QMarginsF padding() const;
     void followPressed();
     void updateLabel();
@@ -67,6 +75,7 @@ private:
     QPointer<QWidget> m_content;
     std::optional<QColor> m_labelColor;
     std::optional<QFont::Weight> m_labelWeight;
+    double m_minimumLabelScale = 1;
     DSMovementAnimator* m_press;
     DSPresentationEffect* m_presentation;
     bool m_shownDown = false;
