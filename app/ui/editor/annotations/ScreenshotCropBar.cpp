@@ -64,7 +64,7 @@ ScreenshotCropBar::ScreenshotCropBar(EditorViewModel& viewModel, QWidget* parent
     m_ratio->setObjectName(m_isScreenshot ? "screenshotDraw_cropRatioButton" : "videoCrop_ratioButton");
     m_ratio->setAccessibleName(localizedText("Aspect Ratio"));
     m_ratio->setFocusPolicy(Qt::StrongFocus);
-    auto* leading = DS::symbolLabel("aspectratio", DS::Icon::control(), DS::Colors::toQColor(DS::Colors::resolveForDarkAppearance(DS::Colors::System::secondaryLabel)));
+    auto* leading = DS::symbolLabel("rectangle.ratio", DS::Icon::control(), DS::Colors::toQColor(DS::Colors::resolveForDarkAppearance(DS::Colors::System::secondaryLabel)));
     m_trigger = new LiquidDropdownTriggerContent({}, leading, m_ratio);
     m_trigger->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* triggerFrame = new QHBoxLayout(m_ratio);

@@ -57,7 +57,7 @@ TEST(ScreenshotToolGlyphs, EverySymbolTheDrawingControlsNameIsInTheSet)
         "square.dashed.inset.filled", "plus.magnifyingglass", "text.cursor", "number", "number.circle", "textformat", "slider.horizontal.3",
         "square.grid.3x3.fill", "circle.dotted.circle", "circle.dotted.and.circle", "lineweight", "trash", "xmark", "rotate.right",
         "arrow.left.and.right.righttriangle.left.righttriangle.right", "arrow.up.and.down.righttriangle.up.righttriangle.down", "doc.on.doc",
-        "arrow.clockwise", "exclamationmark.triangle", "chevron.down", "aspectratio", "checkmark",
+        "arrow.clockwise", "exclamationmark.triangle", "chevron.down", "rectangle.ratio", "checkmark",
     };
     for (const auto& name : names) {
         SCOPED_TRACE(name);
