@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -175,11 +176,23 @@ struct CountingRenderer {
     std::condition_variable released;
     bool holding = false;
     std::optional<RGBAColor> heldBase;
+    int begun = 0;
+    std::condition_variable begunChanged;
+
+    // Waits until the pool's threads have begun this many renders: a render still queued when the pool
+    // goes is never run, so a test that ends its renders must first know they are under way.
+    bool awaitBegun(int count)
+    {
+        std::unique_lock guard(lock);
+        return begunChanged.wait_for(guard, std::chrono::seconds(10), [&] { return begun >= count; });
+    }
 
     QImage render(const CanvasMeshGradient& mesh)
     {
         {
             std::unique_lock guard(lock);
+            ++begun;
+            begunChanged.notify_all();
             released.wait(guard, [&] { return !holding || !heldBase || !(mesh.baseColor == *heldBase); });
         }
         if (!cache.image({ mesh, MeshGradientRenderer::swatchSide, MeshGradientRenderer::swatchSide }))
@@ -284,6 +297,7 @@ TEST_F(MeshTileTest, ARenderOvertakenByALaterMeshNeverEndsOnTheScreenAndStillFil
     ASSERT_TRUE(runUntil([&] { return shown->image() && *shown->image() != pictureOfA; }));
     const QImage pictureOfC = *shown->image();
     EXPECT_FALSE(shown->isRendering());
+    ASSERT_TRUE(renderer.awaitBegun(3));
     finishRenders();
     EXPECT_TRUE(renderer.cache.image({ b, 128, 128 }).has_value()) << "the overtaken render fills the cache";
     EXPECT_EQ(*shown->image(), pictureOfC) << "never B's picture";
@@ -296,6 +310,7 @@ TEST_F(MeshTileTest, ATileHiddenOrDestroyedWhileItsPictureRendersIsLeftAlone)
     QPointer<MeshRecommendationSwatch> hidden = tile(mesh);
     QPointer<MeshRecommendationSwatch> destroyed = tile(mesh);
     test::showActive(window);
+    ASSERT_TRUE(renderer.awaitBegun(2));
     hidden->hide();
     EXPECT_FALSE(hidden->isRendering());
     delete destroyed.data();
