@@ -3,6 +3,9 @@
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/export/EditorExports.h"
+#include "app/editor/screenshot/EditorScreenshot.h"
+#include "app/editor/screenshot/ScreenshotTextRecognition.h"
+#include "app/editor/screenshot/tests/TextRecognitionTestSupport.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "app/ui/editor/annotation-canvas/tests/ScreenshotCanvasTest.h"
 #include "app/ui/editor/keys/EditorKeyEvent.h"
@@ -189,6 +192,38 @@ TEST_F(ClipboardTest, recognisingTextAnUnreadyLeaseIsToldAndTakesTheKey)
     canvas->setInputs(inputs);
     EXPECT_TRUE(canvas->handleCanvasClipboardShortcut(chord("c", true)));
     EXPECT_EQ(*editor->exports().copyFeedback(), std::optional<std::string>("Kestrovane is still starting up. Try again in a moment."));
+}
+
+// The recognised text reaches the desktop's clipboard through Ctrl-C; a write the clipboard refuses is
+// told as "Couldn’t copy" and still takes the key, so no other copy acts on it.
+TEST(RecognisedTextCopyTest, ctrlCCopiesTheSelectedTextAndARefusedWriteIsToldAndTakesTheKey)
+{
+    int argc = 1;
+    char name[32] = "kv_ui_annotation_canvas_tests";
+    char* argv[2] = { name, nullptr };
+    QApplication application { argc, argv };
+    TextRecognitionSurroundings surroundings;
+    const std::shared_ptr<EditorViewModel> editor = surroundings.openScreenshot();
+    ScreenshotTextRecognition& recognition = editor->screenshot().textRecognition();
+    const RecognizedTextLine line = textLine(0, "Hi", { 0.1, 0.1, 0.4, 0.1 });
+    recognition.recognizedTextLines().set({ line });
+    recognition.selectRecognizedTextFragments(line.fragments);
+    editor->activeDrawTool.set(DrawTool::ocrText);
+    QWidget window;
+    AnnotationCanvasInputs inputs = contentAtOrigin(300, 200);
+    inputs.requireReadyForNewOperation = [] {};
+    AnnotationCanvasView* canvas = new AnnotationCanvasView(editor, inputs, &window, {});
+
+    EXPECT_TRUE(canvas->handleCanvasClipboardShortcut(chord("c", true)));
+    EXPECT_EQ(surroundings.clipboard->contents, std::vector<std::string> { "Hi" });
+    EXPECT_EQ(*editor->exports().copyFeedback(), std::optional<std::string>("Copied!"));
+
+    surroundings.clipboard->refusesWrites = true;
+    EXPECT_TRUE(canvas->handleCanvasClipboardShortcut(chord("c", true)));
+    EXPECT_EQ(surroundings.clipboard->contents, std::vector<std::string> { "Hi" });
+    EXPECT_EQ(*editor->exports().copyFeedback(), std::optional<std::string>("Couldn’t copy"));
+    // Nothing else took the key: the annotation clipboard stays empty.
+    EXPECT_FALSE(editor->annotations().copiedCanvasItem());
 }
 
 TEST_F(ClipboardTest, theMenuOffersWhatTheStateAllows)
