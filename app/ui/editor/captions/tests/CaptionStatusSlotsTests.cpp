@@ -4,6 +4,7 @@
 #include "app/ui/kit/tests/KitTestApplication.h"
 
 #include <QLabel>
+#include <QLayout>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,40 @@ TEST_F(StatusStackFixture, TheCardShowsTheNoticesWithTheirTextsAndNames)
     const auto* before = progress;
     stack.setInputs(inputs);
     EXPECT_EQ(stack.findChild<CaptionProgressRow*>("inspectorCaptions_progress"), before) << "equal inputs keep the widgets";
+}
+
+// With every slot filled, the card lays its notices out top to bottom in the slots' order.
+TEST_F(StatusStackFixture, SeveralSlotsAtOnceStackInTheirOrder)
+{
+    CaptionStatusStack stack({ .onCancelGeneration = [] {}, .onRetryAudio = [] {} });
+    CaptionStatusInputs inputs;
+    inputs.phase = Phase::preparing;
+    inputs.errorMessage = "Failed.";
+    inputs.hasPendingRecognition = true;
+    inputs.hasUncaptionedKeptAudio = true;
+    inputs.estimatedCueCount = 1;
+    inputs.subtitleExportMessage = "Saved.";
+    inputs.hasCaptions = false;
+    stack.setInputs(inputs);
+    // A notice without a name of its own is told by its text.
+    std::vector<std::string> shown;
+    for (int index = 0; index < stack.layout()->count(); ++index) {
+        QWidget* widget = stack.layout()->itemAt(index)->widget();
+        ASSERT_TRUE(widget);
+        std::string name = widget->objectName().toStdString();
+        if (name.empty()) {
+            for (auto* label : widget->findChildren<QLabel*>()) {
+                if (!label->text().isEmpty()) {
+                    name = label->text().toStdString();
+                    break;
+                }
+            }
+        }
+        shown.push_back(name);
+    }
+    EXPECT_EQ(shown, (std::vector<std::string> { "inspectorCaptions_progress", "inspectorCaptions_error", "inspectorCaptions_pending",
+                         "inspectorCaptions_uncovered", "inspectorCaptions_estimated", "inspectorCaptions_exportFeedback",
+                         "No captions yet. Add a caption at the playhead." }));
 }
 
 }
