@@ -18,6 +18,18 @@ namespace captionStatusSlotsTests {
 using Phase = TranscriptEditorSession::Phase;
 using Slot = CaptionStatusSlot;
 
+// Inputs that fill as many slots as can show together.
+static void fillEverySlot(CaptionStatusInputs& in)
+{
+    in.phase = Phase::preparing;
+    in.errorMessage = "Failed.";
+    in.hasPendingRecognition = true;
+    in.hasUncaptionedKeptAudio = true;
+    in.estimatedCueCount = 1;
+    in.subtitleExportMessage = "Saved.";
+    in.hasCaptions = false;
+}
+
 TEST(CaptionStatusSlots, EachStateShowsItsSlotsInTheFixedOrder)
 {
     struct Case {
@@ -47,15 +59,7 @@ TEST(CaptionStatusSlots, EachStateShowsItsSlotsInTheFixedOrder)
              in.hasCaptionDraft = true;
          }, {}, true },
         { "uncaptioned kept audio", [](CaptionStatusInputs& in) { in.hasUncaptionedKeptAudio = true; }, { Slot::uncovered }, true },
-        { "everything at once", [](CaptionStatusInputs& in) {
-             in.phase = Phase::preparing;
-             in.errorMessage = "Failed.";
-             in.hasPendingRecognition = true;
-             in.hasUncaptionedKeptAudio = true;
-             in.estimatedCueCount = 1;
-             in.subtitleExportMessage = "Saved.";
-             in.hasCaptions = false;
-         }, { Slot::progress, Slot::error, Slot::pendingResult, Slot::uncovered, Slot::estimated, Slot::exportFeedback, Slot::noCaptions }, true },
+        { "everything at once", fillEverySlot, { Slot::progress, Slot::error, Slot::pendingResult, Slot::uncovered, Slot::estimated, Slot::exportFeedback, Slot::noCaptions }, true },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -108,13 +112,7 @@ TEST_F(StatusStackFixture, SeveralSlotsAtOnceStackInTheirOrder)
 {
     CaptionStatusStack stack({ .onCancelGeneration = [] {}, .onRetryAudio = [] {} });
     CaptionStatusInputs inputs;
-    inputs.phase = Phase::preparing;
-    inputs.errorMessage = "Failed.";
-    inputs.hasPendingRecognition = true;
-    inputs.hasUncaptionedKeptAudio = true;
-    inputs.estimatedCueCount = 1;
-    inputs.subtitleExportMessage = "Saved.";
-    inputs.hasCaptions = false;
+    fillEverySlot(inputs);
     stack.setInputs(inputs);
     // A notice without a name of its own is told by its text.
     std::vector<std::string> shown;
