@@ -4,13 +4,19 @@
 #include "app/ui/editor/captions/tests/CaptionsTestSupport.h"
 #include "app/ui/kit/DesignSystem/Components/DSButton.h"
 #include "app/ui/kit/tests/KitTestApplication.h"
+#include "platform/log/ExpectedModalAppHangScope.h"
 #include "platform/text/ByteCountFormatter.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,13 +34,17 @@ struct SetupFixture : KitTest, StoreFixture<Repository> {
 
     SetupFixture() { KestrovaneAppearance::hostingView(&host); }
 
-    void make()
+    // With the scripted panel unless the test gives one.
+    void make(CaptionModelSetupView::ModelFilePanel panel = {})
     {
         this->store();
-        view = new CaptionModelSetupView(this->madeStore, [this](QWidget* window, std::function<void(std::optional<Url>)> chosen) {
-            panelWindows.push_back(window);
-            chosen(answer);
-        }, &host);
+        if (!panel) {
+            panel = [this](QWidget* window, std::function<void(std::optional<Url>)> chosen) {
+                panelWindows.push_back(window);
+                chosen(answer);
+            };
+        }
+        view = new CaptionModelSetupView(this->madeStore, std::move(panel), &host);
         host.resize(300, 300);
         view->resize(300, 300);
     }
@@ -74,6 +84,50 @@ TEST_F(DownloadSetup, OffersTheDownloadWithItsSizeAndAModelFile)
     EXPECT_TRUE(button("inspectorCaptions_downloadModel")->isEnabled());
     QCoreApplication::processEvents();
     saveCaptionsScreenshot(host, "model-setup-download");
+}
+
+// Without a hosting window the real panel runs application-modal, and hang tracking must know the wait
+// is expected for exactly as long as the panel is open.
+TEST_F(DownloadSetup, ThePanelWithoutAWindowPausesHangTrackingWhileItIsOpen)
+{
+    make(CaptionModelSetupView::whisperModelFilePanel());
+    const auto modelFile = folder / "elsewhere.bin";
+    std::ofstream(modelFile) << "not a model";
+    struct Case {
+        const char* name;
+        bool accepts;
+        TranscriptionModelOperationState expected;
+    };
+    const std::vector<Case> cases {
+        { "cancelled", false, TranscriptionModelOperationState::idle },
+        { "a file chosen", true, TranscriptionModelOperationState::importing },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        ASSERT_EQ(CrashReporter::expectedModalScope().depth(), 0);
+        int depthWhileOpen = -1;
+        QString title;
+        QTimer::singleShot(0, [&] {
+            auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(panel, nullptr) << "the panel is open and modal";
+            depthWhileOpen = CrashReporter::expectedModalScope().depth();
+            title = panel->windowTitle();
+            if (!entry.accepts) {
+                panel->reject();
+                return;
+            }
+            auto* name = panel->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            name->setText(QString::fromStdString(modelFile.string()));
+            static_cast<QDialog*>(panel)->accept();
+        });
+        button("inspectorCaptions_importModel")->click();
+        EXPECT_EQ(depthWhileOpen, 1);
+        EXPECT_EQ(CrashReporter::expectedModalScope().depth(), 0) << "left when the panel closed";
+        EXPECT_EQ(title.toStdString(), "Choose a whisper.cpp model (.bin). The file stays in its current location.");
+        EXPECT_EQ(store().state(), entry.expected);
+        EXPECT_TRUE(this->runUntilIdle());
+    }
 }
 
 TEST_F(BuiltInSetup, OffersOnlyACheckOfTheBuiltInModel)

@@ -4,6 +4,7 @@
 #include "app/ui/kit/tests/KitTestApplication.h"
 
 #include <QLabel>
+#include <QLayout>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,18 @@ namespace captionStatusSlotsTests {
 
 using Phase = TranscriptEditorSession::Phase;
 using Slot = CaptionStatusSlot;
+
+// Inputs that fill as many slots as can show together.
+static void fillEverySlot(CaptionStatusInputs& in)
+{
+    in.phase = Phase::preparing;
+    in.errorMessage = "Failed.";
+    in.hasPendingRecognition = true;
+    in.hasUncaptionedKeptAudio = true;
+    in.estimatedCueCount = 1;
+    in.subtitleExportMessage = "Saved.";
+    in.hasCaptions = false;
+}
 
 TEST(CaptionStatusSlots, EachStateShowsItsSlotsInTheFixedOrder)
 {
@@ -46,15 +59,7 @@ TEST(CaptionStatusSlots, EachStateShowsItsSlotsInTheFixedOrder)
              in.hasCaptionDraft = true;
          }, {}, true },
         { "uncaptioned kept audio", [](CaptionStatusInputs& in) { in.hasUncaptionedKeptAudio = true; }, { Slot::uncovered }, true },
-        { "everything at once", [](CaptionStatusInputs& in) {
-             in.phase = Phase::preparing;
-             in.errorMessage = "Failed.";
-             in.hasPendingRecognition = true;
-             in.hasUncaptionedKeptAudio = true;
-             in.estimatedCueCount = 1;
-             in.subtitleExportMessage = "Saved.";
-             in.hasCaptions = false;
-         }, { Slot::progress, Slot::error, Slot::pendingResult, Slot::uncovered, Slot::estimated, Slot::exportFeedback, Slot::noCaptions }, true },
+        { "everything at once", fillEverySlot, { Slot::progress, Slot::error, Slot::pendingResult, Slot::uncovered, Slot::estimated, Slot::exportFeedback, Slot::noCaptions }, true },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -100,6 +105,34 @@ TEST_F(StatusStackFixture, TheCardShowsTheNoticesWithTheirTextsAndNames)
     const auto* before = progress;
     stack.setInputs(inputs);
     EXPECT_EQ(stack.findChild<CaptionProgressRow*>("inspectorCaptions_progress"), before) << "equal inputs keep the widgets";
+}
+
+// With every slot filled, the card lays its notices out top to bottom in the slots' order.
+TEST_F(StatusStackFixture, SeveralSlotsAtOnceStackInTheirOrder)
+{
+    CaptionStatusStack stack({ .onCancelGeneration = [] {}, .onRetryAudio = [] {} });
+    CaptionStatusInputs inputs;
+    fillEverySlot(inputs);
+    stack.setInputs(inputs);
+    // A notice without a name of its own is told by its text.
+    std::vector<std::string> shown;
+    for (int index = 0; index < stack.layout()->count(); ++index) {
+        QWidget* widget = stack.layout()->itemAt(index)->widget();
+        ASSERT_TRUE(widget);
+        std::string name = widget->objectName().toStdString();
+        if (name.empty()) {
+            for (auto* label : widget->findChildren<QLabel*>()) {
+                if (!label->text().isEmpty()) {
+                    name = label->text().toStdString();
+                    break;
+                }
+            }
+        }
+        shown.push_back(name);
+    }
+    EXPECT_EQ(shown, (std::vector<std::string> { "inspectorCaptions_progress", "inspectorCaptions_error", "inspectorCaptions_pending",
+                         "inspectorCaptions_uncovered", "inspectorCaptions_estimated", "inspectorCaptions_exportFeedback",
+                         "No captions yet. Add a caption at the playhead." }));
 }
 
 }
