@@ -11,6 +11,7 @@
 #include "app/ui/editor/captions/CaptionCommands.h"
 #include "app/ui/editor/captions/CaptionGenerationStage.h"
 #include "app/ui/editor/captions/CaptionIdentifiers.h"
+#include "app/ui/editor/captions/CaptionListView.h"
 #include "app/ui/editor/captions/InspectorCaptionAppearanceControls.h"
 #include "app/ui/editor/captions/InspectorCaptionGenerationSetup.h"
 #include "app/ui/editor/captions/CaptionRowItem.h"
@@ -78,8 +79,20 @@ InspectorCaptionsTab::InspectorCaptionsTab(std::shared_ptr<EditorViewModel> view
     , m_focus(*m_viewModel, m_drafts)
     , m_scroll(new QScrollArea)
     , m_setupPage(new QWidget)
-    , m_listPage(new QWidget)
-    , m_rowsLayout(new QVBoxLayout)
+    , m_rowActions({
+          .editor = *m_viewModel,
+          .drafts = m_drafts,
+          .focus = m_focus,
+          .caret = m_caret,
+          .commands = [this](const Uuid& id, bool isDraft) { return captionActions(id, isDraft); },
+          .shownCue = [this](const Uuid& id) -> std::optional<TranscriptCaptionCue::ID> {
+              const InspectorCaptionRow* shown = row(id);
+              if (!shown || !shown->fields().editor.cue)
+                  return std::nullopt;
+              return shown->fields().editor.cue->id;
+          },
+          .changed = [this] { m_refresh.schedule(); },
+      })
     , m_refresh(*this, [this] { refresh(); })
 {
     setObjectName("inspectorCaptions_root");
@@ -100,8 +113,6 @@ InspectorCaptionsTab::InspectorCaptionsTab(std::shared_ptr<EditorViewModel> view
     pages->setContentsMargins(0, 0, 0, 0);
     pages->setSpacing(0);
     pages->addWidget(m_setupPage);
-    pages->addWidget(m_listPage);
-    pages->addStretch(1);
 
     auto* setup = new QVBoxLayout(m_setupPage);
     setup->setContentsMargins(0, 0, 0, 0);
@@ -116,10 +127,6 @@ InspectorCaptionsTab::InspectorCaptionsTab(std::shared_ptr<EditorViewModel> view
     });
     setup->addWidget(m_generation);
 
-    // Rows reach 8 points past the column on either side; no spacing of their own.
-    auto* list = new QVBoxLayout(m_listPage);
-    list->setContentsMargins(0, 0, 0, 0);
-    list->setSpacing(stackSpacing);
     // "Show Captions" asks the pending caption input to finish first; when it cannot, the switch keeps
     // showing the stored value.
     m_showCaptions = new LiquidToggleRow("Show Captions", {
@@ -134,11 +141,9 @@ InspectorCaptionsTab::InspectorCaptionsTab(std::shared_ptr<EditorViewModel> view
     auto* help = new QLabel(localizedText("Captions are made from the parts you kept."));
     inspectorHelpTextStyle(*help);
     m_captionsGroup = new LiquidGroup("Captions", { m_showCaptions, help });
-    m_captionsGroup->setObjectName("inspectorCaptions_header");
-    list->addWidget(m_captionsGroup);
+    m_captionsGroup->setObjectName("inspectorCaptions_captions");
     m_appearance = new InspectorCaptionAppearanceControls(m_viewModel);
     m_styleGroup = new LiquidGroup("Style", { m_appearance });
-    list->addWidget(m_styleGroup);
     // The "Text" group: its options menu, filled by the caption commands, and the rows below it.
     m_commands = std::make_unique<CaptionCommands>(CaptionCommands::Collaborators {
         .editor = m_viewModel,
@@ -164,16 +169,10 @@ InspectorCaptionsTab::InspectorCaptionsTab(std::shared_ptr<EditorViewModel> view
         .onUseNew = [this](bool hadEdits) { m_commands->useNew(hadEdits); },
     });
     m_status->setObjectName("inspectorCaptions_status");
-    // Header, notices and rows 12 points apart; a hidden status card takes no space.
-    auto* textGroup = new QVBoxLayout;
-    textGroup->setSpacing(textHeaderSpacing);
-    textGroup->addWidget(m_textHeader);
-    textGroup->addWidget(m_status);
-    m_rowsLayout->setContentsMargins(listInset, 0, listInset, 0);
-    m_rowsLayout->setSpacing(0);
-    textGroup->addLayout(m_rowsLayout);
-    list->addLayout(textGroup);
-    m_listPage->hide();
+    m_list = new CaptionListView({ m_captionsGroup, m_styleGroup }, m_textHeader, m_status, m_rowActions);
+    pages->addWidget(m_list);
+    pages->addStretch(1);
+    m_list->hide();
 
     m_connections.push_back(m_viewModel->project.changes().connect([this](const Project&) { m_refresh.schedule(); }));
     m_connections.push_back(m_viewModel->captions().transcriptSession().objectWillChange().connect([this] { m_refresh.schedule(); }));
@@ -194,9 +193,7 @@ InspectorCaptionsTab::~InspectorCaptionsTab()
     m_connections.clear();
     // Each row commits its text as it goes, through the draft state that goes with the tab's members:
     // the rows go first.
-    for (auto& [id, row] : m_rows)
-        delete row;
-    m_rows.clear();
+    m_list->update(nullptr, {});
 }
 
 InspectorCaptionsTab::SourceKey InspectorCaptionsTab::currentSource() const
@@ -342,7 +339,8 @@ void InspectorCaptionsTab::revealStatus()
     const auto& transcript = m_viewModel->project->transcript;
     if (*session.phase == Phase::idle && !session.errorMessage->has_value() && !(transcript && transcript->pendingRecognition()))
         return;
-    ScrollRevealer::revealTop(*m_scroll);
+    // The "Text" group row carries the notices.
+    ScrollRevealer::revealAtTop(*m_scroll, m_list->textGroup());
 }
 
 void InspectorCaptionsTab::revealSelectedCaption()
@@ -364,160 +362,36 @@ void InspectorCaptionsTab::revealSelectedCaption()
 
 InspectorCaptionRow* InspectorCaptionsTab::row(const Uuid& captionID) const
 {
-    const auto found = m_rows.find(captionID);
-    return found == m_rows.end() ? nullptr : found->second;
+    return m_list->row(captionID);
+}
+
+const std::vector<CaptionRowItem>& InspectorCaptionsTab::rowItems() const
+{
+    return m_list->rowItems();
 }
 
 bool InspectorCaptionsTab::showsList() const
 {
-    return !m_listPage->isHidden();
-}
-
-bool InspectorCaptionsTab::captionExists(const Uuid& captionID) const
-{
-    const auto& transcript = m_viewModel->project->transcript;
-    return transcript && std::ranges::any_of(transcript->captions(), [&captionID](const TranscriptCaption& caption) { return caption.id == captionID; });
+    return !m_list->isHidden();
 }
 
 void InspectorCaptionsTab::updateList()
 {
     const auto& transcript = m_viewModel->project->transcript;
     m_setupPage->setVisible(!transcript);
-    m_listPage->setVisible(transcript.has_value());
+    m_list->setVisible(transcript.has_value());
     if (!transcript) {
-        for (auto& [id, row] : m_rows)
-            delete row;
-        m_rows.clear();
-        m_rowItems.clear();
-        m_rowsRecognitionID.reset();
+        m_list->update(nullptr, {});
         return;
     }
-    const auto& draft = *m_viewModel->captions().transcriptSession().captionDraft;
-    auto items = captionRows(*transcript, draft);
-    if (items != m_rowItems || m_rowsRecognitionID != transcript->recognition().id()) {
-        std::map<Uuid, InspectorCaptionRow*> kept;
-        for (auto& [id, row] : m_rows) {
-            // A row stays while its caption (or draft) does, under the same recognition: it keeps its
-            // field with its focus and composition.
-            const auto item = std::ranges::find(items, id, &CaptionRowItem::id);
-            if (m_rowsRecognitionID == transcript->recognition().id() && item != items.end()
-                && item->isInsertionDraft == row->fields().editor.isInsertionDraft)
-                kept[id] = row;
-            else
-                delete row;
-        }
-        m_rows = std::move(kept);
-        for (const auto& item : items) {
-            auto*& row = m_rows[item.id];
-            if (!row) {
-                if (item.isInsertionDraft)
-                    row = makeDraftRow(*draft, *transcript);
-                else
-                    row = makeRow(transcript->caption(item.id), *transcript);
-            }
-            m_rowsLayout->removeWidget(row);
-        }
-        for (const auto& item : items)
-            m_rowsLayout->addWidget(m_rows[item.id]);
-        m_rowItems = std::move(items);
-        m_rowsRecognitionID = transcript->recognition().id();
-    }
-    updateRows(*transcript);
-}
-
-InspectorCaptionSegmentEditor::Actions InspectorCaptionsTab::sharedRowActions(const Uuid& id)
-{
-    return {
-        .onSelect = {},
-        .onCommitText = {},
-        .onNavigate = [this, id](int step) { return m_focus.moveTextFocus(id, step); },
-        // Reported from this row: its own request is served.
-        .onCompositionHandler = [this, id](std::function<bool()> commit, bool composing) {
-            if (m_focus.textFocusCaptionID() == id)
-                m_focus.clearFocusRequest();
-            m_viewModel->captions().setCaptionCompositionHandler(id, std::move(commit), composing);
-        },
-        .onTextFocusChange = {},
-        .actions = {},
-        // No caret from this row forgets only this row's caret.
-        .onCaretChange = [this, id](const std::optional<CaptionCaretSnapshot>& caret) {
-            if (caret)
-                m_caret = caret;
-            else if (m_caret && m_caret->captionID == id)
-                m_caret.reset();
-        },
-        .onRequestTextFocus = [this, id] { m_focus.requestTextFocus(id, std::nullopt); },
-        .onCancel = {},
-        .onTextChange = {},
-        .captionExists = [this, id] { return captionExists(id); },
-    };
-}
-
-InspectorCaptionRow* InspectorCaptionsTab::makeRow(const TranscriptCaption& caption, const TranscriptDocument& document)
-{
-    const Uuid id = caption.id;
-    const Uuid recognitionID = document.recognition().id();
-    auto actions = sharedRowActions(id);
-    actions.onSelect = [this, id] {
-        m_focus.clearFocusRequest();
-        return m_focus.selectRow(id, std::nullopt);
-    };
-    // Only the caption's own draft of this recognition is written, and only while it is still there.
-    actions.onCommitText = [this, id, recognitionID](bool) {
-        if (!captionExists(id))
-            return true;
-        return m_drafts.commitTextDraft(id, recognitionID, true);
-    };
-    actions.actions = [this, id] { return captionActions(id, false); };
-    actions.onTextChange = [this, binding = m_drafts.textBinding(caption, document)](const std::string& text) {
-        binding.write(text);
-        m_refresh.schedule();
-    };
-    InspectorCaptionRow::Fields fields;
-    fields.editor.captionID = id;
-    fields.editor.recognitionID = recognitionID;
-    auto* made = new InspectorCaptionRow(fields, std::move(actions), m_listPage);
-    made->editor().setText(caption.text);
-    return made;
-}
-
-InspectorCaptionRow* InspectorCaptionsTab::makeDraftRow(const CaptionInsertionDraft& draft, const TranscriptDocument& document)
-{
-    const Uuid id = draft.id;
-    auto actions = sharedRowActions(id);
-    actions.onSelect = [] { return true; };
-    actions.onCommitText = [this, id](bool) { return m_viewModel->captions().commitCaptionDraftFromInput(id); };
-    // The typed caption is added first; when it cannot be, focus stays in it.
-    actions.onNavigate = [this, id](int step) {
-        if (!m_viewModel->captions().commitCaptionDraftFromInput(id))
-            return true;
-        return m_focus.moveTextFocus(id, step);
-    };
-    actions.actions = [this, id] { return captionActions(id, true); };
-    actions.onCancel = [this, id] { m_viewModel->captions().cancelCaptionDraft(id); };
-    // A click while its own field already holds the input asks for nothing more.
-    actions.onRequestTextFocus = [this, id] {
-        if (InspectorCaptionRow* own = row(id); own && own->editor().isTextFocused())
-            return;
-        m_focus.raiseFocusRequest(id);
-        m_refresh.schedule();
-    };
-    // Refused text (past the limit, or a draft that no longer fits) is simply not taken.
-    actions.onTextChange = [this, id](const std::string& text) {
-        m_viewModel->captions().updateCaptionDraft(id, text);
-        m_refresh.schedule();
-    };
-    actions.captionExists = [this, id] {
-        const auto& open = *m_viewModel->captions().transcriptSession().captionDraft;
-        return open && open->id == id;
-    };
-    InspectorCaptionRow::Fields fields;
-    fields.editor.captionID = id;
-    fields.editor.recognitionID = document.recognition().id();
-    fields.editor.isInsertionDraft = true;
-    auto* made = new InspectorCaptionRow(fields, std::move(actions), m_listPage);
-    made->editor().setText(draft.text);
-    return made;
+    const auto mapping = cueMapping(*m_viewModel);
+    const auto& session = m_viewModel->captions().transcriptSession();
+    m_styleGroup->setEnabled(!isCaptionGenerationRunning(*session.phase));
+    m_showCaptions->refreshValue();
+    const auto status = CaptionStatusInputs::read(*m_viewModel, mapping.cues, mapping.failed);
+    m_status->setVisible(hasTranscriptStatus(status));
+    m_status->setInputs(status);
+    m_list->update(&*transcript, rowContext(*transcript, mapping.cues, mapping.failed));
 }
 
 CaptionRowContext InspectorCaptionsTab::rowContext(const TranscriptDocument& document, const std::vector<TranscriptCaptionCue>& cues, bool mappingFailed) const
@@ -559,58 +433,7 @@ void InspectorCaptionsTab::refreshPlayingRows()
     if (!transcript)
         return;
     const auto mapping = cueMapping(*m_viewModel);
-    const CaptionRowContext context = rowContext(*transcript, mapping.cues, mapping.failed);
-    for (const auto& item : m_rowItems) {
-        InspectorCaptionRow* target = row(item.id);
-        if (!target)
-            continue;
-        const bool playing = captionRowState(item, context).isPlaying;
-        if (playing == target->fields().editor.isPlaying)
-            continue;
-        auto fields = target->fields();
-        fields.editor.isPlaying = playing;
-        target->setFields(fields);
-    }
-}
-
-void InspectorCaptionsTab::updateRows(const TranscriptDocument& document)
-{
-    const auto mapping = cueMapping(*m_viewModel);
-    const auto& session = m_viewModel->captions().transcriptSession();
-    const bool busy = isCaptionGenerationRunning(*session.phase);
-    m_styleGroup->setEnabled(!busy);
-    m_showCaptions->refreshValue();
-    const auto status = CaptionStatusInputs::read(*m_viewModel, mapping.cues, mapping.failed);
-    m_status->setVisible(hasTranscriptStatus(status));
-    m_status->setInputs(status);
-    const CaptionRowContext context = rowContext(document, mapping.cues, mapping.failed);
-    for (const auto& item : m_rowItems) {
-        InspectorCaptionRow* target = row(item.id);
-        if (!target)
-            continue;
-        const auto state = captionRowState(item, context);
-        InspectorCaptionRow::Fields fields;
-        fields.isBusy = state.isBusy;
-        fields.editor = {
-            .captionID = item.id,
-            .language = state.language,
-            .cue = state.cue,
-            .isSelected = state.isSelected,
-            .isPlaying = state.isPlaying,
-            .mappingFailed = state.mappingFailed,
-            .focusRequestID = state.focusRequestID,
-            .requestsTextFocus = state.requestsTextFocus,
-            .isFocusHandoffPending = state.isFocusHandoffPending,
-            .recognitionID = state.recognitionID,
-            .isInsertionDraft = state.isInsertionDraft,
-        };
-        if (fields != target->fields())
-            target->setFields(fields);
-        const auto shown = item.isInsertionDraft ? (context.draft ? context.draft->text : std::string())
-                                                 : m_drafts.textBinding(document.caption(item.id), document).read();
-        if (shown != target->editor().text())
-            target->editor().setText(shown);
-    }
+    m_list->refreshPlaying(rowContext(*transcript, mapping.cues, mapping.failed));
 }
 
 void InspectorCaptionsTab::confirmReplacement()

@@ -5,9 +5,9 @@
 #include "app/ui/editor/captions/CaptionDraftController.h"
 #include "app/ui/editor/captions/CaptionFocusController.h"
 #include "app/ui/editor/captions/InspectorCaptionAction.h"
+#include "app/ui/editor/captions/CaptionRowActions.h"
 #include "app/ui/editor/captions/CaptionRowItem.h"
 #include "app/ui/editor/captions/InspectorCaptionExternalActions.h"
-#include "app/ui/editor/captions/InspectorCaptionSegmentEditor.h"
 #include "app/ui/kit/Utilities/NextTurnRefresh.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/fs/Url.h"
@@ -17,7 +17,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <map>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -26,7 +25,6 @@
 
 class QMessageBox;
 class QScrollArea;
-class QVBoxLayout;
 
 namespace kestrovane {
 
@@ -34,6 +32,7 @@ class EditorViewModel;
 class InspectorCaptionAppearanceControls;
 class InspectorCaptionGenerationSetup;
 class CaptionCommands;
+class CaptionListView;
 class CaptionStatusStack;
 class InspectorMoreMenu;
 class LiquidGroup;
@@ -52,9 +51,6 @@ class TranscriptionModelStore;
 class InspectorCaptionsTab final : public QWidget {
 public:
     static constexpr int stackSpacing = 22;
-    static constexpr int listInset = -8;
-    // Between the "Text" header and the first row.
-    static constexpr int textHeaderSpacing = 12;
 
     // What the caption sources are prepared for.
     struct SourceKey {
@@ -82,8 +78,10 @@ public:
     LiquidGroupHeader& textHeader() const { return *m_textHeader; }
     // The notices below it, shown while there is something to say.
     CaptionStatusStack& status() const { return *m_status; }
-    // The list's rows, top to bottom.
-    const std::vector<CaptionRowItem>& rowItems() const { return m_rowItems; }
+    // The list below the header: the header's groups, the "Text" group and the caption rows.
+    CaptionListView& list() const { return *m_list; }
+    // The list's caption rows, top to bottom.
+    const std::vector<CaptionRowItem>& rowItems() const;
     CaptionDraftController& drafts() { return m_drafts; }
     CaptionFocusController& focus() { return m_focus; }
     // The row of a caption of the list; none without one.
@@ -132,17 +130,11 @@ private:
     void revealSelectedCaption();
     void finishReplacement(bool replace);
     void updateList();
-    // The actions caption rows and the insertion row share.
-    InspectorCaptionSegmentEditor::Actions sharedRowActions(const Uuid&);
-    InspectorCaptionRow* makeRow(const TranscriptCaption&, const TranscriptDocument&);
-    InspectorCaptionRow* makeDraftRow(const CaptionInsertionDraft&, const TranscriptDocument&);
-    void updateRows(const TranscriptDocument&);
     CaptionRowContext rowContext(const TranscriptDocument&, const std::vector<TranscriptCaptionCue>&, bool mappingFailed) const;
     // While the editor plays and the tab shows, the rows' playing marks follow the playhead on a tick
     // of the editor's main executor.
     void schedulePlayingTick(bool playing);
     void refreshPlayingRows();
-    bool captionExists(const Uuid&) const;
 
     std::shared_ptr<EditorViewModel> m_viewModel;
     std::shared_ptr<TranscriptionModelStore> m_models;
@@ -151,8 +143,6 @@ private:
     CaptionFocusController m_focus;
     QScrollArea* m_scroll;
     QWidget* m_setupPage;
-    QWidget* m_listPage;
-    QVBoxLayout* m_rowsLayout;
     InspectorCaptionAppearanceControls* m_appearance;
     LiquidGroup* m_captionsGroup;
     LiquidToggleRow* m_showCaptions;
@@ -162,11 +152,9 @@ private:
     std::unique_ptr<CaptionCommands> m_commands;
     CaptionStatusStack* m_status;
     InspectorCaptionGenerationSetup* m_generation;
-    std::map<Uuid, InspectorCaptionRow*> m_rows;
-    // The rows and recognition the rows were made for.
-    std::vector<CaptionRowItem> m_rowItems;
-    std::optional<Uuid> m_rowsRecognitionID;
     std::optional<CaptionCaretSnapshot> m_caret;
+    CaptionRowActions m_rowActions;
+    CaptionListView* m_list;
     std::int64_t m_statusRevealID = 0;
     std::optional<Seen> m_seen;
     std::optional<SourceKey> m_preparedSource;

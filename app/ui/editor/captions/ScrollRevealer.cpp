@@ -7,9 +7,11 @@ namespace kestrovane {
 
 namespace ScrollRevealer {
 
-void revealTop(QScrollArea& area)
+void revealAtTop(QScrollArea& area, const QWidget& widget)
 {
-    area.verticalScrollBar()->setValue(area.verticalScrollBar()->minimum());
+    if (!area.widget() || !area.widget()->isAncestorOf(&widget))
+        return;
+    area.verticalScrollBar()->setValue(widget.mapTo(area.widget(), QPoint(0, 0)).y());
 }
 
 void centre(QScrollArea& area, const QWidget& widget)

@@ -5,10 +5,10 @@ class QWidget;
 
 namespace kestrovane {
 
-// Jumps a scroll area, without animation, to its top or so that a widget inside it is centred.
+// Jumps a scroll area, without animation, so that a widget inside it is at the top or centred.
 namespace ScrollRevealer {
 
-void revealTop(QScrollArea&);
+void revealAtTop(QScrollArea&, const QWidget&);
 void centre(QScrollArea&, const QWidget&);
 
 }
