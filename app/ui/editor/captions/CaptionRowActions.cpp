@@ -21,6 +21,13 @@ bool CaptionRowActions::captionExists(const Uuid& captionID) const
     return transcript && std::ranges::any_of(transcript->captions(), [&captionID](const TranscriptCaption& caption) { return caption.id == captionID; });
 }
 
+void CaptionRowActions::clearFocusRequest() const
+{
+    // Every row shows whether a hand-off is still pending.
+    m_with.focus.clearFocusRequest();
+    m_with.changed();
+}
+
 InspectorCaptionSegmentEditor::Actions CaptionRowActions::shared(const Uuid& id) const
 {
     return {
@@ -30,7 +37,7 @@ InspectorCaptionSegmentEditor::Actions CaptionRowActions::shared(const Uuid& id)
         // Reported from this row: its own request is served.
         .onCompositionHandler = [this, id](std::function<bool()> commit, bool composing) {
             if (m_with.focus.textFocusCaptionID() == id)
-                m_with.focus.clearFocusRequest();
+                clearFocusRequest();
             m_with.editor.captions().setCaptionCompositionHandler(id, std::move(commit), composing);
         },
         .onTextFocusChange = {},
@@ -55,7 +62,7 @@ InspectorCaptionSegmentEditor::Actions CaptionRowActions::captionRow(const Trans
     const Uuid recognitionID = document.recognition().id();
     auto actions = shared(id);
     actions.onSelect = [this, id] {
-        m_with.focus.clearFocusRequest();
+        clearFocusRequest();
         return m_with.focus.selectRow(id, m_with.shownCue(id));
     };
     // Only the caption's own draft of this recognition is written, and only while the caption is still
@@ -79,7 +86,7 @@ InspectorCaptionSegmentEditor::Actions CaptionRowActions::insertionRow(const Uui
     const Uuid id = draftID;
     auto actions = shared(id);
     actions.onSelect = [this] {
-        m_with.focus.clearFocusRequest();
+        clearFocusRequest();
         return true;
     };
     actions.onCommitText = [this, id](bool) { return m_with.editor.captions().commitCaptionDraftFromInput(id); };

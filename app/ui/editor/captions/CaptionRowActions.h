@@ -53,6 +53,7 @@ public:
 private:
     InspectorCaptionSegmentEditor::Actions shared(const Uuid&) const;
     bool captionExists(const Uuid&) const;
+    void clearFocusRequest() const;
 
     Collaborators m_with;
 };
