@@ -7,6 +7,7 @@
 #include "app/ui/editor/captions/InspectorCaptionRow.h"
 #include "app/ui/editor/captions/InspectorCaptionsTab.h"
 #include "app/ui/editor/captions/tests/CaptionsTabFixture.h"
+#include "app/ui/kit/DesignSystem/Components/InspectorMoreMenu.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidGroup.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidGroupHeader.h"
 
@@ -155,6 +156,23 @@ TEST_F(TabFixture, TheInsertionRowIsTheOnlySelectedRowWhileAnotherRowPlays)
     EXPECT_TRUE(*session().captionDraft);
     EXPECT_EQ(tab->row(draftID), insertion);
     EXPECT_TRUE(insertion->editor().textInput()->hasFocus());
+    editor->captions().setCaptionCompositionHandler(draftID, {}, false);
+
+    // Its options menu opens over the typing, which goes on, and offers only Cancel.
+    InspectorMoreMenu* options = insertion->editor().optionsMenu();
+    QTest::mouseClick(options, Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(*session().captionDraft) << "opening the menu added nothing";
+    EXPECT_EQ((*session().captionDraft)->text, "Hi");
+    const auto items = options->menu()->actions();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items.front()->text().toStdString(), "Cancel");
+    items.front()->trigger();
+    options->menu()->close();
+    settle();
+    EXPECT_FALSE(*session().captionDraft);
+    EXPECT_EQ(transcript().captions().size(), 2u);
+    EXPECT_EQ(tab->rowItems().size(), 2u);
 }
 
 }
