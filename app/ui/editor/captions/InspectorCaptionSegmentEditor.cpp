@@ -69,10 +69,9 @@ InspectorCaptionSegmentEditor::InspectorCaptionSegmentEditor(Fields fields, Acti
     header->addSpacing(headerSpacing);
     m_menu->setObjectName(captionIdentifier("inspectorCaptions_row_", m_fields.captionID, "_menu"));
     m_menu->setAccessibleName(localizedText("Caption Options"));
-    // Opened without taking the focus from the field: a focus change would end the typing first, adding
-    // the caption being typed before its Cancel could be chosen. The field's own context menu offers
-    // the same commands from the keyboard.
-    m_menu->setFocusPolicy(Qt::NoFocus);
+    // A click opens it without taking the focus from the field: a focus change would end the typing
+    // first, adding the caption being typed before its Cancel could be chosen. Tab still reaches it.
+    m_menu->setFocusPolicy(Qt::TabFocus);
     header->addWidget(m_menu);
     column->addLayout(header);
 

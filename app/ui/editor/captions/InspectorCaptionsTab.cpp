@@ -102,8 +102,8 @@ InspectorCaptionsTab::InspectorCaptionsTab(std::shared_ptr<EditorViewModel> view
     m_scroll->setObjectName("inspectorCaptions_scroll");
     m_scroll->setFrameShape(QFrame::NoFrame);
     // A click on a row's padding must leave the keyboard focus in its text field: the caption being
-    // typed would be added, or the typing ended, the moment the field lost it.
-    m_scroll->setFocusPolicy(Qt::NoFocus);
+    // typed would be added, or the typing ended, the moment the field lost it. Tab still reaches it.
+    m_scroll->setFocusPolicy(Qt::TabFocus);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
