@@ -30,8 +30,10 @@
 
 #include <QAbstractButton>
 #include <QBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
 

@@ -10,9 +10,11 @@
 #include "app/ui/kit/DesignSystem/Components/InspectorMoreMenu.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidGroup.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidGroupHeader.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidToggleRow.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>

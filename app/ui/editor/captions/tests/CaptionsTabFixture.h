@@ -5,6 +5,7 @@
 #include "app/ui/editor/captions/InspectorCaptionRow.h"
 #include "app/ui/editor/captions/InspectorCaptionsTab.h"
 #include "app/ui/editor/captions/tests/CaptionsTestSupport.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidGroupHeader.h"
 
 #include <gtest/gtest.h>
 
