@@ -154,7 +154,7 @@ private:
     InspectorCaptionGenerationSetup* m_generation;
     std::optional<CaptionCaretSnapshot> m_caret;
     CaptionRowActions m_rowActions;
-    CaptionListView* m_list;
+    CaptionListView* m_list = nullptr;
     std::int64_t m_statusRevealID = 0;
     std::optional<Seen> m_seen;
     std::optional<SourceKey> m_preparedSource;
