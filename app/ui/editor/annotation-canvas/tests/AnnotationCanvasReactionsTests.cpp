@@ -11,6 +11,7 @@
 #include "app/ui/kit/DesignSystem/DSColors.h"
 
 #include <QApplication>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -306,6 +307,36 @@ TEST_F(ReactionsTest, theHostIsToldTheEditedAnnotationAndOnVideoTheSessionOfNewT
         canvas->state().textPos.reset();
         canvas->setInputs(canvas->inputs());
     }
+}
+
+// Keys of another window are not the canvas's; a Shift released while another window had the keys is
+// found out from the keyboard when the canvas's window is active again.
+TEST_F(ReactionsTest, shiftIsFollowedInTheCanvasWindowAndAskedForAgainWhenItIsActivated)
+{
+    open();
+    bool keyboardShift = false;
+    AnnotationCanvasRoutines routines;
+    routines.isShiftDown = [&keyboardShift] { return keyboardShift; };
+    canvas->setRoutines(routines);
+    window.resize(300, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QWidget other;
+    other.resize(50, 50);
+    other.show();
+
+    QTest::keyPress(&other, Qt::Key_Shift);
+    EXPECT_FALSE(canvas->state().isShiftHeld) << "another window's key";
+    QTest::keyPress(&window, Qt::Key_Shift);
+    EXPECT_TRUE(canvas->state().isShiftHeld);
+    QTest::keyRelease(&other, Qt::Key_Shift);
+    EXPECT_TRUE(canvas->state().isShiftHeld) << "missed";
+    QEvent activated(QEvent::WindowActivate);
+    QApplication::sendEvent(&window, &activated);
+    EXPECT_FALSE(canvas->state().isShiftHeld);
+    keyboardShift = true;
+    QApplication::sendEvent(&window, &activated);
+    EXPECT_TRUE(canvas->state().isShiftHeld);
 }
 
 }
