@@ -293,6 +293,8 @@ private:
     std::optional<RecognizedTextCaretLocation> recognizedTextCaret(Point, const std::vector<RecognizedTextLineLayout>&) const;
     void clearRecognizedTextSelection();
     bool restoreRunningEditSilently();
+    // Every field of a mosaic drag back to none.
+    void resetMosaicDrag();
     // The tool's and the edit request's reactions run on the turn after a change, once it is stored.
     void scheduleSettledReactions();
     void runSettledReactions();

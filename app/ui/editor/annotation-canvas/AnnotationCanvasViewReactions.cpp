@@ -83,12 +83,7 @@ void AnnotationCanvasView::resetInteractionForTool(std::optional<DrawTool> tool)
     state.dragCurrent.reset();
     state.freehandRawPoints.clear();
     state.freehandPoints.clear();
-    state.mosaicDragStart.reset();
-    state.mosaicDragCurrent.reset();
-    state.mosaicDragMode = MosaicInteraction::none;
-    state.mosaicMoveOffset = {};
-    state.mosaicOriginalRect.reset();
-    state.mosaicLastAppliedDragRect.reset();
+    resetMosaicDrag();
     state.selectedMosaicIndex.reset();
     state.textRecognitionDragStart.reset();
     state.textRecognitionDragCurrent.reset();
