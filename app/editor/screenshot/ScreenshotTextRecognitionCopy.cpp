@@ -1,5 +1,7 @@
 #include "app/editor/screenshot/ScreenshotTextRecognition.h"
 
+#include "app/editor/screenshot/RecognizedTextReadingOrder.h"
+
 #include "app/editor/screenshot/TextClipboard.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 
@@ -18,7 +20,7 @@ bool ScreenshotTextRecognition::copyRecognizedTextFragments(
     std::vector<RecognizedTextFragment> kept;
     std::copy_if(fragments.begin(), fragments.end(), std::back_inserter(kept),
         [](const RecognizedTextFragment& fragment) { return !fragment.text.empty(); });
-    std::stable_sort(kept.begin(), kept.end(), displayReadingOrder);
+    sortInReadingOrder(kept, displayReadingOrder);
     if (kept.empty())
         return false;
 

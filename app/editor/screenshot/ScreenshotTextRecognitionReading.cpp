@@ -1,5 +1,7 @@
 #include "app/editor/screenshot/ScreenshotTextRecognition.h"
 
+#include "app/editor/screenshot/RecognizedTextReadingOrder.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -79,7 +81,7 @@ std::vector<RecognizedTextFragment> ScreenshotTextRecognition::recognizedTextFra
     if (range.anchor == range.extent)
         return {};
     auto lines = *m_recognizedTextLines;
-    std::stable_sort(lines.begin(), lines.end(), displayLineOrder);
+    sortInReadingOrder(lines, displayLineOrder);
 
     const bool anchorFirst = range.anchor.lineOrder < range.extent.lineOrder
         || (range.anchor.lineOrder == range.extent.lineOrder && range.anchor.offset < range.extent.offset);
@@ -100,7 +102,7 @@ std::vector<RecognizedTextFragment> ScreenshotTextRecognition::recognizedTextFra
         if (!isStartLine && !isEndLine && column && !liesInColumn(lines[order].boundingBox, *column))
             continue;
         auto fragments = lines[order].fragments;
-        std::stable_sort(fragments.begin(), fragments.end(), displayReadingOrder);
+        sortInReadingOrder(fragments, displayReadingOrder);
         std::size_t from = 0;
         std::size_t to = fragments.size();
         if (isStartLine) {
@@ -126,7 +128,7 @@ std::vector<RecognizedTextFragment> ScreenshotTextRecognition::selectedRecognize
         std::copy_if(line.fragments.begin(), line.fragments.end(), std::back_inserter(selected),
             [&](const RecognizedTextFragment& fragment) { return m_recognizedTextSelectedFragmentIDs->contains(fragment.id); });
     }
-    std::stable_sort(selected.begin(), selected.end(), displayReadingOrder);
+    sortInReadingOrder(selected, displayReadingOrder);
     if (selected.empty() && m_recognizedTextSelectionRange->has_value())
         return recognizedTextFragments(**m_recognizedTextSelectionRange);
     return selected;

@@ -123,3 +123,85 @@ TEST(RecognizedTextLineLayoutBuilder, NothingToLayOutGivesNoLayouts)
 }
 
 }
+
+namespace recognizedTextLineLayoutBuilderTests {
+
+// The row tolerance is 0.015 of the image height: centres exactly that far apart are one row, ordered
+// by left edge; a little further apart they are two rows, the higher first. Within one recognised line
+// fragments of one row keep the recogniser's order.
+TEST(RecognizedTextLineLayoutBuilder, CentresWithinTheRowToleranceAreOrderedByLeftEdge)
+{
+    struct Case {
+        std::string name;
+        double lowerCentre;
+        std::vector<std::string> order;
+    };
+    const std::vector<Case> cases {
+        { "exactly the tolerance apart: one row", 0.015, { "left:", "right:" } },
+        { "just past it: two rows", 0.016, { "right:", "left:" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Boxes without height, so that the centres are the values given.
+        auto right = lineOf(0, "right", { 0.5, 0, 0.3, 0 });
+        addFragment(right, 0, "r", { 0.5, 0.2, 0.3, 0.02 });
+        auto left = lineOf(1, "left", { 0.1, c.lowerCentre, 0.3, 0 });
+        addFragment(left, 0, "l", { 0.1, 0.2, 0.3, 0.02 });
+        auto layouts = RecognizedTextLineLayoutBuilder::build({ right, left }, Size { 100, 100 });
+        std::vector<std::string> order;
+        for (const auto& layout : layouts)
+            order.push_back(layout.line.text + ":");
+        EXPECT_EQ(order, c.order);
+    }
+
+    auto line = lineOf(0, "line", { 0.1, 0.1, 0.8, 0.05 });
+    addFragment(line, 1, "b", { 0.1, 0.1, 0.1, 0.05 });
+    addFragment(line, 0, "a", { 0.1, 0.11, 0.1, 0.05 });
+    addFragment(line, 2, "c", { 0.3, 0.1, 0.1, 0.05 });
+    EXPECT_EQ(outline(RecognizedTextLineLayoutBuilder::build({ line }, Size { 100, 100 })), (std::vector<std::string> { "line: a#0 b#1 c#2" }));
+}
+
+// Three fragments of different lines on a slope: each is on the row of its neighbour but not of the
+// one after that, and each left edge is further left than the one above. "a before b", "b before c"
+// and "c before a" all hold; the order is still the same one on every run, the one the comparison gives
+// step by step: b moves before a, c stays after a.
+TEST(RecognizedTextLineLayoutBuilder, AComparisonThatGoesRoundInACircleStillGivesOneRepeatableOrder)
+{
+    auto line = lineOf(0, "slope", { 0, 0.1, 1, 0.04 });
+    line.fragments.push_back({ Uuid::random(), line.id, 0, 0, "a", { 0.6, 0.100, 0.1, 0 } });
+    line.fragments.push_back({ Uuid::random(), line.id, 1, 0, "b", { 0.4, 0.110, 0.1, 0 } });
+    line.fragments.push_back({ Uuid::random(), line.id, 2, 0, "c", { 0.2, 0.120, 0.1, 0 } });
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        EXPECT_EQ(outline(RecognizedTextLineLayoutBuilder::build({ line }, Size { 100, 100 })), (std::vector<std::string> { "slope: b#0 a#1 c#2" }));
+    }
+
+    // A thousand fragments whose rows overlap in long chains finish in one order, each exactly once.
+    auto crowded = lineOf(0, "crowded", { 0, 0, 1, 1 });
+    for (int index = 0; index < 1000; ++index) {
+        const double y = 0.001 * ((index * 37) % 1000);
+        const double x = 0.001 * ((index * 91) % 1000);
+        crowded.fragments.push_back({ Uuid::random(), crowded.id, index % 7, index, std::to_string(index), { x, y, 0.001, 0 } });
+    }
+    const auto once = RecognizedTextLineLayoutBuilder::build({ crowded }, Size { 1000, 1000 });
+    ASSERT_EQ(once.size(), 1u);
+    EXPECT_EQ(once[0].fragments.size(), 1000u);
+    EXPECT_EQ(outline(RecognizedTextLineLayoutBuilder::build({ crowded }, Size { 1000, 1000 })), outline(once));
+}
+
+TEST(RecognizedTextLineLayoutBuilder, BoxesAreMappedIntoTheContentRectangleAndUnusableOnesLeftOut)
+{
+    auto line = lineOf(0, "line", { 0.1, 0.2, 0.5, 0.1 });
+    addFragment(line, 0, "kept", { 0.1, 0.2, 0.5, 0.1 });
+    addFragment(line, 1, "huge", { 1e308, 0.2, 0.1, 0.1 });
+    auto lost = lineOf(1, "lost", { std::numeric_limits<double>::infinity(), 0.5, 0.2, 0.1 });
+    addFragment(lost, 0, "x", { 0.1, 0.5, 0.2, 0.1 });
+    const auto layouts = RecognizedTextLineLayoutBuilder::buildWithin({ line, lost }, Rect { 40, 30, 200, 100 });
+    EXPECT_EQ(outline(layouts), (std::vector<std::string> { "line: kept#0" }));
+    ASSERT_EQ(layouts.size(), 1u);
+    // 40 + 0.1 × 200 − 1, 30 + 0.2 × 100 − 1, 0.5 × 200 + 2, 0.1 × 100 + 2.
+    expectNear(layouts[0].fragments[0].rect, { 59, 49, 102, 12 });
+    expectNear(layouts[0].hitRect, { 49, 43, 122, 24 });
+}
+
+}

@@ -83,6 +83,8 @@ struct AnnotationCanvasRoutines {
     DragHandler handleMosaicDragEnded;
     DragHandler handleFreehandDragChanged;
     DragHandler handleFreehandDragEnded;
+    DragHandler handleTextRecognitionDragChanged;
+    DragHandler handleTextRecognitionDragEnded;
 
     // Whether Shift is down now, as the keyboard says at the call (not as the last event said).
     std::function<bool()> isShiftDown;

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "app/editor/screenshot/RecognizedTextLine.h"
+#include "app/editor/screenshot/RecognizedTextLineLayout.h"
 #include "app/editor/screenshot/RecognizedTextSelectionRange.h"
 #include "app/model/annotations/Annotation.h"
 #include "app/render/annotations/FreehandGeometry.h"
+#include "app/ui/editor/annotation-canvas/AnnotationCanvasGeometry.h"
 #include "platform/geometry/Point.h"
 #include "platform/geometry/Rect.h"
+#include "platform/geometry/Size.h"
 #include "platform/uuid/Uuid.h"
 
 #include <QPointF>
@@ -30,12 +34,18 @@ enum class MosaicInteraction { none, creating, moving, resizingTL, resizingTR, r
 enum class AnnotationCanvasCursorStyle { arrow, crosshair, iBeam, openHand, closedHand };
 
 // The laid-out recognised text lines, kept by one canvas across its repaints; its contents are replaced
-// in place by the recognised-text overlay.
+// in place by the recognised-text overlay. The layouts stay while the lines (by value), the geometry
+// and the layer size they were built for are the current ones. Writing it repaints nothing.
 class RecognizedTextLayoutCache {
 public:
     RecognizedTextLayoutCache() = default;
     RecognizedTextLayoutCache(const RecognizedTextLayoutCache&) = delete;
     RecognizedTextLayoutCache& operator=(const RecognizedTextLayoutCache&) = delete;
+
+    std::optional<std::vector<RecognizedTextLine>> lines;
+    std::optional<AnnotationCanvasGeometry> geometry;
+    std::optional<Size> size;
+    std::vector<RecognizedTextLineLayout> cachedLayouts;
 };
 
 // A UTF-16 range inside the inline text.

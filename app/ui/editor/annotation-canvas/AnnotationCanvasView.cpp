@@ -64,6 +64,7 @@ AnnotationCanvasView::AnnotationCanvasView(std::shared_ptr<EditorViewModel> view
     installDefaultRoutines();
     m_lastTool = *m_viewModel->activeDrawTool;
     m_lastMosaicCount = m_viewModel->annotations().mosaicRegions()->size();
+    m_lastTextEditRequest = *m_viewModel->annotations().videoAnnotationTextEditRequest();
     // The fade runs along the kit's quick fade: the animation gives the share of its time gone.
     const double fadeSeconds = DS::Motion::quickFade.passDuration();
     m_badgeFade->setDuration(static_cast<int>(fadeSeconds * 1000));
@@ -105,6 +106,7 @@ void AnnotationCanvasView::animatePresence(DSMovementAnimator& presence, bool pr
 AnnotationCanvasView::~AnnotationCanvasView()
 {
     setTasksRunning(false);
+    m_settledReactions.cancel();
     if (m_shownTextSession)
         withdrawTextSession(*m_shownTextSession);
     delete m_inputArea.data();
@@ -142,6 +144,8 @@ void AnnotationCanvasView::installDefaultRoutines()
     installDefaultEffectRoutines();
     installDefaultMosaicRoutines();
     installDefaultClipboardRoutines();
+    installDefaultTextRecognitionRoutines();
+    installDefaultReactionRoutines();
 }
 
 void AnnotationCanvasView::setRoutines(AnnotationCanvasRoutines routines)
@@ -173,13 +177,7 @@ void AnnotationCanvasView::connectModel()
         update();
         scheduleTaskKeyCheck();
     }));
-    m_connections.push_back(model.activeDrawTool.changes().connect([this](const std::optional<DrawTool>& tool) {
-        if (tool == m_lastTool)
-            return;
-        m_lastTool = tool;
-        callIfSet(m_routines.toolChangeCleanUp);
-        updateConstraintBadge();
-    }));
+    m_connections.push_back(model.activeDrawTool.changes().connect([this](const std::optional<DrawTool>&) { scheduleSettledReactions(); }));
     m_connections.push_back(model.look().exportPreset().changes().connect([this](const ExportPreset& preset) {
         if (preset != *m_viewModel->look().exportPreset() && takesInput())
             callIfSet(m_routines.commitTextIfNeeded);
@@ -191,10 +189,7 @@ void AnnotationCanvasView::connectModel()
         if (takesInput() && m_state.selectedMosaicIndex && *m_state.selectedMosaicIndex >= regions.size())
             m_state.selectedMosaicIndex.reset();
     }));
-    m_connections.push_back(annotations.videoAnnotationTextEditRequest().changes().connect([this](const std::optional<Uuid>& request) {
-        if (request != *m_viewModel->annotations().videoAnnotationTextEditRequest())
-            callIfSet(m_routines.handleTextEditRequest, request);
-    }));
+    m_connections.push_back(annotations.videoAnnotationTextEditRequest().changes().connect([this](const std::optional<Uuid>&) { scheduleSettledReactions(); }));
 }
 
 void AnnotationCanvasView::setDragCurrent(std::optional<Point> current)
@@ -250,7 +245,7 @@ bool AnnotationCanvasView::isEditingTextAnnotation(const Annotation& annotation)
 }
 
 // The handlers of the tool in hand for the drag's changes and its end; none where the tool takes no
-// drag (text recognition has its own event layer, and the end of a crop drag is the canvas's own).
+// drag (the end of a crop drag is the canvas's own).
 std::pair<const AnnotationCanvasRoutines::DragHandler*, const AnnotationCanvasRoutines::DragHandler*> AnnotationCanvasView::dragHandlers() const
 {
     switch (m_viewModel->activeDrawTool->value_or(DrawTool::select)) {
@@ -259,7 +254,7 @@ std::pair<const AnnotationCanvasRoutines::DragHandler*, const AnnotationCanvasRo
     case DrawTool::crop:
         return { &m_routines.handleCropDragChanged, nullptr };
     case DrawTool::ocrText:
-        return { nullptr, nullptr };
+        return { &m_routines.handleTextRecognitionDragChanged, &m_routines.handleTextRecognitionDragEnded };
     case DrawTool::mosaic:
         return { &m_routines.handleMosaicDragChanged, &m_routines.handleMosaicDragEnded };
     case DrawTool::freehand:
@@ -282,6 +277,7 @@ void AnnotationCanvasView::dragEnded(const CanvasDragValue& value)
 {
     if (!takesInput())
         return;
+    m_textRecognitionPress.reset();
     if (m_state.isDragCancelledByEscape) {
         m_state.isDragCancelledByEscape = false;
         return;
@@ -303,6 +299,9 @@ void AnnotationCanvasView::hover(std::optional<Point> location)
     if (!takesInput())
         return;
     m_state.hoverPoint = location;
+    // The recognised line under the pointer is highlighted.
+    if (isTextRecognition())
+        update();
     if (location)
         callIfSet(m_routines.updateCursor, *location);
     else

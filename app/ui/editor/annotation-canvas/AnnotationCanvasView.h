@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/editor/screenshot/RecognizedTextFragment.h"
+#include "app/editor/screenshot/RecognizedTextLineLayout.h"
 #include "app/editor/tools/DrawTool.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasGeometry.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasInputs.h"
@@ -202,6 +204,36 @@ public:
     bool isConstraintBadgePresent() const;
     void updateConstraintBadge();
 
+    // Recognised text under the text-recognition tool: the line under the pointer is highlighted while
+    // nothing is selected, and a drag selects from the caret under its press to the one under the
+    // pointer, as in a text view. A press clears the selection; a release under 4 points from its press
+    // is a click, which only clears; while recognition runs, presses and drags are ignored and a
+    // release keeps the selection. Sizes are the layer's, in canvas points.
+    // The layouts of the recognised lines, from the cache while lines, geometry and size are unchanged.
+    const std::vector<RecognizedTextLineLayout>& recognizedTextLineLayouts(Size) const;
+    std::vector<RecognizedTextLineLayout> buildRecognizedTextLineLayouts(Size) const;
+    std::vector<Rect> polishedRecognizedTextHoverRects(Size, double displayScale) const;
+    std::vector<Rect> selectedRecognizedTextSelectionRects(Size) const;
+    std::vector<Rect> polishedRecognizedTextSelectionRects(Size, double displayScale) const;
+    // The hover highlight, then the selection over it.
+    void textRecognitionOverlay(QPainter&, Size) const;
+    void handleTextRecognitionDragChanged(const CanvasDragValue&);
+    void handleTextRecognitionDragEnded(const CanvasDragValue&);
+    void beginTextRecognitionDrag(Point);
+    void finishTextRecognitionDrag(Point, Point fallbackAnchor);
+    // Each answers the fragments now selected: none when the selection was cleared.
+    std::vector<RecognizedTextFragment> updateRecognizedTextSelection(Point from, Point to);
+    std::vector<RecognizedTextFragment> updateRecognizedTextSelection(const RecognizedTextCaretLocation& anchor, Point to,
+        const std::vector<RecognizedTextLineLayout>&);
+    static bool recognizedTextFragmentReadingOrder(const RecognizedTextFragment&, const RecognizedTextFragment&);
+
+    // The canvas follows a change of the tool in hand: typed text is committed, a running move, resize
+    // or region drag is put back without undo and the rest of its gesture ignored, every drag field is
+    // reset, the crop rectangle is made (crop) or dropped with its ratio (any other tool), the
+    // recognised selection is kept (text recognition, which deselects and readies itself) or cleared,
+    // and the cursor is brought up to date where the pointer rests.
+    void resetInteractionForTool(std::optional<DrawTool>);
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void moveEvent(QMoveEvent*) override;
@@ -256,6 +288,16 @@ private:
     // The typed text fades in with each session and the one that ends fades out from its last look.
     void fadeActiveText(std::optional<ActiveTextCanvas> leaving);
     bool copyRecognizedText();
+    void installDefaultTextRecognitionRoutines();
+    void installDefaultReactionRoutines();
+    std::optional<RecognizedTextCaretLocation> recognizedTextCaret(Point, const std::vector<RecognizedTextLineLayout>&) const;
+    void clearRecognizedTextSelection();
+    bool restoreRunningEditSilently();
+    // Every field of a mosaic drag back to none.
+    void resetMosaicDrag();
+    // The tool's and the edit request's reactions run on the turn after a change, once it is stored.
+    void scheduleSettledReactions();
+    void runSettledReactions();
 
     std::shared_ptr<EditorViewModel> m_viewModel;
     AnnotationCanvasInputs m_inputs;
@@ -306,6 +348,13 @@ private:
     QRectF m_badgeRect;
     // The layer a ghost's faded copy is drawn into, kept between paints.
     mutable QImage m_ghostLayer;
+
+    // The values the settled reactions last answered, and their pending run.
+    std::optional<Uuid> m_lastTextEditRequest;
+    MainExecutor::Scheduled m_settledReactions;
+    bool m_settledReactionsPending = false;
+    // The press of the text-recognition gesture under way, to tell its first report from its moves.
+    std::optional<Point> m_textRecognitionPress;
 };
 
 }

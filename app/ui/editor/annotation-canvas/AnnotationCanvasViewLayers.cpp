@@ -44,7 +44,9 @@ void AnnotationCanvasView::paintEvent(QPaintEvent*)
 {
     // State written directly (the Shift key, a drag's start) shows or hides the badge here at the latest.
     updateConstraintBadge();
-    animatePresence(*m_tooltipPresence, m_state.isLoupeMagnificationTooltipVisible, DS::Motion::floatingReveal);
+    // The tooltip comes with the selection motion and goes with the quick fade.
+    animatePresence(*m_tooltipPresence, m_state.isLoupeMagnificationTooltipVisible,
+        m_state.isLoupeMagnificationTooltipVisible ? DS::Motion::selection : DS::Motion::quickFade);
     QPainter painter(this);
     paintLayers(painter);
 }

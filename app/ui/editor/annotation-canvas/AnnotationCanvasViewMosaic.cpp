@@ -105,13 +105,18 @@ void AnnotationCanvasView::handleMosaicDragEnded(const CanvasDragValue& value)
             m_state.selectedMosaicIndex.reset();
         }
     }
+    resetMosaicDrag();
+    update();
+}
+
+void AnnotationCanvasView::resetMosaicDrag()
+{
     m_state.mosaicDragStart.reset();
     m_state.mosaicDragCurrent.reset();
     m_state.mosaicDragMode = MosaicInteraction::none;
     m_state.mosaicMoveOffset = {};
     m_state.mosaicOriginalRect.reset();
     m_state.mosaicLastAppliedDragRect.reset();
-    update();
 }
 
 // Live writes go straight into the list, without undo; the end of the drag files the one step.

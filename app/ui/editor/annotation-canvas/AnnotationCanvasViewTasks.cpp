@@ -69,7 +69,8 @@ void AnnotationCanvasView::updateTaskKeys()
         return;
     }
     if (!m_shiftMonitor)
-        m_shiftMonitor = std::make_unique<AnnotationCanvasShiftMonitor>([this](bool held) { setShiftHeld(held); });
+        m_shiftMonitor = std::make_unique<AnnotationCanvasShiftMonitor>([this](bool held) { setShiftHeld(held); },
+            [this] { return m_routines.isShiftDown && m_routines.isShiftDown(); }, this);
     const bool textIsActive = activeTextOrigin().has_value();
     if (m_caretTaskKey != std::optional(textIsActive))
         startCaretBlinkTask(textIsActive);

@@ -349,9 +349,18 @@ TEST_F(AnnotationCanvasViewTest, reactionsRunOnAChangeOnly)
 {
     AnnotationCanvasView& canvas = makeCanvas(AnnotationCanvasLayerMode::combined);
     calls.clear();
+    // The tool's reaction runs on the turn after the change, once the new tool is stored.
     editor->activeDrawTool.set(*editor->activeDrawTool);
+    editor.advance(0);
     EXPECT_TRUE(calls.empty());
     editor->activeDrawTool.set(DrawTool::mosaic);
+    EXPECT_TRUE(calls.empty());
+    editor.advance(0);
+    EXPECT_EQ(calls, (std::vector<std::string> { "toolChangeCleanUp" }));
+    // A change and its undoing within one turn are no change.
+    editor->activeDrawTool.set(DrawTool::arrow);
+    editor->activeDrawTool.set(DrawTool::mosaic);
+    editor.advance(0);
     EXPECT_EQ(calls, (std::vector<std::string> { "toolChangeCleanUp" }));
 
     editor->annotations().mosaicRegions().set({ { 0.1, 0.1, 0.2, 0.2 }, { 0.5, 0.5, 0.2, 0.2 } });
