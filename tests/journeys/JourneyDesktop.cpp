@@ -5,12 +5,14 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/EnvironmentPath.h"
 #include "tests/support/ExecArguments.h"
+#include "tests/support/X11WindowManager.h"
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -96,6 +98,11 @@ int exitStatusOf(pid_t pid)
     return end.killed ? -1 : end.exitCode;
 }
 
+std::pair<int, int> middle(const nlohmann::json& shown)
+{
+    return { shown["x"].get<int>() + shown["width"].get<int>() / 2, shown["y"].get<int>() + shown["height"].get<int>() / 2 };
+}
+
 void makePrivateFolder(const fs::path& path)
 {
     fs::create_directories(path);
@@ -104,8 +111,13 @@ void makePrivateFolder(const fs::path& path)
 
 }
 
-JourneyDesktop::JourneyDesktop(const std::string& journeyName, bool automation)
-    : m_output(environmentPath("KV_JOURNEY_OUTPUT_DIR") / journeyName)
+std::string journeyDesktopName(JourneyDesktopKind kind)
+{
+    return kind == JourneyDesktopKind::windowManager ? "openbox" : "bare";
+}
+
+JourneyDesktop::JourneyDesktop(const std::string& journeyName, JourneyDesktopKind kind, bool agentsConnect)
+    : m_output(environmentPath("KV_JOURNEY_OUTPUT_DIR") / journeyName / journeyDesktopName(kind))
 {
     std::error_code ignored;
     fs::remove_all(m_output, ignored);
@@ -122,6 +134,13 @@ JourneyDesktop::JourneyDesktop(const std::string& journeyName, bool automation)
         m_failure = "the X server: " + m_display->failure();
         return;
     }
+    if (kind == JourneyDesktopKind::windowManager) {
+        m_windowManager = std::make_unique<X11WindowManager>();
+        if (!m_windowManager->ready()) {
+            m_failure = "openbox did not start managing the X server's windows";
+            return;
+        }
+    }
     m_sound = std::make_unique<PrivateSoundServer>();
     if (!m_sound->started()) {
         m_failure = "the sound server: " + m_sound->failure();
@@ -132,7 +151,7 @@ JourneyDesktop::JourneyDesktop(const std::string& journeyName, bool automation)
         m_failure = "the session bus did not start";
         return;
     }
-    prepareHome(automation);
+    prepareHome();
     const auto run = m_home / ".run";
     m_environment = mergedEnvironment({ "HOME=" + m_home.string(), "XDG_CONFIG_HOME=" + (m_home / ".config").string(),
         "XDG_DATA_HOME=" + (m_home / ".local/share").string(), "XDG_CACHE_HOME=" + (m_home / ".cache").string(),
@@ -142,7 +161,7 @@ JourneyDesktop::JourneyDesktop(const std::string& journeyName, bool automation)
         "KV_JOURNEY_DRIVER_SOCKET=" + (run / "journey-driver").string(), "TMPDIR=" + (m_root->path() / "tmp").string() });
     makePrivateFolder(m_root->path() / "tmp");
     m_applicationEnvironment = m_environment;
-    if (automation) {
+    if (agentsConnect) {
         std::string refused;
         const char* withoutLogin = std::getenv("KV_JOURNEY_WITHOUT_LOGIN");
         if (withoutLogin && std::string_view(withoutLogin) == "1")
@@ -202,10 +221,10 @@ std::optional<ChildEnd> JourneyDesktop::endApplication(int signalNumber, std::ch
     return WIFSIGNALED(status) ? ChildEnd { true, WTERMSIG(status), 0 } : ChildEnd { false, 0, WEXITSTATUS(status) };
 }
 
-void JourneyDesktop::expectCleanEnd()
+void JourneyDesktop::expectCleanEnd(int signalNumber)
 {
-    const auto end = endApplication(SIGTERM, std::chrono::seconds(20));
-    ASSERT_TRUE(end) << "the application still ran 20 s after SIGTERM";
+    const auto end = endApplication(signalNumber, std::chrono::seconds(20));
+    ASSERT_TRUE(end) << "the application still ran 20 s after " << (signalNumber ? strsignal(signalNumber) : "it was asked to quit");
     EXPECT_FALSE(end->killed) << "the application died of signal " << end->signal;
     EXPECT_EQ(end->exitCode, 0);
     EXPECT_EQ(applicationCrashLines(), std::vector<std::string> {}) << "see " << (m_output / "application.log").string();
@@ -241,19 +260,17 @@ bool JourneyDesktop::install()
     return true;
 }
 
-void JourneyDesktop::prepareHome(bool automation)
+void JourneyDesktop::prepareHome()
 {
+    // A new user's: the desktop's folders, and nothing the application made.
     makePrivateFolder(m_home);
-    for (const auto* folder : { ".config/Kestrovane", ".local/share", ".local/state", ".cache", ".run", "Desktop", "Documents" })
+    for (const auto* folder : { ".config", ".local/share", ".local/state", ".cache", ".run", "Desktop", "Documents" })
         makePrivateFolder(m_home / folder);
-    // A returning user: onboarding is behind them, so the application opens on its home toolbar.
-    std::ofstream(m_home / ".config/Kestrovane/standard.json")
-        << R"({"formatVersion":1,"values":{"hasCompletedOnboarding":{"bool":true},"automation.serverEnabled":{"bool":)"
-        << (automation ? "true" : "false") << "}}}";
 }
 
 bool JourneyDesktop::startApplication()
 {
+    m_driver->forgetApplication();
     m_application = spawnWithLog({ (m_tree / "bin/kestrovane").string() }, m_applicationEnvironment, m_output / "application.log", m_home);
     return m_application > 0;
 }
@@ -293,7 +310,7 @@ std::optional<std::pair<int, int>> JourneyDesktop::middleOf(const std::string& o
     auto widget = m_driver->waitFor(objectName, [](const nlohmann::json& shown) { return shown.value("enabled", false); });
     if (!widget)
         return std::nullopt;
-    return std::pair { (*widget)["x"].get<int>() + (*widget)["width"].get<int>() / 2, (*widget)["y"].get<int>() + (*widget)["height"].get<int>() / 2 };
+    return middle(*widget);
 }
 
 bool JourneyDesktop::hover(const std::string& objectName)
@@ -305,6 +322,12 @@ bool JourneyDesktop::hover(const std::string& objectName)
 bool JourneyDesktop::click(const std::string& objectName)
 {
     return hover(objectName) && xdotool({ "click", "1" }) == 0;
+}
+
+bool JourneyDesktop::clickAt(const nlohmann::json& shown)
+{
+    const auto [x, y] = middle(shown);
+    return xdotool({ "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1" }) == 0;
 }
 
 int JourneyDesktop::xdotool(const std::vector<std::string>& arguments)

@@ -87,7 +87,7 @@ TEST(SignalJourney, SigtermWhileRecordingKeepsTheMovieInTheVideosFolderAndExits)
 {
     JourneyDesktop desktop("signal-recording");
     KV_REQUIRE_JOURNEY_DESKTOP(desktop);
-    ASSERT_TRUE(desktop.startApplication());
+    ASSERT_NO_FATAL_FAILURE(desktop.completeOnboardingAsAPerson());
     recordFor(desktop, 3);
     if (HasFatalFailure())
         return;
@@ -107,7 +107,7 @@ TEST(SignalJourney, SigtermDuringAnExportLeavesNoPartialFileKeepsTheEditsAsADraf
 {
     JourneyDesktop desktop("signal-export");
     KV_REQUIRE_JOURNEY_DESKTOP(desktop);
-    ASSERT_TRUE(desktop.startApplication());
+    ASSERT_NO_FATAL_FAILURE(desktop.completeOnboardingAsAPerson());
     auto& driver = desktop.driver();
     recordFor(desktop, 8);
     if (HasFatalFailure())
