@@ -221,26 +221,38 @@ std::optional<ChildEnd> JourneyDesktop::endApplication(int signalNumber, std::ch
     return WIFSIGNALED(status) ? ChildEnd { true, WTERMSIG(status), 0 } : ChildEnd { false, 0, WEXITSTATUS(status) };
 }
 
-void JourneyDesktop::expectCleanEnd(int signalNumber)
+std::vector<std::string> crashLinesIn(const fs::path& log)
 {
-    const auto end = endApplication(signalNumber, std::chrono::seconds(20));
-    ASSERT_TRUE(end) << "the application still ran 20 s after " << (signalNumber ? strsignal(signalNumber) : "it was asked to quit");
-    EXPECT_FALSE(end->killed) << "the application died of signal " << end->signal;
-    EXPECT_EQ(end->exitCode, 0);
-    EXPECT_EQ(applicationCrashLines(), std::vector<std::string> {}) << "see " << (m_output / "application.log").string();
-}
-
-std::vector<std::string> JourneyDesktop::applicationCrashLines() const
-{
-    static const char* const crashes[] = { "pure virtual method called", "terminate called", "ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
-        "runtime error:", "Segmentation fault" };
+    // "Sanitizer:" begins every sanitizer's report and summary (AddressSanitizer, LeakSanitizer,
+    // UndefinedBehaviorSanitizer, their DEADLYSIGNAL lines); UBSan's own line names a runtime error.
+    static const char* const crashes[] = { "pure virtual method called", "terminate called", "Sanitizer:", "ERROR: AddressSanitizer", "runtime error:",
+        "Segmentation fault" };
     std::vector<std::string> found;
-    std::ifstream log(m_output / "application.log");
-    for (std::string line; std::getline(log, line);) {
+    std::ifstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
         if (std::any_of(std::begin(crashes), std::end(crashes), [&](const char* crash) { return line.find(crash) != std::string::npos; }))
             found.push_back(line);
     }
     return found;
+}
+
+void expectEndedCleanly(const std::optional<ChildEnd>& end, const fs::path& log, const std::string& waitedFor)
+{
+    ASSERT_TRUE(end) << "the application still ran " << waitedFor;
+    EXPECT_FALSE(end->killed) << "the application died of signal " << end->signal << " (" << strsignal(end->signal) << ")";
+    EXPECT_EQ(end->exitCode, 0);
+    EXPECT_EQ(crashLinesIn(log), std::vector<std::string> {}) << "see " << log.string();
+}
+
+void JourneyDesktop::expectCleanEnd(int signalNumber)
+{
+    expectEndedCleanly(endApplication(signalNumber, std::chrono::seconds(20)), m_output / "application.log",
+        std::string("20 s after ") + (signalNumber ? strsignal(signalNumber) : "it was asked to quit"));
+}
+
+std::vector<std::string> JourneyDesktop::applicationCrashLines() const
+{
+    return crashLinesIn(m_output / "application.log");
 }
 
 bool JourneyDesktop::install()

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -26,6 +27,20 @@ enum class JourneyDesktopKind { bare, windowManager };
 
 // "bare" or "openbox": the name of the desktop's folder and of its test cases.
 std::string journeyDesktopName(JourneyDesktopKind);
+// How GoogleTest shows the parameter of a journey's case.
+inline void PrintTo(JourneyDesktopKind kind, std::ostream* out)
+{
+    *out << journeyDesktopName(kind);
+}
+
+// The lines of an application's log that tell of a crash: the C++ runtime's own messages and the
+// sanitizers' reports.
+std::vector<std::string> crashLinesIn(const std::filesystem::path& log);
+
+// Fails the test unless the application ended by itself within the time it was given (`end` is none
+// when it did not), with status 0 and no crash line in its log. `waitedFor` says how long after what
+// ("20 s after SIGTERM").
+void expectEndedCleanly(const std::optional<ChildEnd>& end, const std::filesystem::path& log, const std::string& waitedFor);
 
 // Everything a journey runs in: the application installed by `cmake --install` into a private
 // prefix (its manifest verified), a private X server (with a window manager when asked), sound server
