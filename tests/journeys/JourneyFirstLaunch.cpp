@@ -4,7 +4,10 @@
 #include "tests/journeys/JourneyDesktop.h"
 #include "tests/support/TemporaryDirectory.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
+#include <optional>
+#include <thread>
 
 namespace kestrovane::test {
 
@@ -22,14 +25,31 @@ nlohmann::json storedDefaults(const std::filesystem::path& home)
     return nlohmann::json::parse(readFile(home / ".config/Kestrovane/standard.json"), nullptr, false);
 }
 
+// The widget once it has come to rest: a welcome step's lanes rise into place as it shows, and a
+// person reads it and clicks once they have.
+std::optional<Widget> settled(JourneyWidgetDriver& driver, const std::string& objectName)
+{
+    auto shown = driver.waitFor(objectName);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (shown && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        auto again = driver.waitFor(objectName);
+        if (again && (*again)["y"] == (*shown)["y"] && (*again)["x"] == (*shown)["x"])
+            return again;
+        shown = again;
+    }
+    return std::nullopt;
+}
+
 }
 
 void JourneyDesktop::welcomeStep(const std::string& step, const std::string& button, const std::string& next)
 {
     SCOPED_TRACE("the welcome window's " + step + " step");
-    auto shown = m_driver->waitFor("welcome_step_" + step);
+    auto shown = settled(*m_driver, button);
     screenshot("welcome-" + step);
-    ASSERT_TRUE(shown) << "shown: " << m_driver->shownNames();
+    ASSERT_TRUE(m_driver->waitFor("welcome_step_" + step)) << "shown: " << m_driver->shownNames();
+    ASSERT_TRUE(shown) << "its button never came to rest; shown: " << m_driver->shownNames();
     ASSERT_TRUE(click(button)) << "no " << button << "; shown: " << m_driver->shownNames();
     ASSERT_TRUE(m_driver->waitFor(next)) << button << " did not lead on to " << next << "; shown: " << m_driver->shownNames();
 }
@@ -50,6 +70,7 @@ void JourneyDesktop::completeOnboardingAsAPerson()
         return;
     {
         SCOPED_TRACE("the permissions step: each row asked as this desktop answers it, then Continue");
+        ASSERT_TRUE(settled(*m_driver, "welcome_permissions_continue"));
         screenshot("welcome-permissions");
         for (const std::string row : permissionRows) {
             // A row not yet read allowed offers its action; asking again reads what this desktop allows.
@@ -93,6 +114,9 @@ void JourneyDesktop::turnOnLocalAutomationInSettings()
     screenshot("settings-automation");
     ASSERT_TRUE(off) << "shown: " << m_driver->shownNames();
     EXPECT_EQ(off->value("text", ""), "Off");
+    // Nothing was ever set up in this home, and the pane says so once it has looked.
+    EXPECT_TRUE(m_driver->waitFor("settingsAutomation_setupState", [](const Widget& shown) { return shown["texts"] == Widget { "Not set up" }; }))
+        << Widget(m_driver->find("settingsAutomation_setupState")).dump();
     ASSERT_TRUE(click("settingsAutomation_toggle"));
     auto ready = m_driver->waitFor("settingsAutomation_runtimeTitle", [](const Widget& shown) { return shown.value("text", "") == "Ready"; });
     screenshot("settings-automation-on");
