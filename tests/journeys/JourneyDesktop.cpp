@@ -5,7 +5,6 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/EnvironmentPath.h"
 #include "tests/support/ExecArguments.h"
-#include "tests/support/X11WindowManager.h"
 
 #include <algorithm>
 #include <chrono>
@@ -23,6 +22,9 @@
 #include <thread>
 #include <unistd.h>
 #include <utility>
+
+// Last: Xlib's macros (None, Status, Bool) would break the headers after it.
+#include "tests/support/X11WindowManager.h"
 
 extern char** environ;
 

@@ -74,8 +74,9 @@ void JourneyDesktop::completeOnboardingAsAPerson()
         screenshot("welcome-permissions");
         for (const std::string row : permissionRows) {
             // A row not yet read allowed offers its action; asking again reads what this desktop allows.
-            if (!m_driver->find(row + "_action").empty())
+            if (!m_driver->find(row + "_action").empty()) {
                 ASSERT_TRUE(click(row + "_action"));
+            }
             EXPECT_TRUE(m_driver->waitFor(row + "_status")) << row << " never read as allowed; shown: " << m_driver->shownNames();
         }
         auto allowed = m_driver->waitFor("welcome_permissions_continue", [](const Widget& shown) { return shown.value("enabled", false); });
