@@ -139,7 +139,7 @@ JourneyDesktop::JourneyDesktop(const std::string& journeyName, JourneyDesktopKin
     if (kind == JourneyDesktopKind::windowManager) {
         m_windowManager = std::make_unique<X11WindowManager>();
         if (!m_windowManager->ready()) {
-            m_failure = "openbox did not start managing the X server's windows";
+            m_failure = "openbox did not start managing the X server's windows (scripts/install-deps installs it)";
             return;
         }
     }
