@@ -94,9 +94,12 @@ struct AgentRun {
     bool consentAnswered = false;
 };
 
-TEST(AgentJourney, RecordsEditsExportsAndTakesAScreenshotThroughTheReferenceClient)
+class AgentJourney : public testing::TestWithParam<test::JourneyDesktopKind> { };
+KV_INSTANTIATE_JOURNEY_DESKTOPS(AgentJourney);
+
+TEST_P(AgentJourney, RecordsEditsExportsAndTakesAScreenshotThroughTheReferenceClient)
 {
-    JourneyDesktop desktop("agent", true);
+    JourneyDesktop desktop("agent", GetParam(), true);
     KV_REQUIRE_JOURNEY_DESKTOP(desktop);
     const fs::path script = test::environmentPath("KV_SOURCE_DIR") / "mcp-server/tests/client/agent-journey.js";
     // Without the reference client's modules the agent ends at once, before any step.
@@ -104,7 +107,9 @@ TEST(AgentJourney, RecordsEditsExportsAndTakesAScreenshotThroughTheReferenceClie
         << "the reference client's modules are missing from " << (script.parent_path() / "node_modules") << "; scripts/install-deps installs them";
     if (!desktop.suppliedSessionReason().empty())
         RecordProperty("suppliedSession", desktop.suppliedSessionReason());
-    ASSERT_TRUE(desktop.startApplication());
+    // The person has set the application up for agents: onboarding, then the switch in the settings.
+    ASSERT_NO_FATAL_FAILURE(desktop.completeOnboardingAsAPerson());
+    ASSERT_NO_FATAL_FAILURE(desktop.turnOnLocalAutomationInSettings());
     auto& driver = desktop.driver();
     ASSERT_TRUE(driver.waitFor("home_mode_record")) << "shown: " << driver.shownNames();
 

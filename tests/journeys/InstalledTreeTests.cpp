@@ -59,8 +59,7 @@ TEST(InstalledTree, TheApplicationsIconIsInstalledNamedByAValidDesktopFileAndSho
     EXPECT_EQ(desktop.run({ "desktop-file-validate", desktopFile.string() }, "desktop-file-validate"), 0)
         << contentsOf(desktop.outputFolder() / "desktop-file-validate.log");
 
-    ASSERT_TRUE(desktop.startApplication());
-    ASSERT_TRUE(desktop.driver().waitFor("home_mode_record")) << "shown: " << desktop.driver().shownNames();
+    ASSERT_NO_FATAL_FAILURE(desktop.completeOnboardingAsAPerson());
     desktop.screenshot("home-toolbar");
     // Every window of ours on the screen, the toolbar among them, names its icon to the window manager.
     EXPECT_EQ(desktop.run({ "sh", "-c",
@@ -74,6 +73,7 @@ TEST(InstalledTree, TheApplicationsIconIsInstalledNamedByAValidDesktopFileAndSho
     const auto log = logAfterLaunch(desktop);
     ASSERT_NE(log.find("reason: initialize-after-1000ms"), std::string::npos) << "the status item's checks at launch never ran";
     EXPECT_EQ(log.find("No Icon set"), std::string::npos);
+    desktop.expectCleanEnd();
 }
 
 }

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -21,6 +22,9 @@
 #include <thread>
 #include <unistd.h>
 #include <utility>
+
+// Last: Xlib's macros (None, Status, Bool) would break the headers after it.
+#include "tests/support/X11WindowManager.h"
 
 extern char** environ;
 
@@ -96,6 +100,11 @@ int exitStatusOf(pid_t pid)
     return end.killed ? -1 : end.exitCode;
 }
 
+std::pair<int, int> middle(const nlohmann::json& shown)
+{
+    return { shown["x"].get<int>() + shown["width"].get<int>() / 2, shown["y"].get<int>() + shown["height"].get<int>() / 2 };
+}
+
 void makePrivateFolder(const fs::path& path)
 {
     fs::create_directories(path);
@@ -104,8 +113,13 @@ void makePrivateFolder(const fs::path& path)
 
 }
 
-JourneyDesktop::JourneyDesktop(const std::string& journeyName, bool automation)
-    : m_output(environmentPath("KV_JOURNEY_OUTPUT_DIR") / journeyName)
+std::string journeyDesktopName(JourneyDesktopKind kind)
+{
+    return kind == JourneyDesktopKind::windowManager ? "openbox" : "bare";
+}
+
+JourneyDesktop::JourneyDesktop(const std::string& journeyName, JourneyDesktopKind kind, bool agentsConnect)
+    : m_output(environmentPath("KV_JOURNEY_OUTPUT_DIR") / journeyName / journeyDesktopName(kind))
 {
     std::error_code ignored;
     fs::remove_all(m_output, ignored);
@@ -122,6 +136,13 @@ JourneyDesktop::JourneyDesktop(const std::string& journeyName, bool automation)
         m_failure = "the X server: " + m_display->failure();
         return;
     }
+    if (kind == JourneyDesktopKind::windowManager) {
+        m_windowManager = std::make_unique<X11WindowManager>();
+        if (!m_windowManager->ready()) {
+            m_failure = "openbox did not start managing the X server's windows (scripts/install-deps installs it)";
+            return;
+        }
+    }
     m_sound = std::make_unique<PrivateSoundServer>();
     if (!m_sound->started()) {
         m_failure = "the sound server: " + m_sound->failure();
@@ -132,7 +153,7 @@ JourneyDesktop::JourneyDesktop(const std::string& journeyName, bool automation)
         m_failure = "the session bus did not start";
         return;
     }
-    prepareHome(automation);
+    prepareHome();
     const auto run = m_home / ".run";
     m_environment = mergedEnvironment({ "HOME=" + m_home.string(), "XDG_CONFIG_HOME=" + (m_home / ".config").string(),
         "XDG_DATA_HOME=" + (m_home / ".local/share").string(), "XDG_CACHE_HOME=" + (m_home / ".cache").string(),
@@ -142,7 +163,7 @@ JourneyDesktop::JourneyDesktop(const std::string& journeyName, bool automation)
         "KV_JOURNEY_DRIVER_SOCKET=" + (run / "journey-driver").string(), "TMPDIR=" + (m_root->path() / "tmp").string() });
     makePrivateFolder(m_root->path() / "tmp");
     m_applicationEnvironment = m_environment;
-    if (automation) {
+    if (agentsConnect) {
         std::string refused;
         const char* withoutLogin = std::getenv("KV_JOURNEY_WITHOUT_LOGIN");
         if (withoutLogin && std::string_view(withoutLogin) == "1")
@@ -202,26 +223,38 @@ std::optional<ChildEnd> JourneyDesktop::endApplication(int signalNumber, std::ch
     return WIFSIGNALED(status) ? ChildEnd { true, WTERMSIG(status), 0 } : ChildEnd { false, 0, WEXITSTATUS(status) };
 }
 
-void JourneyDesktop::expectCleanEnd()
+std::vector<std::string> crashLinesIn(const fs::path& log)
 {
-    const auto end = endApplication(SIGTERM, std::chrono::seconds(20));
-    ASSERT_TRUE(end) << "the application still ran 20 s after SIGTERM";
-    EXPECT_FALSE(end->killed) << "the application died of signal " << end->signal;
-    EXPECT_EQ(end->exitCode, 0);
-    EXPECT_EQ(applicationCrashLines(), std::vector<std::string> {}) << "see " << (m_output / "application.log").string();
-}
-
-std::vector<std::string> JourneyDesktop::applicationCrashLines() const
-{
-    static const char* const crashes[] = { "pure virtual method called", "terminate called", "ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
-        "runtime error:", "Segmentation fault" };
+    // "Sanitizer:" begins every sanitizer's report and summary (AddressSanitizer, LeakSanitizer,
+    // UndefinedBehaviorSanitizer, their DEADLYSIGNAL lines); UBSan's own line names a runtime error.
+    static const char* const crashes[] = { "pure virtual method called", "terminate called", "Sanitizer:", "ERROR: AddressSanitizer", "runtime error:",
+        "Segmentation fault" };
     std::vector<std::string> found;
-    std::ifstream log(m_output / "application.log");
-    for (std::string line; std::getline(log, line);) {
+    std::ifstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
         if (std::any_of(std::begin(crashes), std::end(crashes), [&](const char* crash) { return line.find(crash) != std::string::npos; }))
             found.push_back(line);
     }
     return found;
+}
+
+void expectEndedCleanly(const std::optional<ChildEnd>& end, const fs::path& log, const std::string& waitedFor)
+{
+    ASSERT_TRUE(end) << "the application still ran " << waitedFor;
+    EXPECT_FALSE(end->killed) << "the application died of signal " << end->signal << " (" << strsignal(end->signal) << ")";
+    EXPECT_EQ(end->exitCode, 0);
+    EXPECT_EQ(crashLinesIn(log), std::vector<std::string> {}) << "see " << log.string();
+}
+
+void JourneyDesktop::expectCleanEnd(int signalNumber)
+{
+    expectEndedCleanly(endApplication(signalNumber, std::chrono::seconds(20)), m_output / "application.log",
+        std::string("20 s after ") + (signalNumber ? strsignal(signalNumber) : "it was asked to quit"));
+}
+
+std::vector<std::string> JourneyDesktop::applicationCrashLines() const
+{
+    return crashLinesIn(m_output / "application.log");
 }
 
 bool JourneyDesktop::install()
@@ -241,19 +274,17 @@ bool JourneyDesktop::install()
     return true;
 }
 
-void JourneyDesktop::prepareHome(bool automation)
+void JourneyDesktop::prepareHome()
 {
+    // A new user's: the desktop's folders, and nothing the application made.
     makePrivateFolder(m_home);
-    for (const auto* folder : { ".config/Kestrovane", ".local/share", ".local/state", ".cache", ".run", "Desktop", "Documents" })
+    for (const auto* folder : { ".config", ".local/share", ".local/state", ".cache", ".run", "Desktop", "Documents" })
         makePrivateFolder(m_home / folder);
-    // A returning user: onboarding is behind them, so the application opens on its home toolbar.
-    std::ofstream(m_home / ".config/Kestrovane/standard.json")
-        << R"({"formatVersion":1,"values":{"hasCompletedOnboarding":{"bool":true},"automation.serverEnabled":{"bool":)"
-        << (automation ? "true" : "false") << "}}}";
 }
 
 bool JourneyDesktop::startApplication()
 {
+    m_driver->forgetApplication();
     m_application = spawnWithLog({ (m_tree / "bin/kestrovane").string() }, m_applicationEnvironment, m_output / "application.log", m_home);
     return m_application > 0;
 }
@@ -293,7 +324,7 @@ std::optional<std::pair<int, int>> JourneyDesktop::middleOf(const std::string& o
     auto widget = m_driver->waitFor(objectName, [](const nlohmann::json& shown) { return shown.value("enabled", false); });
     if (!widget)
         return std::nullopt;
-    return std::pair { (*widget)["x"].get<int>() + (*widget)["width"].get<int>() / 2, (*widget)["y"].get<int>() + (*widget)["height"].get<int>() / 2 };
+    return middle(*widget);
 }
 
 bool JourneyDesktop::hover(const std::string& objectName)
@@ -305,6 +336,12 @@ bool JourneyDesktop::hover(const std::string& objectName)
 bool JourneyDesktop::click(const std::string& objectName)
 {
     return hover(objectName) && xdotool({ "click", "1" }) == 0;
+}
+
+bool JourneyDesktop::clickAt(const nlohmann::json& shown)
+{
+    const auto [x, y] = middle(shown);
+    return xdotool({ "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1" }) == 0;
 }
 
 int JourneyDesktop::xdotool(const std::vector<std::string>& arguments)

@@ -8,29 +8,55 @@
 #include "tests/support/TemporaryDirectory.h"
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
 namespace kestrovane::test {
 
+class X11WindowManager;
+
+// What the journey's X server runs besides the application: nothing, or a window manager (openbox) that
+// frames, places and focuses the windows, as a person's desktop does.
+enum class JourneyDesktopKind { bare, windowManager };
+
+// "bare" or "openbox": the name of the desktop's folder and of its test cases.
+std::string journeyDesktopName(JourneyDesktopKind);
+// How GoogleTest shows the parameter of a journey's case.
+inline void PrintTo(JourneyDesktopKind kind, std::ostream* out)
+{
+    *out << journeyDesktopName(kind);
+}
+
+// The lines of an application's log that tell of a crash: the C++ runtime's own messages and the
+// sanitizers' reports.
+std::vector<std::string> crashLinesIn(const std::filesystem::path& log);
+
+// Fails the test unless the application ended by itself within the time it was given (`end` is none
+// when it did not), with status 0 and no crash line in its log. `waitedFor` says how long after what
+// ("20 s after SIGTERM").
+void expectEndedCleanly(const std::optional<ChildEnd>& end, const std::filesystem::path& log, const std::string& waitedFor);
+
 // Everything a journey runs in: the application installed by `cmake --install` into a private
-// prefix (its manifest verified), a private X server, sound server and session bus, and a scratch home
-// with its XDG folders, the user having finished onboarding. The application, started from the
-// installed tree, carries the driver plugin, through which the journey reads its widgets; the journey
-// acts through the X server alone. Screenshots and the application's log go into the journey's output
-// folder in the build tree, which stays after the run.
+// prefix (its manifest verified), a private X server (with a window manager when asked), sound server
+// and session bus, and a scratch home with its XDG folders and nothing of the application's in them:
+// its first launch is ahead. The application, started from the installed tree, carries the driver
+// plugin, through which the journey reads its widgets; the journey acts through the X server alone.
+// Screenshots and the application's logs go into <journeys>/<journey>/<desktop>/ in the build tree,
+// which stays after the run.
 class JourneyDesktop {
 public:
-    // `automation`: the user has turned local automation on, so agents may connect. Their peer check
-    // wants the application and the agent in one login session: the journey's own process is given one
-    // (see ensureLoginSession); where the machine refuses, the desktop says so and supplies a session
-    // to the processes it starts through the check's session reader (JourneyAuditSession), preloaded
-    // into the application. KV_JOURNEY_WITHOUT_LOGIN=1 takes that way on any machine.
-    explicit JourneyDesktop(const std::string& journeyName, bool automation = false);
+    // `agentsConnect`: agents will connect once the person turns local automation on. Their peer
+    // check wants the application and the agent in one login session: the journey's own process is
+    // given one (see ensureLoginSession); where the machine refuses, the desktop says so and supplies a
+    // session to the processes it starts through the check's session reader (JourneyAuditSession),
+    // preloaded into the application. KV_JOURNEY_WITHOUT_LOGIN=1 takes that way on any machine.
+    explicit JourneyDesktop(const std::string& journeyName, JourneyDesktopKind = JourneyDesktopKind::bare, bool agentsConnect = false);
     ~JourneyDesktop();
     JourneyDesktop(const JourneyDesktop&) = delete;
     JourneyDesktop& operator=(const JourneyDesktop&) = delete;
@@ -49,18 +75,28 @@ public:
 
     // Starts bin/kestrovane of the tree; false when it could not be started.
     bool startApplication();
+    // The first launch as a person meets it: the welcome window, walked through by its buttons (the
+    // permission rows answered as this desktop answers them) to the home toolbar; then the application
+    // is quit and started again, and comes straight to the toolbar. Fails the test where a step does not
+    // come; the application runs on the toolbar after it.
+    void completeOnboardingAsAPerson();
+    // Opens the settings window as a person does where no tray shows the application's menu (a right
+    // click on the toolbar, Settings…), and on its Automation tab turns "Allow local automation" on;
+    // the setting is stored and the server ready when it returns, the settings window closed.
+    void turnOnLocalAutomationInSettings();
     // Whether the application still runs.
     bool applicationRuns();
-    // Sends the application the signal (SIGTERM, as a logout or a service manager does) and waits for
-    // its end, at most the limit given: how it ended, or nothing when it still ran then (it is then
+    // Sends the application the signal (SIGTERM, as a logout or a service manager does; 0 sends none)
+    // and waits for its end, at most the limit given: how it ended, or nothing when it still ran then (it is then
     // killed).
     std::optional<ChildEnd> endApplication(int signalNumber, std::chrono::milliseconds limit);
     // The lines of the application's log that tell of a crash: the C++ runtime's own messages and the
     // sanitizers' reports.
     std::vector<std::string> applicationCrashLines() const;
-    // The journey's last step: SIGTERM, as a logout sends it, and the application quits by itself,
-    // with status 0 and no crash in its log.
-    void expectCleanEnd();
+    // The journey's last step: the signal, SIGTERM as a logout sends it (0 for none, when the person
+    // asked the application to quit), and the application quits by itself, with status 0 and no crash
+    // in its log.
+    void expectCleanEnd(int signalNumber = SIGTERM);
     JourneyWidgetDriver& driver() { return *m_driver; }
 
     // Saves the whole screen as <output>/<NN>-<step>.png, numbered in the order taken (a step taken
@@ -70,6 +106,8 @@ public:
     // Moves the pointer to the middle of the widget and clicks it, as a person does; false when no
     // shown, enabled widget of that name came within the time.
     bool click(const std::string& objectName);
+    // Clicks the item of the shown menu that reads that text; false when none came within the time.
+    bool chooseMenuItem(const std::string& text);
     // Moves the pointer over the widget without clicking.
     bool hover(const std::string& objectName);
     // Starts a program beside the application (a window to look at, say), ended with the desktop;
@@ -87,12 +125,17 @@ public:
     static bool ensureLoginSession(std::string& reason);
 
 private:
-    void prepareHome(bool automation);
+    void prepareHome();
     // Gives the processes the desktop starts a login session of their own, the application reading
     // it through the preloaded session reader.
     void supplySession(const std::string& reason);
     bool install();
     std::optional<std::pair<int, int>> middleOf(const std::string& objectName);
+    bool clickAt(const nlohmann::json& shown);
+    // Opens the application's menu as a person does where no tray shows it: a right click on the toolbar.
+    bool openApplicationMenu();
+    // The welcome window's step shown, walked on by its button to the next step's name.
+    void welcomeStep(const std::string& step, const std::string& button, const std::string& next);
 
     std::string m_failure;
     std::filesystem::path m_output;
@@ -100,6 +143,7 @@ private:
     std::filesystem::path m_tree;
     std::filesystem::path m_home;
     std::unique_ptr<PrivateXServer> m_display;
+    std::unique_ptr<X11WindowManager> m_windowManager;
     std::unique_ptr<PrivateSoundServer> m_sound;
     std::unique_ptr<PrivateMessageBus> m_bus;
     std::vector<std::string> m_environment;
@@ -124,3 +168,10 @@ private:
             GTEST_SKIP() << (desktop).failure();                                                     \
         }                                                                                            \
     } while (false)
+
+// The journey's cases once on each desktop, named <case>/bare and <case>/openbox; the suite is a
+// fixture of the desktop's kind (testing::TestWithParam<JourneyDesktopKind>).
+#define KV_INSTANTIATE_JOURNEY_DESKTOPS(suite)                                                                                                       \
+    INSTANTIATE_TEST_SUITE_P(Desktops, suite,                                                                                                        \
+        testing::Values(::kestrovane::test::JourneyDesktopKind::bare, ::kestrovane::test::JourneyDesktopKind::windowManager),                        \
+        [](const testing::TestParamInfo<::kestrovane::test::JourneyDesktopKind>& kind) { return ::kestrovane::test::journeyDesktopName(kind.param); })

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QMenu>
 #include <QWidget>
 
 namespace kestrovane::journeyDriverPlugin {
@@ -67,6 +68,28 @@ QList<QWidget*> shownWidgets()
     return shown;
 }
 
+// The items of the shown menus whose text, without its mnemonic marks, is the one asked: a menu's
+// items are actions, not widgets, so they are described by where the menu draws them.
+QJsonArray menuItems(const QString& text)
+{
+    QJsonArray found;
+    for (auto* widget : QApplication::topLevelWidgets()) {
+        auto* menu = qobject_cast<QMenu*>(widget);
+        if (!menu || !menu->isVisible())
+            continue;
+        for (auto* action : menu->actions()) {
+            if (action->isSeparator() || !action->isVisible() || QString(action->text()).remove('&') != text)
+                continue;
+            const QRect area = menu->actionGeometry(action);
+            const QPoint origin = menu->mapToGlobal(area.topLeft());
+            found.push_back(QJsonObject { { "objectName", action->objectName() }, { "className", "QAction" }, { "text", action->text() },
+                { "enabled", action->isEnabled() }, { "x", origin.x() }, { "y", origin.y() }, { "width", area.width() }, { "height", area.height() },
+                { "window", menu->objectName() } });
+        }
+    }
+    return found;
+}
+
 QJsonObject answer(const QJsonObject& request)
 {
     const QString command = request["command"].toString();
@@ -82,6 +105,8 @@ QJsonObject answer(const QJsonObject& request)
             if (widget->objectName() == name)
                 found.push_back(describe(*widget));
         }
+    } else if (command == "menuItem") {
+        found = menuItems(request["text"].toString());
     } else if (command == "names") {
         for (auto* widget : shownWidgets()) {
             if (!widget->objectName().isEmpty())

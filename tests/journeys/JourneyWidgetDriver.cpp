@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace kestrovane::test {
 
@@ -25,6 +26,13 @@ JourneyWidgetDriver::~JourneyWidgetDriver()
 {
     if (m_socket >= 0)
         ::close(m_socket);
+}
+
+void JourneyWidgetDriver::forgetApplication()
+{
+    if (m_socket >= 0)
+        ::close(std::exchange(m_socket, -1));
+    m_buffer.clear();
 }
 
 bool JourneyWidgetDriver::connect()
@@ -71,6 +79,12 @@ nlohmann::json JourneyWidgetDriver::ask(const nlohmann::json& request)
 std::vector<nlohmann::json> JourneyWidgetDriver::find(const std::string& objectName)
 {
     auto reply = ask({ { "command", "find" }, { "name", objectName } });
+    return reply.value("widgets", std::vector<nlohmann::json> {});
+}
+
+std::vector<nlohmann::json> JourneyWidgetDriver::menuItems(const std::string& text)
+{
+    auto reply = ask({ { "command", "menuItem" }, { "text", text } });
     return reply.value("widgets", std::vector<nlohmann::json> {});
 }
 

@@ -20,9 +20,14 @@ public:
     JourneyWidgetDriver(const JourneyWidgetDriver&) = delete;
     JourneyWidgetDriver& operator=(const JourneyWidgetDriver&) = delete;
 
+    // Lets go of the application asked so far, so that the next question goes to one started after it.
+    void forgetApplication();
+
     // The shown widgets of that objectName, each as the plugin describes it (objectName, className,
     // global x, y, width, height, enabled, text, checked, value, window, windowTitle).
     std::vector<nlohmann::json> find(const std::string& objectName);
+    // The items of the shown menus (a context menu, say) that read that text, without mnemonic marks.
+    std::vector<nlohmann::json> menuItems(const std::string& text);
     // The visible top-level windows.
     std::vector<nlohmann::json> windows();
     // Every objectName shown now, for a failure's message.

@@ -200,11 +200,14 @@ QRect rectOf(const Widget& widget)
     return { widget["x"].get<int>(), widget["y"].get<int>(), widget["width"].get<int>(), widget["height"].get<int>() };
 }
 
-TEST(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
+class PersonJourney : public testing::TestWithParam<test::JourneyDesktopKind> { };
+KV_INSTANTIATE_JOURNEY_DESKTOPS(PersonJourney);
+
+TEST_P(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
 {
-    JourneyDesktop desktop("person");
+    JourneyDesktop desktop("person", GetParam());
     KV_REQUIRE_JOURNEY_DESKTOP(desktop);
-    ASSERT_TRUE(desktop.startApplication());
+    ASSERT_NO_FATAL_FAILURE(desktop.completeOnboardingAsAPerson());
     auto& driver = desktop.driver();
     const auto package = desktop.home() / "Documents/Journey.kestrovane";
     // The elapsed time the recording bar showed when Stop was clicked.

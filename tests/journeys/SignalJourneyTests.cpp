@@ -72,11 +72,8 @@ std::optional<double> movieSeconds(JourneyDesktop& desktop, const fs::path& movi
 
 void expectEndWithin(JourneyDesktop& desktop, std::chrono::milliseconds limit)
 {
-    const auto end = desktop.endApplication(SIGTERM, limit);
-    ASSERT_TRUE(end) << "the application still ran " << limit.count() << " ms after SIGTERM";
-    EXPECT_FALSE(end->killed) << "the application died of signal " << end->signal;
-    EXPECT_EQ(end->exitCode, 0);
-    EXPECT_EQ(desktop.applicationCrashLines(), std::vector<std::string> {}) << "see " << (desktop.outputFolder() / "application.log").string();
+    test::expectEndedCleanly(desktop.endApplication(SIGTERM, limit), desktop.outputFolder() / "application.log",
+        std::to_string(limit.count()) + " ms after SIGTERM");
 }
 
 }
@@ -87,7 +84,7 @@ TEST(SignalJourney, SigtermWhileRecordingKeepsTheMovieInTheVideosFolderAndExits)
 {
     JourneyDesktop desktop("signal-recording");
     KV_REQUIRE_JOURNEY_DESKTOP(desktop);
-    ASSERT_TRUE(desktop.startApplication());
+    ASSERT_NO_FATAL_FAILURE(desktop.completeOnboardingAsAPerson());
     recordFor(desktop, 3);
     if (HasFatalFailure())
         return;
@@ -107,7 +104,7 @@ TEST(SignalJourney, SigtermDuringAnExportLeavesNoPartialFileKeepsTheEditsAsADraf
 {
     JourneyDesktop desktop("signal-export");
     KV_REQUIRE_JOURNEY_DESKTOP(desktop);
-    ASSERT_TRUE(desktop.startApplication());
+    ASSERT_NO_FATAL_FAILURE(desktop.completeOnboardingAsAPerson());
     auto& driver = desktop.driver();
     recordFor(desktop, 8);
     if (HasFatalFailure())

@@ -4,6 +4,7 @@
 #include "app/setup/AutomationSetupInstallerFailure.h"
 #include "app/setup/AutomationSetupInstallerInstall.h"
 #include "app/setup/AutomationSetupInstallerInstallPlan.h"
+#include "app/setup/AutomationSetupInstallerRegistrationRuntime.h"
 #include "app/setup/AutomationSetupInstallerRemovalPrompt.h"
 #include "app/setup/LiveCodingAgentRegistrationServices.h"
 #include "app/setup/registration/AgentPluginMarketplace.h"
@@ -99,7 +100,9 @@ Environment Environment::live()
         AutomationPluginRegistration::hasRemovalResidue(*marketplace, std::move(completion));
     };
     environment.probeRemovalResidue = [](const auto& expected, auto completion) {
-        AutomationMCPRegistration::probeRemovalResidue(expected, std::move(completion), AutomationMCPRegistration::Runtime::live());
+        // The installer's own runtime: the command places are judged with its folder checks, which the
+        // registration's bare runtime lacks and so refuses every place.
+        AutomationMCPRegistration::probeRemovalResidue(expected, std::move(completion), AutomationSetupInstaller::liveRegistrationRuntime());
     };
     environment.startRemoval = [](const auto& prompt, const auto& setEnabled) {
         return AutomationCodingAgentSetupRemoval::start(prompt, *UserDefaults::standard(), setEnabled,
