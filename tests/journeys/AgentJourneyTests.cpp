@@ -1,3 +1,4 @@
+#include "tests/journeys/JourneyAgentSetup.h"
 #include "tests/journeys/JourneyDesktop.h"
 #include "tests/journeys/JourneyTerminal.h"
 #include "tests/support/EnvironmentPath.h"
@@ -46,15 +47,18 @@ fs::path nodeProgram()
     return "/usr/bin/node";
 }
 
-// The agent's program where its installer puts it: a native executable named after the agent in the
-// user's ~/.local/bin, which only the user can change. Node.js is that program here.
+// The agent where its installer puts it: a native program named after the agent in the user's
+// ~/.local/bin, which only the user can change, with the agent's folder in the home. The journey's
+// agent (JourneyAgentProgram) registers plugins as the agent does and runs its work in Node.js.
 fs::path installAgentProgram(const fs::path& home)
 {
     const auto folder = home / ".local/bin";
     fs::create_directories(folder);
     fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+    fs::create_directories(home / ".claude");
+    fs::permissions(home / ".claude", fs::perms::owner_all, fs::perm_options::replace);
     const auto program = folder / "claude";
-    fs::copy_file(fs::canonical(nodeProgram()), program, fs::copy_options::overwrite_existing);
+    fs::copy_file(test::environmentPath("KV_JOURNEY_AGENT_PROGRAM"), program, fs::copy_options::overwrite_existing);
     fs::permissions(program, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
         fs::perm_options::replace);
     return program;
@@ -116,6 +120,33 @@ TEST(AgentJourney, RecordsEditsExportsAndTakesAScreenshotThroughTheReferenceClie
     auto& driver = desktop.driver();
     ASSERT_TRUE(driver.waitFor("home_mode_record")) << "shown: " << driver.shownNames();
 
+    // The machine has the agent: the person sets up the agents' plugin in the settings, and the
+    // agent's own configuration then names the server it starts.
+    const auto agentProgram = installAgentProgram(desktop.home());
+    const test::SystemCommandLinkRemoval commandLinkRemoval(desktop.home());
+    // Run from where it was unpacked, the application will not hand agents a command that moves
+    // with it, and says what to do.
+    EXPECT_EQ(test::setUpCodingAgents(desktop), "Couldn’t set up");
+    const auto advice = test::shownTexts(desktop, "settingsAutomation_section");
+    EXPECT_NE(advice.find("\nMove Kestrovane to your Applications folder, reopen it, then run Setup again.\n"), std::string::npos) << advice;
+    // The person does so: quits, moves the tree into ~/Applications and opens it again, which goes
+    // straight to the toolbar.
+    const auto quit = desktop.endApplication(SIGTERM, std::chrono::seconds(20));
+    ASSERT_TRUE(quit && !quit->killed && quit->exitCode == 0) << "the application did not quit cleanly";
+    driver.disconnect();
+    ASSERT_TRUE(desktop.moveTree(desktop.home() / "Applications/Kestrovane.app"));
+    ASSERT_TRUE(desktop.startApplication());
+    ASSERT_TRUE(driver.waitFor("home_mode_record")) << "shown: " << driver.shownNames();
+    const auto setUp = test::setUpCodingAgents(desktop);
+    EXPECT_EQ(setUp, "Registered") << test::shownTexts(desktop, "settingsAutomation_section");
+    std::string unregistered;
+    const auto server = test::registeredServer(desktop.home(), unregistered);
+    ASSERT_TRUE(server) << unregistered;
+    EXPECT_EQ(server->arguments, std::vector<std::string> { "mcp" });
+    EXPECT_EQ(::access(server->command.c_str(), X_OK), 0) << server->command;
+    RecordProperty("registeredCommand", server->command.string());
+    ASSERT_TRUE(test::closeSettings(desktop)) << "shown: " << driver.shownNames();
+
     // The person lets the next recording take the desktop's sound, which the agent's captions come from.
     ASSERT_TRUE(desktop.click("home_mode_record")) << "shown: " << driver.shownNames();
     ASSERT_TRUE(driver.waitFor("homeAudioSystemSelection_off")) << "shown: " << driver.shownNames();
@@ -128,9 +159,9 @@ TEST(AgentJourney, RecordsEditsExportsAndTakesAScreenshotThroughTheReferenceClie
     ASSERT_TRUE(desktop.startBeside({ "xmessage", "-geometry", "+60+80", "-fn", "-adobe-helvetica-bold-r-normal--48-*-*-*-*-*-iso8859-1",
                                         "Kestrovane journey" },
         "xmessage"));
-    const auto agentProgram = installAgentProgram(desktop.home());
     auto environment = desktop.environment();
-    const int reports = startDetached({ agentProgram.string(), script.string(), (desktop.tree() / "bin/kestrovane-mcp").string(),
+    environment.push_back("KV_JOURNEY_NODE=" + fs::canonical(nodeProgram()).string());
+    const int reports = startDetached({ agentProgram.string(), script.string(), server->command.string(), nlohmann::json(server->arguments).dump(),
                                           desktop.outputFolder().string(), speech.string(), spokenWords },
         environment);
     ASSERT_GE(reports, 0);

@@ -49,6 +49,10 @@ public:
 
     // Starts bin/kestrovane of the tree; false when it could not be started.
     bool startApplication();
+    // Moves the installed tree to that folder, as a person moves an application into their
+    // Applications folder, and the application starts from there next; false, with the tree left
+    // where it was, when it could not be moved.
+    bool moveTree(const std::filesystem::path& to);
     // Whether the application still runs.
     bool applicationRuns();
     // Sends the application the signal (SIGTERM, as a logout or a service manager does) and waits for

@@ -1,9 +1,11 @@
 // The agent's whole way through Kestrovane, run by the agent's own program: the reference client starts
-// kestrovane-mcp in mcp mode from the installed tree, as a coding agent starts a configured server, and
-// records, edits, exports and takes a screenshot. Each step's outcome goes to descriptor 3 as one JSON
+// the server the agent's configuration registers, as a coding agent starts a configured server, and
+// records, generates captions, annotates, zooms, edits, exports and takes a screenshot. Each step's outcome goes to descriptor 3 as one JSON
 // line ({ step, ok, detail } or { step, ok: false, error }); the journey that started this program
 // reads them, answers the consent panel and judges the run. The first failed step ends the run.
-//   agent-journey.js <kestrovane-mcp> <output folder> <spoken sentence WAV> <its words, space-separated>
+//   agent-journey.js <server command> <its arguments, a JSON array> <output folder> <spoken sentence WAV>
+//     <its words, space-separated>
+// The server's command and arguments are those the agent's configuration registers.
 // The sentence is played into the desktop's sound server while the recording runs; captions generated
 // from the recording must hold at least one of its words.
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
@@ -15,7 +17,7 @@ import { createWriteStream, readFileSync, statSync, writeFileSync } from 'node:f
 import { join } from 'node:path';
 import { setTimeout as delay } from 'node:timers/promises';
 
-const [tool, outputFolder, speech, spokenWords] = process.argv.slice(2);
+const [tool, toolArguments, outputFolder, speech, spokenWords] = process.argv.slice(2);
 const report = createWriteStream(null, { fd: 3 });
 const tell = (record) => new Promise((resolve) => report.write(`${JSON.stringify(record)}\n`, resolve));
 
@@ -90,7 +92,7 @@ const uuid = /^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$/i;
 
 const steps = [
   ['connect', async () => {
-    journey.transport = new StdioClientTransport({ command: tool, args: ['mcp'], env: { ...process.env }, stderr: 'inherit' });
+    journey.transport = new StdioClientTransport({ command: tool, args: JSON.parse(toolArguments), env: { ...process.env }, stderr: 'inherit' });
     await client.connect(journey.transport);
     const { tools } = await client.listTools();
     const names = tools.map((listed) => listed.name);
