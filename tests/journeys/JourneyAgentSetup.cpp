@@ -47,7 +47,8 @@ SystemCommandLinkRemoval::~SystemCommandLinkRemoval()
     const fs::path link = "/usr/local/bin/kestrovane";
     std::error_code failed;
     const auto target = fs::read_symlink(link, failed);
-    if (!failed && target.lexically_relative(m_home).string().find("..") != 0 && !target.lexically_relative(m_home).empty())
+    const auto relative = target.lexically_relative(m_home);
+    if (!failed && !relative.empty() && *relative.begin() != "..")
         fs::remove(link, failed);
 }
 
