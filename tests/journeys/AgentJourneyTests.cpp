@@ -153,7 +153,8 @@ TEST(AgentJourney, RecordsEditsExportsAndTakesAScreenshotThroughTheReferenceClie
     ASSERT_TRUE(desktop.click("home_audio_system")) << "shown: " << driver.shownNames();
     ASSERT_TRUE(driver.waitFor("homeAudioSystemSelection_on")) << "shown: " << driver.shownNames();
     const auto speech = desktop.outputFolder() / "spoken-sentence.wav";
-    ASSERT_EQ(desktop.run({ "espeak-ng", "-v", "en-us+f2", "-s", "110", "-g", "6", "-w", speech.string(), spokenSentence }, "espeak-ng"), 0) << "espeak-ng could not speak the sentence";
+    ASSERT_EQ(desktop.run({ "espeak-ng", "-v", "en-us+f2", "-s", "110", "-g", "6", "-w", speech.string(), spokenSentence }, "espeak-ng"), 0)
+        << "espeak-ng could not speak the sentence";
 
     // A window whose text the screenshot's recognition must find.
     ASSERT_TRUE(desktop.startBeside({ "xmessage", "-geometry", "+60+80", "-fn", "-adobe-helvetica-bold-r-normal--48-*-*-*-*-*-iso8859-1",
@@ -220,10 +221,7 @@ TEST(AgentJourney, RecordsEditsExportsAndTakesAScreenshotThroughTheReferenceClie
     auto inTerminal = [&](const std::vector<std::string>& words) {
         std::vector<std::string> command { tool };
         command.insert(command.end(), words.begin(), words.end());
-        auto typed = test::runInTerminal(command, desktop.environment(), std::chrono::minutes(1), [&] {
-            if (!driver.find("automationConsent_allow").empty())
-                desktop.click("automationConsent_allow");
-        });
+        auto typed = test::runInTerminal(command, desktop.environment(), std::chrono::minutes(1));
         std::ofstream(desktop.outputFolder() / ("terminal-" + words.front() + ".log")) << typed.output << typed.errors;
         return typed;
     };

@@ -19,8 +19,7 @@ constexpr const char* shellScript = "\"$@\"; echo $? >&3";
 
 }
 
-TerminalRun runInTerminal(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-    std::chrono::milliseconds limit, const std::function<void()>& meanwhile)
+TerminalRun runInTerminal(const std::vector<std::string>& arguments, const std::vector<std::string>& environment, std::chrono::milliseconds limit)
 {
     TerminalRun run;
     std::array<std::array<int, 2>, 3> pipes {};
@@ -69,7 +68,6 @@ TerminalRun runInTerminal(const std::vector<std::string>& arguments, const std::
             ::kill(-starter, SIGKILL);
             break;
         }
-        meanwhile();
         if (::poll(open.data(), open.size(), 100) <= 0)
             continue;
         for (std::size_t index = 0; index < open.size(); ++index) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,10 +16,7 @@ struct TerminalRun {
 };
 
 // Runs the command in a shell of its own below the system's first process, as a terminal the desktop
-// started does, with that environment and its input empty, and reads both its outputs until it ends;
-// while it runs, `meanwhile` is called about ten times a second (to answer a panel the command waits
-// for, say).
-TerminalRun runInTerminal(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-    std::chrono::milliseconds limit, const std::function<void()>& meanwhile = [] {});
+// started does, with that environment and its input empty, and reads both its outputs until it ends.
+TerminalRun runInTerminal(const std::vector<std::string>& arguments, const std::vector<std::string>& environment, std::chrono::milliseconds limit);
 
 }
