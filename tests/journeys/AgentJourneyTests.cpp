@@ -1,4 +1,6 @@
+#include "tests/journeys/JourneyAgentSetup.h"
 #include "tests/journeys/JourneyDesktop.h"
+#include "tests/journeys/JourneyTerminal.h"
 #include "tests/support/EnvironmentPath.h"
 #include "tests/support/ExecArguments.h"
 
@@ -7,6 +9,7 @@
 #include <cstdlib>
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <map>
@@ -23,6 +26,12 @@ using test::JourneyDesktop;
 // The whole run's bound: a loaded sanitizer build records, exports and recognises text well inside it.
 constexpr auto journeyLimit = std::chrono::minutes(4);
 
+// What sounds on the desktop while the agent records, and the words of it of which the captions
+// generated from the recording must hold one.
+// The voice, speed and word gaps are those its engine follows best.
+constexpr const char* spokenSentence = "hello world this is a test of the screen recorder";
+constexpr const char* spokenWords = "hello world test screen recorder";
+
 // The Node.js on PATH, as the reference client's own tests run it; /usr/bin/node when none is found.
 fs::path nodeProgram()
 {
@@ -38,15 +47,18 @@ fs::path nodeProgram()
     return "/usr/bin/node";
 }
 
-// The agent's program where its installer puts it: a native executable named after the agent in the
-// user's ~/.local/bin, which only the user can change. Node.js is that program here.
+// The agent where its installer puts it: a native program named after the agent in the user's
+// ~/.local/bin, which only the user can change, with the agent's folder in the home. The journey's
+// agent (JourneyAgentProgram) registers plugins as the agent does and runs its work in Node.js.
 fs::path installAgentProgram(const fs::path& home)
 {
     const auto folder = home / ".local/bin";
     fs::create_directories(folder);
     fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+    fs::create_directories(home / ".claude");
+    fs::permissions(home / ".claude", fs::perms::owner_all, fs::perm_options::replace);
     const auto program = folder / "claude";
-    fs::copy_file(fs::canonical(nodeProgram()), program, fs::copy_options::overwrite_existing);
+    fs::copy_file(test::environmentPath("KV_JOURNEY_AGENT_PROGRAM"), program, fs::copy_options::overwrite_existing);
     fs::permissions(program, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
         fs::perm_options::replace);
     return program;
@@ -113,14 +125,50 @@ TEST_P(AgentJourney, RecordsEditsExportsAndTakesAScreenshotThroughTheReferenceCl
     auto& driver = desktop.driver();
     ASSERT_TRUE(driver.waitFor("home_mode_record")) << "shown: " << driver.shownNames();
 
+    // The machine has the agent: the person sets up the agents' plugin in the settings, and the
+    // agent's own configuration then names the server it starts.
+    const auto agentProgram = installAgentProgram(desktop.home());
+    const test::SystemCommandLinkRemoval commandLinkRemoval(desktop.home());
+    // Run from where it was unpacked, the application will not hand agents a command that moves
+    // with it, and says what to do.
+    EXPECT_EQ(test::setUpCodingAgents(desktop), "Couldn’t set up");
+    const auto advice = test::shownTexts(desktop, "settingsAutomation_section");
+    EXPECT_NE(advice.find("\nMove Kestrovane to your Applications folder, reopen it, then run Setup again.\n"), std::string::npos) << advice;
+    // The person does so: quits, moves the tree into ~/Applications and opens it again, which goes
+    // straight to the toolbar.
+    const auto quit = desktop.endApplication(SIGTERM, std::chrono::seconds(20));
+    ASSERT_TRUE(quit && !quit->killed && quit->exitCode == 0) << "the application did not quit cleanly";
+    driver.disconnect();
+    ASSERT_TRUE(desktop.moveTree(desktop.home() / "Applications/Kestrovane.app"));
+    ASSERT_TRUE(desktop.startApplication());
+    ASSERT_TRUE(driver.waitFor("home_mode_record")) << "shown: " << driver.shownNames();
+    const auto setUp = test::setUpCodingAgents(desktop);
+    EXPECT_EQ(setUp, "Registered") << test::shownTexts(desktop, "settingsAutomation_section");
+    std::string unregistered;
+    const auto server = test::registeredServer(desktop.home(), unregistered);
+    ASSERT_TRUE(server) << unregistered;
+    EXPECT_EQ(server->arguments, std::vector<std::string> { "mcp" });
+    EXPECT_EQ(::access(server->command.c_str(), X_OK), 0) << server->command;
+    RecordProperty("registeredCommand", server->command.string());
+    ASSERT_TRUE(test::closeSettings(desktop)) << "shown: " << driver.shownNames();
+
+    // The person lets the next recording take the desktop's sound, which the agent's captions come from.
+    ASSERT_TRUE(desktop.click("home_mode_record")) << "shown: " << driver.shownNames();
+    ASSERT_TRUE(driver.waitFor("homeAudioSystemSelection_off")) << "shown: " << driver.shownNames();
+    ASSERT_TRUE(desktop.click("home_audio_system")) << "shown: " << driver.shownNames();
+    ASSERT_TRUE(driver.waitFor("homeAudioSystemSelection_on")) << "shown: " << driver.shownNames();
+    const auto speech = desktop.outputFolder() / "spoken-sentence.wav";
+    ASSERT_EQ(desktop.run({ "espeak-ng", "-v", "en-us+f2", "-s", "110", "-g", "6", "-w", speech.string(), spokenSentence }, "espeak-ng"), 0)
+        << "espeak-ng could not speak the sentence";
+
     // A window whose text the screenshot's recognition must find.
     ASSERT_TRUE(desktop.startBeside({ "xmessage", "-geometry", "+60+80", "-fn", "-adobe-helvetica-bold-r-normal--48-*-*-*-*-*-iso8859-1",
                                         "Kestrovane journey" },
         "xmessage"));
-    const auto agentProgram = installAgentProgram(desktop.home());
     auto environment = desktop.environment();
-    const int reports = startDetached({ agentProgram.string(), script.string(), (desktop.tree() / "bin/kestrovane-mcp").string(),
-                                          desktop.outputFolder().string() },
+    environment.push_back("KV_JOURNEY_NODE=" + fs::canonical(nodeProgram()).string());
+    const int reports = startDetached({ agentProgram.string(), script.string(), server->command.string(), nlohmann::json(server->arguments).dump(),
+                                          desktop.outputFolder().string(), speech.string(), spokenWords },
         environment);
     ASSERT_GE(reports, 0);
 
@@ -128,7 +176,8 @@ TEST_P(AgentJourney, RecordsEditsExportsAndTakesAScreenshotThroughTheReferenceCl
     std::string buffer;
     const auto deadline = std::chrono::steady_clock::now() + journeyLimit;
     while (!run.ended && std::chrono::steady_clock::now() < deadline) {
-        if (!run.consentAnswered && !driver.find("automationConsent_allow").empty()) {
+        // The agent's own calls from its shell may ask again.
+        if (!driver.find("automationConsent_allow").empty()) {
             desktop.screenshot("consent-panel");
             ASSERT_TRUE(desktop.click("automationConsent_allow"));
             run.consentAnswered = true;
@@ -166,11 +215,51 @@ TEST_P(AgentJourney, RecordsEditsExportsAndTakesAScreenshotThroughTheReferenceCl
                                              : "the agent did not finish within the journey's time");
     EXPECT_TRUE(run.consentAnswered) << "the consent panel never showed";
     // Every step, in order, each with the contents its reply must hold (judged by the agent).
-    const std::vector<std::string> journey { "connect", "status", "targets", "record", "recording", "stop", "info", "zoom", "trim", "export",
-        "ffprobe", "close-recording", "screenshot", "screenshot-export", "text", "close" };
+    const std::vector<std::string> journey { "connect", "status", "targets", "record", "recording", "stop", "info", "captions", "zoom",
+        "annotation", "trim", "export", "ffprobe", "close-recording", "screenshot", "screenshot-export", "text", "call-status", "burst", "close" };
     for (const auto& step : run.order)
         EXPECT_TRUE(run.steps[step].value("ok", false)) << "step " << step << ": " << run.steps[step].value("error", std::string());
     EXPECT_EQ(run.order, journey);
+
+    // The same tools from the person's terminal: the list and the help need no application.
+    const auto tool = (desktop.tree() / "bin/kestrovane-mcp").string();
+    auto inTerminal = [&](const std::vector<std::string>& words) {
+        std::vector<std::string> command { tool };
+        command.insert(command.end(), words.begin(), words.end());
+        auto typed = test::runInTerminal(command, desktop.environment(), std::chrono::minutes(1));
+        std::ofstream(desktop.outputFolder() / ("terminal-" + words.front() + ".log")) << typed.output << typed.errors;
+        return typed;
+    };
+    const auto tools = inTerminal({ "tools" });
+    EXPECT_EQ(tools.exitCode, 0) << tools.errors;
+    const auto listed = nlohmann::json::parse(tools.output, nullptr, false);
+    ASSERT_TRUE(listed.is_object() && listed.contains("tools")) << tools.output;
+    std::vector<std::string> names;
+    for (const auto& listedTool : listed["tools"])
+        names.push_back(listedTool.value("name", ""));
+    for (const auto* name : { "status", "capture", "generate_captions", "edit_video_annotations", "inspect_project", "export" })
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name << " is not in " << tools.output;
+
+    const auto help = inTerminal({ "help" });
+    EXPECT_EQ(help.exitCode, 0) << help.errors;
+    EXPECT_TRUE(help.output.starts_with("usage: kestrovane call <tool> [json|-]\n       kestrovane tools\n       kestrovane help <tool>\n"))
+        << help.output;
+    for (const auto* line : { "\n  status: ", "\n  generate_captions: Generate Captions\n", "\n  edit_video_annotations: Edit Video Annotations\n" })
+        EXPECT_NE(help.output.find(line), std::string::npos) << line << " is not in " << help.output;
+    const auto captionsHelp = inTerminal({ "help", "generate_captions" });
+    EXPECT_EQ(captionsHelp.exitCode, 0) << captionsHelp.errors;
+    EXPECT_TRUE(captionsHelp.output.starts_with("generate_captions \u2014 Generate Captions\nGenerate captions locally")) << captionsHelp.output;
+
+    // A call typed by the person is not an agent's: the application refuses it, and the tool says why.
+    const auto refused = inTerminal({ "call", "status" });
+    EXPECT_EQ(refused.exitCode, 2) << refused.output << refused.errors;
+    const auto refusal = nlohmann::json::parse(refused.output, nullptr, false);
+    ASSERT_TRUE(refusal.is_object()) << refused.output;
+    EXPECT_EQ(refusal.value("ok", true), false);
+    EXPECT_EQ(refusal.value("code", ""), "automation_unavailable");
+    EXPECT_EQ(refusal.value("error", ""),
+        "Kestrovane refused the connection: the program that started kestrovane-mcp is not a recognised coding-agent program.");
+
     // Asked to end, as a logout asks, the application quits cleanly.
     desktop.expectCleanEnd();
 }

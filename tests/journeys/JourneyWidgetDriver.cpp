@@ -54,6 +54,14 @@ bool JourneyWidgetDriver::connect()
     return true;
 }
 
+void JourneyWidgetDriver::disconnect()
+{
+    if (m_socket >= 0)
+        ::close(m_socket);
+    m_socket = -1;
+    m_buffer.clear();
+}
+
 nlohmann::json JourneyWidgetDriver::ask(const nlohmann::json& request)
 {
     if (!connect())

@@ -39,6 +39,8 @@ public:
         std::chrono::milliseconds limit = std::chrono::seconds(60));
     // Waits until no widget of that objectName is shown; false when one still was at the end.
     bool waitUntilGone(const std::string& objectName, std::chrono::milliseconds limit = std::chrono::seconds(60));
+    // Lets go of the application that ended: the next question connects to the one started next.
+    void disconnect();
 
 private:
     nlohmann::json ask(const nlohmann::json& request);

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrovane::test {
+
+class JourneyDesktop;
+
+// The coding agent's side of the set-up, as a person does it: the settings window opened with its
+// shortcut on the Automation tab, "Set up" pressed, and the state the section settles on read.
+// Answers the state's text ("" when the section never showed), after a screenshot of it.
+std::string setUpCodingAgents(JourneyDesktop&);
+// Closes the settings window with its close button; true when none is open then.
+bool closeSettings(JourneyDesktop&);
+// The texts the shown widgets of that name show through their labels, a line each.
+std::string shownTexts(JourneyDesktop&, const std::string& objectName);
+
+// The set-up of a user who owns /usr/local/bin (root, as on a CI machine) links the command there,
+// outside the journey's home: the link goes with this object when it leads into that home.
+class SystemCommandLinkRemoval {
+public:
+    explicit SystemCommandLinkRemoval(std::filesystem::path home)
+        : m_home(std::move(home))
+    {
+    }
+    ~SystemCommandLinkRemoval();
+    SystemCommandLinkRemoval(const SystemCommandLinkRemoval&) = delete;
+    SystemCommandLinkRemoval& operator=(const SystemCommandLinkRemoval&) = delete;
+
+private:
+    std::filesystem::path m_home;
+};
+
+// The command and arguments of the MCP server that Claude Code's set-up registered in the home: the
+// plugin the home's ~/.claude/plugins/installed_plugins.json records, and that plugin's MCP file in its
+// installed folder. Empty when nothing is registered, with the reason in `why`.
+struct RegisteredServer {
+    std::filesystem::path command;
+    std::vector<std::string> arguments;
+};
+std::optional<RegisteredServer> registeredServer(const std::filesystem::path& home, std::string& why);
+
+}

@@ -1,0 +1,28 @@
+#include "tests/journeys/JourneyDesktop.h"
+
+#include "platform/codeidentity/InstallTreeManifest.h"
+
+#include <iostream>
+
+namespace kestrovane::test {
+
+bool JourneyDesktop::moveTree(const std::filesystem::path& to)
+{
+    std::error_code failed;
+    std::filesystem::create_directories(to.parent_path(), failed);
+    std::filesystem::rename(m_tree, to, failed);
+    if (failed) {
+        std::cerr << "the tree could not be moved to " << to << ": " << failed.message() << "\n";
+        return false;
+    }
+    m_tree = to;
+    try {
+        InstallTreeManifest::verify(m_tree);
+    } catch (const InstallTreeError& error) {
+        std::cerr << "the moved tree does not match its manifest: " << error.what() << "\n";
+        return false;
+    }
+    return true;
+}
+
+}
