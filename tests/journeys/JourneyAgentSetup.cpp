@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <nlohmann/json.hpp>
 
 namespace kestrovane::test {
@@ -40,6 +41,47 @@ bool answered(const json& state)
     return true;
 }
 
+bool overlaps(const json& a, const json& b)
+{
+    const auto left = [](const json& w) { return w["x"].get<int>(); };
+    const auto top = [](const json& w) { return w["y"].get<int>(); };
+    const auto right = [&](const json& w) { return left(w) + w["width"].get<int>(); };
+    const auto bottom = [&](const json& w) { return top(w) + w["height"].get<int>(); };
+    return left(a) < right(b) && left(b) < right(a) && top(a) < bottom(b) && top(b) < bottom(a);
+}
+
+// A window manager keeps the toolbar above the settings window, where it may cover the button: the
+// person drags the settings window up by its title bar until the button is clear of the toolbar.
+bool moveClearOfTheToolbar(JourneyDesktop& desktop, const std::string& objectName)
+{
+    auto& driver = desktop.driver();
+    const auto target = driver.waitFor(objectName);
+    if (!target)
+        return false;
+    const auto toolbars = driver.find("home_view");
+    if (toolbars.empty() || !overlaps(*target, toolbars.front()))
+        return true;
+    const auto window = target->value("window", std::string());
+    std::optional<json> close;
+    for (const auto& button : driver.find("windowCloseButton")) {
+        if (button.value("window", std::string()) == window)
+            close = button;
+    }
+    if (!close)
+        return false;
+    const auto rise = (*target)["y"].get<int>() + (*target)["height"].get<int>() - toolbars.front()["y"].get<int>() + 24;
+    const auto x = std::to_string((*close)["x"].get<int>() + 240);
+    const auto y = (*close)["y"].get<int>() + (*close)["height"].get<int>() / 2;
+    // A window manager takes the move over once the application asks it to, after the press: the
+    // pointer moves in steps a hand would take.
+    if (desktop.xdotool({ "mousemove", "--sync", x, std::to_string(y), "mousedown", "1", "sleep", "0.4", "mousemove", "--sync", x,
+            std::to_string(y - rise / 2), "sleep", "0.2", "mousemove", "--sync", x, std::to_string(y - rise), "sleep", "0.2", "mouseup", "1" })
+        != 0)
+        return false;
+    const auto moved = driver.waitFor(objectName, [&](const json& shown) { return !overlaps(shown, toolbars.front()); });
+    return moved.has_value();
+}
+
 }
 
 SystemCommandLinkRemoval::~SystemCommandLinkRemoval()
@@ -55,13 +97,11 @@ SystemCommandLinkRemoval::~SystemCommandLinkRemoval()
 std::string setUpCodingAgents(JourneyDesktop& desktop)
 {
     auto& driver = desktop.driver();
-    // The application's settings shortcut, typed into whichever of its windows has the focus.
     if (driver.find("settingsAutomation_section").empty()) {
-        if (desktop.xdotool({ "key", "--clearmodifiers", "ctrl+comma" }) != 0 || !driver.waitFor("settingsSidebar_automation")
-            || !desktop.click("settingsSidebar_automation"))
+        if (!desktop.openSettings() || !driver.waitFor("settingsSidebar_automation") || !desktop.click("settingsSidebar_automation"))
             return "";
     }
-    if (!driver.waitFor("settingsAutomation_setup") || !desktop.click("settingsAutomation_setup"))
+    if (!moveClearOfTheToolbar(desktop, "settingsAutomation_setup") || !desktop.click("settingsAutomation_setup"))
         return "";
     const auto state = driver.waitFor("settingsAutomation_setupState", answered, std::chrono::minutes(2));
     desktop.screenshot("agent-setup");

@@ -112,6 +112,9 @@ public:
     bool click(const std::string& objectName);
     // Clicks the item of the shown menu that reads that text; false when none came within the time.
     bool chooseMenuItem(const std::string& text);
+    // Opens the settings window as a person does where no tray shows the application's menu: a right
+    // click on the toolbar, Settings…; false when the menu or its item did not come.
+    bool openSettings();
     // Moves the pointer over the widget without clicking.
     bool hover(const std::string& objectName);
     // Starts a program beside the application (a window to look at, say), ended with the desktop;

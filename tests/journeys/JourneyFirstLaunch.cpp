@@ -111,8 +111,7 @@ void JourneyDesktop::completeOnboardingAsAPerson()
 void JourneyDesktop::turnOnLocalAutomationInSettings()
 {
     SCOPED_TRACE("the settings window's Automation tab turns local automation on");
-    ASSERT_TRUE(openApplicationMenu()) << "shown: " << m_driver->shownNames();
-    ASSERT_TRUE(chooseMenuItem("Settings…")) << "no menu with Settings…; shown: " << m_driver->shownNames();
+    ASSERT_TRUE(openSettings()) << "no menu with Settings…; shown: " << m_driver->shownNames();
     ASSERT_TRUE(click("settingsSidebar_automation")) << "no settings window; shown: " << m_driver->shownNames();
     auto off = m_driver->waitFor("settingsAutomation_runtimeTitle");
     screenshot("settings-automation");
@@ -145,6 +144,11 @@ bool JourneyDesktop::openApplicationMenu()
         && xdotool({ "mousemove", "--sync", std::to_string((*view)["x"].get<int>() + 4),
                std::to_string((*view)["y"].get<int>() + (*view)["height"].get<int>() / 2), "click", "3" })
         == 0;
+}
+
+bool JourneyDesktop::openSettings()
+{
+    return openApplicationMenu() && chooseMenuItem("Settings…");
 }
 
 bool JourneyDesktop::chooseMenuItem(const std::string& text)
