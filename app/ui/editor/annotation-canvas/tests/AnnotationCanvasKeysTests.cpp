@@ -9,8 +9,12 @@
 #include "app/ui/editor/annotation-canvas/tests/ContentAtOrigin.h"
 #include "app/ui/editor/keys/EditorKeyEvent.h"
 
+#include "app/ui/editor/annotation-canvas/AnnotationCanvasKeyMonitor.h"
+
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -507,6 +511,58 @@ TEST_F(KeysTest, aRightClickSelectsWhatLiesUnderThePointer)
         } else {
             EXPECT_EQ(canvas->state().selectedMosaicIndex, 0u);
         }
+    }
+}
+
+// The canvas hears the keys of its own window before the window's shortcuts, and only while it takes
+// input: a key it takes fires no action on the same key, one it leaves does.
+TEST_F(KeysTest, theCanvasTakesTheKeysOfItsWindowWhileItTakesInput)
+{
+    struct Case {
+        const char* name;
+        std::function<void(KeysTest&)> arrange;
+        bool otherWindow;
+        bool removes;
+    };
+    const std::vector<Case> cases {
+        { "the selected box", [](KeysTest&) {}, false, true },
+        { "nothing selected", [](KeysTest& test) { test.annotations().selectAnnotation(std::nullopt, std::nullopt); }, false, false },
+        { "a press in another window", [](KeysTest&) {}, true, false },
+        { "a hidden canvas", [](KeysTest& test) { test.canvas->hide(); }, false, false },
+        { "a canvas of committed annotations",
+            [](KeysTest& test) {
+                AnnotationCanvasInputs inputs = test.canvas->inputs();
+                inputs.layerMode = AnnotationCanvasLayerMode::committedAnnotations;
+                test.canvas->setInputs(inputs);
+            },
+            false, false },
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        delete canvas;
+        open();
+        auto* action = new QAction(&window);
+        action->setShortcut(QKeySequence(Qt::Key_Backspace));
+        window.addAction(action);
+        int triggered = 0;
+        QObject::connect(action, &QAction::triggered, [&] { ++triggered; });
+        QWidget other;
+        other.resize(100, 100);
+        window.show();
+        other.show();
+        QWidget& typedInto = item.otherWindow ? other : window;
+        typedInto.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&typedInto));
+        annotations().selectAnnotation(box.id, AnnotationSelectionOrigin::canvas);
+        item.arrange(*this);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (!canvas->takesInput() || !canvas->isVisible())
+            EXPECT_TRUE(canvas->findChildren<AnnotationCanvasKeyMonitor*>().empty()) << "no monitor remains";
+
+        QTest::keyClick(&typedInto, Qt::Key_Backspace);
+        EXPECT_EQ(stored().size(), item.removes ? 1u : 2u);
+        EXPECT_EQ(triggered, item.removes || item.otherWindow ? 0 : 1);
+        delete action;
     }
 }
 
