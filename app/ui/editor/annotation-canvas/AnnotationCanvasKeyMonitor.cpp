@@ -79,7 +79,8 @@ bool AnnotationCanvasKeyMonitor::isDeliveryOfDecidedPress(QEvent::Type type, con
         return false;
     if (type == QEvent::KeyPress && m_decision->type == QEvent::ShortcutOverride)
         return true;
-    return type == m_decision->type && &key == m_decision->event && receiver.isAncestorOf(m_decision->receiver);
+    // A parent strictly: the same event sent to the same widget again is another press.
+    return type == m_decision->type && &key == m_decision->event && &receiver != m_decision->receiver && receiver.isAncestorOf(m_decision->receiver);
 }
 
 bool AnnotationCanvasKeyMonitor::decideBeforeShortcuts(QEvent::Type type, QKeyEvent& key, QWidget& receiver)

@@ -175,10 +175,12 @@ TEST_F(AnnotationCanvasKeyMonitorTest, AskedBeforeTheShortcutsEachPressIsAskedOn
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 
+    // The one event sent twice is two presses.
     QKeyEvent direct(QEvent::KeyPress, Qt::Key_Y, Qt::NoModifier, "y");
     QApplication::sendEvent(field, &direct);
+    QApplication::sendEvent(field, &direct);
     EXPECT_EQ(field->text(), "");
-    EXPECT_EQ(receivers, (std::vector<QWidget*> { field }));
+    EXPECT_EQ(receivers, (std::vector<QWidget*> { field, field }));
 
     takes = false;
     receivers.clear();
