@@ -57,7 +57,9 @@ struct KeysTest : ::testing::Test {
     QWidget window;
     AnnotationCanvasView* canvas = nullptr;
 
-    void open(MediaKind kind = MediaKind::screenshot, AnnotationCanvasInputs inputs = contentAtOrigin(300, 200))
+    // A shown window paints the text; the text's laid-out glyphs are kept between tests, whose
+    // applications differ, so the tests that show the window leave the text out.
+    void open(MediaKind kind = MediaKind::screenshot, AnnotationCanvasInputs inputs = contentAtOrigin(300, 200), bool withText = true)
     {
         const std::vector<Clip> clips { clipOver(0, 60) };
         std::vector<Annotation> annotations { box, text };
@@ -66,6 +68,8 @@ struct KeysTest : ::testing::Test {
                 annotation = shownDuring(annotation, 0, 10, clips);
         box = annotations[0];
         text = annotations[1];
+        if (!withText)
+            annotations.pop_back();
         editor = std::make_unique<VideoEditor>(annotations, clips, kind);
         canvas = new AnnotationCanvasView(editor->editor, inputs, &window);
         canvas->setGeometry(0, 0, 300, 200);
@@ -85,6 +89,15 @@ struct KeysTest : ::testing::Test {
         for (int step = 0; step < steps; ++step)
             model().undoManager().redo();
         return steps;
+    }
+
+    // The monitor has no meta-object of its own, so it is told apart by its type.
+    std::size_t keyMonitors() const
+    {
+        std::size_t count = 0;
+        for (QObject* child : canvas->children())
+            count += dynamic_cast<AnnotationCanvasKeyMonitor*>(child) != nullptr;
+        return count;
     }
 
     // What a key may change, in words.
@@ -217,7 +230,7 @@ TEST_F(KeysTest, theFirstStepThatDecidesEndsTheKey)
 // Typing into a text field of the window is the field's.
 TEST_F(KeysTest, aFocusedTextFieldKeepsEveryKey)
 {
-    open();
+    open(MediaKind::screenshot, contentAtOrigin(300, 200), false);
     auto* field = new QLineEdit(&window);
     window.show();
     field->setFocus();
@@ -228,7 +241,7 @@ TEST_F(KeysTest, aFocusedTextFieldKeepsEveryKey)
         EXPECT_FALSE(canvas->handleKeyDownEvent(key));
     }
     EXPECT_EQ(outcome(), before);
-    EXPECT_EQ(stored().front(), box);
+    EXPECT_EQ(stored(), std::vector<Annotation> { box });
 }
 
 TEST_F(KeysTest, everyLetterPicksItsTool)
@@ -540,7 +553,7 @@ TEST_F(KeysTest, theCanvasTakesTheKeysOfItsWindowWhileItTakesInput)
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);
         delete canvas;
-        open();
+        open(MediaKind::screenshot, contentAtOrigin(300, 200), false);
         auto* action = new QAction(&window);
         action->setShortcut(QKeySequence(Qt::Key_Backspace));
         window.addAction(action);
@@ -557,13 +570,36 @@ TEST_F(KeysTest, theCanvasTakesTheKeysOfItsWindowWhileItTakesInput)
         item.arrange(*this);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (!canvas->takesInput() || !canvas->isVisible())
-            EXPECT_TRUE(canvas->findChildren<AnnotationCanvasKeyMonitor*>().empty()) << "no monitor remains";
+            EXPECT_EQ(keyMonitors(), 0u) << "no monitor remains";
+        else
+            EXPECT_EQ(keyMonitors(), 1u);
 
         QTest::keyClick(&typedInto, Qt::Key_Backspace);
-        EXPECT_EQ(stored().size(), item.removes ? 1u : 2u);
+        EXPECT_EQ(stored().size(), item.removes ? 0u : 1u);
         EXPECT_EQ(triggered, item.removes || item.otherWindow ? 0 : 1);
         delete action;
     }
+}
+
+// New routines swap in the newest key handler; the canvas keeps its one monitor.
+TEST_F(KeysTest, newRoutinesUseTheNewestKeyHandlerThroughTheSameMonitor)
+{
+    open(MediaKind::screenshot, contentAtOrigin(300, 200), false);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    std::vector<std::string> asked;
+    for (const std::string name : { "first", "second" }) {
+        AnnotationCanvasRoutines routines;
+        routines.handleKeyDownEvent = [&asked, name](const EditorKeyEvent&) {
+            asked.push_back(name);
+            return true;
+        };
+        canvas->setRoutines(routines);
+        QTest::keyClick(&window, Qt::Key_Escape);
+    }
+    EXPECT_EQ(asked, (std::vector<std::string> { "first", "second" }));
+    EXPECT_EQ(keyMonitors(), 1u);
 }
 
 }
