@@ -1,14 +1,7 @@
-#include "app/ui/editor/annotation-canvas/AnnotationCanvasView.h"
+#include "app/ui/editor/annotation-canvas/tests/BoxAndTextCanvas.h"
 
-#include "app/editor/EditorViewModel.h"
-#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/look/EditorCrop.h"
-#include "app/editor/tests/VideoAnnotationTestSupport.h"
-#include "app/ui/editor/annotation-canvas/tests/ContentAtOrigin.h"
 #include "app/ui/kit/Utilities/CursorStack.h"
-
-#include <QApplication>
-#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
@@ -19,8 +12,6 @@ namespace kestrovane::annotationCanvasCursorTests {
 
 using namespace kestrovane::test;
 using Style = AnnotationCanvasCursorStyle;
-
-Point normalised(double x, double y) { return { x / 300, y / 200 }; }
 
 std::string nameOf(Style style)
 {
@@ -39,38 +30,16 @@ std::string nameOf(Style style)
     return "?";
 }
 
-// A 300 × 200 content at the canvas's origin: a rectangle from (150, 100) to (270, 160), a text at
-// (30, 20); the cursor goes to a sink that writes down what it is asked.
-struct CursorTest : ::testing::Test {
-    int argc = 1;
-    char name[32] = "kv_ui_annotation_canvas_tests";
-    char* argv[2] = { name, nullptr };
-    QApplication application { argc, argv };
-    Annotation box = annotationOfKind(Annotation::Rectangle { normalised(150, 100), normalised(270, 160) });
-    Annotation text = annotationOfKind(Annotation::Text { .content = "Note", .position = normalised(30, 20), .fontSize = 0.05 });
-    std::unique_ptr<VideoEditor> editor;
-    QWidget window;
-    AnnotationCanvasView* canvas = nullptr;
+// The cursor goes to a sink that writes down what it is asked.
+struct CursorTest : BoxAndTextCanvas {
     std::vector<std::string> sunk;
 
     void open(MediaKind kind = MediaKind::screenshot, AnnotationCanvasRoutines routines = {})
     {
-        const std::vector<Clip> clips { clipOver(0, 60) };
-        std::vector<Annotation> annotations { box, text };
-        if (kind == MediaKind::video)
-            for (Annotation& annotation : annotations)
-                annotation = shownDuring(annotation, 0, 10, clips);
-        box = annotations[0];
-        text = annotations[1];
-        editor = std::make_unique<VideoEditor>(annotations, clips, kind);
         if (!routines.cursorSink.push)
             routines.cursorSink = { [this](Style style) { sunk.push_back("push " + nameOf(style)); }, [this] { sunk.push_back("pop"); } };
-        canvas = new AnnotationCanvasView(editor->editor, contentAtOrigin(300, 200), &window, std::move(routines));
-        canvas->setGeometry(0, 0, 300, 200);
+        BoxAndTextCanvas::open({ .kind = kind, .routines = std::move(routines) });
     }
-
-    EditorViewModel& model() const { return **editor; }
-    EditorAnnotations& annotations() const { return model().annotations(); }
 };
 
 TEST_F(CursorTest, theStyleFollowsTheToolAndWhatLiesUnderThePointer)
@@ -147,7 +116,6 @@ TEST_F(CursorTest, theStyleFollowsTheToolAndWhatLiesUnderThePointer)
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);
-        delete canvas;
         open(item.kind);
         model().activeDrawTool.set(item.tool);
         item.arrange(*this);

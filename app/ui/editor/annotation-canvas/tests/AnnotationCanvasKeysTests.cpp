@@ -1,12 +1,8 @@
-#include "app/ui/editor/annotation-canvas/AnnotationCanvasView.h"
+#include "app/ui/editor/annotation-canvas/tests/BoxAndTextCanvas.h"
 
-#include "app/editor/EditorViewModel.h"
-#include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/export/EditorExports.h"
 #include "app/editor/look/EditorCrop.h"
-#include "app/editor/tests/VideoAnnotationTestSupport.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
-#include "app/ui/editor/annotation-canvas/tests/ContentAtOrigin.h"
 #include "app/ui/editor/keys/EditorKeyEvent.h"
 
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasKeyMonitor.h"
@@ -26,8 +22,6 @@ namespace kestrovane::annotationCanvasKeysTests {
 
 using namespace kestrovane::test;
 
-Point normalised(double x, double y) { return { x / 300, y / 200 }; }
-
 // The modifiers of a press: Command is Ctrl, Option Alt, Control Super.
 enum Modifier : unsigned { none = 0, shift = 1, command = 2, option = 4, control = 8 };
 
@@ -41,44 +35,15 @@ const EditorKeyEvent escape = press(TimelineKeyMap::escapeKey);
 const EditorKeyEvent returnKey = press(TimelineKeyMap::returnKey);
 const EditorKeyEvent deleteKey = press(TimelineKeyMap::deleteKey);
 const EditorKeyEvent rightArrow = press(TimelineKeyMap::rightArrowKey);
-// Letters sit where the ANSI keyboard has them.
+// A letter is read by its character; its key code plays no part.
 EditorKeyEvent letter(std::string character, unsigned modifiers = none, bool repeat = false) { return press(0, std::move(character), modifiers, repeat); }
 
-// A 300 × 200 content at the canvas's origin, with a rectangle from (150, 100) to (270, 160) and a text
-// at (30, 20).
-struct KeysTest : ::testing::Test {
-    int argc = 1;
-    char name[32] = "kv_ui_annotation_canvas_tests";
-    char* argv[2] = { name, nullptr };
-    QApplication application { argc, argv };
-    Annotation box = annotationOfKind(Annotation::Rectangle { normalised(150, 100), normalised(270, 160) });
-    Annotation text = annotationOfKind(Annotation::Text { .content = "Note", .position = normalised(30, 20), .fontSize = 0.05 });
-    std::unique_ptr<VideoEditor> editor;
-    QWidget window;
-    AnnotationCanvasView* canvas = nullptr;
-
-    // A shown window paints the text; the text's laid-out glyphs are kept between tests, whose
-    // applications differ, so the tests that show the window leave the text out.
+struct KeysTest : BoxAndTextCanvas {
     void open(MediaKind kind = MediaKind::screenshot, AnnotationCanvasInputs inputs = contentAtOrigin(300, 200), bool withText = true)
     {
-        const std::vector<Clip> clips { clipOver(0, 60) };
-        std::vector<Annotation> annotations { box, text };
-        if (kind == MediaKind::video)
-            for (Annotation& annotation : annotations)
-                annotation = shownDuring(annotation, 0, 10, clips);
-        box = annotations[0];
-        text = annotations[1];
-        if (!withText)
-            annotations.pop_back();
-        editor = std::make_unique<VideoEditor>(annotations, clips, kind);
-        canvas = new AnnotationCanvasView(editor->editor, inputs, &window);
-        canvas->setGeometry(0, 0, 300, 200);
-        window.resize(300, 200);
+        BoxAndTextCanvas::open({ .kind = kind, .inputs = std::move(inputs), .withText = withText });
     }
 
-    EditorViewModel& model() const { return **editor; }
-    EditorAnnotations& annotations() const { return model().annotations(); }
-    const std::vector<Annotation>& stored() const { return model().project->annotations; }
     int undoSteps() const
     {
         // Counted by undoing every step and redoing it again; what undo clears on the canvas (a region's
@@ -219,7 +184,6 @@ TEST_F(KeysTest, theFirstStepThatDecidesEndsTheKey)
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);
-        delete canvas;
         open(item.kind);
         item.arrange(*this);
         EXPECT_EQ(canvas->handleKeyDownEvent(item.key), item.consumed);
@@ -340,7 +304,6 @@ TEST_F(KeysTest, escapeCancelsTheInnermostRunningDrag)
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);
-        delete canvas;
         open();
         annotations().addMosaicRegion({ 0.2, 0.2, 0.2, 0.2 });
         model().activeDrawTool.set(item.tool);
@@ -412,7 +375,6 @@ TEST_F(KeysTest, aVideoStepsBackOnlyWhenItHasAStep)
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);
-        delete canvas;
         open(MediaKind::video);
         item.arrange(*this);
         EXPECT_EQ(canvas->hasVideoEscapeStep(item.held), item.consumed);
@@ -474,7 +436,6 @@ TEST_F(KeysTest, anArrowWithNothingToNudgeIsLeftAlone)
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);
-        delete canvas;
         open(item.kind, item.inputs);
         annotations().selectAnnotation(box.id, AnnotationSelectionOrigin::canvas);
         if (item.playhead > 0) {
@@ -508,7 +469,6 @@ TEST_F(KeysTest, aRightClickSelectsWhatLiesUnderThePointer)
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);
-        delete canvas;
         open();
         model().activeDrawTool.set(item.tool);
         annotations().selectAnnotation(text.id, AnnotationSelectionOrigin::placed);
@@ -552,7 +512,6 @@ TEST_F(KeysTest, theCanvasTakesTheKeysOfItsWindowWhileItTakesInput)
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);
-        delete canvas;
         open(MediaKind::screenshot, contentAtOrigin(300, 200), false);
         auto* action = new QAction(&window);
         action->setShortcut(QKeySequence(Qt::Key_Backspace));
