@@ -235,8 +235,9 @@ TEST_F(KeysTest, everyLetterPicksItsTool)
         model().activeDrawTool.set(DrawTool::roundedRectangle);
         EXPECT_TRUE(canvas->handleKeyDownEvent(letter(item.letter)));
         EXPECT_EQ(*model().activeDrawTool, item.tool);
-        if (item.style)
+        if (item.style) {
             EXPECT_EQ(*annotations().mosaicStyle(), *item.style);
+        }
     }
 }
 
@@ -528,10 +529,7 @@ TEST_F(KeysTest, theCanvasTakesTheKeysOfItsWindowWhileItTakesInput)
         annotations().selectAnnotation(box.id, AnnotationSelectionOrigin::canvas);
         item.arrange(*this);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (!canvas->takesInput() || !canvas->isVisible())
-            EXPECT_EQ(keyMonitors(), 0u) << "no monitor remains";
-        else
-            EXPECT_EQ(keyMonitors(), 1u);
+        EXPECT_EQ(keyMonitors(), canvas->takesInput() && canvas->isVisible() ? 1u : 0u) << "a monitor only while the canvas takes input";
 
         QTest::keyClick(&typedInto, Qt::Key_Backspace);
         EXPECT_EQ(stored().size(), item.removes ? 0u : 1u);
