@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/model/annotations/Annotation.h"
+#include "app/ui/editor/annotation-canvas/AnnotationCanvasCursorSink.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasGeometry.h"
 #include "app/ui/editor/annotation-canvas/CanvasDragValue.h"
 #include "platform/geometry/Point.h"
@@ -15,7 +16,6 @@
 #include <string>
 #include <vector>
 
-class QKeyEvent;
 class QMouseEvent;
 class QMenu;
 class QWidget;
@@ -23,6 +23,7 @@ class QWidget;
 namespace kestrovane {
 
 struct AnnotationTextInputBridge;
+struct EditorKeyEvent;
 class AnnotationTextInputHostView;
 
 // The typed text's session-bound callbacks a text input reports through. Each holds the session it was
@@ -92,8 +93,11 @@ struct AnnotationCanvasRoutines {
     // Hover, the context menu (filled into the menu; an empty menu is not shown) and keys.
     std::function<void(Point)> updateCursor;
     std::function<void()> clearPushedCursor;
+    // Where the cursor the canvas decides on goes; the kit's cursor stack unless replaced.
+    AnnotationCanvasCursorSink cursorSink;
     std::function<void(QMenu&)> annotationContextMenu;
-    std::function<bool(QKeyEvent&)> handleKeyDownEvent;
+    // A key press of the canvas's window, before the window's shortcuts; true when it was taken.
+    std::function<bool(const EditorKeyEvent&)> handleKeyDownEvent;
     // A right press in the canvas's window, before the context menu opens.
     std::function<void(QMouseEvent&)> handleRightClickContextSelection;
 

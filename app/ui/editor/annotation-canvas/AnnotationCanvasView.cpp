@@ -12,9 +12,11 @@
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasRightClickMonitor.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasShiftMonitor.h"
 #include "app/ui/editor/annotation-canvas/AnnotationTextInputBridge.h"
+#include "app/ui/editor/keys/EditorKeyEvent.h"
 #include "app/ui/kit/DesignSystem/DSMotion.h"
 #include "app/ui/kit/DesignSystem/DSMovement.h"
 #include "app/ui/kit/DesignSystem/MotionPreferences.h"
+#include "platform/exec/Clock.h"
 
 #include <QGuiApplication>
 #include <QMenu>
@@ -107,6 +109,7 @@ AnnotationCanvasView::~AnnotationCanvasView()
 {
     setTasksRunning(false);
     m_settledReactions.cancel();
+    clearPushedCursor();
     if (m_shownTextSession)
         withdrawTextSession(*m_shownTextSession);
     delete m_inputArea.data();
@@ -146,6 +149,8 @@ void AnnotationCanvasView::installDefaultRoutines()
     installDefaultClipboardRoutines();
     installDefaultTextRecognitionRoutines();
     installDefaultReactionRoutines();
+    installDefaultKeyRoutines();
+    installDefaultCursorRoutines();
 }
 
 void AnnotationCanvasView::setRoutines(AnnotationCanvasRoutines routines)
@@ -340,9 +345,17 @@ void AnnotationCanvasView::updateInputArea()
     const bool active = takesInput() && isVisible();
     if (active && !m_keyMonitor)
         m_keyMonitor = std::make_unique<AnnotationCanvasKeyMonitor>(
-            [this](QKeyEvent& event, QWidget&) { return m_routines.handleKeyDownEvent && m_routines.handleKeyDownEvent(event); }, this);
-    else if (!active)
-        m_keyMonitor.reset();
+            [this](QKeyEvent& event, QWidget& receiver) {
+                return m_routines.handleKeyDownEvent
+                    && m_routines.handleKeyDownEvent(EditorKeyEvent::of(event, receiver, m_executor.clock().monotonicNow()));
+            },
+            this, AnnotationCanvasKeyMonitor::Timing::beforeShortcuts);
+    else if (!active && m_keyMonitor) {
+        // The press that ends the input may be under way: the monitor, asking nothing any more, stays to
+        // swallow the rest of the press it took.
+        m_keyMonitor->setOnKeyDown({});
+        m_keyMonitor.release()->deleteLater();
+    }
     if (active && !m_rightClickMonitor)
         m_rightClickMonitor = std::make_unique<AnnotationCanvasRightClickMonitor>(
             [this](QMouseEvent& event) { callIfSet(m_routines.handleRightClickContextSelection, event); }, this);

@@ -163,6 +163,25 @@ public:
     bool pasteCopiedCanvasItem();
     // The paste offset in normalised content units; none when the content has no finite size.
     std::optional<Point> pasteOffset() const;
+    // The keys of the canvas's window, first step that decides ends: nothing while typed text, the
+    // export sheet, the style controls or a text field have the key; Escape steps back one level (a
+    // drag first); a running timing edit swallows Return, the deletes, the arrows and Ctrl-V; Return
+    // applies the crop or opens the selected text; the deletes remove the selected region, chip or
+    // annotation; then the clipboard keys, the arrow nudges and the tool letters. True when taken.
+    bool handleKeyDownEvent(const EditorKeyEvent&);
+    // The held mouse buttons say whether a drag of another view is under way.
+    bool handleEscapeKey(Qt::MouseButtons held);
+    bool hasVideoEscapeStep(Qt::MouseButtons held) const;
+    // The visible selected annotation moves 1 content unit, 10 with Shift, as one "Move" step per press.
+    bool handleAnnotationNudgeKey(const EditorKeyEvent&);
+    // What lies under the last hover point is selected before the context menu opens.
+    void handleRightClickContextSelection();
+
+    // The pointer shape for a canvas point, and the one shape the canvas holds on its cursor sink.
+    AnnotationCanvasCursorStyle cursorStyle(Point) const;
+    void updateCursor(Point);
+    void clearPushedCursor();
+
     // The canvas's context menu for the state now; empty for no menu.
     std::vector<AnnotationCanvasMenuItem> annotationContextMenu();
     std::optional<AnnotationCanvasMenuItem> pasteCanvasItemButton();
@@ -248,6 +267,10 @@ private:
     void installDefaultEffectRoutines();
     void installDefaultMosaicRoutines();
     void installDefaultClipboardRoutines();
+    void installDefaultKeyRoutines();
+    void installDefaultCursorRoutines();
+    bool handleDeleteKey();
+    bool handleToolLetter(const EditorKeyEvent&);
     std::optional<std::size_t> validSelectedMosaicIndex() const;
     Annotation resized(Point location) const;
     bool commitRunningEdit();

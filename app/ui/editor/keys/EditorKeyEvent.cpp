@@ -1,8 +1,13 @@
 #include "app/ui/editor/keys/EditorKeyEvent.h"
 
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QString>
+#include <QTextEdit>
 #include <QWidget>
 
 namespace kestrovane {
@@ -19,6 +24,22 @@ std::string EditorKeyEvent::charactersOfKey(int qtKey)
         return {};
     const char32_t symbol = static_cast<char32_t>(qtKey);
     return QString::fromUcs4(&symbol, 1).toLower().toStdString();
+}
+
+bool EditorKeyEvent::isTextInputActive(const QWidget* window)
+{
+    const QWidget* focus = window ? window->focusWidget() : nullptr;
+    if (!focus)
+        return false;
+    if (qobject_cast<const QLineEdit*>(focus) || qobject_cast<const QAbstractSpinBox*>(focus))
+        return true;
+    if (const auto* combo = qobject_cast<const QComboBox*>(focus))
+        return combo->isEditable();
+    if (const auto* text = qobject_cast<const QTextEdit*>(focus))
+        return !text->isReadOnly();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(focus))
+        return !plain->isReadOnly();
+    return false;
 }
 
 }

@@ -33,6 +33,12 @@ struct EditorKeyEvent {
     // Qt names a letter's key by its capital whatever the modifiers, and other symbols by their code
     // point; keys without a symbol have none.
     static std::string charactersOfKey(int qtKey);
+
+    // Whether typing goes to a text field of the window: its focus widget is a line edit, a spin box, an
+    // editable combo box, or a text edit that is not read-only. Such a press is the field's, not a
+    // shortcut's.
+    static bool isTextInputActive(const QWidget* window);
+    bool isTextInputActive() const { return isTextInputActive(window); }
 };
 
 }

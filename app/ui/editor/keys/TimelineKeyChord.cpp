@@ -13,7 +13,7 @@ namespace {
 
 // { Qt key, virtual key code }: the keys the timeline and the editor name, with the symbols Shift turns
 // them into.
-constexpr std::array<std::pair<int, std::uint32_t>, 10> qtKeys { {
+constexpr std::array<std::pair<int, std::uint32_t>, 16> qtKeys { {
     { Qt::Key_Backspace, TimelineKeyMap::deleteKey },
     { Qt::Key_Delete, TimelineKeyMap::forwardDeleteKey },
     { Qt::Key_Equal, TimelineKeyMap::equalsKey },
@@ -24,6 +24,13 @@ constexpr std::array<std::pair<int, std::uint32_t>, 10> qtKeys { {
     { Qt::Key_ParenRight, TimelineKeyMap::zeroKey },
     { Qt::Key_Space, TimelineKeyMap::spaceKey },
     { Qt::Key_Escape, TimelineKeyMap::escapeKey },
+    { Qt::Key_Return, TimelineKeyMap::returnKey },
+    // The keypad's Enter; the main keyboard's is Return.
+    { Qt::Key_Enter, TimelineKeyMap::keypadEnterKey },
+    { Qt::Key_Left, TimelineKeyMap::leftArrowKey },
+    { Qt::Key_Right, TimelineKeyMap::rightArrowKey },
+    { Qt::Key_Down, TimelineKeyMap::downArrowKey },
+    { Qt::Key_Up, TimelineKeyMap::upArrowKey },
 } };
 
 std::optional<std::uint32_t> keyCodeOf(const QKeyEvent& event)

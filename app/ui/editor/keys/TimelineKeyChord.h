@@ -34,6 +34,12 @@ inline constexpr std::uint32_t minusKey = 27;
 inline constexpr std::uint32_t zeroKey = 29;
 inline constexpr std::uint32_t spaceKey = 49;
 inline constexpr std::uint32_t escapeKey = 53;
+inline constexpr std::uint32_t returnKey = 36;
+inline constexpr std::uint32_t keypadEnterKey = 76;
+inline constexpr std::uint32_t leftArrowKey = 123;
+inline constexpr std::uint32_t rightArrowKey = 124;
+inline constexpr std::uint32_t downArrowKey = 125;
+inline constexpr std::uint32_t upArrowKey = 126;
 
 }
 

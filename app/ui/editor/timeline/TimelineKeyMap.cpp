@@ -1,11 +1,6 @@
 #include "app/ui/editor/timeline/TimelineKeyMap.h"
 
-#include <QAbstractSpinBox>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextEdit>
-#include <QWidget>
+#include "app/ui/editor/keys/EditorKeyEvent.h"
 
 namespace kestrovane {
 
@@ -38,21 +33,7 @@ bool isDeleteChord(const TimelineKeyChord& chord)
     return chord.keyCode && (*chord.keyCode == deleteKey || *chord.keyCode == forwardDeleteKey) && !hasCommandModifiers(chord);
 }
 
-bool isTextInputActive(const QWidget* window)
-{
-    const QWidget* focus = window ? window->focusWidget() : nullptr;
-    if (!focus)
-        return false;
-    if (qobject_cast<const QLineEdit*>(focus) || qobject_cast<const QAbstractSpinBox*>(focus))
-        return true;
-    if (const auto* combo = qobject_cast<const QComboBox*>(focus))
-        return combo->isEditable();
-    if (const auto* text = qobject_cast<const QTextEdit*>(focus))
-        return !text->isReadOnly();
-    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(focus))
-        return !plain->isReadOnly();
-    return false;
-}
+bool isTextInputActive(const QWidget* window) { return EditorKeyEvent::isTextInputActive(window); }
 
 }
 

@@ -109,4 +109,107 @@ TEST_F(AnnotationCanvasKeyMonitorTest, AClaimedPressWinsOverAWindowShortcutOnThe
     }
 }
 
+// Asked before the shortcuts, the monitor's answer decides both the window's shortcut and the press,
+// and each press is asked about once.
+TEST_F(AnnotationCanvasKeyMonitorTest, AskedBeforeTheShortcutsItsAnswerDecidesThePress)
+{
+    struct Case {
+        const char* name;
+        QKeySequence shortcut;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool takes;
+        int triggered;
+        QString typed;
+    };
+    // A line edit wants its printable keys before any shortcut; Ctrl-= it leaves to them.
+    const QKeySequence ctrlEqual(Qt::CTRL | Qt::Key_Equal);
+    for (const auto& item : {
+             Case { "taken over a shortcut", ctrlEqual, Qt::Key_Equal, Qt::ControlModifier, true, 0, "" },
+             Case { "left to a shortcut", ctrlEqual, Qt::Key_Equal, Qt::ControlModifier, false, 1, "" },
+             Case { "taken without a shortcut", QKeySequence(), Qt::Key_X, Qt::NoModifier, true, 0, "" },
+             Case { "left to the field", QKeySequence(), Qt::Key_X, Qt::NoModifier, false, 0, "x" },
+         }) {
+        SCOPED_TRACE(item.name);
+        QWidget window;
+        auto* field = new QLineEdit(&window);
+        auto* action = new QAction(&window);
+        action->setShortcut(item.shortcut);
+        window.addAction(action);
+        int triggered = 0;
+        QObject::connect(action, &QAction::triggered, [&] { ++triggered; });
+        int asked = 0;
+        new AnnotationCanvasKeyMonitor(
+            [&](QKeyEvent& event, QWidget&) {
+                asked += event.key() == item.key;
+                return item.takes && event.key() == item.key;
+            },
+            &window, AnnotationCanvasKeyMonitor::Timing::beforeShortcuts);
+        window.show();
+        field->setFocus();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+        QTest::keyClick(field, item.key, item.modifiers);
+        EXPECT_EQ(triggered, item.triggered);
+        EXPECT_EQ(field->text(), item.typed);
+        EXPECT_EQ(asked, 1);
+    }
+}
+
+// A press no shortcut question came before is asked about as it arrives; a press the focused widget
+// leaves to its parents is still the one press.
+TEST_F(AnnotationCanvasKeyMonitorTest, AskedBeforeTheShortcutsEachPressIsAskedOnce)
+{
+    QWidget window;
+    auto* field = new QLineEdit(&window);
+    auto* plain = new QWidget(&window);
+    plain->setFocusPolicy(Qt::StrongFocus);
+    std::vector<QWidget*> receivers;
+    bool takes = true;
+    new AnnotationCanvasKeyMonitor(
+        [&](QKeyEvent&, QWidget& receiver) {
+            receivers.push_back(&receiver);
+            return takes;
+        },
+        &window, AnnotationCanvasKeyMonitor::Timing::beforeShortcuts);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    // The one event sent twice is two presses.
+    QKeyEvent direct(QEvent::KeyPress, Qt::Key_Y, Qt::NoModifier, "y");
+    QApplication::sendEvent(field, &direct);
+    QApplication::sendEvent(field, &direct);
+    EXPECT_EQ(field->text(), "");
+    EXPECT_EQ(receivers, (std::vector<QWidget*> { field, field }));
+
+    takes = false;
+    receivers.clear();
+    plain->setFocus();
+    QTest::keyClick(plain, Qt::Key_F5);
+    EXPECT_EQ(receivers, (std::vector<QWidget*> { plain }));
+}
+
+// What a press does may take the monitor down with it; the press still ends as the answer said.
+TEST_F(AnnotationCanvasKeyMonitorTest, AMonitorTheAnswerTakesDownLeavesThePressAlone)
+{
+    QWidget window;
+    auto* field = new QLineEdit(&window);
+    AnnotationCanvasKeyMonitor* monitor = nullptr;
+    int asked = 0;
+    monitor = new AnnotationCanvasKeyMonitor(
+        [&](QKeyEvent&, QWidget&) {
+            ++asked;
+            delete monitor;
+            return false;
+        },
+        &window, AnnotationCanvasKeyMonitor::Timing::beforeShortcuts);
+    window.show();
+    field->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(field, Qt::Key_Z);
+    QTest::keyClick(field, Qt::Key_Z);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(field->text(), "zz");
+}
+
 }
