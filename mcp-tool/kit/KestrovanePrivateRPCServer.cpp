@@ -46,7 +46,8 @@ std::string KestrovanePrivateRPCServer::freshReadQueueLabel()
 
 KestrovanePrivateRPCServer::KestrovanePrivateRPCServer(std::shared_ptr<KestrovanePrivateRPCChannel> channel, KestrovaneToolExecutor executor,
     AutomationJSONValue contract, std::string readQueueLabel)
-    : m_channel(std::move(channel))
+    : m_callWorkers(KestrovanePrivateRPCExecutionStore::maximumActiveCalls, callWorkerName)
+    , m_channel(std::move(channel))
     , m_executor(std::move(executor))
     , m_contract(std::move(contract))
     , m_readQueueLabel(std::move(readQueueLabel))
@@ -173,7 +174,7 @@ void KestrovanePrivateRPCServer::startCall(const KestrovanePrivateRPC::CallReque
 {
     joinCalls(CallsToJoin::ended);
     auto gate = std::make_shared<KestrovanePrivateRPCTaskGate>();
-    auto task = std::make_shared<KestrovanePrivateRPCCallTask>([this, call, gate](std::stop_token stop) {
+    auto task = std::make_shared<KestrovanePrivateRPCCallTask>(m_callWorkers, [this, call, gate](std::stop_token stop) {
         gate->wait();
         // A call cancelled before its work began ends without an answer.
         if (!stop.stop_requested())
@@ -226,7 +227,7 @@ void KestrovanePrivateRPCServer::joinCalls(CallsToJoin which)
         m_callTasks.erase(taken, m_callTasks.end());
     }
     // Outside the lock, and only once the body has returned: by then the store has let go of the task, so
-    // the last reference, which joins the thread, is never dropped on that thread itself.
+    // the last reference, which waits for the body, is never dropped inside the body itself.
     for (const auto& task : joined)
         task->wait();
     joined.clear();
