@@ -22,7 +22,7 @@ namespace {
 bool isContractTool(const std::string& tool)
 {
     const auto name = enumFromRawValue<AutomationMCPToolName>(tool);
-    return name && AutomationContractRegistry::tool(*name).has_value();
+    return name && AutomationContractRegistry::tool(*name);
 }
 
 std::string exhaustedDetails()
