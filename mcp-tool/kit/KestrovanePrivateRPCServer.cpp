@@ -45,8 +45,9 @@ std::string KestrovanePrivateRPCServer::freshReadQueueLabel()
 }
 
 KestrovanePrivateRPCServer::KestrovanePrivateRPCServer(std::shared_ptr<KestrovanePrivateRPCChannel> channel, KestrovaneToolExecutor executor,
-    AutomationJSONValue contract, std::string readQueueLabel)
-    : m_callWorkers(KestrovanePrivateRPCExecutionStore::maximumActiveCalls, callWorkerName)
+    AutomationJSONValue contract, std::string readQueueLabel, WorkerPool* callWorkers)
+    : m_ownCallWorkers(callWorkers ? nullptr : std::make_unique<WorkerPool>(KestrovanePrivateRPCExecutionStore::maximumActiveCalls, callWorkerName))
+    , m_callWorkers(callWorkers ? *callWorkers : *m_ownCallWorkers)
     , m_channel(std::move(channel))
     , m_executor(std::move(executor))
     , m_contract(std::move(contract))
@@ -64,7 +65,7 @@ void KestrovanePrivateRPCServer::run(std::stop_token stop)
 {
     std::exception_ptr failure;
     {
-        KestrovanePrivateRPCFrameReader reader(*m_channel, m_readQueueLabel);
+        KestrovanePrivateRPCFrameReader reader(m_readQueueLabel);
         std::stop_callback closeOnStop(stop, [this] { requestStop(); });
         try {
             serve(reader, stop);
@@ -84,18 +85,21 @@ void KestrovanePrivateRPCServer::run(std::stop_token stop)
 
 void KestrovanePrivateRPCServer::serve(KestrovanePrivateRPCFrameReader& reader, const std::stop_token& stop)
 {
-    while (!stop.stop_requested()) {
-        try {
-            const auto frame = reader.read();
-            if (!frame)
-                return;
-            receive(*frame);
-        } catch (const ProtocolError& error) {
-            if (isClosed(error))
-                return;
-            throw;
+    // Read and handled on the read queue: a frame costs no hand-over between threads.
+    reader.run([&] {
+        while (!stop.stop_requested()) {
+            try {
+                const auto frame = m_channel->readFrame();
+                if (!frame)
+                    return;
+                receive(*frame);
+            } catch (const ProtocolError& error) {
+                if (isClosed(error))
+                    return;
+                throw;
+            }
         }
-    }
+    });
 }
 
 void KestrovanePrivateRPCServer::requestStop()

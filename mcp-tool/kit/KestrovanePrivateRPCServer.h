@@ -20,10 +20,10 @@ class KestrovanePrivateRPCChannel;
 class KestrovanePrivateRPCFrameReader;
 
 // The tool's end of the private bridge in mcp mode: answers the MCP server child's contract requests
-// with the snapshot, runs each admitted tool call as a task of its own on the bridge's call workers
-// (one for each call that may run at once, started with the bridge, never one per call) through the
-// executor, and acknowledges cancels. At most eight calls run at once, each request id is served once, and a bridge
-// serves at most 65536 ids. A server serves one bridge and is not restarted.
+// with the snapshot, runs each admitted tool call as a task of its own on long-lived call workers
+// (never a thread per call) through the executor, and acknowledges cancels. At most eight calls run at
+// once, each request id is served once, and a bridge serves at most 65536 ids. A server serves one
+// bridge and is not restarted.
 class KestrovanePrivateRPCServer {
 public:
     static constexpr const char* readQueueLabelPrefix = "com.kestrovane.mcp.private-rpc-read.";
@@ -31,8 +31,11 @@ public:
     // The label of a fresh read queue: the prefix and a new upper-case UUID.
     static std::string freshReadQueueLabel();
 
+    // The calls run on the workers given, which the server must outlive and which must hold a thread
+    // for each call that may run at once (the composition gives the socket exchange queue, on which a
+    // call makes its exchanges itself); else on workers of the server's own.
     KestrovanePrivateRPCServer(std::shared_ptr<KestrovanePrivateRPCChannel>, KestrovaneToolExecutor, AutomationJSONValue contract,
-        std::string readQueueLabel = freshReadQueueLabel());
+        std::string readQueueLabel = freshReadQueueLabel(), WorkerPool* callWorkers = nullptr);
     // Stops the calls that still run and closes the channel.
     ~KestrovanePrivateRPCServer();
     KestrovanePrivateRPCServer(const KestrovanePrivateRPCServer&) = delete;
@@ -64,8 +67,9 @@ private:
 
     static constexpr const char* callWorkerName = "kv-rpc-call";
 
-    // First, so that it goes last: every task on it has ended by then.
-    WorkerPool m_callWorkers;
+    // First, so that they go last: every task on them has ended by then.
+    std::unique_ptr<WorkerPool> m_ownCallWorkers;
+    WorkerPool& m_callWorkers;
     std::shared_ptr<KestrovanePrivateRPCChannel> m_channel;
     KestrovaneToolExecutor m_executor;
     AutomationJSONValue m_contract;
