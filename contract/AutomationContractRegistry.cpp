@@ -27,13 +27,13 @@ const std::map<AutomationWireCommand, AutomationWireCommandMetadata>& wireMetada
     return table;
 }
 
-std::optional<AutomationMCPToolDefinition> tool(AutomationMCPToolName named)
+const AutomationMCPToolDefinition* tool(AutomationMCPToolName named)
 {
     for (const auto& definition : tools()) {
         if (definition.name == named)
-            return definition;
+            return &definition;
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 AutomationWireCommandMetadata metadata(AutomationWireCommand command)

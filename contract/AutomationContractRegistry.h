@@ -15,8 +15,9 @@ const AutomationMCPTools::ToolList& tools();
 const std::vector<AutomationWireCommand>& wireCommands();
 const std::map<AutomationWireCommand, AutomationWireCommandMetadata>& wireMetadata();
 
-// The first definition in tools() order with that name.
-std::optional<AutomationMCPToolDefinition> tool(AutomationMCPToolName named);
+// The first definition in tools() order with that name, which lives as long as the process; nothing
+// when there is none. Not a copy: a call asks for its tool's schemas every time.
+const AutomationMCPToolDefinition* tool(AutomationMCPToolName named);
 AutomationWireCommandMetadata metadata(AutomationWireCommand);
 
 // Tool coverage, then unique names, then wire coverage; the command-line tool refuses to serve an

@@ -67,7 +67,11 @@ BridgeSocket::BridgeSocket(FileDescriptor socket)
 
 void BridgeSocket::setReadDeadline(std::optional<Clock::time_point> deadline)
 {
-    m_readDeadline.store(deadline ? deadline->time_since_epoch().count() : noDeadline);
+    const Clock::rep stored = deadline ? deadline->time_since_epoch().count() : noDeadline;
+    // A waiting read wakes by itself no later than the deadline it took, then takes the one stored: only
+    // an earlier deadline than that must wake it now.
+    if (const Clock::rep previous = m_readDeadline.exchange(stored); stored >= previous)
+        return;
     std::uint64_t one = 1;
     // A full counter already wakes the reader, which is all the write is for.
     if (::write(m_wake.get(), &one, sizeof one) < 0 && errno != EAGAIN)

@@ -23,14 +23,6 @@ namespace {
 
 using TransportError = KestrovaneSocketTransportError;
 
-WorkerPool& exchangeQueue()
-{
-    // Never destroyed: an exchange may still be finishing while the process exits.
-    static WorkerPool* queue = new WorkerPool(KestrovaneDirectSocketTransport::exchangeThreads,
-        std::string(KestrovaneDirectSocketTransport::exchangeThreadName));
-    return *queue;
-}
-
 bool wouldBlock(int errorNumber)
 {
     return errorNumber == EAGAIN || errorNumber == EWOULDBLOCK;
@@ -76,6 +68,13 @@ void connect(int fd, const std::string& socketPath, std::uint64_t deadline, cons
 
 }
 
+WorkerPool& KestrovaneDirectSocketTransport::exchangeQueue()
+{
+    // Never destroyed: an exchange may still be finishing while the process exits.
+    static WorkerPool* queue = new WorkerPool(exchangeThreads, std::string(exchangeThreadName));
+    return *queue;
+}
+
 std::string KestrovaneDirectSocketTransport::exchange(std::string_view request, int timeoutSeconds, std::stop_token stop) const
 {
     if (timeoutSeconds < 1 || request.empty() || request.size() > maximumRequestBytes || request.find('\n') != std::string_view::npos)
@@ -84,10 +83,12 @@ std::string KestrovaneDirectSocketTransport::exchange(std::string_view request, 
         throw TransportError::unavailable(ENOENT);
 
     auto state = std::make_shared<KestrovaneSocketOperationState>();
-    auto result = std::make_shared<std::promise<std::string>>();
-    std::future<std::string> reply = result->get_future();
     // Runs at once when the stop was requested already; removed when this call returns either way.
     std::stop_callback onStop(stop, [state] { state->cancel(); });
+    if (exchangeQueue().isCurrent())
+        return exchangeSynchronously(request, *fixedSocketPath, timeoutSeconds, *serverAuthenticator, *state);
+    auto result = std::make_shared<std::promise<std::string>>();
+    std::future<std::string> reply = result->get_future();
     exchangeQueue().submit([state, result, request = std::string(request), socketPath = *fixedSocketPath,
                                authenticator = serverAuthenticator, timeoutSeconds] {
         try {

@@ -11,6 +11,10 @@
 #include <string>
 #include <string_view>
 
+namespace kestrovane {
+class WorkerPool;
+}
+
 namespace kestrovane::mcp {
 
 class KestrovaneSocketOperationState;
@@ -43,6 +47,11 @@ struct KestrovaneDirectSocketTransport final : KestrovaneSocketTransporting {
     std::shared_ptr<const KestrovaneServerPeerAuthenticating> serverAuthenticator;
 
     std::string exchange(std::string_view request, int timeoutSeconds, std::stop_token = {}) const override;
+
+    // The process's exchange queue. A task that runs on it (a bridge call, say) makes its exchanges
+    // itself, at once: the blocking calls run on the queue all the same, without a second task waiting
+    // for a first.
+    static WorkerPool& exchangeQueue();
 
     // The steps run on the exchange queue, in the order the exchange takes them.
     static std::string exchangeSynchronously(std::string_view request, const std::string& socketPath, int timeoutSeconds,

@@ -1,5 +1,6 @@
 #include "mcp-tool/kit/KestrovaneMCPServer.h"
 
+#include "mcp-tool/kit/KestrovaneDirectSocketTransport.h"
 #include "mcp-tool/kit/KestrovaneMCPParentWatch.h"
 #include "mcp-tool/kit/KestrovanePrivateRPCChannel.h"
 #include "mcp-tool/kit/KestrovanePrivateRPCServer.h"
@@ -10,6 +11,9 @@ namespace kestrovane::mcp {
 
 namespace {
 
+// Every call the bridge may run at once holds a thread of the exchange queue while it runs.
+static_assert(KestrovaneDirectSocketTransport::exchangeThreads >= KestrovanePrivateRPCExecutionStore::maximumActiveCalls);
+
 // The private bridge over the parent's end; on a failure the child is asked to end and reaped, and the
 // descriptor has been closed once, by the channel that took it or here.
 std::shared_ptr<KestrovanePrivateRPCServer> serveBridge(KestrovaneMCPChildLaunchResult& launched, const KestrovaneToolExecutor& executor)
@@ -19,7 +23,8 @@ std::shared_ptr<KestrovanePrivateRPCServer> serveBridge(KestrovaneMCPChildLaunch
         // With a partial-frame time-out of at least 1 the channel owns the descriptor from the start.
         auto channel = std::make_shared<KestrovanePrivateRPCChannel>(launched.privateRPCDescriptor.release(),
             KestrovaneMCPServer::partialFrameTimeoutSeconds);
-        return std::make_shared<KestrovanePrivateRPCServer>(std::move(channel), executor, std::move(contract));
+        return std::make_shared<KestrovanePrivateRPCServer>(std::move(channel), executor, std::move(contract),
+            KestrovanePrivateRPCServer::freshReadQueueLabel(), &KestrovaneDirectSocketTransport::exchangeQueue());
     } catch (...) {
         launched.privateRPCDescriptor.reset();
         launched.process->requestTermination();

@@ -1,22 +1,23 @@
 #include "mcp-tool/kit/KestrovanePrivateRPCCallTask.h"
 
+#include "platform/exec/WorkerPool.h"
+
 namespace kestrovane::mcp {
 
-KestrovanePrivateRPCCallTask::KestrovanePrivateRPCCallTask(std::function<void(std::stop_token)> body)
-    : m_thread([this, body = std::move(body)] {
-        body(m_stopSource.get_token());
-        {
-            std::lock_guard lock(m_lock);
-            m_ended = true;
-        }
-        m_endedChanged.notify_all();
-    })
+KestrovanePrivateRPCCallTask::KestrovanePrivateRPCCallTask(WorkerPool& workers, std::function<void(std::stop_token)> body)
 {
+    workers.submit([this, body = std::move(body)] {
+        body(m_stopSource.get_token());
+        // Told under the lock: once a waiter sees the end, nothing of the task is touched again here.
+        std::lock_guard lock(m_lock);
+        m_ended = true;
+        m_endedChanged.notify_all();
+    });
 }
 
 KestrovanePrivateRPCCallTask::~KestrovanePrivateRPCCallTask()
 {
-    m_thread.join();
+    wait();
 }
 
 void KestrovanePrivateRPCCallTask::cancel()

@@ -4,16 +4,20 @@
 #include <functional>
 #include <mutex>
 #include <stop_token>
-#include <thread>
+
+namespace kestrovane {
+class WorkerPool;
+}
 
 namespace kestrovane::mcp {
 
-// One admitted call of the private bridge: its own thread and its own stop source. Cancelling requests
-// the stop, which reaches the call's exchange with the application; waiting returns once the body has
-// returned. Destroying the task joins its thread, so its last owner must not be the thread itself.
+// One admitted call of the private bridge: a task of the bridge's call workers with its own stop
+// source. Cancelling requests the stop, which reaches the call's exchange with the application;
+// waiting returns once the body has returned. Destroying the task waits for that, so its last owner
+// must not be the body itself.
 class KestrovanePrivateRPCCallTask {
 public:
-    explicit KestrovanePrivateRPCCallTask(std::function<void(std::stop_token)> body);
+    KestrovanePrivateRPCCallTask(WorkerPool& workers, std::function<void(std::stop_token)> body);
     ~KestrovanePrivateRPCCallTask();
     KestrovanePrivateRPCCallTask(const KestrovanePrivateRPCCallTask&) = delete;
     KestrovanePrivateRPCCallTask& operator=(const KestrovanePrivateRPCCallTask&) = delete;
@@ -28,7 +32,6 @@ private:
     std::mutex m_lock;
     std::condition_variable m_endedChanged;
     bool m_ended = false;
-    std::thread m_thread;
 };
 
 }

@@ -1,7 +1,5 @@
 #include "mcp-tool/kit/KestrovanePrivateRPCFrameReader.h"
 
-#include "mcp-tool/kit/KestrovanePrivateRPCChannel.h"
-
 #include <pthread.h>
 #include <utility>
 
@@ -19,46 +17,43 @@ std::string threadNameFor(const std::string& label)
 
 }
 
-KestrovanePrivateRPCFrameReader::KestrovanePrivateRPCFrameReader(KestrovanePrivateRPCChannel& channel, const std::string& label)
-    : m_channel(channel)
-    , m_thread([this, name = threadNameFor(label)](std::stop_token stop) { serve(stop, name); })
+KestrovanePrivateRPCFrameReader::KestrovanePrivateRPCFrameReader(const std::string& label)
+    : m_thread([this, name = threadNameFor(label)](std::stop_token stop) { work(stop, name); })
 {
 }
 
-std::optional<std::string> KestrovanePrivateRPCFrameReader::read()
+void KestrovanePrivateRPCFrameReader::run(const std::function<void()>& job)
 {
     std::unique_lock lock(m_lock);
-    m_requested = true;
-    m_delivered = false;
+    m_job = &job;
+    m_done = false;
     m_changed.notify_all();
-    m_changed.wait(lock, [this] { return m_delivered; });
+    m_changed.wait(lock, [this] { return m_done; });
     if (m_failure)
         std::rethrow_exception(std::exchange(m_failure, nullptr));
-    return std::exchange(m_frame, std::nullopt);
 }
 
-void KestrovanePrivateRPCFrameReader::serve(std::stop_token stop, const std::string& threadName)
+void KestrovanePrivateRPCFrameReader::work(std::stop_token stop, const std::string& threadName)
 {
     ::pthread_setname_np(::pthread_self(), threadName.c_str());
     while (true) {
+        const std::function<void()>* job = nullptr;
         {
             std::unique_lock lock(m_lock);
-            if (!m_changed.wait(lock, stop, [this] { return m_requested; }))
+            if (!m_changed.wait(lock, stop, [this] { return m_job != nullptr; }))
                 return;
-            m_requested = false;
+            job = std::exchange(m_job, nullptr);
         }
-        std::optional<std::string> frame;
         std::exception_ptr failure;
         try {
-            frame = m_channel.readFrame();
+            (*job)();
         } catch (...) {
             failure = std::current_exception();
         }
         {
             std::lock_guard lock(m_lock);
-            m_frame = std::move(frame);
             m_failure = failure;
-            m_delivered = true;
+            m_done = true;
         }
         m_changed.notify_all();
     }

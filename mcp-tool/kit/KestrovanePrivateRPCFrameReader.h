@@ -2,37 +2,33 @@
 
 #include <condition_variable>
 #include <exception>
+#include <functional>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 
 namespace kestrovane::mcp {
 
-class KestrovanePrivateRPCChannel;
-
-// The private bridge's serial read queue: one thread of its own that makes every blocking frame read,
-// one frame at a time and only when asked, so a read never ties up a worker of a shared pool.
+// The private bridge's serial read queue: one thread of its own on which every blocking frame read
+// is made, so a read never ties up a worker of a shared pool. The bridge's whole read loop runs on it:
+// a frame is handled where it was read, and the next one is read only once it has been.
 class KestrovanePrivateRPCFrameReader {
 public:
-    KestrovanePrivateRPCFrameReader(KestrovanePrivateRPCChannel&, const std::string& label);
-    // Destroying it joins the thread; a read must not be pending (the caller waits for each one it asks for).
+    explicit KestrovanePrivateRPCFrameReader(const std::string& label);
+    // Destroying it joins the thread; no job may be running (the caller waits for each one it gives).
     KestrovanePrivateRPCFrameReader(const KestrovanePrivateRPCFrameReader&) = delete;
     KestrovanePrivateRPCFrameReader& operator=(const KestrovanePrivateRPCFrameReader&) = delete;
 
-    // The channel's next frame read on the reader thread; its failure is thrown here. The channel's
-    // requestClose() ends a pending read.
-    std::optional<std::string> read();
+    // Runs the job on the queue's thread and returns once it has; its failure is thrown here.
+    void run(const std::function<void()>& job);
 
 private:
-    void serve(std::stop_token, const std::string& threadName);
+    void work(std::stop_token, const std::string& threadName);
 
-    KestrovanePrivateRPCChannel& m_channel;
     std::mutex m_lock;
     std::condition_variable_any m_changed;
-    bool m_requested = false;
-    bool m_delivered = false;
-    std::optional<std::string> m_frame;
+    const std::function<void()>* m_job = nullptr;
+    bool m_done = false;
     std::exception_ptr m_failure;
     std::jthread m_thread;
 };

@@ -22,7 +22,7 @@ namespace {
 bool isContractTool(const std::string& tool)
 {
     const auto name = enumFromRawValue<AutomationMCPToolName>(tool);
-    return name && AutomationContractRegistry::tool(*name).has_value();
+    return name && AutomationContractRegistry::tool(*name);
 }
 
 std::string exhaustedDetails()
@@ -45,8 +45,10 @@ std::string KestrovanePrivateRPCServer::freshReadQueueLabel()
 }
 
 KestrovanePrivateRPCServer::KestrovanePrivateRPCServer(std::shared_ptr<KestrovanePrivateRPCChannel> channel, KestrovaneToolExecutor executor,
-    AutomationJSONValue contract, std::string readQueueLabel)
-    : m_channel(std::move(channel))
+    AutomationJSONValue contract, std::string readQueueLabel, WorkerPool* callWorkers)
+    : m_ownCallWorkers(callWorkers ? nullptr : std::make_unique<WorkerPool>(KestrovanePrivateRPCExecutionStore::maximumActiveCalls, callWorkerName))
+    , m_callWorkers(callWorkers ? *callWorkers : *m_ownCallWorkers)
+    , m_channel(std::move(channel))
     , m_executor(std::move(executor))
     , m_contract(std::move(contract))
     , m_readQueueLabel(std::move(readQueueLabel))
@@ -63,7 +65,7 @@ void KestrovanePrivateRPCServer::run(std::stop_token stop)
 {
     std::exception_ptr failure;
     {
-        KestrovanePrivateRPCFrameReader reader(*m_channel, m_readQueueLabel);
+        KestrovanePrivateRPCFrameReader reader(m_readQueueLabel);
         std::stop_callback closeOnStop(stop, [this] { requestStop(); });
         try {
             serve(reader, stop);
@@ -83,18 +85,21 @@ void KestrovanePrivateRPCServer::run(std::stop_token stop)
 
 void KestrovanePrivateRPCServer::serve(KestrovanePrivateRPCFrameReader& reader, const std::stop_token& stop)
 {
-    while (!stop.stop_requested()) {
-        try {
-            const auto frame = reader.read();
-            if (!frame)
-                return;
-            receive(*frame);
-        } catch (const ProtocolError& error) {
-            if (isClosed(error))
-                return;
-            throw;
+    // Read and handled on the read queue: a frame costs no hand-over between threads.
+    reader.run([&] {
+        while (!stop.stop_requested()) {
+            try {
+                const auto frame = m_channel->readFrame();
+                if (!frame)
+                    return;
+                receive(*frame);
+            } catch (const ProtocolError& error) {
+                if (isClosed(error))
+                    return;
+                throw;
+            }
         }
-    }
+    });
 }
 
 void KestrovanePrivateRPCServer::requestStop()
@@ -173,7 +178,7 @@ void KestrovanePrivateRPCServer::startCall(const KestrovanePrivateRPC::CallReque
 {
     joinCalls(CallsToJoin::ended);
     auto gate = std::make_shared<KestrovanePrivateRPCTaskGate>();
-    auto task = std::make_shared<KestrovanePrivateRPCCallTask>([this, call, gate](std::stop_token stop) {
+    auto task = std::make_shared<KestrovanePrivateRPCCallTask>(m_callWorkers, [this, call, gate](std::stop_token stop) {
         gate->wait();
         // A call cancelled before its work began ends without an answer.
         if (!stop.stop_requested())
@@ -226,7 +231,7 @@ void KestrovanePrivateRPCServer::joinCalls(CallsToJoin which)
         m_callTasks.erase(taken, m_callTasks.end());
     }
     // Outside the lock, and only once the body has returned: by then the store has let go of the task, so
-    // the last reference, which joins the thread, is never dropped on that thread itself.
+    // the last reference, which waits for the body, is never dropped inside the body itself.
     for (const auto& task : joined)
         task->wait();
     joined.clear();

@@ -4,6 +4,7 @@
 #include "mcp-tool/kit/KestrovanePrivateRPC.h"
 #include "mcp-tool/kit/KestrovanePrivateRPCExecutionStore.h"
 #include "mcp-tool/kit/KestrovaneToolExecutor.h"
+#include "platform/exec/WorkerPool.h"
 
 #include <memory>
 #include <mutex>
@@ -19,9 +20,10 @@ class KestrovanePrivateRPCChannel;
 class KestrovanePrivateRPCFrameReader;
 
 // The tool's end of the private bridge in mcp mode: answers the MCP server child's contract requests
-// with the snapshot, runs each admitted tool call on a thread of its own through the executor, and
-// acknowledges cancels. At most eight calls run at once, each request id is served once, and a bridge
-// serves at most 65536 ids. A server serves one bridge and is not restarted.
+// with the snapshot, runs each admitted tool call as a task of its own on long-lived call workers
+// (never a thread per call) through the executor, and acknowledges cancels. At most eight calls run at
+// once, each request id is served once, and a bridge serves at most 65536 ids. A server serves one
+// bridge and is not restarted.
 class KestrovanePrivateRPCServer {
 public:
     static constexpr const char* readQueueLabelPrefix = "com.kestrovane.mcp.private-rpc-read.";
@@ -29,8 +31,11 @@ public:
     // The label of a fresh read queue: the prefix and a new upper-case UUID.
     static std::string freshReadQueueLabel();
 
+    // The calls run on the workers given, which the server must outlive and which must hold a thread
+    // for each call that may run at once (the composition gives the socket exchange queue, on which a
+    // call makes its exchanges itself); else on workers of the server's own.
     KestrovanePrivateRPCServer(std::shared_ptr<KestrovanePrivateRPCChannel>, KestrovaneToolExecutor, AutomationJSONValue contract,
-        std::string readQueueLabel = freshReadQueueLabel());
+        std::string readQueueLabel = freshReadQueueLabel(), WorkerPool* callWorkers = nullptr);
     // Stops the calls that still run and closes the channel.
     ~KestrovanePrivateRPCServer();
     KestrovanePrivateRPCServer(const KestrovanePrivateRPCServer&) = delete;
@@ -39,7 +44,7 @@ public:
     // Serves the bridge until it ends; called once. Returns when the peer ended the stream between frames
     // or the channel was closed; throws CancellationError when the token's stop was requested, and
     // otherwise the failure that ended the bridge (a ProtocolError or the encoder's CodingError). Every
-    // call thread and the reader thread have ended, and the descriptor is closed, when it returns.
+    // call task and the reader thread have ended, and the descriptor is closed, when it returns.
     void run(std::stop_token = {});
 
     // Asks the channel to close, which ends a pending read; any thread.
@@ -60,12 +65,17 @@ private:
     void executeCall(const KestrovanePrivateRPC::CallRequest&, const std::stop_token&);
     void joinCalls(CallsToJoin);
 
+    static constexpr const char* callWorkerName = "kv-rpc-call";
+
+    // First, so that they go last: every task on them has ended by then.
+    std::unique_ptr<WorkerPool> m_ownCallWorkers;
+    WorkerPool& m_callWorkers;
     std::shared_ptr<KestrovanePrivateRPCChannel> m_channel;
     KestrovaneToolExecutor m_executor;
     AutomationJSONValue m_contract;
     KestrovanePrivateRPCExecutionStore m_executions;
     std::string m_readQueueLabel;
-    // Every call thread not yet joined; joining happens here only, never on the call's own thread.
+    // Every call task not yet waited for; waiting happens here only, never in the call's own task.
     std::mutex m_callTasksLock;
     std::vector<std::shared_ptr<KestrovanePrivateRPCCallTask>> m_callTasks;
 };

@@ -45,7 +45,7 @@ void validate(const AutomationJSONValue& reply, const KestrovaneToolRequest& req
         validateMinimalEnvelope(reply, request.command);
         return;
     }
-    const std::optional<AutomationMCPToolDefinition> tool = AutomationContractRegistry::tool(request.tool);
+    const AutomationMCPToolDefinition* tool = AutomationContractRegistry::tool(request.tool);
     if (!tool)
         throw KestrovaneBridgeError(Code::invalidResponse, "Kestrovane's response contract is unavailable.");
     try {

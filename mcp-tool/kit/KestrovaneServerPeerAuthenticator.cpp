@@ -30,8 +30,22 @@ struct PeerIdentity {
     std::string executablePath;
 };
 
+// The start and the users of a pinned process, from its "stat" and "status" entries alone (what else
+// a full read of its folder gives is not judged here); nothing once it has ended.
+std::optional<ProcessFacts> startAndUsers(const ProcessHandle& process)
+{
+    auto stat = process.readEntry("stat");
+    auto status = process.readEntry("status", 16384);
+    auto facts = stat && status ? ProcessTable::parse(process.pid(), *stat, *status) : std::nullopt;
+    if (!facts || process.hasExited())
+        return std::nullopt;
+    return facts;
+}
+
 // Who listens, from the kernel alone: the socket's credentials, the process pinned by them, started
-// no later than this check, owned by our user, running a file that still exists.
+// no later than this check, owned by our user, running a file that still exists. The exe link's text
+// is the kernel's own path of that file: absolute, with no link and no "." or ".." in it, so resolving
+// it again could only repeat it; every folder of it is opened again without following links below.
 std::optional<PeerIdentity> peerIdentity(int serverFD, std::uint64_t checkStartedAt)
 {
     const auto user = ::getuid();
@@ -39,7 +53,7 @@ std::optional<PeerIdentity> peerIdentity(int serverFD, std::uint64_t checkStarte
     if (!credentials || credentials->userID != user || credentials->pid < 1 || !credentials->process
         || credentials->process->pid() != credentials->pid)
         return std::nullopt;
-    auto facts = ProcessTable::system().facts(*credentials->process);
+    auto facts = startAndUsers(*credentials->process);
     if (!facts || facts->pid != credentials->pid || facts->effectiveUserID != user)
         return std::nullopt;
     // A number handed on to a process started since cannot be the one that listened.
@@ -47,12 +61,26 @@ std::optional<PeerIdentity> peerIdentity(int serverFD, std::uint64_t checkStarte
     if (startedAt > checkStartedAt)
         return std::nullopt;
     auto link = credentials->process->executableLinkText();
-    if (!link || link->ends_with(" (deleted)"))
+    if (!link || !link->starts_with('/') || link->ends_with(" (deleted)"))
         return std::nullopt;
-    auto canonical = Paths::canonicalPath(*link);
-    if (!canonical)
+    return PeerIdentity { .process = std::move(*credentials->process), .executablePath = std::move(*link) };
+}
+
+// The tool's own running file's path. A /proc link is read once: the kernel's text needs no resolving
+// (as above), and the tree found from it is opened without following links. Any other path (a test
+// tree's program) is resolved.
+std::optional<std::string> runningFilePath(const std::string& path)
+{
+    if (!path.starts_with("/proc/"))
+        return Paths::canonicalPath(path);
+    std::string target(4096, '\0');
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= target.size() || target.front() != '/')
         return std::nullopt;
-    return PeerIdentity { .process = std::move(*credentials->process), .executablePath = *canonical };
+    target.resize(static_cast<std::size_t>(length));
+    if (target.ends_with(" (deleted)"))
+        return std::nullopt;
+    return target;
 }
 
 }
@@ -75,7 +103,7 @@ std::optional<KestrovaneServerPeerAuthenticator::SigningIdentity> KestrovaneServ
 std::optional<KestrovaneServerPeerAuthenticator::SigningIdentity> KestrovaneServerPeerAuthenticator::runningHelperIdentity(
     const OpenInstallTree* application) const
 {
-    auto program = Paths::canonicalPath(ownExecutable);
+    auto program = runningFilePath(ownExecutable);
     auto tree = program ? Paths::treeOfProgram(*program) : std::nullopt;
     if (!tree)
         return std::nullopt;

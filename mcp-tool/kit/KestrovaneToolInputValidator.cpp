@@ -180,8 +180,33 @@ void validateArrayRules(const Value& value, const Value& rules, const std::strin
         validate((*array)[index], items, path + "[" + std::to_string(index) + "]");
 }
 
+const Value::Object* shapeProperties(const Value& shape)
+{
+    const Value* properties = shape.object() ? shape.member("properties") : nullptr;
+    return properties ? properties->object() : nullptr;
+}
+
+// Whether the object holds a member that a property of the schema fixes to another value: validating
+// it would fail at that member (if not before), so the schema cannot pass. Told without building the
+// failure, as a reply is held against the shape of its other outcome on every call.
+bool contradictsFixedMember(const Value& value, const Value& schema)
+{
+    const Value::Object* properties = value.object() ? shapeProperties(schema) : nullptr;
+    if (!properties)
+        return false;
+    for (const auto& [name, property] : *properties) {
+        const Value* constant = property.object() ? property.member("const") : nullptr;
+        const Value* member = constant ? value.member(name) : nullptr;
+        if (member && !(*member == *constant))
+            return true;
+    }
+    return false;
+}
+
 bool passes(const Value& value, const Value& schema, const std::string& path)
 {
+    if (contradictsFixedMember(value, schema))
+        return false;
     try {
         validate(value, schema, path);
         return true;
@@ -204,12 +229,6 @@ std::optional<Names> allowedTexts(const Value& property)
             return texts;
     }
     return std::nullopt;
-}
-
-const Value::Object* shapeProperties(const Value& shape)
-{
-    const Value* properties = shape.object() ? shape.member("properties") : nullptr;
-    return properties ? properties->object() : nullptr;
 }
 
 bool isCandidate(const Value& value, const std::map<std::string, Names>& discriminators)

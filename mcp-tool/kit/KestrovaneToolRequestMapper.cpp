@@ -131,7 +131,7 @@ KestrovaneToolRequestMapper KestrovaneToolRequestMapper::forCurrentProcess()
 KestrovaneToolRequest KestrovaneToolRequestMapper::map(std::string_view toolName, const Fields& arguments) const
 {
     const std::optional<Tool> tool = enumFromRawValue<Tool>(toolName);
-    const std::optional<AutomationMCPToolDefinition> definition = tool ? AutomationContractRegistry::tool(*tool) : std::nullopt;
+    const AutomationMCPToolDefinition* definition = tool ? AutomationContractRegistry::tool(*tool) : nullptr;
     if (!definition)
         throw KestrovaneBridgeError::unknownTool(toolName);
 

@@ -151,9 +151,9 @@ std::string_view builtInPublicKey()
     return kvInstallSigningPublicKey;
 }
 
-Listing read(int treeFd, std::string_view publicKeyPem)
+Listing read(int treeFd, int manifestFd, const struct stat& manifestStatus, std::string_view publicKeyPem)
 {
-    return decodeVerified(treeFd, InstallTreeWalk::readFile(treeFd, manifestPath, maximumManifestSize), publicKeyPem);
+    return decodeVerified(treeFd, InstallTreeWalk::readOpenFile(manifestFd, manifestStatus, manifestPath, maximumManifestSize), publicKeyPem);
 }
 
 InstallTreeIdentity verify(const std::filesystem::path& tree, std::string_view publicKeyPem)

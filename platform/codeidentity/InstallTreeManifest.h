@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <vector>
 
 namespace kestrovane {
@@ -60,12 +61,13 @@ struct Listing {
 // The PEM Ed25519 public key this build was configured with; empty when none was.
 std::string_view builtInPublicKey();
 
+// The manifest of an open tree, read through the manifest's own descriptor, which the caller opened
+// and checked (its status given), and decoded, its signature checked when a key is given. The files
+// themselves are not looked at. Throws InstallTreeError for every doubt.
+Listing read(int treeFd, int manifestFd, const struct stat& manifestStatus, std::string_view publicKeyPem = builtInPublicKey());
+
 // Checks the tree against its manifest (and the signature when a key is given), walking it through
 // directory descriptors without following any link. Throws InstallTreeError for every doubt.
-// The manifest of an open tree, read through descriptors and decoded, its signature checked when a
-// key is given. The files themselves are not looked at. Throws InstallTreeError for every doubt.
-Listing read(int treeFd, std::string_view publicKeyPem = builtInPublicKey());
-
 InstallTreeIdentity verify(const std::filesystem::path& tree, std::string_view publicKeyPem = builtInPublicKey());
 
 }

@@ -112,12 +112,17 @@ std::string readFile(int rootFd, std::string_view relativePath, std::size_t maxi
     auto file = openRegularFile(folder.get(), std::string(rest).c_str(), status);
     if (!file)
         fail("The file is missing or not a regular file", relativePath);
+    return readOpenFile(file.get(), status, relativePath, maximumSize);
+}
+
+std::string readOpenFile(int fd, const struct stat& status, std::string_view relativePath, std::size_t maximumSize)
+{
     if (status.st_size < 0 || static_cast<std::uint64_t>(status.st_size) > maximumSize)
         fail("The file is too large", relativePath);
     std::string bytes(static_cast<std::size_t>(status.st_size), '\0');
     std::size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t count = ::read(file.get(), bytes.data() + done, bytes.size() - done);
+        ssize_t count = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0)

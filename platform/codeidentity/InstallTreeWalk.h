@@ -17,6 +17,9 @@ FileDescriptor openRoot(const std::string& path);
 // Throws InstallTreeError when any step is not a folder or a regular file, or the file is larger than
 // maximumSize.
 std::string readFile(int rootFd, std::string_view relativePath, std::size_t maximumSize);
+// The same for a regular file the caller opened and checked, whose status is given, read from its
+// start; the path names it in the error only.
+std::string readOpenFile(int fd, const struct stat&, std::string_view relativePath, std::size_t maximumSize);
 
 // Calls the visitor with every regular file below the root, its open descriptor and status, in no
 // particular order. Anything that is neither a folder nor a regular file throws InstallTreeError.

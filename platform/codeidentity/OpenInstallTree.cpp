@@ -51,8 +51,9 @@ bool OpenInstallTree::isTrustedStatus(const struct stat& status)
     return TrustedPath::isOwnedByRootOrUser(status, ::geteuid());
 }
 
-OpenInstallTree::OpenInstallTree(FileDescriptor tree, InstallTreeManifest::Listing listing, FileDigestCache& digests)
+OpenInstallTree::OpenInstallTree(FileDescriptor tree, FileDescriptor resources, InstallTreeManifest::Listing listing, FileDigestCache& digests)
     : m_tree(std::move(tree))
+    , m_resources(std::move(resources))
     , m_programs(openTrustedPath("bin", m_tree.get()))
     , m_listing(std::move(listing))
     , m_digests(&digests)
@@ -67,13 +68,15 @@ std::optional<OpenInstallTree> OpenInstallTree::open(const std::filesystem::path
     const std::filesystem::path manifest(InstallTreeManifest::manifestPath);
     auto folder = openTrustedPath(manifest.parent_path(), treeFd.get());
     struct stat status {};
-    if (!folder || !openTrustedFile(folder.get(), manifest.filename().string(), status))
+    auto file = folder ? openTrustedFile(folder.get(), manifest.filename().string(), status) : FileDescriptor();
+    if (!file)
         return std::nullopt;
     try {
-        auto listing = InstallTreeManifest::read(treeFd.get(), publicKeyPem);
+        // Read through the very descriptor whose owner and links were checked.
+        auto listing = InstallTreeManifest::read(treeFd.get(), file.get(), status, publicKeyPem);
         if (!CodeRequirement::isValidTeamIdentifier(listing.publisherID))
             return std::nullopt;
-        return OpenInstallTree(std::move(treeFd), std::move(listing), digests);
+        return OpenInstallTree(std::move(treeFd), std::move(folder), std::move(listing), digests);
     } catch (const InstallTreeError&) {
         return std::nullopt;
     }
@@ -83,9 +86,11 @@ std::optional<std::string> OpenInstallTree::bundleIdentifier() const
 {
     const auto* listed = m_listing.find(bundleInfoPath);
     const std::filesystem::path path(bundleInfoPath);
-    auto folder = openTrustedPath(path.parent_path(), m_tree.get());
+    // The resources folder opened for the manifest holds the bundle's information too.
+    static_assert(InstallTreeManifest::manifestPath.substr(0, InstallTreeManifest::manifestPath.rfind('/'))
+        == bundleInfoPath.substr(0, bundleInfoPath.rfind('/')));
     struct stat status {};
-    auto file = folder ? openTrustedFile(folder.get(), path.filename().string(), status) : FileDescriptor();
+    auto file = m_resources ? openTrustedFile(m_resources.get(), path.filename().string(), status) : FileDescriptor();
     if (!listed || !file || !matchesListing(file.get(), status, *listed, *m_digests))
         return std::nullopt;
     try {

@@ -9,9 +9,9 @@
 namespace kestrovane {
 
 // An install tree opened once for the checks of one moment: the walk from "/", the manifest (and its
-// signature) and the bin/ folder are each taken once, and each program is verified at most once, so
-// the checks of one caller (the tree, its main program, a running file) all judge the same manifest.
-// Hold one only for one round of checks: what it verified is not looked at again.
+// signature), its folder and the bin/ folder are each taken once, and each program is verified at
+// most once, so the checks of one caller (the tree, its main program, a running file) all judge the
+// same manifest. Hold one only for one round of checks: what it verified is not looked at again.
 class OpenInstallTree {
 public:
     // Nothing when the tree or its manifest is not trusted or does not read.
@@ -36,12 +36,14 @@ private:
         struct stat status;
     };
 
-    OpenInstallTree(FileDescriptor tree, InstallTreeManifest::Listing, FileDigestCache&);
+    OpenInstallTree(FileDescriptor tree, FileDescriptor resources, InstallTreeManifest::Listing, FileDigestCache&);
     const std::optional<Verified>& verify(std::string_view name) const;
     std::optional<Verified> verifyAfresh(std::string_view name) const;
     std::optional<std::string> bundleIdentifier() const;
 
     FileDescriptor m_tree;
+    // share/kestrovane/, which holds the manifest and the bundle's information.
+    FileDescriptor m_resources;
     FileDescriptor m_programs;
     InstallTreeManifest::Listing m_listing;
     FileDigestCache* m_digests;

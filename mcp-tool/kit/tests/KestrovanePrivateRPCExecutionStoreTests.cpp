@@ -1,6 +1,7 @@
 #include "mcp-tool/kit/KestrovanePrivateRPCCallTask.h"
 #include "mcp-tool/kit/KestrovanePrivateRPCExecutionStore.h"
 #include "mcp-tool/kit/KestrovanePrivateRPCTaskGate.h"
+#include "platform/exec/WorkerPool.h"
 
 #include <atomic>
 #include <chrono>
@@ -16,13 +17,20 @@ using Claim = KestrovanePrivateRPCExecutionStore::Claim;
 
 constexpr auto generous = std::chrono::seconds(10);
 
+// As many workers as a bridge has: one for each call that may run at once.
+WorkerPool& callWorkers()
+{
+    static WorkerPool workers(KestrovanePrivateRPCExecutionStore::maximumActiveCalls);
+    return workers;
+}
+
 // A call task whose body waits for its gate, then does its work unless it was cancelled first, then
 // finishes in the store: the shape of every bridge call.
 struct GatedCall {
     GatedCall(KestrovanePrivateRPCExecutionStore& store, std::string id, std::function<void(std::stop_token)> work = {})
         : gate(std::make_shared<KestrovanePrivateRPCTaskGate>())
     {
-        task = std::make_shared<KestrovanePrivateRPCCallTask>([&store, id, work, gate = gate, this](std::stop_token stop) {
+        task = std::make_shared<KestrovanePrivateRPCCallTask>(callWorkers(), [&store, id, work, gate = gate, this](std::stop_token stop) {
             gate->wait();
             if (!stop.stop_requested()) {
                 worked = true;

@@ -171,14 +171,15 @@ Object editArguments()
 
 // A server over a real socket pair, run on a thread of its own; the test plays the MCP server child.
 struct ServedBridge {
-    explicit ServedBridge(std::shared_ptr<const KestrovaneAutomationSending> sender = std::make_shared<HeldSender>())
+    explicit ServedBridge(std::shared_ptr<const KestrovaneAutomationSending> sender = std::make_shared<HeldSender>(), WorkerPool* callWorkers = nullptr)
     {
         auto pair = test::PrivateRPCSocketPair::make();
         channel = std::make_shared<KestrovanePrivateRPCChannel>(pair.parentEnd.release(), 1);
         peer = std::make_unique<test::PrivateRPCTestPeer>(std::move(pair.childEnd));
         held = std::dynamic_pointer_cast<const HeldSender>(sender);
         server = std::make_unique<KestrovanePrivateRPCServer>(channel,
-            KestrovaneToolExecutor(std::move(sender), KestrovaneToolRequestMapper("/home/ada/work", "/home/ada")), contractSnapshot());
+            KestrovaneToolExecutor(std::move(sender), KestrovaneToolRequestMapper("/home/ada/work", "/home/ada")), contractSnapshot(),
+            KestrovanePrivateRPCServer::freshReadQueueLabel(), callWorkers);
         running = std::async(std::launch::async, [this]() -> std::exception_ptr {
             try {
                 server->run(stop.get_token());
@@ -541,24 +542,64 @@ TEST(KestrovanePrivateRPCServer, AStopRequestOnRunEndsItWithACancellation)
     }
 }
 
+struct AcceptingAuthenticator final : KestrovaneServerPeerAuthenticating {
+    bool authenticate(int) const override { return true; }
+};
+
+std::shared_ptr<const KestrovaneAutomationSending> realBridgeTo(const std::filesystem::path& socket)
+{
+    return std::make_shared<KestrovaneCLIBridge>(std::make_shared<KestrovaneDirectSocketTransport>(
+        KestrovaneDirectSocketTransport(socket.string(), std::make_shared<AcceptingAuthenticator>())));
+}
+
+// The calls on workers of the server's own, which hand each exchange to the exchange queue, and on the
+// exchange queue itself, as the tool runs them, where a call makes its exchange at once.
+struct CallWorkersCase {
+    const char* name;
+    WorkerPool* workers;
+};
+
+std::vector<CallWorkersCase> callWorkersCases()
+{
+    return { { "the server's own workers", nullptr }, { "the exchange queue", &KestrovaneDirectSocketTransport::exchangeQueue() } };
+}
+
 TEST(KestrovanePrivateRPCServer, ACallRunsThroughTheRealBridgeToAListeningApplication)
 {
-    struct AcceptingAuthenticator final : KestrovaneServerPeerAuthenticating {
-        bool authenticate(int) const override { return true; }
-    };
-    kestrovane::test::TemporaryDirectory folder;
-    const auto socket = folder / "automation.sock";
-    test::KitTestSocketServer application(socket,
-        test::KitTestSocketServer::readLineThenWrite(R"({"ok":false,"code":"automation_busy","error":"Busy."})" "\n"));
-    auto sender = std::make_shared<KestrovaneCLIBridge>(std::make_shared<KestrovaneDirectSocketTransport>(
-        KestrovaneDirectSocketTransport(socket.string(), std::make_shared<AcceptingAuthenticator>())));
-    ServedBridge bridge(sender);
-    bridge.peer->writeRequest(call("1", "status"));
-    EXPECT_EQ(bridge.peer->readResponse(), callAnswer("1", busyReply, true));
-    application.waitForConnections(1);
-    EXPECT_EQ(application.received(), "{\"cmd\":\"status\"}\n");
-    bridge.peer->shutdownWriting();
-    EXPECT_EQ(bridge.ended(), nullptr);
+    for (const auto& workers : callWorkersCases()) {
+        SCOPED_TRACE(workers.name);
+        kestrovane::test::TemporaryDirectory folder;
+        const auto socket = folder / "automation.sock";
+        test::KitTestSocketServer application(socket,
+            test::KitTestSocketServer::readLineThenWrite(R"({"ok":false,"code":"automation_busy","error":"Busy."})" "\n"));
+        ServedBridge bridge(realBridgeTo(socket), workers.workers);
+        bridge.peer->writeRequest(call("1", "status"));
+        EXPECT_EQ(bridge.peer->readResponse(), callAnswer("1", busyReply, true));
+        application.waitForConnections(1);
+        EXPECT_EQ(application.received(), "{\"cmd\":\"status\"}\n");
+        bridge.peer->shutdownWriting();
+        EXPECT_EQ(bridge.ended(), nullptr);
+    }
+}
+
+TEST(KestrovanePrivateRPCServer, ACancelEndsACallWaitingOnTheRealBridgeForASilentApplication)
+{
+    for (const auto& workers : callWorkersCases()) {
+        SCOPED_TRACE(workers.name);
+        kestrovane::test::TemporaryDirectory folder;
+        const auto socket = folder / "automation.sock";
+        test::KitTestSocketServer application(socket, test::KitTestSocketServer::readLineThenStaySilent());
+        ServedBridge bridge(realBridgeTo(socket), workers.workers);
+        bridge.peer->writeRequest(call("1", "status"));
+        // The request is out: the exchange waits for a reply that never comes.
+        application.waitForReceived(std::string_view("{\"cmd\":\"status\"}\n").size());
+        bridge.peer->writeRequest(cancel("2", "1"));
+        std::vector<Value> answers { bridge.peer->readResponse(), bridge.peer->readResponse() };
+        EXPECT_EQ(std::ranges::count(answers, acknowledgement("2")), 1);
+        EXPECT_EQ(std::ranges::count(answers, cancelledAnswer("1")), 1);
+        bridge.peer->shutdownWriting();
+        EXPECT_EQ(bridge.ended(), nullptr);
+    }
 }
 
 }
