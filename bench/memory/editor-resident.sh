@@ -2,7 +2,8 @@
 # The application's resident memory with one editor open on a 30 s 1080p60 recording, playing: the real
 # program under a private X server, with a private home whose defaults say onboarding is done, a private
 # session bus (so no running copy is handed the document) and a clip made by ffmpeg. Prints the
-# resident set and the anonymous share of it each second while the clip plays, then the peak.
+# resident set and the anonymous share of it each second while the clip plays, then the peak and the
+# processor time the application used meanwhile.
 #
 #   bench/memory/editor-resident.sh <kestrovane binary> [display number] [seconds of play]
 #
@@ -41,6 +42,7 @@ dbus-run-session -- bash -c '
   awk "/^Rss|^Pss_Anon/ {printf \"open %s %d MiB\n\", \$1, \$2/1024}" /proc/$app/smaps_rollup
   xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
   xdotool key --window "$window" space
+  ticksBefore=$(awk "{print \$14 + \$15}" /proc/$app/stat)
   peak=0
   for second in $(seq "$3"); do
     sleep 1
@@ -52,5 +54,7 @@ dbus-run-session -- bash -c '
   xwd -root -silent >"$2/editor.xwd" && ffmpeg -loglevel error -y -i "$2/editor.xwd" "$2/editor.png" || true
   cp /proc/$app/smaps "$2/smaps.txt"
   echo "peak Rss while playing: $peak MiB"
+  ticksAfter=$(awk "{print \$14 + \$15}" /proc/$app/stat)
+  echo "processor time while playing: $(( (ticksAfter - ticksBefore) * 1000 / $(getconf CLK_TCK) )) ms"
   kill "$app"; wait "$app" 2>/dev/null || true
 ' "$program" "$scratch/recording.mp4" "$scratch" "$seconds"
