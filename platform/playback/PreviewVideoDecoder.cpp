@@ -31,17 +31,18 @@ constexpr int picturesBetweenLossChecks = 30;
 // Times from stream ticks closer than this are the same time.
 constexpr double sameTime = 1e-6;
 
-// A preview needs one picture per display refresh. A frame thread holds pictures and a context of its
-// own (about 13 MiB at 1080p), and every queued copy of a looping item keeps its decoder open: with a
-// thread per processor, sixteen on a large machine, the editor held some 140 MiB more while playing
-// 1080p60, for decoding many times faster than it plays. As ffmpeg counts them, a thread per processor
-// and one more, but at most four.
+// A preview needs one picture per display refresh. Every frame thread holds pictures and a context of
+// its own, and every queued copy of a looping item keeps its decoder open: with a thread per processor
+// (sixteen on a large machine) the decoders' memory peaked at about 264 MiB while the editor played a
+// 1080p60 recording, for decoding many times faster than it plays; with four, about 100 MiB. As
+// ffmpeg counts them, a thread per processor and one more, but at most four.
 constexpr int maximumDecodeThreads = 4;
 
 int decodeThreadCount()
 {
     return std::min(av_cpu_count() + 1, maximumDecodeThreads);
 }
+
 // What is told of a packet whose picture the decoder lost without an error.
 constexpr const char* lostPicture = "its picture never came";
 
