@@ -51,10 +51,10 @@ dbus-run-session -- bash -c '
     echo "playing ${second}s: Rss $rss MiB, Pss_Anon $anon MiB"
     [ "$rss" -gt "$peak" ] && peak=$rss
   done
+  ticksAfter=$(awk "{print \$14 + \$15}" /proc/$app/stat)
   xwd -root -silent >"$2/editor.xwd" && ffmpeg -loglevel error -y -i "$2/editor.xwd" "$2/editor.png" || true
   cp /proc/$app/smaps "$2/smaps.txt"
   echo "peak Rss while playing: $peak MiB"
-  ticksAfter=$(awk "{print \$14 + \$15}" /proc/$app/stat)
   echo "processor time while playing: $(( (ticksAfter - ticksBefore) * 1000 / $(getconf CLK_TCK) )) ms"
   kill "$app"; wait "$app" 2>/dev/null || true
 ' "$program" "$scratch/recording.mp4" "$scratch" "$seconds"
