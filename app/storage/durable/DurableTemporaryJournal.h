@@ -59,10 +59,10 @@ public:
     // While a hold lasts, the first section walks to the journal's folder from "/" and verifies every
     // folder on the way as always, and later sections reuse that folder's descriptor: each one first
     // checks again that the journal's path, with no link in it, names the held folder and that the
-    // folder itself is private, and walks afresh when either fails. Every file step still goes through the held
-    // descriptor, so a swap of a folder on the way between two sections is seen by the next one and
-    // never redirects a write. Holds may overlap; the descriptor is closed with the last one. A save
-    // holds its journal for its whole run. Not to be made inside a section.
+    // folder itself is private, and walks afresh when either fails. Every file step still goes through
+    // the held descriptor, so a swap of a folder on the way between two sections is seen by the next
+    // one and never redirects a write. Holds may overlap; the descriptor is closed with the last one.
+    // A save holds its journal for its whole run. Not to be made inside a section.
     class FolderHold {
     public:
         explicit FolderHold(DurableTemporaryJournal&);
