@@ -3,6 +3,7 @@
 #include "app/shell/consent/AutomationSessionConsentWindowController.h"
 #include "app/shell/desktop/ApplicationActivityNotifier.h"
 #include "app/shell/desktop/ApplicationOpenService.h"
+#include "app/shell/desktop/HeapReturnPolicy.h"
 #include "app/shell/desktop/MainExecutorQtBinding.h"
 #include "app/shell/desktop/OpenFileLimit.h"
 #include "app/shell/desktop/QtPlatformChoice.h"
@@ -24,6 +25,7 @@
 int main(int argc, char** argv)
 {
     std::signal(SIGPIPE, SIG_IGN);
+    kestrovane::HeapReturnPolicy::apply();
     kestrovane::OpenFileLimit::raiseToHardLimit();
     // The toolkit stamps this on our windows as their WM_CLASS instance, whatever the program is
     // called; the recorder and automation know our windows by it.

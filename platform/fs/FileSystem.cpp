@@ -5,9 +5,11 @@
 #include <climits>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <linux/openat2.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -125,6 +127,18 @@ std::optional<FileDescriptor> FileSystem::openAtIfPresent(int directory, const s
             return std::nullopt;
         fail("open", name);
     }
+    return FileDescriptor(fd);
+}
+
+FileDescriptor FileSystem::openWithoutLinks(const std::filesystem::path& path, int flags)
+{
+    open_how how {};
+    how.flags = static_cast<std::uint64_t>(flags);
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    int fd = invoke(FileCall::open, path.native(),
+        [&] { return static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how)); });
+    if (fd < 0)
+        fail("open", path.native());
     return FileDescriptor(fd);
 }
 

@@ -82,6 +82,9 @@ public:
     FileDescriptor openAt(int directory, const std::string& name, int flags, mode_t mode = 0);
     // As openAt, but ENOENT gives nothing.
     std::optional<FileDescriptor> openAtIfPresent(int directory, const std::string& name, int flags, mode_t mode = 0);
+    // Opens an absolute path that must hold no symbolic link in any component (openat2 with
+    // RESOLVE_NO_SYMLINKS): ELOOP when one does, ENOSYS on a kernel older than 5.6.
+    FileDescriptor openWithoutLinks(const std::filesystem::path& path, int flags);
     void makeDirectoryAt(int directory, const std::string& name, mode_t mode);
     // Opens a folder without following a link; a missing one is created with exactly the mode,
     // whatever the umask (a racing creator is fine, and its folder keeps its mode), and the parent

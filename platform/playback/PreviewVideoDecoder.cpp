@@ -11,6 +11,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/cpu.h>
 #include <libswscale/swscale.h>
 }
 
@@ -29,6 +30,19 @@ constexpr int maximumConsecutiveDecodeErrors = 64;
 constexpr int picturesBetweenLossChecks = 30;
 // Times from stream ticks closer than this are the same time.
 constexpr double sameTime = 1e-6;
+
+// A preview needs one picture per display refresh. Every frame thread holds pictures and a context of
+// its own, and every queued copy of a looping item keeps its decoder open: with a thread per processor
+// (sixteen on a large machine) the decoders' memory peaked at about 264 MiB while the editor played a
+// 1080p60 recording, for decoding many times faster than it plays; with four, about 100 MiB. As
+// ffmpeg counts them, a thread per processor and one more, but at most four.
+constexpr int maximumDecodeThreads = 4;
+
+int decodeThreadCount()
+{
+    return std::min(av_cpu_count() + 1, maximumDecodeThreads);
+}
+
 // What is told of a packet whose picture the decoder lost without an error.
 constexpr const char* lostPicture = "its picture never came";
 
@@ -113,8 +127,7 @@ void PreviewVideoDecoder::State::openStream(int index, std::int64_t maximumPixel
     const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
     if (rate.num > 0 && rate.den > 0)
         streamSpacing = av_q2d(av_inv_q(rate));
-    // A thread per processor this process may run on, as the ffmpeg program decodes.
-    decoder = openVideoStreamDecoder(*stream, maximumPixels, 0);
+    decoder = openVideoStreamDecoder(*stream, maximumPixels, decodeThreadCount());
     awaitedPts.clear();
     // A thread's packet and the pictures a codec holds back for reordering, so that playing allocates
     // nothing more.

@@ -56,6 +56,24 @@ public:
     DurableTemporaryJournal(const DurableTemporaryJournal&) = delete;
     DurableTemporaryJournal& operator=(const DurableTemporaryJournal&) = delete;
 
+    // While a hold lasts, the first section walks to the journal's folder from "/" and verifies every
+    // folder on the way as always, and later sections reuse that folder's descriptor: each one first
+    // checks again that the journal's path, with no link in it, names the held folder and that the
+    // folder itself is private, and walks afresh when either fails. Every file step still goes through
+    // the held descriptor, so a swap of a folder on the way between two sections is seen by the next
+    // one and never redirects a write. Holds may overlap; the descriptor is closed with the last one.
+    // A save holds its journal for its whole run. Not to be made inside a section.
+    class FolderHold {
+    public:
+        explicit FolderHold(DurableTemporaryJournal&);
+        ~FolderHold();
+        FolderHold(const FolderHold&) = delete;
+        FolderHold& operator=(const FolderHold&) = delete;
+
+    private:
+        DurableTemporaryJournal& m_journal;
+    };
+
     const std::filesystem::path& storageURL() const { return m_storageURL; }
     StoragePurpose storagePurpose() const { return m_storagePurpose; }
 
@@ -218,6 +236,10 @@ private:
 
     // Storage steps of a locked section.
     FileDescriptor openSecureStorageDirectory();
+    // The held folder when a hold lasts and it still passes the journal folder's own checks at the
+    // journal's path; else the folder walked afresh, kept for the hold if one lasts. Under the box lock.
+    int securedStorageDirectory(FileDescriptor& walked);
+    void requireHeldFolderAtStoragePath();
     std::optional<std::filesystem::path> trustedPlatformACLBase(const std::filesystem::path& folder) const;
     FileDescriptor openOrCreateDirectory(int parent, const std::string& name, const std::filesystem::path& url, bool allowPlatformACL);
     // The folder as its descriptor's status, just taken, shows it.
@@ -236,6 +258,9 @@ private:
     SharedRecoveryProcessLease* m_sharedRecoveryProcessLease;
     FileSystem& m_fileSystem;
     Clock m_clock;
+    // Both guarded by the lock box's lock.
+    int m_folderHolds = 0;
+    FileDescriptor m_heldFolder;
 };
 
 }

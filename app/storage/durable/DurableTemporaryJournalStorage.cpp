@@ -77,11 +77,58 @@ void DurableTemporaryJournal::withLockedFolder(const std::function<void(int fold
     if (m_sharedRecoveryProcessLease)
         m_sharedRecoveryProcessLease->requireMutationOwnership();
     std::lock_guard boxLock(m_processLockBox->lock);
-    auto folder = openSecureStorageDirectory();
-    auto lock = openAndValidateLock(folder.get());
+    FileDescriptor walked;
+    int folder = securedStorageDirectory(walked);
+    auto lock = openAndValidateLock(folder);
     HeldLock held(m_fileSystem, lock.get());
-    validateSecureRegularFile(lock.get(), lockFilename, folder.get());
-    body(folder.get());
+    validateSecureRegularFile(lock.get(), lockFilename, folder);
+    body(folder);
+}
+
+DurableTemporaryJournal::FolderHold::FolderHold(DurableTemporaryJournal& journal)
+    : m_journal(journal)
+{
+    std::lock_guard boxLock(m_journal.m_processLockBox->lock);
+    ++m_journal.m_folderHolds;
+}
+
+DurableTemporaryJournal::FolderHold::~FolderHold()
+{
+    std::lock_guard boxLock(m_journal.m_processLockBox->lock);
+    if (--m_journal.m_folderHolds == 0)
+        m_journal.m_heldFolder.reset();
+}
+
+int DurableTemporaryJournal::securedStorageDirectory(FileDescriptor& walked)
+{
+    if (m_heldFolder) {
+        try {
+            requireHeldFolderAtStoragePath();
+            return m_heldFolder.get();
+        } catch (const std::exception&) {
+            // The walk decides, as it would have without a hold: it finds the folder now at the path or
+            // refuses with its own reason.
+            m_heldFolder.reset();
+        }
+    }
+    walked = openSecureStorageDirectory();
+    if (m_folderHolds == 0)
+        return walked.get();
+    m_heldFolder = std::move(walked);
+    return m_heldFolder.get();
+}
+
+void DurableTemporaryJournal::requireHeldFolderAtStoragePath()
+{
+    // The walk at this hold's first section proved every folder above writable only by this user or
+    // root (a sticky one lets others add names, never move ours), so nobody else can have moved one
+    // since. A move of this user's shows here: the path, resolved with no link in any component as
+    // the walk resolves it, no longer leads to the held folder.
+    auto folderURL = m_storageURL.parent_path();
+    auto atPath = m_fileSystem.openWithoutLinks(folderURL, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (!sameEntry(m_fileSystem.status(atPath.get()), m_fileSystem.status(m_heldFolder.get())))
+        refuse(Code::fileWriteNoPermission, "the journal folder was replaced");
+    validateSecureDirectory(m_heldFolder.get(), folderURL);
 }
 
 std::string DurableTemporaryJournal::temporaryNameFor(const std::string& storageName)

@@ -306,6 +306,8 @@ SavedBundleURLs save(const ProjectDocument& document, const QImage* sourceImage,
         rootMetadata = ProjectBundleRootMetadata::capture(destination, *snapshot.identity, fileSystem);
 
     auto& journal = environment.durableTemporaryJournal ? *environment.durableTemporaryJournal : DurableTemporaryJournal::shared();
+    // A save's ten or so journal sections then walk to the journal's folder once, not each from "/".
+    DurableTemporaryJournal::FolderHold journalFolderHold(journal);
     auto productionDefaults = RecordingStorageNamespace::currentRecoveryUserDefaults();
     auto& defaults = environment.recoveryDefaults ? *environment.recoveryDefaults : *productionDefaults;
     // A full volume is reported about the package the user saves, not about the file beside it or inside

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <optional>
+#include <vector>
 #include <sys/stat.h>
 
 namespace fileSystemLinkTests {
@@ -55,6 +56,37 @@ TEST(FileSystemLink, TheNewNameIsTheHeldFileEvenAfterItsOldNameWasGivenToAnother
     EXPECT_EQ(inodeAt(folder / "linked.mov"), heldInode);
     EXPECT_EQ(test::readFile(folder / "linked.mov"), "recorded");
     EXPECT_EQ(test::readFile(original), "someone else's");
+}
+
+TEST(FileSystemLink, OpeningWithoutLinksRefusesALinkInAnyComponent)
+{
+    test::TemporaryDirectory folder;
+    const auto base = std::filesystem::canonical(folder.path());
+    std::filesystem::create_directories(base / "real" / "inner");
+    std::filesystem::create_directory_symlink(base / "real", base / "linked");
+    std::filesystem::create_directory_symlink(base / "real" / "inner", base / "real" / "inner-link");
+    struct Case {
+        const char* name;
+        std::filesystem::path path;
+        int error; // 0: opens the folder itself
+    };
+    for (const auto& testCase : std::vector<Case> {
+             { "no link on the way", base / "real" / "inner", 0 },
+             { "a link to a folder above", base / "linked" / "inner", ELOOP },
+             { "the last name a link", base / "real" / "inner-link", ELOOP },
+             { "a missing name", base / "real" / "missing", ENOENT },
+         }) {
+        SCOPED_TRACE(testCase.name);
+        try {
+            auto opened = FileSystem::real().openWithoutLinks(testCase.path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+            EXPECT_EQ(testCase.error, 0);
+            struct stat status {};
+            ASSERT_EQ(::fstat(opened.get(), &status), 0);
+            EXPECT_EQ(status.st_ino, inodeAt(base / "real" / "inner"));
+        } catch (const PosixError& error) {
+            EXPECT_EQ(error.errorNumber(), testCase.error);
+        }
+    }
 }
 
 TEST(FileSystemLink, LinksThatCannotBeMadeFailWithTheirReason)

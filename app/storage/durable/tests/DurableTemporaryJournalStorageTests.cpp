@@ -323,4 +323,74 @@ TEST(DurableTemporaryJournalStorage, OnlyTheJournalsOwnTemporaryNameFormIsALefto
     }
 }
 
+// A hold lets later sections skip the walk from "/", never its verdict: whatever happened to the
+// folders between two sections, the second one ends as it would have without a hold.
+TEST(DurableTemporaryJournalStorage, UnderAHoldEachSectionEndsAsAFreshWalkWould)
+{
+    struct Outcome {
+        std::string error; // empty: the section succeeded
+        std::size_t recordsAtPath = 0;
+        std::size_t recordsMovedAside = 0;
+        bool operator==(const Outcome&) const = default;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(test::JournalFixture&, const std::filesystem::path& aside)> change;
+        Outcome expected;
+        std::filesystem::path journalAside = "temporary-items-v1.json"; // where the moved journal lies, below aside
+    };
+    auto moveAside = [](const std::filesystem::path& folder, const std::filesystem::path& aside) { std::filesystem::rename(folder, aside); };
+    const std::vector<Case> cases {
+        { "nothing", [](test::JournalFixture&, const std::filesystem::path&) {}, { "", 2, 0 } },
+        { "folder moved aside, a link to it in its place", [&](test::JournalFixture& f, const std::filesystem::path& aside) {
+             moveAside(f.journalFolder(), aside);
+             std::filesystem::create_directory_symlink(aside, f.journalFolder());
+         }, { "posix 20", 1, 1 } },
+        { "a folder above moved aside, a link to it in its place", [&](test::JournalFixture& f, const std::filesystem::path& aside) {
+             moveAside(f.storageRoot(), aside);
+             std::filesystem::create_directory_symlink(aside, f.storageRoot());
+         }, { "posix 20", 1, 1 }, "DurableOutput/temporary-items-v1.json" },
+        { "folder moved aside, a new one in its place", [&](test::JournalFixture& f, const std::filesystem::path& aside) {
+             moveAside(f.journalFolder(), aside);
+             std::filesystem::create_directory(f.journalFolder());
+             std::filesystem::permissions(f.journalFolder(), std::filesystem::perms::owner_all);
+         }, { "", 1, 1 } },
+        { "folder removed", [](test::JournalFixture& f, const std::filesystem::path&) { std::filesystem::remove_all(f.journalFolder()); },
+            { "", 1, 0 } },
+        { "folder owned by another user", [](test::JournalFixture& f, const std::filesystem::path&) {
+             ASSERT_EQ(::chown(f.journalFolder().c_str(), 12345, 12345), 0);
+         }, { "file " + std::to_string(static_cast<int>(FileError::Code::fileWriteNoPermission)), 1, 0 } },
+    };
+    auto recordsIn = [](const std::filesystem::path& file) -> std::size_t {
+        if (!std::filesystem::exists(file))
+            return 0;
+        return nlohmann::json::parse(test::readFile(file))["records"].size();
+    };
+    for (const auto& testCase : cases) {
+        for (bool held : { false, true }) {
+            SCOPED_TRACE(std::string(testCase.name) + (held ? ", held" : ", not held"));
+            test::JournalFixture fixture;
+            // Without the lease, whose own checks would refuse a moved storage folder first.
+            auto journal = std::make_unique<Journal>(fixture.journalFile(), Purpose::projectRecovery, nullptr);
+            std::optional<Journal::FolderHold> hold;
+            if (held)
+                hold.emplace(*journal);
+            registerOne(*journal, "a");
+            auto aside = fixture.folder / "aside";
+            testCase.change(fixture, aside);
+            Outcome outcome;
+            try {
+                registerOne(*journal, "b");
+            } catch (const FileError& error) {
+                outcome.error = "file " + std::to_string(static_cast<int>(error.fileCode()));
+            } catch (const PosixError& error) {
+                outcome.error = "posix " + std::to_string(error.errorNumber());
+            }
+            outcome.recordsAtPath = recordsIn(fixture.journalFile());
+            outcome.recordsMovedAside = recordsIn(aside / testCase.journalAside);
+            EXPECT_EQ(outcome, testCase.expected) << outcome.error << " " << outcome.recordsAtPath << " " << outcome.recordsMovedAside;
+        }
+    }
+}
+
 }
