@@ -1,4 +1,5 @@
 #include "tests/journeys/JourneyDesktop.h"
+#include "tests/journeys/PersonJourneyMedia.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <QColor>
@@ -21,23 +22,12 @@ namespace {
 using test::JourneyDesktop;
 using Widget = nlohmann::json;
 
-constexpr int sampleRate = 48000;
 constexpr const char* largeFont = "-adobe-helvetica-bold-r-normal--48-*-*-*-*-*-iso8859-1";
-
-// Two seconds of a 440 Hz tone after half a second of silence, stereo.
-std::vector<float> toneFrames()
-{
-    std::vector<float> frames;
-    const int silence = sampleRate / 2;
-    const int tone = sampleRate * 2;
-    frames.reserve(static_cast<std::size_t>(silence + tone) * 2);
-    for (int frame = 0; frame < silence + tone; ++frame) {
-        const float value = frame < silence ? 0.0f : 0.5f * static_cast<float>(std::sin(2.0 * M_PI * 440.0 * (frame - silence) / sampleRate));
-        frames.push_back(value);
-        frames.push_back(value);
-    }
-    return frames;
-}
+// What is said during the recording, for its captions.
+constexpr const char* spokenWords = "Hello world. This is a test of the recording.";
+// The window that moves during the recording is of this colour alone.
+constexpr const char* movingColourName = "#20c020";
+const QColor movingColour(0x20, 0xc0, 0x20);
 
 // The seconds of an elapsed time shown as "MM:SS"; nothing for any other text.
 std::optional<int> elapsedSeconds(const std::string& shown)
@@ -144,8 +134,8 @@ Probe probe(JourneyDesktop& desktop, const std::filesystem::path& movie, const s
     return probed;
 }
 
-// Where the tone begins in a movie's sound: the first sample above a quiet room's level.
-std::optional<double> toneOnset(JourneyDesktop& desktop, const std::filesystem::path& movie, const std::string& name)
+// Where the speech begins in a movie's sound: the first sample above a quiet room's level.
+std::optional<double> speechOnset(JourneyDesktop& desktop, const std::filesystem::path& movie, const std::string& name)
 {
     constexpr int rate = 8000;
     const auto samples = desktop.outputFolder() / (name + "-sound.f32");
@@ -207,7 +197,8 @@ TEST(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
     ASSERT_TRUE(desktop.startApplication());
     auto& driver = desktop.driver();
     const auto package = desktop.home() / "Documents/Journey.kestrovane";
-    // The elapsed time the recording bar showed when Stop was clicked.
+    // The elapsed times the recording bar showed when Pause and Stop were clicked.
+    int pausedAt = 0;
     int stoppedAt = 0;
 
     {
@@ -229,19 +220,37 @@ TEST(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
         ASSERT_TRUE(countdown) << "shown: " << driver.shownNames();
     }
     {
-        SCOPED_TRACE("step 2: the recording bar shows the elapsed time, and its Stop ends the recording after about 4 s");
+        SCOPED_TRACE("step 2: the recording bar shows the elapsed time, pauses and resumes, and its Stop ends the recording");
+        const auto speech = test::spokenSentence(desktop, spokenWords);
+        ASSERT_TRUE(speech) << "espeak-ng could not speak the sentence";
         auto status = driver.waitFor("recordingOverlay_status", [](const Widget& shown) { return elapsedSeconds(shown).has_value(); });
         ASSERT_TRUE(status) << "shown: " << driver.shownNames();
-        // While it records, a window appears, the pointer moves and a tone plays on the output.
-        std::jthread tone([&desktop] { desktop.sound().play(test::PrivateSoundServer::sinkName, toneFrames(), sampleRate, 2); });
-        ASSERT_TRUE(desktop.startBeside({ "xlogo", "-geometry", "300x300+700+200" }, "xlogo"));
+        // While it records, a sentence is spoken on the output, a window of one colour appears and the
+        // pointer moves.
+        std::jthread spoken([&desktop, &speech] {
+            desktop.run({ "paplay", "--device=" + std::string(test::PrivateSoundServer::sinkName), speech->string() }, "paplay");
+        });
+        ASSERT_TRUE(desktop.startBeside({ "xlogo", "-geometry", "300x300+700+200", "-bg", movingColourName, "-fg", movingColourName }, "xlogo"));
         desktop.xdotool({ "mousemove", "--sync", "300", "200" });
         desktop.xdotool({ "mousemove", "--sync", "700", "400" });
-        auto fourSeconds = driver.waitFor("recordingOverlay_status", [](const Widget& shown) { return elapsedSeconds(shown) >= 4; });
+        spoken.join();
+        ASSERT_TRUE(driver.waitFor("recordingOverlay_status", [](const Widget& shown) { return elapsedSeconds(shown) >= 1; }));
+        ASSERT_TRUE(desktop.click("recordingOverlay_pause"));
+        auto paused = driver.waitFor("recordingOverlay_resume");
+        ASSERT_TRUE(paused) << "Pause brought no Resume: " << driver.shownNames();
+        pausedAt = elapsedSeconds(*driver.waitFor("recordingOverlay_status")).value_or(-1);
+        // A paused recording's time stands still while the world goes on.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        desktop.screenshot("recording-paused");
+        EXPECT_EQ(elapsedSeconds(*driver.waitFor("recordingOverlay_status")), pausedAt) << "the time ran on while paused";
+        ASSERT_TRUE(desktop.click("recordingOverlay_resume"));
+        ASSERT_TRUE(driver.waitFor("recordingOverlay_pause")) << "Resume brought no Pause: " << driver.shownNames();
+        // After the pause the window moves across the screen; the movie shows it in both places.
+        desktop.xdotool({ "search", "--sync", "--onlyvisible", "--class", "xlogo", "windowmove", "%1", "150", "450" });
+        auto lastSeconds = driver.waitFor("recordingOverlay_status", [&](const Widget& shown) { return elapsedSeconds(shown) >= pausedAt + 4; });
         desktop.screenshot("recording-bar");
-        tone.join();
-        ASSERT_TRUE(fourSeconds) << "the bar never showed four seconds";
-        stoppedAt = *elapsedSeconds(*fourSeconds);
+        ASSERT_TRUE(lastSeconds) << "the bar never showed four seconds after the pause";
+        stoppedAt = *elapsedSeconds(*lastSeconds);
         ASSERT_TRUE(desktop.click("recordingOverlay_stop"));
         ASSERT_TRUE(driver.waitUntilGone("recordingOverlay_root"));
     }
@@ -319,10 +328,10 @@ TEST(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
         EXPECT_NEAR(static_cast<double>(exported.width) / exported.height, static_cast<double>(canvas.width()) / canvas.height(), 0.02)
             << "the movie is not of the canvas's shape";
         ASSERT_TRUE(exported.hasAudio) << "the movie has no sound";
-        const auto playedAt = toneOnset(desktop, *recording, "recording");
-        const auto exportedAt = toneOnset(desktop, movie, "export");
-        ASSERT_TRUE(playedAt) << "the recording holds no tone";
-        ASSERT_TRUE(exportedAt) << "the movie holds no tone";
+        const auto playedAt = speechOnset(desktop, *recording, "recording");
+        const auto exportedAt = speechOnset(desktop, movie, "export");
+        ASSERT_TRUE(playedAt) << "the recording holds no speech";
+        ASSERT_TRUE(exportedAt) << "the movie holds no speech";
         EXPECT_NEAR(*exportedAt, *playedAt, 0.1);
 
         SCOPED_TRACE("step 4: the export sheet exports a GIF of many frames at the movie's size");
