@@ -13,6 +13,8 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QAction>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QWidget>
@@ -56,6 +58,15 @@ QJsonObject describe(const QWidget& widget)
     return description;
 }
 
+QJsonObject describe(const QMenu& menu, const QAction& action)
+{
+    const QRect area = menu.actionGeometry(const_cast<QAction*>(&action));
+    const QPoint origin = menu.mapToGlobal(area.topLeft());
+    return { { "objectName", action.objectName() }, { "className", "QAction" }, { "visible", true }, { "enabled", action.isEnabled() },
+        { "x", origin.x() }, { "y", origin.y() }, { "width", area.width() }, { "height", area.height() }, { "window", menu.objectName() },
+        { "text", action.text() }, { "accessibleName", action.text() }, { "accessibleValue", "" }, { "texts", QJsonArray() } };
+}
+
 // Widgets shown on screen: visible, in a visible window.
 QList<QWidget*> shownWidgets()
 {
@@ -81,6 +92,13 @@ QJsonObject answer(const QJsonObject& request)
         for (auto* widget : shownWidgets()) {
             if (widget->objectName() == name)
                 found.push_back(describe(*widget));
+            // The items of an open menu, which a person chooses as they choose a button.
+            if (auto* menu = qobject_cast<QMenu*>(widget)) {
+                for (auto* action : menu->actions()) {
+                    if (action->objectName() == name && action->isVisible())
+                        found.push_back(describe(*menu, *action));
+                }
+            }
         }
     } else if (command == "names") {
         for (auto* widget : shownWidgets()) {

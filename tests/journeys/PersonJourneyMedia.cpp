@@ -33,7 +33,8 @@ std::optional<std::string> commandOutput(JourneyDesktop& desktop, const std::vec
 std::optional<std::filesystem::path> spokenSentence(JourneyDesktop& desktop, const std::string& sentence)
 {
     const auto speech = desktop.outputFolder() / "speech.wav";
-    if (desktop.run({ "espeak-ng", "-v", "en-us", "-s", "140", "-w", speech.string(), sentence }, "espeak") != 0)
+    // Of espeak-ng's voices, the Klatt one is the one a speech recogniser's American English model hears best.
+    if (desktop.run({ "espeak-ng", "-v", "en-us+klatt", "-s", "140", "-w", speech.string(), sentence }, "espeak") != 0)
         return std::nullopt;
     return speech;
 }
