@@ -35,7 +35,8 @@ constexpr const char* editedCaption = "Edited by the journey";
 // Where the arrow and the text are drawn, as shares of the video's width and height.
 const QPointF arrowFrom(0.55, 0.3);
 const QPointF arrowTo(0.8, 0.6);
-const QPointF textPlace(0.3, 0.8);
+// Inside the picture, clear of the arrow and of the captions under it.
+const QPointF textPlace(0.2, 0.55);
 constexpr const char* annotationText = "Look here";
 // The window that moves during the recording is of this colour alone.
 constexpr const char* movingColourName = "#20c020";
@@ -93,19 +94,21 @@ bool waitForFile(const std::filesystem::path& path)
     return true;
 }
 
-// The first PNG in the folders that reads as a whole picture.
-std::optional<QImage> waitForPicture(const std::vector<std::filesystem::path>& folders)
+// The first PNG in the folders, not among those seen, that reads as a whole picture; it joins those seen.
+std::optional<QImage> waitForNewPicture(const std::vector<std::filesystem::path>& folders, std::vector<std::filesystem::path>& seen)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     do {
         std::error_code error;
         for (const auto& folder : folders) {
             for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-                if (entry.path().extension() != ".png")
+                if (entry.path().extension() != ".png" || std::find(seen.begin(), seen.end(), entry.path()) != seen.end())
                     continue;
                 QImage picture(QString::fromStdString(entry.path().string()), "PNG");
-                if (!picture.isNull())
-                    return picture;
+                if (!picture.isNull()) {
+                    seen.push_back(entry.path());
+                    return picture.convertToFormat(QImage::Format_RGB32);
+                }
             }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -541,6 +544,8 @@ TEST(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
         desktop.xdotool({ "mousemove", "--sync", std::to_string((from.x() + to.x()) / 2), std::to_string((from.y() + to.y()) / 2) });
         desktop.xdotool({ "mousemove", "--sync", std::to_string(to.x()), std::to_string(to.y()), "mouseup", "1" });
         const QRect arrowArea = QRect(from, to).normalized().adjusted(-4, -4, 4, 4);
+        // The pointer goes out of the picture, so that only what was drawn can change it.
+        desktop.xdotool({ "mousemove", "--sync", "20", "780" });
         const auto arrowed = waitForPicture(desktop, "arrow", [&](const QImage& screen) {
             return test::meanDifference(screen.convertToFormat(QImage::Format_RGB32), arrowArea, undrawn.copy(arrowArea)) > 8;
         });
@@ -549,6 +554,7 @@ TEST(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
         const QPoint textAt = pointIn(drawnOn, textPlace);
         desktop.xdotool({ "mousemove", "--sync", std::to_string(textAt.x()), std::to_string(textAt.y()), "click", "1" });
         desktop.xdotool({ "type", "--delay", "30", annotationText });
+        desktop.xdotool({ "mousemove", "--sync", "20", "780" });
         desktop.screenshot("text-typed");
         const QRect textArea(textAt - QPoint(10, 30), QSize(drawnOn.width() / 3, 60));
         const auto texted = waitForPicture(desktop, "text", [&](const QImage& screen) {
@@ -639,6 +645,9 @@ TEST(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
         SCOPED_TRACE("step 5: a display screenshot from the toolbar lands in the stack, and its Save writes a PNG of the display");
         ASSERT_TRUE(desktop.click("home_mode_shot")) << "shown: " << driver.shownNames();
         ASSERT_TRUE(driver.waitFor("homeModeSelection_shot"));
+        const auto textWindow = test::windowRect(desktop, "xmessage");
+        ASSERT_TRUE(textWindow) << "the window of text is not on screen";
+        const auto screen = QImage(QString::fromStdString(desktop.screenshot("before-screenshot").string())).convertToFormat(QImage::Format_RGB32);
         ASSERT_TRUE(desktop.click("home_capture_display"));
         auto card = driver.waitFor("screenshotPreview_card");
         desktop.screenshot("screenshot-card");
@@ -646,14 +655,71 @@ TEST(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
         ASSERT_TRUE(desktop.hover("screenshotPreview_card"));
         ASSERT_TRUE(desktop.click("screenshotPreview_save")) << "shown: " << driver.shownNames();
         // Into the folder the last save panel was answered in (the export's), else the Desktop.
-        const auto saved = waitForPicture({ desktop.home() / "Documents", desktop.home() / "Desktop" });
+        const std::vector<std::filesystem::path> folders { desktop.home() / "Documents", desktop.home() / "Desktop" };
+        std::vector<std::filesystem::path> seen;
+        const auto saved = waitForNewPicture(folders, seen);
         desktop.screenshot("screenshot-saved");
         ASSERT_TRUE(saved) << "no PNG was saved";
         EXPECT_EQ(saved->size(), QSize(1280, 800));
+        // The window of text, as the screen showed it.
+        EXPECT_LT(test::meanDifference(*saved, *textWindow, screen.copy(*textWindow)), 8) << "the screenshot does not hold the window of text";
+
+        SCOPED_TRACE("step 5: an area screenshot of the window of text, dragged out on the screen; its card copies its text and saves it");
+        // The card of the display's screenshot goes first, as a person closes it.
+        if (!driver.find("screenshotPreview_card").empty() && desktop.hover("screenshotPreview_card") && !driver.find("screenshotPreview_close").empty())
+            desktop.click("screenshotPreview_close");
+        // The toolbar went with the capture; launching the application again, as from its icon, brings it back.
+        EXPECT_EQ(desktop.run({ (desktop.tree() / "bin/kestrovane").string() }, "toolbar-launch"), 0);
+        ASSERT_TRUE(driver.waitFor("homeModeSelection_shot")) << "shown: " << driver.shownNames();
+        const QRect area = textWindow->adjusted(-20, -20, 20, 20);
+        const auto areaScreen = QImage(QString::fromStdString(desktop.screenshot("before-area").string())).convertToFormat(QImage::Format_RGB32);
+        ASSERT_TRUE(desktop.click("home_capture_area"));
+        ASSERT_TRUE(driver.waitFor("areaSelectionView")) << "no area selection: " << driver.shownNames();
+        desktop.xdotool({ "mousemove", "--sync", std::to_string(area.left()), std::to_string(area.top()), "mousedown", "1" });
+        desktop.xdotool({ "mousemove", "--sync", std::to_string(area.center().x()), std::to_string(area.center().y()) });
+        desktop.xdotool({ "mousemove", "--sync", std::to_string(area.right() + 1), std::to_string(area.bottom() + 1), "mouseup", "1" });
+        desktop.screenshot("area-dragged");
+        if (driver.waitFor("areaSelection_confirm", {}, std::chrono::seconds(3)))
+            ASSERT_TRUE(desktop.click("areaSelection_confirm"));
+        auto areaCard = driver.waitFor("screenshotPreview_card");
+        desktop.screenshot("area-card");
+        ASSERT_TRUE(areaCard) << "shown: " << driver.shownNames();
+        ASSERT_TRUE(desktop.hover("screenshotPreview_card"));
+        ASSERT_TRUE(desktop.click("screenshotPreview_copyText")) << "shown: " << driver.shownNames();
+        std::optional<std::string> copied;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            copied = test::commandOutput(desktop, { "xclip", "-selection", "clipboard", "-o" }, "clipboard");
+            if (copied && copied->find("journey") != std::string::npos)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        desktop.screenshot("area-text-copied");
+        EXPECT_TRUE(copied && copied->find("Kestrovane journey") != std::string::npos) << "the clipboard holds " << copied.value_or("nothing");
+        ASSERT_TRUE(desktop.hover("screenshotPreview_card"));
+        ASSERT_TRUE(desktop.click("screenshotPreview_save")) << "shown: " << driver.shownNames();
+        const auto areaSaved = waitForNewPicture(folders, seen);
+        ASSERT_TRUE(areaSaved) << "the area's screenshot was not saved";
+        EXPECT_EQ(areaSaved->size(), area.size());
+        EXPECT_LT(test::meanDifference(*areaSaved, QRect(QPoint(0, 0), area.size()), areaScreen.copy(area)), 8)
+            << "the area's screenshot does not hold what the screen showed there";
     }
     {
-        SCOPED_TRACE("step 6: asked to end, as a logout asks, the application quits cleanly");
-        desktop.expectCleanEnd();
+        SCOPED_TRACE("step 6: Ctrl+Q with an edited project asks about it; Don't Save ends the application");
+        EXPECT_EQ(desktop.run({ (desktop.tree() / "bin/kestrovane").string(), package.string() }, "third-launch"), 0);
+        ASSERT_TRUE(desktop.click("bgMode_color")) << "shown: " << driver.shownNames();
+        ASSERT_TRUE(desktop.click("colorBackground_solid_derived_1"));
+        desktop.xdotool({ "key", "ctrl+q" });
+        auto discard = driver.waitFor("closeConfirmDiscardButton");
+        desktop.screenshot("quit-asks");
+        ASSERT_TRUE(discard) << "Ctrl+Q did not ask about the edits: " << driver.shownNames();
+        EXPECT_EQ((*discard)["text"], "Don\u2019t Save");
+        ASSERT_TRUE(desktop.click("closeConfirmDiscardButton"));
+        const auto end = desktop.waitForApplicationEnd(std::chrono::seconds(30));
+        ASSERT_TRUE(end) << "the application still ran 30 s after Don't Save";
+        EXPECT_FALSE(end->killed) << "the application died of signal " << end->signal;
+        EXPECT_EQ(end->exitCode, 0);
+        EXPECT_EQ(desktop.applicationCrashLines(), std::vector<std::string> {}) << "see " << (desktop.outputFolder() / "application.log").string();
     }
 }
 
