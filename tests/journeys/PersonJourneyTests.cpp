@@ -227,6 +227,18 @@ void exportThroughSheet(JourneyDesktop& desktop, const std::string& format, cons
     ASSERT_TRUE(driver.waitUntilGone("exportSheet_root"));
 }
 
+// The whole screen, as the step's screenshot.
+QImage grab(JourneyDesktop& desktop, const std::string& step)
+{
+    return QImage(QString::fromStdString(desktop.screenshot(step).string())).convertToFormat(QImage::Format_RGB32);
+}
+
+// Clicks an action of the stack's card, which shows its actions under the pointer.
+bool clickOnCard(JourneyDesktop& desktop, const std::string& action)
+{
+    return desktop.hover("screenshotPreview_card") && desktop.click(action);
+}
+
 // The start and end, in seconds, of the subtitle file's cue of that text.
 std::optional<std::pair<double, double>> cueOf(const std::string& subtitles, const std::string& text)
 {
@@ -527,8 +539,9 @@ TEST(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
         EXPECT_NE(subtitleText.find(editedCaption), std::string::npos) << subtitleText;
         for (const auto& kept : keptCaptions)
             EXPECT_NE(subtitleText.find(kept), std::string::npos) << "no \"" << kept << "\" in " << subtitleText;
-        if (holdsSpokenWord(recognised) && rows.size() > 1)
+        if (holdsSpokenWord(recognised) && rows.size() > 1) {
             EXPECT_TRUE(holdsSpokenWord(subtitleText)) << "the words recognised are not in " << subtitleText;
+        }
         EXPECT_NE(subtitleText.find("00:00:0"), std::string::npos) << "no cue times in " << subtitleText;
 
         SCOPED_TRACE("step 4: an arrow and a text drawn on the preview from the drawing bar under it");
@@ -537,7 +550,7 @@ TEST(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
         auto videoHost = driver.waitFor("editorPreview_videoHost");
         ASSERT_TRUE(videoHost);
         drawnOn = rectOf(*videoHost);
-        const auto undrawn = QImage(QString::fromStdString(desktop.screenshot("drawing-bar").string())).convertToFormat(QImage::Format_RGB32);
+        const auto undrawn = grab(desktop, "drawing-bar");
         const QPoint from = pointIn(drawnOn, arrowFrom);
         const QPoint to = pointIn(drawnOn, arrowTo);
         desktop.xdotool({ "mousemove", "--sync", std::to_string(from.x()), std::to_string(from.y()), "mousedown", "1" });
@@ -647,13 +660,12 @@ TEST(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
         ASSERT_TRUE(driver.waitFor("homeModeSelection_shot"));
         const auto textWindow = test::windowRect(desktop, "xmessage");
         ASSERT_TRUE(textWindow) << "the window of text is not on screen";
-        const auto screen = QImage(QString::fromStdString(desktop.screenshot("before-screenshot").string())).convertToFormat(QImage::Format_RGB32);
+        const auto screen = grab(desktop, "before-screenshot");
         ASSERT_TRUE(desktop.click("home_capture_display"));
         auto card = driver.waitFor("screenshotPreview_card");
         desktop.screenshot("screenshot-card");
         ASSERT_TRUE(card) << "shown: " << driver.shownNames();
-        ASSERT_TRUE(desktop.hover("screenshotPreview_card"));
-        ASSERT_TRUE(desktop.click("screenshotPreview_save")) << "shown: " << driver.shownNames();
+        ASSERT_TRUE(clickOnCard(desktop, "screenshotPreview_save")) << "shown: " << driver.shownNames();
         // Into the folder the last save panel was answered in (the export's), else the Desktop.
         const std::vector<std::filesystem::path> folders { desktop.home() / "Documents", desktop.home() / "Desktop" };
         std::vector<std::filesystem::path> seen;
@@ -665,27 +677,25 @@ TEST(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
         EXPECT_LT(test::meanDifference(*saved, *textWindow, screen.copy(*textWindow)), 8) << "the screenshot does not hold the window of text";
 
         SCOPED_TRACE("step 5: an area screenshot of the window of text, dragged out on the screen; its card copies its text and saves it");
-        // The card of the display's screenshot goes first, as a person closes it.
-        if (!driver.find("screenshotPreview_card").empty() && desktop.hover("screenshotPreview_card") && !driver.find("screenshotPreview_close").empty())
-            desktop.click("screenshotPreview_close");
         // The toolbar went with the capture; launching the application again, as from its icon, brings it back.
         EXPECT_EQ(desktop.run({ (desktop.tree() / "bin/kestrovane").string() }, "toolbar-launch"), 0);
         ASSERT_TRUE(driver.waitFor("homeModeSelection_shot")) << "shown: " << driver.shownNames();
         const QRect area = textWindow->adjusted(-20, -20, 20, 20);
-        const auto areaScreen = QImage(QString::fromStdString(desktop.screenshot("before-area").string())).convertToFormat(QImage::Format_RGB32);
+        const auto areaScreen = grab(desktop, "before-area");
         ASSERT_TRUE(desktop.click("home_capture_area"));
         ASSERT_TRUE(driver.waitFor("areaSelectionView")) << "no area selection: " << driver.shownNames();
         desktop.xdotool({ "mousemove", "--sync", std::to_string(area.left()), std::to_string(area.top()), "mousedown", "1" });
         desktop.xdotool({ "mousemove", "--sync", std::to_string(area.center().x()), std::to_string(area.center().y()) });
         desktop.xdotool({ "mousemove", "--sync", std::to_string(area.right() + 1), std::to_string(area.bottom() + 1), "mouseup", "1" });
         desktop.screenshot("area-dragged");
-        if (driver.waitFor("areaSelection_confirm", {}, std::chrono::seconds(3)))
-            ASSERT_TRUE(desktop.click("areaSelection_confirm"));
+        // The dragged area waits under its bar, which reads its size, for Capture.
+        auto size = driver.waitFor("areaSelection_dimensions");
+        ASSERT_TRUE(size) << "shown: " << driver.shownNames();
+        ASSERT_TRUE(desktop.click("areaSelection_confirm"));
         auto areaCard = driver.waitFor("screenshotPreview_card");
         desktop.screenshot("area-card");
         ASSERT_TRUE(areaCard) << "shown: " << driver.shownNames();
-        ASSERT_TRUE(desktop.hover("screenshotPreview_card"));
-        ASSERT_TRUE(desktop.click("screenshotPreview_copyText")) << "shown: " << driver.shownNames();
+        ASSERT_TRUE(clickOnCard(desktop, "screenshotPreview_copyText")) << "shown: " << driver.shownNames();
         std::optional<std::string> copied;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < deadline) {
@@ -696,8 +706,7 @@ TEST(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
         }
         desktop.screenshot("area-text-copied");
         EXPECT_TRUE(copied && copied->find("Kestrovane journey") != std::string::npos) << "the clipboard holds " << copied.value_or("nothing");
-        ASSERT_TRUE(desktop.hover("screenshotPreview_card"));
-        ASSERT_TRUE(desktop.click("screenshotPreview_save")) << "shown: " << driver.shownNames();
+        ASSERT_TRUE(clickOnCard(desktop, "screenshotPreview_save")) << "shown: " << driver.shownNames();
         const auto areaSaved = waitForNewPicture(folders, seen);
         ASSERT_TRUE(areaSaved) << "the area's screenshot was not saved";
         EXPECT_EQ(areaSaved->size(), area.size());
