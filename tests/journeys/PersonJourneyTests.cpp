@@ -354,8 +354,9 @@ TEST(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
         ASSERT_TRUE(desktop.click("recordingOverlay_pause"));
         auto paused = driver.waitFor("recordingOverlay_resume");
         ASSERT_TRUE(paused) << "Pause brought no Resume: " << driver.shownNames();
+        // The bar's time, once its last tick before the pause is shown, stands still while the world goes on.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         pausedAt = elapsedSeconds(*driver.waitFor("recordingOverlay_status")).value_or(-1);
-        // A paused recording's time stands still while the world goes on.
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         desktop.screenshot("recording-paused");
         EXPECT_EQ(elapsedSeconds(*driver.waitFor("recordingOverlay_status")), pausedAt) << "the time ran on while paused";
