@@ -101,6 +101,9 @@ public:
     // asked the application to quit), and the application quits by itself, with status 0 and no crash
     // in its log.
     void expectCleanEnd(int signalNumber = SIGTERM);
+    // Waits for the application to end by itself (a Quit the journey chose, say), at most the limit
+    // given: how it ended, or nothing when it still ran then (it is then killed).
+    std::optional<ChildEnd> waitForApplicationEnd(std::chrono::milliseconds limit);
     JourneyWidgetDriver& driver() { return *m_driver; }
 
     // Saves the whole screen as <output>/<NN>-<step>.png, numbered in the order taken (a step taken

@@ -13,6 +13,8 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QAction>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMenu>
@@ -55,6 +57,15 @@ QJsonObject describe(const QWidget& widget)
         description["maximum"] = slider->maximum();
     }
     return description;
+}
+
+QJsonObject describe(const QMenu& menu, const QAction& action)
+{
+    const QRect area = menu.actionGeometry(const_cast<QAction*>(&action));
+    const QPoint origin = menu.mapToGlobal(area.topLeft());
+    return { { "objectName", action.objectName() }, { "className", "QAction" }, { "visible", true }, { "enabled", action.isEnabled() },
+        { "x", origin.x() }, { "y", origin.y() }, { "width", area.width() }, { "height", area.height() }, { "window", menu.objectName() },
+        { "text", action.text() }, { "accessibleName", action.text() }, { "accessibleValue", "" }, { "texts", QJsonArray() } };
 }
 
 // Widgets shown on screen: visible, in a visible window.
@@ -104,6 +115,13 @@ QJsonObject answer(const QJsonObject& request)
         for (auto* widget : shownWidgets()) {
             if (widget->objectName() == name)
                 found.push_back(describe(*widget));
+            // The items of an open menu, which a person chooses as they choose a button.
+            if (auto* menu = qobject_cast<QMenu*>(widget)) {
+                for (auto* action : menu->actions()) {
+                    if (action->objectName() == name && action->isVisible())
+                        found.push_back(describe(*menu, *action));
+                }
+            }
         }
     } else if (command == "menuItem") {
         found = menuItems(request["text"].toString());

@@ -1,4 +1,5 @@
 #include "tests/journeys/JourneyDesktop.h"
+#include "tests/journeys/PersonJourneyMedia.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <QColor>
@@ -11,9 +12,14 @@
 #include <gtest/gtest.h>
 #include <cctype>
 #include <cstring>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <cmath>
 #include <thread>
+#include <sstream>
+#include <iostream>
+#include <algorithm>
 
 namespace kestrovane::personJourneyTests {
 namespace {
@@ -21,22 +27,33 @@ namespace {
 using test::JourneyDesktop;
 using Widget = nlohmann::json;
 
-constexpr int sampleRate = 48000;
 constexpr const char* largeFont = "-adobe-helvetica-bold-r-normal--48-*-*-*-*-*-iso8859-1";
+// What is said during the recording, for its captions.
+constexpr const char* spokenWords = "This is a test of the system.";
+// The text the first caption is given.
+constexpr const char* editedCaption = "Edited by the journey";
+// Where the arrow and the text are drawn, as shares of the video's width and height.
+const QPointF arrowFrom(0.55, 0.3);
+const QPointF arrowTo(0.8, 0.6);
+// Inside the picture, clear of the arrow and of the captions under it.
+const QPointF textPlace(0.2, 0.55);
+constexpr const char* annotationText = "Look here";
+// The window that moves during the recording is of this colour alone.
+constexpr const char* movingColourName = "#20c020";
+const QColor movingColour(0x20, 0xc0, 0x20);
+// Where it is on screen after it moved.
+const QRect movedWindow(150, 450, 300, 300);
+const QSize screenSize(1280, 800);
 
-// Two seconds of a 440 Hz tone after half a second of silence, stereo.
-std::vector<float> toneFrames()
+// Whether the text holds a word of the spoken sentence that says something (not "this", "a", "the").
+bool holdsSpokenWord(std::string text)
 {
-    std::vector<float> frames;
-    const int silence = sampleRate / 2;
-    const int tone = sampleRate * 2;
-    frames.reserve(static_cast<std::size_t>(silence + tone) * 2);
-    for (int frame = 0; frame < silence + tone; ++frame) {
-        const float value = frame < silence ? 0.0f : 0.5f * static_cast<float>(std::sin(2.0 * M_PI * 440.0 * (frame - silence) / sampleRate));
-        frames.push_back(value);
-        frames.push_back(value);
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char character) { return std::tolower(character); });
+    for (const char* word : { "test", "system" }) {
+        if (text.find(word) != std::string::npos)
+            return true;
     }
-    return frames;
+    return false;
 }
 
 // The seconds of an elapsed time shown as "MM:SS"; nothing for any other text.
@@ -77,19 +94,21 @@ bool waitForFile(const std::filesystem::path& path)
     return true;
 }
 
-// The first PNG in the folders that reads as a whole picture.
-std::optional<QImage> waitForPicture(const std::vector<std::filesystem::path>& folders)
+// The first PNG in the folders, not among those seen, that reads as a whole picture; it joins those seen.
+std::optional<QImage> waitForNewPicture(const std::vector<std::filesystem::path>& folders, std::vector<std::filesystem::path>& seen)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     do {
         std::error_code error;
         for (const auto& folder : folders) {
             for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-                if (entry.path().extension() != ".png")
+                if (entry.path().extension() != ".png" || std::find(seen.begin(), seen.end(), entry.path()) != seen.end())
                     continue;
                 QImage picture(QString::fromStdString(entry.path().string()), "PNG");
-                if (!picture.isNull())
-                    return picture;
+                if (!picture.isNull()) {
+                    seen.push_back(entry.path());
+                    return picture.convertToFormat(QImage::Format_RGB32);
+                }
             }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -97,16 +116,22 @@ std::optional<QImage> waitForPicture(const std::vector<std::filesystem::path>& f
     return std::nullopt;
 }
 
-// Whether the rectangle of the screen holds white, as the window of the recording's first frame has.
-bool showsWhite(const QImage& screen, const QRect& area)
+// Where a rectangle of the recorded screen shows in a view that shows the whole recording.
+QRect shownIn(const QRect& onScreen, const QRect& view)
 {
-    for (int y = area.top(); y <= area.bottom(); y += 2) {
-        for (int x = area.left(); x <= area.right(); x += 2) {
-            if (screen.valid(x, y) && screen.pixelColor(x, y) == QColor(Qt::white))
-                return true;
-        }
-    }
-    return false;
+    const double scale = static_cast<double>(view.width()) / screenSize.width();
+    return QRect(view.left() + static_cast<int>(onScreen.left() * scale), view.top() + static_cast<int>(onScreen.top() * scale),
+        static_cast<int>(onScreen.width() * scale), static_cast<int>(onScreen.height() * scale));
+}
+
+// Whether the preview shows the recording's first frame: the window of text, white with black letters,
+// and the dark screen where the coloured window moved to later.
+bool showsFirstFrame(const QImage& screen, const QRect& preview, const QRect& textWindow)
+{
+    const QRect window = shownIn(textWindow, preview).adjusted(3, 3, -3, -3);
+    const QRect later = shownIn(movedWindow, preview);
+    return test::shareOfColour(screen, window, Qt::white, 40) > 0.5 && test::shareOfColour(screen, window, Qt::black, 80) > 0.03
+        && test::shareOfColour(screen, later, Qt::black, 30) > 0.95;
 }
 
 // What ffprobe reads of a movie.
@@ -144,8 +169,8 @@ Probe probe(JourneyDesktop& desktop, const std::filesystem::path& movie, const s
     return probed;
 }
 
-// Where the tone begins in a movie's sound: the first sample above a quiet room's level.
-std::optional<double> toneOnset(JourneyDesktop& desktop, const std::filesystem::path& movie, const std::string& name)
+// Where the speech begins in a movie's sound: the first sample above a quiet room's level.
+std::optional<double> speechOnset(JourneyDesktop& desktop, const std::filesystem::path& movie, const std::string& name)
 {
     constexpr int rate = 8000;
     const auto samples = desktop.outputFolder() / (name + "-sound.f32");
@@ -177,12 +202,19 @@ std::optional<std::filesystem::path> recordingIn(const std::filesystem::path& pa
 
 // Exports the open project in the format through the sheet and its save panel, to the path; waits
 // for the sheet's completion and closes it with Done. Fails the test where a step does not come.
-void exportThroughSheet(JourneyDesktop& desktop, const std::string& format, const std::filesystem::path& path)
+// `shown`, when given, receives what the sheet showed of the widget of that name before the export.
+void exportThroughSheet(JourneyDesktop& desktop, const std::string& format, const std::filesystem::path& path,
+    const std::string& shownName = {}, Widget* shown = nullptr)
 {
     auto& driver = desktop.driver();
     ASSERT_TRUE(desktop.click("editorToolbar_export"));
     ASSERT_TRUE(desktop.click("exportSheet_format_" + format)) << "shown: " << driver.shownNames();
     desktop.screenshot("export-sheet-" + format);
+    if (shown) {
+        auto widget = driver.waitFor(shownName);
+        ASSERT_TRUE(widget) << "no " << shownName << ": " << driver.shownNames();
+        *shown = *widget;
+    }
     ASSERT_TRUE(desktop.click("exportSheet_primary"));
     ASSERT_TRUE(desktop.click("fileNameEdit")) << "no save panel: " << driver.shownNames();
     desktop.xdotool({ "key", "ctrl+a" });
@@ -193,6 +225,72 @@ void exportThroughSheet(JourneyDesktop& desktop, const std::string& format, cons
     ASSERT_TRUE(completed) << "shown: " << driver.shownNames() << "; " << Widget(driver.find("exportSheet_error")).dump();
     ASSERT_TRUE(desktop.click("exportSheet_done"));
     ASSERT_TRUE(driver.waitUntilGone("exportSheet_root"));
+}
+
+// The whole screen, as the step's screenshot.
+QImage grab(JourneyDesktop& desktop, const std::string& step)
+{
+    return QImage(QString::fromStdString(desktop.screenshot(step).string())).convertToFormat(QImage::Format_RGB32);
+}
+
+// Clicks an action of the stack's card, which shows its actions under the pointer.
+bool clickOnCard(JourneyDesktop& desktop, const std::string& action)
+{
+    return desktop.hover("screenshotPreview_card") && desktop.click(action);
+}
+
+// The start and end, in seconds, of the subtitle file's cue of that text.
+std::optional<std::pair<double, double>> cueOf(const std::string& subtitles, const std::string& text)
+{
+    const auto at = subtitles.find("\n" + text);
+    if (at == std::string::npos)
+        return std::nullopt;
+    const auto line = subtitles.rfind('\n', at - 1);
+    const auto times = subtitles.substr(line == std::string::npos ? 0 : line + 1, at - (line == std::string::npos ? 0 : line + 1));
+    int h1, m1, s1, ms1, h2, m2, s2, ms2;
+    if (std::sscanf(times.c_str(), "%d:%d:%d,%d --> %d:%d:%d,%d", &h1, &m1, &s1, &ms1, &h2, &m2, &s2, &ms2) != 8)
+        return std::nullopt;
+    return std::pair { h1 * 3600 + m1 * 60 + s1 + ms1 / 1000.0, h2 * 3600 + m2 * 60 + s2 + ms2 / 1000.0 };
+}
+
+QPoint pointIn(const QRect& area, const QPointF& share)
+{
+    return { area.left() + static_cast<int>(share.x() * area.width()), area.top() + static_cast<int>(share.y() * area.height()) };
+}
+
+// The project document of the package, read once it satisfies the condition; nothing when it never did.
+std::optional<nlohmann::json> waitForProject(const std::filesystem::path& package, const std::function<bool(const nlohmann::json&)>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    do {
+        std::error_code error;
+        if (std::filesystem::exists(package / "project.json", error)) {
+            auto document = nlohmann::json::parse(test::readFile(package / "project.json"), nullptr, false);
+            if (!document.is_discarded() && condition(document))
+                return document;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return std::nullopt;
+}
+
+// The shown objectNames that begin with the prefix, waited for until there is one.
+std::vector<std::string> waitForNamesStartingWith(test::JourneyWidgetDriver& driver, const std::string& prefix,
+    std::chrono::milliseconds limit = std::chrono::seconds(60))
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::vector<std::string> found;
+    do {
+        std::istringstream names(driver.shownNames());
+        for (std::string name; names >> name;) {
+            if (name.starts_with(prefix) && std::find(found.begin(), found.end(), name) == found.end())
+                found.push_back(name);
+        }
+        if (!found.empty())
+            return found;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return found;
 }
 
 QRect rectOf(const Widget& widget)
@@ -210,7 +308,16 @@ TEST_P(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
     ASSERT_NO_FATAL_FAILURE(desktop.completeOnboardingAsAPerson());
     auto& driver = desktop.driver();
     const auto package = desktop.home() / "Documents/Journey.kestrovane";
-    // The elapsed time the recording bar showed when Stop was clicked.
+    const auto subtitles = desktop.home() / "Documents/Journey.srt";
+    // How long the saved project's timeline lasts.
+    double projectSeconds = 0;
+    // Where the video showed in the preview when the annotations were drawn.
+    QRect drawnOn;
+    // The captions left as they were recognised.
+    std::vector<std::string> keptCaptions;
+    std::string subtitleText;
+    // The elapsed times the recording bar showed when Pause and Stop were clicked.
+    int pausedAt = 0;
     int stoppedAt = 0;
 
     {
@@ -232,19 +339,38 @@ TEST_P(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
         ASSERT_TRUE(countdown) << "shown: " << driver.shownNames();
     }
     {
-        SCOPED_TRACE("step 2: the recording bar shows the elapsed time, and its Stop ends the recording after about 4 s");
+        SCOPED_TRACE("step 2: the recording bar shows the elapsed time, pauses and resumes, and its Stop ends the recording");
+        const auto speech = test::spokenSentence(desktop, spokenWords);
+        ASSERT_TRUE(speech) << "espeak-ng could not speak the sentence";
         auto status = driver.waitFor("recordingOverlay_status", [](const Widget& shown) { return elapsedSeconds(shown).has_value(); });
         ASSERT_TRUE(status) << "shown: " << driver.shownNames();
-        // While it records, a window appears, the pointer moves and a tone plays on the output.
-        std::jthread tone([&desktop] { desktop.sound().play(test::PrivateSoundServer::sinkName, toneFrames(), sampleRate, 2); });
-        ASSERT_TRUE(desktop.startBeside({ "xlogo", "-geometry", "300x300+700+200" }, "xlogo"));
+        // While it records, a sentence is spoken on the output, a window of one colour appears and the
+        // pointer moves.
+        std::jthread spoken([&desktop, &speech] {
+            desktop.run({ "paplay", "--device=" + std::string(test::PrivateSoundServer::sinkName), speech->string() }, "paplay");
+        });
+        ASSERT_TRUE(desktop.startBeside({ "xlogo", "-geometry", "300x300+700+200", "-bg", movingColourName, "-fg", movingColourName }, "xlogo"));
         desktop.xdotool({ "mousemove", "--sync", "300", "200" });
         desktop.xdotool({ "mousemove", "--sync", "700", "400" });
-        auto fourSeconds = driver.waitFor("recordingOverlay_status", [](const Widget& shown) { return elapsedSeconds(shown) >= 4; });
+        spoken.join();
+        ASSERT_TRUE(driver.waitFor("recordingOverlay_status", [](const Widget& shown) { return elapsedSeconds(shown) >= 1; }));
+        ASSERT_TRUE(desktop.click("recordingOverlay_pause"));
+        auto paused = driver.waitFor("recordingOverlay_resume");
+        ASSERT_TRUE(paused) << "Pause brought no Resume: " << driver.shownNames();
+        // The bar's time, once its last tick before the pause is shown, stands still while the world goes on.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        pausedAt = elapsedSeconds(*driver.waitFor("recordingOverlay_status")).value_or(-1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        desktop.screenshot("recording-paused");
+        EXPECT_EQ(elapsedSeconds(*driver.waitFor("recordingOverlay_status")), pausedAt) << "the time ran on while paused";
+        ASSERT_TRUE(desktop.click("recordingOverlay_resume"));
+        ASSERT_TRUE(driver.waitFor("recordingOverlay_pause")) << "Resume brought no Pause: " << driver.shownNames();
+        // After the pause the window moves across the screen; the movie shows it in both places.
+        desktop.xdotool({ "search", "--sync", "--onlyvisible", "--class", "xlogo", "windowmove", "%1", std::to_string(movedWindow.x()), std::to_string(movedWindow.y()) });
+        auto lastSeconds = driver.waitFor("recordingOverlay_status", [&](const Widget& shown) { return elapsedSeconds(shown) >= pausedAt + 4; });
         desktop.screenshot("recording-bar");
-        tone.join();
-        ASSERT_TRUE(fourSeconds) << "the bar never showed four seconds";
-        stoppedAt = *elapsedSeconds(*fourSeconds);
+        ASSERT_TRUE(lastSeconds) << "the bar never showed four seconds after the pause";
+        stoppedAt = *elapsedSeconds(*lastSeconds);
         ASSERT_TRUE(desktop.click("recordingOverlay_stop"));
         ASSERT_TRUE(driver.waitUntilGone("recordingOverlay_root"));
     }
@@ -252,7 +378,15 @@ TEST_P(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
         SCOPED_TRACE("step 3: the editor opens on the new project");
         auto preview = driver.waitFor("editorPreview_canvas");
         ASSERT_TRUE(preview) << "shown: " << driver.shownNames();
-        const auto firstFrame = waitForPicture(desktop, "editor", [&](const QImage& screen) { return showsWhite(screen, rectOf(*preview)); });
+        // The recording's first frame: the window of large text where it was on screen, and none yet
+        // where the coloured window later moved to.
+        const auto firstWindow = test::windowRect(desktop, "xmessage");
+        ASSERT_TRUE(firstWindow) << "the window of text is not on screen";
+        auto host = driver.waitFor("editorPreview_videoHost");
+        ASSERT_TRUE(host);
+        const auto firstFrame = waitForPicture(desktop, "editor", [&](const QImage& screen) {
+            return showsFirstFrame(screen, rectOf(*host), *firstWindow);
+        });
         ASSERT_TRUE(firstFrame) << "the preview never showed the recording's first frame";
         auto clip = driver.waitFor("timelineClip_root");
         ASSERT_TRUE(clip);
@@ -273,15 +407,43 @@ TEST_P(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
         ASSERT_TRUE(padded);
         ASSERT_TRUE(desktop.click("bgMode_color"));
         ASSERT_TRUE(desktop.click("colorBackground_solid_derived_3"));
-        auto canvas = driver.waitFor("editorPreview_canvas");
-        ASSERT_TRUE(canvas);
-        // Inside the padding, near the canvas's corner: the background's colour.
-        const QPoint backgroundPoint((*canvas)["x"].get<int>() + 12, (*canvas)["y"].get<int>() + 12);
+        // The card, which the video host covers, is centred in the canvas: inside the padding, near the
+        // card's corner, the background's colour shows.
+        // The padded card is of another shape than the recording: it moves in from the canvas's sides.
+        auto card = driver.waitFor("editorPreview_videoHost", [&](const Widget& shown) { return rectOf(shown) != rectOf(*host); });
+        ASSERT_TRUE(card) << "the padding did not change the card";
+        const QPoint backgroundPoint((*card)["x"].get<int>() + 12, (*card)["y"].get<int>() + 12);
+        const auto previewBackground = firstFrame->pixelColor(backgroundPoint);
         const auto framed = waitForPicture(desktop, "padding-and-background", [&](const QImage& screen) {
-            return screen.pixelColor(backgroundPoint) != QColor(Qt::black);
+            const QColor shown = screen.pixelColor(backgroundPoint);
+            return shown != QColor(Qt::black) && shown != previewBackground;
         });
         ASSERT_TRUE(framed) << "the padding never showed the chosen background";
         const QColor background = framed->pixelColor(backgroundPoint);
+
+        SCOPED_TRACE("step 3: a second colour, then Undo twice goes back past the first, and Redo brings the first again");
+        // A person looks at the first colour before choosing the next: changes of the look closer
+        // together than a third of a second are one step of Undo, as a slider's drag is.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        ASSERT_TRUE(desktop.click("colorBackground_solid_derived_5"));
+        const auto recoloured = waitForPicture(desktop, "second-background", [&](const QImage& screen) {
+            return screen.pixelColor(backgroundPoint) != background;
+        });
+        ASSERT_TRUE(recoloured) << "the second colour never showed";
+        const QColor second = recoloured->pixelColor(backgroundPoint);
+        desktop.xdotool({ "key", "ctrl+z" });
+        EXPECT_TRUE(waitForPicture(desktop, "undone-once", [&](const QImage& screen) { return screen.pixelColor(backgroundPoint) == background; }))
+            << "Undo did not bring back the first colour";
+        ASSERT_TRUE(desktop.click("editorToolbar_undo"));
+        EXPECT_TRUE(waitForPicture(desktop, "undone-twice", [&](const QImage& screen) {
+            const QColor shown = screen.pixelColor(backgroundPoint);
+            return shown != background && shown != second;
+        })) << "the second Undo did not take the first colour away";
+        ASSERT_TRUE(desktop.click("editorToolbar_redo"));
+        EXPECT_TRUE(waitForPicture(desktop, "redone", [&](const QImage& screen) { return screen.pixelColor(backgroundPoint) == background; }))
+            << "Redo did not bring back the first colour";
+        EXPECT_TRUE(driver.waitFor("inspectorDesign_padding", [](const Widget& shown) { return shown["accessibleValue"] == "25%"; }))
+            << "the colours' Undo and Redo changed the padding";
 
         SCOPED_TRACE("step 3: Save asks where, writes the package, and it reopens with the padding and background");
         ASSERT_TRUE(desktop.click("editorToolbar_save"));
@@ -304,6 +466,131 @@ TEST_P(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
         EXPECT_TRUE(reopened) << "the reopened project's background is not the one saved";
     }
     {
+        SCOPED_TRACE("step 4: the end of the clip trimmed by a drag of its handle");
+        auto clip = driver.waitFor("timelineClip_root");
+        ASSERT_TRUE(clip);
+        const auto before = elapsedSeconds((*clip)["accessibleValue"].get<std::string>().substr(std::string("Duration ").size()));
+        ASSERT_TRUE(before);
+        ASSERT_TRUE(desktop.hover("timelineClip_root"));
+        auto handle = driver.waitFor("timelineClip_endHandle");
+        ASSERT_TRUE(handle) << "no trim handle: " << driver.shownNames();
+        const QRect end = rectOf(*handle);
+        const int pixelsPerSecond = rectOf(*clip).width() / *before;
+        desktop.xdotool({ "mousemove", "--sync", std::to_string(end.center().x()), std::to_string(end.center().y()), "mousedown", "1" });
+        desktop.xdotool({ "mousemove", "--sync", std::to_string(end.center().x() - pixelsPerSecond / 2), std::to_string(end.center().y()) });
+        desktop.xdotool({ "mousemove", "--sync", std::to_string(end.center().x() - pixelsPerSecond * 3 / 2), std::to_string(end.center().y()), "mouseup", "1" });
+        auto trimmed = driver.waitFor("timelineClip_root", [&](const Widget& shown) {
+            return elapsedSeconds(shown["accessibleValue"].get<std::string>().substr(std::string("Duration ").size())) < before;
+        });
+        desktop.screenshot("trimmed");
+        ASSERT_TRUE(trimmed) << "the clip still lasts " << (*clip)["accessibleValue"];
+
+        SCOPED_TRACE("step 4: a click on the zoom track adds a zoom span");
+        auto zoomTrack = driver.waitFor("zoomTrack_root");
+        ASSERT_TRUE(zoomTrack) << "shown: " << driver.shownNames();
+        const QRect track = rectOf(*zoomTrack);
+        desktop.xdotool({ "mousemove", "--sync", std::to_string(track.left() + track.width() / 3), std::to_string(track.center().y()), "click", "1" });
+        auto zoomLevel = driver.waitFor("zoomInspector_zoomLevel");
+        desktop.screenshot("zoom-span");
+        ASSERT_TRUE(zoomLevel) << "the click added no zoom span: " << driver.shownNames();
+        EXPECT_TRUE(driver.waitFor("zoomTrack_root", [](const Widget& shown) { return shown["accessibleValue"] == "1 zoom region"; }))
+            << Widget(driver.find("zoomTrack_root")).dump();
+        // The span's own inspector gives way to the tabs again.
+        ASSERT_TRUE(desktop.click("zoomInspector_back"));
+
+        SCOPED_TRACE("step 4: captions generated from the recording's speech, one of them edited");
+        ASSERT_TRUE(desktop.click("inspectorTab_captions"));
+        auto generate = driver.waitFor("inspectorCaptions_generate", [](const Widget& shown) { return shown.value("enabled", false); }, std::chrono::seconds(120));
+        desktop.screenshot("captions-tab");
+        ASSERT_TRUE(generate) << "shown: " << driver.shownNames();
+        ASSERT_TRUE(desktop.click("inspectorCaptions_generate"));
+        const auto rows = waitForNamesStartingWith(driver, "inspectorCaptions_editText_", std::chrono::seconds(240));
+        desktop.screenshot("captions");
+        ASSERT_FALSE(rows.empty()) << "no captions came: " << driver.shownNames();
+        // The captions' texts, as recognised; the one edited is one without a word of the sentence where
+        // there is such a one, so that the recognised words reach the subtitle file too.
+        std::vector<std::string> texts;
+        for (const auto& row : rows)
+            texts.push_back(driver.waitFor(row).value_or(Widget::object()).value("accessibleValue", std::string()));
+        std::string recognised;
+        for (const auto& text : texts)
+            recognised += text + " ";
+        EXPECT_TRUE(holdsSpokenWord(recognised)) << "the captions \"" << recognised << "\" hold no word of \"" << spokenWords << "\"";
+        const auto editedRow = static_cast<std::size_t>(std::find_if(texts.begin(), texts.end(), [](const std::string& text) { return !holdsSpokenWord(text); }) - texts.begin()) % texts.size();
+        // The caption retyped: the field takes the text, and Return files it.
+        ASSERT_TRUE(desktop.click(rows[editedRow]));
+        desktop.xdotool({ "key", "ctrl+a" });
+        desktop.xdotool({ "type", "--delay", "15", editedCaption });
+        desktop.xdotool({ "key", "Return" });
+        auto edited = driver.waitFor(rows[editedRow], [](const Widget& shown) { return shown["accessibleValue"] == editedCaption; });
+        desktop.screenshot("caption-edited");
+        ASSERT_TRUE(edited) << "the caption reads " << Widget(driver.find(rows[editedRow])).dump();
+        for (std::size_t index = 0; index < texts.size(); ++index) {
+            if (index != editedRow)
+                keptCaptions.push_back(texts[index]);
+        }
+
+        SCOPED_TRACE("step 4: the captions exported as a subtitle file through the Text menu and a save panel");
+        ASSERT_TRUE(desktop.click("inspectorCaptions_options"));
+        ASSERT_TRUE(desktop.click("inspectorCaptions_exportSRT")) << "shown: " << driver.shownNames();
+        ASSERT_TRUE(desktop.click("fileNameEdit")) << "no save panel: " << driver.shownNames();
+        desktop.xdotool({ "key", "ctrl+a" });
+        desktop.xdotool({ "type", "--delay", "15", subtitles.string() });
+        desktop.xdotool({ "key", "Return" });
+        ASSERT_TRUE(driver.waitUntilGone("fileNameEdit"));
+        ASSERT_TRUE(waitForFile(subtitles)) << "no subtitle file at " << subtitles;
+        subtitleText = test::readFile(subtitles);
+        EXPECT_NE(subtitleText.find(editedCaption), std::string::npos) << subtitleText;
+        for (const auto& kept : keptCaptions)
+            EXPECT_NE(subtitleText.find(kept), std::string::npos) << "no \"" << kept << "\" in " << subtitleText;
+        if (holdsSpokenWord(recognised) && rows.size() > 1) {
+            EXPECT_TRUE(holdsSpokenWord(subtitleText)) << "the words recognised are not in " << subtitleText;
+        }
+        EXPECT_NE(subtitleText.find("00:00:0"), std::string::npos) << "no cue times in " << subtitleText;
+
+        SCOPED_TRACE("step 4: an arrow and a text drawn on the preview from the drawing bar under it");
+        ASSERT_TRUE(desktop.click("editorPlayback_annotation"));
+        ASSERT_TRUE(desktop.click("videoAnnotationTool_arrow")) << "no drawing bar: " << driver.shownNames();
+        auto videoHost = driver.waitFor("editorPreview_videoHost");
+        ASSERT_TRUE(videoHost);
+        drawnOn = rectOf(*videoHost);
+        const auto undrawn = grab(desktop, "drawing-bar");
+        const QPoint from = pointIn(drawnOn, arrowFrom);
+        const QPoint to = pointIn(drawnOn, arrowTo);
+        desktop.xdotool({ "mousemove", "--sync", std::to_string(from.x()), std::to_string(from.y()), "mousedown", "1" });
+        desktop.xdotool({ "mousemove", "--sync", std::to_string((from.x() + to.x()) / 2), std::to_string((from.y() + to.y()) / 2) });
+        desktop.xdotool({ "mousemove", "--sync", std::to_string(to.x()), std::to_string(to.y()), "mouseup", "1" });
+        const QRect arrowArea = QRect(from, to).normalized().adjusted(-4, -4, 4, 4);
+        // The pointer goes out of the picture, so that only what was drawn can change it.
+        desktop.xdotool({ "mousemove", "--sync", "20", "780" });
+        const auto arrowed = waitForPicture(desktop, "arrow", [&](const QImage& screen) {
+            return test::meanDifference(screen.convertToFormat(QImage::Format_RGB32), arrowArea, undrawn.copy(arrowArea)) > 8;
+        });
+        EXPECT_TRUE(arrowed) << "the preview shows no arrow where it was drawn";
+        ASSERT_TRUE(desktop.click("videoAnnotationTool_text")) << "shown: " << driver.shownNames();
+        const QPoint textAt = pointIn(drawnOn, textPlace);
+        desktop.xdotool({ "mousemove", "--sync", std::to_string(textAt.x()), std::to_string(textAt.y()), "click", "1" });
+        desktop.xdotool({ "type", "--delay", "30", annotationText });
+        desktop.xdotool({ "mousemove", "--sync", "20", "780" });
+        desktop.screenshot("text-typed");
+        const QRect textArea(textAt - QPoint(10, 30), QSize(drawnOn.width() / 3, 60));
+        const auto texted = waitForPicture(desktop, "text", [&](const QImage& screen) {
+            return test::meanDifference(screen.convertToFormat(QImage::Format_RGB32), textArea, undrawn.copy(textArea)) > 5;
+        });
+        EXPECT_TRUE(texted) << "the preview shows no text where it was typed";
+        // Done files the text and closes the bar.
+        ASSERT_TRUE(desktop.click("annotationToolbar_done"));
+        ASSERT_TRUE(driver.waitUntilGone("videoAnnotationTool_arrow")) << "the drawing bar stayed: " << driver.shownNames();
+
+        SCOPED_TRACE("step 4: Save writes the edits into the package");
+        ASSERT_TRUE(desktop.click("editorToolbar_save"));
+        const auto saved = waitForProject(package, [](const nlohmann::json& project) { return project.dump().find(annotationText) != std::string::npos; });
+        ASSERT_TRUE(saved) << "the package never held the text drawn";
+        for (const auto& clip : (*saved)["project"]["clips"])
+            projectSeconds += clip["endTime"].get<double>() - clip["startTime"].get<double>();
+        EXPECT_EQ((*saved)["project"]["zoomSpans"].size(), 1u);
+    }
+    {
         SCOPED_TRACE("step 4: the export sheet exports an MP4 of the recording's length, the canvas's shape and its sound");
         const auto movie = desktop.home() / "Documents/Journey.mp4";
         exportThroughSheet(desktop, "mp4", movie);
@@ -314,7 +601,9 @@ TEST_P(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
         ASSERT_TRUE(recording) << "no recording in " << package;
         const auto source = probe(desktop, *recording, "probe-recording");
         const auto exported = probe(desktop, movie, "probe-export");
-        EXPECT_NEAR(exported.seconds, source.seconds, 0.2);
+        // The recording, its end trimmed: the movie lasts what the project's timeline does.
+        EXPECT_GT(source.seconds, projectSeconds + 0.5);
+        EXPECT_NEAR(exported.seconds, projectSeconds, 0.2);
         EXPECT_EQ(exported.width % 2, 0);
         EXPECT_EQ(exported.height, 800) << "the source's height at 1x";
         // The canvas view centres the styled card in the space it has; the video host covers the card.
@@ -322,20 +611,47 @@ TEST_P(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
         EXPECT_NEAR(static_cast<double>(exported.width) / exported.height, static_cast<double>(canvas.width()) / canvas.height(), 0.02)
             << "the movie is not of the canvas's shape";
         ASSERT_TRUE(exported.hasAudio) << "the movie has no sound";
-        const auto playedAt = toneOnset(desktop, *recording, "recording");
-        const auto exportedAt = toneOnset(desktop, movie, "export");
-        ASSERT_TRUE(playedAt) << "the recording holds no tone";
-        ASSERT_TRUE(exportedAt) << "the movie holds no tone";
+        const auto playedAt = speechOnset(desktop, *recording, "recording");
+        const auto exportedAt = speechOnset(desktop, movie, "export");
+        ASSERT_TRUE(playedAt) << "the recording holds no speech";
+        ASSERT_TRUE(exportedAt) << "the movie holds no speech";
         EXPECT_NEAR(*exportedAt, *playedAt, 0.1);
+
+        SCOPED_TRACE("step 4: the movie shows the coloured window where it was, and later where it moved to");
+        const auto before = test::frameAt(desktop, movie, 0.5, "frame-before-move");
+        const auto after = test::frameAt(desktop, movie, projectSeconds - 0.5, "frame-after-move");
+        ASSERT_FALSE(before.isNull() || after.isNull()) << "the movie's frames could not be read";
+        const auto wasAt = test::centreOfColour(before, movingColour, 40, 2000);
+        const auto movedTo = test::centreOfColour(after, movingColour, 40, 2000);
+        ASSERT_TRUE(wasAt) << "the movie's first half second shows no coloured window";
+        ASSERT_TRUE(movedTo) << "the movie's last half second shows no coloured window";
+        // It moved 550 of the screen's 1280 points to the left and 250 of its 800 down.
+        EXPECT_LT(movedTo->x(), wasAt->x() - 0.2 * before.width()) << "from " << wasAt->x() << " to " << movedTo->x();
+        EXPECT_GT(movedTo->y(), wasAt->y() + 0.15 * before.height()) << "from " << wasAt->y() << " to " << movedTo->y();
+
+        SCOPED_TRACE("step 4: the edited caption is burnt into the movie's frames at its time, under the picture as its style puts it");
+        const auto cue = cueOf(subtitleText, editedCaption);
+        ASSERT_TRUE(cue) << "no cue of the edited caption in " << subtitleText;
+        const auto captioned = test::frameAt(desktop, movie, (cue->first + cue->second) / 2, "frame-captioned");
+        ASSERT_FALSE(captioned.isNull());
+        const QRect captionBand(before.width() / 4, before.height() * 4 / 5, before.width() / 2, before.height() * 9 / 50);
+        EXPECT_LT(test::shareOfColour(before, captionBand, Qt::white, 30), 0.002) << "white under the picture before any caption";
+        EXPECT_GT(test::shareOfColour(captioned, captionBand, Qt::white, 30), 0.01) << "no caption's letters under the picture at " << cue->first;
 
         SCOPED_TRACE("step 4: the export sheet exports a GIF of many frames at the movie's size");
         const auto animation = desktop.home() / "Documents/Journey.gif";
-        exportThroughSheet(desktop, "gif", animation);
+        Widget smoothness;
+        exportThroughSheet(desktop, "gif", animation, "exportSheet_gifQuality", &smoothness);
         if (HasFatalFailure())
             return;
         const auto gif = probe(desktop, animation, "probe-gif", true);
         EXPECT_EQ(gif.formatName, "gif");
-        EXPECT_GT(gif.frames, 1);
+        // A GIF plays 6 frames a second at no smoothness, 15 at full, over the project's length.
+        const auto percent = std::atoi(smoothness.value("accessibleValue", std::string()).c_str());
+        ASSERT_GT(percent, 0) << smoothness.dump();
+        const double frameRate = 6 + 9 * percent / 100.0;
+        EXPECT_NEAR(gif.frames, std::ceil(projectSeconds * frameRate), 1) << "at " << frameRate << " frames a second";
+        EXPECT_NEAR(gif.seconds, projectSeconds, 1 / frameRate + 0.02);
         EXPECT_EQ(QSize(gif.width, gif.height), QSize(exported.width, exported.height));
         // The export's choices belong to the project: closing asks about them, and they are let go.
         ASSERT_TRUE(desktop.click("windowCloseButton"));
@@ -346,21 +662,73 @@ TEST_P(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
         SCOPED_TRACE("step 5: a display screenshot from the toolbar lands in the stack, and its Save writes a PNG of the display");
         ASSERT_TRUE(desktop.click("home_mode_shot")) << "shown: " << driver.shownNames();
         ASSERT_TRUE(driver.waitFor("homeModeSelection_shot"));
+        const auto textWindow = test::windowRect(desktop, "xmessage");
+        ASSERT_TRUE(textWindow) << "the window of text is not on screen";
+        const auto screen = grab(desktop, "before-screenshot");
         ASSERT_TRUE(desktop.click("home_capture_display"));
         auto card = driver.waitFor("screenshotPreview_card");
         desktop.screenshot("screenshot-card");
         ASSERT_TRUE(card) << "shown: " << driver.shownNames();
-        ASSERT_TRUE(desktop.hover("screenshotPreview_card"));
-        ASSERT_TRUE(desktop.click("screenshotPreview_save")) << "shown: " << driver.shownNames();
+        ASSERT_TRUE(clickOnCard(desktop, "screenshotPreview_save")) << "shown: " << driver.shownNames();
         // Into the folder the last save panel was answered in (the export's), else the Desktop.
-        const auto saved = waitForPicture({ desktop.home() / "Documents", desktop.home() / "Desktop" });
+        const std::vector<std::filesystem::path> folders { desktop.home() / "Documents", desktop.home() / "Desktop" };
+        std::vector<std::filesystem::path> seen;
+        const auto saved = waitForNewPicture(folders, seen);
         desktop.screenshot("screenshot-saved");
         ASSERT_TRUE(saved) << "no PNG was saved";
         EXPECT_EQ(saved->size(), QSize(1280, 800));
+        // The window of text, as the screen showed it.
+        EXPECT_LT(test::meanDifference(*saved, *textWindow, screen.copy(*textWindow)), 8) << "the screenshot does not hold the window of text";
+
+        SCOPED_TRACE("step 5: an area screenshot of the window of text, dragged out on the screen; its card copies its text and saves it");
+        // The toolbar went with the capture; launching the application again, as from its icon, brings it back.
+        EXPECT_EQ(desktop.run({ (desktop.tree() / "bin/kestrovane").string() }, "toolbar-launch"), 0);
+        ASSERT_TRUE(driver.waitFor("homeModeSelection_shot")) << "shown: " << driver.shownNames();
+        const QRect area = textWindow->adjusted(-20, -20, 20, 20);
+        const auto areaScreen = grab(desktop, "before-area");
+        ASSERT_TRUE(desktop.click("home_capture_area"));
+        ASSERT_TRUE(driver.waitFor("areaSelectionView")) << "no area selection: " << driver.shownNames();
+        desktop.xdotool({ "mousemove", "--sync", std::to_string(area.left()), std::to_string(area.top()), "mousedown", "1" });
+        desktop.xdotool({ "mousemove", "--sync", std::to_string(area.center().x()), std::to_string(area.center().y()) });
+        desktop.xdotool({ "mousemove", "--sync", std::to_string(area.right() + 1), std::to_string(area.bottom() + 1), "mouseup", "1" });
+        desktop.screenshot("area-dragged");
+        // The dragged area waits under its bar, which reads its size, for Capture.
+        auto size = driver.waitFor("areaSelection_dimensions");
+        ASSERT_TRUE(size) << "shown: " << driver.shownNames();
+        ASSERT_TRUE(desktop.click("areaSelection_confirm"));
+        auto areaCard = driver.waitFor("screenshotPreview_card");
+        desktop.screenshot("area-card");
+        ASSERT_TRUE(areaCard) << "shown: " << driver.shownNames();
+        ASSERT_TRUE(clickOnCard(desktop, "screenshotPreview_copyText")) << "shown: " << driver.shownNames();
+        std::optional<std::string> copied;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            copied = test::commandOutput(desktop, { "xclip", "-selection", "clipboard", "-o" }, "clipboard");
+            if (copied && copied->find("journey") != std::string::npos)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        desktop.screenshot("area-text-copied");
+        EXPECT_TRUE(copied && copied->find("Kestrovane journey") != std::string::npos) << "the clipboard holds " << copied.value_or("nothing");
+        ASSERT_TRUE(clickOnCard(desktop, "screenshotPreview_save")) << "shown: " << driver.shownNames();
+        const auto areaSaved = waitForNewPicture(folders, seen);
+        ASSERT_TRUE(areaSaved) << "the area's screenshot was not saved";
+        EXPECT_EQ(areaSaved->size(), area.size());
+        EXPECT_LT(test::meanDifference(*areaSaved, QRect(QPoint(0, 0), area.size()), areaScreen.copy(area)), 8)
+            << "the area's screenshot does not hold what the screen showed there";
     }
     {
-        SCOPED_TRACE("step 6: asked to end, as a logout asks, the application quits cleanly");
-        desktop.expectCleanEnd();
+        SCOPED_TRACE("step 6: Ctrl+Q with an edited project asks about it; Don't Save ends the application");
+        EXPECT_EQ(desktop.run({ (desktop.tree() / "bin/kestrovane").string(), package.string() }, "third-launch"), 0);
+        ASSERT_TRUE(desktop.click("bgMode_color")) << "shown: " << driver.shownNames();
+        ASSERT_TRUE(desktop.click("colorBackground_solid_derived_1"));
+        desktop.xdotool({ "key", "ctrl+q" });
+        auto discard = driver.waitFor("closeConfirmDiscardButton");
+        desktop.screenshot("quit-asks");
+        ASSERT_TRUE(discard) << "Ctrl+Q did not ask about the edits: " << driver.shownNames();
+        EXPECT_EQ((*discard)["text"], "Don\u2019t Save");
+        ASSERT_TRUE(desktop.click("closeConfirmDiscardButton"));
+        desktop.expectCleanEnd(0);
     }
 }
 

@@ -1,0 +1,117 @@
+#include "tests/journeys/PersonJourneyMedia.h"
+
+#include "tests/support/TemporaryDirectory.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+namespace kestrovane::test {
+
+namespace {
+
+bool near(const QColor& shown, const QColor& colour, int tolerance)
+{
+    return std::abs(shown.red() - colour.red()) <= tolerance && std::abs(shown.green() - colour.green()) <= tolerance
+        && std::abs(shown.blue() - colour.blue()) <= tolerance;
+}
+
+}
+
+std::optional<std::string> commandOutput(JourneyDesktop& desktop, const std::vector<std::string>& arguments, const std::string& logName)
+{
+    // The desktop appends to a log: a fresh one holds this run's output alone.
+    const auto log = desktop.outputFolder() / (logName + ".log");
+    std::error_code ignored;
+    std::filesystem::remove(log, ignored);
+    if (desktop.run(arguments, logName) != 0)
+        return std::nullopt;
+    return readFile(log);
+}
+
+std::optional<std::filesystem::path> spokenSentence(JourneyDesktop& desktop, const std::string& sentence)
+{
+    const auto speech = desktop.outputFolder() / "speech.wav";
+    // Of espeak-ng's voices, the Klatt one is the one a speech recogniser's American English model hears best.
+    if (desktop.run({ "espeak-ng", "-v", "en-us+klatt", "-s", "140", "-w", speech.string(), sentence }, "espeak") != 0)
+        return std::nullopt;
+    return speech;
+}
+
+QImage frameAt(JourneyDesktop& desktop, const std::filesystem::path& movie, double seconds, const std::string& name)
+{
+    const auto picture = desktop.outputFolder() / (name + ".png");
+    std::error_code ignored;
+    std::filesystem::remove(picture, ignored);
+    desktop.run({ "ffmpeg", "-loglevel", "error", "-y", "-ss", std::to_string(seconds), "-i", movie.string(), "-frames:v", "1", picture.string() },
+        "frames");
+    return QImage(QString::fromStdString(picture.string()), "PNG").convertToFormat(QImage::Format_RGB32);
+}
+
+std::optional<QPointF> centreOfColour(const QImage& picture, const QColor& colour, int tolerance, int atLeast)
+{
+    double sumX = 0;
+    double sumY = 0;
+    int count = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            if (near(picture.pixelColor(x, y), colour, tolerance)) {
+                sumX += x;
+                sumY += y;
+                ++count;
+            }
+        }
+    }
+    if (count < atLeast)
+        return std::nullopt;
+    return QPointF(sumX / count, sumY / count);
+}
+
+double shareOfColour(const QImage& picture, const QRect& area, const QColor& colour, int tolerance)
+{
+    const QRect inside = area.intersected(picture.rect());
+    if (inside.isEmpty())
+        return 0;
+    int count = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            count += near(picture.pixelColor(x, y), colour, tolerance) ? 1 : 0;
+    }
+    return static_cast<double>(count) / (static_cast<double>(inside.width()) * inside.height());
+}
+
+double meanDifference(const QImage& picture, const QRect& area, const QImage& other)
+{
+    if (!picture.rect().contains(area) || other.size() != area.size())
+        return 255;
+    double total = 0;
+    for (int y = 0; y < area.height(); ++y) {
+        for (int x = 0; x < area.width(); ++x) {
+            const QColor a = picture.pixelColor(area.left() + x, area.top() + y);
+            const QColor b = other.pixelColor(x, y);
+            total += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+        }
+    }
+    return total / (3.0 * area.width() * area.height());
+}
+
+std::optional<QRect> windowRect(JourneyDesktop& desktop, const std::string& windowClass)
+{
+    const auto shown = commandOutput(desktop,
+        { "xdotool", "search", "--sync", "--onlyvisible", "--class", windowClass, "getwindowgeometry", "--shell", "%1" }, "geometry-" + windowClass);
+    if (!shown)
+        return std::nullopt;
+    std::map<std::string, int> values;
+    std::istringstream lines(*shown);
+    for (std::string line; std::getline(lines, line);) {
+        const auto equals = line.find('=');
+        if (equals != std::string::npos)
+            values[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
+    }
+    if (!values.contains("X") || !values.contains("WIDTH"))
+        return std::nullopt;
+    return QRect(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]);
+}
+
+}

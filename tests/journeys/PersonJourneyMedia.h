@@ -1,0 +1,43 @@
+#pragma once
+
+#include "tests/journeys/JourneyDesktop.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPointF>
+#include <QRect>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrovane::test {
+
+// What a journey reads of the media it made and of the screen: a program's output, a movie's frame,
+// where a colour lies in a picture and how far two pictures differ.
+
+// Runs the program with the desktop's environment; what it printed (stdout and stderr), or nothing when
+// it did not end with status 0.
+std::optional<std::string> commandOutput(JourneyDesktop& desktop, const std::vector<std::string>& arguments, const std::string& logName);
+
+// The sentence spoken by espeak-ng into a WAV file in the output folder.
+std::optional<std::filesystem::path> spokenSentence(JourneyDesktop& desktop, const std::string& sentence);
+
+// The movie's frame shown at that time, decoded by ffmpeg; a null picture when none could be read.
+QImage frameAt(JourneyDesktop& desktop, const std::filesystem::path& movie, double seconds, const std::string& name);
+
+// The centre of the pixels within the tolerance of the colour (per channel), or nothing when fewer than
+// the count are.
+std::optional<QPointF> centreOfColour(const QImage& picture, const QColor& colour, int tolerance, int atLeast);
+
+// The share (0 to 1) of the rectangle's pixels within the tolerance of the colour (per channel).
+double shareOfColour(const QImage& picture, const QRect& area, const QColor& colour, int tolerance);
+
+// The mean difference per channel (0 to 255) between the picture's area and the other picture, which has
+// the area's size.
+double meanDifference(const QImage& picture, const QRect& area, const QImage& other);
+
+// The window's rectangle on the screen, found by its class with xdotool; nothing when none is shown.
+std::optional<QRect> windowRect(JourneyDesktop& desktop, const std::string& windowClass);
+
+}
