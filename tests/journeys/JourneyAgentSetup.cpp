@@ -2,10 +2,14 @@
 
 #include "tests/journeys/JourneyDesktop.h"
 
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <nlohmann/json.hpp>
+#include <sys/file.h>
+#include <unistd.h>
+#include <utility>
 
 namespace kestrovane::test {
 
@@ -15,6 +19,7 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 constexpr const char* pluginIdentifier = "kestrovane@kestrovane-local";
+constexpr const char* systemCommandFolder = "/usr/local/bin";
 
 json readJSON(const fs::path& path)
 {
@@ -84,14 +89,26 @@ bool moveClearOfTheToolbar(JourneyDesktop& desktop, const std::string& objectNam
 
 }
 
+SystemCommandLinkRemoval::SystemCommandLinkRemoval(fs::path home)
+    : m_home(std::move(home))
+    , m_folder(::open(systemCommandFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+{
+    if (m_folder >= 0 && ::flock(m_folder, LOCK_EX) != 0) {
+        ::close(m_folder);
+        m_folder = -1;
+    }
+}
+
 SystemCommandLinkRemoval::~SystemCommandLinkRemoval()
 {
-    const fs::path link = "/usr/local/bin/kestrovane";
+    const fs::path link = fs::path(systemCommandFolder) / "kestrovane";
     std::error_code failed;
     const auto target = fs::read_symlink(link, failed);
     const auto relative = target.lexically_relative(m_home);
     if (!failed && !relative.empty() && *relative.begin() != "..")
         fs::remove(link, failed);
+    if (m_folder >= 0)
+        ::close(m_folder);
 }
 
 std::string setUpCodingAgents(JourneyDesktop& desktop)

@@ -19,19 +19,19 @@ bool closeSettings(JourneyDesktop&);
 std::string shownTexts(JourneyDesktop&, const std::string& objectName);
 
 // The set-up of a user who owns /usr/local/bin (root, as on a CI machine) links the command there,
-// outside the journey's home: the link goes with this object when it leads into that home.
+// outside the journey's home, where a journey on another desktop running at the same time would link its
+// own: this object holds the folder (a lock on it) for the journey's time, and the link goes with it
+// when it leads into the journey's home.
 class SystemCommandLinkRemoval {
 public:
-    explicit SystemCommandLinkRemoval(std::filesystem::path home)
-        : m_home(std::move(home))
-    {
-    }
+    explicit SystemCommandLinkRemoval(std::filesystem::path home);
     ~SystemCommandLinkRemoval();
     SystemCommandLinkRemoval(const SystemCommandLinkRemoval&) = delete;
     SystemCommandLinkRemoval& operator=(const SystemCommandLinkRemoval&) = delete;
 
 private:
     std::filesystem::path m_home;
+    int m_folder = -1;
 };
 
 // The command and arguments of the MCP server that Claude Code's set-up registered in the home: the

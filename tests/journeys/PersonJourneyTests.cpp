@@ -311,6 +311,9 @@ TEST_P(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
     const auto subtitles = desktop.home() / "Documents/Journey.srt";
     // How long the saved project's timeline lasts.
     double projectSeconds = 0;
+    // The zoom spans the editor shows once the person has added one: the recording's clicks may have
+    // brought their own (the editor's automatic zoom), so the count is the one before the click and one.
+    int zoomSpans = 0;
     // Where the video showed in the preview when the annotations were drawn.
     QRect drawnOn;
     // The captions left as they were recognised.
@@ -489,12 +492,17 @@ TEST_P(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
         auto zoomTrack = driver.waitFor("zoomTrack_root");
         ASSERT_TRUE(zoomTrack) << "shown: " << driver.shownNames();
         const QRect track = rectOf(*zoomTrack);
+        const auto regionCount = [](const Widget& shown) {
+            const auto value = shown.value("accessibleValue", std::string());
+            return value == "1 zoom region" ? 1 : std::atoi(value.c_str());
+        };
+        zoomSpans = regionCount(*zoomTrack) + 1;
         desktop.xdotool({ "mousemove", "--sync", std::to_string(track.left() + track.width() / 3), std::to_string(track.center().y()), "click", "1" });
         auto zoomLevel = driver.waitFor("zoomInspector_zoomLevel");
         desktop.screenshot("zoom-span");
         ASSERT_TRUE(zoomLevel) << "the click added no zoom span: " << driver.shownNames();
-        EXPECT_TRUE(driver.waitFor("zoomTrack_root", [](const Widget& shown) { return shown["accessibleValue"] == "1 zoom region"; }))
-            << Widget(driver.find("zoomTrack_root")).dump();
+        EXPECT_TRUE(driver.waitFor("zoomTrack_root", [&](const Widget& shown) { return regionCount(shown) == zoomSpans; }))
+            << "not " << zoomSpans << " zoom regions: " << Widget(driver.find("zoomTrack_root")).dump();
         // The span's own inspector gives way to the tabs again.
         ASSERT_TRUE(desktop.click("zoomInspector_back"));
 
@@ -588,7 +596,7 @@ TEST_P(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
         ASSERT_TRUE(saved) << "the package never held the text drawn";
         for (const auto& clip : (*saved)["project"]["clips"])
             projectSeconds += clip["endTime"].get<double>() - clip["startTime"].get<double>();
-        EXPECT_EQ((*saved)["project"]["zoomSpans"].size(), 1u);
+        EXPECT_EQ((*saved)["project"]["zoomSpans"].size(), static_cast<std::size_t>(zoomSpans));
     }
     {
         SCOPED_TRACE("step 4: the export sheet exports an MP4 of the recording's length, the canvas's shape and its sound");
