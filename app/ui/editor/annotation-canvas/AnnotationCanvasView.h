@@ -171,6 +171,8 @@ public:
     bool handleKeyDownEvent(const EditorKeyEvent&);
     // The held mouse buttons say whether a drag of another view is under way.
     bool handleEscapeKey(Qt::MouseButtons held);
+    bool cancelAnnotationMoveOrResize();
+    bool cancelMosaicMoveOrResize();
     bool hasVideoEscapeStep(Qt::MouseButtons held) const;
     // The visible selected annotation moves 1 content unit, 10 with Shift, as one "Move" step per press.
     bool handleAnnotationNudgeKey(const EditorKeyEvent&);

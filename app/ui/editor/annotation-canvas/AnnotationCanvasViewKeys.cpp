@@ -138,43 +138,39 @@ bool AnnotationCanvasView::handleToolLetter(const EditorKeyEvent& event)
             annotations.setVideoAnnotationTimingEdgeToPlayhead(edge);
         return true;
     };
+    // A tool chosen in the middle of a move or resize ends that gesture first, as Escape would: the tool
+    // change files what is pending, and a half-done move must not become a step of its own.
+    const auto choose = [&](auto&& activate) {
+        cancelAnnotationMoveOrResize();
+        cancelMosaicMoveOrResize();
+        activate();
+        return true;
+    };
     switch (event.characters.front()) {
     case 'v':
-        annotations.activateAnnotationTool(DrawTool::select);
-        return true;
+        return choose([&] { annotations.activateAnnotationTool(DrawTool::select); });
     case 'c':
-        annotations.activateAnnotationTool(DrawTool::crop);
-        return true;
+        return choose([&] { annotations.activateAnnotationTool(DrawTool::crop); });
     case 'm':
-        annotations.activateMosaicTool(MosaicStyle::pixelate);
-        return true;
+        return choose([&] { annotations.activateMosaicTool(MosaicStyle::pixelate); });
     case 'b':
-        annotations.activateMosaicTool(MosaicStyle::blur);
-        return true;
+        return choose([&] { annotations.activateMosaicTool(MosaicStyle::blur); });
     case 'h':
-        annotations.activateAnnotationTool(DrawTool::highlight);
-        return true;
+        return choose([&] { annotations.activateAnnotationTool(DrawTool::highlight); });
     case 't':
-        annotations.activateAnnotationTool(DrawTool::text);
-        return true;
+        return choose([&] { annotations.activateAnnotationTool(DrawTool::text); });
     case 'a':
-        annotations.activateAnnotationTool(DrawTool::arrow);
-        return true;
+        return choose([&] { annotations.activateAnnotationTool(DrawTool::arrow); });
     case 'r':
-        annotations.activateAnnotationTool(DrawTool::rectangle);
-        return true;
+        return choose([&] { annotations.activateAnnotationTool(DrawTool::rectangle); });
     case 'o':
-        annotations.activateAnnotationTool(DrawTool::ellipse);
-        return true;
+        return choose([&] { annotations.activateAnnotationTool(DrawTool::ellipse); });
     case 'l':
-        annotations.activateAnnotationTool(DrawTool::line);
-        return true;
+        return choose([&] { annotations.activateAnnotationTool(DrawTool::line); });
     case 'p':
-        annotations.activateAnnotationTool(DrawTool::freehand);
-        return true;
+        return choose([&] { annotations.activateAnnotationTool(DrawTool::freehand); });
     case 'n':
-        annotations.activateAnnotationTool(DrawTool::number);
-        return true;
+        return choose([&] { annotations.activateAnnotationTool(DrawTool::number); });
     case '[':
         return edgeToPlayhead(VideoAnnotationTimingEdge::start);
     case ']':
@@ -184,24 +180,51 @@ bool AnnotationCanvasView::handleToolLetter(const EditorKeyEvent& event)
     }
 }
 
+// A move or resize of an annotation puts its start back without a step; the rest of its drag is ignored.
+bool AnnotationCanvasView::cancelAnnotationMoveOrResize()
+{
+    const std::optional<Annotation> original = m_state.resizeOriginal ? m_state.resizeOriginal : m_state.moveOriginal;
+    if (!original || (!m_state.resizeHandle && !m_state.movingId))
+        return false;
+    m_viewModel->annotations().replaceAnnotationSilently(*original);
+    m_state.resizeHandle.reset();
+    m_state.resizeOriginal.reset();
+    m_state.movingId.reset();
+    m_state.moveOriginal.reset();
+    m_state.pendingMoveHit.reset();
+    m_state.isDragCancelledByEscape = true;
+    update();
+    return true;
+}
+
+// The same for a mosaic region's move or resize; a region being drawn goes on.
+bool AnnotationCanvasView::cancelMosaicMoveOrResize()
+{
+    const MosaicInteraction mode = m_state.mosaicDragMode;
+    const std::optional<std::size_t> index = validSelectedMosaicIndex();
+    if (mode == MosaicInteraction::none || mode == MosaicInteraction::creating || !index || !m_state.mosaicOriginalRect)
+        return false;
+    EditorAnnotations& annotations = m_viewModel->annotations();
+    std::vector<Rect> regions = *annotations.mosaicRegions();
+    regions[*index] = *m_state.mosaicOriginalRect;
+    annotations.mosaicRegions().set(std::move(regions));
+    m_state.mosaicDragMode = MosaicInteraction::none;
+    m_state.mosaicOriginalRect.reset();
+    m_state.mosaicMoveOffset = {};
+    m_state.mosaicLastAppliedDragRect.reset();
+    m_state.isDragCancelledByEscape = true;
+    update();
+    return true;
+}
+
 // One level per press, the innermost running thing first: a move or resize, a creation or stroke, a
 // region's move or resize (a region being drawn goes on), then the tool's own step back. The cancelled
 // drag's remaining changes and its end are ignored, so its release files nothing.
 bool AnnotationCanvasView::handleEscapeKey(Qt::MouseButtons held)
 {
     EditorAnnotations& annotations = m_viewModel->annotations();
-    const std::optional<Annotation> original = m_state.resizeOriginal ? m_state.resizeOriginal : m_state.moveOriginal;
-    if (original && (m_state.resizeHandle || m_state.movingId)) {
-        annotations.replaceAnnotationSilently(*original);
-        m_state.resizeHandle.reset();
-        m_state.resizeOriginal.reset();
-        m_state.movingId.reset();
-        m_state.moveOriginal.reset();
-        m_state.pendingMoveHit.reset();
-        m_state.isDragCancelledByEscape = true;
-        update();
+    if (cancelAnnotationMoveOrResize())
         return true;
-    }
     if (m_state.dragStart || !m_state.freehandRawPoints.empty()) {
         m_state.dragStart.reset();
         setDragCurrent(std::nullopt);
@@ -211,20 +234,8 @@ bool AnnotationCanvasView::handleEscapeKey(Qt::MouseButtons held)
         update();
         return true;
     }
-    const MosaicInteraction mode = m_state.mosaicDragMode;
-    const std::optional<std::size_t> index = validSelectedMosaicIndex();
-    if (mode != MosaicInteraction::none && mode != MosaicInteraction::creating && index && m_state.mosaicOriginalRect) {
-        std::vector<Rect> regions = *annotations.mosaicRegions();
-        regions[*index] = *m_state.mosaicOriginalRect;
-        annotations.mosaicRegions().set(std::move(regions));
-        m_state.mosaicDragMode = MosaicInteraction::none;
-        m_state.mosaicOriginalRect.reset();
-        m_state.mosaicMoveOffset = {};
-        m_state.mosaicLastAppliedDragRect.reset();
-        m_state.isDragCancelledByEscape = true;
-        update();
+    if (cancelMosaicMoveOrResize())
         return true;
-    }
     const bool isVideo = m_viewModel->project->mediaKind == MediaKind::video;
     if (isVideo && !hasVideoEscapeStep(held))
         return false;

@@ -288,6 +288,46 @@ TEST_F(KeysTest, escapeCancelsAMoveAndThenStepsBack)
     EXPECT_EQ(outcome(), "tool Select, selected none, 2 annotations, 0 regions");
 }
 
+// A tool letter typed in the middle of a move changes the tool under the running gesture: what moved
+// goes back to where the move began, with no undo step, and the rest of that drag moves nothing.
+TEST_F(KeysTest, aToolLetterDuringAMovePutsTheStartBackAndTheRestOfTheDragDoesNothing)
+{
+    struct Case {
+        std::string name;
+        DrawTool tool;
+        Point press;
+    };
+    const std::vector<Case> cases {
+        { "the box's move", DrawTool::select, { 150, 130 } },
+        { "a mosaic region's move", DrawTool::mosaic, { 45, 30 } },
+    };
+    const std::vector<Rect> regions { { 0.1, 0.1, 0.2, 0.2 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        annotations().mosaicRegions().set(regions);
+        model().activeDrawTool.set(c.tool);
+        if (c.tool == DrawTool::select)
+            annotations().selectAnnotation(box.id, AnnotationSelectionOrigin::canvas);
+        const auto before = stored();
+        canvas->dragChanged(CanvasDragValue::from(c.press, { c.press.x + 10, c.press.y + 5 }));
+        canvas->dragChanged(CanvasDragValue::from(c.press, { c.press.x + 40, c.press.y + 20 }));
+        ASSERT_TRUE(stored() != before || *annotations().mosaicRegions() != regions) << "moved live";
+        const int steps = undoSteps();
+
+        EXPECT_TRUE(canvas->handleKeyDownEvent(letter("r")));
+        editor->advance(0);
+        EXPECT_EQ(*model().activeDrawTool, std::optional<DrawTool>(DrawTool::rectangle));
+        EXPECT_EQ(stored(), before);
+        EXPECT_EQ(*annotations().mosaicRegions(), regions);
+        canvas->dragChanged(CanvasDragValue::from(c.press, { c.press.x + 60, c.press.y + 30 }));
+        canvas->dragEnded(CanvasDragValue::from(c.press, { c.press.x + 60, c.press.y + 30 }));
+        EXPECT_EQ(stored(), before) << "the rest of the drag moves and draws nothing";
+        EXPECT_EQ(*annotations().mosaicRegions(), regions);
+        EXPECT_EQ(undoSteps(), steps) << "a half-done move is no step of its own";
+    }
+}
+
 TEST_F(KeysTest, escapeCancelsTheInnermostRunningDrag)
 {
     struct Case {
