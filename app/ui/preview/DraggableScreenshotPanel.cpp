@@ -2,6 +2,7 @@
 
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "app/ui/kit/Utilities/X11WindowHints.h"
+#include "platform/compositing/DesktopCompositing.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -252,7 +253,7 @@ void DraggableScreenshotPanel::applyWindowManagerHints()
     hints->setStaysOnTop(window, true);
     hints->setOnAllDesktops(window, true);
     hints->setSkipsTaskbarAndPager(window, true);
-    m_paintsOpaquePlate = !hints->hasCompositingManager();
+    m_paintsOpaquePlate = !DesktopCompositing::applicationIsComposited();
 }
 
 void DraggableScreenshotPanel::resizeEvent(QResizeEvent* event)

@@ -46,7 +46,8 @@ public:
     FloatingBarChromeController& operator=(const FloatingBarChromeController&) = delete;
 
     // Follows that bar from now on: the companion windows become its own (the shadow below it, the
-    // tooltip above) unless they are already, and its moves are watched by one watch, made anew.
+    // tooltip above) unless they are already, its moves are watched by one watch, made anew, and where
+    // the desktop does not composite its window's shape mask keeps to what it paints.
     void attach(QWidget& barWindow);
     // The pills' shape inside the bar window: their height, the width of their row, how far above the
     // window's bottom they sit, and the stretch of each pill along the row (one pill over the whole
@@ -84,6 +85,7 @@ private:
     static Rect frameOf(const QWidget&);
 
     MainExecutor& m_executor;
+    std::function<bool()> m_isComposited;
     QPointer<QWidget> m_barWindow;
     QPointer<FloatingBarShadowWindow> m_shadow;
     QPointer<FloatingBarTooltipWindow> m_tooltip;
