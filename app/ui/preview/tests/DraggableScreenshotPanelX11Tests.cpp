@@ -12,6 +12,8 @@
 #include <QDrag>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
@@ -44,12 +46,22 @@ struct X11Application {
 test::X11ApplicationEnvironment* X11Application::instance
     = static_cast<test::X11ApplicationEnvironment*>(::testing::AddGlobalTestEnvironment(new test::X11ApplicationEnvironment("1600x1000x24")));
 
-// The card under the pointer: notes the mouse events that reach it.
+// The card under the pointer: a rounded plate over the whole panel, as the stack's cards are; notes the
+// mouse events that reach it.
 class Card final : public QWidget {
 public:
+    static constexpr int radius = 16;
     std::vector<QEvent::Type> received;
 
 protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath plate;
+        plate.addRoundedRect(QRectF(rect()), radius, radius);
+        painter.fillPath(plate, Qt::darkGray);
+    }
     bool event(QEvent* event) override
     {
         const auto type = event->type();
@@ -274,7 +286,7 @@ TEST_F(DraggableScreenshotPanelTest, ARefusedDropOfTheToolkitsOwnDragReportsNoth
     EXPECT_TRUE(card->received.empty());
 }
 
-TEST_F(DraggableScreenshotPanelTest, ThePanelFloatsOnEveryWorkspaceWithoutFocusAndPaintsAPlateWithoutACompositor)
+TEST_F(DraggableScreenshotPanelTest, ThePanelFloatsOnEveryWorkspaceWithoutFocusAndIsOnlyItsCardWithoutACompositor)
 {
     const auto window = static_cast<Window>(panel->winId());
     const auto states = client->netWMState(window);
@@ -289,8 +301,15 @@ TEST_F(DraggableScreenshotPanelTest, ThePanelFloatsOnEveryWorkspaceWithoutFocusA
     EXPECT_TRUE(panel->testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_FALSE(panel->canBecomeKey());
     EXPECT_FALSE(panel->canBecomeMain());
-    // Xvfb has no compositing manager.
-    EXPECT_TRUE(panel->paintsOpaquePlate());
+    // Xvfb has no compositing manager: the clear corners around the card's plate are no part of the window.
+    ASSERT_TRUE(processEventsUntil([&] { return !panel->mask().isEmpty(); }));
+    const QRect inside = panel->rect();
+    for (const QPoint corner : { inside.topLeft(), inside.topRight(), inside.bottomLeft(), inside.bottomRight() }) {
+        SCOPED_TRACE(corner.x() * 1000 + corner.y());
+        EXPECT_FALSE(panel->mask().contains(corner));
+    }
+    EXPECT_TRUE(panel->mask().contains(inside.center()));
+    EXPECT_TRUE(panel->mask().contains(QPoint(Card::radius, 0)));
     EXPECT_FALSE(QApplication::activeWindow());
 }
 
