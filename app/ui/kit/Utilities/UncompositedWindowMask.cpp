@@ -2,6 +2,7 @@
 
 #include "platform/compositing/DesktopCompositing.h"
 
+#include <QAbstractButton>
 #include <QBitmap>
 #include <QChildEvent>
 #include <QEvent>
@@ -15,10 +16,12 @@ namespace {
 
 constexpr const char* followerName = "kestrovaneUncompositedWindowMask";
 
-// A mask that leaves nothing of the window: an empty region would take the mask away and show it all.
-QRegion nothingOf()
+// What is left of a window that paints nothing yet: one pixel. An empty region would take the mask away
+// and show the window black all over; a window with no pixel at all on the screen is never exposed, so
+// the toolkit would never paint it, and what it means to show would never come.
+QRegion leastOf()
 {
-    return QRegion(-1, -1, 1, 1);
+    return QRegion(0, 0, 1, 1);
 }
 
 }
@@ -71,6 +74,16 @@ QRegion UncompositedWindowMask::paintedRegion(QWidget& widget)
     return QRegion(QBitmap::fromImage(picture.createAlphaMask(Qt::ThresholdAlphaDither)));
 }
 
+QRegion UncompositedWindowMask::controlsRegion(const QWidget& window)
+{
+    QRegion controls;
+    for (const QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+        if (button->window() == &window && button->isVisibleTo(&window))
+            controls |= QRect(button->mapTo(&window, QPoint()), button->size());
+    }
+    return controls & window.rect();
+}
+
 void UncompositedWindowMask::refresh()
 {
     m_refreshScheduled = false;
@@ -82,10 +95,10 @@ void UncompositedWindowMask::refresh()
         return;
     }
     m_rendering = true;
-    QRegion painted = paintedRegion(*window);
+    QRegion painted = paintedRegion(*window) | controlsRegion(*window);
     m_rendering = false;
     if (painted.isEmpty())
-        painted = nothingOf();
+        painted = leastOf();
     m_masks = true;
     if (window->mask() != painted)
         window->setMask(painted);
@@ -93,12 +106,11 @@ void UncompositedWindowMask::refresh()
 
 bool UncompositedWindowMask::eventFilter(QObject* watched, QEvent* event)
 {
-    // A window of its own among the children (a tooltip, a shadow) is no part of this one's picture.
+    // A window of its own among the children (a tooltip, a shadow), or a widget moved elsewhere, is no
+    // part of this one's picture.
     auto* widget = static_cast<QWidget*>(watched);
-    if (widget != m_window && (widget->isWindow() || widget->window() != m_window)) {
-        widget->removeEventFilter(this);
+    if (widget != m_window && widget->window() != m_window)
         return false;
-    }
     switch (event->type()) {
     case QEvent::ChildAdded:
         if (auto* child = static_cast<QChildEvent*>(event)->child(); child && child->isWidgetType())

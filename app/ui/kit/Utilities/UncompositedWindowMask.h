@@ -13,9 +13,9 @@ namespace kestrovane {
 // Keeps a translucent window's shape mask on what it paints while the desktop does not composite: an X
 // server without a compositing manager shows the clear part of a window with an alpha channel as black,
 // so there the clear part is left out of the window altogether (and lets the pointer through to what is
-// beneath). The mask follows the window as it is shown, resized, laid out and painted anew; with a
-// compositing manager, asked at each of those turns, the window has no mask. Owned by the window; main
-// thread only.
+// beneath), all but its buttons. The mask follows the window as it is shown, resized, laid out and
+// painted anew; with a compositing manager, asked at each of those turns, the window has no mask. Owned
+// by the window; main thread only.
 class UncompositedWindowMask final : public QObject {
 public:
     using CompositingQuery = std::function<bool()>;
@@ -30,6 +30,9 @@ public:
     // The part of the widget that it and its children paint at least half opaque, in its own
     // coordinates, whatever mask it has now.
     static QRegion paintedRegion(QWidget&);
+    // The frames of the window's shown buttons, however faintly they paint (a glyph, a fading wash):
+    // a press a person aims at one must reach it rather than what is beneath.
+    static QRegion controlsRegion(const QWidget& window);
 
     // Sets the mask, or takes it away, now rather than a turn later.
     void refresh();

@@ -3,6 +3,7 @@
 #include "platform/capture/X11ScreenStill.h"
 #include "tests/support/QtEventWait.h"
 
+#include <QAbstractButton>
 #include <QBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -168,15 +169,48 @@ TEST_F(UncompositedWindowMaskX11Test, TheMaskFollowsTheLayoutAndTheCompositor)
     ASSERT_TRUE(settles([&] { return !toolbar.window.mask().isEmpty(); }));
     expectMaskMatches(toolbar.window, 100);
 
-    // A window that paints nothing shows nothing, rather than a black box over its whole frame.
+    // A window that paints nothing shows one pixel, rather than a black box over its whole frame (and
+    // stays exposed, so that what it paints next comes).
     toolbar.first->hide();
     toolbar.second->hide();
-    ASSERT_TRUE(settles([&] { return !toolbar.window.mask().intersects(toolbar.window.rect()); }));
-    EXPECT_FALSE(toolbar.window.mask().isEmpty());
+    ASSERT_TRUE(settles([&] { return toolbar.window.mask() == QRegion(0, 0, 1, 1); }));
+    toolbar.first->show();
+    ASSERT_TRUE(settles([&] { return toolbar.window.mask().contains(QPoint(60, 20)); }));
 
     UncompositedWindowMask::remove(toolbar.window);
     EXPECT_TRUE(toolbar.window.mask().isEmpty());
     EXPECT_EQ(UncompositedWindowMask::of(toolbar.window), nullptr);
+}
+
+// A button that draws only a thin glyph, as a close button over a picture does.
+class GlyphButton final : public QAbstractButton {
+public:
+    using QAbstractButton::QAbstractButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setPen(QPen(Qt::white, 1));
+        painter.drawLine(rect().topLeft(), rect().bottomRight());
+    }
+};
+
+TEST_F(UncompositedWindowMaskX11Test, AButtonKeepsItsWholeFrameHoweverFaintlyItPaints)
+{
+    ToolbarLikeWindow toolbar;
+    auto* close = new GlyphButton(&toolbar.window);
+    close->setGeometry(250, 10, 20, 20);
+    UncompositedWindowMask::install(toolbar.window, [] { return false; });
+    toolbar.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&toolbar.window));
+    ASSERT_TRUE(settles([&] { return toolbar.window.mask().contains(QPoint(60, 20)); }));
+    EXPECT_TRUE(toolbar.window.mask().contains(QPoint(252, 27)));
+    EXPECT_FALSE(toolbar.window.mask().contains(QPoint(240, 20)));
+
+    // A hidden button is no part of the window.
+    close->hide();
+    EXPECT_TRUE(settles([&] { return !toolbar.window.mask().contains(QPoint(252, 27)); }));
 }
 
 TEST_F(UncompositedWindowMaskX11Test, WithACompositorTheWindowHasNoMask)
