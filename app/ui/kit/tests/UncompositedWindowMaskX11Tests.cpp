@@ -2,11 +2,11 @@
 #include "app/ui/kit/tests/KitX11Application.h"
 #include "platform/capture/X11ScreenStill.h"
 #include "tests/support/QtEventWait.h"
+#include "tests/support/RoundedPlateWidget.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
 #include <QPainter>
-#include <QPainterPath>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -27,23 +27,13 @@ constexpr QRgb pillColour = 0xFF202024;
 constexpr QRgb backdropColour = 0xFF3070C0;
 constexpr int pillRadius = 12;
 
-// A rounded plate over its whole rectangle, as the toolbar's pills are.
-class Pill final : public QWidget {
+// One of the toolbar's pills.
+class Pill final : public test::RoundedPlateWidget {
 public:
     Pill(int width, QWidget* parent)
-        : QWidget(parent)
+        : RoundedPlateWidget(pillRadius, QColor::fromRgba(pillColour), parent)
     {
         setFixedSize(width, 40);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath plate;
-        plate.addRoundedRect(QRectF(rect()), pillRadius, pillRadius);
-        painter.fillPath(plate, QColor::fromRgba(pillColour));
     }
 };
 

@@ -4,6 +4,7 @@
 #include "platform/image/ImageFileDestination.h"
 #include "tests/support/Patience.h"
 #include "tests/support/PrivateXServer.h"
+#include "tests/support/RoundedPlateWidget.h"
 #include "tests/support/X11ApplicationEnvironment.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryDirectory.h"
@@ -12,8 +13,6 @@
 #include <QDrag>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
@@ -48,20 +47,17 @@ test::X11ApplicationEnvironment* X11Application::instance
 
 // The card under the pointer: a rounded plate over the whole panel, as the stack's cards are; notes the
 // mouse events that reach it.
-class Card final : public QWidget {
+class Card final : public test::RoundedPlateWidget {
 public:
     static constexpr int radius = 16;
     std::vector<QEvent::Type> received;
 
-protected:
-    void paintEvent(QPaintEvent*) override
+    Card()
+        : RoundedPlateWidget(radius, Qt::darkGray)
     {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath plate;
-        plate.addRoundedRect(QRectF(rect()), radius, radius);
-        painter.fillPath(plate, Qt::darkGray);
     }
+
+protected:
     bool event(QEvent* event) override
     {
         const auto type = event->type();
