@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/signal/Signal.h"
+
 struct xcb_connection_t;
 
 namespace kestrovane {
@@ -15,6 +17,10 @@ public:
     // time; a Wayland display server is its own compositor; any other platform (offscreen) shows no
     // translucent windows. Main thread only.
     static bool applicationIsComposited();
+    // Emitted on the main thread as the application's X screen gains or loses its compositing manager
+    // (XFixes tells of the changes of the selection's owner); none off X11. It lives as long as the
+    // application object.
+    static const Signal<>* applicationChanges();
 };
 
 }

@@ -1,6 +1,10 @@
 #include "platform/compositing/DesktopCompositing.h"
 
 #include "tests/support/PrivateXServer.h"
+#include "tests/support/QtEventWait.h"
+#include "tests/support/ScopedEnvironment.h"
+
+#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +53,38 @@ TEST_F(DesktopCompositingX11Test, FollowsTheOwnerOfTheScreensCompositingManagerS
 
     manager.destroy(owner);
     EXPECT_FALSE(DesktopCompositing::x11HasCompositingManager(connection.get(), 0));
+}
+
+// The application's own desktop, through the toolkit's connection: the answer, and a notice of each
+// change of the selection's owner, as a compositing manager starts and stops.
+TEST_F(DesktopCompositingX11Test, TheApplicationIsToldAsACompositingManagerComesAndGoes)
+{
+    test::ScopedEnvironment environment;
+    environment.set("QT_QPA_PLATFORM", "xcb");
+    environment.set("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null/no-bus");
+    int argc = 1;
+    char name[] = "kv_platform_compositing_tests";
+    char* argv[] = { name, nullptr };
+    QGuiApplication application(argc, argv);
+    EXPECT_FALSE(DesktopCompositing::applicationIsComposited());
+    const Signal<>* changes = DesktopCompositing::applicationChanges();
+    ASSERT_NE(changes, nullptr);
+    EXPECT_EQ(DesktopCompositing::applicationChanges(), changes);
+    int told = 0;
+    const auto connection = changes->connect([&] { ++told; });
+
+    test::X11TestClient manager;
+    const Window owner = manager.window(false);
+    XSetSelectionOwner(manager.display(), manager.atom("_NET_WM_CM_S0"), owner, CurrentTime);
+    XSync(manager.display(), False);
+    ASSERT_TRUE(test::processEventsUntil([&] { return told >= 1; }));
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(DesktopCompositing::applicationIsComposited());
+
+    manager.destroy(owner);
+    ASSERT_TRUE(test::processEventsUntil([&] { return told >= 2; }));
+    EXPECT_EQ(told, 2);
+    EXPECT_FALSE(DesktopCompositing::applicationIsComposited());
 }
 
 TEST_F(DesktopCompositingX11Test, AConnectionThatCannotAskSaysNotComposited)

@@ -24,6 +24,9 @@ FloatingBarChromeController::FloatingBarChromeController(QWidget& barWindow, Ser
     , m_self(std::make_shared<FloatingBarChromeController*>(this))
 {
     attach(barWindow);
+    // The shadow shows only where a compositing manager runs, which may start or stop at any time.
+    if (const auto* changes = DesktopCompositing::applicationChanges())
+        m_compositingChange = changes->connect([this] { refreshVisibility(); });
 }
 
 FloatingBarChromeController::~FloatingBarChromeController()

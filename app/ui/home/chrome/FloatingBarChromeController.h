@@ -2,6 +2,7 @@
 
 #include "app/ui/home/chrome/FloatingBarChromeGeometry.h"
 #include "app/ui/kit/DesignSystem/Components/FloatingBarTooltipBridge.h"
+#include "platform/signal/Connection.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -96,6 +97,7 @@ private:
     double m_lastPillWidth = 0;
     double m_lastBottomInset = 0;
     std::vector<FloatingBarPillSegment> m_lastPillSegments;
+    Connection m_compositingChange;
 };
 
 }

@@ -33,6 +33,8 @@ UncompositedWindowMask::UncompositedWindowMask(QWidget& window, CompositingQuery
 {
     setObjectName(followerName);
     follow(window);
+    if (const auto* changes = DesktopCompositing::applicationChanges())
+        m_compositingChange = changes->connect([this] { scheduleRefresh(); });
 }
 
 UncompositedWindowMask& UncompositedWindowMask::install(QWidget& window, CompositingQuery isComposited)

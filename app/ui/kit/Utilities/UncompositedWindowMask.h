@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/signal/Connection.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QRegion>
@@ -14,8 +16,8 @@ namespace kestrovane {
 // server without a compositing manager shows the clear part of a window with an alpha channel as black,
 // so there the clear part is left out of the window altogether (and lets the pointer through to what is
 // beneath), all but its buttons. The mask follows the window as it is shown, resized, laid out and
-// painted anew; with a compositing manager, asked at each of those turns, the window has no mask. Owned
-// by the window; main thread only.
+// painted anew, and as a compositing manager starts or stops; with a compositing manager, asked at each
+// of those turns, the window has no mask. Owned by the window; main thread only.
 class UncompositedWindowMask final : public QObject {
 public:
     using CompositingQuery = std::function<bool()>;
@@ -52,6 +54,7 @@ private:
     bool m_rendering = false;
     bool m_refreshScheduled = false;
     bool m_masks = false;
+    Connection m_compositingChange;
 };
 
 }

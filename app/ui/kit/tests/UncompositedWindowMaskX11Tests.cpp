@@ -172,6 +172,26 @@ TEST_F(UncompositedWindowMaskX11Test, TheMaskFollowsTheLayoutAndTheCompositor)
     EXPECT_EQ(UncompositedWindowMask::of(toolbar.window), nullptr);
 }
 
+// The application's own desktop: another client stands in for a compositing manager, which starts
+// and stops while the window shows and paints nothing new.
+TEST_F(UncompositedWindowMaskX11Test, TheMaskFollowsACompositingManagerThatStartsAndStops)
+{
+    ToolbarLikeWindow toolbar;
+    UncompositedWindowMask::install(toolbar.window);
+    toolbar.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&toolbar.window));
+    ASSERT_TRUE(settles([&] { return !toolbar.window.mask().isEmpty(); }));
+
+    const Window manager = client->window(false);
+    XSetSelectionOwner(client->display(), client->atom("_NET_WM_CM_S0"), manager, CurrentTime);
+    XSync(client->display(), False);
+    EXPECT_TRUE(settles([&] { return toolbar.window.mask().isEmpty(); }));
+
+    client->destroy(manager);
+    ASSERT_TRUE(settles([&] { return !toolbar.window.mask().isEmpty(); }));
+    expectMaskMatches(toolbar.window, 60);
+}
+
 // A button that draws only a thin glyph, as a close button over a picture does.
 class GlyphButton final : public QAbstractButton {
 public:
