@@ -24,8 +24,8 @@ class WindowMoveWatch;
 struct FloatingBarChromeServices {
     // Where the moves are handled; the application's when not given.
     MainExecutor* executor = nullptr;
-    // Whether translucent windows show now; by default, whether a compositing manager owns the X
-    // screen (never elsewhere).
+    // Whether translucent windows show now; by default the desktop's answer (a compositing manager on
+    // the X screen, always on Wayland).
     std::function<bool()> hasCompositingManager;
 };
 
