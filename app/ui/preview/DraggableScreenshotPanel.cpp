@@ -1,6 +1,7 @@
 #include "app/ui/preview/DraggableScreenshotPanel.h"
 
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
+#include "app/ui/kit/Utilities/UncompositedWindowMask.h"
 #include "app/ui/kit/Utilities/X11WindowHints.h"
 
 #include <QCloseEvent>
@@ -9,7 +10,6 @@
 #include <QLineF>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPixmap>
 #include <QUrl>
 #include <QWindow>
@@ -24,8 +24,6 @@ namespace kestrovane {
 namespace {
 
 constexpr const char* pngMimeType = "image/png";
-// Drawn behind the cards where a clear window would show black.
-const QColor opaquePlateColor(30, 30, 32);
 
 bool isLeftPress(const QMouseEvent& event)
 {
@@ -66,6 +64,8 @@ DraggableScreenshotPanel::DraggableScreenshotPanel(const QRect& contentRect, Dra
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
     setGeometry(contentRect);
+    // Where nothing composites, the panel is only its cards: the clear room around them would be black.
+    UncompositedWindowMask::install(*this);
     // The presses are held back before any child sees them: the window's own events come first.
     winId();
     windowHandle()->installEventFilter(this);
@@ -252,7 +252,6 @@ void DraggableScreenshotPanel::applyWindowManagerHints()
     hints->setStaysOnTop(window, true);
     hints->setOnAllDesktops(window, true);
     hints->setSkipsTaskbarAndPager(window, true);
-    m_paintsOpaquePlate = !hints->hasCompositingManager();
 }
 
 void DraggableScreenshotPanel::resizeEvent(QResizeEvent* event)
@@ -270,14 +269,6 @@ void DraggableScreenshotPanel::closeEvent(QCloseEvent* event)
             onWillClose();
     }
     QWidget::closeEvent(event);
-}
-
-void DraggableScreenshotPanel::paintEvent(QPaintEvent*)
-{
-    if (!m_paintsOpaquePlate)
-        return;
-    QPainter painter(this);
-    painter.fillRect(rect(), opaquePlateColor);
 }
 
 }

@@ -27,7 +27,8 @@ class SharedRecoveryProcessLease;
 // the active card out: a left press that moves more than five points becomes a drag whose item carries
 // the card's file and PNG data of its picture; a press released before that reaches the card stack as
 // an ordinary click, press and release together at release. It tells its owner once that it is about
-// to close. Main thread only.
+// to close. Where the desktop does not composite, its window is only what the cards paint. Main thread
+// only.
 class DraggableScreenshotPanel final : public QWidget {
 public:
     // What a drag carries, prepared ahead of it; either part may be absent.
@@ -83,9 +84,6 @@ public:
 
     // The entry of the drag in progress, until the end of the drag has been handled.
     const std::optional<Uuid>& activeDragEntryID() const { return m_activeDragEntryID; }
-    // Whether the panel paints an opaque plate behind its view, as it does where no compositing
-    // manager can show a clear window.
-    bool paintsOpaquePlate() const { return m_paintsOpaquePlate; }
 
     // The item a drag started now would carry: the file URL first, then the PNG data. Throws the
     // lease's error when it is not ready.
@@ -100,7 +98,6 @@ protected:
     void showEvent(QShowEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void closeEvent(QCloseEvent*) override;
-    void paintEvent(QPaintEvent*) override;
 
 private:
     bool handleMouseEvent(QMouseEvent&);
@@ -116,7 +113,6 @@ private:
     std::unique_ptr<QMouseEvent> m_heldPress;
     std::optional<Uuid> m_activeDragEntryID;
     bool m_hasInvokedWillClose = false;
-    bool m_paintsOpaquePlate = false;
 };
 
 }

@@ -3,7 +3,8 @@
 #include "app/ui/home/chrome/FloatingBarShadowWindow.h"
 #include "app/ui/home/chrome/FloatingBarTooltipWindow.h"
 #include "app/ui/home/chrome/WindowMoveWatch.h"
-#include "app/ui/kit/Utilities/X11WindowHints.h"
+#include "app/ui/kit/Utilities/UncompositedWindowMask.h"
+#include "platform/compositing/DesktopCompositing.h"
 #include "platform/exec/MainExecutor.h"
 
 namespace kestrovane {
@@ -17,12 +18,15 @@ constexpr const char* moveWatchName = "kestrovaneFloatingBarChromeMoveWatch";
 
 FloatingBarChromeController::FloatingBarChromeController(QWidget& barWindow, Services services)
     : m_executor(services.executor ? *services.executor : MainExecutor::shared())
-    , m_shadow(new FloatingBarShadowWindow(barWindow.window(),
-          services.hasCompositingManager ? std::move(services.hasCompositingManager) : std::function<bool()>(&X11WindowHints::applicationHasCompositingManager)))
+    , m_isComposited(services.hasCompositingManager ? std::move(services.hasCompositingManager) : std::function<bool()>(&DesktopCompositing::applicationIsComposited))
+    , m_shadow(new FloatingBarShadowWindow(barWindow.window(), m_isComposited))
     , m_tooltip(new FloatingBarTooltipWindow(barWindow.window()))
     , m_self(std::make_shared<FloatingBarChromeController*>(this))
 {
     attach(barWindow);
+    // The shadow shows only where a compositing manager runs, which may start or stop at any time.
+    if (const auto* changes = DesktopCompositing::applicationChanges())
+        m_compositingChange = changes->connect([this] { refreshVisibility(); });
 }
 
 FloatingBarChromeController::~FloatingBarChromeController()
@@ -69,6 +73,8 @@ void FloatingBarChromeController::attach(QWidget& bar)
                 (*live)->barShownOrHidden(shown);
         });
     m_moveWatch->setObjectName(moveWatchName);
+    // Where nothing composites, the bar is only its pills: the clear room around them would be black.
+    UncompositedWindowMask::install(*window, m_isComposited);
 }
 
 void FloatingBarChromeController::barMoved()

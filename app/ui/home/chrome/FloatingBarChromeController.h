@@ -2,6 +2,7 @@
 
 #include "app/ui/home/chrome/FloatingBarChromeGeometry.h"
 #include "app/ui/kit/DesignSystem/Components/FloatingBarTooltipBridge.h"
+#include "platform/signal/Connection.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -23,8 +24,8 @@ class WindowMoveWatch;
 struct FloatingBarChromeServices {
     // Where the moves are handled; the application's when not given.
     MainExecutor* executor = nullptr;
-    // Whether translucent windows show now; by default, whether a compositing manager owns the X
-    // screen (never elsewhere).
+    // Whether translucent windows show now; by default the desktop's answer (a compositing manager on
+    // the X screen, always on Wayland).
     std::function<bool()> hasCompositingManager;
 };
 
@@ -46,7 +47,8 @@ public:
     FloatingBarChromeController& operator=(const FloatingBarChromeController&) = delete;
 
     // Follows that bar from now on: the companion windows become its own (the shadow below it, the
-    // tooltip above) unless they are already, and its moves are watched by one watch, made anew.
+    // tooltip above) unless they are already, its moves are watched by one watch, made anew, and where
+    // the desktop does not composite its window's shape mask keeps to what it paints.
     void attach(QWidget& barWindow);
     // The pills' shape inside the bar window: their height, the width of their row, how far above the
     // window's bottom they sit, and the stretch of each pill along the row (one pill over the whole
@@ -84,6 +86,7 @@ private:
     static Rect frameOf(const QWidget&);
 
     MainExecutor& m_executor;
+    std::function<bool()> m_isComposited;
     QPointer<QWidget> m_barWindow;
     QPointer<FloatingBarShadowWindow> m_shadow;
     QPointer<FloatingBarTooltipWindow> m_tooltip;
@@ -94,6 +97,7 @@ private:
     double m_lastPillWidth = 0;
     double m_lastBottomInset = 0;
     std::vector<FloatingBarPillSegment> m_lastPillSegments;
+    Connection m_compositingChange;
 };
 
 }

@@ -1,8 +1,8 @@
 #include "app/ui/home/overlay/OverlayBackdrop.h"
 
-#include "app/ui/kit/Utilities/X11WindowHints.h"
 #include "platform/capture/X11ScreenStill.h"
 #include "app/ui/home/overlay/OverlayPanelLog.h"
+#include "platform/compositing/DesktopCompositing.h"
 #include "platform/log/Log.h"
 
 #include <QScreen>
@@ -14,12 +14,6 @@ namespace kestrovane {
 
 namespace {
 
-bool hasCompositingManager()
-{
-    const auto* hints = X11WindowHints::application();
-    return hints && hints->hasCompositingManager();
-}
-
 QImage ownWindowsLeftOut(const QRect& pixels)
 {
     return X11ScreenStill::rootRectangleWithout(Rect { double(pixels.x()), double(pixels.y()), double(pixels.width()), double(pixels.height()) },
@@ -29,7 +23,7 @@ QImage ownWindowsLeftOut(const QRect& pixels)
 }
 
 OverlayBackdrop::OverlayBackdrop()
-    : OverlayBackdrop(hasCompositingManager, ownWindowsLeftOut)
+    : OverlayBackdrop(&DesktopCompositing::applicationIsComposited, ownWindowsLeftOut)
 {
 }
 

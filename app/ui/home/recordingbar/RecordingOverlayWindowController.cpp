@@ -13,7 +13,7 @@
 #include "app/ui/kit/DesignSystem/DSShapes.h"
 #include "app/ui/kit/Utilities/KestrovaneAppearance.h"
 #include "app/ui/kit/Utilities/WindowConfigurator.h"
-#include "app/ui/kit/Utilities/X11WindowHints.h"
+#include "platform/compositing/DesktopCompositing.h"
 #include "platform/exec/MainExecutor.h"
 
 #include <QBitmap>
@@ -260,7 +260,7 @@ void RecordingOverlayWindowController::restoreFrontmostWithoutActivation(const s
 
 bool RecordingOverlayWindowController::fadesWindows() const
 {
-    return m_services.hasCompositingManager ? m_services.hasCompositingManager() : X11WindowHints::applicationHasCompositingManager();
+    return m_services.hasCompositingManager ? m_services.hasCompositingManager() : DesktopCompositing::applicationIsComposited();
 }
 
 // The bar, transparent now, and its shadow come in together. Without a compositing manager nothing can

@@ -35,7 +35,7 @@ public:
         std::function<std::shared_ptr<AppWindow>(QWidget&)> appWindow;
         RecordingOverlayHostView::Bars bars;
         // Whether a compositing manager draws the desktop, so that the bar can fade in; by default the
-        // X11 desktop's answer.
+        // desktop's answer.
         std::function<bool()> hasCompositingManager = {};
         // Gives one of our windows its level among our own and raises it, our windows on higher levels
         // staying above it; none keeps the levels numbers of this controller alone.

@@ -76,7 +76,7 @@ public:
         // The screens the area highlight panels cover, in the desktop's order; the state's window
         // system's when unset.
         std::function<std::vector<DisplayScreen>()> screens;
-        // Whether a compositing manager runs, asked as panels are made; the X server's when unset.
+        // Whether a compositing manager runs, asked as panels are made; the desktop's when unset.
         std::function<bool()> hasCompositingManager;
         // Whether a shown panel lets clicks through (an empty input region); none where the server
         // cannot say. The X server's answer when unset.

@@ -4,7 +4,7 @@
 #include "app/state/windows/WindowSystem.h"
 #include "app/ui/home/view/AreaHighlightPanel.h"
 #include "app/ui/kit/Utilities/WindowStyle.h"
-#include "app/ui/kit/Utilities/X11WindowHints.h"
+#include "platform/compositing/DesktopCompositing.h"
 #include "platform/log/Log.h"
 
 #include <algorithm>
@@ -44,7 +44,7 @@ void HomeToolbarRootView::showAreaHighlightPanels(const Rect& area)
     if (!areaHighlightPanelsMatchCurrentScreens(screens)) {
         dismissAreaHighlightPanels();
         const bool translucent
-            = m_services.hasCompositingManager ? m_services.hasCompositingManager() : X11WindowHints::applicationHasCompositingManager();
+            = m_services.hasCompositingManager ? m_services.hasCompositingManager() : DesktopCompositing::applicationIsComposited();
         for (const auto& screen : screens)
             m_areaHighlightPanels.push_back(std::make_unique<AreaHighlightPanel>(screen.frame, translucent));
         m_areaHighlightPanelsNeedInputCheck = true;

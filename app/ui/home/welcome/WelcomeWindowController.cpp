@@ -5,7 +5,7 @@
 #include "app/ui/home/welcome/WelcomeWindow.h"
 #include "app/ui/kit/Utilities/KestrovaneAppearance.h"
 #include "app/ui/kit/Utilities/WindowConfigurator.h"
-#include "app/ui/kit/Utilities/X11WindowHints.h"
+#include "platform/compositing/DesktopCompositing.h"
 #include "platform/defaults/UserDefaults.h"
 
 #include <QApplication>
@@ -117,7 +117,7 @@ bool WelcomeWindowController::hasDismissKeyFilter() const
 
 bool WelcomeWindowController::hasCompositingManager() const
 {
-    return m_services.hasCompositingManager ? m_services.hasCompositingManager() : X11WindowHints::applicationHasCompositingManager();
+    return m_services.hasCompositingManager ? m_services.hasCompositingManager() : DesktopCompositing::applicationIsComposited();
 }
 
 void WelcomeWindowController::show(PresentationMode mode)

@@ -32,7 +32,7 @@ public:
     struct Services {
         // What each new view works with; the application's own where left unset.
         std::function<WelcomeView::Services()> viewServices;
-        // By default the X11 desktop's answer, and no elsewhere.
+        // By default the desktop's answer: the X11 compositing manager's, yes on Wayland.
         std::function<bool()> hasCompositingManager = {};
         WelcomePresentation::Services presentation = {};
     };

@@ -18,6 +18,7 @@
 #include "app/ui/kit/Utilities/WindowConfigurator.h"
 #include "app/ui/kit/Utilities/WindowDragGesture.h"
 #include "app/ui/kit/Utilities/X11WindowHints.h"
+#include "platform/compositing/DesktopCompositing.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/exec/NotificationCenter.h"
 
@@ -187,7 +188,7 @@ std::optional<DisplayScreen> HomeWindowController::fallbackScreen() const
 
 bool HomeWindowController::fadesWindows() const
 {
-    return m_services.hasCompositingManager ? m_services.hasCompositingManager() : X11WindowHints::applicationHasCompositingManager();
+    return m_services.hasCompositingManager ? m_services.hasCompositingManager() : DesktopCompositing::applicationIsComposited();
 }
 
 void HomeWindowController::show(bool animated, const HomeToolbarDisplayIntent& intent)

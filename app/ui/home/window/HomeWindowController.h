@@ -39,7 +39,7 @@ public:
         // The toolbar's content; an empty dark view when unset.
         std::function<QWidget*()> makeRootView = {};
         // Whether a compositing manager draws the desktop, so that a window can fade; by default the
-        // X11 desktop's answer, and no elsewhere.
+        // desktop's answer (the X11 compositing manager's, yes on Wayland).
         std::function<bool()> hasCompositingManager = {};
         // Whether recordings can take the microphone, which widens the recording pill.
         bool supportsMicrophoneCapture = true;

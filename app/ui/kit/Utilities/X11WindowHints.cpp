@@ -88,12 +88,6 @@ X11WindowHints* X11WindowHints::application()
     return holder->hints.m_connection->hasAtoms ? &holder->hints : nullptr;
 }
 
-bool X11WindowHints::applicationHasCompositingManager()
-{
-    const auto* hints = application();
-    return hints && hints->hasCompositingManager();
-}
-
 std::optional<bool> X11WindowHints::isMapped(WindowID window) const
 {
     auto* connection = m_connection->connection;
@@ -120,15 +114,6 @@ void X11WindowHints::setSkipsTaskbarAndPager(WindowID window, bool skips)
 {
     setState(window, skipTaskbarAtom(), skips);
     setState(window, skipPagerAtom(), skips);
-}
-
-bool X11WindowHints::hasCompositingManager() const
-{
-    auto& connection = *m_connection;
-    xcb_window_t owner = XCB_NONE;
-    if (!xcb_ewmh_get_wm_cm_owner_reply(&connection.ewmh, xcb_ewmh_get_wm_cm_owner(&connection.ewmh, connection.screen), &owner, DroppedError()))
-        return false;
-    return owner != XCB_NONE;
 }
 
 void X11WindowHints::setState(WindowID window, std::uint32_t atom, bool on)

@@ -37,12 +37,6 @@ public:
     // Left out of task bars and pagers (_NET_WM_STATE_SKIP_TASKBAR and _SKIP_PAGER), or listed again.
     void setSkipsTaskbarAndPager(WindowID, bool);
 
-    // Whether a compositing manager owns the screen's _NET_WM_CM_S<screen> selection; without one a
-    // translucent window shows black where it is clear.
-    bool hasCompositingManager() const;
-    // The same for the application's own desktop: false off X11.
-    static bool applicationHasCompositingManager();
-
     // What the window's properties say now, after a round trip.
     std::vector<std::uint32_t> states(WindowID) const;
     std::optional<std::uint32_t> desktop(WindowID) const;

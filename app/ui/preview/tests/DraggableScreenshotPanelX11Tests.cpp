@@ -4,6 +4,7 @@
 #include "platform/image/ImageFileDestination.h"
 #include "tests/support/Patience.h"
 #include "tests/support/PrivateXServer.h"
+#include "tests/support/RoundedPlateWidget.h"
 #include "tests/support/X11ApplicationEnvironment.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryDirectory.h"
@@ -44,10 +45,17 @@ struct X11Application {
 test::X11ApplicationEnvironment* X11Application::instance
     = static_cast<test::X11ApplicationEnvironment*>(::testing::AddGlobalTestEnvironment(new test::X11ApplicationEnvironment("1600x1000x24")));
 
-// The card under the pointer: notes the mouse events that reach it.
-class Card final : public QWidget {
+// The card under the pointer: a rounded plate over the whole panel, as the stack's cards are; notes the
+// mouse events that reach it.
+class Card final : public test::RoundedPlateWidget {
 public:
+    static constexpr int radius = 16;
     std::vector<QEvent::Type> received;
+
+    Card()
+        : RoundedPlateWidget(radius, Qt::darkGray)
+    {
+    }
 
 protected:
     bool event(QEvent* event) override
@@ -274,7 +282,7 @@ TEST_F(DraggableScreenshotPanelTest, ARefusedDropOfTheToolkitsOwnDragReportsNoth
     EXPECT_TRUE(card->received.empty());
 }
 
-TEST_F(DraggableScreenshotPanelTest, ThePanelFloatsOnEveryWorkspaceWithoutFocusAndPaintsAPlateWithoutACompositor)
+TEST_F(DraggableScreenshotPanelTest, ThePanelFloatsOnEveryWorkspaceWithoutFocusAndIsOnlyItsCardWithoutACompositor)
 {
     const auto window = static_cast<Window>(panel->winId());
     const auto states = client->netWMState(window);
@@ -289,8 +297,15 @@ TEST_F(DraggableScreenshotPanelTest, ThePanelFloatsOnEveryWorkspaceWithoutFocusA
     EXPECT_TRUE(panel->testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_FALSE(panel->canBecomeKey());
     EXPECT_FALSE(panel->canBecomeMain());
-    // Xvfb has no compositing manager.
-    EXPECT_TRUE(panel->paintsOpaquePlate());
+    // Xvfb has no compositing manager: the clear corners around the card's plate are no part of the window.
+    ASSERT_TRUE(processEventsUntil([&] { return !panel->mask().isEmpty(); }));
+    const QRect inside = panel->rect();
+    for (const QPoint corner : { inside.topLeft(), inside.topRight(), inside.bottomLeft(), inside.bottomRight() }) {
+        SCOPED_TRACE(corner.x() * 1000 + corner.y());
+        EXPECT_FALSE(panel->mask().contains(corner));
+    }
+    EXPECT_TRUE(panel->mask().contains(inside.center()));
+    EXPECT_TRUE(panel->mask().contains(QPoint(Card::radius, 0)));
     EXPECT_FALSE(QApplication::activeWindow());
 }
 

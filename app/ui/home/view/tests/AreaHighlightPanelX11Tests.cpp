@@ -4,8 +4,8 @@
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/DSGlass.h"
 #include "app/ui/kit/Utilities/KestrovaneAppearance.h"
-#include "app/ui/kit/Utilities/X11WindowHints.h"
 #include "platform/capture/X11ScreenStill.h"
+#include "platform/compositing/DesktopCompositing.h"
 #include "tests/support/QtEventWait.h"
 #include "tests/support/ScreenshotFolder.h"
 #include "tests/support/X11ApplicationEnvironment.h"
@@ -80,7 +80,7 @@ struct AreaHighlightPanelX11Test : ::testing::Test {
 
 TEST_F(AreaHighlightPanelX11Test, WithoutACompositorThePanelShowsOnlyTheRingLetsEveryClickThroughAndStaysOutOfCaptures)
 {
-    ASSERT_FALSE(X11WindowHints::applicationHasCompositingManager());
+    ASSERT_FALSE(DesktopCompositing::applicationIsComposited());
     // Global bottom-left points: the area's top-left corner is at (200, 300) on the screen.
     const Rect screenFrame { 0, 0, 1200, 800 };
     AreaHighlightPanel panel(screenFrame, false);
