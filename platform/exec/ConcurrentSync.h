@@ -11,7 +11,7 @@ namespace kestrovane::ConcurrentSync {
 // flushes waiting on one transaction into one commit). Returns once every flush has ended, and then
 // fails with the error of the first descriptor, in the order given, whose flush failed. A file system
 // that does not allow overlapping syncs gets them one after another, in order, stopping at the first
-// failure.
+// failure (so does a child forked from a process that had flushed this way).
 void syncAll(FileSystem&, std::span<const int> descriptors);
 
 }

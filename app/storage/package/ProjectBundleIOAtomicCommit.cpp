@@ -3,6 +3,7 @@
 #include "app/model/project/ProjectBundleError.h"
 #include "app/storage/durable/DurableTemporaryJournal.h"
 #include "app/storage/package/ProjectBundleCommitSteps.h"
+#include "platform/exec/ConcurrentSync.h"
 #include "platform/fs/AtomicRenameCapabilityProbe.h"
 #include "platform/fs/FileCoordinator.h"
 #include "platform/fs/FileError.h"
@@ -138,8 +139,10 @@ VerifiedProjectBundleInstallation commitNewPackage(const Context& context, const
 SaveDestinationSnapshot verifySwap(const Context& context, const ParentFolders& parents, const Displaced& displaced, std::string_view& phase)
 {
     phase = "directory-sync";
-    synchronizeDirectoryDescriptor(parents.destination.get(), context.fileSystem);
-    synchronizeDirectoryDescriptor(parents.temporary.get(), context.fileSystem);
+    // Both names of the swap must be on disk before anything below relies on it; neither flush needs
+    // the other's, so the file system gets them together.
+    const int swappedFolders[] = { parents.destination.get(), parents.temporary.get() };
+    ConcurrentSync::syncAll(context.fileSystem, swappedFolders);
 
     phase = "displaced-snapshot";
     auto displacedSnapshot = saveDestinationSnapshot(context.temporaryURL, false, context.fileSystem);

@@ -22,6 +22,7 @@
 #include <QImage>
 #include <atomic>
 #include <fcntl.h>
+#include <mutex>
 #include <numeric>
 #include <sys/stat.h>
 #include <thread>
@@ -621,6 +622,112 @@ TEST(ProjectBundleSave, TheTemporaryPackageIsFlushedInItsFixedOrder)
     EXPECT_EQ(std::vector<Target>(projectFile, root + 1), (std::vector<Target> { Target::regularFile("project.json"),
                                                               Target::regularFile("media/clip.mov"), Target::managedDirectory("media"),
                                                               Target::managedDirectory("backgrounds"), Target::root() }));
+}
+
+// The real file system, with flushes that may overlap as the real one's do. It counts the flushes of
+// each entry of the temporary package, and fails a chosen flush of a chosen entry as a disk would.
+class PackageFlushes : public FaultInjectingFileSystem {
+public:
+    struct Failure {
+        Target target;
+        int flush; // the entry's how-manieth flush, from 1
+        int errorNumber;
+    };
+
+    explicit PackageFlushes(std::vector<Failure> failures = {})
+        : m_failures(std::move(failures))
+    {
+    }
+
+    bool allowsOverlappingSyncs() const override { return true; }
+
+    void sync(int fd) override
+    {
+        auto path = fdPath(fd);
+        if (auto target = path ? temporaryPackageEntry(*path) : std::nullopt) {
+            int flush = count(*target);
+            for (const auto& failure : m_failures) {
+                if (failure.target == *target && failure.flush == flush)
+                    throw PosixError(failure.errorNumber, "flush", path->native());
+            }
+        }
+        FaultInjectingFileSystem::sync(fd);
+    }
+
+    int flushes(const Target& target)
+    {
+        const std::lock_guard hold(m_lock);
+        auto found = std::find_if(m_counts.begin(), m_counts.end(), [&](const auto& entry) { return entry.first == target; });
+        return found == m_counts.end() ? 0 : found->second;
+    }
+
+private:
+    int count(const Target& target)
+    {
+        const std::lock_guard hold(m_lock);
+        auto found = std::find_if(m_counts.begin(), m_counts.end(), [&](const auto& entry) { return entry.first == target; });
+        if (found == m_counts.end())
+            return m_counts.emplace_back(target, 1).second;
+        return ++found->second;
+    }
+
+    std::vector<Failure> m_failures;
+    std::mutex m_lock;
+    std::vector<std::pair<Target, int>> m_counts;
+};
+
+TEST(ProjectBundleSave, AFailedFlushAmongThoseMadeTogetherFailsTheSaveWithItsErrorAndKeepsThePackage)
+{
+    struct Case {
+        std::string name;
+        std::vector<std::pair<Target, int>> failures; // each entry's last flush, the one made with the others
+        int errorNumber; // the one reported: of the first entry in the package's flush order
+        std::string names;
+    };
+    const std::vector<Case> cases {
+        { "a media file", { { Target::regularFile("media/clip.mov"), EIO } }, EIO, "media/clip.mov" },
+        { "the backgrounds folder", { { Target::managedDirectory("backgrounds"), EIO } }, EIO, "backgrounds" },
+        { "the media folder and the project file", { { Target::managedDirectory("media"), ENOSPC }, { Target::regularFile("project.json"), EIO } },
+            EIO, "project.json" },
+        { "the package folder, out of room", { { Target::root(), ENOSPC } }, ENOSPC, "" },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        SaveFixture fixture;
+        auto project = Project(fileURL(fixture.source("clip.mov", "video")), 3, fixture.preferences);
+        auto saveAgain = [&](FileSystem& fileSystem) {
+            fixture.save(documentFor(project), fixture.package(), ProjectBundleSaveIntent::independentCopy, std::nullopt, std::nullopt, {},
+                nullptr, fileSystem);
+        };
+        fixture.save(documentFor(project), fixture.package());
+        PackageFlushes counting;
+        saveAgain(counting);
+        std::vector<PackageFlushes::Failure> failures;
+        for (const auto& [target, errorNumber] : testCase.failures)
+            failures.push_back({ target, counting.flushes(target), errorNumber });
+
+        const auto bundle = fixture.projects / "Demo.kestrovane";
+        const auto before = treeState(bundle);
+        PackageFlushes failing(failures);
+        try {
+            saveAgain(failing);
+            ADD_FAILURE() << "the save succeeded";
+        } catch (const FileError& error) {
+            EXPECT_EQ(testCase.errorNumber, ENOSPC) << error.what();
+            EXPECT_EQ(error.fileCode(), FileError::Code::fileWriteOutOfSpace);
+            EXPECT_EQ(error.file(), fixture.package().path());
+        } catch (const PosixError& error) {
+            EXPECT_EQ(error.errorNumber(), testCase.errorNumber) << error.what();
+            EXPECT_NE(error.message().find(".tmp.kestrovane/" + testCase.names), std::string::npos) << error.message();
+        }
+        // Every failing entry got as far as its last flush: the one made with the others.
+        for (const auto& failure : failures)
+            EXPECT_GE(failing.flushes(failure.target), failure.flush);
+        EXPECT_EQ(treeState(bundle), before);
+        EXPECT_EQ(contentOf(ProjectBundleIO::load(fixture.package(), fixture.preferences).project.sourceVideoURL.path()), "video");
+        EXPECT_TRUE(fixture.leftovers().empty());
+        EXPECT_EQ(fixture.journalRecords(), 0u);
+    }
 }
 
 TEST(ProjectBundleSave, AFailureAfterTheInstallLeavesThePackageAndReportsAnUnknownOutcome)
