@@ -90,25 +90,10 @@ bool isUnsupportedRenameFlagError(int errorNumber)
     return errorNumber == EINVAL || errorNumber == EOPNOTSUPP || errorNumber == ENOSYS;
 }
 
-namespace {
-
-// Nothing of the real file system's is shared between calls, so any number may run at once.
-class RealFileSystem final : public FileSystem {
-public:
-    bool allowsOverlappingSyncs() const override { return true; }
-};
-
-}
-
 FileSystem& FileSystem::real()
 {
-    static RealFileSystem instance;
+    static FileSystem instance;
     return instance;
-}
-
-bool FileSystem::allowsOverlappingSyncs() const
-{
-    return false;
 }
 
 int FileSystem::injectedError(FileCall, std::string_view)

@@ -114,11 +114,6 @@ public:
     // Virtual so that a test can act at the moment a chosen file or folder is flushed: the descriptor
     // tells it which.
     virtual void sync(int fd);
-    // Whether sync may be called from several threads at once, so that work with many independent
-    // flushes can have the file system commit them together. The real file system answers true; a
-    // stand-in whose hooks expect one call at a time keeps the default, and gets its flushes one after
-    // another, in order.
-    virtual bool allowsOverlappingSyncs() const;
     FileDescriptor duplicate(int fd);
     // flock(2). With LOCK_NB, answers false when another open file description holds the lock; a
     // blocking request waits without time limit, repeating the call when a signal interrupts it.

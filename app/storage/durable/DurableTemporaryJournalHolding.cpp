@@ -1,6 +1,5 @@
 #include "app/storage/durable/DurableTemporaryJournal.h"
 
-#include "platform/exec/ConcurrentSync.h"
 #include "platform/fs/FileError.h"
 #include "platform/fs/FileSnapshot.h"
 #include "platform/fs/FileSystem.h"
@@ -147,9 +146,8 @@ void DurableTemporaryJournal::moveArtifactIntoSecureClaimIfNeeded(const std::fil
         refuse("the cleanup holding folder is not the recorded one");
     validateSecureCleanupHoldingDirectory(holding.get(), claim.parent_path(), fileSystem);
     fileSystem.renameNoReplace(itemFolder.get(), original.filename().string(), holding.get(), claim.filename().string());
-    // The move is on disk once both folders are; neither flush waits for the other.
-    const int movedBetween[] = { itemFolder.get(), holding.get() };
-    ConcurrentSync::syncAll(fileSystem, movedBetween);
+    fileSystem.sync(itemFolder.get());
+    fileSystem.sync(holding.get());
 }
 
 std::filesystem::path DurableTemporaryJournal::restoreForeignClaimIfPossible(const std::filesystem::path& claimURL,

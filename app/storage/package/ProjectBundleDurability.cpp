@@ -2,14 +2,11 @@
 
 #include "app/model/project/ProjectBundleError.h"
 #include "app/storage/package/ProjectBundleDescriptorIO.h"
-#include "platform/exec/ConcurrentSync.h"
-#include "platform/fs/OpenFlags.h"
 #include "platform/text/UnicodeScalars.h"
+#include "platform/fs/OpenFlags.h"
 
 #include <algorithm>
 #include <fcntl.h>
-#include <optional>
-#include <vector>
 
 namespace kestrovane::ProjectBundleDurability {
 
@@ -17,71 +14,28 @@ namespace {
 
 namespace IO = ProjectBundleDescriptorIO;
 
-// The most entries held open for one joint flush: a folder of thousands of files is flushed a batch
-// at a time, well inside the descriptor limit.
-constexpr std::size_t flushBatchSize = 64;
+constexpr const char* managedDirectories[] = { IO::mediaDirectoryName, IO::backgroundsDirectoryName };
 
-// Entries opened and waiting to be flushed together; once flushed, each must still be, through its
-// descriptor and by its name, the entry that was opened. The parent of a waiting entry must stay open
-// until it is flushed.
-class PendingFlushes {
-public:
-    explicit PendingFlushes(FileSystem& fileSystem)
-        : m_fileSystem(fileSystem)
-    {
-    }
-
-    void add(const std::string& name, int parent, IO::OpenedEntry entry)
-    {
-        m_pending.push_back({ name, parent, std::move(entry) });
-        if (m_pending.size() >= flushBatchSize)
-            flush();
-    }
-
-    // Flushes what waits, and the extra descriptor with it when one is given (checked by the caller).
-    void flush(std::optional<int> extra = std::nullopt)
-    {
-        std::vector<int> descriptors;
-        descriptors.reserve(m_pending.size() + 1);
-        for (const auto& pending : m_pending)
-            descriptors.push_back(pending.entry.descriptor.get());
-        if (extra)
-            descriptors.push_back(*extra);
-        ConcurrentSync::syncAll(m_fileSystem, descriptors);
-        for (const auto& pending : m_pending) {
-            requireSameSnapshot(IO::snapshot(pending.entry.descriptor.get(), m_fileSystem), pending.entry.snapshot);
-            requireSameSnapshot(IO::entrySnapshot(pending.name, pending.parent, m_fileSystem), pending.entry.snapshot);
-        }
-        m_pending.clear();
-    }
-
-private:
-    struct Pending {
-        std::string name;
-        int parent;
-        IO::OpenedEntry entry;
-    };
-
-    FileSystem& m_fileSystem;
-    std::vector<Pending> m_pending;
-};
-
-void addRegularEntry(const std::string& name, int parent, PendingFlushes& pending, FileSystem& fileSystem)
+// The file's descriptor and its name must both still be the entry that was opened.
+void syncEntry(const std::string& name, int parent, FileSystem& fileSystem)
 {
-    pending.add(name, parent, IO::openRegularEntry(name, parent, fileSystem));
+    auto file = IO::openRegularEntry(name, parent, fileSystem);
+    fileSystem.sync(file.descriptor.get());
+    requireSameSnapshot(IO::snapshot(file.descriptor.get(), fileSystem), file.snapshot);
+    requireSameSnapshot(IO::entrySnapshot(name, parent, fileSystem), file.snapshot);
 }
 
-// Adds the folder's files in name order and then the folder; answers how many names it listed.
-std::int64_t addManagedDirectory(const std::string& name, int root, std::int64_t listedSoFar, PendingFlushes& pending, FileSystem& fileSystem)
+// Flushes the folder's files in name order and then the folder; answers how many names it listed.
+std::int64_t syncManagedDirectory(const std::string& name, int root, std::int64_t listedSoFar, FileSystem& fileSystem)
 {
     auto directory = IO::openDirectoryEntry(name, root, fileSystem);
     auto names = boundedEntryNames(directory.descriptor.get(), entryBudget - listedSoFar, fileSystem);
     std::sort(names.begin(), names.end());
-    int descriptor = directory.descriptor.get();
     for (const auto& fileName : names)
-        addRegularEntry(fileName, descriptor, pending, fileSystem);
-    // The folder's descriptor moves in with it, so it stays open as long as its files wait.
-    pending.add(name, root, std::move(directory));
+        syncEntry(fileName, directory.descriptor.get(), fileSystem);
+    fileSystem.sync(directory.descriptor.get());
+    requireSameSnapshot(IO::snapshot(directory.descriptor.get(), fileSystem), directory.snapshot);
+    requireSameSnapshot(IO::entrySnapshot(name, root, fileSystem), directory.snapshot);
     return static_cast<std::int64_t>(names.size());
 }
 
@@ -113,14 +67,12 @@ void synchronizeCompleteBundle(const Url& bundleURL, const ProjectBundleIO::File
         refuseSaveDestination();
     int rootDescriptor = root.descriptor.get();
 
-    // Nothing relies on one of these flushes before the package is installed, so they go to the file
-    // system together: the project file with the media, then the backgrounds with the package folder.
-    PendingFlushes pending(fileSystem);
-    addRegularEntry(IO::projectFileName, rootDescriptor, pending, fileSystem);
-    std::int64_t listed = addManagedDirectory(IO::mediaDirectoryName, rootDescriptor, 0, pending, fileSystem);
-    pending.flush();
-    addManagedDirectory(IO::backgroundsDirectoryName, rootDescriptor, listed, pending, fileSystem);
-    pending.flush(rootDescriptor);
+    syncEntry(IO::projectFileName, rootDescriptor, fileSystem);
+    std::int64_t listed = 0;
+    for (const char* directory : managedDirectories)
+        listed += syncManagedDirectory(directory, rootDescriptor, listed, fileSystem);
+
+    fileSystem.sync(rootDescriptor);
     // The system may move the root's change time and bookkeeping flags by itself meanwhile.
     if (!IO::snapshot(rootDescriptor, fileSystem).sameExceptSystemBookkeeping(root.snapshot))
         refuseSaveDestination();

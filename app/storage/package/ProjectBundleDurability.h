@@ -13,15 +13,13 @@ namespace kestrovane {
 // Flushing a finished temporary package to stable storage before it is installed: "project.json",
 // every file of "media" and of "backgrounds" with the folder itself, then the package folder, each
 // proven after its flush to be the unchanged entry that was opened. Nothing reached through a swapped
-// folder, a link or a rename counts as flushed. The flushes are handed to the file system together, a
-// batch at a time (see ConcurrentSync), since only the install that follows relies on them.
+// folder, a link or a rename counts as flushed.
 namespace ProjectBundleDurability {
 
 // Names listed across both managed folders in one sync.
 inline constexpr std::int64_t entryBudget = 4096;
 
-// Flushes the package in the order above, the files of each managed folder in name order: the project
-// file and the media first, then the backgrounds and the package folder. A package
+// Flushes the package in the order above, the files of each managed folder in name order. A package
 // that is no longer the folder with the expected identity fails with invalidSaveDestination before
 // anything is flushed.
 void synchronizeCompleteBundle(const Url& bundleURL, const ProjectBundleIO::FileIdentity& expectedRootIdentity, FileSystem& = FileSystem::real());

@@ -3,7 +3,6 @@
 #include "app/model/project/ProjectBundleError.h"
 #include "app/storage/durable/DurableTemporaryJournal.h"
 #include "app/storage/package/ProjectBundleCommitSteps.h"
-#include "platform/exec/ConcurrentSync.h"
 #include "platform/fs/AtomicRenameCapabilityProbe.h"
 #include "platform/fs/FileCoordinator.h"
 #include "platform/fs/FileError.h"
@@ -139,10 +138,8 @@ VerifiedProjectBundleInstallation commitNewPackage(const Context& context, const
 SaveDestinationSnapshot verifySwap(const Context& context, const ParentFolders& parents, const Displaced& displaced, std::string_view& phase)
 {
     phase = "directory-sync";
-    // Both names of the swap must be on disk before anything below relies on it; neither flush needs
-    // the other's, so the file system gets them together.
-    const int swappedFolders[] = { parents.destination.get(), parents.temporary.get() };
-    ConcurrentSync::syncAll(context.fileSystem, swappedFolders);
+    synchronizeDirectoryDescriptor(parents.destination.get(), context.fileSystem);
+    synchronizeDirectoryDescriptor(parents.temporary.get(), context.fileSystem);
 
     phase = "displaced-snapshot";
     auto displacedSnapshot = saveDestinationSnapshot(context.temporaryURL, false, context.fileSystem);

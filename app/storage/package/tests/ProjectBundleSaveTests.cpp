@@ -22,7 +22,7 @@
 #include <QImage>
 #include <atomic>
 #include <fcntl.h>
-#include <mutex>
+#include <map>
 #include <numeric>
 #include <sys/stat.h>
 #include <thread>
@@ -624,8 +624,8 @@ TEST(ProjectBundleSave, TheTemporaryPackageIsFlushedInItsFixedOrder)
                                                               Target::managedDirectory("backgrounds"), Target::root() }));
 }
 
-// The real file system, with flushes that may overlap as the real one's do. It counts the flushes of
-// each entry of the temporary package, and fails a chosen flush of a chosen entry as a disk would.
+// The real file system, which counts the flushes of each entry of the temporary package and fails a
+// chosen flush of a chosen entry as a disk would.
 class PackageFlushes : public FaultInjectingFileSystem {
 public:
     struct Failure {
@@ -639,13 +639,11 @@ public:
     {
     }
 
-    bool allowsOverlappingSyncs() const override { return true; }
-
     void sync(int fd) override
     {
         auto path = fdPath(fd);
         if (auto target = path ? temporaryPackageEntry(*path) : std::nullopt) {
-            int flush = count(*target);
+            int flush = ++m_counts[describe(*target)];
             for (const auto& failure : m_failures) {
                 if (failure.target == *target && failure.flush == flush)
                     throw PosixError(failure.errorNumber, "flush", path->native());
@@ -654,33 +652,27 @@ public:
         FaultInjectingFileSystem::sync(fd);
     }
 
-    int flushes(const Target& target)
-    {
-        const std::lock_guard hold(m_lock);
-        auto found = std::find_if(m_counts.begin(), m_counts.end(), [&](const auto& entry) { return entry.first == target; });
-        return found == m_counts.end() ? 0 : found->second;
-    }
+    int flushes(const Target& target) { return m_counts[describe(target)]; }
 
 private:
-    int count(const Target& target)
+    static std::string describe(const Target& target)
     {
-        const std::lock_guard hold(m_lock);
-        auto found = std::find_if(m_counts.begin(), m_counts.end(), [&](const auto& entry) { return entry.first == target; });
-        if (found == m_counts.end())
-            return m_counts.emplace_back(target, 1).second;
-        return ++found->second;
+        if (auto* file = std::get_if<Target::RegularFile>(&target.value))
+            return "file " + file->path;
+        if (auto* folder = std::get_if<Target::ManagedDirectory>(&target.value))
+            return "folder " + folder->name;
+        return "root";
     }
 
     std::vector<Failure> m_failures;
-    std::mutex m_lock;
-    std::vector<std::pair<Target, int>> m_counts;
+    std::map<std::string, int> m_counts;
 };
 
-TEST(ProjectBundleSave, AFailedFlushAmongThoseMadeTogetherFailsTheSaveWithItsErrorAndKeepsThePackage)
+TEST(ProjectBundleSave, AFailedFlushOfTheFinishedPackageFailsTheSaveWithItsErrorAndKeepsThePackage)
 {
     struct Case {
         std::string name;
-        std::vector<std::pair<Target, int>> failures; // each entry's last flush, the one made with the others
+        std::vector<std::pair<Target, int>> failures; // each at its last flush: the package's own, before the install
         int errorNumber; // the one reported: of the first entry in the package's flush order
         std::string names;
     };
@@ -717,12 +709,11 @@ TEST(ProjectBundleSave, AFailedFlushAmongThoseMadeTogetherFailsTheSaveWithItsErr
             EXPECT_EQ(error.fileCode(), FileError::Code::fileWriteOutOfSpace);
             EXPECT_EQ(error.file(), fixture.package().path());
         } catch (const PosixError& error) {
+            // Running out of room is always the out-of-space error about the package.
+            EXPECT_NE(testCase.errorNumber, ENOSPC) << error.what();
             EXPECT_EQ(error.errorNumber(), testCase.errorNumber) << error.what();
             EXPECT_NE(error.message().find(".tmp.kestrovane/" + testCase.names), std::string::npos) << error.message();
         }
-        // Every failing entry got as far as its last flush: the one made with the others.
-        for (const auto& failure : failures)
-            EXPECT_GE(failing.flushes(failure.target), failure.flush);
         EXPECT_EQ(treeState(bundle), before);
         EXPECT_EQ(contentOf(ProjectBundleIO::load(fixture.package(), fixture.preferences).project.sourceVideoURL.path()), "video");
         EXPECT_TRUE(fixture.leftovers().empty());
