@@ -22,6 +22,7 @@
 #include <QImage>
 #include <atomic>
 #include <fcntl.h>
+#include <map>
 #include <numeric>
 #include <sys/stat.h>
 #include <thread>
@@ -621,6 +622,103 @@ TEST(ProjectBundleSave, TheTemporaryPackageIsFlushedInItsFixedOrder)
     EXPECT_EQ(std::vector<Target>(projectFile, root + 1), (std::vector<Target> { Target::regularFile("project.json"),
                                                               Target::regularFile("media/clip.mov"), Target::managedDirectory("media"),
                                                               Target::managedDirectory("backgrounds"), Target::root() }));
+}
+
+// The real file system, which counts the flushes of each entry of the temporary package and fails a
+// chosen flush of a chosen entry as a disk would.
+class PackageFlushes : public FaultInjectingFileSystem {
+public:
+    struct Failure {
+        Target target;
+        int flush; // the entry's how-manieth flush, from 1
+        int errorNumber;
+    };
+
+    explicit PackageFlushes(std::vector<Failure> failures = {})
+        : m_failures(std::move(failures))
+    {
+    }
+
+    void sync(int fd) override
+    {
+        auto path = fdPath(fd);
+        if (auto target = path ? temporaryPackageEntry(*path) : std::nullopt) {
+            int flush = ++m_counts[describe(*target)];
+            for (const auto& failure : m_failures) {
+                if (failure.target == *target && failure.flush == flush)
+                    throw PosixError(failure.errorNumber, "flush", path->native());
+            }
+        }
+        FaultInjectingFileSystem::sync(fd);
+    }
+
+    int flushes(const Target& target) { return m_counts[describe(target)]; }
+
+private:
+    static std::string describe(const Target& target)
+    {
+        if (auto* file = std::get_if<Target::RegularFile>(&target.value))
+            return "file " + file->path;
+        if (auto* folder = std::get_if<Target::ManagedDirectory>(&target.value))
+            return "folder " + folder->name;
+        return "root";
+    }
+
+    std::vector<Failure> m_failures;
+    std::map<std::string, int> m_counts;
+};
+
+TEST(ProjectBundleSave, AFailedFlushOfTheFinishedPackageFailsTheSaveWithItsErrorAndKeepsThePackage)
+{
+    struct Case {
+        std::string name;
+        std::vector<std::pair<Target, int>> failures; // each at its last flush: the package's own, before the install
+        int errorNumber; // the one reported: of the first entry in the package's flush order
+        std::string names;
+    };
+    const std::vector<Case> cases {
+        { "a media file", { { Target::regularFile("media/clip.mov"), EIO } }, EIO, "media/clip.mov" },
+        { "the backgrounds folder", { { Target::managedDirectory("backgrounds"), EIO } }, EIO, "backgrounds" },
+        { "the media folder and the project file", { { Target::managedDirectory("media"), ENOSPC }, { Target::regularFile("project.json"), EIO } },
+            EIO, "project.json" },
+        { "the package folder, out of room", { { Target::root(), ENOSPC } }, ENOSPC, "" },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        SaveFixture fixture;
+        auto project = Project(fileURL(fixture.source("clip.mov", "video")), 3, fixture.preferences);
+        auto saveAgain = [&](FileSystem& fileSystem) {
+            fixture.save(documentFor(project), fixture.package(), ProjectBundleSaveIntent::independentCopy, std::nullopt, std::nullopt, {},
+                nullptr, fileSystem);
+        };
+        fixture.save(documentFor(project), fixture.package());
+        PackageFlushes counting;
+        saveAgain(counting);
+        std::vector<PackageFlushes::Failure> failures;
+        for (const auto& [target, errorNumber] : testCase.failures)
+            failures.push_back({ target, counting.flushes(target), errorNumber });
+
+        const auto bundle = fixture.projects / "Demo.kestrovane";
+        const auto before = treeState(bundle);
+        PackageFlushes failing(failures);
+        try {
+            saveAgain(failing);
+            ADD_FAILURE() << "the save succeeded";
+        } catch (const FileError& error) {
+            EXPECT_EQ(testCase.errorNumber, ENOSPC) << error.what();
+            EXPECT_EQ(error.fileCode(), FileError::Code::fileWriteOutOfSpace);
+            EXPECT_EQ(error.file(), fixture.package().path());
+        } catch (const PosixError& error) {
+            // Running out of room is always the out-of-space error about the package.
+            EXPECT_NE(testCase.errorNumber, ENOSPC) << error.what();
+            EXPECT_EQ(error.errorNumber(), testCase.errorNumber) << error.what();
+            EXPECT_NE(error.message().find(".tmp.kestrovane/" + testCase.names), std::string::npos) << error.message();
+        }
+        EXPECT_EQ(treeState(bundle), before);
+        EXPECT_EQ(contentOf(ProjectBundleIO::load(fixture.package(), fixture.preferences).project.sourceVideoURL.path()), "video");
+        EXPECT_TRUE(fixture.leftovers().empty());
+        EXPECT_EQ(fixture.journalRecords(), 0u);
+    }
 }
 
 TEST(ProjectBundleSave, AFailureAfterTheInstallLeavesThePackageAndReportsAnUnknownOutcome)
