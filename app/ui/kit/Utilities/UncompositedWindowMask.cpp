@@ -66,9 +66,16 @@ UncompositedWindowMask* UncompositedWindowMask::of(const QWidget& window)
 
 QRegion UncompositedWindowMask::paintedRegion(QWidget& widget)
 {
+    QImage picture;
+    return paintedRegion(widget, picture);
+}
+
+QRegion UncompositedWindowMask::paintedRegion(QWidget& widget, QImage& picture)
+{
     if (widget.width() <= 0 || widget.height() <= 0)
         return {};
-    QImage picture(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    if (picture.size() != widget.size() || picture.format() != QImage::Format_ARGB32_Premultiplied)
+        picture = QImage(widget.size(), QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);
     widget.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren | QWidget::IgnoreMask);
     // Half opaque or more: an edge smoothed over half a pixel or less is left out, as a shadow's faint
@@ -97,7 +104,7 @@ void UncompositedWindowMask::refresh()
         return;
     }
     m_rendering = true;
-    QRegion painted = paintedRegion(*window) | controlsRegion(*window);
+    QRegion painted = paintedRegion(*window, m_picture) | controlsRegion(*window);
     m_rendering = false;
     if (painted.isEmpty())
         painted = leastOf();

@@ -2,6 +2,7 @@
 
 #include "platform/signal/Connection.h"
 
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QRegion>
@@ -32,6 +33,8 @@ public:
     // The part of the widget that it and its children paint at least half opaque, in its own
     // coordinates, whatever mask it has now.
     static QRegion paintedRegion(QWidget&);
+    // The same, drawn into the picture given, which is reused while the window keeps its size.
+    static QRegion paintedRegion(QWidget&, QImage& picture);
     // The frames of the window's shown buttons, however faintly they paint (a glyph, a fading wash):
     // a press a person aims at one must reach it rather than what is beneath.
     static QRegion controlsRegion(const QWidget& window);
@@ -52,6 +55,8 @@ private:
     CompositingQuery m_isComposited;
     // While the window paints into the picture the mask is made from, its paints call for no other.
     bool m_rendering = false;
+    // The window drawn offscreen: a repaint of a bar (a level meter, a clock) redraws it without a new picture.
+    QImage m_picture;
     bool m_refreshScheduled = false;
     bool m_masks = false;
     Connection m_compositingChange;
