@@ -1,6 +1,7 @@
 #include "tests/journeys/JourneyAgentSetup.h"
 #include "tests/journeys/JourneyDesktop.h"
 #include "tests/journeys/JourneyTerminal.h"
+#include "tests/journeys/PersonJourneyMedia.h"
 #include "tests/support/EnvironmentPath.h"
 #include "tests/support/ExecArguments.h"
 
@@ -29,8 +30,8 @@ constexpr auto journeyLimit = std::chrono::minutes(4);
 // What sounds on the desktop while the agent records, and the words of it of which the captions
 // generated from the recording must hold one.
 // The voice, speed and word gaps are those its engine follows best.
-constexpr const char* spokenSentence = "hello world this is a test of the screen recorder";
-constexpr const char* spokenWords = "hello world test screen recorder";
+// Of the recorded speech played during the recording, the words its captions should hold one of.
+constexpr const char* spokenWords = "forward ten meters";
 
 // The Node.js on PATH, as the reference client's own tests run it; /usr/bin/node when none is found.
 fs::path nodeProgram()
@@ -157,9 +158,8 @@ TEST_P(AgentJourney, RecordsEditsExportsAndTakesAScreenshotThroughTheReferenceCl
     ASSERT_TRUE(driver.waitFor("homeAudioSystemSelection_off")) << "shown: " << driver.shownNames();
     ASSERT_TRUE(desktop.click("home_audio_system")) << "shown: " << driver.shownNames();
     ASSERT_TRUE(driver.waitFor("homeAudioSystemSelection_on")) << "shown: " << driver.shownNames();
-    const auto speech = desktop.outputFolder() / "spoken-sentence.wav";
-    ASSERT_EQ(desktop.run({ "espeak-ng", "-v", "en-us+f2", "-s", "110", "-g", "6", "-w", speech.string(), spokenSentence }, "espeak-ng"), 0)
-        << "espeak-ng could not speak the sentence";
+    const auto speech = test::recordedSpeech(desktop);
+    ASSERT_TRUE(speech) << test::recordedSpeechUnavailable;
 
     // A window whose text the screenshot's recognition must find.
     ASSERT_TRUE(desktop.startBeside({ "xmessage", "-geometry", "+60+80", "-fn", "-adobe-helvetica-bold-r-normal--48-*-*-*-*-*-iso8859-1",
@@ -168,7 +168,7 @@ TEST_P(AgentJourney, RecordsEditsExportsAndTakesAScreenshotThroughTheReferenceCl
     auto environment = desktop.environment();
     environment.push_back("KV_JOURNEY_NODE=" + fs::canonical(nodeProgram()).string());
     const int reports = startDetached({ agentProgram.string(), script.string(), server->command.string(), nlohmann::json(server->arguments).dump(),
-                                          desktop.outputFolder().string(), speech.string(), spokenWords },
+                                          desktop.outputFolder().string(), speech->string(), spokenWords },
         environment);
     ASSERT_GE(reports, 0);
 

@@ -1,5 +1,6 @@
 #include "tests/journeys/PersonJourneyMedia.h"
 
+#include "services/transcription/engine/tests/RecordedSpeech.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <algorithm>
@@ -30,11 +31,12 @@ std::optional<std::string> commandOutput(JourneyDesktop& desktop, const std::vec
     return readFile(log);
 }
 
-std::optional<std::filesystem::path> spokenSentence(JourneyDesktop& desktop, const std::string& sentence)
+std::optional<std::filesystem::path> recordedSpeech(JourneyDesktop& desktop)
 {
     const auto speech = desktop.outputFolder() / "speech.wav";
-    // Of espeak-ng's voices, the Klatt one is the one a speech recogniser's American English model hears best.
-    if (desktop.run({ "espeak-ng", "-v", "en-us+klatt", "-s", "140", "-w", speech.string(), sentence }, "espeak") != 0)
+    const auto clip = recordedSpeechPath("goforward.raw");
+    if (desktop.run({ "ffmpeg", "-loglevel", "error", "-y", "-f", "s16le", "-ar", "16000", "-ac", "1", "-i", clip.string(), speech.string() }, "speech")
+        != 0)
         return std::nullopt;
     return speech;
 }

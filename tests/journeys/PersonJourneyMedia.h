@@ -20,8 +20,12 @@ namespace kestrovane::test {
 // it did not end with status 0.
 std::optional<std::string> commandOutput(JourneyDesktop& desktop, const std::vector<std::string>& arguments, const std::string& logName);
 
-// The sentence spoken by espeak-ng into a WAV file in the output folder.
-std::optional<std::filesystem::path> spokenSentence(JourneyDesktop& desktop, const std::string& sentence);
+// Real recorded speech (a man saying the words below, from Debian's pocketsphinx-testdata) as a WAV file
+// in the output folder; nothing when it could not be made.
+std::optional<std::filesystem::path> recordedSpeech(JourneyDesktop& desktop);
+inline constexpr const char* recordedSpeechSaid = "go forward ten meters";
+inline constexpr const char* recordedSpeechUnavailable
+    = "no recorded speech to play: pocketsphinx-testdata's goforward.raw is not installed or ffmpeg could not convert it (speech.log)";
 
 // The movie's frame shown at that time, decoded by ffmpeg; a null picture when none could be read.
 QImage frameAt(JourneyDesktop& desktop, const std::filesystem::path& movie, double seconds, const std::string& name);

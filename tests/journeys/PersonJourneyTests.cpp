@@ -28,8 +28,6 @@ using test::JourneyDesktop;
 using Widget = nlohmann::json;
 
 constexpr const char* largeFont = "-adobe-helvetica-bold-r-normal--48-*-*-*-*-*-iso8859-1";
-// What is said during the recording, for its captions.
-constexpr const char* spokenWords = "This is a test of the system.";
 // The text the first caption is given.
 constexpr const char* editedCaption = "Edited by the journey";
 // Where the arrow and the text are drawn, as shares of the video's width and height.
@@ -45,11 +43,11 @@ const QColor movingColour(0x20, 0xc0, 0x20);
 const QRect movedWindow(150, 450, 300, 300);
 const QSize screenSize(1280, 800);
 
-// Whether the text holds a word of the spoken sentence that says something (not "this", "a", "the").
+// Whether the text holds a word of the recorded speech played during the recording.
 bool holdsSpokenWord(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char character) { return std::tolower(character); });
-    for (const char* word : { "test", "system" }) {
+    for (const char* word : { "forward", "meter" }) {
         if (text.find(word) != std::string::npos)
             return true;
     }
@@ -343,11 +341,11 @@ TEST_P(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
     }
     {
         SCOPED_TRACE("step 2: the recording bar shows the elapsed time, pauses and resumes, and its Stop ends the recording");
-        const auto speech = test::spokenSentence(desktop, spokenWords);
-        ASSERT_TRUE(speech) << "espeak-ng could not speak the sentence";
+        const auto speech = test::recordedSpeech(desktop);
+        ASSERT_TRUE(speech) << test::recordedSpeechUnavailable;
         auto status = driver.waitFor("recordingOverlay_status", [](const Widget& shown) { return elapsedSeconds(shown).has_value(); });
         ASSERT_TRUE(status) << "shown: " << driver.shownNames();
-        // While it records, a sentence is spoken on the output, a window of one colour appears and the
+        // While it records, speech plays on the output, a window of one colour appears and the
         // pointer moves.
         std::jthread spoken([&desktop, &speech] {
             desktop.run({ "paplay", "--device=" + std::string(test::PrivateSoundServer::sinkName), speech->string() }, "paplay");
@@ -515,7 +513,7 @@ TEST_P(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
         const auto rows = waitForNamesStartingWith(driver, "inspectorCaptions_editText_", std::chrono::seconds(240));
         desktop.screenshot("captions");
         ASSERT_FALSE(rows.empty()) << "no captions came: " << driver.shownNames();
-        // The captions' texts, as recognised; the one edited is one without a word of the sentence where
+        // The captions' texts, as recognised; the one edited is one without a word of the speech where
         // there is such a one, so that the recognised words reach the subtitle file too.
         std::vector<std::string> texts;
         for (const auto& row : rows)
@@ -523,7 +521,7 @@ TEST_P(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
         std::string recognised;
         for (const auto& text : texts)
             recognised += text + " ";
-        EXPECT_TRUE(holdsSpokenWord(recognised)) << "the captions \"" << recognised << "\" hold no word of \"" << spokenWords << "\"";
+        EXPECT_TRUE(holdsSpokenWord(recognised)) << "the captions \"" << recognised << "\" hold no word of \"" << test::recordedSpeechSaid << "\"";
         const auto editedRow = static_cast<std::size_t>(std::find_if(texts.begin(), texts.end(), [](const std::string& text) { return !holdsSpokenWord(text); }) - texts.begin()) % texts.size();
         // The caption retyped: the field takes the text, and Return files it.
         ASSERT_TRUE(desktop.click(rows[editedRow]));

@@ -3,10 +3,10 @@
 // records, generates captions, annotates, zooms, edits, exports and takes a screenshot. Each step's outcome goes to descriptor 3 as one JSON
 // line ({ step, ok, detail } or { step, ok: false, error }); the journey that started this program
 // reads them, answers the consent panel and judges the run. The first failed step ends the run.
-//   agent-journey.js <server command> <its arguments, a JSON array> <output folder> <spoken sentence WAV>
+//   agent-journey.js <server command> <its arguments, a JSON array> <output folder> <recorded speech WAV>
 //     <its words, space-separated>
 // The server's command and arguments are those the agent's configuration registers.
-// The sentence is played into the desktop's sound server while the recording runs; captions generated
+// The speech is played into the desktop's sound server while the recording runs; captions generated
 // from the recording must hold at least one of its words.
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
@@ -127,7 +127,7 @@ const steps = [
     return started;
   }],
   ['recording', async () => {
-    // The sentence sounds on the desktop while the recording runs; paplay returns once it has played.
+    // The speech sounds on the desktop while the recording runs; paplay returns once it has played.
     execFileSync('paplay', [speech]);
     const status = await until(`${recordedSeconds} s of recording`, () => call('status'), (answer) => answer.recordingElapsed >= recordedSeconds);
     assert.equal(status.recording, true);

@@ -11,11 +11,6 @@ namespace kestrovane::test {
 
 namespace {
 
-std::filesystem::path dataFolder()
-{
-    return KV_SPEECH_TEST_DATA_DIR;
-}
-
 std::uint32_t littleEndian(std::string_view bytes, std::size_t offset)
 {
     std::uint32_t value = 0;
@@ -40,9 +35,14 @@ std::optional<std::string_view> waveData(std::string_view file)
 
 }
 
+std::filesystem::path recordedSpeechPath(const std::string& name)
+{
+    return std::filesystem::path(KV_SPEECH_TEST_DATA_DIR) / name;
+}
+
 std::optional<std::vector<float>> recordedSpeech(const std::string& name)
 {
-    const auto path = dataFolder() / name;
+    const auto path = recordedSpeechPath(name);
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error))
         return std::nullopt;
@@ -65,7 +65,7 @@ std::optional<std::vector<float>> recordedSpeech(const std::string& name)
 
 std::string recordedSpeechMissing(const std::string& name)
 {
-    return "the recorded speech " + (dataFolder() / name).string() + " is not installed (pocketsphinx-testdata)";
+    return "the recorded speech " + recordedSpeechPath(name).string() + " is not installed (pocketsphinx-testdata)";
 }
 
 std::filesystem::path writeCanonicalPCM(const std::filesystem::path& path, const std::vector<float>& samples)
