@@ -1,3 +1,4 @@
+#include "app/ui/editor/EditorView.h"
 #include "app/ui/editor/tests/EditorWindowFixture.h"
 #include "tests/support/PrivateSoundServer.h"
 #include "tests/support/PrivateXServer.h"
@@ -89,6 +90,16 @@ TEST(EditorWindowOnASmallScreen, ANewEditorWindowLiesWithinItsScreen)
             QCoreApplication::processEvents();
             EXPECT_EQ(described(window->frameGeometry()), described(opened.expected));
             EXPECT_TRUE(available.contains(window->frameGeometry())) << described(window->frameGeometry()) << " on " << described(available);
+            // The editor inside gives way too: its bottom, the timeline of a video, lies within the window.
+            const auto* view = window->rootView();
+            const QRect shown(view->mapTo(window, QPoint(0, 0)), view->size());
+            EXPECT_TRUE(window->rect().contains(shown)) << described(shown) << " in " << described(window->rect());
+            if (const auto* timeline = window->findChild<QWidget*>("editor_timelineBlock")) {
+                const QRect block(timeline->mapTo(window, QPoint(0, 0)), timeline->size());
+                EXPECT_TRUE(window->rect().contains(block)) << "the timeline " << described(block) << " in " << described(window->rect());
+            } else {
+                EXPECT_EQ(opened.kind, MediaKind::screenshot) << "a video editor without its timeline";
+            }
             window->resize(available.width() + 200, available.height() + 200);
             window->resize(100, 100);
             QCoreApplication::processEvents();
