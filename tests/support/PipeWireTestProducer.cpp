@@ -148,6 +148,14 @@ struct PipeWireTestProducer::State {
         if (!picture)
             return;
         pw_buffer* buffer = pw_stream_dequeue_buffer(stream);
+        if (!buffer) {
+            // Every buffer is still with the consumer, or the first are not handed out yet: the picture
+            // waits for a later cycle, as a screen's next frame would.
+            std::lock_guard guard(lock);
+            if (!pending)
+                pending = std::move(picture);
+            return;
+        }
         if (buffer && buffer->buffer->n_datas > 0 && buffer->buffer->datas[0].data
             && buffer->buffer->datas[0].maxsize >= static_cast<std::uint32_t>(width * 4 * height)) {
             fill(*buffer->buffer, *picture);
@@ -249,8 +257,12 @@ bool PipeWireTestProducer::draw(const Picture& picture)
         m_state->drawn = false;
     }
     std::unique_lock guard(m_state->lock);
-    if (!m_state->changed.wait_for(guard, std::chrono::seconds(10), [&] { return !m_state->pending; }))
+    // A node that stops streaming will not be asked for the picture.
+    m_state->changed.wait_for(guard, std::chrono::seconds(10), [&] { return !m_state->pending || !m_state->streaming; });
+    if (m_state->pending) {
         m_state->pending.reset();
+        return false;
+    }
     return m_state->drawn;
 }
 

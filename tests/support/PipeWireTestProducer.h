@@ -41,7 +41,8 @@ public:
     std::optional<std::uint32_t> nodeID(std::chrono::milliseconds patience = std::chrono::seconds(20));
     // Waits until a consumer negotiated a format with buffers and the node streams.
     bool waitUntilStreaming(std::chrono::milliseconds patience = std::chrono::seconds(20));
-    // Sends one picture; false when the node does not stream or had no free buffer.
+    // Sends one picture once the node has a free buffer for it; false when the node does not stream or
+    // stops, when its buffers are too small, or when no buffer came free in 10 s.
     bool draw(const Picture&);
     // Offers only that size from now on; the consumer is asked to change to it.
     void resize(int width, int height);
