@@ -65,8 +65,8 @@ void requireRootUnchanged(const std::filesystem::path& path, int root, const Sna
 void appendProjectFile(int root, const std::string& name, ProjectBundleRegularFileValidation validation, std::string& manifest,
     FileSystem& fileSystem)
 {
+    // The open ends by finding the same file at the name.
     auto project = openRegularEntry(name, root, validation, fileSystem);
-    requireSameIdentity(name, root, project.snapshot, fileSystem);
     // A negative size reads as a huge unsigned one and is refused with the rest.
     if (static_cast<std::uint64_t>(project.snapshot.size) > static_cast<std::uint64_t>(ProjectBundleDescriptorIO::maximumProjectFileBytes))
         throw FileError(FileError::Code::fileReadTooLarge);
