@@ -316,15 +316,17 @@ public:
         if (!m_rootStatus.isDirectory())
             refuse();
         requireIdentity(m_package, m_rootStatus, m_fileSystem);
-        m_metadataBefore = ProjectBundleRootBookkeeping::metadataVersion(m_root.get(), false, m_fileSystem);
+        // Only a read of the path lies between: the metadata's window opens with the root's first status.
+        m_metadataBefore = ProjectBundleRootBookkeeping::metadataVersion(m_root.get(), false, m_fileSystem, m_rootStatus);
     }
 
     ProjectBundleDurableVersion walkAndFinish(Walk& walk)
     {
         walk.walkDirectory(m_root.get(), "", m_rootStatus, m_metadataBefore, 0);
-        if (!matchesRootAllowingSystemBookkeeping(m_rootStatus, m_fileSystem.status(m_root.get())))
+        auto rootAfter = m_fileSystem.status(m_root.get());
+        if (!matchesRootAllowingSystemBookkeeping(m_rootStatus, rootAfter))
             refuse();
-        if (ProjectBundleRootBookkeeping::metadataVersion(m_root.get(), false, m_fileSystem) != m_metadataBefore)
+        if (ProjectBundleRootBookkeeping::metadataVersion(m_root.get(), false, m_fileSystem, rootAfter) != m_metadataBefore)
             refuse();
         requireIdentity(m_package, m_rootStatus, m_fileSystem);
         return { ProjectBundleDurableVersion::currentSchemaVersion, DurableTemporaryIdentity::of(m_rootStatus), walk.entryCount(),

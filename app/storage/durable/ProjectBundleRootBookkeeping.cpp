@@ -22,6 +22,12 @@ DurableFileMetadataVersion metadataVersion(int descriptor, bool excludingNewPack
     return DurableFileMetadataVersion::capture(descriptor, isSystemManagedAttributeName, fileSystem);
 }
 
+DurableFileMetadataVersion metadataVersion(int descriptor, bool excludingNewPackageAccessGrant, FileSystem& fileSystem, const FileStatus& statusJustTaken)
+{
+    (void)excludingNewPackageAccessGrant;
+    return DurableFileMetadataVersion::capture(descriptor, isSystemManagedAttributeName, fileSystem, statusJustTaken);
+}
+
 bool hasProviderPackageState(int descriptor, FileSystem& fileSystem)
 {
     // The status read still proves the descriptor usable, as callers rely on its errors.
