@@ -14,17 +14,16 @@ bool isSystemManagedAttributeName(std::string_view name)
 
 DurableFileMetadataVersion metadataVersion(int descriptor, bool excludingNewPackageAccessGrant, FileSystem& fileSystem)
 {
+    return metadataVersion(descriptor, excludingNewPackageAccessGrant, fileSystem, fileSystem.status(descriptor));
+}
+
+DurableFileMetadataVersion metadataVersion(int descriptor, bool excludingNewPackageAccessGrant, FileSystem& fileSystem, const FileStatus& statusJustTaken)
+{
     // No access grant exists here: the flag is kept for callers that pass it, and excludes nothing.
     (void)excludingNewPackageAccessGrant;
     // The provider state cannot move here (there is none), so it is not read around the capture: the
     // capture's own first and last reads are status reads of this descriptor, which fail as the state's
     // read would for a descriptor that cannot be examined.
-    return DurableFileMetadataVersion::capture(descriptor, isSystemManagedAttributeName, fileSystem);
-}
-
-DurableFileMetadataVersion metadataVersion(int descriptor, bool excludingNewPackageAccessGrant, FileSystem& fileSystem, const FileStatus& statusJustTaken)
-{
-    (void)excludingNewPackageAccessGrant;
     return DurableFileMetadataVersion::capture(descriptor, isSystemManagedAttributeName, fileSystem, statusJustTaken);
 }
 
