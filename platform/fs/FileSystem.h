@@ -225,9 +225,10 @@ public:
     // read throws, so that a caller never takes an unread list for a clean one.
     bool hasUnsafeAccessLists(int fd);
 
-    // The entries of an open folder except "." and "..", read through a duplicate of the descriptor
-    // so that the caller's descriptor keeps its own state. Reading stops after maximumCount + 1
-    // entries, so that a caller with a limit can tell a folder over it without reading it whole.
+    // The entries of an open folder except "." and "..", read from its start through the descriptor
+    // itself (which moves its directory offset, as a duplicate's reads would). Reading stops after
+    // maximumCount + 1 entries, so that a caller with a limit can tell a folder over it without reading
+    // it whole.
     std::vector<DirectoryEntry> listDirectory(int fd, std::size_t maximumCount = SIZE_MAX - 1);
 
     // The coarse wall clock that file times are taken from (CLOCK_REALTIME_COARSE): a file whose change

@@ -12,29 +12,6 @@
 
 namespace kestrovane {
 
-namespace {
-
-class DirectoryStream {
-public:
-    explicit DirectoryStream(DIR* stream)
-        : m_stream(stream)
-    {
-    }
-    ~DirectoryStream()
-    {
-        if (m_stream)
-            ::closedir(m_stream);
-    }
-    DirectoryStream(const DirectoryStream&) = delete;
-    DirectoryStream& operator=(const DirectoryStream&) = delete;
-    DIR* get() const { return m_stream; }
-
-private:
-    DIR* m_stream;
-};
-
-}
-
 FileDescriptor FileSystem::openOrCreateDirectoryAt(int directory, const std::string& name, mode_t mode)
 {
     if (auto existing = openAtIfPresent(directory, name, folderOpenFlags))
@@ -75,34 +52,33 @@ FileDescriptor FileSystem::openOrCreateDirectories(const std::filesystem::path& 
 
 std::vector<DirectoryEntry> FileSystem::listDirectory(int fd, std::size_t maximumCount)
 {
-    auto copy = duplicate(fd);
-    DIR* raw = invoke(FileCall::readDirectory, {}, [&] { return ::fdopendir(copy.get()); });
-    if (!raw) {
+    // Read straight from the caller's descriptor, from the start as rewinddir would: a duplicate would
+    // share its offset all the same, and a directory stream costs a duplicate, a status, two flag calls
+    // and a close for each listing, which walks over a package make by the hundred.
+    if (invoke(FileCall::readDirectory, {}, [&] { return ::lseek(fd, 0, SEEK_SET); }) < 0) {
         int error = errno;
         throw PosixError(error, "list folder");
     }
-    copy.release(); // the stream owns it now
-    DirectoryStream stream(raw);
-    // The duplicate shares the file offset with the caller's descriptor; start from the beginning.
-    ::rewinddir(stream.get());
-
+    alignas(dirent64) char buffer[16'384];
     std::vector<DirectoryEntry> entries;
     for (;;) {
-        errno = 0;
-        dirent* entry = ::readdir(stream.get());
-        if (!entry) {
-            if (errno != 0) {
-                int error = errno;
-                throw PosixError(error, "list folder");
-            }
-            return entries;
+        auto length = ::getdents64(fd, buffer, sizeof buffer);
+        if (length < 0) {
+            int error = errno;
+            throw PosixError(error, "list folder");
         }
-        std::string_view name(entry->d_name);
-        if (name == "." || name == "..")
-            continue;
-        entries.push_back({ std::string(name), entry->d_type });
-        if (entries.size() > maximumCount)
+        if (length == 0)
             return entries;
+        for (ssize_t offset = 0; offset < length;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + offset);
+            offset += entry->d_reclen;
+            std::string_view name(entry->d_name);
+            if (name == "." || name == "..")
+                continue;
+            entries.push_back({ std::string(name), entry->d_type });
+            if (entries.size() > maximumCount)
+                return entries;
+        }
     }
 }
 

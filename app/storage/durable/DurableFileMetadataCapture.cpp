@@ -111,9 +111,9 @@ ACLVersion aclVersion(int fd, FileSystem& fileSystem)
     return { true, list->entryCount, bytesOf(digest.finish()), list->externalForm.size() };
 }
 
-DurableFileMetadataVersion capture(int fd, const DurableFileMetadataVersion::NameExclusion& excluding, FileSystem& fileSystem)
+DurableFileMetadataVersion capture(int fd, const DurableFileMetadataVersion::NameExclusion& excluding, FileSystem& fileSystem,
+    const FileStatus& before)
 {
-    auto before = fileSystem.status(fd);
     auto namesBefore = filtered(attributeNames(fd, fileSystem), excluding);
     auto attributes = xattrVersion(fd, namesBefore, fileSystem);
     auto acl = aclVersion(fd, fileSystem);

@@ -45,8 +45,9 @@ std::vector<std::string> attributeNames(int fd, FileSystem&);
 XattrVersion xattrVersion(int fd, const std::vector<std::string>& names, FileSystem&);
 ACLVersion aclVersion(int fd, FileSystem&);
 
-// One attempt: throws DurableFileReadbackError (metadata-read) when only metadata moved.
-DurableFileMetadataVersion capture(int fd, const DurableFileMetadataVersion::NameExclusion&, FileSystem&);
+// One attempt from the descriptor's status taken just before: throws DurableFileReadbackError
+// (metadata-read) when only metadata moved.
+DurableFileMetadataVersion capture(int fd, const DurableFileMetadataVersion::NameExclusion&, FileSystem&, const FileStatus& before);
 
 }
 

@@ -18,9 +18,15 @@ DurableFileMetadataVersion DurableFileMetadataVersion::capture(int fd, const Nam
 
 DurableFileMetadataVersion DurableFileMetadataVersion::capture(int fd, const NameExclusion& excluding, FileSystem& fileSystem)
 {
+    return capture(fd, excluding, fileSystem, fileSystem.status(fd));
+}
+
+DurableFileMetadataVersion DurableFileMetadataVersion::capture(int fd, const NameExclusion& excluding, FileSystem& fileSystem,
+    const FileStatus& statusJustTaken)
+{
     for (int attempt = 1;; ++attempt) {
         try {
-            return DurableFileMetadataCapture::capture(fd, excluding, fileSystem);
+            return DurableFileMetadataCapture::capture(fd, excluding, fileSystem, attempt == 1 ? statusJustTaken : fileSystem.status(fd));
         } catch (const DurableFileReadbackError& error) {
             // Only metadata moved: try again at once; a file that keeps moving is left alone.
             if (attempt >= DurableFileMetadataCapture::attemptsPerCapture)

@@ -12,6 +12,7 @@
 namespace kestrovane {
 
 class FileSystem;
+struct FileStatus;
 
 // A small comparable fingerprint of what neither a file's content nor its status record covers: its
 // extended attributes with their values and its access-control list. A version taken before a step
@@ -35,6 +36,8 @@ struct DurableFileMetadataVersion {
     // after three attempts in which only the metadata kept moving.
     static DurableFileMetadataVersion capture(int fd, const NameExclusion& excluding = {});
     static DurableFileMetadataVersion capture(int fd, const NameExclusion& excluding, FileSystem&);
+    // As above, the first attempt starting from the descriptor's status the caller has just taken.
+    static DurableFileMetadataVersion capture(int fd, const NameExclusion& excluding, FileSystem&, const FileStatus& statusJustTaken);
 
     // The canonical byte record: equal exactly when the versions are equal.
     std::string canonicalRecord() const;

@@ -245,6 +245,8 @@ private:
     // The folder as its descriptor's status, just taken, shows it.
     void validateSecureAncestorDirectory(int fd, const FileStatus&, const std::filesystem::path& url, bool allowPlatformACL);
     void validateSecureDirectory(int fd, const std::filesystem::path& url);
+    // As above, with the descriptor's status just taken.
+    void validateSecureDirectory(int fd, const std::filesystem::path& url, const FileStatus&);
     FileDescriptor openAndValidateLock(int folder);
     FileStatus validateSecureRegularFile(int fd, const std::string& name, int folder);
     void requireEntryIdentity(const std::string& name, int folder, const FileStatus& snapshot);

@@ -126,9 +126,10 @@ void DurableTemporaryJournal::requireHeldFolderAtStoragePath()
     // the walk resolves it, no longer leads to the held folder.
     auto folderURL = m_storageURL.parent_path();
     auto atPath = m_fileSystem.openWithoutLinks(folderURL, O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (!sameEntry(m_fileSystem.status(atPath.get()), m_fileSystem.status(m_heldFolder.get())))
+    auto held = m_fileSystem.status(m_heldFolder.get());
+    if (!sameEntry(m_fileSystem.status(atPath.get()), held))
         refuse(Code::fileWriteNoPermission, "the journal folder was replaced");
-    validateSecureDirectory(m_heldFolder.get(), folderURL);
+    validateSecureDirectory(m_heldFolder.get(), folderURL, held);
 }
 
 std::string DurableTemporaryJournal::temporaryNameFor(const std::string& storageName)
@@ -234,7 +235,11 @@ void DurableTemporaryJournal::validateSecureAncestorDirectory(int fd, const File
 
 void DurableTemporaryJournal::validateSecureDirectory(int fd, const std::filesystem::path& url)
 {
-    auto status = m_fileSystem.status(fd);
+    validateSecureDirectory(fd, url, m_fileSystem.status(fd));
+}
+
+void DurableTemporaryJournal::validateSecureDirectory(int fd, const std::filesystem::path& url, const FileStatus& status)
+{
     if (!status.isDirectory() || status.owner != ::geteuid() || status.linkCount < 1)
         refuse(Code::fileWriteNoPermission, "the journal folder is not private");
     if (sweepDescriptorHasExtendedACL(fd, m_fileSystem))

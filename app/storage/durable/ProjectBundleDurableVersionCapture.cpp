@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <map>
 #include <optional>
 #include <set>
 #include <sys/stat.h>
@@ -81,10 +82,78 @@ bool holdsTheSameNames(const std::vector<std::string>& listed, const std::vector
     return true;
 }
 
+// The ranges a file's digest reads, counted against the capture's budget when they fit it.
+std::vector<Policy::Range> rangesToDigest(const FileStatus& expected, bool requiresCompleteDigest, std::int64_t& signatureBytesRead)
+{
+    if (expected.size < 0)
+        refuse();
+    if (requiresCompleteDigest)
+        return Policy::ranges(expected.size, true);
+    if (!Policy::permitsConsuming(expected.size, signatureBytesRead, false))
+        return {};
+    auto ranges = Policy::ranges(expected.size, false);
+    for (const auto& range : ranges)
+        signatureBytesRead += range.length();
+    return ranges;
+}
+
+StoredBytes digestRanges(int file, const FileStatus& expected, const std::vector<Policy::Range>& ranges, FileSystem& fileSystem)
+{
+    Sha256 digest;
+    std::string head(contentTag);
+    appendUInt64BigEndian(head, static_cast<std::uint64_t>(expected.size));
+    digest.update(head);
+    if (!ranges.empty()) {
+        std::vector<char> buffer(readBufferSize);
+        for (const auto& range : ranges)
+            digestRange(digest, file, range, buffer, fileSystem);
+    }
+    if (fileSystem.status(file) != expected)
+        refuse();
+    auto result = digest.finish();
+    return StoredBytes(result.begin(), result.end());
+}
+
+// The content digests one capture proved, by file. A capture whose window holds all of that capture's
+// reads (see captureTogether) takes a digest from here for a file it finds in the very state the digest
+// was proven against: the same object (which needs the file system's generation, so that a recycled
+// inode number never matches), the same whole status record and the same ranges. That is a read made
+// during its own window, as its own read would have been; any other state is read again.
+class ProvenContents {
+public:
+    void store(const FileStatus& status, const std::vector<Policy::Range>& ranges, const StoredBytes& digest)
+    {
+        if (status.generation != 0)
+            m_entries.insert_or_assign({ status.device, status.inode, status.generation }, Entry { status, ranges, digest });
+    }
+
+    const StoredBytes* find(const FileStatus& status, const std::vector<Policy::Range>& ranges) const
+    {
+        if (status.generation == 0)
+            return nullptr;
+        auto found = m_entries.find({ status.device, status.inode, status.generation });
+        if (found == m_entries.end() || found->second.status != status || found->second.ranges != ranges)
+            return nullptr;
+        return &found->second.digest;
+    }
+
+private:
+    struct Entry {
+        FileStatus status;
+        std::vector<Policy::Range> ranges;
+        StoredBytes digest;
+    };
+    std::map<DirectoryKey, Entry> m_entries;
+};
+
 class Walk {
 public:
-    explicit Walk(FileSystem& fileSystem)
+    // Digests it reads go into `proving` when given; digests in `proven` are taken for files in the
+    // state they were proven against.
+    explicit Walk(FileSystem& fileSystem, ProvenContents* proving = nullptr, const ProvenContents* proven = nullptr)
         : m_fileSystem(fileSystem)
+        , m_proving(proving)
+        , m_proven(proven)
     {
         m_manifest.update(manifestTag);
     }
@@ -143,12 +212,25 @@ private:
             if (opened != *entry)
                 refuse();
             bool isProjectFile = inRoot && name == ProjectDocument::fileName;
-            auto digest = digestStableContents(file.get(), opened, isProjectFile, m_contentBytesRead, m_fileSystem);
+            auto digest = contentDigest(file.get(), opened, isProjectFile);
             requireEntryStill(directory, name, opened);
             appendEntry(childPath, opened, digest, std::nullopt, false);
         } else {
             refuse();
         }
+    }
+
+    StoredBytes contentDigest(int file, const FileStatus& opened, bool requiresCompleteDigest)
+    {
+        auto ranges = rangesToDigest(opened, requiresCompleteDigest, m_contentBytesRead);
+        if (m_proven) {
+            if (const auto* digest = m_proven->find(opened, ranges))
+                return *digest;
+        }
+        auto digest = digestRanges(file, opened, ranges, m_fileSystem);
+        if (m_proving)
+            m_proving->store(opened, ranges, digest);
+        return digest;
     }
 
     void requireEntryStill(int directory, const std::string& name, const FileStatus& expected)
@@ -207,6 +289,8 @@ private:
     }
 
     FileSystem& m_fileSystem;
+    ProvenContents* m_proving;
+    const ProvenContents* m_proven;
     Sha256 m_manifest;
     std::set<DirectoryKey> m_visited;
     std::uint64_t m_entryCount = 0;
@@ -220,54 +304,72 @@ void requireIdentity(const std::filesystem::path& package, const FileStatus& roo
         refuse();
 }
 
+// A capture from its first checks of the package directory, through the walk, to its last checks.
+class Opened {
+public:
+    Opened(const std::filesystem::path& package, FileSystem& fileSystem)
+        : m_package(package)
+        , m_fileSystem(fileSystem)
+        , m_root(fileSystem.openAt(AT_FDCWD, package.native(), folderOpenFlags))
+        , m_rootStatus(fileSystem.status(m_root.get()))
+    {
+        if (!m_rootStatus.isDirectory())
+            refuse();
+        requireIdentity(m_package, m_rootStatus, m_fileSystem);
+        // Only a read of the path lies between: the metadata's window opens with the root's first status.
+        m_metadataBefore = ProjectBundleRootBookkeeping::metadataVersion(m_root.get(), false, m_fileSystem, m_rootStatus);
+    }
+
+    ProjectBundleDurableVersion walkAndFinish(Walk& walk)
+    {
+        walk.walkDirectory(m_root.get(), "", m_rootStatus, m_metadataBefore, 0);
+        auto rootAfter = m_fileSystem.status(m_root.get());
+        if (!matchesRootAllowingSystemBookkeeping(m_rootStatus, rootAfter))
+            refuse();
+        if (ProjectBundleRootBookkeeping::metadataVersion(m_root.get(), false, m_fileSystem, rootAfter) != m_metadataBefore)
+            refuse();
+        requireIdentity(m_package, m_rootStatus, m_fileSystem);
+        return { ProjectBundleDurableVersion::currentSchemaVersion, DurableTemporaryIdentity::of(m_rootStatus), walk.entryCount(),
+            walk.finish() };
+    }
+
+private:
+    const std::filesystem::path& m_package;
+    FileSystem& m_fileSystem;
+    FileDescriptor m_root;
+    FileStatus m_rootStatus;
+    DurableFileMetadataVersion m_metadataBefore;
+};
+
 }
 
 StoredBytes digestStableContents(int file, const FileStatus& expected, bool requiresCompleteDigest, std::int64_t& signatureBytesRead,
     FileSystem& fileSystem)
 {
-    if (expected.size < 0)
-        refuse();
-    std::vector<Policy::Range> ranges;
-    if (requiresCompleteDigest) {
-        ranges = Policy::ranges(expected.size, true);
-    } else if (Policy::permitsConsuming(expected.size, signatureBytesRead, false)) {
-        ranges = Policy::ranges(expected.size, false);
-        for (const auto& range : ranges)
-            signatureBytesRead += range.length();
-    }
-    Sha256 digest;
-    std::string head(contentTag);
-    appendUInt64BigEndian(head, static_cast<std::uint64_t>(expected.size));
-    digest.update(head);
-    if (!ranges.empty()) {
-        std::vector<char> buffer(readBufferSize);
-        for (const auto& range : ranges)
-            digestRange(digest, file, range, buffer, fileSystem);
-    }
-    if (fileSystem.status(file) != expected)
-        refuse();
-    auto result = digest.finish();
-    return StoredBytes(result.begin(), result.end());
+    auto ranges = rangesToDigest(expected, requiresCompleteDigest, signatureBytesRead);
+    return digestRanges(file, expected, ranges, fileSystem);
 }
 
 ProjectBundleDurableVersion capture(const std::filesystem::path& package, FileSystem& fileSystem)
 {
-    auto root = fileSystem.openAt(AT_FDCWD, package.native(), folderOpenFlags);
-    auto rootStatus = fileSystem.status(root.get());
-    if (!rootStatus.isDirectory())
-        refuse();
-    requireIdentity(package, rootStatus, fileSystem);
-    auto metadataBefore = ProjectBundleRootBookkeeping::metadataVersion(root.get(), false, fileSystem);
-
+    Opened opened(package, fileSystem);
     Walk walk(fileSystem);
-    walk.walkDirectory(root.get(), "", rootStatus, metadataBefore, 0);
+    return opened.walkAndFinish(walk);
+}
 
-    if (!matchesRootAllowingSystemBookkeeping(rootStatus, fileSystem.status(root.get())))
-        refuse();
-    if (ProjectBundleRootBookkeeping::metadataVersion(root.get(), false, fileSystem) != metadataBefore)
-        refuse();
-    requireIdentity(package, rootStatus, fileSystem);
-    return { ProjectBundleDurableVersion::currentSchemaVersion, DurableTemporaryIdentity::of(rootStatus), walk.entryCount(), walk.finish() };
+std::pair<ProjectBundleDurableVersion, ProjectBundleDurableVersion> captureTogether(const std::filesystem::path& first,
+    const std::filesystem::path& second, FileSystem& fileSystem)
+{
+    // The second capture's window opens before the first capture and closes after its own walk, so
+    // every read the first one makes lies inside it.
+    Opened secondOpened(second, fileSystem);
+    ProvenContents proven;
+    Opened firstOpened(first, fileSystem);
+    Walk firstWalk(fileSystem, &proven);
+    auto firstVersion = firstOpened.walkAndFinish(firstWalk);
+    Walk secondWalk(fileSystem, nullptr, &proven);
+    auto secondVersion = secondOpened.walkAndFinish(secondWalk);
+    return { std::move(firstVersion), std::move(secondVersion) };
 }
 
 ProjectBundleDurableVersion capture(const std::filesystem::path& package)

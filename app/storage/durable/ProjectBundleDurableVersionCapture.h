@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
+#include <utility>
 
 namespace kestrovane {
 
@@ -37,6 +38,13 @@ inline constexpr std::size_t readBufferSize = 262'144;
 // the load accepts always has a version.
 ProjectBundleDurableVersion capture(const std::filesystem::path& package, FileSystem&);
 ProjectBundleDurableVersion capture(const std::filesystem::path& package);
+
+// The versions of two packages, each as capture gives it and with its errors, the second's window
+// holding the whole first capture: its first checks come before the first capture and its walk after.
+// A file both hold (a link) that the second walk finds as the first proved it, same object and same
+// status, is not read twice: that read was made inside the second window too.
+std::pair<ProjectBundleDurableVersion, ProjectBundleDurableVersion> captureTogether(const std::filesystem::path& first,
+    const std::filesystem::path& second, FileSystem&);
 
 // The content digest of one open regular file: its size and the bytes of its ranges, proven
 // unchanged against its status. With requiresCompleteDigest the whole file is read and nothing is

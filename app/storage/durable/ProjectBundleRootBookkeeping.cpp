@@ -1,7 +1,5 @@
 #include "app/storage/durable/ProjectBundleRootBookkeeping.h"
 
-#include "app/model/project/ProjectBundleError.h"
-
 #include <algorithm>
 #include <unistd.h>
 
@@ -16,13 +14,17 @@ bool isSystemManagedAttributeName(std::string_view name)
 
 DurableFileMetadataVersion metadataVersion(int descriptor, bool excludingNewPackageAccessGrant, FileSystem& fileSystem)
 {
+    return metadataVersion(descriptor, excludingNewPackageAccessGrant, fileSystem, fileSystem.status(descriptor));
+}
+
+DurableFileMetadataVersion metadataVersion(int descriptor, bool excludingNewPackageAccessGrant, FileSystem& fileSystem, const FileStatus& statusJustTaken)
+{
     // No access grant exists here: the flag is kept for callers that pass it, and excludes nothing.
     (void)excludingNewPackageAccessGrant;
-    bool providerState = hasProviderPackageState(descriptor, fileSystem);
-    auto version = DurableFileMetadataVersion::capture(descriptor, isSystemManagedAttributeName, fileSystem);
-    if (hasProviderPackageState(descriptor, fileSystem) != providerState)
-        throw ProjectBundleError::invalidSaveDestination();
-    return version;
+    // The provider state cannot move here (there is none), so it is not read around the capture: the
+    // capture's own first and last reads are status reads of this descriptor, which fail as the state's
+    // read would for a descriptor that cannot be examined.
+    return DurableFileMetadataVersion::capture(descriptor, isSystemManagedAttributeName, fileSystem, statusJustTaken);
 }
 
 bool hasProviderPackageState(int descriptor, FileSystem& fileSystem)

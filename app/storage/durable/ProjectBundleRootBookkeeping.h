@@ -23,9 +23,11 @@ inline constexpr std::array<std::string_view, 3> systemManagedAttributePrefixes 
 // Names compare as bytes, with case.
 bool isSystemManagedAttributeName(std::string_view name);
 
-// The version of the root's attributes and ACL without the system-managed names, taken between two
-// reads of the provider state; a state that moved meanwhile is invalidSaveDestination.
+// The version of the root's attributes and ACL without the system-managed names. PosixError when the
+// descriptor cannot be examined.
 DurableFileMetadataVersion metadataVersion(int descriptor, bool excludingNewPackageAccessGrant, FileSystem& = FileSystem::real());
+// As above, starting from the descriptor's status the caller has just taken.
+DurableFileMetadataVersion metadataVersion(int descriptor, bool excludingNewPackageAccessGrant, FileSystem&, const FileStatus& statusJustTaken);
 
 // Whether the descriptor is a file provider's package. PosixError when it cannot be examined.
 bool hasProviderPackageState(int descriptor, FileSystem& = FileSystem::real());

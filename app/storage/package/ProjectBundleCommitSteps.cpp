@@ -38,24 +38,27 @@ std::optional<ProjectBundleDisplacementEvidence> Displaced::evidence() const
 
 namespace {
 
-Displaced captureDisplaced(const Context& context)
+// The versions of the temporary package and of the package it displaces, when one is there. Taken
+// together: media the save linked from the displaced package is read once for both.
+std::pair<ProjectBundleDurableVersion, Displaced> captureVersions(const Context& context)
 {
     Displaced displaced;
     displaced.identity = DurableTemporaryIdentity::capture(context.destinationPath(), context.fileSystem);
     if (!displaced.identity)
-        return displaced;
-    displaced.version = ProjectBundleDurableVersionCapture::capture(context.destinationPath(), context.fileSystem);
-    if (displaced.version->rootIdentity != *displaced.identity)
+        return { ProjectBundleDurableVersionCapture::capture(context.temporaryPath(), context.fileSystem), displaced };
+    auto [artifactVersion, displacedVersion]
+        = ProjectBundleDurableVersionCapture::captureTogether(context.temporaryPath(), context.destinationPath(), context.fileSystem);
+    if (displacedVersion.rootIdentity != *displaced.identity)
         throw ProjectBundleError::invalidSaveDestination();
-    return displaced;
+    displaced.version = std::move(displacedVersion);
+    return { std::move(artifactVersion), displaced };
 }
 
 }
 
 Displaced prepareInstall(const Context& context, DurableTemporaryRecord::Operation operation, const std::optional<Url>& recoveryURL)
 {
-    auto artifactVersion = ProjectBundleDurableVersionCapture::capture(context.temporaryPath(), context.fileSystem);
-    auto displaced = captureDisplaced(context);
+    auto [artifactVersion, displaced] = captureVersions(context);
     std::optional<std::filesystem::path> recoveryPath;
     if (recoveryURL)
         recoveryPath = recoveryURL->path();

@@ -142,8 +142,9 @@ SaveDestinationSnapshot saveDestinationSnapshot(const Url& destination, bool req
     if (!before->isDirectory())
         refuseSaveDestination();
     auto signature = metadataSignature(*before);
-    ProjectBundleSecureFileAccess::validateManagedLayout(destination, ProjectBundleDescriptorIO::projectFileName, managedDirectoryNames(),
-        false, requireAppOwnedFiles, fileSystem);
+    // The fingerprint's walk makes every check of the managed layout (the document and each asset opened
+    // as a regular file under the same rules, each managed name a folder that stays put, the root
+    // unchanged), so the layout is not walked a second time before it.
     auto fingerprint = bundleManifestFingerprint(destination, requireAppOwnedFiles, false, fileSystem);
     auto after = fileInfoWithoutFollowingSymlinks(destination, fileSystem);
     if (!after || !after->isDirectory() || FileIdentity::of(*after) != FileIdentity::of(*before) || metadataSignature(*after) != signature)

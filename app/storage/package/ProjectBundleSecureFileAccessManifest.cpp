@@ -52,21 +52,24 @@ std::optional<Snapshot> managedDirectorySnapshot(const std::string& name, int ro
     return entry;
 }
 
-// The root is the same object it was and changed only as the system's own bookkeeping does.
-void requireRootUnchanged(const std::filesystem::path& path, int root, const Snapshot& before, FileSystem& fileSystem)
+// The root is the same object it was and changed only as the system's own bookkeeping does. Gives
+// the root's status it read.
+FileStatus requireRootUnchanged(const std::filesystem::path& path, int root, const Snapshot& before, FileSystem& fileSystem)
 {
-    if (!before.sameOwnerLinksPermissionsSizeAndModification(snapshot(root, fileSystem)))
+    auto now = fileSystem.status(root);
+    if (!before.sameOwnerLinksPermissionsSizeAndModification(Snapshot::from(now)))
         refuseSaveDestination();
     auto identity = DurableTemporaryIdentity::capture(path, fileSystem);
     if (!identity || *identity != DurableTemporaryIdentity::of(before))
         refuseSaveDestination();
+    return now;
 }
 
 void appendProjectFile(int root, const std::string& name, ProjectBundleRegularFileValidation validation, std::string& manifest,
     FileSystem& fileSystem)
 {
+    // The open ends by finding the same file at the name.
     auto project = openRegularEntry(name, root, validation, fileSystem);
-    requireSameIdentity(name, root, project.snapshot, fileSystem);
     // A negative size reads as a huge unsigned one and is refused with the rest.
     if (static_cast<std::uint64_t>(project.snapshot.size) > static_cast<std::uint64_t>(ProjectBundleDescriptorIO::maximumProjectFileBytes))
         throw FileError(FileError::Code::fileReadTooLarge);
@@ -131,8 +134,9 @@ StoredBytes manifestFingerprint(const Url& rootURL, const std::string& projectJS
     std::filesystem::path path = rootURL.path();
     auto validation = validationFor(requireAppOwnedFiles);
     auto root = openVerifiedDirectory(path, fileSystem);
-    auto rootBefore = snapshot(root.get(), fileSystem);
-    auto metadataBefore = ProjectBundleRootBookkeeping::metadataVersion(root.get(), excludingNewPackageAccessGrant, fileSystem);
+    auto rootStatus = fileSystem.status(root.get());
+    auto rootBefore = Snapshot::from(rootStatus);
+    auto metadataBefore = ProjectBundleRootBookkeeping::metadataVersion(root.get(), excludingNewPackageAccessGrant, fileSystem, rootStatus);
 
     std::string manifest;
     appendManifestLine(manifestHeaderTag, manifest);
@@ -147,8 +151,9 @@ StoredBytes manifestFingerprint(const Url& rootURL, const std::string& projectJS
     for (const auto& name : managedDirectoryNames)
         appendManagedDirectory(root.get(), name, validation, manifest, fileSystem);
 
-    requireRootUnchanged(path, root.get(), rootBefore, fileSystem);
-    if (ProjectBundleRootBookkeeping::metadataVersion(root.get(), excludingNewPackageAccessGrant, fileSystem) != metadataBefore)
+    // Only a read of the path lies between the root's status and the metadata's window.
+    auto rootAfter = requireRootUnchanged(path, root.get(), rootBefore, fileSystem);
+    if (ProjectBundleRootBookkeeping::metadataVersion(root.get(), excludingNewPackageAccessGrant, fileSystem, rootAfter) != metadataBefore)
         refuseSaveDestination();
     auto digest = Sha256::hash(manifest);
     return StoredBytes(digest.begin(), digest.end());

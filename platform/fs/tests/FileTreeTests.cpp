@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
+#include <set>
 #include <sys/stat.h>
 
 namespace fileTreeTests {
@@ -72,7 +73,7 @@ TEST(FileTree, RemovingATreeReportsWhatStayed)
     EXPECT_FALSE(std::filesystem::exists(folder / "tree" / "b"));
 }
 
-TEST(FileTree, ListingThroughADuplicateLeavesTheCallersDescriptorUsable)
+TEST(FileTree, ListingAgainThroughTheSameDescriptorSeesEveryEntryAgain)
 {
     test::TemporaryDirectory folder;
     folder.write("a", "");
@@ -86,6 +87,42 @@ TEST(FileTree, ListingThroughADuplicateLeavesTheCallersDescriptorUsable)
         EXPECT_EQ(entries[0].name, "a");
         EXPECT_EQ(entries[2].name, "c");
         EXPECT_EQ(entries[2].type, DT_DIR);
+    }
+}
+
+// A folder whose entries take many reads of the kernel's listing, with and without a limit.
+TEST(FileTree, ListingReadsEveryEntryOfALargeFolderAndStopsJustPastALimit)
+{
+    test::TemporaryDirectory folder;
+    std::set<std::string> written;
+    for (int index = 0; index < 1500; ++index) {
+        auto name = "entry-" + std::string(80, 'x') + "-" + std::to_string(index);
+        folder.write(name, "");
+        written.insert(name);
+    }
+    struct Case {
+        const char* name;
+        std::size_t maximumCount;
+        std::size_t listed;
+    };
+    const std::vector<Case> cases {
+        { "no limit", SIZE_MAX - 1, 1500 },
+        { "limit beyond the folder", 1500, 1500 },
+        { "limit inside the first read", 10, 11 },
+        { "limit past the first read", 1000, 1001 },
+    };
+    auto root = openFolder(folder.path());
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        auto entries = FileSystem::real().listDirectory(root.get(), testCase.maximumCount);
+        ASSERT_EQ(entries.size(), testCase.listed);
+        std::set<std::string> names;
+        for (const auto& entry : entries) {
+            EXPECT_EQ(entry.type, DT_REG);
+            EXPECT_TRUE(written.contains(entry.name)) << entry.name;
+            names.insert(entry.name);
+        }
+        EXPECT_EQ(names.size(), entries.size());
     }
 }
 

@@ -9,6 +9,7 @@
 #include "tests/support/TemporaryDirectory.h"
 
 #include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sys/socket.h>
@@ -128,6 +129,57 @@ TEST(ProjectBundleDurableVersionCapture, MovingThePackageKeepsItsVersion)
     std::filesystem::create_directory(folder / "aside");
     std::filesystem::rename(package, folder / "aside" / "Claimed");
     EXPECT_EQ(Capture::capture(folder / "aside" / "Claimed"), before);
+}
+
+// The second package holds the first one's media as a link, as a save in place does, and its own
+// document; `change`, when set, runs once the first walk has read the media.
+struct LinkedPackages {
+    TemporaryDirectory folder;
+    std::filesystem::path first = makePackage(folder);
+    std::filesystem::path second = folder / "Saved.kestrovane";
+
+    LinkedPackages()
+    {
+        folder.write("Saved.kestrovane/project.json", R"({"formatVersion":7})");
+        std::filesystem::create_directories(second / "media");
+        std::filesystem::create_directory(second / "backgrounds");
+        std::filesystem::create_hard_link(first / "media" / "recording.mp4", second / "media" / "recording.mp4");
+    }
+};
+
+TEST(ProjectBundleDurableVersionCapture, CapturedTogetherALinkedFileIsReadOnceUnlessItChangedBetween)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path& media)> change; // after the first walk read the media
+        std::uint64_t reads;
+    };
+    const std::vector<Case> cases {
+        { "unchanged", nullptr, 3 },
+        { "appended to", [](const auto& media) { std::ofstream(media, std::ios::app) << " more"; }, 4 },
+        { "made private", [](const auto& media) { ::chmod(media.c_str(), 0600); }, 4 },
+        { "rewritten at the same size",
+            [](const auto& media) {
+                changeByte(media, 0);
+                timespec times[2] = { { 1, 0 }, { 1'000'000, 5 } };
+                ::utimensat(AT_FDCWD, media.c_str(), times, 0);
+            },
+            4 },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        LinkedPackages packages;
+        auto media = packages.first / "media" / "recording.mp4";
+        auto firstBefore = Capture::capture(packages.first);
+        CallHookFileSystem fileSystem;
+        // The first walk visits "backgrounds", "media", then "project.json": by then the media is read.
+        if (testCase.change)
+            fileSystem.once(FileCall::status, "project.json", [&] { testCase.change(media); });
+        auto [first, second] = Capture::captureTogether(packages.first, packages.second, fileSystem);
+        EXPECT_EQ(first, firstBefore);
+        EXPECT_EQ(second, Capture::capture(packages.second));
+        EXPECT_EQ(fileSystem.calls(FileCall::read), testCase.reads); // each document, and the media once or twice
+    }
 }
 
 TEST(ProjectBundleDurableVersionCapture, LinksPipesAndSocketsAnywhereFailTheCapture)

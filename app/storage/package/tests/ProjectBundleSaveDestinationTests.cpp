@@ -253,7 +253,7 @@ TEST(ProjectBundleSaveDestination, APackageChangedWhileItIsDescribedIsRefused)
 {
     SmallPackage package;
     CallHookFileSystem fileSystem;
-    // The first open of the document happens in the layout check, after the first signature.
+    // The first open of the document happens in the fingerprint's walk, after the first signature.
     fileSystem.once(FileCall::open, "project.json", [&] { touch(package.bundle(), 1'000'000); });
     EXPECT_TRUE(refusesAsInvalidDestination([&] { saveDestinationSnapshot(package.bundleURL(), false, fileSystem); }));
     EXPECT_NO_THROW(saveDestinationSnapshot(package.bundleURL(), false, fileSystem));
