@@ -306,17 +306,29 @@ struct WindowEntryReader {
     }
 };
 
-}
-
-X11ShareableContent X11ShareableContent::read(bool excludingDesktopWindows, bool onScreenWindowsOnly, double pointScale, const std::string& displayName)
+// The display, once one pixel of its root window was read: all the access X11 ever checks.
+DisplayHandle openReadableDisplay(const std::string& displayName)
 {
     auto display = openDisplay(displayName);
-    const Window root = DefaultRootWindow(display.get());
-    if (XImage* pixel = XGetImage(display.get(), root, 0, 0, 1, 1, AllPlanes, ZPixmap))
+    if (XImage* pixel = XGetImage(display.get(), DefaultRootWindow(display.get()), 0, 0, 1, 1, AllPlanes, ZPixmap))
         XDestroyImage(pixel);
     else
         throw CaptureStreamError(CaptureStreamError::captureDomain, CaptureStreamError::displayUnavailable,
             "The X display's screen could not be read.");
+    return display;
+}
+
+}
+
+void X11ShareableContent::verifyScreenReadable(const std::string& displayName)
+{
+    openReadableDisplay(displayName);
+}
+
+X11ShareableContent X11ShareableContent::read(bool excludingDesktopWindows, bool onScreenWindowsOnly, double pointScale, const std::string& displayName)
+{
+    auto display = openReadableDisplay(displayName);
+    const Window root = DefaultRootWindow(display.get());
 
     // A client may close its window between our reading the list and asking about it; such errors
     // are noted for this connection alone instead of ending the process.

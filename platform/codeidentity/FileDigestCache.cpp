@@ -5,24 +5,6 @@
 
 namespace kestrovane {
 
-namespace {
-
-std::int64_t nanoseconds(const timespec& time)
-{
-    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
-}
-
-}
-
-FileDigestCache::Identity FileDigestCache::Identity::of(const struct stat& status)
-{
-    return { .device = static_cast<std::uint64_t>(status.st_dev),
-        .inode = static_cast<std::uint64_t>(status.st_ino),
-        .size = static_cast<std::int64_t>(status.st_size),
-        .modifiedNanoseconds = nanoseconds(status.st_mtim),
-        .changedNanoseconds = nanoseconds(status.st_ctim) };
-}
-
 FileDigestCache& FileDigestCache::shared()
 {
     static FileDigestCache cache;
@@ -31,7 +13,7 @@ FileDigestCache& FileDigestCache::shared()
 
 std::optional<Sha256Digest> FileDigestCache::digest(int fd, const struct stat& status)
 {
-    const auto identity = Identity::of(status);
+    const auto identity = FileContentIdentity::of(status);
     {
         std::lock_guard guard(m_lock);
         if (auto found = m_entries.find(identity); found != m_entries.end())
@@ -46,7 +28,7 @@ std::optional<Sha256Digest> FileDigestCache::digest(int fd, const struct stat& s
         return std::nullopt;
     }
     struct stat after {};
-    if (::fstat(fd, &after) != 0 || Identity::of(after) != identity)
+    if (::fstat(fd, &after) != 0 || FileContentIdentity::of(after) != identity)
         return std::nullopt;
     std::lock_guard guard(m_lock);
     m_entries[identity] = { digest, ++m_nextSequence };

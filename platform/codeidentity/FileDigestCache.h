@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/codeidentity/FileContentIdentity.h"
 #include "platform/crypto/Sha256.h"
 
 #include <cstdint>
@@ -10,9 +11,8 @@
 
 namespace kestrovane {
 
-// SHA-256 digests of files by identity (device, inode, size and both times in nanoseconds), so a
-// large program is not hashed again on every check while it stays the same file. A file rewritten
-// in place changes its times; one replaced gets another inode: either way it is hashed anew.
+// SHA-256 digests of files by identity (FileContentIdentity), so a large program is not hashed again on every
+// check while it stays the same file. A file rewritten in place or replaced is hashed anew.
 class FileDigestCache {
 public:
     static constexpr std::size_t capacity = 64;
@@ -26,23 +26,13 @@ public:
     std::size_t count() const;
 
 private:
-    struct Identity {
-        std::uint64_t device = 0;
-        std::uint64_t inode = 0;
-        std::int64_t size = 0;
-        std::int64_t modifiedNanoseconds = 0;
-        std::int64_t changedNanoseconds = 0;
-
-        static Identity of(const struct stat&);
-        auto operator<=>(const Identity&) const = default;
-    };
     struct Entry {
         Sha256Digest digest;
         std::uint64_t sequence;
     };
 
     mutable std::mutex m_lock;
-    std::map<Identity, Entry> m_entries;
+    std::map<FileContentIdentity, Entry> m_entries;
     std::uint64_t m_nextSequence = 0;
 };
 

@@ -31,15 +31,19 @@ std::optional<int> processID(Display* display, Window window, Atom property)
 std::unique_ptr<CursorNameSource> CursorNameSource::open(const std::string& displayName)
 {
     auto connection = X11Connection::open(displayName);
-    if (!connection.display())
+    if (!isAvailable(connection))
         return nullptr;
+    return std::unique_ptr<CursorNameSource>(new CursorNameSource(std::move(connection)));
+}
+
+bool CursorNameSource::isAvailable(const X11Connection& connection)
+{
     int event = 0;
     int error = 0;
     int major = 2;
     int minor = 0;
-    if (!XFixesQueryExtension(connection.display(), &event, &error) || !XFixesQueryVersion(connection.display(), &major, &minor) || major < 2)
-        return nullptr;
-    return std::unique_ptr<CursorNameSource>(new CursorNameSource(std::move(connection)));
+    return connection.display() && XFixesQueryExtension(connection.display(), &event, &error)
+        && XFixesQueryVersion(connection.display(), &major, &minor) && major >= 2;
 }
 
 CursorNameSource::CursorNameSource(X11Connection connection)

@@ -19,6 +19,9 @@ public:
 
     // None when the display (DISPLAY when the name is empty) cannot be reached or lacks XFixes 2.
     static std::unique_ptr<CursorNameSource> open(const std::string& displayName = {});
+    // Whether open would answer a source on that connection's display (it has XFixes 2); the connection
+    // stays open.
+    static bool isAvailable(const X11Connection&);
 
     // Such as "left_ptr" or "xterm"; none for an unnamed cursor or a lost connection.
     std::optional<std::string> cursorName() const;

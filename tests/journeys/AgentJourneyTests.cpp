@@ -1,21 +1,19 @@
+#include "tests/journeys/JourneyAgentLaunch.h"
 #include "tests/journeys/JourneyAgentSetup.h"
 #include "tests/journeys/JourneyDesktop.h"
 #include "tests/journeys/JourneyTerminal.h"
 #include "tests/journeys/PersonJourneyMedia.h"
 #include "tests/support/EnvironmentPath.h"
-#include "tests/support/ExecArguments.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <csignal>
-#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <map>
 #include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace kestrovane::agentJourneyTests {
@@ -46,55 +44,6 @@ fs::path nodeProgram()
         start = end + 1;
     }
     return "/usr/bin/node";
-}
-
-// The agent where its installer puts it: a native program named after the agent in the user's
-// ~/.local/bin, which only the user can change, with the agent's folder in the home. The journey's
-// agent (JourneyAgentProgram) registers plugins as the agent does and runs its work in Node.js.
-fs::path installAgentProgram(const fs::path& home)
-{
-    const auto folder = home / ".local/bin";
-    fs::create_directories(folder);
-    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
-    fs::create_directories(home / ".claude");
-    fs::permissions(home / ".claude", fs::perms::owner_all, fs::perm_options::replace);
-    const auto program = folder / "claude";
-    fs::copy_file(test::environmentPath("KV_JOURNEY_AGENT_PROGRAM"), program, fs::copy_options::overwrite_existing);
-    fs::permissions(program, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
-        fs::perm_options::replace);
-    return program;
-}
-
-// The agent as a person starts it from a terminal that then goes away: it leaves its starter and lives
-// on below the system's first process, which makes it the host of its session. Its reports come on the
-// descriptor answered; -1 when it could not be started.
-int startDetached(const std::vector<std::string>& arguments, const std::vector<std::string>& environment)
-{
-    int reports[2];
-    if (::pipe2(reports, O_CLOEXEC) != 0)
-        return -1;
-    const auto argv = test::execArguments(arguments);
-    const auto envp = test::execArguments(environment);
-    const pid_t starter = ::fork();
-    if (starter == 0) {
-        ::setsid();
-        if (::fork() == 0) {
-            ::dup2(reports[1], 3);
-            const int null = ::open("/dev/null", O_RDONLY);
-            ::dup2(null, STDIN_FILENO);
-            ::execve(argv[0], argv.data(), envp.data());
-            ::_exit(127);
-        }
-        ::_exit(0);
-    }
-    ::close(reports[1]);
-    if (starter < 0) {
-        ::close(reports[0]);
-        return -1;
-    }
-    int status = 0;
-    ::waitpid(starter, &status, 0);
-    return reports[0];
 }
 
 struct AgentRun {
@@ -128,7 +77,7 @@ TEST_P(AgentJourney, RecordsEditsExportsAndTakesAScreenshotThroughTheReferenceCl
 
     // The machine has the agent: the person sets up the agents' plugin in the settings, and the
     // agent's own configuration then names the server it starts.
-    const auto agentProgram = installAgentProgram(desktop.home());
+    const auto agentProgram = test::installAgentProgram(desktop.home());
     const test::SystemCommandLinkRemoval commandLinkRemoval(desktop.home());
     // Run from where it was unpacked, the application will not hand agents a command that moves
     // with it, and says what to do.
@@ -167,7 +116,7 @@ TEST_P(AgentJourney, RecordsEditsExportsAndTakesAScreenshotThroughTheReferenceCl
         "xmessage"));
     auto environment = desktop.environment();
     environment.push_back("KV_JOURNEY_NODE=" + fs::canonical(nodeProgram()).string());
-    const int reports = startDetached({ agentProgram.string(), script.string(), server->command.string(), nlohmann::json(server->arguments).dump(),
+    const int reports = test::startDetached({ agentProgram.string(), script.string(), server->command.string(), nlohmann::json(server->arguments).dump(),
                                           desktop.outputFolder().string(), speech->string(), spokenWords },
         environment);
     ASSERT_GE(reports, 0);

@@ -48,6 +48,14 @@ ScreenCapturePermissionProbeResult CapturePermissionService::probeScreenCaptureP
     }
 }
 
+ScreenCapturePermissionProbeResult CapturePermissionService::probeScreenReadable()
+{
+    return probeScreenCapturePermission([](bool, bool) {
+        X11ShareableContent::verifyScreenReadable();
+        return X11ShareableContent {};
+    });
+}
+
 X11ShareableContent CapturePermissionService::fetchShareableContent(bool excludingDesktopWindows, bool onScreenWindowsOnly)
 {
     return X11ShareableContent::read(excludingDesktopWindows, onScreenWindowsOnly);

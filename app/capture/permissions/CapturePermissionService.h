@@ -36,6 +36,9 @@ struct CapturePermissionService {
 
     // Never throws: a refusal is `denied`, any other error `failed` with it.
     static ScreenCapturePermissionProbeResult probeScreenCapturePermission(const ContentRequest& request = fetchShareableContent);
+    // The same answer with only the reads that decide it (X11ShareableContent::verifyScreenReadable),
+    // for those that ask often: no monitor or window is listed.
+    static ScreenCapturePermissionProbeResult probeScreenReadable();
     // Throws the capture layer's error unchanged.
     static X11ShareableContent fetchShareableContent(bool excludingDesktopWindows, bool onScreenWindowsOnly);
 

@@ -5,8 +5,7 @@
 #include "app/capture/targets/RecordingTargetDisplays.h"
 #include "app/shell/recording/ScreenRecorderReadings.h"
 #include "platform/capture/CursorReferenceDisplayResolver.h"
-#include "platform/input/CursorNameSource.h"
-#include "platform/input/InputEventSource.h"
+#include "platform/input/InputSourcesProbe.h"
 
 namespace kestrovane {
 
@@ -278,14 +277,15 @@ Rect ScreenRecorderControlBinding::mainScreenFrameInGlobalNS() const
 
 bool ScreenRecorderControlBinding::canCaptureScreen() const
 {
-    return CapturePermissionService::probeScreenCapturePermission().kind == ScreenCapturePermissionProbeResult::Kind::granted;
+    // Asked on every status read: the probe that lists no window.
+    return CapturePermissionService::probeScreenReadable().kind == ScreenCapturePermissionProbeResult::Kind::granted;
 }
 
 bool ScreenRecorderControlBinding::inputSourcesAvailable() const
 {
     // Clicks and keys come from XInput 2 or RECORD, cursor names from XFixes: a tracker without
     // either misses part of what it records.
-    return InputEventSource::isAvailable() && CursorNameSource::open() != nullptr;
+    return InputSourcesProbe::available();
 }
 
 DeviceAccess ScreenRecorderControlBinding::microphoneAccess() const

@@ -6,6 +6,7 @@
 #include "tests/support/TemporaryDirectory.h"
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
@@ -168,6 +169,46 @@ TEST(InstallTreeManifest, WithoutAKeyASignatureFileIsNeitherNeededNorRead)
     auto tree = test::makeInstallTree(folder / "Kestrovane.app");
     replaceFileContents(tree / InstallTreeManifest::signaturePath, "not a signature");
     EXPECT_TRUE(verifies(tree));
+}
+
+// Checks read a tree's manifest again and again; each read answers what the manifest holds then, once
+// it was rewritten in place or replaced as much as the first time.
+TEST(InstallTreeManifest, AManifestReadAgainAnswersWhatItHoldsNow)
+{
+    test::TemporaryDirectory folder;
+    auto tree = test::makeInstallTree(folder / "Kestrovane.app");
+    const auto manifest = tree / InstallTreeManifest::manifestPath;
+    auto readPublisher = [&] {
+        const int treeFd = ::open(tree.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int fd = ::open(manifest.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat status {};
+        std::string publisher = "unreadable";
+        if (treeFd >= 0 && fd >= 0 && ::fstat(fd, &status) == 0)
+            publisher = InstallTreeManifest::read(treeFd, fd, status, {}).publisherID;
+        ::close(fd);
+        ::close(treeFd);
+        return publisher;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        const char* publisher;
+    } cases[] = {
+        { "as written", [] { }, "KESTROVANE" },
+        { "unchanged", [] { }, "KESTROVANE" },
+        { "rewritten in place", [&] { test::writeInstallManifest(tree, "REWRITTEN"); }, "REWRITTEN" },
+        { "replaced", [&] {
+             const auto rewritten = fileContents(manifest);
+             fs::remove(manifest);
+             replaceFileContents(manifest, replaced(rewritten, "REWRITTEN", "NEWFILE"));
+         },
+            "NEWFILE" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        EXPECT_EQ(readPublisher(), c.publisher);
+    }
 }
 
 // The install rule writes the manifest from the installed files; the check must accept what it wrote.

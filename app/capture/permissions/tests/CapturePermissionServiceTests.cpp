@@ -11,6 +11,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <utility>
 #include <unistd.h>
 
 namespace kestrovane::capturePermissionServiceTests {
@@ -100,12 +101,17 @@ TEST(CapturePermissionServiceTests, OnAnXServerTheScreenIsGrantedAndWithoutOneTh
             GTEST_SKIP() << server.failure();
         }
         EXPECT_EQ(CapturePermissionService::probeScreenCapturePermission().kind, ProbeKind::granted);
+        EXPECT_EQ(CapturePermissionService::probeScreenReadable().kind, ProbeKind::granted);
     }
     ScopedEnvironment environment;
     environment.set("DISPLAY", ":65000");
-    const auto result = CapturePermissionService::probeScreenCapturePermission();
-    EXPECT_EQ(result.kind, ProbeKind::failed);
-    EXPECT_EQ(failureCode(result), "com.kestrovane.capture.-3815");
+    // The probe that lists nothing answers as the one that lists the windows.
+    for (const auto& [name, result] : { std::pair { "listing", CapturePermissionService::probeScreenCapturePermission() },
+             std::pair { "one pixel", CapturePermissionService::probeScreenReadable() } }) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(result.kind, ProbeKind::failed);
+        EXPECT_EQ(failureCode(result), "com.kestrovane.capture.-3815");
+    }
 }
 
 TEST(CapturePermissionServiceTests, DeviceAccessMapsToThePermissionResults)
