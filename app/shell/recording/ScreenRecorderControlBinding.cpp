@@ -11,8 +11,11 @@ namespace kestrovane {
 
 ScreenRecorderControlBinding::ScreenRecorderControlBinding(std::shared_ptr<ScreenRecorder> recorder)
     : m_recorder(std::move(recorder))
+    , m_inputSources(std::make_unique<InputSourcesProbe>())
 {
 }
+
+ScreenRecorderControlBinding::~ScreenRecorderControlBinding() = default;
 
 void ScreenRecorderControlBinding::setCallbacks(Callbacks callbacks)
 {
@@ -285,7 +288,7 @@ bool ScreenRecorderControlBinding::inputSourcesAvailable() const
 {
     // Clicks and keys come from XInput 2 or RECORD, cursor names from XFixes: a tracker without
     // either misses part of what it records.
-    return InputSourcesProbe::available();
+    return m_inputSources->available();
 }
 
 DeviceAccess ScreenRecorderControlBinding::microphoneAccess() const

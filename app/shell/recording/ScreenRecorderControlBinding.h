@@ -6,6 +6,7 @@
 
 namespace kestrovane {
 
+class InputSourcesProbe;
 class ScreenRecorder;
 
 // The application's screen recorder as the state drives it: the state's callbacks become the
@@ -13,6 +14,7 @@ class ScreenRecorder;
 class ScreenRecorderControlBinding final : public ScreenRecorderControl {
 public:
     explicit ScreenRecorderControlBinding(std::shared_ptr<ScreenRecorder>);
+    ~ScreenRecorderControlBinding() override;
 
     void setCallbacks(Callbacks) override;
     void clearRecordingTarget() override;
@@ -73,6 +75,8 @@ public:
 
 private:
     std::shared_ptr<ScreenRecorder> m_recorder;
+    // Keeps its connection to the display between status reads.
+    std::unique_ptr<InputSourcesProbe> m_inputSources;
 };
 
 }
