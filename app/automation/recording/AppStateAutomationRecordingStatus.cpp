@@ -10,6 +10,7 @@
 #include "platform/log/LogField.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace kestrovane {
 
@@ -117,10 +118,18 @@ RecordingTargetInfo AppStateAutomation::liveScreenRecordingTarget(const ScreenRe
 bool AppStateAutomation::automationPendingRescueExists() const
 {
     try {
-        if (const auto& screen = screenRecorder(); screen && screen->rescueStore().peekPendingNotice())
-            return true;
+        std::optional<RecordingRescueStore> screenStore;
+        if (const auto& screen = screenRecorder()) {
+            screenStore = screen->rescueStore();
+            if (screenStore->peekPendingNotice())
+                return true;
+        }
         const auto& device = deviceCaptureRecorder();
-        return device && device->rescueStore().peekPendingNotice().has_value();
+        if (!device)
+            return false;
+        // Where both stores read the same journal, defaults and folders, the peek just made answered for both.
+        const auto deviceStore = device->rescueStore();
+        return !(screenStore && deviceStore.peeksTheSameAs(*screenStore)) && deviceStore.peekPendingNotice().has_value();
     } catch (const std::exception& error) {
         automationLogger().error("[auto] pending rescue status is uncertain: " + std::string(redactedLogValue),
             { privateField("error", errorDescription(error)) });

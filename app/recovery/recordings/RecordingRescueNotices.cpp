@@ -189,6 +189,12 @@ std::optional<RecordingRescueNotice> RecordingRescueStore::peekPendingNotice() c
     }
 }
 
+bool RecordingRescueStore::peeksTheSameAs(const RecordingRescueStore& other) const
+{
+    return m_userDefaults == other.m_userDefaults && m_lease == other.m_lease && m_fileSystem == other.m_fileSystem
+        && m_noticeJournal.storageURL() == other.m_noticeJournal.storageURL() && rootURL() == other.rootURL();
+}
+
 void RecordingRescueStore::acknowledgePendingNotice(const RecordingRescueNotice& notice, Iso8601::Instant now)
 {
     requireLease();

@@ -77,6 +77,9 @@ public:
     // the pending-directory list of the defaults, then the folders under the root. Changes nothing.
     // Throws the lease's error, or RecordingRescueNoticeMetadataUnavailableError.
     std::optional<RecordingRescueNotice> peekPendingNotice() const;
+    // Whether a peek of the other reads all that this one's reads (the journal, the defaults, the root,
+    // through the same lease and file system), so that one peek answers for both.
+    bool peeksTheSameAs(const RecordingRescueStore&) const;
     // Marks the folder acknowledged in the journal (adding a record for a folder it does not know) and
     // drops it from the pending-directory list.
     void acknowledgePendingNotice(const RecordingRescueNotice&, Iso8601::Instant now) override;

@@ -138,6 +138,74 @@ TEST(RecordingRescueNotices, AFolderInTheJournalAndTheDefaultsIsOfferedOnceWithT
     EXPECT_EQ(fixture.peekedFolderName(), "20240101-000006");
 }
 
+// One peek answers for two stores only where both read the same journal, defaults and folders: each
+// other store here finds a folder the fixture's cannot.
+TEST(RecordingRescueNotices, AStorePeeksTheSameAsAnotherOnlyWhereItReadsTheSamePlaces)
+{
+    struct Case {
+        std::string name;
+        std::function<RecordingRescueStore(NoticesFixture&)> other;
+        // Leaves a pending folder that the other store reads; answers it.
+        std::function<std::filesystem::path(NoticesFixture&, const RecordingRescueStore&)> arrange;
+        bool same;
+    };
+    const auto elsewhere = [](NoticesFixture& fixture) {
+        const auto folder = fixture.folder / "elsewhere" / "20240101-000000";
+        std::filesystem::create_directories(folder);
+        test::writeFile(folder / "a.mov", "x");
+        return folder;
+    };
+    const std::vector<Case> cases {
+        { "the fixture's places",
+            [](NoticesFixture& fixture) { return fixture.store(); },
+            [](NoticesFixture& fixture, const RecordingRescueStore&) { return fixture.folderWith("20240101-000000", { "a.mov" }); }, true },
+        { "another root",
+            [](NoticesFixture& fixture) {
+                return RecordingRescueStore({ .directoryURL = fixture.folder / "other" / RecordingRescueStore::rescueFolderName }, fixture.defaults,
+                    &fixture.lease, fixture.fileSystem);
+            },
+            [](NoticesFixture& fixture, const RecordingRescueStore&) {
+                const auto folder = fixture.folder / "other" / RecordingRescueStore::rescueFolderName / "20240101-000000";
+                std::filesystem::create_directories(folder);
+                test::writeFile(folder / "a.mov", "x");
+                return folder;
+            },
+            false },
+        { "another journal",
+            [](NoticesFixture& fixture) {
+                return RecordingRescueStore({ .journalURL = fixture.folder / "other-notices.json" }, fixture.defaults, &fixture.lease, fixture.fileSystem);
+            },
+            [elsewhere](NoticesFixture& fixture, const RecordingRescueStore& other) {
+                const auto folder = elsewhere(fixture);
+                other.noticeJournal().prepare(folder, { { (fixture.sources / "a.mov").string(), "a.mov" } }, "journal-context", 1.0, "9.9", "99");
+                return folder;
+            },
+            false },
+        { "other defaults",
+            [elsewhere](NoticesFixture& fixture) {
+                const auto defaults = std::make_shared<UserDefaults>(fixture.folder / "other-defaults.json");
+                defaults->set(RecordingRescueStore::legacyPendingDirectoryPathKey, elsewhere(fixture).string());
+                return RecordingRescueStore({}, defaults, &fixture.lease, fixture.fileSystem);
+            },
+            [elsewhere](NoticesFixture& fixture, const RecordingRescueStore&) { return elsewhere(fixture); },
+            false },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        NoticesFixture fixture;
+        const auto other = testCase.other(fixture);
+        const auto folder = testCase.arrange(fixture, other);
+        const auto store = fixture.store();
+        EXPECT_EQ(store.peeksTheSameAs(other), testCase.same);
+        EXPECT_EQ(other.peeksTheSameAs(store), testCase.same);
+        const auto peeked = other.peekPendingNotice();
+        ASSERT_TRUE(peeked);
+        EXPECT_EQ(peeked->directoryURL, folder);
+        const auto own = store.peekPendingNotice();
+        EXPECT_EQ(own.has_value(), testCase.same);
+    }
+}
+
 TEST(RecordingRescueNotices, TheOlderUnacknowledgedRecordComesFirst)
 {
     NoticesFixture fixture;
