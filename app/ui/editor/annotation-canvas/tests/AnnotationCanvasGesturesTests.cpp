@@ -3,7 +3,7 @@
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
-#include "app/ui/editor/annotation-canvas/tests/ContentAtOrigin.h"
+#include "app/ui/editor/annotation-canvas/tests/CanvasOverEditor.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasLoupeMath.h"
 #include "app/ui/editor/annotation-canvas/tests/PressCounter.h"
 
@@ -20,41 +20,23 @@ namespace kestrovane::annotationCanvasGesturesTests {
 
 using namespace kestrovane::test;
 
-// The content is 300 × 200 points at the canvas's origin: a normalised point is (x / 300, y / 200).
-Point normalised(double x, double y) { return { x / 300, y / 200 }; }
-
 void expectNear(Point actual, Point expected)
 {
     EXPECT_NEAR(actual.x, expected.x, 1e-9);
     EXPECT_NEAR(actual.y, expected.y, 1e-9);
 }
 
-struct GesturesTest : ::testing::Test {
-    int argc = 1;
-    char name[32] = "kv_ui_annotation_canvas_tests";
-    char* argv[2] = { name, nullptr };
-    QApplication application { argc, argv };
-    // Its box is (150, 100) to (270, 160).
-    Annotation box = annotationOfKind(Annotation::Rectangle { normalised(150, 100), normalised(270, 160) });
-    std::unique_ptr<VideoEditor> editor;
-    QWidget window;
-    AnnotationCanvasView* canvas = nullptr;
+struct GesturesTest : CanvasOverEditor {
     bool shift = false;
 
     void open(std::vector<Annotation> annotations, MediaKind kind = MediaKind::screenshot, std::optional<AnnotationCanvasCreationRegion> region = {})
     {
-        editor = std::make_unique<VideoEditor>(std::move(annotations), std::vector<Clip> { clipOver(0, 60) }, kind);
         AnnotationCanvasInputs inputs = contentAtOrigin(300, 200);
         inputs.creationRegion = region;
         AnnotationCanvasRoutines routines;
         routines.isShiftDown = [this] { return shift; };
-        canvas = new AnnotationCanvasView(editor->editor, inputs, &window, routines);
-        canvas->setGeometry(0, 0, 300, 200);
-        window.resize(300, 200);
+        openCanvas(std::move(annotations), kind, inputs, std::move(routines));
     }
-
-    EditorAnnotations& annotations() const { return (*editor)->annotations(); }
-    const std::vector<Annotation>& stored() const { return (*editor)->project->annotations; }
 
     // One drag through the canvas's own handlers, reported at each point.
     void drag(Point from, const std::vector<Point>& through, bool end = true)

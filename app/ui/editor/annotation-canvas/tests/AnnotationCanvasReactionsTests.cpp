@@ -7,7 +7,7 @@
 #include "app/editor/screenshot/EditorScreenshot.h"
 #include "app/editor/screenshot/ScreenshotTextRecognition.h"
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
-#include "app/ui/editor/annotation-canvas/tests/ContentAtOrigin.h"
+#include "app/ui/editor/annotation-canvas/tests/CanvasOverEditor.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
 
 #include <QApplication>
@@ -22,42 +22,23 @@ namespace kestrovane::annotationCanvasReactionsTests {
 
 using namespace kestrovane::test;
 
-// The content is 300 × 200 points at the canvas's origin.
-Point normalised(double x, double y) { return { x / 300, y / 200 }; }
-
 // A real editor and canvas; the reactions to the tool and to edit requests run on the turn after the
 // change, which `settle` gives them.
-struct ReactionsTest : ::testing::Test {
-    int argc = 1;
-    char name[32] = "kv_ui_annotation_canvas_tests";
-    char* argv[2] = { name, nullptr };
-    QApplication application { argc, argv };
-    // Its box is (150, 100) to (270, 160).
-    Annotation box = annotationOfKind(Annotation::Rectangle { normalised(150, 100), normalised(270, 160) });
-    std::unique_ptr<VideoEditor> editor;
-    QWidget window;
-    AnnotationCanvasView* canvas = nullptr;
+struct ReactionsTest : CanvasOverEditor {
     std::vector<std::string> cursorCalls;
 
     void open(std::vector<Annotation> annotations = {}, MediaKind kind = MediaKind::screenshot,
         AnnotationCanvasLayerMode mode = AnnotationCanvasLayerMode::combined)
     {
-        delete canvas;
-        canvas = nullptr;
-        editor = std::make_unique<VideoEditor>(std::move(annotations), std::vector<Clip> { clipOver(0, 60) }, kind);
         AnnotationCanvasInputs inputs = contentAtOrigin(300, 200);
         inputs.layerMode = mode;
         AnnotationCanvasRoutines routines;
         routines.updateCursor = [this](Point at) { cursorCalls.push_back("update " + std::to_string(int(at.x)) + "," + std::to_string(int(at.y))); };
-        canvas = new AnnotationCanvasView(editor->editor, inputs, &window, routines);
-        canvas->setGeometry(0, 0, 300, 200);
+        openCanvas(std::move(annotations), kind, inputs, std::move(routines));
     }
 
-    EditorViewModel& model() const { return **editor; }
-    EditorAnnotations& annotations() const { return model().annotations(); }
     EditorCrop& crop() const { return model().crop(); }
     ScreenshotTextRecognition& recognition() const { return model().screenshot().textRecognition(); }
-    const std::vector<Annotation>& stored() const { return model().project->annotations; }
     void choose(std::optional<DrawTool> tool)
     {
         model().activeDrawTool.set(tool);
