@@ -80,17 +80,20 @@ TEST_F(SettingsWindowOnX11, AShowWhileOpenKeepsTheWindowWithAFreshViewAndAfterAC
     EXPECT_EQ(controller->view()->selectedTab(), Tab::general);
 
     // Moved, resized and on another tab, then shown again on Shortcuts.
-    first->move(first->pos() + QPoint(37, 21));
+    // The X server confirms each move and resize later: the geometry is read once it has.
+    const QPoint movedTo = first->pos() + QPoint(37, 21);
+    first->move(movedTo);
     first->resize(1000, 700);
     QTest::mouseClick(controller->view()->sidebarButton(Tab::advanced), Qt::LeftButton);
-    ASSERT_TRUE(test::processEventsUntil([&] { return first->size() == QSize(1000, 700); }));
-    const QPoint movedTo = first->pos();
+    ASSERT_TRUE(test::processEventsUntil([&] { return first->size() == QSize(1000, 700) && first->pos() == movedTo; }))
+        << "the move and resize never settled";
     QPointer<SettingsView> firstView = controller->view();
     opener.open(SettingsOpener::Tab::shortcuts);
     QCoreApplication::processEvents();
     EXPECT_EQ(controller->window(), first.data());
     EXPECT_TRUE(firstView.isNull());
     EXPECT_EQ(controller->view()->selectedTab(), Tab::shortcuts);
+    test::processEventsUntil([&] { return first->size() == QSize(820, 580) && first->pos() == movedTo; });
     EXPECT_EQ(first->size(), QSize(820, 580));
     EXPECT_EQ(first->pos(), movedTo);
     EXPECT_TRUE(activeAndShown());
