@@ -1,6 +1,6 @@
 #include "platform/audio/DeviceAccess.h"
 
-#include "platform/audio/PulseConnection.h"
+#include "platform/audio/AudioInputAccessProbe.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -10,49 +10,9 @@
 
 namespace kestrovane {
 
-namespace {
-
-struct SourceLookup {
-    bool done = false;
-    bool found = false;
-};
-
-void noteSource(pa_context*, const pa_source_info* info, int last, void* userData)
-{
-    auto& lookup = *static_cast<SourceLookup*>(userData);
-    if (last) {
-        lookup.done = true;
-        return;
-    }
-    lookup.found = lookup.found || info;
-}
-
-DeviceAccess refusalOr(pa_context& context, DeviceAccess otherwise)
-{
-    return pa_context_errno(&context) == PA_ERR_ACCESS ? DeviceAccess::denied : otherwise;
-}
-
-}
-
 DeviceAccess probeAudioInputAccess()
 {
-    pulse::MainLoop loop(pa_mainloop_new());
-    if (!loop)
-        return DeviceAccess::unavailable;
-    pulse::Context context = pulse::newContext(loop);
-    if (!context)
-        return DeviceAccess::unavailable;
-    if (!pulse::connect(*loop, *context))
-        return refusalOr(*context, DeviceAccess::unavailable);
-    // "@DEFAULT_SOURCE@" is the server's name for whatever source it records from by default.
-    SourceLookup lookup;
-    pa_operation* operation = pa_context_get_source_info_by_name(context.get(), "@DEFAULT_SOURCE@", &noteSource, &lookup);
-    if (!operation)
-        return refusalOr(*context, DeviceAccess::unavailable);
-    pulse::finish(*loop, *operation, lookup.done);
-    if (lookup.found)
-        return DeviceAccess::granted;
-    return refusalOr(*context, DeviceAccess::unavailable);
+    return AudioInputAccessProbe().access();
 }
 
 DeviceAccess probeCameraAccess(const std::filesystem::path& deviceFolder)

@@ -3,6 +3,7 @@
 #include "platform/capture/CaptureStreamError.h"
 #include "platform/capture/X11DisplayHandle.h"
 #include "platform/capture/X11ErrorTrap.h"
+#include "platform/capture/X11ScreenReadability.h"
 #include "platform/capture/X11WindowProperty.h"
 #include "platform/text/UnicodeScalars.h"
 
@@ -236,8 +237,7 @@ DisplayHandle openDisplay(const std::string& displayName)
 {
     DisplayHandle display(XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str()));
     if (!display)
-        throw CaptureStreamError(CaptureStreamError::captureDomain, CaptureStreamError::displayUnavailable,
-            "No X display could be reached" + (displayName.empty() ? std::string() : " at " + displayName) + ".");
+        X11ScreenReadability::failUnreachable(displayName);
     return display;
 }
 
@@ -310,19 +310,10 @@ struct WindowEntryReader {
 DisplayHandle openReadableDisplay(const std::string& displayName)
 {
     auto display = openDisplay(displayName);
-    if (XImage* pixel = XGetImage(display.get(), DefaultRootWindow(display.get()), 0, 0, 1, 1, AllPlanes, ZPixmap))
-        XDestroyImage(pixel);
-    else
-        throw CaptureStreamError(CaptureStreamError::captureDomain, CaptureStreamError::displayUnavailable,
-            "The X display's screen could not be read.");
+    X11ScreenReadability::verifyRootPixel(display.get());
     return display;
 }
 
-}
-
-void X11ShareableContent::verifyScreenReadable(const std::string& displayName)
-{
-    openReadableDisplay(displayName);
 }
 
 X11ShareableContent X11ShareableContent::read(bool excludingDesktopWindows, bool onScreenWindowsOnly, double pointScale, const std::string& displayName)

@@ -39,10 +39,6 @@ struct X11ShareableContent {
     static X11ShareableContent read(bool excludingDesktopWindows, bool onScreenWindowsOnly, double pointScale = 1,
         const std::string& displayName = {});
 
-    // What decides whether read succeeds: the display reached and one pixel of its root window read,
-    // without the monitors and windows. Throws as read does.
-    static void verifyScreenReadable(const std::string& displayName = {});
-
     // The entry of that one window, under the same keys and whatever its type or state, in a list
     // of its own: empty when the window is gone. Throws CaptureStreamError (displayUnavailable)
     // when no display can be reached.

@@ -1,6 +1,6 @@
 #include "platform/hotkey/X11HotkeyGrabber.h"
 
-#include "platform/input/X11Connection.h"
+#include "platform/capture/X11Connection.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>

@@ -1,6 +1,6 @@
 #include "platform/input/CursorNameSource.h"
 
-#include "platform/input/X11Connection.h"
+#include "platform/capture/X11Connection.h"
 
 #include <X11/Xatom.h>
 #include <X11/extensions/Xfixes.h>

@@ -6,13 +6,16 @@
 #include <pulse/sample.h>
 #include <pulse/simple.h>
 
+#include <arpa/inet.h>
 #include <cmath>
 #include <numbers>
 #include <cstdlib>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <fstream>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -94,6 +97,39 @@ std::optional<std::uint32_t> PrivateSoundServer::loadModule(const std::string& n
 bool PrivateSoundServer::unloadModule(std::uint32_t index)
 {
     return m_started && runServerCommand({ "pactl", "-s", m_socket, "unload-module", std::to_string(index) }) == 0;
+}
+
+bool PrivateSoundServer::unloadModules(const std::string& name)
+{
+    return m_started && runServerCommand({ "pactl", "-s", m_socket, "unload-module", name }) == 0;
+}
+
+bool PrivateSoundServer::setDefaultSource(const std::string& name)
+{
+    return m_started && runServerCommand({ "pactl", "-s", m_socket, "set-default-source", name }) == 0;
+}
+
+std::optional<std::string> PrivateSoundServer::openRefusingListener()
+{
+    // A port the system hands out is free the moment it is let go; the server takes it at once.
+    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (probe < 0)
+        return std::nullopt;
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    const bool bound = ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+        && ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+    ::close(probe);
+    if (!bound)
+        return std::nullopt;
+    const std::string port = std::to_string(ntohs(address.sin_port));
+    // 192.0.2.1 is a documentation address: no client here comes from it, and the listener takes
+    // neither cookies nor anonymous clients.
+    if (!loadModule("module-native-protocol-tcp", { "port=" + port, "listen=127.0.0.1", "auth-ip-acl=192.0.2.1", "auth-cookie-enabled=0", "auth-anonymous=0" }))
+        return std::nullopt;
+    return "tcp:127.0.0.1:" + port;
 }
 
 bool PrivateSoundServer::suspendOutput(bool suspended)

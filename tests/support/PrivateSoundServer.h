@@ -44,6 +44,14 @@ public:
     // server refused. Unloading takes the module's devices away again.
     std::optional<std::uint32_t> loadModule(const std::string& name, const std::vector<std::string>& arguments);
     bool unloadModule(std::uint32_t index);
+    // Every instance of the module unloaded, and their devices with them; false when the server refused.
+    bool unloadModules(const std::string& name);
+    // Makes the source the server's default; false when the server refused.
+    bool setDefaultSource(const std::string& name);
+    // A listener on a free loopback port whose address list admits no client, so that the server
+    // refuses whoever connects there as not allowed: the address a client names it by
+    // ("tcp:127.0.0.1:<port>"); none when the server refused to listen.
+    std::optional<std::string> openRefusingListener();
 
     // Suspends the output (what plays on it stands still) or lets it run again; false when the server
     // refused.

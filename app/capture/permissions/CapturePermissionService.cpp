@@ -48,10 +48,10 @@ ScreenCapturePermissionProbeResult CapturePermissionService::probeScreenCaptureP
     }
 }
 
-ScreenCapturePermissionProbeResult CapturePermissionService::probeScreenReadable()
+ScreenCapturePermissionProbeResult CapturePermissionService::probeScreenReadable(X11ScreenReadability& readability)
 {
-    return probeScreenCapturePermission([](bool, bool) {
-        X11ShareableContent::verifyScreenReadable();
+    return probeScreenCapturePermission([&readability](bool, bool) {
+        readability.verify();
         return X11ShareableContent {};
     });
 }

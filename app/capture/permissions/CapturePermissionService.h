@@ -2,6 +2,7 @@
 
 #include "platform/audio/DeviceAccess.h"
 #include "platform/capture/VideoCaptureDeviceList.h"
+#include "platform/capture/X11ScreenReadability.h"
 #include "platform/capture/X11ShareableContent.h"
 
 #include <exception>
@@ -36,9 +37,9 @@ struct CapturePermissionService {
 
     // Never throws: a refusal is `denied`, any other error `failed` with it.
     static ScreenCapturePermissionProbeResult probeScreenCapturePermission(const ContentRequest& request = fetchShareableContent);
-    // The same answer with only the reads that decide it (X11ShareableContent::verifyScreenReadable),
-    // for those that ask often: no monitor or window is listed.
-    static ScreenCapturePermissionProbeResult probeScreenReadable();
+    // The same answer with only the reads that decide it, for those that ask often: no monitor or window
+    // is listed, and the readability's connection is kept between calls.
+    static ScreenCapturePermissionProbeResult probeScreenReadable(X11ScreenReadability&);
     // Throws the capture layer's error unchanged.
     static X11ShareableContent fetchShareableContent(bool excludingDesktopWindows, bool onScreenWindowsOnly);
 

@@ -4,7 +4,9 @@
 #include "app/capture/stopping/ScreenRecorderSalvage.h"
 #include "app/capture/targets/RecordingTargetDisplays.h"
 #include "app/shell/recording/ScreenRecorderReadings.h"
+#include "platform/audio/AudioInputAccessProbe.h"
 #include "platform/capture/CursorReferenceDisplayResolver.h"
+#include "platform/capture/X11ScreenReadability.h"
 #include "platform/input/InputSourcesProbe.h"
 
 namespace kestrovane {
@@ -12,6 +14,8 @@ namespace kestrovane {
 ScreenRecorderControlBinding::ScreenRecorderControlBinding(std::shared_ptr<ScreenRecorder> recorder)
     : m_recorder(std::move(recorder))
     , m_inputSources(std::make_unique<InputSourcesProbe>())
+    , m_screen(std::make_unique<X11ScreenReadability>())
+    , m_microphone(std::make_unique<AudioInputAccessProbe>())
 {
 }
 
@@ -281,7 +285,7 @@ Rect ScreenRecorderControlBinding::mainScreenFrameInGlobalNS() const
 bool ScreenRecorderControlBinding::canCaptureScreen() const
 {
     // Asked on every status read: the probe that lists no window.
-    return CapturePermissionService::probeScreenReadable().kind == ScreenCapturePermissionProbeResult::Kind::granted;
+    return CapturePermissionService::probeScreenReadable(*m_screen).kind == ScreenCapturePermissionProbeResult::Kind::granted;
 }
 
 bool ScreenRecorderControlBinding::inputSourcesAvailable() const
@@ -293,7 +297,7 @@ bool ScreenRecorderControlBinding::inputSourcesAvailable() const
 
 DeviceAccess ScreenRecorderControlBinding::microphoneAccess() const
 {
-    return probeAudioInputAccess();
+    return m_microphone->access();
 }
 
 }

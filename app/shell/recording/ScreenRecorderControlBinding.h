@@ -6,8 +6,10 @@
 
 namespace kestrovane {
 
+class AudioInputAccessProbe;
 class InputSourcesProbe;
 class ScreenRecorder;
+class X11ScreenReadability;
 
 // The application's screen recorder as the state drives it: the state's callbacks become the
 // recorder's, and leaving the recording screen clears the recorder's target.
@@ -75,8 +77,10 @@ public:
 
 private:
     std::shared_ptr<ScreenRecorder> m_recorder;
-    // Keeps its connection to the display between status reads.
+    // Each keeps its connection to the display or the sound server between status reads.
     std::unique_ptr<InputSourcesProbe> m_inputSources;
+    std::unique_ptr<X11ScreenReadability> m_screen;
+    std::unique_ptr<AudioInputAccessProbe> m_microphone;
 };
 
 }

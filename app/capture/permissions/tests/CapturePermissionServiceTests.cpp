@@ -93,6 +93,9 @@ TEST(CapturePermissionServiceTests, TheScreenProbeTurnsEveryContentErrorIntoARes
 
 TEST(CapturePermissionServiceTests, OnAnXServerTheScreenIsGrantedAndWithoutOneTheProbeFailsWithoutARefusal)
 {
+    // Kept through both: the connection it keeps to the first server must not answer for the display
+    // named next.
+    X11ScreenReadability readability;
     {
         PrivateXServer server;
         if (!server.started()) {
@@ -101,13 +104,13 @@ TEST(CapturePermissionServiceTests, OnAnXServerTheScreenIsGrantedAndWithoutOneTh
             GTEST_SKIP() << server.failure();
         }
         EXPECT_EQ(CapturePermissionService::probeScreenCapturePermission().kind, ProbeKind::granted);
-        EXPECT_EQ(CapturePermissionService::probeScreenReadable().kind, ProbeKind::granted);
+        EXPECT_EQ(CapturePermissionService::probeScreenReadable(readability).kind, ProbeKind::granted);
     }
     ScopedEnvironment environment;
     environment.set("DISPLAY", ":65000");
     // The probe that lists nothing answers as the one that lists the windows.
     for (const auto& [name, result] : { std::pair { "listing", CapturePermissionService::probeScreenCapturePermission() },
-             std::pair { "one pixel", CapturePermissionService::probeScreenReadable() } }) {
+             std::pair { "one pixel", CapturePermissionService::probeScreenReadable(readability) } }) {
         SCOPED_TRACE(name);
         EXPECT_EQ(result.kind, ProbeKind::failed);
         EXPECT_EQ(failureCode(result), "com.kestrovane.capture.-3815");

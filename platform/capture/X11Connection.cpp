@@ -1,4 +1,4 @@
-#include "platform/input/X11Connection.h"
+#include "platform/capture/X11Connection.h"
 
 #include <mutex>
 #include <vector>
@@ -14,7 +14,7 @@ int returnFromIOError(Display*)
     return 0;
 }
 
-void markLost(Display*, void* lost)
+void noteConnectionLost(Display*, void* lost)
 {
     static_cast<std::atomic<bool>*>(lost)->store(true);
 }
@@ -41,7 +41,7 @@ X11Connection X11Connection::open(const std::string& displayName)
     if (!connection.m_display)
         return connection;
     connection.m_lost = std::make_unique<std::atomic<bool>>(false);
-    XSetIOErrorExitHandler(connection.m_display.get(), markLost, connection.m_lost.get());
+    XSetIOErrorExitHandler(connection.m_display.get(), noteConnectionLost, connection.m_lost.get());
     return connection;
 }
 

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/audio/DeviceAccess.h"
+
+#include <memory>
+#include <mutex>
+
+namespace kestrovane {
+
+// probeAudioInputAccess for those that ask often (every status read): the connection to the sound
+// server is kept between calls, and the server's default source is asked on it each time, so the
+// answer follows a changed or removed default at once, as a new connection's would. A connection the
+// server has closed (it stopped, or restarted) is seen in the call that uses it, and that call answers
+// on a new one; a server that cannot be reached or refuses this client leaves nothing kept, and the
+// next call connects again. So does a change of the environment that names the server or this
+// client's credentials (PULSE_SERVER, PULSE_COOKIE, ...); the client configuration file is read at
+// connect only, as by every client that stays connected.
+class AudioInputAccessProbe {
+public:
+    AudioInputAccessProbe();
+    ~AudioInputAccessProbe();
+    AudioInputAccessProbe(const AudioInputAccessProbe&) = delete;
+    AudioInputAccessProbe& operator=(const AudioInputAccessProbe&) = delete;
+
+    DeviceAccess access();
+
+private:
+    struct Connection;
+
+    std::mutex m_lock;
+    std::unique_ptr<Connection> m_connection;
+};
+
+}
