@@ -1,6 +1,7 @@
 #include "platform/capture/X11ScreenReadability.h"
 
 #include "platform/capture/CaptureStreamError.h"
+#include "platform/capture/X11KeptConnection.h"
 
 #include <X11/Xutil.h>
 
@@ -26,10 +27,17 @@ void verifyOn(const X11Connection& connection, const std::string& displayName)
 
 }
 
+X11ScreenReadability::X11ScreenReadability()
+    : m_display(std::make_unique<X11KeptConnection>())
+{
+}
+
+X11ScreenReadability::~X11ScreenReadability() = default;
+
 void X11ScreenReadability::verify(const std::string& displayName)
 {
     std::lock_guard guard(m_lock);
-    const auto kept = m_display.use(displayName);
+    const auto kept = m_display->use(displayName);
     try {
         verifyOn(kept.connection, displayName);
         return;
@@ -39,7 +47,7 @@ void X11ScreenReadability::verify(const std::string& displayName)
     }
     // The server went away after the use looked: the answer is what a new connection finds now, as
     // for a caller that opens one per call.
-    verifyOn(m_display.use(displayName).connection, displayName);
+    verifyOn(m_display->use(displayName).connection, displayName);
 }
 
 void X11ScreenReadability::failUnreachable(const std::string& displayName)
@@ -48,7 +56,7 @@ void X11ScreenReadability::failUnreachable(const std::string& displayName)
         "No X display could be reached" + (displayName.empty() ? std::string() : " at " + displayName) + ".");
 }
 
-void X11ScreenReadability::verifyRootPixel(Display* display)
+void X11ScreenReadability::verifyRootPixel(_XDisplay* display)
 {
     if (!readsRootPixel(display))
         failCapture(CaptureStreamError::displayUnavailable, "The X display's screen could not be read.");

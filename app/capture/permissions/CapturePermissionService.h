@@ -2,13 +2,14 @@
 
 #include "platform/audio/DeviceAccess.h"
 #include "platform/capture/VideoCaptureDeviceList.h"
-#include "platform/capture/X11ScreenReadability.h"
 #include "platform/capture/X11ShareableContent.h"
 
 #include <exception>
 #include <functional>
 
 namespace kestrovane {
+
+class X11ScreenReadability;
 
 struct ScreenCapturePermissionProbeResult {
     enum class Kind { granted, denied, failed };

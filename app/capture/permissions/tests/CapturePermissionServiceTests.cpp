@@ -1,6 +1,7 @@
 #include "app/capture/permissions/CapturePermissionService.h"
 
 #include "platform/capture/CaptureStreamError.h"
+#include "platform/capture/X11ScreenReadability.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/PrivateSoundServer.h"
 #include "tests/support/PrivateXServer.h"
