@@ -33,6 +33,10 @@ const Log& durableOutputFileTemporariesLog()
 }
 
 
+// Called only for a list that differs from the stored one. A list that would stay as it is is not
+// written again: every write is durable, so the file already holds it, or holds the state an earlier
+// failed write left, which a crash right after that failure leaves too, and which launch reconciles
+// against the journal either way.
 void storePendingPaths(UserDefaults& defaults, const std::vector<std::string>& paths)
 {
     if (paths.empty()) {
@@ -276,11 +280,13 @@ void registerPendingTemporaryPaths(const std::vector<std::string>& paths, UserDe
         return;
     std::lock_guard guard(registryLock());
     auto stored = pendingTemporaryPaths(defaults);
+    auto before = stored.size();
     for (const auto& path : paths) {
         if (std::find(stored.begin(), stored.end(), path) == stored.end())
             stored.push_back(path);
     }
-    storePendingPaths(defaults, stored);
+    if (stored.size() != before)
+        storePendingPaths(defaults, stored);
 }
 
 void unregisterPendingTemporaryFile(const std::filesystem::path& temporaryURL, UserDefaults& defaults)
@@ -289,8 +295,8 @@ void unregisterPendingTemporaryFile(const std::filesystem::path& temporaryURL, U
         return;
     std::lock_guard guard(registryLock());
     auto stored = pendingTemporaryPaths(defaults);
-    std::erase(stored, temporaryURL.string());
-    storePendingPaths(defaults, stored);
+    if (std::erase(stored, temporaryURL.string()) != 0)
+        storePendingPaths(defaults, stored);
 }
 
 void protectTemporaryFileAfterFailedReplacement(const std::filesystem::path& temporaryURL, UserDefaults& defaults)

@@ -44,6 +44,15 @@ struct TemporaryFixture {
     }
 };
 
+// The file's inode and modification time; zeros while it is missing.
+std::pair<ino_t, std::int64_t> stampOf(const std::filesystem::path& path)
+{
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0)
+        return {};
+    return { status.st_ino, status.st_mtim.tv_sec * 1'000'000'000LL + status.st_mtim.tv_nsec };
+}
+
 std::vector<std::string> messagesOf(const std::vector<LogRecord>& records, const std::string& message)
 {
     std::vector<std::string> found;
@@ -131,6 +140,41 @@ TEST(DurableOutputFileTemporaries, TheRegistryKeepsEachPathOnce)
     Output::unregisterPendingTemporaryFile("/a", fixture.defaults);
     Output::unregisterPendingTemporaryFile("/b", fixture.defaults);
     EXPECT_FALSE(fixture.defaults.value(Output::pendingTemporaryPathsKey));
+}
+
+// Each write of the registry is durable (two flushes), so one that would store the list it holds is
+// left out: a save's second withdrawal of its temporary, while another writer's path is pending, writes
+// nothing. What a launch after a crash at each step reads from the file is the list as it stands.
+TEST(DurableOutputFileTemporaries, TheRegistryIsWrittenOnlyWhenItsListChanges)
+{
+    struct Step {
+        std::string name;
+        std::function<void(UserDefaults&)> change;
+        bool writes;
+        std::vector<std::string> stored;
+    };
+    const std::vector<Step> steps {
+        { "a first path", [](UserDefaults& d) { Output::registerPendingTemporaryPaths({ "/export" }, d); }, true, { "/export" } },
+        { "a second path", [](UserDefaults& d) { Output::registerPendingTemporaryPaths({ "/save" }, d); }, true, { "/export", "/save" } },
+        { "a path registered again", [](UserDefaults& d) { Output::registerPendingTemporaryPaths({ "/save", "/export" }, d); }, false,
+            { "/export", "/save" } },
+        { "a path withdrawn", [](UserDefaults& d) { Output::unregisterPendingTemporaryFile("/save", d); }, true, { "/export" } },
+        { "the same path withdrawn again", [](UserDefaults& d) { Output::unregisterPendingTemporaryFile("/save", d); }, false, { "/export" } },
+        { "the last path withdrawn", [](UserDefaults& d) { Output::unregisterPendingTemporaryFile("/export", d); }, true, {} },
+        { "nothing left to withdraw", [](UserDefaults& d) { Output::unregisterPendingTemporaryFile("/export", d); }, false, {} },
+    };
+    TemporaryFixture fixture;
+    auto file = fixture.folder / "defaults.json";
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        // Every write replaces the file by a new one.
+        auto before = stampOf(file);
+        step.change(fixture.defaults);
+        EXPECT_EQ(stampOf(file) != before, step.writes);
+        EXPECT_EQ(fixture.pending(), step.stored);
+        UserDefaults afterACrash(file);
+        EXPECT_EQ(Output::pendingTemporaryPaths(afterACrash), step.stored);
+    }
 }
 
 TEST(DurableOutputFileTemporaries, RemovalKeepsWhatIsProtectedOrForeign)

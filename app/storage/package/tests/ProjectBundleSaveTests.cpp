@@ -624,6 +624,47 @@ TEST(ProjectBundleSave, TheTemporaryPackageIsFlushedInItsFixedOrder)
                                                               Target::managedDirectory("backgrounds"), Target::root() }));
 }
 
+std::string describe(const Target& target)
+{
+    if (auto* file = std::get_if<Target::RegularFile>(&target.value))
+        return "file " + file->path;
+    if (auto* folder = std::get_if<Target::ManagedDirectory>(&target.value))
+        return "folder " + folder->name;
+    return "root";
+}
+
+// Saved in place where no clone can be made (as on ext4), the media is linked; the link, the copy of
+// the preserved items and the root's metadata flush nothing of their own, so the package's one flush
+// after its last file is what puts the linked media and its folder on disk, before the install.
+TEST(ProjectBundleSave, TheLinkedMediaReachesTheDiskWithThePackageBeforeTheInstall)
+{
+    SaveFixture fixture;
+    auto project = Project(fileURL(fixture.source("clip.mov", "video")), 3, fixture.preferences);
+    fixture.save(documentFor(project), fixture.package());
+    std::ofstream(fixture.projects / "Demo.kestrovane" / "notes.txt") << "kept";
+    auto loaded = ProjectBundleIO::load(fixture.package(), fixture.preferences);
+
+    std::vector<std::string> events;
+    CallHookFileSystem fileSystem;
+    fileSystem.fail(FileCall::clone, EOPNOTSUPP, -1);
+    fileSystem.onCall = [&](FileCall call, std::string_view) {
+        if (call == FileCall::link || call == FileCall::renameExchange)
+            events.emplace_back(fileCallName(call));
+    };
+    fileSystem.onSync = [&](const std::filesystem::path& flushed) {
+        if (auto target = temporaryPackageEntry(flushed))
+            events.push_back(describe(*target));
+    };
+    fixture.save(documentFor(loaded.project), fixture.package(), ProjectBundleSaveIntent::inPlace, std::nullopt, std::nullopt,
+        ProjectSaveInputLeaseHandoff::bundleAssetReadLeases(loaded.project), nullptr, fileSystem);
+
+    EXPECT_EQ(events, (std::vector<std::string> { "file notes.txt", "link", "file project.json", "file media/clip.mov", "folder media",
+                          "folder backgrounds", "root", "renameExchange" }));
+    EXPECT_EQ(statusOf(fixture.projects / "Demo.kestrovane" / "media" / "clip.mov").st_nlink, 1u);
+    EXPECT_EQ(contentOf(fixture.projects / "Demo.kestrovane" / "media" / "clip.mov"), "video");
+    EXPECT_EQ(contentOf(fixture.projects / "Demo.kestrovane" / "notes.txt"), "kept");
+}
+
 // The real file system, which counts the flushes of each entry of the temporary package and fails a
 // chosen flush of a chosen entry as a disk would.
 class PackageFlushes : public FaultInjectingFileSystem {
@@ -655,15 +696,6 @@ public:
     int flushes(const Target& target) { return m_counts[describe(target)]; }
 
 private:
-    static std::string describe(const Target& target)
-    {
-        if (auto* file = std::get_if<Target::RegularFile>(&target.value))
-            return "file " + file->path;
-        if (auto* folder = std::get_if<Target::ManagedDirectory>(&target.value))
-            return "folder " + folder->name;
-        return "root";
-    }
-
     std::vector<Failure> m_failures;
     std::map<std::string, int> m_counts;
 };
