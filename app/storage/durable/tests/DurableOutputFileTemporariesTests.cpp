@@ -177,6 +177,40 @@ TEST(DurableOutputFileTemporaries, TheRegistryIsWrittenOnlyWhenItsListChanges)
     }
 }
 
+// A path handed over to the journal stays in the stored list until the registry's next write for
+// another path drops it; withdrawing it meanwhile writes nothing, and registering it again keeps it.
+TEST(DurableOutputFileTemporaries, AHandedOverPathGoesWithTheRegistrysNextWrite)
+{
+    struct Step {
+        std::string name;
+        std::function<void(UserDefaults&)> change;
+        bool writes;
+        std::vector<std::string> stored;
+    };
+    const std::vector<Step> steps {
+        { "a save's temporary", [](UserDefaults& d) { Output::registerPendingTemporaryPaths({ "/save" }, d); }, true, { "/save" } },
+        { "handed over", [](UserDefaults& d) { Output::handOverPendingTemporaryToJournal("/save", d); }, false, { "/save" } },
+        { "withdrawn", [](UserDefaults& d) { Output::unregisterPendingTemporaryFile("/save", d); }, false, { "/save" } },
+        { "another path", [](UserDefaults& d) { Output::registerPendingTemporaryPaths({ "/export" }, d); }, true, { "/export" } },
+        { "a second save's", [](UserDefaults& d) { Output::registerPendingTemporaryPaths({ "/next" }, d); }, true, { "/export", "/next" } },
+        { "handed over too", [](UserDefaults& d) { Output::handOverPendingTemporaryToJournal("/next", d); }, false, { "/export", "/next" } },
+        { "its build resumed", [](UserDefaults& d) { Output::registerPendingTemporaryPaths({ "/next" }, d); }, false, { "/export", "/next" } },
+        { "the export withdrawn", [](UserDefaults& d) { Output::unregisterPendingTemporaryFile("/export", d); }, true, { "/next" } },
+        { "a path never registered", [](UserDefaults& d) { Output::handOverPendingTemporaryToJournal("/elsewhere", d); }, false, { "/next" } },
+        { "the resumed one withdrawn", [](UserDefaults& d) { Output::unregisterPendingTemporaryFile("/next", d); }, true, {} },
+    };
+    TemporaryFixture fixture;
+    auto file = fixture.folder / "defaults.json";
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        auto before = stampOf(file);
+        step.change(fixture.defaults);
+        EXPECT_EQ(stampOf(file) != before, step.writes);
+        UserDefaults afterACrash(file);
+        EXPECT_EQ(Output::pendingTemporaryPaths(afterACrash), step.stored);
+    }
+}
+
 TEST(DurableOutputFileTemporaries, RemovalKeepsWhatIsProtectedOrForeign)
 {
     TemporaryFixture fixture;

@@ -665,6 +665,38 @@ TEST(ProjectBundleSave, TheLinkedMediaReachesTheDiskWithThePackageBeforeTheInsta
     EXPECT_EQ(contentOf(fixture.projects / "Demo.kestrovane" / "notes.txt"), "kept");
 }
 
+// Once the journal records the temporary package, the registry hands it over and drops it with its next
+// write: a power failure right after a save may leave the registry naming the temporary, which is gone
+// by then. The next launch moves the name into the journal, finds nothing there and clears it, and
+// ends where the save ended.
+TEST(ProjectBundleSave, ATemporaryTheRegistryStillNamesAfterASaveIsClearedAtTheNextLaunch)
+{
+    SaveFixture fixture;
+    auto project = Project(fileURL(fixture.source("clip.mov", "video")), 3, fixture.preferences);
+    fixture.save(documentFor(project), fixture.package());
+    auto loaded = ProjectBundleIO::load(fixture.package(), fixture.preferences);
+    fixture.save(documentFor(loaded.project), fixture.package(), ProjectBundleSaveIntent::inPlace, std::nullopt, std::nullopt,
+        ProjectSaveInputLeaseHandoff::bundleAssetReadLeases(loaded.project));
+    const auto installed = treeState(fixture.projects / "Demo.kestrovane");
+
+    UserDefaults afterACrash(fixture.defaults.file());
+    auto pending = DurableOutputFile::pendingTemporaryPaths(afterACrash);
+    ASSERT_EQ(pending.size(), 1u) << "the first save's temporary goes with the second save's registration";
+    EXPECT_TRUE(namesTemporaryPackage(pending.front()));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(pending.front())));
+    EXPECT_EQ(fixture.journalRecords(), 0u);
+
+    auto journal = fixture.journal();
+    EXPECT_TRUE(DurableOutputFile::migrateLegacyTemporaryPaths(pending, *journal, afterACrash).empty());
+    auto swept = journal->sweep(journal->recordsSnapshot());
+    EXPECT_TRUE(swept.preservedPaths.empty());
+    EXPECT_TRUE(journal->recordsSnapshot().empty());
+    EXPECT_TRUE(DurableOutputFile::pendingTemporaryPaths(afterACrash).empty());
+    EXPECT_TRUE(fixture.leftovers().empty());
+    EXPECT_EQ(treeState(fixture.projects / "Demo.kestrovane"), installed);
+    EXPECT_EQ(ProjectBundleIO::load(fixture.package(), fixture.preferences).project.sourceVideoURL, loaded.project.sourceVideoURL);
+}
+
 // The real file system, which counts the flushes of each entry of the temporary package and fails a
 // chosen flush of a chosen entry as a disk would.
 class PackageFlushes : public FaultInjectingFileSystem {
