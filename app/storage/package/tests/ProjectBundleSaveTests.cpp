@@ -697,6 +697,57 @@ TEST(ProjectBundleSave, ATemporaryTheRegistryStillNamesAfterASaveIsClearedAtTheN
     EXPECT_EQ(ProjectBundleIO::load(fixture.package(), fixture.preferences).project.sourceVideoURL, loaded.project.sourceVideoURL);
 }
 
+// The last journal write of an in-place save drops the clean-up record once the earlier package, its
+// claim and its holding folder are gone, and is the only one not flushed. The journal a power failure
+// right after the save may then leave, the one before that write, the next launch's sweep settles into
+// the state the save ended in.
+TEST(ProjectBundleSave, ACrashThatUndoesTheSavesLastJournalWriteIsSettledAtTheNextLaunch)
+{
+    SaveFixture fixture;
+    auto project = Project(fileURL(fixture.source("clip.mov", "video")), 3, fixture.preferences);
+    fixture.save(documentFor(project), fixture.package());
+    auto loaded = ProjectBundleIO::load(fixture.package(), fixture.preferences);
+
+    const auto journalFile = fixture.journalFile();
+    const auto journalFolder = std::filesystem::weakly_canonical(journalFile.parent_path());
+    std::vector<std::string> steps;
+    std::string beforeTheLastWrite;
+    CallHookFileSystem journalFiles;
+    journalFiles.onCall = [&](FileCall call, std::string_view name) {
+        if (call == FileCall::rename && name.starts_with(".temporary-items-v1.json.")) {
+            beforeTheLastWrite = contentOf(journalFile);
+            steps.emplace_back("write");
+        }
+    };
+    journalFiles.onSync = [&](const std::filesystem::path& flushed) {
+        if (flushed == journalFolder)
+            steps.emplace_back("flush");
+    };
+    DurableTemporaryJournal journal(journalFile, DurableTemporaryJournal::StoragePurpose::projectRecovery, &fixture.lease, journalFiles);
+    auto environment = fixture.environment();
+    environment.durableTemporaryJournal = &journal;
+    ProjectBundleIO::save(documentFor(loaded.project), nullptr, fixture.package(), ProjectBundleSaveIntent::inPlace,
+        ProjectBundleIO::prepareSaveDestination(fixture.package(), std::nullopt), std::nullopt,
+        ProjectSaveInputLeaseHandoff::bundleAssetReadLeases(loaded.project), environment, FileSystem::real());
+
+    std::vector<std::string> expected;
+    for (std::size_t write = 1; write < steps.size() / 2 + 1; ++write)
+        expected.insert(expected.end(), { "write", "flush" });
+    expected.emplace_back("write");
+    EXPECT_EQ(steps, expected);
+    EXPECT_TRUE(journal.recordsSnapshot().empty());
+    const auto installed = treeState(fixture.projects / "Demo.kestrovane");
+
+    writeFile(journalFile, beforeTheLastWrite);
+    auto afterACrash = fixture.journal();
+    ASSERT_EQ(afterACrash->recordsSnapshot().size(), 1u);
+    auto swept = afterACrash->sweep(afterACrash->recordsSnapshot());
+    EXPECT_TRUE(swept.preservedPaths.empty());
+    EXPECT_TRUE(afterACrash->recordsSnapshot().empty());
+    EXPECT_TRUE(fixture.leftovers().empty());
+    EXPECT_EQ(treeState(fixture.projects / "Demo.kestrovane"), installed);
+}
+
 // The real file system, which counts the flushes of each entry of the temporary package and fails a
 // chosen flush of a chosen entry as a disk would.
 class PackageFlushes : public FaultInjectingFileSystem {
