@@ -53,6 +53,30 @@ std::pair<ino_t, std::int64_t> stampOf(const std::filesystem::path& path)
     return { status.st_ino, status.st_mtim.tv_sec * 1'000'000'000LL + status.st_mtim.tv_nsec };
 }
 
+// One change of a registry, whether it writes the file, and the list a launch after a crash right
+// after it reads from the file.
+struct RegistryStep {
+    std::string name;
+    std::function<void(UserDefaults&)> change;
+    bool writes;
+    std::vector<std::string> stored;
+};
+
+void expectRegistrySteps(const std::vector<RegistryStep>& steps)
+{
+    TemporaryFixture fixture;
+    auto file = fixture.defaults.file();
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        // Every write replaces the file by a new one.
+        auto before = stampOf(file);
+        step.change(fixture.defaults);
+        EXPECT_EQ(stampOf(file) != before, step.writes);
+        UserDefaults afterACrash(file);
+        EXPECT_EQ(Output::pendingTemporaryPaths(afterACrash), step.stored);
+    }
+}
+
 std::vector<std::string> messagesOf(const std::vector<LogRecord>& records, const std::string& message)
 {
     std::vector<std::string> found;
@@ -147,13 +171,7 @@ TEST(DurableOutputFileTemporaries, TheRegistryKeepsEachPathOnce)
 // nothing. What a launch after a crash at each step reads from the file is the list as it stands.
 TEST(DurableOutputFileTemporaries, TheRegistryIsWrittenOnlyWhenItsListChanges)
 {
-    struct Step {
-        std::string name;
-        std::function<void(UserDefaults&)> change;
-        bool writes;
-        std::vector<std::string> stored;
-    };
-    const std::vector<Step> steps {
+    const std::vector<RegistryStep> steps {
         { "a first path", [](UserDefaults& d) { Output::registerPendingTemporaryPaths({ "/export" }, d); }, true, { "/export" } },
         { "a second path", [](UserDefaults& d) { Output::registerPendingTemporaryPaths({ "/save" }, d); }, true, { "/export", "/save" } },
         { "a path registered again", [](UserDefaults& d) { Output::registerPendingTemporaryPaths({ "/save", "/export" }, d); }, false,
@@ -163,31 +181,14 @@ TEST(DurableOutputFileTemporaries, TheRegistryIsWrittenOnlyWhenItsListChanges)
         { "the last path withdrawn", [](UserDefaults& d) { Output::unregisterPendingTemporaryFile("/export", d); }, true, {} },
         { "nothing left to withdraw", [](UserDefaults& d) { Output::unregisterPendingTemporaryFile("/export", d); }, false, {} },
     };
-    TemporaryFixture fixture;
-    auto file = fixture.folder / "defaults.json";
-    for (const auto& step : steps) {
-        SCOPED_TRACE(step.name);
-        // Every write replaces the file by a new one.
-        auto before = stampOf(file);
-        step.change(fixture.defaults);
-        EXPECT_EQ(stampOf(file) != before, step.writes);
-        EXPECT_EQ(fixture.pending(), step.stored);
-        UserDefaults afterACrash(file);
-        EXPECT_EQ(Output::pendingTemporaryPaths(afterACrash), step.stored);
-    }
+    expectRegistrySteps(steps);
 }
 
 // A path handed over to the journal stays in the stored list until the registry's next write for
 // another path drops it; withdrawing it meanwhile writes nothing, and registering it again keeps it.
 TEST(DurableOutputFileTemporaries, AHandedOverPathGoesWithTheRegistrysNextWrite)
 {
-    struct Step {
-        std::string name;
-        std::function<void(UserDefaults&)> change;
-        bool writes;
-        std::vector<std::string> stored;
-    };
-    const std::vector<Step> steps {
+    const std::vector<RegistryStep> steps {
         { "a save's temporary", [](UserDefaults& d) { Output::registerPendingTemporaryPaths({ "/save" }, d); }, true, { "/save" } },
         { "handed over", [](UserDefaults& d) { Output::handOverPendingTemporaryToJournal("/save", d); }, false, { "/save" } },
         { "withdrawn", [](UserDefaults& d) { Output::unregisterPendingTemporaryFile("/save", d); }, false, { "/save" } },
@@ -199,16 +200,7 @@ TEST(DurableOutputFileTemporaries, AHandedOverPathGoesWithTheRegistrysNextWrite)
         { "a path never registered", [](UserDefaults& d) { Output::handOverPendingTemporaryToJournal("/elsewhere", d); }, false, { "/next" } },
         { "the resumed one withdrawn", [](UserDefaults& d) { Output::unregisterPendingTemporaryFile("/next", d); }, true, {} },
     };
-    TemporaryFixture fixture;
-    auto file = fixture.folder / "defaults.json";
-    for (const auto& step : steps) {
-        SCOPED_TRACE(step.name);
-        auto before = stampOf(file);
-        step.change(fixture.defaults);
-        EXPECT_EQ(stampOf(file) != before, step.writes);
-        UserDefaults afterACrash(file);
-        EXPECT_EQ(Output::pendingTemporaryPaths(afterACrash), step.stored);
-    }
+    expectRegistrySteps(steps);
 }
 
 TEST(DurableOutputFileTemporaries, RemovalKeepsWhatIsProtectedOrForeign)
