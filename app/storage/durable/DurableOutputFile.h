@@ -88,6 +88,12 @@ std::filesystem::path temporaryReplacementURL(const std::filesystem::path& desti
 std::vector<std::string> pendingTemporaryPaths(UserDefaults&);
 void registerPendingTemporaryPaths(const std::vector<std::string>& paths, UserDefaults&);
 void unregisterPendingTemporaryFile(const std::filesystem::path& temporaryURL, UserDefaults&);
+// For a temporary that the journal names durably from now on (its building record written): the
+// registry no longer needs it, and drops it with its next write instead of a write of its own (two
+// flushes). Until then the stored list may still name it; a launch finds the journal's record for it
+// and leaves it to the journal, or, once the record is gone, finds nothing there and clears it. A
+// later unregistration of the path writes nothing; a registration of it again keeps it.
+void handOverPendingTemporaryToJournal(const std::filesystem::path& temporaryURL, UserDefaults&);
 void protectTemporaryFileAfterFailedReplacement(const std::filesystem::path& temporaryURL, UserDefaults&);
 void resumeAutomaticTemporaryCleanup(const std::filesystem::path& temporaryURL, UserDefaults&);
 bool removeTemporaryFile(const std::filesystem::path& temporaryURL, FileSystem&, UserDefaults&,

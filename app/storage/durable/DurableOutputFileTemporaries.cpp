@@ -14,6 +14,7 @@
 #include "platform/fs/OpenFlags.h"
 
 #include <algorithm>
+#include <map>
 #include <cerrno>
 #include <optional>
 #include <vector>
@@ -33,8 +34,23 @@ const Log& durableOutputFileTemporariesLog()
 }
 
 
-void storePendingPaths(UserDefaults& defaults, const std::vector<std::string>& paths)
+// Per registry, the paths handed over to the journal and not yet dropped from the stored list. Use
+// under registryLock.
+std::set<std::string>& handedOverPaths(UserDefaults& defaults)
 {
+    static std::map<const UserDefaults*, std::set<std::string>> paths;
+    return paths[&defaults];
+}
+
+// Called only for a list that differs from the stored one. A list that would stay as it is is not
+// written again: every write is durable, so the file already holds it, or holds the state an earlier
+// failed write left, which a crash right after that failure leaves too, and which launch reconciles
+// against the journal either way. Every write drops the paths handed over to the journal.
+void storePendingPaths(UserDefaults& defaults, std::vector<std::string> paths)
+{
+    auto& handedOver = handedOverPaths(defaults);
+    std::erase_if(paths, [&](const std::string& path) { return handedOver.contains(path); });
+    handedOver.clear();
     if (paths.empty()) {
         defaults.remove(pendingTemporaryPathsKey);
         return;
@@ -275,12 +291,17 @@ void registerPendingTemporaryPaths(const std::vector<std::string>& paths, UserDe
     if (paths.empty())
         return;
     std::lock_guard guard(registryLock());
+    // Registered again (a build resumed): the path the list still holds is meant once more.
+    for (const auto& path : paths)
+        handedOverPaths(defaults).erase(path);
     auto stored = pendingTemporaryPaths(defaults);
+    auto before = stored.size();
     for (const auto& path : paths) {
         if (std::find(stored.begin(), stored.end(), path) == stored.end())
             stored.push_back(path);
     }
-    storePendingPaths(defaults, stored);
+    if (stored.size() != before)
+        storePendingPaths(defaults, stored);
 }
 
 void unregisterPendingTemporaryFile(const std::filesystem::path& temporaryURL, UserDefaults& defaults)
@@ -288,9 +309,22 @@ void unregisterPendingTemporaryFile(const std::filesystem::path& temporaryURL, U
     if (!permitsRecoveryMutation(defaults, &SharedRecoveryProcessLease::shared()))
         return;
     std::lock_guard guard(registryLock());
+    // Already withdrawn: the next write drops it.
+    if (handedOverPaths(defaults).contains(temporaryURL.string()))
+        return;
     auto stored = pendingTemporaryPaths(defaults);
-    std::erase(stored, temporaryURL.string());
-    storePendingPaths(defaults, stored);
+    if (std::erase(stored, temporaryURL.string()) != 0)
+        storePendingPaths(defaults, stored);
+}
+
+void handOverPendingTemporaryToJournal(const std::filesystem::path& temporaryURL, UserDefaults& defaults)
+{
+    if (!permitsRecoveryMutation(defaults, &SharedRecoveryProcessLease::shared()))
+        return;
+    std::lock_guard guard(registryLock());
+    auto stored = pendingTemporaryPaths(defaults);
+    if (std::find(stored.begin(), stored.end(), temporaryURL.string()) != stored.end())
+        handedOverPaths(defaults).insert(temporaryURL.string());
 }
 
 void protectTemporaryFileAfterFailedReplacement(const std::filesystem::path& temporaryURL, UserDefaults& defaults)

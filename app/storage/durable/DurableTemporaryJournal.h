@@ -216,7 +216,12 @@ public:
     bool preserveRecoveryIfCurrent(const Record& snapshot, const std::optional<std::filesystem::path>& recoveryURL,
         const std::optional<DurableTemporaryIdentity>& artifactIdentity,
         const std::optional<ProjectBundleDurableVersion>& artifactProjectVersion);
-    bool removeRecordIfCurrent(const Record& snapshot);
+    // How a write ends. Its content is always on disk before the rename, so a crash leaves either the
+    // earlier journal or this one. `flushed`: the folder too, so a crash leaves this one. A write whose
+    // earlier journal the next sweep settles into the same state may leave the rename to the next
+    // flushed write (or the system's own write-back).
+    enum class RenameDurability { flushed, withTheNextWrite };
+    bool removeRecordIfCurrent(const Record& snapshot, RenameDurability = RenameDurability::flushed);
 
     FileSystem& fileSystem() const { return m_fileSystem; }
     SharedRecoveryProcessLease* sharedRecoveryProcessLease() const { return m_sharedRecoveryProcessLease; }
@@ -227,7 +232,7 @@ public:
 
 private:
     // The closure answers whether to write the envelope back.
-    void runLockedSection(const std::function<bool(Envelope&)>& closure);
+    void runLockedSection(const std::function<bool(Envelope&)>& closure, RenameDurability = RenameDurability::flushed);
     // The section's checks and locks, around a body that gets the journal's open folder.
     void withLockedFolder(const std::function<void(int folder)>& body);
     void mutate(const std::function<void(Envelope&)>& change);
@@ -251,7 +256,7 @@ private:
     FileStatus validateSecureRegularFile(int fd, const std::string& name, int folder);
     void requireEntryIdentity(const std::string& name, int folder, const FileStatus& snapshot);
     Envelope readEnvelope(int folder);
-    void writeEnvelope(const Envelope&, int folder);
+    void writeEnvelope(const Envelope&, int folder, RenameDurability);
     void validateEnvelopeForStoragePurpose(const Envelope&) const;
 
     std::filesystem::path m_storageURL;

@@ -60,7 +60,7 @@ private:
 
 }
 
-void DurableTemporaryJournal::runLockedSection(const std::function<bool(Envelope&)>& closure)
+void DurableTemporaryJournal::runLockedSection(const std::function<bool(Envelope&)>& closure, RenameDurability durability)
 {
     withLockedFolder([&](int folder) {
         auto envelope = readEnvelope(folder);
@@ -68,7 +68,7 @@ void DurableTemporaryJournal::runLockedSection(const std::function<bool(Envelope
         if (!closure(envelope))
             return;
         validateEnvelopeForStoragePurpose(envelope);
-        writeEnvelope(envelope, folder);
+        writeEnvelope(envelope, folder, durability);
     });
 }
 
@@ -298,7 +298,7 @@ DurableTemporaryJournal::Envelope DurableTemporaryJournal::readEnvelope(int fold
     return envelope;
 }
 
-void DurableTemporaryJournal::writeEnvelope(const Envelope& envelope, int folder)
+void DurableTemporaryJournal::writeEnvelope(const Envelope& envelope, int folder, RenameDurability durability)
 {
     auto bytes = Envelope::encode(envelope).dump();
     if (bytes.size() > maximumFileBytes)
@@ -324,7 +324,8 @@ void DurableTemporaryJournal::writeEnvelope(const Envelope& envelope, int folder
     }
     // From the rename on the new content is the journal; nothing is removed any more.
     requireEntryIdentity(name, folder, written);
-    m_fileSystem.sync(folder);
+    if (durability == RenameDurability::flushed)
+        m_fileSystem.sync(folder);
 }
 
 }

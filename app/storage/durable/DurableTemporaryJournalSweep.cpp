@@ -404,7 +404,7 @@ private:
         // when it holds nothing but our marker, or nothing but the start of a marker a crash cut short.
         DurableOutputFile::removeSettledReplacementDirectoryIfEmpty(record.temporaryPath, m_fileSystem);
         try {
-            if (!m_journal.removeRecordIfCurrent(record))
+            if (!m_journal.removeRecordIfCurrent(record, removalDurability(record)))
                 return;
         } catch (const std::exception& error) {
             logError("Could not clear missing durable temp record", error);
@@ -412,6 +412,21 @@ private:
             return;
         }
         (reportAsRemoved ? m_result.removedPaths : m_result.clearedPaths).push_back(clearedPath);
+    }
+
+    // A clean-up record whose item, claim and holding are all gone is one the next sweep clears as
+    // missing, and a clean-up's decision looks at nothing else (not the destination, which later saves
+    // change). Its removal then need not be on disk before the sweep goes on: a crash that keeps the
+    // earlier journal leaves the record as a crash just before the removal did, with the same paths
+    // missing (unique temporary and claim names, which nothing makes again), and the next launch
+    // clears it. Any other record's removal is flushed.
+    static DurableTemporaryJournal::RenameDurability removalDurability(const Record& record)
+    {
+        auto missing = Inspection::missing();
+        bool clearedWhenAllIsGone = record.phase == Phase::cleanupPending
+            && Decision::decide(record, missing, missing, missing, missing).kind == Decision::Kind::clearMissingRecord;
+        using Durability = DurableTemporaryJournal::RenameDurability;
+        return clearedWhenAllIsGone ? Durability::withTheNextWrite : Durability::flushed;
     }
 
     // The record's holding folder is gone, or was the bound private folder, empty, and is now removed.

@@ -247,17 +247,19 @@ bool DurableTemporaryJournal::markRegularCleanupClaim(const std::filesystem::pat
     return claimed;
 }
 
-bool DurableTemporaryJournal::removeRecordIfCurrent(const Record& snapshot)
+bool DurableTemporaryJournal::removeRecordIfCurrent(const Record& snapshot, RenameDurability durability)
 {
     bool removed = false;
-    runLockedSection([&](Envelope& envelope) {
-        auto found = firstWithID(envelope.records, snapshot.id);
-        if (found == envelope.records.end() || *found != snapshot)
-            return false;
-        envelope.records.erase(found);
-        removed = true;
-        return true;
-    });
+    runLockedSection(
+        [&](Envelope& envelope) {
+            auto found = firstWithID(envelope.records, snapshot.id);
+            if (found == envelope.records.end() || *found != snapshot)
+                return false;
+            envelope.records.erase(found);
+            removed = true;
+            return true;
+        },
+        durability);
     return removed;
 }
 

@@ -71,17 +71,13 @@ bool isLinkedVersion(const Snapshot& initial, const Snapshot& now)
     return now.sameExceptChangeTime(expected);
 }
 
-// The new name is the held file, the held file is the version the save expects plus this name, and
-// both stay so across the flush of the folder that holds the name.
+// The new name is the held file, and the held file is the version the save expects plus this name.
 void proveLink(int source, const Snapshot& initial, int parent, const std::string& name, FileSystem& fileSystem)
 {
     auto linked = ProjectBundleSecureFileAccess::entrySnapshot(name, parent, fileSystem);
     if (!linked || !linked->sameIdentity(initial) || !isLinkedVersion(initial, *linked))
         refuseSaveDestination();
     if (IO::snapshot(source, fileSystem) != *linked)
-        refuseSaveDestination();
-    fileSystem.sync(parent);
-    if (IO::snapshot(source, fileSystem) != *linked || ProjectBundleSecureFileAccess::entrySnapshot(name, parent, fileSystem) != linked)
         refuseSaveDestination();
 }
 
@@ -95,8 +91,10 @@ std::optional<Url> linkIfSupported(int source, const ProjectBundleDescriptorSnap
     if (!ProjectBundleAssetClone::permitsSharing(initial, expected, parent.snapshot, source, parent.descriptor.get(), fileSystem)
         || hasUserAttributes(source, fileSystem))
         return std::nullopt;
-    // The new package may be all that is left of the data after the old one goes: it must be on disk.
-    fileSystem.sync(source);
+    // The new package may be all that is left of the data after the old one goes, so it must be on disk
+    // by then: the link names the held file itself, and the package's own flush after its last file
+    // (ProjectBundleDurability) flushes this very file and the folder that holds the name, before the
+    // commit records or installs anything. A flush here would only repeat it.
     if (IO::snapshot(source, fileSystem) != initial)
         refuseSaveDestination();
 

@@ -14,7 +14,8 @@ namespace kestrovane {
 // The held file must be a private, single-link file of this user with no user attributes, unchanged
 // throughout, and the new name must prove to be that file. Where the file system cannot link it, or
 // the file is not such a file, there is no link (absent) and the caller copies the bytes; where
-// something changed, it fails and removes the name it made.
+// something changed, it fails and removes the name it made. Nothing is flushed here: the name and the
+// file reach the disk with the flush of the whole package that the caller makes before relying on it.
 namespace ProjectBundleAssetLink {
 
 std::optional<Url> linkIfSupported(int source, const ProjectBundleDescriptorSnapshot& expected, const Url& destination,

@@ -140,7 +140,8 @@ void Metadata::apply(const Url& url, const ProjectBundleIO::FileIdentity& expect
     fileSystem.setDefaultAccessList(fd, serializedDefaultACL);
     bool sourceNoDump = (sourceSnapshot.flags & FileFlags::noDump) != 0;
     bool noDumpCarried = fileSystem.setNoDump(fd, sourceNoDump);
-    fileSystem.sync(fd);
+    // Not flushed here: the root is the temporary package's, whose own flush (after its last file)
+    // writes this inode before anything relies on it; until then recovery removes the package whole.
 
     auto now = ProjectBundleDescriptorIO::snapshot(fd, fileSystem);
     bool noDumpMatches = !noDumpCarried || ((now.flags & FileFlags::noDump) != 0) == sourceNoDump;

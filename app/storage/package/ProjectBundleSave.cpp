@@ -181,7 +181,7 @@ BuiltPackage buildTemporaryPackage(TemporaryPackage& temporary, const ProjectDoc
 
     journal.registerBuilding(path, pathOf(destination), *journalIdentity, std::nullopt, true);
     temporary.noteRegistered();
-    Output::unregisterPendingTemporaryFile(path, defaults);
+    Output::handOverPendingTemporaryToJournal(path, defaults);
 
     auto temporaryURL = temporary.url();
     bool existing = snapshot.identity.has_value();

@@ -279,8 +279,9 @@ void unlinkEntryIfIdentityMatches(const std::string& name, int directory, const 
             fileSystem.renameNoReplace(directory, quarantine, directory, name);
             return;
         }
+        // Not flushed: every entry removed here was made in a temporary package during its build, which
+        // recovery removes whole until the package's own flush, and that flush covers this folder.
         fileSystem.unlinkAt(directory, quarantine);
-        fileSystem.sync(directory);
     } catch (...) {
     }
 }
@@ -360,7 +361,8 @@ void copyPreservedTopLevelItems(const Url& from, const Url& to, const ProjectBun
     auto destinationIdentity = DurableTemporaryIdentity::capture(destinationPath, fileSystem);
     if (!destinationIdentity || *destinationIdentity != DurableTemporaryIdentity::of(destinationBefore))
         refuseSaveDestination();
-    fileSystem.sync(destinationRoot.get());
+    // The root's entries reach the disk with the package's own flush before its install; until that
+    // flush recovery removes the temporary package whole, whatever it holds.
 }
 
 }

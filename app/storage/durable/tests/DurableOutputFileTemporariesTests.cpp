@@ -44,6 +44,39 @@ struct TemporaryFixture {
     }
 };
 
+// The file's inode and modification time; zeros while it is missing.
+std::pair<ino_t, std::int64_t> stampOf(const std::filesystem::path& path)
+{
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0)
+        return {};
+    return { status.st_ino, status.st_mtim.tv_sec * 1'000'000'000LL + status.st_mtim.tv_nsec };
+}
+
+// One change of a registry, whether it writes the file, and the list a launch after a crash right
+// after it reads from the file.
+struct RegistryStep {
+    std::string name;
+    std::function<void(UserDefaults&)> change;
+    bool writes;
+    std::vector<std::string> stored;
+};
+
+void expectRegistrySteps(const std::vector<RegistryStep>& steps)
+{
+    TemporaryFixture fixture;
+    auto file = fixture.defaults.file();
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        // Every write replaces the file by a new one.
+        auto before = stampOf(file);
+        step.change(fixture.defaults);
+        EXPECT_EQ(stampOf(file) != before, step.writes);
+        UserDefaults afterACrash(file);
+        EXPECT_EQ(Output::pendingTemporaryPaths(afterACrash), step.stored);
+    }
+}
+
 std::vector<std::string> messagesOf(const std::vector<LogRecord>& records, const std::string& message)
 {
     std::vector<std::string> found;
@@ -131,6 +164,43 @@ TEST(DurableOutputFileTemporaries, TheRegistryKeepsEachPathOnce)
     Output::unregisterPendingTemporaryFile("/a", fixture.defaults);
     Output::unregisterPendingTemporaryFile("/b", fixture.defaults);
     EXPECT_FALSE(fixture.defaults.value(Output::pendingTemporaryPathsKey));
+}
+
+// Each write of the registry is durable (two flushes), so one that would store the list it holds is
+// left out: a save's second withdrawal of its temporary, while another writer's path is pending, writes
+// nothing. What a launch after a crash at each step reads from the file is the list as it stands.
+TEST(DurableOutputFileTemporaries, TheRegistryIsWrittenOnlyWhenItsListChanges)
+{
+    const std::vector<RegistryStep> steps {
+        { "a first path", [](UserDefaults& d) { Output::registerPendingTemporaryPaths({ "/export" }, d); }, true, { "/export" } },
+        { "a second path", [](UserDefaults& d) { Output::registerPendingTemporaryPaths({ "/save" }, d); }, true, { "/export", "/save" } },
+        { "a path registered again", [](UserDefaults& d) { Output::registerPendingTemporaryPaths({ "/save", "/export" }, d); }, false,
+            { "/export", "/save" } },
+        { "a path withdrawn", [](UserDefaults& d) { Output::unregisterPendingTemporaryFile("/save", d); }, true, { "/export" } },
+        { "the same path withdrawn again", [](UserDefaults& d) { Output::unregisterPendingTemporaryFile("/save", d); }, false, { "/export" } },
+        { "the last path withdrawn", [](UserDefaults& d) { Output::unregisterPendingTemporaryFile("/export", d); }, true, {} },
+        { "nothing left to withdraw", [](UserDefaults& d) { Output::unregisterPendingTemporaryFile("/export", d); }, false, {} },
+    };
+    expectRegistrySteps(steps);
+}
+
+// A path handed over to the journal stays in the stored list until the registry's next write for
+// another path drops it; withdrawing it meanwhile writes nothing, and registering it again keeps it.
+TEST(DurableOutputFileTemporaries, AHandedOverPathGoesWithTheRegistrysNextWrite)
+{
+    const std::vector<RegistryStep> steps {
+        { "a save's temporary", [](UserDefaults& d) { Output::registerPendingTemporaryPaths({ "/save" }, d); }, true, { "/save" } },
+        { "handed over", [](UserDefaults& d) { Output::handOverPendingTemporaryToJournal("/save", d); }, false, { "/save" } },
+        { "withdrawn", [](UserDefaults& d) { Output::unregisterPendingTemporaryFile("/save", d); }, false, { "/save" } },
+        { "another path", [](UserDefaults& d) { Output::registerPendingTemporaryPaths({ "/export" }, d); }, true, { "/export" } },
+        { "a second save's", [](UserDefaults& d) { Output::registerPendingTemporaryPaths({ "/next" }, d); }, true, { "/export", "/next" } },
+        { "handed over too", [](UserDefaults& d) { Output::handOverPendingTemporaryToJournal("/next", d); }, false, { "/export", "/next" } },
+        { "its build resumed", [](UserDefaults& d) { Output::registerPendingTemporaryPaths({ "/next" }, d); }, false, { "/export", "/next" } },
+        { "the export withdrawn", [](UserDefaults& d) { Output::unregisterPendingTemporaryFile("/export", d); }, true, { "/next" } },
+        { "a path never registered", [](UserDefaults& d) { Output::handOverPendingTemporaryToJournal("/elsewhere", d); }, false, { "/next" } },
+        { "the resumed one withdrawn", [](UserDefaults& d) { Output::unregisterPendingTemporaryFile("/next", d); }, true, {} },
+    };
+    expectRegistrySteps(steps);
 }
 
 TEST(DurableOutputFileTemporaries, RemovalKeepsWhatIsProtectedOrForeign)

@@ -61,7 +61,9 @@ struct stat statusOf(const std::filesystem::path& path)
 
 }
 
-TEST(ProjectBundleAssetLink, TheNewNameIsTheHeldFileItselfAndItsDataIsOnDiskFirst)
+// The link flushes nothing: the save's flush of the whole package flushes this file and its folder
+// after the link and before the install (ProjectBundleSave.TheLinkedMediaReachesTheDiskWithThePackageBeforeTheInstall).
+TEST(ProjectBundleAssetLink, TheNewNameIsTheHeldFileItselfAndTheLinkLeavesTheFlushToThePackage)
 {
     TemporaryDirectory folder;
     LinkSite site(folder.path(), folder.path());
@@ -76,7 +78,7 @@ TEST(ProjectBundleAssetLink, TheNewNameIsTheHeldFileItselfAndItsDataIsOnDiskFirs
     EXPECT_EQ(statusOf(linked->path()).st_ino, site.opened.snapshot.inode);
     EXPECT_EQ(statusOf(site.source / "clip.mov").st_nlink, 2u);
     EXPECT_EQ(contentOf(linked->path()), recordedBytes);
-    EXPECT_EQ(flushed, (std::vector<std::filesystem::path> { site.source / "clip.mov", site.destination }));
+    EXPECT_EQ(flushed, std::vector<std::filesystem::path> {});
 }
 
 TEST(ProjectBundleAssetLink, ATakenNameGivesTheNextNumberedName)

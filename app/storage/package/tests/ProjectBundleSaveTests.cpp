@@ -624,6 +624,130 @@ TEST(ProjectBundleSave, TheTemporaryPackageIsFlushedInItsFixedOrder)
                                                               Target::managedDirectory("backgrounds"), Target::root() }));
 }
 
+std::string describe(const Target& target)
+{
+    if (auto* file = std::get_if<Target::RegularFile>(&target.value))
+        return "file " + file->path;
+    if (auto* folder = std::get_if<Target::ManagedDirectory>(&target.value))
+        return "folder " + folder->name;
+    return "root";
+}
+
+// Saved in place where no clone can be made (as on ext4), the media is linked; the link, the copy of
+// the preserved items and the root's metadata flush nothing of their own, so the package's one flush
+// after its last file is what puts the linked media and its folder on disk, before the install.
+TEST(ProjectBundleSave, TheLinkedMediaReachesTheDiskWithThePackageBeforeTheInstall)
+{
+    SaveFixture fixture;
+    auto project = Project(fileURL(fixture.source("clip.mov", "video")), 3, fixture.preferences);
+    fixture.save(documentFor(project), fixture.package());
+    std::ofstream(fixture.projects / "Demo.kestrovane" / "notes.txt") << "kept";
+    auto loaded = ProjectBundleIO::load(fixture.package(), fixture.preferences);
+
+    std::vector<std::string> events;
+    CallHookFileSystem fileSystem;
+    fileSystem.fail(FileCall::clone, EOPNOTSUPP, -1);
+    fileSystem.onCall = [&](FileCall call, std::string_view) {
+        if (call == FileCall::link || call == FileCall::renameExchange)
+            events.emplace_back(fileCallName(call));
+    };
+    fileSystem.onSync = [&](const std::filesystem::path& flushed) {
+        if (auto target = temporaryPackageEntry(flushed))
+            events.push_back(describe(*target));
+    };
+    fixture.save(documentFor(loaded.project), fixture.package(), ProjectBundleSaveIntent::inPlace, std::nullopt, std::nullopt,
+        ProjectSaveInputLeaseHandoff::bundleAssetReadLeases(loaded.project), nullptr, fileSystem);
+
+    EXPECT_EQ(events, (std::vector<std::string> { "file notes.txt", "link", "file project.json", "file media/clip.mov", "folder media",
+                          "folder backgrounds", "root", "renameExchange" }));
+    EXPECT_EQ(statusOf(fixture.projects / "Demo.kestrovane" / "media" / "clip.mov").st_nlink, 1u);
+    EXPECT_EQ(contentOf(fixture.projects / "Demo.kestrovane" / "media" / "clip.mov"), "video");
+    EXPECT_EQ(contentOf(fixture.projects / "Demo.kestrovane" / "notes.txt"), "kept");
+}
+
+// Once the journal records the temporary package, the registry hands it over and drops it with its next
+// write: a power failure right after a save may leave the registry naming the temporary, which is gone
+// by then. The next launch moves the name into the journal, finds nothing there and clears it, and
+// ends where the save ended.
+TEST(ProjectBundleSave, ATemporaryTheRegistryStillNamesAfterASaveIsClearedAtTheNextLaunch)
+{
+    SaveFixture fixture;
+    auto project = Project(fileURL(fixture.source("clip.mov", "video")), 3, fixture.preferences);
+    fixture.save(documentFor(project), fixture.package());
+    auto loaded = ProjectBundleIO::load(fixture.package(), fixture.preferences);
+    fixture.save(documentFor(loaded.project), fixture.package(), ProjectBundleSaveIntent::inPlace, std::nullopt, std::nullopt,
+        ProjectSaveInputLeaseHandoff::bundleAssetReadLeases(loaded.project));
+    const auto installed = treeState(fixture.projects / "Demo.kestrovane");
+
+    UserDefaults afterACrash(fixture.defaults.file());
+    auto pending = DurableOutputFile::pendingTemporaryPaths(afterACrash);
+    ASSERT_EQ(pending.size(), 1u) << "the first save's temporary goes with the second save's registration";
+    EXPECT_TRUE(namesTemporaryPackage(pending.front()));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(pending.front())));
+    EXPECT_EQ(fixture.journalRecords(), 0u);
+
+    auto journal = fixture.journal();
+    EXPECT_TRUE(DurableOutputFile::migrateLegacyTemporaryPaths(pending, *journal, afterACrash).empty());
+    auto swept = journal->sweep(journal->recordsSnapshot());
+    EXPECT_TRUE(swept.preservedPaths.empty());
+    EXPECT_TRUE(journal->recordsSnapshot().empty());
+    EXPECT_TRUE(DurableOutputFile::pendingTemporaryPaths(afterACrash).empty());
+    EXPECT_TRUE(fixture.leftovers().empty());
+    EXPECT_EQ(treeState(fixture.projects / "Demo.kestrovane"), installed);
+    EXPECT_EQ(ProjectBundleIO::load(fixture.package(), fixture.preferences).project.sourceVideoURL, loaded.project.sourceVideoURL);
+}
+
+// The last journal write of an in-place save drops the clean-up record once the earlier package, its
+// claim and its holding folder are gone, and is the only one not flushed. The journal a power failure
+// right after the save may then leave, the one before that write, the next launch's sweep settles into
+// the state the save ended in.
+TEST(ProjectBundleSave, ACrashThatUndoesTheSavesLastJournalWriteIsSettledAtTheNextLaunch)
+{
+    SaveFixture fixture;
+    auto project = Project(fileURL(fixture.source("clip.mov", "video")), 3, fixture.preferences);
+    fixture.save(documentFor(project), fixture.package());
+    auto loaded = ProjectBundleIO::load(fixture.package(), fixture.preferences);
+
+    const auto journalFile = fixture.journalFile();
+    const auto journalFolder = std::filesystem::weakly_canonical(journalFile.parent_path());
+    std::vector<std::string> steps;
+    std::string beforeTheLastWrite;
+    CallHookFileSystem journalFiles;
+    journalFiles.onCall = [&](FileCall call, std::string_view name) {
+        if (call == FileCall::rename && name.starts_with(".temporary-items-v1.json.")) {
+            beforeTheLastWrite = contentOf(journalFile);
+            steps.emplace_back("write");
+        }
+    };
+    journalFiles.onSync = [&](const std::filesystem::path& flushed) {
+        if (flushed == journalFolder)
+            steps.emplace_back("flush");
+    };
+    DurableTemporaryJournal journal(journalFile, DurableTemporaryJournal::StoragePurpose::projectRecovery, &fixture.lease, journalFiles);
+    auto environment = fixture.environment();
+    environment.durableTemporaryJournal = &journal;
+    ProjectBundleIO::save(documentFor(loaded.project), nullptr, fixture.package(), ProjectBundleSaveIntent::inPlace,
+        ProjectBundleIO::prepareSaveDestination(fixture.package(), std::nullopt), std::nullopt,
+        ProjectSaveInputLeaseHandoff::bundleAssetReadLeases(loaded.project), environment, FileSystem::real());
+
+    std::vector<std::string> expected;
+    for (std::size_t write = 1; write < steps.size() / 2 + 1; ++write)
+        expected.insert(expected.end(), { "write", "flush" });
+    expected.emplace_back("write");
+    EXPECT_EQ(steps, expected);
+    EXPECT_TRUE(journal.recordsSnapshot().empty());
+    const auto installed = treeState(fixture.projects / "Demo.kestrovane");
+
+    writeFile(journalFile, beforeTheLastWrite);
+    auto afterACrash = fixture.journal();
+    ASSERT_EQ(afterACrash->recordsSnapshot().size(), 1u);
+    auto swept = afterACrash->sweep(afterACrash->recordsSnapshot());
+    EXPECT_TRUE(swept.preservedPaths.empty());
+    EXPECT_TRUE(afterACrash->recordsSnapshot().empty());
+    EXPECT_TRUE(fixture.leftovers().empty());
+    EXPECT_EQ(treeState(fixture.projects / "Demo.kestrovane"), installed);
+}
+
 // The real file system, which counts the flushes of each entry of the temporary package and fails a
 // chosen flush of a chosen entry as a disk would.
 class PackageFlushes : public FaultInjectingFileSystem {
@@ -655,15 +779,6 @@ public:
     int flushes(const Target& target) { return m_counts[describe(target)]; }
 
 private:
-    static std::string describe(const Target& target)
-    {
-        if (auto* file = std::get_if<Target::RegularFile>(&target.value))
-            return "file " + file->path;
-        if (auto* folder = std::get_if<Target::ManagedDirectory>(&target.value))
-            return "folder " + folder->name;
-        return "root";
-    }
-
     std::vector<Failure> m_failures;
     std::map<std::string, int> m_counts;
 };
