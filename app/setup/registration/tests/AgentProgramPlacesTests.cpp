@@ -137,9 +137,56 @@ TEST(AgentProgramPlaces, WhereAProgramMayBe)
 #endif
         EXPECT_EQ(codex.contains(home / testCase.relative, strict), testCase.codex);
         EXPECT_EQ(claude.contains(home / testCase.relative, strict), testCase.claude);
+        // What a place holds is spelled as in it.
+        EXPECT_TRUE(!testCase.codex || codex.spellingFits(home / testCase.relative));
+        EXPECT_TRUE(!testCase.claude || claude.spellingFits(home / testCase.relative));
     }
     EXPECT_FALSE(codex.contains("relative/codex", strict));
     EXPECT_FALSE(codex.contains("/", strict));
+}
+
+TEST(AgentProgramPlaces, APathsSpellingAloneTellsWhetherItCanBeInAPlace)
+{
+    // Nothing exists below this home: every answer comes from the path as written.
+    const auto codex = AgentProgramPlaces::of(Agent::codex, "/nonexistent/home");
+    const auto claude = AgentProgramPlaces::of(Agent::claudeCode, "/nonexistent/home");
+    struct Case {
+        const char* name;
+        fs::path path;
+        bool codex;
+        bool claude;
+        bool x64Only = false;
+    };
+    const std::vector<Case> cases {
+        { "a candidate folder of both, under each one's name", "/nonexistent/home/.local/bin/codex", true, false },
+        { "a system candidate folder", "/usr/bin/claude", false, true },
+        { "below a candidate folder", "/nonexistent/home/.local/bin/sub/codex", false, false },
+        { "in a package of an nvm version", "/nonexistent/home/.nvm/versions/node/v20/lib/node_modules/@openai/codex/bin/codex.js", true, false },
+        { "in a package of a hidden nvm version", "/nonexistent/home/.nvm/versions/node/.v20/lib/node_modules/@openai/codex/bin/codex.js", false,
+            false },
+        { "a package root itself", "/nonexistent/home/.local/lib/node_modules/@openai/codex", false, false },
+        { "the native program beside Claude Code's package", "/nonexistent/home/.local/lib/node_modules/@anthropic-ai/claude-code-linux-x64/claude",
+            false, true, true },
+        { "anything in Claude Code's own folder", "/nonexistent/home/.claude/local/tool", false, true },
+        { "spelled into a place through \"..\"", "/nonexistent/home/Downloads/../.local/bin/codex", true, false },
+        { "in no place", "/nonexistent/home/Downloads/codex", false, false },
+        { "the agents' program run from a build", "/work/build/bin/codex", false, false },
+        { "relative", ".local/bin/codex", false, false },
+        { "the root", "/", false, false },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+#if !defined(__x86_64__)
+        if (testCase.x64Only)
+            continue;
+#endif
+        EXPECT_EQ(codex.spellingFits(testCase.path), testCase.codex);
+        EXPECT_EQ(claude.spellingFits(testCase.path), testCase.claude);
+        if (testCase.path.native().starts_with("/nonexistent/")) {
+            EXPECT_FALSE(codex.contains(testCase.path, strict));
+            EXPECT_FALSE(claude.contains(testCase.path, strict));
+        }
+    }
 }
 
 }
