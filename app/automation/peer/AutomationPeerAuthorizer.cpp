@@ -47,7 +47,8 @@ std::optional<AutomationPeerAuthorizer::PeerIdentity> AutomationPeerAuthorizer::
         || credentials->process->pid() != credentials->pid)
         return std::nullopt;
     const auto& processes = *environment.ancestry.processes;
-    auto facts = processes.facts(*credentials->process);
+    // Only what names the peer is asked of this read; its program is judged through the pin later.
+    auto facts = processes.identityFacts(*credentials->process);
     if (!facts || facts->pid != credentials->pid)
         return std::nullopt;
     // A process started after the connection was accepted cannot be the one that connected.
