@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kestrovane {
@@ -47,6 +48,14 @@ std::optional<std::string> idBelow(const fs::path& applications, const fs::path&
     return text;
 }
 
+std::optional<struct stat> statusOf(const fs::path& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return std::nullopt;
+    return status;
+}
+
 std::optional<fs::path> canonicalFile(const fs::path& path)
 {
     std::error_code error;
@@ -76,6 +85,11 @@ DesktopEntryIndex DesktopEntryIndex::fromEnvironment()
 
 std::optional<DesktopEntryIndex::Found> DesktopEntryIndex::entryFor(const fs::path& canonicalExecutable) const
 {
+    // Most entries run other programs: each is told apart by one look at its program's file rather
+    // than by resolving every component of its path.
+    std::optional<FileIdentity> executable;
+    if (auto status = statusOf(canonicalExecutable))
+        executable = FileIdentity { .device = status->st_dev, .inode = status->st_ino };
     std::set<std::string> seen;
     for (const auto& data : m_dataDirectories) {
         const auto applications = data / "applications";
@@ -91,7 +105,7 @@ std::optional<DesktopEntryIndex::Found> DesktopEntryIndex::entryFor(const fs::pa
             if (!entry || entry->type != "Application")
                 continue;
             Found found { .path = walk->path(), .id = *id, .entry = std::move(*entry), .serviceFile = std::nullopt };
-            if (programOf(found) == canonicalExecutable)
+            if (programOf(found, executable) == canonicalExecutable)
                 return found;
         }
     }
@@ -114,10 +128,15 @@ std::optional<DesktopEntryIndex::Found> DesktopEntryIndex::entryAt(const fs::pat
 
 std::optional<fs::path> DesktopEntryIndex::programOf(Found& found) const
 {
+    return programOf(found, std::nullopt);
+}
+
+std::optional<fs::path> DesktopEntryIndex::programOf(Found& found, const std::optional<FileIdentity>& mustBe) const
+{
     found.serviceFile.reset();
     if (!found.entry.dbusActivatable) {
         auto program = found.entry.program();
-        return program ? resolvedProgram(*program) : std::nullopt;
+        return program ? resolvedProgram(*program, mustBe) : std::nullopt;
     }
     const auto name = found.id.substr(0, found.id.size() - desktopSuffix.size()) + ".service";
     for (const auto& data : m_dataDirectories) {
@@ -130,20 +149,28 @@ std::optional<fs::path> DesktopEntryIndex::programOf(Found& found) const
         if (!program)
             return std::nullopt;
         found.serviceFile = service;
-        return resolvedProgram(*program);
+        return resolvedProgram(*program, mustBe);
     }
     return std::nullopt;
 }
 
-std::optional<fs::path> DesktopEntryIndex::resolvedProgram(const std::string& program) const
+std::optional<fs::path> DesktopEntryIndex::resolvedProgram(const std::string& program, const std::optional<FileIdentity>& mustBe) const
 {
+    auto resolved = [&](const fs::path& path) -> std::optional<fs::path> {
+        if (mustBe) {
+            auto status = statusOf(path);
+            if (!status || status->st_dev != mustBe->device || status->st_ino != mustBe->inode)
+                return std::nullopt;
+        }
+        return canonicalFile(path);
+    };
     if (program.find('/') != std::string::npos)
-        return fs::path(program).is_absolute() ? canonicalFile(program) : std::nullopt;
+        return fs::path(program).is_absolute() ? resolved(program) : std::nullopt;
     for (const auto& folder : m_searchPath) {
         auto candidate = folder / program;
         std::error_code error;
         if (fs::is_regular_file(candidate, error) && ::access(candidate.c_str(), X_OK) == 0)
-            return canonicalFile(candidate);
+            return resolved(candidate);
     }
     return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace kestrovane {
@@ -43,7 +44,15 @@ public:
     std::optional<std::filesystem::path> programOf(Found&) const;
 
 private:
-    std::optional<std::filesystem::path> resolvedProgram(const std::string& program) const;
+    // The device and inode of a file, as stat following links gives them.
+    struct FileIdentity {
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+    // With a file the program must be, a program found to be another file is not resolved: it cannot
+    // resolve to that file's canonical path, so the answer is nothing, as it would not be equal anyway.
+    std::optional<std::filesystem::path> programOf(Found&, const std::optional<FileIdentity>& mustBe) const;
+    std::optional<std::filesystem::path> resolvedProgram(const std::string& program, const std::optional<FileIdentity>& mustBe) const;
 
     std::vector<std::filesystem::path> m_dataDirectories;
     std::vector<std::filesystem::path> m_searchPath;

@@ -1,10 +1,14 @@
 #include "platform/paths/Paths.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <fcntl.h>
+#include <linux/openat2.h>
 #include <memory>
 #include <fstream>
 #include <mutex>
 #include <pwd.h>
+#include <sys/syscall.h>
 #include <utility>
 #include <unistd.h>
 #include <vector>
@@ -186,11 +190,52 @@ std::filesystem::path programPath(const std::string& name)
     return installTree() / "bin" / name;
 }
 
+namespace {
+
+// Whether the path is absolute and spelled as realpath spells what it resolves to: no empty, "." or
+// ".." component and no slash at the end.
+bool isSpelledCanonically(std::string_view path)
+{
+    if (!path.starts_with('/'))
+        return false;
+    if (path.size() == 1)
+        return true;
+    for (std::size_t start = 1; start <= path.size();) {
+        const auto end = std::min(path.find('/', start), path.size());
+        const auto component = path.substr(start, end - start);
+        if (component.empty() || component == "." || component == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+// Whether the path names something that every component of reaches without meeting a link: then it
+// is its own resolved path. One lookup by the kernel, where realpath asks about each component.
+bool resolvesWithoutLinks(const std::string& path)
+{
+    open_how how {};
+    how.flags = O_PATH | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    const auto fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
+    if (fd < 0)
+        return false;
+    ::close(static_cast<int>(fd));
+    return true;
+}
+
+}
+
 std::optional<std::string> canonicalPath(std::string_view path)
 {
     if (path.empty() || path.find('\0') != std::string_view::npos)
         return std::nullopt;
-    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(std::string(path).c_str(), nullptr), &std::free);
+    std::string text(path);
+    // Any other path (one through a link, one that does not resolve, a kernel without openat2) is
+    // answered by realpath itself.
+    if (isSpelledCanonically(text) && resolvesWithoutLinks(text))
+        return text;
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(text.c_str(), nullptr), &std::free);
     if (!resolved)
         return std::nullopt;
     return std::string(resolved.get());

@@ -59,8 +59,8 @@ std::filesystem::path resourceDirectory();
 std::filesystem::path resourceDirectory(const std::filesystem::path& installTree);
 std::filesystem::path programPath(const std::string& name);
 
-// The system's resolved path (realpath) of a non-empty path without zero characters; nothing when it
-// does not resolve.
+// The system's resolved path (what realpath answers) of a non-empty path without zero characters;
+// nothing when it does not resolve.
 std::optional<std::string> canonicalPath(std::string_view path);
 
 // The file the running program was started from: its /proc/self/exe link read whole, then resolved.

@@ -148,26 +148,56 @@ bool readStartTime(std::string_view line, ProcessFacts& facts)
     return true;
 }
 
+std::optional<std::string> commandNameOf(const ProcessHandle& process)
+{
+    auto command = process.readEntry("comm", statLimit);
+    if (!command)
+        return std::nullopt;
+    // The kernel ends the name with a line feed; one the process put into its name stays.
+    return command->ends_with('\n') ? command->substr(0, command->size() - 1) : *command;
+}
+
+// Every entry is read through the pinned folder; a process that ended meanwhile may have answered
+// some of them from its remains, so the read counts only if it still runs afterwards.
+std::optional<ProcessFacts> unlessEnded(const ProcessHandle& process, std::optional<ProcessFacts> facts)
+{
+    if (process.hasExited())
+        return std::nullopt;
+    return facts;
+}
+
 std::optional<ProcessFacts> readFacts(const ProcessHandle& process)
 {
     auto stat = process.readEntry("stat", statLimit);
     auto status = process.readEntry("status", statusLimit);
-    auto command = process.readEntry("comm", statLimit);
+    auto command = commandNameOf(process);
     // Only its start matters (a service manager's --user), and a long one must not hide the process.
     auto commandLine = process.readEntryStart("cmdline", commandLineLimit);
     auto facts = stat && status ? ProcessTable::parse(process.pid(), *stat, *status) : std::nullopt;
     if (!facts || !command || !commandLine)
         return std::nullopt;
-    // The kernel ends the name with a line feed; one the process put into its name stays.
-    facts->commandName = command->ends_with('\n') ? command->substr(0, command->size() - 1) : *command;
+    facts->commandName = std::move(*command);
     facts->arguments = argumentsOf(*commandLine);
     facts->executableLink = process.executableLinkText();
     readExecutable(process, *facts);
-    // Every entry was read through the pinned folder; a process that ended meanwhile may have
-    // answered some of them from its remains.
-    if (process.hasExited())
+    return unlessEnded(process, std::move(facts));
+}
+
+std::optional<ProcessFacts> readIdentityFacts(const ProcessHandle& process)
+{
+    auto stat = process.readEntry("stat", statLimit);
+    auto status = process.readEntry("status", statusLimit);
+    auto facts = stat && status ? ProcessTable::parse(process.pid(), *stat, *status) : std::nullopt;
+    if (!facts)
         return std::nullopt;
-    return facts;
+    facts->executableLink = process.executableLinkText();
+    if (!facts->executableLink) {
+        auto command = commandNameOf(process);
+        if (!command)
+            return std::nullopt;
+        facts->commandName = std::move(*command);
+    }
+    return unlessEnded(process, std::move(facts));
 }
 
 class SystemProcessTable final : public ProcessTable {
@@ -178,6 +208,12 @@ public:
         return process ? readFacts(*process) : std::nullopt;
     }
     std::optional<ProcessFacts> facts(const ProcessHandle& process) const override { return readFacts(process); }
+    std::optional<ProcessFacts> identityFacts(pid_t pid) const override
+    {
+        auto process = ProcessHandle::open(pid);
+        return process ? readIdentityFacts(*process) : std::nullopt;
+    }
+    std::optional<ProcessFacts> identityFacts(const ProcessHandle& process) const override { return readIdentityFacts(process); }
 };
 
 }

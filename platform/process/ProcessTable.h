@@ -55,6 +55,12 @@ public:
     virtual std::optional<ProcessFacts> facts(pid_t) const = 0;
     // One read of a pinned process, through its own folder.
     virtual std::optional<ProcessFacts> facts(const ProcessHandle&) const = 0;
+    // One read of what names a process: its parent, start time and users, its exe link, and its command
+    // name only where the link cannot be followed. The command line and the running file are left
+    // out (empty), so a reader that compares a process with an earlier read of it pays for no more.
+    // A table that reads no lighter answers its full facts.
+    virtual std::optional<ProcessFacts> identityFacts(pid_t pid) const { return facts(pid); }
+    virtual std::optional<ProcessFacts> identityFacts(const ProcessHandle& process) const { return facts(process); }
 
     static const ProcessTable& system();
     // The parent, start time and users of the texts of a process's "stat" and "status" entries;

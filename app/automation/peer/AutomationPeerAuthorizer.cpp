@@ -4,7 +4,6 @@
 #include "app/automation/peer/identity/AutomationAgentSessionIdentity.h"
 #include "app/automation/peer/identity/AutomationPeerAuthorizationResult.h"
 
-#include <algorithm>
 #include <time.h>
 
 namespace kestrovane {
@@ -48,7 +47,8 @@ std::optional<AutomationPeerAuthorizer::PeerIdentity> AutomationPeerAuthorizer::
         || credentials->process->pid() != credentials->pid)
         return std::nullopt;
     const auto& processes = *environment.ancestry.processes;
-    auto facts = processes.facts(*credentials->process);
+    // Only what names the peer is asked of this read; its program is judged through the pin later.
+    auto facts = processes.identityFacts(*credentials->process);
     if (!facts || facts->pid != credentials->pid)
         return std::nullopt;
     // A process started after the connection was accepted cannot be the one that connected.
@@ -89,7 +89,9 @@ AutomationPeerAuthorizationResult AutomationPeerAuthorizer::authorize(int client
     auto snapshot = processSnapshot(peer->process, processes);
     if (!snapshot || snapshot->executablePath != *expectedHelperPath)
         return refuse(Failure::peerIdentityChanged);
-    auto chain = ancestorTrustChain(snapshot->parentPID, ancestry);
+    // Judged without ancestorTrustChain's final re-read: the one below comes after nothing but pure
+    // work, so a second would read the same processes again for no further proof.
+    auto chain = judgedAncestorChain(snapshot->parentPID, ancestry);
     if (!chain)
         return refuse(Failure::ancestryUnavailable);
     std::vector<AutomationProcessTrust> classes;
@@ -101,9 +103,8 @@ AutomationPeerAuthorizationResult AutomationPeerAuthorizer::authorize(int client
     auto identity = sessionIdentity(*chain, *peer->auditSessionID);
     if (!identity)
         return refuse(Failure::untrustedAncestry);
-    const bool ancestorsUnchanged = std::all_of(chain->begin(), chain->end(),
-        [&](const TrustedAncestor& ancestor) { return processSnapshot(ancestor.snapshot.pid, processes) == ancestor.snapshot; });
-    if (!ancestorsUnchanged)
+    // Read last of all: an ancestor that exited or ran another program while it was being judged.
+    if (!ancestorsReadAgainUnchanged(*chain, processes))
         return refuse(Failure::peerIdentityChanged);
     if (processSnapshot(peer->process, processes) != snapshot || !peer->process.stillRuns())
         return refuse(Failure::peerIdentityChanged);

@@ -136,8 +136,8 @@ public:
     // The canonical path of the file a process runs; nothing when its exe link cannot be followed,
     // reads as deleted or does not resolve.
     static std::optional<std::string> runningExecutablePath(const ProcessFacts&);
-    // A process's snapshot from one read of the table: nothing when it has gone, runs a deleted file
-    // or one whose path does not resolve. A process whose exe link cannot be followed (another user's,
+    // A process's snapshot from one read of what names it (ProcessTable::identityFacts): nothing when
+    // it has gone, runs a deleted file or one whose path does not resolve. A process whose exe link cannot be followed (another user's,
     // or one of ours that made itself non-dumpable) is named by its command name.
     static std::optional<ProcessSnapshot> processSnapshot(std::int32_t pid, const ProcessTable& = ProcessTable::system());
     static std::optional<ProcessSnapshot> processSnapshot(const ProcessHandle&, const ProcessTable& = ProcessTable::system());
@@ -212,6 +212,11 @@ public:
         const CodeIdentityContext& = {});
 
 private:
+    // ancestorTrustChain without its final re-read: authorize makes that read itself, last of all.
+    static std::optional<std::vector<TrustedAncestor>> judgedAncestorChain(std::int32_t startingAt, const AncestryEnvironment&);
+    // Whether every ancestor, read once more, is still the process it was judged as.
+    static bool ancestorsReadAgainUnchanged(const std::vector<TrustedAncestor>&, const ProcessTable&);
+
     struct PeerIdentity;
     // The socket's peer: of this user, a process other than 0 and 1, pinned, started by the time the
     // connection was accepted, running an executable that still exists; nothing otherwise.

@@ -45,6 +45,15 @@ std::optional<ProcessRead> readProcess(std::int32_t pid, const ProcessTable& pro
     return snapshotOf(processes.facts(pid));
 }
 
+// A read that is only compared with an earlier snapshot needs only what a snapshot holds.
+std::optional<Snapshot> readSnapshot(std::int32_t pid, const ProcessTable& processes)
+{
+    auto read = snapshotOf(processes.identityFacts(pid));
+    if (!read)
+        return std::nullopt;
+    return read->snapshot;
+}
+
 bool isRootOwned(const Snapshot& snapshot)
 {
     return snapshot.realUserID == 0 && snapshot.effectiveUserID == 0;
@@ -98,8 +107,8 @@ std::optional<std::vector<Snapshot>> walkToRoot(std::int32_t pid, const Environm
         if (pid <= 0 || !visited.insert(pid).second)
             return std::nullopt;
         auto first = readProcess(pid, *environment.processes);
-        auto second = first ? readProcess(pid, *environment.processes) : std::nullopt;
-        if (!second || second->snapshot != first->snapshot)
+        auto second = first ? readSnapshot(pid, *environment.processes) : std::nullopt;
+        if (!second || *second != first->snapshot)
             return std::nullopt;
         auto place = placeOf(*first, environment);
         if (place == Place::refused)
@@ -112,12 +121,12 @@ std::optional<std::vector<Snapshot>> walkToRoot(std::int32_t pid, const Environm
     return std::nullopt;
 }
 
-bool isReadAgainUnchanged(const Snapshot& snapshot, const ProcessTable& processes)
-{
-    auto again = readProcess(snapshot.pid, processes);
-    return again && again->snapshot == snapshot;
 }
 
+bool AutomationPeerAuthorizer::ancestorsReadAgainUnchanged(const std::vector<TrustedAncestor>& chain, const ProcessTable& processes)
+{
+    return std::all_of(chain.begin(), chain.end(),
+        [&](const TrustedAncestor& ancestor) { return readSnapshot(ancestor.snapshot.pid, processes) == ancestor.snapshot; });
 }
 
 std::uint32_t Environment::currentUserID()
@@ -144,15 +153,12 @@ std::optional<std::string> AutomationPeerAuthorizer::runningExecutablePath(const
 
 std::optional<Snapshot> AutomationPeerAuthorizer::processSnapshot(std::int32_t pid, const ProcessTable& processes)
 {
-    auto read = readProcess(pid, processes);
-    if (!read)
-        return std::nullopt;
-    return read->snapshot;
+    return readSnapshot(pid, processes);
 }
 
 std::optional<Snapshot> AutomationPeerAuthorizer::processSnapshot(const ProcessHandle& process, const ProcessTable& processes)
 {
-    auto read = snapshotOf(processes.facts(process));
+    auto read = snapshotOf(processes.identityFacts(process));
     if (!read)
         return std::nullopt;
     return read->snapshot;
@@ -167,7 +173,7 @@ std::optional<Snapshot> AutomationPeerAuthorizer::processIdentity(std::int32_t p
         .effectiveUserID = static_cast<std::uint32_t>(facts.effectiveUserID), .realUserID = static_cast<std::uint32_t>(facts.realUserID) };
 }
 
-std::optional<std::vector<AutomationPeerAuthorizer::TrustedAncestor>> AutomationPeerAuthorizer::ancestorTrustChain(std::int32_t startingAt,
+std::optional<std::vector<AutomationPeerAuthorizer::TrustedAncestor>> AutomationPeerAuthorizer::judgedAncestorChain(std::int32_t startingAt,
     const AncestryEnvironment& environment)
 {
     auto chain = walkToRoot(startingAt, environment);
@@ -180,11 +186,16 @@ std::optional<std::vector<AutomationPeerAuthorizer::TrustedAncestor>> Automation
     trusted.reserve(chain->size());
     for (const auto& snapshot : *chain)
         trusted.push_back({ .snapshot = snapshot, .classification = processClassification(snapshot, *host, chain->back(), environment) });
+    return trusted;
+}
+
+std::optional<std::vector<AutomationPeerAuthorizer::TrustedAncestor>> AutomationPeerAuthorizer::ancestorTrustChain(std::int32_t startingAt,
+    const AncestryEnvironment& environment)
+{
+    auto trusted = judgedAncestorChain(startingAt, environment);
     // Read last of all: a process that exited or ran another program while it was being judged.
-    for (const auto& snapshot : *chain) {
-        if (!isReadAgainUnchanged(snapshot, *environment.processes))
-            return std::nullopt;
-    }
+    if (!trusted || !ancestorsReadAgainUnchanged(*trusted, *environment.processes))
+        return std::nullopt;
     return trusted;
 }
 

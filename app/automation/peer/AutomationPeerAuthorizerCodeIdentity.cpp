@@ -171,11 +171,7 @@ std::optional<AutomationAgentKind> AutomationPeerAuthorizer::approvedAgent(const
     auto handle = ProcessHandle::open(snapshot.pid);
     if (!handle)
         return std::nullopt;
-    for (auto kind : allCases<AutomationAgentKind>()) {
-        if (reader.approves(*handle, kind))
-            return kind;
-    }
-    return std::nullopt;
+    return reader.firstApproved(*handle);
 }
 
 bool AutomationPeerAuthorizer::staticBundleMatchesRunningApplication(const std::filesystem::path& tree, std::string_view expectedIdentifier,

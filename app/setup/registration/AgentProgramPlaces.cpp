@@ -160,34 +160,69 @@ std::vector<AgentNativeProgram> AgentProgramPlaces::nativeProgramsOf(Agent agent
     return { { true, fs::path("claude-code-" + suffix) / "claude" }, { false, fs::path("node_modules/@anthropic-ai/claude-code-" + suffix) / "claude" } };
 }
 
-bool AgentProgramPlaces::contains(const fs::path& program, const TrustedPathRules& rules) const
+namespace {
+
+// A place the spelling of a program's path falls in, and what must hold on disk for it to count: the
+// folders from `chainRoot` down to the program's folder secure and `root` reached from `start` without
+// a link (a package tree), or `root` a trusted candidate folder (a program directly inside it).
+struct SpelledPlace {
+    bool isPackageTree = false;
+    std::string start;
+    std::string root;
+    std::string chainRoot;
+};
+
+// The places the standardized absolute path is spelled in, in the order they are judged; nothing is
+// looked at on disk.
+std::vector<SpelledPlace> spelledPlaces(const AgentProgramPlaces& places, const std::string& path)
 {
-    auto path = TrustedPathWalk::absolutePath(program);
-    if (!path || *path == "/")
-        return false;
-    const auto folder = parentOf(*path);
-    const auto home = homeDirectory.native();
-    for (const auto& row : packageRoots) {
-        auto root = row.folderFor(*path);
+    std::vector<SpelledPlace> spelled;
+    if (path == "/")
+        return spelled;
+    const auto folder = parentOf(path);
+    const auto home = places.homeDirectory.native();
+    for (const auto& row : places.packageRoots) {
+        auto root = row.folderFor(path);
         if (!root)
             continue;
         const std::string start = !home.empty() && isSameOrDescendant(*root, home) ? home : "/";
-        auto chainFrom = [&](const std::string& chainRoot) {
-            return hasNoSymlinkComponents(start, *root) && secureDirectoryChain(chainRoot, folder, rules);
-        };
-        if (*path != *root && isSameOrDescendant(*path, *root) && chainFrom(*root))
-            return true;
-        for (const auto& native : nativePrograms) {
+        if (path != *root && isSameOrDescendant(path, *root))
+            spelled.push_back({ true, start, *root, *root });
+        for (const auto& native : places.nativePrograms) {
             const auto chainRoot = native.fromParent ? parentOf(*root) : *root;
-            if (*path == standardizedFilePath((fs::path(chainRoot) / native.relativePath).native()) && chainFrom(chainRoot))
-                return true;
+            if (path == standardizedFilePath((fs::path(chainRoot) / native.relativePath).native()))
+                spelled.push_back({ true, start, *root, chainRoot });
         }
     }
-    if (fs::path(*path).filename() != programName)
-        return false;
-    return std::any_of(candidateDirectories.begin(), candidateDirectories.end(), [&](const AgentProgramFolder& row) {
+    if (fs::path(path).filename() != places.programName)
+        return spelled;
+    for (const auto& row : places.candidateDirectories) {
         auto directory = row.folderFor(folder);
-        return directory && *directory == folder && trustedCandidateDirectory(*directory, homeDirectory, rules);
+        if (directory && *directory == folder)
+            spelled.push_back({ false, {}, *directory, {} });
+    }
+    return spelled;
+}
+
+}
+
+bool AgentProgramPlaces::spellingFits(const fs::path& program) const
+{
+    auto path = TrustedPathWalk::absolutePath(program);
+    return path && !spelledPlaces(*this, *path).empty();
+}
+
+bool AgentProgramPlaces::contains(const fs::path& program, const TrustedPathRules& rules) const
+{
+    auto path = TrustedPathWalk::absolutePath(program);
+    if (!path)
+        return false;
+    const auto folder = parentOf(*path);
+    const auto spelled = spelledPlaces(*this, *path);
+    return std::any_of(spelled.begin(), spelled.end(), [&](const SpelledPlace& place) {
+        if (!place.isPackageTree)
+            return trustedCandidateDirectory(place.root, homeDirectory, rules);
+        return hasNoSymlinkComponents(place.start, place.root) && secureDirectoryChain(place.chainRoot, folder, rules);
     });
 }
 

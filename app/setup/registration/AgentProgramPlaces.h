@@ -72,6 +72,9 @@ struct AgentProgramPlaces {
     // root (or the native program's chain root) down to the program's folder secure; or directly inside
     // a trusted candidate folder under the program's name.
     bool contains(const std::filesystem::path& program, const TrustedPathRules& = TrustedPathRules::standard()) const;
+    // Whether the program's path is spelled as one in the places (what contains asks of the path itself,
+    // nothing looked at on disk): contains is false for any path for which this is.
+    bool spellingFits(const std::filesystem::path& program) const;
 };
 
 }

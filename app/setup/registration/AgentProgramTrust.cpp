@@ -6,6 +6,7 @@
 #include "platform/process/ProcessHandle.h"
 #include "platform/process/ProcessTable.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 
@@ -78,12 +79,18 @@ bool pathNamesPinnedCLI(const fs::path& url, const struct stat& opened)
 bool isTrustedStaticCLI(const fs::path& url, Agent agent, const TrustedPathRules& rules)
 {
     auto path = TrustedPathWalk::absolutePath(url);
-    auto file = path ? TrustedPathWalk::openFile(*path) : std::nullopt;
+    if (!path)
+        return false;
+    // A path that is spelled outside every place fails whatever the file is: nothing is opened for it.
+    const auto places = AgentProgramPlaces::ofUser(agent);
+    if (!places.spellingFits(*path))
+        return false;
+    auto file = TrustedPathWalk::openFile(*path);
     if (!file || !isSecureSpawnExecutable(file->status, rules) || !hasCleanAccessLists(file->descriptor.get())
         || !pathNamesPinnedCLI(*path, file->status))
         return false;
     auto elf = ElfIdentity::read(file->descriptor.get());
-    if (!elf || !elf->isNativeExecutable() || !AgentProgramPlaces::ofUser(agent).contains(*path, rules))
+    if (!elf || !elf->isNativeExecutable() || !places.contains(*path, rules))
         return false;
     // The path must still name the file that was judged: one swapped in meanwhile fails here.
     return pathNamesPinnedCLI(*path, file->status);
@@ -91,13 +98,22 @@ bool isTrustedStaticCLI(const fs::path& url, Agent agent, const TrustedPathRules
 
 bool isTrustedDynamicCLI(const ProcessHandle& process, Agent agent, const TrustedPathRules& rules)
 {
+    return trustedDynamicCLIAgent(process, std::span(&agent, 1), rules).has_value();
+}
+
+std::optional<Agent> trustedDynamicCLIAgent(const ProcessHandle& process, std::span<const Agent> agents, const TrustedPathRules& rules)
+{
     if (process.hasExited())
-        return false;
+        return std::nullopt;
     auto facts = ProcessTable::system().facts(process);
     if (!facts || !isUsers(*facts, rules))
-        return false;
-    const bool trusted = facts->executable ? runsTrustedFile(*facts, agent, rules) : namesTrustedCopy(*facts, agent, rules);
-    return trusted && !process.hasExited();
+        return std::nullopt;
+    auto trusted = std::find_if(agents.begin(), agents.end(), [&](Agent agent) {
+        return facts->executable ? runsTrustedFile(*facts, agent, rules) : namesTrustedCopy(*facts, agent, rules);
+    });
+    if (trusted == agents.end() || process.hasExited())
+        return std::nullopt;
+    return *trusted;
 }
 
 bool isTrustedDynamicCLI(pid_t pid, Agent agent, const TrustedPathRules& rules)

@@ -4,6 +4,8 @@
 #include "app/setup/registration/AutomationMCPRegistrationTrustedPaths.h"
 
 #include <filesystem>
+#include <optional>
+#include <span>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -41,5 +43,8 @@ bool isTrustedStaticCLI(const std::filesystem::path&, Agent, const TrustedPathRu
 bool isTrustedDynamicCLI(const ProcessHandle&, Agent, const TrustedPathRules& = TrustedPathRules::standard());
 // The same for a process number, pinned first; 0 or below answers false with no system call.
 bool isTrustedDynamicCLI(pid_t, Agent, const TrustedPathRules& = TrustedPathRules::standard());
+// The first of the agents, in their order, whose program the pinned process runs as the user
+// (isTrustedDynamicCLI of each), all judged on one read of the process; nothing when none is.
+std::optional<Agent> trustedDynamicCLIAgent(const ProcessHandle&, std::span<const Agent>, const TrustedPathRules& = TrustedPathRules::standard());
 
 }

@@ -3,6 +3,10 @@
 #include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
 
 namespace kestrovane::desktopEntryIndexTests {
 namespace {
@@ -59,6 +63,36 @@ TEST(DesktopEntryIndex, FindsTheFirstApplicationThatRunsTheProgram)
     EXPECT_EQ(found->id, "later.desktop");
     EXPECT_EQ(folders.index().entryAt(folders.home / "applications/kde/console.desktop")->id, "kde-console.desktop");
     EXPECT_FALSE(folders.index().entryAt(folders.root / "elsewhere.desktop"));
+}
+
+TEST(DesktopEntryIndex, AnEntryRunsTheProgramOnlyWhenItsProgramResolvesToThatPath)
+{
+    DataFolders folders;
+    auto console = folders.program("console");
+    auto editor = folders.program("editor");
+    fs::create_symlink(console, folders.bin / "console-link");
+    // The same file under another name: one inode, another canonical path.
+    fs::create_hard_link(console, folders.bin / "twin");
+    folders.entry(folders.system, "twin.desktop", "Type=Application\nExec=twin\n");
+    folders.entry(folders.system, "editor.desktop", "Type=Application\nExec=" + editor.string() + "\n");
+    auto linked = folders.entry(folders.vendor, "linked.desktop", "Type=Application\nExec=console-link --new\n");
+
+    const std::vector<std::tuple<std::string, fs::path, std::optional<std::string>>> cases {
+        { "through a link to it", console, "linked.desktop" },
+        { "by its own name beside another name of the same file", fs::canonical(folders.bin / "twin"), "twin.desktop" },
+        { "by an absolute path", editor, "editor.desktop" },
+        { "a link is no canonical path", folders.bin / "console-link", std::nullopt },
+        { "a file no entry runs", folders.program("other"), std::nullopt },
+        { "a path that names nothing", folders.bin / "missing", std::nullopt },
+    };
+    for (const auto& [name, executable, id] : cases) {
+        SCOPED_TRACE(name);
+        auto found = folders.index().entryFor(executable);
+        EXPECT_EQ(found ? std::optional<std::string>(found->id) : std::nullopt, id);
+        if (found && found->id == "linked.desktop") {
+            EXPECT_EQ(found->path, linked);
+        }
+    }
 }
 
 TEST(DesktopEntryIndex, ResolvesProgramsAsTheLauncherDoes)

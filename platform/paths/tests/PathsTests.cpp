@@ -2,7 +2,10 @@
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryDirectory.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -210,6 +213,42 @@ TEST(Paths, CanonicalPathResolvesLinksAndRefusesWhatCannotBeAPath)
     EXPECT_FALSE(Paths::canonicalPath(""));
     EXPECT_FALSE(Paths::canonicalPath(std::string_view("/tmp\0/x", 7)));
     EXPECT_FALSE(Paths::canonicalPath((root / "missing").string()));
+}
+
+TEST(Paths, CanonicalPathAnswersWhatRealpathAnswersForEverySpelling)
+{
+    kestrovane::test::TemporaryDirectory folder;
+    const auto root = std::filesystem::canonical(folder.path()).string();
+    std::filesystem::create_directories(root + "/real/inner");
+    { std::ofstream(root + "/real/inner/file") << "x"; }
+    std::filesystem::create_directory_symlink(root + "/real", root + "/folder-link");
+    std::filesystem::create_symlink(root + "/real/inner/file", root + "/file-link");
+    std::filesystem::create_symlink(root + "/nowhere", root + "/dangling");
+    const std::vector<std::string> spellings {
+        root + "/real/inner/file",
+        root + "/real/inner",
+        root,
+        "/",
+        root + "/folder-link/inner/file",
+        root + "/file-link",
+        root + "/dangling",
+        root + "/real/inner/file/",
+        root + "/real/inner/",
+        root + "/real//inner/file",
+        root + "/real/./inner/file",
+        root + "/real/inner/../inner/file",
+        root + "/real/inner/file/..",
+        root + "/real/missing",
+        "/proc/self/exe",
+        "/proc/self",
+        "relative/file",
+    };
+    for (const auto& spelling : spellings) {
+        SCOPED_TRACE(spelling);
+        std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(spelling.c_str(), nullptr), &std::free);
+        const auto expected = resolved ? std::optional<std::string>(resolved.get()) : std::nullopt;
+        EXPECT_EQ(Paths::canonicalPath(spelling), expected);
+    }
 }
 
 }

@@ -7,6 +7,8 @@
 #include <ctime>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
+#include <vector>
 
 #include <chrono>
 #include <thread>
@@ -166,6 +168,41 @@ TEST(ProcessTable, FactsOfARunningProcessComeFromItsOwnFolder)
     EXPECT_EQ(named->parentPID, ::getpid());
 }
 
+TEST(ProcessTable, TheIdentityOfAProcessIsWhatItsFactsNameItBy)
+{
+    NamedChild child("identity (x) ");
+    ASSERT_GT(child.pid, 0);
+    auto pinned = ProcessHandle::open(child.pid);
+    ASSERT_TRUE(pinned);
+    struct Read {
+        const char* name;
+        std::optional<ProcessFacts> facts;
+        std::optional<ProcessFacts> identity;
+    };
+    const std::vector<Read> reads {
+        { "by number", ProcessTable::system().facts(child.pid), ProcessTable::system().identityFacts(child.pid) },
+        { "pinned", ProcessTable::system().facts(*pinned), ProcessTable::system().identityFacts(*pinned) },
+    };
+    for (const auto& read : reads) {
+        SCOPED_TRACE(read.name);
+        ASSERT_TRUE(read.facts);
+        ASSERT_TRUE(read.identity);
+        EXPECT_EQ(read.identity->pid, child.pid);
+        EXPECT_EQ(read.identity->parentPID, read.facts->parentPID);
+        EXPECT_EQ(read.identity->startSeconds, read.facts->startSeconds);
+        EXPECT_EQ(read.identity->startMicroseconds, read.facts->startMicroseconds);
+        EXPECT_EQ(read.identity->realUserID, read.facts->realUserID);
+        EXPECT_EQ(read.identity->effectiveUserID, read.facts->effectiveUserID);
+        ASSERT_TRUE(read.identity->executableLink);
+        EXPECT_EQ(read.identity->executableLink, read.facts->executableLink);
+        // The link names the process: its command name, command line and running file are not read.
+        EXPECT_TRUE(read.identity->commandName.empty());
+        EXPECT_TRUE(read.identity->arguments.empty());
+        EXPECT_FALSE(read.identity->executable);
+        EXPECT_FALSE(read.facts->arguments.empty());
+    }
+}
+
 TEST(ProcessTable, AProcessThatHasEndedHasNoFacts)
 {
     pid_t child = ::fork();
@@ -176,12 +213,16 @@ TEST(ProcessTable, AProcessThatHasEndedHasNoFacts)
     siginfo_t info {};
     ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
     EXPECT_FALSE(ProcessTable::system().facts(child)); // a zombie
+    EXPECT_FALSE(ProcessTable::system().identityFacts(child));
     if (pinned) {
         EXPECT_FALSE(ProcessTable::system().facts(*pinned));
+        EXPECT_FALSE(ProcessTable::system().identityFacts(*pinned));
     }
     ASSERT_EQ(::waitpid(child, nullptr, 0), child);
     EXPECT_FALSE(ProcessTable::system().facts(child));
+    EXPECT_FALSE(ProcessTable::system().identityFacts(child));
     EXPECT_FALSE(ProcessTable::system().facts(0));
+    EXPECT_FALSE(ProcessTable::system().identityFacts(0));
 }
 
 TEST(ProcessTable, TextThatDoesNotReadAsTheKernelWritesItGivesNothing)

@@ -12,6 +12,8 @@ public:
     AgentProgramApprovalReader();
 
     static bool runsAgentProgram(const ProcessHandle&, AutomationAgentKind);
+    // The first kind, in declaration order, whose program the process runs, judged on one read of it.
+    static std::optional<AutomationAgentKind> agentProgramRun(const ProcessHandle&);
 };
 
 }

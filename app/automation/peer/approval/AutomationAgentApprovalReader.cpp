@@ -4,6 +4,17 @@
 
 namespace kestrovane {
 
+std::optional<AutomationAgentKind> AutomationAgentApprovalReader::firstApproved(const ProcessHandle& process) const
+{
+    if (m_firstApproved)
+        return m_firstApproved(process);
+    for (auto kind : allCases<AutomationAgentKind>()) {
+        if (approves(process, kind))
+            return kind;
+    }
+    return std::nullopt;
+}
+
 const AutomationAgentApprovalReader& AutomationAgentApprovalReader::production()
 {
     static const AgentProgramApprovalReader reader;

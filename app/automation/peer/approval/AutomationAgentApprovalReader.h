@@ -3,6 +3,7 @@
 #include "app/automation/peer/identity/AutomationAgentKind.h"
 
 #include <functional>
+#include <optional>
 
 namespace kestrovane {
 
@@ -14,9 +15,13 @@ class ProcessHandle;
 class AutomationAgentApprovalReader {
 public:
     using Check = std::function<bool(const ProcessHandle&, AutomationAgentKind)>;
+    // The first kind, in declaration order, that the check approves, answered at once (on one read of
+    // the process, say); it must answer what asking the check of each kind in turn would.
+    using FirstApproved = std::function<std::optional<AutomationAgentKind>(const ProcessHandle&)>;
 
-    explicit AutomationAgentApprovalReader(Check check)
+    explicit AutomationAgentApprovalReader(Check check, FirstApproved firstApproved = {})
         : m_check(std::move(check))
+        , m_firstApproved(std::move(firstApproved))
     {
     }
 
@@ -25,9 +30,12 @@ public:
     static const AutomationAgentApprovalReader& production();
 
     bool approves(const ProcessHandle& process, AutomationAgentKind kind) const { return m_check && m_check(process, kind); }
+    // The first kind, in declaration order, that the reader approves the process as.
+    std::optional<AutomationAgentKind> firstApproved(const ProcessHandle&) const;
 
 private:
     Check m_check;
+    FirstApproved m_firstApproved;
 };
 
 }

@@ -4,6 +4,8 @@
 #include "platform/process/ProcessHandle.h"
 
 #include <gtest/gtest.h>
+#include <optional>
+#include <vector>
 #include <unistd.h>
 
 namespace kestrovane::agentProgramApprovalReaderTests {
@@ -48,6 +50,41 @@ TEST(AgentProgramApprovalReader, AnAgentRunningItsProgramInItsPlaceIsAnApprovedC
     // Nothing is remembered: once the program is gone from its place the same process is refused.
     std::filesystem::remove(inPlace);
     EXPECT_FALSE(reader.approves(*pinned, AutomationAgentKind::codex));
+}
+
+TEST(AgentProgramApprovalReader, TheFirstKindApprovedAtOnceIsTheOneEachKindAskedInTurnGives)
+{
+    test::AgentHome fixture;
+    struct Case {
+        const char* name;
+        std::filesystem::path relative;
+        std::optional<AutomationAgentKind> kind;
+    };
+    const std::vector<Case> cases {
+        { "Codex in its candidate folder", ".local/bin/codex", AutomationAgentKind::codex },
+        { "Claude Code in its candidate folder", ".local/bin/claude", AutomationAgentKind::claudeCode },
+        { "Claude Code in its own folder", ".claude/local/claude", AutomationAgentKind::claudeCode },
+        { "either name in no place", "Downloads/claude", std::nullopt },
+        { "another name in a candidate folder", ".local/bin/sleep", std::nullopt },
+    };
+    const AgentProgramApprovalReader reader;
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const auto program = fixture.place(testCase.relative);
+        auto running = test::RunningProgram::start(program, program.string());
+        auto pinned = ProcessHandle::open(running.pid());
+        ASSERT_TRUE(pinned);
+        std::optional<AutomationAgentKind> inTurn;
+        for (auto kind : allCases<AutomationAgentKind>()) {
+            if (!inTurn && reader.approves(*pinned, kind))
+                inTurn = kind;
+        }
+        EXPECT_EQ(inTurn, testCase.kind);
+        EXPECT_EQ(reader.firstApproved(*pinned), testCase.kind);
+        EXPECT_EQ(Authorizer::approvedAgent(*Authorizer::processSnapshot(running.pid()), reader), testCase.kind);
+        running.stop();
+        EXPECT_EQ(reader.firstApproved(*pinned), std::nullopt);
+    }
 }
 
 }

@@ -244,7 +244,7 @@ TEST(AutomationPeerAuthorize, EachCheckNamesItsFailureInOrder)
             Failure::untrustedAncestry },
         { "the agent gone after the walk", [](Scenario& s, Peer&) {
              auto agent = s.ancestry.process(s.agent, s.terminal, "claude");
-             s.ancestry.table.script(s.agent, { agent, agent, agent, std::nullopt });
+             s.ancestry.table.script(s.agent, { agent, agent, std::nullopt });
              return s.authorizer();
          },
             Failure::peerIdentityChanged },

@@ -25,6 +25,25 @@ bool hasCandidate(const AgentProgramPlaces& places, const fs::path& path)
     return std::find(folders.begin(), folders.end(), AgentProgramFolder { path, std::nullopt }) != folders.end();
 }
 
+// A program's path (below the home folder, or absolute) and whether it is in each agent's places.
+struct PlaceCase {
+    const char* name;
+    fs::path path;
+    bool codex;
+    bool claude;
+    bool x64Only = false;
+};
+
+bool appliesHere(const PlaceCase& testCase)
+{
+#if defined(__x86_64__)
+    constexpr bool machineIsX64 = true;
+#else
+    constexpr bool machineIsX64 = false;
+#endif
+    return machineIsX64 || !testCase.x64Only;
+}
+
 TEST(AgentProgramPlaces, TheTablesOfEachAgent)
 {
     const auto codex = AgentProgramPlaces::of(Agent::codex, "/home/ann/./");
@@ -99,14 +118,7 @@ TEST(AgentProgramPlaces, WhereAProgramMayBe)
     made(".local/bin/sub");
     made(".local/lib/node_modules/@openai/codex/open", 0775);
 
-    struct Case {
-        const char* name;
-        fs::path relative;
-        bool codex;
-        bool claude;
-        bool x64Only = false;
-    };
-    const std::vector<Case> cases {
+    const std::vector<PlaceCase> cases {
         { "in a package of an nvm version", ".nvm/versions/node/v20.11.1/lib/node_modules/@openai/codex/bin/codex.exe", true, false },
         { "in a package of a hidden nvm version", ".nvm/versions/node/.v20/lib/node_modules/@openai/codex/bin/codex.exe", false, false },
         { "in an nvm version's bin folder", ".nvm/versions/node/v20.11.1/bin/codex", true, false },
@@ -131,15 +143,51 @@ TEST(AgentProgramPlaces, WhereAProgramMayBe)
     EXPECT_EQ(codex.homeDirectory, home);
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-#if !defined(__x86_64__)
-        if (testCase.x64Only)
+        if (!appliesHere(testCase))
             continue;
-#endif
-        EXPECT_EQ(codex.contains(home / testCase.relative, strict), testCase.codex);
-        EXPECT_EQ(claude.contains(home / testCase.relative, strict), testCase.claude);
+        EXPECT_EQ(codex.contains(home / testCase.path, strict), testCase.codex);
+        EXPECT_EQ(claude.contains(home / testCase.path, strict), testCase.claude);
+        // What a place holds is spelled as in it.
+        EXPECT_TRUE(!testCase.codex || codex.spellingFits(home / testCase.path));
+        EXPECT_TRUE(!testCase.claude || claude.spellingFits(home / testCase.path));
     }
     EXPECT_FALSE(codex.contains("relative/codex", strict));
     EXPECT_FALSE(codex.contains("/", strict));
+}
+
+TEST(AgentProgramPlaces, APathsSpellingAloneTellsWhetherItCanBeInAPlace)
+{
+    // Nothing exists below this home: every answer comes from the path as written.
+    const auto codex = AgentProgramPlaces::of(Agent::codex, "/nonexistent/home");
+    const auto claude = AgentProgramPlaces::of(Agent::claudeCode, "/nonexistent/home");
+    const std::vector<PlaceCase> cases {
+        { "a candidate folder of both, under each one's name", "/nonexistent/home/.local/bin/codex", true, false },
+        { "a system candidate folder", "/usr/bin/claude", false, true },
+        { "below a candidate folder", "/nonexistent/home/.local/bin/sub/codex", false, false },
+        { "in a package of an nvm version", "/nonexistent/home/.nvm/versions/node/v20/lib/node_modules/@openai/codex/bin/codex.js", true, false },
+        { "in a package of a hidden nvm version", "/nonexistent/home/.nvm/versions/node/.v20/lib/node_modules/@openai/codex/bin/codex.js", false,
+            false },
+        { "a package root itself", "/nonexistent/home/.local/lib/node_modules/@openai/codex", false, false },
+        { "the native program beside Claude Code's package", "/nonexistent/home/.local/lib/node_modules/@anthropic-ai/claude-code-linux-x64/claude",
+            false, true, true },
+        { "anything in Claude Code's own folder", "/nonexistent/home/.claude/local/tool", false, true },
+        { "spelled into a place through \"..\"", "/nonexistent/home/Downloads/../.local/bin/codex", true, false },
+        { "in no place", "/nonexistent/home/Downloads/codex", false, false },
+        { "the agents' program run from a build", "/work/build/bin/codex", false, false },
+        { "relative", ".local/bin/codex", false, false },
+        { "the root", "/", false, false },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        if (!appliesHere(testCase))
+            continue;
+        EXPECT_EQ(codex.spellingFits(testCase.path), testCase.codex);
+        EXPECT_EQ(claude.spellingFits(testCase.path), testCase.claude);
+        if (testCase.path.native().starts_with("/nonexistent/")) {
+            EXPECT_FALSE(codex.contains(testCase.path, strict));
+            EXPECT_FALSE(claude.contains(testCase.path, strict));
+        }
+    }
 }
 
 }
