@@ -3,7 +3,9 @@
 #include "tests/support/ChildProcess.h"
 
 #include <csignal>
+#include <filesystem>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace kestrovane::test {
 
@@ -26,6 +28,20 @@ PrivateXServer::PrivateXServer(const std::string& screen, const std::vector<std:
     m_displayName = ":" + server.firstLine;
     m_environment.set("DISPLAY", m_displayName);
     m_started = true;
+}
+
+std::string PrivateXServer::displayNameOfItsOwn()
+{
+    constexpr int first = 500;
+    constexpr int count = 400;
+    const int start = static_cast<int>(::getpid() % count);
+    for (int step = 0; step < count; ++step) {
+        const std::string number = std::to_string(first + (start + step) % count);
+        std::error_code error;
+        if (!std::filesystem::exists("/tmp/.X11-unix/X" + number, error) && !std::filesystem::exists("/tmp/.X" + number + "-lock", error))
+            return ":" + number;
+    }
+    return ":" + std::to_string(first + start);
 }
 
 PrivateXServer::~PrivateXServer()

@@ -28,6 +28,12 @@ public:
     const std::string& displayName() const { return m_displayName; }
     pid_t serverProcess() const { return m_server; }
 
+    // A display name (such as ":612") to give, among the extra arguments, to a server that a test ends
+    // and starts again on the same number: far above the numbers taken by servers started without one
+    // (Xvfb counts those up from 0), so that no server a test beside it starts meanwhile takes the number
+    // in between. It differs from one test process to the next and names no display in use.
+    static std::string displayNameOfItsOwn();
+
 private:
     ScopedEnvironment m_environment;
     pid_t m_server = -1;

@@ -38,7 +38,7 @@ TEST(X11ScreenReadability, AnswersForTheServerNowServingTheDisplayNamed)
     X11ScreenReadability readability;
     const auto verify = [&readability](const std::string& displayName) { return answer([&] { readability.verify(displayName); }); };
     std::optional<PrivateXServer> server;
-    server.emplace();
+    server.emplace("1280x800x24", std::vector<std::string> { PrivateXServer::displayNameOfItsOwn() });
     if (!server->started()) {
         if (test::runningInCI())
             FAIL() << server->failure();
