@@ -1,0 +1,102 @@
+#include "platform/desktop/DesktopEntryIndex.h"
+
+#include <benchmark/benchmark.h>
+
+#include "tests/support/TemporaryDirectory.h"
+
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int entryCount = 200;
+
+// A data folder shaped like a real desktop's: 200 application entries, most naming a bare program found
+// in PATH, some an absolute path, some with TryExec, a few in a vendor subfolder and a few D-Bus
+// activatable ones with their service files; every program a real file. The last entry, alone in a
+// second data folder so that every other entry is walked before it, runs "last-program".
+struct BenchDesktop {
+    kestrovane::test::TemporaryDirectory base;
+    fs::path data = base / "share";
+    fs::path system = base / "system";
+    fs::path bin = base / "bin";
+    fs::path lastProgram;
+    fs::path terminalAgent;
+
+    fs::path program(const std::string& name)
+    {
+        auto path = base.write("bin/" + name, "#!/bin/sh\n");
+        fs::permissions(path, fs::perms::owner_all);
+        return fs::canonical(path);
+    }
+
+    BenchDesktop()
+    {
+        terminalAgent = program("terminal-agent");
+        for (int index = 0; index < entryCount; ++index) {
+            const bool last = index == entryCount - 1;
+            const auto name = last ? std::string("last-program") : "program-" + std::to_string(index);
+            auto path = program(name);
+            if (last)
+                lastProgram = path;
+            std::string body = "[Desktop Entry]\nType=Application\nVersion=1.0\nName=Program " + std::to_string(index)
+                + "\nGenericName=Application\nComment=Does the work of program " + std::to_string(index)
+                + "\nIcon=" + name + "\nTerminal=false\nCategories=Utility;Development;\nMimeType=text/plain;inode/directory;\n";
+            std::string relative = name + ".desktop";
+            if (index % 50 == 7) {
+                // D-Bus activatable: the program is the service file's.
+                body += "DBusActivatable=true\nExec=" + name + " --gapplication-service\n";
+                base.write("share/dbus-1/services/" + name + ".service",
+                    "[D-BUS Service]\nName=org.example." + name + "\nExec=" + path.string() + " --gapplication-service\n");
+            } else if (index % 3 == 0) {
+                body += "Exec=" + path.string() + " %U\n";
+            } else if (index % 5 == 1) {
+                body += "TryExec=" + name + "\nExec=" + name + " --new-window %U\n";
+            } else {
+                body += "Exec=" + name + " %U\n";
+            }
+            for (const char* locale : { "de", "fr", "ja", "pt_BR" })
+                body += std::string("Name[") + locale + "]=Program " + std::to_string(index) + "\n";
+            body += "\n[Desktop Action new-window]\nName=New Window\nExec=" + name + " --new-window\n";
+            if (index % 40 == 3 && !last)
+                relative = "vendor/" + relative;
+            base.write((last ? "system/applications/" : "share/applications/") + relative, body);
+        }
+    }
+
+    kestrovane::DesktopEntryIndex index() const { return kestrovane::DesktopEntryIndex({ data, system }, "/usr/local/bin:" + bin.string() + ":/usr/bin"); }
+};
+
+BenchDesktop& desktop()
+{
+    static BenchDesktop fixture;
+    return fixture;
+}
+
+}
+
+// The common case: the peer is a terminal agent that no entry runs, so every entry is looked at.
+static void entryForAProgramNoEntryRuns(benchmark::State& state)
+{
+    auto& fixture = desktop();
+    for (auto _ : state) {
+        auto found = fixture.index().entryFor(fixture.terminalAgent);
+        if (found)
+            state.SkipWithError("an entry runs the terminal agent");
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(entryForAProgramNoEntryRuns)->Unit(benchmark::kMicrosecond);
+
+static void entryForTheProgramOfTheLastEntry(benchmark::State& state)
+{
+    auto& fixture = desktop();
+    for (auto _ : state) {
+        auto found = fixture.index().entryFor(fixture.lastProgram);
+        if (!found)
+            state.SkipWithError("no entry runs the last program");
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(entryForTheProgramOfTheLastEntry)->Unit(benchmark::kMicrosecond);
