@@ -1,6 +1,7 @@
 #include "platform/desktop/DesktopEntryIndex.h"
 
 #include "platform/desktop/DesktopKeyFile.h"
+#include "platform/desktop/ParsedFileCache.h"
 #include "platform/paths/Paths.h"
 
 #include <cstdlib>
@@ -56,6 +57,32 @@ std::optional<struct stat> statusOf(const fs::path& path)
     return status;
 }
 
+// A peer's program is looked up on every connection, among the hundreds of entries a desktop holds: an
+// entry or service file is read and parsed once while it stays the same file. What it runs is still
+// resolved on every lookup, as PATH and the programs' files may change.
+ParsedFileCache<DesktopEntry>& entries()
+{
+    static ParsedFileCache<DesktopEntry> cache([](int fd) { return DesktopEntry::read(fd); });
+    return cache;
+}
+
+// The first word of a D-Bus service file's Exec, nothing in it when it names none.
+struct ServiceProgram {
+    std::optional<std::string> program;
+};
+
+ParsedFileCache<ServiceProgram>& services()
+{
+    static ParsedFileCache<ServiceProgram> cache([](int fd) -> std::optional<ServiceProgram> {
+        auto file = DesktopKeyFile::read(fd);
+        if (!file)
+            return std::nullopt;
+        auto exec = file->value("D-BUS Service", "Exec");
+        return ServiceProgram { .program = exec ? DesktopEntry::firstExecWord(*exec) : std::nullopt };
+    });
+    return cache;
+}
+
 std::optional<fs::path> canonicalFile(const fs::path& path)
 {
     std::error_code error;
@@ -101,7 +128,7 @@ std::optional<DesktopEntryIndex::Found> DesktopEntryIndex::entryFor(const fs::pa
             auto id = idBelow(applications, walk->path());
             if (!id || !seen.insert(*id).second)
                 continue;
-            auto entry = DesktopEntry::readFile(walk->path().string());
+            auto entry = entries().read(walk->path());
             if (!entry || entry->type != "Application")
                 continue;
             Found found { .path = walk->path(), .id = *id, .entry = std::move(*entry), .serviceFile = std::nullopt };
@@ -141,36 +168,35 @@ std::optional<fs::path> DesktopEntryIndex::programOf(Found& found, const std::op
     const auto name = found.id.substr(0, found.id.size() - desktopSuffix.size()) + ".service";
     for (const auto& data : m_dataDirectories) {
         auto service = data / "dbus-1" / "services" / name;
-        auto file = DesktopKeyFile::readFile(service.string());
+        auto file = services().read(service);
         if (!file)
             continue;
-        auto exec = file->value("D-BUS Service", "Exec");
-        auto program = exec ? DesktopEntry::firstExecWord(*exec) : std::nullopt;
-        if (!program)
+        if (!file->program)
             return std::nullopt;
         found.serviceFile = service;
-        return resolvedProgram(*program, mustBe);
+        return resolvedProgram(*file->program, mustBe);
     }
     return std::nullopt;
 }
 
 std::optional<fs::path> DesktopEntryIndex::resolvedProgram(const std::string& program, const std::optional<FileIdentity>& mustBe) const
 {
-    auto resolved = [&](const fs::path& path) -> std::optional<fs::path> {
+    auto resolved = [&](const fs::path& path, std::optional<struct stat> status) -> std::optional<fs::path> {
         if (mustBe) {
-            auto status = statusOf(path);
+            if (!status)
+                status = statusOf(path);
             if (!status || status->st_dev != mustBe->device || status->st_ino != mustBe->inode)
                 return std::nullopt;
         }
         return canonicalFile(path);
     };
     if (program.find('/') != std::string::npos)
-        return fs::path(program).is_absolute() ? resolved(program) : std::nullopt;
+        return fs::path(program).is_absolute() ? resolved(program, std::nullopt) : std::nullopt;
+    // The status that finds the program in PATH is the one it is told apart by.
     for (const auto& folder : m_searchPath) {
         auto candidate = folder / program;
-        std::error_code error;
-        if (fs::is_regular_file(candidate, error) && ::access(candidate.c_str(), X_OK) == 0)
-            return resolved(candidate);
+        if (auto status = statusOf(candidate); status && S_ISREG(status->st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+            return resolved(candidate, status);
     }
     return std::nullopt;
 }

@@ -2,8 +2,10 @@
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryDirectory.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sys/stat.h>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -136,6 +138,54 @@ TEST(DesktopEntryIndex, ADBusActivatableEntryRunsItsServiceProgram)
 
     fs::remove(service);
     EXPECT_FALSE(folders.index().entryFor(server));
+}
+
+// Each lookup sees the entries and service files as they are now: one rewritten in place to the same
+// size, one added and one removed since the last lookup.
+TEST(DesktopEntryIndex, EachLookupSeesTheEntriesAsTheyAreNow)
+{
+    DataFolders folders;
+    auto console = folders.program("console");
+    auto monitor = folders.program("monitor");
+    auto rewritten = folders.entry(folders.system, "tool.desktop", "Type=Application\nExec=console\n");
+    folders.entry(folders.vendor, "org.example.Bus.desktop", "Type=Application\nExec=other\nDBusActivatable=true\n");
+    const auto service = [&](const fs::path& program) {
+        return folders.root.write("vendor/dbus-1/services/org.example.Bus.service", "[D-BUS Service]\nName=org.example.Bus\nExec=" + program.string() + "\n");
+    };
+    service(monitor);
+    struct stat before {};
+    ASSERT_EQ(::stat(rewritten.c_str(), &before), 0);
+
+    struct Step {
+        std::string change;
+        std::function<void()> make;
+        std::optional<std::string> consoleEntry;
+        std::optional<std::string> monitorEntry;
+    };
+    const std::vector<Step> steps {
+        { "as written", [] {}, "tool.desktop", "org.example.Bus.desktop" },
+        { "the entry rewritten in place to the same size",
+            [&] { folders.entry(folders.system, "tool.desktop", "Type=Application\nExec=monitor\n"); }, std::nullopt, "tool.desktop" },
+        { "the service file rewritten in place to the same size", [&] { service(console); }, "org.example.Bus.desktop", "tool.desktop" },
+        { "an entry added", [&] { folders.entry(folders.home, "tool.desktop", "Type=Application\nExec=console\n"); }, "tool.desktop",
+            std::nullopt },
+        { "the added entry removed", [&] { fs::remove(folders.home / "applications/tool.desktop"); }, "org.example.Bus.desktop",
+            "tool.desktop" },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.change);
+        step.make();
+        const auto id = [&](const fs::path& program) {
+            auto found = folders.index().entryFor(program);
+            return found ? std::optional(found->id) : std::nullopt;
+        };
+        EXPECT_EQ(id(console), step.consoleEntry);
+        EXPECT_EQ(id(monitor), step.monitorEntry);
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat(rewritten.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_size, before.st_size);
 }
 
 TEST(DesktopEntryIndex, ReadsItsFoldersFromTheEnvironment)
