@@ -168,6 +168,9 @@ void AutomationServer::finishConnection(const Connection& connection, std::optio
         int error = writeAll(connection.fd, *response + "\n", deadlineAfter(m_config.responseWriteTimeout));
         if (error != 0 && error != EPIPE && error != ECONNRESET)
             automationServerLog().error("[auto] response write failed", { publicField("errno", error) });
+        // The tool reads to the end of the stream before it trusts the reply, so the end goes out with it
+        // rather than after the registry's round trip on the server's queue.
+        ::shutdown(connection.fd, SHUT_WR);
     }
     unregisterAndClose(connection);
 }
