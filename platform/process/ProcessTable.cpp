@@ -247,6 +247,14 @@ public:
         return process ? readIdentityFacts(*process) : std::nullopt;
     }
     std::optional<ProcessFacts> identityFacts(const ProcessHandle& process) const override { return readIdentityFacts(process); }
+    std::optional<PinnedProcessFacts> pinnedFacts(pid_t pid) const override
+    {
+        auto process = ProcessHandle::open(pid);
+        auto facts = process ? readFacts(*process) : std::nullopt;
+        if (!facts)
+            return std::nullopt;
+        return PinnedProcessFacts { .facts = std::move(*facts), .process = std::make_shared<const ProcessHandle>(std::move(*process)) };
+    }
 };
 
 }
@@ -257,6 +265,19 @@ std::optional<ProcessFacts> ProcessTable::parse(pid_t pid, std::string_view stat
     if (!facts || !readUserIDs("\n" + std::string(status), *facts))
         return std::nullopt;
     return facts;
+}
+
+std::optional<PinnedProcessFacts> ProcessTable::pinnedFacts(pid_t pid) const
+{
+    auto read = facts(pid);
+    if (!read)
+        return std::nullopt;
+    return PinnedProcessFacts { .facts = std::move(*read), .process = nullptr };
+}
+
+std::optional<ProcessFacts> ProcessTable::identityFactsAgain(const PinnedProcessFacts& read) const
+{
+    return read.process ? identityFacts(*read.process) : identityFacts(read.facts.pid);
 }
 
 const ProcessTable& ProcessTable::system()

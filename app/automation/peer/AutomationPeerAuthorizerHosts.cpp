@@ -206,6 +206,12 @@ std::optional<AutomationAgentHostIdentity> AutomationPeerAuthorizer::verifiedApp
 std::optional<AutomationPeerAuthorizer::AgentHost> AutomationPeerAuthorizer::agentHost(const std::vector<ProcessSnapshot>& ancestors,
     const AutomationAgentApprovalReader& reader, const CodeIdentityContext& context)
 {
+    return agentHost(ancestors, {}, reader, context);
+}
+
+std::optional<AutomationPeerAuthorizer::AgentHost> AutomationPeerAuthorizer::agentHost(const std::vector<ProcessSnapshot>& ancestors,
+    const std::vector<AncestorRead>& reads, const AutomationAgentApprovalReader& reader, const CodeIdentityContext& context)
+{
     if (ancestors.size() < 2)
         return std::nullopt;
     const auto& candidate = ancestors[ancestors.size() - 2];
@@ -216,7 +222,9 @@ std::optional<AutomationPeerAuthorizer::AgentHost> AutomationPeerAuthorizer::age
                 maximumDisplayScalars),
             .executablePath = candidate.executablePath };
     }
-    return AgentHost { .snapshot = candidate, .identity = std::move(*identity), .agent = approvedAgent(candidate, reader) };
+    const auto* read = reads.size() == ancestors.size() ? &reads[ancestors.size() - 2] : nullptr;
+    auto agent = read ? approvedAgent(candidate, *read, reader) : approvedAgent(candidate, reader);
+    return AgentHost { .snapshot = candidate, .identity = std::move(*identity), .agent = agent };
 }
 
 }
