@@ -4,7 +4,9 @@
 
 #include "tests/support/TemporaryDirectory.h"
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -63,6 +65,8 @@ struct BenchDesktop {
                 relative = "vendor/" + relative;
             base.write((last ? "system/applications/" : "share/applications/") + relative, body);
         }
+        // A desktop's PATH folders were last changed long ago: wait until this one's times count as settled.
+        std::this_thread::sleep_for(std::chrono::nanoseconds(kestrovane::ProgramSearch::settledNanoseconds) + std::chrono::milliseconds(100));
     }
 
     kestrovane::DesktopEntryIndex index() const { return kestrovane::DesktopEntryIndex({ data, system }, "/usr/local/bin:" + bin.string() + ":/usr/bin"); }
