@@ -70,6 +70,13 @@ struct BenchDesktop {
     }
 
     kestrovane::DesktopEntryIndex index() const { return kestrovane::DesktopEntryIndex({ data, system }, "/usr/local/bin:" + bin.string() + ":/usr/bin"); }
+    // The PATH a desktop session is given (Debian's and Ubuntu's, with the user's own folder first), the
+    // programs' folder where /usr/bin stands.
+    kestrovane::DesktopEntryIndex desktopPathIndex() const
+    {
+        const auto own = (base / "home/.local/bin").string();
+        return kestrovane::DesktopEntryIndex({ data, system }, own + ":/usr/local/sbin:/usr/local/bin:/usr/sbin:" + bin.string() + ":/sbin:/bin:/usr/games:/usr/local/games:/snap/bin");
+    }
 };
 
 BenchDesktop& desktop()
@@ -104,3 +111,16 @@ static void entryForTheProgramOfTheLastEntry(benchmark::State& state)
     }
 }
 BENCHMARK(entryForTheProgramOfTheLastEntry)->Unit(benchmark::kMicrosecond);
+
+// The same on a desktop session's PATH, where most programs are found in the fifth folder.
+static void entryForAProgramNoEntryRunsOnADesktopPath(benchmark::State& state)
+{
+    auto& fixture = desktop();
+    for (auto _ : state) {
+        auto found = fixture.desktopPathIndex().entryFor(fixture.terminalAgent);
+        if (found)
+            state.SkipWithError("an entry runs the terminal agent");
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(entryForAProgramNoEntryRunsOnADesktopPath)->Unit(benchmark::kMicrosecond);
