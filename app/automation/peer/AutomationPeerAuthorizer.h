@@ -208,7 +208,9 @@ public:
     // not read), the candidate's agent judged on its read.
     static std::optional<AgentHost> agentHost(const std::vector<ProcessSnapshot>& ancestors, const std::vector<AncestorRead>& reads,
         const AutomationAgentApprovalReader&, const CodeIdentityContext& = {});
-    static std::optional<AutomationAgentHostIdentity> verifiedApplicationHostIdentity(const ProcessSnapshot&, const CodeIdentityContext& = {});
+    // The running file is opened through the pin when one of the process is given, else through a new one.
+    static std::optional<AutomationAgentHostIdentity> verifiedApplicationHostIdentity(const ProcessSnapshot&, const CodeIdentityContext& = {},
+        const ProcessHandle* pinned = nullptr);
     // The desktop entry that launches the executable, or nothing.
     static std::optional<std::string> outermostApplicationBundlePath(const std::string& executablePath);
     static std::optional<ApplicationBundleInfo> applicationBundleInfo(const std::string& bundlePath, const std::string& expectedExecutablePath);
