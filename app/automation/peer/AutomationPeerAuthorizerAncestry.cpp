@@ -82,9 +82,11 @@ bool hasRefusedName(const Snapshot& snapshot)
 bool isUserServiceManager(const ProcessRead& read, const Environment& environment)
 {
     const auto& arguments = read.facts.arguments;
+    if (!isUsers(read.snapshot, environment.userID) || read.snapshot.parentPID != 1 || !read.facts.executableLink)
+        return false;
+    // Resolved only for a process that could be it: most of a chain's processes are not children of process 1.
     auto program = AutomationPeerAuthorizer::canonicalPath(environment.serviceManagerProgram);
-    return isUsers(read.snapshot, environment.userID) && read.snapshot.parentPID == 1 && read.facts.executableLink && program
-        && read.snapshot.executablePath == *program && read.facts.executable && read.facts.executable->owner == 0u
+    return program && read.snapshot.executablePath == *program && read.facts.executable && read.facts.executable->owner == 0u
         && std::find(arguments.begin(), arguments.end(), "--user") != arguments.end();
 }
 
