@@ -87,16 +87,22 @@ BenchDesktop& desktop()
 
 }
 
-// The common case: the peer is a terminal agent that no entry runs, so every entry is looked at.
-static void entryForAProgramNoEntryRuns(benchmark::State& state)
+// The terminal agent looked up in the index that makeIndex gives: no entry runs it, so every entry is looked at.
+static void lookUpTheTerminalAgent(benchmark::State& state, kestrovane::DesktopEntryIndex (BenchDesktop::*makeIndex)() const)
 {
     auto& fixture = desktop();
     for (auto _ : state) {
-        auto found = fixture.index().entryFor(fixture.terminalAgent);
+        auto found = (fixture.*makeIndex)().entryFor(fixture.terminalAgent);
         if (found)
             state.SkipWithError("an entry runs the terminal agent");
         benchmark::DoNotOptimize(found);
     }
+}
+
+// The common case: the peer is a terminal agent that no entry runs.
+static void entryForAProgramNoEntryRuns(benchmark::State& state)
+{
+    lookUpTheTerminalAgent(state, &BenchDesktop::index);
 }
 BENCHMARK(entryForAProgramNoEntryRuns)->Unit(benchmark::kMicrosecond);
 
@@ -115,12 +121,6 @@ BENCHMARK(entryForTheProgramOfTheLastEntry)->Unit(benchmark::kMicrosecond);
 // The same on a desktop session's PATH, where most programs are found in the fifth folder.
 static void entryForAProgramNoEntryRunsOnADesktopPath(benchmark::State& state)
 {
-    auto& fixture = desktop();
-    for (auto _ : state) {
-        auto found = fixture.desktopPathIndex().entryFor(fixture.terminalAgent);
-        if (found)
-            state.SkipWithError("an entry runs the terminal agent");
-        benchmark::DoNotOptimize(found);
-    }
+    lookUpTheTerminalAgent(state, &BenchDesktop::desktopPathIndex);
 }
 BENCHMARK(entryForAProgramNoEntryRunsOnADesktopPath)->Unit(benchmark::kMicrosecond);

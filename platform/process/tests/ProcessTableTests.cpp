@@ -237,8 +237,9 @@ TEST(ProcessTable, AProcessRunsAsTheUsersItsStatusNames)
         auto pinned = ProcessHandle::open(child.pid);
         ASSERT_TRUE(pinned);
         // Asked of the pidfd where the kernel answers so; its answer is the status text's.
-        if (auto users = pinned->users())
+        if (auto users = pinned->users()) {
             EXPECT_EQ(*users, expected);
+        }
         for (const auto& read : { ProcessTable::system().facts(child.pid), ProcessTable::system().identityFacts(child.pid),
                  ProcessTable::system().facts(*pinned), ProcessTable::system().identityFacts(*pinned) }) {
             ASSERT_TRUE(read);
