@@ -185,9 +185,14 @@ TEST(ProcessTable, TheIdentityOfAProcessIsWhatItsFactsNameItBy)
         std::optional<ProcessFacts> facts;
         std::optional<ProcessFacts> identity;
     };
+    auto pinnedByTable = ProcessTable::system().pinnedFacts(child.pid);
+    ASSERT_TRUE(pinnedByTable);
+    ASSERT_TRUE(pinnedByTable->process);
+    EXPECT_EQ(pinnedByTable->process->pid(), child.pid);
     const std::vector<Read> reads {
         { "by number", ProcessTable::system().facts(child.pid), ProcessTable::system().identityFacts(child.pid) },
         { "pinned", ProcessTable::system().facts(*pinned), ProcessTable::system().identityFacts(*pinned) },
+        { "pinned by the table, read again through its pin", pinnedByTable->facts, ProcessTable::system().identityFactsAgain(*pinnedByTable) },
     };
     for (const auto& read : reads) {
         SCOPED_TRACE(read.name);
@@ -259,9 +264,14 @@ TEST(ProcessTable, AProcessThatHasEndedHasNoFacts)
     if (child == 0)
         ::_exit(0);
     auto pinned = ProcessHandle::open(child);
+    auto pinnedByTable = ProcessTable::system().pinnedFacts(child);
     siginfo_t info {};
     ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
     EXPECT_FALSE(ProcessTable::system().facts(child)); // a zombie
+    EXPECT_FALSE(ProcessTable::system().pinnedFacts(child));
+    if (pinnedByTable) {
+        EXPECT_FALSE(ProcessTable::system().identityFactsAgain(*pinnedByTable));
+    }
     EXPECT_FALSE(ProcessTable::system().identityFacts(child));
     if (pinned) {
         EXPECT_FALSE(ProcessTable::system().facts(*pinned));
@@ -270,6 +280,10 @@ TEST(ProcessTable, AProcessThatHasEndedHasNoFacts)
     ASSERT_EQ(::waitpid(child, nullptr, 0), child);
     EXPECT_FALSE(ProcessTable::system().facts(child));
     EXPECT_FALSE(ProcessTable::system().identityFacts(child));
+    // Reaped, its number free for another process: the table's pin still reads nothing.
+    if (pinnedByTable) {
+        EXPECT_FALSE(ProcessTable::system().identityFactsAgain(*pinnedByTable));
+    }
     EXPECT_FALSE(ProcessTable::system().facts(0));
     EXPECT_FALSE(ProcessTable::system().identityFacts(0));
 }
