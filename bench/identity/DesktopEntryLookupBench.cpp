@@ -4,7 +4,9 @@
 
 #include "tests/support/TemporaryDirectory.h"
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -63,9 +65,18 @@ struct BenchDesktop {
                 relative = "vendor/" + relative;
             base.write((last ? "system/applications/" : "share/applications/") + relative, body);
         }
+        // A desktop's PATH folders were last changed long ago: wait until this one's times count as settled.
+        std::this_thread::sleep_for(std::chrono::nanoseconds(kestrovane::ProgramSearch::settledNanoseconds) + std::chrono::milliseconds(100));
     }
 
     kestrovane::DesktopEntryIndex index() const { return kestrovane::DesktopEntryIndex({ data, system }, "/usr/local/bin:" + bin.string() + ":/usr/bin"); }
+    // The PATH a desktop session is given (Debian's and Ubuntu's, with the user's own folder first), the
+    // programs' folder where /usr/bin stands.
+    kestrovane::DesktopEntryIndex desktopPathIndex() const
+    {
+        const auto own = (base / "home/.local/bin").string();
+        return kestrovane::DesktopEntryIndex({ data, system }, own + ":/usr/local/sbin:/usr/local/bin:/usr/sbin:" + bin.string() + ":/sbin:/bin:/usr/games:/usr/local/games:/snap/bin");
+    }
 };
 
 BenchDesktop& desktop()
@@ -76,16 +87,22 @@ BenchDesktop& desktop()
 
 }
 
-// The common case: the peer is a terminal agent that no entry runs, so every entry is looked at.
-static void entryForAProgramNoEntryRuns(benchmark::State& state)
+// The terminal agent looked up in the index that makeIndex gives: no entry runs it, so every entry is looked at.
+static void lookUpTheTerminalAgent(benchmark::State& state, kestrovane::DesktopEntryIndex (BenchDesktop::*makeIndex)() const)
 {
     auto& fixture = desktop();
     for (auto _ : state) {
-        auto found = fixture.index().entryFor(fixture.terminalAgent);
+        auto found = (fixture.*makeIndex)().entryFor(fixture.terminalAgent);
         if (found)
             state.SkipWithError("an entry runs the terminal agent");
         benchmark::DoNotOptimize(found);
     }
+}
+
+// The common case: the peer is a terminal agent that no entry runs.
+static void entryForAProgramNoEntryRuns(benchmark::State& state)
+{
+    lookUpTheTerminalAgent(state, &BenchDesktop::index);
 }
 BENCHMARK(entryForAProgramNoEntryRuns)->Unit(benchmark::kMicrosecond);
 
@@ -100,3 +117,10 @@ static void entryForTheProgramOfTheLastEntry(benchmark::State& state)
     }
 }
 BENCHMARK(entryForTheProgramOfTheLastEntry)->Unit(benchmark::kMicrosecond);
+
+// The same on a desktop session's PATH, where most programs are found in the fifth folder.
+static void entryForAProgramNoEntryRunsOnADesktopPath(benchmark::State& state)
+{
+    lookUpTheTerminalAgent(state, &BenchDesktop::desktopPathIndex);
+}
+BENCHMARK(entryForAProgramNoEntryRunsOnADesktopPath)->Unit(benchmark::kMicrosecond);

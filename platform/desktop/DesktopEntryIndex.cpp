@@ -94,9 +94,10 @@ std::optional<fs::path> canonicalFile(const fs::path& path)
 
 }
 
-DesktopEntryIndex::DesktopEntryIndex(std::vector<fs::path> dataDirectories, std::string searchPath)
+DesktopEntryIndex::DesktopEntryIndex(std::vector<fs::path> dataDirectories, std::string searchPath, ProgramSearch::Clock now)
     : m_dataDirectories(std::move(dataDirectories))
     , m_searchPath(absoluteFolders(searchPath))
+    , m_now(std::move(now))
 {
 }
 
@@ -118,6 +119,8 @@ std::optional<DesktopEntryIndex::Found> DesktopEntryIndex::entryFor(const fs::pa
     if (auto status = statusOf(canonicalExecutable))
         executable = FileIdentity { .device = status->st_dev, .inode = status->st_ino };
     std::set<std::string> seen;
+    // One search for every entry's program: each PATH folder is looked at once.
+    ProgramSearch search(m_searchPath, m_now);
     for (const auto& data : m_dataDirectories) {
         const auto applications = data / "applications";
         std::error_code error;
@@ -132,7 +135,7 @@ std::optional<DesktopEntryIndex::Found> DesktopEntryIndex::entryFor(const fs::pa
             if (!entry || entry->type != "Application")
                 continue;
             Found found { .path = walk->path(), .id = *id, .entry = std::move(*entry), .serviceFile = std::nullopt };
-            if (programOf(found, executable) == canonicalExecutable)
+            if (programOf(found, executable, search) == canonicalExecutable)
                 return found;
         }
     }
@@ -155,15 +158,16 @@ std::optional<DesktopEntryIndex::Found> DesktopEntryIndex::entryAt(const fs::pat
 
 std::optional<fs::path> DesktopEntryIndex::programOf(Found& found) const
 {
-    return programOf(found, std::nullopt);
+    ProgramSearch search(m_searchPath, m_now);
+    return programOf(found, std::nullopt, search);
 }
 
-std::optional<fs::path> DesktopEntryIndex::programOf(Found& found, const std::optional<FileIdentity>& mustBe) const
+std::optional<fs::path> DesktopEntryIndex::programOf(Found& found, const std::optional<FileIdentity>& mustBe, ProgramSearch& search) const
 {
     found.serviceFile.reset();
     if (!found.entry.dbusActivatable) {
         auto program = found.entry.program();
-        return program ? resolvedProgram(*program, mustBe) : std::nullopt;
+        return program ? resolvedProgram(*program, mustBe, search) : std::nullopt;
     }
     const auto name = found.id.substr(0, found.id.size() - desktopSuffix.size()) + ".service";
     for (const auto& data : m_dataDirectories) {
@@ -174,12 +178,13 @@ std::optional<fs::path> DesktopEntryIndex::programOf(Found& found, const std::op
         if (!file->program)
             return std::nullopt;
         found.serviceFile = service;
-        return resolvedProgram(*file->program, mustBe);
+        return resolvedProgram(*file->program, mustBe, search);
     }
     return std::nullopt;
 }
 
-std::optional<fs::path> DesktopEntryIndex::resolvedProgram(const std::string& program, const std::optional<FileIdentity>& mustBe) const
+std::optional<fs::path> DesktopEntryIndex::resolvedProgram(const std::string& program, const std::optional<FileIdentity>& mustBe,
+    ProgramSearch& search) const
 {
     auto resolved = [&](const fs::path& path, std::optional<struct stat> status) -> std::optional<fs::path> {
         if (mustBe) {
@@ -193,12 +198,8 @@ std::optional<fs::path> DesktopEntryIndex::resolvedProgram(const std::string& pr
     if (program.find('/') != std::string::npos)
         return fs::path(program).is_absolute() ? resolved(program, std::nullopt) : std::nullopt;
     // The status that finds the program in PATH is the one it is told apart by.
-    for (const auto& folder : m_searchPath) {
-        auto candidate = folder / program;
-        if (auto status = statusOf(candidate); status && S_ISREG(status->st_mode) && ::access(candidate.c_str(), X_OK) == 0)
-            return resolved(candidate, status);
-    }
-    return std::nullopt;
+    auto found = search.find(program);
+    return found ? resolved(found->path, found->status) : std::nullopt;
 }
 
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/desktop/DesktopEntry.h"
+#include "platform/desktop/ProgramSearch.h"
 
 #include <filesystem>
 #include <optional>
@@ -26,7 +27,9 @@ public:
     };
 
     // The data folders in search order, and the PATH that bare program names are looked up in.
-    DesktopEntryIndex(std::vector<std::filesystem::path> dataDirectories, std::string searchPath);
+    // Bare names are looked up by ProgramSearch, on that clock.
+    DesktopEntryIndex(std::vector<std::filesystem::path> dataDirectories, std::string searchPath,
+        ProgramSearch::Clock now = ProgramSearch::coarseRealTime);
     // $XDG_DATA_HOME (default ~/.local/share), then each of $XDG_DATA_DIRS (default
     // /usr/local/share:/usr/share), relative folders left out; the process's PATH.
     static DesktopEntryIndex fromEnvironment();
@@ -51,11 +54,12 @@ private:
     };
     // With a file the program must be, a program found to be another file is not resolved: it cannot
     // resolve to that file's canonical path, so the answer is nothing, as it would not be equal anyway.
-    std::optional<std::filesystem::path> programOf(Found&, const std::optional<FileIdentity>& mustBe) const;
-    std::optional<std::filesystem::path> resolvedProgram(const std::string& program, const std::optional<FileIdentity>& mustBe) const;
+    std::optional<std::filesystem::path> programOf(Found&, const std::optional<FileIdentity>& mustBe, ProgramSearch&) const;
+    std::optional<std::filesystem::path> resolvedProgram(const std::string& program, const std::optional<FileIdentity>& mustBe, ProgramSearch&) const;
 
     std::vector<std::filesystem::path> m_dataDirectories;
     std::vector<std::filesystem::path> m_searchPath;
+    ProgramSearch::Clock m_now;
 };
 
 }

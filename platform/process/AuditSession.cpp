@@ -3,6 +3,7 @@
 #include "platform/process/ProcessHandle.h"
 
 #include <charconv>
+#include <fcntl.h>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@ namespace kestrovane {
 namespace {
 
 constexpr std::uint32_t unsetSession = std::numeric_limits<std::uint32_t>::max();
+constexpr std::size_t sessionLimit = 32;
 
 std::optional<std::uint32_t> sessionOf(const std::optional<std::string>& text)
 {
@@ -29,12 +31,14 @@ std::optional<std::uint32_t> sessionOf(const std::optional<std::string>& text)
 
 class SystemAuditSession final : public AuditSession {
 public:
+    // /proc/self is always this process's folder: no pin is needed to read it.
     std::optional<std::uint32_t> ofSelf() const override
     {
-        auto self = ProcessHandle::self();
-        return self ? of(*self) : std::nullopt;
+        FileDescriptor entry(::open("/proc/self/sessionid", O_RDONLY | O_CLOEXEC | O_NOCTTY));
+        auto text = entry ? readAtMost(entry.get(), sessionLimit + 1) : std::nullopt;
+        return text && text->size() <= sessionLimit ? sessionOf(text) : std::nullopt;
     }
-    std::optional<std::uint32_t> of(const ProcessHandle& process) const override { return sessionOf(process.readEntry("sessionid", 32)); }
+    std::optional<std::uint32_t> of(const ProcessHandle& process) const override { return sessionOf(process.readEntry("sessionid", sessionLimit)); }
 };
 
 }

@@ -1,15 +1,40 @@
 #include "platform/process/ProcessHandle.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 namespace kestrovane {
 
 namespace {
+
+// The first version of the kernel's answer to PIDFD_GET_INFO (linux/pidfd.h from Linux 6.13, newer
+// than the headers this builds with). The kernel copies only as much as the request's size names.
+struct PidfdInfo {
+    std::uint64_t mask;
+    std::uint64_t cgroupID;
+    std::uint32_t pid;
+    std::uint32_t threadGroupID;
+    std::uint32_t parentPID;
+    std::uint32_t realUserID;
+    std::uint32_t realGroupID;
+    std::uint32_t effectiveUserID;
+    std::uint32_t effectiveGroupID;
+    std::uint32_t savedUserID;
+    std::uint32_t savedGroupID;
+    std::uint32_t filesystemUserID;
+    std::uint32_t filesystemGroupID;
+    std::int32_t exitCode;
+};
+static_assert(sizeof(PidfdInfo) == 64);
+
+constexpr std::uint64_t pidfdInfoCredentials = 1u << 1;
+constexpr unsigned long pidfdGetInfo = _IOWR(0xFF, 11, PidfdInfo);
 
 bool pidfdSignalsExit(int pidfd)
 {
@@ -52,6 +77,15 @@ bool ProcessHandle::hasExited() const
 bool ProcessHandle::stillRuns() const
 {
     return !hasExited() && ::syscall(SYS_pidfd_send_signal, m_pidfd.get(), 0, nullptr, 0) == 0;
+}
+
+std::optional<ProcessHandle::Users> ProcessHandle::users() const
+{
+    PidfdInfo info {};
+    info.mask = pidfdInfoCredentials;
+    if (::ioctl(m_pidfd.get(), pidfdGetInfo, &info) != 0 || (info.mask & pidfdInfoCredentials) == 0)
+        return std::nullopt;
+    return Users { .real = static_cast<uid_t>(info.realUserID), .effective = static_cast<uid_t>(info.effectiveUserID) };
 }
 
 FileDescriptor ProcessHandle::openExecutable(int* error) const

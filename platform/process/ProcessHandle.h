@@ -13,6 +13,14 @@ namespace kestrovane {
 // system hands to another process cannot make this handle answer for the newcomer.
 class ProcessHandle {
 public:
+    // Who a process runs as: the real and effective user of its credentials.
+    struct Users {
+        uid_t real = 0;
+        uid_t effective = 0;
+
+        bool operator==(const Users&) const = default;
+    };
+
     // Nothing when the process is gone or cannot be pinned.
     static std::optional<ProcessHandle> open(pid_t);
     static std::optional<ProcessHandle> self();
@@ -25,6 +33,10 @@ public:
     bool hasExited() const;
     // Whether the process still runs and takes signals: it has not exited and a null signal reaches it.
     bool stillRuns() const;
+    // The users of the process, asked of its pidfd (Linux 6.13 and later): what its "status" entry's
+    // "Uid:" line names, without a text to produce and parse. Nothing when this kernel cannot answer so
+    // or the process has been reaped; a caller then reads the entry.
+    std::optional<Users> users() const;
     // The file the process runs, opened through its exe link for reading; not open when the link
     // cannot be followed (the process has ended, or is not dumpable and not ours to inspect), the
     // open's errno then in *error when one is given.

@@ -148,6 +148,23 @@ bool readStartTime(std::string_view line, ProcessFacts& facts)
     return true;
 }
 
+// The parent and start time of a "stat" text; nothing for a process that has ended (a zombie) or text
+// that does not read as the kernel writes it.
+std::optional<ProcessFacts> statFacts(pid_t pid, std::string_view stat)
+{
+    auto fields = fieldsAfterName(stat);
+    if (!fields || isEndedState(*fields))
+        return std::nullopt;
+    ProcessFacts facts;
+    facts.pid = pid;
+    auto parent = field(*fields, 4);
+    auto parentPID = parent ? number<pid_t>(*parent) : std::nullopt;
+    if (!parentPID || *parentPID < 0 || !readStartTime(stat, facts))
+        return std::nullopt;
+    facts.parentPID = *parentPID;
+    return facts;
+}
+
 std::optional<std::string> commandNameOf(const ProcessHandle& process)
 {
     auto command = process.readEntry("comm", statLimit);
@@ -166,14 +183,32 @@ std::optional<ProcessFacts> unlessEnded(const ProcessHandle& process, std::optio
     return facts;
 }
 
-std::optional<ProcessFacts> readFacts(const ProcessHandle& process)
+// The parent, start time and users of the pinned process: its "stat" entry, with the users asked of
+// its pidfd where the kernel answers so (the same credentials its "status" entry prints, without that
+// text to produce), else read from "status".
+std::optional<ProcessFacts> readStatAndUsers(const ProcessHandle& process)
 {
     auto stat = process.readEntry("stat", statLimit);
+    if (!stat)
+        return std::nullopt;
+    if (auto users = process.users()) {
+        auto facts = statFacts(process.pid(), *stat);
+        if (facts) {
+            facts->realUserID = users->real;
+            facts->effectiveUserID = users->effective;
+        }
+        return facts;
+    }
     auto status = process.readEntry("status", statusLimit);
+    return status ? ProcessTable::parse(process.pid(), *stat, *status) : std::nullopt;
+}
+
+std::optional<ProcessFacts> readFacts(const ProcessHandle& process)
+{
+    auto facts = readStatAndUsers(process);
     auto command = commandNameOf(process);
     // Only its start matters (a service manager's --user), and a long one must not hide the process.
     auto commandLine = process.readEntryStart("cmdline", commandLineLimit);
-    auto facts = stat && status ? ProcessTable::parse(process.pid(), *stat, *status) : std::nullopt;
     if (!facts || !command || !commandLine)
         return std::nullopt;
     facts->commandName = std::move(*command);
@@ -185,9 +220,7 @@ std::optional<ProcessFacts> readFacts(const ProcessHandle& process)
 
 std::optional<ProcessFacts> readIdentityFacts(const ProcessHandle& process)
 {
-    auto stat = process.readEntry("stat", statLimit);
-    auto status = process.readEntry("status", statusLimit);
-    auto facts = stat && status ? ProcessTable::parse(process.pid(), *stat, *status) : std::nullopt;
+    auto facts = readStatAndUsers(process);
     if (!facts)
         return std::nullopt;
     facts->executableLink = process.executableLinkText();
@@ -214,23 +247,37 @@ public:
         return process ? readIdentityFacts(*process) : std::nullopt;
     }
     std::optional<ProcessFacts> identityFacts(const ProcessHandle& process) const override { return readIdentityFacts(process); }
+    std::optional<PinnedProcessFacts> pinnedFacts(pid_t pid) const override
+    {
+        auto process = ProcessHandle::open(pid);
+        auto facts = process ? readFacts(*process) : std::nullopt;
+        if (!facts)
+            return std::nullopt;
+        return PinnedProcessFacts { .facts = std::move(*facts), .process = std::make_shared<const ProcessHandle>(std::move(*process)) };
+    }
 };
 
 }
 
 std::optional<ProcessFacts> ProcessTable::parse(pid_t pid, std::string_view stat, std::string_view status)
 {
-    auto fields = fieldsAfterName(stat);
-    if (!fields || isEndedState(*fields))
+    auto facts = statFacts(pid, stat);
+    if (!facts || !readUserIDs("\n" + std::string(status), *facts))
         return std::nullopt;
-    ProcessFacts facts;
-    facts.pid = pid;
-    auto parent = field(*fields, 4);
-    auto parentPID = parent ? number<pid_t>(*parent) : std::nullopt;
-    if (!parentPID || *parentPID < 0 || !readStartTime(stat, facts) || !readUserIDs("\n" + std::string(status), facts))
-        return std::nullopt;
-    facts.parentPID = *parentPID;
     return facts;
+}
+
+std::optional<PinnedProcessFacts> ProcessTable::pinnedFacts(pid_t pid) const
+{
+    auto read = facts(pid);
+    if (!read)
+        return std::nullopt;
+    return PinnedProcessFacts { .facts = std::move(*read), .process = nullptr };
+}
+
+std::optional<ProcessFacts> ProcessTable::identityFactsAgain(const PinnedProcessFacts& read) const
+{
+    return read.process ? identityFacts(*read.process) : identityFacts(read.facts.pid);
 }
 
 const ProcessTable& ProcessTable::system()

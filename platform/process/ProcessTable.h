@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +45,14 @@ struct ProcessFacts {
     bool operator==(const ProcessFacts&) const = default;
 };
 
+// One read of a process, and the pin it was read through: what is read through the pin later is of
+// that very process, never of another that was given its number since.
+struct PinnedProcessFacts {
+    ProcessFacts facts;
+    // None from a table that reads by number alone (a scripted one).
+    std::shared_ptr<const ProcessHandle> process;
+};
+
 // The process table: what /proc says about a running process. Every answer is read afresh; a process
 // that has gone (or is a zombie), or whose entry cannot be read, gives nothing. The interface lets
 // callers that judge processes be driven by scripted tables; system() is the one that reads /proc.
@@ -61,6 +70,12 @@ public:
     // A table that reads no lighter answers its full facts.
     virtual std::optional<ProcessFacts> identityFacts(pid_t pid) const { return facts(pid); }
     virtual std::optional<ProcessFacts> identityFacts(const ProcessHandle& process) const { return facts(process); }
+
+    // One read of the process with that number through a pin kept for reading it again. A table that
+    // does not pin answers facts(pid) and no pin.
+    virtual std::optional<PinnedProcessFacts> pinnedFacts(pid_t) const;
+    // identityFacts of the process read earlier: through its pin, or by its number where it has none.
+    std::optional<ProcessFacts> identityFactsAgain(const PinnedProcessFacts&) const;
 
     static const ProcessTable& system();
     // The parent, start time and users of the texts of a process's "stat" and "status" entries;

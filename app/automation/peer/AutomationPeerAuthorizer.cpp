@@ -95,12 +95,12 @@ AutomationPeerAuthorizationResult AutomationPeerAuthorizer::authorize(int client
     if (!chain)
         return refuse(Failure::ancestryUnavailable);
     std::vector<AutomationProcessTrust> classes;
-    classes.reserve(chain->size());
-    for (const auto& ancestor : *chain)
+    classes.reserve(chain->ancestors.size());
+    for (const auto& ancestor : chain->ancestors)
         classes.push_back(ancestor.classification.trust);
     if (!AutomationClientAncestryPolicy::authorizes(classes))
         return refuse(Failure::untrustedAncestry);
-    auto identity = sessionIdentity(*chain, *peer->auditSessionID);
+    auto identity = sessionIdentity(chain->ancestors, *peer->auditSessionID);
     if (!identity)
         return refuse(Failure::untrustedAncestry);
     // Read last of all: an ancestor that exited or ran another program while it was being judged.

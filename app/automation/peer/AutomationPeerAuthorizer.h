@@ -95,10 +95,15 @@ public:
         bool operator==(const TrustedAncestor&) const = default;
     };
 
+    // What the walk read of an ancestor (ProcessTable::pinnedFacts): the facts its snapshot was made of,
+    // with the pin they were read through when the table pins.
+    using AncestorRead = PinnedProcessFacts;
+
     // Which approved agent a running process is; and the host of a chain (its ancestors from the
-    // peer's parent up to the root, the root last).
-    using AgentLookup = std::function<std::optional<AutomationAgentKind>(const ProcessSnapshot&)>;
-    using HostLookup = std::function<std::optional<AgentHost>(const std::vector<ProcessSnapshot>&)>;
+    // peer's parent up to the root, the root last). Each is given what the walk read of the processes
+    // (the ancestor's read, when there is one; the chain's reads, in the chain's order).
+    using AgentLookup = std::function<std::optional<AutomationAgentKind>(const ProcessSnapshot&, const AncestorRead*)>;
+    using HostLookup = std::function<std::optional<AgentHost>(const std::vector<ProcessSnapshot>&, const std::vector<AncestorRead>&)>;
 
     // What the ancestry walk reads and asks. The production lookups ask the production approval reader.
     struct AncestryEnvironment {
@@ -110,8 +115,8 @@ public:
         std::string serviceManagerProgram = "/usr/lib/systemd/systemd";
 
         static std::uint32_t currentUserID();
-        static std::optional<AutomationAgentKind> productionApprovedAgent(const ProcessSnapshot&);
-        static std::optional<AgentHost> productionAgentHost(const std::vector<ProcessSnapshot>&);
+        static std::optional<AutomationAgentKind> productionApprovedAgent(const ProcessSnapshot&, const AncestorRead*);
+        static std::optional<AgentHost> productionAgentHost(const std::vector<ProcessSnapshot>&, const std::vector<AncestorRead>&);
     };
 
     // Everything authorize reads of the system besides the ancestry.
@@ -152,7 +157,7 @@ public:
     // root is a root-owned process or the user's service manager (a process of the user below process 1).
     static bool ancestryUserBoundaryIsAllowed(const std::vector<ProcessSnapshot>&, std::uint32_t expectedUserID);
     static ProcessClassification processClassification(const ProcessSnapshot&, const AgentHost&, const ProcessSnapshot& chainRoot,
-        const AncestryEnvironment&);
+        const AncestryEnvironment&, const AncestorRead* = nullptr);
     static std::optional<AutomationAgentSessionIdentity> sessionIdentity(const std::vector<TrustedAncestor>&, std::uint32_t auditSessionID);
 
     // The identifier of the command-line tool in the tree's bin/ folder.
@@ -181,6 +186,9 @@ public:
     // The first agent kind, in declaration order, that the reader approves the running process as;
     // nothing when the process cannot be pinned or none is approved.
     static std::optional<AutomationAgentKind> approvedAgent(const ProcessSnapshot&, const AutomationAgentApprovalReader&);
+    // The same judged on the walk's read of the process through its pin; a read without a pin pins
+    // the process anew, as the snapshot alone does.
+    static std::optional<AutomationAgentKind> approvedAgent(const ProcessSnapshot&, const AncestorRead&, const AutomationAgentApprovalReader&);
 
     // Hosts. A host's application "bundle" is its desktop entry: the bundle path is the entry file,
     // its identifier the desktop-file id.
@@ -196,7 +204,13 @@ public:
     // below the root, recognised as a host, with the agent it is when the reader approves it.
     static std::optional<AgentHost> agentHost(const std::vector<ProcessSnapshot>& ancestors, const AutomationAgentApprovalReader&,
         const CodeIdentityContext& = {});
-    static std::optional<AutomationAgentHostIdentity> verifiedApplicationHostIdentity(const ProcessSnapshot&, const CodeIdentityContext& = {});
+    // The same with what the walk read of each ancestor (in the chain's order; none for a chain it did
+    // not read), the candidate's agent judged on its read.
+    static std::optional<AgentHost> agentHost(const std::vector<ProcessSnapshot>& ancestors, const std::vector<AncestorRead>& reads,
+        const AutomationAgentApprovalReader&, const CodeIdentityContext& = {});
+    // The running file is opened through the pin when one of the process is given, else through a new one.
+    static std::optional<AutomationAgentHostIdentity> verifiedApplicationHostIdentity(const ProcessSnapshot&, const CodeIdentityContext& = {},
+        const ProcessHandle* pinned = nullptr);
     // The desktop entry that launches the executable, or nothing.
     static std::optional<std::string> outermostApplicationBundlePath(const std::string& executablePath);
     static std::optional<ApplicationBundleInfo> applicationBundleInfo(const std::string& bundlePath, const std::string& expectedExecutablePath);
@@ -212,10 +226,15 @@ public:
         const CodeIdentityContext& = {});
 
 private:
+    // A chain as judged, with what the walk read of each ancestor (the pins to read them again by).
+    struct JudgedChain {
+        std::vector<TrustedAncestor> ancestors;
+        std::vector<AncestorRead> reads;
+    };
     // ancestorTrustChain without its final re-read: authorize makes that read itself, last of all.
-    static std::optional<std::vector<TrustedAncestor>> judgedAncestorChain(std::int32_t startingAt, const AncestryEnvironment&);
-    // Whether every ancestor, read once more, is still the process it was judged as.
-    static bool ancestorsReadAgainUnchanged(const std::vector<TrustedAncestor>&, const ProcessTable&);
+    static std::optional<JudgedChain> judgedAncestorChain(std::int32_t startingAt, const AncestryEnvironment&);
+    // Whether every ancestor, read once more through the walk's pin, is still the process it was judged as.
+    static bool ancestorsReadAgainUnchanged(const JudgedChain&, const ProcessTable&);
 
     struct PeerIdentity;
     // The socket's peer: of this user, a process other than 0 and 1, pinned, started by the time the

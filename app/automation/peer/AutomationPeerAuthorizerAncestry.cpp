@@ -19,6 +19,8 @@ using Environment = AutomationPeerAuthorizer::AncestryEnvironment;
 constexpr std::string_view deletedSuffix = " (deleted)";
 constexpr std::string_view refusedNamePrefix = "sshd";
 
+using AncestorRead = AutomationPeerAuthorizer::AncestorRead;
+
 // A snapshot with the facts of the same read, which tell the user's service manager apart.
 struct ProcessRead {
     Snapshot snapshot;
@@ -40,15 +42,20 @@ std::optional<ProcessRead> snapshotOf(const std::optional<ProcessFacts>& facts)
     return ProcessRead { .snapshot = *snapshot, .facts = *facts };
 }
 
-std::optional<ProcessRead> readProcess(std::int32_t pid, const ProcessTable& processes)
-{
-    return snapshotOf(processes.facts(pid));
-}
-
 // A read that is only compared with an earlier snapshot needs only what a snapshot holds.
 std::optional<Snapshot> readSnapshot(std::int32_t pid, const ProcessTable& processes)
 {
     auto read = snapshotOf(processes.identityFacts(pid));
+    if (!read)
+        return std::nullopt;
+    return read->snapshot;
+}
+
+// The same for a process the walk read, through its pin: a number given to a newcomer since cannot
+// make the newcomer answer.
+std::optional<Snapshot> readSnapshotAgain(const AncestorRead& earlier, const ProcessTable& processes)
+{
+    auto read = snapshotOf(processes.identityFactsAgain(earlier));
     if (!read)
         return std::nullopt;
     return read->snapshot;
@@ -75,9 +82,11 @@ bool hasRefusedName(const Snapshot& snapshot)
 bool isUserServiceManager(const ProcessRead& read, const Environment& environment)
 {
     const auto& arguments = read.facts.arguments;
+    if (!isUsers(read.snapshot, environment.userID) || read.snapshot.parentPID != 1 || !read.facts.executableLink)
+        return false;
+    // Resolved only for a process that could be it: most of a chain's processes are not children of process 1.
     auto program = AutomationPeerAuthorizer::canonicalPath(environment.serviceManagerProgram);
-    return isUsers(read.snapshot, environment.userID) && read.snapshot.parentPID == 1 && read.facts.executableLink && program
-        && read.snapshot.executablePath == *program && read.facts.executable && read.facts.executable->owner == 0u
+    return program && read.snapshot.executablePath == *program && read.facts.executable && read.facts.executable->owner == 0u
         && std::find(arguments.begin(), arguments.end(), "--user") != arguments.end();
 }
 
@@ -97,25 +106,34 @@ Place placeOf(const ProcessRead& read, const Environment& environment)
     return isUserServiceManager(read, environment) ? Place::root : Place::insideSession;
 }
 
-// The snapshots from the process up to the root, each read twice at once; nothing when a read
-// fails, the two differ, a parent link loops or leaves the user, or no root comes within the budget.
-std::optional<std::vector<Snapshot>> walkToRoot(std::int32_t pid, const Environment& environment)
+// The snapshots from the process up to the root, with the reads they were made of.
+struct Walk {
+    std::vector<Snapshot> chain;
+    std::vector<AncestorRead> reads;
+};
+
+// The chain from the process up to the root, each process read twice at once (through one pin when
+// the table pins); nothing when a read fails, the two differ, a parent link loops or leaves the user,
+// or no root comes within the budget.
+std::optional<Walk> walkToRoot(std::int32_t pid, const Environment& environment)
 {
     std::set<std::int32_t> visited;
-    std::vector<Snapshot> chain;
+    Walk walk;
     for (int reads = 0; reads < AutomationPeerAuthorizer::maximumAncestorReads; ++reads) {
         if (pid <= 0 || !visited.insert(pid).second)
             return std::nullopt;
-        auto first = readProcess(pid, *environment.processes);
-        auto second = first ? readSnapshot(pid, *environment.processes) : std::nullopt;
+        auto pinned = environment.processes->pinnedFacts(pid);
+        auto first = pinned ? snapshotOf(pinned->facts) : std::nullopt;
+        auto second = first ? readSnapshotAgain(*pinned, *environment.processes) : std::nullopt;
         if (!second || *second != first->snapshot)
             return std::nullopt;
         auto place = placeOf(*first, environment);
         if (place == Place::refused)
             return std::nullopt;
-        chain.push_back(first->snapshot);
+        walk.chain.push_back(first->snapshot);
+        walk.reads.push_back(std::move(*pinned));
         if (place == Place::root)
-            return chain;
+            return walk;
         pid = first->snapshot.parentPID;
     }
     return std::nullopt;
@@ -123,10 +141,15 @@ std::optional<std::vector<Snapshot>> walkToRoot(std::int32_t pid, const Environm
 
 }
 
-bool AutomationPeerAuthorizer::ancestorsReadAgainUnchanged(const std::vector<TrustedAncestor>& chain, const ProcessTable& processes)
+bool AutomationPeerAuthorizer::ancestorsReadAgainUnchanged(const JudgedChain& judged, const ProcessTable& processes)
 {
-    return std::all_of(chain.begin(), chain.end(),
-        [&](const TrustedAncestor& ancestor) { return readSnapshot(ancestor.snapshot.pid, processes) == ancestor.snapshot; });
+    if (judged.reads.size() != judged.ancestors.size())
+        return false;
+    for (std::size_t index = 0; index < judged.ancestors.size(); ++index) {
+        if (readSnapshotAgain(judged.reads[index], processes) != judged.ancestors[index].snapshot)
+            return false;
+    }
+    return true;
 }
 
 std::uint32_t Environment::currentUserID()
@@ -134,14 +157,16 @@ std::uint32_t Environment::currentUserID()
     return static_cast<std::uint32_t>(::getuid());
 }
 
-std::optional<AutomationAgentKind> Environment::productionApprovedAgent(const Snapshot& snapshot)
+std::optional<AutomationAgentKind> Environment::productionApprovedAgent(const Snapshot& snapshot, const AncestorRead* read)
 {
-    return AutomationPeerAuthorizer::approvedAgent(snapshot, AutomationAgentApprovalReader::production());
+    const auto& reader = AutomationAgentApprovalReader::production();
+    return read ? AutomationPeerAuthorizer::approvedAgent(snapshot, *read, reader) : AutomationPeerAuthorizer::approvedAgent(snapshot, reader);
 }
 
-std::optional<AutomationPeerAuthorizer::AgentHost> Environment::productionAgentHost(const std::vector<Snapshot>& ancestors)
+std::optional<AutomationPeerAuthorizer::AgentHost> Environment::productionAgentHost(const std::vector<Snapshot>& ancestors,
+    const std::vector<AncestorRead>& reads)
 {
-    return AutomationPeerAuthorizer::agentHost(ancestors, AutomationAgentApprovalReader::production());
+    return AutomationPeerAuthorizer::agentHost(ancestors, reads, AutomationAgentApprovalReader::production());
 }
 
 std::optional<std::string> AutomationPeerAuthorizer::runningExecutablePath(const ProcessFacts& facts)
@@ -173,30 +198,34 @@ std::optional<Snapshot> AutomationPeerAuthorizer::processIdentity(std::int32_t p
         .effectiveUserID = static_cast<std::uint32_t>(facts.effectiveUserID), .realUserID = static_cast<std::uint32_t>(facts.realUserID) };
 }
 
-std::optional<std::vector<AutomationPeerAuthorizer::TrustedAncestor>> AutomationPeerAuthorizer::judgedAncestorChain(std::int32_t startingAt,
+std::optional<AutomationPeerAuthorizer::JudgedChain> AutomationPeerAuthorizer::judgedAncestorChain(std::int32_t startingAt,
     const AncestryEnvironment& environment)
 {
-    auto chain = walkToRoot(startingAt, environment);
-    if (!chain || !ancestryUserBoundaryIsAllowed(*chain, environment.userID))
+    auto walk = walkToRoot(startingAt, environment);
+    if (!walk || !ancestryUserBoundaryIsAllowed(walk->chain, environment.userID))
         return std::nullopt;
-    auto host = environment.agentHost(*chain);
+    const auto& chain = walk->chain;
+    auto host = environment.agentHost(chain, walk->reads);
     if (!host)
         return std::nullopt;
-    std::vector<TrustedAncestor> trusted;
-    trusted.reserve(chain->size());
-    for (const auto& snapshot : *chain)
-        trusted.push_back({ .snapshot = snapshot, .classification = processClassification(snapshot, *host, chain->back(), environment) });
-    return trusted;
+    JudgedChain judged;
+    judged.ancestors.reserve(chain.size());
+    for (std::size_t index = 0; index < chain.size(); ++index) {
+        judged.ancestors.push_back({ .snapshot = chain[index],
+            .classification = processClassification(chain[index], *host, chain.back(), environment, &walk->reads[index]) });
+    }
+    judged.reads = std::move(walk->reads);
+    return judged;
 }
 
 std::optional<std::vector<AutomationPeerAuthorizer::TrustedAncestor>> AutomationPeerAuthorizer::ancestorTrustChain(std::int32_t startingAt,
     const AncestryEnvironment& environment)
 {
-    auto trusted = judgedAncestorChain(startingAt, environment);
+    auto judged = judgedAncestorChain(startingAt, environment);
     // Read last of all: a process that exited or ran another program while it was being judged.
-    if (!trusted || !ancestorsReadAgainUnchanged(*trusted, *environment.processes))
+    if (!judged || !ancestorsReadAgainUnchanged(*judged, *environment.processes))
         return std::nullopt;
-    return trusted;
+    return std::move(judged->ancestors);
 }
 
 bool AutomationPeerAuthorizer::ancestryUserBoundaryIsAllowed(const std::vector<ProcessSnapshot>& chain, std::uint32_t expectedUserID)
@@ -210,7 +239,7 @@ bool AutomationPeerAuthorizer::ancestryUserBoundaryIsAllowed(const std::vector<P
 }
 
 AutomationPeerAuthorizer::ProcessClassification AutomationPeerAuthorizer::processClassification(const ProcessSnapshot& snapshot,
-    const AgentHost& agentHost, const ProcessSnapshot& chainRoot, const AncestryEnvironment& environment)
+    const AgentHost& agentHost, const ProcessSnapshot& chainRoot, const AncestryEnvironment& environment, const AncestorRead* read)
 {
     if (snapshot == chainRoot)
         return { .trust = Trust::approvedSystemRoot, .agent = std::nullopt, .host = std::nullopt };
@@ -218,7 +247,7 @@ AutomationPeerAuthorizer::ProcessClassification AutomationPeerAuthorizer::proces
         const auto trust = agentHost.agent ? Trust::approvedClientAndInteractiveHost : Trust::approvedInteractiveHost;
         return { .trust = trust, .agent = agentHost.agent, .host = agentHost.identity };
     }
-    if (auto agent = environment.approvedAgent(snapshot))
+    if (auto agent = environment.approvedAgent(snapshot, read))
         return { .trust = Trust::approvedClient, .agent = agent, .host = std::nullopt };
     if (snapshot.effectiveUserID == environment.userID)
         return { .trust = Trust::approvedSameUserIntermediate, .agent = std::nullopt, .host = std::nullopt };

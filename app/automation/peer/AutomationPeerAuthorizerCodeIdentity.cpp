@@ -174,6 +174,16 @@ std::optional<AutomationAgentKind> AutomationPeerAuthorizer::approvedAgent(const
     return reader.firstApproved(*handle);
 }
 
+std::optional<AutomationAgentKind> AutomationPeerAuthorizer::approvedAgent(const ProcessSnapshot& snapshot, const AncestorRead& read,
+    const AutomationAgentApprovalReader& reader)
+{
+    // The walk's pin is that very process, and the facts were read through it in this authorization;
+    // whatever changes of it later, the final re-read of the chain sees.
+    if (!read.process || read.process->pid() != snapshot.pid || read.facts.pid != snapshot.pid)
+        return approvedAgent(snapshot, reader);
+    return reader.firstApproved(*read.process, read.facts);
+}
+
 bool AutomationPeerAuthorizer::staticBundleMatchesRunningApplication(const std::filesystem::path& tree, std::string_view expectedIdentifier,
     const CodeIdentityContext& context)
 {

@@ -78,13 +78,17 @@ struct RunningFile {
     struct stat status {};
 };
 
-std::optional<RunningFile> runningFile(const ProcessSnapshot& snapshot)
+std::optional<RunningFile> runningFile(const ProcessSnapshot& snapshot, const ProcessHandle* pinned)
 {
-    auto process = ProcessHandle::open(snapshot.pid);
-    auto link = process ? process->executableLinkText() : std::nullopt;
+    std::optional<ProcessHandle> opened;
+    if (!pinned || pinned->pid() != snapshot.pid) {
+        opened = ProcessHandle::open(snapshot.pid);
+        pinned = opened ? &*opened : nullptr;
+    }
+    auto link = pinned ? pinned->executableLinkText() : std::nullopt;
     if (!link || link->ends_with(" (deleted)"))
         return std::nullopt;
-    RunningFile running { process->openExecutable() };
+    RunningFile running { pinned->openExecutable() };
     if (!running.fd || ::fstat(running.fd.get(), &running.status) != 0)
         return std::nullopt;
     return running;
@@ -181,11 +185,11 @@ bool AutomationPeerAuthorizer::staticBundleIsVerified(const ApplicationBundleInf
 }
 
 std::optional<AutomationAgentHostIdentity> AutomationPeerAuthorizer::verifiedApplicationHostIdentity(const ProcessSnapshot& snapshot,
-    const CodeIdentityContext& context)
+    const CodeIdentityContext& context, const ProcessHandle* pinned)
 {
     auto bundlePath = outermostApplicationBundlePath(snapshot.executablePath);
     auto host = bundlePath ? hostEntry(DesktopEntryIndex::fromEnvironment(), *bundlePath, snapshot.executablePath) : std::nullopt;
-    auto running = host ? runningFile(snapshot) : std::nullopt;
+    auto running = host ? runningFile(snapshot, pinned) : std::nullopt;
     auto identity = running ? hostSigningIdentity(*running, host->info.identifier) : std::nullopt;
     if (!identity || identity->identifier != host->info.identifier)
         return std::nullopt;
@@ -206,17 +210,25 @@ std::optional<AutomationAgentHostIdentity> AutomationPeerAuthorizer::verifiedApp
 std::optional<AutomationPeerAuthorizer::AgentHost> AutomationPeerAuthorizer::agentHost(const std::vector<ProcessSnapshot>& ancestors,
     const AutomationAgentApprovalReader& reader, const CodeIdentityContext& context)
 {
+    return agentHost(ancestors, {}, reader, context);
+}
+
+std::optional<AutomationPeerAuthorizer::AgentHost> AutomationPeerAuthorizer::agentHost(const std::vector<ProcessSnapshot>& ancestors,
+    const std::vector<AncestorRead>& reads, const AutomationAgentApprovalReader& reader, const CodeIdentityContext& context)
+{
     if (ancestors.size() < 2)
         return std::nullopt;
     const auto& candidate = ancestors[ancestors.size() - 2];
-    auto identity = verifiedApplicationHostIdentity(candidate, context);
+    const auto* read = reads.size() == ancestors.size() ? &reads[ancestors.size() - 2] : nullptr;
+    auto identity = verifiedApplicationHostIdentity(candidate, context, read ? read->process.get() : nullptr);
     if (!identity) {
         identity = AutomationAgentHostIdentity { .kind = AutomationAgentHostKind::unverifiedLauncher,
             .displayName = AutomationLauncherDisplaySanitizer::label(fs::path(candidate.executablePath).filename().string(), unknownLauncher,
                 maximumDisplayScalars),
             .executablePath = candidate.executablePath };
     }
-    return AgentHost { .snapshot = candidate, .identity = std::move(*identity), .agent = approvedAgent(candidate, reader) };
+    auto agent = read ? approvedAgent(candidate, *read, reader) : approvedAgent(candidate, reader);
+    return AgentHost { .snapshot = candidate, .identity = std::move(*identity), .agent = agent };
 }
 
 }

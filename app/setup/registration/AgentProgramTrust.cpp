@@ -106,10 +106,18 @@ std::optional<Agent> trustedDynamicCLIAgent(const ProcessHandle& process, std::s
     if (process.hasExited())
         return std::nullopt;
     auto facts = ProcessTable::system().facts(process);
-    if (!facts || !isUsers(*facts, rules))
+    if (!facts)
+        return std::nullopt;
+    return trustedDynamicCLIAgent(process, *facts, agents, rules);
+}
+
+std::optional<Agent> trustedDynamicCLIAgent(const ProcessHandle& process, const ProcessFacts& facts, std::span<const Agent> agents,
+    const TrustedPathRules& rules)
+{
+    if (facts.pid != process.pid() || process.hasExited() || !isUsers(facts, rules))
         return std::nullopt;
     auto trusted = std::find_if(agents.begin(), agents.end(), [&](Agent agent) {
-        return facts->executable ? runsTrustedFile(*facts, agent, rules) : namesTrustedCopy(*facts, agent, rules);
+        return facts.executable ? runsTrustedFile(facts, agent, rules) : namesTrustedCopy(facts, agent, rules);
     });
     if (trusted == agents.end() || process.hasExited())
         return std::nullopt;

@@ -12,6 +12,7 @@
 namespace kestrovane {
 
 class ProcessHandle;
+struct ProcessFacts;
 
 }
 
@@ -46,5 +47,9 @@ bool isTrustedDynamicCLI(pid_t, Agent, const TrustedPathRules& = TrustedPathRule
 // The first of the agents, in their order, whose program the pinned process runs as the user
 // (isTrustedDynamicCLI of each), all judged on one read of the process; nothing when none is.
 std::optional<Agent> trustedDynamicCLIAgent(const ProcessHandle&, std::span<const Agent>, const TrustedPathRules& = TrustedPathRules::standard());
+// The same judged on a full read of the pinned process (ProcessTable::facts) that the caller made
+// through that pin; the process must still live when it is judged and afterwards.
+std::optional<Agent> trustedDynamicCLIAgent(const ProcessHandle&, const ProcessFacts& read, std::span<const Agent>,
+    const TrustedPathRules& = TrustedPathRules::standard());
 
 }

@@ -2,6 +2,8 @@
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryDirectory.h"
 
+#include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -186,6 +188,61 @@ TEST(DesktopEntryIndex, EachLookupSeesTheEntriesAsTheyAreNow)
     ASSERT_EQ(::stat(rewritten.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_size, before.st_size);
+}
+
+TEST(DesktopEntryIndex, EachLookupFindsTheProgramInPathAsItIsNow)
+{
+    DataFolders folders;
+    const auto later = folders.program("tool");
+    const auto earlier = folders.root / "earlier";
+    const auto elsewhere = folders.root / "elsewhere";
+    fs::create_directories(earlier);
+    fs::create_directories(elsewhere);
+    folders.entry(folders.system, "tool.desktop", "Type=Application\nExec=tool\n");
+    // Every folder's times lie long before this clock, as on a desktop whose PATH folders seldom change;
+    // each change below then stamps the folder with a later time of its own, as a change in a later tick would.
+    const auto clock = [] { return ProgramSearch::coarseRealTime() + 3'600'000'000'000; };
+    const DesktopEntryIndex index({ folders.home, folders.system, folders.vendor }, earlier.string() + ":" + folders.bin.string(), clock);
+    int ticks = 0;
+    const auto stamp = [&](const fs::path& folder) {
+        const timespec times[2] = { { .tv_sec = 1'000'000 + ++ticks, .tv_nsec = 0 }, { .tv_sec = 1'000'000 + ticks, .tv_nsec = 0 } };
+        ASSERT_EQ(::utimensat(AT_FDCWD, folder.c_str(), times, 0), 0);
+    };
+    const auto runnable = [](const fs::path& path) {
+        std::ofstream(path) << "#!/bin/sh\n";
+        fs::permissions(path, fs::perms::owner_all);
+    };
+    stamp(earlier);
+
+    struct Step {
+        std::string change;
+        std::function<void()> make;
+        // The program the entry runs now.
+        std::optional<fs::path> runs;
+    };
+    const std::vector<Step> steps {
+        { "only the later folder holds it", [] {}, later },
+        { "the earlier folder gains it", [&] { runnable(earlier / "tool"); stamp(earlier); }, earlier / "tool" },
+        { "the earlier folder loses it", [&] { fs::remove(earlier / "tool"); stamp(earlier); }, later },
+        { "the earlier folder holds a link to nothing", [&] { fs::create_symlink(elsewhere / "target", earlier / "tool"); stamp(earlier); }, later },
+        // The link's folder is unchanged: only its target came.
+        { "the link's target appears", [&] { runnable(elsewhere / "target"); }, elsewhere / "target" },
+        { "the earlier folder is gone", [&] { fs::remove_all(earlier); }, later },
+        { "the later folder loses it", [&] { fs::remove(later); stamp(folders.bin); }, std::nullopt },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.change);
+        step.make();
+        for (int lookup = 0; lookup < 2; ++lookup) {
+            SCOPED_TRACE(lookup == 0 ? "first lookup" : "looked up again");
+            DesktopEntryIndex::Found found { .path = "/x.desktop", .id = "x.desktop", .entry = *DesktopEntry::parse("[Desktop Entry]\nType=Application\nExec=tool\n") };
+            EXPECT_EQ(index.programOf(found), step.runs);
+            for (const auto& program : { later, fs::path(earlier / "tool"), fs::path(elsewhere / "target") }) {
+                const bool runsIt = step.runs && fs::exists(program) && fs::canonical(program) == *step.runs;
+                EXPECT_EQ(index.entryFor(fs::weakly_canonical(program)).has_value(), runsIt) << program;
+            }
+        }
+    }
 }
 
 TEST(DesktopEntryIndex, ReadsItsFoldersFromTheEnvironment)

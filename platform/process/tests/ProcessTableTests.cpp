@@ -6,6 +6,9 @@
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <gtest/gtest.h>
 #include <optional>
 #include <vector>
@@ -99,7 +102,8 @@ struct NamedChild {
     pid_t pid = -1;
     int control = -1;
 
-    explicit NamedChild(const char* name)
+    // users: the real and effective user the child takes (by setresuid) before it says it is ready.
+    explicit NamedChild(const char* name, std::optional<ProcessHandle::Users> users = std::nullopt)
     {
         int ready[2], hold[2];
         if (::pipe(ready) != 0 || ::pipe(hold) != 0)
@@ -109,6 +113,8 @@ struct NamedChild {
             ::close(ready[0]);
             ::close(hold[1]);
             ::prctl(PR_SET_NAME, name);
+            if (users && ::setresuid(users->real, users->effective, users->effective) != 0)
+                ::_exit(1);
             char byte = 1;
             (void)!::write(ready[1], &byte, 1);
             (void)!::read(hold[0], &byte, 1);
@@ -179,9 +185,14 @@ TEST(ProcessTable, TheIdentityOfAProcessIsWhatItsFactsNameItBy)
         std::optional<ProcessFacts> facts;
         std::optional<ProcessFacts> identity;
     };
+    auto pinnedByTable = ProcessTable::system().pinnedFacts(child.pid);
+    ASSERT_TRUE(pinnedByTable);
+    ASSERT_TRUE(pinnedByTable->process);
+    EXPECT_EQ(pinnedByTable->process->pid(), child.pid);
     const std::vector<Read> reads {
         { "by number", ProcessTable::system().facts(child.pid), ProcessTable::system().identityFacts(child.pid) },
         { "pinned", ProcessTable::system().facts(*pinned), ProcessTable::system().identityFacts(*pinned) },
+        { "pinned by the table, read again through its pin", pinnedByTable->facts, ProcessTable::system().identityFactsAgain(*pinnedByTable) },
     };
     for (const auto& read : reads) {
         SCOPED_TRACE(read.name);
@@ -203,6 +214,49 @@ TEST(ProcessTable, TheIdentityOfAProcessIsWhatItsFactsNameItBy)
     }
 }
 
+TEST(ProcessTable, AProcessRunsAsTheUsersItsStatusNames)
+{
+    struct Case {
+        const char* name;
+        std::optional<ProcessHandle::Users> users;
+    };
+    // Real and effective users apart tell the two fields apart; only root can give a child both.
+    const std::vector<Case> cases {
+        { "this user's", std::nullopt },
+        { "real and effective apart", ProcessHandle::Users { .real = 4123, .effective = 5234 } },
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        if (row.users && ::geteuid() != 0)
+            continue;
+        NamedChild child("users", row.users);
+        ASSERT_GT(child.pid, 0);
+        const auto expected = row.users.value_or(ProcessHandle::Users { .real = ::getuid(), .effective = ::geteuid() });
+        const auto folder = "/proc/" + std::to_string(child.pid);
+        std::ifstream statFile(folder + "/stat"), statusFile(folder + "/status");
+        const std::string stat((std::istreambuf_iterator<char>(statFile)), {}), status((std::istreambuf_iterator<char>(statusFile)), {});
+        auto parsed = ProcessTable::parse(child.pid, stat, status);
+        ASSERT_TRUE(parsed);
+        EXPECT_EQ(parsed->realUserID, expected.real);
+        EXPECT_EQ(parsed->effectiveUserID, expected.effective);
+        auto pinned = ProcessHandle::open(child.pid);
+        ASSERT_TRUE(pinned);
+        // Asked of the pidfd where the kernel answers so; its answer is the status text's.
+        if (auto users = pinned->users()) {
+            EXPECT_EQ(*users, expected);
+        }
+        for (const auto& read : { ProcessTable::system().facts(child.pid), ProcessTable::system().identityFacts(child.pid),
+                 ProcessTable::system().facts(*pinned), ProcessTable::system().identityFacts(*pinned) }) {
+            ASSERT_TRUE(read);
+            EXPECT_EQ(read->realUserID, expected.real);
+            EXPECT_EQ(read->effectiveUserID, expected.effective);
+            EXPECT_EQ(read->parentPID, parsed->parentPID);
+            EXPECT_EQ(read->startSeconds, parsed->startSeconds);
+            EXPECT_EQ(read->startMicroseconds, parsed->startMicroseconds);
+        }
+    }
+}
+
 TEST(ProcessTable, AProcessThatHasEndedHasNoFacts)
 {
     pid_t child = ::fork();
@@ -210,9 +264,14 @@ TEST(ProcessTable, AProcessThatHasEndedHasNoFacts)
     if (child == 0)
         ::_exit(0);
     auto pinned = ProcessHandle::open(child);
+    auto pinnedByTable = ProcessTable::system().pinnedFacts(child);
     siginfo_t info {};
     ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
     EXPECT_FALSE(ProcessTable::system().facts(child)); // a zombie
+    EXPECT_FALSE(ProcessTable::system().pinnedFacts(child));
+    if (pinnedByTable) {
+        EXPECT_FALSE(ProcessTable::system().identityFactsAgain(*pinnedByTable));
+    }
     EXPECT_FALSE(ProcessTable::system().identityFacts(child));
     if (pinned) {
         EXPECT_FALSE(ProcessTable::system().facts(*pinned));
@@ -221,6 +280,10 @@ TEST(ProcessTable, AProcessThatHasEndedHasNoFacts)
     ASSERT_EQ(::waitpid(child, nullptr, 0), child);
     EXPECT_FALSE(ProcessTable::system().facts(child));
     EXPECT_FALSE(ProcessTable::system().identityFacts(child));
+    // Reaped, its number free for another process: the table's pin still reads nothing.
+    if (pinnedByTable) {
+        EXPECT_FALSE(ProcessTable::system().identityFactsAgain(*pinnedByTable));
+    }
     EXPECT_FALSE(ProcessTable::system().facts(0));
     EXPECT_FALSE(ProcessTable::system().identityFacts(0));
 }

@@ -29,14 +29,15 @@ bool AgentProgramApprovalReader::runsAgentProgram(const ProcessHandle& process, 
     return agent && AutomationMCPRegistration::isTrustedDynamicCLI(process, *agent);
 }
 
-std::optional<AutomationAgentKind> AgentProgramApprovalReader::agentProgramRun(const ProcessHandle& process)
+std::optional<AutomationAgentKind> AgentProgramApprovalReader::agentProgramRun(const ProcessHandle& process, const ProcessFacts* read)
 {
     std::vector<Agent> agents;
     for (auto kind : allCases<AutomationAgentKind>()) {
         if (auto agent = agentOf(kind))
             agents.push_back(*agent);
     }
-    auto agent = AutomationMCPRegistration::trustedDynamicCLIAgent(process, agents);
+    auto agent = read ? AutomationMCPRegistration::trustedDynamicCLIAgent(process, *read, agents)
+                      : AutomationMCPRegistration::trustedDynamicCLIAgent(process, agents);
     if (!agent)
         return std::nullopt;
     return enumFromRawValue<AutomationAgentKind>(rawValue(*agent));

@@ -12,8 +12,9 @@ public:
     AgentProgramApprovalReader();
 
     static bool runsAgentProgram(const ProcessHandle&, AutomationAgentKind);
-    // The first kind, in declaration order, whose program the process runs, judged on one read of it.
-    static std::optional<AutomationAgentKind> agentProgramRun(const ProcessHandle&);
+    // The first kind, in declaration order, whose program the process runs, judged on one read of it:
+    // the caller's read through the pin when given, else one made here.
+    static std::optional<AutomationAgentKind> agentProgramRun(const ProcessHandle&, const ProcessFacts* read);
 };
 
 }

@@ -2,6 +2,7 @@
 #include "app/automation/peer/approval/AgentProgramApprovalReader.h"
 #include "app/setup/registration/tests/AgentProgramFixture.h"
 #include "platform/process/ProcessHandle.h"
+#include "platform/process/ProcessTable.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -81,9 +82,20 @@ TEST(AgentProgramApprovalReader, TheFirstKindApprovedAtOnceIsTheOneEachKindAsked
         }
         EXPECT_EQ(inTurn, testCase.kind);
         EXPECT_EQ(reader.firstApproved(*pinned), testCase.kind);
-        EXPECT_EQ(Authorizer::approvedAgent(*Authorizer::processSnapshot(running.pid()), reader), testCase.kind);
+        const auto snapshot = Authorizer::processSnapshot(running.pid());
+        ASSERT_TRUE(snapshot);
+        EXPECT_EQ(Authorizer::approvedAgent(*snapshot, reader), testCase.kind);
+        // Judged on the ancestry walk's read through its pin, as the authorizer asks.
+        auto walked = ProcessTable::system().pinnedFacts(running.pid());
+        ASSERT_TRUE(walked);
+        ASSERT_TRUE(walked->process);
+        EXPECT_EQ(reader.firstApproved(*walked->process, walked->facts), testCase.kind);
+        EXPECT_EQ(Authorizer::approvedAgent(*snapshot, *walked, reader), testCase.kind);
         running.stop();
         EXPECT_EQ(reader.firstApproved(*pinned), std::nullopt);
+        // The earlier read does not outlive its process.
+        EXPECT_EQ(reader.firstApproved(*walked->process, walked->facts), std::nullopt);
+        EXPECT_EQ(Authorizer::approvedAgent(*snapshot, *walked, reader), std::nullopt);
     }
 }
 

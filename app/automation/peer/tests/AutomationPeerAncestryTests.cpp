@@ -223,7 +223,7 @@ TEST(AutomationPeerAncestry, AChainThatCannotBeReadConsistentlyOrLeavesTheUserGi
         test.script(ancestry);
         auto environment = ancestry.environment();
         if (test.name == "no host is recognised")
-            environment.agentHost = [](const auto&) { return std::nullopt; };
+            environment.agentHost = [](const auto&, const auto&) { return std::nullopt; };
         EXPECT_FALSE(Authorizer::ancestorTrustChain(101, environment));
     }
 }
@@ -338,7 +338,9 @@ TEST(AutomationPeerAncestry, ADaemonisedMultiplexerBelowTheServiceManagerIsAnUnv
     ancestry.agents = { agent };
     auto environment = ancestry.environment();
     const AutomationAgentApprovalReader nobody([](const ProcessHandle&, AutomationAgentKind) { return false; });
-    environment.agentHost = [&](const std::vector<Authorizer::ProcessSnapshot>& chain) { return Authorizer::agentHost(chain, nobody); };
+    environment.agentHost = [&](const std::vector<Authorizer::ProcessSnapshot>& chain, const std::vector<Authorizer::AncestorRead>& reads) {
+        return Authorizer::agentHost(chain, reads, nobody);
+    };
     auto chain = Authorizer::ancestorTrustChain(agent, environment);
     ASSERT_TRUE(chain);
     EXPECT_EQ(classesOf(*chain), (std::vector { approvedClient, approvedSameUserIntermediate, approvedInteractiveHost, approvedSystemRoot }));

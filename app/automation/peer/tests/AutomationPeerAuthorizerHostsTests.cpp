@@ -134,6 +134,12 @@ TEST(AutomationPeerAuthorizerHosts, RootOwnedEntriesNamingTheRunningProgramAreVe
         EXPECT_EQ(identity->signingIdentifier, test.id.substr(0, test.id.size() - 8));
         EXPECT_EQ(identity->teamIdentifier, std::nullopt);
         EXPECT_EQ(identity->cdHash, digestOf(program));
+        // Through the ancestry walk's pin of the host, the same; a pin of another process is not used.
+        auto pinned = ProcessHandle::open(host.snapshot.pid);
+        auto self = ProcessHandle::self();
+        ASSERT_TRUE(pinned && self);
+        EXPECT_EQ(Authorizer::verifiedApplicationHostIdentity(host.snapshot, fixture.context(), &*pinned), identity);
+        EXPECT_EQ(Authorizer::verifiedApplicationHostIdentity(host.snapshot, fixture.context(), &*self), identity);
         fs::remove(entry);
     }
 }

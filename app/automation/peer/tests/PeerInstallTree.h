@@ -55,9 +55,13 @@ struct ApprovedStandInAgent {
         using Authorizer = AutomationPeerAuthorizer;
         Authorizer::Environment environment;
         environment.codeIdentity = context;
-        environment.ancestry.approvedAgent = [this](const Authorizer::ProcessSnapshot& snapshot) { return Authorizer::approvedAgent(snapshot, reader); };
-        environment.ancestry.agentHost = [this, context](const std::vector<Authorizer::ProcessSnapshot>& chain) {
-            return Authorizer::agentHost(chain, reader, context);
+        // As the production lookups do: judged on the walk's reads of the processes.
+        environment.ancestry.approvedAgent = [this](const Authorizer::ProcessSnapshot& snapshot, const Authorizer::AncestorRead* read) {
+            return read ? Authorizer::approvedAgent(snapshot, *read, reader) : Authorizer::approvedAgent(snapshot, reader);
+        };
+        environment.ancestry.agentHost = [this, context](const std::vector<Authorizer::ProcessSnapshot>& chain,
+                                             const std::vector<Authorizer::AncestorRead>& reads) {
+            return Authorizer::agentHost(chain, reads, reader, context);
         };
         if (!AuditSession::system().ofSelf()) {
             std::cout << "This machine gives no login session (a container?): the test supplies one session for all.\n";

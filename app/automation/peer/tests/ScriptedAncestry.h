@@ -78,20 +78,21 @@ struct ScriptedAncestry {
         environment.processes = &table;
         environment.userID = user;
         environment.serviceManagerProgram = program("systemd");
-        environment.approvedAgent = [this](const AutomationPeerAuthorizer::ProcessSnapshot& snapshot) -> std::optional<AutomationAgentKind> {
+        environment.approvedAgent = [this](const AutomationPeerAuthorizer::ProcessSnapshot& snapshot,
+                                        const AutomationPeerAuthorizer::AncestorRead*) -> std::optional<AutomationAgentKind> {
             if (agents.contains(snapshot.pid))
                 return AutomationAgentKind::claudeCode;
             return std::nullopt;
         };
-        environment.agentHost = [this, approved = environment.approvedAgent](const std::vector<AutomationPeerAuthorizer::ProcessSnapshot>& chain)
-            -> std::optional<AutomationPeerAuthorizer::AgentHost> {
+        environment.agentHost = [this, approved = environment.approvedAgent](const std::vector<AutomationPeerAuthorizer::ProcessSnapshot>& chain,
+                                    const std::vector<AutomationPeerAuthorizer::AncestorRead>&) -> std::optional<AutomationPeerAuthorizer::AgentHost> {
             if (chain.size() < 2)
                 return std::nullopt;
             hostCandidate = chain[chain.size() - 2];
             AutomationAgentHostIdentity identity { .kind = AutomationAgentHostKind::unverifiedLauncher,
                 .displayName = std::filesystem::path(hostCandidate->executablePath).filename().string(),
                 .executablePath = hostCandidate->executablePath };
-            return AutomationPeerAuthorizer::AgentHost { .snapshot = *hostCandidate, .identity = identity, .agent = approved(*hostCandidate) };
+            return AutomationPeerAuthorizer::AgentHost { .snapshot = *hostCandidate, .identity = identity, .agent = approved(*hostCandidate, nullptr) };
         };
         return environment;
     }
