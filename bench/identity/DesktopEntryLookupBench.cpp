@@ -66,7 +66,7 @@ struct BenchDesktop {
             base.write((last ? "system/applications/" : "share/applications/") + relative, body);
         }
         // A desktop's PATH folders were last changed long ago: wait until this one's times count as settled.
-        std::this_thread::sleep_for(std::chrono::nanoseconds(kestrovane::ProgramSearch::settledNanoseconds) + std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::nanoseconds(kestrovane::FileContentIdentity::settledNanoseconds) + std::chrono::milliseconds(100));
     }
 
     kestrovane::DesktopEntryIndex index() const { return kestrovane::DesktopEntryIndex({ data, system }, "/usr/local/bin:" + bin.string() + ":/usr/bin"); }

@@ -1,5 +1,7 @@
 #include "platform/codeidentity/FileContentIdentity.h"
 
+#include <ctime>
+
 namespace kestrovane {
 
 namespace {
@@ -18,6 +20,20 @@ FileContentIdentity FileContentIdentity::of(const struct stat& status)
         .size = static_cast<std::int64_t>(status.st_size),
         .modifiedNanoseconds = nanoseconds(status.st_mtim),
         .changedNanoseconds = nanoseconds(status.st_ctim) };
+}
+
+bool FileContentIdentity::settledAt(std::int64_t nowNanoseconds) const
+{
+    const auto settledBefore = nowNanoseconds - settledNanoseconds;
+    return modifiedNanoseconds < settledBefore && changedNanoseconds < settledBefore;
+}
+
+std::int64_t FileContentIdentity::coarseRealTime()
+{
+    timespec now {};
+    if (::clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0)
+        return 0;
+    return nanoseconds(now);
 }
 
 }

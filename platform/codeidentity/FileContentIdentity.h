@@ -17,6 +17,13 @@ struct FileContentIdentity {
     std::int64_t changedNanoseconds = 0;
 
     static FileContentIdentity of(const struct stat&);
+    // Whether both times lie so far before now that the file cannot change again and keep them, even on
+    // a file system that stamps whole seconds (or two, as FAT does): only then may what was read of it
+    // be kept by its identity.
+    bool settledAt(std::int64_t nowNanoseconds) const;
+    static constexpr std::int64_t settledNanoseconds = 3'000'000'000;
+    // The clock file times are stamped from, in nanoseconds; 0 when it cannot be read.
+    static std::int64_t coarseRealTime();
     auto operator<=>(const FileContentIdentity&) const = default;
 };
 

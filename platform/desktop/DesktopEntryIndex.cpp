@@ -121,6 +121,7 @@ std::optional<DesktopEntryIndex::Found> DesktopEntryIndex::entryFor(const fs::pa
     std::set<std::string> seen;
     // One search for every entry's program: each PATH folder is looked at once.
     ProgramSearch search(m_searchPath, m_now);
+    const auto now = m_now();
     for (const auto& data : m_dataDirectories) {
         const auto applications = data / "applications";
         std::error_code error;
@@ -131,7 +132,7 @@ std::optional<DesktopEntryIndex::Found> DesktopEntryIndex::entryFor(const fs::pa
             auto id = idBelow(applications, walk->path());
             if (!id || !seen.insert(*id).second)
                 continue;
-            auto entry = entries().read(walk->path());
+            auto entry = entries().read(walk->path(), now);
             if (!entry || entry->type != "Application")
                 continue;
             Found found { .path = walk->path(), .id = *id, .entry = std::move(*entry), .serviceFile = std::nullopt };
@@ -172,7 +173,7 @@ std::optional<fs::path> DesktopEntryIndex::programOf(Found& found, const std::op
     const auto name = found.id.substr(0, found.id.size() - desktopSuffix.size()) + ".service";
     for (const auto& data : m_dataDirectories) {
         auto service = data / "dbus-1" / "services" / name;
-        auto file = services().read(service);
+        auto file = services().read(service, m_now());
         if (!file)
             continue;
         if (!file->program)

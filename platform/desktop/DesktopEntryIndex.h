@@ -29,7 +29,7 @@ public:
     // The data folders in search order, and the PATH that bare program names are looked up in.
     // Bare names are looked up by ProgramSearch, on that clock.
     DesktopEntryIndex(std::vector<std::filesystem::path> dataDirectories, std::string searchPath,
-        ProgramSearch::Clock now = ProgramSearch::coarseRealTime);
+        ProgramSearch::Clock now = FileContentIdentity::coarseRealTime);
     // $XDG_DATA_HOME (default ~/.local/share), then each of $XDG_DATA_DIRS (default
     // /usr/local/share:/usr/share), relative folders left out; the process's PATH.
     static DesktopEntryIndex fromEnvironment();

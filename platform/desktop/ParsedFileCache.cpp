@@ -8,21 +8,6 @@
 
 namespace kestrovane {
 
-namespace {
-
-// A file's times are stamped from the coarse real-time clock: a file last changed in the current tick
-// can change again within it and keep its size and times, so what was read of it is not kept yet.
-bool settled(const FileContentIdentity& identity)
-{
-    timespec now {};
-    if (::clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0)
-        return false;
-    const auto nowNanoseconds = static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-    return identity.changedNanoseconds < nowNanoseconds && identity.modifiedNanoseconds < nowNanoseconds;
-}
-
-}
-
 std::optional<FileContentIdentity> regularFileIdentity(const std::filesystem::path& path)
 {
     struct stat status {};
@@ -31,7 +16,7 @@ std::optional<FileContentIdentity> regularFileIdentity(const std::filesystem::pa
     return FileContentIdentity::of(status);
 }
 
-void readIdentifiedFile(const std::filesystem::path& path, const std::function<bool(int, const FileContentIdentity&)>& use,
+void readIdentifiedFile(const std::filesystem::path& path, std::int64_t now, const std::function<bool(int, const FileContentIdentity&)>& use,
     const std::function<void(const FileContentIdentity&)>& keep)
 {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -42,7 +27,7 @@ void readIdentifiedFile(const std::filesystem::path& path, const std::function<b
     if (!use(fd.get(), identity))
         return;
     struct stat after {};
-    if (::fstat(fd.get(), &after) == 0 && FileContentIdentity::of(after) == identity && settled(identity))
+    if (::fstat(fd.get(), &after) == 0 && FileContentIdentity::of(after) == identity && identity.settledAt(now))
         keep(identity);
 }
 

@@ -18,9 +18,8 @@ std::optional<FileContentIdentity> regularFileIdentity(const std::filesystem::pa
 
 // Opens the path without following a symbolic link and gives a regular file's descriptor and identity to
 // use. When use read the file, and the file kept its identity while it was read and cannot change again
-// without changing it (its last change lies in an earlier tick of the clock that stamps files), the
-// identity is given to keep.
-void readIdentifiedFile(const std::filesystem::path&, const std::function<bool(int fd, const FileContentIdentity&)>& use,
+// without changing it (settled at now, FileContentIdentity::settledAt), the identity is given to keep.
+void readIdentifiedFile(const std::filesystem::path&, std::int64_t now, const std::function<bool(int fd, const FileContentIdentity&)>& use,
     const std::function<void(const FileContentIdentity&)>& keep);
 
 // What a small file was parsed into, kept by the file's identity (FileContentIdentity), so that the
@@ -41,15 +40,15 @@ public:
     }
 
     // The file at the path, opened without following a symbolic link, as parse reads it from its start;
-    // nothing when it is not a regular file that opens.
-    std::optional<Parsed> read(const std::filesystem::path& path)
+    // nothing when it is not a regular file that opens. Now is the clock file times are stamped from.
+    std::optional<Parsed> read(const std::filesystem::path& path, std::int64_t now)
     {
         // One look at an unchanged file's status is the whole cost; opening it is left for a file
         // that has changed or is new.
         std::optional<Parsed> parsed;
         if (auto identity = regularFileIdentity(path); identity && kept(*identity, parsed))
             return parsed;
-        readIdentifiedFile(path, [&](int fd, const FileContentIdentity& identity) {
+        readIdentifiedFile(path, now, [&](int fd, const FileContentIdentity& identity) {
             if (kept(identity, parsed))
                 return false;
             parsed = m_parse(fd);

@@ -73,14 +73,6 @@ ProgramSearch::ProgramSearch(const std::vector<fs::path>& folders, Clock now)
 {
 }
 
-std::int64_t ProgramSearch::coarseRealTime()
-{
-    timespec now {};
-    if (::clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0)
-        return 0;
-    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
 ProgramSearch::FolderLook& ProgramSearch::look(std::size_t index)
 {
     auto& look = m_looks[index];
@@ -94,8 +86,7 @@ ProgramSearch::FolderLook& ProgramSearch::look(std::size_t index)
     look.searchable = true;
     // Read before any name is looked for in it: a later change of its entries stamps later times.
     const auto identity = FileContentIdentity::of(status);
-    const auto settledBefore = m_now() - settledNanoseconds;
-    if (identity.modifiedNanoseconds < settledBefore && identity.changedNanoseconds < settledBefore) {
+    if (identity.settledAt(m_now())) {
         look.settled = identity;
         AbsentNames::shared().settle(m_folders[index].native(), identity);
     }

@@ -24,7 +24,7 @@ public:
     using Clock = std::function<std::int64_t()>;
 
     // The folders are kept by reference: a search lives within one lookup.
-    explicit ProgramSearch(const std::vector<std::filesystem::path>& folders, Clock now = coarseRealTime);
+    explicit ProgramSearch(const std::vector<std::filesystem::path>& folders, Clock now = FileContentIdentity::coarseRealTime);
 
     struct Found {
         std::filesystem::path path;
@@ -34,10 +34,6 @@ public:
     // The first folder's regular file of the name that this process may execute.
     std::optional<Found> find(const std::string& name);
 
-    // A folder whose times lie this far in the past cannot change again and keep them, even on file
-    // systems that stamp whole seconds (or two, as FAT does).
-    static constexpr std::int64_t settledNanoseconds = 3'000'000'000;
-    static std::int64_t coarseRealTime();
 
 private:
     // A folder as looked at on first use; its identity kept only when its times are settled.

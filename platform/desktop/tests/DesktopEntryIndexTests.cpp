@@ -35,10 +35,10 @@ struct DataFolders {
         return root.write(fs::relative(data, root.path()) / "applications" / relative, "[Desktop Entry]\n" + body);
     }
     // A relative PATH folder that does hold the program: it must not be searched all the same.
-    DesktopEntryIndex index() const
+    DesktopEntryIndex index(ProgramSearch::Clock now = FileContentIdentity::coarseRealTime) const
     {
         auto relative = fs::relative(root / "relative/bin", fs::current_path()).string();
-        return DesktopEntryIndex({ home, system, vendor }, relative + ":" + bin.string());
+        return DesktopEntryIndex({ home, system, vendor }, relative + ":" + bin.string(), std::move(now));
     }
 };
 
@@ -157,6 +157,14 @@ TEST(DesktopEntryIndex, EachLookupSeesTheEntriesAsTheyAreNow)
     service(monitor);
     struct stat before {};
     ASSERT_EQ(::stat(rewritten.c_str(), &before), 0);
+    // Every file's times lie long before this clock, so what was read of them is kept; each rewrite below
+    // stamps its file with a later time of its own, as a rewrite in a later tick would.
+    const auto index = folders.index([] { return FileContentIdentity::coarseRealTime() + 3'600'000'000'000; });
+    int ticks = 0;
+    const auto stamped = [&](const fs::path& file) {
+        const timespec times[2] = { { .tv_sec = 1'000'000 + ++ticks, .tv_nsec = 0 }, { .tv_sec = 1'000'000 + ticks, .tv_nsec = 0 } };
+        EXPECT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    };
 
     struct Step {
         std::string change;
@@ -167,8 +175,8 @@ TEST(DesktopEntryIndex, EachLookupSeesTheEntriesAsTheyAreNow)
     const std::vector<Step> steps {
         { "as written", [] {}, "tool.desktop", "org.example.Bus.desktop" },
         { "the entry rewritten in place to the same size",
-            [&] { folders.entry(folders.system, "tool.desktop", "Type=Application\nExec=monitor\n"); }, std::nullopt, "tool.desktop" },
-        { "the service file rewritten in place to the same size", [&] { service(console); }, "org.example.Bus.desktop", "tool.desktop" },
+            [&] { stamped(folders.entry(folders.system, "tool.desktop", "Type=Application\nExec=monitor\n")); }, std::nullopt, "tool.desktop" },
+        { "the service file rewritten in place to the same size", [&] { stamped(service(console)); }, "org.example.Bus.desktop", "tool.desktop" },
         { "an entry added", [&] { folders.entry(folders.home, "tool.desktop", "Type=Application\nExec=console\n"); }, "tool.desktop",
             std::nullopt },
         { "the added entry removed", [&] { fs::remove(folders.home / "applications/tool.desktop"); }, "org.example.Bus.desktop",
@@ -178,7 +186,7 @@ TEST(DesktopEntryIndex, EachLookupSeesTheEntriesAsTheyAreNow)
         SCOPED_TRACE(step.change);
         step.make();
         const auto id = [&](const fs::path& program) {
-            auto found = folders.index().entryFor(program);
+            auto found = index.entryFor(program);
             return found ? std::optional(found->id) : std::nullopt;
         };
         EXPECT_EQ(id(console), step.consoleEntry);
@@ -201,7 +209,7 @@ TEST(DesktopEntryIndex, EachLookupFindsTheProgramInPathAsItIsNow)
     folders.entry(folders.system, "tool.desktop", "Type=Application\nExec=tool\n");
     // Every folder's times lie long before this clock, as on a desktop whose PATH folders seldom change;
     // each change below then stamps the folder with a later time of its own, as a change in a later tick would.
-    const auto clock = [] { return ProgramSearch::coarseRealTime() + 3'600'000'000'000; };
+    const auto clock = [] { return FileContentIdentity::coarseRealTime() + 3'600'000'000'000; };
     const DesktopEntryIndex index({ folders.home, folders.system, folders.vendor }, earlier.string() + ":" + folders.bin.string(), clock);
     int ticks = 0;
     const auto stamp = [&](const fs::path& folder) {
