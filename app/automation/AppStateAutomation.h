@@ -484,6 +484,9 @@ public:
     // The version, then the screen-recording, accessibility and microphone states; never fails and
     // never asks the user anything.
     AutomationStatusDetails automationStatusDetails() override;
+    // The details' questions to the display and the sound server are put first, and answered after
+    // the status is read: the servers work on them meanwhile.
+    StatusWithDetails automationStatusWithDetails() override;
     // The dictionary's short version string when it is text that is not empty, else "unknown". The
     // status and ping replies both name it.
     static std::string automationAppVersion();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace kestrovane {
 
@@ -55,20 +56,35 @@ struct AudioInputAccessProbe::Connection {
     ClientSettings settings;
     pulse::MainLoop loop;
     pulse::Context context;
+    SourceLookup lookup;
+    pa_operation* operation = nullptr;
 
     bool isReady() const { return pa_context_get_state(context.get()) == PA_CONTEXT_READY; }
 
-    DeviceAccess askDefaultSource()
+    // "@DEFAULT_SOURCE@" is the server's name for whatever source it records from by default. One
+    // turn of the loop that does not wait writes the question out.
+    void sendDefaultSourceQuestion()
     {
-        // "@DEFAULT_SOURCE@" is the server's name for whatever source it records from by default.
-        SourceLookup lookup;
-        pa_operation* operation = pa_context_get_source_info_by_name(context.get(), "@DEFAULT_SOURCE@", &noteSource, &lookup);
+        lookup = {};
+        operation = pa_context_get_source_info_by_name(context.get(), "@DEFAULT_SOURCE@", &noteSource, &lookup);
+        if (operation)
+            pa_mainloop_iterate(loop.get(), 0, nullptr);
+    }
+
+    DeviceAccess receiveDefaultSourceAnswer()
+    {
         if (!operation)
             return refusalOr(*context, DeviceAccess::unavailable);
-        pulse::finish(*loop, *operation, lookup.done);
+        pulse::finish(*loop, *std::exchange(operation, nullptr), lookup.done);
         if (lookup.found)
             return DeviceAccess::granted;
         return refusalOr(*context, DeviceAccess::unavailable);
+    }
+
+    DeviceAccess askDefaultSource()
+    {
+        sendDefaultSourceQuestion();
+        return receiveDefaultSourceAnswer();
     }
 };
 
@@ -76,18 +92,59 @@ AudioInputAccessProbe::AudioInputAccessProbe() = default;
 
 AudioInputAccessProbe::~AudioInputAccessProbe() = default;
 
-DeviceAccess AudioInputAccessProbe::access()
+AudioInputAccessProbe::Question::Question(AudioInputAccessProbe& probe)
+    : m_probe(&probe)
+    , m_guard(probe.m_lock)
 {
-    std::lock_guard guard(m_lock);
-    ClientSettings settings = currentClientSettings();
-    if (m_connection && m_connection->settings == settings) {
-        const DeviceAccess answer = m_connection->askDefaultSource();
-        if (m_connection->isReady())
+    auto& connection = probe.m_connection;
+    if (connection && connection->settings != currentClientSettings())
+        connection.reset();
+    if (!connection)
+        return;
+    connection->sendDefaultSourceQuestion();
+    m_pending = true;
+}
+
+AudioInputAccessProbe::Question::Question(Question&& other) noexcept
+    : m_probe(other.m_probe)
+    , m_guard(std::move(other.m_guard))
+    , m_pending(std::exchange(other.m_pending, false))
+{
+}
+
+AudioInputAccessProbe::Question::~Question()
+{
+    if (m_pending)
+        m_probe->m_connection->receiveDefaultSourceAnswer();
+}
+
+DeviceAccess AudioInputAccessProbe::Question::answer()
+{
+    // Once answered, the probe is free again.
+    const auto guard = std::move(m_guard);
+    if (std::exchange(m_pending, false)) {
+        const DeviceAccess answer = m_probe->m_connection->receiveDefaultSourceAnswer();
+        if (m_probe->m_connection->isReady())
             return answer;
         // Closed by the server since the last call: what a new connection finds is the answer now.
     }
+    return m_probe->answerOnNewConnection();
+}
+
+AudioInputAccessProbe::Question AudioInputAccessProbe::ask()
+{
+    return Question(*this);
+}
+
+DeviceAccess AudioInputAccessProbe::access()
+{
+    return ask().answer();
+}
+
+DeviceAccess AudioInputAccessProbe::answerOnNewConnection()
+{
     m_connection.reset();
-    auto connection = std::make_unique<Connection>(Connection { std::move(settings), pulse::MainLoop(pa_mainloop_new()), nullptr });
+    auto connection = std::make_unique<Connection>(Connection { currentClientSettings(), pulse::MainLoop(pa_mainloop_new()), nullptr, {}, nullptr });
     if (!connection->loop)
         return DeviceAccess::unavailable;
     connection->context = pulse::newContext(connection->loop);

@@ -1,5 +1,7 @@
 #include "platform/capture/X11Connection.h"
 
+#include <X11/Xlib-xcb.h>
+
 #include <mutex>
 #include <vector>
 
@@ -30,6 +32,11 @@ X11Connection::~X11Connection()
     static auto* abandoned = new std::vector<Display*>();
     std::lock_guard guard(lock);
     abandoned->push_back(m_display.release());
+}
+
+bool X11Connection::isLost() const
+{
+    return !m_lost || m_lost->load() || xcb_connection_has_error(XGetXCBConnection(m_display.get()));
 }
 
 X11Connection X11Connection::open(const std::string& displayName)

@@ -35,7 +35,8 @@ public:
     // Where the pointer is, relative to a window (the root window when None); none when the pointer is
     // on another screen or the connection is lost.
     std::optional<PointerQuery> queryPointer(Window = None) const;
-    bool isLost() const { return !m_lost || m_lost->load(); }
+    // Also once the connection's XCB side has seen it end, which Xlib learns only at its next call.
+    bool isLost() const;
 
 private:
     // Declared before the display, so that it outlives the handle's close.

@@ -3,25 +3,29 @@
 #include "app/state/recorders/ScreenRecorderControl.h"
 #include "app/storage/bundle/BundleInfoDictionary.h"
 
+#include <memory>
+#include <utility>
+
 namespace kestrovane {
 
 namespace {
 
 using Details = AutomationStatusDetails;
+using PermissionStatus = ScreenRecorderControl::PermissionStatus;
 
 // Nothing on X11 refuses the screen outright: the recorder's own denial stands, but a display that
 // cannot be read now is reported as not known rather than as refused.
-Details::PermissionState screenRecordingState(const ScreenRecorderControl& recorder)
+Details::PermissionState screenRecordingState(PermissionStatus permission, ScreenRecorderControl::StatusReadings& readings)
 {
-    switch (recorder.permissionStatus()) {
-    case ScreenRecorderControl::PermissionStatus::granted:
+    switch (permission) {
+    case PermissionStatus::granted:
         return Details::PermissionState::granted;
-    case ScreenRecorderControl::PermissionStatus::denied:
+    case PermissionStatus::denied:
         return Details::PermissionState::denied;
-    case ScreenRecorderControl::PermissionStatus::notDetermined:
+    case PermissionStatus::notDetermined:
         break;
     }
-    return recorder.canCaptureScreen() ? Details::PermissionState::granted : Details::PermissionState::unknown;
+    return readings.canCaptureScreen() ? Details::PermissionState::granted : Details::PermissionState::unknown;
 }
 
 Details::MicrophonePermissionState microphoneState(DeviceAccess access)
@@ -35,6 +39,32 @@ Details::MicrophonePermissionState microphoneState(DeviceAccess access)
         break;
     }
     return Details::MicrophonePermissionState::unknown;
+}
+
+// The readings asked of the recorder; none without one. The display is asked only when the recorder's
+// own permission leaves the screen's state open.
+struct DetailsQuestions {
+    PermissionStatus permission = PermissionStatus::notDetermined;
+    std::unique_ptr<ScreenRecorderControl::StatusReadings> readings;
+};
+
+DetailsQuestions askDetails(const ScreenRecorderControl* recorder)
+{
+    if (!recorder)
+        return {};
+    const auto permission = recorder->permissionStatus();
+    return { permission, recorder->askStatusReadings(permission == PermissionStatus::notDetermined) };
+}
+
+Details answered(const DetailsQuestions& questions)
+{
+    Details details { .version = AppStateAutomation::automationAppVersion(), .permissions = {} };
+    if (const auto& readings = questions.readings) {
+        details.permissions.screenRecording = screenRecordingState(questions.permission, *readings);
+        details.permissions.accessibility = readings->inputSourcesAvailable();
+        details.permissions.microphone = microphoneState(readings->microphoneAccess());
+    }
+    return details;
 }
 
 }
@@ -53,13 +83,14 @@ std::string AppStateAutomation::automationAppVersion(const BundleInfoDictionary&
 
 AutomationStatusDetails AppStateAutomation::automationStatusDetails()
 {
-    AutomationStatusDetails details { .version = automationAppVersion(), .permissions = {} };
-    if (const auto& recorder = screenRecorder()) {
-        details.permissions.screenRecording = screenRecordingState(*recorder);
-        details.permissions.accessibility = recorder->inputSourcesAvailable();
-        details.permissions.microphone = microphoneState(recorder->microphoneAccess());
-    }
-    return details;
+    return answered(askDetails(screenRecorder().get()));
+}
+
+AppStateAutomation::StatusWithDetails AppStateAutomation::automationStatusWithDetails()
+{
+    const auto questions = askDetails(screenRecorder().get());
+    auto status = automationRecordingStatus();
+    return { std::move(status), answered(questions) };
 }
 
 }

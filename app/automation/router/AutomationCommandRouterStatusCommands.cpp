@@ -106,8 +106,8 @@ void projectSaveResponse(const nlohmann::json& object, AutomationCommandHandlers
 std::string statusReply(AutomationCommandHandlers& handlers)
 {
     try {
-        const auto status = handlers.automationRecordingStatus();
-        return statusResponse(status, handlers.automationStatusDetails());
+        const auto read = handlers.automationStatusWithDetails();
+        return statusResponse(read.status, read.details);
     } catch (...) {
         return failure(std::current_exception());
     }

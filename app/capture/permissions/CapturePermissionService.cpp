@@ -49,12 +49,24 @@ ScreenCapturePermissionProbeResult CapturePermissionService::probeScreenCaptureP
     }
 }
 
-ScreenCapturePermissionProbeResult CapturePermissionService::probeScreenReadable(X11ScreenReadability& readability)
+// A readability, or a question asked of one: what its verify throws decides, as a listing's would.
+template<typename Readable>
+static ScreenCapturePermissionProbeResult probeVerified(Readable& readable)
 {
-    return probeScreenCapturePermission([&readability](bool, bool) {
-        readability.verify();
+    return CapturePermissionService::probeScreenCapturePermission([&readable](bool, bool) {
+        readable.verify();
         return X11ShareableContent {};
     });
+}
+
+ScreenCapturePermissionProbeResult CapturePermissionService::probeScreenReadable(X11ScreenReadability& readability)
+{
+    return probeVerified(readability);
+}
+
+ScreenCapturePermissionProbeResult CapturePermissionService::probeScreenReadable(X11ScreenReadability::Question& question)
+{
+    return probeVerified(question);
 }
 
 X11ShareableContent CapturePermissionService::fetchShareableContent(bool excludingDesktopWindows, bool onScreenWindowsOnly)

@@ -2,6 +2,7 @@
 
 #include "platform/audio/DeviceAccess.h"
 #include "platform/capture/VideoCaptureDeviceList.h"
+#include "platform/capture/X11ScreenReadability.h"
 #include "platform/capture/X11ShareableContent.h"
 
 #include <exception>
@@ -9,7 +10,6 @@
 
 namespace kestrovane {
 
-class X11ScreenReadability;
 
 struct ScreenCapturePermissionProbeResult {
     enum class Kind { granted, denied, failed };
@@ -41,6 +41,8 @@ struct CapturePermissionService {
     // The same answer with only the reads that decide it, for those that ask often: no monitor or window
     // is listed, and the readability's connection is kept between calls.
     static ScreenCapturePermissionProbeResult probeScreenReadable(X11ScreenReadability&);
+    // The same for the pixel asked for already, whose reply it reads.
+    static ScreenCapturePermissionProbeResult probeScreenReadable(X11ScreenReadability::Question&);
     // Throws the capture layer's error unchanged.
     static X11ShareableContent fetchShareableContent(bool excludingDesktopWindows, bool onScreenWindowsOnly);
 

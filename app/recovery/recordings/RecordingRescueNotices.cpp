@@ -192,7 +192,9 @@ std::optional<RecordingRescueNotice> RecordingRescueStore::peekPendingNotice() c
 bool RecordingRescueStore::peeksTheSameAs(const RecordingRescueStore& other) const
 {
     return m_userDefaults == other.m_userDefaults && m_lease == other.m_lease && m_fileSystem == other.m_fileSystem
-        && m_noticeJournal.storageURL() == other.m_noticeJournal.storageURL() && rootURL() == other.rootURL();
+        && m_noticeJournal.storageURL() == other.m_noticeJournal.storageURL()
+        // Two default roots are one: rootURL names the support folder's, read anew, for both.
+        && (m_customDirectoryURL == other.m_customDirectoryURL || rootURL() == other.rootURL());
 }
 
 void RecordingRescueStore::acknowledgePendingNotice(const RecordingRescueNotice& notice, Iso8601::Instant now)

@@ -1,6 +1,7 @@
 #include "app/shell/recording/ScreenRecorderControlBinding.h"
 
 #include "app/capture/ScreenRecorder.h"
+#include "app/capture/permissions/CapturePermissionService.h"
 #include "app/capture/stopping/ScreenRecorderSalvage.h"
 #include "app/capture/targets/RecordingTargetDisplays.h"
 #include "app/shell/recording/ScreenRecorderReadings.h"
@@ -9,7 +10,40 @@
 #include "platform/capture/X11ScreenReadability.h"
 #include "platform/input/InputSourcesProbe.h"
 
+#include <optional>
+
 namespace kestrovane {
+
+namespace {
+
+bool readable(X11ScreenReadability::Question& question)
+{
+    return CapturePermissionService::probeScreenReadable(question).kind == ScreenCapturePermissionProbeResult::Kind::granted;
+}
+
+// The display's pixel and the sound server's default source are both asked before either answer is
+// read. The input sources are asked when read: the answer of a connection still reaching its server is
+// kept with it, so there is nothing to wait for.
+class AskedStatusReadings final : public ScreenRecorderControl::StatusReadings {
+public:
+    AskedStatusReadings(std::optional<X11ScreenReadability::Question> screen, AudioInputAccessProbe::Question microphone, InputSourcesProbe& inputSources)
+        : m_screen(std::move(screen))
+        , m_microphone(std::move(microphone))
+        , m_inputSources(inputSources)
+    {
+    }
+
+    bool canCaptureScreen() override { return m_screen && readable(*m_screen); }
+    bool inputSourcesAvailable() override { return m_inputSources.available(); }
+    DeviceAccess microphoneAccess() override { return m_microphone.answer(); }
+
+private:
+    std::optional<X11ScreenReadability::Question> m_screen;
+    AudioInputAccessProbe::Question m_microphone;
+    InputSourcesProbe& m_inputSources;
+};
+
+}
 
 ScreenRecorderControlBinding::ScreenRecorderControlBinding(std::shared_ptr<ScreenRecorder> recorder)
     : m_recorder(std::move(recorder))
@@ -298,6 +332,14 @@ bool ScreenRecorderControlBinding::inputSourcesAvailable() const
 DeviceAccess ScreenRecorderControlBinding::microphoneAccess() const
 {
     return m_microphone->access();
+}
+
+std::unique_ptr<ScreenRecorderControl::StatusReadings> ScreenRecorderControlBinding::askStatusReadings(bool withScreen) const
+{
+    std::optional<X11ScreenReadability::Question> screen;
+    if (withScreen)
+        screen.emplace(m_screen->ask());
+    return std::make_unique<AskedStatusReadings>(std::move(screen), m_microphone->ask(), *m_inputSources);
 }
 
 }

@@ -71,6 +71,7 @@ public:
     bool canCaptureScreen() const override;
     bool inputSourcesAvailable() const override;
     DeviceAccess microphoneAccess() const override;
+    std::unique_ptr<StatusReadings> askStatusReadings(bool withScreen) const override;
 
     // For the surfaces that follow the recorder's published state and call its operations.
     const std::shared_ptr<ScreenRecorder>& recorder() const { return m_recorder; }

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 
 namespace kestrovane {
 
@@ -50,6 +51,12 @@ AutomationRecordingStatus AutomationCommandHandlers::automationRecordingStatus()
 AutomationStatusDetails AutomationCommandHandlers::automationStatusDetails()
 {
     throw notAvailable("automationStatusDetails");
+}
+
+AutomationCommandHandlers::StatusWithDetails AutomationCommandHandlers::automationStatusWithDetails()
+{
+    auto status = automationRecordingStatus();
+    return { std::move(status), automationStatusDetails() };
 }
 
 void AutomationCommandHandlers::automationDisplayTargets(AutomationHandlerCompletion<std::vector<AutomationRecordingTargets::DisplayTarget>> completion)

@@ -73,6 +73,12 @@ public:
     // Status, targets and recordings.
     virtual AutomationRecordingStatus automationRecordingStatus();
     virtual AutomationStatusDetails automationStatusDetails();
+    // Both, as the status command answers them: by default the status, then the details.
+    struct StatusWithDetails {
+        AutomationRecordingStatus status;
+        AutomationStatusDetails details;
+    };
+    virtual StatusWithDetails automationStatusWithDetails();
     virtual void automationDisplayTargets(AutomationHandlerCompletion<std::vector<AutomationRecordingTargets::DisplayTarget>>);
     virtual void automationWindowTargets(const AutomationTargetFilter&, AutomationHandlerCompletion<AutomationRecordingTargets::WindowListing>);
     // The start answers the status after the start; pause and resume answer nothing, the router

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -91,6 +92,21 @@ public:
     virtual bool inputSourcesAvailable() const = 0;
     // What the sound server lets this process record.
     virtual DeviceAccess microphoneAccess() const = 0;
+
+    // Those three readings asked at once, each read when it is wanted: a recorder that asks the display
+    // and the sound server puts its questions to both when asked, so that they work on their answers
+    // while the caller does other work. Each answer is the server's at the time it was asked; each
+    // reading is read at most once.
+    class StatusReadings {
+    public:
+        virtual ~StatusReadings() = default;
+        // Only when the readings were asked with the screen.
+        virtual bool canCaptureScreen() = 0;
+        virtual bool inputSourcesAvailable() = 0;
+        virtual DeviceAccess microphoneAccess() = 0;
+    };
+    // By default each reading is taken when it is read.
+    virtual std::unique_ptr<StatusReadings> askStatusReadings(bool withScreen) const;
 
     // What the recorder knew of the last recording's surface.
     struct RecordingState {

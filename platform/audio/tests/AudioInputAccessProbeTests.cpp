@@ -75,13 +75,17 @@ TEST(AudioInputAccessProbe, AnswersThroughEachChangeOfTheServerAsANewConnectionD
     AudioInputAccessProbe kept;
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
+        // Let go unanswered before the change: its answer, the server's before it, must not be the
+        // next call's.
+        kept.ask();
         step.change();
         if (testing::Test::HasFatalFailure())
             return;
         EXPECT_EQ(AudioInputAccessProbe().access(), step.expected);
         // Twice: the second answers on the connection the first may have made.
         EXPECT_EQ(kept.access(), step.expected);
-        EXPECT_EQ(kept.access(), step.expected);
+        auto question = kept.ask();
+        EXPECT_EQ(question.answer(), step.expected);
     }
 }
 

@@ -47,6 +47,11 @@ TEST(X11ScreenReadability, AnswersForTheServerNowServingTheDisplayNamed)
     const std::string displayName = server->displayName();
     EXPECT_EQ(verify(displayName), "");
     EXPECT_EQ(verify({}), "");
+    // A question let go unverified leaves the connection to the next one.
+    readability.ask(displayName);
+    auto question = readability.ask(displayName);
+    EXPECT_EQ(answer([&] { question.verify(); }), "");
+    EXPECT_EQ(verify(displayName), "");
     // No call between the end of one server and the start of the next.
     server.reset();
     server.emplace("1280x800x24", std::vector<std::string> { displayName });

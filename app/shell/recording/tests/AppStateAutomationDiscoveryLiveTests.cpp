@@ -212,6 +212,8 @@ TEST_F(LiveDiscoveryOnXvfb, AScreenTheRecorderNeverCheckedIsGrantedWithTheTracke
 {
     LiveDiscovery discovery;
     const auto details = discovery.state->automationStatusDetails();
+    // The status command's reading, its questions asked before the status is read, answers the same.
+    EXPECT_EQ(discovery.state->automationStatusWithDetails().details, details);
     EXPECT_EQ(details.permissions.screenRecording, Details::PermissionState::granted);
     EXPECT_TRUE(details.permissions.accessibility);
     const auto encoded = details.encoded();
@@ -226,6 +228,7 @@ TEST(LiveDiscoveryWithoutServers, NoDisplayIsNoRefusalAndNoSoundServerIsUnknown)
     environment.set("PULSE_SERVER", "unix:/nonexistent/kestrovane-sound");
     LiveDiscovery discovery;
     const auto details = discovery.state->automationStatusDetails();
+    EXPECT_EQ(discovery.state->automationStatusWithDetails().details, details);
     EXPECT_EQ(details.permissions,
         (Details::Permissions { Details::PermissionState::unknown, false, Details::MicrophonePermissionState::unknown }));
     try {
@@ -247,6 +250,7 @@ TEST(LiveDiscoveryWithASoundServer, AReachableSourceGrantsTheMicrophone)
     }
     LiveDiscovery discovery;
     EXPECT_EQ(discovery.state->automationStatusDetails().permissions.microphone, Details::MicrophonePermissionState::granted);
+    EXPECT_EQ(discovery.state->automationStatusWithDetails().details.permissions.microphone, Details::MicrophonePermissionState::granted);
 }
 
 }
