@@ -43,12 +43,17 @@ void McpSession::read(const std::stop_token& stop)
     std::optional<common::ServerError> failure;
     try {
         for (;;) {
-            if (auto call = dispatch(m_connection.read({ stop, std::nullopt }))) {
-                // The call is registered, so a cancellation read from here on finds it.
-                m_pool.submit([this, stop] { read(stop); });
+            auto call = dispatch(m_connection.read({ stop, std::nullopt }));
+            if (!call)
+                continue;
+            // The call is registered, so a cancellation read from here on finds it. With every worker
+            // taken (by calls that repeat an id, which are not limited), the call waits its turn instead,
+            // as the reading must never wait behind calls.
+            if (m_pool.submitIfFree([this, stop] { read(stop); })) {
                 call();
                 return;
             }
+            m_pool.submit(std::move(call));
         }
     } catch (const common::ServerError& error) {
         failure = error;
