@@ -31,22 +31,22 @@ public:
     {
     }
 
+    // Tries the send first: a socket with room, as it nearly always has, costs no wait.
     std::ptrdiff_t write(std::span<const char> bytes) override
     {
         for (;;) {
             if (BridgeSocket::Clock::now() >= m_deadline)
                 throw ServerError::wrapping("write private bridge: ", ServerError(common::timedOut));
-            pollfd entry { m_socket, POLLOUT, 0 };
-            int ready = ::poll(&entry, 1, common::pollTimeout(m_deadline));
-            if (ready < 0 && errno != EINTR)
-                throw common::systemError("poll private bridge", errno);
-            if (ready <= 0)
-                continue;
             ssize_t sent = ::send(m_socket, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
             if (sent >= 0)
                 return sent;
-            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            if (errno == EINTR)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
                 throw common::systemError("write private bridge", errno);
+            pollfd entry { m_socket, POLLOUT, 0 };
+            if (::poll(&entry, 1, common::pollTimeout(m_deadline)) < 0 && errno != EINTR)
+                throw common::systemError("poll private bridge", errno);
         }
     }
 
