@@ -74,8 +74,9 @@ TEST(TrustedPath, AWalkFromAnOpenFolderReachesTheFolderItsNamesLeadToOrNothing)
         SCOPED_TRACE(testCase.name);
         const auto reached = TrustedPath::openFolder(testCase.path, isOwnedByRootOrMe, start.get());
         EXPECT_EQ(identity(reached.get()), testCase.reaches ? identity(*testCase.reaches) : std::nullopt);
-        if (reached)
+        if (reached) {
             EXPECT_NE(reached.get(), start.get());
+        }
     }
     EXPECT_EQ(identity(start.get()), identity(folder.path()));
 }
