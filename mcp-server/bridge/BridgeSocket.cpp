@@ -20,6 +20,7 @@ using common::ServerError;
 namespace {
 
 constexpr auto noDeadline = std::numeric_limits<BridgeSocket::Clock::rep>::max();
+constexpr auto notWaiting = std::numeric_limits<BridgeSocket::Clock::rep>::min();
 
 // Sends on a non-blocking basis, waiting for room in the socket until the deadline.
 class DeadlineWriter : public framing::ByteWriter {
@@ -30,22 +31,22 @@ public:
     {
     }
 
+    // Tries the send first: a socket with room, as it nearly always has, costs no wait.
     std::ptrdiff_t write(std::span<const char> bytes) override
     {
         for (;;) {
             if (BridgeSocket::Clock::now() >= m_deadline)
                 throw ServerError::wrapping("write private bridge: ", ServerError(common::timedOut));
-            pollfd entry { m_socket, POLLOUT, 0 };
-            int ready = ::poll(&entry, 1, common::pollTimeout(m_deadline));
-            if (ready < 0 && errno != EINTR)
-                throw common::systemError("poll private bridge", errno);
-            if (ready <= 0)
-                continue;
             ssize_t sent = ::send(m_socket, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
             if (sent >= 0)
                 return sent;
-            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            if (errno == EINTR)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
                 throw common::systemError("write private bridge", errno);
+            pollfd entry { m_socket, POLLOUT, 0 };
+            if (::poll(&entry, 1, common::pollTimeout(m_deadline)) < 0 && errno != EINTR)
+                throw common::systemError("poll private bridge", errno);
         }
     }
 
@@ -56,10 +57,12 @@ private:
 
 }
 
-BridgeSocket::BridgeSocket(FileDescriptor socket)
+BridgeSocket::BridgeSocket(FileDescriptor socket, std::optional<Clock::duration> idleRecheck)
     : m_socket(std::move(socket))
     , m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+    , m_idleRecheck(idleRecheck)
     , m_readDeadline(noDeadline)
+    , m_wakeNeededBefore(notWaiting)
 {
     if (!m_wake)
         throw common::systemError("eventfd", errno);
@@ -68,9 +71,11 @@ BridgeSocket::BridgeSocket(FileDescriptor socket)
 void BridgeSocket::setReadDeadline(std::optional<Clock::time_point> deadline)
 {
     const Clock::rep stored = deadline ? deadline->time_since_epoch().count() : noDeadline;
-    // A waiting read wakes by itself no later than the deadline it took, then takes the one stored: only
-    // an earlier deadline than that must wake it now.
-    if (const Clock::rep previous = m_readDeadline.exchange(stored); stored >= previous)
+    // Stored before the reader's wake time is read, as the reader publishes that before it reads the
+    // deadline (both in one order of all such steps): either it sees this deadline, or this sees when
+    // it wakes by itself, then to take the one stored. Only an earlier deadline than that must wake it.
+    m_readDeadline.store(stored);
+    if (stored >= m_wakeNeededBefore.load())
         return;
     std::uint64_t one = 1;
     // A full counter already wakes the reader, which is all the write is for.
@@ -81,16 +86,21 @@ void BridgeSocket::setReadDeadline(std::optional<Clock::time_point> deadline)
 void BridgeSocket::waitReadable()
 {
     for (;;) {
-        auto stored = m_readDeadline.load();
-        int timeout = -1;
-        if (stored != noDeadline) {
-            Clock::time_point deadline { Clock::duration(stored) };
-            if (Clock::now() >= deadline)
-                throw ServerError::wrapping("read private bridge: ", ServerError(common::timedOut));
-            timeout = common::pollTimeout(deadline);
+        const auto now = Clock::now();
+        Clock::rep wakesBy = m_idleRecheck ? (now + *m_idleRecheck).time_since_epoch().count() : noDeadline;
+        m_wakeNeededBefore.store(wakesBy);
+        const auto stored = m_readDeadline.load();
+        if (stored != noDeadline && now >= Clock::time_point(Clock::duration(stored))) {
+            m_wakeNeededBefore.store(notWaiting);
+            throw ServerError::wrapping("read private bridge: ", ServerError(common::timedOut));
         }
+        // Lowered only: a deadline set meanwhile at worst wakes the reader without need.
+        wakesBy = std::min(wakesBy, stored);
+        m_wakeNeededBefore.store(wakesBy);
+        const int timeout = wakesBy == noDeadline ? -1 : common::pollTimeout(Clock::time_point(Clock::duration(wakesBy)));
         pollfd entries[2] = { { m_socket.get(), POLLIN, 0 }, { m_wake.get(), POLLIN, 0 } };
         int ready = ::poll(entries, 2, timeout);
+        m_wakeNeededBefore.store(notWaiting);
         if (ready < 0 && errno != EINTR)
             throw common::systemError("poll private bridge", errno);
         if (ready <= 0)

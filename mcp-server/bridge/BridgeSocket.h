@@ -19,7 +19,10 @@ class BridgeSocket : public framing::ByteReader {
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit BridgeSocket(FileDescriptor socket);
+    // A reader with an idle re-check wakes by itself at least that often while it waits, and takes the
+    // stored deadline anew: a deadline set at least that far ahead never needs to wake it. Without one
+    // it waits for ever when no deadline is set.
+    explicit BridgeSocket(FileDescriptor socket, std::optional<Clock::duration> idleRecheck = std::nullopt);
 
     // Reader side. A read past the deadline throws the timeout error; the end of the stream reads as 0.
     std::size_t read(std::span<char> buffer) override;
@@ -41,7 +44,11 @@ private:
 
     FileDescriptor m_socket;
     FileDescriptor m_wake; // an eventfd: a moved deadline wakes the reader
+    std::optional<Clock::duration> m_idleRecheck;
     std::atomic<Clock::rep> m_readDeadline;
+    // A deadline earlier than this must wake the reader: while it waits, the time it wakes by itself;
+    // while it does not, no deadline is, as it takes the stored one before it waits again.
+    std::atomic<Clock::rep> m_wakeNeededBefore;
     std::array<char, 4096> m_buffer {};
     std::size_t m_bufferStart = 0;
     std::size_t m_bufferEnd = 0;

@@ -56,7 +56,9 @@ void Client::ResultSlot::deliver(RequestResult delivered)
 Client::Client(FileDescriptor connection, ClientTimeouts timeouts, NoticeSink diagnostics)
     : m_timeouts(withDefaults(timeouts))
     , m_diagnostics(std::move(diagnostics))
-    , m_socket(std::move(connection))
+    // Every response deadline lies responseWait after its request, so a reader that re-checks at least
+    // that often never needs waking for a new one.
+    , m_socket(std::move(connection), m_timeouts.responseWait)
     , m_done(m_donePromise.get_future().share())
     , m_timers([this](const std::string& id) { expireAcknowledgement(id); })
     , m_reader([this] { readLoop(); })
@@ -412,7 +414,7 @@ void Client::reserveCanceledTargetSlotLocked(Notices& notices)
     }
 }
 
-// Only pending responses and the frame in progress bound a read: an idle client waits for ever.
+// Only pending responses and the frame in progress bound a read: an idle client never times out.
 std::optional<ServerError> Client::updateReadDeadlineLocked()
 {
     std::optional<Clock::time_point> deadline = m_frameDeadline;

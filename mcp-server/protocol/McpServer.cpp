@@ -26,14 +26,7 @@ void McpServer::run(Connection& connection, std::stop_token stop)
     std::optional<common::ServerError> failure;
     {
         McpSession session(*this, connection);
-        try {
-            for (;;)
-                session.dispatch(connection.read({ stop, std::nullopt }));
-        } catch (const common::ServerError& error) {
-            failure = error;
-        } catch (const std::exception& error) {
-            failure = common::ServerError(error.what());
-        }
+        failure = session.serve(stop);
         session.finish();
         // A failed write closed the connection, so the read's own failure only follows from it.
         if (auto writeFailure = session.writeFailure())

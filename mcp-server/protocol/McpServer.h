@@ -22,7 +22,7 @@ struct ServerIdentity {
 inline constexpr std::size_t maximumConcurrentCalls = 64;
 
 // The MCP server side of one session: the handshake, pings, the tool list and tool calls, each call on a
-// thread of its own so that none waits behind another.
+// thread of its own (the one that read it) so that none waits behind another.
 class McpServer {
 public:
     McpServer(ServerIdentity identity, std::string instructions);

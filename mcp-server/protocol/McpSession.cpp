@@ -30,21 +30,57 @@ void McpSession::finish()
     m_pool.waitForIdle();
 }
 
-void McpSession::dispatch(const JsonRpcMessage& message)
+std::optional<common::ServerError> McpSession::serve(std::stop_token stop)
 {
-    if (const auto* request = std::get_if<JsonRpcRequest>(&message))
-        answer(*request);
-    else if (const auto* notification = std::get_if<JsonRpcNotification>(&message))
-        cancel(*notification);
-    // This server sends no requests, so responses from the client answer nothing.
+    m_pool.submit([this, stop] { read(stop); });
+    std::unique_lock lock(m_readingMutex);
+    m_readingEnded.wait(lock, [this] { return m_readEnd.has_value(); });
+    return *m_readEnd;
 }
 
-void McpSession::answer(const JsonRpcRequest& request)
+void McpSession::read(const std::stop_token& stop)
+{
+    std::optional<common::ServerError> failure;
+    try {
+        for (;;) {
+            auto call = dispatch(m_connection.read({ stop, std::nullopt }));
+            if (!call)
+                continue;
+            // The call is registered, so a cancellation read from here on finds it. With every worker
+            // taken (by calls that repeat an id, which are not limited), the call waits its turn instead,
+            // as the reading must never wait behind calls.
+            if (m_pool.submitIfFree([this, stop] { read(stop); })) {
+                call();
+                return;
+            }
+            m_pool.submit(std::move(call));
+        }
+    } catch (const common::ServerError& error) {
+        failure = error;
+    } catch (const std::exception& error) {
+        failure = common::ServerError(error.what());
+    }
+    std::lock_guard lock(m_readingMutex);
+    m_readEnd = std::move(failure);
+    m_readingEnded.notify_all();
+}
+
+McpSession::Call McpSession::dispatch(const JsonRpcMessage& message)
+{
+    if (const auto* request = std::get_if<JsonRpcRequest>(&message))
+        return answer(*request);
+    if (const auto* notification = std::get_if<JsonRpcNotification>(&message))
+        cancel(*notification);
+    // This server sends no requests, so responses from the client answer nothing.
+    return {};
+}
+
+McpSession::Call McpSession::answer(const JsonRpcRequest& request)
 {
     if (request.method == "tools/call" && m_initialized)
-        startCall(request);
-    else
-        respond(request.id, [&] { return resultOf(request); });
+        return startCall(request);
+    respond(request.id, [&] { return resultOf(request); });
+    return {};
 }
 
 std::string McpSession::resultOf(const JsonRpcRequest& request)
@@ -64,7 +100,7 @@ std::string McpSession::resultOf(const JsonRpcRequest& request)
     throw JsonRpcError(methodNotFoundCode, "method not found: " + common::quoted(request.method));
 }
 
-void McpSession::startCall(const JsonRpcRequest& request)
+McpSession::Call McpSession::startCall(const JsonRpcRequest& request)
 {
     const ToolHandler* handler = nullptr;
     std::string arguments;
@@ -79,18 +115,18 @@ void McpSession::startCall(const JsonRpcRequest& request)
         arguments = std::string(params.object("arguments").value_or("{}"));
     } catch (const JsonRpcError& error) {
         send(JsonRpcErrorResponse { request.id, error.code(), error.text() });
-        return;
+        return {};
     }
     std::multimap<std::string, std::stop_source>::iterator call;
     {
         std::lock_guard lock(m_callsMutex);
         call = m_calls.emplace(request.id.key(), std::stop_source());
     }
-    m_pool.submit([this, id = request.id, handler, arguments = std::move(arguments), call] {
+    return [this, id = request.id, handler, arguments = std::move(arguments), call] {
         respond(id, [&] { return encodeCallToolResult((*handler)(arguments, call->second.get_token())); });
         std::lock_guard lock(m_callsMutex);
         m_calls.erase(call);
-    });
+    };
 }
 
 void McpSession::cancel(const JsonRpcNotification& notification)

@@ -21,6 +21,20 @@ WorkerPool::~WorkerPool()
 void WorkerPool::submit(std::function<void()> task)
 {
     std::lock_guard lock(m_mutex);
+    enqueueLocked(std::move(task));
+}
+
+bool WorkerPool::submitIfFree(std::function<void()> task)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_idleThreads <= m_tasks.size() && m_threads.size() >= m_maximumThreads)
+        return false;
+    enqueueLocked(std::move(task));
+    return true;
+}
+
+void WorkerPool::enqueueLocked(std::function<void()> task)
+{
     m_tasks.push_back(std::move(task));
     // Idle threads already woken for earlier tasks are not free for this one.
     if (m_idleThreads < m_tasks.size() && m_threads.size() < m_maximumThreads)

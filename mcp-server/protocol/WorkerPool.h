@@ -21,10 +21,14 @@ public:
     WorkerPool& operator=(const WorkerPool&) = delete;
 
     void submit(std::function<void()> task);
+    // Submits the task only when a thread is free to take it at once (an idle one that no earlier task
+    // has claimed, or a new one within the maximum); else leaves it and returns false.
+    bool submitIfFree(std::function<void()> task);
     void waitForIdle();
 
 private:
     void work();
+    void enqueueLocked(std::function<void()> task);
 
     const std::size_t m_maximumThreads;
     std::mutex m_mutex;

@@ -10,7 +10,6 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <future>
 #include <poll.h>
 #include <sys/socket.h>
@@ -105,8 +104,9 @@ std::string KestrovaneDirectSocketTransport::exchangeSynchronously(std::string_v
 {
     state.throwIfCancelled();
     validateEndpoint(socketPath);
-    // Close-on-exec, so that no child the tool starts ever holds the connection.
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Close-on-exec, so that no child the tool starts ever holds the connection; non-blocking from the
+    // start, as every step waits with its own deadline.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         throw TransportError::unavailable(errno);
     if (!state.registerDescriptor(fd)) {
@@ -116,9 +116,6 @@ std::string KestrovaneDirectSocketTransport::exchangeSynchronously(std::string_v
     RegisteredDescriptor owner(state, fd);
 
     // Linux has no per-socket switch for SIGPIPE: every write asks for none itself.
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0)
-        throw TransportError::unavailable(errno);
     const std::uint64_t deadline = MonotonicDeadline::after(timeoutSeconds);
 
     connect(fd, socketPath, deadline, state);

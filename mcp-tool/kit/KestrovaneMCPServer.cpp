@@ -11,8 +11,9 @@ namespace kestrovane::mcp {
 
 namespace {
 
-// Every call the bridge may run at once holds a thread of the exchange queue while it runs.
-static_assert(KestrovaneDirectSocketTransport::exchangeThreads >= KestrovanePrivateRPCExecutionStore::maximumActiveCalls);
+// Every call the bridge may run at once holds a thread of the exchange queue while it runs, and its
+// reading one more.
+static_assert(KestrovaneDirectSocketTransport::exchangeThreads >= KestrovanePrivateRPCServer::workersNeeded);
 
 // The private bridge over the parent's end; on a failure the child is asked to end and reaped, and the
 // descriptor has been closed once, by the channel that took it or here.

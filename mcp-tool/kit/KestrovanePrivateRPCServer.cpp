@@ -4,8 +4,6 @@
 #include "mcp-tool/kit/KestrovaneBridgeError.h"
 #include "mcp-tool/kit/KestrovanePrivateRPCCallTask.h"
 #include "mcp-tool/kit/KestrovanePrivateRPCChannel.h"
-#include "mcp-tool/kit/KestrovanePrivateRPCFrameReader.h"
-#include "mcp-tool/kit/KestrovanePrivateRPCTaskGate.h"
 #include "platform/error/CancellationError.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/uuid/Uuid.h"
@@ -46,7 +44,7 @@ std::string KestrovanePrivateRPCServer::freshReadQueueLabel()
 
 KestrovanePrivateRPCServer::KestrovanePrivateRPCServer(std::shared_ptr<KestrovanePrivateRPCChannel> channel, KestrovaneToolExecutor executor,
     AutomationJSONValue contract, std::string readQueueLabel, WorkerPool* callWorkers)
-    : m_ownCallWorkers(callWorkers ? nullptr : std::make_unique<WorkerPool>(KestrovanePrivateRPCExecutionStore::maximumActiveCalls, callWorkerName))
+    : m_ownCallWorkers(callWorkers ? nullptr : std::make_unique<WorkerPool>(workersNeeded, callWorkerName))
     , m_callWorkers(callWorkers ? *callWorkers : *m_ownCallWorkers)
     , m_channel(std::move(channel))
     , m_executor(std::move(executor))
@@ -65,10 +63,9 @@ void KestrovanePrivateRPCServer::run(std::stop_token stop)
 {
     std::exception_ptr failure;
     {
-        KestrovanePrivateRPCFrameReader reader(m_readQueueLabel);
         std::stop_callback closeOnStop(stop, [this] { requestStop(); });
         try {
-            serve(reader, stop);
+            serve(stop);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -83,23 +80,47 @@ void KestrovanePrivateRPCServer::run(std::stop_token stop)
         throw CancellationError();
 }
 
-void KestrovanePrivateRPCServer::serve(KestrovanePrivateRPCFrameReader& reader, const std::stop_token& stop)
+void KestrovanePrivateRPCServer::serve(const std::stop_token& stop)
 {
-    // Read and handled on the read queue: a frame costs no hand-over between threads.
-    reader.run([&] {
+    m_callWorkers.submit([this, stop] { read(stop); });
+    std::unique_lock lock(m_readingLock);
+    m_readingEnded.wait(lock, [this] { return m_readingDone; });
+    if (m_readingFailure)
+        std::rethrow_exception(m_readingFailure);
+}
+
+void KestrovanePrivateRPCServer::read(const std::stop_token& stop)
+{
+    std::exception_ptr failure;
+    try {
         while (!stop.stop_requested()) {
-            try {
-                const auto frame = m_channel->readFrame();
-                if (!frame)
-                    return;
-                receive(*frame);
-            } catch (const ProtocolError& error) {
-                if (isClosed(error))
-                    return;
-                throw;
+            const auto frame = m_channel->readFrame();
+            if (!frame)
+                break;
+            if (const auto call = receive(*frame)) {
+                // The call is attached, so a cancel read from here on reaches it.
+                try {
+                    m_callWorkers.submit([this, stop] { read(stop); });
+                } catch (...) {
+                    // The bridge ends; an attached call must still end for the shutdown to finish.
+                    call->cancel();
+                    call->run();
+                    throw;
+                }
+                call->run();
+                return;
             }
         }
-    });
+    } catch (const ProtocolError& error) {
+        if (!isClosed(error))
+            failure = std::current_exception();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    std::lock_guard lock(m_readingLock);
+    m_readingFailure = failure;
+    m_readingDone = true;
+    m_readingEnded.notify_all();
 }
 
 void KestrovanePrivateRPCServer::requestStop()
@@ -114,7 +135,7 @@ void KestrovanePrivateRPCServer::stop()
     joinCalls(CallsToJoin::all);
 }
 
-void KestrovanePrivateRPCServer::receive(const std::string& frame)
+KestrovanePrivateRPCServer::CallTask KestrovanePrivateRPCServer::receive(const std::string& frame)
 {
     KestrovanePrivateRPC::Request request;
     try {
@@ -126,32 +147,33 @@ void KestrovanePrivateRPCServer::receive(const std::string& frame)
         claimRequestID(*id);
         // The parse error's own text stays here: the child needs to know only that the request was refused.
         m_channel->write(KestrovanePrivateRPC::failure(*id, "invalid_private_request", "The private bridge request was rejected."));
-        return;
+        return nullptr;
     }
     claimRequestID(KestrovanePrivateRPC::requestID(request));
     if (const auto* contract = std::get_if<KestrovanePrivateRPC::ContractRequest>(&request)) {
         m_channel->write(KestrovanePrivateRPC::success(contract->id, m_contract));
     } else if (const auto* call = std::get_if<KestrovanePrivateRPC::CallRequest>(&request)) {
-        receiveCall(*call);
+        return receiveCall(*call);
     } else {
         const auto& cancel = std::get<KestrovanePrivateRPC::CancelRequest>(request);
         m_executions.cancel(cancel.targetID);
         m_channel->write(KestrovanePrivateRPC::success(cancel.id, AutomationJSONValue::Object {}));
     }
+    return nullptr;
 }
 
-void KestrovanePrivateRPCServer::receiveCall(const KestrovanePrivateRPC::CallRequest& call)
+KestrovanePrivateRPCServer::CallTask KestrovanePrivateRPCServer::receiveCall(const KestrovanePrivateRPC::CallRequest& call)
 {
     if (!isContractTool(call.tool)) {
         const auto refusal = KestrovaneBridgeError::unknownTool(call.tool);
         m_channel->write(KestrovanePrivateRPC::failure(call.id, std::string(refusal.rawValue(refusal.code())), refusal.message()));
-        return;
+        return nullptr;
     }
     if (!m_executions.admitCall(call.id)) {
         m_channel->write(KestrovanePrivateRPC::failure(call.id, "too_many_calls", "Kestrovane allows at most eight concurrent MCP calls."));
-        return;
+        return nullptr;
     }
-    startCall(call);
+    return startCall(call);
 }
 
 void KestrovanePrivateRPCServer::claimRequestID(const std::string& id)
@@ -174,12 +196,10 @@ void KestrovanePrivateRPCServer::claimRequestID(const std::string& id)
     }
 }
 
-void KestrovanePrivateRPCServer::startCall(const KestrovanePrivateRPC::CallRequest& call)
+KestrovanePrivateRPCServer::CallTask KestrovanePrivateRPCServer::startCall(const KestrovanePrivateRPC::CallRequest& call)
 {
     joinCalls(CallsToJoin::ended);
-    auto gate = std::make_shared<KestrovanePrivateRPCTaskGate>();
-    auto task = std::make_shared<KestrovanePrivateRPCCallTask>(m_callWorkers, [this, call, gate](std::stop_token stop) {
-        gate->wait();
+    auto task = std::make_shared<KestrovanePrivateRPCCallTask>([this, call](std::stop_token stop) {
         // A call cancelled before its work began ends without an answer.
         if (!stop.stop_requested())
             executeCall(call, stop);
@@ -189,8 +209,9 @@ void KestrovanePrivateRPCServer::startCall(const KestrovanePrivateRPC::CallReque
         std::lock_guard lock(m_callTasksLock);
         m_callTasks.push_back(task);
     }
+    // Attached before it runs: a cancel or a shutdown from here on reaches it.
     m_executions.attach(task, call.id);
-    gate->open();
+    return task;
 }
 
 void KestrovanePrivateRPCServer::executeCall(const KestrovanePrivateRPC::CallRequest& call, const std::stop_token& stop)

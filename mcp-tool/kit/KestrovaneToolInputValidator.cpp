@@ -186,12 +186,22 @@ const Value::Object* shapeProperties(const Value& shape)
     return properties ? properties->object() : nullptr;
 }
 
-// Whether the object holds a member that a property of the schema fixes to another value: validating
-// it would fail at that member (if not before), so the schema cannot pass. Told without building the
-// failure, as a reply is held against the shape of its other outcome on every call.
-bool contradictsFixedMember(const Value& value, const Value& schema)
+// Whether validating the object against the schema would fail at one of its members (if not before):
+// a member the schema requires is missing, or one a property fixes to another value is not. Told
+// without building the failure, as an answer or an argument is held against the shapes it does not
+// take on every call.
+bool failsAtAMember(const Value& value, const Value& schema)
 {
-    const Value::Object* properties = value.object() ? shapeProperties(schema) : nullptr;
+    const Value::Object* object = value.object();
+    if (!object || !schema.object())
+        return false;
+    if (const Value::Array* required = schema.member("required") ? schema.member("required")->array() : nullptr) {
+        for (const Value& name : *required) {
+            if (name.string() && !object->contains(*name.string()))
+                return true;
+        }
+    }
+    const Value::Object* properties = shapeProperties(schema);
     if (!properties)
         return false;
     for (const auto& [name, property] : *properties) {
@@ -205,7 +215,7 @@ bool contradictsFixedMember(const Value& value, const Value& schema)
 
 bool passes(const Value& value, const Value& schema, const std::string& path)
 {
-    if (contradictsFixedMember(value, schema))
+    if (failsAtAMember(value, schema))
         return false;
     try {
         validate(value, schema, path);

@@ -8,6 +8,19 @@
 
 namespace kestrovane {
 
+namespace {
+
+// Fetched once for the process: fetching the implementation anew for every digest, as initialising
+// with EVP_sha256() does, costs more than hashing a small file. Never freed, as digests may be made
+// until the process exits.
+const EVP_MD* sha256Algorithm()
+{
+    static EVP_MD* const algorithm = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    return algorithm;
+}
+
+}
+
 struct Sha256::Context {
     EVP_MD_CTX* evp = nullptr;
     ~Context() { EVP_MD_CTX_free(evp); }
@@ -17,7 +30,8 @@ Sha256::Sha256()
     : m_context(std::make_unique<Context>())
 {
     m_context->evp = EVP_MD_CTX_new();
-    if (!m_context->evp || EVP_DigestInit_ex(m_context->evp, EVP_sha256(), nullptr) != 1)
+    const EVP_MD* algorithm = sha256Algorithm();
+    if (!algorithm || !m_context->evp || EVP_DigestInit_ex(m_context->evp, algorithm, nullptr) != 1)
         throw CryptoError("crypto.unavailable", "SHA-256 is not available.");
 }
 

@@ -40,7 +40,9 @@ Walk walk(const std::filesystem::path& path, const Trust& trust, int startFd)
     for (const auto& component : path.relative_path())
         names.push_back(component.string());
     Walk result;
-    if (startFd >= 0)
+    // The start itself is the folder reached only when there is nowhere to go from it; else the first
+    // step opens from it directly.
+    if (startFd >= 0 && names.empty())
         result.folder = FileDescriptor(::fcntl(startFd, F_DUPFD_CLOEXEC, 0));
     for (; result.passed < names.size(); ++result.passed) {
         const auto& name = names[result.passed];
@@ -48,7 +50,7 @@ Walk walk(const std::filesystem::path& path, const Trust& trust, int startFd)
             result.folder = {};
             return result;
         }
-        const int parent = startFd < 0 && result.passed == 0 ? AT_FDCWD : result.folder.get();
+        const int parent = result.passed > 0 ? result.folder.get() : startFd < 0 ? AT_FDCWD : startFd;
         result.folder = openTrustedFolder(parent, name, trust, result.passed + 1 < names.size());
         if (!result.folder)
             return result;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +24,61 @@ bool opensTrusted(const std::filesystem::path& file)
     return static_cast<bool>(TrustedPath::openFile(file, status, isOwnedByRootOrMe));
 }
 
+// The folder's device and inode, or nothing for a descriptor that is not open.
+std::optional<std::pair<dev_t, ino_t>> identity(int fd)
+{
+    struct stat status {};
+    if (fd < 0 || ::fstat(fd, &status) != 0)
+        return std::nullopt;
+    return std::pair(status.st_dev, status.st_ino);
+}
+
+std::optional<std::pair<dev_t, ino_t>> identity(const std::filesystem::path& folder)
+{
+    struct stat status {};
+    if (::lstat(folder.c_str(), &status) != 0)
+        return std::nullopt;
+    return std::pair(status.st_dev, status.st_ino);
+}
+
+}
+
+// Below an open folder: the folder reached is the one the names lead to, a descriptor of its own even
+// for no names at all, and a link, "..", or a folder open to all on the way reaches nothing.
+TEST(TrustedPath, AWalkFromAnOpenFolderReachesTheFolderItsNamesLeadToOrNothing)
+{
+    test::TemporaryDirectory folder;
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0700), 0);
+    std::filesystem::create_directories(folder / "share/kestrovane");
+    std::filesystem::create_directories(folder / "open/inner");
+    ASSERT_EQ(::chmod((folder / "open").c_str(), 0777), 0);
+    std::filesystem::create_directory_symlink(folder / "share", folder / "linked");
+    const FileDescriptor start(::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(start);
+    struct Case {
+        const char* name;
+        const char* path;
+        std::optional<std::filesystem::path> reaches;
+    };
+    const Case cases[] = {
+        { "two names", "share/kestrovane", folder / "share/kestrovane" },
+        { "one name", "share", folder / "share" },
+        { "no name: the start itself", "", folder.path() },
+        { "a link on the way", "linked/kestrovane", std::nullopt },
+        { "a link at the end", "linked", std::nullopt },
+        { "a way back up", "share/../share", std::nullopt },
+        { "a folder open to all on the way", "open/inner", std::nullopt },
+        { "a missing name", "share/missing", std::nullopt },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const auto reached = TrustedPath::openFolder(testCase.path, isOwnedByRootOrMe, start.get());
+        EXPECT_EQ(identity(reached.get()), testCase.reaches ? identity(*testCase.reaches) : std::nullopt);
+        if (reached) {
+            EXPECT_NE(reached.get(), start.get());
+        }
+    }
+    EXPECT_EQ(identity(start.get()), identity(folder.path()));
 }
 
 // /tmp on the way to a private folder is safe; a folder open to all is not, and a sticky folder is
