@@ -1,6 +1,5 @@
 #include "mcp-tool/kit/KestrovanePrivateRPCCallTask.h"
 #include "mcp-tool/kit/KestrovanePrivateRPCExecutionStore.h"
-#include "mcp-tool/kit/KestrovanePrivateRPCTaskGate.h"
 #include "platform/exec/WorkerPool.h"
 
 #include <atomic>
@@ -8,7 +7,6 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <latch>
-#include <thread>
 
 namespace kestrovane::mcp::kestrovanePrivateRPCExecutionStoreTests {
 namespace {
@@ -24,11 +22,20 @@ WorkerPool& callWorkers()
     return workers;
 }
 
+// Holds a call's work back until the test lets it go.
+struct Gate {
+    std::promise<void> opening;
+    std::shared_future<void> opened = opening.get_future().share();
+
+    void open() { opening.set_value(); }
+    void wait() const { opened.wait(); }
+};
+
 // A call task whose body waits for its gate, then does its work unless it was cancelled first, then
 // finishes in the store: the shape of every bridge call.
 struct GatedCall {
     GatedCall(KestrovanePrivateRPCExecutionStore& store, std::string id, std::function<void(std::stop_token)> work = {})
-        : gate(std::make_shared<KestrovanePrivateRPCTaskGate>())
+        : gate(std::make_shared<Gate>())
     {
         task = std::make_shared<KestrovanePrivateRPCCallTask>(callWorkers(), [&store, id, work, gate = gate, this](std::stop_token stop) {
             gate->wait();
@@ -40,7 +47,7 @@ struct GatedCall {
             store.finishCall(id);
         });
     }
-    std::shared_ptr<KestrovanePrivateRPCTaskGate> gate;
+    std::shared_ptr<Gate> gate;
     std::atomic<bool> worked = false;
     std::shared_ptr<KestrovanePrivateRPCCallTask> task;
 };
@@ -205,25 +212,6 @@ TEST(KestrovanePrivateRPCExecutionStore, ALaterShutdownAwaitsTheCallsTheFirstIsS
     ASSERT_EQ(first.wait_for(generous), std::future_status::ready);
     ASSERT_EQ(later.wait_for(generous), std::future_status::ready);
     EXPECT_TRUE(call.task->hasEnded());
-}
-
-TEST(KestrovanePrivateRPCTaskGate, ReleasesEveryWaiterWhenItOpensAndStaysOpen)
-{
-    KestrovanePrivateRPCTaskGate gate;
-    std::atomic<int> passed = 0;
-    std::vector<std::thread> waiters;
-    for (int waiter = 0; waiter < 4; ++waiter)
-        waiters.emplace_back([&] {
-            gate.wait();
-            ++passed;
-        });
-    EXPECT_EQ(passed, 0);
-    gate.open();
-    gate.open();
-    for (auto& waiter : waiters)
-        waiter.join();
-    EXPECT_EQ(passed, 4);
-    gate.wait();
 }
 
 }
