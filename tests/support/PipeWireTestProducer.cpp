@@ -249,21 +249,19 @@ bool PipeWireTestProducer::waitUntilStreaming(std::chrono::milliseconds patience
 
 bool PipeWireTestProducer::draw(const Picture& picture)
 {
-    {
-        std::lock_guard guard(m_state->lock);
-        if (!m_state->streaming)
-            return false;
+    // A consumer that renegotiates pauses the node for a moment: the picture waits for it to stream again,
+    // and one asked for while it paused is asked again once it streams.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::unique_lock guard(m_state->lock);
+    while (m_state->changed.wait_until(guard, deadline, [&] { return m_state->streaming; })) {
         m_state->pending = picture;
         m_state->drawn = false;
-    }
-    std::unique_lock guard(m_state->lock);
-    // A node that stops streaming will not be asked for the picture.
-    m_state->changed.wait_for(guard, std::chrono::seconds(10), [&] { return !m_state->pending || !m_state->streaming; });
-    if (m_state->pending) {
+        m_state->changed.wait_until(guard, deadline, [&] { return !m_state->pending || !m_state->streaming; });
+        if (!m_state->pending)
+            return m_state->drawn;
         m_state->pending.reset();
-        return false;
     }
-    return m_state->drawn;
+    return false;
 }
 
 void PipeWireTestProducer::resize(int width, int height)
