@@ -35,7 +35,7 @@ using State = SerialQueue::ReadableWatch::State;
 // job itself, as the queue's next job, and no other thread is woken for it.
 void deliverReadiness(const std::shared_ptr<State>& state)
 {
-    auto onReadable = [&state] {
+    auto onReadable = [state] {
         if (!state->cancelled)
             state->onReadable();
     };
@@ -43,9 +43,8 @@ void deliverReadiness(const std::shared_ptr<State>& state)
         return;
     auto ran = std::make_shared<std::promise<void>>();
     auto done = ran->get_future();
-    state->submit([state, ran] {
-        if (!state->cancelled)
-            state->onReadable();
+    state->submit([onReadable, ran] {
+        onReadable();
         ran->set_value();
     });
     done.wait();
