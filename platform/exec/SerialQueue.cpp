@@ -19,6 +19,17 @@ namespace {
 
 thread_local const SerialQueue::Shared* currentQueue = nullptr;
 
+void runLogged(const std::function<void()>& job)
+{
+    try {
+        job();
+    } catch (const std::exception& error) {
+        // A job must handle its own failures; one that escapes must not stop the jobs behind it.
+        static const Log log("SerialQueue");
+        log.fault("A queued job failed", { publicField("error", error.what()) });
+    }
+}
+
 void drain(const std::shared_ptr<SerialQueue::Shared>& shared)
 {
     auto* previous = std::exchange(currentQueue, shared.get());
@@ -33,13 +44,7 @@ void drain(const std::shared_ptr<SerialQueue::Shared>& shared)
             job = std::move(shared->jobs.front());
             shared->jobs.pop_front();
         }
-        try {
-            job();
-        } catch (const std::exception& error) {
-            // A job must handle its own failures; one that escapes must not stop the jobs behind it.
-            static const Log log("SerialQueue");
-            log.fault("A queued job failed", { publicField("error", error.what()) });
-        }
+        runLogged(job);
     }
     currentQueue = previous;
 }
@@ -70,6 +75,43 @@ void SerialQueue::submit(const std::shared_ptr<Shared>& shared, WorkerPool& pool
     pool.submit([shared] { drain(shared); });
 }
 
+void SerialQueue::runCatching(const std::function<void()>& job)
+{
+    runLogged(job);
+}
+
+bool SerialQueue::runIfIdle(const std::shared_ptr<Shared>& shared, WorkerPool& pool, const std::function<void()>& job)
+{
+    {
+        std::lock_guard guard(shared->lock);
+        // Jobs wait only while the queue drains, so an idle queue has none this job would overtake.
+        if (std::exchange(shared->draining, true))
+            return false;
+    }
+    auto* previous = std::exchange(currentQueue, shared.get());
+    auto release = [&] {
+        currentQueue = previous;
+        {
+            std::lock_guard guard(shared->lock);
+            if (shared->jobs.empty()) {
+                shared->draining = false;
+                return;
+            }
+        }
+        // Jobs submitted meanwhile found the queue claimed and waited behind this one: a pool thread
+        // drains them now, as it would have after a queued job.
+        pool.submit([shared] { drain(shared); });
+    };
+    try {
+        job();
+    } catch (...) {
+        release();
+        throw;
+    }
+    release();
+    return true;
+}
+
 void SerialQueue::sync(const std::function<void()>& job)
 {
     // From a job of this queue, waiting for a later job would never end: the job runs here instead.
@@ -77,6 +119,9 @@ void SerialQueue::sync(const std::function<void()>& job)
         job();
         return;
     }
+    // The caller waits either way: on an idle queue it runs the job itself, and no thread is woken.
+    if (runIfIdle(std::shared_ptr(m_shared), m_pool, job))
+        return;
     std::promise<void> done;
     async([&] {
         try {

@@ -23,14 +23,15 @@ public:
     void async(std::function<void()>);
 
     // Runs the job on the queue and waits for it; what the job throws reaches the caller. Called from a
-    // job of the same queue, it runs the job at once.
+    // job of the same queue, it runs the job at once. On an idle queue the job runs on the calling thread,
+    // as the queue's job (isCurrent() holds in it): jobs submitted meanwhile wait behind it.
     void sync(const std::function<void()>&);
 
     // Whether the calling thread is running a job of this queue.
     bool isCurrent() const;
 
     // Watches a descriptor for readability. Each time it is readable, onReadable runs as a job of the
-    // queue, and the descriptor is looked at again only after that job has run, so one readiness is one
+    // queue (on the watching thread itself when the queue is idle), and the descriptor is looked at again only after that job has run, so one readiness is one
     // job however long it waits in the queue. cancel() (from any thread, also from a job of the queue)
     // ends the watch: onCancel then runs once, as a job of the queue, after the last onReadable job,
     // and is the place to close the descriptor. Destroying the watch cancels it.
@@ -61,6 +62,11 @@ public:
 
 private:
     static void submit(const std::shared_ptr<Shared>&, WorkerPool&, std::function<void()>);
+    // Claims an idle queue and runs the job on the calling thread as its next job; false, with nothing
+    // run, when the queue is busy.
+    static bool runIfIdle(const std::shared_ptr<Shared>&, WorkerPool&, const std::function<void()>&);
+    // Runs a job for a thread that must go on whatever the job throws.
+    static void runCatching(const std::function<void()>&);
 
     std::string m_label;
     WorkerPool& m_pool;

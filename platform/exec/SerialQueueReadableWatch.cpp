@@ -21,6 +21,7 @@ struct SerialQueue::ReadableWatch::State {
     std::function<void()> onReadable;
     std::function<void()> onCancel;
     std::function<void(std::function<void()>)> submit;
+    std::function<bool(const std::function<void()>&)> runIfIdle;
     std::promise<void> finishing;
     std::shared_future<void> finished = finishing.get_future().share();
 };
@@ -30,14 +31,20 @@ namespace {
 using State = SerialQueue::ReadableWatch::State;
 
 // Hands one readiness to the queue and waits until the job has run (or was dropped with the pool):
-// looking again earlier would report the same readiness twice.
+// looking again earlier would report the same readiness twice. On an idle queue this thread runs the
+// job itself, as the queue's next job, and no other thread is woken for it.
 void deliverReadiness(const std::shared_ptr<State>& state)
 {
-    auto ran = std::make_shared<std::promise<void>>();
-    auto done = ran->get_future();
-    state->submit([state, ran] {
+    auto onReadable = [state] {
         if (!state->cancelled)
             state->onReadable();
+    };
+    if (state->runIfIdle(onReadable))
+        return;
+    auto ran = std::make_shared<std::promise<void>>();
+    auto done = ran->get_future();
+    state->submit([onReadable, ran] {
+        onReadable();
         ran->set_value();
     });
     done.wait();
@@ -97,6 +104,9 @@ std::unique_ptr<SerialQueue::ReadableWatch> SerialQueue::watchReadable(int descr
     state->onReadable = std::move(onReadable);
     state->onCancel = std::move(onCancel);
     state->submit = [shared = m_shared, &pool = m_pool](std::function<void()> job) { submit(shared, pool, std::move(job)); };
+    state->runIfIdle = [shared = m_shared, &pool = m_pool](const std::function<void()>& job) {
+        return runIfIdle(shared, pool, [&job] { runCatching(job); });
+    };
     // The thread keeps the state alive and ends by itself once cancelled; nobody waits for it, so a
     // cancellation from a job of the queue cannot wait on the queue.
     std::thread([state] { watch(state); }).detach();

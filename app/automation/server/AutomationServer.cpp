@@ -83,7 +83,8 @@ AutomationServer::~AutomationServer()
             watch.wait();
         threads->queue.sync([] {});
     };
-    // A pool cannot join the thread that destroys it: another thread joins them once this job ends.
+    // A pool cannot join the thread that destroys it, nor an accept watch's thread, running the job that
+    // destroys the server, wait for its own end: another thread joins them once this job ends.
     if (onOwnThread)
         std::thread(std::move(joinThreads)).detach();
     else

@@ -62,12 +62,9 @@ void AutomationServer::acceptConnection()
             return;
         }
         auto result = self->m_authorizePeer(clientFD);
-        self->m_threads->queue.async([weakSelf, clientFD, lease, result] {
-            auto self = weakSelf.lock();
-            if (!self) {
-                ::close(clientFD);
-                return;
-            }
+        // The registry belongs to the server's queue; when it is idle this thread takes the result in
+        // itself, and no thread is woken for it.
+        self->m_threads->queue.sync([&] {
             --self->m_pendingPeerAuthorizations;
             self->finishPeerAuthorization(result, clientFD, lease);
         });

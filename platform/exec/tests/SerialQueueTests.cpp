@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace serialQueueTests {
@@ -117,10 +118,88 @@ TEST(SerialQueueTests, APoolKnowsItsOwnThreads)
 {
     WorkerPool pool(1);
     SerialQueue queue("com.kestrovane.test-queue", pool);
-    bool onPool = false;
-    queue.sync([&] { onPool = pool.isCurrent(); });
-    EXPECT_TRUE(onPool);
+    std::promise<bool> onPool;
+    queue.async([&] { onPool.set_value(pool.isCurrent()); });
+    EXPECT_TRUE(onPool.get_future().get());
     EXPECT_FALSE(pool.isCurrent());
+}
+
+TEST(SerialQueueTests, SyncOnAnIdleQueueRunsOnTheCallerAsTheQueuesJobAndJobsSubmittedMeanwhileWaitBehindIt)
+{
+    WorkerPool pool(2);
+    SerialQueue queue("com.kestrovane.test-queue", pool);
+    std::mutex lock;
+    std::vector<std::string> events;
+    auto record = [&](std::string event) {
+        std::lock_guard guard(lock);
+        events.push_back(std::move(event));
+    };
+    const auto caller = std::this_thread::get_id();
+    bool onCaller = false;
+    bool current = false;
+    std::promise<void> otherAsked;
+    std::thread other;
+    queue.sync([&] {
+        onCaller = std::this_thread::get_id() == caller;
+        current = queue.isCurrent();
+        queue.async([&] { record("queued meanwhile " + std::to_string(queue.isCurrent())); });
+        other = std::thread([&] {
+            otherAsked.set_value();
+            queue.sync([&] { record("other's sync " + std::to_string(queue.isCurrent())); });
+        });
+        otherAsked.get_future().wait();
+        record("caller's job done");
+    });
+    other.join();
+    queue.sync([] {});
+
+    EXPECT_TRUE(onCaller);
+    EXPECT_TRUE(current);
+    EXPECT_FALSE(queue.isCurrent());
+    std::lock_guard guard(lock);
+    EXPECT_EQ(events, (std::vector<std::string> { "caller's job done", "queued meanwhile 1", "other's sync 1" }));
+}
+
+TEST(SerialQueueTests, SyncOnABusyQueueWaitsItsTurnAndAFailingJobOnTheCallerHandsTheQueueOn)
+{
+    struct Case {
+        std::string name;
+        bool fails;
+    };
+    const std::vector<Case> cases { { "job returns", false }, { "job throws", true } };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        WorkerPool pool(2);
+        SerialQueue queue("com.kestrovane.test-queue", pool);
+        std::promise<void> release;
+        std::promise<void> started;
+        std::vector<std::string> events;
+        queue.async([&] {
+            started.set_value();
+            release.get_future().wait();
+            events.push_back("busy job");
+        });
+        started.get_future().wait();
+        bool callerSawFailure = false;
+        std::thread caller([&] {
+            try {
+                queue.sync([&] {
+                    events.push_back("caller's job");
+                    queue.async([&] { events.push_back("queued by the caller's job"); });
+                    if (testCase.fails)
+                        throw std::runtime_error("broken job");
+                });
+            } catch (const std::runtime_error&) {
+                callerSawFailure = true;
+            }
+        });
+        release.set_value();
+        caller.join();
+        queue.sync([&] { queue.sync([&] { events.push_back("later sync"); }); });
+
+        EXPECT_EQ(callerSawFailure, testCase.fails);
+        EXPECT_EQ(events, (std::vector<std::string> { "busy job", "caller's job", "queued by the caller's job", "later sync" }));
+    }
 }
 
 TEST(SerialQueueTests, AFinishedWatchHasHandedItsCancellationToTheQueueSoThePoolMayGo)
