@@ -141,7 +141,12 @@ AgentProgramPlaces AgentProgramPlaces::of(Agent agent, const fs::path& homeDirec
 
 AgentProgramPlaces AgentProgramPlaces::ofUser(Agent agent)
 {
-    return of(agent, symlinkResolvedFilePath(Paths::homeDirectory().native()));
+    return of(agent, userHomeDirectory());
+}
+
+fs::path AgentProgramPlaces::userHomeDirectory()
+{
+    return symlinkResolvedFilePath(Paths::homeDirectory().native());
 }
 
 fs::path AgentProgramPlaces::launcherOf(Agent agent)
@@ -162,21 +167,11 @@ std::vector<AgentNativeProgram> AgentProgramPlaces::nativeProgramsOf(Agent agent
 
 namespace {
 
-// A place the spelling of a program's path falls in, and what must hold on disk for it to count: the
-// folders from `chainRoot` down to the program's folder secure and `root` reached from `start` without
-// a link (a package tree), or `root` a trusted candidate folder (a program directly inside it).
-struct SpelledPlace {
-    bool isPackageTree = false;
-    std::string start;
-    std::string root;
-    std::string chainRoot;
-};
-
 // The places the standardized absolute path is spelled in, in the order they are judged; nothing is
 // looked at on disk.
-std::vector<SpelledPlace> spelledPlaces(const AgentProgramPlaces& places, const std::string& path)
+std::vector<AgentProgramSpelledPlace> spelledPlaces(const AgentProgramPlaces& places, const std::string& path)
 {
-    std::vector<SpelledPlace> spelled;
+    std::vector<AgentProgramSpelledPlace> spelled;
     if (path == "/")
         return spelled;
     const auto folder = parentOf(path);
@@ -206,20 +201,31 @@ std::vector<SpelledPlace> spelledPlaces(const AgentProgramPlaces& places, const 
 
 }
 
-bool AgentProgramPlaces::spellingFits(const fs::path& program) const
+std::optional<AgentProgramSpelling> AgentProgramPlaces::spelling(const fs::path& program) const
 {
     auto path = TrustedPathWalk::absolutePath(program);
-    return path && !spelledPlaces(*this, *path).empty();
+    if (!path)
+        return std::nullopt;
+    auto places = spelledPlaces(*this, *path);
+    return AgentProgramSpelling { std::move(*path), std::move(places) };
+}
+
+bool AgentProgramPlaces::spellingFits(const fs::path& program) const
+{
+    auto spelled = spelling(program);
+    return spelled && !spelled->places.empty();
 }
 
 bool AgentProgramPlaces::contains(const fs::path& program, const TrustedPathRules& rules) const
 {
-    auto path = TrustedPathWalk::absolutePath(program);
-    if (!path)
-        return false;
-    const auto folder = parentOf(*path);
-    const auto spelled = spelledPlaces(*this, *path);
-    return std::any_of(spelled.begin(), spelled.end(), [&](const SpelledPlace& place) {
+    auto spelled = spelling(program);
+    return spelled && contains(*spelled, rules);
+}
+
+bool AgentProgramPlaces::contains(const AgentProgramSpelling& spelled, const TrustedPathRules& rules) const
+{
+    const auto folder = parentOf(spelled.path);
+    return std::any_of(spelled.places.begin(), spelled.places.end(), [&](const AgentProgramSpelledPlace& place) {
         if (!place.isPackageTree)
             return trustedCandidateDirectory(place.root, homeDirectory, rules);
         return hasNoSymlinkComponents(place.start, place.root) && secureDirectoryChain(place.chainRoot, folder, rules);

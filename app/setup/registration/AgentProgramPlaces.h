@@ -43,6 +43,23 @@ struct AgentNativeProgram {
     bool operator==(const AgentNativeProgram&) const = default;
 };
 
+// A place the spelling of a program's path falls in, and what must hold on disk for it to count: the
+// folders from `chainRoot` down to the program's folder secure and `root` reached from `start` without
+// a link (a package tree), or `root` a trusted candidate folder (a program directly inside it).
+struct AgentProgramSpelledPlace {
+    bool isPackageTree = false;
+    std::string start;
+    std::string root;
+    std::string chainRoot;
+};
+
+// The places a program's standardized absolute path is spelled in, in the order they are judged:
+// worked out once for a check, from the path alone.
+struct AgentProgramSpelling {
+    std::string path;
+    std::vector<AgentProgramSpelledPlace> places;
+};
+
 // Where an agent's installers put its program: package trees (npm, bun, volta, the agent's own
 // installer), the native programs of its npm packages, and the folders a program may sit in directly
 // under its own name. Plain data; discovery searches the same table.
@@ -57,8 +74,10 @@ struct AgentProgramPlaces {
 
     // The agent's places below that home folder (its links already resolved) and in the system.
     static AgentProgramPlaces of(Agent, const std::filesystem::path& homeDirectory);
-    // The agent's places for the user: the home folder of Paths::homeDirectory() with its links resolved.
+    // The agent's places for the user: of(agent, userHomeDirectory()).
     static AgentProgramPlaces ofUser(Agent);
+    // The home folder of Paths::homeDirectory() with its links resolved, as it is now.
+    static std::filesystem::path userHomeDirectory();
 
     // The launcher script of the agent's npm package, below the package root: the file a link in a
     // candidate folder leads to where the package's native program is the one to run.
@@ -72,9 +91,14 @@ struct AgentProgramPlaces {
     // root (or the native program's chain root) down to the program's folder secure; or directly inside
     // a trusted candidate folder under the program's name.
     bool contains(const std::filesystem::path& program, const TrustedPathRules& = TrustedPathRules::standard()) const;
+    // The same for the spelling these places gave the program's path.
+    bool contains(const AgentProgramSpelling&, const TrustedPathRules& = TrustedPathRules::standard()) const;
     // Whether the program's path is spelled as one in the places (what contains asks of the path itself,
     // nothing looked at on disk): contains is false for any path for which this is.
     bool spellingFits(const std::filesystem::path& program) const;
+    // Where in the places the program's path is spelled (nothing looked at on disk; no places for a
+    // path that fits none); nothing for a path that is not absolute.
+    std::optional<AgentProgramSpelling> spelling(const std::filesystem::path& program) const;
 };
 
 }

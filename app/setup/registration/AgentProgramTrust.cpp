@@ -26,12 +26,32 @@ bool isUsers(const ProcessFacts& facts, const TrustedPathRules& rules)
     return facts.realUserID == user && facts.effectiveUserID == user;
 }
 
+// isTrustedStaticCLI in the agent's places as this check worked them out: the path's spelling in them
+// is worked out once and judged before anything is opened.
+bool isTrustedStaticCLIIn(const AgentProgramPlaces& places, const fs::path& url, const TrustedPathRules& rules)
+{
+    const auto spelling = places.spelling(url);
+    // A path that is spelled outside every place fails whatever the file is: nothing is opened for it.
+    if (!spelling || spelling->places.empty())
+        return false;
+    const auto& path = spelling->path;
+    auto file = TrustedPathWalk::openFile(path);
+    if (!file || !isSecureSpawnExecutable(file->status, rules) || !hasCleanAccessLists(file->descriptor.get())
+        || !pathNamesPinnedCLI(path, file->status))
+        return false;
+    auto elf = ElfIdentity::read(file->descriptor.get());
+    if (!elf || !elf->isNativeExecutable() || !places.contains(*spelling, rules))
+        return false;
+    // The path must still name the file that was judged: one swapped in meanwhile fails here.
+    return pathNamesPinnedCLI(path, file->status);
+}
+
 // A process whose running file can be opened: the path it ran from is the agent's program, and still
 // names the very file the process runs.
-bool runsTrustedFile(const ProcessFacts& facts, Agent agent, const TrustedPathRules& rules)
+bool runsTrustedFile(const ProcessFacts& facts, const AgentProgramPlaces& places, const TrustedPathRules& rules)
 {
     const auto& link = facts.executableLink;
-    if (!facts.executable || !link || link->ends_with(deletedSuffix) || !isTrustedStaticCLI(*link, agent, rules))
+    if (!facts.executable || !link || link->ends_with(deletedSuffix) || !isTrustedStaticCLIIn(places, *link, rules))
         return false;
     struct stat named {};
     return ::fstatat(AT_FDCWD, link->c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == facts.executable->device
@@ -40,20 +60,20 @@ bool runsTrustedFile(const ProcessFacts& facts, Agent agent, const TrustedPathRu
 
 // A process that is not dumpable (as release builds of Codex make themselves) hides its running file
 // but not its status, command name or command line: the program it names there must be a trusted copy.
-bool namesTrustedCopy(const ProcessFacts& facts, Agent agent, const TrustedPathRules& rules)
+bool namesTrustedCopy(const ProcessFacts& facts, const AgentProgramPlaces& places, const TrustedPathRules& rules)
 {
     const bool hidden = !facts.executable && (facts.executableError == EACCES || facts.executableError == EPERM);
     if (!hidden || facts.arguments.empty())
         return false;
     const auto& first = facts.arguments.front();
     if (first.starts_with('/'))
-        return fs::path(first).filename().string().substr(0, commandNameLength) == facts.commandName && isTrustedStaticCLI(first, agent, rules);
-    const auto name = programName(agent);
+        return fs::path(first).filename().string().substr(0, commandNameLength) == facts.commandName && isTrustedStaticCLIIn(places, first, rules);
+    const auto& name = places.programName;
     if (first != name || facts.commandName != name)
         return false;
-    for (const auto& row : AgentProgramPlaces::ofUser(agent).candidateDirectories) {
+    for (const auto& row : places.candidateDirectories) {
         for (const auto& directory : row.folders()) {
-            if (isTrustedStaticCLI(fs::path(directory) / name, agent, rules))
+            if (isTrustedStaticCLIIn(places, fs::path(directory) / name, rules))
                 return true;
         }
     }
@@ -78,22 +98,8 @@ bool pathNamesPinnedCLI(const fs::path& url, const struct stat& opened)
 
 bool isTrustedStaticCLI(const fs::path& url, Agent agent, const TrustedPathRules& rules)
 {
-    auto path = TrustedPathWalk::absolutePath(url);
-    if (!path)
-        return false;
-    // A path that is spelled outside every place fails whatever the file is: nothing is opened for it.
-    const auto places = AgentProgramPlaces::ofUser(agent);
-    if (!places.spellingFits(*path))
-        return false;
-    auto file = TrustedPathWalk::openFile(*path);
-    if (!file || !isSecureSpawnExecutable(file->status, rules) || !hasCleanAccessLists(file->descriptor.get())
-        || !pathNamesPinnedCLI(*path, file->status))
-        return false;
-    auto elf = ElfIdentity::read(file->descriptor.get());
-    if (!elf || !elf->isNativeExecutable() || !places.contains(*path, rules))
-        return false;
-    // The path must still name the file that was judged: one swapped in meanwhile fails here.
-    return pathNamesPinnedCLI(*path, file->status);
+    // A path that is not absolute fails before the places are worked out.
+    return TrustedPathWalk::absolutePath(url) && isTrustedStaticCLIIn(AgentProgramPlaces::ofUser(agent), url, rules);
 }
 
 bool isTrustedDynamicCLI(const ProcessHandle& process, Agent agent, const TrustedPathRules& rules)
@@ -116,8 +122,11 @@ std::optional<Agent> trustedDynamicCLIAgent(const ProcessHandle& process, const 
 {
     if (facts.pid != process.pid() || process.hasExited() || !isUsers(facts, rules))
         return std::nullopt;
+    // The home folder is resolved once for this check; each agent's places are worked out from it.
+    const auto home = AgentProgramPlaces::userHomeDirectory();
     auto trusted = std::find_if(agents.begin(), agents.end(), [&](Agent agent) {
-        return facts.executable ? runsTrustedFile(facts, agent, rules) : namesTrustedCopy(facts, agent, rules);
+        const auto places = AgentProgramPlaces::of(agent, home);
+        return facts.executable ? runsTrustedFile(facts, places, rules) : namesTrustedCopy(facts, places, rules);
     });
     if (trusted == agents.end() || process.hasExited())
         return std::nullopt;
