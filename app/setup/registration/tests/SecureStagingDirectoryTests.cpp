@@ -99,11 +99,23 @@ TEST(SecureStagingDirectory, IsAPrivateFolderOfAFreshNameInTheBaseWhateverTheEnv
     environment.set("TMPDIR", elsewhere.path().string());
     // Nothing the umask leaves open reaches the folder.
     test::ScopedUmask mask { 0 };
-    MadeFolders made { stagingDirectoryBase };
+    // Other programs (an application setting up its agents, other tests) make folders of this prefix
+    // in the system's /tmp at the same time: only the one made here is this test's to look at and remove.
+    const auto before = namedIn(stagingDirectoryBase, stagingDirectoryPrefix);
 
     auto staging = createSecureStagingDirectory({ { "TMPDIR", elsewhere.path().string() } });
+    const struct RemovedAtTheEnd {
+        fs::path path;
+        ~RemovedAtTheEnd()
+        {
+            std::error_code ignored;
+            fs::permissions(path, fs::perms::owner_all, ignored);
+            fs::remove_all(path, ignored);
+        }
+    } removedAtTheEnd { staging.url() };
 
-    EXPECT_EQ(made.made(), (std::set<std::string> { staging.url().filename().string() }));
+    EXPECT_FALSE(before.contains(staging.url().filename().string())) << "a fresh name";
+    EXPECT_TRUE(namedIn(stagingDirectoryBase, stagingDirectoryPrefix).contains(staging.url().filename().string()));
     EXPECT_EQ(staging.url().parent_path(), stagingDirectoryBase);
     const auto name = staging.url().filename().string();
     ASSERT_TRUE(name.starts_with(stagingDirectoryPrefix));
@@ -128,7 +140,7 @@ TEST(SecureStagingDirectory, IsAPrivateFolderOfAFreshNameInTheBaseWhateverTheEnv
     EXPECT_NE(::fcntl(staging.descriptor(), F_GETFD) & FD_CLOEXEC, 0);
 
     staging.removeIfUnchanged();
-    EXPECT_TRUE(made.made().empty());
+    EXPECT_FALSE(fs::exists(staging.url()));
 }
 
 TEST(SecureStagingDirectory, ClearsTheAccessListItsFolderInheritsFromTheBase)
