@@ -255,7 +255,10 @@ void X11GlobalHotKeyBackend::unregisterHotKey(std::uint32_t id)
         return;
     if (checkConnection()) {
         ungrab(found->second);
-        xcb_flush(m_connection->connection);
+        // The server takes requests from its clients in any interleaving: a round trip makes the shortcut
+        // free for another client by the time this returns, not at some later turn of ours.
+        xcb_connection_t* connection = m_connection->connection;
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     }
     m_held.erase(found->second.keycode);
     m_grabs.erase(found);
