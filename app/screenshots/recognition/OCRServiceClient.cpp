@@ -12,6 +12,7 @@
 #include "services/ocr/contract/OCRTextRecognitionResponse.h"
 #include "services/ocr/contract/OCRServicePayload.h"
 
+#include <atomic>
 #include <QImage>
 #include <chrono>
 #include <cmath>
@@ -155,8 +156,13 @@ void OCRServiceClient::activeConnection()
     auto generation = ++m_link->generation;
     connection->setRemoteInterface(OCRServicePayload::makeInterface());
     // The child ending or the socket failing (interruption), and any end at all (invalidation), also our
-    // own: the breaker trips, and the connection is dropped while it is still the current one.
-    auto ended = [breaker = m_breaker, strand = &m_strand, weakLink = std::weak_ptr<Link>(m_link), generation] {
+    // own: the breaker trips, and the connection is dropped while it is still the current one. A child's
+    // end is reported both ways, the second maybe long after: one end of one connection trips once, so a
+    // late report cannot refuse the requests of a connection made since.
+    auto ended = [breaker = m_breaker, strand = &m_strand, weakLink = std::weak_ptr<Link>(m_link), generation,
+                     reported = std::make_shared<std::atomic<bool>>(false)] {
+        if (reported->exchange(true))
+            return;
         breaker->trip();
         strand->async([weakLink, generation] {
             auto link = weakLink.lock();
