@@ -2,13 +2,12 @@
 
 #include "platform/codeidentity/CodeIdentity.h"
 #include "platform/codeidentity/OpenInstallTree.h"
-#include "platform/fs/FileDescriptor.h"
 #include "platform/paths/Paths.h"
 #include "platform/peer/PeerCredentials.h"
 #include "platform/process/ProcessHandle.h"
 #include "platform/process/ProcessTable.h"
 
-#include <fcntl.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -30,18 +29,6 @@ struct PeerIdentity {
     std::string executablePath;
 };
 
-// The start and the users of a pinned process, from its "stat" and "status" entries alone (what else
-// a full read of its folder gives is not judged here); nothing once it has ended.
-std::optional<ProcessFacts> startAndUsers(const ProcessHandle& process)
-{
-    auto stat = process.readEntry("stat");
-    auto status = process.readEntry("status", 16384);
-    auto facts = stat && status ? ProcessTable::parse(process.pid(), *stat, *status) : std::nullopt;
-    if (!facts || process.hasExited())
-        return std::nullopt;
-    return facts;
-}
-
 // Who listens, from the kernel alone: the socket's credentials, the process pinned by them, started
 // no later than this check, owned by our user, running a file that still exists. The exe link's text
 // is the kernel's own path of that file: absolute, with no link and no "." or ".." in it, so resolving
@@ -53,7 +40,7 @@ std::optional<PeerIdentity> peerIdentity(int serverFD, std::uint64_t checkStarte
     if (!credentials || credentials->userID != user || credentials->pid < 1 || !credentials->process
         || credentials->process->pid() != credentials->pid)
         return std::nullopt;
-    auto facts = startAndUsers(*credentials->process);
+    auto facts = ProcessTable::startAndUsers(*credentials->process);
     if (!facts || facts->pid != credentials->pid || facts->effectiveUserID != user)
         return std::nullopt;
     // A number handed on to a process started since cannot be the one that listened.
@@ -107,8 +94,9 @@ std::optional<KestrovaneServerPeerAuthenticator::SigningIdentity> KestrovaneServ
     auto tree = program ? Paths::treeOfProgram(*program) : std::nullopt;
     if (!tree)
         return std::nullopt;
-    FileDescriptor running(::open(ownExecutable.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!running)
+    // The running file's status, through the link (or path) that names it; the file is not opened.
+    struct stat running {};
+    if (::stat(ownExecutable.c_str(), &running) != 0)
         return std::nullopt;
     // The tool's own tree is most often the application's, already open for this check.
     std::optional<OpenInstallTree> own;
@@ -116,7 +104,7 @@ std::optional<KestrovaneServerPeerAuthenticator::SigningIdentity> KestrovaneServ
         own = OpenInstallTree::open(*tree, signing.publicKeyPem, *signing.digests);
         application = own ? &*own : nullptr;
     }
-    auto identity = application ? application->openFile(running.get(), std::filesystem::path(*program).filename().string()) : std::nullopt;
+    auto identity = application ? application->fileOfStatus(running, std::filesystem::path(*program).filename().string()) : std::nullopt;
     if (!identity || !validIdentifier(identity->identifier) || !CodeRequirement::isValidTeamIdentifier(identity->teamIdentifier))
         return std::nullopt;
     return SigningIdentity { .identifier = identity->identifier, .teamIdentifier = identity->teamIdentifier };

@@ -18,9 +18,9 @@ namespace kestrovane::mcp {
 // running from the expected file, and that it carries the same publisher as the tool's own tree.
 // Anyone who can create a file at the socket's path could otherwise receive the tool's requests.
 //
-// Every step is repeated on each call, all of a call's steps judging one opening of the tree; only file
-// digests are remembered, by file identity, so an unchanged program is hashed once per process while a
-// rewritten or replaced one is hashed again.
+// Every step is repeated on each call, all of a call's steps judging one opening of the tree; only what
+// reading a file found (its digest, the bundle's identifier) is remembered, by file identity, so an
+// unchanged program is hashed once per process while a rewritten or replaced one is hashed again.
 struct KestrovaneServerPeerAuthenticator final : KestrovaneServerPeerAuthenticating {
     static constexpr std::string_view toolIdentifier = "kestrovane-mcp";
 

@@ -11,14 +11,19 @@ FileDigestCache& FileDigestCache::shared()
     return cache;
 }
 
+std::optional<Sha256Digest> FileDigestCache::known(const struct stat& status) const
+{
+    std::lock_guard guard(m_lock);
+    if (auto found = m_entries.find(FileContentIdentity::of(status)); found != m_entries.end())
+        return found->second.digest;
+    return std::nullopt;
+}
+
 std::optional<Sha256Digest> FileDigestCache::digest(int fd, const struct stat& status)
 {
+    if (auto digest = known(status))
+        return digest;
     const auto identity = FileContentIdentity::of(status);
-    {
-        std::lock_guard guard(m_lock);
-        if (auto found = m_entries.find(identity); found != m_entries.end())
-            return found->second.digest;
-    }
     Sha256Digest digest;
     try {
         if (::lseek(fd, 0, SEEK_SET) != 0)
@@ -38,6 +43,19 @@ std::optional<Sha256Digest> FileDigestCache::digest(int fd, const struct stat& s
         m_entries.erase(oldest);
     }
     return digest;
+}
+
+std::optional<std::string> FileDigestCache::knownReading(const struct stat& status, const Sha256Digest& digest) const
+{
+    return m_readings.find({ .file = FileContentIdentity::of(status), .digest = digest });
+}
+
+void FileDigestCache::keepReading(const struct stat& before, const struct stat& after, const Sha256Digest& digest, std::string reading)
+{
+    const auto identity = FileContentIdentity::of(before);
+    if (FileContentIdentity::of(after) != identity || !identity.settledAt(m_now()))
+        return;
+    m_readings.keep({ .file = identity, .digest = digest }, std::move(reading));
 }
 
 std::size_t FileDigestCache::count() const

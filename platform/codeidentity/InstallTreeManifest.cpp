@@ -3,6 +3,7 @@
 #include "platform/codeidentity/FileContentIdentity.h"
 #include "platform/codeidentity/InstallSigningKey.h"
 #include "platform/codeidentity/InstallTreeWalk.h"
+#include "platform/codeidentity/KeptByFileIdentity.h"
 #include "platform/crypto/Ed25519.h"
 #include "platform/crypto/Sha256.h"
 #include "platform/json/CodingError.h"
@@ -162,30 +163,7 @@ namespace {
 // same unchanged manifest on every call takes the listing it decoded before instead of reading and
 // parsing the file anew. A manifest rewritten in place or replaced is read again. With a key every read
 // checks the signature of the bytes it reads.
-class DecodedListings {
-public:
-    static constexpr std::size_t capacity = 4;
-
-    std::optional<Listing> find(const FileContentIdentity& identity) const
-    {
-        std::lock_guard guard(m_lock);
-        const auto found = std::find_if(m_entries.begin(), m_entries.end(), [&](const auto& entry) { return entry.first == identity; });
-        return found == m_entries.end() ? std::nullopt : std::optional(found->second);
-    }
-
-    void keep(const FileContentIdentity& identity, const Listing& listing)
-    {
-        std::lock_guard guard(m_lock);
-        if (m_entries.size() == capacity)
-            m_entries.erase(m_entries.begin());
-        m_entries.emplace_back(identity, listing);
-    }
-
-private:
-    mutable std::mutex m_lock;
-    // The oldest first.
-    std::vector<std::pair<FileContentIdentity, Listing>> m_entries;
-};
+using DecodedListings = KeptByFileIdentity<FileContentIdentity, std::shared_ptr<const Listing>, 4>;
 
 DecodedListings& decodedListings()
 {
@@ -195,14 +173,14 @@ DecodedListings& decodedListings()
 
 }
 
-Listing read(int treeFd, int manifestFd, const struct stat& manifestStatus, std::string_view publicKeyPem)
+std::shared_ptr<const Listing> read(int treeFd, int manifestFd, const struct stat& manifestStatus, std::string_view publicKeyPem)
 {
     const auto identity = FileContentIdentity::of(manifestStatus);
     if (publicKeyPem.empty()) {
         if (auto known = decodedListings().find(identity))
-            return std::move(*known);
+            return *known;
     }
-    auto listing = decodeVerified(treeFd, InstallTreeWalk::readOpenFile(manifestFd, manifestStatus, manifestPath, maximumManifestSize), publicKeyPem);
+    auto listing = std::make_shared<const Listing>(decodeVerified(treeFd, InstallTreeWalk::readOpenFile(manifestFd, manifestStatus, manifestPath, maximumManifestSize), publicKeyPem));
     // Kept only when the file was the same one throughout the read.
     struct stat after {};
     if (publicKeyPem.empty() && ::fstat(manifestFd, &after) == 0 && FileContentIdentity::of(after) == identity)

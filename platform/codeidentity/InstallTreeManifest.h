@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -63,8 +64,9 @@ std::string_view builtInPublicKey();
 
 // The manifest of an open tree, read through the manifest's own descriptor, which the caller opened
 // and checked (its status given), and decoded, its signature checked when a key is given. The files
-// themselves are not looked at. Throws InstallTreeError for every doubt.
-Listing read(int treeFd, int manifestFd, const struct stat& manifestStatus, std::string_view publicKeyPem = builtInPublicKey());
+// themselves are not looked at. Throws InstallTreeError for every doubt. Callers share what an
+// unchanged manifest decoded to; nobody changes it.
+std::shared_ptr<const Listing> read(int treeFd, int manifestFd, const struct stat& manifestStatus, std::string_view publicKeyPem = builtInPublicKey());
 
 // Checks the tree against its manifest (and the signature when a key is given), walking it through
 // directory descriptors without following any link. Throws InstallTreeError for every doubt.

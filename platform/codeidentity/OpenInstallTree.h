@@ -4,6 +4,7 @@
 #include "platform/fs/FileDescriptor.h"
 
 #include <map>
+#include <memory>
 #include <sys/stat.h>
 
 namespace kestrovane {
@@ -12,6 +13,9 @@ namespace kestrovane {
 // signature), its folder and the bin/ folder are each taken once, and each program is verified at
 // most once, so the checks of one caller (the tree, its main program, a running file) all judge the
 // same manifest. Hold one only for one round of checks: what it verified is not looked at again.
+//
+// Every file's status is taken afresh; what reading a file found (its digest, the bundle's identifier)
+// is taken from before only for a file of the same identity, so an unchanged program is not opened.
 class OpenInstallTree {
 public:
     // Nothing when the tree or its manifest is not trusted or does not read.
@@ -21,6 +25,8 @@ public:
     std::optional<CodeIdentity> program(std::string_view name) const;
     // The same for a file already open, which must be that very verified file.
     std::optional<CodeIdentity> openFile(int fd, std::string_view name) const;
+    // The same for a file whose status was just taken (through a link of /proc, say).
+    std::optional<CodeIdentity> fileOfStatus(const struct stat&, std::string_view name) const;
     // The identity of the program the process runs: its running file is that very verified file,
     // never one reading " (deleted)".
     std::optional<CodeIdentity> process(const ProcessHandle&) const;
@@ -36,7 +42,7 @@ private:
         struct stat status;
     };
 
-    OpenInstallTree(FileDescriptor tree, FileDescriptor resources, InstallTreeManifest::Listing, FileDigestCache&);
+    OpenInstallTree(FileDescriptor tree, FileDescriptor resources, std::shared_ptr<const InstallTreeManifest::Listing>, FileDigestCache&);
     const std::optional<Verified>& verify(std::string_view name) const;
     std::optional<Verified> verifyAfresh(std::string_view name) const;
     std::optional<std::string> bundleIdentifier() const;
@@ -45,7 +51,7 @@ private:
     // share/kestrovane/, which holds the manifest and the bundle's information.
     FileDescriptor m_resources;
     FileDescriptor m_programs;
-    InstallTreeManifest::Listing m_listing;
+    std::shared_ptr<const InstallTreeManifest::Listing> m_listing;
     FileDigestCache* m_digests;
     mutable std::map<std::string, std::optional<Verified>, std::less<>> m_verified;
 };

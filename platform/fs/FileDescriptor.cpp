@@ -14,12 +14,15 @@ void FileDescriptor::reset(int fd) noexcept
         ::close(previous);
 }
 
-std::optional<std::string> readAtMost(int fd, std::size_t limit)
+namespace {
+
+template <typename ReadAt>
+std::optional<std::string> readUpTo(std::size_t limit, ReadAt readAt)
 {
     std::string bytes(limit, '\0');
     std::size_t filled = 0;
     while (filled < bytes.size()) {
-        auto count = ::pread(fd, bytes.data() + filled, bytes.size() - filled, static_cast<off_t>(filled));
+        auto count = readAt(bytes.data() + filled, bytes.size() - filled, filled);
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0)
@@ -30,6 +33,18 @@ std::optional<std::string> readAtMost(int fd, std::size_t limit)
     }
     bytes.resize(filled);
     return bytes;
+}
+
+}
+
+std::optional<std::string> readAtMost(int fd, std::size_t limit)
+{
+    return readUpTo(limit, [fd](char* into, std::size_t size, std::size_t offset) { return ::pread(fd, into, size, static_cast<off_t>(offset)); });
+}
+
+std::optional<std::string> readAtMostFromOpening(int fd, std::size_t limit)
+{
+    return readUpTo(limit, [fd](char* into, std::size_t size, std::size_t) { return ::read(fd, into, size); });
 }
 
 }

@@ -45,5 +45,9 @@ private:
 // At most the first limit bytes of an open file, read from its start whatever its offset; nothing
 // when a read fails.
 std::optional<std::string> readAtMost(int fd, std::size_t limit);
+// The same for a descriptor just opened, still at its start, read in sequence: a text the kernel makes
+// as it is read (a /proc entry) is then made once, where a read at an offset past its start would make
+// it anew and could join two versions of it.
+std::optional<std::string> readAtMostFromOpening(int fd, std::size_t limit);
 
 }

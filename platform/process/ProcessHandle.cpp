@@ -96,6 +96,11 @@ FileDescriptor ProcessHandle::openExecutable(int* error) const
     return running;
 }
 
+bool ProcessHandle::executableStatus(struct stat& status) const
+{
+    return ::fstatat(m_folder.get(), "exe", &status, 0) == 0;
+}
+
 FileDescriptor ProcessHandle::openDescriptor(int number) const
 {
     if (number < 0)
@@ -140,7 +145,7 @@ std::optional<std::string> ProcessHandle::readEntryStart(const char* name, std::
     FileDescriptor entry(::openat(m_folder.get(), name, O_RDONLY | O_CLOEXEC | O_NOCTTY));
     if (!entry)
         return std::nullopt;
-    return readAtMost(entry.get(), limit);
+    return readAtMostFromOpening(entry.get(), limit);
 }
 
 }

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace kestrovane {
@@ -41,6 +42,9 @@ public:
     // cannot be followed (the process has ended, or is not dumpable and not ours to inspect), the
     // open's errno then in *error when one is given.
     FileDescriptor openExecutable(int* error = nullptr) const;
+    // The status of that same file, its exe link followed as openExecutable follows it, the file itself
+    // not opened; false when the link cannot be followed.
+    bool executableStatus(struct stat&) const;
     // What the process holds open at that descriptor number, opened as a path only (O_PATH): nothing is
     // read or waited on, yet fstat tells which file it is. Not open when there is no such descriptor or
     // the process is not ours to inspect.

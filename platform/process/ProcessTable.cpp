@@ -267,6 +267,11 @@ std::optional<ProcessFacts> ProcessTable::parse(pid_t pid, std::string_view stat
     return facts;
 }
 
+std::optional<ProcessFacts> ProcessTable::startAndUsers(const ProcessHandle& process)
+{
+    return unlessEnded(process, readStatAndUsers(process));
+}
+
 std::optional<PinnedProcessFacts> ProcessTable::pinnedFacts(pid_t pid) const
 {
     auto read = facts(pid);

@@ -82,6 +82,10 @@ public:
     // nothing for a process that has ended (a zombie) or for text that does not read as the kernel
     // writes it (fields missing, numbers out of range).
     static std::optional<ProcessFacts> parse(pid_t, std::string_view stat, std::string_view status);
+    // The parent, start time and users of a pinned process and nothing else: its "stat" entry and its
+    // credentials (asked of its pidfd where the kernel answers so, else its "status" entry); nothing
+    // once it has ended.
+    static std::optional<ProcessFacts> startAndUsers(const ProcessHandle&);
 
     // The process's start time in clock ticks since boot (field 22 of /proc/<pid>/stat): an integer that
     // every reader sees alike, so two processes can compare it exactly.

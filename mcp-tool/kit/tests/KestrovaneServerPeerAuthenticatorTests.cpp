@@ -4,6 +4,7 @@
 #include "tests/support/InstallTreeFixture.h"
 
 #include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -199,6 +200,64 @@ TEST(KestrovaneServerPeerAuthenticator, LaterCallsHashNothingAgainWhileTheTreeIs
     Connection again(socket);
     EXPECT_TRUE(authenticator.authenticate(again.fd()));
     EXPECT_EQ(cache.count(), hashed);
+}
+
+// What one check read is kept for the next only by the identity of what it read: a change between two
+// checks of one authenticator is judged as a first check would judge it.
+TEST(KestrovaneServerPeerAuthenticator, AChangeBetweenChecksIsJudgedAsAFirstCheckWould)
+{
+    struct Case {
+        const char* name;
+        // Changes the tree or the listener after a check that accepted it.
+        std::function<void(KitTestTree&, std::optional<Listener>&, const fs::path& socket)> change;
+        bool accepted;
+    };
+    const auto listenAgain = [](std::optional<Listener>& listener, const fs::path& program, const fs::path& socket) {
+        listener.reset();
+        fs::remove(socket);
+        listener.emplace(program, std::vector<std::string> { "listen" }, socket);
+    };
+    const std::vector<Case> cases {
+        { "nothing", [](KitTestTree&, std::optional<Listener>&, const fs::path&) {}, true },
+        { "the application started again", [&](KitTestTree& t, std::optional<Listener>& l, const fs::path& s) { listenAgain(l, t.application(), s); },
+            true },
+        { "the same program listening from a copy at another path", [&](KitTestTree& t, std::optional<Listener>& l, const fs::path& s) {
+             const auto copy = t.path.parent_path() / "kestrovane";
+             fs::copy_file(t.application(), copy);
+             listenAgain(l, copy, s);
+         }, false },
+        { "the listener's file replaced by a copy, the tree listed anew", [](KitTestTree& t, std::optional<Listener>&, const fs::path&) {
+             const auto copy = t.path.parent_path() / "kestrovane";
+             fs::copy_file(t.application(), copy);
+             fs::rename(copy, t.application());
+             kestrovane::test::writeInstallManifest(t.path);
+         }, false },
+        { "a listed program altered in place", [](KitTestTree& t, std::optional<Listener>&, const fs::path&) { test::alterInPlace(t.child()); },
+            false },
+        { "another identifier in the bundle's information, the tree listed anew", [](KitTestTree& t, std::optional<Listener>&, const fs::path&) {
+             const auto information = t.path / "share/kestrovane/bundle-info.json";
+             auto bytes = kestrovane::test::fileContents(information);
+             bytes.replace(bytes.find("com.velunor.Kestrovane"), 22, "com.velunor.Kestrovanf");
+             kestrovane::test::replaceFileContents(information, bytes);
+             kestrovane::test::writeInstallManifest(t.path);
+         }, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KitTestTree tree;
+        const auto socket = tree.folder.path() / "automation.sock";
+        std::optional<Listener> listener(std::in_place, tree.application(), std::vector<std::string> { "listen" }, socket);
+        // Every file's times lie far back by this clock, so all that may be kept is kept by the first check.
+        FileDigestCache cache([] { return FileContentIdentity::coarseRealTime() + 3'600'000'000'000; });
+        const auto authenticator = authenticatorFor(tree, cache);
+        {
+            Connection first(socket);
+            ASSERT_TRUE(authenticator.authenticate(first.fd()));
+        }
+        c.change(tree, listener, socket);
+        Connection next(socket);
+        EXPECT_EQ(authenticator.authenticate(next.fd()), c.accepted);
+    }
 }
 
 }

@@ -184,7 +184,7 @@ TEST(InstallTreeManifest, AManifestReadAgainAnswersWhatItHoldsNow)
         struct stat status {};
         std::string publisher = "unreadable";
         if (treeFd >= 0 && fd >= 0 && ::fstat(fd, &status) == 0)
-            publisher = InstallTreeManifest::read(treeFd, fd, status, {}).publisherID;
+            publisher = InstallTreeManifest::read(treeFd, fd, status, {})->publisherID;
         ::close(fd);
         ::close(treeFd);
         return publisher;
