@@ -202,6 +202,75 @@ TEST(SerialQueueTests, SyncOnABusyQueueWaitsItsTurnAndAFailingJobOnTheCallerHand
     }
 }
 
+TEST(SerialQueueTests, AsyncOrRunHereRunsAtOnceOnlyOnAnIdleQueueAndNeverWaitsNorThrows)
+{
+    enum class Where { idleQueue, busyQueue, jobOfTheQueue };
+    struct Case {
+        std::string name;
+        Where where;
+        bool fails;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases {
+        { "an idle queue runs it on the caller", Where::idleQueue, false, { "job on the caller as the queue's", "returned", "later sync" } },
+        { "a failure on the caller is logged, not thrown", Where::idleQueue, true,
+            { "job on the caller as the queue's", "returned", "later sync" } },
+        { "a busy queue runs it after its job", Where::busyQueue, false, { "returned", "busy job", "job on the pool as the queue's", "later sync" } },
+        { "a job of the queue has it run after itself", Where::jobOfTheQueue, false,
+            { "returned", "submitting job done", "job on the pool as the queue's", "later sync" } },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        WorkerPool pool(2);
+        SerialQueue queue("com.kestrovane.test-queue", pool);
+        std::mutex lock;
+        std::vector<std::string> events;
+        auto record = [&](std::string event) {
+            std::lock_guard guard(lock);
+            events.push_back(std::move(event));
+        };
+        const auto caller = std::this_thread::get_id();
+        auto submit = [&] {
+            EXPECT_NO_THROW(queue.asyncOrRunHere([&] {
+                record(std::string("job on ") + (std::this_thread::get_id() == caller ? "the caller" : "the pool")
+                    + (queue.isCurrent() ? " as the queue's" : ""));
+                if (testCase.fails)
+                    throw std::runtime_error("broken job");
+            }));
+            record("returned");
+        };
+        switch (testCase.where) {
+        case Where::idleQueue:
+            submit();
+            break;
+        case Where::busyQueue: {
+            std::promise<void> release;
+            std::promise<void> started;
+            queue.async([&] {
+                started.set_value();
+                release.get_future().wait();
+                record("busy job");
+            });
+            started.get_future().wait();
+            submit();
+            release.set_value();
+            queue.sync([] {});
+            break;
+        }
+        case Where::jobOfTheQueue:
+            queue.sync([&] {
+                submit();
+                record("submitting job done");
+            });
+            break;
+        }
+        queue.sync([&] { record("later sync"); });
+
+        std::lock_guard guard(lock);
+        EXPECT_EQ(events, testCase.expected);
+    }
+}
+
 TEST(SerialQueueTests, AFinishedWatchHasHandedItsCancellationToTheQueueSoThePoolMayGo)
 {
     std::atomic<bool> cancelled = false;
