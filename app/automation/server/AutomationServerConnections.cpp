@@ -148,21 +148,21 @@ bool AutomationServer::stillConnected(const Connection& connection) const
 
 void AutomationServer::consentAndDispatch(const Connection& connection, const std::string& line, const AutomationAgentSessionIdentity& identity)
 {
-    auto finishLater = [self = shared_from_this(), connection](std::string reply) { self->finishWithoutWaiting(connection, std::move(reply)); };
+    auto finish = [self = shared_from_this(), connection](std::string reply) { self->finishWithoutWaiting(connection, std::move(reply)); };
     if (!stillConnected(connection))
         return closeSilently(connection);
     auto preflight = m_requests.consentPreflight(line);
     if (auto* reply = std::get_if<std::string>(&preflight))
-        return finishLater(std::move(*reply));
+        return finish(std::move(*reply));
     const auto& record = std::get<AutomationRequestHandling::ConsentPreflight>(preflight);
     auto consent = m_consentPrompter.requestConsent(identity, m_sessionConsentGate);
     if (consent != AutomationAgentSessionConsentResult::allowed)
-        return finishLater(m_requests.sessionConsentFailureResponse(record, consent));
+        return finish(m_requests.sessionConsentFailureResponse(record, consent));
     if (!stillConnected(connection))
         return closeSilently(connection);
     AutomationOperationLedger::Scope scope = AutomationOperationLedger::AuthenticatedAgent { AutomationAgentConsentIdentity::from(identity) };
     auto authorizationCheck = [gate = m_authorizationGate, lease = connection.lease] { return gate->isCurrent(lease); };
-    m_requests.handle(line, m_recoveryLease, std::move(scope), std::move(authorizationCheck), std::move(finishLater));
+    m_requests.handle(line, m_recoveryLease, std::move(scope), std::move(authorizationCheck), std::move(finish));
 }
 
 void AutomationServer::closeSilently(const Connection& connection)

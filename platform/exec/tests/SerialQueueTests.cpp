@@ -19,6 +19,30 @@ namespace serialQueueTests {
 
 using namespace kestrovane;
 
+namespace {
+
+// What jobs on several threads did, in the order they did it.
+class EventLog {
+public:
+    void record(std::string event)
+    {
+        std::lock_guard guard(m_lock);
+        m_events.push_back(std::move(event));
+    }
+
+    std::vector<std::string> events()
+    {
+        std::lock_guard guard(m_lock);
+        return m_events;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<std::string> m_events;
+};
+
+}
+
 TEST(SerialQueueTests, RunsJobsOneAtATimeInSubmissionOrderOnThePool)
 {
     WorkerPool pool(4);
@@ -128,12 +152,8 @@ TEST(SerialQueueTests, SyncOnAnIdleQueueRunsOnTheCallerAsTheQueuesJobAndJobsSubm
 {
     WorkerPool pool(2);
     SerialQueue queue("com.kestrovane.test-queue", pool);
-    std::mutex lock;
-    std::vector<std::string> events;
-    auto record = [&](std::string event) {
-        std::lock_guard guard(lock);
-        events.push_back(std::move(event));
-    };
+    EventLog log;
+    auto record = [&](std::string event) { log.record(std::move(event)); };
     const auto caller = std::this_thread::get_id();
     bool onCaller = false;
     bool current = false;
@@ -156,8 +176,7 @@ TEST(SerialQueueTests, SyncOnAnIdleQueueRunsOnTheCallerAsTheQueuesJobAndJobsSubm
     EXPECT_TRUE(onCaller);
     EXPECT_TRUE(current);
     EXPECT_FALSE(queue.isCurrent());
-    std::lock_guard guard(lock);
-    EXPECT_EQ(events, (std::vector<std::string> { "caller's job done", "queued meanwhile 1", "other's sync 1" }));
+    EXPECT_EQ(log.events(), (std::vector<std::string> { "caller's job done", "queued meanwhile 1", "other's sync 1" }));
 }
 
 TEST(SerialQueueTests, SyncOnABusyQueueWaitsItsTurnAndAFailingJobOnTheCallerHandsTheQueueOn)
@@ -223,12 +242,8 @@ TEST(SerialQueueTests, AsyncOrRunHereRunsAtOnceOnlyOnAnIdleQueueAndNeverWaitsNor
         SCOPED_TRACE(testCase.name);
         WorkerPool pool(2);
         SerialQueue queue("com.kestrovane.test-queue", pool);
-        std::mutex lock;
-        std::vector<std::string> events;
-        auto record = [&](std::string event) {
-            std::lock_guard guard(lock);
-            events.push_back(std::move(event));
-        };
+        EventLog log;
+        auto record = [&](std::string event) { log.record(std::move(event)); };
         const auto caller = std::this_thread::get_id();
         auto submit = [&] {
             EXPECT_NO_THROW(queue.asyncOrRunHere([&] {
@@ -266,8 +281,7 @@ TEST(SerialQueueTests, AsyncOrRunHereRunsAtOnceOnlyOnAnIdleQueueAndNeverWaitsNor
         }
         queue.sync([&] { record("later sync"); });
 
-        std::lock_guard guard(lock);
-        EXPECT_EQ(events, testCase.expected);
+        EXPECT_EQ(log.events(), testCase.expected);
     }
 }
 
