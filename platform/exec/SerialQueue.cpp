@@ -63,6 +63,13 @@ void SerialQueue::async(std::function<void()> job)
     submit(m_shared, m_pool, std::move(job));
 }
 
+void SerialQueue::asyncOrRunHere(std::function<void()> job)
+{
+    // A queue claimed by this very thread is busy for runIfIdle, so a job of the queue never overtakes itself.
+    if (!runIfIdle(std::shared_ptr(m_shared), m_pool, [&job] { runCatching(job); }))
+        submit(m_shared, m_pool, std::move(job));
+}
+
 void SerialQueue::submit(const std::shared_ptr<Shared>& shared, WorkerPool& pool, std::function<void()> job)
 {
     {

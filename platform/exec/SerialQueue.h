@@ -22,6 +22,12 @@ public:
 
     void async(std::function<void()>);
 
+    // As async, without ever waiting: on an idle queue the job runs at once on the calling thread, as
+    // the queue's job, and no thread is woken for it; on a busy one it is queued behind the others. From
+    // a job of this queue it is queued too, so it still runs after the job that submitted it. A failure
+    // is logged as a queued job's is.
+    void asyncOrRunHere(std::function<void()>);
+
     // Runs the job on the queue and waits for it; what the job throws reaches the caller. Called from a
     // job of the same queue, it runs the job at once. On an idle queue the job runs on the calling thread,
     // as the queue's job (isCurrent() holds in it): jobs submitted meanwhile wait behind it.

@@ -4,6 +4,7 @@
 #include "app/automation/server/AutomationConnectionRegistry.h"
 #include "app/automation/server/AutomationServerStatus.h"
 #include "app/automation/server/endpoint/AutomationEndpointSetup.h"
+#include "app/automation/server/transport/AutomationSocketIO.h"
 
 #include "platform/exec/SerialQueue.h"
 #include "platform/exec/WorkerPool.h"
@@ -103,12 +104,20 @@ private:
 
     // Connections, in AutomationServerConnections.cpp.
     void acceptConnection();
-    void finishPeerAuthorization(const AutomationPeerAuthorizationResult&, int clientFD, Lease);
+    // The connection registered for an authenticated peer, which the caller then serves.
+    std::optional<Connection> finishPeerAuthorization(const AutomationPeerAuthorizationResult&, int clientFD, Lease);
+    // On the thread that finished the peer's authorization; waits for nothing on the socket.
     void serveConnection(const Connection&, const AutomationAgentSessionIdentity&);
+    void serveRead(const Connection&, const AutomationAgentSessionIdentity&, AutomationSocketIO::ReadResult);
     void consentAndDispatch(const Connection&, const std::string& line, const AutomationAgentSessionIdentity&);
+    // On a connection thread.
     void finishConnection(const Connection&, std::optional<std::string> response);
+    // On the main thread, which must never wait for the socket nor the server's queue.
+    void finishWithoutWaiting(const Connection&, std::string response);
+    void endReply(const Connection&, int writeError);
     void closeSilently(const Connection&);
     void unregisterAndClose(const Connection&);
+    void unregisterAndCloseWithoutWaiting(const Connection&);
     void rejectBeforeDispatch(int clientFD);
     void refuseUnrecognisedAgentProgram(int clientFD);
     bool stillConnected(const Connection&) const;

@@ -64,14 +64,18 @@ void AutomationServer::acceptConnection()
         auto result = self->m_authorizePeer(clientFD);
         // The registry belongs to the server's queue; when it is idle this thread takes the result in
         // itself, and no thread is woken for it.
+        std::optional<Connection> registered;
         self->m_threads->queue.sync([&] {
             --self->m_pendingPeerAuthorizations;
-            self->finishPeerAuthorization(result, clientFD, lease);
+            registered = self->finishPeerAuthorization(result, clientFD, lease);
         });
+        if (registered)
+            self->serveConnection(*registered, *result.sessionIdentity());
     });
 }
 
-void AutomationServer::finishPeerAuthorization(const AutomationPeerAuthorizationResult& result, int clientFD, Lease lease)
+std::optional<AutomationServer::Connection> AutomationServer::finishPeerAuthorization(
+    const AutomationPeerAuthorizationResult& result, int clientFD, Lease lease)
 {
     if (result.failure() || !result.sessionIdentity()) {
         automationServerLog().error("[auto] rejected unauthenticated peer",
@@ -82,26 +86,35 @@ void AutomationServer::finishPeerAuthorization(const AutomationPeerAuthorization
             refuseUnrecognisedAgentProgram(clientFD);
         else
             ::close(clientFD);
-        return;
+        return std::nullopt;
     }
     if (!m_authorizationGate->isCurrent(lease)) {
         ::close(clientFD);
-        return;
+        return std::nullopt;
     }
     if (m_connections.count() >= maximumConnections) {
         automationServerLog().error("[auto] rejected connection because the authenticated connection limit was reached");
         rejectBeforeDispatch(clientFD);
-        return;
+        return std::nullopt;
     }
-    auto connection = m_connections.add(clientFD, lease);
-    m_threads->connectionQueue.submit([self = shared_from_this(), connection, identity = *result.sessionIdentity()] {
-        self->serveConnection(connection, identity);
-    });
+    return m_connections.add(clientFD, lease);
 }
 
 void AutomationServer::serveConnection(const Connection& connection, const AutomationAgentSessionIdentity& identity)
 {
-    auto read = readRequest(connection.fd, m_config.requestReadTimeout);
+    // By the end of its authorization a client has nearly always sent its whole line: this thread takes
+    // it and hands it straight to the main thread, and no connection thread is woken. A line still on its
+    // way is waited for on a connection thread, and so is a failure's reply written.
+    auto waiting = takeWaitingRequest(connection.fd);
+    if (waiting && waiting->kind == ReadResult::Kind::line)
+        return serveRead(connection, identity, std::move(*waiting));
+    m_threads->connectionQueue.submit([self = shared_from_this(), connection, identity, waiting = std::move(waiting)] {
+        self->serveRead(connection, identity, waiting ? *waiting : readRequest(connection.fd, self->m_config.requestReadTimeout));
+    });
+}
+
+void AutomationServer::serveRead(const Connection& connection, const AutomationAgentSessionIdentity& identity, ReadResult read)
+{
     if (!m_authorizationGate->isCurrent(connection.lease)) {
         unregisterAndClose(connection);
         return;
@@ -135,23 +148,21 @@ bool AutomationServer::stillConnected(const Connection& connection) const
 
 void AutomationServer::consentAndDispatch(const Connection& connection, const std::string& line, const AutomationAgentSessionIdentity& identity)
 {
-    auto finishLater = [self = shared_from_this(), connection](std::string reply) {
-        self->m_threads->connectionQueue.submit([self, connection, reply = std::move(reply)] { self->finishConnection(connection, reply); });
-    };
+    auto finish = [self = shared_from_this(), connection](std::string reply) { self->finishWithoutWaiting(connection, std::move(reply)); };
     if (!stillConnected(connection))
         return closeSilently(connection);
     auto preflight = m_requests.consentPreflight(line);
     if (auto* reply = std::get_if<std::string>(&preflight))
-        return finishLater(std::move(*reply));
+        return finish(std::move(*reply));
     const auto& record = std::get<AutomationRequestHandling::ConsentPreflight>(preflight);
     auto consent = m_consentPrompter.requestConsent(identity, m_sessionConsentGate);
     if (consent != AutomationAgentSessionConsentResult::allowed)
-        return finishLater(m_requests.sessionConsentFailureResponse(record, consent));
+        return finish(m_requests.sessionConsentFailureResponse(record, consent));
     if (!stillConnected(connection))
         return closeSilently(connection);
     AutomationOperationLedger::Scope scope = AutomationOperationLedger::AuthenticatedAgent { AutomationAgentConsentIdentity::from(identity) };
     auto authorizationCheck = [gate = m_authorizationGate, lease = connection.lease] { return gate->isCurrent(lease); };
-    m_requests.handle(line, m_recoveryLease, std::move(scope), std::move(authorizationCheck), std::move(finishLater));
+    m_requests.handle(line, m_recoveryLease, std::move(scope), std::move(authorizationCheck), std::move(finish));
 }
 
 void AutomationServer::closeSilently(const Connection& connection)
@@ -161,15 +172,40 @@ void AutomationServer::closeSilently(const Connection& connection)
 
 void AutomationServer::finishConnection(const Connection& connection, std::optional<std::string> response)
 {
-    if (response && m_authorizationGate->isCurrent(connection.lease)) {
-        int error = writeAll(connection.fd, *response + "\n", deadlineAfter(m_config.responseWriteTimeout));
-        if (error != 0 && error != EPIPE && error != ECONNRESET)
-            automationServerLog().error("[auto] response write failed", { publicField("errno", error) });
-        // The tool reads to the end of the stream before it trusts the reply, so the end goes out with it
-        // rather than after the registry's round trip on the server's queue.
-        ::shutdown(connection.fd, SHUT_WR);
-    }
+    if (response && m_authorizationGate->isCurrent(connection.lease))
+        endReply(connection, writeAll(connection.fd, *response + "\n", deadlineAfter(m_config.responseWriteTimeout)));
     unregisterAndClose(connection);
+}
+
+void AutomationServer::finishWithoutWaiting(const Connection& connection, std::string response)
+{
+    if (!m_authorizationGate->isCurrent(connection.lease))
+        return unregisterAndCloseWithoutWaiting(connection);
+    // A reply nearly always fits in the socket at once: written and ended here, it wakes no connection
+    // thread. What a full socket does not take yet is left to a connection thread, under the same deadline.
+    const auto deadline = deadlineAfter(m_config.responseWriteTimeout);
+    std::string bytes = std::move(response) + "\n";
+    std::string_view rest = bytes;
+    int error = writeWithoutWaiting(connection.fd, rest);
+    if (error == EAGAIN) {
+        const auto written = bytes.size() - rest.size();
+        m_threads->connectionQueue.submit([self = shared_from_this(), connection, bytes = std::move(bytes), written, deadline] {
+            self->endReply(connection, writeAll(connection.fd, std::string_view(bytes).substr(written), deadline));
+            self->unregisterAndClose(connection);
+        });
+        return;
+    }
+    endReply(connection, error);
+    unregisterAndCloseWithoutWaiting(connection);
+}
+
+void AutomationServer::endReply(const Connection& connection, int writeError)
+{
+    if (writeError != 0 && writeError != EPIPE && writeError != ECONNRESET)
+        automationServerLog().error("[auto] response write failed", { publicField("errno", writeError) });
+    // The tool reads to the end of the stream before it trusts the reply, so the end goes out with it
+    // rather than after the registry's round trip on the server's queue.
+    ::shutdown(connection.fd, SHUT_WR);
 }
 
 void AutomationServer::unregisterAndClose(const Connection& connection)
@@ -178,6 +214,16 @@ void AutomationServer::unregisterAndClose(const Connection& connection)
     // never touches one closed here (whose number may already be reused).
     m_threads->queue.sync([this, id = connection.id] { m_connections.remove(id); });
     ::close(connection.fd);
+}
+
+void AutomationServer::unregisterAndCloseWithoutWaiting(const Connection& connection)
+{
+    // The same order as unregisterAndClose, as one job of the server's queue: run here when the queue is
+    // idle, else left to it, so that the caller never waits for the queue.
+    m_threads->queue.asyncOrRunHere([self = shared_from_this(), connection] {
+        self->m_connections.remove(connection.id);
+        ::close(connection.fd);
+    });
 }
 
 void AutomationServer::refuseUnrecognisedAgentProgram(int clientFD)

@@ -14,8 +14,9 @@ struct AutomationServer::Threads {
     SerialQueue queue { "com.kestrovane.automation-server", serverThread };
     SerialQueue peerAuthorizationQueue { "com.kestrovane.automation-peer-authorization", peerAuthorizationThread };
 
-    // A job of the server's queue may run on a thread of none of these (a sync caller's or an accept
-    // watch's), which must not join the pools nor wait for its own watch either.
+    // A job of the server's queue may run on a thread of none of these (a sync caller's, an accept
+    // watch's, or the main thread ending a connection), which must not join the pools nor wait for its
+    // own watch either.
     bool isCurrent() const
     {
         return serverThread.isCurrent() || peerAuthorizationThread.isCurrent() || connectionQueue.isCurrent() || queue.isCurrent()

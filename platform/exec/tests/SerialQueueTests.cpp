@@ -19,6 +19,30 @@ namespace serialQueueTests {
 
 using namespace kestrovane;
 
+namespace {
+
+// What jobs on several threads did, in the order they did it.
+class EventLog {
+public:
+    void record(std::string event)
+    {
+        std::lock_guard guard(m_lock);
+        m_events.push_back(std::move(event));
+    }
+
+    std::vector<std::string> events()
+    {
+        std::lock_guard guard(m_lock);
+        return m_events;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<std::string> m_events;
+};
+
+}
+
 TEST(SerialQueueTests, RunsJobsOneAtATimeInSubmissionOrderOnThePool)
 {
     WorkerPool pool(4);
@@ -128,12 +152,8 @@ TEST(SerialQueueTests, SyncOnAnIdleQueueRunsOnTheCallerAsTheQueuesJobAndJobsSubm
 {
     WorkerPool pool(2);
     SerialQueue queue("com.kestrovane.test-queue", pool);
-    std::mutex lock;
-    std::vector<std::string> events;
-    auto record = [&](std::string event) {
-        std::lock_guard guard(lock);
-        events.push_back(std::move(event));
-    };
+    EventLog log;
+    auto record = [&](std::string event) { log.record(std::move(event)); };
     const auto caller = std::this_thread::get_id();
     bool onCaller = false;
     bool current = false;
@@ -156,8 +176,7 @@ TEST(SerialQueueTests, SyncOnAnIdleQueueRunsOnTheCallerAsTheQueuesJobAndJobsSubm
     EXPECT_TRUE(onCaller);
     EXPECT_TRUE(current);
     EXPECT_FALSE(queue.isCurrent());
-    std::lock_guard guard(lock);
-    EXPECT_EQ(events, (std::vector<std::string> { "caller's job done", "queued meanwhile 1", "other's sync 1" }));
+    EXPECT_EQ(log.events(), (std::vector<std::string> { "caller's job done", "queued meanwhile 1", "other's sync 1" }));
 }
 
 TEST(SerialQueueTests, SyncOnABusyQueueWaitsItsTurnAndAFailingJobOnTheCallerHandsTheQueueOn)
@@ -199,6 +218,70 @@ TEST(SerialQueueTests, SyncOnABusyQueueWaitsItsTurnAndAFailingJobOnTheCallerHand
 
         EXPECT_EQ(callerSawFailure, testCase.fails);
         EXPECT_EQ(events, (std::vector<std::string> { "busy job", "caller's job", "queued by the caller's job", "later sync" }));
+    }
+}
+
+TEST(SerialQueueTests, AsyncOrRunHereRunsAtOnceOnlyOnAnIdleQueueAndNeverWaitsNorThrows)
+{
+    enum class Where { idleQueue, busyQueue, jobOfTheQueue };
+    struct Case {
+        std::string name;
+        Where where;
+        bool fails;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases {
+        { "an idle queue runs it on the caller", Where::idleQueue, false, { "job on the caller as the queue's", "returned", "later sync" } },
+        { "a failure on the caller is logged, not thrown", Where::idleQueue, true,
+            { "job on the caller as the queue's", "returned", "later sync" } },
+        { "a busy queue runs it after its job", Where::busyQueue, false, { "returned", "busy job", "job on the pool as the queue's", "later sync" } },
+        { "a job of the queue has it run after itself", Where::jobOfTheQueue, false,
+            { "returned", "submitting job done", "job on the pool as the queue's", "later sync" } },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        WorkerPool pool(2);
+        SerialQueue queue("com.kestrovane.test-queue", pool);
+        EventLog log;
+        auto record = [&](std::string event) { log.record(std::move(event)); };
+        const auto caller = std::this_thread::get_id();
+        auto submit = [&] {
+            EXPECT_NO_THROW(queue.asyncOrRunHere([&] {
+                record(std::string("job on ") + (std::this_thread::get_id() == caller ? "the caller" : "the pool")
+                    + (queue.isCurrent() ? " as the queue's" : ""));
+                if (testCase.fails)
+                    throw std::runtime_error("broken job");
+            }));
+            record("returned");
+        };
+        switch (testCase.where) {
+        case Where::idleQueue:
+            submit();
+            break;
+        case Where::busyQueue: {
+            std::promise<void> release;
+            std::promise<void> started;
+            queue.async([&] {
+                started.set_value();
+                release.get_future().wait();
+                record("busy job");
+            });
+            started.get_future().wait();
+            submit();
+            release.set_value();
+            queue.sync([] {});
+            break;
+        }
+        case Where::jobOfTheQueue:
+            queue.sync([&] {
+                submit();
+                record("submitting job done");
+            });
+            break;
+        }
+        queue.sync([&] { record("later sync"); });
+
+        EXPECT_EQ(log.events(), testCase.expected);
     }
 }
 

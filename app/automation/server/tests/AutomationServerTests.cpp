@@ -585,6 +585,33 @@ TEST(AutomationServer, ASlowRequestTimesOutAndAReplyNobodyReadsLogsItsWriteFailu
     EXPECT_EQ(errors.lines().back(), "[auto] response write failed errno=110");
 }
 
+TEST(AutomationServer, AReplyIsWrittenWholeAndEndedCleanlyWhetherOrNotTheSocketHoldsAllOfIt)
+{
+    struct Case {
+        std::string name;
+        std::size_t textSize;
+    };
+    const std::vector<Case> cases { { "a reply the socket takes at once", 100 }, { "a reply far larger than the socket holds", 4 << 20 } };
+    ServerFixture fixture;
+    fixture.server->setEnabled(true);
+    ASSERT_TRUE(fixture.reach(*fixture.server, Kind::listening));
+    fixture.allowConsent();
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const std::string reply = R"({"ok":true,"text":")" + std::string(testCase.textSize, 'x') + R"("})";
+        fixture.requests.replyOverride = reply;
+        const auto handledBefore = fixture.requests.handled.size();
+        Client client(fixture.endpoint());
+        client.send(R"({"cmd":"ping"})" "\n");
+        // Nothing is read before the main thread has answered, so a large reply fills the socket first.
+        ASSERT_TRUE(fixture.main.runUntil([&] { return fixture.requests.handled.size() == handledBefore + 1; }, 20));
+        fixture.main.runUntilIdle();
+        bool endedCleanly = false;
+        EXPECT_EQ(client.reply(&endedCleanly), reply + "\n");
+        EXPECT_TRUE(endedCleanly);
+    }
+}
+
 TEST(AutomationServer, AClientGoneBeforeDispatchIsClosedWithoutBeingDispatched)
 {
     ServerFixture fixture;

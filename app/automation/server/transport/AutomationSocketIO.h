@@ -202,6 +202,12 @@ std::uint64_t deadlineAfter(double seconds);
 // request. End of file ends the line too.
 ReadResult readRequest(int fd, double timeoutSeconds);
 
+// The request line when all of it, newline included, and nothing after it already waits in the
+// socket: taken at once, the newline consumed and dropped, decoded as readRequest decodes. Otherwise
+// nothing: no byte is consumed, nor a pending error or end of file, so readRequest still reads the
+// request from its start and meets what this did not take. Never waits.
+std::optional<ReadResult> takeWaitingRequest(int fd);
+
 // Waits until the descriptor shows one of the events (or an error or hang-up, which the next read or
 // write reports) before the deadline in uptime nanoseconds: 0 when ready, else the errno
 // (ETIMEDOUT when the deadline passes, EBADF for a descriptor that is not open).
@@ -214,6 +220,9 @@ bool peerAppearsConnected(int fd);
 // Writes all of the bytes before the deadline: 0, or the errno that ended the loop (EIO for a write
 // that wrote nothing or more than asked). Never raises SIGPIPE.
 int writeAll(int fd, std::string_view bytes, std::uint64_t deadline);
+// Writes what the socket takes now, never waiting: 0 once every byte is written, EAGAIN when the
+// socket is full (bytes then holds the rest, for writeAll), else the errno writeAll would end with.
+int writeWithoutWaiting(int fd, std::string_view& bytes);
 
 // The replies the server writes itself, each one compact JSON object without its newline.
 enum class ServerReply { connectionLimitReached, requestTooLarge, requestFrameTimeout, requestReadFailed, agentProgramNotRecognized };

@@ -4,8 +4,11 @@
 #include "platform/ipc/MonotonicDeadline.h"
 #include "platform/text/UnicodeScalars.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -74,6 +77,30 @@ ReadResult readRequest(int fd, double timeoutSeconds)
     return { ReadResult::Kind::line, UnicodeScalars::repaired(bytes) };
 }
 
+std::optional<ReadResult> takeWaitingRequest(int fd)
+{
+    // Asked before any read: on a socket holding nothing, a read would consume the pending error (a
+    // reset) that readRequest must still report.
+    int waiting = 0;
+    if (::ioctl(fd, FIONREAD, &waiting) != 0 || waiting <= 0 || static_cast<std::size_t>(waiting) > maximumRequestBytes + 1)
+        return std::nullopt;
+    std::array<char, maximumRequestBytes + 1> bytes;
+    const auto size = static_cast<std::size_t>(waiting);
+    // A peek stops early where the writer passed descriptors along, so a short peek is no whole line either.
+    if (::recv(fd, bytes.data(), size, MSG_PEEK | MSG_DONTWAIT) != waiting)
+        return std::nullopt;
+    if (std::find(bytes.begin(), bytes.begin() + waiting, '\n') != bytes.begin() + waiting - 1)
+        return std::nullopt;
+    auto taken = ::recv(fd, bytes.data(), size, MSG_DONTWAIT);
+    if (taken <= 0)
+        return std::nullopt;
+    // The peek saw these bytes and only this reader takes any: taking fewer cannot happen, and is a
+    // failed read rather than a request cut short.
+    if (taken != waiting)
+        return ReadResult { ReadResult::Kind::readFailed, {}, EIO };
+    return ReadResult { ReadResult::Kind::line, UnicodeScalars::repaired(std::string(bytes.data(), size - 1)) };
+}
+
 bool peerAppearsConnected(int fd)
 {
     while (true) {
@@ -88,11 +115,11 @@ bool peerAppearsConnected(int fd)
     }
 }
 
-int writeAll(int fd, std::string_view bytes, std::uint64_t deadline)
+int writeWithoutWaiting(int fd, std::string_view& bytes)
 {
     while (!bytes.empty()) {
         // Linux has no per-socket switch for SIGPIPE; every write asks for none itself.
-        auto written = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        auto written = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (written > 0 && static_cast<std::size_t>(written) <= bytes.size()) {
             bytes.remove_prefix(static_cast<std::size_t>(written));
             continue;
@@ -101,12 +128,20 @@ int writeAll(int fd, std::string_view bytes, std::uint64_t deadline)
             return EIO;
         if (errno == EINTR)
             continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK)
-            return errno;
+        return errno == EWOULDBLOCK ? EAGAIN : errno;
+    }
+    return 0;
+}
+
+int writeAll(int fd, std::string_view bytes, std::uint64_t deadline)
+{
+    while (true) {
+        int error = writeWithoutWaiting(fd, bytes);
+        if (error != EAGAIN)
+            return error;
         if (int waited = waitForIO(fd, POLLOUT, deadline); waited != 0)
             return waited;
     }
-    return 0;
 }
 
 std::string serverReply(ServerReply reply, int errorNumber)

@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <poll.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace automationSocketIORequestTests {
@@ -83,6 +85,88 @@ TEST(AutomationSocketIORequest, SilenceTimesOutAndAResetFailsWithLinuxsErrno)
     reset.client.reset();
     EXPECT_EQ(readRequest(reset.server.get(), 5), (ReadResult { Kind::readFailed, {}, ECONNRESET }));
     EXPECT_EQ(ECONNRESET, 104);
+}
+
+TEST(AutomationSocketIORequest, AWaitingRequestIsTakenOnlyWhenAllOfItAndNothingMoreIsThereAndOtherwiseNothingIsConsumed)
+{
+    struct Case {
+        std::string name;
+        std::vector<std::string> writes;
+        bool resetByPeer;
+        std::optional<ReadResult> taken;
+        // What an ordinary read gives afterwards, once the client has shut its writing side.
+        ReadResult thenRead;
+        std::string leftUnread;
+    };
+    const std::string full(4096, 'a');
+    const std::vector<Case> cases = {
+        { "a whole line", { R"({"cmd":"ping"})" "\n" }, false, ReadResult { Kind::line, R"({"cmd":"ping"})" }, { Kind::line, "" }, "" },
+        { "a line in two writes", { R"({"cmd":)", R"("ping"})" "\n" }, false, ReadResult { Kind::line, R"({"cmd":"ping"})" },
+            { Kind::line, "" }, "" },
+        { "exactly the limit before a newline", { full + "\n" }, false, ReadResult { Kind::line, full }, { Kind::line, "" }, "" },
+        { "invalid UTF-8 is replaced", { "a\xff" "b\n" }, false, ReadResult { Kind::line, "a\xEF\xBF\xBD" "b" }, { Kind::line, "" }, "" },
+        { "half a line", { R"({"cmd":)" }, false, std::nullopt, { Kind::line, R"({"cmd":)" }, "" },
+        { "a line with more after it", { "first\nsecond" }, false, std::nullopt, { Kind::line, "first" }, "second" },
+        { "a line over the limit", { full + "b\n" }, false, std::nullopt, { Kind::tooLarge }, "\n" },
+        { "nothing yet", {}, false, std::nullopt, { Kind::line, "" }, "" },
+        { "a reset with nothing sent", {}, true, std::nullopt, { Kind::readFailed, {}, ECONNRESET }, "" },
+        { "a reset after half a line", { R"({"cmd":)" }, true, std::nullopt, { Kind::readFailed, {}, ECONNRESET }, "" },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        SocketPair pair;
+        for (const auto& bytes : testCase.writes)
+            pair.send(bytes);
+        if (testCase.resetByPeer) {
+            ASSERT_EQ(::write(pair.server.get(), "x", 1), 1);
+            pair.client.reset();
+        }
+        EXPECT_EQ(takeWaitingRequest(pair.server.get()), testCase.taken);
+        if (!testCase.resetByPeer)
+            ::shutdown(pair.client.get(), SHUT_WR);
+        EXPECT_EQ(readRequest(pair.server.get(), 5), testCase.thenRead);
+        EXPECT_EQ(pair.remaining(), testCase.leftUnread);
+    }
+}
+
+TEST(AutomationSocketIORequest, WritingWithoutWaitingStopsWhereTheSocketIsFullAndWriteAllSendsTheRest)
+{
+    struct Case {
+        std::string name;
+        std::size_t size;
+        bool peerGone;
+        int error;
+    };
+    const std::vector<Case> cases = {
+        { "a reply that fits", 300, false, 0 },
+        { "a reply larger than the socket holds", 4 << 20, false, EAGAIN },
+        { "a peer gone", 300, true, EPIPE },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        SocketPair pair;
+        if (testCase.peerGone)
+            pair.client.reset();
+        std::string bytes(testCase.size, 'r');
+        bytes.back() = '\n';
+        std::string_view rest = bytes;
+        EXPECT_EQ(writeWithoutWaiting(pair.server.get(), rest), testCase.error);
+        if (testCase.peerGone)
+            continue;
+        EXPECT_EQ(rest.empty(), testCase.error == 0);
+        EXPECT_LT(rest.size(), bytes.size());
+        std::string received;
+        std::thread reader([&] {
+            char buffer[65536];
+            ssize_t count;
+            while ((count = ::read(pair.client.get(), buffer, sizeof buffer)) > 0)
+                received.append(buffer, static_cast<std::size_t>(count));
+        });
+        EXPECT_EQ(writeAll(pair.server.get(), rest, deadlineAfter(20)), 0);
+        ::shutdown(pair.server.get(), SHUT_WR);
+        reader.join();
+        EXPECT_EQ(received, bytes);
+    }
 }
 
 TEST(AutomationSocketIORequest, PeerPresenceAndWaiting)
