@@ -142,7 +142,8 @@ std::vector<std::filesystem::path> RecordingRescueStore::discoveredRescueDirecto
 
 std::optional<RecordingRescueNotice> RecordingRescueStore::peekPendingNotice(const std::filesystem::path& rescueRoot) const
 {
-    const auto records = m_noticeJournal.records();
+    // peekPendingNotice() has required the lease, which is the journal's too.
+    const auto records = m_noticeJournal.recordsUnderCheckedLease();
     std::set<std::string> acknowledged;
     for (const auto& record : records) {
         if (record.acknowledgedAt)

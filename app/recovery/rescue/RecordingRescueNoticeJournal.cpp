@@ -265,10 +265,11 @@ static auto translatingFailures(const std::filesystem::path& storageURL, Operati
     }
 }
 
-std::vector<Record> RecordingRescueNoticeJournal::lockedRead() const
+std::vector<Record> RecordingRescueNoticeJournal::lockedRead(bool leaseChecked) const
 {
     return translatingFailures(m_storageURL, [&] {
-        return m_journal->withLockedEnvelope(false, [&](DurableTemporaryJournalEnvelope& envelope) { return storedPayload(envelope).records; });
+        auto read = [&](DurableTemporaryJournalEnvelope& envelope) { return storedPayload(envelope).records; };
+        return leaseChecked ? m_journal->readLockedEnvelopeUnderCheckedLease(read) : m_journal->withLockedEnvelope(false, read);
     });
 }
 
@@ -338,7 +339,12 @@ void RecordingRescueNoticeJournal::acknowledge(const std::filesystem::path& dire
 
 std::vector<Record> RecordingRescueNoticeJournal::records() const
 {
-    return lockedRead();
+    return lockedRead(false);
+}
+
+std::vector<Record> RecordingRescueNoticeJournal::recordsUnderCheckedLease() const
+{
+    return lockedRead(true);
 }
 
 }

@@ -124,10 +124,13 @@ public:
     void acknowledge(const std::filesystem::path& directoryURL, double now) const;
     // In stored order; never writes.
     std::vector<Record> records() const;
+    // The same, for a read-only operation that has just required the lease itself (the journal's own
+    // lease, with nothing written since): the journal does not ask it again.
+    std::vector<Record> recordsUnderCheckedLease() const;
 
 private:
     Payload storedPayload(const DurableTemporaryJournalEnvelope&) const;
-    std::vector<Record> lockedRead() const;
+    std::vector<Record> lockedRead(bool leaseChecked) const;
     void mutatePayload(const std::function<void(Payload&)>& change) const;
 
     std::filesystem::path m_storageURL;

@@ -99,6 +99,22 @@ public:
         }
     }
 
+    // As withLockedEnvelope(false, ...), for a read-only operation that has required the lease's
+    // mutation ownership itself as its first step, with only reads since: that check answers for the
+    // whole operation, this section included, so the section does not ask the lease again.
+    template<typename Closure>
+    auto readLockedEnvelopeUnderCheckedLease(Closure&& closure) -> std::invoke_result_t<Closure, Envelope&>
+    {
+        std::optional<std::invoke_result_t<Closure, Envelope&>> result;
+        runLockedSection(
+            [&](Envelope& envelope) {
+                result.emplace(closure(envelope));
+                return false;
+            },
+            RenameDurability::flushed, LeaseCheck::byCaller);
+        return std::move(*result);
+    }
+
     std::vector<Record> recordsSnapshot();
 
     // A write goes to ".<journal file name>.<UUID>.tmp" beside the journal and is renamed over it; a
@@ -231,10 +247,14 @@ public:
     static bool sweepDescriptorHasExtendedACL(int fd, FileSystem&);
 
 private:
+    // Who requires the lease's mutation ownership for a section: the section itself, or (reads only)
+    // the operation it is part of, just before.
+    enum class LeaseCheck { inSection, byCaller };
     // The closure answers whether to write the envelope back.
-    void runLockedSection(const std::function<bool(Envelope&)>& closure, RenameDurability = RenameDurability::flushed);
+    void runLockedSection(const std::function<bool(Envelope&)>& closure, RenameDurability = RenameDurability::flushed,
+        LeaseCheck = LeaseCheck::inSection);
     // The section's checks and locks, around a body that gets the journal's open folder.
-    void withLockedFolder(const std::function<void(int folder)>& body);
+    void withLockedFolder(const std::function<void(int folder)>& body, LeaseCheck = LeaseCheck::inSection);
     void mutate(const std::function<void(Envelope&)>& change);
     // The change answers whether it changed the record; the changed record is answered.
     std::optional<Record> changeRecordIfCurrent(const Record& snapshot, const std::function<bool(Record&)>& change);
@@ -246,9 +266,12 @@ private:
     int securedStorageDirectory(FileDescriptor& walked);
     void requireHeldFolderAtStoragePath();
     std::optional<std::filesystem::path> trustedPlatformACLBase(const std::filesystem::path& folder) const;
-    FileDescriptor openOrCreateDirectory(int parent, const std::string& name, const std::filesystem::path& url, bool allowPlatformACL);
+    // allowsPlatformACL is asked only of a folder that carries an access list.
+    FileDescriptor openOrCreateDirectory(int parent, const std::string& name, const std::filesystem::path& url,
+        const std::function<bool()>& allowsPlatformACL);
     // The folder as its descriptor's status, just taken, shows it.
-    void validateSecureAncestorDirectory(int fd, const FileStatus&, const std::filesystem::path& url, bool allowPlatformACL);
+    void validateSecureAncestorDirectory(int fd, const FileStatus&, const std::filesystem::path& url,
+        const std::function<bool()>& allowsPlatformACL);
     void validateSecureDirectory(int fd, const std::filesystem::path& url);
     // As above, with the descriptor's status just taken.
     void validateSecureDirectory(int fd, const std::filesystem::path& url, const FileStatus&);

@@ -60,21 +60,24 @@ private:
 
 }
 
-void DurableTemporaryJournal::runLockedSection(const std::function<bool(Envelope&)>& closure, RenameDurability durability)
+void DurableTemporaryJournal::runLockedSection(const std::function<bool(Envelope&)>& closure, RenameDurability durability,
+    LeaseCheck leaseCheck)
 {
-    withLockedFolder([&](int folder) {
-        auto envelope = readEnvelope(folder);
-        validateEnvelopeForStoragePurpose(envelope);
-        if (!closure(envelope))
-            return;
-        validateEnvelopeForStoragePurpose(envelope);
-        writeEnvelope(envelope, folder, durability);
-    });
+    withLockedFolder(
+        [&](int folder) {
+            auto envelope = readEnvelope(folder);
+            validateEnvelopeForStoragePurpose(envelope);
+            if (!closure(envelope))
+                return;
+            validateEnvelopeForStoragePurpose(envelope);
+            writeEnvelope(envelope, folder, durability);
+        },
+        leaseCheck);
 }
 
-void DurableTemporaryJournal::withLockedFolder(const std::function<void(int folder)>& body)
+void DurableTemporaryJournal::withLockedFolder(const std::function<void(int folder)>& body, LeaseCheck leaseCheck)
 {
-    if (m_sharedRecoveryProcessLease)
+    if (m_sharedRecoveryProcessLease && leaseCheck == LeaseCheck::inSection)
         m_sharedRecoveryProcessLease->requireMutationOwnership();
     std::lock_guard boxLock(m_processLockBox->lock);
     FileDescriptor walked;
@@ -186,46 +189,57 @@ FileDescriptor DurableTemporaryJournal::openSecureStorageDirectory()
     auto folderURL = m_storageURL.parent_path();
     if (!folderURL.is_absolute())
         refuse(Code::fileWriteInvalidFileName, "the journal folder is not an absolute path");
-    auto base = trustedPlatformACLBase(folderURL);
-    auto basePath = base ? DurableTemporaryJournal::standardizedPath(*base) : std::string();
+    // The trusted base only decides for a folder that carries an access list, which folders on the
+    // way seldom do; naming it takes the kernel's name of each base, so it is learned at the first one.
+    std::optional<std::optional<std::string>> basePath;
+    auto trustedBasePath = [&]() -> const std::optional<std::string>& {
+        if (!basePath) {
+            auto base = trustedPlatformACLBase(folderURL);
+            basePath.emplace(base ? std::optional(DurableTemporaryJournal::standardizedPath(*base)) : std::nullopt);
+        }
+        return *basePath;
+    };
 
     std::filesystem::path url = "/";
     auto current = m_fileSystem.openAt(AT_FDCWD, "/", folderOpenFlags);
-    validateSecureAncestorDirectory(current.get(), m_fileSystem.status(current.get()), url, base.has_value());
+    validateSecureAncestorDirectory(current.get(), m_fileSystem.status(current.get()), url, [&] { return trustedBasePath().has_value(); });
     for (const auto& component : folderURL) {
         auto name = component.string();
         if (name.empty() || name == "/")
             continue;
         url /= name;
         // Access lists on the trusted base and above it belong to the platform; below it, none at all.
-        bool allowPlatformACL = base && isSameOrDescendant(basePath, DurableTemporaryJournal::standardizedPath(url));
-        current = openOrCreateDirectory(current.get(), name, url, allowPlatformACL);
+        auto allowsPlatformACL = [&] {
+            const auto& base = trustedBasePath();
+            return base && isSameOrDescendant(*base, DurableTemporaryJournal::standardizedPath(url));
+        };
+        current = openOrCreateDirectory(current.get(), name, url, allowsPlatformACL);
     }
     validateSecureDirectory(current.get(), folderURL);
     return current;
 }
 
 FileDescriptor DurableTemporaryJournal::openOrCreateDirectory(int parent, const std::string& name, const std::filesystem::path& url,
-    bool allowPlatformACL)
+    const std::function<bool()>& allowsPlatformACL)
 {
     auto folder = m_fileSystem.openOrCreateDirectoryAt(parent, name, 0700);
     auto opened = m_fileSystem.status(folder.get());
     auto named = m_fileSystem.statusAtIfPresent(parent, name);
     if (!opened.isDirectory() || !named || !named->isDirectory() || !sameEntry(opened, *named))
         refuse(Code::fileWriteNoPermission, "a folder on the way was replaced");
-    validateSecureAncestorDirectory(folder.get(), opened, url, allowPlatformACL);
+    validateSecureAncestorDirectory(folder.get(), opened, url, allowsPlatformACL);
     return folder;
 }
 
 void DurableTemporaryJournal::validateSecureAncestorDirectory(int fd, const FileStatus& status, const std::filesystem::path& url,
-    bool allowPlatformACL)
+    const std::function<bool()>& allowsPlatformACL)
 {
     bool hasACL = sweepDescriptorHasExtendedACL(fd, m_fileSystem);
     // btrfs reports one link for every folder; a removed folder has none.
     // The journal folder itself is checked strictly below; the folders above it may be sticky ones of root.
     bool safe = (status.owner == 0 || status.owner == ::geteuid()) && OwnerOnlyWrite().holdsAbove(status.mode, status.owner, status.group)
         && status.linkCount >= 1
-        && status.isDirectory() && (allowPlatformACL || !hasACL);
+        && status.isDirectory() && (!hasACL || allowsPlatformACL());
     if (!safe)
         refuse(Code::fileWriteNoPermission, "a folder on the way is not private");
     auto named = m_fileSystem.statusAtIfPresent(AT_FDCWD, url.string());
@@ -244,8 +258,13 @@ void DurableTemporaryJournal::validateSecureDirectory(int fd, const std::filesys
         refuse(Code::fileWriteNoPermission, "the journal folder is not private");
     if (sweepDescriptorHasExtendedACL(fd, m_fileSystem))
         refuse(Code::fileWriteNoPermission, "the journal folder carries an access list");
-    m_fileSystem.changeMode(fd, 0700);
-    auto changed = m_fileSystem.status(fd);
+    // A repair of the mode bits, where a chmod by the user left them wider; a folder already private
+    // is left as it is.
+    auto changed = status;
+    if (status.permissions() != 0700) {
+        m_fileSystem.changeMode(fd, 0700);
+        changed = m_fileSystem.status(fd);
+    }
     auto named = m_fileSystem.statusAtIfPresent(AT_FDCWD, url.string());
     if (!named || !named->isDirectory() || named->owner != ::geteuid() || !sameEntry(changed, *named) || changed.permissions() != 0700)
         refuse(Code::fileWriteNoPermission, "the journal folder was replaced");

@@ -1,6 +1,8 @@
 #include "app/recovery/recordings/tests/RescueStoreFixture.h"
 
 #include "app/recovery/recordings/TemporaryRecordingOwnershipRegistry.h"
+#include "app/storage/durable/DurableTemporaryJournal.h"
+#include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/fs/PosixError.h"
 
@@ -200,6 +202,13 @@ TEST(RecordingRescueStore, WithoutTheLeaseNothingIsTouched)
     EXPECT_ANY_THROW(store.rescue({ movie }, "test", fixture.now, false));
     EXPECT_TRUE(std::filesystem::exists(movie));
     EXPECT_FALSE(std::filesystem::exists(fixture.root));
+
+    // The peek's own check is the only one its journal read has: refused, it reads nothing, not even
+    // the journal's lock.
+    const auto journalLock = store.noticeJournal().storageURL().parent_path() / DurableTemporaryJournal::lockFilename;
+    ASSERT_FALSE(std::filesystem::exists(journalLock));
+    EXPECT_THROW(store.peekPendingNotice(), SharedRecoveryProcessLease::LeaseError);
+    EXPECT_FALSE(std::filesystem::exists(journalLock));
 }
 
 TEST(RecordingRescueStore, TheRootIsCheckedAndMissingFilesAreTold)
