@@ -78,19 +78,33 @@ std::string parentOf(const std::string& path)
     return fs::path(path).parent_path().string();
 }
 
+// isSameOrDescendant of two paths that are standardized already (standardizing is idempotent), where
+// the caller has checked that neither was empty.
+bool isSameOrBelowStandardized(std::string_view path, std::string_view base)
+{
+    return path == base || (path.size() > base.size() && path.starts_with(base) && path[base.size()] == '/');
 }
 
-std::optional<std::string> AgentProgramFolder::folderFor(const std::string& candidate) const
+// folderFor of a row with its standardized folder worked out once: `candidate` as given (which names
+// the version) and standardized (which is compared).
+std::optional<std::string> folderBelow(const AgentProgramFolder& row, const std::string& base, const std::string& candidate,
+    const std::string& standardizedCandidate)
 {
-    const auto base = standardizedFilePath(path.native());
-    if (!suffix)
+    if (!row.suffix)
         return base;
-    if (candidate == base || !isSameOrDescendant(candidate, base))
+    if (candidate == base || candidate.empty() || base.empty() || !isSameOrBelowStandardized(standardizedCandidate, base))
         return std::nullopt;
     const auto version = pathComponents(std::string_view(candidate).substr(base.size())).front();
     if (version.starts_with('.'))
         return std::nullopt;
-    return standardizedFilePath((fs::path(base) / version / *suffix).native());
+    return standardizedFilePath((fs::path(base) / version / *row.suffix).native());
+}
+
+}
+
+std::optional<std::string> AgentProgramFolder::folderFor(const std::string& candidate) const
+{
+    return folderBelow(*this, standardizedFilePath(path.native()), candidate, standardizedFilePath(candidate));
 }
 
 std::vector<std::string> AgentProgramFolder::folders(FileSystem& fileSystem, std::size_t maximumVersions) const
@@ -167,8 +181,29 @@ std::vector<AgentNativeProgram> AgentProgramPlaces::nativeProgramsOf(Agent agent
 
 namespace {
 
+// Whether a native program's path below its chain root is spelled in plain components (none empty,
+// "." or ".."), so that joined to a standardized absolute root it is standardized as it stands.
+bool isPlainRelativePath(const std::string& relative)
+{
+    if (relative.empty() || relative.starts_with('/'))
+        return false;
+    const auto components = pathComponents(relative);
+    const auto joined = std::count(relative.begin(), relative.end(), '/') + 1;
+    return static_cast<std::ptrdiff_t>(components.size()) == joined
+        && std::none_of(components.begin(), components.end(), [](std::string_view part) { return part.empty() || part == "." || part == ".."; });
+}
+
+// The standardized path of the native program below the chain root: joined and standardized, or for
+// a standardized absolute root and a plain relative path, simply joined (the same text).
+std::string nativeProgramPath(const std::string& chainRoot, const AgentNativeProgram& native, bool plain)
+{
+    if (!plain || !chainRoot.starts_with('/'))
+        return standardizedFilePath((fs::path(chainRoot) / native.relativePath).native());
+    return (chainRoot == "/" ? chainRoot : chainRoot + '/') + native.relativePath.native();
+}
+
 // The places the standardized absolute path is spelled in, in the order they are judged; nothing is
-// looked at on disk.
+// looked at on disk. Each row's folder is standardized once; the paths compared with it already are.
 std::vector<AgentProgramSpelledPlace> spelledPlaces(const AgentProgramPlaces& places, const std::string& path)
 {
     std::vector<AgentProgramSpelledPlace> spelled;
@@ -176,23 +211,31 @@ std::vector<AgentProgramSpelledPlace> spelledPlaces(const AgentProgramPlaces& pl
         return spelled;
     const auto folder = parentOf(path);
     const auto home = places.homeDirectory.native();
+    const auto standardizedHome = standardizedFilePath(home);
+    std::vector<bool> plainNatives;
+    plainNatives.reserve(places.nativePrograms.size());
+    for (const auto& native : places.nativePrograms)
+        plainNatives.push_back(isPlainRelativePath(native.relativePath.native()));
     for (const auto& row : places.packageRoots) {
-        auto root = row.folderFor(path);
+        auto root = folderBelow(row, standardizedFilePath(row.path.native()), path, path);
         if (!root)
             continue;
-        const std::string start = !home.empty() && isSameOrDescendant(*root, home) ? home : "/";
-        if (path != *root && isSameOrDescendant(path, *root))
+        const bool rootIsSet = !root->empty();
+        const std::string start
+            = !home.empty() && rootIsSet && isSameOrBelowStandardized(*root, standardizedHome) ? home : "/";
+        if (path != *root && rootIsSet && isSameOrBelowStandardized(path, *root))
             spelled.push_back({ true, start, *root, *root });
-        for (const auto& native : places.nativePrograms) {
+        for (std::size_t index = 0; index < places.nativePrograms.size(); ++index) {
+            const auto& native = places.nativePrograms[index];
             const auto chainRoot = native.fromParent ? parentOf(*root) : *root;
-            if (path == standardizedFilePath((fs::path(chainRoot) / native.relativePath).native()))
+            if (path == nativeProgramPath(chainRoot, native, plainNatives[index]))
                 spelled.push_back({ true, start, *root, chainRoot });
         }
     }
     if (fs::path(path).filename() != places.programName)
         return spelled;
     for (const auto& row : places.candidateDirectories) {
-        auto directory = row.folderFor(folder);
+        auto directory = folderBelow(row, standardizedFilePath(row.path.native()), folder, folder);
         if (directory && *directory == folder)
             spelled.push_back({ false, {}, *directory, {} });
     }
