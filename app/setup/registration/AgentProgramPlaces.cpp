@@ -73,9 +73,14 @@ std::vector<AgentProgramFolder> candidateDirectoriesOf(Agent agent, const fs::pa
     return folders;
 }
 
+// The parent folder of a standardized path (no empty, "." or trailing component), as parent_path
+// names it: the text before the last "/", "/" for a folder of the root, nothing for a single name.
 std::string parentOf(const std::string& path)
 {
-    return fs::path(path).parent_path().string();
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return {};
+    return path.substr(0, slash == 0 ? 1 : slash);
 }
 
 // isSameOrDescendant of two paths that are standardized already (standardizing is idempotent), where
