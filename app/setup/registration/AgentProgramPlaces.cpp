@@ -40,36 +40,49 @@ std::optional<NativePlatform> nativePlatform()
 #endif
 }
 
-std::vector<AgentProgramFolder> packageRootsOf(Agent agent, const fs::path& home)
+// folder / relative, built from its text at once (as the join spells it: no separator after an empty
+// folder or one that ends in "/"); the tables build many such paths for every check.
+fs::path inFolder(const std::string& folder, std::string_view relative)
+{
+    std::string text = folder;
+    if (!text.empty() && !text.ends_with('/'))
+        text += '/';
+    text += relative;
+    return fs::path(std::move(text));
+}
+
+std::vector<AgentProgramFolder> packageRootsOf(Agent agent, const std::string& home)
 {
     const std::string package = agent == Agent::codex ? "@openai/codex" : "@anthropic-ai/claude-code";
     std::vector<AgentProgramFolder> roots;
+    roots.reserve(9);
     if (agent == Agent::claudeCode)
-        roots.push_back({ home / ".local/share/claude/versions", std::nullopt });
-    roots.push_back({ home / ".local/lib/node_modules" / package, std::nullopt });
+        roots.push_back({ inFolder(home, ".local/share/claude/versions"), std::nullopt });
+    roots.push_back({ inFolder(home, ".local/lib/node_modules/" + package), std::nullopt });
     if (agent == Agent::claudeCode)
-        roots.push_back({ home / ".claude/local", std::nullopt });
+        roots.push_back({ inFolder(home, ".claude/local"), std::nullopt });
     for (const auto* manager : { ".bun/install/global/node_modules", ".volta/tools/image/packages" })
-        roots.push_back({ home / manager / package, std::nullopt });
+        roots.push_back({ inFolder(home, std::string(manager) + '/' + package), std::nullopt });
     for (const auto* system : { "/opt/homebrew/lib/node_modules", "/usr/local/lib/node_modules" })
-        roots.push_back({ fs::path(system) / package, std::nullopt });
+        roots.push_back({ inFolder(system, package), std::nullopt });
     // npm's global installs under a version manager leave only a link in the version's bin folder.
-    roots.push_back({ home / nvmVersions, fs::path("lib/node_modules") / package });
-    roots.push_back({ home / fnmVersions, fs::path("installation/lib/node_modules") / package });
+    roots.push_back({ inFolder(home, nvmVersions), inFolder("lib/node_modules", package) });
+    roots.push_back({ inFolder(home, fnmVersions), inFolder("installation/lib/node_modules", package) });
     return roots;
 }
 
-std::vector<AgentProgramFolder> candidateDirectoriesOf(Agent agent, const fs::path& home)
+std::vector<AgentProgramFolder> candidateDirectoriesOf(Agent agent, const std::string& home)
 {
     std::vector<AgentProgramFolder> folders;
+    folders.reserve(14);
     for (const auto* system : { "/opt/homebrew/bin", "/usr/local/bin", "/opt/local/bin", "/usr/bin", "/bin" })
         folders.push_back({ system, std::nullopt });
     for (const auto* inHome : { ".local/bin", ".bun/bin", ".volta/bin", ".asdf/shims", ".local/share/mise/shims", ".local/share/pnpm" })
-        folders.push_back({ home / inHome, std::nullopt });
+        folders.push_back({ inFolder(home, inHome), std::nullopt });
     if (agent == Agent::claudeCode)
-        folders.push_back({ home / ".claude/local", std::nullopt });
-    folders.push_back({ home / nvmVersions, "bin" });
-    folders.push_back({ home / fnmVersions, "installation/bin" });
+        folders.push_back({ inFolder(home, ".claude/local"), std::nullopt });
+    folders.push_back({ inFolder(home, nvmVersions), "bin" });
+    folders.push_back({ inFolder(home, fnmVersions), "installation/bin" });
     return folders;
 }
 
@@ -150,7 +163,7 @@ std::string_view programName(Agent agent)
 
 AgentProgramPlaces AgentProgramPlaces::of(Agent agent, const fs::path& homeDirectory)
 {
-    const fs::path home = standardizedFilePath(homeDirectory.native());
+    const auto home = standardizedFilePath(homeDirectory.native());
     return { .programName = std::string(AutomationMCPRegistration::programName(agent)),
         .homeDirectory = home,
         .packageRoots = packageRootsOf(agent, home),
