@@ -165,13 +165,15 @@ std::optional<ProcessFacts> statFacts(pid_t pid, std::string_view stat)
     return facts;
 }
 
-std::optional<std::string> commandNameOf(const ProcessHandle& process)
+// The command name of a "stat" text: what its "comm" entry holds (the kernel prints both from the same
+// name, only ending "comm" with a line feed), between the "(" after the number and the last ")".
+std::optional<std::string> commandNameOf(std::string_view stat)
 {
-    auto command = process.readEntry("comm", statLimit);
-    if (!command)
+    auto open = stat.find('(');
+    auto close = stat.rfind(')');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open)
         return std::nullopt;
-    // The kernel ends the name with a line feed; one the process put into its name stays.
-    return command->ends_with('\n') ? command->substr(0, command->size() - 1) : *command;
+    return std::string(stat.substr(open + 1, close - open - 1));
 }
 
 // Every entry is read through the pinned folder; a process that ended meanwhile may have answered
@@ -185,12 +187,13 @@ std::optional<ProcessFacts> unlessEnded(const ProcessHandle& process, std::optio
 
 // The parent, start time and users of the pinned process: its "stat" entry, with the users asked of
 // its pidfd where the kernel answers so (the same credentials its "status" entry prints, without that
-// text to produce), else read from "status".
-std::optional<ProcessFacts> readStatAndUsers(const ProcessHandle& process)
+// text to produce), else read from "status". The command name of the same read goes to `command`.
+std::optional<ProcessFacts> readStatAndUsers(const ProcessHandle& process, std::optional<std::string>& command)
 {
     auto stat = process.readEntry("stat", statLimit);
     if (!stat)
         return std::nullopt;
+    command = commandNameOf(*stat);
     if (auto users = process.users()) {
         auto facts = statFacts(process.pid(), *stat);
         if (facts) {
@@ -205,8 +208,8 @@ std::optional<ProcessFacts> readStatAndUsers(const ProcessHandle& process)
 
 std::optional<ProcessFacts> readFacts(const ProcessHandle& process)
 {
-    auto facts = readStatAndUsers(process);
-    auto command = commandNameOf(process);
+    std::optional<std::string> command;
+    auto facts = readStatAndUsers(process, command);
     // Only its start matters (a service manager's --user), and a long one must not hide the process.
     auto commandLine = process.readEntryStart("cmdline", commandLineLimit);
     if (!facts || !command || !commandLine)
@@ -220,12 +223,12 @@ std::optional<ProcessFacts> readFacts(const ProcessHandle& process)
 
 std::optional<ProcessFacts> readIdentityFacts(const ProcessHandle& process)
 {
-    auto facts = readStatAndUsers(process);
+    std::optional<std::string> command;
+    auto facts = readStatAndUsers(process, command);
     if (!facts)
         return std::nullopt;
     facts->executableLink = process.executableLinkText();
     if (!facts->executableLink) {
-        auto command = commandNameOf(process);
         if (!command)
             return std::nullopt;
         facts->commandName = std::move(*command);

@@ -40,57 +40,89 @@ std::optional<NativePlatform> nativePlatform()
 #endif
 }
 
-std::vector<AgentProgramFolder> packageRootsOf(Agent agent, const fs::path& home)
+// folder / relative, built from its text at once (as the join spells it: no separator after an empty
+// folder or one that ends in "/"); the tables build many such paths for every check.
+fs::path inFolder(const std::string& folder, std::string_view relative)
+{
+    std::string text = folder;
+    if (!text.empty() && !text.ends_with('/'))
+        text += '/';
+    text += relative;
+    return fs::path(std::move(text));
+}
+
+std::vector<AgentProgramFolder> packageRootsOf(Agent agent, const std::string& home)
 {
     const std::string package = agent == Agent::codex ? "@openai/codex" : "@anthropic-ai/claude-code";
     std::vector<AgentProgramFolder> roots;
+    roots.reserve(9);
     if (agent == Agent::claudeCode)
-        roots.push_back({ home / ".local/share/claude/versions", std::nullopt });
-    roots.push_back({ home / ".local/lib/node_modules" / package, std::nullopt });
+        roots.push_back({ inFolder(home, ".local/share/claude/versions"), std::nullopt });
+    roots.push_back({ inFolder(home, ".local/lib/node_modules/" + package), std::nullopt });
     if (agent == Agent::claudeCode)
-        roots.push_back({ home / ".claude/local", std::nullopt });
+        roots.push_back({ inFolder(home, ".claude/local"), std::nullopt });
     for (const auto* manager : { ".bun/install/global/node_modules", ".volta/tools/image/packages" })
-        roots.push_back({ home / manager / package, std::nullopt });
+        roots.push_back({ inFolder(home, std::string(manager) + '/' + package), std::nullopt });
     for (const auto* system : { "/opt/homebrew/lib/node_modules", "/usr/local/lib/node_modules" })
-        roots.push_back({ fs::path(system) / package, std::nullopt });
+        roots.push_back({ inFolder(system, package), std::nullopt });
     // npm's global installs under a version manager leave only a link in the version's bin folder.
-    roots.push_back({ home / nvmVersions, fs::path("lib/node_modules") / package });
-    roots.push_back({ home / fnmVersions, fs::path("installation/lib/node_modules") / package });
+    roots.push_back({ inFolder(home, nvmVersions), inFolder("lib/node_modules", package) });
+    roots.push_back({ inFolder(home, fnmVersions), inFolder("installation/lib/node_modules", package) });
     return roots;
 }
 
-std::vector<AgentProgramFolder> candidateDirectoriesOf(Agent agent, const fs::path& home)
+std::vector<AgentProgramFolder> candidateDirectoriesOf(Agent agent, const std::string& home)
 {
     std::vector<AgentProgramFolder> folders;
+    folders.reserve(14);
     for (const auto* system : { "/opt/homebrew/bin", "/usr/local/bin", "/opt/local/bin", "/usr/bin", "/bin" })
         folders.push_back({ system, std::nullopt });
     for (const auto* inHome : { ".local/bin", ".bun/bin", ".volta/bin", ".asdf/shims", ".local/share/mise/shims", ".local/share/pnpm" })
-        folders.push_back({ home / inHome, std::nullopt });
+        folders.push_back({ inFolder(home, inHome), std::nullopt });
     if (agent == Agent::claudeCode)
-        folders.push_back({ home / ".claude/local", std::nullopt });
-    folders.push_back({ home / nvmVersions, "bin" });
-    folders.push_back({ home / fnmVersions, "installation/bin" });
+        folders.push_back({ inFolder(home, ".claude/local"), std::nullopt });
+    folders.push_back({ inFolder(home, nvmVersions), "bin" });
+    folders.push_back({ inFolder(home, fnmVersions), "installation/bin" });
     return folders;
 }
 
+// The parent folder of a standardized path (no empty, "." or trailing component), as parent_path
+// names it: the text before the last "/", "/" for a folder of the root, nothing for a single name.
 std::string parentOf(const std::string& path)
 {
-    return fs::path(path).parent_path().string();
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return {};
+    return path.substr(0, slash == 0 ? 1 : slash);
+}
+
+// isSameOrDescendant of two paths that are standardized already (standardizing is idempotent), where
+// the caller has checked that neither was empty.
+bool isSameOrBelowStandardized(std::string_view path, std::string_view base)
+{
+    return path == base || (path.size() > base.size() && path.starts_with(base) && path[base.size()] == '/');
+}
+
+// folderFor of a row with its standardized folder worked out once: `candidate` as given (which names
+// the version) and standardized (which is compared).
+std::optional<std::string> folderBelow(const AgentProgramFolder& row, const std::string& base, const std::string& candidate,
+    const std::string& standardizedCandidate)
+{
+    if (!row.suffix)
+        return base;
+    if (candidate == base || candidate.empty() || base.empty() || !isSameOrBelowStandardized(standardizedCandidate, base))
+        return std::nullopt;
+    const auto version = pathComponents(std::string_view(candidate).substr(base.size())).front();
+    if (version.starts_with('.'))
+        return std::nullopt;
+    return standardizedFilePath((fs::path(base) / version / *row.suffix).native());
 }
 
 }
 
 std::optional<std::string> AgentProgramFolder::folderFor(const std::string& candidate) const
 {
-    const auto base = standardizedFilePath(path.native());
-    if (!suffix)
-        return base;
-    if (candidate == base || !isSameOrDescendant(candidate, base))
-        return std::nullopt;
-    const auto version = pathComponents(std::string_view(candidate).substr(base.size())).front();
-    if (version.starts_with('.'))
-        return std::nullopt;
-    return standardizedFilePath((fs::path(base) / version / *suffix).native());
+    return folderBelow(*this, standardizedFilePath(path.native()), candidate, standardizedFilePath(candidate));
 }
 
 std::vector<std::string> AgentProgramFolder::folders(FileSystem& fileSystem, std::size_t maximumVersions) const
@@ -131,7 +163,7 @@ std::string_view programName(Agent agent)
 
 AgentProgramPlaces AgentProgramPlaces::of(Agent agent, const fs::path& homeDirectory)
 {
-    const fs::path home = standardizedFilePath(homeDirectory.native());
+    const auto home = standardizedFilePath(homeDirectory.native());
     return { .programName = std::string(AutomationMCPRegistration::programName(agent)),
         .homeDirectory = home,
         .packageRoots = packageRootsOf(agent, home),
@@ -167,8 +199,29 @@ std::vector<AgentNativeProgram> AgentProgramPlaces::nativeProgramsOf(Agent agent
 
 namespace {
 
+// Whether a native program's path below its chain root is spelled in plain components (none empty,
+// "." or ".."), so that joined to a standardized absolute root it is standardized as it stands.
+bool isPlainRelativePath(const std::string& relative)
+{
+    if (relative.empty() || relative.starts_with('/'))
+        return false;
+    const auto components = pathComponents(relative);
+    const auto joined = std::count(relative.begin(), relative.end(), '/') + 1;
+    return static_cast<std::ptrdiff_t>(components.size()) == joined
+        && std::none_of(components.begin(), components.end(), [](std::string_view part) { return part.empty() || part == "." || part == ".."; });
+}
+
+// The standardized path of the native program below the chain root: joined and standardized, or for
+// a standardized absolute root and a plain relative path, simply joined (the same text).
+std::string nativeProgramPath(const std::string& chainRoot, const AgentNativeProgram& native, bool plain)
+{
+    if (!plain || !chainRoot.starts_with('/'))
+        return standardizedFilePath((fs::path(chainRoot) / native.relativePath).native());
+    return (chainRoot == "/" ? chainRoot : chainRoot + '/') + native.relativePath.native();
+}
+
 // The places the standardized absolute path is spelled in, in the order they are judged; nothing is
-// looked at on disk.
+// looked at on disk. Each row's folder is standardized once; the paths compared with it already are.
 std::vector<AgentProgramSpelledPlace> spelledPlaces(const AgentProgramPlaces& places, const std::string& path)
 {
     std::vector<AgentProgramSpelledPlace> spelled;
@@ -176,23 +229,31 @@ std::vector<AgentProgramSpelledPlace> spelledPlaces(const AgentProgramPlaces& pl
         return spelled;
     const auto folder = parentOf(path);
     const auto home = places.homeDirectory.native();
+    const auto standardizedHome = standardizedFilePath(home);
+    std::vector<bool> plainNatives;
+    plainNatives.reserve(places.nativePrograms.size());
+    for (const auto& native : places.nativePrograms)
+        plainNatives.push_back(isPlainRelativePath(native.relativePath.native()));
     for (const auto& row : places.packageRoots) {
-        auto root = row.folderFor(path);
+        auto root = folderBelow(row, standardizedFilePath(row.path.native()), path, path);
         if (!root)
             continue;
-        const std::string start = !home.empty() && isSameOrDescendant(*root, home) ? home : "/";
-        if (path != *root && isSameOrDescendant(path, *root))
+        const bool rootIsSet = !root->empty();
+        const std::string start
+            = !home.empty() && rootIsSet && isSameOrBelowStandardized(*root, standardizedHome) ? home : "/";
+        if (path != *root && rootIsSet && isSameOrBelowStandardized(path, *root))
             spelled.push_back({ true, start, *root, *root });
-        for (const auto& native : places.nativePrograms) {
+        for (std::size_t index = 0; index < places.nativePrograms.size(); ++index) {
+            const auto& native = places.nativePrograms[index];
             const auto chainRoot = native.fromParent ? parentOf(*root) : *root;
-            if (path == standardizedFilePath((fs::path(chainRoot) / native.relativePath).native()))
+            if (path == nativeProgramPath(chainRoot, native, plainNatives[index]))
                 spelled.push_back({ true, start, *root, chainRoot });
         }
     }
     if (fs::path(path).filename() != places.programName)
         return spelled;
     for (const auto& row : places.candidateDirectories) {
-        auto directory = row.folderFor(folder);
+        auto directory = folderBelow(row, standardizedFilePath(row.path.native()), folder, folder);
         if (directory && *directory == folder)
             spelled.push_back({ false, {}, *directory, {} });
     }

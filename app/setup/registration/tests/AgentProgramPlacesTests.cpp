@@ -190,5 +190,46 @@ TEST(AgentProgramPlaces, APathsSpellingAloneTellsWhetherItCanBeInAPlace)
     }
 }
 
+// A table written by hand: rows and a home spelled with a trailing "/", the root itself as a package
+// root, and a native program whose path climbs out of a folder. Each place is named as the path spells
+// it: a root by its standardized text, the start as the home was given.
+TEST(AgentProgramPlaces, EachPlaceAProgramIsSpelledInIsNamedAsTheTableSpellsIt)
+{
+    const AgentProgramPlaces places { .programName = "tool",
+        .homeDirectory = "/home/u/",
+        .packageRoots = { { "/home/u/pkg/", std::nullopt }, { "/", std::nullopt } },
+        .nativePrograms = { { false, "bin/../libexec/tool" }, { true, "pkg-native/tool" } },
+        .candidateDirectories = { { "/home/u/bin/", std::nullopt }, { "/home/u/.vm/", "bin" } } };
+    struct Case {
+        const char* name;
+        fs::path path;
+        // Each place as "tree|start|root|chain root" or "folder|root".
+        std::vector<std::string> places;
+    };
+    const std::vector<Case> cases {
+        { "in the package and its native program through \"..\"", "/home/u/pkg/libexec/tool",
+            { "tree|/home/u/|/home/u/pkg|/home/u/pkg", "tree|/home/u/|/home/u/pkg|/home/u/pkg" } },
+        { "the native program beside the package, which only begins with its name", "/home/u/pkg-native/tool",
+            { "tree|/home/u/|/home/u/pkg|/home/u" } },
+        { "below the root, which holds nothing but the native programs", "/pkg-native/tool", { "tree|/|/|/" } },
+        { "the root's native program through \"..\"", "/libexec/tool", { "tree|/|/|/" } },
+        { "below the root only", "/opt/tool", {} },
+        { "a candidate folder spelled with a trailing \"/\"", "/home/u/bin/tool", { "folder|/home/u/bin" } },
+        { "a version's folder", "/home/u/.vm/v1/bin/tool", { "folder|/home/u/.vm/v1/bin" } },
+        { "a hidden version's folder", "/home/u/.vm/.v1/bin/tool", {} },
+        { "the versions' folder itself", "/home/u/.vm/tool", {} },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        auto spelled = places.spelling(testCase.path);
+        ASSERT_TRUE(spelled);
+        EXPECT_EQ(spelled->path, testCase.path.native());
+        std::vector<std::string> named;
+        for (const auto& place : spelled->places)
+            named.push_back(place.isPackageTree ? "tree|" + place.start + "|" + place.root + "|" + place.chainRoot : "folder|" + place.root);
+        EXPECT_EQ(named, testCase.places);
+    }
+}
+
 }
 }
