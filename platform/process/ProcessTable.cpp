@@ -272,7 +272,8 @@ std::optional<ProcessFacts> ProcessTable::parse(pid_t pid, std::string_view stat
 
 std::optional<ProcessFacts> ProcessTable::startAndUsers(const ProcessHandle& process)
 {
-    return unlessEnded(process, readStatAndUsers(process));
+    std::optional<std::string> command;
+    return unlessEnded(process, readStatAndUsers(process, command));
 }
 
 std::optional<PinnedProcessFacts> ProcessTable::pinnedFacts(pid_t pid) const
