@@ -244,8 +244,17 @@ void FileSystem::setAccessList(int fd, std::string_view externalForm)
 
 std::optional<std::string> FileSystem::defaultAccessList(int fd, std::size_t maximumBytes)
 {
+    // Most folders and every file keep no default list: that usual answer is told without raising
+    // and unwinding an error for each file checked.
+    const ssize_t size = invoke(FileCall::attributeSize, defaultAclAttribute, [&] { return ::fgetxattr(fd, defaultAclAttribute, nullptr, 0); });
+    if (size < 0) {
+        const int error = errno;
+        if (error == ENODATA || unsupported(error))
+            return std::nullopt;
+        throw PosixError(error, "read attribute", defaultAclAttribute);
+    }
     try {
-        if (extendedAttributeSize(fd, defaultAclAttribute) > maximumBytes)
+        if (static_cast<std::size_t>(size) > maximumBytes)
             throw PosixError(EIO, "measure default access list");
         return extendedAttribute(fd, defaultAclAttribute);
     } catch (const PosixError& error) {

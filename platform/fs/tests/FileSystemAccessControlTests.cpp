@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <optional>
+#include <string>
 #include <sys/acl.h>
 #include <sys/xattr.h>
+#include <vector>
 
 namespace fileSystemAccessControlTests {
 
@@ -195,6 +198,58 @@ TEST(FileSystemAccessControl, AccessListsAndAttributesCarryFromOneFolderToAnothe
     fileSystem.setExtendedAttribute(to.get(), "user.k", "two");
     EXPECT_EQ(fileSystem.extendedAttribute(to.get(), "user.k"), "two");
     EXPECT_EQ(fileSystem.extendedAttribute(to.get(), "user.empty"), "");
+}
+
+TEST(FileSystemAccessControl, AFolderWithoutADefaultListIsToldSoAndEveryOtherFailureStaysAnError)
+{
+    test::TemporaryDirectory folder;
+    const auto plain = folder / "plain";
+    const auto listed = folder / "listed";
+    std::filesystem::create_directory(plain);
+    std::filesystem::create_directory(listed);
+    if (!setAcl(listed, "u::rwx,g::r-x,g:daemon:rwx,m::rwx,o::---", ACL_TYPE_DEFAULT))
+        GTEST_SKIP() << "the temporary folder's file system takes no ACLs";
+    const auto stored = FileSystem::real().defaultAccessList(openEntry(listed).get(), 65536);
+    ASSERT_TRUE(stored);
+
+    struct Case {
+        const char* name;
+        std::filesystem::path path;
+        FileCall failing;
+        int errorNumber; // 0: nothing fails
+        std::optional<std::string> expected;
+        int thrown; // 0: nothing is thrown
+    };
+    const std::vector<Case> cases {
+        { "a folder without a list", plain, FileCall::attributeSize, 0, std::nullopt, 0 },
+        { "a folder with a list", listed, FileCall::attributeSize, 0, stored, 0 },
+        { "no such attribute", listed, FileCall::attributeSize, ENODATA, std::nullopt, 0 },
+        { "no POSIX lists (ENOTSUP)", listed, FileCall::attributeSize, ENOTSUP, std::nullopt, 0 },
+        { "no POSIX lists (EOPNOTSUPP)", listed, FileCall::attributeSize, EOPNOTSUPP, std::nullopt, 0 },
+        { "a refused measure", listed, FileCall::attributeSize, EACCES, std::nullopt, EACCES },
+        { "a failed measure", plain, FileCall::attributeSize, EIO, std::nullopt, EIO },
+        { "removed between measure and read", listed, FileCall::readAttribute, ENODATA, std::nullopt, 0 },
+        { "a failed read", listed, FileCall::readAttribute, EIO, std::nullopt, EIO },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        test::FaultInjectingFileSystem fileSystem;
+        if (testCase.errorNumber)
+            fileSystem.fail(testCase.failing, testCase.errorNumber, 1, "posix_acl_default");
+        const auto descriptor = openEntry(testCase.path);
+        if (!testCase.thrown) {
+            EXPECT_EQ(fileSystem.defaultAccessList(descriptor.get(), 65536), testCase.expected);
+            continue;
+        }
+        try {
+            fileSystem.defaultAccessList(descriptor.get(), 65536);
+            ADD_FAILURE() << "no error";
+        } catch (const PosixError& error) {
+            EXPECT_EQ(error.errorNumber(), testCase.thrown);
+            // Measuring and reading fail alike, naming the attribute.
+            EXPECT_STREQ(error.what(), PosixError(testCase.thrown, "read attribute", "system.posix_acl_default").what());
+        }
+    }
 }
 
 TEST(FileSystemAccessControl, TheNoDumpFlagIsSetAndClearedWhereItIsKept)
