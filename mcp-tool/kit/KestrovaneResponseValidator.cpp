@@ -5,6 +5,7 @@
 #include "mcp-tool/kit/KestrovaneResponseIdentity.h"
 #include "mcp-tool/kit/KestrovaneToolInputValidator.h"
 #include "mcp-tool/kit/KestrovaneToolRegistry.h"
+#include "mcp-tool/kit/KestrovaneToolSchemas.h"
 
 #include <string>
 
@@ -45,11 +46,11 @@ void validate(const AutomationJSONValue& reply, const KestrovaneToolRequest& req
         validateMinimalEnvelope(reply, request.command);
         return;
     }
-    const AutomationMCPToolDefinition* tool = AutomationContractRegistry::tool(request.tool);
-    if (!tool)
+    const KestrovaneCompiledSchema* schema = KestrovaneToolSchemas::output(request.tool);
+    if (!schema)
         throw KestrovaneBridgeError(Code::invalidResponse, "Kestrovane's response contract is unavailable.");
     try {
-        KestrovaneToolInputValidator::validate(reply, tool->outputSchema, "$");
+        KestrovaneToolInputValidator::validate(reply, *schema, "$");
     } catch (const KestrovaneBridgeError& schemaFailure) {
         const KestrovaneBridgeError advice = validationError(request.command, "Kestrovane returned a response that does not match the advertised tool schema.");
         throw KestrovaneBridgeError(advice.code(), advice.message(), *advice.details() + " " + schemaFailure.message());

@@ -19,6 +19,7 @@ namespace {
 using Value = AutomationJSONValue;
 using Kind = Value::Kind;
 using Names = std::vector<std::string>;
+using Schema = KestrovaneCompiledSchema;
 
 [[noreturn]] void fail(const std::string& path, const std::string& text)
 {
@@ -42,36 +43,6 @@ std::string_view kindName(Kind kind)
         return "null";
     }
     return "null";
-}
-
-// A whole number within the signed 64-bit range; anything else leaves the rule that asked unapplied.
-std::optional<std::int64_t> integer(const Value* value)
-{
-    const std::optional<double> number = value ? value->number() : std::nullopt;
-    if (!number || !std::isfinite(*number) || std::trunc(*number) != *number)
-        return std::nullopt;
-    // 2^63 is the first double past the range; -2^63 itself is inside it.
-    if (*number < -9223372036854775808.0 || *number >= 9223372036854775808.0)
-        return std::nullopt;
-    return static_cast<std::int64_t>(*number);
-}
-
-Names strings(const Value* value)
-{
-    Names texts;
-    if (const Value::Array* array = value ? value->array() : nullptr) {
-        for (const Value& element : *array) {
-            if (const std::string* text = element.string())
-                texts.push_back(*text);
-        }
-    }
-    return texts;
-}
-
-std::optional<double> numberMember(const Value& schema, std::string_view key)
-{
-    const Value* member = schema.member(key);
-    return member ? member->number() : std::nullopt;
 }
 
 std::string joined(const Names& texts, std::string_view separator)
@@ -105,40 +76,41 @@ std::size_t scalarCount(const std::string& text)
     return *UnicodeScalars::count(UnicodeScalars::repaired(text));
 }
 
-void validateStringRules(const std::string& text, const Value& rules, const std::string& path)
+void validateStringRules(const std::string& text, const Schema& rules, const std::string& path)
 {
-    const std::size_t count = scalarCount(text);
-    if (auto minimum = integer(rules.member("minLength")); minimum && static_cast<double>(count) < static_cast<double>(*minimum))
-        fail(path, " must contain at least " + std::to_string(*minimum) + " character(s).");
-    if (auto maximum = integer(rules.member("maxLength")); maximum && static_cast<double>(count) > static_cast<double>(*maximum))
-        fail(path, " must contain at most " + std::to_string(*maximum) + " Unicode scalar(s).");
-    const Value* format = rules.member("format");
-    if (format && format->string() && *format->string() == "uuid" && !Uuid::fromString(text))
+    if (rules.minLength || rules.maxLength) {
+        const std::size_t count = scalarCount(text);
+        if (auto minimum = rules.minLength; minimum && static_cast<double>(count) < static_cast<double>(*minimum))
+            fail(path, " must contain at least " + std::to_string(*minimum) + " character(s).");
+        if (auto maximum = rules.maxLength; maximum && static_cast<double>(count) > static_cast<double>(*maximum))
+            fail(path, " must contain at most " + std::to_string(*maximum) + " Unicode scalar(s).");
+    }
+    if (rules.uuid && !Uuid::fromString(text))
         fail(path, " must be a UUID returned by Kestrovane.");
 }
 
-void validateNumberRules(double number, const Value& rules, const std::string& path)
+void validateNumberRules(double number, const Schema& rules, const std::string& path)
 {
     if (!std::isfinite(number))
         fail(path, " must be a finite JSON number.");
-    if (auto minimum = numberMember(rules, "minimum"); minimum && *minimum > number)
+    if (auto minimum = rules.minimum; minimum && *minimum > number)
         fail(path, " must be at least " + NumberText::shortest(*minimum) + ".");
-    else if (auto maximum = numberMember(rules, "maximum"); maximum && *maximum < number)
+    else if (auto maximum = rules.maximum; maximum && *maximum < number)
         fail(path, " must be at most " + NumberText::shortest(*maximum) + ".");
-    else if (auto bound = numberMember(rules, "exclusiveMinimum"); bound && *bound >= number)
+    else if (auto bound = rules.exclusiveMinimum; bound && *bound >= number)
         fail(path, " must be greater than " + NumberText::shortest(*bound) + ".");
 }
 
-void validateObjectRules(const Value& value, const Value& rules, const std::string& path)
+void validateObjectRules(const Value& value, const Schema& rules, const std::string& path)
 {
     const Value::Object* object = value.object();
     if (!object)
         fail(path, " must be a JSON object.");
-    const Value* propertiesValue = rules.member("properties");
-    const Value::Object* properties = propertiesValue ? propertiesValue->object() : nullptr;
+    const Value* propertiesValue = rules.propertiesValue;
+    const Value::Object* properties = rules.properties;
 
     Names missing;
-    for (const std::string& name : AutomationMCPToolSchemas::orderedUnique(strings(rules.member("required")))) {
+    for (const std::string& name : rules.required) {
         if (object->contains(name))
             continue;
         std::string entry = name;
@@ -150,8 +122,7 @@ void validateObjectRules(const Value& value, const Value& rules, const std::stri
     if (!missing.empty())
         fail(path, " is missing required field(s): " + joined(missing, "; ") + ".");
 
-    const Value* additional = rules.member("additionalProperties");
-    if (additional && additional->boolean() == false) {
+    if (rules.closed) {
         // The object's own order is ascending by UTF-8 bytes, which is ascending by code point.
         Names unsupported;
         for (const auto& [name, member] : *object) {
@@ -164,18 +135,22 @@ void validateObjectRules(const Value& value, const Value& rules, const std::stri
 
     if (!properties)
         return;
+    // Both in ascending name order, so one pass pairs each member with its property's schema.
+    auto property = rules.propertySchemas.begin();
     for (const auto& [name, member] : *object) {
-        if (auto property = properties->find(name); property != properties->end())
+        while (property != rules.propertySchemas.end() && *property->first < name)
+            ++property;
+        if (property != rules.propertySchemas.end() && *property->first == name)
             validate(member, property->second, childPath(path, name));
     }
 }
 
-void validateArrayRules(const Value& value, const Value& rules, const std::string& path)
+void validateArrayRules(const Value& value, const Schema& rules, const std::string& path)
 {
     const Value::Array* array = value.array();
     if (!array)
         fail(path, " must be a JSON array.");
-    const Value& items = *rules.member("items");
+    const Schema& items = *rules.items;
     for (std::size_t index = 0; index < array->size(); ++index)
         validate((*array)[index], items, path + "[" + std::to_string(index) + "]");
 }
@@ -190,30 +165,23 @@ const Value::Object* shapeProperties(const Value& shape)
 // a member the schema requires is missing, or one a property fixes to another value is not. Told
 // without building the failure, as an answer or an argument is held against the shapes it does not
 // take on every call.
-bool failsAtAMember(const Value& value, const Value& schema)
+bool failsAtAMember(const Value& value, const Schema& schema)
 {
     const Value::Object* object = value.object();
-    if (!object || !schema.object())
+    if (!object || !schema.isObject)
         return false;
-    if (const Value::Array* required = schema.member("required") ? schema.member("required")->array() : nullptr) {
-        for (const Value& name : *required) {
-            if (name.string() && !object->contains(*name.string()))
-                return true;
-        }
+    for (const std::string* name : schema.requiredAsWritten) {
+        if (!object->contains(*name))
+            return true;
     }
-    const Value::Object* properties = shapeProperties(schema);
-    if (!properties)
-        return false;
-    for (const auto& [name, property] : *properties) {
-        const Value* constant = property.object() ? property.member("const") : nullptr;
-        const Value* member = constant ? value.member(name) : nullptr;
-        if (member && !(*member == *constant))
+    for (const auto& [name, constant] : schema.fixedMembers) {
+        if (auto member = object->find(*name); member != object->end() && !(member->second == *constant))
             return true;
     }
     return false;
 }
 
-bool passes(const Value& value, const Value& schema, const std::string& path)
+bool passes(const Value& value, const Schema& schema, const std::string& path)
 {
     if (failsAtAMember(value, schema))
         return false;
@@ -234,7 +202,7 @@ std::optional<Names> allowedTexts(const Value& property)
     if (const Value* constant = property.member("const"); constant && constant->string())
         return Names { *constant->string() };
     if (const Value* allowed = property.member("enum"); allowed && allowed->array()) {
-        Names texts = strings(allowed);
+        Names texts = Schema::texts(allowed);
         if (!texts.empty())
             return texts;
     }
@@ -269,14 +237,15 @@ Names namesDeclaredByEveryShape(const Value::Array& shapes)
     return common;
 }
 
-void throwDiscriminatedOneOfFailure(const Value& value, const Value::Array& alternatives, const std::string& path)
+void throwDiscriminatedOneOfFailure(const Value& value, const Schema& schema, const std::string& path)
 {
     if (!value.object())
         return;
+    const Value::Array& alternatives = *schema.oneOfShapes;
     std::map<std::string, Names> allowedByName;
-    std::vector<const Value*> candidates;
-    for (const Value& shape : alternatives) {
-        const Value::Object* properties = shapeProperties(shape);
+    std::vector<const Schema*> candidates;
+    for (const Schema& shape : schema.oneOf) {
+        const Value::Object* properties = shapeProperties(*shape.source);
         if (!properties)
             continue;
         std::map<std::string, Names> discriminators;
@@ -310,14 +279,14 @@ void throwDiscriminatedOneOfFailure(const Value& value, const Value::Array& alte
     }
 }
 
-void validateCombinations(const Value& value, const Value& schema, const std::string& path)
+void validateCombinations(const Value& value, const Schema& schema, const std::string& path)
 {
-    if (const Value* excluded = schema.member("not"); excluded && passes(value, *excluded, path))
+    if (schema.excluded && passes(value, *schema.excluded, path))
         fail(path, " contains a disallowed combination of fields.");
 
-    if (const Value* anyOf = schema.member("anyOf"); anyOf && anyOf->array() && !anyOf->array()->empty()) {
+    if (!schema.anyOf.empty()) {
         bool any = false;
-        for (const Value& alternative : *anyOf->array()) {
+        for (const Schema& alternative : schema.anyOf) {
             if ((any = passes(value, alternative, path)))
                 break;
         }
@@ -325,15 +294,15 @@ void validateCombinations(const Value& value, const Value& schema, const std::st
             fail(path, " does not satisfy any required field choice.");
     }
 
-    if (const Value* oneOf = schema.member("oneOf"); oneOf && oneOf->array() && !oneOf->array()->empty()) {
+    if (!schema.oneOf.empty()) {
         std::size_t matches = 0;
-        for (const Value& alternative : *oneOf->array())
+        for (const Schema& alternative : schema.oneOf)
             matches += passes(value, alternative, path) ? 1 : 0;
         if (matches == 1)
             return;
         if (matches > 1)
             fail(path, " matches more than one allowed shape.");
-        throwDiscriminatedOneOfFailure(value, *oneOf->array(), path);
+        throwDiscriminatedOneOfFailure(value, schema, path);
         fail(path, " does not match any allowed shape.");
     }
 }
@@ -348,27 +317,32 @@ std::string childPath(std::string_view path, std::string_view name)
     return child;
 }
 
-void validate(const AutomationJSONValue& value, const AutomationJSONValue& schema, const std::string& path)
+void validate(const AutomationJSONValue& value, const KestrovaneCompiledSchema& schema, const std::string& path)
 {
-    if (!schema.object())
+    if (!schema.isObject)
         fail(path, " has an invalid Kestrovane input schema.");
-    if (const Value* type = schema.member("type"); type && type->string())
-        validateType(*type->string(), value, path);
-    if (const Value* constant = schema.member("const"); constant && !(value == *constant))
+    if (schema.type)
+        validateType(*schema.type, value, path);
+    if (schema.constant && !(value == *schema.constant))
         fail(path, " must equal the schema's fixed value.");
-    if (const Value* allowed = schema.member("enum"); allowed && allowed->array()) {
-        if (std::find(allowed->array()->begin(), allowed->array()->end(), value) == allowed->array()->end())
+    if (const Value::Array* allowed = schema.allowed) {
+        if (std::find(allowed->begin(), allowed->end(), value) == allowed->end())
             fail(path, " is not one of the allowed values.");
     }
     if (const std::string* text = value.string())
         validateStringRules(*text, schema, path);
     if (auto number = value.number())
         validateNumberRules(*number, schema, path);
-    if (schema.member("properties") || schema.member("required") || schema.member("additionalProperties"))
+    if (schema.hasObjectRules)
         validateObjectRules(value, schema, path);
-    if (schema.member("items"))
+    if (schema.items)
         validateArrayRules(value, schema, path);
     validateCombinations(value, schema, path);
+}
+
+void validate(const AutomationJSONValue& value, const AutomationJSONValue& schema, const std::string& path)
+{
+    validate(value, KestrovaneCompiledSchema(schema), path);
 }
 
 KestrovaneBridgeError controlCharacterFailure(std::string_view field, char32_t scalar)

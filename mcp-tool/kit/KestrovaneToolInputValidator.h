@@ -2,6 +2,7 @@
 
 #include "contract/AutomationJSONValue.h"
 #include "mcp-tool/kit/KestrovaneBridgeError.h"
+#include "mcp-tool/kit/KestrovaneCompiledSchema.h"
 
 #include <string>
 #include <string_view>
@@ -19,6 +20,8 @@ namespace kestrovane::mcp {
 namespace KestrovaneToolInputValidator {
 
 void validate(const AutomationJSONValue& value, const AutomationJSONValue& schema, const std::string& path);
+// The same check against a schema compiled beforehand, as the contract's tools are: no keyword looked up per value.
+void validate(const AutomationJSONValue& value, const KestrovaneCompiledSchema& schema, const std::string& path);
 
 // Arguments must hold no U+0000 in any string or member name: where text meets C strings and system
 // calls a NUL cuts it short, so what was checked could differ from what is acted on. A value holding

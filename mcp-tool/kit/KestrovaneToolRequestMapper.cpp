@@ -1,9 +1,9 @@
 #include "mcp-tool/kit/KestrovaneToolRequestMapper.h"
 
-#include "contract/AutomationContractRegistry.h"
 #include "mcp-tool/kit/KestrovaneBridgeError.h"
 #include "mcp-tool/kit/KestrovaneProcessDirectories.h"
 #include "mcp-tool/kit/KestrovaneToolInputValidator.h"
+#include "mcp-tool/kit/KestrovaneToolSchemas.h"
 #include "platform/fs/PosixError.h"
 #include "platform/paths/Paths.h"
 
@@ -131,13 +131,13 @@ KestrovaneToolRequestMapper KestrovaneToolRequestMapper::forCurrentProcess()
 KestrovaneToolRequest KestrovaneToolRequestMapper::map(std::string_view toolName, const Fields& arguments) const
 {
     const std::optional<Tool> tool = enumFromRawValue<Tool>(toolName);
-    const AutomationMCPToolDefinition* definition = tool ? AutomationContractRegistry::tool(*tool) : nullptr;
-    if (!definition)
+    const KestrovaneCompiledSchema* schema = tool ? KestrovaneToolSchemas::input(*tool) : nullptr;
+    if (!schema)
         throw KestrovaneBridgeError::unknownTool(toolName);
 
     const Value argumentsValue(arguments);
     KestrovaneToolInputValidator::requireNoNul(argumentsValue, "$");
-    KestrovaneToolInputValidator::validate(argumentsValue, definition->validationSchema, "$");
+    KestrovaneToolInputValidator::validate(argumentsValue, *schema, "$");
 
     KestrovaneToolRequest request = mapTool(*tool, arguments);
     validateControlCharacters(request);

@@ -1,6 +1,7 @@
 #include "mcp-tool/kit/KestrovaneToolInputValidator.h"
 
 #include "contract/AutomationContractRegistry.h"
+#include "mcp-tool/kit/KestrovaneToolSchemas.h"
 #include "mcp-tool/kit/tests/ToolCallFixtures.h"
 
 #include <gtest/gtest.h>
@@ -185,6 +186,30 @@ TEST(KestrovaneToolInputValidator, ObjectsReportRequiredThenUnsupportedThenMembe
         { "without properties every member is unsupported", parse(R"({"x": 1})"), parse(R"({"additionalProperties": false})"),
             "$ contains unsupported field(s): x." },
     });
+}
+
+TEST(KestrovaneToolInputValidator, EachMemberMeetsItsOwnPropertysSchemaWhereverItFallsAmongTheProperties)
+{
+    const Value schema = parse(R"({"properties": {"B": {"type": "integer"}, "a": {"type": "string"}, "c": {}, "e": {"type": "boolean"}}})");
+    run({
+        { "the first property", parse(R"({"a": 1})"), schema, "$.a must be a JSON string, not number." },
+        { "an upper-case name sorts first", parse(R"({"A": 1, "B": "x", "a": "y"})"), schema, "$.B must be a JSON integer, not string." },
+        { "past undeclared members", parse(R"({"b": 1, "d": 2, "e": "x"})"), schema, "$.e must be a JSON boolean, not string." },
+        { "after the declared ones", parse(R"({"B": 1, "a": "x", "c": null, "e": 1})"), schema, "$.e must be a JSON boolean, not number." },
+        { "undeclared members past the last property", parse(R"({"a": "x", "f": 1, "z": "y"})"), schema, std::nullopt },
+    });
+}
+
+TEST(KestrovaneToolInputValidator, EachToolsCompiledSchemasAreThoseOfItsContractDefinition)
+{
+    for (const AutomationMCPToolDefinition& definition : AutomationContractRegistry::tools()) {
+        SCOPED_TRACE(std::string(rawValue(definition.name)));
+        const AutomationMCPToolDefinition* named = AutomationContractRegistry::tool(definition.name);
+        ASSERT_NE(KestrovaneToolSchemas::input(definition.name), nullptr);
+        ASSERT_NE(KestrovaneToolSchemas::output(definition.name), nullptr);
+        EXPECT_EQ(KestrovaneToolSchemas::input(definition.name)->source, &named->validationSchema);
+        EXPECT_EQ(KestrovaneToolSchemas::output(definition.name)->source, &named->outputSchema);
+    }
 }
 
 TEST(KestrovaneToolInputValidator, ArrayElementsAreCheckedInOrderAtTheirIndex)
