@@ -16,10 +16,17 @@
 #include "tests/support/TemporaryDirectory.h"
 
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace kestrovane;
@@ -119,6 +126,114 @@ void saveUnchangedMediaInPlace(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
+// The waits alone of one save in place: the same flushes on the same kinds of files and folders, after
+// the changes that make each one do work, with nothing else done. Flushes that the save needs before
+// one next step are issued together here (the save issues them one after another), so this is the
+// least any save with this commit can wait on this disk, to set beside the peer below.
+struct FlushFloor {
+    std::filesystem::path root;
+    int journalFolder = -1;
+    int projects = -1;
+    std::string journal = std::string(3000, 'j');
+    std::string registry = std::string(300, 'r');
+
+    static void check(bool ok, const char* what)
+    {
+        if (!ok)
+            throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
+    }
+    static int openFolder(const std::filesystem::path& path)
+    {
+        int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        check(fd >= 0, "open folder");
+        return fd;
+    }
+    static void flush(int fd) { check(::fsync(fd) == 0, "fsync"); }
+    static void flushTogether(const std::vector<int>& descriptors)
+    {
+        std::vector<std::thread> others;
+        for (std::size_t index = 1; index < descriptors.size(); ++index)
+            others.emplace_back([fd = descriptors[index]] { flush(fd); });
+        flush(descriptors.front());
+        for (auto& other : others)
+            other.join();
+    }
+    // A journal or registry write: a new file flushed, renamed over the old one, the folder flushed.
+    void writeReplacing(const char* name, const std::string& bytes) const
+    {
+        const std::string temporary = std::string(".") + name + ".tmp";
+        int fd = ::openat(journalFolder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        check(fd >= 0, "create");
+        check(::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()), "write");
+        flush(fd);
+        ::close(fd);
+        check(::renameat(journalFolder, temporary.c_str(), journalFolder, name) == 0, "rename");
+        flush(journalFolder);
+    }
+
+    // One save: 28 flushes, of which 7 are issued alongside others.
+    void save(const std::filesystem::path& package, const std::filesystem::path& media) const
+    {
+        writeReplacing("registry.json", registry);
+        writeReplacing("journal.json", journal);
+        const auto temporary = package.parent_path() / ".Demo.tmp";
+        for (const auto& folder : { temporary, temporary / "media", temporary / "backgrounds" })
+            check(::mkdir(folder.c_str(), 0700) == 0, "mkdir");
+        int source = ::open(media.c_str(), O_RDONLY | O_CLOEXEC);
+        check(source >= 0, "open media");
+        flush(source);
+        check(::link(media.c_str(), (temporary / "media" / media.filename()).c_str()) == 0, "link");
+        int document = ::open((temporary / "project.json").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        check(document >= 0, "create document");
+        check(::write(document, journal.data(), 2000) == 2000, "write document");
+        int temporaryFolder = openFolder(temporary), mediaFolder = openFolder(temporary / "media");
+        int backgrounds = openFolder(temporary / "backgrounds");
+        flushTogether({ document, source, mediaFolder, backgrounds, temporaryFolder });
+        writeReplacing("journal.json", journal);
+        check(::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, package.c_str(), RENAME_EXCHANGE) == 0, "exchange");
+        flushTogether({ projects, temporaryFolder });
+        for (int record = 0; record < 3; ++record)
+            writeReplacing("journal.json", journal);
+        const auto claim = package.parent_path() / ".claim";
+        check(::mkdir(claim.c_str(), 0700) == 0, "mkdir claim");
+        flush(projects);
+        writeReplacing("journal.json", journal);
+        const auto held = claim / "item";
+        check(::rename(temporary.c_str(), held.c_str()) == 0, "claim");
+        int claimFolder = openFolder(claim);
+        flushTogether({ projects, claimFolder });
+        std::filesystem::remove_all(held);
+        flush(claimFolder);
+        check(::rmdir(claim.c_str()) == 0, "rmdir claim");
+        flush(projects);
+        writeReplacing("journal.json", journal);
+        for (int fd : { source, document, temporaryFolder, mediaFolder, backgrounds, claimFolder })
+            ::close(fd);
+    }
+};
+
+void flushesAloneOfASaveInPlace(benchmark::State& state)
+{
+    SaveBench bench(state.range(0));
+    FlushFloor floor;
+    std::filesystem::create_directories(bench.folder / "journal");
+    floor.journalFolder = FlushFloor::openFolder(bench.folder / "journal");
+    floor.projects = FlushFloor::openFolder(bench.folder / "projects");
+    const auto package = bench.folder / "projects" / "Demo.kestrovane";
+    std::filesystem::create_directories(package / "media");
+    const auto media = package / "media" / "recording.mov";
+    std::filesystem::create_hard_link(bench.recording, media);
+    try {
+        for (auto _ : state)
+            floor.save(package, media);
+    } catch (const std::exception& error) {
+        state.SkipWithError(error.what());
+    }
+    ::close(floor.journalFolder);
+    ::close(floor.projects);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
 // What a user would do instead to keep a second version safely: copy the package with `cp -r` and
 // flush the file system it is on with `sync -f`, since the save's copy is on disk when it returns. Both
 // run as whole processes, as the user would run them.
@@ -143,4 +258,5 @@ void copyPackageWithCpAndSync(benchmark::State& state)
 
 BENCHMARK(saveNewPackage)->Arg(1 << 20)->Arg(1 << 30)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(saveUnchangedMediaInPlace)->Arg(1 << 20)->Arg(1 << 30)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(flushesAloneOfASaveInPlace)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(copyPackageWithCpAndSync)->Arg(1 << 20)->Arg(1 << 30)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
