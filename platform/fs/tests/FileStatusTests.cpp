@@ -49,6 +49,39 @@ TEST(FileStatus, ByNameAndByDescriptorAgreeForEveryKindOfEntry)
     }
 }
 
+TEST(FileStatus, ARecordWithoutTheGenerationDiffersInNothingElse)
+{
+    test::TemporaryDirectory folder;
+    auto file = folder.write("file", "bytes");
+    auto subfolder = folder / "folder";
+    std::filesystem::create_directory(subfolder);
+    auto link = folder / "link";
+    std::filesystem::create_symlink(file, link);
+    // The seam's flags and a file system without birth times: the record is finished the same way.
+    test::FaultInjectingFileSystem fileSystem;
+    fileSystem.addFlags(FileFlags::hidden);
+    fileSystem.withholdBirthTimes();
+
+    for (const auto& path : { file, subfolder, link }) {
+        SCOPED_TRACE(path.filename().string());
+        auto full = fileSystem.statusAt(AT_FDCWD, path.string());
+        auto descriptor = openWithoutFollowing(path);
+        auto records = std::vector<std::pair<const char*, FileStatus>> {
+            { "by name", fileSystem.statusAt(AT_FDCWD, path.string(), StatusGeneration::notNeeded) },
+            { "by name if present", fileSystem.statusAtIfPresent(AT_FDCWD, path.string(), StatusGeneration::notNeeded).value() },
+            { "by descriptor", fileSystem.status(descriptor.get(), StatusGeneration::notNeeded) },
+        };
+        for (auto [how, record] : records) {
+            SCOPED_TRACE(how);
+            EXPECT_EQ(record.generation, 0u);
+            EXPECT_TRUE(record.flags & FileFlags::hidden);
+            record.generation = full.generation;
+            EXPECT_EQ(record, full);
+        }
+    }
+    EXPECT_FALSE(fileSystem.statusAtIfPresent(AT_FDCWD, (folder / "missing").string(), StatusGeneration::notNeeded));
+}
+
 TEST(FileStatus, RecordsTheFieldsOfTheEntry)
 {
     test::TemporaryDirectory folder;
