@@ -56,6 +56,13 @@ const char* fileCallName(FileCall);
 // this rename failed: EINVAL (NFS, CIFS and many FUSE mounts), EOPNOTSUPP or ENOSYS.
 bool isUnsupportedRenameFlagError(int errorNumber);
 
+// Whether a status record carries the generation (one more system call, name_to_handle_at). The
+// generation only tells an object from a later one that was given its freed inode number; while a
+// descriptor holds an object open its inode is not freed, so no other object can have its device and
+// inode. A record that is only compared with one of an object held open throughout may leave it out
+// (generation 0); both records of such a comparison are then taken without it.
+enum class StatusGeneration { read, notNeeded };
+
 struct DirectoryEntry {
     std::string name;
     unsigned char type = 0; // d_type: DT_DIR, DT_REG, DT_LNK, ... or DT_UNKNOWN
@@ -148,10 +155,10 @@ public:
     // system can, else copied as copyFileRange does.
     void copyFileData(int from, int to);
 
-    FileStatus status(int fd);
-    FileStatus statusAt(int directory, const std::string& name);
+    FileStatus status(int fd, StatusGeneration = StatusGeneration::read);
+    FileStatus statusAt(int directory, const std::string& name, StatusGeneration = StatusGeneration::read);
     // As statusAt, but ENOENT gives nothing.
-    std::optional<FileStatus> statusAtIfPresent(int directory, const std::string& name);
+    std::optional<FileStatus> statusAtIfPresent(int directory, const std::string& name, StatusGeneration = StatusGeneration::read);
 
     // The path the kernel has for an open descriptor. Nothing when it cannot be told for certain (no
     // /proc, a path too long, or an object already removed), so callers use the path they know.

@@ -113,7 +113,7 @@ FileTime FileSystem::coarseRealTime()
     return { now.tv_sec, now.tv_nsec };
 }
 
-FileStatus FileSystem::status(int fd)
+FileStatus FileSystem::status(int fd, StatusGeneration generation)
 {
     struct statx record {};
     if (invoke(FileCall::status, {}, [&] {
@@ -123,19 +123,20 @@ FileStatus FileSystem::status(int fd)
         throw PosixError(error, "inspect descriptor");
     }
     auto status = statusFrom(record);
-    status.generation = generationAt(fd, "", AT_EMPTY_PATH);
+    if (generation == StatusGeneration::read)
+        status.generation = generationAt(fd, "", AT_EMPTY_PATH);
     return finishStatus(status);
 }
 
-FileStatus FileSystem::statusAt(int directory, const std::string& name)
+FileStatus FileSystem::statusAt(int directory, const std::string& name, StatusGeneration generation)
 {
-    auto status = statusAtIfPresent(directory, name);
+    auto status = statusAtIfPresent(directory, name, generation);
     if (!status)
         throw PosixError(ENOENT, "inspect", name);
     return *status;
 }
 
-std::optional<FileStatus> FileSystem::statusAtIfPresent(int directory, const std::string& name)
+std::optional<FileStatus> FileSystem::statusAtIfPresent(int directory, const std::string& name, StatusGeneration generation)
 {
     struct statx record {};
     if (invoke(FileCall::status, name, [&] {
@@ -148,7 +149,8 @@ std::optional<FileStatus> FileSystem::statusAtIfPresent(int directory, const std
         throw PosixError(error, "inspect", name);
     }
     auto status = statusFrom(record);
-    status.generation = generationAt(directory, name.c_str(), 0);
+    if (generation == StatusGeneration::read)
+        status.generation = generationAt(directory, name.c_str(), 0);
     return finishStatus(status);
 }
 

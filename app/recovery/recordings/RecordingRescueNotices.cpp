@@ -128,8 +128,8 @@ std::vector<std::filesystem::path> RecordingRescueStore::discoveredRescueDirecto
     for (const auto& entry : fileSystem.listDirectory(fd->get())) {
         if (isHidden(entry.name))
             continue;
-        // An entry that vanished during the scan is simply not there.
-        const auto status = fileSystem.statusAtIfPresent(fd->get(), entry.name);
+        // An entry that vanished during the scan is simply not there. Only the type is read.
+        const auto status = fileSystem.statusAtIfPresent(fd->get(), entry.name, StatusGeneration::notNeeded);
         if (status && status->isDirectory())
             names.push_back(entry.name);
     }

@@ -166,7 +166,7 @@ std::filesystem::path RecordingRescueStore::rescueDirectoryRoot(bool createIfNee
     auto& fileSystem = *m_fileSystem;
     auto proveDirectory = [&] {
         auto fd = fileSystem.openAt(AT_FDCWD, root.string(), folderOpenFlags);
-        if (!fileSystem.status(fd.get()).isDirectory())
+        if (!fileSystem.status(fd.get(), StatusGeneration::notNeeded).isDirectory())
             throw PosixError(ENOTDIR, "open", root.string());
     };
     if (createIfNeeded) {

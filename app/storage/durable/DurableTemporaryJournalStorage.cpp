@@ -30,6 +30,11 @@ using Code = FileError::Code;
     throw FileError(code, detail);
 }
 
+// Every record the section compares is of an object it holds open by a descriptor, or is compared with
+// one: its inode cannot be freed and given to another object meanwhile, so the device and inode name it
+// and no record here needs the generation.
+constexpr auto heldOpen = StatusGeneration::notNeeded;
+
 bool sameEntry(const FileStatus& first, const FileStatus& second)
 {
     return FileSnapshot::from(first).sameInodeAndGeneration(FileSnapshot::from(second));
@@ -129,8 +134,8 @@ void DurableTemporaryJournal::requireHeldFolderAtStoragePath()
     // the walk resolves it, no longer leads to the held folder.
     auto folderURL = m_storageURL.parent_path();
     auto atPath = m_fileSystem.openWithoutLinks(folderURL, O_PATH | O_DIRECTORY | O_CLOEXEC);
-    auto held = m_fileSystem.status(m_heldFolder.get());
-    if (!sameEntry(m_fileSystem.status(atPath.get()), held))
+    auto held = m_fileSystem.status(m_heldFolder.get(), heldOpen);
+    if (!sameEntry(m_fileSystem.status(atPath.get(), heldOpen), held))
         refuse(Code::fileWriteNoPermission, "the journal folder was replaced");
     validateSecureDirectory(m_heldFolder.get(), folderURL, held);
 }
@@ -202,7 +207,7 @@ FileDescriptor DurableTemporaryJournal::openSecureStorageDirectory()
 
     std::filesystem::path url = "/";
     auto current = m_fileSystem.openAt(AT_FDCWD, "/", folderOpenFlags);
-    validateSecureAncestorDirectory(current.get(), m_fileSystem.status(current.get()), url, [&] { return trustedBasePath().has_value(); });
+    validateSecureAncestorDirectory(current.get(), m_fileSystem.status(current.get(), heldOpen), url, [&] { return trustedBasePath().has_value(); });
     for (const auto& component : folderURL) {
         auto name = component.string();
         if (name.empty() || name == "/")
@@ -223,8 +228,8 @@ FileDescriptor DurableTemporaryJournal::openOrCreateDirectory(int parent, const 
     const std::function<bool()>& allowsPlatformACL)
 {
     auto folder = m_fileSystem.openOrCreateDirectoryAt(parent, name, 0700);
-    auto opened = m_fileSystem.status(folder.get());
-    auto named = m_fileSystem.statusAtIfPresent(parent, name);
+    auto opened = m_fileSystem.status(folder.get(), heldOpen);
+    auto named = m_fileSystem.statusAtIfPresent(parent, name, heldOpen);
     if (!opened.isDirectory() || !named || !named->isDirectory() || !sameEntry(opened, *named))
         refuse(Code::fileWriteNoPermission, "a folder on the way was replaced");
     validateSecureAncestorDirectory(folder.get(), opened, url, allowsPlatformACL);
@@ -242,14 +247,14 @@ void DurableTemporaryJournal::validateSecureAncestorDirectory(int fd, const File
         && status.isDirectory() && (!hasACL || allowsPlatformACL());
     if (!safe)
         refuse(Code::fileWriteNoPermission, "a folder on the way is not private");
-    auto named = m_fileSystem.statusAtIfPresent(AT_FDCWD, url.string());
+    auto named = m_fileSystem.statusAtIfPresent(AT_FDCWD, url.string(), heldOpen);
     if (!named || !named->isDirectory() || !sameEntry(status, *named))
         refuse(Code::fileWriteNoPermission, "a folder on the way was replaced");
 }
 
 void DurableTemporaryJournal::validateSecureDirectory(int fd, const std::filesystem::path& url)
 {
-    validateSecureDirectory(fd, url, m_fileSystem.status(fd));
+    validateSecureDirectory(fd, url, m_fileSystem.status(fd, heldOpen));
 }
 
 void DurableTemporaryJournal::validateSecureDirectory(int fd, const std::filesystem::path& url, const FileStatus& status)
@@ -263,9 +268,9 @@ void DurableTemporaryJournal::validateSecureDirectory(int fd, const std::filesys
     auto changed = status;
     if (status.permissions() != 0700) {
         m_fileSystem.changeMode(fd, 0700);
-        changed = m_fileSystem.status(fd);
+        changed = m_fileSystem.status(fd, heldOpen);
     }
-    auto named = m_fileSystem.statusAtIfPresent(AT_FDCWD, url.string());
+    auto named = m_fileSystem.statusAtIfPresent(AT_FDCWD, url.string(), heldOpen);
     if (!named || !named->isDirectory() || named->owner != ::geteuid() || !sameEntry(changed, *named) || changed.permissions() != 0700)
         refuse(Code::fileWriteNoPermission, "the journal folder was replaced");
 }
@@ -279,7 +284,7 @@ FileDescriptor DurableTemporaryJournal::openAndValidateLock(int folder)
 
 FileStatus DurableTemporaryJournal::validateSecureRegularFile(int fd, const std::string& name, int folder)
 {
-    auto snapshot = m_fileSystem.status(fd);
+    auto snapshot = m_fileSystem.status(fd, heldOpen);
     if (!snapshot.isRegularFile() || snapshot.owner != ::geteuid() || snapshot.linkCount != 1 || (snapshot.mode & 0777) != 0600)
         refuse(Code::fileReadNoPermission, "a journal file is not private");
     if (sweepDescriptorHasExtendedACL(fd, m_fileSystem))
@@ -290,7 +295,7 @@ FileStatus DurableTemporaryJournal::validateSecureRegularFile(int fd, const std:
 
 void DurableTemporaryJournal::requireEntryIdentity(const std::string& name, int folder, const FileStatus& snapshot)
 {
-    auto named = m_fileSystem.statusAtIfPresent(folder, name);
+    auto named = m_fileSystem.statusAtIfPresent(folder, name, heldOpen);
     if (!named || !named->sameIdentity(snapshot))
         refuse(Code::fileReadNoPermission, "a journal file was replaced");
 }
@@ -307,7 +312,7 @@ DurableTemporaryJournal::Envelope DurableTemporaryJournal::readEnvelope(int fold
     std::string bytes(static_cast<std::size_t>(first.size), '\0');
     if (m_fileSystem.read(file->get(), bytes) != bytes.size())
         throw PosixError(EIO, "read journal", name);
-    auto second = m_fileSystem.status(file->get());
+    auto second = m_fileSystem.status(file->get(), heldOpen);
     if (!sameSnapshot(first, second))
         refuse(Code::fileReadUnknown, "the journal changed while it was read");
     requireEntryIdentity(name, folder, second);
@@ -330,7 +335,7 @@ void DurableTemporaryJournal::writeEnvelope(const Envelope& envelope, int folder
         validateSecureRegularFile(temporary.get(), temporaryName, folder);
         m_fileSystem.write(temporary.get(), bytes);
         m_fileSystem.sync(temporary.get());
-        written = m_fileSystem.status(temporary.get());
+        written = m_fileSystem.status(temporary.get(), heldOpen);
         if (written.size != static_cast<std::int64_t>(bytes.size()))
             refuse(Code::fileWriteUnknown, "the journal was written short");
         // The content is on disk; the folder is flushed once, after the rename, which is what makes the

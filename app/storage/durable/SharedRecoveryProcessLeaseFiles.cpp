@@ -96,6 +96,11 @@ bool beginsWithComponents(const std::filesystem::path& path, const std::filesyst
     return true;
 }
 
+// Each check compares a descriptor it holds open with what the path names now: the held object's inode
+// cannot be given to another meanwhile, so the device and inode alone tell whether the path still leads
+// to it, and neither record needs the generation.
+constexpr auto heldOpen = StatusGeneration::notNeeded;
+
 std::string walkRole(std::size_t index)
 {
     return "platform folder " + std::to_string(index);
@@ -177,8 +182,8 @@ FileDescriptor SharedRecoveryProcessLease::openLockFile(int root)
 
 void SharedRecoveryProcessLease::checkPlatformDirectory(int fd, const std::filesystem::path& url, const std::string& role)
 {
-    auto status = m_fileSystem.status(fd);
-    auto named = m_fileSystem.statusAt(AT_FDCWD, url.string());
+    auto status = m_fileSystem.status(fd, heldOpen);
+    auto named = m_fileSystem.statusAt(AT_FDCWD, url.string(), heldOpen);
     if (!status.isDirectory())
         refuse("platform folder", "type", role, url);
     if (status.owner != 0 && status.owner != ::geteuid())
@@ -198,8 +203,8 @@ void SharedRecoveryProcessLease::checkPlatformDirectory(int fd, const std::files
 void SharedRecoveryProcessLease::checkPrivateDirectory(int fd, const std::filesystem::path& url, bool strict, const std::string& role)
 {
     const char* check = strict ? "private root" : "private folder";
-    auto status = m_fileSystem.status(fd);
-    auto named = m_fileSystem.statusAt(AT_FDCWD, url.string());
+    auto status = m_fileSystem.status(fd, heldOpen);
+    auto named = m_fileSystem.statusAt(AT_FDCWD, url.string(), heldOpen);
     if (!status.isDirectory())
         refuse(check, "type", role, url);
     if (status.owner != ::geteuid())
@@ -218,8 +223,8 @@ void SharedRecoveryProcessLease::checkLockFile(int fd, int root, bool strict)
 {
     const char* check = strict ? "lock file" : "lock file on opening";
     auto path = m_storageRootURL / m_lockFilename;
-    auto status = m_fileSystem.status(fd);
-    auto named = m_fileSystem.statusAt(root, m_lockFilename);
+    auto status = m_fileSystem.status(fd, heldOpen);
+    auto named = m_fileSystem.statusAt(root, m_lockFilename, heldOpen);
     if (!status.isRegularFile())
         refuse(check, "type", "lock file", path);
     if (status.owner != ::geteuid())

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -21,16 +23,26 @@ FileDescriptor openWithoutFollowing(const std::filesystem::path& path)
     return FileSystem::real().openAt(AT_FDCWD, path.string(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
 }
 
+// A file, a folder and a link to the file, side by side.
+struct EveryKindOfEntry {
+    test::TemporaryDirectory folder;
+    std::filesystem::path file = folder.write("file", "bytes");
+    std::filesystem::path subfolder = folder / "folder";
+    std::filesystem::path link = folder / "link";
+
+    EveryKindOfEntry()
+    {
+        std::filesystem::create_directory(subfolder);
+        std::filesystem::create_symlink(file, link);
+    }
+};
+
 }
 
 TEST(FileStatus, ByNameAndByDescriptorAgreeForEveryKindOfEntry)
 {
-    test::TemporaryDirectory folder;
-    auto file = folder.write("file", "bytes");
-    auto subfolder = folder / "folder";
-    std::filesystem::create_directory(subfolder);
-    auto link = folder / "link";
-    std::filesystem::create_symlink(file, link);
+    EveryKindOfEntry entries;
+    const auto& [file, subfolder, link] = std::tie(entries.file, entries.subfolder, entries.link);
 
     struct Case {
         const char* name;
@@ -47,6 +59,36 @@ TEST(FileStatus, ByNameAndByDescriptorAgreeForEveryKindOfEntry)
         EXPECT_EQ(byName.generation, byDescriptor.generation);
         EXPECT_EQ(byName, byDescriptor);
     }
+}
+
+TEST(FileStatus, ARecordWithoutTheGenerationDiffersInNothingElse)
+{
+    EveryKindOfEntry entries;
+    const auto& folder = entries.folder;
+    const auto& [file, subfolder, link] = std::tie(entries.file, entries.subfolder, entries.link);
+    // The seam's flags and a file system without birth times: the record is finished the same way.
+    test::FaultInjectingFileSystem fileSystem;
+    fileSystem.addFlags(FileFlags::hidden);
+    fileSystem.withholdBirthTimes();
+
+    for (const auto& path : { file, subfolder, link }) {
+        SCOPED_TRACE(path.filename().string());
+        auto full = fileSystem.statusAt(AT_FDCWD, path.string());
+        auto descriptor = openWithoutFollowing(path);
+        auto records = std::vector<std::pair<const char*, FileStatus>> {
+            { "by name", fileSystem.statusAt(AT_FDCWD, path.string(), StatusGeneration::notNeeded) },
+            { "by name if present", fileSystem.statusAtIfPresent(AT_FDCWD, path.string(), StatusGeneration::notNeeded).value() },
+            { "by descriptor", fileSystem.status(descriptor.get(), StatusGeneration::notNeeded) },
+        };
+        for (auto [how, record] : records) {
+            SCOPED_TRACE(how);
+            EXPECT_EQ(record.generation, 0u);
+            EXPECT_TRUE(record.flags & FileFlags::hidden);
+            record.generation = full.generation;
+            EXPECT_EQ(record, full);
+        }
+    }
+    EXPECT_FALSE(fileSystem.statusAtIfPresent(AT_FDCWD, (folder / "missing").string(), StatusGeneration::notNeeded));
 }
 
 TEST(FileStatus, RecordsTheFieldsOfTheEntry)

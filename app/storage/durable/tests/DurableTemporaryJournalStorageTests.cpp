@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include <sys/acl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -43,6 +46,29 @@ std::vector<std::string> temporaryNamesIn(const std::filesystem::path& folder)
     }
     return names;
 }
+
+// The real file system, which replaces an entry once, just before the first status taken by the given
+// name: what another process may do between the section's opening of an entry and its checks of it.
+class ReplacingFileSystem : public FileSystem {
+public:
+    ReplacingFileSystem(std::string name, std::function<void()> replace)
+        : m_name(std::move(name))
+        , m_replace(std::move(replace))
+    {
+    }
+
+protected:
+    int injectedError(FileCall call, std::string_view name) override
+    {
+        if (call == FileCall::status && m_replace && name == m_name)
+            std::exchange(m_replace, {})();
+        return 0;
+    }
+
+private:
+    std::string m_name;
+    std::function<void()> m_replace;
+};
 
 }
 
@@ -390,6 +416,69 @@ TEST(DurableTemporaryJournalStorage, UnderAHoldEachSectionEndsAsAFreshWalkWould)
             outcome.recordsMovedAside = recordsIn(aside / testCase.journalAside);
             EXPECT_EQ(outcome, testCase.expected) << outcome.error << " " << outcome.recordsAtPath << " " << outcome.recordsMovedAside;
         }
+    }
+}
+
+TEST(DurableTemporaryJournalStorage, AnEntryReplacedBetweenItsOpeningAndItsCheckIsRefused)
+{
+    struct Case {
+        const char* name;
+        // The status name the replacement comes just before, and what is replaced, from the journal's path.
+        std::function<std::string(const std::filesystem::path& journal)> statusName;
+        std::function<std::filesystem::path(const std::filesystem::path& journal)> replaced;
+        FileError::Code code;
+        const char* detail;
+    };
+    auto journalFolder = [](const std::filesystem::path& journal) { return journal.parent_path(); };
+    auto storageRoot = [](const std::filesystem::path& journal) { return journal.parent_path().parent_path(); };
+    auto lockFile = [](const std::filesystem::path& journal) { return journal.parent_path() / ".durable-temporary-journal.lock"; };
+    const std::vector<Case> cases {
+        { "the journal folder, checked through its parent", [](const auto&) { return std::string("DurableOutput"); }, journalFolder,
+            FileError::Code::fileWriteNoPermission, "a folder on the way was replaced" },
+        { "the journal folder, checked by its path", [&](const auto& journal) { return journalFolder(journal).string(); }, journalFolder,
+            FileError::Code::fileWriteNoPermission, "a folder on the way was replaced" },
+        { "a folder above, checked by its path", [&](const auto& journal) { return storageRoot(journal).string(); }, storageRoot,
+            FileError::Code::fileWriteNoPermission, "a folder on the way was replaced" },
+        { "the lock file, checked by its name", [](const auto&) { return std::string(".durable-temporary-journal.lock"); }, lockFile,
+            FileError::Code::fileReadNoPermission, "a journal file was replaced" },
+        { "the journal, checked by its name", [](const auto& journal) { return journal.filename().string(); },
+            [](const auto& journal) { return journal; }, FileError::Code::fileReadNoPermission, "a journal file was replaced" },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        test::JournalFixture fixture;
+        registerOne(*std::make_unique<Journal>(fixture.journalFile(), Purpose::projectRecovery, nullptr), "a");
+        const auto path = Journal(fixture.journalFile(), Purpose::projectRecovery, nullptr).storageURL();
+        const auto replaced = testCase.replaced(path);
+        const auto journalBytes = test::readFile(path);
+        // Moved aside, so the old object lives on, and a new private one of the same kind in its place.
+        ReplacingFileSystem fileSystem(testCase.statusName(path), [&] {
+            std::filesystem::rename(replaced, fixture.folder / "aside");
+            if (std::filesystem::is_directory(fixture.folder / "aside")) {
+                std::filesystem::create_directory(replaced);
+                std::filesystem::permissions(replaced, std::filesystem::perms::owner_all);
+            } else {
+                test::writeFile(replaced, "");
+                std::filesystem::permissions(replaced, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+            }
+        });
+        Journal journal(fixture.journalFile(), Purpose::projectRecovery, nullptr, fileSystem);
+        try {
+            journal.recordsSnapshot();
+            ADD_FAILURE() << "the replaced entry must be refused";
+        } catch (const FileError& error) {
+            EXPECT_EQ(error.fileCode(), testCase.code);
+            EXPECT_EQ(error.details().at("detail"), testCase.detail);
+        }
+        // The journal, wherever the replacement took it, is as it was.
+        const auto aside = fixture.folder / "aside";
+        ASSERT_TRUE(std::filesystem::exists(aside)) << "the replacement was never made";
+        auto journalNow = path;
+        if (replaced == path)
+            journalNow = aside;
+        else if (path.string().starts_with(replaced.string() + "/"))
+            journalNow = aside / path.lexically_relative(replaced);
+        EXPECT_EQ(test::readFile(journalNow), journalBytes);
     }
 }
 
