@@ -117,7 +117,7 @@ TEST(DesktopEntryIndex, ResolvesProgramsAsTheLauncherDoes)
     };
     for (const auto& [name, body, expected] : cases) {
         SCOPED_TRACE(name);
-        DesktopEntryIndex::Found found { .path = "/x.desktop", .id = "x.desktop", .entry = *DesktopEntry::parse("[Desktop Entry]\nType=Application\n" + body) };
+        DesktopEntryIndex::Found found { .path = "/x.desktop", .id = "x.desktop", .entry = *DesktopEntry::parse("[Desktop Entry]\nType=Application\n" + body), .serviceFile = std::nullopt };
         EXPECT_EQ(folders.index().programOf(found), expected);
     }
 }
@@ -243,7 +243,7 @@ TEST(DesktopEntryIndex, EachLookupFindsTheProgramInPathAsItIsNow)
         step.make();
         for (int lookup = 0; lookup < 2; ++lookup) {
             SCOPED_TRACE(lookup == 0 ? "first lookup" : "looked up again");
-            DesktopEntryIndex::Found found { .path = "/x.desktop", .id = "x.desktop", .entry = *DesktopEntry::parse("[Desktop Entry]\nType=Application\nExec=tool\n") };
+            DesktopEntryIndex::Found found { .path = "/x.desktop", .id = "x.desktop", .entry = *DesktopEntry::parse("[Desktop Entry]\nType=Application\nExec=tool\n"), .serviceFile = std::nullopt };
             EXPECT_EQ(index.programOf(found), step.runs);
             for (const auto& program : { later, fs::path(earlier / "tool"), fs::path(elsewhere / "target") }) {
                 const bool runsIt = step.runs && fs::exists(program) && fs::canonical(program) == *step.runs;
@@ -281,7 +281,7 @@ TEST(DesktopEntryIndex, EachIndexSearchesThePathItWasMadeOf)
         { "only folders that lack it", join({ lacking, lacking }), std::nullopt },
     };
     const auto programOf = [](const DesktopEntryIndex& index) {
-        DesktopEntryIndex::Found found { .path = "/x.desktop", .id = "x.desktop", .entry = *DesktopEntry::parse("[Desktop Entry]\nType=Application\nExec=tool\n") };
+        DesktopEntryIndex::Found found { .path = "/x.desktop", .id = "x.desktop", .entry = *DesktopEntry::parse("[Desktop Entry]\nType=Application\nExec=tool\n"), .serviceFile = std::nullopt };
         return index.programOf(found);
     };
     std::vector<DesktopEntryIndex> made;
