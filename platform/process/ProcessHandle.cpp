@@ -166,19 +166,21 @@ std::optional<std::string> ProcessHandle::readEntry(const char* name, std::size_
 
 std::optional<std::string> ProcessHandle::readStatEntry(std::size_t limit) const
 {
-    int entry = m_statEntry.load(std::memory_order_acquire);
-    if (entry < 0) {
-        // The entry of the pinned folder is that process's as the folder is: once the process ends it
-        // reads nothing, whatever process gets its number.
-        FileDescriptor opened(::openat(m_folder.get(), "stat", O_RDONLY | O_CLOEXEC | O_NOCTTY));
-        if (!opened)
-            return std::nullopt;
-        int none = -1;
-        entry = m_statEntry.compare_exchange_strong(none, opened.get(), std::memory_order_acq_rel) ? opened.release() : none;
-    }
+    // Taken out for this read: a read by another thread meanwhile opens an entry of its own, as every
+    // read did before, so two reads never share an offset and join two versions of the text. The entry
+    // of the pinned folder is that process's as the folder is: once the process ends it reads nothing,
+    // whatever process gets its number.
+    FileDescriptor entry(m_statEntry.exchange(-1, std::memory_order_acq_rel));
+    if (!entry)
+        entry.reset(::openat(m_folder.get(), "stat", O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (!entry)
+        return std::nullopt;
     // Read from its start: a proc entry's text is made afresh at offset 0, and the reads that follow
     // within it continue that one text.
-    auto text = readAtMost(entry, limit + 1);
+    auto text = readAtMost(entry.get(), limit + 1);
+    int none = -1;
+    if (m_statEntry.compare_exchange_strong(none, entry.get(), std::memory_order_acq_rel))
+        entry.release();
     if (!text || text->size() > limit)
         return std::nullopt;
     return text;

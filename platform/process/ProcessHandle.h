@@ -82,7 +82,7 @@ private:
     pid_t m_pid;
     FileDescriptor m_pidfd;
     FileDescriptor m_folder;
-    // Opened on the first readStatEntry, by whichever thread gets there first; -1 until then.
+    // The entry readStatEntry keeps between its reads; -1 before the first and while a read holds it.
     mutable std::atomic<int> m_statEntry { -1 };
 };
 
