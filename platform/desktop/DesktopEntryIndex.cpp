@@ -5,6 +5,7 @@
 #include "platform/paths/Paths.h"
 
 #include <cstdlib>
+#include <mutex>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +29,29 @@ std::vector<fs::path> absoluteFolders(std::string_view list)
         list = end == std::string_view::npos ? std::string_view() : list.substr(end + 1);
     }
     return folders;
+}
+
+// The PATH folders a search looks in, each at its first place only: a search reaches a folder's later
+// place only when the folder did not hold the program a moment before, so a second look there answers
+// what the first did. Made of the text alone, so the last text's folders are kept for the next index
+// (a peer check makes one on every connection) and handed out as they are: nobody changes them.
+std::shared_ptr<const std::vector<fs::path>> searchFoldersOf(const std::string& searchPath)
+{
+    static std::mutex lock;
+    static std::string keptText;
+    static std::shared_ptr<const std::vector<fs::path>> kept;
+    std::lock_guard guard(lock);
+    if (kept && keptText == searchPath)
+        return kept;
+    std::vector<fs::path> folders;
+    std::set<std::string> listed;
+    for (auto& folder : absoluteFolders(searchPath)) {
+        if (listed.insert(folder.native()).second)
+            folders.push_back(std::move(folder));
+    }
+    keptText = searchPath;
+    kept = std::make_shared<const std::vector<fs::path>>(std::move(folders));
+    return kept;
 }
 
 std::string environment(const char* name, std::string_view fallback)
@@ -96,7 +120,7 @@ std::optional<fs::path> canonicalFile(const fs::path& path)
 
 DesktopEntryIndex::DesktopEntryIndex(std::vector<fs::path> dataDirectories, std::string searchPath, ProgramSearch::Clock now)
     : m_dataDirectories(std::move(dataDirectories))
-    , m_searchPath(absoluteFolders(searchPath))
+    , m_searchPath(searchFoldersOf(searchPath))
     , m_now(std::move(now))
 {
 }
@@ -120,7 +144,7 @@ std::optional<DesktopEntryIndex::Found> DesktopEntryIndex::entryFor(const fs::pa
         executable = FileIdentity { .device = status->st_dev, .inode = status->st_ino };
     std::set<std::string> seen;
     // One search for every entry's program: each PATH folder is looked at once.
-    ProgramSearch search(m_searchPath, m_now);
+    ProgramSearch search(*m_searchPath, m_now);
     const auto now = m_now();
     for (const auto& data : m_dataDirectories) {
         const auto applications = data / "applications";
@@ -159,7 +183,7 @@ std::optional<DesktopEntryIndex::Found> DesktopEntryIndex::entryAt(const fs::pat
 
 std::optional<fs::path> DesktopEntryIndex::programOf(Found& found) const
 {
-    ProgramSearch search(m_searchPath, m_now);
+    ProgramSearch search(*m_searchPath, m_now);
     return programOf(found, std::nullopt, search);
 }
 

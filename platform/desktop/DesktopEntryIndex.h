@@ -4,6 +4,7 @@
 #include "platform/desktop/ProgramSearch.h"
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -58,7 +59,8 @@ private:
     std::optional<std::filesystem::path> resolvedProgram(const std::string& program, const std::optional<FileIdentity>& mustBe, ProgramSearch&) const;
 
     std::vector<std::filesystem::path> m_dataDirectories;
-    std::vector<std::filesystem::path> m_searchPath;
+    // Shared by the indexes made of the same PATH text, never changed.
+    std::shared_ptr<const std::vector<std::filesystem::path>> m_searchPath;
     ProgramSearch::Clock m_now;
 };
 

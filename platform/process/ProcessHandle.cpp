@@ -64,6 +64,30 @@ std::optional<ProcessHandle> ProcessHandle::pin(pid_t pid, FileDescriptor pidfd)
     return ProcessHandle(pid, std::move(pidfd), std::move(folder));
 }
 
+ProcessHandle::ProcessHandle(ProcessHandle&& other) noexcept
+    : m_pid(other.m_pid)
+    , m_pidfd(std::move(other.m_pidfd))
+    , m_folder(std::move(other.m_folder))
+    , m_statEntry(other.m_statEntry.exchange(-1))
+{
+}
+
+ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept
+{
+    if (this != &other) {
+        const FileDescriptor replaced(m_statEntry.exchange(other.m_statEntry.exchange(-1)));
+        m_pid = other.m_pid;
+        m_pidfd = std::move(other.m_pidfd);
+        m_folder = std::move(other.m_folder);
+    }
+    return *this;
+}
+
+ProcessHandle::~ProcessHandle()
+{
+    const FileDescriptor held(m_statEntry.exchange(-1));
+}
+
 std::optional<ProcessHandle> ProcessHandle::self()
 {
     return open(::getpid());
@@ -135,6 +159,28 @@ std::optional<std::string> ProcessHandle::readEntry(const char* name, std::size_
 {
     // One byte more than the limit tells a text that fits from one that was cut.
     auto text = readEntryStart(name, limit + 1);
+    if (!text || text->size() > limit)
+        return std::nullopt;
+    return text;
+}
+
+std::optional<std::string> ProcessHandle::readStatEntry(std::size_t limit) const
+{
+    // Taken out for this read: a read by another thread meanwhile opens an entry of its own, as every
+    // read did before, so two reads never share an offset and join two versions of the text. The entry
+    // of the pinned folder is that process's as the folder is: once the process ends it reads nothing,
+    // whatever process gets its number.
+    FileDescriptor entry(m_statEntry.exchange(-1, std::memory_order_acq_rel));
+    if (!entry)
+        entry.reset(::openat(m_folder.get(), "stat", O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (!entry)
+        return std::nullopt;
+    // Read from its start: a proc entry's text is made afresh at offset 0, and the reads that follow
+    // within it continue that one text.
+    auto text = readAtMost(entry.get(), limit + 1);
+    int none = -1;
+    if (m_statEntry.compare_exchange_strong(none, entry.get(), std::memory_order_acq_rel))
+        entry.release();
     if (!text || text->size() > limit)
         return std::nullopt;
     return text;

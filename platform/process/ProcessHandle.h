@@ -2,6 +2,7 @@
 
 #include "platform/fs/FileDescriptor.h"
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -28,6 +29,10 @@ public:
     // Pins the process of a pidfd already held (one a socket gave for its peer, say) by opening its
     // /proc folder; nothing when it has ended by then.
     static std::optional<ProcessHandle> pin(pid_t, FileDescriptor pidfd);
+
+    ProcessHandle(ProcessHandle&&) noexcept;
+    ProcessHandle& operator=(ProcessHandle&&) noexcept;
+    ~ProcessHandle();
 
     pid_t pid() const { return m_pid; }
     // Whether the process has ended (a zombie has).
@@ -59,6 +64,10 @@ public:
     std::optional<std::string> readEntry(const char* name, std::size_t limit = 4096) const;
     // At most the first limit bytes of an entry that may be long ("cmdline").
     std::optional<std::string> readEntryStart(const char* name, std::size_t limit) const;
+    // The "stat" entry as readEntry reads it, the entry kept open after its first read: the kernel makes
+    // the text anew for each read from the start of the open entry, so a process read again and again
+    // (as a peer check does) costs one read each time rather than an open, a read and a close.
+    std::optional<std::string> readStatEntry(std::size_t limit = 4096) const;
 
 private:
     std::optional<std::string> linkText(const char* entry) const;
@@ -73,6 +82,8 @@ private:
     pid_t m_pid;
     FileDescriptor m_pidfd;
     FileDescriptor m_folder;
+    // The entry readStatEntry keeps between its reads; -1 before the first and while a read holds it.
+    mutable std::atomic<int> m_statEntry { -1 };
 };
 
 }

@@ -190,7 +190,7 @@ std::optional<ProcessFacts> unlessEnded(const ProcessHandle& process, std::optio
 // text to produce), else read from "status". The command name of the same read goes to `command`.
 std::optional<ProcessFacts> readStatAndUsers(const ProcessHandle& process, std::optional<std::string>& command)
 {
-    auto stat = process.readEntry("stat", statLimit);
+    auto stat = process.readStatEntry(statLimit);
     if (!stat)
         return std::nullopt;
     command = commandNameOf(*stat);

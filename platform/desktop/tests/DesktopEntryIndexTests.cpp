@@ -117,7 +117,7 @@ TEST(DesktopEntryIndex, ResolvesProgramsAsTheLauncherDoes)
     };
     for (const auto& [name, body, expected] : cases) {
         SCOPED_TRACE(name);
-        DesktopEntryIndex::Found found { .path = "/x.desktop", .id = "x.desktop", .entry = *DesktopEntry::parse("[Desktop Entry]\nType=Application\n" + body) };
+        DesktopEntryIndex::Found found { .path = "/x.desktop", .id = "x.desktop", .entry = *DesktopEntry::parse("[Desktop Entry]\nType=Application\n" + body), .serviceFile = std::nullopt };
         EXPECT_EQ(folders.index().programOf(found), expected);
     }
 }
@@ -243,13 +243,57 @@ TEST(DesktopEntryIndex, EachLookupFindsTheProgramInPathAsItIsNow)
         step.make();
         for (int lookup = 0; lookup < 2; ++lookup) {
             SCOPED_TRACE(lookup == 0 ? "first lookup" : "looked up again");
-            DesktopEntryIndex::Found found { .path = "/x.desktop", .id = "x.desktop", .entry = *DesktopEntry::parse("[Desktop Entry]\nType=Application\nExec=tool\n") };
+            DesktopEntryIndex::Found found { .path = "/x.desktop", .id = "x.desktop", .entry = *DesktopEntry::parse("[Desktop Entry]\nType=Application\nExec=tool\n"), .serviceFile = std::nullopt };
             EXPECT_EQ(index.programOf(found), step.runs);
             for (const auto& program : { later, fs::path(earlier / "tool"), fs::path(elsewhere / "target") }) {
                 const bool runsIt = step.runs && fs::exists(program) && fs::canonical(program) == *step.runs;
                 EXPECT_EQ(index.entryFor(fs::weakly_canonical(program)).has_value(), runsIt) << program;
             }
         }
+    }
+}
+
+// Indexes of one PATH text share its folders: each index must still search the PATH it was made of,
+// however many others were made since, and a folder listed twice is searched as if at its first place.
+TEST(DesktopEntryIndex, EachIndexSearchesThePathItWasMadeOf)
+{
+    DataFolders folders;
+    const auto lacking = folders.root / "lacking";
+    const auto holding = folders.root / "holding";
+    fs::create_directories(lacking);
+    for (const auto& folder : { holding, folders.bin }) {
+        const auto tool = folders.root.write(fs::relative(folder / "tool", folders.root.path()), "#!/bin/sh\n");
+        fs::permissions(tool, fs::perms::owner_all);
+    }
+    const auto join = [](const std::vector<fs::path>& list) {
+        std::string text;
+        for (const auto& folder : list)
+            text += (text.empty() ? "" : ":") + folder.string();
+        return text;
+    };
+    const std::vector<std::tuple<std::string, std::string, std::optional<fs::path>>> cases {
+        { "the later folder", join({ lacking, folders.bin }), fs::canonical(folders.bin / "tool") },
+        { "another PATH", join({ holding, folders.bin }), fs::canonical(holding / "tool") },
+        { "the first PATH again", join({ lacking, folders.bin }), fs::canonical(folders.bin / "tool") },
+        { "a folder listed twice before the one that holds it", join({ lacking, lacking, holding, folders.bin }), fs::canonical(holding / "tool") },
+        { "a folder listed again after it was passed", join({ lacking, holding, lacking, folders.bin }), fs::canonical(holding / "tool") },
+        { "the holding folder listed again", join({ folders.bin, lacking, folders.bin }), fs::canonical(folders.bin / "tool") },
+        { "only folders that lack it", join({ lacking, lacking }), std::nullopt },
+    };
+    const auto programOf = [](const DesktopEntryIndex& index) {
+        DesktopEntryIndex::Found found { .path = "/x.desktop", .id = "x.desktop", .entry = *DesktopEntry::parse("[Desktop Entry]\nType=Application\nExec=tool\n"), .serviceFile = std::nullopt };
+        return index.programOf(found);
+    };
+    std::vector<DesktopEntryIndex> made;
+    for (const auto& [name, searchPath, runs] : cases) {
+        SCOPED_TRACE(name);
+        made.emplace_back(std::vector<fs::path> { folders.system }, searchPath);
+        EXPECT_EQ(programOf(made.back()), runs);
+    }
+    // Every index made before still answers for its own PATH.
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        SCOPED_TRACE(std::get<0>(cases[index]) + ", asked again");
+        EXPECT_EQ(programOf(made[index]), std::get<2>(cases[index]));
     }
 }
 

@@ -2,12 +2,17 @@
 #include "platform/process/ProcessHandle.h"
 #include "platform/process/tests/ChildEnd.h"
 
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace processHandleTests {
 
@@ -23,6 +28,20 @@ struct stat statusOf(int fd)
 }
 
 using test::waitForEnd;
+
+// The state letter of a "stat" text: the field after the name's closing parenthesis.
+char stateOf(const std::optional<std::string>& stat)
+{
+    if (!stat)
+        return '\0';
+    const auto end = stat->rfind(')');
+    return end == std::string::npos || end + 2 >= stat->size() ? '\0' : (*stat)[end + 2];
+}
+
+std::size_t openDescriptors()
+{
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
+}
 
 }
 
@@ -109,6 +128,61 @@ TEST(ProcessHandle, APinnedProcessIsReadThroughItsFolderUntilItEnds)
     child->isTerminated();
     EXPECT_FALSE(handle->readEntry("comm"));
     EXPECT_FALSE(ProcessHandle::pin(child->pid(), FileDescriptor()));
+}
+
+// The stat entry stays open between reads: each read must still tell the process as it is at that
+// moment, through a moved handle too, and nothing once the process is gone.
+TEST(ProcessHandle, EachReadOfTheStatEntryTellsTheProcessAsItIsThen)
+{
+    const auto descriptorsBefore = openDescriptors();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    auto first = ProcessHandle::open(child);
+    ASSERT_TRUE(first);
+    auto read = [&](const ProcessHandle& handle) { return stateOf(handle.readStatEntry()); };
+    const auto waitStopped = [&] {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+        ASSERT_TRUE(WIFSTOPPED(status));
+    };
+    std::optional<ProcessHandle> moved;
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool throughMoved;
+        // The states the read may tell: a child just started runs or sleeps as it likes.
+        std::string states;
+    };
+    const std::vector<Step> steps {
+        { "started", [] {}, false, "RSD" },
+        { "stopped", [&] { ASSERT_EQ(::kill(child, SIGSTOP), 0); waitStopped(); }, false, "T" },
+        { "moved while stopped", [&] { moved.emplace(std::move(*first)); }, true, "T" },
+        { "ended, not reaped", [&] { ASSERT_EQ(::kill(child, SIGKILL), 0); ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), nullptr, WEXITED | WNOWAIT), 0); }, true, "Z" },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        const auto state = read(step.throughMoved ? *moved : *first);
+        EXPECT_NE(state, '\0');
+        EXPECT_NE(step.states.find(state), std::string::npos) << state;
+    }
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    EXPECT_FALSE(moved->readStatEntry()) << "a reaped process's entry reads nothing";
+    // A handle whose entry was moved out holds nothing of it; replacing and dropping handles closes
+    // every entry they opened.
+    auto self = ProcessHandle::self();
+    ASSERT_TRUE(self);
+    EXPECT_EQ(read(*self), 'R');
+    *moved = std::move(*self);
+    EXPECT_EQ(read(*moved), 'R');
+    first.reset();
+    moved.reset();
+    self.reset();
+    EXPECT_EQ(openDescriptors(), descriptorsBefore);
 }
 
 }
