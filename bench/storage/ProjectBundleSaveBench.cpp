@@ -171,7 +171,7 @@ struct FlushFloor {
         flush(journalFolder);
     }
 
-    // One save: 28 flushes, of which 7 are issued alongside others.
+    // One save: 28 flushes, three groups of them (5, 2 and 2) issued together.
     void save(const std::filesystem::path& package, const std::filesystem::path& media) const
     {
         writeReplacing("registry.json", registry);
