@@ -13,6 +13,15 @@ namespace kestrovane {
 
 namespace {
 
+// A text read one byte past the limit, kept only when it fits: the extra byte tells a whole text from
+// one that was cut.
+std::optional<std::string> whole(std::optional<std::string> text, std::size_t limit)
+{
+    if (!text || text->size() > limit)
+        return std::nullopt;
+    return text;
+}
+
 // The first version of the kernel's answer to PIDFD_GET_INFO (linux/pidfd.h from Linux 6.13, newer
 // than the headers this builds with). The kernel copies only as much as the request's size names.
 struct PidfdInfo {
@@ -157,11 +166,7 @@ std::optional<std::string> ProcessHandle::linkText(const char* entry) const
 
 std::optional<std::string> ProcessHandle::readEntry(const char* name, std::size_t limit) const
 {
-    // One byte more than the limit tells a text that fits from one that was cut.
-    auto text = readEntryStart(name, limit + 1);
-    if (!text || text->size() > limit)
-        return std::nullopt;
-    return text;
+    return whole(readEntryStart(name, limit + 1), limit);
 }
 
 std::optional<std::string> ProcessHandle::readStatEntry(std::size_t limit) const
@@ -181,9 +186,7 @@ std::optional<std::string> ProcessHandle::readStatEntry(std::size_t limit) const
     int none = -1;
     if (m_statEntry.compare_exchange_strong(none, entry.get(), std::memory_order_acq_rel))
         entry.release();
-    if (!text || text->size() > limit)
-        return std::nullopt;
-    return text;
+    return whole(std::move(text), limit);
 }
 
 std::optional<std::string> ProcessHandle::readEntryStart(const char* name, std::size_t limit) const
