@@ -213,7 +213,7 @@ public:
     // The one way in and out of a session: a fresh session id, the caret after the content.
     void resetTextInputSession(std::optional<Point> position, std::u16string content, std::optional<Uuid> editingAnnotationId);
     void commitTextIfNeeded();
-    void cancelTextInput();
+    void finishTextInputWithEscape();
     // The text input of the session shown, if any.
     AnnotationTextInputHostView* textInputHost() const { return m_textInputBridge.get(); }
 

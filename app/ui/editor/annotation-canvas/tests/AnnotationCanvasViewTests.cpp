@@ -157,6 +157,31 @@ TEST_F(AnnotationCanvasViewTest, eachLayerModeDrawsItsLayers)
     }
 }
 
+// A canvas inside its window paints into the window's pixels, away from their origin. Its annotations
+// are the same on every repaint, when an unchanged one is drawn from its kept picture, as drawn alone.
+TEST_F(AnnotationCanvasViewTest, aCanvasAwayFromTheWindowsOriginRepaintsItsAnnotationsWhole)
+{
+    editor->annotations().selectAnnotation(std::nullopt, std::nullopt);
+    const QPoint place(200, 150);
+    window.resize(520, 380);
+    beneath->hide();
+    auto* canvas = new AnnotationCanvasView(editor.editor, inputs(AnnotationCanvasLayerMode::combined), &window, {});
+    canvas->setGeometry(QRect(place, QSize(300, 200)));
+    AnnotationCanvasView alone(editor.editor, inputs(AnnotationCanvasLayerMode::combined), nullptr, {});
+    alone.resize(300, 200);
+    const int expected = countPixels(painted(alone), isRed);
+    ASSERT_GT(expected, 0);
+    for (int paint = 1; paint <= 3; ++paint) {
+        SCOPED_TRACE(paint);
+        QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        window.render(&image);
+        const QImage inCanvas = image.copy(QRect(place, canvas->size()));
+        EXPECT_NEAR(countPixels(inCanvas, isRed), expected, expected / 50);
+        EXPECT_TRUE(isRed(inCanvas.pixelColor(270, 140))) << "the rectangle's lower right side, far from the window's origin";
+    }
+}
+
 TEST_F(AnnotationCanvasViewTest, theSelectedAnnotationsChromeIsCoveredByLaterAnnotations)
 {
     // The rectangle's outline runs through (150, 100); drawn after the selected arrow's chrome, it covers it.
