@@ -217,8 +217,10 @@ bool CaptionTrackView::isKeyboardFocusVisible() const
 LiquidSpanEdges CaptionTrackView::engagedHandleEdges(const CueID& id) const
 {
     LiquidSpanEdges edges;
-    if (m_draft && m_draft->cueID == id)
-        (m_draft->edge == Edge::leading ? edges.leading : edges.trailing) = true;
+    if (m_draft && m_draft->cueID == id) {
+        edges.leading = m_draft->edge != Edge::trailing;
+        edges.trailing = m_draft->edge != Edge::leading;
+    }
     if (m_focusedTarget && m_focusedTarget->id == id && isKeyboardFocusVisible()) {
         if (m_focusedTarget->kind == Kind::start)
             edges.leading = true;
@@ -441,7 +443,7 @@ void CaptionTrackView::updateDrag(const TranscriptCaptionCue& dragged, Edge edge
         if (!bounds)
             return;
         m_viewModel.playback().pause();
-        m_focusedTarget = FocusTarget { edge == Edge::trailing ? Kind::end : Kind::start, dragged.id };
+        m_focusedTarget = FocusTarget { edge == Edge::whole ? Kind::cue : edge == Edge::trailing ? Kind::end : Kind::start, dragged.id };
         m_focusPending = true;
         m_draft = DragDraft { dragged.id, dragged.displayRange, *bounds, edge, m_inputs.pixelsPerSecond,
             CaptionTimingDrag::snapTargets(m_cues, dragged.id, m_inputs.displayCurrentTime), dragged.displayRange.start(),
