@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kestrovane {
@@ -243,7 +244,15 @@ void CaptionTrackView::layOutBars()
 
     std::unordered_map<CueID, CaptionCueBar*> kept;
     CaptionCueBar* selectedBar = nullptr;
-    for (const std::size_t index : visibleCues()) {
+    std::vector<std::size_t> shown = visibleCues();
+    // The bar under a drag holds the pointer's gesture: it stays while it is dragged out of the window.
+    if (m_draft) {
+        const auto dragged = std::find_if(m_cues.begin(), m_cues.end(), [&](const TranscriptCaptionCue& cue) { return cue.id == m_draft->cueID; });
+        const auto index = static_cast<std::size_t>(dragged - m_cues.begin());
+        if (dragged != m_cues.end() && std::find(shown.begin(), shown.end(), index) == shown.end())
+            shown.push_back(index);
+    }
+    for (const std::size_t index : shown) {
         const auto& cue = m_cues[index];
         CaptionCueBar::Look look;
         look.range = displayedRange(cue);

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -279,6 +280,30 @@ TEST_F(CaptionTrackViewTest, DraggingTheMiddleOfACueMovesItWholeWithSnappingAsOn
         EXPECT_EQ(lane.range(3).start(), 4);
         EXPECT_FALSE(lane.editor.undoManager().canUndo()) << "one step";
     }
+}
+
+// A cue moved out of the part of the timeline that shows keeps its bar, which holds the gesture, and
+// the move is written when the button is let go.
+TEST_F(CaptionTrackViewTest, ACueMovedOutOfTheWindowKeepsItsBarAndItsMove)
+{
+    CaptionLane lane;
+    const double pps = lane.pixelsPerSecond();
+    auto inputs = lane.lane().inputs();
+    inputs.contentOffsetX = 0;
+    inputs.viewportWidth = 4.5 * pps;
+    lane.lane().setInputs(inputs);
+    QPointer<CaptionCueBar> bar = &lane.bar(3);
+    const QPointF press = lane.centre(*bar);
+    const double dx = std::round(3 * pps);
+    send(*bar, QEvent::MouseButtonPress, press, Qt::LeftButton);
+    // One move: the events are sent at points of the bar, which follows the draft.
+    send(*bar, QEvent::MouseMove, press + QPointF(dx, 0), Qt::LeftButton);
+    ASSERT_TRUE(bar) << "the dragged bar stays";
+    ASSERT_TRUE(lane.lane().draft());
+    EXPECT_GT(lane.lane().draft()->start * pps, inputs.viewportWidth + CaptionTimingDrag::visibilityMargin) << "out of the window";
+    send(*bar, QEvent::MouseButtonRelease, press, Qt::NoButton);
+    EXPECT_NEAR(lane.range(3).start(), 4 + dx / pps, 1e-6);
+    EXPECT_EQ(lane.undoName(), "Captions");
 }
 
 // Escape on the bar during a move of the whole cue drops it; the rest of the gesture writes nothing.
