@@ -80,6 +80,10 @@ ScreenRecorderServices ScreenRecorderServices::live()
             return std::make_shared<PortalCaptureStream>(filter, configuration, std::move(handler),
                 PortalCaptureStream::Environment { .grants = ScreenCastPreferences::grantStore(UserDefaults::standard()), .cursorFeed = feed });
         };
+        // XWayland's root window has no contents to read, though its monitors and windows are listed.
+        services.shareableContentRequest = [](bool excludingDesktopWindows, bool onScreenWindowsOnly) {
+            return X11ShareableContent::list(excludingDesktopWindows, onScreenWindowsOnly);
+        };
         services.screenCastOffered = [] { return ScreenCastGrant::isOffered(std::nullopt); };
         services.askScreenCast = [] { ScreenCastGrant::ask({}, ScreenCastPreferences::grantStore(UserDefaults::standard())); };
     }
