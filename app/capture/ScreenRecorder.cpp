@@ -329,6 +329,9 @@ void ScreenRecorder::init()
     if (m_captureBackend == CaptureBackend::portal) {
         inputCaptureNotice.set(Localizer::shared().localizedString(waylandInputNotice));
         log().info("ScreenRecorder captures through the desktop portal; clicks and keystrokes are unavailable");
+        // The portal's last answer, and whether the desktop casts at all, are read before anyone asks.
+        if (m_captureAccess->asksTheDesktop())
+            m_captureAccess->refreshPermissionStatus({});
     }
     log().info("ScreenRecorder initialized with SCContentSharingPicker");
 }

@@ -49,9 +49,8 @@ public:
         PublishedProperty<std::optional<std::string>>* unavailableNotice = nullptr;
     };
 
-    static constexpr const char* noScreenCastPortalNotice = "This desktop offers no screen sharing portal, so Kestrovane can\u2019t record "
-                                                            "the screen or take screenshots here: install xdg-desktop-portal with your "
-                                                            "desktop\u2019s portal backend and reopen Kestrovane.";
+    static constexpr const char* noScreenCastPortalNotice
+        = "This desktop offers no screen sharing portal: install xdg-desktop-portal and your desktop\u2019s portal backend, then reopen Kestrovane.";
     static std::shared_ptr<ScreenCaptureAccess> make(Edges);
     ScreenCaptureAccess(const ScreenCaptureAccess&) = delete;
     ScreenCaptureAccess& operator=(const ScreenCaptureAccess&) = delete;

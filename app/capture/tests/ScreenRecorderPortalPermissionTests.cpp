@@ -19,8 +19,8 @@ using Status = ScreenCapturePermissionStatus;
 
 namespace {
 
-constexpr const char* noPortalSentence = "This desktop offers no screen sharing portal, so Kestrovane can\u2019t record the screen or take screenshots "
-                                         "here: install xdg-desktop-portal with your desktop\u2019s portal backend and reopen Kestrovane.";
+constexpr const char* noPortalSentence
+    = "This desktop offers no screen sharing portal: install xdg-desktop-portal and your desktop\u2019s portal backend, then reopen Kestrovane.";
 
 // A recorder on the portal backend whose screen cast questions go to the scripted portal on a private bus,
 // with the fixture's preferences keeping the grants. Its X display refuses every read, as XWayland's
