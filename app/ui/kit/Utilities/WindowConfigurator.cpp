@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <set>
 #include <utility>
 
 namespace kestrovane::WindowConfigurator {
@@ -110,20 +111,26 @@ private:
     }
 
     // Where a capture cannot leave our windows out of its pictures (a Wayland desktop's screen cast),
-    // the coordinator hides them through this for the capture and shows them again after it.
+    // the coordinator hides them through this for the capture and shows them again after it. Only a
+    // window that was shown is hidden, and only those are shown again: a window closed or withdrawn
+    // before the capture (the welcome window after onboarding) stays so.
     static void installWindowHiding(CaptureSurfaceSuppressionCoordinator& coordinator)
     {
         static bool installed = false;
         if (std::exchange(installed, true))
             return;
-        coordinator.setWindowHidingHook([](CaptureSurfaceSuppressionCoordinator::WindowID id, bool hidden) {
+        coordinator.setWindowHidingHook([hiddenByUs = std::set<WId>()](CaptureSurfaceSuppressionCoordinator::WindowID id, bool hidden) mutable {
+            const auto window = static_cast<WId>(id);
+            const bool ours = hiddenByUs.erase(window) > 0;
             for (QWidget* widget : QApplication::topLevelWidgets()) {
-                if (widget->internalWinId() != static_cast<WId>(id))
+                if (widget->internalWinId() != window)
                     continue;
-                if (hidden)
+                if (hidden && widget->isVisible()) {
                     widget->hide();
-                else
+                    hiddenByUs.insert(window);
+                } else if (!hidden && ours) {
                     widget->show();
+                }
             }
         });
     }

@@ -127,6 +127,31 @@ TEST_F(WindowChromeX11Test, EveryStyleSetsItsWindowManagerHintsAndSharesTheWindo
     token.end();
 }
 
+TEST_F(WindowChromeX11Test, ACaptureThatHidesOurWindowsShowsAgainOnlyThoseThatWereShown)
+{
+    const auto& suppression = CaptureSurfaceSuppressionCoordinator::shared();
+    QWidget shown;
+    QWidget withdrawn;
+    WindowConfigurator::applyFloatingToolbar(shown, { 660, 66 });
+    WindowConfigurator::applyWelcome(withdrawn);
+    shown.show();
+    withdrawn.show();
+    // The welcome window after onboarding: made, shown once, then put away.
+    withdrawn.hide();
+    auto display = suppression->begin(false, true);
+    EXPECT_FALSE(shown.isVisible());
+    EXPECT_FALSE(withdrawn.isVisible());
+    display.end();
+    EXPECT_TRUE(shown.isVisible());
+    EXPECT_FALSE(withdrawn.isVisible());
+    // And the next capture does the same.
+    auto next = suppression->begin(false, true);
+    EXPECT_FALSE(shown.isVisible());
+    next.end();
+    EXPECT_TRUE(shown.isVisible());
+    EXPECT_FALSE(withdrawn.isVisible());
+}
+
 TEST_F(WindowChromeX11Test, WithoutAWindowManagerADragFollowsTheMouse)
 {
     // A strip at the top of a window.
