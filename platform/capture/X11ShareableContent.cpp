@@ -3,6 +3,7 @@
 #include "platform/capture/CaptureStreamError.h"
 #include "platform/capture/X11DisplayHandle.h"
 #include "platform/capture/X11ErrorTrap.h"
+#include "platform/capture/X11ExtensionLock.h"
 #include "platform/capture/X11ScreenReadability.h"
 #include "platform/capture/X11WindowProperty.h"
 #include "platform/text/UnicodeScalars.h"
@@ -79,6 +80,7 @@ public:
     // else what the client says of itself (_NET_WM_PID).
     std::optional<std::int64_t> pid(Window window) const
     {
+        const X11ExtensionLock held;
         int eventBase = 0, errorBase = 0;
         if (XResQueryExtension(m_display, &eventBase, &errorBase)) {
             XResClientIdSpec spec { window, XRES_CLIENT_ID_PID_MASK };

@@ -1,6 +1,6 @@
 #include "app/shell/recording/ScreenCapturePreflight.h"
 
-#include <X11/Xlib.h>
+#include "platform/capture/X11DisplayHandle.h"
 
 #include <cstdlib>
 #include <string_view>
@@ -12,7 +12,8 @@ bool screenCaptureAllowedWithoutPrompt()
     const char* session = std::getenv("XDG_SESSION_TYPE");
     if (session && std::string_view(session) == "wayland")
         return false;
-    ::Display* display = XOpenDisplay(nullptr);
+    const X11DisplayHandle connection(XOpenDisplay(nullptr));
+    ::Display* display = connection.get();
     if (!display)
         return false;
     int opcode = 0;
@@ -20,7 +21,6 @@ bool screenCaptureAllowedWithoutPrompt()
     int error = 0;
     const bool allowed = XQueryExtension(display, "MIT-SHM", &opcode, &event, &error)
         && XQueryExtension(display, "Composite", &opcode, &event, &error);
-    XCloseDisplay(display);
     return allowed;
 }
 
