@@ -653,8 +653,12 @@ TEST_F(AppStateHostTest, AnAgentsScreenshotOfTheDisplayLeavesOurWindowsOutWhileT
     const std::unique_ptr<::Display, int (*)(::Display*)> connection(XOpenDisplay(nullptr), XCloseDisplay);
     ::Display* reader = connection.get();
     ASSERT_TRUE(reader);
-    // Another program's window, one colour all over, across the lower half of the screen, where the
-    // toolbar comes up over it.
+    // The desktop's own background above, and another program's window, one colour all over, across
+    // the lower half of the screen, where the toolbar comes up over it.
+    constexpr QRgb backdropColour = 0xFF2277CC;
+    XSetWindowBackground(reader, DefaultRootWindow(reader), backdropColour & 0xFFFFFF);
+    XClearWindow(reader, DefaultRootWindow(reader));
+    XSync(reader, False);
     constexpr QRgb coverColour = 0xFFCC2211;
     test::SpawnedProgram cover({ "xlogo", "-bw", "0", "-fg", "#cc2211", "-bg", "#cc2211", "-geometry", "1280x400+0+400" });
     ASSERT_GT(cover.pid(), 0);
@@ -704,6 +708,8 @@ TEST_F(AppStateHostTest, AnAgentsScreenshotOfTheDisplayLeavesOurWindowsOutWhileT
     EXPECT_EQ(image.pixel(middleX, middleY), coverColour);
     EXPECT_EQ(image.pixel(static_cast<int>(frame.minX()) + 20, middleY), coverColour);
     EXPECT_EQ(image.pixel(10, 780), coverColour);
+    // Away from our windows the picture is the screen's, the desktop's background too.
+    EXPECT_EQ(image.pixel(10, 10), backdropColour);
     // The toolbar stayed on the screen through the capture.
     EXPECT_EQ(shownAtSuppressionTurns, (std::vector<bool> { true, true }));
     // Nothing is left out of later pictures once the capture has answered.
