@@ -154,8 +154,9 @@ TEST_F(X11ShareableContentTests, TheRootsListsAreReadOnlyWhileTheirWindowManager
         const auto expected = testCase.arrange();
         const auto content = X11ShareableContent::read(false, true);
         EXPECT_EQ(numbers(content), expected);
-        if (!content.windows.empty() && expected.size() > serverStacking.size())
+        if (!content.windows.empty() && expected.size() > serverStacking.size()) {
             EXPECT_EQ(content.windows.front().value("owner", std::string()), "Framed");
+        }
     }
 }
 
