@@ -361,6 +361,7 @@ public:
 private:
     using ScreenshotCaptureAnswer = std::function<void(std::optional<ScreenshotCaptureResult>, std::exception_ptr)>;
     void automationRunScreenshotCapture(const AutomationScreenshotTarget&, SharedRecoveryProcessLease*, ScreenshotCaptureAnswer);
+    ScreenshotCaptureAnswer withOwnWindowsLeftOut(const AutomationScreenshotTarget&, ScreenshotCaptureAnswer);
     void automationCaptureWindowScreenshot(std::uint32_t windowID, const std::optional<WindowCaptureCrop>&, SharedRecoveryProcessLease*,
         ScreenshotCaptureAnswer);
     void automationPersistedCaptureURL(const ScreenshotCaptureResult&, std::function<void(std::optional<std::filesystem::path>, std::exception_ptr)>);

@@ -7,7 +7,8 @@
 namespace kestrovane {
 
 struct X11DisplayCloser {
-    void operator()(Display* display) const { XCloseDisplay(display); }
+    // Under the X11ExtensionLock: closing frees the display's entries in the extensions' shared tables.
+    void operator()(Display*) const;
 };
 // A connection to an X display, closed when the handle goes away.
 using X11DisplayHandle = std::unique_ptr<Display, X11DisplayCloser>;

@@ -72,6 +72,10 @@ X11ExclusionCompositor::X11ExclusionCompositor(Display* display, Window root, co
     XSelectInput(display, root, SubstructureNotifyMask);
     m_target = XCreatePixmap(display, root, static_cast<unsigned>(width), static_cast<unsigned>(height), static_cast<unsigned>(DefaultDepth(display, screen)));
     m_targetPicture = XRenderCreatePicture(display, m_target, format, 0, nullptr);
+    // The screen as it is painted, windows included.
+    XRenderPictureAttributes inferiors {};
+    inferiors.subwindow_mode = IncludeInferiors;
+    m_rootPicture = XRenderCreatePicture(display, root, format, CPSubwindowMode, &inferiors);
 }
 
 X11ExclusionCompositor::~X11ExclusionCompositor()
@@ -80,6 +84,7 @@ X11ExclusionCompositor::~X11ExclusionCompositor()
         return;
     while (!m_layers.empty())
         release(m_layers.begin()->first);
+    XRenderFreePicture(m_display, m_rootPicture);
     XRenderFreePicture(m_display, m_targetPicture);
     XFreePixmap(m_display, m_target);
     XSelectInput(m_display, m_root, NoEventMask);
@@ -142,22 +147,52 @@ bool X11ExclusionCompositor::excludedWindowShows()
     return false;
 }
 
+// What the screen shows, but for the places where a window left out shows: there, the other windows
+// in stacking order over the background colour. Everything else, the desktop's own background too,
+// stays as the screen has it.
 Pixmap X11ExclusionCompositor::compose()
 {
-    const auto channel = [](std::uint32_t value, int shift) { return static_cast<unsigned short>(((value >> shift) & 0xFF) * 0x101); };
-    const XRenderColor background { channel(m_background, 16), channel(m_background, 8), channel(m_background, 0), channel(m_background, 24) };
-    XRenderFillRectangle(m_display, PictOpSrc, m_targetPicture, &background, 0, 0, static_cast<unsigned>(m_width), static_cast<unsigned>(m_height));
+    auto& shown = m_shown;
+    auto& covered = m_covered;
+    shown.clear();
+    covered.clear();
     for (const Window window : stackingOrder(m_display, m_root)) {
         XWindowAttributes attributes {};
         if (!XGetWindowAttributes(m_display, window, &attributes) || attributes.map_state != IsViewable || attributes.c_class == InputOnly)
             continue;
         const Layer* entry = layer(window, attributes);
-        if (!entry || entry->excluded || entry->picture == None)
+        if (!entry)
+            continue;
+        if (!entry->excluded) {
+            shown.push_back({ window, attributes });
+            continue;
+        }
+        const int left = std::max(attributes.x - m_x, 0), top = std::max(attributes.y - m_y, 0);
+        const int right = std::min(attributes.x + attributes.width + 2 * attributes.border_width - m_x, m_width);
+        const int bottom = std::min(attributes.y + attributes.height + 2 * attributes.border_width - m_y, m_height);
+        if (right > left && bottom > top)
+            covered.push_back({ static_cast<short>(left), static_cast<short>(top), static_cast<unsigned short>(right - left),
+                static_cast<unsigned short>(bottom - top) });
+    }
+    XRenderComposite(m_display, PictOpSrc, m_rootPicture, None, m_targetPicture, m_x, m_y, 0, 0, 0, 0, static_cast<unsigned>(m_width),
+        static_cast<unsigned>(m_height));
+    if (covered.empty())
+        return m_target;
+    XRenderSetPictureClipRectangles(m_display, m_targetPicture, 0, 0, covered.data(), static_cast<int>(covered.size()));
+    const auto channel = [](std::uint32_t value, int shift) { return static_cast<unsigned short>(((value >> shift) & 0xFF) * 0x101); };
+    const XRenderColor background { channel(m_background, 16), channel(m_background, 8), channel(m_background, 0), channel(m_background, 24) };
+    XRenderFillRectangle(m_display, PictOpSrc, m_targetPicture, &background, 0, 0, static_cast<unsigned>(m_width), static_cast<unsigned>(m_height));
+    for (const auto& [window, attributes] : shown) {
+        const Layer* entry = layer(window, attributes);
+        if (!entry || entry->picture == None)
             continue;
         const int outerWidth = attributes.width + 2 * attributes.border_width, outerHeight = attributes.height + 2 * attributes.border_width;
         XRenderComposite(m_display, entry->opaque ? PictOpSrc : PictOpOver, entry->picture, None, m_targetPicture, 0, 0, 0, 0, attributes.x - m_x,
             attributes.y - m_y, static_cast<unsigned>(outerWidth), static_cast<unsigned>(outerHeight));
     }
+    XRenderPictureAttributes unclipped {};
+    unclipped.clip_mask = None;
+    XRenderChangePicture(m_display, m_targetPicture, CPClipMask, &unclipped);
     return m_target;
 }
 

@@ -10,8 +10,8 @@
 namespace kestrovane {
 
 // Keeps chosen windows out of a display or area capture: while one of them is on screen over the
-// captured rectangle, the picture is composed from the other top-level windows' Composite pixmaps, in
-// stacking order, over the background colour, instead of read from the screen. Pixmaps and pictures
+// captured rectangle, the picture is the screen's, but where a chosen window shows it is composed from
+// the other top-level windows' Composite pixmaps, in stacking order, over the background colour. Pixmaps and pictures
 // are made once per window and kept until the window changes.
 class X11ExclusionCompositor {
 public:
@@ -25,7 +25,8 @@ public:
     bool available() const { return m_target != None; }
     // Whether an excluded window is viewable and meets the captured rectangle now.
     bool excludedWindowShows();
-    // Draws the rectangle without the excluded windows into a pixmap of its size and returns it.
+    // Draws the rectangle without the excluded windows into a pixmap of its size and returns it, from
+    // the screen and the windows as they are at the call.
     Pixmap compose();
     // Drops what a changed, unmapped or destroyed window left behind.
     void handle(const XEvent&);
@@ -50,6 +51,14 @@ private:
     std::uint32_t m_background;
     Pixmap m_target = None;
     Picture m_targetPicture = None;
+    Picture m_rootPicture = None;
+    // What one composition found, kept so that their room is reused from one frame to the next.
+    struct Shown {
+        Window window;
+        XWindowAttributes attributes;
+    };
+    std::vector<Shown> m_shown;
+    std::vector<XRectangle> m_covered;
     std::unordered_map<Window, Layer> m_layers;
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/capture/CaptureStreamError.h"
 #include "platform/capture/CaptureSurfaceExclusions.h"
+#include "platform/capture/X11ExtensionLock.h"
 #include "platform/capture/X11MonitorList.h"
 #include "platform/capture/X11TopLevelWindow.h"
 #include "platform/capture/X11WindowProperty.h"
@@ -119,6 +120,7 @@ void X11FrameSource::openDisplayTarget(const CaptureContentFilter& filter, const
         failCapture(CaptureStreamError::displayUnavailable, "The display is no longer connected.");
     m_monitor = { static_cast<int>(monitor->bounds.x), static_cast<int>(monitor->bounds.y), static_cast<int>(monitor->bounds.width),
         static_cast<int>(monitor->bounds.height) };
+    const X11ExtensionLock held;
     int randrErrorBase = 0;
     if (XRRQueryExtension(m_display.get(), &m_randrEventBase, &randrErrorBase))
         XRRSelectInput(m_display.get(), m_root, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
@@ -288,6 +290,8 @@ bool X11FrameSource::monitorStillMatches() const
 void X11FrameSource::handleEvents()
 {
     Display* display = m_display.get();
+    // RandR's events are read through its table of displays.
+    const X11ExtensionLock held;
     while (!m_errors->connectionLost() && XPending(display) > 0) {
         XEvent event {};
         XNextEvent(display, &event);

@@ -1,6 +1,7 @@
 #include "platform/capture/X11MonitorList.h"
 
 #include "platform/capture/X11DisplayHandle.h"
+#include "platform/capture/X11ExtensionLock.h"
 
 #include <X11/extensions/Xrandr.h>
 
@@ -16,6 +17,7 @@ std::vector<X11Monitor> read(const std::string& displayName)
 
 std::vector<X11Monitor> read(Display* display)
 {
+    const X11ExtensionLock held;
     int eventBase = 0;
     int errorBase = 0;
     if (!XRRQueryExtension(display, &eventBase, &errorBase))
@@ -41,6 +43,7 @@ std::optional<double> refreshRate(std::uint64_t outputID, const std::string& dis
     X11DisplayHandle display(XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str()));
     if (!display)
         return std::nullopt;
+    const X11ExtensionLock held;
     int eventBase = 0;
     int errorBase = 0;
     if (!XRRQueryExtension(display.get(), &eventBase, &errorBase))

@@ -3,7 +3,9 @@
 #include "platform/capture/CaptureStreamError.h"
 #include "platform/capture/X11DisplayHandle.h"
 #include "platform/capture/X11ErrorTrap.h"
+#include "platform/capture/X11ExtensionLock.h"
 #include "platform/capture/X11ScreenReadability.h"
+#include "platform/capture/X11TopLevelWindow.h"
 #include "platform/capture/X11WindowProperty.h"
 #include "platform/text/UnicodeScalars.h"
 
@@ -79,6 +81,7 @@ public:
     // else what the client says of itself (_NET_WM_PID).
     std::optional<std::int64_t> pid(Window window) const
     {
+        const X11ExtensionLock held;
         int eventBase = 0, errorBase = 0;
         if (XResQueryExtension(m_display, &eventBase, &errorBase)) {
             XResClientIdSpec spec { window, XRES_CLIENT_ID_PID_MASK };
@@ -162,13 +165,17 @@ private:
     Display* m_display;
 };
 
-// The windows the window manager keeps in its stacking list; without a window manager (as on a bare
-// X server), the mapped children of the root, which the server keeps in stacking order.
+// The windows the window manager keeps in its stacking list, while one runs that keeps it. Otherwise (a
+// bare X server, a window manager without the desktop's lists, or one that has ended and left its
+// lists behind) the X server's own stacking: the mapped children of the root, bottom to top, each as
+// the client it shows.
 std::vector<unsigned long> topLevelWindows(Display* display, Window root, const WindowReader& reader)
 {
-    const auto stacking = readProperty(display, root, reader.atom("_NET_CLIENT_LIST_STACKING"), XA_WINDOW);
-    if (stacking.format == 32)
-        return stacking.longs();
+    if (x11WindowManagerKeepsLists(display, root)) {
+        const auto stacking = readProperty(display, root, reader.atom("_NET_CLIENT_LIST_STACKING"), XA_WINDOW);
+        if (stacking.format == 32)
+            return stacking.longs();
+    }
     Window rootReturn = None, parent = None;
     Window* children = nullptr;
     unsigned count = 0;
@@ -178,7 +185,7 @@ std::vector<unsigned long> topLevelWindows(Display* display, Window root, const 
     for (unsigned index = 0; index < count; ++index) {
         XWindowAttributes attributes {};
         if (XGetWindowAttributes(display, children[index], &attributes) && attributes.map_state == IsViewable && attributes.c_class == InputOutput)
-            windows.push_back(children[index]);
+            windows.push_back(x11ClientOf(display, children[index]));
     }
     if (children)
         XFree(children);

@@ -1,5 +1,7 @@
 #include "platform/capture/X11ShmImage.h"
 
+#include "platform/capture/X11ExtensionLock.h"
+
 #include <X11/Xutil.h>
 
 #include <cstddef>
@@ -12,6 +14,7 @@ X11ShmImage::X11ShmImage(Display* display, Visual* visual, int depth, int width,
     : m_display(display)
 {
     m_segment.shmid = -1;
+    const X11ExtensionLock held;
     if (width <= 0 || height <= 0 || !XShmQueryExtension(display))
         return;
     XImage* image = XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &m_segment,
@@ -48,6 +51,7 @@ X11ShmImage::~X11ShmImage()
 {
     if (!m_image)
         return;
+    const X11ExtensionLock held;
     XShmDetach(m_display, &m_segment);
     XSync(m_display, False);
     shmdt(m_segment.shmaddr);
@@ -57,6 +61,7 @@ X11ShmImage::~X11ShmImage()
 
 bool X11ShmImage::grab(Drawable drawable, int x, int y)
 {
+    const X11ExtensionLock held;
     return m_image && XShmGetImage(m_display, drawable, m_image, x, y, AllPlanes);
 }
 

@@ -5,6 +5,7 @@
 #include "platform/diagnostics/HandledDiagnostics.h"
 #include "app/state/screenshots/ScreenshotHistory.h"
 #include "app/state/screenshots/ScreenshotProject.h"
+#include "app/state/screenshots/StaticScreenshotWindowSnapshot.h"
 #include "app/state/windows/WindowSystem.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "app/storage/history/ScreenshotError.h"
@@ -175,13 +176,32 @@ void AppStateAutomation::automationRunScreenshotCapture(const AutomationScreensh
         }
         answer(std::move(capture), std::move(error));
     };
+    const auto captured = withOwnWindowsLeftOut(target, std::move(reported));
     try {
         if (lease)
             lease->requireReadyForNewOperation();
-        std::visit([&](const auto& chosen) { runCapture(chosen, lease, reported); }, target.value);
+        std::visit([&](const auto& chosen) { runCapture(chosen, lease, captured); }, target.value);
     } catch (...) {
-        reported(std::nullopt, std::current_exception());
+        captured(std::nullopt, std::current_exception());
     }
+}
+
+// A picture of the screen leaves our own windows out, as a person's screenshot and a display recording
+// do: the capture suppression that keeps them out is held until the capture answers. Our windows stay
+// where they are on the screen meanwhile. A window target is that window alone, and needs none.
+ScreenshotCapturing::Answer AppStateAutomation::withOwnWindowsLeftOut(const AutomationScreenshotTarget& target, ScreenshotCapturing::Answer answer)
+{
+    const bool picturesTheScreen = !std::holds_alternative<AutomationScreenshotTarget::Window>(target.value);
+    const auto& begin = hooks().beginCaptureSuppression;
+    if (!picturesTheScreen || !begin)
+        return answer;
+    std::shared_ptr<CaptureSuppression> suppression = begin(false);
+    if (!suppression)
+        return answer;
+    return [suppression, answer = std::move(answer)](std::optional<ScreenshotCaptureResult> capture, std::exception_ptr error) {
+        suppression->end();
+        answer(std::move(capture), std::move(error));
+    };
 }
 
 ScreenshotCapturing& AppStateAutomation::screenshotService() const

@@ -2,6 +2,7 @@
 
 #include "app/screenshots/capture/InteractiveAreaSelector.h"
 #include "app/screenshots/capture/ScreencaptureRequest.h"
+#include "platform/capture/CaptureSurfaceExclusions.h"
 #include "platform/capture/X11MonitorList.h"
 #include "platform/capture/X11ScreenStill.h"
 #include "platform/capture/X11ShareableContent.h"
@@ -126,7 +127,8 @@ X11ScreencaptureTool::Still X11ScreencaptureTool::rectangle(const Rect& quartzRe
     const auto screens = m_environment.screens();
     const double scale = scaleOf(screenAtQuartzPoint({ quartzRect.midX(), quartzRect.midY() }, screens));
     const Rect pixels = rootPixels(quartzRect, scale, primaryOrigin(m_environment.displayName));
-    return { X11ScreenStill::rootRectangle(pixels, m_environment.displayName), scale };
+    // The windows whose sharing is off stay out, as they do of every picture of the screen.
+    return { X11ScreenStill::rootRectangleWithout(pixels, CaptureSurfaceExclusions::shared().joined({}), {}, m_environment.displayName), scale };
 }
 
 X11ScreencaptureTool::Still X11ScreencaptureTool::window(std::uint32_t windowNumber) const

@@ -1,6 +1,7 @@
 #include "app/shell/recording/ScreenCapturePreflight.h"
 
 #include "app/capture/permissions/ScreenCastPreferences.h"
+#include "platform/capture/X11DisplayHandle.h"
 #include "platform/defaults/UserDefaults.h"
 
 #include <X11/Xlib.h>
@@ -12,7 +13,8 @@ bool screenCaptureAllowedWithoutPrompt()
     // XWayland offers both extensions and shows none of the desktop: there the portal asks.
     if (ScreenCastPreferences::backend(UserDefaults::standard().get()) == CaptureBackend::portal)
         return false;
-    ::Display* display = XOpenDisplay(nullptr);
+    const X11DisplayHandle connection(XOpenDisplay(nullptr));
+    ::Display* display = connection.get();
     if (!display)
         return false;
     int opcode = 0;
@@ -20,7 +22,6 @@ bool screenCaptureAllowedWithoutPrompt()
     int error = 0;
     const bool allowed = XQueryExtension(display, "MIT-SHM", &opcode, &event, &error)
         && XQueryExtension(display, "Composite", &opcode, &event, &error);
-    XCloseDisplay(display);
     return allowed;
 }
 

@@ -4,6 +4,7 @@
 #include "app/recovery/notices/DurableRecoveryNoticeJournal.h"
 #include "app/recovery/notices/DurableRecoveryNoticeService.h"
 #include "app/recovery/notices/RecoveryReviewStore.h"
+#include "app/automation/AppStateAutomation.h"
 #include "app/shell/AppStateHost.h"
 #include "app/shell/recording/ScreenRecorderControlBinding.h"
 #include "app/state/AppState.h"
@@ -25,6 +26,7 @@
 #include "tests/support/PrivateXServer.h"
 #include "tests/support/QtEventWait.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/SpawnedProgram.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -626,6 +628,92 @@ TEST_F(AppStateHostTest, AToolbarScreenshotOfTheDisplayLeavesTheToolbarOut)
     // The toolbar stays away while the preview shows the still.
     EXPECT_FALSE(toolbar->isVisible());
     EXPECT_TRUE(state->errors().beginErrorPresentation() == std::nullopt);
+}
+
+// An agent's picture of the display is taken while our windows stay on the screen, where the person
+// sees them: they are left out of it by the same suppression that keeps them out of a person's
+// screenshot, and the picture shows what lies beneath them.
+TEST_F(AppStateHostTest, AnAgentsScreenshotOfTheDisplayLeavesOurWindowsOutWhileTheyStayOnScreen)
+{
+    recorderFixture.userDefaults->set("hasCompletedOnboarding", true);
+    std::filesystem::create_directories(recorderFixture.folder / "data");
+    std::filesystem::permissions(recorderFixture.folder / "data", std::filesystem::perms::owner_all);
+    // The screenshot tool writes into the scratch folder, which the application finds in place.
+    std::filesystem::create_directories(recorderFixture.folder / "tmp");
+    std::filesystem::permissions(recorderFixture.folder / "tmp", std::filesystem::perms::owner_all);
+    lease.start([] {}).wait();
+    ASSERT_NO_THROW(lease.requireReadyForNewOperation());
+    auto hostServices = services();
+    // The coordinator our windows register with as they are configured, as in the application.
+    hostServices.captureSurfaceSuppression = CaptureSurfaceSuppressionCoordinator::shared();
+    AppStateHost host(std::move(hostServices));
+    const auto state = std::static_pointer_cast<AppStateAutomation>(host.state());
+    host.bindHomeWindow();
+
+    const std::unique_ptr<::Display, int (*)(::Display*)> connection(XOpenDisplay(nullptr), XCloseDisplay);
+    ::Display* reader = connection.get();
+    ASSERT_TRUE(reader);
+    // The desktop's own background above, and another program's window, one colour all over, across
+    // the lower half of the screen, where the toolbar comes up over it.
+    constexpr QRgb backdropColour = 0xFF2277CC;
+    XSetWindowBackground(reader, DefaultRootWindow(reader), backdropColour & 0xFFFFFF);
+    XClearWindow(reader, DefaultRootWindow(reader));
+    XSync(reader, False);
+    constexpr QRgb coverColour = 0xFFCC2211;
+    test::SpawnedProgram cover({ "xlogo", "-bw", "0", "-fg", "#cc2211", "-bg", "#cc2211", "-geometry", "1280x400+0+400" });
+    ASSERT_GT(cover.pid(), 0);
+    const auto pump = [&](const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + test::patience;
+        auto last = std::chrono::steady_clock::now();
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            recorderFixture.mainExecutor.runUntil(condition, 0.005);
+            const auto now = std::chrono::steady_clock::now();
+            recorderFixture.clock.advance(std::min(0.01, std::chrono::duration<double>(now - last).count()));
+            last = now;
+        }
+        return true;
+    };
+    ASSERT_TRUE(pump([&] { return screenPixel(reader, 640, 780) == coverColour; })) << "the other program's window never showed";
+
+    state->presentHomeToolbar(false, HomeToolbarDisplayIntent::current());
+    const auto toolbar = state->homeWindowController()->window();
+    ASSERT_TRUE(toolbar && toolbar->isVisible());
+    const Rect frame = toolbar->frame();
+    const int middleX = static_cast<int>(frame.midX());
+    const int middleY = static_cast<int>(800 - frame.midY());
+    ASSERT_GT(middleY, 400);
+    ASSERT_TRUE(pump([&] { return screenPixel(reader, middleX, middleY) != coverColour; })) << "the toolbar never showed";
+
+    // Whether the toolbar was shown as the suppression began and as it ended.
+    std::vector<bool> shownAtSuppressionTurns;
+    const auto watch = CaptureSurfaceSuppressionCoordinator::shared()->excludedWindowsChanged().connect(
+        [&] { shownAtSuppressionTurns.push_back(toolbar->isVisible()); });
+    std::optional<AutomationHandlerResult<AutomationScreenshotCaptureResult>> answer;
+    state->automationCaptureScreenshot(AutomationScreenshotTarget { AutomationScreenshotTarget::MainDisplay {} }, &lease,
+        [&](AutomationHandlerResult<AutomationScreenshotCaptureResult> result) { answer = std::move(result); });
+    ASSERT_TRUE(pump([&] { return answer.has_value(); })) << "the capture never answered";
+    ASSERT_NO_THROW(answer->take());
+    std::optional<std::filesystem::path> shot;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(recorderFixture.folder.path())) {
+        if (entry.path().extension() == ".png" && entry.is_regular_file() && entry.file_size() > 0)
+            shot = entry.path();
+    }
+    ASSERT_TRUE(shot) << "no picture was kept";
+    QImage image(QString::fromStdString(shot->string()));
+    ASSERT_EQ(image.size(), QSize(1280, 800));
+    // Under the toolbar's middle and its left end, the other program's window.
+    EXPECT_EQ(image.pixel(middleX, middleY), coverColour);
+    EXPECT_EQ(image.pixel(static_cast<int>(frame.minX()) + 20, middleY), coverColour);
+    EXPECT_EQ(image.pixel(10, 780), coverColour);
+    // Away from our windows the picture is the screen's, the desktop's background too.
+    EXPECT_EQ(image.pixel(10, 10), backdropColour);
+    // The toolbar stayed on the screen through the capture.
+    EXPECT_EQ(shownAtSuppressionTurns, (std::vector<bool> { true, true }));
+    // Nothing is left out of later pictures once the capture has answered.
+    EXPECT_TRUE(CaptureSurfaceSuppressionCoordinator::shared()->activeTokens().empty());
 }
 
 }

@@ -5,6 +5,7 @@
 #include "app/shell/windows/X11WindowStack.h"
 #include "app/state/windows/AppWindow.h"
 #include "platform/capture/WindowListEntry.h"
+#include "platform/capture/X11ExtensionLock.h"
 #include "platform/capture/X11ShareableContent.h"
 
 #include <QApplication>
@@ -47,6 +48,7 @@ std::optional<std::uint32_t> randrOutputID(const QString& name)
     Display* display = x11 ? x11->display() : nullptr;
     if (!display || name.isEmpty())
         return std::nullopt;
+    const X11ExtensionLock held;
     int eventBase = 0;
     int errorBase = 0;
     if (!XRRQueryExtension(display, &eventBase, &errorBase))

@@ -1,5 +1,7 @@
 #include "app/shell/windows/X11DesktopSwitchObserver.h"
 
+#include "platform/capture/X11DisplayHandle.h"
+
 #include <X11/Xlib.h>
 
 namespace kestrovane {
@@ -21,7 +23,7 @@ X11DesktopSwitchObserver::~X11DesktopSwitchObserver()
 {
     m_notifier.reset();
     if (m_display)
-        XCloseDisplay(m_display);
+        X11DisplayCloser {}(m_display);
 }
 
 void X11DesktopSwitchObserver::readEvents()

@@ -1,6 +1,7 @@
 #include "app/shell/windows/X11WindowStack.h"
 
 #include "app/ui/kit/Utilities/X11WindowHints.h"
+#include "platform/capture/X11DisplayHandle.h"
 #include "platform/capture/X11ErrorTrap.h"
 
 #include <X11/Xlib-xcb.h>
@@ -32,7 +33,7 @@ struct X11WindowStack::Connection {
         , trap(opened)
     {
     }
-    ~Connection() { XCloseDisplay(display); }
+    ~Connection() { X11DisplayCloser {}(display); }
 
     Window root() const { return DefaultRootWindow(display); }
 

@@ -142,6 +142,14 @@ void ScreenshotPreviewCard::setPresent(bool present, const std::optional<DSAnima
     m_presence->animateTo(present ? 1 : 0, animation);
 }
 
+void ScreenshotPreviewCard::setDesktopComposites(bool composites)
+{
+    if (composites == m_desktopComposites)
+        return;
+    m_desktopComposites = composites;
+    updatePresentation();
+}
+
 void ScreenshotPreviewCard::setStackAppearance(double opacity, double offsetY)
 {
     m_stackOpacity = opacity;
@@ -165,8 +173,10 @@ void ScreenshotPreviewCard::updatePresentation()
 {
     const Layout::CardPlacement placement = Layout::placement(m_depth->value());
     const double halfHeight = frameSize.height() / 2.0;
+    const double faded = std::clamp(placement.opacity * m_presence->value() * m_stackOpacity, 0.0, 1.0);
+    const double whole = m_present && placement.opacity > 0 ? 1 : 0;
     m_effect->setPresentation({
-        .opacity = std::clamp(placement.opacity * m_presence->value() * m_stackOpacity, 0.0, 1.0),
+        .opacity = m_desktopComposites ? faded : whole,
         .scale = placement.scale * m_hoverScale->value(),
         .anchor = { 0.5, 1 },
         .offset = { 0, -placement.rise + (placement.scale - 1) * halfHeight + m_stackOffset },

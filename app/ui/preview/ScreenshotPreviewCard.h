@@ -57,6 +57,11 @@ public:
     bool isPresent() const { return m_present; }
     // The whole stack's fade and drop before it has appeared.
     void setStackAppearance(double opacity, double offsetY);
+    // Without a compositing manager the X server drops a window's alpha channel: a card part faded
+    // shows dark there, and the window's mask, made from what is painted at least half opaque, leaves
+    // a card still faded out off the screen until something else repaints it. So there the card never
+    // fades: it is whole while it is present and in the stack, and gone at once when it leaves.
+    void setDesktopComposites(bool);
 
     DSPresentation presentation() const;
     ScreenshotPreviewCardShadow shadow() const;
@@ -95,6 +100,7 @@ private:
     bool m_present = true;
     std::function<void()> m_whenGone;
     double m_stackOpacity = 1;
+    bool m_desktopComposites = true;
     double m_stackOffset = 0;
     QPixmap m_picture;
     QString m_pictureKey;

@@ -9,6 +9,7 @@
 #include "app/ui/kit/DesignSystem/MotionPreferences.h"
 #include "app/ui/preview/ScreenshotPreviewCard.h"
 #include "app/ui/preview/ScreenshotPreviewControls.h"
+#include "platform/compositing/DesktopCompositing.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/text/Localizer.h"
 
@@ -53,6 +54,8 @@ ScreenshotPreviewView::ScreenshotPreviewView(ScreenshotPreviewStackStore& store,
         m_services.localizer = &Localizer::shared();
     if (!m_services.preferences)
         m_services.preferences = UserDefaults::standard();
+    if (!m_services.isComposited)
+        m_services.isComposited = &DesktopCompositing::applicationIsComposited;
     setObjectName(identifier);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -69,6 +72,8 @@ ScreenshotPreviewView::ScreenshotPreviewView(ScreenshotPreviewStackStore& store,
     m_connections.push_back(m_presentation.suppressesPreviewStackMotion.changes().connect(rebuildSoon));
     m_connections.push_back(m_presentation.shortcutPermissionStatus.changes().connect(rebuildSoon));
     m_connections.push_back(m_services.controls.motionOrShared().didChange().connect([this] { scheduleRebuild(); }));
+    if (const auto* compositing = DesktopCompositing::applicationChanges())
+        m_connections.push_back(compositing->connect([this] { scheduleRebuild(); }));
     applyAppearance(0);
     rebuild();
 }
@@ -360,6 +365,7 @@ void ScreenshotPreviewView::updateCards(const std::optional<DSAnimation>& stackM
     const auto active = m_store.activeEntry();
     const bool textRecognitionEnabled = AppPreferences::screenshotTextRecognitionEnabled(*m_services.preferences);
     const Localizer& localizer = *m_services.localizer;
+    m_desktopComposites = m_services.isComposited();
     for (auto shown = m_cards.begin(); shown != m_cards.end();) {
         const Uuid id = shown->first;
         ++shown;
@@ -370,6 +376,8 @@ void ScreenshotPreviewView::updateCards(const std::optional<DSAnimation>& stackM
         const Entry& entry = visible[index];
         ScreenshotPreviewCard* card = m_cards[entry.id];
         const double depth = static_cast<double>(visible.size() - 1 - index);
+        if (card)
+            card->setDesktopComposites(m_desktopComposites);
         if (!card) {
             card = makeCard(entry);
             card->setDepth(depth, std::nullopt);
@@ -410,6 +418,7 @@ ScreenshotPreviewCard* ScreenshotPreviewView::makeCard(const Entry& entry)
     actions.close = forEntry(entry.id, &ScreenshotPreviewView::close);
     actions.doubleClick = forEntry(entry.id, &ScreenshotPreviewView::handleCardDoubleTap);
     auto* card = new ScreenshotPreviewCard(entry, std::move(actions), *m_services.localizer, m_services.controls, this);
+    card->setDesktopComposites(m_desktopComposites);
     // The card's actions for assistive technology come before it first shows.
     PreviewCardAccessibilityActions::of(*card, *m_services.localizer);
     m_cards[entry.id] = card;

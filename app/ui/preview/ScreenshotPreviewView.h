@@ -57,6 +57,9 @@ public:
         ScreenFrame screenFrame;
         // The pointer in the toolkit's global coordinates, for the front card's reporter.
         std::function<QPointF()> mouseLocation;
+        // Whether the desktop composites its windows, asked at each rebuild; the application's
+        // desktop unless given.
+        std::function<bool()> isComposited;
     };
 
     static constexpr const char* identifier = "screenshotPreview_root";
@@ -147,6 +150,8 @@ private:
     ScreenshotPreviewPanelFrame m_panelFrame;
     bool m_isVisible = false;
     bool m_isHovered = false;
+    // As the desktop answered at the last rebuild.
+    bool m_desktopComposites = true;
     bool m_rebuildScheduled = false;
     std::optional<Seen> m_seen;
     bool m_appearDrops = false;

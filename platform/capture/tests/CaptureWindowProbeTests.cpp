@@ -10,6 +10,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "tests/support/X11StackingList.h"
+
 #include <limits>
 
 namespace captureWindowProbeTests {
@@ -159,9 +161,8 @@ TEST(CaptureWindowProbeTests, TheWindowManagersListGivesDescriptorsFrontToBack)
     // Bottom to top, as window managers publish it; one client has closed its window meanwhile.
     const Window closed = makeWindow(0, 0, 10, 10);
     XDestroyWindow(display, closed);
-    setLongs(root, "_NET_CLIENT_LIST_STACKING", XA_WINDOW,
-        { static_cast<long>(closed), static_cast<long>(hidden), static_cast<long>(dialog), static_cast<long>(editor), static_cast<long>(dock) });
     XSync(display, False);
+    test::publishStackingList({ closed, hidden, dialog, editor, dock });
 
     const auto all = X11ShareableContent::read(false, false);
     EXPECT_FALSE(all.displays.empty());

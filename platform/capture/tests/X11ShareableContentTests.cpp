@@ -10,6 +10,9 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace x11ShareableContentTests {
@@ -84,6 +87,87 @@ TEST_F(X11ShareableContentTests, TheListingWithoutThePixelHoldsWhatTheReadingHol
     EXPECT_EQ(numbers(listed), (std::vector<std::uint32_t> { static_cast<std::uint32_t>(editor) }));
     EXPECT_EQ(listed.displays, X11ShareableContent::read(false, true).displays);
     EXPECT_FALSE(listed.displays.empty());
+}
+
+// The root's lists are read only while the window manager that keeps them runs; otherwise the X
+// server's own stacking names the windows, each as the client it shows.
+TEST_F(X11ShareableContentTests, TheRootsListsAreReadOnlyWhileTheirWindowManagerRuns)
+{
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    const Atom stacking = XInternAtom(display, "_NET_CLIENT_LIST_STACKING", False);
+    const Atom wmState = XInternAtom(display, "WM_STATE", False);
+    const Window root = DefaultRootWindow(display);
+    const auto setWindows = [&](Window window, Atom name, std::vector<unsigned long> values) {
+        XChangeProperty(display, window, name, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<unsigned char*>(values.data()),
+            static_cast<int>(values.size()));
+        XSync(display, False);
+    };
+    const auto gone = [&] {
+        const Window window = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
+        XDestroyWindow(display, window);
+        XSync(display, False);
+        return window;
+    };
+    const Window editor = makeWindow("notes", "Notes", true);
+    const Window viewer = makeWindow("viewer", "Viewer", true);
+    const std::vector<std::uint32_t> serverStacking { static_cast<std::uint32_t>(viewer), static_cast<std::uint32_t>(editor) };
+
+    struct Case {
+        std::string name;
+        // Sets up the root and answers the windows expected, front to back.
+        std::function<std::vector<std::uint32_t>()> arrange;
+    };
+    const std::vector<Case> cases {
+        { "no window manager ever ran", [&] { return serverStacking; } },
+        { "the window manager ended and left its lists",
+            [&] {
+                const Window checkWindow = gone();
+                setWindows(root, check, { checkWindow });
+                setWindows(root, stacking, { gone() });
+                return serverStacking;
+            } },
+        { "the check window does not name itself",
+            [&] {
+                const Window checkWindow = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
+                setWindows(root, check, { checkWindow });
+                setWindows(root, stacking, { editor });
+                return serverStacking;
+            } },
+        { "a running window manager's list",
+            [&] {
+                const Window checkWindow = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
+                setWindows(checkWindow, check, { checkWindow });
+                setWindows(root, check, { checkWindow });
+                setWindows(root, stacking, { editor });
+                return std::vector<std::uint32_t> { static_cast<std::uint32_t>(editor) };
+            } },
+        { "a window manager without the lists frames its clients",
+            [&] {
+                const Window frame = XCreateSimpleWindow(display, root, 400, 300, 140, 120, 0, 0, 0);
+                const Window client = makeWindow("framed", "Framed", false);
+                XReparentWindow(display, client, frame, 5, 20);
+                long state[2] = { NormalState, None };
+                XChangeProperty(display, client, wmState, wmState, 32, PropModeReplace, reinterpret_cast<unsigned char*>(state), 2);
+                XMapWindow(display, client);
+                XMapWindow(display, frame);
+                XSync(display, False);
+                auto expected = serverStacking;
+                expected.insert(expected.begin(), static_cast<std::uint32_t>(client));
+                return expected;
+            } },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        XDeleteProperty(display, root, check);
+        XDeleteProperty(display, root, stacking);
+        XSync(display, False);
+        const auto expected = testCase.arrange();
+        const auto content = X11ShareableContent::read(false, true);
+        EXPECT_EQ(numbers(content), expected);
+        if (!content.windows.empty() && expected.size() > serverStacking.size()) {
+            EXPECT_EQ(content.windows.front().value("owner", std::string()), "Framed");
+        }
+    }
 }
 
 TEST_F(X11ShareableContentTests, DesktopWindowsAreFlaggedAndCanBeLeftOut)

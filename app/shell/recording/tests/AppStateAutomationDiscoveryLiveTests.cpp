@@ -19,6 +19,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "tests/support/X11StackingList.h"
+
 namespace kestrovane::appStateAutomationDiscoveryLiveTests {
 namespace {
 
@@ -112,13 +114,7 @@ private:
 // Publishes the stacking list, bottom first, as a window manager keeps it on the root.
 void setStacking(const std::vector<Window>& bottomFirst)
 {
-    ::Display* display = XOpenDisplay(nullptr);
-    ASSERT_TRUE(display);
-    std::vector<long> list(bottomFirst.begin(), bottomFirst.end());
-    XChangeProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_CLIENT_LIST_STACKING", False), XA_WINDOW, 32, PropModeReplace,
-        reinterpret_cast<const unsigned char*>(list.data()), static_cast<int>(list.size()));
-    XSync(display, False);
-    XCloseDisplay(display);
+    test::publishStackingList({ bottomFirst.begin(), bottomFirst.end() });
 }
 
 // The automation state over the application's recorder binding, on the recorder fixture's executor.

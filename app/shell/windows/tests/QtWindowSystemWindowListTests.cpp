@@ -1,4 +1,5 @@
 #include "app/capture/permissions/CaptureSurfaceSuppressionCoordinator.h"
+#include "app/capture/selection/WindowUnderCursor.h"
 #include "app/shell/windows/QtWindowSystem.h"
 #include "app/state/placement/HomeToolbarDisplayResolver.h"
 #include "platform/capture/CaptureContentFilter.h"
@@ -194,6 +195,41 @@ TEST_F(QtWindowSystemWindowListTest, UnderAWindowManagerTheFrameIncludesItsDecor
     ASSERT_TRUE(eventually([&] { return rootWindows("_NET_ACTIVE_WINDOW") == std::vector<unsigned long> { logoWindow }; }));
     EXPECT_EQ(system.frontmostApplicationPid(), logo.pid());
     EXPECT_EQ(HomeToolbarDisplayResolver::screen(HomeToolbarDisplayIntent::activeApplication(), nullptr, system), system.mainScreen());
+}
+
+// A window manager that ends leaves its lists on the root, naming the windows as they were then. A
+// window that another program maps afterwards is found by the X server's own stacking: it is listed,
+// the picker finds it under the pointer, and a capture of it holds its pixels.
+TEST_F(QtWindowSystemWindowListTest, AfterTheWindowManagerHasEndedAWindowMappedSinceIsListedPickedAndCaptured)
+{
+    QtWindowSystem system;
+    {
+        test::X11WindowManager windowManager;
+        ASSERT_TRUE(windowManager.ready()) << "openbox never started";
+    }
+    test::SpawnedProgram logo({ "xlogo", "-bw", "0", "-fg", "black", "-bg", "white", "-geometry", "200x150+300+100" });
+    ASSERT_GT(logo.pid(), 0);
+    const auto listed = listedWindow(system, logo.pid());
+    ASSERT_TRUE(listed) << "xlogo's window was never listed";
+    EXPECT_EQ(HomeToolbarDisplayResolver::windowFrame(*listed), (Rect { 300, 100, 200, 150 }));
+    EXPECT_EQ(listed->value("owner", std::string()), "XLogo");
+
+    const auto picked = WindowUnderCursor::find(Point { 310, 110 }, system.onScreenWindowList(), ::getpid());
+    ASSERT_TRUE(picked) << "no window under the pointer";
+    EXPECT_EQ(picked->windowID, listed->at("number").get<std::uint32_t>());
+    EXPECT_EQ(picked->processIdentifier, logo.pid());
+
+    CaptureContentFilter filter;
+    filter.style = CaptureContentFilter::Style::window;
+    filter.windowID = picked->windowID;
+    filter.contentRect = picked->cgFrame;
+    StillConfiguration configuration;
+    configuration.width = 200;
+    configuration.height = 150;
+    const QImage captured = X11StillCapture({}).capture(filter, configuration);
+    ASSERT_EQ(captured.size(), QSize(200, 150));
+    // The logo's white ground in its corner.
+    EXPECT_EQ(captured.pixel(4, 4), 0xFFFFFFFF);
 }
 
 TEST(QtWindowSystemCovering, AWindowIsCoveredByAnOverlappingWindowOfAnotherProcessAboveIt)

@@ -4,6 +4,7 @@
 #include "app/ui/home/selection/AreaHighlightView.h"
 #include "app/ui/kit/Utilities/KestrovaneAppearance.h"
 #include "app/ui/kit/Utilities/WindowConfigurator.h"
+#include "platform/capture/X11ExtensionLock.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -127,6 +128,8 @@ std::optional<bool> AreaHighlightPanel::hasEmptyInputRegion() const
     Display* display = toolkitX11Display();
     if (!display || !testAttribute(Qt::WA_WState_Created))
         return std::nullopt;
+    // The shape extension's table of displays is shared with the capture threads' connections.
+    const X11ExtensionLock held;
     int eventBase = 0;
     int errorBase = 0;
     int major = 0;

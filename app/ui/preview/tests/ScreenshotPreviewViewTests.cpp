@@ -75,7 +75,9 @@ struct ViewTest : test::ValueControlTest {
                 .preferences = preferences,
                 .localizer = &english,
                 .openAccessibilitySettings = [this] { ++settingsOpened; },
-                .mouseLocation = [this] { return pointer; } },
+                .mouseLocation = [this] { return pointer; },
+                // The stack's motion as a compositing desktop shows it; the offscreen platform does not composite.
+                .isComposited = [] { return true; } },
             panel.get());
         layout->addWidget(view);
     }

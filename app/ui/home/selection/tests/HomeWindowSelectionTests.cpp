@@ -6,6 +6,7 @@
 #include "platform/capture/WindowListEntry.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ExecArguments.h"
+#include "tests/support/X11StackingList.h"
 #include "tests/support/X11TestClient.h"
 
 #include <QTest>
@@ -160,10 +161,9 @@ struct WindowSelectionTest : AreaSessionTest {
     }
     void publishStacking(const std::vector<::Window>& bottomToTop)
     {
-        std::vector<unsigned long> windows(bottomToTop.begin(), bottomToTop.end());
-        XChangeProperty(client.display(), client.root(), XInternAtom(client.display(), "_NET_CLIENT_LIST_STACKING", False), XA_WINDOW, 32,
-            PropModeReplace, reinterpret_cast<const unsigned char*>(windows.data()), static_cast<int>(windows.size()));
+        // What this client asked of the server comes first.
         XSync(client.display(), False);
+        test::publishStackingList({ bottomToTop.begin(), bottomToTop.end() });
     }
     void setType(::Window window, const char* type)
     {
