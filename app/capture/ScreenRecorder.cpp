@@ -14,6 +14,7 @@
 #include "app/model/project/AppPreferences.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "app/capture/permissions/ScreenCastPreferences.h"
+#include "platform/capture/ScreenCastGrant.h"
 #include "platform/capture/ContentSharingPicker.h"
 #include "platform/capture/PortalCaptureStream.h"
 #include "platform/capture/ScreenCastCursorFeed.h"
@@ -79,6 +80,12 @@ ScreenRecorderServices ScreenRecorderServices::live()
             return std::make_shared<PortalCaptureStream>(filter, configuration, std::move(handler),
                 PortalCaptureStream::Environment { .grants = ScreenCastPreferences::grantStore(UserDefaults::standard()), .cursorFeed = feed });
         };
+        // XWayland's root window has no contents to read, though its monitors and windows are listed.
+        services.shareableContentRequest = [](bool excludingDesktopWindows, bool onScreenWindowsOnly) {
+            return X11ShareableContent::list(excludingDesktopWindows, onScreenWindowsOnly);
+        };
+        services.screenCastOffered = [] { return ScreenCastGrant::isOffered(std::nullopt); };
+        services.askScreenCast = [] { ScreenCastGrant::ask({}, ScreenCastPreferences::grantStore(UserDefaults::standard())); };
     }
     return services;
 }
@@ -220,7 +227,10 @@ ScreenRecorder::ScreenRecorder(Services services)
                                       [this] {
                                           return m_userDefaults ? ScreenCastPreferences::permissionStatus(*m_userDefaults) : ScreenCapturePermissionStatus::notDetermined;
                                       })
-                                                                                  : ScreenCapturePermissionStatusRead() }))
+                                                                                  : ScreenCapturePermissionStatusRead(),
+          .screenCastOffered = services.captureBackend == CaptureBackend::portal ? std::move(services.screenCastOffered) : std::function<bool()>(),
+          .askScreenCast = services.captureBackend == CaptureBackend::portal ? std::move(services.askScreenCast) : std::function<void()>(),
+          .unavailableNotice = &screenCaptureUnavailableNotice }))
     , m_keystrokeTracker(std::move(services.keystrokeTracker))
     , m_mergeService(std::move(services.mergeService))
     , m_temporaryRecordingStore(std::move(services.temporaryRecordingStore))

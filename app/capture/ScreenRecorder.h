@@ -144,6 +144,8 @@ public:
     // What the capture backend cannot record, said once for the recorder's life: on a Wayland desktop no
     // client reads clicks or keystrokes, so none are recorded and the keystroke overlay is unavailable.
     PublishedProperty<std::optional<std::string>> inputCaptureNotice { m_objectWillChange };
+    // Why the screen cannot be captured on this desktop at all (no screen cast portal); none otherwise.
+    PublishedProperty<std::optional<std::string>> screenCaptureUnavailableNotice { m_objectWillChange };
     static constexpr const char* waylandInputNotice
         = "Clicks and keystrokes aren\u2019t recorded on this desktop: Wayland lets no application read them. The pointer is recorded where the desktop describes it.";
 

@@ -105,6 +105,11 @@ struct ScreenRecorderServices {
     // or keystrokes, and our own windows cannot be left out of a display's pictures: they are hidden
     // during display captures instead. The session's, or the forced one, in live().
     CaptureBackend captureBackend = CaptureBackend::x11;
+    // On the portal: whether the desktop offers screen casts, and its dialog asked without casting; each
+    // blocks and runs on the worker pool. The user's session bus with the standard preferences' grants in
+    // live(); unset on X11, where nothing asks the user.
+    std::function<bool()> screenCastOffered;
+    std::function<void()> askScreenCast;
 
     static ScreenRecorderServices live();
 };

@@ -134,6 +134,8 @@ bool ScreenCastSession::negotiate(const ScreenCastRequest& request, const Screen
         // A portal that gives no new token keeps none: the old one was spent.
         grants.keepRestoreToken(request.sourceType, result<std::string>(started.results, "restore_token"));
     }
+    if (!request.opensRemote)
+        return true;
     m_remote = FileDescriptor(m_bus.callForDescriptor(interfaceName, "OpenPipeWireRemote", [&](sd_bus_message* message) {
         appendSession(message, m_sessionPath);
         appendPortalOptions(message, {});

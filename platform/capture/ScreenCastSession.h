@@ -36,6 +36,8 @@ struct ScreenCastRequest {
     std::function<bool()> cancelled;
     // The session bus; none for the user's.
     std::optional<std::string> busAddress;
+    // Whether OpenPipeWireRemote follows the grant; not for a session that only asks.
+    bool opensRemote = true;
 };
 
 // A granted screen cast of the desktop portal: CreateSession, SelectSources (with `persist_mode` 2 and the
@@ -55,7 +57,7 @@ public:
     std::uint32_t nodeID() const { return m_stream.nodeID; }
     const PortalStreamDescription& stream() const { return m_stream; }
     ScreenCastCursorMode cursorMode() const { return m_cursorMode; }
-    // The PipeWire connection the portal opened for the session; once.
+    // The PipeWire connection the portal opened for the session; once, and none when the request opened none.
     FileDescriptor takeRemote() { return std::move(m_remote); }
 
     // Whether the portal closed the session (the user stopped sharing, or the portal went away).

@@ -314,11 +314,9 @@ DisplayHandle openReadableDisplay(const std::string& displayName)
     return display;
 }
 
-}
-
-X11ShareableContent X11ShareableContent::read(bool excludingDesktopWindows, bool onScreenWindowsOnly, double pointScale, const std::string& displayName)
+// The monitors and the stacked windows of an open display.
+X11ShareableContent listContent(DisplayHandle display, bool excludingDesktopWindows, bool onScreenWindowsOnly, double pointScale)
 {
-    auto display = openReadableDisplay(displayName);
     const Window root = DefaultRootWindow(display.get());
 
     // A client may close its window between our reading the list and asking about it; such errors
@@ -337,6 +335,18 @@ X11ShareableContent X11ShareableContent::read(bool excludingDesktopWindows, bool
             content.windows.push_back(std::move(*entry));
     }
     return content;
+}
+
+}
+
+X11ShareableContent X11ShareableContent::read(bool excludingDesktopWindows, bool onScreenWindowsOnly, double pointScale, const std::string& displayName)
+{
+    return listContent(openReadableDisplay(displayName), excludingDesktopWindows, onScreenWindowsOnly, pointScale);
+}
+
+X11ShareableContent X11ShareableContent::list(bool excludingDesktopWindows, bool onScreenWindowsOnly, double pointScale, const std::string& displayName)
+{
+    return listContent(openDisplay(displayName), excludingDesktopWindows, onScreenWindowsOnly, pointScale);
 }
 
 std::vector<nlohmann::json> X11ShareableContent::windowList(std::uint32_t windowID, double pointScale, const std::string& displayName)

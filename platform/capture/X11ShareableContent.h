@@ -38,6 +38,10 @@ struct X11ShareableContent {
     // stacking list. Throws CaptureStreamError (displayUnavailable) when no display can be reached.
     static X11ShareableContent read(bool excludingDesktopWindows, bool onScreenWindowsOnly, double pointScale = 1,
         const std::string& displayName = {});
+    // The same listing without the pixel: on a Wayland desktop, where the portal casts the screen and
+    // XWayland's root window has no contents to read, the monitors and windows are still XWayland's.
+    static X11ShareableContent list(bool excludingDesktopWindows, bool onScreenWindowsOnly, double pointScale = 1,
+        const std::string& displayName = {});
 
     // The entry of that one window, under the same keys and whatever its type or state, in a list
     // of its own: empty when the window is gone. Throws CaptureStreamError (displayUnavailable)

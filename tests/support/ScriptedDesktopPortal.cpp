@@ -19,6 +19,7 @@ constexpr const char* portalPath = "/org/freedesktop/portal/desktop";
 constexpr const char* sessionPrefix = "/org/freedesktop/portal/desktop/session";
 constexpr const char* screenCast = "org.freedesktop.portal.ScreenCast";
 constexpr const char* screenshot = "org.freedesktop.portal.Screenshot";
+constexpr const char* globalShortcuts = "org.freedesktop.portal.GlobalShortcuts";
 
 using Option = std::variant<std::uint32_t, bool, std::string>;
 using Options = std::map<std::string, Option>;
@@ -171,6 +172,29 @@ void ScriptedDesktopPortal::closeSessions()
     sent.get_future().get();
 }
 
+void ScriptedDesktopPortal::activateShortcut(const std::string& shortcutID)
+{
+    std::promise<void> sent;
+    m_loop->post([&](sd_bus& bus) {
+        std::string session;
+        {
+            std::lock_guard guard(m_lock);
+            session = m_shortcutsSession;
+        }
+        sd_bus_message* signal = nullptr;
+        if (!session.empty() && sd_bus_message_new_signal(&bus, &signal, portalPath, globalShortcuts, "Activated") >= 0) {
+            sd_bus_message_append(signal, "ost", session.c_str(), shortcutID.c_str(), std::uint64_t { 0 });
+            sd_bus_message_open_container(signal, 'a', "{sv}");
+            sd_bus_message_close_container(signal);
+            sd_bus_send(&bus, signal, nullptr);
+        }
+        sd_bus_message_unref(signal);
+        sd_bus_flush(&bus);
+        sent.set_value();
+    });
+    sent.get_future().get();
+}
+
 int ScriptedDesktopPortal::answer(sd_bus_message* call, const std::string& handleToken, std::uint32_t code,
     const std::function<void(sd_bus_message*)>& results)
 {
@@ -210,7 +234,10 @@ int ScriptedDesktopPortal::handle(sd_bus_message* message)
         const std::string name = property ? property : "";
         const bool castOffered = script.offersScreenCast && std::string(interface) == screenCast;
         const bool shotOffered = script.offersScreenshot && std::string(interface) == screenshot;
+        const bool shortcutsOffered = script.offersGlobalShortcuts && std::string(interface) == globalShortcuts;
         guard.unlock();
+        if (shortcutsOffered && name == "version")
+            return sd_bus_reply_method_return(message, "v", "u", 1u) < 0 ? -1 : 1;
         if (castOffered && name == "AvailableSourceTypes")
             return sd_bus_reply_method_return(message, "v", "u", script.sourceTypes) < 0 ? -1 : 1;
         if (castOffered && name == "AvailableCursorModes")
@@ -223,9 +250,67 @@ int ScriptedDesktopPortal::handle(sd_bus_message* message)
     const std::string interface = called ? called : "";
     const bool castCall = interface == screenCast;
     const bool shotCall = interface == screenshot;
-    if ((castCall && !script.offersScreenCast) || (shotCall && !script.offersScreenshot)) {
+    const bool shortcutsCall = interface == globalShortcuts;
+    if ((castCall && !script.offersScreenCast) || (shotCall && !script.offersScreenshot) || (shortcutsCall && !script.offersGlobalShortcuts)) {
         guard.unlock();
         return replyError(message, "org.freedesktop.DBus.Error.UnknownMethod", "No such interface");
+    }
+    if (sd_bus_message_is_method_call(message, globalShortcuts, "CreateSession")) {
+        const auto options = readOptions(message);
+        const std::string session = std::string(sessionPrefix) + "/" + senderPart(message) + "/" + option<std::string>(options, "session_handle_token").value_or("s");
+        m_sessions.insert(session);
+        guard.unlock();
+        return answer(message, option<std::string>(options, "handle_token").value_or(""), 0, [&](sd_bus_message* results) {
+            openEntry(results, "session_handle");
+            sd_bus_message_append(results, "v", "o", session.c_str());
+            sd_bus_message_close_container(results);
+        });
+    }
+    if (sd_bus_message_is_method_call(message, globalShortcuts, "BindShortcuts")) {
+        const char* session = nullptr;
+        sd_bus_message_read(message, "o", &session);
+        std::vector<BoundShortcut> shortcuts;
+        if (sd_bus_message_enter_container(message, 'a', "(sa{sv})") >= 0) {
+            while (sd_bus_message_enter_container(message, 'r', "sa{sv}") > 0) {
+                const char* id = nullptr;
+                sd_bus_message_read(message, "s", &id);
+                const auto properties = readOptions(message);
+                shortcuts.push_back({ id ? id : "", option<std::string>(properties, "description").value_or(""),
+                    option<std::string>(properties, "preferred_trigger").value_or("") });
+                sd_bus_message_exit_container(message);
+            }
+            sd_bus_message_exit_container(message);
+        }
+        const char* parent = nullptr;
+        sd_bus_message_read(message, "s", &parent);
+        const auto options = readOptions(message);
+        m_observed.shortcutBindings.push_back(shortcuts);
+        if (script.bindAnswer == 0)
+            m_shortcutsSession = session ? session : "";
+        guard.unlock();
+        return answer(message, option<std::string>(options, "handle_token").value_or(""), script.bindAnswer, [&](sd_bus_message* results) {
+            if (script.bindAnswer != 0)
+                return;
+            openEntry(results, "shortcuts");
+            sd_bus_message_open_container(results, 'v', "a(sa{sv})");
+            sd_bus_message_open_container(results, 'a', "(sa{sv})");
+            for (const auto& shortcut : shortcuts) {
+                sd_bus_message_open_container(results, 'r', "sa{sv}");
+                sd_bus_message_append(results, "s", shortcut.id.c_str());
+                sd_bus_message_open_container(results, 'a', "{sv}");
+                openEntry(results, "description");
+                sd_bus_message_append(results, "v", "s", shortcut.description.c_str());
+                sd_bus_message_close_container(results);
+                openEntry(results, "trigger_description");
+                sd_bus_message_append(results, "v", "s", shortcut.preferredTrigger.c_str());
+                sd_bus_message_close_container(results);
+                sd_bus_message_close_container(results);
+                sd_bus_message_close_container(results);
+            }
+            sd_bus_message_close_container(results);
+            sd_bus_message_close_container(results);
+            sd_bus_message_close_container(results);
+        });
     }
     if (sd_bus_message_is_method_call(message, screenCast, "CreateSession")) {
         const auto options = readOptions(message);

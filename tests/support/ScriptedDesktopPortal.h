@@ -20,7 +20,7 @@ class BusEventLoop;
 namespace kestrovane::test {
 
 // The desktop portal as a test scripts it, on a private bus: it owns "org.freedesktop.portal.Desktop" and
-// serves the ScreenCast interface (and Screenshot where the script offers it) through the Request/Response
+// serves the ScreenCast interface (and Screenshot and GlobalShortcuts where the script offers them) through the Request/Response
 // pattern, each Request's path made of the caller's name and its handle token. Its dialog is the script's
 // answer to Start: a restore token it knows stands for an earlier grant and skips the dialog. A granted
 // Start hands out the script's node, and OpenPipeWireRemote the script's connection.
@@ -45,6 +45,17 @@ public:
         // The file the Screenshot portal says it wrote, as a file:// URI; its answer code.
         std::string screenshotURI;
         std::uint32_t screenshotAnswer = 0;
+        // The GlobalShortcuts interface: CreateSession, and BindShortcuts answered with this code, each
+        // shortcut bound to its preferred trigger (described as given).
+        bool offersGlobalShortcuts = false;
+        std::uint32_t bindAnswer = 0;
+    };
+    // One shortcut of a BindShortcuts call, as the caller gave it.
+    struct BoundShortcut {
+        std::string id;
+        std::string description;
+        std::string preferredTrigger;
+        bool operator==(const BoundShortcut&) const = default;
     };
     struct Observed {
         int dialogs = 0;
@@ -54,6 +65,8 @@ public:
         std::vector<std::uint32_t> sourceTypes;
         int sessionsClosedByCaller = 0;
         int screenshots = 0;
+        // Every BindShortcuts call's shortcuts, in order.
+        std::vector<std::vector<BoundShortcut>> shortcutBindings;
     };
 
     // Throws std::runtime_error when it cannot connect or take the name.
@@ -71,6 +84,8 @@ public:
     void closeSessions();
     // How many sessions are open now.
     int openSessions() const;
+    // The user presses a bound global shortcut: Activated for the session that bound it last.
+    void activateShortcut(const std::string& shortcutID);
 
 private:
     int handle(sd_bus_message*);
@@ -81,6 +96,8 @@ private:
     Observed m_observed;
     std::set<std::string> m_tokens;
     std::set<std::string> m_sessions;
+    // The session of the last BindShortcuts.
+    std::string m_shortcutsSession;
     int m_tokenCount = 0;
     std::unique_ptr<BusEventLoop> m_loop;
 };

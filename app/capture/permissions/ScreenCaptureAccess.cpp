@@ -3,6 +3,7 @@
 #include "app/capture/log/RecorderLog.h"
 #include "platform/capture/X11ShareableContent.h"
 
+#include "platform/capture/CaptureStreamError.h"
 #include "platform/error/CancellationError.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/exec/Clock.h"
@@ -10,6 +11,7 @@
 #include "platform/exec/WorkerPool.h"
 #include "platform/log/Log.h"
 #include "platform/text/FixedPointText.h"
+#include "platform/text/Localizer.h"
 
 #include <cassert>
 
@@ -160,6 +162,11 @@ void ScreenCaptureAccess::checkPermission(std::function<void()> completion)
         return;
     }
     m_isCheckingPermission = true;
+    if (m_edges.screenCastOffered) {
+        // The X server of a Wayland desktop (XWayland) shows none of its screen: only the portal can say.
+        checkScreenCastPortal(std::move(completion));
+        return;
+    }
     auto probe = [request = m_edges.shareableContentRequest] { return CapturePermissionService::probeScreenCapturePermission(request); };
     auto deliver = [completion = std::move(completion)](ScreenCaptureAccess& access, ScreenCapturePermissionProbeResult result) {
         using Kind = ScreenCapturePermissionProbeResult::Kind;
@@ -182,6 +189,97 @@ void ScreenCaptureAccess::checkPermission(std::function<void()> completion)
         completion();
     };
     runInBackground<ScreenCapturePermissionProbeResult>(std::move(probe), std::move(deliver));
+}
+
+void ScreenCaptureAccess::checkScreenCastPortal(std::function<void()> completion)
+{
+    auto deliver = [completion = std::move(completion)](ScreenCaptureAccess& access, bool offered) {
+        access.setUnavailableNotice(!offered);
+        access.m_edges.permissionStatus.set(offered ? access.readableScreenStatus() : PermissionStatus::notDetermined);
+        if (offered)
+            recorderLog().info("Screen recording permission follows the desktop portal's last answer");
+        else
+            recorderLog().error("This desktop offers no screen cast portal");
+        access.m_isCheckingPermission = false;
+        completion();
+    };
+    runInBackground<bool>(m_edges.screenCastOffered, std::move(deliver));
+}
+
+void ScreenCaptureAccess::setUnavailableNotice(bool unavailable)
+{
+    if (!m_edges.unavailableNotice)
+        return;
+    std::optional<std::string> notice;
+    if (unavailable)
+        notice = Localizer::shared().localizedString(noScreenCastPortalNotice);
+    if (m_edges.unavailableNotice->get() != notice)
+        m_edges.unavailableNotice->set(std::move(notice));
+}
+
+void ScreenCaptureAccess::requestScreenCapture(std::function<void()> completion)
+{
+    assertOnMainThread();
+    if (!m_edges.askScreenCast) {
+        refreshPermissionStatus(std::move(completion));
+        return;
+    }
+    if (m_screenCastRequest) {
+        m_screenCastRequest->push_back(std::move(completion));
+        return;
+    }
+    m_screenCastRequest.emplace().push_back(std::move(completion));
+    recorderLog().info("Asking the desktop portal for the screen");
+    auto ask = [ask = m_edges.askScreenCast]() -> std::exception_ptr {
+        try {
+            ask();
+            return nullptr;
+        } catch (...) {
+            return std::current_exception();
+        }
+    };
+    auto deliver = [](ScreenCaptureAccess& access, std::exception_ptr error) {
+        access.publishScreenCastAnswer(error);
+        auto waiting = std::move(*access.m_screenCastRequest);
+        access.m_screenCastRequest.reset();
+        for (auto& completion : waiting) {
+            if (completion)
+                completion();
+        }
+    };
+    runInBackground<std::exception_ptr>(std::move(ask), std::move(deliver));
+}
+
+void ScreenCaptureAccess::publishScreenCastAnswer(const std::exception_ptr& error)
+{
+    if (!error) {
+        setUnavailableNotice(false);
+        m_edges.permissionStatus.set(PermissionStatus::granted);
+        recorderLog().info("Screen recording permission: granted by the desktop portal");
+        return;
+    }
+    const auto* captureError = [&]() -> const CaptureStreamError* {
+        try {
+            std::rethrow_exception(error);
+        } catch (const CaptureStreamError& typed) {
+            return &typed;
+        } catch (...) {
+            return nullptr;
+        }
+    }();
+    if (captureError && captureError->number() == CaptureStreamError::displayUnavailable) {
+        setUnavailableNotice(true);
+        m_edges.permissionStatus.set(PermissionStatus::notDetermined);
+        recorderLog().error("This desktop offers no screen cast portal");
+        return;
+    }
+    if (CapturePermissionService::isScreenCapturePermissionDenied(error)) {
+        m_edges.permissionStatus.set(PermissionStatus::denied);
+        recorderLog().info("Screen recording permission: refused in the desktop portal's dialog");
+        return;
+    }
+    m_edges.permissionStatus.set(readableScreenStatus());
+    recorderLog().error("The desktop portal could not ask for the screen: %{public}s", { publicField("error", errorDescription(error)) });
 }
 
 void ScreenCaptureAccess::requestMicrophoneAccessIfNeeded(std::function<void(MicrophonePermissionResult)> completion)

@@ -40,7 +40,18 @@ public:
         // What a readable screen says of the permission: granted, where nothing asks the user (X11); on
         // a Wayland desktop the portal's last answer, as the screen cast's dialog asks only at a start.
         std::function<PermissionStatus()> readableScreenStatus = {};
+        // On a Wayland desktop: whether its portal offers screen casts, and the portal's dialog asked
+        // without casting (blocking, throwing as ScreenCastGrant::ask). Both unset on X11, where nothing asks
+        // the user and a request is a fresh probe.
+        std::function<bool()> screenCastOffered = {};
+        std::function<void()> askScreenCast = {};
+        // Where the recorder says that this desktop cannot let the screen be captured at all.
+        PublishedProperty<std::optional<std::string>>* unavailableNotice = nullptr;
     };
+
+    static constexpr const char* noScreenCastPortalNotice = "This desktop offers no screen sharing portal, so Kestrovane can\u2019t record "
+                                                            "the screen or take screenshots here: install xdg-desktop-portal with your "
+                                                            "desktop\u2019s portal backend and reopen Kestrovane.";
     static std::shared_ptr<ScreenCaptureAccess> make(Edges);
     ScreenCaptureAccess(const ScreenCaptureAccess&) = delete;
     ScreenCaptureAccess& operator=(const ScreenCaptureAccess&) = delete;
@@ -53,12 +64,22 @@ public:
     void fetchShareableContentForVisibleTarget(ShareableContentTest containsTarget, std::stop_token, ShareableContentCompletion);
     // Callers that arrive while a refresh runs wait for it instead of starting another probe.
     void refreshPermissionStatus(std::function<void()> completion);
+    // Whether a request shows the desktop's dialog rather than probing again.
+    bool asksTheDesktop() const { return bool(m_edges.askScreenCast); }
+    // Shows the portal's dialog (a kept restore token may answer for it) and publishes the answer: granted,
+    // denied for a refusal, the notice where the desktop offers no screen casts; any other failure is
+    // logged and leaves the status to the portal's last answer. Callers that arrive while the dialog is up
+    // wait for it. Where nothing asks the user, a refresh.
+    void requestScreenCapture(std::function<void()> completion);
     // Microphone capture stays on only when access is granted.
     void requestMicrophoneAccessIfNeeded(std::function<void(MicrophonePermissionResult)> completion);
 
 private:
     explicit ScreenCaptureAccess(Edges);
     void checkPermission(std::function<void()> completion);
+    void checkScreenCastPortal(std::function<void()> completion);
+    void publishScreenCastAnswer(const std::exception_ptr& error);
+    void setUnavailableNotice(bool unavailable);
     void finishPermissionRefresh();
     // Runs the blocking work on the worker pool and hands its result to the main thread while the
     // access lives.
@@ -71,6 +92,8 @@ private:
     bool m_isCheckingPermission = false;
     // Present while a refresh runs: the completions of the callers waiting for it.
     std::optional<std::vector<std::function<void()>>> m_permissionRefreshTask;
+    // Present while the portal's dialog is up: the completions of the callers waiting for its answer.
+    std::optional<std::vector<std::function<void()>>> m_screenCastRequest;
 };
 
 }

@@ -66,6 +66,11 @@ ScreenCapturePermissionStatus ScreenCastPreferences::permissionStatus(const Defa
         return ScreenCapturePermissionStatus::granted;
     if (answer == "denied")
         return ScreenCapturePermissionStatus::denied;
+    // A token kept without an answer (written before answers were) still stands for a grant.
+    for (const auto type : { ScreenCastSourceType::monitor, ScreenCastSourceType::window }) {
+        if (storedText(defaults, restoreTokenKey(type)))
+            return ScreenCapturePermissionStatus::granted;
+    }
     return ScreenCapturePermissionStatus::notDetermined;
 }
 

@@ -27,7 +27,8 @@ struct ScreenCastPreferences {
     // The tokens and answers kept in `defaults`; a failed write is logged and the token kept in memory
     // by the preferences until the next write.
     static ScreenCastGrantStore grantStore(std::shared_ptr<UserDefaults> defaults);
-    // Not determined until the first grant; denied after the user refused the dialog; granted after a grant.
+    // Not determined until the first grant; denied after the user refused the dialog; granted after a grant,
+    // and where a restore token is kept without an answer.
     static ScreenCapturePermissionStatus permissionStatus(const DefaultsReading&);
 };
 

@@ -1,16 +1,16 @@
 #include "app/shell/recording/ScreenCapturePreflight.h"
 
-#include <X11/Xlib.h>
+#include "app/capture/permissions/ScreenCastPreferences.h"
+#include "platform/defaults/UserDefaults.h"
 
-#include <cstdlib>
-#include <string_view>
+#include <X11/Xlib.h>
 
 namespace kestrovane {
 
 bool screenCaptureAllowedWithoutPrompt()
 {
-    const char* session = std::getenv("XDG_SESSION_TYPE");
-    if (session && std::string_view(session) == "wayland")
+    // XWayland offers both extensions and shows none of the desktop: there the portal asks.
+    if (ScreenCastPreferences::backend(UserDefaults::standard().get()) == CaptureBackend::portal)
         return false;
     ::Display* display = XOpenDisplay(nullptr);
     if (!display)

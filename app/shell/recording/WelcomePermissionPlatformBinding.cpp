@@ -36,6 +36,18 @@ WelcomePermissionRequests::Platform welcomePermissionPlatform(const std::shared_
                     completion();
             },
         .openSystemSettings = std::move(openSystemSettings),
+        .requestScreenCapture = recorder && recorder->captureAccess().asksTheDesktop()
+            ? std::function<void(std::function<void()>)>([weak](std::function<void()> completion) {
+                  if (const auto held = weak.lock())
+                      held->captureAccess().requestScreenCapture(std::move(completion));
+                  else
+                      completion();
+              })
+            : std::function<void(std::function<void()>)>(),
+        .screenCaptureUnavailableReason = [weak]() -> std::optional<std::string> {
+            const auto held = weak.lock();
+            return held ? held->screenCaptureUnavailableNotice.get() : std::nullopt;
+        },
     };
 }
 

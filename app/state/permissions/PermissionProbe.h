@@ -16,6 +16,9 @@ struct PermissionProbe {
     std::function<bool()> screenCapturePreflight;
     // Whether this process may follow the user's input.
     std::function<bool()> isAccessibilityTrusted;
+    // Whether the desktop keeps the user's clicks and keystrokes from every application (a Wayland
+    // desktop): there is nothing to grant, and input access reads as unavailable.
+    std::function<bool()> inputWithheldByDesktop;
 
     // Granted, denied, or unavailable when no sound server answers.
     std::function<DeviceAccess()> microphoneAccess;
@@ -23,8 +26,11 @@ struct PermissionProbe {
     std::function<DeviceAccess()> cameraAccess;
 
     bool canCaptureScreen() const { return screenCapturePreflight && screenCapturePreflight(); }
+    bool withholdsInput() const { return inputWithheldByDesktop && inputWithheldByDesktop(); }
     PermissionDisplayStatus accessibilityStatus() const
     {
+        if (withholdsInput())
+            return PermissionDisplayStatus::unavailable;
         return isAccessibilityTrusted && isAccessibilityTrusted() ? PermissionDisplayStatus::allowed : PermissionDisplayStatus::notAllowed;
     }
     DeviceAccess microphone() const { return microphoneAccess ? microphoneAccess() : DeviceAccess::unavailable; }

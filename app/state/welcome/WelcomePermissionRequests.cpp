@@ -19,7 +19,8 @@ WelcomePermissionRequests::WelcomePermissionRequests(Platform platform, const Lo
 
 std::optional<std::string> WelcomePermissionRequests::screenRecordingActionTitle() const
 {
-    return actionTitle(m_screenRecording.displayStatus, "Open Settings");
+    // The desktop's dialog asks again after a refusal: there are no settings to send the user to.
+    return actionTitle(m_screenRecording.displayStatus, m_platform.requestScreenCapture ? "Allow" : "Open Settings");
 }
 
 std::optional<std::string> WelcomePermissionRequests::accessibilityActionTitle() const
@@ -46,6 +47,26 @@ bool WelcomePermissionRequests::bothAllowed() const
     return m_screenRecording.displayStatus == Display::allowed && m_accessibility.displayStatus == Display::allowed;
 }
 
+bool WelcomePermissionRequests::bothSettled() const
+{
+    return m_screenRecording.displayStatus == Display::allowed
+        && (m_accessibility.displayStatus == Display::allowed || m_accessibility.displayStatus == Display::unavailable);
+}
+
+std::optional<std::string> WelcomePermissionRequests::screenRecordingNote() const
+{
+    if (m_screenRecording.displayStatus != Display::unavailable || !m_platform.screenCaptureUnavailableReason)
+        return std::nullopt;
+    return m_platform.screenCaptureUnavailableReason();
+}
+
+std::optional<std::string> WelcomePermissionRequests::accessibilityNote() const
+{
+    if (!m_platform.probe.withholdsInput())
+        return std::nullopt;
+    return m_localizer.localizedString(inputWithheldNote);
+}
+
 void WelcomePermissionRequests::syncPermissionState()
 {
     syncPermissionState(m_platform.recorderPermissionStatus ? m_platform.recorderPermissionStatus() : RecorderStatus::notDetermined);
@@ -53,7 +74,9 @@ void WelcomePermissionRequests::syncPermissionState()
 
 void WelcomePermissionRequests::syncPermissionState(RecorderStatus recorder)
 {
-    if (m_platform.probe.canCaptureScreen()) {
+    if (m_platform.screenCaptureUnavailableReason && m_platform.screenCaptureUnavailableReason()) {
+        m_screenRecording = { Display::unavailable, RecorderStatus::notDetermined };
+    } else if (m_platform.probe.canCaptureScreen()) {
         m_screenRecording = { Display::allowed, RecorderStatus::granted };
     } else {
         switch (recorder) {
@@ -74,6 +97,11 @@ void WelcomePermissionRequests::syncPermissionState(RecorderStatus recorder)
 
 void WelcomePermissionRequests::requestScreenRecordingAccess()
 {
+    if (m_platform.requestScreenCapture) {
+        // The answer takes effect at once: no relaunch note follows it.
+        askTheDesktop([](WelcomePermissionRequests& requests) { requests.syncPermissionState(); });
+        return;
+    }
     m_screenRecordingFlowStarted = true;
     m_requiresScreenRecordingRelaunch = false;
     m_didChange.emit();
@@ -124,12 +152,22 @@ void WelcomePermissionRequests::endScreenRecordingFlow()
     m_didChange.emit();
 }
 
-void WelcomePermissionRequests::refreshRecorderPermissionStatus(std::function<void(WelcomePermissionRequests&)> completion)
+std::function<void()> WelcomePermissionRequests::whileAlive(std::function<void(WelcomePermissionRequests&)> completion)
 {
-    auto then = [this, alive = std::weak_ptr<int>(m_lifetime), completion = std::move(completion)] {
+    return [this, alive = std::weak_ptr<int>(m_lifetime), completion = std::move(completion)] {
         if (alive.lock())
             completion(*this);
     };
+}
+
+void WelcomePermissionRequests::askTheDesktop(std::function<void(WelcomePermissionRequests&)> completion)
+{
+    m_platform.requestScreenCapture(whileAlive(std::move(completion)));
+}
+
+void WelcomePermissionRequests::refreshRecorderPermissionStatus(std::function<void(WelcomePermissionRequests&)> completion)
+{
+    auto then = whileAlive(std::move(completion));
     if (m_platform.refreshRecorderPermissionStatus)
         m_platform.refreshRecorderPermissionStatus(std::move(then));
     else

@@ -39,7 +39,15 @@ public:
         std::function<void(std::function<void()> completion)> refreshRecorderPermissionStatus;
         // Shows how to grant the permission of a privacy path.
         std::function<void(std::string_view path)> openSystemSettings;
+        // Shows the desktop's own dialog for the screen (a Wayland desktop's portal); the completion runs
+        // on the main thread once the answer is published. Unset where nothing asks the user and a request
+        // is a fresh probe.
+        std::function<void(std::function<void()> completion)> requestScreenCapture;
+        // Why this desktop cannot let the screen be captured at all; none where it can.
+        std::function<std::optional<std::string>()> screenCaptureUnavailableReason;
     };
+
+    static constexpr const char* inputWithheldNote = "Clicks and keystrokes can\u2019t be recorded on this desktop (Wayland)";
 
     static constexpr std::string_view screenCaptureSettingsPath = "Privacy_ScreenCapture";
     static constexpr std::string_view accessibilitySettingsPath = "Privacy_Accessibility";
@@ -63,11 +71,20 @@ public:
     bool screenRecordingFlowStarted() const { return m_screenRecordingFlowStarted; }
     bool accessibilityPromptRequested() const { return m_accessibilityPromptRequested; }
     bool bothAllowed() const;
+    // Whether onboarding may go on: the screen allowed, and the input allowed or withheld by the desktop,
+    // where nothing can be granted. A screen that cannot be captured at all keeps the step, which says why.
+    bool bothSettled() const;
+    // What a row says in place of its explanation, in the user's language: why the desktop cannot capture
+    // the screen, or that it withholds clicks and keystrokes; none where the explanation stands.
+    std::optional<std::string> screenRecordingNote() const;
+    std::optional<std::string> accessibilityNote() const;
 
     // Reads both statuses again: screen recording is allowed when the preflight says so, else it
     // follows the recorder's status.
     void syncPermissionState();
-    // Opens the settings help while not allowed; otherwise probes the recorder again and reads.
+    // Where the desktop asks for the screen itself, shows its dialog, also after a refusal (it asks
+    // afresh each time). Elsewhere opens the settings help while not allowed, and otherwise probes the
+    // recorder again and reads.
     void requestScreenRecordingAccess();
     // The first request probes again; a later one on a row still not allowed opens the settings help.
     void requestAccessibilityAccess();
@@ -84,6 +101,10 @@ private:
     std::optional<std::string> actionTitle(PermissionDisplayStatus, std::string_view notAllowedTitle) const;
     // Runs the completion on the main thread after the recorder's status was probed again, while this lives.
     void refreshRecorderPermissionStatus(std::function<void(WelcomePermissionRequests&)> completion);
+    // The same after the desktop's dialog was answered.
+    void askTheDesktop(std::function<void(WelcomePermissionRequests&)> completion);
+    // The completion, to run on the main thread while this lives.
+    std::function<void()> whileAlive(std::function<void(WelcomePermissionRequests&)> completion);
 
     Platform m_platform;
     const Localizer& m_localizer;

@@ -61,7 +61,7 @@ void WelcomeStepMachine::advanceFromShortcuts()
 
 void WelcomeStepMachine::advanceFromPermissions()
 {
-    if (!m_permissions.bothAllowed())
+    if (!m_permissions.bothSettled())
         return;
     m_permissions.endScreenRecordingFlow();
     m_transitionDirection = TransitionDirection::forward;

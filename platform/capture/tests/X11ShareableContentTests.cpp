@@ -76,6 +76,16 @@ TEST_F(X11ShareableContentTests, WithoutAWindowManagerTheMappedTopLevelWindowsAr
     EXPECT_EQ(content.applications, (std::vector<X11Application> { { getpid(), "Viewer", "viewer" } }));
 }
 
+TEST_F(X11ShareableContentTests, TheListingWithoutThePixelHoldsWhatTheReadingHolds)
+{
+    const Window editor = makeWindow("notes", "Notes", true);
+    makeWindow("hidden", "Hidden", false);
+    const auto listed = X11ShareableContent::list(false, true);
+    EXPECT_EQ(numbers(listed), (std::vector<std::uint32_t> { static_cast<std::uint32_t>(editor) }));
+    EXPECT_EQ(listed.displays, X11ShareableContent::read(false, true).displays);
+    EXPECT_FALSE(listed.displays.empty());
+}
+
 TEST_F(X11ShareableContentTests, DesktopWindowsAreFlaggedAndCanBeLeftOut)
 {
     const Window desktop = makeWindow("desktop", "Desktop", true);

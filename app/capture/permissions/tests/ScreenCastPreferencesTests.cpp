@@ -37,4 +37,35 @@ TEST(ScreenCastPreferences, KeepTheTokensAndTheAnswerAcrossSuites)
     executor.runUntilIdle();
 }
 
+TEST(ScreenCastPreferences, AKeptRestoreTokenWithoutAnAnswerCountsAsAGrant)
+{
+    struct Case {
+        const char* name;
+        std::optional<ScreenCastSourceType> keptToken;
+        std::optional<bool> answer;
+        ScreenCapturePermissionStatus status;
+    };
+    const std::vector<Case> cases {
+        { "nothing kept", std::nullopt, std::nullopt, ScreenCapturePermissionStatus::notDetermined },
+        { "a display's token", ScreenCastSourceType::monitor, std::nullopt, ScreenCapturePermissionStatus::granted },
+        { "a window's token", ScreenCastSourceType::window, std::nullopt, ScreenCapturePermissionStatus::granted },
+        // The last answer is the person's word, also over a token kept from before.
+        { "a token and a refusal", ScreenCastSourceType::monitor, false, ScreenCapturePermissionStatus::denied },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        test::TemporaryDirectory folder;
+        ManualClock clock;
+        MainExecutor executor { clock };
+        auto defaults = std::make_shared<UserDefaults>(folder / "standard.json", executor);
+        const auto store = ScreenCastPreferences::grantStore(defaults);
+        if (testCase.keptToken)
+            store.keepRestoreToken(*testCase.keptToken, "token");
+        if (testCase.answer)
+            store.recordAnswer(*testCase.answer);
+        EXPECT_EQ(ScreenCastPreferences::permissionStatus(*defaults), testCase.status);
+        executor.runUntilIdle();
+    }
+}
+
 }

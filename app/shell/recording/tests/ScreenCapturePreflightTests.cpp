@@ -25,6 +25,12 @@ TEST(ScreenCapturePreflight, AnXDisplayWithItsExtensionsAllowsCaptureAndAWayland
         EXPECT_FALSE(screenCaptureAllowedWithoutPrompt());
     }
     {
+        // XWayland offers both extensions and shows none of the desktop.
+        test::ScopedEnvironment xwayland;
+        xwayland.unset("XDG_SESSION_TYPE").set("WAYLAND_DISPLAY", "wayland-1");
+        EXPECT_FALSE(screenCaptureAllowedWithoutPrompt());
+    }
+    {
         test::ScopedEnvironment noDisplay;
         noDisplay.unset("DISPLAY").unset("XDG_SESSION_TYPE");
         EXPECT_FALSE(screenCaptureAllowedWithoutPrompt());

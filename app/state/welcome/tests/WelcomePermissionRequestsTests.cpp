@@ -88,6 +88,56 @@ TEST(WelcomePermissionRequests, AScreenRecordingRequestProbesAgainOrOpensTheSett
     }
 }
 
+TEST(WelcomePermissionRequests, OnAWaylandDesktopThePortalsDialogIsTheRequestAndTheRowsSayWhatCannotBeGranted)
+{
+    constexpr const char* noPortal = "This desktop offers no screen sharing portal.";
+    struct Case {
+        const char* name;
+        Recorder before;
+        std::optional<Recorder> dialogAnswer;
+        std::optional<std::string> unavailableReason;
+        Display after;
+        std::optional<std::string> titleAfter;
+        std::optional<std::string> noteAfter;
+        bool settled;
+    };
+    const std::vector<Case> cases {
+        { "granted in the dialog", Recorder::notDetermined, Recorder::granted, std::nullopt, Display::allowed, std::nullopt, std::nullopt, true },
+        { "refused in the dialog", Recorder::notDetermined, Recorder::denied, std::nullopt, Display::notAllowed, "Allow", std::nullopt, false },
+        // The portal asks afresh after a refusal: no settings to open.
+        { "refused before, granted now", Recorder::denied, Recorder::granted, std::nullopt, Display::allowed, std::nullopt, std::nullopt, true },
+        { "no screen cast portal", Recorder::notDetermined, std::nullopt, noPortal, Display::unavailable, std::nullopt, noPortal, false },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        ScriptedDesktop desktop { .inputFollowable = true, .recorderStatus = testCase.before, .nextProbe = testCase.dialogAnswer };
+        desktop.asksTheDesktop = true;
+        desktop.withholdsInput = true;
+        desktop.unavailableReason = testCase.unavailableReason;
+        WelcomePermissionRequests requests(desktop.platform());
+        requests.syncPermissionState();
+        desktop.asked.clear();
+        requests.requestScreenRecordingAccess();
+        desktop.finishRefreshes();
+        std::erase(desktop.asked, "probe input");
+        EXPECT_EQ(desktop.asked, (std::vector<std::string> { "portal dialog" }));
+        EXPECT_EQ(requests.screenRecordingPermissionStatus().displayStatus, testCase.after);
+        EXPECT_EQ(requests.screenRecordingActionTitle(), testCase.titleAfter);
+        EXPECT_EQ(requests.screenRecordingNote(), testCase.noteAfter);
+        // XWayland would let the input be followed in its own windows: the desktop's word counts.
+        EXPECT_EQ(requests.accessibilityPermissionStatus().displayStatus, Display::unavailable);
+        EXPECT_EQ(requests.accessibilityActionTitle(), std::nullopt);
+        EXPECT_EQ(requests.accessibilityNote(), "Clicks and keystrokes can\u2019t be recorded on this desktop (Wayland)");
+        EXPECT_EQ(requests.bothSettled(), testCase.settled);
+        EXPECT_FALSE(requests.bothAllowed());
+        // The answer takes effect at once: no flow waits for a return, and no relaunch is asked for.
+        EXPECT_FALSE(requests.screenRecordingFlowStarted());
+        requests.handleApplicationDidBecomeActive();
+        desktop.finishRefreshes();
+        EXPECT_FALSE(requests.requiresScreenRecordingRelaunch());
+    }
+}
+
 TEST(WelcomePermissionRequests, TheSecondInputAccessClickOpensTheSettingsHelpInsteadOfProbing)
 {
     ScriptedDesktop desktop;

@@ -123,14 +123,22 @@ struct ScriptedDesktop {
     std::vector<std::function<void()>> pendingRefreshes {};
     std::vector<std::string> asked {};
     Signal<Status> recorderPublished {};
+    // A Wayland desktop: its portal's dialog is the screen recording request (finished as a refresh is),
+    // it withholds the input, and it may offer no screen cast portal at all.
+    bool asksTheDesktop = false;
+    bool withholdsInput = false;
+    std::optional<std::string> unavailableReason {};
 
     WelcomePermissionRequests::Platform platform()
     {
         return {
-            .probe = { .screenCapturePreflight = [this] { return preflight; }, .isAccessibilityTrusted = [this] {
-                          asked.push_back("probe input");
-                          return inputFollowable;
-                      } },
+            .probe = { .screenCapturePreflight = [this] { return preflight; },
+                .isAccessibilityTrusted =
+                    [this] {
+                        asked.push_back("probe input");
+                        return inputFollowable;
+                    },
+                .inputWithheldByDesktop = [this] { return withholdsInput; } },
             .recorderPermissionStatus = [this] { return recorderStatus; },
             .observeRecorderPermissionStatus = [this](std::function<void(Status)> slot) { return recorderPublished.connect(std::move(slot)); },
             .refreshRecorderPermissionStatus =
@@ -139,6 +147,12 @@ struct ScriptedDesktop {
                     pendingRefreshes.push_back(std::move(completion));
                 },
             .openSystemSettings = [this](std::string_view path) { asked.push_back("open " + std::string(path)); },
+            .requestScreenCapture = asksTheDesktop ? std::function<void(std::function<void()>)>([this](std::function<void()> completion) {
+                asked.push_back("portal dialog");
+                pendingRefreshes.push_back(std::move(completion));
+            })
+                                                   : std::function<void(std::function<void()>)>(),
+            .screenCaptureUnavailableReason = [this] { return unavailableReason; },
         };
     }
     // The recorder's probe ends: it publishes what it found, then completes every refresh waiting for it.

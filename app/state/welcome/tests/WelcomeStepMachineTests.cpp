@@ -183,6 +183,45 @@ TEST_F(WelcomeStepMachineTest, ContinueOnPermissionsCompletesOnlyWithBothAllowed
     }
 }
 
+TEST_F(WelcomeStepMachineTest, OnAWaylandDesktopContinueWaitsForThePortalsAnswerAndNotForTheWithheldInput)
+{
+    using Status = ScreenRecorderControl::PermissionStatus;
+    struct Case {
+        const char* name;
+        std::optional<Status> dialogAnswer;
+        std::optional<std::string> unavailableReason;
+        bool completes;
+    };
+    const std::vector<Case> cases {
+        { "granted in the dialog", Status::granted, std::nullopt, true },
+        { "refused in the dialog", Status::denied, std::nullopt, false },
+        // Nothing can be granted there, and nothing could be recorded: the step stays and says why.
+        { "no screen cast portal", std::nullopt, "This desktop offers no screen sharing portal.", false },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        completions = 0;
+        desktop.recorderStatus = Status::notDetermined;
+        desktop.unavailableReason = std::nullopt;
+        desktop.inputFollowable = true;
+        desktop.asksTheDesktop = true;
+        desktop.withholdsInput = true;
+        build(DefaultsValue(std::string("permissions")));
+        machine->viewDidAppear();
+        if (!testCase.unavailableReason) {
+            machine->advanceFromPermissions();
+            EXPECT_EQ(completions, 0);
+        }
+        desktop.unavailableReason = testCase.unavailableReason;
+        desktop.nextProbe = testCase.dialogAnswer;
+        permissions->requestScreenRecordingAccess();
+        desktop.finishRefreshes();
+        machine->advanceFromPermissions();
+        EXPECT_EQ(completions, testCase.completes ? 1 : 0);
+        EXPECT_EQ(storedOnDisk(), testCase.completes ? "intro" : "permissions");
+    }
+}
+
 TEST_F(WelcomeStepMachineTest, CompletionRunsOnceWhenContinueIsClickedTwice)
 {
     build(DefaultsValue(std::string("permissions")));

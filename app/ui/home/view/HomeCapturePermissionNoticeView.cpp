@@ -56,27 +56,48 @@ QUrl HomeCapturePermissionNoticeView::helpURL(HomeCapturePermissionKind primary)
     return page;
 }
 
+std::function<void()> HomeCapturePermissionNoticeView::helpOpening(HomeCapturePermissionKind primary, URLOpener openURL)
+{
+    if (!openURL)
+        openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    return [openURL = std::move(openURL), url = helpURL(primary)] { openURL(url); };
+}
+
 HomeCapturePermissionNoticeView::HomeCapturePermissionNoticeView(HomeCapturePermissionKind primary, std::vector<HomeCapturePermissionKind> missing,
     std::function<void()> openSettings, const Localizer& localizer, URLOpener openURL, QWidget* parent)
     : QWidget(parent)
 {
     const bool accessibility = primary == HomeCapturePermissionKind::accessibility;
     const Texts shown = texts(primary, missing);
-    if (!openSettings) {
-        if (!openURL)
-            openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-        openSettings = [openURL = std::move(openURL), url = helpURL(primary)] { openURL(url); };
-    }
-    m_content = new HomeToolbarNoticeContent(
-        { .icon = accessibility ? "accessibility" : "record.circle",
-            .title = localizer.localizedString(shown.title),
-            .detail = localizer.localizedString(shown.detail),
-            .detailLineLimit = 2,
-            .actionTitle = actionTitle,
-            .actionTitleDefault = std::nullopt,
-            .actionAccessibilityIdentifier = accessibility ? "home_accessibilityPermission_openSettings" : "home_screenRecordingPermission_openSettings" },
-        std::move(openSettings), localizer);
+    if (!openSettings)
+        openSettings = helpOpening(primary, std::move(openURL));
+    build(accessibility ? "accessibility" : "record.circle", localizer.localizedString(shown.title), localizer.localizedString(shown.detail), actionTitle,
+        accessibility ? "home_accessibilityPermission_openSettings" : "home_screenRecordingPermission_openSettings", std::move(openSettings), localizer);
     setObjectName(containerIdentifier(primary, missing));
+}
+
+HomeCapturePermissionNoticeView::HomeCapturePermissionNoticeView(const std::string& unavailableReason, const Localizer& localizer, URLOpener openURL,
+    QWidget* parent)
+    : QWidget(parent)
+{
+    build("record.circle", localizer.localizedString(unavailableTitle), unavailableReason, unavailableActionTitle,
+        (std::string(unavailableIdentifier) + "_learnMore").c_str(), helpOpening(HomeCapturePermissionKind::screenRecording, std::move(openURL)),
+        localizer);
+    setObjectName(unavailableIdentifier);
+}
+
+void HomeCapturePermissionNoticeView::build(const std::string& icon, const std::string& title, const std::string& detail, const char* buttonTitle,
+    const char* actionIdentifier, std::function<void()> action, const Localizer& localizer)
+{
+    m_content = new HomeToolbarNoticeContent(
+        { .icon = icon,
+            .title = title,
+            .detail = detail,
+            .detailLineLimit = 2,
+            .actionTitle = buttonTitle,
+            .actionTitleDefault = std::nullopt,
+            .actionAccessibilityIdentifier = actionIdentifier },
+        std::move(action), localizer);
     setAccessibleName(QString::fromStdString(m_content->content().title));
     setAttribute(Qt::WA_TranslucentBackground);
     auto* layout = new QHBoxLayout(this);

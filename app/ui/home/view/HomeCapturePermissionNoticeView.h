@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -39,6 +40,14 @@ public:
 
     HomeCapturePermissionNoticeView(HomeCapturePermissionKind primary, std::vector<HomeCapturePermissionKind> missing,
         std::function<void()> openSettings, const Localizer&, URLOpener = {}, QWidget* parent = nullptr);
+    // The notice of a desktop that cannot let the screen be captured at all: the reason, already in the
+    // user's language, under its own title, and a button to the screen recording help. Nothing can be
+    // granted there, so nothing asks for access.
+    HomeCapturePermissionNoticeView(const std::string& unavailableReason, const Localizer&, URLOpener = {}, QWidget* parent = nullptr);
+
+    static constexpr const char* unavailableTitle = "Screen Recording Unavailable";
+    static constexpr const char* unavailableIdentifier = "home_screenRecordingUnavailable";
+    static constexpr const char* unavailableActionTitle = "Learn More";
 
     // The title and detail for what is missing, in the order both, accessibility first, screen
     // recording.
@@ -50,7 +59,12 @@ public:
     HomeToolbarNoticeContent* content() const { return m_content; }
 
 private:
-    HomeToolbarNoticeContent* m_content;
+    void build(const std::string& icon, const std::string& title, const std::string& detail, const char* buttonTitle, const char* actionIdentifier,
+        std::function<void()> action, const Localizer&);
+    // The help page of the permission when no action is given.
+    static std::function<void()> helpOpening(HomeCapturePermissionKind, URLOpener);
+
+    HomeToolbarNoticeContent* m_content = nullptr;
 };
 
 }

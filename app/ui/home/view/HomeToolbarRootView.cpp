@@ -23,9 +23,24 @@ namespace kestrovane {
 
 namespace {
 
-// What tells one permission notice from another.
-std::string permissionNoticeTitle(const HomeCapturePermissionGate& gate)
+bool missesScreenRecording(const HomeCapturePermissionGate& gate)
 {
+    return std::ranges::find(gate.missing(), HomeCapturePermissionKind::screenRecording) != gate.missing().end();
+}
+
+// Why the screen cannot be captured here at all, while the gate waits for it; none otherwise.
+std::optional<std::string> unavailableReason(const HomeToolbarRecorderFeed& recorder, const HomeCapturePermissionGate& gate)
+{
+    if (!recorder.screenCaptureUnavailable || !missesScreenRecording(gate))
+        return std::nullopt;
+    return recorder.screenCaptureUnavailable->get();
+}
+
+// What tells one permission notice from another.
+std::string permissionNoticeTitle(const HomeToolbarRecorderFeed& recorder, const HomeCapturePermissionGate& gate)
+{
+    if (unavailableReason(recorder, gate))
+        return HomeCapturePermissionNoticeView::unavailableTitle;
     return HomeCapturePermissionNoticeView::texts(gate.primary(), gate.missing()).title;
 }
 
@@ -41,7 +56,12 @@ HomeToolbarRecorderFeed HomeToolbarRecorderFeed::of(const std::shared_ptr<Screen
             const auto held = weak.lock();
             return held ? held->displays().recordingOverlayTargetDisplayID(fallback) : fallback;
         },
-        recorder };
+        recorder, &recorder->screenCaptureUnavailableNotice,
+        recorder->captureAccess().asksTheDesktop() ? std::function<void()>([weak] {
+            if (const auto held = weak.lock())
+                held->captureAccess().requestScreenCapture({});
+        })
+                                                   : std::function<void()>() };
 }
 
 HomeToolbarRootView::HomeToolbarRootView(const std::shared_ptr<AppState>& state, Services services, QWidget* parent)
@@ -133,6 +153,17 @@ void HomeToolbarRootView::installObservations()
             [this](ScreenCapturePermissionStatus status) { handlePermissionStatus(status); }));
         handlePermissionStatus(recorder.permissionStatus->get());
     }
+    if (recorder.screenCaptureUnavailable)
+        m_connections.push_back(recorder.screenCaptureUnavailable->changes().connect([this](const std::optional<std::string>&) {
+            // Announced before it is stored: the route is read once it is.
+            if (const auto state = m_appState.lock()) {
+                QPointer<HomeToolbarRootView> self(this);
+                state->environment().mainExecutor.post([self] {
+                    if (self)
+                        self->updateRoute();
+                });
+            }
+        }));
     if (recorder.activeAreaRect) {
         m_connections.push_back(recorder.activeAreaRect->changes().connect([this](const std::optional<Rect>& area) { handleActiveAreaRect(area); }));
         handleActiveAreaRect(recorder.activeAreaRect->get());
@@ -196,7 +227,7 @@ void HomeToolbarRootView::updateRoute()
     }
     // The notice is rebuilt for a new gate; the home view stays as long as its route does.
     const bool rebuildsNotice = next == Route::permissionNotice && m_content && m_content->property("permissionGate").toString()
-        != QString::fromStdString(permissionNoticeTitle(m_permissionGate));
+        != QString::fromStdString(permissionNoticeTitle(m_services.recorder, m_permissionGate));
     if (next == m_route && !rebuildsNotice && (next == Route::nothing || m_content))
         return;
     if (m_content) {
@@ -235,9 +266,16 @@ QWidget* HomeToolbarRootView::makeContent(Route route)
 
 QWidget* HomeToolbarRootView::makePermissionNotice()
 {
-    auto* notice = new HomeCapturePermissionNoticeView(m_permissionGate.primary(), m_permissionGate.missing(), {}, *m_services.localizer,
-        m_services.openURL);
-    notice->setProperty("permissionGate", QString::fromStdString(permissionNoticeTitle(m_permissionGate)));
+    HomeCapturePermissionNoticeView* notice = nullptr;
+    if (const auto reason = unavailableReason(m_services.recorder, m_permissionGate)) {
+        notice = new HomeCapturePermissionNoticeView(*reason, *m_services.localizer, m_services.openURL);
+    } else {
+        // Where the desktop asks for the screen itself, its dialog is what grants it.
+        const bool asksTheDesktop = m_permissionGate.primary() == HomeCapturePermissionKind::screenRecording && m_services.recorder.requestScreenCapture;
+        notice = new HomeCapturePermissionNoticeView(m_permissionGate.primary(), m_permissionGate.missing(),
+            asksTheDesktop ? m_services.recorder.requestScreenCapture : std::function<void()>(), *m_services.localizer, m_services.openURL);
+    }
+    notice->setProperty("permissionGate", QString::fromStdString(permissionNoticeTitle(m_services.recorder, m_permissionGate)));
     return notice;
 }
 
@@ -262,7 +300,9 @@ void HomeToolbarRootView::syncPermissionGate(ScreenCapturePermissionStatus recor
         screenRecording = Status::granted;
     else if (recorderStatus == ScreenCapturePermissionStatus::denied)
         screenRecording = Status::denied;
-    m_permissionGate = HomeCapturePermissionGate::resolved(screenRecording, m_services.permissions.accessibilityStatus());
+    // Input the desktop withholds from every application is nothing anyone could grant: it gates nothing.
+    const auto accessibility = m_services.permissions.withholdsInput() ? PermissionDisplayStatus::allowed : m_services.permissions.accessibilityStatus();
+    m_permissionGate = HomeCapturePermissionGate::resolved(screenRecording, accessibility);
     updateRoute();
 }
 

@@ -47,6 +47,11 @@ struct HomeToolbarRecorderFeed {
     // The display the overlay goes to: the recording's, else the content filter's, else the one given.
     std::function<std::optional<std::uint32_t>(std::optional<std::uint32_t> fallbackDisplayID)> recordingOverlayTargetDisplayID;
     std::shared_ptr<const void> owner;
+    // Why this desktop cannot let the screen be captured at all; none where it can.
+    const PublishedProperty<std::optional<std::string>>* screenCaptureUnavailable = nullptr;
+    // Shows the desktop's own dialog for the screen (the portal's) and publishes the answer; unset where
+    // nothing asks the user and the notice's button opens the help instead.
+    std::function<void()> requestScreenCapture;
 
     // The recorder's own properties, the recorder held by the feed.
     static HomeToolbarRecorderFeed of(const std::shared_ptr<ScreenRecorder>&);

@@ -68,11 +68,11 @@ WelcomePermissionRow::WelcomePermissionRow(Content content, QWidget* parent)
     auto* column = DS::column(2, texts);
     auto* title = DS::textLabel(m_content.label, DS::Typography::welcomeBodyEmphasized(), DS::Colors::resolved(DS::Colors::System::label));
     title->setObjectName(identifier(m_content.accessibilityID, "_title"));
-    auto* message = DS::textLabel(m_content.message, DS::Typography::welcomeRowMessage(),
+    m_message = DS::textLabel(m_content.message, DS::Typography::welcomeRowMessage(),
         DS::Colors::resolved(DS::Colors::System::label, messageOpacity));
-    message->setObjectName(identifier(m_content.accessibilityID, "_message"));
+    m_message->setObjectName(identifier(m_content.accessibilityID, "_message"));
     column->addWidget(title);
-    column->addWidget(message);
+    column->addWidget(m_message);
     // The texts take the room the trailing element leaves, which keeps its ideal size.
     m_layout->addWidget(texts, 1, Qt::AlignVCenter);
     makeTrailing();
@@ -85,6 +85,11 @@ void WelcomePermissionRow::setStatus(PermissionDisplayStatus status, std::option
     m_content.status = status;
     m_content.actionTitle = std::move(actionTitle);
     makeTrailing();
+}
+
+void WelcomePermissionRow::setNote(const std::optional<std::string>& note)
+{
+    m_message->setText(note ? QString::fromStdString(*note) : m_content.message);
 }
 
 void WelcomePermissionRow::makeTrailing()

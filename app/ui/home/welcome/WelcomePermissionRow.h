@@ -52,6 +52,8 @@ public:
     const Content& content() const { return m_content; }
     // A new status or action title: the trailing element follows (a new button starts without hover).
     void setStatus(PermissionDisplayStatus, std::optional<std::string> actionTitle);
+    // A note in the user's language shown in place of the explanation (wrapped), or the explanation again.
+    void setNote(const std::optional<std::string>&);
     QWidget* trailing() const { return m_trailing; }
 
     QAccessibleInterface* createAccessibleInterface() override;
@@ -61,6 +63,7 @@ private:
 
     Content m_content;
     QHBoxLayout* m_layout;
+    QLabel* m_message = nullptr;
     QWidget* m_trailing = nullptr;
 };
 

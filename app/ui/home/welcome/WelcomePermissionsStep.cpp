@@ -23,6 +23,12 @@ bool WelcomePermissionsStep::Inputs::bothAllowed() const
     return screenRecordingPermissionStatus == PermissionDisplayStatus::allowed && accessibilityPermissionStatus == PermissionDisplayStatus::allowed;
 }
 
+bool WelcomePermissionsStep::Inputs::bothSettled() const
+{
+    return screenRecordingPermissionStatus == PermissionDisplayStatus::allowed
+        && (accessibilityPermissionStatus == PermissionDisplayStatus::allowed || accessibilityPermissionStatus == PermissionDisplayStatus::unavailable);
+}
+
 WelcomePermissionsStep::WelcomePermissionsStep(Inputs inputs, Actions actions, MotionPreferences& motion, MainExecutor& executor, QWidget* parent)
     : QWidget(parent)
     , m_inputs(std::move(inputs))
@@ -62,7 +68,7 @@ WelcomePermissionsStep::WelcomePermissionsStep(Inputs inputs, Actions actions, M
     m_continue->setObjectName("welcome_permissions_continue");
     // The statuses of the moment decide, also for a click that was on its way when they changed.
     connect(m_continue, &QAbstractButton::clicked, this, [this] {
-        if (m_inputs.bothAllowed() && m_actions.onContinue)
+        if (m_inputs.bothSettled() && m_actions.onContinue)
             m_actions.onContinue();
     });
     DS::addCentred(*actionColumn, m_continue);
@@ -93,7 +99,9 @@ void WelcomePermissionsStep::follow()
 {
     m_screenRecording->setStatus(m_inputs.screenRecordingPermissionStatus, m_inputs.screenRecordingActionTitle);
     m_accessibility->setStatus(m_inputs.accessibilityPermissionStatus, m_inputs.accessibilityActionTitle);
-    m_continue->setEnabled(m_inputs.bothAllowed());
+    m_screenRecording->setNote(m_inputs.screenRecordingNote);
+    m_accessibility->setNote(m_inputs.accessibilityNote);
+    m_continue->setEnabled(m_inputs.bothSettled());
     m_relaunchNote->setVisible(m_inputs.requiresScreenRecordingRelaunch);
 }
 

@@ -22,7 +22,8 @@ class WelcomeStepPanel;
 
 // The last screen of the welcome flow, "Set up screen access": a glass row each for screen recording
 // and input access ("Accessibility") with its status or its action, and "Continue", which is enabled,
-// and calls its action, only while both are allowed. While a relaunch is needed for the screen
+// and calls its action, only while screen recording is allowed and input access is allowed or
+// unavailable on this desktop (nothing to grant there; the row's note says why). While a relaunch is needed for the screen
 // recording grant to take effect, a note under the button says so. The step only shows what it is given
 // and calls back; the welcome view passes new inputs whenever the permissions change.
 class WelcomePermissionsStep final : public QWidget {
@@ -34,8 +35,13 @@ public:
         std::optional<std::string> screenRecordingActionTitle;
         std::optional<std::string> accessibilityActionTitle;
         bool requiresScreenRecordingRelaunch = false;
+        // Already in the user's language: what a row says in place of its explanation on this desktop.
+        std::optional<std::string> screenRecordingNote;
+        std::optional<std::string> accessibilityNote;
 
         bool bothAllowed() const;
+        // The screen allowed, and the input allowed or unavailable on this desktop, where nothing can be granted.
+        bool bothSettled() const;
         bool operator==(const Inputs&) const = default;
     };
     struct Actions {

@@ -111,7 +111,9 @@ WelcomePermissionsStep::Inputs permissionInputs(const WelcomePermissionRequests&
         .accessibilityPermissionStatus = requests.accessibilityPermissionStatus().displayStatus,
         .screenRecordingActionTitle = requests.screenRecordingActionTitle(),
         .accessibilityActionTitle = requests.accessibilityActionTitle(),
-        .requiresScreenRecordingRelaunch = requests.requiresScreenRecordingRelaunch() };
+        .requiresScreenRecordingRelaunch = requests.requiresScreenRecordingRelaunch(),
+        .screenRecordingNote = requests.screenRecordingNote(),
+        .accessibilityNote = requests.accessibilityNote() };
 }
 
 std::shared_ptr<KeyEventMonitoring> keyEventsOrTheApplications(std::shared_ptr<KeyEventMonitoring> given)

@@ -6,6 +6,7 @@
 #include "app/ui/home/selection/AreaHighlightView.h"
 #include "app/ui/home/selection/AreaOverlayGeometry.h"
 #include "app/ui/home/view/AreaHighlightPanel.h"
+#include "app/ui/home/view/HomeCapturePermissionNoticeView.h"
 #include "app/ui/home/view/HomeToolbarRootView.h"
 #include "app/ui/kit/DesignSystem/Components/DSButton.h"
 #include "app/ui/kit/DesignSystem/Components/HomeToolbarNoticeContent.h"
@@ -55,7 +56,9 @@ struct RecorderProperties {
     PublishedProperty<bool> isRecording { willChange, false };
     PublishedProperty<Permission> permission { willChange, Permission::notDetermined };
     PublishedProperty<std::optional<Rect>> area { willChange };
+    PublishedProperty<std::optional<std::string>> unavailable { willChange };
     std::uint32_t overlayDisplay = 7;
+    int screenCaptureRequests = 0;
 
     HomeToolbarRecorderFeed feed()
     {
@@ -85,6 +88,8 @@ struct RootViewTest : ::testing::Test, test::AppStateFixture {
     int homeViewsMade = 0;
     std::shared_ptr<AppState> home;
     std::unique_ptr<HomeToolbarRootView> view;
+    // A Wayland desktop: the recorder asks the portal, and the desktop withholds the input.
+    bool wayland = false;
 
     void SetUp() override
     {
@@ -102,7 +107,12 @@ struct RootViewTest : ::testing::Test, test::AppStateFixture {
         HomeToolbarRootView::Services services;
         services.recorder = recorder.feed();
         services.permissions = { .screenCapturePreflight = [this] { return screenCaptureAllowed; },
-            .isAccessibilityTrusted = [this] { return inputAllowed; } };
+            .isAccessibilityTrusted = [this] { return inputAllowed; },
+            .inputWithheldByDesktop = [this] { return wayland; } };
+        if (wayland) {
+            services.recorder.screenCaptureUnavailable = &recorder.unavailable;
+            services.recorder.requestScreenCapture = [this] { ++recorder.screenCaptureRequests; };
+        }
         services.settings = &settings;
         services.screens = [this] { return screens; };
         services.hasCompositingManager = [this] { return compositor; };
@@ -179,6 +189,45 @@ TEST_F(RootViewTest, CompletingOnboardingShowsNothingUntilTheGateTaskHasSynced)
     executor.runUntilIdle();
     EXPECT_EQ(view->route(), Route::home);
     EXPECT_TRUE(view->hasRefreshedPermissionGate());
+}
+
+TEST_F(RootViewTest, OnAWaylandDesktopTheNoticesButtonAsksThePortalAndADesktopWithoutOneSaysSo)
+{
+    const std::string noPortal = "This desktop offers no screen sharing portal, so Kestrovane can\u2019t record the screen or take screenshots here.";
+    wayland = true;
+    screenCaptureAllowed = false;
+    // XWayland would let the input of its own windows be followed; the desktop's word counts.
+    inputAllowed = true;
+    appeared();
+    ASSERT_EQ(view->route(), Route::permissionNotice);
+    EXPECT_EQ(contentName(), "home_screenRecordingPermission");
+    auto* button = view->findChild<DSButton*>("home_screenRecordingPermission_openSettings");
+    ASSERT_TRUE(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(recorder.screenCaptureRequests, 1);
+    EXPECT_TRUE(openedURLs.empty());
+    // Granted in the portal's dialog: the toolbar's controls, with the input withheld.
+    recorder.permission.set(Permission::granted);
+    executor.runUntilIdle();
+    EXPECT_EQ(view->route(), Route::home);
+
+    recorder.permission.set(Permission::notDetermined);
+    recorder.unavailable.set(noPortal);
+    executor.runUntilIdle();
+    ASSERT_EQ(view->route(), Route::permissionNotice);
+    EXPECT_EQ(contentName(), "home_screenRecordingUnavailable");
+    auto* notice = dynamic_cast<HomeCapturePermissionNoticeView*>(view->routedContent());
+    ASSERT_TRUE(notice);
+    const auto* content = notice->content();
+    EXPECT_EQ(view->findChild<QLabel*>("homeToolbarNotice_title")->text().toStdString(), "Screen Recording Unavailable");
+    EXPECT_EQ(content->content().title, "Screen Recording Unavailable");
+    EXPECT_EQ(content->content().detail, noPortal);
+    auto* learnMore = view->findChild<DSButton*>("home_screenRecordingUnavailable_learnMore");
+    ASSERT_TRUE(learnMore);
+    EXPECT_EQ(view->findChild<DSButton*>("home_screenRecordingPermission_openSettings"), nullptr);
+    QTest::mouseClick(learnMore, Qt::LeftButton);
+    EXPECT_EQ(openedURLs, (std::vector<std::string> { "Privacy_ScreenCapture" }));
+    EXPECT_EQ(recorder.screenCaptureRequests, 1);
 }
 
 TEST_F(RootViewTest, TheNoticeNamesThePrimaryPermissionAndGivesWayAfterAnActivationOnceAllowed)

@@ -272,3 +272,51 @@ TEST_F(WelcomePermissionsStepTest, LongTextsWrapInsideTheirRow)
 }
 
 }
+
+namespace kestrovane::welcomePermissionsStepTests {
+
+TEST_F(WelcomePermissionsStepTest, OnAWaylandDesktopTheRowsSayWhatCannotBeGrantedAndWithheldInputDoesNotHoldContinueBack)
+{
+    const std::string withheld = "Clicks and keystrokes can\u2019t be recorded on this desktop (Wayland)";
+    const std::string noPortal = "This desktop offers no screen sharing portal, so Kestrovane can\u2019t record the screen or take screenshots here.";
+    struct Case {
+        const char* name;
+        Status screen;
+        std::optional<std::string> screenTitle;
+        std::optional<std::string> screenNote;
+        std::string screenMessage;
+        bool enabled;
+    };
+    const std::vector<Case> cases {
+        { "the portal asks", Status::needsAccess, "Allow", std::nullopt, "Capture screenshots and recordings", false },
+        { "granted in the portal", Status::allowed, std::nullopt, std::nullopt, "Capture screenshots and recordings", true },
+        { "no screen cast portal", Status::unavailable, std::nullopt, noPortal, noPortal, false },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        calls = {};
+        make({ .screenRecordingPermissionStatus = testCase.screen,
+            .accessibilityPermissionStatus = Status::unavailable,
+            .screenRecordingActionTitle = testCase.screenTitle,
+            .screenRecordingNote = testCase.screenNote,
+            .accessibilityNote = withheld });
+        showStep();
+        EXPECT_EQ(find<QLabel>(screenStem + "_message")->text().toStdString(), testCase.screenMessage);
+        EXPECT_EQ(find<QLabel>(accessibilityStem + "_message")->text().toStdString(), withheld);
+        // The input row offers nothing to click: a badge, never "Allowed".
+        EXPECT_EQ(find(accessibilityStem + "_action"), nullptr);
+        auto* badge = find<WelcomePermissionStatusBadge>(accessibilityStem + "_status");
+        ASSERT_NE(badge, nullptr);
+        EXPECT_EQ(WelcomePermissionStatusBadge::statusText(step->accessibilityRow().content().status), "Unavailable");
+        EXPECT_EQ(find(screenStem + "_action") != nullptr, testCase.screenTitle.has_value());
+        auto* button = find<OnboardingPrimaryButton>("welcome_permissions_continue");
+        EXPECT_EQ(button->isEnabled(), testCase.enabled);
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(calls.continued, testCase.enabled ? 1 : 0);
+    }
+    // A note gone, the explanation comes back.
+    step->setInputs({ .screenRecordingPermissionStatus = Status::allowed, .accessibilityPermissionStatus = Status::allowed });
+    EXPECT_EQ(find<QLabel>(accessibilityStem + "_message")->text(), "Detect cursor movement and clicks");
+}
+
+}

@@ -1,0 +1,147 @@
+#include "app/capture/tests/support/ScreenRecorderFixture.h"
+
+#include "app/capture/permissions/ScreenCastPreferences.h"
+#include "platform/capture/CaptureStreamError.h"
+#include "platform/capture/ScreenCastGrant.h"
+#include "tests/support/PrivateMessageBus.h"
+#include "tests/support/PrivateSoundServer.h"
+#include "tests/support/ScriptedDesktopPortal.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace kestrovane::screenRecorderPortalPermissionTests {
+
+using namespace kestrovane;
+using namespace kestrovane::test;
+using Status = ScreenCapturePermissionStatus;
+
+namespace {
+
+constexpr const char* noPortalSentence = "This desktop offers no screen sharing portal, so Kestrovane can\u2019t record the screen or take screenshots "
+                                         "here: install xdg-desktop-portal with your desktop\u2019s portal backend and reopen Kestrovane.";
+
+// A recorder on the portal backend whose screen cast questions go to the scripted portal on a private bus,
+// with the fixture's preferences keeping the grants. Its X display refuses every read, as XWayland's
+// root does.
+class ScreenRecorderPortalPermissionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (bus.started())
+            return;
+        if (runningInCI())
+            FAIL() << "no private message bus";
+        GTEST_SKIP() << "no private message bus";
+    }
+
+    std::shared_ptr<ScreenRecorder> makeRecorder()
+    {
+        auto services = fixture.services();
+        services.captureBackend = CaptureBackend::portal;
+        services.keystrokeTracker = nullptr;
+        services.shareableContentRequest = [this](bool, bool) -> X11ShareableContent {
+            ++contentRequests;
+            failCapture(CaptureStreamError::systemStopped, "The root window has no contents.");
+        };
+        services.screenCastOffered = [address = bus.address()] { return ScreenCastGrant::isOffered(address); };
+        services.askScreenCast = [address = bus.address(), defaults = fixture.userDefaults] {
+            ScreenCastGrant::ask({ .busAddress = address }, ScreenCastPreferences::grantStore(defaults));
+        };
+        return ScreenRecorder::make(std::move(services));
+    }
+
+    void refresh(ScreenRecorder& recorder)
+    {
+        bool done = false;
+        recorder.captureAccess().refreshPermissionStatus([&] { done = true; });
+        ASSERT_TRUE(fixture.runOnRealTimeUntil([&] { return done; }));
+    }
+
+    void request(ScreenRecorder& recorder)
+    {
+        bool done = false;
+        recorder.captureAccess().requestScreenCapture([&] { done = true; });
+        ASSERT_TRUE(fixture.runOnRealTimeUntil([&] { return done; }));
+    }
+
+    PrivateMessageBus bus;
+    ScreenRecorderFixture fixture { ScreenRecorderFixture::realHostTime() };
+    std::atomic<int> contentRequests = 0;
+};
+
+}
+
+TEST_F(ScreenRecorderPortalPermissionTest, TheStatusFollowsThePortalsDialog)
+{
+    struct Case {
+        const char* name;
+        ScriptedDesktopPortal::Script script;
+        Status afterRequest;
+        int dialogs;
+        std::optional<std::string> notice;
+    };
+    const std::vector<Case> cases {
+        { "granted", {}, Status::granted, 1, std::nullopt },
+        // The portal answers 1 whether the person pressed Cancel or closed the dialog.
+        { "refused or cancelled", { .dialogAnswer = 1 }, Status::denied, 1, std::nullopt },
+        // The desktop failed (as a portal that cannot cast answers): the person was asked nothing.
+        { "ended otherwise", { .dialogAnswer = 2 }, Status::notDetermined, 1, std::nullopt },
+        { "no screen cast interface", { .offersScreenCast = false, .offersScreenshot = true }, Status::notDetermined, 0, noPortalSentence },
+    };
+    ScriptedDesktopPortal portal(bus.address(), {});
+    int dialogs = 0;
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        fixture.userDefaults->remove(ScreenCastPreferences::permissionKey);
+        fixture.userDefaults->remove(ScreenCastPreferences::monitorRestoreTokenKey);
+        portal.setScript(testCase.script);
+        auto recorder = makeRecorder();
+        refresh(*recorder);
+        EXPECT_EQ(recorder->permissionStatus.get(), Status::notDetermined);
+        EXPECT_EQ(recorder->screenCaptureUnavailableNotice.get(), testCase.notice);
+        EXPECT_TRUE(recorder->captureAccess().asksTheDesktop());
+        request(*recorder);
+        EXPECT_EQ(recorder->permissionStatus.get(), testCase.afterRequest);
+        EXPECT_EQ(recorder->screenCaptureUnavailableNotice.get(), testCase.notice);
+        dialogs += testCase.dialogs;
+        EXPECT_EQ(portal.observed().dialogs, dialogs);
+        EXPECT_EQ(portal.openSessions(), 0);
+        // The portal's answer outlives the recorder; what XWayland's root says counts for nothing.
+        auto next = makeRecorder();
+        refresh(*next);
+        EXPECT_EQ(next->permissionStatus.get(), testCase.afterRequest);
+    }
+    EXPECT_EQ(contentRequests, 0);
+}
+
+TEST_F(ScreenRecorderPortalPermissionTest, AKeptRestoreTokenCountsAsAGrantAndSkipsTheDialog)
+{
+    ScriptedDesktopPortal portal(bus.address(), {});
+    request(*makeRecorder());
+    ASSERT_EQ(portal.observed().dialogs, 1);
+    // A token kept from before the answers were kept.
+    fixture.userDefaults->remove(ScreenCastPreferences::permissionKey);
+    auto recorder = makeRecorder();
+    refresh(*recorder);
+    EXPECT_EQ(recorder->permissionStatus.get(), Status::granted);
+    request(*recorder);
+    EXPECT_EQ(recorder->permissionStatus.get(), Status::granted);
+    EXPECT_EQ(portal.observed().dialogs, 1);
+    EXPECT_EQ(portal.observed().restoreTokensGiven.back().has_value(), true);
+}
+
+TEST_F(ScreenRecorderPortalPermissionTest, RequestsMadeWhileTheDialogIsUpWaitForItsAnswer)
+{
+    ScriptedDesktopPortal portal(bus.address(), {});
+    auto recorder = makeRecorder();
+    int completions = 0;
+    recorder->captureAccess().requestScreenCapture([&] { ++completions; });
+    recorder->captureAccess().requestScreenCapture([&] { ++completions; });
+    ASSERT_TRUE(fixture.runOnRealTimeUntil([&] { return completions == 2; }));
+    EXPECT_EQ(portal.observed().dialogs, 1);
+    EXPECT_EQ(recorder->permissionStatus.get(), Status::granted);
+}
+
+}

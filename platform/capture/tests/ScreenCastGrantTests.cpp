@@ -1,0 +1,118 @@
+#include "platform/capture/ScreenCastGrant.h"
+
+#include "platform/capture/CaptureStreamError.h"
+#include "tests/support/PrivateMessageBus.h"
+#include "tests/support/PrivateSoundServer.h"
+#include "tests/support/ScriptedDesktopPortal.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace screenCastGrantTests {
+
+using namespace kestrovane;
+using test::ScriptedDesktopPortal;
+
+namespace {
+
+class ScreenCastGrantTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (bus.started())
+            return;
+        if (test::runningInCI())
+            FAIL() << "no private message bus";
+        GTEST_SKIP() << "no private message bus";
+    }
+
+    ScreenCastGrantStore store()
+    {
+        return {
+            .restoreToken = [this](ScreenCastSourceType type) -> std::optional<std::string> {
+                const auto found = tokens.find(type);
+                return found == tokens.end() ? std::nullopt : std::optional(found->second);
+            },
+            .keepRestoreToken = [this](ScreenCastSourceType type, const std::optional<std::string>& token) {
+                if (token)
+                    tokens[type] = *token;
+                else
+                    tokens.erase(type);
+            },
+            .recordAnswer = [this](bool granted) { answers.push_back(granted); },
+        };
+    }
+
+    // The number of the error the question threw; none when it was granted.
+    std::optional<std::int64_t> ask()
+    {
+        try {
+            ScreenCastGrant::ask({ .busAddress = bus.address() }, store());
+        } catch (const CaptureStreamError& error) {
+            return error.number();
+        }
+        return std::nullopt;
+    }
+
+    test::PrivateMessageBus bus;
+    std::map<ScreenCastSourceType, std::string> tokens;
+    std::vector<bool> answers;
+};
+
+}
+
+TEST_F(ScreenCastGrantTest, TheDialogsAnswerIsKeptAndNoSessionStaysOpen)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t dialogAnswer;
+        std::optional<std::int64_t> error;
+        std::vector<bool> answers;
+        bool keepsToken;
+    };
+    const std::vector<Case> cases {
+        // The script hands out no PipeWire connection: a grant that asked for one would fail.
+        { "granted", 0, std::nullopt, { true }, true },
+        { "refused", 1, CaptureStreamError::userDeclined, { false }, false },
+        // The desktop failed: the person said nothing.
+        { "ended otherwise", 2, CaptureStreamError::systemStopped, {}, false },
+    };
+    ScriptedDesktopPortal portal(bus.address(), {});
+    int dialogs = 0;
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        tokens.clear();
+        answers.clear();
+        portal.setScript({ .dialogAnswer = testCase.dialogAnswer });
+        EXPECT_EQ(ask(), testCase.error);
+        EXPECT_EQ(answers, testCase.answers);
+        EXPECT_EQ(tokens.contains(ScreenCastSourceType::monitor), testCase.keepsToken);
+        EXPECT_EQ(portal.observed().dialogs, ++dialogs);
+        EXPECT_EQ(portal.openSessions(), 0);
+    }
+}
+
+TEST_F(ScreenCastGrantTest, AKeptTokenAnswersWithoutTheDialog)
+{
+    ScriptedDesktopPortal portal(bus.address(), {});
+    ASSERT_EQ(ask(), std::nullopt);
+    const auto first = tokens.at(ScreenCastSourceType::monitor);
+    ASSERT_EQ(ask(), std::nullopt);
+    EXPECT_EQ(portal.observed().dialogs, 1);
+    EXPECT_EQ(portal.observed().restoreTokensGiven.back(), first);
+    EXPECT_NE(tokens.at(ScreenCastSourceType::monitor), first);
+}
+
+TEST_F(ScreenCastGrantTest, ADesktopWithoutTheScreenCastInterfaceSaysSo)
+{
+    ScriptedDesktopPortal portal(bus.address(), { .offersScreenCast = false, .offersScreenshot = true });
+    EXPECT_FALSE(ScreenCastGrant::isOffered(bus.address()));
+    EXPECT_EQ(ask(), CaptureStreamError::displayUnavailable);
+    EXPECT_EQ(portal.observed().dialogs, 0);
+    portal.setScript({});
+    EXPECT_TRUE(ScreenCastGrant::isOffered(bus.address()));
+    EXPECT_FALSE(ScreenCastGrant::isOffered("unix:path=/nonexistent/kestrovane-bus"));
+}
+
+}
