@@ -20,8 +20,14 @@ public:
     HotkeyEventWatch(const HotkeyEventWatch&) = delete;
     HotkeyEventWatch& operator=(const HotkeyEventWatch&) = delete;
 
-    // The application's global hot-key manager on the X display (DISPLAY when the name is empty), its
-    // events handled on the current thread's loop for as long as the answer lives.
+    // On a Wayland desktop, where it offers none, why no application takes global shortcuts there.
+    static constexpr const char* shortcutsUnavailableReason
+        = "This desktop doesn\u2019t let applications take global shortcuts: use the toolbar\u2019s menu or the Kestrovane icon in the tray instead.";
+
+    // The application's global hot-key manager, its events handled on the current thread's loop for as
+    // long as the answer lives: on a Wayland desktop (the portal capture backend) the portal's global
+    // shortcuts where it offers them, else the X display's key grabs (DISPLAY when the name is empty),
+    // which XWayland honours only while one of its windows has the focus, with the reason said.
     static std::shared_ptr<HotkeyRegistering> desktopHotkeys(MainExecutor&, const std::string& displayName = {});
 
 private:

@@ -43,9 +43,10 @@ struct GlobalHotkeyManager::Wait {
     }
 };
 
-GlobalHotkeyManager::GlobalHotkeyManager(MainExecutor& executor, std::shared_ptr<GlobalHotKeyBackend> backend)
+GlobalHotkeyManager::GlobalHotkeyManager(MainExecutor& executor, std::shared_ptr<GlobalHotKeyBackend> backend, std::optional<std::string> unavailableReason)
     : m_executor(executor)
     , m_backend(std::move(backend))
+    , m_unavailableReason(std::move(unavailableReason))
 {
     m_backend->setPressHandler([this, alive = std::weak_ptr<int>(m_lifetime)](std::uint32_t id) {
         if (alive.lock())

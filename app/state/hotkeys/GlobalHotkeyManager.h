@@ -18,7 +18,8 @@ class MainExecutor;
 class GlobalHotkeyManager final : public HotkeyRegistering {
 public:
     // The backend's events are dispatched by the owner of its event descriptor, on the main thread.
-    GlobalHotkeyManager(MainExecutor&, std::shared_ptr<GlobalHotKeyBackend>);
+    // `unavailableReason` says why the desktop lets no application take global shortcuts, where it does not.
+    GlobalHotkeyManager(MainExecutor&, std::shared_ptr<GlobalHotKeyBackend>, std::optional<std::string> unavailableReason = std::nullopt);
     ~GlobalHotkeyManager() override;
     GlobalHotkeyManager(const GlobalHotkeyManager&) = delete;
     GlobalHotkeyManager& operator=(const GlobalHotkeyManager&) = delete;
@@ -32,6 +33,8 @@ public:
     // binding, and for a key code above 65535, which no key has.
     ReleaseWait waitUntilTriggerKeyReleased(Action, double timeoutSeconds, double pollIntervalSeconds,
         std::function<void(bool released)>) override;
+
+    std::optional<std::string> unavailableReason() const override { return m_unavailableReason; }
 
     const std::set<Action>& failedActions() const { return m_failedActions; }
     // The binding last asked for each action, registered or not.
@@ -53,6 +56,7 @@ private:
 
     MainExecutor& m_executor;
     std::shared_ptr<GlobalHotKeyBackend> m_backend;
+    std::optional<std::string> m_unavailableReason;
     // Tasks posted to the executor and the backend's press handler act only while this lives.
     std::shared_ptr<int> m_lifetime = std::make_shared<int>();
     Callbacks m_callbacks;

@@ -4,7 +4,9 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
+#include <string>
 #include <utility>
 
 namespace kestrovane {
@@ -66,6 +68,9 @@ public:
     // Answers, once, whether the action's trigger key was released before the time-out.
     virtual ReleaseWait waitUntilTriggerKeyReleased(Action, double timeoutSeconds, double pollIntervalSeconds,
         std::function<void(bool released)>) = 0;
+    // Why this desktop lets no application take global shortcuts, in the user's language; none where it
+    // does. The shortcuts are kept and registered all the same, for whatever part of the desktop honours them.
+    virtual std::optional<std::string> unavailableReason() const { return std::nullopt; }
 };
 
 }

@@ -247,4 +247,9 @@ void WelcomeShortcutRecorder::store(RecordingTarget target, HotkeyManager::Bindi
     }
 }
 
+std::optional<std::string> WelcomeShortcutRecorder::shortcutsUnavailableReason() const
+{
+    return m_hotkeys ? m_hotkeys->unavailableReason() : std::nullopt;
+}
+
 }

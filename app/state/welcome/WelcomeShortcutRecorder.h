@@ -52,6 +52,8 @@ public:
     bool isFlashing(RecordingTarget target) const { return m_flashTarget == target; }
     // The last rejection's message, under the slot it belongs to.
     std::optional<std::string> errorMessage(RecordingTarget) const;
+    // Why this desktop lets no application take global shortcuts; none where it does.
+    std::optional<std::string> shortcutsUnavailableReason() const;
     std::uint32_t liveModifiers() const { return m_liveModifiers; }
     std::optional<std::uint32_t> liveKeyCode() const { return m_liveKeyCode; }
     // The slot's stored combination; the slot's default when a stored half is missing, of another

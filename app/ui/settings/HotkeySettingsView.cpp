@@ -109,6 +109,12 @@ HotkeySettingsView::HotkeySettingsView(Services services, QWidget* parent)
     noticeLayout->setContentsMargins(0, 0, 0, 0);
     m_noticeHolder->hide();
     std::vector<QWidget*> content { m_noticeHolder };
+    if (const auto reason = m_services.hotkeys ? m_services.hotkeys->unavailableReason() : std::nullopt) {
+        // The cards still record: the desktop may honour them in part, and the menus show them.
+        auto* unavailable = new SettingsNotice(fromUtf8(*reason), "info.circle.fill", DS::Tone::info, SettingsNotice::Placement::cardTop, std::nullopt);
+        unavailable->setObjectName(QStringLiteral("settingsShortcuts_unavailable"));
+        content.insert(content.begin(), unavailable);
+    }
     for (std::size_t index = 0; index < allTargets.size(); ++index) {
         const Target target = allTargets[index];
         auto* card = new ShortcutCard(label(target), keyCapsDisplay(target), false, false, std::nullopt, ShortcutCard::Style::settings, false,

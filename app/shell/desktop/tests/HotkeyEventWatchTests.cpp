@@ -89,3 +89,40 @@ TEST_F(HotkeyEventWatchTest, ThePressesOfTheDesktopsShortcutsReachTheirCallbacks
 }
 
 }
+
+#include "tests/support/PrivateMessageBus.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/ScriptedDesktopPortal.h"
+
+namespace hotkeyEventWatchTests {
+
+// A Wayland desktop: the portal capture backend, and the scripted portal on the session bus.
+TEST_F(HotkeyEventWatchTest, OnAWaylandDesktopThePortalBindsTheShortcutsOrTheDesktopSaysItTakesNone)
+{
+    test::PrivateMessageBus bus;
+    if (!bus.started())
+        GTEST_SKIP() << "no private message bus";
+    test::ScopedEnvironment wayland;
+    wayland.set("KESTROVANE_CAPTURE_BACKEND", "portal").set("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    test::ScriptedDesktopPortal portal(bus.address(), { .offersGlobalShortcuts = true });
+    {
+        auto hotkeys = HotkeyEventWatch::desktopHotkeys(executor);
+        EXPECT_EQ(hotkeys->unavailableReason(), std::nullopt);
+        hotkeys->setCallbacks(callbacks());
+        hotkeys->registerHotkey(Action::areaScreenshot, { 21, 4608 });
+        hotkeys->registerHotkey(Action::showToolbar, { 23, 4608 });
+        ASSERT_TRUE(test::processEventsUntil([&] { return portal.observed().shortcutBindings.size() == 1; }));
+        using Bound = test::ScriptedDesktopPortal::BoundShortcut;
+        EXPECT_EQ(portal.observed().shortcutBindings.front(),
+            (std::vector<Bound> { { "kestrovane-1", "Capture area", "CTRL+SHIFT+4" }, { "kestrovane-2", "Show toolbar", "CTRL+SHIFT+5" } }));
+        portal.activateShortcut("kestrovane-2");
+        EXPECT_TRUE(test::processEventsUntil([&] { return !reports.empty(); }));
+        EXPECT_EQ(reports, (std::vector<std::string> { "toolbar" }));
+    }
+    portal.setScript({});
+    auto hotkeys = HotkeyEventWatch::desktopHotkeys(executor);
+    EXPECT_EQ(hotkeys->unavailableReason(),
+        "This desktop doesn\u2019t let applications take global shortcuts: use the toolbar\u2019s menu or the Kestrovane icon in the tray instead.");
+}
+
+}

@@ -25,6 +25,10 @@ public:
     std::vector<std::string> calls;
     std::vector<std::map<HotkeyManager::Action, HotkeyManager::Binding>> resumptions;
     std::vector<HotkeyManager::Action> fired;
+    // What the desktop says where it lets no application take global shortcuts.
+    std::optional<std::string> reason;
+
+    std::optional<std::string> unavailableReason() const override { return reason; }
 
     void setCallbacks(Callbacks) override { }
     void registerHotkey(HotkeyManager::Action action, HotkeyManager::Binding binding) override { m_registered[action] = binding; }

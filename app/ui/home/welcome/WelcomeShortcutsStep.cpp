@@ -140,6 +140,10 @@ WelcomeShortcutsStep::WelcomeShortcutsStep(Inputs inputs, Actions actions, Motio
     connect(m_reset, &QAbstractButton::clicked, this, [this] { runShortcutsAction(m_actions.onResetToDefault); });
     hints->addWidget(m_reset, 0, Qt::AlignVCenter);
     body->addItem(hintRow);
+    m_unavailableNote = DS::textLabel(QString(), DS::Typography::welcomeShortcutPlaceholder(), label(hintOpacity));
+    m_unavailableNote->setObjectName("welcome_shortcuts_unavailable");
+    m_unavailableNote->setAlignment(Qt::AlignHCenter);
+    body->addItem(m_unavailableNote);
 
     m_continue = new OnboardingPrimaryButton(localizedText("Continue"), { continueMinimumWidth }, motion);
     m_continue->setObjectName("welcome_shortcuts_start");
@@ -172,6 +176,8 @@ void WelcomeShortcutsStep::follow()
         .isRecording = m_inputs.isRecordingToolbar,
         .isFlashing = m_inputs.isFlashingToolbar,
         .message = m_inputs.toolbarErrorMessage });
+    m_unavailableNote->setText(m_inputs.shortcutsUnavailableNote ? QString::fromStdString(*m_inputs.shortcutsUnavailableNote) : QString());
+    m_unavailableNote->setVisible(m_inputs.shortcutsUnavailableNote.has_value());
     m_hint->setText(m_inputs.isAnyRecording ? localizedText("Esc to cancel") : localizedText("Select a shortcut to change it"));
 }
 
@@ -187,7 +193,8 @@ WelcomeShortcutsStep::Inputs welcomeShortcutsInputs(const WelcomeShortcutRecorde
         .isFlashingToolbar = recorder.isFlashing(Target::toolbar),
         .isAnyRecording = recording.has_value(),
         .areaErrorMessage = recorder.errorMessage(Target::area),
-        .toolbarErrorMessage = recorder.errorMessage(Target::toolbar) };
+        .toolbarErrorMessage = recorder.errorMessage(Target::toolbar),
+        .shortcutsUnavailableNote = recorder.shortcutsUnavailableReason() };
 }
 
 }

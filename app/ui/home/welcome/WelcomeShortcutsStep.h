@@ -22,7 +22,8 @@ class WelcomeStepFrame;
 // The welcome flow's second screen, "Choose your shortcuts": a glass slot each for the area screenshot
 // ("Capture area") and showing the toolbar ("Show toolbar") with its key caps, a hint line ("Select a
 // shortcut to change it", or "Esc to cancel" while a slot listens) with "Reset to default", and
-// "Continue", always enabled. The step only shows what it is given and calls back; the welcome view
+// "Continue", always enabled. Where the desktop lets no application take global shortcuts, a note under
+// the hint says so and names the other ways in. The step only shows what it is given and calls back; the welcome view
 // passes new inputs whenever its shortcut recording changes, and the slots keep their hover and pulse.
 class WelcomeShortcutsStep final : public QWidget {
 public:
@@ -37,6 +38,8 @@ public:
         // Already in the user's language; shown as they are.
         std::optional<std::string> areaErrorMessage;
         std::optional<std::string> toolbarErrorMessage;
+        // Why this desktop lets no application take global shortcuts, said under the hint; none where it does.
+        std::optional<std::string> shortcutsUnavailableNote;
 
         bool operator==(const Inputs&) const = default;
     };
@@ -69,6 +72,7 @@ public:
     WelcomeShortcutSlot& areaSlot() const { return *m_area; }
     WelcomeShortcutSlot& toolbarSlot() const { return *m_toolbar; }
     QLabel& hint() const { return *m_hint; }
+    QLabel& unavailableNote() const { return *m_unavailableNote; }
     QAbstractButton& resetButton() const { return *m_reset; }
     OnboardingPrimaryButton& continueButton() const { return *m_continue; }
 
@@ -81,6 +85,7 @@ private:
     WelcomeShortcutSlot* m_area;
     WelcomeShortcutSlot* m_toolbar;
     QLabel* m_hint;
+    QLabel* m_unavailableNote;
     QAbstractButton* m_reset;
     OnboardingPrimaryButton* m_continue;
 };

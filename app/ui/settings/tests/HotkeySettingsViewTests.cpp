@@ -490,4 +490,18 @@ TEST_F(HotkeySettingsViewTest, ScreenshotsOfThePane)
 }
 
 }
+TEST_F(HotkeySettingsViewTest, WhereTheDesktopTakesNoGlobalShortcutsThePaneSaysSoAboveTheCardsThatStillRecord)
+{
+    EXPECT_EQ(view->findChild<QWidget*>("settingsShortcuts_unavailable"), nullptr);
+    hotkeys->reason = "This desktop doesn\u2019t let applications take global shortcuts: use the toolbar\u2019s menu or the Kestrovane icon in the tray instead.";
+    make();
+    view->show();
+    auto* notice = dynamic_cast<SettingsNotice*>(view->findChild<QWidget*>("settingsShortcuts_unavailable"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->message()->message().toStdString(), *hotkeys->reason);
+    view->toggleRecording(Target::area);
+    EXPECT_EQ(view->recording(), Target::area);
+}
+
 }

@@ -371,3 +371,41 @@ TEST_F(WelcomeShortcutsStepTest, ManyKeysAndALongMessageStayInsideTheSlot)
 }
 
 }
+
+#include "app/state/welcome/WelcomeShortcutRecorder.h"
+#include "app/state/welcome/tests/WelcomeScriptedEdges.h"
+#include "platform/defaults/UserDefaults.h"
+#include "tests/support/TemporaryDirectory.h"
+
+namespace kestrovane::welcomeShortcutsStepTests {
+
+TEST_F(WelcomeShortcutsStepTest, WhereTheDesktopTakesNoGlobalShortcutsANoteUnderTheHintSaysSoAndNamesTheWaysIn)
+{
+    const std::string reason = "This desktop doesn\u2019t let applications take global shortcuts: use the toolbar\u2019s menu or the Kestrovane icon in the tray instead.";
+    struct Case {
+        const char* name;
+        std::optional<std::string> reason;
+    };
+    const std::vector<Case> cases { { "a desktop that binds them", std::nullopt }, { "a Wayland desktop without the portal's", reason } };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        auto hotkeys = std::make_shared<ScriptedHotkeys>();
+        hotkeys->reason = testCase.reason;
+        TemporaryDirectory folder;
+        UserDefaults stored(folder / "standard.json", executor);
+        WelcomeShortcutRecorder recorder(stored, hotkeys, std::make_shared<ScriptedKeyMonitors>(), executor);
+        make(welcomeShortcutsInputs(recorder));
+        showStep();
+        auto* note = find<QLabel>("welcome_shortcuts_unavailable");
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(note->isVisible(), testCase.reason.has_value());
+        EXPECT_EQ(note->text().toStdString(), testCase.reason.value_or(""));
+        // The slots still record: the menus show what was chosen.
+        QTest::mouseClick(find("welcome_shortcuts_area_row"), Qt::LeftButton);
+        EXPECT_EQ(calls.area, 1);
+        calls = {};
+    }
+    saveWelcomeScreenshot(frame(), "shortcuts-unavailable");
+}
+
+}
