@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <set>
 #include <utility>
 
 namespace kestrovane::WindowConfigurator {
@@ -110,20 +111,26 @@ private:
     }
 
     // Where a capture cannot leave our windows out of its pictures (a Wayland desktop's screen cast),
-    // the coordinator hides them through this for the capture and shows them again after it.
+    // the coordinator hides them through this for the capture and shows them again after it. The
+    // coordinator asks for every window it knows, shown or not: only those this hid are shown again,
+    // so that a window kept hidden for later (the recording bar between recordings) stays hidden.
     static void installWindowHiding(CaptureSurfaceSuppressionCoordinator& coordinator)
     {
         static bool installed = false;
         if (std::exchange(installed, true))
             return;
-        coordinator.setWindowHidingHook([](CaptureSurfaceSuppressionCoordinator::WindowID id, bool hidden) {
+        coordinator.setWindowHidingHook([hiddenByCaptures = std::set<CaptureSurfaceSuppressionCoordinator::WindowID>()](
+                                            CaptureSurfaceSuppressionCoordinator::WindowID id, bool hidden) mutable {
+            const bool wasHiddenByCaptures = hiddenByCaptures.erase(id) > 0;
             for (QWidget* widget : QApplication::topLevelWidgets()) {
                 if (widget->internalWinId() != static_cast<WId>(id))
                     continue;
-                if (hidden)
+                if (hidden && widget->isVisible()) {
                     widget->hide();
-                else
+                    hiddenByCaptures.insert(id);
+                } else if (!hidden && wasHiddenByCaptures) {
                     widget->show();
+                }
             }
         });
     }
