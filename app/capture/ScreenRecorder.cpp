@@ -84,7 +84,7 @@ ScreenRecorderServices ScreenRecorderServices::live()
         services.shareableContentRequest = [](bool excludingDesktopWindows, bool onScreenWindowsOnly) {
             return X11ShareableContent::list(excludingDesktopWindows, onScreenWindowsOnly);
         };
-        services.screenCastOffered = [] { return ScreenCastGrant::isOffered(std::nullopt); };
+        services.screenCastOffer = [] { return ScreenCastGrant::offer(std::nullopt); };
         services.askScreenCast = [] { ScreenCastGrant::ask({}, ScreenCastPreferences::grantStore(UserDefaults::standard())); };
     }
     return services;
@@ -228,9 +228,11 @@ ScreenRecorder::ScreenRecorder(Services services)
                                           return m_userDefaults ? ScreenCastPreferences::permissionStatus(*m_userDefaults) : ScreenCapturePermissionStatus::notDetermined;
                                       })
                                                                                   : ScreenCapturePermissionStatusRead(),
-          .screenCastOffered = services.captureBackend == CaptureBackend::portal ? std::move(services.screenCastOffered) : std::function<bool()>(),
+          .screenCastOffer = services.captureBackend == CaptureBackend::portal ? std::move(services.screenCastOffer)
+                                                                               : std::function<std::optional<ScreenCastOffer>()>(),
           .askScreenCast = services.captureBackend == CaptureBackend::portal ? std::move(services.askScreenCast) : std::function<void()>(),
-          .unavailableNotice = &screenCaptureUnavailableNotice }))
+          .unavailableNotice = &screenCaptureUnavailableNotice,
+          .windowUnavailableNotice = &windowCaptureUnavailableNotice }))
     , m_keystrokeTracker(std::move(services.keystrokeTracker))
     , m_mergeService(std::move(services.mergeService))
     , m_temporaryRecordingStore(std::move(services.temporaryRecordingStore))
@@ -329,6 +331,9 @@ void ScreenRecorder::init()
     if (m_captureBackend == CaptureBackend::portal) {
         inputCaptureNotice.set(Localizer::shared().localizedString(waylandInputNotice));
         log().info("ScreenRecorder captures through the desktop portal; clicks and keystrokes are unavailable");
+        // The portal's last answer, and whether the desktop casts at all, are read before anyone asks.
+        if (m_captureAccess->asksTheDesktop())
+            m_captureAccess->refreshPermissionStatus({});
     }
     log().info("ScreenRecorder initialized with SCContentSharingPicker");
 }

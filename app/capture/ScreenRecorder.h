@@ -146,6 +146,8 @@ public:
     PublishedProperty<std::optional<std::string>> inputCaptureNotice { m_objectWillChange };
     // Why the screen cannot be captured on this desktop at all (no screen cast portal); none otherwise.
     PublishedProperty<std::optional<std::string>> screenCaptureUnavailableNotice { m_objectWillChange };
+    // Why no single window can be captured on this desktop (its portal casts none); none otherwise.
+    PublishedProperty<std::optional<std::string>> windowCaptureUnavailableNotice { m_objectWillChange };
     static constexpr const char* waylandInputNotice
         = "Clicks and keystrokes aren\u2019t recorded on this desktop: Wayland lets no application read them. The pointer is recorded where the desktop describes it.";
 

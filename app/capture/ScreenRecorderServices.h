@@ -10,6 +10,7 @@
 #include "platform/capture/CaptureContentFilter.h"
 #include "platform/capture/CaptureStream.h"
 #include "platform/capture/CaptureStreamConfiguration.h"
+#include "platform/capture/ScreenCastGrant.h"
 #include "platform/power/SystemSleepObserver.h"
 
 #include <cstdint>
@@ -108,7 +109,7 @@ struct ScreenRecorderServices {
     // On the portal: whether the desktop offers screen casts, and its dialog asked without casting; each
     // blocks and runs on the worker pool. The user's session bus with the standard preferences' grants in
     // live(); unset on X11, where nothing asks the user.
-    std::function<bool()> screenCastOffered;
+    std::function<std::optional<ScreenCastOffer>()> screenCastOffer;
     std::function<void()> askScreenCast;
 
     static ScreenRecorderServices live();

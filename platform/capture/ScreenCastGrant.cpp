@@ -4,14 +4,18 @@
 
 namespace kestrovane {
 
-bool ScreenCastGrant::isOffered(const std::optional<std::string>& busAddress)
+std::optional<ScreenCastOffer> ScreenCastGrant::offer(const std::optional<std::string>& busAddress)
 {
     try {
         DesktopPortalBus bus(busAddress);
-        return bus.uintProperty(ScreenCastSession::interfaceName, "AvailableSourceTypes").has_value();
+        const auto types = bus.uintProperty(ScreenCastSession::interfaceName, "AvailableSourceTypes");
+        if (!types)
+            return std::nullopt;
+        return ScreenCastOffer { .displays = (*types & static_cast<std::uint32_t>(ScreenCastSourceType::monitor)) != 0,
+            .windows = (*types & static_cast<std::uint32_t>(ScreenCastSourceType::window)) != 0 };
     } catch (const CaptureStreamError&) {
         // No session bus: nothing on it offers anything.
-        return false;
+        return std::nullopt;
     }
 }
 

@@ -7,12 +7,21 @@
 
 namespace kestrovane {
 
+// What a desktop's screen cast portal can cast.
+struct ScreenCastOffer {
+    bool displays = false;
+    bool windows = false;
+    bool operator==(const ScreenCastOffer&) const = default;
+};
+
 // What a Wayland desktop says of our reading the screen before anything is cast: whether its portal
 // offers screen casts at all, and the person's answer to the portal's dialog, asked without casting.
 struct ScreenCastGrant {
-    // Whether the portal on the session bus at `busAddress` (the user's when none) offers the ScreenCast
-    // interface; false where no bus or no portal answers. Never shows a dialog.
-    static bool isOffered(const std::optional<std::string>& busAddress);
+    // What the portal on the session bus at `busAddress` (the user's when none) casts; none where no bus,
+    // no portal or no ScreenCast interface answers. Never shows a dialog.
+    static std::optional<ScreenCastOffer> offer(const std::optional<std::string>& busAddress);
+    // Whether it offers the ScreenCast interface at all.
+    static bool isOffered(const std::optional<std::string>& busAddress) { return offer(busAddress).has_value(); }
     // Shows the portal's dialog, or lets a kept restore token stand for it, and closes the session once
     // answered: the grant store learns the answer and keeps the new token. Throws as ScreenCastSession does
     // (userDeclined for a refusal, displayUnavailable where no screen cast portal is offered).

@@ -162,7 +162,7 @@ void ScreenCaptureAccess::checkPermission(std::function<void()> completion)
         return;
     }
     m_isCheckingPermission = true;
-    if (m_edges.screenCastOffered) {
+    if (m_edges.screenCastOffer) {
         // The X server of a Wayland desktop (XWayland) shows none of its screen: only the portal can say.
         checkScreenCastPortal(std::move(completion));
         return;
@@ -193,8 +193,10 @@ void ScreenCaptureAccess::checkPermission(std::function<void()> completion)
 
 void ScreenCaptureAccess::checkScreenCastPortal(std::function<void()> completion)
 {
-    auto deliver = [completion = std::move(completion)](ScreenCaptureAccess& access, bool offered) {
+    auto deliver = [completion = std::move(completion)](ScreenCaptureAccess& access, std::optional<ScreenCastOffer> offer) {
+        const bool offered = offer.has_value();
         access.setUnavailableNotice(!offered);
+        access.setWindowUnavailableNotice(offered && !offer->windows);
         access.m_edges.permissionStatus.set(offered ? access.readableScreenStatus() : PermissionStatus::notDetermined);
         if (offered)
             recorderLog().info("Screen recording permission follows the desktop portal's last answer");
@@ -203,18 +205,32 @@ void ScreenCaptureAccess::checkScreenCastPortal(std::function<void()> completion
         access.m_isCheckingPermission = false;
         completion();
     };
-    runInBackground<bool>(m_edges.screenCastOffered, std::move(deliver));
+    runInBackground<std::optional<ScreenCastOffer>>(m_edges.screenCastOffer, std::move(deliver));
+}
+
+namespace {
+
+void publishNotice(PublishedProperty<std::optional<std::string>>* property, bool shown, const char* text)
+{
+    if (!property)
+        return;
+    std::optional<std::string> notice;
+    if (shown)
+        notice = Localizer::shared().localizedString(text);
+    if (property->get() != notice)
+        property->set(std::move(notice));
+}
+
 }
 
 void ScreenCaptureAccess::setUnavailableNotice(bool unavailable)
 {
-    if (!m_edges.unavailableNotice)
-        return;
-    std::optional<std::string> notice;
-    if (unavailable)
-        notice = Localizer::shared().localizedString(noScreenCastPortalNotice);
-    if (m_edges.unavailableNotice->get() != notice)
-        m_edges.unavailableNotice->set(std::move(notice));
+    publishNotice(m_edges.unavailableNotice, unavailable, noScreenCastPortalNotice);
+}
+
+void ScreenCaptureAccess::setWindowUnavailableNotice(bool unavailable)
+{
+    publishNotice(m_edges.windowUnavailableNotice, unavailable, noWindowCastNotice);
 }
 
 void ScreenCaptureAccess::requestScreenCapture(std::function<void()> completion)

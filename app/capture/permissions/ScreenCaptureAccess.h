@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/capture/permissions/CapturePermissionService.h"
+#include "platform/capture/ScreenCastGrant.h"
 #include "platform/signal/PublishedProperty.h"
 
 #include <exception>
@@ -43,15 +44,18 @@ public:
         // On a Wayland desktop: whether its portal offers screen casts, and the portal's dialog asked
         // without casting (blocking, throwing as ScreenCastGrant::ask). Both unset on X11, where nothing asks
         // the user and a request is a fresh probe.
-        std::function<bool()> screenCastOffered = {};
+        std::function<std::optional<ScreenCastOffer>()> screenCastOffer = {};
         std::function<void()> askScreenCast = {};
-        // Where the recorder says that this desktop cannot let the screen be captured at all.
+        // Where the recorder says that this desktop cannot let the screen be captured at all, and that
+        // its portal casts no single window.
         PublishedProperty<std::optional<std::string>>* unavailableNotice = nullptr;
+        PublishedProperty<std::optional<std::string>>* windowUnavailableNotice = nullptr;
     };
 
-    static constexpr const char* noScreenCastPortalNotice = "This desktop offers no screen sharing portal, so Kestrovane can\u2019t record "
-                                                            "the screen or take screenshots here: install xdg-desktop-portal with your "
-                                                            "desktop\u2019s portal backend and reopen Kestrovane.";
+    static constexpr const char* noWindowCastNotice = "This desktop\u2019s screen sharing portal can\u2019t share a single window: choose Screen or Area instead.";
+
+    static constexpr const char* noScreenCastPortalNotice
+        = "This desktop offers no screen sharing portal: install xdg-desktop-portal and your desktop\u2019s portal backend, then reopen Kestrovane.";
     static std::shared_ptr<ScreenCaptureAccess> make(Edges);
     ScreenCaptureAccess(const ScreenCaptureAccess&) = delete;
     ScreenCaptureAccess& operator=(const ScreenCaptureAccess&) = delete;
@@ -80,6 +84,7 @@ private:
     void checkScreenCastPortal(std::function<void()> completion);
     void publishScreenCastAnswer(const std::exception_ptr& error);
     void setUnavailableNotice(bool unavailable);
+    void setWindowUnavailableNotice(bool unavailable);
     void finishPermissionRefresh();
     // Runs the blocking work on the worker pool and hands its result to the main thread while the
     // access lives.

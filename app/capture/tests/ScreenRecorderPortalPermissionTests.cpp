@@ -19,8 +19,8 @@ using Status = ScreenCapturePermissionStatus;
 
 namespace {
 
-constexpr const char* noPortalSentence = "This desktop offers no screen sharing portal, so Kestrovane can\u2019t record the screen or take screenshots "
-                                         "here: install xdg-desktop-portal with your desktop\u2019s portal backend and reopen Kestrovane.";
+constexpr const char* noPortalSentence
+    = "This desktop offers no screen sharing portal: install xdg-desktop-portal and your desktop\u2019s portal backend, then reopen Kestrovane.";
 
 // A recorder on the portal backend whose screen cast questions go to the scripted portal on a private bus,
 // with the fixture's preferences keeping the grants. Its X display refuses every read, as XWayland's
@@ -45,7 +45,7 @@ protected:
             ++contentRequests;
             failCapture(CaptureStreamError::systemStopped, "The root window has no contents.");
         };
-        services.screenCastOffered = [address = bus.address()] { return ScreenCastGrant::isOffered(address); };
+        services.screenCastOffer = [address = bus.address()] { return ScreenCastGrant::offer(address); };
         services.askScreenCast = [address = bus.address(), defaults = fixture.userDefaults] {
             ScreenCastGrant::ask({ .busAddress = address }, ScreenCastPreferences::grantStore(defaults));
         };
@@ -142,6 +142,28 @@ TEST_F(ScreenRecorderPortalPermissionTest, RequestsMadeWhileTheDialogIsUpWaitFor
     ASSERT_TRUE(fixture.runOnRealTimeUntil([&] { return completions == 2; }));
     EXPECT_EQ(portal.observed().dialogs, 1);
     EXPECT_EQ(recorder->permissionStatus.get(), Status::granted);
+}
+
+TEST_F(ScreenRecorderPortalPermissionTest, APortalThatCastsNoSingleWindowSaysSoForTheWindowChoice)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t sourceTypes;
+        std::optional<std::string> windowNotice;
+    };
+    const std::vector<Case> cases {
+        { "displays and windows", 1 | 2, std::nullopt },
+        { "displays only", 1, "This desktop\u2019s screen sharing portal can\u2019t share a single window: choose Screen or Area instead." },
+    };
+    ScriptedDesktopPortal portal(bus.address(), {});
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        portal.setScript({ .sourceTypes = testCase.sourceTypes });
+        auto recorder = makeRecorder();
+        refresh(*recorder);
+        EXPECT_EQ(recorder->windowCaptureUnavailableNotice.get(), testCase.windowNotice);
+        EXPECT_EQ(recorder->screenCaptureUnavailableNotice.get(), std::nullopt);
+    }
 }
 
 }

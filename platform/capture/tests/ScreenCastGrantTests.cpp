@@ -112,6 +112,9 @@ TEST_F(ScreenCastGrantTest, ADesktopWithoutTheScreenCastInterfaceSaysSo)
     EXPECT_EQ(portal.observed().dialogs, 0);
     portal.setScript({});
     EXPECT_TRUE(ScreenCastGrant::isOffered(bus.address()));
+    EXPECT_EQ(ScreenCastGrant::offer(bus.address()), (ScreenCastOffer { .displays = true, .windows = true }));
+    portal.setScript({ .sourceTypes = 1 });
+    EXPECT_EQ(ScreenCastGrant::offer(bus.address()), (ScreenCastOffer { .displays = true, .windows = false }));
     EXPECT_FALSE(ScreenCastGrant::isOffered("unix:path=/nonexistent/kestrovane-bus"));
 }
 

@@ -230,6 +230,10 @@ void HomeToolbarPills::follow(bool animated)
     m_screen->setSelected(values.isLoadingContent);
     for (ToolbarTileButton* tile : { m_screen, m_window, m_area })
         tile->setBusy(busy);
+    const QString windowReason = values.windowUnavailableReason ? QString::fromStdString(*values.windowUnavailableReason) : QString();
+    m_window->setEnabled(!values.windowUnavailableReason);
+    m_window->setToolTip(windowReason);
+    m_window->setAccessibleDescription(windowReason);
     m_device->setMode(deviceMode(values));
     m_device->setCapturing(values.isDeviceCaptureBusy);
 

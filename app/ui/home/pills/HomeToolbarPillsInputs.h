@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct HomeToolbarPillsValues {
     bool isDeviceCaptureBusy = false;
     bool betaUpdateAvailable = false;
     std::string selectedMicrophoneDeviceID;
+    // Why no single window can be captured on this desktop, in the user's language: the Window tile is
+    // then unavailable and says why. None where windows can be captured.
+    std::optional<std::string> windowUnavailableReason;
 
     bool operator==(const HomeToolbarPillsValues&) const = default;
 };

@@ -76,6 +76,15 @@ HomeCapturePermissionNoticeView::HomeCapturePermissionNoticeView(HomeCapturePerm
     setObjectName(containerIdentifier(primary, missing));
 }
 
+HomeCapturePermissionNoticeView::HomeCapturePermissionNoticeView(AskingTheDesktop asking, const Localizer& localizer, QWidget* parent)
+    : QWidget(parent)
+{
+    const std::vector missing { HomeCapturePermissionKind::screenRecording };
+    build("record.circle", localizer.localizedString(texts(HomeCapturePermissionKind::screenRecording, missing).title),
+        localizer.localizedString(askingDetail), askingActionTitle, "home_screenRecordingPermission_openSettings", std::move(asking.ask), localizer);
+    setObjectName(containerIdentifier(HomeCapturePermissionKind::screenRecording, missing));
+}
+
 HomeCapturePermissionNoticeView::HomeCapturePermissionNoticeView(const std::string& unavailableReason, const Localizer& localizer, URLOpener openURL,
     QWidget* parent)
     : QWidget(parent)

@@ -45,6 +45,15 @@ public:
     // granted there, so nothing asks for access.
     HomeCapturePermissionNoticeView(const std::string& unavailableReason, const Localizer&, URLOpener = {}, QWidget* parent = nullptr);
 
+    // The notice of screen recording where the desktop asks for the screen itself (the portal's dialog):
+    // its button shows that dialog, under the screen recording notice's name and identifiers.
+    struct AskingTheDesktop {
+        std::function<void()> ask;
+    };
+    HomeCapturePermissionNoticeView(AskingTheDesktop, const Localizer&, QWidget* parent = nullptr);
+
+    static constexpr const char* askingDetail = "Choose the screen to share in your desktop\u2019s dialog to record it.";
+    static constexpr const char* askingActionTitle = "Allow";
     static constexpr const char* unavailableTitle = "Screen Recording Unavailable";
     static constexpr const char* unavailableIdentifier = "home_screenRecordingUnavailable";
     static constexpr const char* unavailableActionTitle = "Learn More";

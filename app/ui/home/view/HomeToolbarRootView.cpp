@@ -269,11 +269,12 @@ QWidget* HomeToolbarRootView::makePermissionNotice()
     HomeCapturePermissionNoticeView* notice = nullptr;
     if (const auto reason = unavailableReason(m_services.recorder, m_permissionGate)) {
         notice = new HomeCapturePermissionNoticeView(*reason, *m_services.localizer, m_services.openURL);
-    } else {
+    } else if (m_permissionGate.missing() == std::vector { HomeCapturePermissionKind::screenRecording } && m_services.recorder.requestScreenCapture) {
         // Where the desktop asks for the screen itself, its dialog is what grants it.
-        const bool asksTheDesktop = m_permissionGate.primary() == HomeCapturePermissionKind::screenRecording && m_services.recorder.requestScreenCapture;
-        notice = new HomeCapturePermissionNoticeView(m_permissionGate.primary(), m_permissionGate.missing(),
-            asksTheDesktop ? m_services.recorder.requestScreenCapture : std::function<void()>(), *m_services.localizer, m_services.openURL);
+        notice = new HomeCapturePermissionNoticeView(HomeCapturePermissionNoticeView::AskingTheDesktop { m_services.recorder.requestScreenCapture },
+            *m_services.localizer);
+    } else {
+        notice = new HomeCapturePermissionNoticeView(m_permissionGate.primary(), m_permissionGate.missing(), {}, *m_services.localizer, m_services.openURL);
     }
     notice->setProperty("permissionGate", QString::fromStdString(permissionNoticeTitle(m_services.recorder, m_permissionGate)));
     return notice;

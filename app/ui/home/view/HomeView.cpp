@@ -58,6 +58,7 @@ HomeViewRecorderFeed HomeViewRecorderFeed::of(const std::shared_ptr<ScreenRecord
     HomeViewRecorderFeed feed { &recorder->capturesSystemAudio, &recorder->recordsKeystrokes, &recorder->errorMessage, recorder };
     feed.capturesMicrophone = &recorder->capturesMicrophone;
     feed.needsAreaSelection = &recorder->needsAreaSelection;
+    feed.windowCaptureUnavailable = &recorder->windowCaptureUnavailableNotice;
     feed.requestMicrophoneAccess = [weak = std::weak_ptr(recorder)](std::function<void(MicrophonePermissionResult)> done) {
         if (const auto live = weak.lock())
             live->captureAccess().requestMicrophoneAccessIfNeeded(std::move(done));
@@ -111,6 +112,9 @@ HomeView::HomeView(const std::shared_ptr<AppState>& state, Services services, QW
             m_connections.push_back(changes->connect(follow));
     }
     m_connections.push_back(m_preferences.changed().connect([this](AppPreferences::Key key) { preferenceChanged(key); }));
+    // Heard before it is stored: the pills read it when the sync runs, on a later turn.
+    if (const auto* window = m_services.recorder.windowCaptureUnavailable)
+        m_connections.push_back(window->changes().connect([follow](const std::optional<std::string>&) { follow(); }));
     if (const auto* error = m_services.recorder.errorMessage)
         m_connections.push_back(error->changes().connect([this, weakState = m_appState](const std::optional<std::string>&) {
             // The observer hears of the change before it is stored: the text is read on the next turn.
@@ -205,6 +209,8 @@ HomeToolbarPillsValues HomeView::pillsValues()
     values.isDeviceCaptureBusy = m_deviceCapture->isDeviceCaptureBusy();
     values.betaUpdateAvailable = state && state->betaUpdateAvailable.get();
     values.selectedMicrophoneDeviceID = m_preferences.microphoneDeviceID();
+    if (const auto* window = m_services.recorder.windowCaptureUnavailable)
+        values.windowUnavailableReason = window->get();
     return values;
 }
 

@@ -48,6 +48,8 @@ struct HomeViewRecorderFeed {
     // Whether an area selection is asked for: the view opens the area picker, or settles it when the
     // request ends.
     const PublishedProperty<bool>* needsAreaSelection = nullptr;
+    // Why no single window can be captured on this desktop; the Window tile follows it.
+    const PublishedProperty<std::optional<std::string>>* windowCaptureUnavailable = nullptr;
     // Asks for the microphone (the recorder sets its flag by the answer) and answers on the main thread.
     std::function<void(std::function<void(MicrophonePermissionResult)>)> requestMicrophoneAccess;
 

@@ -201,8 +201,12 @@ TEST_F(RootViewTest, OnAWaylandDesktopTheNoticesButtonAsksThePortalAndADesktopWi
     appeared();
     ASSERT_EQ(view->route(), Route::permissionNotice);
     EXPECT_EQ(contentName(), "home_screenRecordingPermission");
+    EXPECT_EQ(view->findChild<QLabel*>("homeToolbarNotice_title")->text().toStdString(), "Screen Recording Access Required");
+    EXPECT_EQ(dynamic_cast<HomeCapturePermissionNoticeView*>(view->routedContent())->content()->content().detail,
+        "Choose the screen to share in your desktop\u2019s dialog to record it.");
     auto* button = view->findChild<DSButton*>("home_screenRecordingPermission_openSettings");
     ASSERT_TRUE(button);
+    EXPECT_EQ(button->text().toStdString(), "Allow");
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(recorder.screenCaptureRequests, 1);
     EXPECT_TRUE(openedURLs.empty());

@@ -12,6 +12,7 @@
 #include "app/ui/kit/DesignSystem/MotionPreferences.h"
 #include "platform/defaults/UserDefaults.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QTest>
@@ -100,6 +101,7 @@ struct HomeViewTest : ::testing::Test, HomeViewFixture {
     PublishedProperty<bool> recorderKeystrokes { recorderWillChange, false };
     PublishedProperty<std::optional<std::string>> recorderError { recorderWillChange };
     PublishedProperty<bool> recorderNeedsArea { recorderWillChange, false };
+    PublishedProperty<std::optional<std::string>> recorderWindowUnavailable { recorderWillChange };
     // The area picker the view opens, with no panels on screen and no pointer or key handling.
     std::shared_ptr<HomeAreaSelectionSession> areaSelection = [this] {
         HomeAreaSelectionSession::Services services;
@@ -163,6 +165,7 @@ struct HomeViewTest : ::testing::Test, HomeViewFixture {
         services.defaults = defaults;
         services.recorder = { &recorderSystemAudio, &recorderKeystrokes, &recorderError, nullptr };
         services.recorder.needsAreaSelection = &recorderNeedsArea;
+        services.recorder.windowCaptureUnavailable = &recorderWindowUnavailable;
         services.areaSelection = areaSelection;
         services.screens = [this] { return screens; };
         services.tile.executor = &executor;
@@ -315,6 +318,27 @@ TEST_F(HomeViewTest, AModeSwitchPinsTheToolbarUntilItsOwnResetAndIsRefusedWhileA
     executor.runUntilIdle();
     EXPECT_FALSE(view->pills().inputs().isScreenshotMode);
     EXPECT_TRUE(view->pills().inputs().betaUpdateAvailable);
+}
+
+TEST_F(HomeViewTest, WhereThePortalCastsNoSingleWindowTheWindowTileIsUnavailableAndSaysWhy)
+{
+    const std::string reason = "This desktop\u2019s screen sharing portal can\u2019t share a single window: choose Screen or Area instead.";
+    makeView();
+    auto* window = view->findChild<QAbstractButton*>("home_capture_window");
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isEnabled());
+    EXPECT_TRUE(window->toolTip().isEmpty());
+    recorderWindowUnavailable.set(reason);
+    executor.runUntilIdle();
+    EXPECT_FALSE(window->isEnabled());
+    EXPECT_EQ(window->toolTip().toStdString(), reason);
+    EXPECT_EQ(window->accessibleDescription().toStdString(), reason);
+    // Screen and Area stay.
+    EXPECT_TRUE(view->findChild<QAbstractButton*>("home_capture_display")->isEnabled());
+    EXPECT_TRUE(view->findChild<QAbstractButton*>("home_capture_area")->isEnabled());
+    recorderWindowUnavailable.set(std::nullopt);
+    executor.runUntilIdle();
+    EXPECT_TRUE(window->isEnabled());
 }
 
 TEST_F(HomeViewTest, AScreenshotOfTheScreenTakesTheToolbarsDisplayOrSaysTheScreenIsNotFound)
