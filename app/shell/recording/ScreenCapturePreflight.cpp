@@ -9,11 +9,9 @@ namespace kestrovane {
 
 bool screenCaptureAllowedWithoutPrompt()
 {
-    // XWayland offers both extensions and shows none of the desktop: there the portal's answer, kept from
-    // an earlier launch, stands until the portal is asked again.
-    const auto defaults = UserDefaults::standard();
-    if (ScreenCastPreferences::backend(defaults.get()) == CaptureBackend::portal)
-        return defaults && ScreenCastPreferences::permissionStatus(*defaults) == ScreenCapturePermissionStatus::granted;
+    // XWayland offers both extensions and shows none of the desktop: there the portal asks.
+    if (ScreenCastPreferences::backend(UserDefaults::standard().get()) == CaptureBackend::portal)
+        return false;
     ::Display* display = XOpenDisplay(nullptr);
     if (!display)
         return false;
