@@ -87,8 +87,9 @@ public:
     // The first launch as a person meets it: the welcome window, walked through by its buttons (the
     // permission rows answered as this desktop answers them) to the home toolbar; then the application
     // is quit and started again, and comes straight to the toolbar. Fails the test where a step does not
-    // come; the application runs on the toolbar after it.
-    void completeOnboardingAsAPerson();
+    // come; the application runs on the toolbar after it. `rowStatuses` names, for the rows of the
+    // permissions step it lists (by their names without "_status"), the status each must read then.
+    void completeOnboardingAsAPerson(const std::vector<std::pair<std::string, std::string>>& rowStatuses = {});
     // Opens the settings window as a person does where no tray shows the application's menu (a right
     // click on the toolbar, Settings…), and on its Automation tab turns "Allow local automation" on;
     // the setting is stored and the server ready when it returns, the settings window closed.

@@ -271,7 +271,9 @@ void recordAndTakeAScreenshot(JourneyDesktop& desktop, JourneyScreen& screen, co
     const auto movie = desktop.home() / "Documents/Wayland.mp4";
     {
         SCOPED_TRACE("the first launch: the screen-recording permission is the portal's grant");
-        ASSERT_NO_FATAL_FAILURE(desktop.completeOnboardingAsAPerson());
+        // The portal's grant allows the screen; the input cannot be recorded on this desktop, which asks nothing.
+        ASSERT_NO_FATAL_FAILURE(desktop.completeOnboardingAsAPerson(
+            { { "welcome_permissions_screenRecording", "Allowed" }, { "welcome_permissions_accessibility", "Unavailable" } }));
         screen.expectGrantedOnce("in the first launch");
     }
     {
