@@ -317,16 +317,13 @@ void recordAndTakeAScreenshot(JourneyDesktop& desktop, JourneyScreen& screen, co
         EXPECT_TRUE(shows(early, early.rect(), expected.first)) << "half a second in, the movie shows " << describe(early, early.rect());
         EXPECT_TRUE(shows(late, late.rect(), expected.later)) << "at its end, the movie shows " << describe(late, late.rect());
         ASSERT_TRUE(desktop.click("windowCloseButton"));
-        // The export's choices belong to the project: closing asks about them.
-        if (driver.waitFor("closeConfirmDiscardButton", {}, std::chrono::seconds(5)))
-            ASSERT_TRUE(desktop.click("closeConfirmDiscardButton"));
+        // The export's choices belong to the project: closing asks about them, and they are let go.
+        ASSERT_TRUE(desktop.click("closeConfirmDiscardButton")) << "shown: " << driver.shownNames();
         ASSERT_TRUE(driver.waitUntilGone("editorPreview_canvas"));
     }
     {
         SCOPED_TRACE("Shot › Screen puts the portal's picture into the stack, and its card saves it");
-        // The toolbar went with the editor; launching the application again, as from its icon, brings it back.
-        if (driver.find("home_mode_shot").empty())
-            EXPECT_EQ(desktop.run({ (desktop.tree() / "bin/kestrovane").string() }, "toolbar-launch"), 0);
+        // The editor gives way to the toolbar.
         ASSERT_TRUE(desktop.click("home_mode_shot")) << "shown: " << driver.shownNames();
         ASSERT_TRUE(driver.waitFor("homeModeSelection_shot"));
         const auto shot = screen.prepareScreenshot();
