@@ -11,7 +11,8 @@ namespace kestrovane::test {
 // the pixman renderer (no GPU), run in a user namespace because it refuses to run as root, and, where
 // asked, the desktop portal with its wlroots backend, whose output chooser is off so that a cast needs no
 // one to pick an output. Where asked, sway runs XWayland from the start for X11 clients, every one of
-// their windows floating where the client puts it as on a desktop with a window manager; XWayland
+// their windows floating, unframed, in the middle of the output (sway places floating windows there
+// whatever the client asks), rather than tiled to the output's size; XWayland
 // refuses a socket folder of another user's, so the compositor gets a private /tmp/.X11-unix in a
 // mount namespace of its own, and clients outside reach the server through its abstract socket.
 // Everything stops with the object.
