@@ -83,11 +83,13 @@ Future<ScreenshotCaptureResult> ScreenshotCaptureService::captureDisplayPreview(
     }
     const double scale = backingScale(screen.backingScaleFactor);
     const Rect rect = ScreenCoordinateHelpers::pixelAlignedRect(screen.frame, scale);
+    auto inProcess = [inProcess = m_environment.inProcess, displayID = screen.displayID]() mutable {
+        return inProcess.captureDisplayPreviewInProcess(displayID);
+    };
+    if (!m_environment.toolReadsTheScreen)
+        return inProcess();
     return toolFirst(m_environment.systemBackend.captureSystemRect(rect, scale, screen.displayID),
-        "System display screenshot failed, falling back to the in-process capture: %{private}s",
-        [inProcess = m_environment.inProcess, displayID = screen.displayID]() mutable {
-            return inProcess.captureDisplayPreviewInProcess(displayID);
-        });
+        "System display screenshot failed, falling back to the in-process capture: %{private}s", std::move(inProcess));
 }
 
 Future<ScreenshotCaptureResult> ScreenshotCaptureService::captureAreaPreview(const Rect& selected, std::optional<DisplayID> preferredDisplayID)
@@ -113,9 +115,11 @@ Future<ScreenshotCaptureResult> ScreenshotCaptureService::captureAreaPreview(con
     } else {
         captureServiceLog().error("captureArea could not resolve display for rect %{private}s", { privateField("rect", rectDescription(selected)) });
     }
+    auto inProcess = [inProcess = m_environment.inProcess, rect, displayID]() mutable { return inProcess.captureAreaPreviewInProcess(rect, displayID); };
+    if (!m_environment.toolReadsTheScreen)
+        return inProcess();
     return toolFirst(m_environment.systemBackend.captureSystemRect(rect, expectedScale, displayID),
-        "System area screenshot failed, falling back to the in-process capture: %{private}s",
-        [inProcess = m_environment.inProcess, rect, displayID]() mutable { return inProcess.captureAreaPreviewInProcess(rect, displayID); });
+        "System area screenshot failed, falling back to the in-process capture: %{private}s", std::move(inProcess));
 }
 
 Future<ScreenshotCaptureResult> ScreenshotCaptureService::captureWindowPreview(const nlohmann::json& window, const std::optional<WindowCaptureCrop>& crop)

@@ -48,6 +48,9 @@ public:
         SharedRecoveryProcessLease& lease;
         // The screens now, in the desktop's order.
         std::function<std::vector<ScreenCoordinateHelpers::Screen>()> screens;
+        // Whether the screenshot tool can read the screen: not on a Wayland desktop, whose X server
+        // (XWayland) shows none of it, so that displays and areas go to the in-process still alone.
+        bool toolReadsTheScreen = true;
     };
 
     explicit ScreenshotCaptureService(Environment);

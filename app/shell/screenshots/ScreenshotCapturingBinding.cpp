@@ -57,7 +57,8 @@ std::shared_ptr<ScreenshotCapturingBinding> ScreenshotCapturingBinding::onX11Dis
         .hidesOwnWindows = stills.hidesOwnWindows(),
     });
     return std::make_shared<ScreenshotCapturingBinding>(ScreenshotCaptureService({ std::move(systemBackend), std::move(inProcess), services.history,
-                                                            services.mainExecutor, services.workers, services.lease, services.screens }),
+                                                            services.mainExecutor, services.workers, services.lease, services.screens,
+                                                            stills.backend == CaptureBackend::x11 }),
         services.mainExecutor);
 }
 

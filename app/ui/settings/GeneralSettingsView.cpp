@@ -112,6 +112,8 @@ struct GeneralSettingsView::ProbeResults {
     DeviceAccess microphone = DeviceAccess::unavailable;
     DeviceAccess camera = DeviceAccess::unavailable;
     bool inputEvents = false;
+    // The desktop keeps clicks and keystrokes from every application (Wayland): nothing to grant.
+    bool inputWithheld = false;
 };
 
 GeneralSettingsView::Services GeneralSettingsView::sharedServices()
@@ -302,6 +304,7 @@ void GeneralSettingsView::refreshPermissions(bool atCreation)
         results.preflight = probe.canCaptureScreen();
         results.microphone = probe.microphone();
         results.inputEvents = probe.accessibilityStatus() == PermissionDisplayStatus::allowed;
+        results.inputWithheld = probe.withholdsInput();
         results.camera = probe.camera();
         executor->post([self, results, atCreation] {
             if (self)
@@ -317,7 +320,8 @@ void GeneralSettingsView::applyProbeResults(const ProbeResults& results, bool at
     m_screenRecording = atCreation ? ScreenRecordingPermissionStatus::atCreation(results.preflight)
                                    : ScreenRecordingPermissionStatus::atRefresh(results.preflight, recorder);
     m_microphone = MicrophonePermissionStatus::from(results.microphone);
-    m_accessibility = AccessibilityPermissionStatus::from(results.inputEvents);
+    m_accessibility = results.inputWithheld ? AccessibilityPermissionStatus { PermissionDisplayStatus::unavailable }
+                                            : AccessibilityPermissionStatus::from(results.inputEvents);
     m_camera = CameraPermissionStatus::from(results.camera);
     for (const Permission permission : allPermissions)
         showPermission(permission, displayStatus(permission));

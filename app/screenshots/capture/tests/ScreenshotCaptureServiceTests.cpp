@@ -41,7 +41,7 @@ protected:
         stills->content.displays = { { 7, { 0, 0, 1440, 900 }, true } };
     }
 
-    Service makeService(SharedRecoveryProcessLease& withLease)
+    Service makeService(SharedRecoveryProcessLease& withLease, bool toolReadsTheScreen = true)
     {
         const auto currentScreens = [this] { return screens; };
         return Service({
@@ -52,6 +52,7 @@ protected:
             workers,
             withLease,
             currentScreens,
+            toolReadsTheScreen,
         });
     }
     std::vector<std::string> loggedMessages(LoggedLines& logged)
@@ -123,6 +124,23 @@ TEST_F(CaptureServiceTest, DisplaysAndAreasTryTheToolFirstAndFallBackToTheStillO
             const std::string fallBack = std::string(area ? "System area" : "System display") + " screenshot failed, falling back to the in-process capture: <private>";
             EXPECT_EQ(std::count(messages.begin(), messages.end(), fallBack), testCase.toolSucceeds ? 0 : 1);
         }
+    }
+}
+
+TEST_F(CaptureServiceTest, WhereTheToolCannotReadTheScreenDisplaysAndAreasGoToTheStillAlone)
+{
+    auto wayland = makeService(lease, false);
+    for (const bool area : { false, true }) {
+        SCOPED_TRACE(area ? "an area" : "a display");
+        const auto stillRequests = stills->requests().size();
+        LoggedLines logged;
+        const auto future = area ? wayland.captureAreaPreview({ 10, 10, 200, 100 }, std::nullopt) : wayland.captureDisplayPreview({ 7, { 0, 0, 1440, 900 }, 1 });
+        ASSERT_FALSE(errorOf(future));
+        EXPECT_TRUE(future.get().persistence);
+        EXPECT_EQ(stills->requests().size(), stillRequests + 1);
+        EXPECT_TRUE(tool->recorded().empty());
+        const auto messages = loggedMessages(logged);
+        EXPECT_TRUE(std::ranges::none_of(messages, [](const std::string& message) { return message.find("falling back") != std::string::npos; }));
     }
 }
 

@@ -111,24 +111,24 @@ private:
     }
 
     // Where a capture cannot leave our windows out of its pictures (a Wayland desktop's screen cast),
-    // the coordinator hides them through this for the capture and shows them again after it. The
-    // coordinator asks for every window it knows, shown or not: only those this hid are shown again,
-    // so that a window kept hidden for later (the recording bar between recordings) stays hidden.
+    // the coordinator hides them through this for the capture and shows them again after it. Only a
+    // window that was shown is hidden, and only those are shown again: a window closed or withdrawn
+    // before the capture (the welcome window after onboarding) stays so.
     static void installWindowHiding(CaptureSurfaceSuppressionCoordinator& coordinator)
     {
         static bool installed = false;
         if (std::exchange(installed, true))
             return;
-        coordinator.setWindowHidingHook([hiddenByCaptures = std::set<CaptureSurfaceSuppressionCoordinator::WindowID>()](
-                                            CaptureSurfaceSuppressionCoordinator::WindowID id, bool hidden) mutable {
-            const bool wasHiddenByCaptures = hiddenByCaptures.erase(id) > 0;
+        coordinator.setWindowHidingHook([hiddenByUs = std::set<WId>()](CaptureSurfaceSuppressionCoordinator::WindowID id, bool hidden) mutable {
+            const auto window = static_cast<WId>(id);
+            const bool ours = hiddenByUs.erase(window) > 0;
             for (QWidget* widget : QApplication::topLevelWidgets()) {
-                if (widget->internalWinId() != static_cast<WId>(id))
+                if (widget->internalWinId() != window)
                     continue;
                 if (hidden && widget->isVisible()) {
                     widget->hide();
-                    hiddenByCaptures.insert(id);
-                } else if (!hidden && wasHiddenByCaptures) {
+                    hiddenByUs.insert(window);
+                } else if (!hidden && ours) {
                     widget->show();
                 }
             }

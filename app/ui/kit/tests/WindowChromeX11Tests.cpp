@@ -127,33 +127,29 @@ TEST_F(WindowChromeX11Test, EveryStyleSetsItsWindowManagerHintsAndSharesTheWindo
     token.end();
 }
 
-// A capture that must hide our windows (a Wayland desktop's screen cast of the whole display) shows
-// again only those it hid: a window kept hidden for later, as the recording bar is between recordings,
-// stays hidden after it.
-TEST_F(WindowChromeX11Test, ACaptureThatHidesOurWindowsShowsAgainOnlyThoseItHid)
+TEST_F(WindowChromeX11Test, ACaptureThatHidesOurWindowsShowsAgainOnlyThoseThatWereShown)
 {
-    QWidget shown;
-    WindowConfigurator::applyFloatingToolbar(shown, { 300, 60 });
-    shown.show();
-    QWidget keptHidden;
-    WindowConfigurator::applyRecordingOverlay(keptHidden, { 10, 10 });
-    keptHidden.show();
-    ASSERT_TRUE(processEventsUntil([&] { return shown.isVisible() && keptHidden.isVisible(); }));
-    keptHidden.hide();
     const auto& suppression = CaptureSurfaceSuppressionCoordinator::shared();
-    struct Case {
-        const char* name;
-        bool hidesWindows;
-    };
-    for (const Case& testCase : { Case { "a capture that leaves our windows out", false }, Case { "a capture that hides them", true } }) {
-        SCOPED_TRACE(testCase.name);
-        auto token = suppression->begin(false, testCase.hidesWindows);
-        EXPECT_EQ(shown.isVisible(), !testCase.hidesWindows);
-        EXPECT_FALSE(keptHidden.isVisible());
-        token.end();
-        EXPECT_TRUE(shown.isVisible());
-        EXPECT_FALSE(keptHidden.isVisible()) << "a window hidden before the capture was shown by its end";
-    }
+    QWidget shown;
+    QWidget withdrawn;
+    WindowConfigurator::applyFloatingToolbar(shown, { 660, 66 });
+    WindowConfigurator::applyWelcome(withdrawn);
+    shown.show();
+    withdrawn.show();
+    // The welcome window after onboarding: made, shown once, then put away.
+    withdrawn.hide();
+    auto display = suppression->begin(false, true);
+    EXPECT_FALSE(shown.isVisible());
+    EXPECT_FALSE(withdrawn.isVisible());
+    display.end();
+    EXPECT_TRUE(shown.isVisible());
+    EXPECT_FALSE(withdrawn.isVisible());
+    // And the next capture does the same.
+    auto next = suppression->begin(false, true);
+    EXPECT_FALSE(shown.isVisible());
+    next.end();
+    EXPECT_TRUE(shown.isVisible());
+    EXPECT_FALSE(withdrawn.isVisible());
 }
 
 TEST_F(WindowChromeX11Test, WithoutAWindowManagerADragFollowsTheMouse)

@@ -36,10 +36,12 @@ struct ScriptedProbes {
     DeviceAccess microphone = DeviceAccess::granted;
     DeviceAccess camera = DeviceAccess::granted;
     bool inputEvents = true;
+    bool inputWithheld = false;
     PermissionProbe probe()
     {
         return { .screenCapturePreflight = [this] { return preflight; },
             .isAccessibilityTrusted = [this] { return inputEvents; },
+            .inputWithheldByDesktop = [this] { return inputWithheld; },
             .microphoneAccess = [this] { return microphone; },
             .cameraAccess = [this] { return camera; } };
     }
@@ -140,6 +142,21 @@ TEST_F(GeneralSettingsViewTest, PermissionRowsFollowTheProbesAndTheRecorderAtEve
             EXPECT_EQ(offersSettings(permission), entry.buttons[index]);
         }
     }
+}
+
+TEST_F(GeneralSettingsViewTest, OnAWaylandDesktopAccessibilityIsUnavailableAndOffersNoSettings)
+{
+    // XWayland lets the input of its own windows be followed; the desktop withholds the rest.
+    probes->inputEvents = true;
+    probes->inputWithheld = true;
+    recorder = ScreenRecorderControl::PermissionStatus::granted;
+    probes->preflight = false;
+    make();
+    view->show();
+    executor.runUntilIdle();
+    EXPECT_EQ(status(Permission::accessibility), "Unavailable");
+    EXPECT_FALSE(offersSettings(Permission::accessibility));
+    EXPECT_EQ(status(Permission::screenRecording), "Allowed");
 }
 
 TEST_F(GeneralSettingsViewTest, CreationAsksOnlyThePreflightAndActivationRefreshesWithoutReopening)
