@@ -153,6 +153,8 @@ JourneyDesktop::JourneyDesktop(const std::string& journeyName, JourneyDesktopKin
             return;
         }
         m_xDisplay = m_display->displayName();
+        // An X11 desktop, also for a journey run from a Wayland session.
+        desktopEnvironment = { "WAYLAND_DISPLAY=", "XDG_SESSION_TYPE=x11" };
     }
     if (kind == JourneyDesktopKind::windowManager) {
         m_windowManager = std::make_unique<X11WindowManager>();

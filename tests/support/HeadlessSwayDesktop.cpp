@@ -62,9 +62,11 @@ HeadlessSwayDesktop::HeadlessSwayDesktop(const PrivatePipeWire& session, const O
     const auto swayConfiguration = (runtime / "sway.conf").string();
     // sway takes the first free "wayland-N" of the runtime folder, which is found below.
     if (options.xwayland) {
-        // The namespace's capabilities are kept so that the mount can be made as the mapped user.
+        // The namespace's capabilities are kept so that the mount can be made as the mapped user; a machine
+        // that never ran an X server has no folder to mount on yet.
         m_compositor = session.spawn({ "unshare", "--user", "--map-user=1000", "--map-group=1000", "--mount", "--keep-caps", "sh", "-c",
-                                         "mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix && exec sway -c \"$0\"", swayConfiguration },
+                                         "mkdir -p -m 1777 /tmp/.X11-unix && mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix && exec sway -c \"$0\"",
+                                         swayConfiguration },
             compositorEnvironment, runtime / "sway.log");
     } else {
         m_compositor = session.spawn({ "unshare", "--user", "--map-user=1000", "--map-group=1000", "sway", "-c", swayConfiguration },
