@@ -284,7 +284,8 @@ void recordAndTakeAScreenshot(JourneyDesktop& desktop, JourneyScreen& screen, co
         ASSERT_TRUE(desktop.click("home_capture_display"));
         auto status = driver.waitFor("recordingOverlay_status", [](const Widget& shown) { return elapsedSeconds(shown) >= 2; });
         desktop.screenshot("recording");
-        ASSERT_TRUE(status) << "the recording bar never showed two seconds; shown: " << driver.shownNames();
+        ASSERT_TRUE(status) << "the recording bar never showed two seconds; shown: " << driver.shownNames() << "; "
+                            << Widget(driver.find("qt_msgbox_informativelabel")).dump();
         screen.show(expected.later);
         auto last = driver.waitFor("recordingOverlay_status", [](const Widget& shown) { return elapsedSeconds(shown) >= 5; });
         desktop.screenshot("recording-bar");
