@@ -4,8 +4,10 @@
 // that once made a target fail) is kept. The seeds are the same on every run.
 
 #include "app/model/coding/RGBAColor.h"
+#include "app/model/presets/UserStylePreset.h"
 #include "app/model/project/ProjectDocument.h"
 #include "app/model/recording/RecordingInputSidecar.h"
+#include "app/recovery/notices/DurableRecoveryNoticeJournal.h"
 #include "app/recovery/recordings/RecordingSessionJournal.h"
 #include "app/recovery/rescue/RecordingRescueOperations.h"
 #include "app/setup/registration/AutomationMCPRegistrationClaudeEntry.h"
@@ -18,10 +20,13 @@
 #include "platform/crypto/Base64.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/fs/Url.h"
+#include "platform/ipc/ServiceFrame.h"
 #include "platform/media/tests/GeneratedClip.h"
 #include "platform/paths/Paths.h"
 #include "platform/time/Iso8601.h"
 #include "platform/uuid/Uuid.h"
+#include "services/ocr/contract/OCRImageRequest.h"
+#include "services/transcription/contract/TranscriptionJobRequest.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <QBuffer>
@@ -31,6 +36,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -465,6 +472,55 @@ Seeds codexConfigurationSeeds()
         crlf, "\xEF\xBB\xBF" + table };
 }
 
+Seeds stylePresetSeeds()
+{
+    const UserStylePreset plain { fixedUuid(3), "Style 1", {}, 757'000'000.25, 757'000'100.5 };
+    UserStylePreset bright = plain;
+    bright.id = fixedUuid(4);
+    bright.name = "Bright \u00e9";
+    bright.snapshot.cursorEnabled = false;
+    bright.snapshot.cursorScale = 1.5;
+    return { nlohmann::json::array({ UserStylePreset::encode(plain) }).dump(),
+        nlohmann::json::array({ UserStylePreset::encode(plain), UserStylePreset::encode(bright) }).dump() };
+}
+
+Seeds recoveryNoticeJournalSeeds()
+{
+    test::TemporaryDirectory folder;
+    const auto file = folder / DurableRecoveryNoticeJournal::defaultFilename;
+    const DurableRecoveryNoticeJournal journal(file, nullptr);
+    journal.report({ "/home/ann/Videos/Kestrovane/Kestrovane Recording 1.mov" }, 757'000'000);
+    Seeds seeds { test::readFile(file) };
+    journal.report({ "/home/ann/b.mov", "/home/ann/a.mov", "/home/ann/a.mov" }, 757'000'010.5);
+    journal.acknowledge("notice-1", std::vector<std::uint8_t>(DurableRecoveryNoticeJournal::fingerprintBytes, 7), 757'000'020,
+        [](const DurableRecoveryNoticeJournal::Payload&) {});
+    seeds.push_back(test::readFile(file));
+    return seeds;
+}
+
+// Frames of both services' requests, as the application writes them on a service link.
+Seeds serviceFrameSeeds()
+{
+    int ends[2] = { -1, -1 };
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+        throw std::runtime_error("no socket pair");
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(qRgb(40, 90, 200));
+    const std::string png = encodedImage(picture, "PNG");
+    const OCRImageRequest image(std::vector<std::uint8_t>(png.begin(), png.end()), 4096);
+    const TranscriptionJobRequest job("job-1", "/home/ann/.local/share/Kestrovane/Models/ggml-base.bin", "/run/user/1000/kestrovane/a.pcm",
+        16000, "en", "ja", { "Kestrovane", "PipeWire" });
+    ServiceFrame::write(ends[0], nlohmann::json::parse(image.encode().dump()));
+    ServiceFrame::write(ends[0], nlohmann::json::parse(job.encode().dump()));
+    ::close(ends[0]);
+    std::string bytes;
+    char buffer[4096];
+    for (ssize_t count; (count = ::read(ends[1], buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, static_cast<std::size_t>(count));
+    ::close(ends[1]);
+    return { bytes };
+}
+
 void writeSeeds(const std::filesystem::path& folder, const Seeds& seeds)
 {
     std::filesystem::create_directories(folder);
@@ -514,5 +570,8 @@ int main(int argc, char** argv)
     writeSeeds(corpus / "registration_json_structure", registrationJSONStructureSeeds());
     writeSeeds(corpus / "claude_mcp_entry", claudeMCPEntrySeeds());
     writeSeeds(corpus / "codex_configuration", codexConfigurationSeeds());
+    writeSeeds(corpus / "style_presets", stylePresetSeeds());
+    writeSeeds(corpus / "recovery_notice_journal", recoveryNoticeJournalSeeds());
+    writeSeeds(corpus / "service_frame", serviceFrameSeeds());
     return 0;
 }

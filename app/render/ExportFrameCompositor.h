@@ -104,6 +104,8 @@ public:
     const VideoMosaicTrack videoMosaicTrack;
     const std::vector<ZoomSpan> zoomSpans;
     const std::vector<ZoomSpan> zoomPlaybackPlan;
+    // The clips the camera plays through: no span's entry reaches back before its clip.
+    const std::vector<Clip> zoomPlayedClips;
     const double zoomSpringResponse;
     const double zoomSpringDamping;
     const double zoomGlideAmount;

@@ -29,7 +29,7 @@ ZoomTransform cameraAt(double time, const FrameRenderResources& resources)
         return ZoomTransform::identity();
     const double assist = std::isnan(resources.zoomAssistAmount) ? 0 : std::clamp(resources.zoomAssistAmount, 0.0, 1.0);
     const auto& recording = resources.cursor.cursorRecording;
-    auto camera = ZoomInterpolator::targetState(time, resources.zoomPlaybackPlan, resources.zoomSpringResponse, resources.zoomSpringDamping,
+    auto camera = ZoomInterpolator::targetStateInClips(time, resources.zoomPlaybackPlan, resources.zoomPlayedClips, resources.zoomSpringResponse, resources.zoomSpringDamping,
         resources.zoomGlideAmount, assist, recording ? &*recording : nullptr);
     return ZoomTransform::from(camera);
 }

@@ -78,6 +78,7 @@ FrameRenderResources::FrameRenderResources(PreviewLayoutResources layoutResource
     , videoMosaicTrack(project)
     , zoomSpans(project.zoomSpans)
     , zoomPlaybackPlan(ZoomInterpolator::preparedSpans(project.zoomSpans))
+    , zoomPlayedClips(project.clips)
     , zoomSpringResponse(project.zoomSpringResponse)
     , zoomSpringDamping(project.zoomSpringDamping)
     , zoomGlideAmount(project.zoomGlideAmount)

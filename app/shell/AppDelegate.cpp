@@ -46,15 +46,6 @@ const Log& AppDelegate::startupLogger()
     return log;
 }
 
-std::string AppDelegate::terminationRecordingTimestamp(std::time_t time)
-{
-    std::tm local {};
-    localtime_r(&time, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H.%M.%S", &local);
-    return text;
-}
-
 void AppDelegate::applicationWillFinishLaunching()
 {
     if (m_services.installOpenDocumentsHandler)

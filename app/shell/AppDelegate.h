@@ -140,8 +140,6 @@ public:
 
     // The running delegate, once its launch stages started; none before.
     static AppDelegate* shared();
-    // A local time as the name of the recording saved at quit: "yyyy-MM-dd HH.mm.ss".
-    static std::string terminationRecordingTimestamp(std::time_t);
 
     void applicationWillFinishLaunching();
     void applicationDidFinishLaunching();
@@ -188,6 +186,8 @@ private:
     void recordLaunchDistributionChannel();
     void logConfigureMainWindow(const char* branch, double startedAt, bool result) const;
     void scheduleMainWindowBootstrap(int attempt, double delay);
+    // Tells of a recording that the system's quit of the last run kept, once.
+    void presentKeptTerminationRecordingNotice();
     void configureBetaUpdaterIfNeeded();
     void updateApplicationMenuTitle();
     void applyApplicationMenuTitle(const std::string& title);
@@ -243,6 +243,7 @@ private:
     void handleTerminationSave(TerminableRecorder&, const std::filesystem::path& url, const std::optional<std::string>& notice,
         const std::optional<std::filesystem::path>& saved, const std::exception_ptr& saveError, TerminationReply);
     void finishRecordingTerminationAfterPendingSaves(TerminationReply);
+    void rememberKeptRecordingForNextLaunch(const std::filesystem::path& saved);
     void waitForInFlightRecordingDelivery(TerminableRecorder&, std::function<void(bool)> delivered);
     void pollInFlightRecordingDelivery(TerminableRecorder&, double deadline, std::function<void(bool)> delivered);
     void saveTerminatingRecording(const std::filesystem::path& url,

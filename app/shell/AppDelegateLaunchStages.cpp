@@ -9,6 +9,9 @@
 #include "app/state/windows/EditorWindowStoring.h"
 #include "app/state/windows/KestrovaneWindowID.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
+#include "app/storage/recordings/KeptTerminationRecordingNote.h"
+#include "platform/log/LogField.h"
+#include "platform/text/Localizer.h"
 #include "platform/exec/WhenReady.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/exec/Clock.h"
@@ -82,6 +85,10 @@ void AppDelegate::finishLaunchingAfterInstallation()
             deduplicateMainWindows();
     });
     scheduleMainWindowBootstrap(0, 0.1);
+    m_services.mainExecutor.postAfter(0.2, [weak = std::weak_ptr(m_self)] {
+        if (auto self = weak.lock(); self && *self)
+            (*self)->presentKeptTerminationRecordingNotice();
+    });
     logStartupStage("menuBarAndBootstrapSchedule", stageStart, launchStartedAt);
 
     stageStart = clock.hostNow();
@@ -97,6 +104,17 @@ void AppDelegate::finishLaunchingAfterInstallation()
         "applicationDidFinishLaunching complete total=%.*fms uiTesting=%{bool,public}d queuedProjectOpenCount=%{public}ld",
         { publicField("total", millisecondsText(clock.hostNow() - launchStartedAt)), publicField("uiTesting", false),
             publicField("queuedProjectOpenCount", static_cast<std::int64_t>(m_queuedProjectOpenURLs.size())) });
+}
+
+void AppDelegate::presentKeptTerminationRecordingNotice()
+{
+    const auto kept = KeptTerminationRecordingNote::take(*m_services.defaults);
+    if (!kept)
+        return;
+    startupLogger().info("Telling of the recording kept at the last quit: %{private}s", { privateField("file", kept->filename().string()) });
+    const auto& present = appState().services().presentRecordingNoticeSheet;
+    if (present)
+        present(Localizer::shared().localizedString("Recording kept"), KeptTerminationRecordingNote::message(*kept), nullptr, {});
 }
 
 void AppDelegate::logStartupStage(const char* name, double startedAt, double launchStartedAt) const

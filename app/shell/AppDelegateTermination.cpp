@@ -9,7 +9,9 @@
 #include "app/state/windows/EditorWindowStoring.h"
 #include "app/storage/durable/ExportOutputPathRegistry.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
+#include "app/storage/recordings/KeptTerminationRecordingNote.h"
 #include "app/storage/recordings/TerminationRecordingFileIO.h"
+#include "app/model/project/ProjectNaming.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"
@@ -88,11 +90,6 @@ AppDelegate* alive(const std::weak_ptr<AppDelegate*>& weak)
 {
     auto strong = weak.lock();
     return strong ? *strong : nullptr;
-}
-
-std::time_t wallSeconds(const Clock& clock)
-{
-    return static_cast<std::time_t>(std::chrono::floor<std::chrono::seconds>(clock.wallNow()).time_since_epoch().count());
 }
 
 }
@@ -300,8 +297,21 @@ void AppDelegate::handleTerminationSave(TerminableRecorder& recorder, const std:
     }
     if (!m_unattendedTermination)
         appState().recordingCompletion().presentNoticeIfNeeded(notice, false, {});
+    else
+        rememberKeptRecordingForNextLaunch(*saved);
     m_terminationLogger.info("Recording finalized before quit: %{private}s", { privateField("file", saved->filename().string()) });
     finishRecordingTerminationAfterPendingSaves(std::move(reply));
+}
+
+// No one is there to be told now: the next launch tells where the recording went.
+void AppDelegate::rememberKeptRecordingForNextLaunch(const std::filesystem::path& saved)
+{
+    try {
+        KeptTerminationRecordingNote::remember(saved, *m_services.defaults);
+    } catch (const std::exception& error) {
+        m_terminationLogger.error("The recording kept at quit couldn’t be noted for the next launch: %{private}s",
+            { privateField("error", errorDescription(error)) });
+    }
 }
 
 void AppDelegate::finishRecordingTerminationAfterPendingSaves(TerminationReply reply)
@@ -371,7 +381,8 @@ void AppDelegate::pollInFlightRecordingDelivery(TerminableRecorder& recorder, do
 void AppDelegate::saveTerminatingRecording(const std::filesystem::path& url,
     std::function<void(std::optional<std::filesystem::path>, std::exception_ptr)> completion)
 {
-    TerminationRecordingSaveRequest request { url, terminationRecordingTimestamp(wallSeconds(m_services.clock)) };
+    // Named as the recording file-name setting names every recording.
+    TerminationRecordingSaveRequest request { url, defaultProjectName(MediaKind::video, m_services.clock.wallNow(), *m_services.defaults) };
     auto save = m_services.saveTerminationRecording ? m_services.saveTerminationRecording : [](const TerminationRecordingSaveRequest& request) {
         return TerminationRecordingFileIO::save(request, std::nullopt, FileSystem::real(), &SharedRecoveryProcessLease::shared());
     };

@@ -2,12 +2,14 @@
 
 #include "app/storage/durable/RecordingStorageNamespace.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
+#include "platform/image/ImageResource.h"
 #include "platform/paths/Paths.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <QGuiApplication>
 
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -67,6 +69,14 @@ Project styledProject(const std::filesystem::path& source, double seconds)
     Project project(Url::fileUrl(source.string()), seconds, NoStoredPreferences());
     project.look = styledCardLook();
     return project;
+}
+
+void requirePointerArtwork()
+{
+    const auto artwork = ImageResource::file("CursorPointer", ".svg");
+    if (!artwork || !std::filesystem::is_regular_file(*artwork))
+        throw std::runtime_error("the pointer cannot be drawn: its artwork " + (artwork ? artwork->string() : std::string("CursorPointer.svg"))
+            + " is missing; run the benchmark from its build tree's bin/ folder, whose share/kestrovane/ holds it");
 }
 
 Project styledProjectUnderTheCursor(const std::filesystem::path& source, double seconds)

@@ -52,6 +52,10 @@ inline ZoomSpan automaticZoomSpan(double start, double end)
     return span;
 }
 
+// The pointer is drawn from the artwork of the tree the program runs from, and a styled export without
+// it would silently leave the pointer out: throws, naming the file, when it is missing.
+void requirePointerArtwork();
+
 // A project of the recording with the styled card's look.
 Project styledProject(const std::filesystem::path& source, double seconds);
 // The same with the pointer drawn over it, gliding from place to place and clicking, and one

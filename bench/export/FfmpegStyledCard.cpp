@@ -1,5 +1,7 @@
 #include "bench/export/FfmpegStyledCard.h"
 
+#include "bench/export/ExportBenchSupport.h"
+
 #include "app/model/recording/CursorRecording.h"
 #include "platform/image/ImageFormat.h"
 
@@ -108,8 +110,10 @@ FfmpegStyledCard FfmpegStyledCard::make(const ExportFrameCompositor::FrameRender
                 drawn |= QRect(x, y, 1, 1);
         }
     }
-    if (drawn.isEmpty())
-        throw std::runtime_error("the pointer was not drawn");
+    if (drawn.isEmpty()) {
+        requirePointerArtwork();
+        throw std::runtime_error("the pointer was not drawn at 1.9 s, where the recording's pointer rests on the card");
+    }
     save(layerBetween(pointerOverBlack, pointerOverWhite, cardOverBlack, cardOverWhite, drawn), made.pointerImage);
 
     // Where the pointer's picture goes for a pointer at a place on the card.

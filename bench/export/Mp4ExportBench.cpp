@@ -30,6 +30,7 @@
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"
 
+#include <cstring>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -64,6 +65,8 @@ void exportStyledCard(benchmark::State& state, bool passesPlanarPictures, bool u
     prepareExportEnvironment();
     const int seconds = static_cast<int>(state.range(0));
     const auto source = generatedRecording(seconds);
+    if (underTheCursor)
+        requirePointerArtwork();
     const Project project = underTheCursor ? styledProjectUnderTheCursor(source, seconds) : styledProject(source, seconds);
     SystemClock clock;
     MainExecutor timers { clock };
@@ -129,6 +132,8 @@ void runFfmpeg(benchmark::State& state, const std::string& ffmpeg, int seconds)
             return;
         }
         char line[4096];
+        // ffmpeg says why it failed in its first error line; its last lines only sum up.
+        std::string why;
         while (std::fgets(line, sizeof line, pipe)) {
             double user = 0, system = 0, real = 0;
             long kilobytes = 0;
@@ -136,9 +141,11 @@ void runFfmpeg(benchmark::State& state, const std::string& ffmpeg, int seconds)
                 processorSeconds += user + system;
             else if (std::sscanf(line, "bench: maxrss=%ldkB", &kilobytes) == 1)
                 peakKilobytes = std::max(peakKilobytes, kilobytes);
+            else if (why.empty() && (std::strstr(line, "rror") || std::strstr(line, "nvalid")))
+                why.assign(line, std::strcspn(line, "\r\n"));
         }
         if (pclose(pipe) != 0) {
-            state.SkipWithError("ffmpeg failed");
+            state.SkipWithError(("ffmpeg failed: " + why).c_str());
             return;
         }
         frames += static_cast<std::int64_t>(seconds) * 60;
@@ -188,7 +195,7 @@ void ffmpegStyledCard(benchmark::State& state)
     const auto styled = FfmpegStyledCard::make(*card.frameRenderResources, *underTheCursor.frameRenderResources,
         QSize(recordingWidth, recordingHeight), seconds * 60, benchFolder());
     const std::string pictures = "-i '" + styled.frameImage.string() + "' -i '" + styled.pointerImage.string() + "' -filter_complex '" + styled.filterGraph
-        + "' -map '[styled]' -map 0:a ";
+        + "' -map '[styled]' -map '0:a?' ";
     runFfmpeg(state, ffmpegCommand(source, pictures, ffmpegOptions(underTheCursor)), seconds);
 }
 

@@ -226,11 +226,11 @@ void PortalGlobalHotKeyBackend::dispatchPendingEvents()
 {
     if (!m_bus)
         return;
-    if (m_changed) {
-        m_changed = false;
+    if (std::exchange(m_changed, false) && m_shortcuts != m_sentShortcuts) {
         // A session binds once: a changed set is a session of its own.
         closeSession();
         m_boundTriggers.clear();
+        m_sentShortcuts = m_shortcuts;
         if (!m_shortcuts.empty())
             startSession();
     }

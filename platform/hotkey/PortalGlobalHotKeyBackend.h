@@ -16,8 +16,8 @@ namespace kestrovane {
 
 // Global shortcuts through the desktop portal's GlobalShortcuts interface, for a Wayland desktop, where
 // X key grabs on XWayland fire only while one of its windows has the focus. The shortcuts held are bound
-// together in a session of their own: after each change of the set (once the caller dispatches), the
-// session is made anew and BindShortcuts given every shortcut with its description and its preferred
+// together in a session of their own: after each change of the set (once the caller dispatches; the same
+// set registered again is no change, as a desktop may ask the user at each binding), the session is made anew and BindShortcuts given every shortcut with its description and its preferred
 // trigger in the portal's words ("CTRL+SHIFT+4"). The desktop may ask the user and bind another trigger;
 // its Activated signal is a press. Nothing here waits for the desktop: its answers arrive on the bus
 // connection and are read by dispatchPendingEvents.
@@ -63,6 +63,7 @@ private:
     struct Shortcut {
         std::string description;
         std::string trigger;
+        bool operator==(const Shortcut&) const = default;
     };
 
     void startSession();
@@ -82,6 +83,8 @@ private:
     Describe m_describe;
     PressHandler m_pressHandler;
     std::map<std::uint32_t, Shortcut> m_shortcuts;
+    // What the current session was asked to bind.
+    std::map<std::uint32_t, Shortcut> m_sentShortcuts;
     std::map<std::uint32_t, std::string> m_boundTriggers;
     bool m_changed = false;
     std::string m_sessionPath;

@@ -311,8 +311,10 @@ ParsedJsonDocument::ParsedJsonDocument(std::string_view text, std::vector<Coding
     Element root;
     bool parsed = false;
     {
+        // Empty text has no bytes to point at, which the fast parser may not be handed; the careful
+        // reading refuses it with the usual error.
         simdjson::dom::parser parser;
-        parsed = parser.allocate(text.size(), std::min(maximumDepth, fastJsonParseDepthLimit)) == simdjson::SUCCESS
+        parsed = !text.empty() && parser.allocate(text.size(), std::min(maximumDepth, fastJsonParseDepthLimit)) == simdjson::SUCCESS
             && parser.parse_into_document(m_state->document, text.data(), text.size(), readableBytesAfterText < jsonParsingPadding).get(root) == simdjson::SUCCESS;
     }
     if (!parsed) {

@@ -5,9 +5,9 @@
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <memory>
-#include <fstream>
 #include <mutex>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <utility>
 #include <unistd.h>
@@ -105,21 +105,54 @@ std::filesystem::path configDirectory()
 
 namespace {
 
-// One XDG user directory of "$XDG_CONFIG_HOME/user-dirs.dirs" (a "$HOME/..." or absolute value, the
-// last line for the key winning), else the folder of that name in the home folder. A value naming the
-// home folder itself means the directory is disabled, which also gives the fallback.
+// The text of "$XDG_CONFIG_HOME/user-dirs.dirs", read only when it is a regular file, and at most as much
+// as any such file holds: a FIFO or a device there must not hold up whoever asks for a folder.
+std::string userDirsText()
+{
+    constexpr std::size_t limit = 64 * 1024;
+    const auto file = xdgBase(&Overrides::configHome, "XDG_CONFIG_HOME", ".config") / "user-dirs.dirs";
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return {};
+    std::string text;
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        text.resize(limit);
+        std::size_t length = 0;
+        while (length < limit) {
+            const ssize_t count = ::read(fd, text.data() + length, limit - length);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0)
+                break;
+            length += static_cast<std::size_t>(count);
+        }
+        text.resize(length);
+    }
+    ::close(fd);
+    return text;
+}
+
+// One XDG user directory, else the folder of that name in the home folder.
 std::filesystem::path userDirectory(std::string_view key, const char* fallbackName)
 {
     const auto home = homeDirectory();
-    const auto fallback = home / fallbackName;
-    std::ifstream file(xdgBase(&Overrides::configHome, "XDG_CONFIG_HOME", ".config") / "user-dirs.dirs");
-    std::string line;
+    return userDirectorySetting(userDirsText(), key, home).value_or(home / fallbackName);
+}
+
+}
+
+std::optional<std::filesystem::path> userDirectorySetting(std::string_view userDirsText, std::string_view key, const std::filesystem::path& home)
+{
     const std::string prefix = std::string(key) + "=\"";
     std::optional<std::filesystem::path> found;
-    while (std::getline(file, line)) {
+    while (!userDirsText.empty()) {
+        const auto end = userDirsText.find('\n');
+        const std::string_view line = userDirsText.substr(0, end);
+        userDirsText.remove_prefix(end == std::string_view::npos ? userDirsText.size() : end + 1);
         if (!line.starts_with(prefix) || line.size() < prefix.size() + 1 || line.back() != '"')
             continue;
-        std::string value = line.substr(prefix.size(), line.size() - prefix.size() - 1);
+        const std::string_view value = line.substr(prefix.size(), line.size() - prefix.size() - 1);
         if (value.starts_with("$HOME/"))
             found = home / value.substr(6);
         else if (value.starts_with('/'))
@@ -128,10 +161,8 @@ std::filesystem::path userDirectory(std::string_view key, const char* fallbackNa
             found.reset();
     }
     if (!found || found->lexically_normal() == home.lexically_normal() || found->lexically_normal() == (home / "").lexically_normal())
-        return fallback;
-    return *found;
-}
-
+        return std::nullopt;
+    return found;
 }
 
 std::filesystem::path desktopDirectory()

@@ -27,6 +27,11 @@ std::filesystem::path configDirectory();
 // development channel: files that may be rebuilt or are held only until they move elsewhere.
 std::filesystem::path cacheDirectory(bool developmentChannel = false);
 
+// The folder that a "user-dirs.dirs" text sets for the key ("XDG_PICTURES_DIR"): a "$HOME/..." or
+// absolute value, the last line for the key winning. None when the text sets none, or sets the home
+// folder itself, which disables that folder.
+std::optional<std::filesystem::path> userDirectorySetting(std::string_view userDirsText, std::string_view key, const std::filesystem::path& home);
+
 // The user's Desktop folder: the XDG user directory "XDG_DESKTOP_DIR" of
 // "$XDG_CONFIG_HOME/user-dirs.dirs" (a "$HOME/..." or absolute value), else "~/Desktop". A value naming
 // the home folder itself means the desktop is disabled, which also gives "~/Desktop". The folder need

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,7 +80,8 @@ void expectEndWithin(JourneyDesktop& desktop, std::chrono::milliseconds limit)
 }
 
 // A logout or `systemctl stop` while a recording runs: the application stops the recording, keeps it
-// in the videos folder as "Stop Recording and Quit" would, and exits without asking.
+// in the videos folder as "Stop Recording and Quit" would, named as the file-name setting names
+// recordings, and exits without asking; the next launch tells where the recording went.
 TEST(SignalJourney, SigtermWhileRecordingKeepsTheMovieInTheVideosFolderAndExits)
 {
     JourneyDesktop desktop("signal-recording");
@@ -92,10 +94,21 @@ TEST(SignalJourney, SigtermWhileRecordingKeepsTheMovieInTheVideosFolderAndExits)
 
     const auto kept = entriesOf(desktop.home() / "Videos" / "Kestrovane");
     ASSERT_EQ(kept.size(), 1u) << "the videos folder does not hold the one recording";
-    EXPECT_TRUE(kept[0].filename().string().starts_with("Kestrovane Recording ")) << kept[0];
+    // The setting's default name, then the date and time, as every recording is named.
+    EXPECT_TRUE(std::regex_match(kept[0].filename().string(), std::regex("Kestrovane_\\d{4}-\\d{2}-\\d{2}_\\d{2}-\\d{2}-\\d{2}\\.mov")))
+        << kept[0];
     const auto seconds = movieSeconds(desktop, kept[0]);
     ASSERT_TRUE(seconds) << "ffprobe reads no length of " << kept[0];
     EXPECT_GE(*seconds, 2.5);
+
+    ASSERT_TRUE(desktop.startApplication());
+    const std::string told = "Kestrovane was closed while recording. The recording was kept as \u201C" + kept[0].filename().string() + "\u201D in "
+        + kept[0].parent_path().string() + ".";
+    auto notice = desktop.driver().waitFor("qt_msgbox_informativelabel", [&](const Widget& shown) { return shown.value("text", "") == told; });
+    desktop.screenshot("kept-recording-notice");
+    ASSERT_TRUE(notice) << "the next launch did not tell of the kept recording; shown: " << desktop.driver().shownNames();
+    desktop.xdotool({ "key", "Return" });
+    EXPECT_TRUE(desktop.driver().waitUntilGone("qt_msgbox_informativelabel"));
 }
 
 // The same during an export: the export stops without leaving its partial file, the editor's unsaved

@@ -274,16 +274,16 @@ void ScreenCaptureAccess::publishScreenCastAnswer(const std::exception_ptr& erro
         recorderLog().info("Screen recording permission: granted by the desktop portal");
         return;
     }
-    const auto* captureError = [&]() -> const CaptureStreamError* {
+    const auto number = [&]() -> std::optional<std::int64_t> {
         try {
             std::rethrow_exception(error);
         } catch (const CaptureStreamError& typed) {
-            return &typed;
+            return typed.number();
         } catch (...) {
-            return nullptr;
+            return std::nullopt;
         }
     }();
-    if (captureError && captureError->number() == CaptureStreamError::displayUnavailable) {
+    if (number == CaptureStreamError::displayUnavailable) {
         setUnavailableNotice(true);
         m_edges.permissionStatus.set(PermissionStatus::notDetermined);
         recorderLog().error("This desktop offers no screen cast portal");

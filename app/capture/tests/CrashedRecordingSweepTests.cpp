@@ -193,7 +193,8 @@ TEST(CrashedRecordingSweep, TheLaunchRecoveryRescuesAKilledRecordersSegmentsAndC
 // The cache on a volume of its own (tmpfs, as many systems mount it) and the data on disk: the rescue
 // crosses file systems, so it copies and proves each file before it removes it from the cache. A
 // recorder killed 3 s into its second segment, and one that a full volume stopped before it was
-// killed, both leave recordings that the next launch rescues onto the disk and offers in the notice.
+// killed, both leave recordings that the next launch rescues onto the disk and offers in the notice,
+// each movie playing to its end.
 TEST(CrashedRecordingSweep, ARecordingOnACacheVolumeOfItsOwnIsRescuedOntoTheDiskAtTheNextLaunch)
 {
     struct Case {
@@ -250,10 +251,21 @@ TEST(CrashedRecordingSweep, ARecordingOnACacheVolumeOfItsOwnIsRescuedOntoTheDisk
             for (const auto& name : notice->manifest.rescuedFiles)
                 seen["notice files"] += name + " ";
             seen["rescued onto the disk"] = std::to_string(notice->directoryURL.string().starts_with(fixture.folder.path().string()));
+            // A file is kept as it was recorded; a movie cut short in its last fragment (by the full
+            // volume) is kept up to its last whole fragment, a part of what was recorded that decodes
+            // to its end.
             int same = 0;
-            for (const auto& [name, bytes] : recorded)
-                same += std::filesystem::exists(notice->directoryURL / name) && test::readFile(notice->directoryURL / name) == bytes;
+            int decoding = 0;
+            for (const auto& [name, bytes] : recorded) {
+                const auto kept = notice->directoryURL / name;
+                if (!std::filesystem::exists(kept))
+                    continue;
+                const std::string keptBytes = test::readFile(kept);
+                same += keptBytes == bytes || (kept.extension() == ".mov" && !keptBytes.empty() && bytes.starts_with(keptBytes));
+                decoding += kept.extension() == ".mov" && test::decodesToItsEnd(kept);
+            }
             seen["rescued as recorded"] = std::to_string(same);
+            seen["movies decoding to their end"] = std::to_string(decoding);
             try {
                 mergeService.validatePlayableVideoFile(Url::fileUrl((notice->directoryURL / "Recording_1.mov").string()));
                 seen["first segment plays"] = "yes";
@@ -274,6 +286,7 @@ TEST(CrashedRecordingSweep, ARecordingOnACacheVolumeOfItsOwnIsRescuedOntoTheDisk
         EXPECT_EQ(seen["notice files"], "Recording_1.input.jsonl Recording_1.mov Recording_2.input.jsonl Recording_2.mov ");
         EXPECT_EQ(seen["rescued onto the disk"], "1");
         EXPECT_EQ(seen["rescued as recorded"], "4");
+        EXPECT_EQ(seen["movies decoding to their end"], "2");
         EXPECT_EQ(seen["first segment plays"], "yes");
     }
 }

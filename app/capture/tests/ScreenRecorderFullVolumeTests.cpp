@@ -32,7 +32,7 @@ std::map<std::string, std::string> fields(const std::string& line)
 // changes at every frame. When the volume fills between two reads of its free space, the movie writer
 // meets ENOSPC: the segment fails at once and takes no more frames, the next health tick stops the
 // recording for the failed writer, and the movie is rescued playing up to about where the volume
-// filled. When a read finds the volume nearly full, the recording stops for the disk and is saved. Both
+// filled, ending at its last whole fragment so that it decodes to its end. When a read finds the volume nearly full, the recording stops for the disk and is saved. Both
 // reads are of the recordings folder, and the person is told why it stopped.
 TEST(ScreenRecorderFullVolume, ARecordingStopsByItselfAsItsVolumeFillsAndKeepsWhatItWrote)
 {
@@ -51,10 +51,11 @@ TEST(ScreenRecorderFullVolume, ARecordingStopsByItselfAsItsVolumeFillsAndKeepsWh
         { "the volume fills between two reads of its free space", "plenty",
             { { "autoStop", "writerFailure" }, { "writerErrno", "28" }, { "queuedAfterFailure", "0" }, { "outcome", "failed" },
                 { "notice", "A recording problem was detected, so Kestrovane stopped and saved everything it could." }, { "kept", "rescued" },
-                { "probedElsewhere", "0" } } },
+                { "decodes", "yes" }, { "probedElsewhere", "0" } } },
         { "a read finds the volume almost full", "measured",
             { { "autoStop", "criticalDiskSpace" }, { "writerErrno", "none" }, { "queuedAfterFailure", "none" }, { "outcome", "saved" },
-                { "notice", "Recording stopped and saved because your disk is almost full." }, { "kept", "saved" }, { "probedElsewhere", "0" } } },
+                { "notice", "Recording stopped and saved because your disk is almost full." }, { "kept", "saved" }, { "decodes", "yes" },
+                { "probedElsewhere", "0" } } },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);

@@ -208,9 +208,12 @@ public:
 
     // None until the source size is known.
     std::optional<VideoExportRenderPlan> videoExportRenderPlan(ExportResolution) const;
-    // "1920×1080 (1080p)"; the scale alone ("0.67x") until the source size is known.
+    // "1920×1080 (1080p)"; the scale alone ("0.67x") until the source size is known. "Original" is the
+    // recording's own size, "Card at original scale" a larger picture that frames it at its own scale;
+    // a class names the one choice nearest it, and no two choices read alike.
     std::string videoResolutionMenuLabel(ExportResolution) const;
-    // The localized "Original" for `one`, else the class of the size ("4K" … "360p") or the scale.
+    // The localized "Original" for `one`, else the class the size lies within a twentieth of ("4K" …
+    // "360p") or the scale.
     static std::string videoResolutionUserLabel(ExportResolution, Size renderSize);
     // Seconds of the edited timeline with the clips cut at the source duration; the uncut sum when the
     // duration is unusable or no clip lies inside it.
@@ -231,6 +234,8 @@ public:
     std::optional<ExportReadinessNotice> exportReadinessNotice() const;
 
 private:
+    // The name in the menu label of a choice whose plan is known.
+    std::string videoResolutionChoiceLabel(ExportResolution, const VideoExportRenderPlan&) const;
     // The image render size of the source for the current aspect; none while the source size is unknown
     // or the render has no width.
     std::optional<Size> baseImageRenderSize() const;

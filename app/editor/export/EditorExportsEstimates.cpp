@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <utility>
 #include <string_view>
 
 namespace kestrovane {
@@ -36,7 +38,8 @@ constexpr ResolutionScaleLabel resolutionScaleLabels[] = {
     { ExportResolution::two, "2x" },
 };
 
-// A render size is in a class when its shorter side or its longer side reaches the class's.
+// A render size is in a class when its shorter side, or its longer side, lies within a twentieth of
+// the class's: a size well between two classes is named by its scale, not by a class it is not.
 struct ResolutionClass {
     double shorterSide;
     double longerSide;
@@ -48,9 +51,35 @@ constexpr ResolutionClass resolutionClasses[] = {
     { 1440, 2560, "1440p" },
     { 1080, 1920, "1080p" },
     { 720, 1280, "720p" },
+    { 540, 960, "540p" },
     { 480, 854, "480p" },
     { 360, 640, "360p" },
 };
+
+constexpr double classTolerance = 0.05;
+
+// How far a size lies from a class, as the nearer of its two sides' relative distances.
+double distanceFromClass(Size size, const ResolutionClass& resolutionClass)
+{
+    const double shorter = std::min(size.width, size.height);
+    const double longer = std::max(size.width, size.height);
+    return std::min(std::abs(shorter - resolutionClass.shorterSide) / resolutionClass.shorterSide,
+        std::abs(longer - resolutionClass.longerSide) / resolutionClass.longerSide);
+}
+
+// The nearest class within the tolerance, and how far the size lies from it.
+std::optional<std::pair<const ResolutionClass*, double>> nearestClass(Size size)
+{
+    std::optional<std::pair<const ResolutionClass*, double>> nearest;
+    for (const ResolutionClass& resolutionClass : resolutionClasses) {
+        const double distance = distanceFromClass(size, resolutionClass);
+        if (distance <= classTolerance && (!nearest || distance < nearest->second))
+            nearest = std::pair { &resolutionClass, distance };
+    }
+    return nearest;
+}
+
+constexpr ExportResolution menuResolutions[] = { ExportResolution::half, ExportResolution::twoThirds, ExportResolution::one, ExportResolution::two };
 
 std::string scaleLabel(ExportResolution resolution)
 {
@@ -127,20 +156,37 @@ std::string EditorExports::videoResolutionMenuLabel(ExportResolution resolution)
     const auto plan = videoExportRenderPlan(resolution);
     if (!plan)
         return scaleLabel(resolution);
-    return pixelDimensionsText(plan->renderSize) + " (" + videoResolutionUserLabel(resolution, plan->renderSize) + ")";
+    return pixelDimensionsText(plan->renderSize) + " (" + videoResolutionChoiceLabel(resolution, *plan) + ")";
+}
+
+std::string EditorExports::videoResolutionChoiceLabel(ExportResolution resolution, const VideoExportRenderPlan& plan) const
+{
+    if (resolution == ExportResolution::one) {
+        // A padded card or a fixed aspect frames the recording in a larger picture than its own.
+        return plan.renderSize == plan.croppedRawSourceSize ? localized("Original") : localized("Card at original scale");
+    }
+    const auto nearest = nearestClass(plan.renderSize);
+    if (!nearest)
+        return scaleLabel(resolution);
+    // Of the choices in one class, only the one nearest it takes its name; the others keep their scales.
+    for (ExportResolution other : menuResolutions) {
+        if (other == resolution || other == ExportResolution::one)
+            continue;
+        const auto otherPlan = videoExportRenderPlan(other);
+        const auto otherNearest = otherPlan ? nearestClass(otherPlan->renderSize) : std::nullopt;
+        if (otherNearest && otherNearest->first == nearest->first
+            && (otherNearest->second < nearest->second || (otherNearest->second == nearest->second && scaleFactor(other) < scaleFactor(resolution))))
+            return scaleLabel(resolution);
+    }
+    return std::string(nearest->first->label);
 }
 
 std::string EditorExports::videoResolutionUserLabel(ExportResolution resolution, Size renderSize)
 {
     if (resolution == ExportResolution::one)
         return localized("Original");
-    const double shorter = std::min(renderSize.width, renderSize.height);
-    const double longer = std::max(renderSize.width, renderSize.height);
-    for (const ResolutionClass& resolutionClass : resolutionClasses) {
-        if (shorter >= resolutionClass.shorterSide || longer >= resolutionClass.longerSide)
-            return std::string(resolutionClass.label);
-    }
-    return scaleLabel(resolution);
+    const auto nearest = nearestClass(renderSize);
+    return nearest ? std::string(nearest->first->label) : scaleLabel(resolution);
 }
 
 double EditorExports::uncutTimelineDuration() const

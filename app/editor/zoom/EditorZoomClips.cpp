@@ -111,7 +111,7 @@ ZoomTransform EditorZoom::currentZoomTransform()
     const auto spans = ZoomInterpolator::preparedSpans(m_core.project->zoomSpans);
     if (spans.empty())
         return ZoomTransform::identity();
-    const auto camera = ZoomInterpolator::targetState(sourceTime, spans, m_core.project->zoomSpringResponse, m_core.project->zoomSpringDamping,
+    const auto camera = ZoomInterpolator::targetStateInClips(sourceTime, spans, m_core.project->clips, m_core.project->zoomSpringResponse, m_core.project->zoomSpringDamping,
         m_core.project->zoomGlideAmount, std::clamp(m_core.project->zoomAssistAmount, 0.0, 1.0), m_host.zoomPlanningCursorRecording());
     return ZoomTransform::from(camera);
 }

@@ -285,6 +285,12 @@ GIFExportSettings settings(GIFExportProfile profile, std::optional<Size> size)
     return { pixels >= hdPixels ? ExportResolution::twoThirds : ExportResolution::one, 65 };
 }
 
+bool isShareableVideoQuality(double qualityPercent)
+{
+    // The Share quality is the same for every source size.
+    return qualityPercent <= settings(VideoExportProfile::smallerFile, std::nullopt).qualityPercent;
+}
+
 VideoExportProfile resolvedVideoExportProfile(std::optional<Size> size, ExportResolution resolution, double quality)
 {
     static constexpr VideoExportProfile order[] = { VideoExportProfile::smallerFile, VideoExportProfile::recommended, VideoExportProfile::highQuality };

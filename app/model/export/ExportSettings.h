@@ -192,6 +192,9 @@ using GIFExportSettings = ExportQualitySettings;
 VideoExportSettings settings(VideoExportProfile, std::optional<Size> sourcePixelSize);
 GIFExportSettings settings(GIFExportProfile, std::optional<Size> sourcePixelSize);
 
+// Whether an MP4 at that quality is one made to be shared: at or below the Share profile's quality.
+bool isShareableVideoQuality(double qualityPercent);
+
 // The first profile whose settings for the source have the same resolution and a quality within 0.5;
 // `custom` when none has.
 VideoExportProfile resolvedVideoExportProfile(std::optional<Size> sourcePixelSize, ExportResolution, double qualityPercent);

@@ -89,16 +89,28 @@ std::vector<std::uint8_t> decodeFingerprint(const nlohmann::json& json)
     return std::move(*bytes);
 }
 
+// A member the section must have: a file written by anyone that lacks it, or is no object where one
+// belongs, is corrupt, as every other broken rule of the file is.
+const nlohmann::json& requiredMember(const nlohmann::json& json, const char* key)
+{
+    if (!json.is_object())
+        throw FileError(FileError::Code::fileReadCorruptFile);
+    const auto found = json.find(key);
+    if (found == json.end())
+        throw FileError(FileError::Code::fileReadCorruptFile);
+    return *found;
+}
+
 DurableRecoveryNoticeJournal::Payload decodeNoticeSection(const nlohmann::json& json)
 {
     DurableRecoveryNoticeJournal::Payload payload;
-    payload.version = readInt64(json.at("version"));
-    const auto& acknowledgements = json.at("acknowledgements");
+    payload.version = readInt64(requiredMember(json, "version"));
+    const auto& acknowledgements = requiredMember(json, "acknowledgements");
     if (!acknowledgements.is_array())
         throwTypeMismatch("Array", acknowledgements, {});
     for (const auto& item : acknowledgements)
-        payload.acknowledgements.push_back(
-            { readString(item.at("noticeID")), decodeFingerprint(item.at("fingerprint")), readDouble(item.at("acknowledgedAt")) });
+        payload.acknowledgements.push_back({ readString(requiredMember(item, "noticeID")), decodeFingerprint(requiredMember(item, "fingerprint")),
+            readDouble(requiredMember(item, "acknowledgedAt")) });
     if (auto found = json.find("reportedRecoveries"); found != json.end() && !found->is_null()) {
         if (!found->is_array())
             throwTypeMismatch("Array", *found, {});

@@ -3,6 +3,7 @@
 #include "app/model/recording/RecordingInputSidecar.h"
 #include "app/recovery/recordings/TemporaryRecordingOwnershipRegistry.h"
 #include "app/recovery/recordings/TemporaryRecordingStore.h"
+#include "app/recovery/rescue/FragmentedMovieEnding.h"
 #include "app/storage/bundle/ApplicationBundleInfo.h"
 #include "app/storage/durable/DurableOutputFile.h"
 #include "app/storage/durable/RecordingStorageNamespace.h"
@@ -263,6 +264,23 @@ void RecordingRescueStore::writeManifest(const RecordingRescueManifest& manifest
     syncDirectory(folder, *m_fileSystem);
 }
 
+// A movie cut short by a full disk or a killed process keeps only its whole fragments, so that it plays
+// to its end; one that cannot be cut stays as it came, as a rescued file is never given up for this.
+void RecordingRescueStore::endMovieAtLastWholeFragment(const std::filesystem::path& destination, const std::string& context)
+{
+    if (RecordingInputSidecar::isSidecar(destination))
+        return;
+    try {
+        if (FragmentedMovieEnding::endAtLastWholeFragment(destination))
+            recordingRescueStoreLog().info("Ended rescued movie %{private}s at its last whole fragment (context=%{public}s)",
+                { privateField("file", lastComponent(destination)), publicField("context", context) });
+    } catch (const std::exception&) {
+        recordingRescueStoreLog().error("Could not end rescued movie %{private}s at its last whole fragment (context=%{public}s): %{private}s",
+            { privateField("file", lastComponent(destination)), publicField("context", context),
+                privateField("error", errorDescription(std::current_exception())) });
+    }
+}
+
 std::optional<RecordingRescueNotice> RecordingRescueStore::rescue(const std::vector<std::filesystem::path>& segmentURLs, std::string_view contextView,
     Iso8601::Instant now, bool skipProcessOwnedSources)
 {
@@ -369,6 +387,7 @@ std::optional<RecordingRescueNotice> RecordingRescueStore::rescue(const std::vec
                     publicField("code", domainCode.code), privateField("description", errorDescription(std::current_exception())) });
             continue;
         }
+        endMovieAtLastWholeFragment(move.destination, context);
         moved.push_back(move);
     }
 

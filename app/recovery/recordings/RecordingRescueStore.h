@@ -121,6 +121,7 @@ private:
     void enqueuePendingNoticeDirectoryPath(const std::filesystem::path&) const;
     void removeLegacyPendingDirectoryPath(const std::filesystem::path&) const;
     void writeManifest(const RecordingRescueManifest&, const std::filesystem::path& folder) const;
+    static void endMovieAtLastWholeFragment(const std::filesystem::path& destination, const std::string& context);
 
     std::optional<std::filesystem::path> m_customDirectoryURL;
     std::shared_ptr<UserDefaults> m_userDefaults;

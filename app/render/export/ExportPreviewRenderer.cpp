@@ -136,7 +136,7 @@ std::optional<Size> videoDecodeSize(const Project& project, Size orientedSourceS
     double contentScale = videoThumbnailContentScale(project, crop, setup.scaledRenderSourceSize, setup.renderSize, setup.autoPaddingLayout);
     const auto spans = ZoomInterpolator::preparedSpans(project.zoomSpans);
     if (!spans.empty()) {
-        const double zoom = ZoomInterpolator::targetState(sourceTime, spans, project.zoomSpringResponse, project.zoomSpringDamping,
+        const double zoom = ZoomInterpolator::targetStateInClips(sourceTime, spans, project.clips, project.zoomSpringResponse, project.zoomSpringDamping,
             project.zoomGlideAmount, std::clamp(project.zoomAssistAmount, 0.0, 1.0), project.cursorRecording ? &*project.cursorRecording : nullptr)
                                 .scale;
         // A camera at rest reports a scale a hair above 1; only a real zoom needs more pixels.

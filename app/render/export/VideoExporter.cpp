@@ -33,8 +33,6 @@ VideoExporter::VideoExporter(Services services)
     if (!services.isTemporaryRecording) {
         services.isTemporaryRecording = [](const std::filesystem::path& path) { return TemporaryRecordingStore::isDefaultTemporaryRecordingURL(path); };
     }
-    if (!services.encodeAttempts)
-        services.encodeAttempts.emplace(ExportFailurePolicy::encodeAttemptCandidates.begin(), ExportFailurePolicy::encodeAttemptCandidates.end());
     if (!services.gif.pool)
         services.gif.pool = services.pool;
     if (!services.gif.clock)

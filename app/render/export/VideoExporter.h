@@ -49,7 +49,8 @@ public:
         // Whether a (canonical) source path lies in the temporary-recordings folder; by default the
         // folder of the temporary-recording store with its default settings.
         std::function<bool(const std::filesystem::path&)> isTemporaryRecording;
-        // The MP4 encoder set-ups in the order they are tried; by default the failure policy's.
+        // The MP4 encoder set-ups in the order they are tried; by default the failure policy's for the
+        // run's quality.
         std::optional<std::vector<ExportEncodeAttempt>> encodeAttempts;
         GifExport::Services gif;
     };

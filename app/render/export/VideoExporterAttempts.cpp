@@ -46,7 +46,8 @@ ExportedFile VideoExporter::performExport(const Request& request, const ExportOu
     const std::shared_ptr<ExportRunToken>& token, std::stop_token stop, const ProgressHandler& progressHandler, const FallbackRetry& onFallbackRetry)
 {
     auto interval = PerformanceSignposts::signposter().beginInterval("VideoExport");
-    const std::vector<ExportEncodeAttempt>& attempts = *m_state->services.encodeAttempts;
+    const std::vector<ExportEncodeAttempt> attempts
+        = m_state->services.encodeAttempts.value_or(ExportFailurePolicy::encodeAttemptCandidatesFor(request.videoQualityPercent));
     if (attempts.empty())
         throw ExportError::unknown();
     for (std::size_t index = 0;; ++index) {

@@ -1,5 +1,9 @@
 #include "app/shell/tests/QuitFixture.h"
 
+#include "app/model/project/AppPreferences.h"
+#include "app/model/project/ProjectNaming.h"
+#include "app/storage/recordings/KeptTerminationRecordingNote.h"
+
 #include <gtest/gtest.h>
 
 namespace kestrovane::appDelegateTerminationTests {
@@ -166,6 +170,7 @@ TEST(AppDelegateTermination, StopRecordingAndQuitKeepsTheRecordingInTheVideosFol
     for (bool acknowledgementFails : { false, true }) {
         SCOPED_TRACE(acknowledgementFails ? "the acknowledgement fails after the save" : "acknowledged");
         Quit quit;
+        AppPreferences::setFilenameName("Standup demo", AppPreferences::FilenameKind::recording, *quit.preferences.defaults);
         quit.screen.recording = true;
         quit.screen.acknowledgementFails = acknowledgementFails;
         quit.alerts.answer(0);
@@ -184,7 +189,11 @@ TEST(AppDelegateTermination, StopRecordingAndQuitKeepsTheRecordingInTheVideosFol
         for (const auto& entry : fs::directory_iterator(quit.keptFolder()))
             files.push_back(entry.path());
         ASSERT_EQ(files.size(), 1u);
-        EXPECT_TRUE(files[0].filename().string().starts_with("Kestrovane Recording "));
+        // Named as the recording file-name setting names every recording: the name, then the date and time.
+        EXPECT_EQ(files[0].stem().string(), defaultProjectName(MediaKind::video, quit.clock.wallNow(), *quit.preferences.defaults));
+        EXPECT_TRUE(files[0].stem().string().starts_with("Standup demo_"));
+        // A person was there to be told; nothing is left for the next launch.
+        EXPECT_EQ(quit.preferences.defaults->stringValue(KeptTerminationRecordingNote::key), std::nullopt);
         EXPECT_EQ(files[0].extension(), ".mov");
         EXPECT_EQ(test::readFile(files[0]), "the recording");
         EXPECT_EQ(quit.screen.acknowledged, acknowledgementFails ? std::vector<fs::path> {} : std::vector<fs::path> { source });
@@ -379,6 +388,8 @@ TEST(AppDelegateTermination, ASignalStopsAndKeepsTheRecordingClosesTheEditorsAnd
         kept.push_back(entry.path());
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(test::readFile(kept[0]), "the recording");
+    // No one was there to be told: the next launch tells where it went.
+    EXPECT_EQ(quit.preferences.defaults->stringValue(KeptTerminationRecordingNote::key), kept[0].string());
     EXPECT_TRUE(quit.logged("Asked to end by the system; quitting without asking"));
     EXPECT_TRUE(quit.logged("Closed 2 editors without asking; their unsaved edits stay as drafts"));
     EXPECT_EQ(quit.ask(), Reply::now);

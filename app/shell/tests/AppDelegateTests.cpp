@@ -7,7 +7,10 @@
 #include "platform/log/Log.h"
 #include "tests/support/TemporaryDirectory.h"
 
+#include "app/storage/recordings/KeptTerminationRecordingNote.h"
+
 #include <gtest/gtest.h>
+#include <fstream>
 
 #include <algorithm>
 #include <atomic>
@@ -230,6 +233,26 @@ TEST(AppDelegateLaunch, TheStagesRunOnceInOrderWithTheirTimes)
 
     launch.delegate->applicationWillTerminate();
     EXPECT_EQ(launch.calls.back(), "stop automation");
+}
+
+// The system ended the last run mid-recording, which kept the recording with no one there to be told.
+TEST(AppDelegateLaunch, TheLaunchAfterASignalsQuitTellsOnceWhereTheKeptRecordingWent)
+{
+    Launch launch;
+    const auto movie = launch.folder / "Videos" / "Kestrovane" / "Standup demo_2027-01-02_21-27-28.mov";
+    std::filesystem::create_directories(movie.parent_path());
+    std::ofstream(movie) << "frames";
+    KeptTerminationRecordingNote::remember(movie, *launch.preferences.defaults);
+
+    launch.launch();
+    launch.clock.advance(0.3);
+    launch.settleRecovery();
+
+    ASSERT_EQ(launch.alerts.notices.size(), 1u);
+    EXPECT_EQ(launch.alerts.notices[0].title, "Recording kept");
+    EXPECT_EQ(launch.alerts.notices[0].message, "Kestrovane was closed while recording. The recording was kept as \u201CStandup demo_2027-01-02_21-27-28.mov\u201D in "
+            + movie.parent_path().string() + ".");
+    EXPECT_EQ(launch.preferences.defaults->stringValue(KeptTerminationRecordingNote::key), std::nullopt) << "told once";
 }
 
 TEST(AppDelegateLaunch, AGateThatNeverReleasesRunsNothing)

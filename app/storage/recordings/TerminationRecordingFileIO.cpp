@@ -114,7 +114,7 @@ TerminationRecordingSaveResult save(const TerminationRecordingSaveRequest& reque
     auto sourceName = source.filename().string();
     auto extension = source.extension().string();
     extension = extension.size() > 1 ? extension.substr(1) : "mov";
-    auto base = "Kestrovane Recording " + request.timestamp;
+    const auto& base = request.baseName;
     auto firstURL = destinationURL / entryName(base, extension, 1);
 
     TerminationRecordingSaveResult result;

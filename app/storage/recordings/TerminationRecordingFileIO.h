@@ -14,8 +14,8 @@ class UserDefaults;
 // The finished recording to keep when the application quits while recording.
 struct TerminationRecordingSaveRequest {
     std::filesystem::path outputURL;
-    // The moment of saving as "yyyy-MM-dd HH.mm.ss" in local time.
-    std::string timestamp;
+    // The kept file's name without its extension, as the recording file-name setting makes names.
+    std::string baseName;
 
     bool operator==(const TerminationRecordingSaveRequest&) const = default;
 };
@@ -42,8 +42,8 @@ struct TerminationRecordingSaveResult {
     bool operator==(const TerminationRecordingSaveResult&) const = default;
 };
 
-// Keeps the recording of a quit as "Kestrovane Recording <timestamp>.<ext>" in the folder "Kestrovane"
-// of the user's videos folder. Blocking file work, for a worker thread; keeps no state.
+// Keeps the recording of a quit as "<base name>.<ext>" in the folder "Kestrovane" of the user's videos
+// folder. Blocking file work, for a worker thread; keeps no state.
 namespace TerminationRecordingFileIO {
 
 // Moves the recording when it lies on the destination's volume, else copies it durably through a

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kestrovane::ZoomInterpolator {
 
@@ -116,8 +117,24 @@ std::vector<ZoomSpan> preparedSpans(const std::vector<ZoomSpan>& spans)
     return prepared;
 }
 
-CameraState targetState(double time, const std::vector<ZoomSpan>& spans, double springResponse, double springDamping, double glideAmount,
-    double assistAmount, const CursorRecording* recording)
+namespace {
+
+// How long before its start a span's entry may begin: until the start of the latest clip that shows
+// the span's start; without limit where no clip shows it (or none are given).
+double entryRoomInClips(const ZoomSpan& span, const std::vector<Clip>* clips)
+{
+    double room = std::numeric_limits<double>::infinity();
+    if (!clips)
+        return room;
+    for (const Clip& clip : *clips) {
+        if (clip.sourceStart <= span.startTime && span.startTime < clip.sourceEnd)
+            room = std::min(room, span.startTime - clip.sourceStart);
+    }
+    return room;
+}
+
+CameraState cameraAt(double time, const std::vector<ZoomSpan>& spans, const std::vector<Clip>* clips, double springResponse, double springDamping,
+    double glideAmount, double assistAmount, const CursorRecording* recording)
 {
     if (auto bridged = connectedState(time, spans, springResponse, springDamping, glideAmount, assistAmount, recording))
         return *bridged;
@@ -139,12 +156,32 @@ CameraState targetState(double time, const std::vector<ZoomSpan>& spans, double 
         double instantWindow = springResponse > smallestResponse ? springResponse : smallestResponse;
         BoundaryDurations durations = span.instantAnimation ? BoundaryDurations { instantWindow, instantWindow }
                                                             : boundaryDurations(index, spans, nominal, assistAmount);
+        // An instant span cuts in whatever its window; a span from a clip's first picture shows no entry
+        // at all, and keeps its whole one so that a look back from that picture (the motion blur's)
+        // finds the camera already there.
+        const double room = entryRoomInClips(span, clips);
+        if (!span.instantAnimation && room > 0)
+            durations.entry = std::min(durations.entry, room);
         if (span.startTime - durations.entry <= time && time < span.startTime)
             return enteringCamera(span, time, durations.entry, assistAmount, recording);
         if (span.endTime < time && time <= span.endTime + durations.exit)
             return exitingCamera(span, time, durations.exit, assistAmount, recording);
     }
     return CameraState::identity();
+}
+
+}
+
+CameraState targetState(double time, const std::vector<ZoomSpan>& spans, double springResponse, double springDamping, double glideAmount,
+    double assistAmount, const CursorRecording* recording)
+{
+    return cameraAt(time, spans, nullptr, springResponse, springDamping, glideAmount, assistAmount, recording);
+}
+
+CameraState targetStateInClips(double time, const std::vector<ZoomSpan>& spans, const std::vector<Clip>& clips, double springResponse,
+    double springDamping, double glideAmount, double assistAmount, const CursorRecording* recording)
+{
+    return cameraAt(time, spans, &clips, springResponse, springDamping, glideAmount, assistAmount, recording);
 }
 
 CameraState boundaryCameraState(const ZoomSpan& span, BoundaryPhase phase, double, double, double, double assistAmount,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/model/recording/CursorRecording.h"
+#include "app/model/timeline/Clip.h"
 #include "app/zoom/core/ZoomInterpolatorCameraMath.h"
 #include "app/zoom/interpolator/ZoomInterpolatorBoundarySpring.h"
 #include "app/zoom/interpolator/ZoomInterpolatorBridgedGaps.h"
@@ -34,6 +35,13 @@ std::vector<ZoomSpan> preparedSpans(const std::vector<ZoomSpan>&);
 // exit spring of a span, else the whole frame. Damping and glide are accepted and play no part.
 CameraState targetState(double time, const std::vector<ZoomSpan>& spans, double springResponse, double springDamping, double glideAmount,
     double assistAmount, const CursorRecording*);
+
+// The camera at a time of a movie made of those clips, as targetState gives it, except that a span's
+// entry never reaches back before the start of the clip its start lies in: the picture a trim or a cut
+// shows first is not already magnified by a span set later, and the camera arrives at the span's start
+// (sooner, where the clip leaves less than the whole entry) as it does elsewhere.
+CameraState targetStateInClips(double time, const std::vector<ZoomSpan>& spans, const std::vector<Clip>& clips, double springResponse,
+    double springDamping, double glideAmount, double assistAmount, const CursorRecording*);
 
 // The span's own camera at its start (entry) or end (exit).
 CameraState boundaryCameraState(const ZoomSpan&, BoundaryPhase, double glideAmount, double springResponse, double springDamping,

@@ -107,6 +107,14 @@ TEST_F(PortalGlobalHotKeyBackendTest, BindsTheShortcutsHeldWithTheirDescriptions
     ASSERT_TRUE(dispatchUntil(*backend, [&] { return !presses.empty(); }));
     EXPECT_EQ(presses, (std::vector<std::uint32_t> { 2 }));
 
+    // The same shortcut registered again binds nothing anew: a desktop may ask the user at each binding.
+    backend->unregisterHotKey(1);
+    EXPECT_EQ(backend->registerHotKey(1, key4, control | shift, true), 0);
+    presses.clear();
+    portal.activateShortcut("kestrovane-1");
+    ASSERT_TRUE(dispatchUntil(*backend, [&] { return !presses.empty(); }));
+    EXPECT_EQ(portal.observed().shortcutBindings.size(), 1u);
+
     // A changed set is bound in a session of its own; the old one's shortcuts press nothing.
     backend->unregisterHotKey(2);
     ASSERT_TRUE(dispatchUntil(*backend, [&] { return portal.observed().shortcutBindings.size() == 2 && backend->boundTriggers().size() == 1; }));

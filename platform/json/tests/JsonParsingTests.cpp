@@ -64,6 +64,8 @@ TEST(JsonParsing, MalformedTextIsADataCorruptedError)
         SCOPED_TRACE(testCase.name);
         EXPECT_EQ(parseFailureKind(testCase.text), CodingError::Kind::dataCorrupted);
     }
+    // An empty value stored as data has no bytes at all, not even a terminator to point at.
+    EXPECT_EQ(parseFailureKind(std::string_view {}), CodingError::Kind::dataCorrupted);
 }
 
 TEST(JsonParsing, ParsesOrdinaryDocuments)

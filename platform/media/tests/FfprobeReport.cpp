@@ -74,6 +74,13 @@ std::string ffprobeWarnings(const std::filesystem::path& path)
     return commandOutput({ "ffprobe", "-v", "warning", "-show_packets", "-o", "/dev/null", path.string() }, STDERR_FILENO).value_or("ffprobe failed");
 }
 
+bool decodesToItsEnd(const std::filesystem::path& path)
+{
+    // -xerror ends the decode with a failure at the first damaged packet or picture, where a plain
+    // decode would conceal it and go on.
+    return commandOutput({ "ffmpeg", "-nostdin", "-v", "error", "-xerror", "-i", path.string(), "-f", "null", "-" }, STDERR_FILENO).has_value();
+}
+
 namespace {
 
 // The hashes of ffmpeg's framemd5 report, one a frame; empty when ffmpeg failed.

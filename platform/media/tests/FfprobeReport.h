@@ -17,6 +17,9 @@ nlohmann::json ffprobeCountedReport(const std::filesystem::path&);
 // What ffprobe complains of while it reads the whole file at warning level: empty for a clean file.
 std::string ffprobeWarnings(const std::filesystem::path&);
 
+// Whether ffmpeg decodes every stream of the file to its end with errors fatal (-xerror).
+bool decodesToItsEnd(const std::filesystem::path&);
+
 // The MD5 of each packet of the file's first video track, in order, as ffmpeg's framemd5 of a stream
 // copy reports them. Empty when ffmpeg cannot read the file.
 std::vector<std::string> videoPacketHashes(const std::filesystem::path&);

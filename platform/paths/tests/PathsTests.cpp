@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -169,6 +170,28 @@ TEST(Paths, UserDirectoriesComeFromUserDirsElseTheFolderInTheHome)
             std::ofstream(folder.path() / "user-dirs.dirs") << testCase.dirs;
         Paths::ScopedOverrides overrides({ .home = "/home/ann", .configHome = folder.path() });
         EXPECT_EQ(testCase.directory(), testCase.expected);
+    }
+}
+
+// Whatever stands at the file's place, only a regular file is read: a FIFO without a writer would
+// otherwise hold up every caller that asks for a folder.
+TEST(Paths, AUserDirsEntryThatIsNoRegularFileGivesTheFolderInTheHome)
+{
+    struct Case {
+        const char* name;
+        void (*make)(const std::filesystem::path&);
+    };
+    const Case cases[] = {
+        { "FIFO", [](const std::filesystem::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); } },
+        { "folder", [](const std::filesystem::path& at) { std::filesystem::create_directory(at); } },
+        { "link to a device", [](const std::filesystem::path& at) { std::filesystem::create_symlink("/dev/zero", at); } },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        test::TemporaryDirectory folder;
+        testCase.make(folder.path() / "user-dirs.dirs");
+        Paths::ScopedOverrides overrides({ .home = "/home/ann", .configHome = folder.path() });
+        EXPECT_EQ(Paths::picturesDirectory(), "/home/ann/Pictures");
     }
 }
 

@@ -17,6 +17,7 @@
 //   kept            where the movie that was kept lies: saved, rescued or none
 //   written, plays  seconds of pictures the writer had taken when the stop was asked for, and seconds
 //                   the kept movie plays
+//   decodes        yes when ffmpeg decodes the kept movie to its end with errors fatal, else no
 //   probedElsewhere how many reads of the free space were not of the recordings folder
 // Any failure to get that far ends the program with status 1.
 
@@ -24,6 +25,7 @@
 #include "app/capture/writer/SampleBufferWriter.h"
 #include "platform/fs/PosixError.h"
 #include "platform/media/readers/OutputVideoProbe.h"
+#include "platform/media/tests/FfprobeReport.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -207,6 +209,7 @@ int main(int argc, char** argv)
         { "kept", keptWhere },
         { "written", std::to_string(writtenAtStop.value_or(0)) },
         { "plays", std::to_string(kept ? playingSeconds(*kept) : 0) },
+        { "decodes", kept && test::decodesToItsEnd(*kept) ? "yes" : "no" },
         { "probedElsewhere", std::to_string(probedElsewhere) },
     };
     std::string report;

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -82,7 +83,7 @@ TEST(EditorViewModelExportEstimates, TheMenuShowsEachResolutionsFrameSizeAndItsN
 {
     EditorSurroundings surroundings;
     const auto editor = openVideo(surroundings, { clipOver(0, 10) }, Size { 1920, 1080 });
-    const char* const labels[] = { "960\u00D7540 (480p)", "1280\u00D7720 (720p)", "1920\u00D71080 (Original)", "3840\u00D72160 (4K)" };
+    const char* const labels[] = { "960\u00D7540 (540p)", "1280\u00D7720 (720p)", "1920\u00D71080 (Original)", "3840\u00D72160 (4K)" };
     for (std::size_t index = 0; index < std::size(everyResolution); ++index) {
         SCOPED_TRACE(labels[index]);
         EXPECT_EQ(editor->exports().videoResolutionMenuLabel(everyResolution[index]), labels[index]);
@@ -119,6 +120,34 @@ TEST(EditorViewModelExportEstimates, TheMenuShowsEachResolutionsFrameSizeAndItsN
     EXPECT_EQ(editor->exports().videoResolutionMenuLabel(ExportResolution::two), "3840\u00D72160 (4K)");
 }
 
+TEST(EditorViewModelExportEstimates, OnAPaddedCardOriginalIsNotClaimedAndNoTwoChoicesShareAName)
+{
+    struct Case {
+        const char* name;
+        double canvasScale;
+        std::vector<std::string> labels;
+    };
+    const std::vector<Case> cases {
+        { "the recording alone", 1,
+            { "960\u00D7540 (540p)", "1280\u00D7720 (720p)", "1920\u00D71080 (Original)", "3840\u00D72160 (4K)" } },
+        { "a card padded around the recording", 0.74,
+            { "852\u00D7540 (540p)", "1136\u00D7720 (720p)", "1702\u00D71080 (Card at original scale)", "3404\u00D72160 (4K)" } },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        EditorSurroundings surroundings;
+        const auto editor = openVideo(surroundings, { clipOver(0, 10) }, Size { 1920, 1080 });
+        editor->updateProject([&](Project& changed) { changed.look.canvasScale = entry.canvasScale; });
+        std::set<std::string> distinct;
+        for (std::size_t index = 0; index < std::size(everyResolution); ++index) {
+            const std::string label = editor->exports().videoResolutionMenuLabel(everyResolution[index]);
+            EXPECT_EQ(label, entry.labels.at(index));
+            distinct.insert(label);
+        }
+        EXPECT_EQ(distinct.size(), std::size(everyResolution));
+    }
+}
+
 TEST(EditorViewModelExportEstimates, ResolutionNamesGoByTheShorterOrLongerSideElseTheScale)
 {
     struct Case {
@@ -133,7 +162,9 @@ TEST(EditorViewModelExportEstimates, ResolutionNamesGoByTheShorterOrLongerSideEl
         { ExportResolution::two, { 2560, 1440 }, "1440p" },
         { ExportResolution::half, { 1080, 1920 }, "1080p" },
         { ExportResolution::twoThirds, { 1280, 10 }, "720p" },
-        { ExportResolution::half, { 960, 540 }, "480p" },
+        { ExportResolution::half, { 960, 540 }, "540p" },
+        { ExportResolution::half, { 1298, 732 }, "720p" },
+        { ExportResolution::twoThirds, { 1730, 976 }, "0.67x" },
         { ExportResolution::half, { 854, 400 }, "480p" },
         { ExportResolution::half, { 640, 300 }, "360p" },
         { ExportResolution::twoThirds, { 600, 300 }, "0.67x" },

@@ -103,6 +103,10 @@ TEST(DurableRecoveryNoticeJournal, InvalidInputAndInvalidStoredFilesFailAndLeave
         { "a stored version 2", storedFile({ { "version", 2 }, { "acknowledgements", nlohmann::json::array() } }), report({ "/a" }) },
         { "two stored acknowledgements of one notice", storedFile(twoForOne), report({ "/a" }) },
         { "a stored 31-byte fingerprint", storedFile({ { "version", 1 }, { "acknowledgements", { shortPrint } } }), acknowledge("n", 32) },
+        { "a stored section without its version", storedFile({ { "acknowledgements", nlohmann::json::array() } }), report({ "/a" }) },
+        { "a stored acknowledgement without its fingerprint", storedFile({ { "version", 1 }, { "acknowledgements", { { { "noticeID", "n1" }, { "acknowledgedAt", 5 } } } } }),
+            acknowledge("n", 32) },
+        { "a stored section that is a list", storedFile(nlohmann::json::array({ 1 })), report({ "/a" }) },
         { "foreign records", storedFile({ { "version", 1 }, { "acknowledgements", nlohmann::json::array() } }, nlohmann::json::array({ { { "id", "x" } } })),
             acknowledge("n", 32) },
     };

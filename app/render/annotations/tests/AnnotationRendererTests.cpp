@@ -320,3 +320,75 @@ TEST(AnnotationRenderer, RendersTextFromSeveralThreadsAtOnce)
 }
 
 }
+
+namespace annotationRendererTests {
+
+namespace {
+
+struct Box {
+    int left = std::numeric_limits<int>::max();
+    int top = std::numeric_limits<int>::max();
+    int right = -1;
+    int bottom = -1;
+
+    void add(int x, int y)
+    {
+        left = std::min(left, x);
+        top = std::min(top, y);
+        right = std::max(right, x);
+        bottom = std::max(bottom, y);
+    }
+    bool isEmpty() const { return right < 0; }
+};
+
+// The pill's own red and the letters' white (and their antialiased edges over the red).
+bool isPill(QRgb pixel) { return qAlpha(pixel) > 240 && qRed(pixel) > 200 && qGreen(pixel) < 40 && qBlue(pixel) < 40; }
+bool isLetter(QRgb pixel) { return qAlpha(pixel) > 100 && qGreen(pixel) > 60; }
+
+}
+
+// A text resized to any size keeps its letters inside its label, and the layer that goes into the
+// preview and every export holds all of them: the layer is the text drawn whole.
+TEST(AnnotationRenderer, ALabelHoldsItsLettersAtEverySize)
+{
+    const QRectF frame(0, 0, 1600, 900);
+    const QSizeF size(1600, 900);
+    for (const double fontSize : { 0.012, 0.03, 0.047, 0.061, 0.09, 0.137, 0.16 }) {
+        for (const char* words : { "Hello world", "WWWW MMMM", "Effort fifty jjj", "Täglich ÅÄÖ" }) {
+            SCOPED_TRACE(testing::Message() << words << " at " << fontSize);
+            Annotation text = annotation(Annotation::Text { words, { 0.05, 0.3 }, fontSize });
+            const QImage layered = AnnotationRenderer::renderCI({ text }, frame, size).toImage();
+            QImage direct(size.toSize(), QImage::Format_ARGB32_Premultiplied);
+            direct.fill(Qt::transparent);
+            {
+                QPainter painter(&direct);
+                painter.setRenderHint(QPainter::Antialiasing);
+                AnnotationRenderer::draw(painter, text, frame, VideoAnnotationMotionFrame::resting());
+            }
+            Box pill;
+            Box letters;
+            int letterPixels = 0;
+            int directLetterPixels = 0;
+            for (int y = 0; y < layered.height(); ++y)
+                for (int x = 0; x < layered.width(); ++x) {
+                    const QRgb pixel = layered.pixel(x, y);
+                    if (isPill(pixel))
+                        pill.add(x, y);
+                    if (isLetter(pixel)) {
+                        letters.add(x, y);
+                        ++letterPixels;
+                    }
+                    directLetterPixels += isLetter(direct.pixel(x, y));
+                }
+            ASSERT_FALSE(pill.isEmpty());
+            ASSERT_FALSE(letters.isEmpty());
+            EXPECT_EQ(letterPixels, directLetterPixels) << "no letter is cut from the layer";
+            EXPECT_GT(letters.left, pill.left);
+            EXPECT_LT(letters.right, pill.right) << "the label grows with its letters";
+            EXPECT_GT(letters.top, pill.top);
+            EXPECT_LT(letters.bottom, pill.bottom);
+        }
+    }
+}
+
+}

@@ -1,5 +1,6 @@
 #include "app/render/export/core/ExportFailurePolicy.h"
 
+#include "app/model/export/ExportSettings.h"
 #include "app/render/export/core/WriterPipelineError.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/fs/FileError.h"
@@ -15,6 +16,12 @@
 #include <optional>
 
 namespace kestrovane::ExportFailurePolicy {
+
+std::vector<ExportEncodeAttempt> encodeAttemptCandidatesFor(double videoQualityPercent)
+{
+    const auto& candidates = isShareableVideoQuality(videoQualityPercent) ? shareableEncodeAttemptCandidates : encodeAttemptCandidates;
+    return { candidates.begin(), candidates.end() };
+}
 
 namespace {
 

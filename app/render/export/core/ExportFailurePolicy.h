@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <stop_token>
+#include <vector>
 
 namespace kestrovane {
 
@@ -31,6 +32,17 @@ inline constexpr std::array<ExportEncodeAttempt, 2> encodeAttemptCandidates {
     ExportEncodeAttempt { ExportEncoding::VideoCodec::hevc, ExportEncoding::MP4RateControl::constantQuality },
     ExportEncodeAttempt { ExportEncoding::VideoCodec::h264, ExportEncoding::MP4RateControl::averageBitrate },
 };
+
+// A movie made to be passed around is H.264 (High profile, 4:2:0) in both attempts: browsers and chat
+// services on Linux play it inline, where many do not play HEVC.
+inline constexpr std::array<ExportEncodeAttempt, 2> shareableEncodeAttemptCandidates {
+    ExportEncodeAttempt { ExportEncoding::VideoCodec::h264, ExportEncoding::MP4RateControl::constantQuality },
+    ExportEncodeAttempt { ExportEncoding::VideoCodec::h264, ExportEncoding::MP4RateControl::averageBitrate },
+};
+
+// The attempts of an MP4 at that quality: the shareable ones at or below the Share profile's quality,
+// the others above it.
+std::vector<ExportEncodeAttempt> encodeAttemptCandidatesFor(double videoQualityPercent);
 
 // Any error that reaches an exporter, as the ExportError its user sees: an ExportError unchanged, a
 // WriterPipelineError as writerBackpressure, a missing file or a full disk anywhere down the error's

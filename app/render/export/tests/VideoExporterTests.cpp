@@ -315,8 +315,8 @@ struct ExporterHarness : test::ExportTrailRecorder {
     void start(VideoExporting& exporter, ExportFormat format, const Url& outputURL, ExportOutcome& outcome,
         VideoExporting::ProgressHandler progress = {}, const std::optional<ExportOutputPathRegistry::Lease>& lease = std::nullopt)
     {
-        exporter.exportProject(project, ExportPreset::automatic, format, 1, 80, 55, 0, outputURL, lease, nullptr, std::move(progress),
-            [this] { ++fallbackRetries; }, outcome.completion());
+        exporter.exportProject(project, ExportPreset::automatic, format, 1, videoQualityPercent, 55, 0, outputURL, lease, nullptr,
+            std::move(progress), [this] { ++fallbackRetries; }, outcome.completion());
     }
 
     std::vector<std::string> logLines(std::string_view prefix) const { return categoryLogLines("VideoExporter", prefix); }
@@ -328,6 +328,7 @@ struct ExporterHarness : test::ExportTrailRecorder {
     MainExecutor main { clock };
     std::optional<WorkerPool> pool { std::in_place, 1 };
     VideoExporter::Services services;
+    double videoQualityPercent = 80;
     std::vector<VideoWriterPipeline::Configuration> configurations;
     std::atomic<int> fallbackRetries = 0;
     std::vector<double> progress;
@@ -840,6 +841,42 @@ TEST(VideoExporterTests, ExportsAProjectWithHevcAndFallsBackToH264WhenHevcCannot
     }
 }
 
+TEST(VideoExporterTests, AShareExportIsHighProfileH264In420AndTheOthersKeepHevc)
+{
+    struct Case {
+        const char* name;
+        VideoExportProfile profile;
+        const char* codec;
+        const char* profileName;
+        const char* pixelFormat;
+    };
+    const std::vector<Case> cases {
+        { "Share", VideoExportProfile::smallerFile, "h264", "High", "yuv420p" },
+        { "Standard", VideoExportProfile::recommended, "hevc", "Main 10", "yuv420p10le" },
+        { "Best", VideoExportProfile::highQuality, "hevc", "Main 10", "yuv420p10le" },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        ExporterHarness harness(1);
+        harness.videoQualityPercent = settings(entry.profile, Size { 64, 36 }).qualityPercent;
+        auto exporter = VideoExporterAdapter::factory(harness.services)();
+        ExportOutcome outcome;
+        const auto output = harness.folder / "export.mp4";
+        harness.start(*exporter, ExportFormat::mp4, Url::fileUrl(output.string()), outcome);
+        ASSERT_TRUE(harness.main.runUntil([&] { return outcome.calls > 0; }, 120));
+        harness.main.runUntilIdle();
+        ASSERT_FALSE(outcome.failure);
+        EXPECT_EQ(harness.fallbackRetries, 0);
+
+        auto report = test::ffprobeReport(output);
+        ASSERT_EQ(report["streams"].size(), 2u);
+        EXPECT_EQ(report["streams"][0]["codec_name"], entry.codec);
+        EXPECT_EQ(report["streams"][0]["profile"], entry.profileName);
+        EXPECT_EQ(report["streams"][0]["pix_fmt"], entry.pixelFormat);
+        EXPECT_EQ(report["streams"][0]["nb_frames"], "30");
+    }
+}
+
 TEST(VideoExporterTests, TheMovieIsTurnedUprightAsPlayersShowTheRecording)
 {
     struct Case {
@@ -1121,6 +1158,70 @@ TEST(VideoExporterTests, TheProjectPreviewShowsTheZoomTheExportShowsInsideAndOut
         }
         EXPECT_GT(meanDifference(previewAsSent(project, 1.5), previewAsSent(project, 3.5)), entry.zoomedApart);
         EXPECT_GT(meanDifference(exportedFrame(*movie, 1.5), exportedFrame(*movie, 3.5)), entry.zoomedApart);
+    }
+}
+
+}
+
+namespace videoExporterTests {
+
+namespace {
+
+// How much the camera magnifies an exported frame of the square recording: the width of the white
+// square across the middle row, over its 80 pixels in the recording.
+double squareMagnification(const QImage& frame)
+{
+    int white = 0;
+    for (int x = 0; x < frame.width(); ++x)
+        white += qGreen(frame.pixel(x, frame.height() / 2)) > 235 ? 1 : 0;
+    return white / 80.0;
+}
+
+}
+
+TEST(VideoExporterTests, AZoomSpanAfterATrimIsUnzoomedAtTheFirstFrameAndFullyZoomedAtItsOwnEdges)
+{
+    // A 2x span held on the square at the frame's centre, over two seconds of the timeline; the times
+    // are the exported movie's own.
+    struct Sample {
+        double time;
+        double lowest;
+        double highest;
+    };
+    struct Case {
+        const char* name;
+        double trim;
+        double spanStartOnTimeline;
+        std::vector<Sample> samples;
+    };
+    const std::vector<Case> cases {
+        { "trimmed by 0.5 s, the span from 0.5 s", 0.5, 0.5,
+            { { 0, 0.97, 1.04 }, { 0.1, 1.05, 1.9 }, { 0.5, 1.9, 2.05 }, { 2.5, 1.9, 2.05 }, { 3.6, 0.97, 1.04 } } },
+        { "trimmed by 0.5 s, the span from the first frame", 0.5, 0, { { 0, 1.9, 2.05 }, { 2, 1.9, 2.05 }, { 3.2, 0.97, 1.04 } } },
+        { "untrimmed, the span from 1.5 s", 0, 1.5, { { 0, 0.97, 1.04 }, { 1.5, 1.9, 2.05 }, { 3.5, 1.9, 2.05 }, { 4.6, 0.97, 1.04 } } },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        ExporterHarness harness;
+        recordSquares(harness, 5);
+        Clip& clip = harness.project.clips.at(0);
+        clip.sourceStart = entry.trim;
+        clip.endTime = clip.sourceEnd - clip.sourceStart;
+        ZoomSpan span;
+        span.id = Uuid::random();
+        span.startTime = entry.trim + entry.spanStartOnTimeline;
+        span.endTime = span.startTime + 2;
+        span.zoomLevel = 2;
+        span.mode = ZoomMode::manual;
+        span.manualCenter = Point { 0.5, 0.5 };
+        harness.project.zoomSpans = { span };
+        const auto movie = exportedMovie(harness);
+        for (const Sample& sample : entry.samples) {
+            SCOPED_TRACE("at " + std::to_string(sample.time) + " s");
+            const double magnification = squareMagnification(exportedFrame(*movie, sample.time));
+            EXPECT_GE(magnification, sample.lowest);
+            EXPECT_LE(magnification, sample.highest);
+        }
     }
 }
 

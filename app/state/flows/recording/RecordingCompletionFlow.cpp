@@ -115,8 +115,9 @@ struct RecordingCompletionFlow::Run {
             state().presentRecordingStopFailure(message, quiet, road.sourceWord);
     }
 
-    // Moves the recording nobody took into rescue storage, tells the user and goes home. A rescue that
-    // fails leaves the files with the recorder and its error is what the user reads.
+    // Moves the recording nobody took into rescue storage, goes home and tells the user: the recording
+    // bar, which reads "Starting…" once no recording runs, is gone before the alert that waits for
+    // them. A rescue that fails leaves the files with the recorder and its error is what the user reads.
     void rescueAndReturnHome(std::string_view context, std::optional<std::string> message) const
     {
         try {
@@ -124,8 +125,8 @@ struct RecordingCompletionFlow::Run {
         } catch (...) {
             message = errorDescription(std::current_exception());
         }
-        presentFailure(message);
         state().transitionToHome(true);
+        presentFailure(message);
     }
 
     void finishSavedCompletion(const std::filesystem::path& url, const std::optional<std::string>& noticeMessage, RecordingResultHandler::Outcome built)

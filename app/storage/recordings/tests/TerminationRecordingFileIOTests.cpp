@@ -22,7 +22,7 @@ using Kind = TerminationRecordingSaveWarning::Kind;
 
 namespace {
 
-constexpr const char* timestamp = "2025-03-07 14.05.09";
+constexpr const char* baseName = "Demo take_2025-03-07_14-05-09";
 
 struct SaveFixture : test::JournalFixture {
     fs::path recordings = fs::canonical(folder.path()) / "recordings";
@@ -39,7 +39,7 @@ struct SaveFixture : test::JournalFixture {
     }
     TerminationRecordingSaveResult save(const fs::path& source, FileSystem& fileSystem = FileSystem::real())
     {
-        return TerminationRecordingFileIO::save({ source, timestamp }, videos, fileSystem, &lease, defaults);
+        return TerminationRecordingFileIO::save({ source, baseName }, videos, fileSystem, &lease, defaults);
     }
 };
 
@@ -72,15 +72,15 @@ TEST(TerminationRecordingFileIO, MovesTheRecordingToTheFirstFreeNameInTheKestrov
         const char* saved;
     };
     const std::vector<Case> cases {
-        { "missing folders are created", "take.mp4", {}, "Kestrovane Recording 2025-03-07 14.05.09.mp4" },
-        { "a source without an extension is a movie", "take", {}, "Kestrovane Recording 2025-03-07 14.05.09.mov" },
-        { "a name ending in a dot has no extension", "take.", {}, "Kestrovane Recording 2025-03-07 14.05.09.mov" },
-        { "a save in the same second", "take.mov", { "Kestrovane Recording 2025-03-07 14.05.09.mov" },
-            "Kestrovane Recording 2025-03-07 14.05.09 2.mov" },
+        { "missing folders are created", "take.mp4", {}, "Demo take_2025-03-07_14-05-09.mp4" },
+        { "a source without an extension is a movie", "take", {}, "Demo take_2025-03-07_14-05-09.mov" },
+        { "a name ending in a dot has no extension", "take.", {}, "Demo take_2025-03-07_14-05-09.mov" },
+        { "a save in the same second", "take.mov", { "Demo take_2025-03-07_14-05-09.mov" },
+            "Demo take_2025-03-07_14-05-09 2.mov" },
         { "numbers go on past the taken ones", "take.mov",
-            { "Kestrovane Recording 2025-03-07 14.05.09.mov", "Kestrovane Recording 2025-03-07 14.05.09 2.mov" },
-            "Kestrovane Recording 2025-03-07 14.05.09 3.mov" },
-        { "unusual characters in the source name", "take $(rm -rf x); \"'\n.mkv", {}, "Kestrovane Recording 2025-03-07 14.05.09.mkv" },
+            { "Demo take_2025-03-07_14-05-09.mov", "Demo take_2025-03-07_14-05-09 2.mov" },
+            "Demo take_2025-03-07_14-05-09 3.mov" },
+        { "unusual characters in the source name", "take $(rm -rf x); \"'\n.mkv", {}, "Demo take_2025-03-07_14-05-09.mkv" },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -108,7 +108,7 @@ TEST(TerminationRecordingFileIO, AFileThatAppearsAtTheNameBeforeTheMoveKeepsItsB
 {
     SaveFixture fixture;
     auto source = fixture.recording("take.mov", "the recording");
-    auto first = fixture.kept() / "Kestrovane Recording 2025-03-07 14.05.09.mov";
+    auto first = fixture.kept() / "Demo take_2025-03-07_14-05-09.mov";
     test::CallHookFileSystem fileSystem;
     fileSystem.onceWhere(FileCall::renameNoReplace, [](std::string_view) { return true; },
         [&] { test::writeFile(first, "someone else's file"); });
@@ -116,7 +116,7 @@ TEST(TerminationRecordingFileIO, AFileThatAppearsAtTheNameBeforeTheMoveKeepsItsB
     auto result = fixture.save(source, fileSystem);
 
     EXPECT_EQ(test::readFile(first), "someone else's file");
-    EXPECT_EQ(result.savedURL, fixture.kept() / "Kestrovane Recording 2025-03-07 14.05.09 2.mov");
+    EXPECT_EQ(result.savedURL, fixture.kept() / "Demo take_2025-03-07_14-05-09 2.mov");
     EXPECT_EQ(test::readFile(result.savedURL), "the recording");
     ASSERT_EQ(kindsOf(result), std::vector<Kind> { Kind::sameVolumeMoveFailed });
     EXPECT_FALSE(result.warnings[0].description.empty());
@@ -150,10 +150,10 @@ TEST(TerminationRecordingFileIO, ARefusedMoveFallsBackToTheCopyAndAFailedCleanup
         auto result = fixture.save(source, fileSystem);
 
         EXPECT_EQ(kindsOf(result), testCase.warnings);
-        EXPECT_EQ(result.savedURL, fixture.kept() / "Kestrovane Recording 2025-03-07 14.05.09.mov");
+        EXPECT_EQ(result.savedURL, fixture.kept() / "Demo take_2025-03-07_14-05-09.mov");
         EXPECT_EQ(test::readFile(result.savedURL), "the recording");
         EXPECT_EQ(fs::exists(source), testCase.sourceRemovalFails);
-        EXPECT_EQ(namesIn(fixture.kept()), std::vector<std::string> { "Kestrovane Recording 2025-03-07 14.05.09.mov" });
+        EXPECT_EQ(namesIn(fixture.kept()), std::vector<std::string> { "Demo take_2025-03-07_14-05-09.mov" });
     }
 }
 
@@ -180,7 +180,7 @@ TEST(TerminationRecordingFileIO, ALeaseThatIsNotReadyStopsTheSaveBeforeAnythingI
     test::writeFile(recordings / "take.mov", "the recording");
     UserDefaults defaults { storage.folder / "recovery-defaults.json" };
 
-    EXPECT_THROW(TerminationRecordingFileIO::save({ recordings / "take.mov", timestamp }, recordings / "videos", FileSystem::real(), &notStarted,
+    EXPECT_THROW(TerminationRecordingFileIO::save({ recordings / "take.mov", baseName }, recordings / "videos", FileSystem::real(), &notStarted,
                      defaults),
         SharedRecoveryProcessLease::LeaseError);
 
@@ -196,9 +196,9 @@ TEST(TerminationRecordingFileIO, WithoutAFolderGivenTheUsersVideosFolderIsUsed)
         .temporaryDirectory = fixture.folder / "tmp", .cacheHome = fixture.folder / "cache" });
     auto source = fixture.recording("take.mov");
 
-    auto result = TerminationRecordingFileIO::save({ source, timestamp }, std::nullopt, FileSystem::real(), &fixture.lease, fixture.defaults);
+    auto result = TerminationRecordingFileIO::save({ source, baseName }, std::nullopt, FileSystem::real(), &fixture.lease, fixture.defaults);
 
-    EXPECT_EQ(result.savedURL, fixture.folder / "home" / "Filme" / "Kestrovane" / "Kestrovane Recording 2025-03-07 14.05.09.mov");
+    EXPECT_EQ(result.savedURL, fixture.folder / "home" / "Filme" / "Kestrovane" / "Demo take_2025-03-07_14-05-09.mov");
     EXPECT_EQ(test::readFile(result.savedURL), "frames");
 }
 
@@ -219,7 +219,7 @@ TEST(TerminationRecordingFileIO, ARecordingOnAnotherVolumeIsCopiedDurablyAndItsS
         GTEST_SKIP() << "no second volume: " << *run.problem;
     auto& seen = run.observations;
     EXPECT_FALSE(seen.contains("uncaught")) << seen["uncaught"];
-    EXPECT_EQ(seen["saved"], (fixture.kept() / "Kestrovane Recording 2025-03-07 14.05.09.mov").string());
+    EXPECT_EQ(seen["saved"], (fixture.kept() / "Demo take_2025-03-07_14-05-09.mov").string());
     EXPECT_EQ(seen["size"], std::to_string(200 * 1024));
     EXPECT_EQ(seen["warnings"], "0");
     EXPECT_EQ(seen["source left"], "no");

@@ -72,7 +72,7 @@ struct AnnotationCanvasRoutines {
     std::function<void(Point)> handleTextToolTap;
     std::function<bool(Point)> handleTapWhileEditingText;
     std::function<bool(const Annotation&)> handleTextSelectionTap;
-    std::function<void()> cancelTextInput;
+    std::function<void()> finishTextInputWithEscape;
     std::function<void(const std::optional<Uuid>&)> handleTextEditRequest;
 
     // The gesture, by tool.

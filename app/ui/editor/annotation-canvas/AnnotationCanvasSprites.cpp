@@ -36,9 +36,20 @@ std::optional<AnnotationCanvasSprites::Placement> AnnotationCanvasSprites::place
     const QTransform transform = painter.deviceTransform();
     if (transform.type() > QTransform::TxScale || !(transform.m11() > 0) || !(transform.m22() > 0))
         return std::nullopt;
-    // The device's size in whichever pixels it reports, scaled up, so that the bound never cuts what shows.
+    // A widget paints into its window's backing store: the device transform carries the widget's place
+    // in the window while the device reports the widget's own size, so the bound starts at that place.
+    bool invertible = false;
+    const QTransform logical = painter.combinedTransform().inverted(&invertible);
+    if (!invertible)
+        return std::nullopt;
+    const QPointF origin = (logical * transform).map(QPointF(0, 0));
+    if (!std::isfinite(origin.x()) || !std::isfinite(origin.y()))
+        return std::nullopt;
+    // The device's size in whichever pixels it reports, scaled up (and a pixel more for the place's
+    // rounding), so that the bound never cuts what shows.
     const double ratio = std::max(1.0, device->devicePixelRatioF());
-    const QRect deviceBounds(0, 0, static_cast<int>(std::ceil(device->width() * ratio)), static_cast<int>(std::ceil(device->height() * ratio)));
+    const QRect deviceBounds(static_cast<int>(std::floor(origin.x())), static_cast<int>(std::floor(origin.y())),
+        static_cast<int>(std::ceil(device->width() * ratio)) + 1, static_cast<int>(std::ceil(device->height() * ratio)) + 1);
     return Placement { transform, deviceBounds };
 }
 

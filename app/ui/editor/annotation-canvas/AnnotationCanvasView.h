@@ -127,6 +127,7 @@ public:
     void handleFreehandDragChanged(const CanvasDragValue&);
     void handleFreehandDragEnded(const CanvasDragValue&);
     void appendFreehandPointIfNeeded(QPointF normalised, double time);
+    bool addFreehandStroke();
 
     // A faded copy of each ghost of a video annotation selected outside its time range, with its dashed
     // outline (none for a stroke without points); effects get the outline alone.
@@ -173,6 +174,7 @@ public:
     bool handleEscapeKey(Qt::MouseButtons held);
     bool cancelAnnotationMoveOrResize();
     bool cancelMosaicMoveOrResize();
+    bool commitRunningCreation();
     bool hasVideoEscapeStep(Qt::MouseButtons held) const;
     // The visible selected annotation moves 1 content unit, 10 with Shift, as one "Move" step per press.
     bool handleAnnotationNudgeKey(const EditorKeyEvent&);
@@ -213,7 +215,7 @@ public:
     // The one way in and out of a session: a fresh session id, the caret after the content.
     void resetTextInputSession(std::optional<Point> position, std::u16string content, std::optional<Uuid> editingAnnotationId);
     void commitTextIfNeeded();
-    void cancelTextInput();
+    void finishTextInputWithEscape();
     // The text input of the session shown, if any.
     AnnotationTextInputHostView* textInputHost() const { return m_textInputBridge.get(); }
 
@@ -276,6 +278,7 @@ private:
     std::optional<std::size_t> validSelectedMosaicIndex() const;
     Annotation resized(Point location) const;
     bool commitRunningEdit();
+    void addDrawnShape(Point to);
     void selectHit(const Annotation&);
     void tapAt(Point);
     void refreshCursor();

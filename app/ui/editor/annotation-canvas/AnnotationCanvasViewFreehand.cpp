@@ -53,24 +53,30 @@ void AnnotationCanvasView::appendFreehandPointIfNeeded(QPointF point, double tim
 void AnnotationCanvasView::handleFreehandDragEnded(const CanvasDragValue& value)
 {
     appendFreehandPointIfNeeded(normalisedFreehandPoint(annotationGeometry(), value.location), m_executor.clock().monotonicNow());
+    if (!addFreehandStroke() && std::hypot(value.translation.x, value.translation.y) < tapThreshold)
+        tapAt(value.startLocation);
+    refreshCursor();
+}
+
+// The stroke drawn so far, smoothed, goes into the project; answers whether it was long enough to be one.
+bool AnnotationCanvasView::addFreehandStroke()
+{
     const std::vector<QPointF> smoothed
         = FreehandGeometry::smoothedPoints(m_state.freehandRawPoints, QSizeF(m_inputs.contentSize.width, m_inputs.contentSize.height));
     m_state.freehandRawPoints.clear();
     m_state.freehandPoints.clear();
     update();
-    if (smoothed.size() >= 2) {
-        Annotation::Freehand stroke;
-        stroke.points.reserve(smoothed.size());
-        for (const QPointF& point : smoothed)
-            stroke.points.push_back({ point.x(), point.y() });
-        EditorAnnotations& annotations = m_viewModel->annotations();
-        const Annotation made { .id = Uuid::random(), .kind = std::move(stroke), .color = annotations.annotationColor(), .lineWidth = annotations.annotationLineWidth() };
-        if (made.hasFiniteGeometry())
-            annotations.addDrawnAnnotation(made);
-    } else if (std::hypot(value.translation.x, value.translation.y) < tapThreshold) {
-        tapAt(value.startLocation);
-    }
-    refreshCursor();
+    if (smoothed.size() < 2)
+        return false;
+    Annotation::Freehand stroke;
+    stroke.points.reserve(smoothed.size());
+    for (const QPointF& point : smoothed)
+        stroke.points.push_back({ point.x(), point.y() });
+    EditorAnnotations& annotations = m_viewModel->annotations();
+    const Annotation made { .id = Uuid::random(), .kind = std::move(stroke), .color = annotations.annotationColor(), .lineWidth = annotations.annotationLineWidth() };
+    if (made.hasFiniteGeometry())
+        annotations.addDrawnAnnotation(made);
+    return true;
 }
 
 }

@@ -232,18 +232,40 @@ void AnnotationCanvasView::handleAnnotationDragEnded(const CanvasDragValue& valu
         m_state.dragStart.reset();
         setDragCurrent(std::nullopt);
     } else if (m_state.dragStart) {
-        const Point start = *m_state.dragStart;
-        const std::optional<Annotation> drawn = makeDrawAnnotation(start, shiftConstrained(start, value.location));
-        m_state.dragStart.reset();
-        setDragCurrent(std::nullopt);
-        if (drawn && isWritable(*drawn)) {
-            const auto* mosaic = std::get_if<Annotation::Mosaic>(&drawn->kind);
-            const bool thin = mosaic && (std::abs(mosaic->end.x - mosaic->start.x) <= thinMosaicLimit || std::abs(mosaic->end.y - mosaic->start.y) <= thinMosaicLimit);
-            if (!thin)
-                m_viewModel->annotations().addDrawnAnnotation(*drawn);
-        }
+        addDrawnShape(value.location);
     }
     refreshCursor();
+}
+
+// The shape being drawn, from its press to the point, goes into the project; the drag is over.
+void AnnotationCanvasView::addDrawnShape(Point to)
+{
+    const Point start = *m_state.dragStart;
+    const std::optional<Annotation> drawn = makeDrawAnnotation(start, shiftConstrained(start, to));
+    m_state.dragStart.reset();
+    setDragCurrent(std::nullopt);
+    if (drawn && isWritable(*drawn)) {
+        const auto* mosaic = std::get_if<Annotation::Mosaic>(&drawn->kind);
+        const bool thin = mosaic && (std::abs(mosaic->end.x - mosaic->start.x) <= thinMosaicLimit || std::abs(mosaic->end.y - mosaic->start.y) <= thinMosaicLimit);
+        if (!thin)
+            m_viewModel->annotations().addDrawnAnnotation(*drawn);
+    }
+}
+
+// A shape or stroke being drawn when another tool is chosen is kept as its release would keep it, and
+// the rest of its drag is ignored: choosing a tool never throws away what was drawn.
+bool AnnotationCanvasView::commitRunningCreation()
+{
+    if (m_state.dragStart && m_state.dragCurrent) {
+        addDrawnShape(*m_state.dragCurrent);
+    } else if (!m_state.freehandRawPoints.empty()) {
+        addFreehandStroke();
+    } else {
+        return false;
+    }
+    m_state.isDragCancelledByEscape = true;
+    update();
+    return true;
 }
 
 void AnnotationCanvasView::handleSelectionOnlyDragEnded(const CanvasDragValue& value)

@@ -139,8 +139,10 @@ bool AnnotationCanvasView::handleToolLetter(const EditorKeyEvent& event)
         return true;
     };
     // A tool chosen in the middle of a move or resize ends that gesture first, as Escape would: the tool
-    // change files what is pending, and a half-done move must not become a step of its own.
+    // change files what is pending, and a half-done move must not become a step of its own. A shape or
+    // stroke being drawn is kept.
     const auto choose = [&](auto&& activate) {
+        commitRunningCreation();
         cancelAnnotationMoveOrResize();
         cancelMosaicMoveOrResize();
         activate();

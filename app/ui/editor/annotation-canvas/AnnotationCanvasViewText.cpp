@@ -75,8 +75,8 @@ AnnotationTextBridgeCallbacks AnnotationCanvasView::textBridgeCallbacks(const Uu
             m_routines.commitTextIfNeeded();
     };
     callbacks.onCancel = [this, isCurrent] {
-        if (isCurrent() && m_routines.cancelTextInput)
-            m_routines.cancelTextInput();
+        if (isCurrent() && m_routines.finishTextInputWithEscape)
+            m_routines.finishTextInputWithEscape();
     };
     callbacks.onCommitHandlerChange = [this, isCurrent, session](std::function<void()> handler) {
         std::function<void()>& commit = m_viewModel->annotations().commitAnnotationTextInput();

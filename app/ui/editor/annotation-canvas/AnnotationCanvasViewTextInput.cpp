@@ -53,8 +53,8 @@ void AnnotationCanvasView::installDefaultTextRoutines()
         };
     if (!routines.commitTextIfNeeded)
         routines.commitTextIfNeeded = [this] { commitTextIfNeeded(); };
-    if (!routines.cancelTextInput)
-        routines.cancelTextInput = [this] { cancelTextInput(); };
+    if (!routines.finishTextInputWithEscape)
+        routines.finishTextInputWithEscape = [this] { finishTextInputWithEscape(); };
     if (!routines.handleTextToolTap)
         routines.handleTextToolTap = [this](Point at) { handleTextToolTap(at); };
     if (!routines.handleTapWhileEditingText)
@@ -275,11 +275,11 @@ void AnnotationCanvasView::commitTextIfNeeded()
     annotations.selectAnnotation(*edited, std::nullopt);
 }
 
-void AnnotationCanvasView::cancelTextInput()
+// Escape ends typing as Return does: what was typed is kept as one step (an emptied text goes), and the
+// tool is put down, one step back from the text tool.
+void AnnotationCanvasView::finishTextInputWithEscape()
 {
-    const std::optional<Uuid> edited = m_state.editingTextAnnotationId;
-    resetTextInputSession(std::nullopt, {}, std::nullopt);
-    m_viewModel->annotations().selectAnnotation(edited, std::nullopt);
+    commitTextIfNeeded();
     m_viewModel->activeDrawTool.set(DrawTool::select);
 }
 

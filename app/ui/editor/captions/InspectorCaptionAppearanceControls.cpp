@@ -16,6 +16,8 @@
 #include <QHideEvent>
 #include <QPointer>
 
+#include <utility>
+
 namespace kestrovane {
 
 namespace {
@@ -136,8 +138,12 @@ InspectorCaptionAppearanceControls::InspectorCaptionAppearanceControls(std::shar
 
 InspectorCaptionAppearanceControls::~InspectorCaptionAppearanceControls()
 {
-    // The popover's content goes with the button; it must not reach back into a half-destroyed owner.
     m_connections.clear();
+    // The popover lives in the window, and its content reports its closing to these controls: it goes
+    // now, with the colour row, while they are whole and the editor they file the colour edit in is
+    // still theirs. Left to the base class, it would reach back into controls already half destroyed.
+    delete std::exchange(m_colorRow, nullptr);
+    m_color = nullptr;
 }
 
 CaptionAppearanceSampleButton& InspectorCaptionAppearanceControls::styleCard(CaptionAppearance::Style style) const

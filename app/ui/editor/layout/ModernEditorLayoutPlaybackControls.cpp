@@ -38,15 +38,17 @@ QString playbackBarText(const char* key)
     return QString::fromStdString(Localizer::shared().localizedString(key));
 }
 
-// The length text: the edited length, never below 0.1 s; a length that is not a number reads as 0.1 s.
-QString playbackLengthText(double timelineDuration)
+// The playhead's time and the edited length, "00:12 / 01:05": the length never below 0.1 s (one that is
+// not a number reads as 0.1 s), the playhead held within it.
+QString playbackTimeText(double playhead, double timelineDuration)
 {
     const double length = std::isfinite(timelineDuration) ? std::max(timelineDuration, 0.1) : 0.1;
-    return QString::fromStdString(TimeFormatting::playbackTime(length));
+    const double current = std::isfinite(playhead) ? std::clamp(playhead, 0.0, length) : 0.0;
+    return QString::fromStdString(TimeFormatting::playbackTime(current) + " / " + TimeFormatting::playbackTime(length));
 }
 
-// The bar's left group: the clock and the edited length in digits of one width, read as one element
-// "Total" whose value is the text.
+// The bar's left group: the clock, the playhead's time and the edited length in digits of one width,
+// read as one element "Time" whose value is the text.
 class PlaybackBarLengthLabel final : public QWidget, public DSAccessible {
 public:
     static constexpr qreal spacing = 4;
@@ -77,7 +79,7 @@ public:
 
     QAccessibleInterface* createAccessibleInterface() override
     {
-        return new DSAccessibleElement(*this, { [] { return playbackBarText("Total"); }, [this] { return m_text; }, {} }, {});
+        return new DSAccessibleElement(*this, { [] { return playbackBarText("Time"); }, [this] { return m_text; }, {} }, {});
     }
 
 protected:
@@ -252,7 +254,7 @@ void ModernEditorLayout::refreshPlaybackControls()
         return;
     auto& parts = *m_playback;
     const EditorViewModel& editor = *m_viewModel;
-    static_cast<PlaybackBarLengthLabel*>(parts.length)->setText(playbackLengthText(editor.timeline().timelineDuration()));
+    static_cast<PlaybackBarLengthLabel*>(parts.length)->setText(playbackTimeText(playheadDisplayTime(), editor.timeline().timelineDuration()));
 
     const bool playing = *editor.playback().isPlaying();
     parts.playPause->setInputs(playPauseInputs(playing));

@@ -54,7 +54,7 @@ ZoomTransform VideoPreviewHostContainerView::previewZoomTransform(const EditorVi
         return ZoomTransform::identity();
     const Project& project = *viewModel.project;
     const double assist = std::isfinite(project.zoomAssistAmount) ? std::clamp(project.zoomAssistAmount, 0.0, 1.0) : 0;
-    const auto camera = ZoomInterpolator::targetState(sourceTime, plan.spans, project.zoomSpringResponse, project.zoomSpringDamping,
+    const auto camera = ZoomInterpolator::targetStateInClips(sourceTime, plan.spans, project.clips, project.zoomSpringResponse, project.zoomSpringDamping,
         project.zoomGlideAmount, assist, project.cursorRecording ? &*project.cursorRecording : nullptr);
     return ZoomTransform::from(camera);
 }

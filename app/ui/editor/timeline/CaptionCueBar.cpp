@@ -11,6 +11,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <utility>
 
 namespace kestrovane {
 
@@ -72,6 +73,13 @@ CaptionCueBar::CaptionCueBar(CaptionTrackView& lane, TranscriptCaptionCue cue)
     setObjectName(CaptionTrackView::identifier(m_cue.id));
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
+}
+
+CaptionCueBar::~CaptionCueBar()
+{
+    // The gesture this bar owned can never end through it now (it scrolled out of the window).
+    if (m_pressX)
+        m_lane.abandonGesture();
 }
 
 void CaptionCueBar::setCue(const TranscriptCaptionCue& cue, const Look& look)
@@ -152,7 +160,40 @@ void CaptionCueBar::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(event);
+    m_lane.handlePressBegan();
+    m_pressX = m_lane.mapFromGlobal(event->globalPosition()).x();
+    m_isDragging = false;
     m_lane.select(m_cue);
+    event->accept();
+}
+
+// The bar follows the drafted range as it is laid out again, so the translation is measured in the lane.
+void CaptionCueBar::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_pressX)
+        return QWidget::mouseMoveEvent(event);
+    if (!(event->buttons() & Qt::LeftButton)) {
+        // The release went elsewhere (a dialog took the pointer): the gesture ends, nothing committed.
+        m_pressX.reset();
+        m_isDragging = false;
+        m_lane.abandonGesture();
+        return;
+    }
+    const double translation = m_lane.mapFromGlobal(event->globalPosition()).x() - *m_pressX;
+    if (!m_isDragging && !(std::fabs(translation) >= CaptionTimingDrag::minimumDragDistance))
+        return;
+    m_isDragging = true;
+    m_lane.updateDrag(m_cue, CaptionTimingDrag::Edge::whole, translation);
+    event->accept();
+}
+
+void CaptionCueBar::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !m_pressX)
+        return QWidget::mouseReleaseEvent(event);
+    m_pressX.reset();
+    if (std::exchange(m_isDragging, false))
+        m_lane.finishDrag();
     event->accept();
 }
 
@@ -191,6 +232,11 @@ void CaptionCueBar::keyPressEvent(QKeyEvent* event)
         break;
     case Qt::Key_Right:
         m_lane.selectNeighbor(m_cue.id, 1);
+        break;
+    case Qt::Key_Escape:
+        if (!m_lane.draft())
+            return QWidget::keyPressEvent(event);
+        m_lane.cancelDrag();
         break;
     default:
         return QWidget::keyPressEvent(event);

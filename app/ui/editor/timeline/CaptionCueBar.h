@@ -8,6 +8,8 @@
 #include <QFont>
 #include <QWidget>
 
+#include <optional>
+
 namespace kestrovane {
 
 class CaptionTimingHandle;
@@ -16,7 +18,8 @@ class CaptionTrackView;
 // One cue of the caption lane: its glass bar with the caption's text on one line, and, on the selected
 // cue whose timing may change, its two timing handles above it. The bar takes the keyboard: Return
 // opens the text, Space plays or pauses, Left and Right select the neighbouring caption; a click selects,
-// a double click opens the text. Its objectName is its accessibility identifier.
+// a double click opens the text, and a drag from the bar's middle moves the whole cue (Escape cancels
+// it). Its objectName is its accessibility identifier.
 class CaptionCueBar final : public QWidget, public DSAccessible {
 public:
     // How the bar looks now, as the lane works it out.
@@ -40,6 +43,7 @@ public:
     static constexpr double textPadding = 8;
 
     CaptionCueBar(CaptionTrackView&, TranscriptCaptionCue);
+    ~CaptionCueBar() override;
 
     const TranscriptCaptionCue& cue() const { return m_cue; }
     const Look& look() const { return m_look; }
@@ -57,6 +61,8 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseDoubleClickEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
@@ -71,6 +77,9 @@ private:
     Look m_look;
     CaptionTimingHandle* m_leading = nullptr;
     CaptionTimingHandle* m_trailing = nullptr;
+    // The press of a drag of the whole cue, in lane x, and whether it has moved far enough to be one.
+    std::optional<double> m_pressX;
+    bool m_isDragging = false;
 };
 
 }

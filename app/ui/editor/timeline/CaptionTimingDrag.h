@@ -15,7 +15,8 @@ namespace kestrovane {
 // each allocates only its result.
 namespace CaptionTimingDrag {
 
-enum class Edge { leading, trailing };
+// What a drag moves: the cue's start, its end, or the whole cue with its length kept.
+enum class Edge { leading, trailing, whole };
 
 // The lane's height, a bar's height, and the least width a bar is drawn with.
 inline constexpr double laneHeight = 44;
@@ -104,14 +105,16 @@ enum class Movement {
 };
 // Moves the draft's edge to where the translation (points since the drag began) takes it from the
 // original, clamped to the bounds and the minimum length, snapping to the nearest target within the
-// snap distance (the earlier one on a tie).
+// snap distance (the earlier one on a tie). A whole cue moves with its length kept inside the bounds,
+// either of its edges snapping.
 Movement move(DragDraft&, double translation);
 
 // The cue's range after moving one edge by delta seconds within the bounds, the minimum length winning
 // over the bound; none when nothing would change.
 std::optional<Span> nudged(const TranscriptTimeRange& range, const TranscriptTimeRange& bounds, Edge, double delta);
 
-// The badge's centre x in the lane: over the dragged edge, held so that the badge stays in the window.
+// The badge's centre x in the lane: over the dragged edge (the middle of a whole cue), held so that the
+// badge stays in the window.
 double badgeCentreX(const DragDraft&, const Window&);
 
 }

@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kestrovane {
@@ -217,8 +218,10 @@ bool CaptionTrackView::isKeyboardFocusVisible() const
 LiquidSpanEdges CaptionTrackView::engagedHandleEdges(const CueID& id) const
 {
     LiquidSpanEdges edges;
-    if (m_draft && m_draft->cueID == id)
-        (m_draft->edge == Edge::leading ? edges.leading : edges.trailing) = true;
+    if (m_draft && m_draft->cueID == id) {
+        edges.leading = m_draft->edge != Edge::trailing;
+        edges.trailing = m_draft->edge != Edge::leading;
+    }
     if (m_focusedTarget && m_focusedTarget->id == id && isKeyboardFocusVisible()) {
         if (m_focusedTarget->kind == Kind::start)
             edges.leading = true;
@@ -241,7 +244,15 @@ void CaptionTrackView::layOutBars()
 
     std::unordered_map<CueID, CaptionCueBar*> kept;
     CaptionCueBar* selectedBar = nullptr;
-    for (const std::size_t index : visibleCues()) {
+    std::vector<std::size_t> shown = visibleCues();
+    // The bar under a drag holds the pointer's gesture: it stays while it is dragged out of the window.
+    if (m_draft) {
+        const auto dragged = std::find_if(m_cues.begin(), m_cues.end(), [&](const TranscriptCaptionCue& cue) { return cue.id == m_draft->cueID; });
+        const auto index = static_cast<std::size_t>(dragged - m_cues.begin());
+        if (dragged != m_cues.end() && std::find(shown.begin(), shown.end(), index) == shown.end())
+            shown.push_back(index);
+    }
+    for (const std::size_t index : shown) {
         const auto& cue = m_cues[index];
         CaptionCueBar::Look look;
         look.range = displayedRange(cue);
@@ -441,7 +452,7 @@ void CaptionTrackView::updateDrag(const TranscriptCaptionCue& dragged, Edge edge
         if (!bounds)
             return;
         m_viewModel.playback().pause();
-        m_focusedTarget = FocusTarget { edge == Edge::trailing ? Kind::end : Kind::start, dragged.id };
+        m_focusedTarget = FocusTarget { edge == Edge::whole ? Kind::cue : edge == Edge::trailing ? Kind::end : Kind::start, dragged.id };
         m_focusPending = true;
         m_draft = DragDraft { dragged.id, dragged.displayRange, *bounds, edge, m_inputs.pixelsPerSecond,
             CaptionTimingDrag::snapTargets(m_cues, dragged.id, m_inputs.displayCurrentTime), dragged.displayRange.start(),

@@ -29,8 +29,9 @@ class EditorViewModel;
 // a caption (seeking to it and revealing it in the inspector), a double click or Return opens its text,
 // Left and Right walk from caption to caption and Space plays or pauses. The selected caption, while the
 // caption model lets its timing change, carries two handles that drag its start or end with snapping to
-// the other cues' edges and the playhead, or nudge it by 0.05 s from the keyboard; a drag shows a time
-// badge above the lane and is committed once, when it ends.
+// the other cues' edges and the playhead, or nudge it by 0.05 s from the keyboard; a drag of a bar's
+// middle moves the whole cue, either edge snapping the same way. A drag shows a time badge above the
+// lane and is committed once, when it ends.
 //
 // The lane keeps a copy of the cue list, rebuilt when the project's transcript, clips or identity change,
 // and builds bars only for the cues in the visible window (with a 16-point margin). Everything it
@@ -105,7 +106,7 @@ public:
     void togglePlayPause();
     void setHoveredCueID(std::optional<CueID>);
     void setFocusedTarget(std::optional<FocusTarget>);
-    // A press began on a handle: a gesture cancelled before it no longer blocks this one.
+    // A press began on a bar or a handle: a gesture cancelled before it no longer blocks this one.
     void handlePressBegan();
     void updateDrag(const TranscriptCaptionCue&, Edge, double translation);
     void finishDrag();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 namespace kestrovane::ClipSpeedRules {
 
@@ -29,6 +30,15 @@ const std::vector<double>& presets()
 {
     static const std::vector<double> values { 1, 1.5, 2, 3, 4, 6, 8 };
     return values;
+}
+
+double detentedSpeed(double speed, double reach)
+{
+    std::optional<double> nearest;
+    for (const double preset : presets())
+        if (std::abs(preset - speed) <= reach && (!nearest || std::abs(preset - speed) < std::abs(*nearest - speed)))
+            nearest = preset;
+    return nearest.value_or(speed);
 }
 
 MenuChoices menuChoices(double selectedSpeed)

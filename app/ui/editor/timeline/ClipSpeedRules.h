@@ -20,6 +20,10 @@ std::string speedText(double speed);
 // that is not finite. Grid values come back bit-identical, so a speed on the grid never changes.
 double normalisedSpeed(double speed);
 
+// The preset nearest the speed when it lies within `reach` of one (the earlier on a tie), else the
+// speed itself: the presets hold a dragged slider as detents do.
+double detentedSpeed(double speed, double reach);
+
 struct MenuChoices {
     std::vector<double> choices;
     double selected = 1;

@@ -40,7 +40,9 @@ TimelineSpeedPopoverContent::TimelineSpeedPopoverContent(double selectedSpeed, s
     m_slider = new LiquidCompactSlider(
         { [this] { return shownSpeed(); },
             [this](double value) {
-                m_draftSpeed = ClipSpeedRules::normalisedSpeed(value);
+                const double reach = presetDetentReach / rowWidth * (ClipSpeedRules::maximumSpeed - ClipSpeedRules::minimumSpeed);
+                const bool plainDrag = m_slider->isDragging() && !m_slider->isFineDragging();
+                m_draftSpeed = ClipSpeedRules::normalisedSpeed(plainDrag ? ClipSpeedRules::detentedSpeed(value, reach) : value);
                 refresh();
             } },
         ClipSpeedRules::minimumSpeed, ClipSpeedRules::maximumSpeed, ClipSpeedRules::sliderStep, false, {},
@@ -67,6 +69,12 @@ QSize TimelineSpeedPopoverContent::sizeHint() const
 {
     const int rowHeight = m_value->sizeHint().height();
     return QSize(static_cast<int>(rowWidth + 2 * insets), static_cast<int>(2 * insets + rowHeight + rowSpacing + sliderHeight));
+}
+
+void TimelineSpeedPopoverContent::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_slider->setFocus(Qt::PopupFocusReason);
 }
 
 void TimelineSpeedPopoverContent::setSelectedSpeed(double speed)

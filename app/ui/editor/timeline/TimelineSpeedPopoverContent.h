@@ -13,7 +13,9 @@ namespace kestrovane {
 class LiquidCompactSlider;
 
 // The speed popover's content: the "Speed" header with the value shown, and the slider over 1 to 8 on
-// the 0.1 grid. The slider moves a draft; a value is handed on once, when an adjustment ends or the
+// the 0.1 grid, which takes the keyboard as the popover opens (the arrows step by 0.1). A plain drag
+// is held by the menu's preset speeds within a few points of each; a drag with Shift moves a tenth as
+// fast and reaches every step. The slider moves a draft; a value is handed on once, when an adjustment ends or the
 // popover closes, and never when it is the clip's speed or the value handed on last. It lies on the
 // popover's card, which is the menu background.
 class TimelineSpeedPopoverContent final : public QWidget {
@@ -22,6 +24,8 @@ public:
     static constexpr double rowSpacing = 8;
     static constexpr double rowWidth = 148;
     static constexpr double sliderHeight = 22;
+    // How near a preset a plain drag must come to be held by it, in points.
+    static constexpr double presetDetentReach = 3;
 
     TimelineSpeedPopoverContent(double selectedSpeed, std::string accessibilityIdentifier, std::function<void(double)> onSpeedChange,
         std::function<void(bool)> onOptionFocusChange, QWidget* parent = nullptr);
@@ -36,6 +40,9 @@ public:
     double shownSpeed() const { return m_draftSpeed.value_or(m_selectedSpeed); }
     LiquidCompactSlider& slider() const { return *m_slider; }
     QSize sizeHint() const override;
+
+protected:
+    void showEvent(QShowEvent*) override;
 
 private:
     void handleEditingChanged(bool editing);

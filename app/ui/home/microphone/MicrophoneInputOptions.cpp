@@ -5,6 +5,7 @@
 
 #include <QActionGroup>
 #include <QMenu>
+#include <QStyle>
 
 namespace kestrovane {
 
@@ -69,6 +70,16 @@ void MicrophoneInputOptions::setDevices(std::vector<MicrophoneInputDevice> devic
         return;
     m_devices = std::move(devices);
     rebuild();
+}
+
+// The style draws the menu's arrow over the lower right corner of a button that pops its menu up at
+// once, and makes no room for it: the centred text is given that room on both sides, so that it ends
+// before the arrow begins.
+QSize MicrophoneInputOptions::sizeHint() const
+{
+    QSize size = QToolButton::sizeHint();
+    size.rwidth() += 2 * style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, this);
+    return size;
 }
 
 void MicrophoneInputOptions::rebuild()

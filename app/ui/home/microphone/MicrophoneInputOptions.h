@@ -31,6 +31,9 @@ public:
     const std::string& selection() const { return m_selection; }
     const std::vector<MicrophoneInputDevice>& devices() const { return m_devices; }
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
 private:
     void rebuild();
 

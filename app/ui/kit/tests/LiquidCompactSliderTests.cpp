@@ -37,11 +37,11 @@ struct Owner {
         test::showActive(window);
     }
 
-    void pointer(QEvent::Type type, double x)
+    void pointer(QEvent::Type type, double x, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         const QPointF at(x, slider->height() / 2.0);
         const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent event(type, at, slider->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+        QMouseEvent event(type, at, slider->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, modifiers);
         QApplication::sendEvent(slider, &event);
     }
 };
@@ -55,6 +55,30 @@ TEST_F(LiquidCompactSliderTest, AClickWithoutMovementSetsTheValueAsOneEdit)
     EXPECT_DOUBLE_EQ(owner.value, 25);
     EXPECT_EQ(owner.edits, (std::vector { true, false }));
     EXPECT_TRUE(haptics.empty());
+}
+
+// With Shift the drag moves the value from where it is at a tenth of the pointer's pace, a press sets
+// nothing, and once Shift is let go the drag goes on from there at full pace; it is one edit throughout.
+TEST_F(LiquidCompactSliderTest, AShiftDragMovesTheValueFinelyFromWhereItIs)
+{
+    Owner owner(services(), 0, 100);
+    owner.value = 20;
+    owner.slider->refreshValue();
+    struct Step {
+        double x;
+        Qt::KeyboardModifiers modifiers;
+        double value;
+    };
+    owner.pointer(QEvent::MouseButtonPress, 150, Qt::ShiftModifier);
+    EXPECT_DOUBLE_EQ(owner.value, 20) << "the press sets nothing";
+    for (const Step& step : std::vector<Step> { { 190, Qt::ShiftModifier, 22 }, { 110, Qt::ShiftModifier, 18 }, { 110, Qt::NoModifier, 18 },
+             { 150, Qt::NoModifier, 38 }, { 170, Qt::ShiftModifier, 38 }, { 190, Qt::ShiftModifier, 39 } }) {
+        SCOPED_TRACE(step.x);
+        owner.pointer(QEvent::MouseMove, step.x, step.modifiers);
+        EXPECT_NEAR(owner.value, step.value, 1e-9);
+    }
+    owner.pointer(QEvent::MouseButtonRelease, 190);
+    EXPECT_EQ(owner.edits, (std::vector { true, false }));
 }
 
 TEST_F(LiquidCompactSliderTest, ASteppedDragPlaysAHapticOnlyOnChangesAtMostOncePerInterval)

@@ -152,6 +152,36 @@ TEST_F(RecordingCompletionFlowTest, AScreenCompletionEndsInAnEditorOrInRescuedFi
     }
 }
 
+TEST_F(RecordingCompletionFlowTest, AFailedRecordingsBarIsGoneBeforeTheAlertThatWaitsForThePerson)
+{
+    struct Case {
+        const char* name;
+        RecordingCompletionOutcome outcome;
+        std::optional<std::string> buildFailure;
+    };
+    const std::vector<Case> cases {
+        { "the writer failed", RecordingCompletionOutcome::failed("A recording problem was detected, so Kestrovane stopped and saved everything it could."),
+            std::nullopt },
+        { "the project cannot be built", RecordingCompletionOutcome::saved("/recordings/Recording.mov", std::nullopt), "No video track." },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        alerts.shown.clear();
+        screenRecorder->rescueNotice = rescued;
+        buildFailure = testCase.buildFailure;
+        state->setCurrentScreen(AppState::Screen::recording);
+        std::vector<AppState::Screen> screensUnderAlerts;
+        alerts.whileShowing = [&](const test::ScriptedAlertPresenter::Shown&) { screensUnderAlerts.push_back(state->currentScreen()); };
+        alerts.answer(1);
+
+        state->recordingCompletion().handleRecordingCompletion(testCase.outcome);
+        executor.runUntilIdle();
+
+        EXPECT_EQ(screensUnderAlerts, std::vector { AppState::Screen::home });
+        alerts.whileShowing = {};
+    }
+}
+
 TEST_F(RecordingCompletionFlowTest, TheProjectIsBuiltFromWhatTheRecorderKnewAndCarriesAutomationsMarkers)
 {
     screenRecorder->wallClock = 12.5;

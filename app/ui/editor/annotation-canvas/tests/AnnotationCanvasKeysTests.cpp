@@ -328,6 +328,50 @@ TEST_F(KeysTest, aToolLetterDuringAMovePutsTheStartBackAndTheRestOfTheDragDoesNo
     }
 }
 
+// A tool letter typed while a shape or stroke is being drawn keeps what was drawn, as one step, and
+// the rest of that drag draws nothing more.
+TEST_F(KeysTest, aToolLetterWhileDrawingKeepsWhatWasDrawnAsOneStep)
+{
+    struct Case {
+        const char* name;
+        DrawTool tool;
+        std::vector<Point> through;
+    };
+    // Each drag starts on empty canvas at (20, 180).
+    const std::vector<Case> cases {
+        { "an arrow", DrawTool::arrow, { { 80, 120 } } },
+        { "a rectangle", DrawTool::rectangle, { { 80, 120 } } },
+        { "a freehand stroke", DrawTool::freehand, { { 40, 170 }, { 80, 120 } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        model().activeDrawTool.set(c.tool);
+        editor->advance(0);
+        const std::size_t before = stored().size();
+        const int steps = undoSteps();
+        const Point press { 20, 180 };
+        for (const Point& at : c.through)
+            canvas->dragChanged(CanvasDragValue::from(press, at));
+        ASSERT_EQ(stored().size(), before) << "nothing is stored while drawing";
+
+        EXPECT_TRUE(canvas->handleKeyDownEvent(letter("t")));
+        editor->advance(0);
+        EXPECT_EQ(*model().activeDrawTool, std::optional<DrawTool>(DrawTool::text));
+        ASSERT_EQ(stored().size(), before + 1) << "the drawn shape is kept";
+        EXPECT_EQ(stored().back().kind.index(), c.tool == DrawTool::arrow ? Annotation::Kind(Annotation::Arrow {}).index()
+                : c.tool == DrawTool::rectangle                              ? Annotation::Kind(Annotation::Rectangle {}).index()
+                                                                             : Annotation::Kind(Annotation::Freehand {}).index());
+        EXPECT_EQ(undoSteps(), steps + 1);
+        canvas->dragChanged(CanvasDragValue::from(press, { 120, 60 }));
+        canvas->dragEnded(CanvasDragValue::from(press, { 120, 60 }));
+        EXPECT_EQ(stored().size(), before + 1) << "the rest of the drag draws nothing";
+        EXPECT_FALSE(canvas->state().textPos) << "nor starts a text";
+        model().undoManager().undo();
+        EXPECT_EQ(stored().size(), before);
+    }
+}
+
 TEST_F(KeysTest, escapeCancelsTheInnermostRunningDrag)
 {
     struct Case {

@@ -69,7 +69,6 @@ struct CanvasMotionTest : SteppedKitTest {
         return area.bottom();
     }
     void type(const char* text) const { QTest::keyClicks(&canvas->textInputHost()->textView(), text); }
-    void press(Qt::Key key) const { QTest::keyClick(&canvas->textInputHost()->textView(), key); }
 };
 
 // The typed text at (60, 40) and its pill.
@@ -88,8 +87,9 @@ TEST_F(CanvasMotionTest, theTypedTextFadesInAndOutAlongTheSelectionMotion)
     driver.run(200);
     EXPECT_GT(strongestAlpha(typedText), 250);
 
-    // Cancelled, the text leaves from its last look instead of vanishing.
-    press(Qt::Key_Escape);
+    // Ended without a commit (the session's reset that every ending goes through), the text leaves from
+    // its last look instead of vanishing.
+    canvas->resetTextInputSession(std::nullopt, {}, std::nullopt);
     ASSERT_FALSE(canvas->state().textPos);
     EXPECT_GT(strongestAlpha(typedText), 250);
     driver.run(64);
@@ -106,7 +106,7 @@ TEST_F(CanvasMotionTest, withReducedMotionTheTypedTextComesAndGoesAtOnce)
     canvas->handleTextToolTap({ 60, 40 });
     type("Now");
     EXPECT_GT(strongestAlpha(typedText), 250);
-    press(Qt::Key_Escape);
+    canvas->resetTextInputSession(std::nullopt, {}, std::nullopt);
     EXPECT_EQ(strongestAlpha(typedText), 0);
 }
 

@@ -261,7 +261,7 @@ TEST_F(ReactionsTest, anEditRequestIsConsumedAndOpensTheVisibleTextItNames)
     };
     for (const Case& c : std::vector<Case> { { "a visible text", label.id, label.id }, { "the same again", label.id, label.id }, { "an unknown one", Uuid::random(), std::nullopt } }) {
         SCOPED_TRACE(c.name);
-        canvas->cancelTextInput();
+        canvas->finishTextInputWithEscape();
         annotations().videoAnnotationTextEditRequest().set(c.request);
         editor->advance(0);
         EXPECT_FALSE(annotations().videoAnnotationTextEditRequest()->has_value());

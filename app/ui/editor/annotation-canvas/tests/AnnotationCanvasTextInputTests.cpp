@@ -210,25 +210,71 @@ TEST_F(TextInputTest, aCompositionShowsAsTextAndHoldsReturnAndEscapeUntilItIsFix
     EXPECT_FALSE(canvas->state().textPos);
 }
 
-TEST_F(TextInputTest, cancellingDiscardsTheTypingAndKeepsAnEditedTextSelected)
+// Escape ends typing and keeps what was typed, on a screenshot and on a video: a new text or an edit is
+// one step that undo takes back, an emptied text goes (one step too), an empty new text adds nothing.
+TEST_F(TextInputTest, escapeKeepsWhatWasTypedAsOneStepAndPutsTheTextToolDown)
 {
-    open({ label });
-    canvas->handleTextToolTap({ 60, 40 });
-    type("gone");
-    press(Qt::Key_Escape);
-    EXPECT_FALSE(canvas->state().textPos);
-    EXPECT_EQ(stored().size(), 1u);
-    EXPECT_FALSE(*annotations().selectedAnnotationId());
-    EXPECT_EQ(*(*editor)->activeDrawTool, DrawTool::select);
+    struct Case {
+        const char* name;
+        bool edit;
+        QString typed;
+        std::optional<std::string> kept;
+    };
+    const std::vector<Case> cases {
+        { "new text", false, "Kept", "Kept" },
+        { "empty new text", false, "", std::nullopt },
+        { "edited text", true, "Replaced", "Replaced" },
+        { "emptied text", true, "", std::nullopt },
+    };
+    for (const MediaKind kind : { MediaKind::screenshot, MediaKind::video }) {
+        for (const Case& test : cases) {
+            SCOPED_TRACE(std::string(kind == MediaKind::video ? "video, " : "screenshot, ") + test.name);
+            // On a video the text is shown now, so that a tap on it edits it.
+            label = kind == MediaKind::video ? shownDuring(label, 0, 60, { clipOver(0, 60) }) : annotationOfKind(label.kind);
+            open({ label }, kind);
+            ASSERT_FALSE((*editor)->canUndo());
+            if (test.edit) {
+                startEditing(label);
+                field().selectAll();
+                press(Qt::Key_Backspace);
+            } else {
+                canvas->handleTextToolTap({ 60, 40 });
+            }
+            ASSERT_TRUE(canvas->state().textPos);
+            type(test.typed);
+            press(Qt::Key_Escape);
 
-    (*editor)->activeDrawTool.set(DrawTool::text);
-    startEditing(label);
-    field().selectAll();
-    type("Replaced");
-    press(Qt::Key_Escape);
-    EXPECT_EQ(std::get<Annotation::Text>(storedLabel()->kind).content, "Old");
-    EXPECT_EQ(*annotations().selectedAnnotationId(), label.id);
-    EXPECT_FALSE(*pending->hasPendingEdits());
+            EXPECT_FALSE(canvas->state().textPos) << "typing ended";
+            EXPECT_FALSE(*pending->hasPendingEdits());
+            EXPECT_EQ(*(*editor)->activeDrawTool, DrawTool::select);
+            std::vector<std::string> contents;
+            for (const Annotation& annotation : stored())
+                contents.push_back(std::get<Annotation::Text>(annotation.kind).content);
+            std::vector<std::string> expected;
+            if (test.edit) {
+                if (test.kept)
+                    expected = { *test.kept };
+            } else {
+                expected = { "Old" };
+                if (test.kept)
+                    expected.push_back(*test.kept);
+            }
+            EXPECT_EQ(contents, expected);
+            if (test.kept) {
+                const Uuid keptID = test.edit ? label.id : stored().back().id;
+                EXPECT_EQ(*annotations().selectedAnnotationId(), keptID) << "what was typed stays selected";
+            }
+            const bool changed = test.edit || test.kept;
+            ASSERT_EQ((*editor)->canUndo(), changed);
+            if (changed) {
+                (*editor)->performUndo();
+                ASSERT_EQ(stored().size(), 1u);
+                EXPECT_EQ(std::get<Annotation::Text>(stored()[0].kind).content, "Old");
+                EXPECT_FALSE((*editor)->canUndo()) << "one step";
+            }
+            delete canvas;
+        }
+    }
 }
 
 TEST_F(TextInputTest, theTextToolSelectsBeforeItEditsAndATapElsewhereCommitsAndSelectsWhatWasHit)

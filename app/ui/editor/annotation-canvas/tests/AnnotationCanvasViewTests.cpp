@@ -157,6 +157,74 @@ TEST_F(AnnotationCanvasViewTest, eachLayerModeDrawsItsLayers)
     }
 }
 
+// A canvas inside its window paints into the window's pixels, away from their origin. Its annotations
+// are the same on every repaint, when an unchanged one is drawn from its kept picture, as drawn alone.
+TEST_F(AnnotationCanvasViewTest, aCanvasAwayFromTheWindowsOriginRepaintsItsAnnotationsWhole)
+{
+    editor->annotations().selectAnnotation(std::nullopt, std::nullopt);
+    const QPoint place(200, 150);
+    window.resize(520, 380);
+    beneath->hide();
+    auto* canvas = new AnnotationCanvasView(editor.editor, inputs(AnnotationCanvasLayerMode::combined), &window, {});
+    canvas->setGeometry(QRect(place, QSize(300, 200)));
+    AnnotationCanvasView alone(editor.editor, inputs(AnnotationCanvasLayerMode::combined), nullptr, {});
+    alone.resize(300, 200);
+    const int expected = countPixels(painted(alone), isRed);
+    ASSERT_GT(expected, 0);
+    for (int paint = 1; paint <= 3; ++paint) {
+        SCOPED_TRACE(paint);
+        QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        window.render(&image);
+        const QImage inCanvas = image.copy(QRect(place, canvas->size()));
+        EXPECT_NEAR(countPixels(inCanvas, isRed), expected, expected / 50);
+        EXPECT_TRUE(isRed(inCanvas.pixelColor(270, 140))) << "the rectangle's lower right side, far from the window's origin";
+    }
+}
+
+// The preview of a text resized to any size, its label drawn from its kept picture as the canvas lies in
+// its window, holds every letter inside the label.
+TEST_F(AnnotationCanvasViewTest, aResizedTextKeepsItsLettersInsideItsLabelInThePreview)
+{
+    const QPoint place(200, 150);
+    window.resize(520, 380);
+    beneath->hide();
+    auto* canvas = new AnnotationCanvasView(editor.editor, inputs(AnnotationCanvasLayerMode::combined), &window, {});
+    canvas->setGeometry(QRect(place, QSize(300, 200)));
+    for (const double fontSize : { 0.05, 0.083, 0.11, 0.137 }) {
+        SCOPED_TRACE(fontSize);
+        Annotation text = annotationOfKind(Annotation::Text { "Hello world", { 0.05, 0.3 }, fontSize });
+        text.color = { 1, 0, 0, 1 };
+        text.textBackground = true;
+        Project project = *editor->project;
+        project.annotations = { text };
+        editor->project.set(project);
+        editor->annotations().selectAnnotation(std::nullopt, std::nullopt);
+        for (int paint = 1; paint <= 3; ++paint) {
+            SCOPED_TRACE(paint);
+            QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::black);
+            window.render(&image, {}, {}, QWidget::DrawChildren);
+            const QImage shown = image.copy(QRect(place, canvas->size()));
+            QRect label;
+            QRect letters;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x) {
+                    const QColor colour = shown.pixelColor(x, y);
+                    if (isRed(colour))
+                        label |= QRect(x, y, 1, 1);
+                    if (colour.green() > 60)
+                        letters |= QRect(x, y, 1, 1);
+                }
+            ASSERT_FALSE(label.isEmpty());
+            ASSERT_FALSE(letters.isEmpty());
+            EXPECT_TRUE(label.adjusted(1, 1, -1, -1).contains(letters)) << "label " << label.x() << "," << label.y() << " " << label.width() << "x"
+                                                                       << label.height() << "; letters " << letters.x() << "," << letters.y() << " "
+                                                                       << letters.width() << "x" << letters.height();
+        }
+    }
+}
+
 TEST_F(AnnotationCanvasViewTest, theSelectedAnnotationsChromeIsCoveredByLaterAnnotations)
 {
     // The rectangle's outline runs through (150, 100); drawn after the selected arrow's chrome, it covers it.

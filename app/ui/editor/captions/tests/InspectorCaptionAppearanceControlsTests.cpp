@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -239,6 +240,34 @@ TEST_F(InspectorTest, EachAppearanceGestureIsOneUndoStepAndNoneWhenItEndsWhereIt
         EXPECT_FALSE(fixture.controls->isPickingColor());
         EXPECT_EQ(fixture.steps(), testCase.steps);
     }
+}
+
+// The editor window goes while the colour popover is open: the controls go before the popover (which
+// lives in the window), and the colour edit of that opening is still filed, once.
+TEST_F(InspectorTest, ClosingTheWindowWithTheColorPopoverOpenFilesTheEditOnce)
+{
+    InspectorWindow fixture;
+    fixture.changeProject([](Project& project) { project.captionAppearance = CaptionAppearance(Style::darkBackground, 1.0, std::nullopt); });
+    auto editorWindow = std::make_unique<QWidget>();
+    editorWindow->resize(312, 760);
+    auto* controls = new InspectorCaptionAppearanceControls(fixture.video.editor, fixture.services(), editorWindow.get());
+    controls->setGeometry(8, 8, 296, 744);
+    editorWindow->show();
+    fixture.settle();
+    QTest::mouseClick(&controls->colorButton(), Qt::LeftButton);
+    fixture.settle();
+    ASSERT_TRUE(controls->colorButton().isPresented());
+    ASSERT_TRUE(controls->isPickingColor());
+    fixture.editor.captions().setCaptionTextColor(RGBAColor { 1, 0, 0, 1 }, controls->isPickingColor());
+    fixture.editor.captions().setCaptionTextColor(RGBAColor { 0, 1, 0, 1 }, controls->isPickingColor());
+
+    editorWindow.reset();
+    fixture.settle();
+    EXPECT_EQ(fixture.editor.project->captionAppearance.textColor(), (RGBAColor { 0, 1, 0, 1 }));
+    ASSERT_EQ(fixture.undoName(), "Caption Appearance");
+    fixture.editor.performUndo();
+    EXPECT_FALSE(fixture.editor.project->captionAppearance.textColor().has_value()) << "one step for the whole opening";
+    EXPECT_FALSE(fixture.editor.canUndo());
 }
 
 }

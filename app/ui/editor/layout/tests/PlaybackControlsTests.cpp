@@ -46,31 +46,33 @@ struct ShownHost : LayoutHost {
     }
 };
 
-TEST_F(PlaybackBarTest, TheLengthShowsTheWholeEditedLengthNeverBelowATenth)
+// The playhead's time on the edited timeline, then the whole edited length, never below a tenth; the
+// playhead's time follows it and stays within the length.
+TEST_F(PlaybackBarTest, TheReadoutShowsThePlayheadAndTheWholeEditedLength)
 {
     struct Case {
         const char* name;
         std::vector<Clip> clips;
-        const char* text;
+        const char* atStart;
+        const char* atThirty;
     };
     const std::vector<Case> cases {
-        { "empty timeline", {}, "00:00" },
-        { "a twentieth of a second", { clipOver(0, 0.05) }, "00:00" },
-        { "under an hour", { clipOver(0, 65.9) }, "01:05" },
-        { "over an hour", { clipOver(0, 3725) }, "1:02:05" },
-        { "at double speed", { clipOver(0, 120, 2) }, "01:00" },
+        { "empty timeline", {}, "00:00 / 00:00", "00:00 / 00:00" },
+        { "a twentieth of a second", { clipOver(0, 0.05) }, "00:00 / 00:00", "00:00 / 00:00" },
+        { "under an hour", { clipOver(0, 65.9) }, "00:00 / 01:05", "00:30 / 01:05" },
+        { "over an hour", { clipOver(0, 3725) }, "00:00 / 1:02:05", "00:30 / 1:02:05" },
+        { "at double speed", { clipOver(0, 120, 2) }, "00:00 / 01:00", "00:15 / 01:00" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ShownHost host(c.clips);
         auto& layout = host.shown();
         auto& length = namedChild(layout, "editorPlayback_length");
-        EXPECT_EQ(test::accessibleText(length, QAccessible::Name), "Total");
-        EXPECT_EQ(test::accessibleText(length, QAccessible::Value), c.text);
-        // The playhead is not shown.
+        EXPECT_EQ(test::accessibleText(length, QAccessible::Name), "Time");
+        EXPECT_EQ(test::accessibleText(length, QAccessible::Value), c.atStart);
         host.editor().playback().currentTime().set(30);
         settleLayout();
-        EXPECT_EQ(test::accessibleText(length, QAccessible::Value), c.text);
+        EXPECT_EQ(test::accessibleText(length, QAccessible::Value), c.atThirty);
     }
 }
 

@@ -130,6 +130,40 @@ TEST(CaptionTimingDrag, AnEdgeIsClampedToItsBoundsAndTheMinimumLengthAndSnapsWit
     }
 }
 
+TEST(CaptionTimingDrag, AWholeCueKeepsItsLengthWithinItsBoundsAndSnapsByEitherEdge)
+{
+    struct Case {
+        std::string name;
+        Drag::DragDraft draft;
+        double translation;
+        Drag::Movement movement;
+        double start;
+        std::optional<double> snapped;
+    };
+    // A cue of 2 to 4, 64 points a second: 6 points are 0.09375 s, 90 points 1.40625 s.
+    const std::vector<Case> cases {
+        { "it moves by the translation", draftOf(2, 4, 1, 6, Edge::whole, 64), 64, Drag::Movement::moved, 3, std::nullopt },
+        { "its end stops at the bound", draftOf(2, 4, 1, 6, Edge::whole, 64), 1000, Drag::Movement::moved, 4, std::nullopt },
+        { "its start stops at the bound", draftOf(2, 4, 1, 6, Edge::whole, 64), -1000, Drag::Movement::moved, 1, std::nullopt },
+        { "its start snaps", draftOf(2, 4, 1, 6, Edge::whole, 64, { 3.5 }), 90, Drag::Movement::snappedAnew, 3.5, 3.5 },
+        { "its end snaps", draftOf(2, 4, 1, 6, Edge::whole, 64, { 5.5 }), 90, Drag::Movement::snappedAnew, 3.5, 5.5 },
+        { "the nearer edge wins", draftOf(2, 4, 1, 6, Edge::whole, 64, { 5.5, 3.45 }), 90, Drag::Movement::snappedAnew, 3.45, 3.45 },
+        { "a snap that would pass the bound is not taken", draftOf(2, 4, 1, 5.45, Edge::whole, 64, { 5.5 }), 90, Drag::Movement::moved, 2 + 90.0 / 64,
+            std::nullopt },
+        { "a cue longer than its bounds cancels", draftOf(2, 4, 2.5, 3.5, Edge::whole, 64), 10, Drag::Movement::cancelled, 2, std::nullopt },
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Drag::move(c.draft, c.translation), c.movement);
+        EXPECT_DOUBLE_EQ(c.draft.start, c.start);
+        EXPECT_DOUBLE_EQ(c.draft.end - c.draft.start, 2);
+        EXPECT_EQ(c.draft.snappedTime, c.snapped);
+    }
+    // The badge sits over the middle of a whole cue.
+    auto draft = draftOf(2, 4, 1, 6, Edge::whole, 64);
+    EXPECT_DOUBLE_EQ(Drag::badgeCentreX(draft, { 64, 0, 1000 }), 3 * 64);
+}
+
 TEST(CaptionTimingDrag, ATickComesOnlyForATargetNewlyReached)
 {
     auto draft = draftOf(2, 4, 1, 6, Edge::trailing, 64, { 4.5, 5 });

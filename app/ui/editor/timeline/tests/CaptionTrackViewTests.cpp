@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -224,6 +225,103 @@ TEST_F(CaptionTrackViewTest, DraggingTheEndHandleShowsTheBadgeAndCommitsOnceOnRe
     send(again, QEvent::MouseButtonRelease, lane.centre(again) + QPointF(1, 0), Qt::NoButton);
     settle();
     EXPECT_EQ(lane.range(3).end(), 5);
+    EXPECT_FALSE(lane.editor.undoManager().canUndo());
+}
+
+// A drag from the middle of a bar moves the whole cue: its length is kept, it stays within the clip it
+// lies in, either edge snaps to another cue's edge, and the move is written once, as one step.
+TEST_F(CaptionTrackViewTest, DraggingTheMiddleOfACueMovesItWholeWithSnappingAsOneStep)
+{
+    struct Case {
+        const char* name;
+        // Where the start is asked to go, and how many points beyond it the pointer ends.
+        double towards;
+        double beyond;
+        // Where the start lands; none for where the pointer took it.
+        std::optional<double> start;
+    };
+    const std::vector<Case> cases {
+        { "half a second later", 4.5, 0, std::nullopt },
+        { "its start near the end of the cue before", 3.5, 3, 3.5 },
+        { "its end near the end of the cue before", 2.5, -3, 2.5 },
+        { "past the end of its clip", 20, 0, 8 },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        CaptionLane lane;
+        // The last cue lies in the second clip, [2, 9] on the timeline; the cue across the cut ends at 3.5.
+        ASSERT_EQ(lane.range(3).start(), 4);
+        const double pps = lane.pixelsPerSecond();
+        auto& bar = lane.bar(3);
+        const QPointF press = lane.centre(bar);
+        const double dx = std::round((test.towards - 4) * pps + test.beyond);
+        const double start = test.start.value_or(4 + dx / pps);
+
+        EXPECT_TRUE(send(bar, QEvent::MouseButtonPress, press, Qt::LeftButton));
+        send(bar, QEvent::MouseMove, press + QPointF(1, 0), Qt::LeftButton);
+        EXPECT_FALSE(lane.lane().draft()) << "under 2 points the press is a click";
+        send(bar, QEvent::MouseMove, press + QPointF(dx, 0), Qt::LeftButton);
+        ASSERT_TRUE(lane.lane().draft());
+        EXPECT_EQ(lane.lane().draft()->edge, Edge::whole);
+        EXPECT_NEAR(lane.lane().draft()->start, start, 1e-9);
+        EXPECT_NEAR(lane.lane().draft()->end - lane.lane().draft()->start, 1, 1e-9) << "the length is kept";
+        EXPECT_TRUE(lane.lane().timeBadge().isVisible());
+        EXPECT_EQ(lane.range(3).start(), 4) << "nothing is written while dragging";
+
+        send(bar, QEvent::MouseButtonRelease, press + QPointF(dx, 0), Qt::NoButton);
+        settle();
+        EXPECT_FALSE(lane.lane().draft());
+        EXPECT_NEAR(lane.range(3).start(), start, 1e-6);
+        EXPECT_NEAR(lane.range(3).end(), start + 1, 1e-6);
+        EXPECT_EQ(*lane.session.selectedCueID, lane.cues()[3].id);
+        ASSERT_EQ(lane.undoName(), "Captions");
+        lane.editor.undoManager().undo();
+        settle();
+        EXPECT_EQ(lane.range(3).start(), 4);
+        EXPECT_FALSE(lane.editor.undoManager().canUndo()) << "one step";
+    }
+}
+
+// A cue moved out of the part of the timeline that shows keeps its bar, which holds the gesture, and
+// the move is written when the button is let go.
+TEST_F(CaptionTrackViewTest, ACueMovedOutOfTheWindowKeepsItsBarAndItsMove)
+{
+    CaptionLane lane;
+    const double pps = lane.pixelsPerSecond();
+    auto inputs = lane.lane().inputs();
+    inputs.contentOffsetX = 0;
+    inputs.viewportWidth = 4.5 * pps;
+    lane.lane().setInputs(inputs);
+    QPointer<CaptionCueBar> bar = &lane.bar(3);
+    const QPointF press = lane.centre(*bar);
+    const double dx = std::round(3 * pps);
+    send(*bar, QEvent::MouseButtonPress, press, Qt::LeftButton);
+    // One move: the events are sent at points of the bar, which follows the draft.
+    send(*bar, QEvent::MouseMove, press + QPointF(dx, 0), Qt::LeftButton);
+    ASSERT_TRUE(bar) << "the dragged bar stays";
+    ASSERT_TRUE(lane.lane().draft());
+    EXPECT_GT(lane.lane().draft()->start * pps, inputs.viewportWidth + CaptionTimingDrag::visibilityMargin) << "out of the window";
+    send(*bar, QEvent::MouseButtonRelease, press, Qt::NoButton);
+    EXPECT_NEAR(lane.range(3).start(), 4 + dx / pps, 1e-6);
+    EXPECT_EQ(lane.undoName(), "Captions");
+}
+
+// Escape on the bar during a move of the whole cue drops it; the rest of the gesture writes nothing.
+TEST_F(CaptionTrackViewTest, EscapeCancelsAMoveOfTheWholeCue)
+{
+    CaptionLane lane;
+    auto& bar = lane.bar(3);
+    const QPointF press = lane.centre(bar);
+    send(bar, QEvent::MouseButtonPress, press, Qt::LeftButton);
+    send(bar, QEvent::MouseMove, press + QPointF(20, 0), Qt::LeftButton);
+    ASSERT_TRUE(lane.lane().draft());
+    EXPECT_TRUE(key(bar, Qt::Key_Escape));
+    EXPECT_FALSE(lane.lane().draft());
+    send(bar, QEvent::MouseMove, press + QPointF(40, 0), Qt::LeftButton);
+    EXPECT_FALSE(lane.lane().draft());
+    send(bar, QEvent::MouseButtonRelease, press + QPointF(40, 0), Qt::NoButton);
+    settle();
+    EXPECT_EQ(lane.range(3).start(), 4);
     EXPECT_FALSE(lane.editor.undoManager().canUndo());
 }
 

@@ -51,11 +51,11 @@ struct SpeedControlTest : ::testing::Test {
     QString header() const { return control->popoverContent()->findChild<QLabel*>("timelineSpeedPopover_value")->text(); }
     // The slider's x for a speed.
     double sliderX(double speed) const { return (speed - 1) / 7 * slider().width(); }
-    void pointer(QEvent::Type type, double x)
+    void pointer(QEvent::Type type, double x, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         const QPointF at(x, slider().height() / 2.0);
         const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent event(type, at, slider().mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+        QMouseEvent event(type, at, slider().mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, modifiers);
         QApplication::sendEvent(&slider(), &event);
     }
 };
@@ -159,6 +159,76 @@ TEST_F(SpeedControlTest, ASliderDragAppliesNothingUntilReleaseThenOnce)
     QTest::mouseClick(control, Qt::LeftButton);
     EXPECT_FALSE(control->isPopoverPresented());
     EXPECT_EQ(applied, std::vector<double> { 2.3 });
+}
+
+// A plain drag is held by the menu's presets near them and reaches the steps between them.
+TEST_F(SpeedControlTest, APlainDragIsHeldByThePresetSpeedsNearThem)
+{
+    struct Case {
+        double pointedAt;
+        const char* shown;
+    };
+    const std::vector<Case> cases { { 1.4, "1.5x" }, { 1.6, "1.5x" }, { 1.7, "1.7x" }, { 1.3, "1.3x" }, { 2.9, "3.0x" }, { 5.8, "5.8x" }, { 5.9, "6.0x" },
+        { 7.9, "8.0x" }, { 7.2, "7.2x" } };
+    make({ 1.0, "A1", false, false });
+    control->setPopoverPresented(true);
+    settle();
+    pointer(QEvent::MouseButtonPress, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pointedAt);
+        pointer(QEvent::MouseMove, sliderX(c.pointedAt));
+        EXPECT_EQ(header().toStdString(), c.shown);
+    }
+    pointer(QEvent::MouseButtonRelease, sliderX(7.2));
+    EXPECT_EQ(applied, std::vector<double> { 7.2 });
+}
+
+// With Shift the drag is fine: a press sets nothing, the speed moves from where it is a tenth as fast
+// as the pointer (0.1 for about 21 points), and without Shift again it goes on from there at full pace.
+TEST_F(SpeedControlTest, AShiftDragMovesTheSpeedInFineStepsFromWhereItIs)
+{
+    make({ 1.0, "A1", false, false });
+    control->setPopoverPresented(true);
+    settle();
+    const double step = slider().width() / 70.0;
+    const double press = sliderX(5);
+    pointer(QEvent::MouseButtonPress, press, Qt::ShiftModifier);
+    EXPECT_EQ(header(), "1.0x") << "the press sets nothing";
+    EXPECT_TRUE(slider().isFineDragging());
+    struct Case {
+        double points;
+        const char* shown;
+    };
+    for (const Case& c : std::vector<Case> { { 10 * step + 1, "1.1x" }, { 30 * step + 1, "1.3x" }, { 70, "1.3x" } }) {
+        SCOPED_TRACE(c.points);
+        pointer(QEvent::MouseMove, press + c.points, Qt::ShiftModifier);
+        EXPECT_EQ(header().toStdString(), c.shown);
+    }
+    // Shift let go: the next move goes on from where the speed is.
+    pointer(QEvent::MouseMove, press + 70, Qt::NoModifier);
+    EXPECT_FALSE(slider().isFineDragging());
+    EXPECT_EQ(header(), "1.3x");
+    pointer(QEvent::MouseMove, press + 70 + 10 * step, Qt::NoModifier);
+    EXPECT_EQ(header(), "2.3x") << "on from 1.3 at full pace";
+    pointer(QEvent::MouseButtonRelease, press + 70 + 10 * step);
+    EXPECT_EQ(applied, std::vector<double> { 2.3 });
+}
+
+// The slider has the keyboard as the popover opens: the arrows step the draft by 0.1.
+TEST_F(SpeedControlTest, TheSliderTakesTheKeyboardAsThePopoverOpens)
+{
+    make({ 1.5, "A1", false, false });
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::mouseClick(control, Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(control->isPopoverPresented());
+    EXPECT_EQ(QApplication::focusWidget(), &slider());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_EQ(header(), "1.7x");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    EXPECT_EQ(header(), "1.6x");
 }
 
 TEST_F(SpeedControlTest, OpeningAndClosingAppliesOnlyAnOffGridSpeed)

@@ -9,10 +9,13 @@
 #include "tests/support/PrivateSoundServer.h"
 #include "tests/support/TemporaryDirectory.h"
 
+#include <QImage>
 #include <QMenu>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,6 +101,49 @@ TEST_F(MicrophoneMenus, TheOptionsShowNamesAsTheyAreAndWriteTheChoiceThroughTheB
     options.setSelection("b");
     EXPECT_EQ(shown(*options.menu()), (std::vector<std::string> { "System Default", "Rock && Roll <b>Mic</b>", "* Built-in" }));
     EXPECT_EQ(options.text(), "Built-in");
+}
+
+// The columns where two pictures of one size differ.
+std::pair<int, int> differingColumns(const QImage& one, const QImage& other)
+{
+    int first = one.width();
+    int last = -1;
+    for (int y = 0; y < one.height(); ++y)
+        for (int x = 0; x < one.width(); ++x)
+            if (one.pixel(x, y) != other.pixel(x, y)) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+    return { first, last };
+}
+
+// At the size it asks for, the button shows the whole chosen entry clear of the menu's arrow, which the
+// style draws over its corner: the text's ink ends before the arrow's begins.
+TEST_F(MicrophoneMenus, TheChosenEntryShowsWholeBeforeTheMenusArrow)
+{
+    for (const std::string selection : { "", "usb" }) {
+        SCOPED_TRACE(selection.empty() ? "System Default" : "a long device name");
+        MicrophoneInputOptions options(selection, { { "usb", "USB Audio Device Analog Stereo" } }, {});
+        options.resize(options.sizeHint());
+        const QImage withText = options.grab().toImage();
+        const QString text = options.text();
+        options.setText({});
+        const QImage withoutText = options.grab().toImage();
+        options.setText(text);
+        QToolButton plain;
+        plain.setToolButtonStyle(Qt::ToolButtonTextOnly);
+        plain.setFont(options.font());
+        plain.resize(options.size());
+        const QImage frameOnly = plain.grab().toImage();
+        ASSERT_EQ(withText.size(), frameOnly.size());
+
+        const auto [textStart, textEnd] = differingColumns(withText, withoutText);
+        const auto [arrowStart, arrowEnd] = differingColumns(withoutText, frameOnly);
+        ASSERT_LE(textStart, textEnd) << "the text is drawn";
+        ASSERT_LE(arrowStart, arrowEnd) << "the arrow is drawn";
+        EXPECT_GT(textStart, 0);
+        EXPECT_LT(textEnd, arrowStart) << "text to column " << textEnd << ", arrow from " << arrowStart << " of " << withText.width();
+    }
 }
 
 TEST_F(MicrophoneMenus, ThePickerReadsTheStoredChoiceAndStoresTheOneMade)

@@ -145,7 +145,9 @@ void LiquidCompactSlider::mousePressEvent(QMouseEvent* event)
         return;
     }
     m_pointerDown = true;
-    dragChanged(event->position().x());
+    m_fineDrag = false;
+    m_dragAnchor.reset();
+    dragChanged(event->position().x(), event->modifiers().testFlag(Qt::ShiftModifier));
 }
 
 void LiquidCompactSlider::mouseMoveEvent(QMouseEvent* event)
@@ -154,7 +156,7 @@ void LiquidCompactSlider::mouseMoveEvent(QMouseEvent* event)
         event->ignore();
         return;
     }
-    dragChanged(event->position().x());
+    dragChanged(event->position().x(), event->modifiers().testFlag(Qt::ShiftModifier));
 }
 
 void LiquidCompactSlider::mouseReleaseEvent(QMouseEvent* event)
@@ -167,11 +169,17 @@ void LiquidCompactSlider::mouseReleaseEvent(QMouseEvent* event)
     dragEnded();
 }
 
-void LiquidCompactSlider::dragChanged(double x)
+void LiquidCompactSlider::dragChanged(double x, bool fine)
 {
     const CompactSliderModel layout = model();
     if (layout.usableWidth() <= 0)
         return;
+    if (fine != m_fineDrag || (fine && !m_dragAnchor)) {
+        m_fineDrag = fine;
+        m_dragAnchor = std::pair { x, layout.fillWidth(layout.fraction(value())) };
+    }
+    // From the anchor the pointer moves the value's place, slower while fine; without one it is the place.
+    const double place = m_dragAnchor ? m_dragAnchor->second + (x - m_dragAnchor->first) * (m_fineDrag ? fineDragPace : 1.0) : x;
     if (!m_dragging) {
         m_dragging = true;
         const bool reduceMotion = m_services.motionOrShared().reduceMotion();
@@ -184,7 +192,7 @@ void LiquidCompactSlider::dragChanged(double x)
         followEngagement();
         editingChanged(true);
     }
-    const std::optional<double> written = layout.pointerValue(x);
+    const std::optional<double> written = layout.pointerValue(place);
     if (written && *written != value()) {
         if (layout.snaps())
             m_services.hapticsOrShared().perform(DSHaptics::Pattern::alignment);

@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace kestrovane {
 
@@ -22,8 +23,10 @@ class LiquidCompactSliderBubble;
 
 // The small horizontal slider for a value in a closed range: a glass well with a leading fill, a thin
 // thumb, a value bubble above it while dragged, and the focus look in its border. A press anywhere on
-// the well sets the value and a drag follows the pointer; the arrow keys (Left and Down lower, Right
-// and Up raise) and the accessibility increment and decrement actions step it. The owner learns when
+// the well sets the value and a drag follows the pointer; with Shift held the drag is fine: the value
+// moves from where it is at a tenth of the pointer's pace (a press with Shift sets nothing). The arrow
+// keys (Left and Down lower, Right and Up raise) and the accessibility increment and decrement actions
+// step it. The owner learns when
 // an edit begins and ends, so it can file a drag or a burst of keys as one change: a drag begins at
 // its first change and ends when the button is let go; a keyboard edit begins at its first effective
 // step and ends 0.25 s after the last one. Hiding or destroying the slider ends each edit under way.
@@ -46,6 +49,10 @@ public:
     void refreshValue();
 
     bool isDragging() const { return m_dragging; }
+    // Shift is held in the drag under way.
+    bool isFineDragging() const { return m_dragging && m_fineDrag; }
+    // How much slower than the pointer a fine drag moves the value.
+    static constexpr double fineDragPace = 0.1;
     bool isHovered() const { return m_hovered; }
     bool isKeyboardEditing() const { return m_keyboardBurst.isOpen(); }
     bool isFocusRingShown() const;
@@ -80,7 +87,7 @@ protected:
 
 private:
     bool inHitShape(QPointF) const;
-    void dragChanged(double x);
+    void dragChanged(double x, bool fine);
     void dragEnded();
     void endEditsOnRemoval();
     void followEngagement();
@@ -102,6 +109,10 @@ private:
 
     bool m_dragging = false;
     bool m_pointerDown = false;
+    // Once Shift goes down or up in a drag, the drag moves the value from where it was then: the
+    // pointer's x and the value's place at that moment.
+    bool m_fineDrag = false;
+    std::optional<std::pair<double, double>> m_dragAnchor;
     bool m_hovered = false;
     KeyboardEditingBurst m_keyboardBurst;
 

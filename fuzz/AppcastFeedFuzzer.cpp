@@ -1,0 +1,28 @@
+#include "app/diagnostics/updates/AppcastFeed.h"
+#include "app/diagnostics/updates/AppcastVersion.h"
+#include "app/diagnostics/updates/UpdaterError.h"
+#include "fuzz/FuzzCheck.h"
+#include "platform/log/Log.h"
+
+#include <algorithm>
+
+using namespace kestrovane;
+
+// An update feed as the updater downloads it from its configured address.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const Log log("updates.fuzz");
+    const auto items = fuzz::readOrNothing([&] { return AppcastFeed::parse(fuzz::text(data, size), log); });
+    if (!items)
+        return 0;
+    for (const auto& item : *items) {
+        fuzz::require(AppcastFeed::isHttpsURL(item.enclosure.url), "only items with an https download are offered");
+        fuzz::require(!item.enclosure.edSignature.empty(), "only signed items are offered");
+        fuzz::require(!item.displayVersionString.empty(), "an offered item has a version to show");
+        fuzz::require(AppcastVersion::parse(item.versionString).has_value(), "an offered item's build is a dotted number");
+    }
+    static const auto running = *AppcastVersion::parse("1");
+    const auto best = AppcastFeed::bestItem(*items, running);
+    fuzz::require(!best || std::find(items->begin(), items->end(), *best) != items->end(), "the best item is one of the feed's");
+    return 0;
+}
