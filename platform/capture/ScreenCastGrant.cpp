@@ -26,4 +26,13 @@ void ScreenCastGrant::ask(ScreenCastRequest request, const ScreenCastGrantStore&
     const ScreenCastSession session(request, grants);
 }
 
+std::optional<std::pair<int, int>> ScreenCastGrant::chooseWindow(ScreenCastRequest request, const ScreenCastGrantStore& grants)
+{
+    request.sourceType = ScreenCastSourceType::window;
+    request.opensRemote = false;
+    request.choosesAfresh = true;
+    const ScreenCastSession session(request, grants);
+    return session.stream().size;
+}
+
 }

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace kestrovane {
 
@@ -26,6 +27,11 @@ struct ScreenCastGrant {
     // answered: the grant store learns the answer and keeps the new token. Throws as ScreenCastSession does
     // (userDeclined for a refusal, displayUnavailable where no screen cast portal is offered).
     static void ask(ScreenCastRequest, const ScreenCastGrantStore&);
+    // Shows the portal's window dialog whatever token is kept and closes the session once answered; the
+    // grant store keeps the new window token, so that a cast of a window that follows casts the window
+    // chosen here without asking again. The chosen window's size in pixels, where the portal gives it.
+    // Throws as ask() does, and invalidParameter where the portal casts no single window.
+    static std::optional<std::pair<int, int>> chooseWindow(ScreenCastRequest, const ScreenCastGrantStore&);
 };
 
 }

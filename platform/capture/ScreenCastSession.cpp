@@ -52,7 +52,7 @@ ScreenCastSession::ScreenCastSession(const ScreenCastRequest& request, const Scr
         failCapture(CaptureStreamError::invalidParameter,
             request.sourceType == ScreenCastSourceType::window ? "This desktop cannot cast a single window." : "This desktop cannot cast a display.");
     m_cursorMode = chooseCursorMode(m_bus.uintProperty(interfaceName, "AvailableCursorModes").value_or(0), request.showsCursor);
-    std::optional<std::string> token = grants.restoreToken ? grants.restoreToken(request.sourceType) : std::nullopt;
+    std::optional<std::string> token = grants.restoreToken && !request.choosesAfresh ? grants.restoreToken(request.sourceType) : std::nullopt;
     try {
         if (!negotiate(request, grants, token)) {
             // The portal no longer knows the token: the dialog once more, without it.

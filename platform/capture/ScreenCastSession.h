@@ -38,6 +38,9 @@ struct ScreenCastRequest {
     std::optional<std::string> busAddress;
     // Whether OpenPipeWireRemote follows the grant; not for a session that only asks.
     bool opensRemote = true;
+    // The dialog shown whatever restore token is kept: a person who picks a window each time picks anew.
+    // The new token is kept all the same.
+    bool choosesAfresh = false;
 };
 
 // A granted screen cast of the desktop portal: CreateSession, SelectSources (with `persist_mode` 2 and the

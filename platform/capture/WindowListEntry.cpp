@@ -97,7 +97,8 @@ bool WindowListEntry::belongsTo(std::int64_t processID, const std::set<std::uint
 std::vector<nlohmann::json> WindowListEntry::onScreenWindows(double pointScale)
 {
     try {
-        return X11ShareableContent::read(true, true, pointScale).windows;
+        // Where the windows are needs no pixel of the screen, which XWayland's root window does not have.
+        return X11ShareableContent::list(true, true, pointScale).windows;
     } catch (const CaptureStreamError& error) {
         Log("WindowList").error("The window list could not be read", { publicField("reason", error.what()) });
         return {};

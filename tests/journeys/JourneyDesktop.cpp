@@ -115,7 +115,17 @@ void makePrivateFolder(const fs::path& path)
 
 std::string journeyDesktopName(JourneyDesktopKind kind)
 {
-    return kind == JourneyDesktopKind::windowManager ? "openbox" : "bare";
+    switch (kind) {
+    case JourneyDesktopKind::bare:
+        return "bare";
+    case JourneyDesktopKind::windowManager:
+        return "openbox";
+    case JourneyDesktopKind::wayland:
+        return "sway";
+    case JourneyDesktopKind::waylandPortal:
+        return "sway-wlr";
+    }
+    return "bare";
 }
 
 JourneyDesktop::JourneyDesktop(const std::string& journeyName, JourneyDesktopKind kind, bool agentsConnect)
@@ -131,10 +141,20 @@ JourneyDesktop::JourneyDesktop(const std::string& journeyName, JourneyDesktopKin
     m_home = m_root->path() / "h";
     if (!install())
         return;
-    m_display = std::make_unique<PrivateXServer>("1280x800x24");
-    if (!m_display->started()) {
-        m_failure = "the X server: " + m_display->failure();
-        return;
+    std::vector<std::string> desktopEnvironment;
+    if (kind == JourneyDesktopKind::wayland || kind == JourneyDesktopKind::waylandPortal) {
+        if (!startWaylandDesktop(kind == JourneyDesktopKind::waylandPortal))
+            return;
+        desktopEnvironment = { "WAYLAND_DISPLAY=" + m_sway->waylandSocket().string(), "XDG_SESSION_TYPE=wayland", "XDG_CURRENT_DESKTOP=sway" };
+    } else {
+        m_display = std::make_unique<PrivateXServer>("1280x800x24");
+        if (!m_display->started()) {
+            m_failure = "the X server: " + m_display->failure();
+            return;
+        }
+        m_xDisplay = m_display->displayName();
+        // An X11 desktop, also for a journey run from a Wayland session.
+        desktopEnvironment = { "WAYLAND_DISPLAY=", "XDG_SESSION_TYPE=x11" };
     }
     if (kind == JourneyDesktopKind::windowManager) {
         m_windowManager = std::make_unique<X11WindowManager>();
@@ -148,19 +168,23 @@ JourneyDesktop::JourneyDesktop(const std::string& journeyName, JourneyDesktopKin
         m_failure = "the sound server: " + m_sound->failure();
         return;
     }
-    m_bus = std::make_unique<PrivateMessageBus>();
-    if (!m_bus->started()) {
-        m_failure = "the session bus did not start";
-        return;
+    if (!m_pipeWire) {
+        m_bus = std::make_unique<PrivateMessageBus>();
+        if (!m_bus->started()) {
+            m_failure = "the session bus did not start";
+            return;
+        }
+        m_busAddress = m_bus->address();
     }
     prepareHome();
     const auto run = m_home / ".run";
     m_environment = mergedEnvironment({ "HOME=" + m_home.string(), "XDG_CONFIG_HOME=" + (m_home / ".config").string(),
         "XDG_DATA_HOME=" + (m_home / ".local/share").string(), "XDG_CACHE_HOME=" + (m_home / ".cache").string(),
         "XDG_STATE_HOME=" + (m_home / ".local/state").string(), "XDG_RUNTIME_DIR=" + run.string(),
-        "DISPLAY=" + m_display->displayName(), "DBUS_SESSION_BUS_ADDRESS=" + m_bus->address(), "QT_QPA_PLATFORM=xcb",
+        "DISPLAY=" + m_xDisplay, "DBUS_SESSION_BUS_ADDRESS=" + m_busAddress, "QT_QPA_PLATFORM=xcb",
         "QT_PLUGIN_PATH=" + environmentPath("KV_JOURNEY_PLUGIN_DIR").string(), "QT_QPA_GENERIC_PLUGINS=kvjourney",
         "KV_JOURNEY_DRIVER_SOCKET=" + (run / "journey-driver").string(), "TMPDIR=" + (m_root->path() / "tmp").string() });
+    m_environment = mergedEnvironment(desktopEnvironment, m_environment);
     makePrivateFolder(m_root->path() / "tmp");
     m_applicationEnvironment = m_environment;
     if (agentsConnect) {
@@ -172,6 +196,25 @@ JourneyDesktop::JourneyDesktop(const std::string& journeyName, JourneyDesktopKin
             supplySession(refused);
     }
     m_driver = std::make_unique<JourneyWidgetDriver>(run / "journey-driver");
+}
+
+bool JourneyDesktop::startWaylandDesktop(bool realPortal)
+{
+    m_pipeWire = std::make_unique<PrivatePipeWire>();
+    if (!m_pipeWire->started()) {
+        m_failure = "the PipeWire session: " + m_pipeWire->failure();
+        return false;
+    }
+    m_sway = std::make_unique<HeadlessSwayDesktop>(*m_pipeWire, HeadlessSwayDesktop::Options { .width = 1280, .height = 800, .xwayland = true,
+        .portal = realPortal });
+    if (!m_sway->started()) {
+        m_failure = "the Wayland desktop (scripts/install-deps installs sway, xwayland and grim): " + m_sway->failure();
+        return false;
+    }
+    m_xDisplay = m_sway->xDisplay();
+    // The daemons' bus, where the desktop's portal serves.
+    m_busAddress = m_pipeWire->busAddress();
+    return true;
 }
 
 void JourneyDesktop::supplySession(const std::string& reason)
@@ -301,7 +344,11 @@ fs::path JourneyDesktop::screenshot(const std::string& step)
     m_lastScreenshot = step;
     std::snprintf(number, sizeof(number), "%02d", m_screenshots);
     const auto path = m_output / (std::string(number) + "-" + step + ".png");
-    run({ "ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-i", m_display->displayName(), "-frames:v", "1", path.string() }, "screenshots");
+    // A rootless XWayland shows nothing of its root window: there the compositor's picture is taken.
+    if (m_sway)
+        run({ "grim", path.string() }, "screenshots");
+    else
+        run({ "ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-i", m_xDisplay, "-frames:v", "1", path.string() }, "screenshots");
     return path;
 }
 

@@ -2,7 +2,9 @@
 
 #include "tests/journeys/JourneyWidgetDriver.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/HeadlessSwayDesktop.h"
 #include "tests/support/PrivateMessageBus.h"
+#include "tests/support/PrivatePipeWire.h"
 #include "tests/support/PrivateSoundServer.h"
 #include "tests/support/PrivateXServer.h"
 #include "tests/support/TemporaryDirectory.h"
@@ -22,10 +24,12 @@ namespace kestrovane::test {
 class X11WindowManager;
 
 // What the journey's X server runs besides the application: nothing, or a window manager (openbox) that
-// frames, places and focuses the windows, as a person's desktop does.
-enum class JourneyDesktopKind { bare, windowManager };
+// frames, places and focuses the windows, as a person's desktop does. Or a Wayland desktop, where the
+// application is an X11 client of XWayland in a headless sway: its screen reached through a portal on the
+// session bus, the journey's own (wayland) or the real one with its wlroots backend (waylandPortal).
+enum class JourneyDesktopKind { bare, windowManager, wayland, waylandPortal };
 
-// "bare" or "openbox": the name of the desktop's folder and of its test cases.
+// "bare", "openbox", "sway" or "sway-wlr": the name of the desktop's folder and of its test cases.
 std::string journeyDesktopName(JourneyDesktopKind);
 // How GoogleTest shows the parameter of a journey's case.
 inline void PrintTo(JourneyDesktopKind kind, std::ostream* out)
@@ -70,6 +74,11 @@ public:
     const std::filesystem::path& home() const { return m_home; }
     const std::filesystem::path& outputFolder() const { return m_output; }
     const PrivateSoundServer& sound() const { return *m_sound; }
+    // The session bus the application is given.
+    const std::string& busAddress() const { return m_busAddress; }
+    // The Wayland desktop's PipeWire session and compositor; only on a Wayland desktop.
+    const PrivatePipeWire& pipeWire() const { return *m_pipeWire; }
+    const HeadlessSwayDesktop& sway() const { return *m_sway; }
     // The environment the application and everything a journey runs beside it see: NAME=value.
     const std::vector<std::string>& environment() const { return m_environment; }
 
@@ -78,8 +87,9 @@ public:
     // The first launch as a person meets it: the welcome window, walked through by its buttons (the
     // permission rows answered as this desktop answers them) to the home toolbar; then the application
     // is quit and started again, and comes straight to the toolbar. Fails the test where a step does not
-    // come; the application runs on the toolbar after it.
-    void completeOnboardingAsAPerson();
+    // come; the application runs on the toolbar after it. `rowStatuses` names, for the rows of the
+    // permissions step it lists (by their names without "_status"), the status each must read then.
+    void completeOnboardingAsAPerson(const std::vector<std::pair<std::string, std::string>>& rowStatuses = {});
     // Opens the settings window as a person does where no tray shows the application's menu (a right
     // click on the toolbar, Settings…), and on its Automation tab turns "Allow local automation" on;
     // the setting is stored and the server ready when it returns, the settings window closed.
@@ -135,6 +145,9 @@ public:
     static bool ensureLoginSession(std::string& reason);
 
 private:
+    // The PipeWire session and the compositor with XWayland, with the real desktop portal where asked;
+    // false, with the failure, where one did not start.
+    bool startWaylandDesktop(bool realPortal);
     void prepareHome();
     // Gives the processes the desktop starts a login session of their own, the application reading
     // it through the preloaded session reader.
@@ -153,6 +166,10 @@ private:
     std::filesystem::path m_tree;
     std::filesystem::path m_home;
     std::unique_ptr<PrivateXServer> m_display;
+    std::unique_ptr<PrivatePipeWire> m_pipeWire;
+    std::unique_ptr<HeadlessSwayDesktop> m_sway;
+    std::string m_xDisplay;
+    std::string m_busAddress;
     std::unique_ptr<X11WindowManager> m_windowManager;
     std::unique_ptr<PrivateSoundServer> m_sound;
     std::unique_ptr<PrivateMessageBus> m_bus;

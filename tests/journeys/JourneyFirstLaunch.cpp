@@ -57,7 +57,7 @@ void JourneyDesktop::welcomeStep(const std::string& step, const std::string& but
     ASSERT_TRUE(m_driver->waitFor(next)) << button << " did not lead on to " << next << "; shown: " << m_driver->shownNames();
 }
 
-void JourneyDesktop::completeOnboardingAsAPerson()
+void JourneyDesktop::completeOnboardingAsAPerson(const std::vector<std::pair<std::string, std::string>>& rowStatuses)
 {
     {
         SCOPED_TRACE("the first launch opens the welcome window, not the toolbar");
@@ -81,6 +81,10 @@ void JourneyDesktop::completeOnboardingAsAPerson()
                 ASSERT_TRUE(click(row + "_action"));
             }
             EXPECT_TRUE(m_driver->waitFor(row + "_status")) << row << " never read as allowed; shown: " << m_driver->shownNames();
+        }
+        for (const auto& [row, status] : rowStatuses) {
+            const auto reads = [&](const Widget& shown) { return shown.value("text", "") == status || shown.value("accessibleName", "") == status; };
+            EXPECT_TRUE(m_driver->waitFor(row + "_status", reads)) << row << " does not read " << status << ": " << Widget(m_driver->find(row + "_status")).dump();
         }
         auto allowed = m_driver->waitFor("welcome_permissions_continue", [](const Widget& shown) { return shown.value("enabled", false); });
         screenshot("welcome-permissions-allowed");

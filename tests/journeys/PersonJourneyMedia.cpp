@@ -4,7 +4,9 @@
 #include "tests/support/TemporaryDirectory.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <map>
 #include <sstream>
 
@@ -114,6 +116,59 @@ std::optional<QRect> windowRect(JourneyDesktop& desktop, const std::string& wind
     if (!values.contains("X") || !values.contains("WIDTH"))
         return std::nullopt;
     return QRect(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]);
+}
+
+Probe probe(JourneyDesktop& desktop, const std::filesystem::path& movie, const std::string& logName, bool countFrames)
+{
+    std::vector<std::string> command { "ffprobe", "-v", "error", "-show_format", "-show_streams", "-of", "json" };
+    if (countFrames)
+        command.push_back("-count_frames");
+    command.push_back(movie.string());
+    desktop.run(command, logName);
+    const auto read = nlohmann::json::parse(readFile(desktop.outputFolder() / (logName + ".log")), nullptr, false);
+    Probe probed;
+    if (read.is_discarded())
+        return probed;
+    probed.formatName = read["format"].value("format_name", "");
+    probed.seconds = std::stod(read["format"].value("duration", "0"));
+    for (const auto& stream : read["streams"]) {
+        if (stream["codec_type"] == "video") {
+            probed.width = stream.value("width", 0);
+            probed.height = stream.value("height", 0);
+            probed.frames = std::stoi(stream.value("nb_read_frames", "0"));
+        }
+        probed.hasAudio = probed.hasAudio || stream["codec_type"] == "audio";
+    }
+    return probed;
+}
+
+void exportThroughSheet(JourneyDesktop& desktop, const std::string& format, const std::filesystem::path& path, const std::string& shownName,
+    nlohmann::json* shown)
+{
+    auto& driver = desktop.driver();
+    ASSERT_TRUE(desktop.click("editorToolbar_export"));
+    ASSERT_TRUE(desktop.click("exportSheet_format_" + format)) << "shown: " << driver.shownNames();
+    desktop.screenshot("export-sheet-" + format);
+    if (shown) {
+        auto widget = driver.waitFor(shownName);
+        ASSERT_TRUE(widget) << "no " << shownName << ": " << driver.shownNames();
+        *shown = *widget;
+    }
+    ASSERT_TRUE(desktop.click("exportSheet_primary"));
+    ASSERT_TRUE(desktop.click("fileNameEdit")) << "no save panel: " << driver.shownNames();
+    desktop.xdotool({ "key", "ctrl+a" });
+    desktop.xdotool({ "type", "--delay", "15", path.string() });
+    desktop.xdotool({ "key", "Return" });
+    auto completed = driver.waitFor("exportSheet_completed", {}, std::chrono::seconds(120));
+    desktop.screenshot("exported-" + format);
+    ASSERT_TRUE(completed) << "shown: " << driver.shownNames() << "; " << nlohmann::json(driver.find("exportSheet_error")).dump();
+    ASSERT_TRUE(desktop.click("exportSheet_done"));
+    ASSERT_TRUE(driver.waitUntilGone("exportSheet_root"));
+}
+
+QImage grab(JourneyDesktop& desktop, const std::string& step)
+{
+    return QImage(QString::fromStdString(desktop.screenshot(step).string())).convertToFormat(QImage::Format_RGB32);
 }
 
 }

@@ -16,6 +16,29 @@ namespace kestrovane::test {
 // What a journey reads of the media it made and of the screen: a program's output, a movie's frame,
 // where a colour lies in a picture and how far two pictures differ.
 
+// What ffprobe reads of a movie.
+struct Probe {
+    std::string formatName;
+    double seconds = 0;
+    int width = 0;
+    int height = 0;
+    // The video frames read; counted only when asked.
+    int frames = 0;
+    bool hasAudio = false;
+};
+
+// What ffprobe read of the movie, its output in <output>/<logName>.log; all zero where it read nothing.
+Probe probe(JourneyDesktop& desktop, const std::filesystem::path& movie, const std::string& logName, bool countFrames = false);
+
+// Exports the open project in the format through the sheet and its save panel, to the path; waits
+// for the sheet's completion and closes it with Done. Fails the test where a step does not come.
+// `shown`, when given, receives what the sheet showed of the widget of that name before the export.
+void exportThroughSheet(JourneyDesktop& desktop, const std::string& format, const std::filesystem::path& path,
+    const std::string& shownName = {}, nlohmann::json* shown = nullptr);
+
+// The whole screen, as the step's screenshot.
+QImage grab(JourneyDesktop& desktop, const std::string& step);
+
 // Runs the program with the desktop's environment; what it printed (stdout and stderr), or nothing when
 // it did not end with status 0.
 std::optional<std::string> commandOutput(JourneyDesktop& desktop, const std::vector<std::string>& arguments, const std::string& logName);

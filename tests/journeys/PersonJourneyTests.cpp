@@ -24,7 +24,10 @@
 namespace kestrovane::personJourneyTests {
 namespace {
 
+using test::exportThroughSheet;
+using test::grab;
 using test::JourneyDesktop;
+using test::probe;
 using Widget = nlohmann::json;
 
 constexpr const char* largeFont = "-adobe-helvetica-bold-r-normal--48-*-*-*-*-*-iso8859-1";
@@ -132,41 +135,6 @@ bool showsFirstFrame(const QImage& screen, const QRect& preview, const QRect& te
         && test::shareOfColour(screen, later, Qt::black, 30) > 0.95;
 }
 
-// What ffprobe reads of a movie.
-struct Probe {
-    std::string formatName;
-    double seconds = 0;
-    int width = 0;
-    int height = 0;
-    // The video frames read; counted only when asked.
-    int frames = 0;
-    bool hasAudio = false;
-};
-
-Probe probe(JourneyDesktop& desktop, const std::filesystem::path& movie, const std::string& logName, bool countFrames = false)
-{
-    std::vector<std::string> command { "ffprobe", "-v", "error", "-show_format", "-show_streams", "-of", "json" };
-    if (countFrames)
-        command.push_back("-count_frames");
-    command.push_back(movie.string());
-    desktop.run(command, logName);
-    const auto read = nlohmann::json::parse(test::readFile(desktop.outputFolder() / (logName + ".log")), nullptr, false);
-    Probe probed;
-    if (read.is_discarded())
-        return probed;
-    probed.formatName = read["format"].value("format_name", "");
-    probed.seconds = std::stod(read["format"].value("duration", "0"));
-    for (const auto& stream : read["streams"]) {
-        if (stream["codec_type"] == "video") {
-            probed.width = stream.value("width", 0);
-            probed.height = stream.value("height", 0);
-            probed.frames = std::stoi(stream.value("nb_read_frames", "0"));
-        }
-        probed.hasAudio = probed.hasAudio || stream["codec_type"] == "audio";
-    }
-    return probed;
-}
-
 // Where the speech begins in a movie's sound: the first sample above a quiet room's level.
 std::optional<double> speechOnset(JourneyDesktop& desktop, const std::filesystem::path& movie, const std::string& name)
 {
@@ -196,39 +164,6 @@ std::optional<std::filesystem::path> recordingIn(const std::filesystem::path& pa
             return entry.path();
     }
     return std::nullopt;
-}
-
-// Exports the open project in the format through the sheet and its save panel, to the path; waits
-// for the sheet's completion and closes it with Done. Fails the test where a step does not come.
-// `shown`, when given, receives what the sheet showed of the widget of that name before the export.
-void exportThroughSheet(JourneyDesktop& desktop, const std::string& format, const std::filesystem::path& path,
-    const std::string& shownName = {}, Widget* shown = nullptr)
-{
-    auto& driver = desktop.driver();
-    ASSERT_TRUE(desktop.click("editorToolbar_export"));
-    ASSERT_TRUE(desktop.click("exportSheet_format_" + format)) << "shown: " << driver.shownNames();
-    desktop.screenshot("export-sheet-" + format);
-    if (shown) {
-        auto widget = driver.waitFor(shownName);
-        ASSERT_TRUE(widget) << "no " << shownName << ": " << driver.shownNames();
-        *shown = *widget;
-    }
-    ASSERT_TRUE(desktop.click("exportSheet_primary"));
-    ASSERT_TRUE(desktop.click("fileNameEdit")) << "no save panel: " << driver.shownNames();
-    desktop.xdotool({ "key", "ctrl+a" });
-    desktop.xdotool({ "type", "--delay", "15", path.string() });
-    desktop.xdotool({ "key", "Return" });
-    auto completed = driver.waitFor("exportSheet_completed", {}, std::chrono::seconds(120));
-    desktop.screenshot("exported-" + format);
-    ASSERT_TRUE(completed) << "shown: " << driver.shownNames() << "; " << Widget(driver.find("exportSheet_error")).dump();
-    ASSERT_TRUE(desktop.click("exportSheet_done"));
-    ASSERT_TRUE(driver.waitUntilGone("exportSheet_root"));
-}
-
-// The whole screen, as the step's screenshot.
-QImage grab(JourneyDesktop& desktop, const std::string& step)
-{
-    return QImage(QString::fromStdString(desktop.screenshot(step).string())).convertToFormat(QImage::Format_RGB32);
 }
 
 // Clicks an action of the stack's card, which shows its actions under the pointer.

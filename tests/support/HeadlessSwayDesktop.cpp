@@ -36,17 +36,42 @@ std::string hexColour(std::uint32_t rgb)
 }
 
 HeadlessSwayDesktop::HeadlessSwayDesktop(const PrivatePipeWire& session)
+    : HeadlessSwayDesktop(session, Options {})
+{
+}
+
+HeadlessSwayDesktop::HeadlessSwayDesktop(const PrivatePipeWire& session, const Options& options)
     : m_session(session)
 {
     const auto runtime = session.runtimeFolder();
-    writeFile(runtime / "sway.conf", std::string("output ") + outputName + " resolution " + std::to_string(width) + "x" + std::to_string(height)
-            + " bg #202020 solid_color\n");
+    const auto displayFile = runtime / "xwayland-display";
+    std::string configuration = std::string("output ") + outputName + " resolution " + std::to_string(options.width) + "x"
+        + std::to_string(options.height) + " bg #202020 solid_color\n";
+    if (options.xwayland) {
+        // sway tiles and frames windows unless told otherwise; the children it starts carry XWayland's DISPLAY.
+        configuration += "xwayland force\ndefault_border none\ndefault_floating_border none\nfor_window [shell=\"xwayland\"] floating enable\n"
+                         "exec sh -c 'echo \"$DISPLAY\" > "
+            + displayFile.string() + "'\n";
+    }
+    writeFile(runtime / "sway.conf", configuration);
     std::filesystem::create_directories(runtime / "config" / "xdg-desktop-portal-wlr");
     writeFile(runtime / "config" / "xdg-desktop-portal-wlr" / "config",
         std::string("[screencast]\nchooser_type=none\noutput_name=") + outputName + "\n");
+    const std::vector<std::string> compositorEnvironment { "WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman",
+        "XDG_CURRENT_DESKTOP=sway" };
+    const auto swayConfiguration = (runtime / "sway.conf").string();
     // sway takes the first free "wayland-N" of the runtime folder, which is found below.
-    m_compositor = session.spawn({ "unshare", "--user", "--map-user=1000", "--map-group=1000", "sway", "-c", (runtime / "sway.conf").string() },
-        { "WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman", "XDG_CURRENT_DESKTOP=sway" }, runtime / "sway.log");
+    if (options.xwayland) {
+        // The namespace's capabilities are kept so that the mount can be made as the mapped user; a machine
+        // that never ran an X server has no folder to mount on yet.
+        m_compositor = session.spawn({ "unshare", "--user", "--map-user=1000", "--map-group=1000", "--mount", "--keep-caps", "sh", "-c",
+                                         "mkdir -p -m 1777 /tmp/.X11-unix && mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix && exec sway -c \"$0\"",
+                                         swayConfiguration },
+            compositorEnvironment, runtime / "sway.log");
+    } else {
+        m_compositor = session.spawn({ "unshare", "--user", "--map-user=1000", "--map-group=1000", "sway", "-c", swayConfiguration },
+            compositorEnvironment, runtime / "sway.log");
+    }
     std::string display;
     const bool up = m_compositor.started() && waitUntil([&] {
         for (const auto& entry : std::filesystem::directory_iterator(runtime)) {
@@ -60,6 +85,27 @@ HeadlessSwayDesktop::HeadlessSwayDesktop(const PrivatePipeWire& session)
     });
     if (!up) {
         m_failure = "sway did not start: " + readFile(runtime / "sway.log");
+        return;
+    }
+    m_waylandSocket = runtime / display;
+    if (options.xwayland) {
+        // The display is named once XWayland listens; a client's first request tells that it answers.
+        const bool answers = waitUntil([&] {
+            std::error_code missing;
+            if (std::filesystem::file_size(displayFile, missing) < 3 || missing)
+                return false;
+            m_xDisplay = readFile(displayFile);
+            m_xDisplay.erase(m_xDisplay.find_last_not_of("\n") + 1);
+            auto query = session.spawn({ "xdotool", "getdisplaygeometry" }, { "DISPLAY=" + m_xDisplay });
+            return query.started() && query.waitForExit() == 0;
+        });
+        if (!answers) {
+            m_failure = "XWayland did not come up: " + readFile(runtime / "sway.log");
+            return;
+        }
+    }
+    if (!options.portal) {
+        m_started = true;
         return;
     }
     const std::vector<std::string> desktop { "WAYLAND_DISPLAY=" + display, "XDG_CURRENT_DESKTOP=sway", "XDG_SESSION_TYPE=wayland",

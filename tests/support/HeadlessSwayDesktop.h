@@ -8,19 +8,36 @@
 namespace kestrovane::test {
 
 // A Wayland desktop of the test's own in the private PipeWire session: sway on its headless backend with
-// the pixman renderer (no GPU), run in a user namespace because it refuses to run as root, and the
-// desktop portal with its wlroots backend, whose output chooser is off so that a cast needs no one to
-// pick an output. Everything stops with the object.
+// the pixman renderer (no GPU), run in a user namespace because it refuses to run as root, and, where
+// asked, the desktop portal with its wlroots backend, whose output chooser is off so that a cast needs no
+// one to pick an output. Where asked, sway runs XWayland from the start for X11 clients, every one of
+// their windows floating, unframed, in the middle of the output (sway places floating windows there
+// whatever the client asks), rather than tiled to the output's size; XWayland
+// refuses a socket folder of another user's, so the compositor gets a private /tmp/.X11-unix in a
+// mount namespace of its own, and clients outside reach the server through its abstract socket.
+// Everything stops with the object.
 class HeadlessSwayDesktop {
 public:
     static constexpr const char* outputName = "HEADLESS-1";
     static constexpr int width = 640;
     static constexpr int height = 480;
 
+    struct Options {
+        int width = HeadlessSwayDesktop::width;
+        int height = HeadlessSwayDesktop::height;
+        bool xwayland = false;
+        bool portal = true;
+    };
+
     explicit HeadlessSwayDesktop(const PrivatePipeWire&);
+    HeadlessSwayDesktop(const PrivatePipeWire&, const Options&);
 
     bool started() const { return m_started; }
     const std::string& failure() const { return m_failure; }
+    // The compositor's socket, as an absolute path that WAYLAND_DISPLAY may name.
+    const std::filesystem::path& waylandSocket() const { return m_waylandSocket; }
+    // XWayland's display name (":0"), where it was asked for; empty otherwise.
+    const std::string& xDisplay() const { return m_xDisplay; }
     // What the wlroots portal backend wrote to its standard error.
     std::string portalBackendLog() const;
     // Paints the output's background in one colour (0xRRGGBB) through sway's IPC; false when sway refused.
@@ -29,6 +46,8 @@ public:
 private:
     const PrivatePipeWire& m_session;
     std::filesystem::path m_socket;
+    std::filesystem::path m_waylandSocket;
+    std::string m_xDisplay;
     PrivatePipeWire::Program m_compositor;
     PrivatePipeWire::Program m_portalBackend;
     PrivatePipeWire::Program m_portal;

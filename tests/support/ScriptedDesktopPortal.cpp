@@ -340,6 +340,10 @@ int ScriptedDesktopPortal::handle(sd_bus_message* message)
         sd_bus_message_read(message, "os", &session, &parent);
         const auto options = readOptions(message);
         const auto given = m_observed.restoreTokensGiven.empty() ? std::nullopt : m_observed.restoreTokensGiven.back();
+        const bool window = !m_observed.sourceTypes.empty() && m_observed.sourceTypes.back() == 2 && script.windowNodeID;
+        const std::uint32_t nodeID = window ? *script.windowNodeID : script.nodeID;
+        const auto size = window ? script.windowSize : script.size;
+        const std::uint32_t sourceType = window ? 2u : 1u;
         std::uint32_t code = 0;
         if (given && m_tokens.erase(*given) > 0) {
             code = 0;
@@ -367,13 +371,13 @@ int ScriptedDesktopPortal::handle(sd_bus_message* message)
                 sd_bus_message_open_container(results, 'v', "a(ua{sv})");
                 sd_bus_message_open_container(results, 'a', "(ua{sv})");
                 sd_bus_message_open_container(results, 'r', "ua{sv}");
-                sd_bus_message_append(results, "u", script.nodeID);
+                sd_bus_message_append(results, "u", nodeID);
                 sd_bus_message_open_container(results, 'a', "{sv}");
                 openEntry(results, "size");
-                sd_bus_message_append(results, "v", "(ii)", script.size.first, script.size.second);
+                sd_bus_message_append(results, "v", "(ii)", size.first, size.second);
                 sd_bus_message_close_container(results);
                 openEntry(results, "source_type");
-                sd_bus_message_append(results, "v", "u", 1u);
+                sd_bus_message_append(results, "v", "u", sourceType);
                 sd_bus_message_close_container(results);
                 sd_bus_message_close_container(results);
                 sd_bus_message_close_container(results);

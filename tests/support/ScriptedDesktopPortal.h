@@ -23,7 +23,7 @@ namespace kestrovane::test {
 // serves the ScreenCast interface (and Screenshot and GlobalShortcuts where the script offers them) through the Request/Response
 // pattern, each Request's path made of the caller's name and its handle token. Its dialog is the script's
 // answer to Start: a restore token it knows stands for an earlier grant and skips the dialog. A granted
-// Start hands out the script's node, and OpenPipeWireRemote the script's connection.
+// Start hands out the script's node (its window's for a window cast, where it has one), and OpenPipeWireRemote the script's connection.
 class ScriptedDesktopPortal {
 public:
     struct Script {
@@ -38,6 +38,10 @@ public:
         bool failsOnUnknownToken = false;
         std::uint32_t nodeID = 0;
         std::pair<int, int> size { 0, 0 };
+        // The window the dialog's person picks for a window cast: its node and size. None hands out the
+        // display's node and size for windows too.
+        std::optional<std::uint32_t> windowNodeID;
+        std::pair<int, int> windowSize { 0, 0 };
         // Start's results without "streams", or with a text in its place.
         bool omitsStreams = false;
         bool mistypesStreams = false;

@@ -14,10 +14,11 @@ DesktopStillCapture DesktopStillCapture::make(std::function<double()> pointScale
     if (backend == CaptureBackend::portal) {
         return { std::make_shared<PortalStillCapture>(PortalStillCapture::Environment {
                      .grants = ScreenCastPreferences::grantStore(defaults),
-                     // XWayland's listing: its outputs are the desktop's displays.
+                     // XWayland's listing: its outputs are the desktop's displays. Its root window has no contents to
+                     // read, which the listing of the X11 backend checks first.
                      .content = [pointScale, displayName] {
                          const double scale = pointScale ? pointScale() : 1;
-                         return X11ShareableContent::read(false, false, scale > 0 ? scale : 1, displayName);
+                         return X11ShareableContent::list(false, false, scale > 0 ? scale : 1, displayName);
                      },
                  }),
             backend };

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <variant>
 
 namespace screenCastGrantTests {
 
@@ -116,6 +117,42 @@ TEST_F(ScreenCastGrantTest, ADesktopWithoutTheScreenCastInterfaceSaysSo)
     portal.setScript({ .sourceTypes = 1 });
     EXPECT_EQ(ScreenCastGrant::offer(bus.address()), (ScreenCastOffer { .displays = true, .windows = false }));
     EXPECT_FALSE(ScreenCastGrant::isOffered("unix:path=/nonexistent/kestrovane-bus"));
+}
+
+TEST_F(ScreenCastGrantTest, AWindowIsChosenInTheDialogEachTimeAndItsTokenServesTheCastThatFollows)
+{
+    ScriptedDesktopPortal portal(bus.address(), { .nodeID = 40, .size = { 1920, 1080 }, .windowNodeID = 41, .windowSize = { 640, 360 } });
+    const auto choose = [this]() -> std::variant<std::optional<std::pair<int, int>>, std::int64_t> {
+        try {
+            return ScreenCastGrant::chooseWindow({ .busAddress = bus.address() }, store());
+        } catch (const CaptureStreamError& error) {
+            return error.number();
+        }
+    };
+    using Answer = std::variant<std::optional<std::pair<int, int>>, std::int64_t>;
+    EXPECT_EQ(choose(), (Answer { std::optional(std::pair(640, 360)) }));
+    ASSERT_TRUE(tokens.contains(ScreenCastSourceType::window));
+    const auto kept = tokens.at(ScreenCastSourceType::window);
+    // A second choice shows the dialog again: the kept token would only bring back the last window.
+    EXPECT_EQ(choose(), (Answer { std::optional(std::pair(640, 360)) }));
+    EXPECT_EQ(portal.observed().dialogs, 2);
+    EXPECT_EQ(portal.observed().restoreTokensGiven.back(), std::nullopt);
+    EXPECT_EQ(portal.observed().sourceTypes.back(), 2u);
+    EXPECT_NE(tokens.at(ScreenCastSourceType::window), kept);
+    EXPECT_EQ(portal.openSessions(), 0);
+    // The cast that follows the choice: the kept token, no dialog, the chosen window's node.
+    ScreenCastRequest cast { .sourceType = ScreenCastSourceType::window, .busAddress = bus.address(), .opensRemote = false };
+    const ScreenCastSession session(cast, store());
+    EXPECT_EQ(session.nodeID(), 41u);
+    EXPECT_EQ(portal.observed().dialogs, 2);
+    EXPECT_EQ(answers, (std::vector<bool> { true, true, true }));
+
+    portal.setScript({ .dialogAnswer = 1 });
+    EXPECT_EQ(choose(), (Answer { std::int64_t { CaptureStreamError::userDeclined } }));
+    portal.setScript({ .sourceTypes = 1 });
+    const int dialogs = portal.observed().dialogs;
+    EXPECT_EQ(choose(), (Answer { std::int64_t { CaptureStreamError::invalidParameter } }));
+    EXPECT_EQ(portal.observed().dialogs, dialogs);
 }
 
 }

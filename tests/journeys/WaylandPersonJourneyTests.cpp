@@ -1,0 +1,420 @@
+// The person's first launch, a screen recording and a screenshot on a Wayland desktop: a headless sway whose
+// XWayland the application is a client of, its screen reached only through the desktop portal.
+
+#include "platform/capture/CaptureStreamError.h"
+#include "platform/capture/ScreenCastSession.h"
+#include "tests/journeys/JourneyDesktop.h"
+#include "tests/journeys/PersonJourneyMedia.h"
+#include "tests/support/PipeWireTestProducer.h"
+#include "tests/support/ScriptedDesktopPortal.h"
+#include "tests/support/TemporaryDirectory.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QRect>
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kestrovane::waylandPersonJourneyTests {
+namespace {
+
+using test::JourneyDesktop;
+using test::JourneyDesktopKind;
+using Widget = nlohmann::json;
+
+// What the portal's wlroots backend says when it can only cast into GPU buffers.
+constexpr const char* screencopyRefusal = "unable to receive a valid format from wlr_screencopy";
+constexpr int screenWidth = 1280;
+constexpr int screenHeight = 800;
+// How far a colour may stray through the encoder and the scaling of a view, per channel.
+constexpr int colourTolerance = 40;
+
+// A picture of two colours, its left half of one and its right half of the other.
+struct Halves {
+    std::uint32_t left;
+    std::uint32_t right;
+};
+// What the screen shows when the recording starts, and from its third second on.
+constexpr Halves firstPicture { 0xC83C28, 0x2850C8 };
+constexpr Halves laterPicture { 0x28B450, 0xDCC832 };
+// What the Screenshot portal hands out: colours the screen never showed.
+constexpr Halves screenshotPicture { 0x9030A0, 0x30A0A0 };
+
+QColor colourOf(std::uint32_t rgb)
+{
+    return QColor::fromRgb(static_cast<QRgb>(rgb));
+}
+
+// The part of each half, around its middle, that the halves are read in: clear of the edges, where a
+// card's rounded corners or a scaled picture's seam lie.
+std::pair<QRect, QRect> halvesOf(const QRect& area)
+{
+    const QSize size(area.width() / 6, area.height() / 4);
+    const auto around = [&](int x) { return QRect(QPoint(x - size.width() / 2, area.center().y() - size.height() / 2), size); };
+    return { around(area.left() + area.width() / 4), around(area.left() + area.width() * 3 / 4) };
+}
+
+// Whether the picture's area shows the halves: most of each half's middle in its colour.
+bool shows(const QImage& picture, const QRect& area, const Halves& halves, double share = 0.9)
+{
+    const auto [left, right] = halvesOf(area);
+    return test::shareOfColour(picture, left, colourOf(halves.left), colourTolerance) >= share
+        && test::shareOfColour(picture, right, colourOf(halves.right), colourTolerance) >= share;
+}
+
+// What the picture's area shows in each half's middle, for a failure's message.
+std::string describe(const QImage& picture, const QRect& area)
+{
+    const auto [left, right] = halvesOf(area);
+    return "left half " + picture.pixelColor(left.center()).name().toStdString() + ", right half "
+        + picture.pixelColor(right.center()).name().toStdString();
+}
+
+// The seconds of an elapsed time the recording bar's status reads out as "MM:SS"; nothing for any other text.
+std::optional<int> elapsedSeconds(const Widget& status)
+{
+    const auto shown = status.value("accessibleName", std::string());
+    if (shown.size() != 5 || shown[2] != ':'
+        || !std::all_of(shown.begin(), shown.end(), [](char character) { return character == ':' || std::isdigit(static_cast<unsigned char>(character)); }))
+        return std::nullopt;
+    return std::stoi(shown.substr(0, 2)) * 60 + std::stoi(shown.substr(3, 2));
+}
+
+QRect rectOf(const Widget& widget)
+{
+    return { widget["x"].get<int>(), widget["y"].get<int>(), widget["width"].get<int>(), widget["height"].get<int>() };
+}
+
+// Takes screenshots until one satisfies the condition; nothing when none did in time.
+std::optional<QImage> waitForPicture(JourneyDesktop& desktop, const std::string& step, const std::function<bool(const QImage&)>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    do {
+        const auto screen = test::grab(desktop, step);
+        if (!screen.isNull() && condition(screen))
+            return screen;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return std::nullopt;
+}
+
+// The first PNG that appears in the folders and reads as a whole picture.
+std::optional<QImage> waitForNewPicture(const std::vector<std::filesystem::path>& folders)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    do {
+        std::error_code error;
+        for (const auto& folder : folders) {
+            for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+                if (entry.path().extension() != ".png")
+                    continue;
+                QImage picture(QString::fromStdString(entry.path().string()), "PNG");
+                if (!picture.isNull())
+                    return picture.convertToFormat(QImage::Format_RGB32);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return std::nullopt;
+}
+
+// What the desktop's screen shows, as the journey sets it: the compositor's screen cast goes on sending
+// pictures while it shows the same, as a screen's clock or cursor keeps one changing.
+class JourneyScreen {
+public:
+    virtual ~JourneyScreen() = default;
+    virtual void show(const Halves&) = 0;
+    // Readies what the next display screenshot takes; what it is to show.
+    virtual Halves prepareScreenshot() = 0;
+    // Checks of the desktop's side of the grant after the step; none where the desktop keeps its own counsel.
+    virtual void expectGrantedOnce(const std::string&) { }
+};
+
+// The journey's own portal on the session bus: its ScreenCast hands out a test producer's node, drawn
+// with the halves about thirty times a second; its Screenshot hands out a file of other colours.
+class ScriptedScreen final : public JourneyScreen {
+public:
+    explicit ScriptedScreen(JourneyDesktop& desktop)
+        : m_producer(desktop.pipeWire().connect(), screenWidth, screenHeight)
+    {
+        const auto node = m_producer.nodeID();
+        if (!node)
+            return;
+        test::ScriptedDesktopPortal::Script script;
+        script.offersScreenshot = true;
+        script.nodeID = *node;
+        script.size = { screenWidth, screenHeight };
+        const auto* session = &desktop.pipeWire();
+        script.remote = [session] { return session->connect(); };
+        script.screenshotURI = "file://" + screenshotFile().string();
+        m_portal.emplace(desktop.busAddress(), script);
+        m_painter = std::jthread([this](std::stop_token stop) {
+            while (!stop.stop_requested()) {
+                Halves halves;
+                {
+                    std::lock_guard guard(m_lock);
+                    halves = m_shown;
+                }
+                // Nothing streams while no cast is open: the producer refuses at once.
+                if (!m_producer.draw({ .rgb = halves.left, .rightHalfRgb = halves.right }))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                std::this_thread::sleep_for(std::chrono::milliseconds(33));
+            }
+        });
+    }
+    bool ready() const { return m_portal.has_value(); }
+
+    void show(const Halves& halves) override
+    {
+        std::lock_guard guard(m_lock);
+        m_shown = halves;
+    }
+
+    Halves prepareScreenshot() override
+    {
+        // The portal writes its file for each screenshot, and the application removes it once read.
+        QImage picture(screenWidth, screenHeight, QImage::Format_RGB32);
+        QPainter painter(&picture);
+        painter.fillRect(0, 0, screenWidth / 2, screenHeight, colourOf(screenshotPicture.left));
+        painter.fillRect(screenWidth / 2, 0, screenWidth - screenWidth / 2, screenHeight, colourOf(screenshotPicture.right));
+        painter.end();
+        EXPECT_TRUE(picture.save(QString::fromStdString(screenshotFile().string()), "PNG"));
+        return screenshotPicture;
+    }
+
+    void expectGrantedOnce(const std::string& when) override
+    {
+        const auto observed = m_portal->observed();
+        EXPECT_EQ(observed.dialogs, 1) << "the portal's dialog was asked " << observed.dialogs << " times " << when;
+        ASSERT_FALSE(observed.restoreTokensGiven.empty()) << "no screen cast was started " << when;
+        EXPECT_EQ(observed.restoreTokensGiven.front(), std::nullopt) << "the first cast had a restore token before any grant";
+        if (observed.restoreTokensGiven.size() > 1) {
+            EXPECT_TRUE(observed.restoreTokensGiven.back().has_value()) << "the last cast " << when << " did not give back the grant's restore token";
+        }
+    }
+
+    int screenshotsTaken() const { return m_portal->observed().screenshots; }
+
+private:
+    std::filesystem::path screenshotFile() const { return m_folder.path() / "portal-screenshot.png"; }
+
+    test::TemporaryDirectory m_folder;
+    test::PipeWireTestProducer m_producer;
+    std::optional<test::ScriptedDesktopPortal> m_portal;
+    std::mutex m_lock;
+    Halves m_shown = firstPicture;
+    // Last: it stops, and is joined, before what it draws with goes.
+    std::jthread m_painter;
+};
+
+// The real desktop portal's wlroots backend casts what sway shows: its background, painted in the
+// left half's colour (a background has one), turned by one step of blue now and then so that
+// pictures keep coming.
+class SwayScreen final : public JourneyScreen {
+public:
+    explicit SwayScreen(const test::HeadlessSwayDesktop& sway)
+        : m_sway(sway)
+    {
+        m_painter = std::jthread([this](std::stop_token stop) {
+            for (int step = 0; !stop.stop_requested(); ++step) {
+                std::uint32_t colour;
+                {
+                    std::lock_guard guard(m_lock);
+                    colour = m_shown.left;
+                }
+                m_sway.paint(step % 2 ? colour : colour ^ 1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+    }
+    void show(const Halves& halves) override
+    {
+        std::lock_guard guard(m_lock);
+        m_shown = { halves.left, halves.left };
+    }
+
+    Halves prepareScreenshot() override
+    {
+        show(screenshotPicture);
+        return { screenshotPicture.left, screenshotPicture.left };
+    }
+
+private:
+    const test::HeadlessSwayDesktop& m_sway;
+    std::mutex m_lock;
+    Halves m_shown = firstPicture;
+    // Last: it stops, and is joined, before what it draws with goes.
+    std::jthread m_painter;
+};
+
+// What the recording must show, as the screen was set: the halves it showed at first and later.
+struct Expected {
+    Halves first;
+    Halves later;
+};
+
+// The journey: the first launch with the portal's grant, Record › Screen for five seconds, Stop, the
+// editor, an MP4 exported and read back, and Shot › Screen into the stack and saved.
+void recordAndTakeAScreenshot(JourneyDesktop& desktop, JourneyScreen& screen, const Expected& expected)
+{
+    auto& driver = desktop.driver();
+    const auto movie = desktop.home() / "Documents/Wayland.mp4";
+    {
+        SCOPED_TRACE("the first launch: the screen-recording permission is the portal's grant");
+        // The portal's grant allows the screen; the input cannot be recorded on this desktop, which asks nothing.
+        ASSERT_NO_FATAL_FAILURE(desktop.completeOnboardingAsAPerson(
+            { { "welcome_permissions_screenRecording", "Allowed" }, { "welcome_permissions_accessibility", "Unavailable" } }));
+        screen.expectGrantedOnce("in the first launch");
+    }
+    {
+        SCOPED_TRACE("Record › Screen records the portal's cast for five seconds, and Stop opens the editor");
+        ASSERT_TRUE(desktop.click("home_mode_record")) << "shown: " << driver.shownNames();
+        ASSERT_TRUE(driver.waitFor("homeModeSelection_record"));
+        desktop.screenshot("record-mode");
+        ASSERT_TRUE(desktop.click("home_capture_display"));
+        auto status = driver.waitFor("recordingOverlay_status", [](const Widget& shown) { return elapsedSeconds(shown) >= 2; });
+        desktop.screenshot("recording");
+        ASSERT_TRUE(status) << "the recording bar never showed two seconds; shown: " << driver.shownNames() << "; "
+                            << Widget(driver.find("qt_msgbox_informativelabel")).dump();
+        screen.show(expected.later);
+        auto last = driver.waitFor("recordingOverlay_status", [](const Widget& shown) { return elapsedSeconds(shown) >= 5; });
+        desktop.screenshot("recording-bar");
+        ASSERT_TRUE(last) << "the recording bar never showed five seconds";
+        ASSERT_TRUE(desktop.click("recordingOverlay_stop"));
+        ASSERT_TRUE(driver.waitUntilGone("recordingOverlay_root"));
+        screen.expectGrantedOnce("after the recording");
+    }
+    {
+        SCOPED_TRACE("the editor's preview shows the recording's first picture");
+        ASSERT_TRUE(driver.waitFor("editorPreview_canvas")) << "shown: " << driver.shownNames();
+        auto host = driver.waitFor("editorPreview_videoHost");
+        ASSERT_TRUE(host);
+        const auto previewed = waitForPicture(desktop, "editor", [&](const QImage& shown) { return shows(shown, rectOf(*host), expected.first, 0.8); });
+        EXPECT_TRUE(previewed) << "the preview shows " << describe(test::grab(desktop, "editor"), rectOf(*host));
+    }
+    {
+        SCOPED_TRACE("the export sheet exports an MP4 of five seconds whose frames hold what the screen showed");
+        test::exportThroughSheet(desktop, "mp4", movie);
+        if (testing::Test::HasFatalFailure())
+            return;
+        const auto exported = test::probe(desktop, movie, "probe-export");
+        EXPECT_NE(exported.formatName.find("mp4"), std::string::npos) << exported.formatName;
+        EXPECT_GE(exported.seconds, 4.5);
+        EXPECT_LE(exported.seconds, 7.0);
+        EXPECT_EQ(exported.height, screenHeight) << "the screen's height at 1x";
+        const auto early = test::frameAt(desktop, movie, 0.5, "frame-early");
+        const auto late = test::frameAt(desktop, movie, exported.seconds - 0.5, "frame-late");
+        ASSERT_FALSE(early.isNull() || late.isNull()) << "the movie's frames could not be read";
+        EXPECT_TRUE(shows(early, early.rect(), expected.first)) << "half a second in, the movie shows " << describe(early, early.rect());
+        EXPECT_TRUE(shows(late, late.rect(), expected.later)) << "at its end, the movie shows " << describe(late, late.rect());
+        ASSERT_TRUE(desktop.click("windowCloseButton"));
+        // The export's choices belong to the project: closing asks about them, and they are let go.
+        ASSERT_TRUE(desktop.click("closeConfirmDiscardButton")) << "shown: " << driver.shownNames();
+        ASSERT_TRUE(driver.waitUntilGone("editorPreview_canvas"));
+    }
+    {
+        SCOPED_TRACE("Shot › Screen puts the portal's picture into the stack, and its card saves it");
+        // The editor gives way to the toolbar.
+        ASSERT_TRUE(desktop.click("home_mode_shot")) << "shown: " << driver.shownNames();
+        ASSERT_TRUE(driver.waitFor("homeModeSelection_shot"));
+        const auto shot = screen.prepareScreenshot();
+        ASSERT_TRUE(desktop.click("home_capture_display"));
+        auto card = driver.waitFor("screenshotPreview_card");
+        desktop.screenshot("screenshot-card");
+        ASSERT_TRUE(card) << "shown: " << driver.shownNames() << "; " << Widget(driver.find("qt_msgbox_label")).dump() << " "
+                          << Widget(driver.find("qt_msgbox_informativelabel")).dump();
+        // The pointer leaves the card, whose actions cover its picture while it is under it.
+        desktop.xdotool({ "mousemove", "--sync", "20", "780" });
+        const auto carded = waitForPicture(desktop, "screenshot-card", [&](const QImage& shown) { return shows(shown, rectOf(*card), shot, 0.8); });
+        EXPECT_TRUE(carded) << "the card shows " << describe(test::grab(desktop, "screenshot-card"), rectOf(*card));
+        // Our windows hid for the screenshot; those hidden before it (the recording bar) stay hidden after it.
+        EXPECT_TRUE(driver.find("recordingOverlay_root").empty()) << "the recording bar came back with the screenshot";
+        ASSERT_TRUE(desktop.hover("screenshotPreview_card") && desktop.click("screenshotPreview_save")) << "shown: " << driver.shownNames();
+        const auto saved = waitForNewPicture({ desktop.home() / "Documents", desktop.home() / "Desktop" });
+        desktop.screenshot("screenshot-saved");
+        ASSERT_TRUE(saved) << "no PNG was saved";
+        EXPECT_EQ(saved->size(), QSize(screenWidth, screenHeight));
+        EXPECT_TRUE(shows(*saved, saved->rect(), shot)) << "the saved screenshot shows " << describe(*saved, saved->rect());
+    }
+    desktop.expectCleanEnd();
+}
+
+bool installed(const std::vector<const char*>& programs, std::string& missing)
+{
+    for (const char* program : programs) {
+        if (!std::filesystem::exists(program)) {
+            missing = std::string(program) + " is not installed; scripts/install-deps installs it.";
+            return false;
+        }
+    }
+    return true;
+}
+
+}
+
+TEST(WaylandPersonJourney, RecordsAndTakesAScreenshotThroughTheScriptedPortalOnXWayland)
+{
+    std::string missing;
+    if (!installed({ "/usr/bin/sway", "/usr/bin/Xwayland", "/usr/bin/grim", "/usr/bin/pipewire" }, missing)) {
+        if (test::runningInCI())
+            FAIL() << missing;
+        GTEST_SKIP() << missing;
+    }
+    JourneyDesktop desktop("person-wayland", JourneyDesktopKind::wayland);
+    KV_REQUIRE_JOURNEY_DESKTOP(desktop);
+    ScriptedScreen screen(desktop);
+    ASSERT_TRUE(screen.ready()) << "the test producer got no node";
+    recordAndTakeAScreenshot(desktop, screen, { firstPicture, laterPicture });
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(screen.screenshotsTaken(), 1) << "the display screenshot did not come from the Screenshot portal";
+}
+
+TEST(WaylandPersonJourney, RecordsAndTakesAScreenshotThroughTheWlrootsPortalWhereItCasts)
+{
+    std::string missing;
+    if (!installed({ "/usr/bin/sway", "/usr/bin/Xwayland", "/usr/bin/grim", "/usr/bin/pipewire", "/usr/libexec/xdg-desktop-portal",
+                       "/usr/libexec/xdg-desktop-portal-wlr" },
+            missing)) {
+        if (test::runningInCI())
+            FAIL() << missing;
+        GTEST_SKIP() << missing;
+    }
+    JourneyDesktop desktop("person-wayland", JourneyDesktopKind::waylandPortal);
+    KV_REQUIRE_JOURNEY_DESKTOP(desktop);
+    SwayScreen screen(desktop.sway());
+    // A cast of the desktop's own, before the person's: where the backend cannot cast here, it says why.
+    try {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        std::optional<std::uint32_t> sourceTypes;
+        while ((!sourceTypes || *sourceTypes == 0) && std::chrono::steady_clock::now() < until) {
+            DesktopPortalBus bus(desktop.busAddress());
+            sourceTypes = bus.uintProperty(ScreenCastSession::interfaceName, "AvailableSourceTypes");
+            if (!sourceTypes || *sourceTypes == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_TRUE(sourceTypes && *sourceTypes != 0) << "the desktop portal offers no screen cast";
+        ScreenCastSession cast(ScreenCastRequest { .sourceType = ScreenCastSourceType::monitor, .busAddress = desktop.busAddress() }, ScreenCastGrantStore {});
+    } catch (const CaptureStreamError& error) {
+        if (desktop.sway().portalBackendLog().find(screencopyRefusal) != std::string::npos) {
+            GTEST_SKIP() << "xdg-desktop-portal-wlr cannot cast on this compositor without a GPU: \"" << screencopyRefusal
+                         << "\"; the portal answered: " << error.message();
+        }
+        FAIL() << error.message() << "\n" << desktop.sway().portalBackendLog();
+    }
+    const Halves first { firstPicture.left, firstPicture.left };
+    const Halves later { laterPicture.left, laterPicture.left };
+    recordAndTakeAScreenshot(desktop, screen, { first, later });
+}
+
+}
