@@ -51,7 +51,8 @@ QStringList nameFilters()
             movies << type;
     }
     const auto& text = Localizer::shared();
-    return { filter(qt(text.localizedString("Images")), pictures), filter(qt(text.localizedString("Movies")), movies) };
+    return { filter(qt(text.localizedString("All Media")), movies + pictures), filter(qt(text.localizedString("Movies")), movies),
+        filter(qt(text.localizedString("Images")), pictures) };
 }
 
 std::optional<Url> run(QWidget* parent)
@@ -64,7 +65,9 @@ std::optional<Url> run(QWidget* parent)
     panel.setLabelText(QFileDialog::Accept, qt(text.localizedString("Import")));
     // Our own panel: the same everywhere, with the accept label the platform's would drop.
     panel.setOption(QFileDialog::DontUseNativeDialog);
-    panel.setNameFilters(nameFilters());
+    const auto filters = nameFilters();
+    panel.setNameFilters(filters);
+    panel.selectNameFilter(filters.front());
     int result = QDialog::Rejected;
     {
         ExpectedModalAppHangScope::Entered waiting(CrashReporter::expectedModalScope());
