@@ -1,7 +1,11 @@
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/saving/EditorSaving.h"
+#include "app/editor/captions/EditorCaptions.h"
+#include "app/editor/captions/SubtitleSavePanel.h"
+#include "app/editor/captions/TranscriptEditorSession.h"
 #include "app/editor/saving/ProjectSavePanel.h"
 #include "app/editor/tests/EditorSaveTestSupport.h"
+#include "app/editor/tests/CaptionEditorTestSupport.h"
 #include "app/shell/desktop/MessageBoxAlertPresenter.h"
 #include "app/shell/windows/QtWindowSystem.h"
 #include "app/ui/editor/EditorView.h"
@@ -40,6 +44,18 @@ struct AnsweringSavePanel final : ProjectSavePanel {
     void begin(ProjectSavePanelSettings, Completion completion) override { completion(answer); }
 };
 
+// The subtitle file's panel, answered the same way; it may run while the captions change under it.
+struct AnsweringSubtitlePanel final : SubtitleSavePanel {
+    std::optional<Url> answer;
+    std::function<void()> whileUp;
+    void begin(SubtitleSavePanelSettings, Completion completion) override
+    {
+        if (whileUp)
+            whileUp();
+        completion(answer);
+    }
+};
+
 // The message box up on the window, if any: a sheet of the window, not a window of its own.
 QMessageBox* alertOn(QWidget& window)
 {
@@ -54,6 +70,7 @@ QMessageBox* alertOn(QWidget& window)
 struct EditorSaveFailureTest : test::WindowTest {
     test::SaveEnvironment saving;
     std::shared_ptr<AnsweringSavePanel> savePanel = std::make_shared<AnsweringSavePanel>();
+    std::shared_ptr<AnsweringSubtitlePanel> subtitlePanel = std::make_shared<AnsweringSubtitlePanel>();
     std::optional<test::SmallVolume> volume;
 
     void SetUp() override
@@ -70,6 +87,7 @@ struct EditorSaveFailureTest : test::WindowTest {
             saving.addTo(services);
             services.windowStore = &fixture->store;
             services.savePanel = savePanel;
+            services.subtitleSavePanel = subtitlePanel;
             services.presentError = std::move(presentError);
             return EditorViewModel::make(std::move(project), queue, session, corners, bootstrap, saved, services);
         });
@@ -81,9 +99,11 @@ struct EditorSaveFailureTest : test::WindowTest {
     // The windows and their models go before the save surroundings they use.
     void TearDown() override { fixture.reset(); }
 
-    EditorWindow* openShown(const std::string& name)
+    EditorWindow* openShown(const std::string& name, std::optional<TranscriptDocument> transcript = std::nullopt)
     {
-        const auto session = fixture->open(fixture->document(MediaKind::video, name), name + ".kestrovane");
+        auto document = fixture->document(MediaKind::video, name);
+        document.project.transcript = std::move(transcript);
+        const auto session = fixture->open(document, name + ".kestrovane");
         auto* window = session ? WindowFixture::window(*session) : nullptr;
         if (!window || !processEventsUntil([&] { return window->isVisible(); }))
             return nullptr;
@@ -164,6 +184,45 @@ TEST_F(EditorSaveFailureTest, SaveAsAndSaveOntoAFullDiskSayWhyInTheEditorsWindow
         QTest::mouseClick(buttons.front(), Qt::LeftButton);
         EXPECT_TRUE(processEventsUntil([&] { return alert.isNull() || !alert->isVisible(); }));
         fixture->store.closeEditor(window->rootView()->viewModel()->editorSessionID);
+        processEventsUntil([&] { return window.isNull(); });
+    }
+}
+
+// The subtitle file on a full disk: told in the captions while they still show that export, else in an
+// alert on the editor's window, since the captions' messages then belong to something else.
+TEST_F(EditorSaveFailureTest, ASubtitleExportOntoAFullDiskSaysSoInTheEditorsWindow)
+{
+    const std::string failed = "Subtitle file couldn't be saved.";
+    for (const bool recognitionChangedMeanwhile : { false, true }) {
+        SCOPED_TRACE(recognitionChangedMeanwhile ? "the captions changed while the panel was up" : "the captions still show the export");
+        QPointer<EditorWindow> window = openShown(recognitionChangedMeanwhile ? "Talk again" : "Talk", helloWorldDocument());
+        ASSERT_TRUE(window);
+        auto model = window->rootView()->viewModel();
+        volume->fill();
+        subtitlePanel->answer = Url::fileUrl((volume->path() / "Talk.srt").string());
+        subtitlePanel->whileUp = [&] {
+            if (recognitionChangedMeanwhile)
+                model->updateProject([](Project& changed) { changed.transcript = test::documentOf({ testSegment("Other", 0, 1) }); });
+        };
+        model->captions().exportTranscriptSRT();
+        settle();
+
+        EXPECT_FALSE(std::filesystem::exists(volume->path() / "Talk.srt"));
+        const auto& session = model->captions().transcriptSession();
+        if (!recognitionChangedMeanwhile) {
+            EXPECT_EQ(*session.errorMessage, std::optional(failed));
+            EXPECT_EQ(alertOn(*window), nullptr);
+        } else {
+            EXPECT_EQ(*session.errorMessage, std::nullopt);
+            QPointer<QMessageBox> alert;
+            ASSERT_TRUE(processEventsUntil([&] { return (alert = alertOn(*window)) != nullptr; })) << "no alert on the editor's window";
+            EXPECT_EQ(alert->text(), "Something went wrong");
+            EXPECT_EQ(alert->informativeText(), QString::fromStdString(failed));
+            QTest::mouseClick(alert->buttons().front(), Qt::LeftButton);
+        }
+        std::filesystem::remove(volume->path() / ".filler");
+        fixture->store.closeEditor(model->editorSessionID);
+        model.reset();
         processEventsUntil([&] { return window.isNull(); });
     }
 }
