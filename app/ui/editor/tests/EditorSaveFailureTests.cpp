@@ -148,6 +148,7 @@ TEST_F(EditorSaveFailureTest, SaveAsAndSaveOntoAFullDiskSayWhyInTheEditorsWindow
                 test.settle();
                 ASSERT_EQ(alertOn(window), nullptr) << alertOn(window)->informativeText().toStdString();
                 ASSERT_EQ(*window.rootView()->viewModel()->projectFileURL, test.savePanel->answer);
+                EXPECT_EQ(window.windowTitle(), "S") << "the window is named after the file it was saved as";
                 test.volume->fill();
                 window.rootView()->viewModel()->saving().needsSave().set(true);
                 auto* save = window.findChild<QAbstractButton*>("editorToolbar_save");
