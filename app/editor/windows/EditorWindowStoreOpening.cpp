@@ -287,7 +287,7 @@ EditorWindowStore::PresentEditorError EditorWindowStore::errorPresenter(const Uu
     return [this, token = std::weak_ptr(m_watchToken), sessionID, state = appState.weak_from_this()](const std::string& message) {
         auto live = state.lock();
         if (!live) {
-            EditorLogs::windowStore().error("No application state to present an editor error: %s", { publicField("error", message) });
+            EditorLogs::windowStore().error("No application state to present an editor error: %{private}s", { privateField("error", message) });
             return;
         }
         std::shared_ptr<AppWindow> host;
