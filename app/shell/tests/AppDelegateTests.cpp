@@ -503,8 +503,9 @@ TEST(AppDelegateOpenQueue, BatchesAreClassifiedDeduplicatedAndQueuedDuringLaunch
         EXPECT_EQ(launch.delegate->pendingProjectOpenCount(), static_cast<long>(row.queuedProjects.size()));
         const auto& refusal = launch.delegate->queuedOpenRefusal();
         EXPECT_EQ(refusal.has_value(), row.refused.has_value());
-        if (refusal && row.refused)
+        if (refusal && row.refused) {
             EXPECT_TRUE(refusal->starts_with("“" + launch.file(*row.refused, false).path() + "” couldn’t be opened.")) << *refusal;
+        }
     }
 }
 
