@@ -66,18 +66,11 @@ void FileManagerFolderRevealer::revealItems(const std::vector<std::filesystem::p
         showItems(items, items.front().parent_path(), {});
 }
 
-void FileManagerFolderRevealer::revealSavedItem(const std::filesystem::path& item, Shown done)
-{
-    showItems({ item }, item.parent_path(), std::move(done), Answer::fileManagerShowed);
-}
-
-void FileManagerFolderRevealer::showItems(const std::vector<std::filesystem::path>& items, const std::filesystem::path& fallbackFolder, Shown done,
-    Answer answer)
+void FileManagerFolderRevealer::showItems(const std::vector<std::filesystem::path>& items, const std::filesystem::path& fallbackFolder, Shown done)
 {
     QUrl fallback = folderURL(fallbackFolder);
-    const bool onlyFileManager = answer == Answer::fileManagerShowed;
     if (!m_bus.isConnected()) {
-        report(done, openFolder(fallback) && !onlyFileManager);
+        report(done, openFolder(fallback));
         return;
     }
     auto call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
@@ -87,12 +80,12 @@ void FileManagerFolderRevealer::showItems(const std::vector<std::filesystem::pat
         uris << folderURL(item).toString(QUrl::FullyEncoded);
     call << uris << QString();
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), QCoreApplication::instance());
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [fallback, done = std::move(done), onlyFileManager](QDBusPendingCallWatcher* finished) {
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [fallback, done = std::move(done)](QDBusPendingCallWatcher* finished) {
         bool shown = true;
         if (finished->isError()) {
             logger().info("No file manager answered; opening the folder instead",
                 { publicField("error", finished->error().name().toStdString()) });
-            shown = openFolder(fallback) && !onlyFileManager;
+            shown = openFolder(fallback);
         }
         finished->deleteLater();
         report(done, shown);

@@ -27,16 +27,11 @@ public:
     void revealItem(const std::filesystem::path&) override;
     void revealItem(const std::filesystem::path&, Shown);
     void revealItems(const std::vector<std::filesystem::path>&) override;
-    // Says "shown" only when a file manager showed the file: a folder opened in its place (by a program
-    // that may not even be there, which nothing here can tell) does not point at the file.
-    void revealSavedItem(const std::filesystem::path& item, Shown done) override;
+    void revealSavedItem(const std::filesystem::path& item, std::function<void(bool shown)> done) override { revealItem(item, std::move(done)); }
 
 private:
-    // What "shown" tells: that anything was shown, or only that the file manager showed the items.
-    enum class Answer { anythingShown, fileManagerShowed };
     // Asks the file manager to show the items, else opens the fallback folder.
-    void showItems(const std::vector<std::filesystem::path>& items, const std::filesystem::path& fallbackFolder, Shown,
-        Answer = Answer::anythingShown);
+    void showItems(const std::vector<std::filesystem::path>& items, const std::filesystem::path& fallbackFolder, Shown);
 
     QDBusConnection m_bus;
 };

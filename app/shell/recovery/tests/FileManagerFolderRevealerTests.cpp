@@ -156,35 +156,6 @@ TEST_F(FileManagerFolderRevealerTest, AFileIsShownSelectedOrElseItsFolderIsOpene
     QDBusConnection::disconnectFromBus("client");
 }
 
-// A saved file counts as shown only where a file manager selected it: a folder opened in its place
-// (by whatever the desktop has, perhaps nothing) leaves the caller to say where the file went.
-TEST_F(FileManagerFolderRevealerTest, ASavedFileIsShownOnlyWhenAFileManagerSelectsIt)
-{
-    RecordingFileManager fileManager;
-    QDBusConnection service("none"), client("none");
-    ASSERT_NO_FATAL_FAILURE(startFileManager(fileManager, service, client));
-
-    const auto file = folder / "Shot.png";
-    FileManagerFolderRevealer revealer(client);
-    std::vector<bool> reports;
-    revealer.revealSavedItem(file, [&](bool shown) { reports.push_back(shown); });
-    runEventsUntil([&] { return !reports.empty(); });
-    EXPECT_EQ(fileManager.shownItems, QStringList { QUrl::fromLocalFile(QString::fromStdString(file.string())).toString(QUrl::FullyEncoded) });
-    EXPECT_EQ(reports, std::vector { true });
-    service.unregisterObject("/org/freedesktop/FileManager1");
-    QDBusConnection::disconnectFromBus("file-manager");
-
-    revealer.revealSavedItem(file, [&](bool shown) { reports.push_back(shown); });
-    runEventsUntil([&] { return reports.size() == 2; });
-    EXPECT_EQ(opened.urls, QList<QUrl> { QUrl::fromLocalFile(QString::fromStdString(folder.path().string())) }) << "the folder opens all the same";
-    EXPECT_EQ(reports, (std::vector { true, false }));
-    QDBusConnection::disconnectFromBus("client");
-
-    FileManagerFolderRevealer busless(QDBusConnection("not connected"));
-    busless.revealSavedItem(file, [&](bool shown) { reports.push_back(shown); });
-    EXPECT_EQ(reports, (std::vector { true, false, false }));
-}
-
 TEST_F(FileManagerFolderRevealerTest, SeveralFilesGoInOneRequestInTheirOrderOrElseTheFirstFilesFolderOpens)
 {
     RecordingFileManager fileManager;
