@@ -2,12 +2,15 @@
 
 #include "app/ui/kit/Utilities/MimeContentTypes.h"
 #include "platform/log/ExpectedModalAppHangScope.h"
+#include "platform/paths/Paths.h"
 #include "platform/text/Localizer.h"
 
 #include <QFileDialog>
 #include <QImageReader>
 #include <QMimeDatabase>
 #include <QSet>
+
+#include <filesystem>
 
 namespace kestrovane::MediaImportOpenPanel {
 
@@ -32,6 +35,15 @@ QString filter(const QString& label, const QList<QMimeType>& types)
         }
     }
     return label + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+}
+
+// The user's Videos folder while it is there, else the home folder: never the folder the application
+// happened to be started in.
+QString openingFolder()
+{
+    std::error_code unreadable;
+    const auto videos = Paths::videosDirectory();
+    return QString::fromStdString((std::filesystem::is_directory(videos, unreadable) ? videos : Paths::homeDirectory()).string());
 }
 
 }
@@ -68,6 +80,7 @@ std::optional<Url> run(QWidget* parent)
     const auto filters = nameFilters();
     panel.setNameFilters(filters);
     panel.selectNameFilter(filters.front());
+    panel.setDirectory(openingFolder());
     int result = QDialog::Rejected;
     {
         ExpectedModalAppHangScope::Entered waiting(CrashReporter::expectedModalScope());

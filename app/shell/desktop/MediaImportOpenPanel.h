@@ -18,7 +18,8 @@ namespace MediaImportOpenPanel {
 // alone, then the pictures alone.
 QStringList nameFilters();
 
-// Runs the panel; the chosen file, none when it was cancelled.
+// Runs the panel, opened in the user's Videos folder (the home folder while there is none); the chosen
+// file, none when it was cancelled.
 std::optional<Url> run(QWidget* parent = nullptr);
 
 }

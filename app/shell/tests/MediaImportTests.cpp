@@ -4,6 +4,7 @@
 #include "app/ui/kit/Utilities/MimeContentTypes.h"
 #include "app/state/imports/MediaImportFiles.h"
 #include "platform/log/ExpectedModalAppHangScope.h"
+#include "platform/paths/Paths.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <QApplication>
@@ -105,6 +106,24 @@ TEST_F(MediaImportShellTest, ThePanelOpensOnEveryMediumThenOffersMoviesAndPictur
     test::TemporaryDirectory folder;
     const auto movie = folder / "clip.mp4";
     std::ofstream(movie) << "movie";
+    // Never the folder the application was started in: the Videos folder, else the home folder.
+    const auto home = folder / "home";
+    std::filesystem::create_directories(home);
+    std::filesystem::create_directories(folder / "config");
+    Paths::ScopedOverrides paths({ .home = home, .configHome = folder / "config" });
+    for (const bool hasVideos : { false, true }) {
+        SCOPED_TRACE(hasVideos ? "with a Videos folder" : "without a Videos folder");
+        if (hasVideos)
+            std::filesystem::create_directories(home / "Videos");
+        QString opened;
+        whenPanelShows([&](QFileDialog& panel) {
+            opened = panel.directory().absolutePath();
+            panel.reject();
+        });
+        EXPECT_EQ(MediaImportOpenPanel::run(), std::nullopt);
+        EXPECT_EQ(opened.toStdString(), (hasVideos ? home / "Videos" : home).string());
+    }
+
     auto& scope = CrashReporter::expectedModalScope();
     const int depthBefore = scope.depth();
     int depthWhileShown = -1;
