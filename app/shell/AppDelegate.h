@@ -162,6 +162,7 @@ public:
     long pendingProjectOpenCount() const { return m_pendingProjectOpenCount; }
     const std::vector<Url>& queuedProjectOpenURLs() const { return m_queuedProjectOpenURLs; }
     const std::optional<Url>& queuedMediaImportURL() const { return m_queuedMediaImportURL; }
+    const std::optional<std::string>& queuedOpenRefusal() const { return m_queuedOpenRefusal; }
     bool hasPendingDocuments() const;
     // The lease-gated launch work has ended, whether it ran or the lease refused it.
     bool hasEndedSharedStorageLaunchMutations() const { return m_hasEndedSharedStorageLaunchMutations; }
@@ -210,6 +211,9 @@ private:
     bool isMediaURL(const Url&) const;
     void processQueuedProjectOpenURLs();
     void processQueuedMediaImportURLs();
+    // A file given to open that is neither a project nor a medium the editor opens is told, with why;
+    // during the launch it waits for the state that shows it.
+    void refuseDocumentOpenURL(const Url&);
     void openProjectURLs(const std::vector<Url>&);
     void openMediaImportURL(const Url&);
     void finishProjectOpen(const Url&);
@@ -229,6 +233,7 @@ private:
     std::set<std::string> m_pendingProjectOpenURLs;
     std::vector<Url> m_queuedProjectOpenURLs;
     std::optional<Url> m_queuedMediaImportURL;
+    std::optional<std::string> m_queuedOpenRefusal;
     bool m_hasFinishedLaunching = false;
     bool m_hasStartedSharedStorageLaunchMutations = false;
     bool m_hasEndedSharedStorageLaunchMutations = false;

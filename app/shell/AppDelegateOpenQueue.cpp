@@ -6,13 +6,17 @@
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/text/FixedPointText.h"
+#include "platform/text/Localizer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kestrovane {
 
@@ -33,6 +37,23 @@ Url resolvedFileURL(const Url& url)
         return url.standardizedFileUrl();
     std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path->c_str(), nullptr), &std::free);
     return resolved ? Url::fileUrl(resolved.get()).standardizedFileUrl() : url.standardizedFileUrl();
+}
+
+// Why the file cannot be opened, as the person reads it: the path, then what is wrong with it.
+std::string unopenableFileMessage(const Url& url)
+{
+    const auto& localizer = Localizer::shared();
+    const std::string path = url.localFilePath().value_or(url.path());
+    struct stat status {};
+    const char* reason = "It is not a movie or picture Kestrovane opens.";
+    if (::stat(path.c_str(), &status) != 0)
+        reason = errno == ENOENT || errno == ENOTDIR ? "It is missing." : "It can\u2019t be read.";
+    else if (!S_ISREG(status.st_mode))
+        reason = "It is not a regular file.";
+    else if (::access(path.c_str(), R_OK) != 0)
+        reason = "It can\u2019t be read.";
+    return fillPlaceholders(localizer.localizedString("\u201C%@\u201D couldn\u2019t be opened."), { path }) + " "
+        + localizer.localizedString(reason);
 }
 
 }
@@ -61,6 +82,12 @@ void AppDelegate::enqueueDocumentOpenURLs(const std::vector<Url>& urls)
         if (found != urls.end())
             mediaFile = resolvedFileURL(*found);
     }
+    // Only the first such file is told: one alert per batch, whatever else it held.
+    const auto unopenable = std::find_if(urls.begin(), urls.end(), [this](const Url& url) {
+        return url.isFileUrl() && !isProjectURL(url) && !isMediaURL(url);
+    });
+    if (unopenable != urls.end())
+        refuseDocumentOpenURL(*unopenable);
     if (newProjects.empty() && !mediaFile)
         return;
 
@@ -99,6 +126,17 @@ void AppDelegate::processQueuedMediaImportURLs()
 {
     if (auto url = std::exchange(m_queuedMediaImportURL, std::nullopt))
         openMediaImportURL(*url);
+    if (auto refusal = std::exchange(m_queuedOpenRefusal, std::nullopt))
+        showError(*refusal);
+}
+
+void AppDelegate::refuseDocumentOpenURL(const Url& url)
+{
+    auto message = unopenableFileMessage(url);
+    if (m_hasFinishedLaunching)
+        showError(message);
+    else if (!m_queuedOpenRefusal)
+        m_queuedOpenRefusal = std::move(message);
 }
 
 void AppDelegate::openProjectURLs(const std::vector<Url>& urls)

@@ -3,6 +3,7 @@
 #include "platform/image/ImageEncoding.h"
 #include "platform/image/ImageFileReader.h"
 #include "platform/image/ImageOrientation.h"
+#include "platform/image/JpegFrame.h"
 #include "platform/image/PngSupport.h"
 #include "platform/log/Log.h"
 
@@ -329,6 +330,15 @@ std::optional<QImage> decodeWithReader(const std::filesystem::path& path, ImageF
     // A reducing decoder (JPEG's DCT scaling) may work at up to twice the target on each side before its
     // exact resize; any other decoder would need the full size, which is refused when above the bound.
     const bool reducing = reader.format() == "jpeg" || reader.format() == "jpg";
+    // A few bytes claiming a huge picture would decode, reduced, to a plausible grey picture: the data
+    // must be able to hold what the frame claims, as a PNG's rows must all be there.
+    if (reducing) {
+        const auto frame = JpegFrame::read(opened.descriptor.get());
+        if (frame && opened.size < frame->leastCodedBytes()) {
+            refuse(path, "damaged picture");
+            return std::nullopt;
+        }
+    }
     if (!reducing && target != stored) {
         refuse(path, "picture cannot be decoded at its bound");
         return std::nullopt;

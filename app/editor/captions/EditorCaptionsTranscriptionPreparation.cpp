@@ -7,6 +7,8 @@
 #include "app/model/captions/KeptSourceRanges.h"
 #include "app/model/captions/TranscriptError.h"
 #include "platform/error/CancellationError.h"
+#include "platform/error/ErrorDescription.h"
+#include "platform/fs/ScratchDirectory.h"
 #include "platform/text/Localizer.h"
 #include "services/transcription/contract/TranscriptionEngineFailure.h"
 #include "services/transcription/contract/TranscriptionModelFailure.h"
@@ -242,6 +244,8 @@ std::string EditorCaptions::transcriptionErrorMessage(const std::exception_ptr& 
         return failure.displayMessage();
     } catch (const TranscriptionEngineFailure& failure) {
         english = engineFailureMessage(failure.kind());
+    } catch (const ScratchDirectoryError& refused) {
+        return fillPlaceholders(Localizer::shared().localizedString("Couldn't prepare audio. %@"), { errorDescription(refused) });
     } catch (...) {
     }
     return Localizer::shared().localizedString(english);

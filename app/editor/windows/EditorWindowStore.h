@@ -141,8 +141,12 @@ public:
     //
     // What opening a window needs besides the store: the window system the windows are seen through,
     // the factory that makes them, the warm-up of the editor's cursor artwork, and the editor models.
+    // Every model gets how its errors reach the person: an alert on its own window (application-modal
+    // while it has none yet), titled "Something went wrong".
+    using PresentEditorError = std::function<void(const std::string& message)>;
     using MakeEditorModel = std::function<std::shared_ptr<EditorViewModel>(Project, const Uuid& projectSaveQueueID,
-        const Uuid& editorSessionID, bool scheduleDeferredWindowCornerAnalysis, bool bootstrapMedia, bool useSavedPreferences)>;
+        const Uuid& editorSessionID, bool scheduleDeferredWindowCornerAnalysis, bool bootstrapMedia, bool useSavedPreferences,
+        PresentEditorError)>;
     void setWindowing(std::shared_ptr<WindowSystem>, std::shared_ptr<EditorWindowFactory>);
     void setWarmUpEditorMasterAssets(std::function<void()>);
     // The application's editor models, saving through this store, when none is set.
@@ -242,7 +246,8 @@ private:
     void releaseClosedTemporarySource(EditorWindowController&);
     bool isTemporaryRecordingSource(const Url& canonicalURL) const;
     void releaseTemporarySource(const Url& canonicalURL);
-    std::shared_ptr<EditorViewModel> makeEditorModel(const OpenRequest&, const Uuid& projectSaveQueueID, const Uuid& sessionID);
+    std::shared_ptr<EditorViewModel> makeEditorModel(const OpenRequest&, const Uuid& projectSaveQueueID, const Uuid& sessionID, AppState&);
+    PresentEditorError errorPresenter(const Uuid& sessionID, AppState&);
 
     std::shared_ptr<WindowSystem> m_windowSystem;
     std::shared_ptr<EditorWindowFactory> m_windowFactory;

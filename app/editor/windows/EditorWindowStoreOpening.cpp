@@ -8,6 +8,7 @@
 #include "app/recovery/recordings/TemporaryRecordingOwnershipRegistry.h"
 #include "app/recovery/recordings/TemporaryRecordingStore.h"
 #include "app/state/AppState.h"
+#include "app/state/alerts/AppAlertPresenter.h"
 #include "app/state/windows/AppWindow.h"
 #include "app/state/windows/KestrovaneWindowID.h"
 #include "app/state/windows/WindowSystem.h"
@@ -17,6 +18,7 @@
 #include "platform/error/ErrorDescription.h"
 #include "platform/fs/PathResolution.h"
 #include "platform/log/Log.h"
+#include "platform/text/Localizer.h"
 
 #include <algorithm>
 
@@ -179,7 +181,7 @@ EditorWindowStore::Opened EditorWindowStore::openEditor(const OpenRequest& open,
             releaseTemporarySource(sourceURL);
         releaseInputProtectionLeases(*leases);
     };
-    auto model = makeEditorModel(open, projectSaveQueueID, sessionID);
+    auto model = makeEditorModel(open, projectSaveQueueID, sessionID, appState);
     if (!model) {
         giveBack();
         return { std::nullopt, OpenFailure::noWindow };
@@ -278,11 +280,33 @@ Uuid EditorWindowStore::chooseSessionID(const std::optional<Uuid>& preferred, co
     return Uuid::random();
 }
 
-std::shared_ptr<EditorViewModel> EditorWindowStore::makeEditorModel(const OpenRequest& open, const Uuid& projectSaveQueueID, const Uuid& sessionID)
+// The window is looked up when the error comes, so that an error of a save that outlives its window
+// still reaches the person, then without a window to sit on.
+EditorWindowStore::PresentEditorError EditorWindowStore::errorPresenter(const Uuid& sessionID, AppState& appState)
+{
+    return [this, token = std::weak_ptr(m_watchToken), sessionID, state = appState.weak_from_this()](const std::string& message) {
+        auto live = state.lock();
+        if (!live) {
+            EditorLogs::windowStore().error("No application state to present an editor error: %{private}s", { privateField("error", message) });
+            return;
+        }
+        std::shared_ptr<AppWindow> host;
+        if (!token.expired()) {
+            if (const auto* controller = this->controller(sessionID); controller && controller->window && controller->window->isVisible())
+                host = controller->window;
+        }
+        live->environment().alerts.presentNotice(Localizer::shared().localizedString("Something went wrong"), message, host, {});
+    };
+}
+
+std::shared_ptr<EditorViewModel> EditorWindowStore::makeEditorModel(const OpenRequest& open, const Uuid& projectSaveQueueID,
+    const Uuid& sessionID, AppState& appState)
 {
     if (m_makeEditorModel)
-        return m_makeEditorModel(open.project, projectSaveQueueID, sessionID, open.scheduleDeferredWindowCornerAnalysis, open.bootstrapMedia, true);
+        return m_makeEditorModel(open.project, projectSaveQueueID, sessionID, open.scheduleDeferredWindowCornerAnalysis, open.bootstrapMedia, true,
+            errorPresenter(sessionID, appState));
     auto services = EditorViewModel::Services::live();
+    services.presentError = errorPresenter(sessionID, appState);
     services.windowStore = this;
     services.suggestBackgrounds = m_suggestBackgrounds;
     services.makeImageExporter = m_makeImageExporter;

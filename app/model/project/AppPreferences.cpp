@@ -204,7 +204,7 @@ void AppPreferences::setFilenameName(std::string_view name, FilenameKind kind, U
         defaults.set(key, std::string(trimmed));
 }
 
-std::filesystem::path AppPreferences::screenshotSaveDirectory(const DefaultsReading& defaults)
+std::optional<std::filesystem::path> AppPreferences::chosenScreenshotSaveDirectory(const DefaultsReading& defaults)
 {
     if (auto stored = defaults.stringValue(keyName(Key::screenshotSaveDirectory))) {
         if (auto url = Url::fromString(*stored); url && url->isFileUrl()) {
@@ -212,7 +212,12 @@ std::filesystem::path AppPreferences::screenshotSaveDirectory(const DefaultsRead
                 return std::filesystem::path(*path);
         }
     }
-    return Paths::desktopDirectory();
+    return std::nullopt;
+}
+
+std::filesystem::path AppPreferences::screenshotSaveDirectory(const DefaultsReading& defaults)
+{
+    return chosenScreenshotSaveDirectory(defaults).value_or(Paths::picturesDirectory());
 }
 
 void AppPreferences::setScreenshotSaveDirectory(const std::filesystem::path& folder, UserDefaults& defaults)

@@ -112,8 +112,12 @@ struct AppPreferences {
     // Stores the name trimmed; a blank name or exactly "Kestrovane" removes the key instead.
     static void setFilenameName(std::string_view name, FilenameKind, UserDefaults&);
 
-    // The folder for screenshots and exports: the stored file URL's path, else the user's Desktop folder.
+    // The folder for screenshots and exports: the one the person chose, else the user's Pictures folder
+    // (which need not exist).
     static std::filesystem::path screenshotSaveDirectory(const DefaultsReading&);
+    // The folder the person chose for screenshots and exports: the stored file URL's path; none while
+    // the default holds.
+    static std::optional<std::filesystem::path> chosenScreenshotSaveDirectory(const DefaultsReading&);
     // Stores the folder as a folder's file URL (ending in "/"). Throws PosixError when the suite cannot
     // be written.
     static void setScreenshotSaveDirectory(const std::filesystem::path& folder, UserDefaults&);

@@ -44,6 +44,27 @@ static_assert([] {
     return std::size(kindTexts) == static_cast<std::size_t>(ProjectBundleError::Kind::destinationInUse) + 1;
 }());
 
+struct InvalidEntryText {
+    ProjectBundleError::InvalidEntry entry;
+    const char* format; // "%@" stands for the entry
+};
+
+constexpr InvalidEntryText invalidEntryTexts[] = {
+    { ProjectBundleError::InvalidEntry::missing, "\u201C%@\u201D is missing." },
+    { ProjectBundleError::InvalidEntry::notRegularFile, "\u201C%@\u201D is not a regular file." },
+    { ProjectBundleError::InvalidEntry::notAFolder, "\u201C%@\u201D is not a folder." },
+    { ProjectBundleError::InvalidEntry::outsidePackage, "\u201C%@\u201D points outside the package." },
+    { ProjectBundleError::InvalidEntry::unreadable, "\u201C%@\u201D can\u2019t be read." },
+};
+
+static_assert([] {
+    for (std::size_t index = 0; index < std::size(invalidEntryTexts); ++index) {
+        if (static_cast<std::size_t>(invalidEntryTexts[index].entry) != index)
+            return false;
+    }
+    return std::size(invalidEntryTexts) == static_cast<std::size_t>(ProjectBundleError::InvalidEntry::unreadable) + 1;
+}());
+
 const KindText& textOf(ProjectBundleError::Kind kind)
 {
     return kindTexts[static_cast<std::size_t>(kind)];
@@ -69,28 +90,34 @@ std::string ProjectBundleError::saveOutcomeUnknownText(const Url& destination, c
         { destination.path(), recovery->path() });
 }
 
-std::string ProjectBundleError::describe(Kind kind, const std::string& name, const Url& destination, const std::optional<Url>& recovery)
+std::string ProjectBundleError::describe(Kind kind, const std::string& name, const Url& destination, const std::optional<Url>& recovery,
+    const std::optional<InvalidEntry>& invalidEntry)
 {
     if (kind == Kind::saveOutcomeUnknown)
         return saveOutcomeUnknownText(destination, recovery);
-    auto format = Localizer::shared().localizedString(textOf(kind).format);
-    return fillPlaceholders(format, { name });
+    const auto& localizer = Localizer::shared();
+    if (invalidEntry) {
+        const auto& entryFormat = invalidEntryTexts[static_cast<std::size_t>(*invalidEntry)].format;
+        return localizer.localizedString(textOf(kind).format) + " " + fillPlaceholders(localizer.localizedString(entryFormat), { name });
+    }
+    return fillPlaceholders(localizer.localizedString(textOf(kind).format), { name });
 }
 
 ProjectBundleError::ProjectBundleError(Kind kind, std::optional<std::int64_t> version, std::string name, Url destination,
-    std::optional<Url> recovery)
-    : Error(codeFor(kind), describe(kind, name, destination, recovery))
+    std::optional<Url> recovery, std::optional<InvalidEntry> invalidEntry)
+    : Error(codeFor(kind), describe(kind, name, destination, recovery, invalidEntry))
     , m_kind(kind)
     , m_version(version)
     , m_name(std::move(name))
     , m_destination(std::move(destination))
     , m_recovery(std::move(recovery))
+    , m_invalidEntry(invalidEntry)
 {
 }
 
 std::string ProjectBundleError::errorDescription() const
 {
-    return describe(m_kind, m_name, m_destination, m_recovery);
+    return describe(m_kind, m_name, m_destination, m_recovery, m_invalidEntry);
 }
 
 bool ProjectBundleError::isVersionError() const noexcept
@@ -141,6 +168,11 @@ ProjectBundleError ProjectBundleError::imageWriteFailed()
 ProjectBundleError ProjectBundleError::invalidProjectBundle()
 {
     return ProjectBundleError(Kind::invalidProjectBundle, std::nullopt, {});
+}
+
+ProjectBundleError ProjectBundleError::invalidProjectBundle(std::string entry, InvalidEntry invalidEntry)
+{
+    return ProjectBundleError(Kind::invalidProjectBundle, std::nullopt, std::move(entry), {}, std::nullopt, invalidEntry);
 }
 
 ProjectBundleError ProjectBundleError::invalidSaveDestination()

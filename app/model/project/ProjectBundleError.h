@@ -42,7 +42,12 @@ public:
     static ProjectBundleError unsupportedTopLevelEntry(std::string entryName);
     static ProjectBundleError saveOutcomeUnknown(Url destination, std::optional<Url> recovery);
     static ProjectBundleError imageWriteFailed();
+    // What is wrong with an entry of a package that cannot be opened, as the person reads it.
+    enum class InvalidEntry { missing, notRegularFile, notAFolder, outsidePackage, unreadable };
     static ProjectBundleError invalidProjectBundle();
+    // The same, saying which entry (its path inside the package, or the package's own name, or a
+    // reference as the project stores it) and what is wrong with it in a second sentence.
+    static ProjectBundleError invalidProjectBundle(std::string entry, InvalidEntry);
     static ProjectBundleError invalidSaveDestination();
     static ProjectBundleError destinationInUse();
 
@@ -55,6 +60,7 @@ public:
     const std::string& name() const noexcept { return m_name; }
     const Url& destination() const noexcept { return m_destination; }
     const std::optional<Url>& recovery() const noexcept { return m_recovery; }
+    const std::optional<InvalidEntry>& invalidEntry() const noexcept { return m_invalidEntry; }
 
     // The user text, looked up for the current locale each time it is asked for.
     std::string errorDescription() const;
@@ -65,19 +71,21 @@ public:
     bool operator==(const ProjectBundleError& other) const
     {
         return m_kind == other.m_kind && m_version == other.m_version && m_name == other.m_name
-            && m_destination == other.m_destination && m_recovery == other.m_recovery;
+            && m_destination == other.m_destination && m_recovery == other.m_recovery && m_invalidEntry == other.m_invalidEntry;
     }
 
 private:
     ProjectBundleError(Kind, std::optional<std::int64_t> version, std::string name, Url destination = {},
-        std::optional<Url> recovery = {});
-    static std::string describe(Kind, const std::string& name, const Url& destination, const std::optional<Url>& recovery);
+        std::optional<Url> recovery = {}, std::optional<InvalidEntry> = std::nullopt);
+    static std::string describe(Kind, const std::string& name, const Url& destination, const std::optional<Url>& recovery,
+        const std::optional<InvalidEntry>&);
 
     Kind m_kind;
     std::optional<std::int64_t> m_version;
     std::string m_name;
     Url m_destination;
     std::optional<Url> m_recovery;
+    std::optional<InvalidEntry> m_invalidEntry;
 };
 
 // True when the exception is a ProjectBundleError of the given kind.

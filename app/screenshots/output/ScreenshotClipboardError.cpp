@@ -4,8 +4,9 @@
 
 namespace kestrovane {
 
-ScreenshotClipboardError::ScreenshotClipboardError(Kind kind, std::string code)
-    : Error(std::move(code), Localizer::shared().localizedString("Couldn’t copy to clipboard"))
+ScreenshotClipboardError::ScreenshotClipboardError(Kind kind, std::string code, const std::string& detail)
+    : Error(std::move(code), detail.empty() ? Localizer::shared().localizedString("Couldn’t copy to clipboard")
+                                            : fillPlaceholders(Localizer::shared().localizedString("Couldn’t copy to clipboard. %@"), { detail }))
     , m_kind(kind)
 {
 }
@@ -18,6 +19,11 @@ ScreenshotClipboardError ScreenshotClipboardError::couldNotCreatePayload()
 ScreenshotClipboardError ScreenshotClipboardError::writeFailed()
 {
     return { Kind::writeFailed, "screenshotClipboard.writeFailed" };
+}
+
+ScreenshotClipboardError ScreenshotClipboardError::folderRefused(const std::string& refusal)
+{
+    return { Kind::folderRefused, "screenshotClipboard.folderRefused", refusal };
 }
 
 }

@@ -7,7 +7,9 @@
 #include "platform/diagnostics/HandledDiagnostics.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/error/ErrorDescription.h"
 #include "platform/fs/PosixError.h"
+#include "platform/fs/ScratchDirectory.h"
 #include "platform/fs/TemporaryClipboardFolder.h"
 #include "platform/image/ImageEncoding.h"
 #include "platform/uuid/Uuid.h"
@@ -97,11 +99,13 @@ EditorClipboardPayload make(const QImage& trimmedImage, const Request& request)
     requireReady(request.lease);
 
     FileSystem& fileSystem = FileSystem::real();
-    // A folder that cannot be made private is no place for the copy; the user hears only that the
-    // copy failed.
+    // A folder that cannot be made private is no place for the copy; the user hears which folder it was,
+    // since only they can put it right.
     std::optional<TemporaryClipboardFolder::Opened> opened;
     try {
         opened = TemporaryClipboardFolder::open(fileSystem, request.temporaryDirectory);
+    } catch (const ScratchDirectoryError& refused) {
+        throw ScreenshotClipboardError::folderRefused(errorDescription(refused));
     } catch (const PosixError&) {
         throw ScreenshotClipboardError::writeFailed();
     }

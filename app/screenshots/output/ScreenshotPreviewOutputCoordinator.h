@@ -43,8 +43,8 @@ struct ScreenshotPreviewCopyOutcome {
 // promise of PNG, TIFF and a PNG file in this process's private clipboard folder, prepared in the
 // background and kept for the moment a receiver asks; when the promise cannot be placed, the same
 // data is made in the background and written afterwards. Saving a card writes a screenshot as a PNG
-// file and a recording as a movie into the screenshot folder, under a name that never replaces a
-// file, shows it in the file manager and then lets the caller consume the card; one save runs at a
+// file and a recording as a movie into the screenshot folder (see SaveFolder), under a name that never
+// replaces a file, shows it in the file manager and then lets the caller consume the card; one save runs at a
 // time. Every failure is reported and shown here. Main thread only; background jobs hold the
 // coordinator weakly.
 class ScreenshotPreviewOutputCoordinator : public std::enable_shared_from_this<ScreenshotPreviewOutputCoordinator> {
@@ -137,11 +137,22 @@ private:
     struct RecordingPreviewSaveResult;
     void saveScreenshot(std::shared_ptr<const QImage>, const Project&, std::function<void()> onSuccess);
     void saveRecordingPreview(const Entry&, std::function<void()> onSuccess);
+    // Where a save goes, read on the main thread before any file work: the folder the person chose
+    // (made when it is missing: they asked for it), else their Pictures folder. A missing Pictures
+    // folder is never made behind their back: the home folder takes its place, and the save says so.
+    struct SaveFolder {
+        std::filesystem::path folder;
+        std::optional<std::filesystem::path> missingDefault;
+    };
+    SaveFolder saveFolder() const;
+    // Shows the saved file, first saying where it went when that is not the folder it should have gone to.
+    void announceSaved(const std::filesystem::path& saved, const SaveFolder&);
     // Claims the one save; false while one is in flight.
     bool beginSave();
     void endSave();
-    void startRecordingPreviewVideo(const Project&, const std::filesystem::path& outputURL, const Uuid& entryID, std::function<void()> onSuccess);
-    void finishRecordingPreviewSave(const RecordingPreviewSaveResult&, const Uuid& entryID, const std::function<void()>& onSuccess);
+    void startRecordingPreviewVideo(const Project&, const std::filesystem::path& outputURL, const Uuid& entryID, const SaveFolder&,
+        std::function<void()> onSuccess);
+    void finishRecordingPreviewSave(const RecordingPreviewSaveResult&, const Uuid& entryID, const SaveFolder&, const std::function<void()>& onSuccess);
     void failSave(HandledDiagnostics::ScreenshotOperation operation, const std::exception_ptr&, const std::string& fallback);
     void deleteTemporaryRecordingIfNeeded(const std::optional<std::filesystem::path>&, const Uuid& entryID);
     FileSystem& fileSystem() const;

@@ -24,6 +24,7 @@
 #include "platform/image/ImageThumbnail.h"
 #include "platform/image/TransparentBorderTrim.h"
 #include "platform/log/Log.h"
+#include "platform/paths/Paths.h"
 #include "platform/text/Localizer.h"
 #include "platform/text/TextTrimming.h"
 
@@ -160,6 +161,29 @@ void ScreenshotPreviewOutputCoordinator::endSave()
         presentation->saveInFlight.set(false);
 }
 
+ScreenshotPreviewOutputCoordinator::SaveFolder ScreenshotPreviewOutputCoordinator::saveFolder() const
+{
+    if (auto chosen = AppPreferences::chosenScreenshotSaveDirectory(m_environment.preferences))
+        return { std::move(*chosen), std::nullopt };
+    auto pictures = Paths::picturesDirectory();
+    std::error_code unknown;
+    if (std::filesystem::is_directory(pictures, unknown))
+        return { std::move(pictures), std::nullopt };
+    return { Paths::homeDirectory(), std::move(pictures) };
+}
+
+void ScreenshotPreviewOutputCoordinator::announceSaved(const std::filesystem::path& saved, const SaveFolder& destination)
+{
+    if (destination.missingDefault && m_environment.presentNotice) {
+        const auto& localizer = Localizer::shared();
+        m_environment.presentNotice(localizer.localizedString("File saved"),
+            fillPlaceholders(localizer.localizedString("“%@” was saved in your home folder “%@”, because your Pictures folder “%@” doesn’t exist."),
+                { saved.filename().string(), destination.folder.string(), destination.missingDefault->string() }));
+    }
+    if (m_environment.revealSavedURLs)
+        m_environment.revealSavedURLs({ saved });
+}
+
 void ScreenshotPreviewOutputCoordinator::failSave(HandledDiagnostics::ScreenshotOperation operation, const std::exception_ptr& error, const std::string& fallback)
 {
     endSave();
@@ -174,9 +198,10 @@ void ScreenshotPreviewOutputCoordinator::saveScreenshot(std::shared_ptr<const QI
 {
     if (!beginSave())
         return;
-    ScreenshotSaveRequest request { std::move(image), project, AppPreferences::screenshotSaveDirectory(m_environment.preferences) };
+    const SaveFolder destination = saveFolder();
+    ScreenshotSaveRequest request { std::move(image), project, destination.folder };
     m_environment.workers.submit([weak = weak_from_this(), executor = &m_environment.mainExecutor, fileSystem = &fileSystem(),
-                                     lease = m_environment.sharedRecoveryProcessLease, request = std::move(request),
+                                     lease = m_environment.sharedRecoveryProcessLease, request = std::move(request), destination,
                                      onSuccess = std::move(onSuccess)]() mutable {
         if (!weak.lock())
             return;
@@ -187,15 +212,14 @@ void ScreenshotPreviewOutputCoordinator::saveScreenshot(std::shared_ptr<const QI
         } catch (...) {
             error = std::current_exception();
         }
-        executor->post([weak, saved = std::move(saved), error, onSuccess = std::move(onSuccess)] {
+        executor->post([weak, saved = std::move(saved), error, destination, onSuccess = std::move(onSuccess)] {
             const auto self = weak.lock();
             if (!self)
                 return;
             if (error)
                 return self->failSave(HandledDiagnostics::ScreenshotOperation::previewImageSave, error, imageSaveFallback());
             self->endSave();
-            if (self->m_environment.revealSavedURLs)
-                self->m_environment.revealSavedURLs({ saved });
+            self->announceSaved(saved, destination);
             if (onSuccess)
                 onSuccess();
         });
@@ -257,12 +281,13 @@ void ScreenshotPreviewOutputCoordinator::saveRecordingPreview(const Entry& entry
 {
     if (!beginSave())
         return;
-    const std::filesystem::path folder = AppPreferences::screenshotSaveDirectory(m_environment.preferences);
+    const SaveFolder destination = saveFolder();
+    const std::filesystem::path folder = destination.folder;
     const std::filesystem::path outputURL = folder / (resolvedRecordingPreviewName(entry.project, m_environment.preferences) + ".mov");
     // What touches files before the saver runs goes to a pool thread; the saver itself starts on the
     // main thread and does its own work off it.
     m_environment.workers.submit([weak = weak_from_this(), executor = &m_environment.mainExecutor, fileSystem = &fileSystem(),
-                                     lease = m_environment.sharedRecoveryProcessLease, project = entry.project, folder, outputURL, entryID = entry.id,
+                                     lease = m_environment.sharedRecoveryProcessLease, project = entry.project, folder, outputURL, entryID = entry.id, destination,
                                      onSuccess = std::move(onSuccess)]() mutable {
         if (!weak.lock())
             return;
@@ -277,22 +302,22 @@ void ScreenshotPreviewOutputCoordinator::saveRecordingPreview(const Entry& entry
         } catch (...) {
             error = std::current_exception();
         }
-        executor->post([weak, error, project = std::move(project), outputURL, entryID, onSuccess = std::move(onSuccess)]() mutable {
+        executor->post([weak, error, project = std::move(project), outputURL, entryID, destination, onSuccess = std::move(onSuccess)]() mutable {
             const auto self = weak.lock();
             if (!self)
                 return;
             if (error)
                 return self->failSave(HandledDiagnostics::ScreenshotOperation::previewVideoSave, error, captureSaveFallback());
-            self->startRecordingPreviewVideo(project, outputURL, entryID, std::move(onSuccess));
+            self->startRecordingPreviewVideo(project, outputURL, entryID, destination, std::move(onSuccess));
         });
     });
 }
 
 void ScreenshotPreviewOutputCoordinator::startRecordingPreviewVideo(const Project& project, const std::filesystem::path& outputURL, const Uuid& entryID,
-    std::function<void()> onSuccess)
+    const SaveFolder& destination, std::function<void()> onSuccess)
 {
     MovieSaved saved = [weak = weak_from_this(), source = std::filesystem::path(project.sourceVideoURL.localFilePath().value_or(std::string())),
-                       entryID, onSuccess = std::move(onSuccess)](std::optional<ExportedFile> written, ExportOutcome error) {
+                       entryID, destination, onSuccess = std::move(onSuccess)](std::optional<ExportedFile> written, ExportOutcome error) {
         const auto self = weak.lock();
         if (!self)
             return;
@@ -315,7 +340,7 @@ void ScreenshotPreviewOutputCoordinator::startRecordingPreviewVideo(const Projec
         self->finishRecordingPreviewSave({ .savedURL = written->outputURL,
                                              .temporarySourceURL = recordings.isTemporaryRecordingURL(source) ? std::optional(source) : std::nullopt,
                                              .recoveryWarning = written->recoveryWarning },
-            entryID, onSuccess);
+            entryID, destination, onSuccess);
     };
     const Url to = Url::fileUrl(outputURL.string());
     if (m_environment.saveRecordingMovie)
@@ -336,11 +361,10 @@ void ScreenshotPreviewOutputCoordinator::startRecordingPreviewVideo(const Projec
 }
 
 void ScreenshotPreviewOutputCoordinator::finishRecordingPreviewSave(const RecordingPreviewSaveResult& result, const Uuid& entryID,
-    const std::function<void()>& onSuccess)
+    const SaveFolder& destination, const std::function<void()>& onSuccess)
 {
     endSave();
-    if (m_environment.revealSavedURLs)
-        m_environment.revealSavedURLs({ result.savedURL });
+    announceSaved(result.savedURL, destination);
     if (result.recoveryWarning && m_environment.presentNotice)
         m_environment.presentNotice(Localizer::shared().localizedString("File saved"), result.recoveryWarning->message);
     if (onSuccess)

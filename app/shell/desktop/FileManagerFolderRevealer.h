@@ -27,6 +27,7 @@ public:
     void revealItem(const std::filesystem::path&) override;
     void revealItem(const std::filesystem::path&, Shown);
     void revealItems(const std::vector<std::filesystem::path>&) override;
+    void revealSavedItem(const std::filesystem::path& item, std::function<void(bool shown)> done) override { revealItem(item, std::move(done)); }
 
 private:
     // Asks the file manager to show the items, else opens the fallback folder.

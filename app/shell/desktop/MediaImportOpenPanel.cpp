@@ -2,12 +2,15 @@
 
 #include "app/ui/kit/Utilities/MimeContentTypes.h"
 #include "platform/log/ExpectedModalAppHangScope.h"
+#include "platform/paths/Paths.h"
 #include "platform/text/Localizer.h"
 
 #include <QFileDialog>
 #include <QImageReader>
 #include <QMimeDatabase>
 #include <QSet>
+
+#include <filesystem>
 
 namespace kestrovane::MediaImportOpenPanel {
 
@@ -34,6 +37,15 @@ QString filter(const QString& label, const QList<QMimeType>& types)
     return label + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
 }
 
+// The user's Videos folder while it is there, else the home folder: never the folder the application
+// happened to be started in.
+QString openingFolder()
+{
+    std::error_code unreadable;
+    const auto videos = Paths::videosDirectory();
+    return QString::fromStdString((std::filesystem::is_directory(videos, unreadable) ? videos : Paths::homeDirectory()).string());
+}
+
 }
 
 QStringList nameFilters()
@@ -51,7 +63,8 @@ QStringList nameFilters()
             movies << type;
     }
     const auto& text = Localizer::shared();
-    return { filter(qt(text.localizedString("Images")), pictures), filter(qt(text.localizedString("Movies")), movies) };
+    return { filter(qt(text.localizedString("All Media")), movies + pictures), filter(qt(text.localizedString("Movies")), movies),
+        filter(qt(text.localizedString("Images")), pictures) };
 }
 
 std::optional<Url> run(QWidget* parent)
@@ -64,7 +77,10 @@ std::optional<Url> run(QWidget* parent)
     panel.setLabelText(QFileDialog::Accept, qt(text.localizedString("Import")));
     // Our own panel: the same everywhere, with the accept label the platform's would drop.
     panel.setOption(QFileDialog::DontUseNativeDialog);
-    panel.setNameFilters(nameFilters());
+    const auto filters = nameFilters();
+    panel.setNameFilters(filters);
+    panel.selectNameFilter(filters.front());
+    panel.setDirectory(openingFolder());
     int result = QDialog::Rejected;
     {
         ExpectedModalAppHangScope::Entered waiting(CrashReporter::expectedModalScope());

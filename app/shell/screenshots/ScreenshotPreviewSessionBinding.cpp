@@ -16,6 +16,7 @@
 #include "app/ui/preview/QtPreviewPanel.h"
 #include "app/ui/kit/Utilities/FloatingPanelKeepClearArea.h"
 #include "app/ui/preview/QtPreviewPasteboard.h"
+#include "platform/text/Localizer.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/exec/NotificationCenter.h"
 
@@ -121,14 +122,30 @@ const std::shared_ptr<ScreenshotPreviewOutputCoordinator>& ScreenshotPreviewSess
         if (const auto live = state ? state() : nullptr)
             live->errors().showError(message);
     };
+    auto presentNotice = [state = m_services.state, windows = m_services.windowSystem](const std::string& title, const std::string& message) {
+        const auto key = windows->keyWindow();
+        if (const auto live = state ? state() : nullptr)
+            return live->environment().alerts.presentNotice(title, message, key, {});
+        MessageBoxAlertPresenter().presentNotice(title, message, key, {});
+    };
     m_outputCoordinator = ScreenshotPreviewOutputCoordinator::make({
         .stackStore = *m_services.stackStore,
         .presentationState = &m_services.shortcuts.presentationState(),
         .presentError = presentError,
+        // Where nothing can show the file (no file manager on this desktop), the person still learns
+        // where it went.
         .revealSavedURLs =
-            [revealer = m_services.revealer](const std::vector<std::filesystem::path>& files) {
-                for (const auto& file : files)
-                    revealer->revealItem(file);
+            [revealer = m_services.revealer, presentNotice](const std::vector<std::filesystem::path>& files) {
+                for (const auto& file : files) {
+                    revealer->revealSavedItem(file, [presentNotice, file](bool shown) {
+                        if (shown)
+                            return;
+                        const auto& localizer = Localizer::shared();
+                        presentNotice(localizer.localizedString("File saved"),
+                            fillPlaceholders(localizer.localizedString("“%@” was saved in “%@”."),
+                                { file.filename().string(), file.parent_path().string() }));
+                    });
+                }
             },
         .sharedRecoveryProcessLease = m_services.sharedRecoveryProcessLease,
         .preferences = *m_services.preferences,
@@ -151,13 +168,7 @@ const std::shared_ptr<ScreenshotPreviewOutputCoordinator>& ScreenshotPreviewSess
                 });
             },
         .temporaryDirectory = m_services.temporaryDirectory,
-        .presentNotice =
-            [state = m_services.state, windows = m_services.windowSystem](const std::string& title, const std::string& message) {
-                const auto key = windows->keyWindow();
-                if (const auto live = state ? state() : nullptr)
-                    return live->environment().alerts.presentNotice(title, message, key, {});
-                MessageBoxAlertPresenter().presentNotice(title, message, key, {});
-            },
+        .presentNotice = presentNotice,
         .isSourceVideoURLInUse =
             [state = m_services.state](const Url& movie) {
                 const auto live = state ? state() : nullptr;

@@ -490,6 +490,8 @@ TEST(AppDelegateOpenQueue, BatchesAreClassifiedDeduplicatedAndQueuedDuringLaunch
         std::vector<std::vector<std::string>> batches; // file names; "!" prefix: not created
         std::vector<std::string> queuedProjects;
         std::optional<std::string> queuedMedia;
+        // The first file that cannot be opened, as its refusal will name it.
+        std::optional<std::string> refused = std::nullopt;
     };
     const std::vector<Case> cases {
         { "capital extension", { { "Demo.KESTROVANE" } }, { "Demo.KESTROVANE" }, std::nullopt },
@@ -498,7 +500,8 @@ TEST(AppDelegateOpenQueue, BatchesAreClassifiedDeduplicatedAndQueuedDuringLaunch
         { "duplicates in a batch", { { "Demo.kestrovane", "Demo.kestrovane" } }, { "Demo.kestrovane" }, std::nullopt },
         { "duplicate in a later batch", { { "Demo.kestrovane" }, { "Demo.kestrovane" } }, { "Demo.kestrovane" }, std::nullopt },
         { "two media events", { { "clip.mov" }, { "shot.png" } }, {}, "clip.mov" },
-        { "unsupported and missing", { { "notes.txt", "!gone.png" } }, {}, std::nullopt },
+        { "unsupported and missing", { { "notes.txt", "!gone.png" } }, {}, std::nullopt, "notes.txt" },
+        { "a missing picture beside a movie", { { "!gone.png", "clip.mov" } }, {}, "clip.mov", "gone.png" },
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -521,6 +524,52 @@ TEST(AppDelegateOpenQueue, BatchesAreClassifiedDeduplicatedAndQueuedDuringLaunch
         EXPECT_EQ(launch.gate.hasPendingDocuments(), accepted);
         EXPECT_EQ(launch.gate.cancelledCopies > 0, accepted);
         EXPECT_EQ(launch.delegate->pendingProjectOpenCount(), static_cast<long>(row.queuedProjects.size()));
+        const auto& refusal = launch.delegate->queuedOpenRefusal();
+        EXPECT_EQ(refusal.has_value(), row.refused.has_value());
+        if (refusal && row.refused) {
+            EXPECT_TRUE(refusal->starts_with("“" + launch.file(*row.refused, false).path() + "” couldn’t be opened.")) << *refusal;
+        }
+    }
+}
+
+// `kestrovane /no/such.png` and the like: the file is named with what is wrong with it, once the
+// launch has a state to show it.
+TEST(AppDelegateOpenQueue, AFileThatCannotBeOpenedIsToldWithWhy)
+{
+    struct Case {
+        const char* name;
+        std::function<Url(Launch&)> file;
+        std::string reason;
+    };
+    const std::vector<Case> cases {
+        { "a missing picture", [](Launch& launch) { return launch.file("such.png", false); }, "It is missing." },
+        { "a picture in a folder that is not there", [](Launch&) { return Url::fileUrl("/no/such.png"); }, "It is missing." },
+        { "a folder", [](Launch& launch) {
+             std::filesystem::create_directories(launch.folder / "files" / "Album");
+             return launch.file("Album", false);
+         },
+            "It is not a regular file." },
+        { "a file that is no medium", [](Launch& launch) { return launch.file("notes.txt"); }, "It is not a movie or picture Kestrovane opens." },
+    };
+    for (const bool duringLaunch : { true, false }) {
+        for (const auto& row : cases) {
+            SCOPED_TRACE(std::string(row.name) + (duringLaunch ? ", during the launch" : ", once launched"));
+            Launch launch;
+            const auto url = row.file(launch);
+            if (duringLaunch) {
+                launch.delegate->applicationWillFinishLaunching();
+                launch.delegate->applicationDidFinishLaunching();
+                launch.delegate->application({ url });
+                EXPECT_TRUE(launch.AppStateFixture::takeQueuedErrors(*launch.state).empty()) << "nothing shows before the launch ends";
+                launch.gate.release();
+            } else {
+                launch.launch();
+                launch.delegate->application({ url });
+            }
+            EXPECT_EQ(test::AppStateFixture::takeQueuedErrors(*launch.state),
+                std::vector<std::string> { "“" + url.path() + "” couldn’t be opened. " + row.reason });
+            EXPECT_TRUE(launch.imported.empty());
+        }
     }
 }
 

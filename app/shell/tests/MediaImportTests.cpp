@@ -4,6 +4,7 @@
 #include "app/ui/kit/Utilities/MimeContentTypes.h"
 #include "app/state/imports/MediaImportFiles.h"
 #include "platform/log/ExpectedModalAppHangScope.h"
+#include "platform/paths/Paths.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <QApplication>
@@ -76,20 +77,53 @@ TEST_F(MediaImportShellTest, AMovieIsAVideoTypeOrOneThatInheritsFromOne)
     EXPECT_EQ(png->name, "image/png");
 }
 
-TEST_F(MediaImportShellTest, ThePanelListsPicturesBeforeMoviesAndAnswersTheOneFileChosen)
+TEST_F(MediaImportShellTest, ThePanelOpensOnEveryMediumThenOffersMoviesAndPicturesAloneAndAnswersTheOneFileChosen)
 {
     const auto filters = MediaImportOpenPanel::nameFilters();
-    ASSERT_EQ(filters.size(), 2);
-    EXPECT_TRUE(filters[0].startsWith("Images (")) << filters[0].toStdString();
-    EXPECT_TRUE(filters[0].contains("*.png") && filters[0].contains("*.jpg"));
-    EXPECT_FALSE(filters[0].contains("*.mp4"));
-    EXPECT_TRUE(filters[1].startsWith("Movies (")) << filters[1].toStdString();
-    EXPECT_TRUE(filters[1].contains("*.mp4") && filters[1].contains("*.mov"));
-    EXPECT_FALSE(filters[1].contains("*.m4a"));
+    ASSERT_EQ(filters.size(), 3);
+    struct Case {
+        const char* label;
+        std::vector<const char*> listed;
+        std::vector<const char*> left;
+    };
+    const std::vector<Case> cases = {
+        { "All Media (", { "*.mp4", "*.mov", "*.webm", "*.png", "*.jpg" }, { "*.m4a", "*.mp3", "*.kestrovane" } },
+        { "Movies (", { "*.mp4", "*.mov", "*.webm" }, { "*.m4a", "*.png", "*.jpg" } },
+        { "Images (", { "*.png", "*.jpg" }, { "*.mp4", "*.mov", "*.m4a" } },
+    };
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        const auto& entry = cases[index];
+        SCOPED_TRACE(entry.label);
+        const auto patterns = filters[static_cast<qsizetype>(index)];
+        EXPECT_TRUE(patterns.startsWith(entry.label)) << patterns.toStdString();
+        const auto words = patterns.mid(patterns.indexOf('(') + 1).chopped(1).split(' ');
+        for (const auto* pattern : entry.listed)
+            EXPECT_TRUE(words.contains(pattern)) << pattern;
+        for (const auto* pattern : entry.left)
+            EXPECT_FALSE(words.contains(pattern)) << pattern;
+    }
 
     test::TemporaryDirectory folder;
     const auto movie = folder / "clip.mp4";
     std::ofstream(movie) << "movie";
+    // Never the folder the application was started in: the Videos folder, else the home folder.
+    const auto home = folder / "home";
+    std::filesystem::create_directories(home);
+    std::filesystem::create_directories(folder / "config");
+    Paths::ScopedOverrides paths({ .home = home, .configHome = folder / "config" });
+    for (const bool hasVideos : { false, true }) {
+        SCOPED_TRACE(hasVideos ? "with a Videos folder" : "without a Videos folder");
+        if (hasVideos)
+            std::filesystem::create_directories(home / "Videos");
+        QString opened;
+        whenPanelShows([&](QFileDialog& panel) {
+            opened = panel.directory().absolutePath();
+            panel.reject();
+        });
+        EXPECT_EQ(MediaImportOpenPanel::run(), std::nullopt);
+        EXPECT_EQ(opened.toStdString(), (hasVideos ? home / "Videos" : home).string());
+    }
+
     auto& scope = CrashReporter::expectedModalScope();
     const int depthBefore = scope.depth();
     int depthWhileShown = -1;
@@ -98,6 +132,7 @@ TEST_F(MediaImportShellTest, ThePanelListsPicturesBeforeMoviesAndAnswersTheOneFi
         EXPECT_EQ(panel.labelText(QFileDialog::Accept), "Import");
         EXPECT_EQ(panel.fileMode(), QFileDialog::ExistingFile);
         EXPECT_EQ(panel.windowModality(), Qt::ApplicationModal);
+        EXPECT_EQ(panel.selectedNameFilter(), filters.front()) << "it opens showing movies and pictures alike";
         depthWhileShown = scope.depth();
         panel.setDirectory(QString::fromStdString(folder.path().string()));
         panel.selectFile(QString::fromStdString(movie.string()));

@@ -80,12 +80,17 @@ public:
         std::shared_ptr<AppWindow> host;
     };
     std::vector<Notice> notices;
-    // Closed as soon as it is shown.
+    // Where set, shows each notice (as a real alert, say) and ends it; otherwise it is closed as soon as it
+    // is shown.
+    std::function<void(const Notice&, std::function<void()> completion)> showNotice;
     void presentNotice(const std::string& title, const std::string& message, const std::shared_ptr<AppWindow>& host,
         std::function<void()> completion) override
     {
         notices.push_back({ title, message, host });
-        completion();
+        if (showNotice)
+            showNotice(notices.back(), std::move(completion));
+        else if (completion)
+            completion();
     }
     // The microphone alert is expected only where a test says so; counted, with what runs while it is up.
     bool expectsMicrophonePrompts = false;

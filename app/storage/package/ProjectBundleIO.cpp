@@ -2,6 +2,7 @@
 
 #include "app/model/project/ProjectBundleError.h"
 #include "app/model/project/ProjectDocument.h"
+#include "app/storage/package/ProjectBundleLoadFailure.h"
 #include "platform/defaults/DefaultsReading.h"
 #include "platform/log/ElapsedTimer.h"
 #include "platform/log/Log.h"
@@ -13,17 +14,6 @@
 namespace kestrovane::ProjectBundleIO {
 
 namespace {
-
-std::string expectedDirectory(const ProjectMediaReference& reference)
-{
-    return reference.role == ProjectMediaReference::Role::customBackground ? ProjectBundleDescriptorIO::backgroundsDirectoryName
-                                                                           : ProjectBundleDescriptorIO::mediaDirectoryName;
-}
-
-ProjectBundleManagedURLPolicy::Reference referenceOf(const ProjectMediaReference& reference)
-{
-    return ProjectBundleManagedURLPolicy::reference(reference.url, expectedDirectory(reference));
-}
 
 // The load's whole duration, logged when it ends however it ends.
 class LoadInterval {
@@ -41,6 +31,12 @@ class NoPreferences final : public DefaultsReading {
 public:
     std::optional<DefaultsValue> value(std::string_view) const override { return std::nullopt; }
 };
+
+// The refusal stands; the person reads which entry is at fault where one can be named.
+ProjectBundleError explainedRefusal(const Url& bundleURL, const DefaultsReading& preferences)
+{
+    return ProjectBundleLoadFailure::explained(bundleURL, preferences).value_or(ProjectBundleError::invalidProjectBundle());
+}
 
 bool passesLoadUnchanged(const ProjectBundleError& error)
 {
@@ -76,7 +72,7 @@ ProjectBundleDescriptorIO::ReferenceSet managedReferences(const Project& project
 {
     ProjectBundleDescriptorIO::ReferenceSet references;
     for (const auto& reference : project.mediaFieldReferences())
-        references.insert(referenceOf(reference));
+        references.insert(ProjectBundleManagedURLPolicy::reference(reference));
     return references;
 }
 
@@ -92,7 +88,7 @@ std::pair<ProjectDocument, ProjectBundleSourceProvenance> securelyLoadProjectDoc
     }, fileSystem);
 
     document->project.rewriteMediaFields([&](const ProjectMediaReference& field) {
-        auto reference = referenceOf(field);
+        auto reference = ProjectBundleManagedURLPolicy::reference(field);
         return provenance.bundleURL.appendingPathComponent(reference.directoryName).appendingPathComponent(reference.fileName);
     });
     document->project.bundleSourceProvenance = std::make_shared<const ProjectBundleSourceProvenance>(provenance);
@@ -111,9 +107,9 @@ ProjectDocument load(const Url& bundleURL, const DefaultsReading& preferences, F
     } catch (const ProjectBundleError& error) {
         if (passesLoadUnchanged(error))
             throw;
-        throw ProjectBundleError::invalidProjectBundle();
+        throw explainedRefusal(bundleURL, preferences);
     } catch (const std::exception&) {
-        throw ProjectBundleError::invalidProjectBundle();
+        throw explainedRefusal(bundleURL, preferences);
     }
 }
 

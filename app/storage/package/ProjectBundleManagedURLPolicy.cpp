@@ -1,6 +1,7 @@
 #include "app/storage/package/ProjectBundleManagedURLPolicy.h"
 
 #include "app/model/project/ProjectBundleError.h"
+#include "app/storage/package/ProjectBundleDescriptorIO.h"
 #include "app/storage/package/ProjectBundleEntryName.h"
 
 #include <string_view>
@@ -80,6 +81,12 @@ Reference reference(const Url& url, const std::string& expectedDirectory)
     if (url.isFileUrl())
         return referenceFromFileUrl(url, expectedDirectory);
     return referenceFromRelativeUrl(url, expectedDirectory);
+}
+
+Reference reference(const ProjectMediaReference& field)
+{
+    const bool isBackground = field.role == ProjectMediaReference::Role::customBackground;
+    return reference(field.url, isBackground ? ProjectBundleDescriptorIO::backgroundsDirectoryName : ProjectBundleDescriptorIO::mediaDirectoryName);
 }
 
 void validateSingleFileName(const std::string& name)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/model/project/ProjectMediaReference.h"
 #include "platform/fs/Url.h"
 
 #include <cstddef>
@@ -23,6 +24,10 @@ struct Reference {
 // or trailing slash) and a package-relative reference "<expectedDirectory>/<name>"; anything else
 // fails with ProjectBundleError::invalidSaveDestination.
 Reference reference(const Url&, const std::string& expectedDirectory);
+
+// The reference of a project's media field: a custom background's in "backgrounds", every other one's
+// in "media".
+Reference reference(const ProjectMediaReference&);
 
 // Fails with invalidSaveDestination unless the name is one safe file name.
 void validateSingleFileName(const std::string&);

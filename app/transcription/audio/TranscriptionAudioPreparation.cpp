@@ -9,6 +9,7 @@
 #include "platform/exec/WorkerPool.h"
 #include "platform/fs/OpenFlags.h"
 #include "platform/fs/PosixError.h"
+#include "platform/fs/ScratchDirectory.h"
 #include "platform/media/readers/MediaAudioStreams.h"
 #include "platform/media/core/MediaError.h"
 #include "platform/media/readers/MixedAudioRangeReader.h"
@@ -111,11 +112,15 @@ private:
     bool m_reportedLast = false;
 };
 
+// A scratch folder refused for what someone else did to it is no shortage of storage: it goes on as it
+// is, naming the folder, so that the person learns which one to look at.
 template<typename Work>
 auto orStorageUnavailable(Work work)
 {
     try {
         return work();
+    } catch (const ScratchDirectoryError&) {
+        throw;
     } catch (const PosixError&) {
         throw TranscriptionEngineFailure(Failure::storageUnavailable);
     }
@@ -209,8 +214,8 @@ std::shared_ptr<PreparedTranscriptionAudio> prepareWorker(FileSystem& fileSystem
 }
 
 // The preparation with its failures told apart: a stop wins over whatever the work ended with, and
-// what is neither a stop nor a transcription failure (a transcript time-range or audio-map error, a
-// file or media error) is a failed read.
+// what is neither a stop, a transcription failure nor a refused work root (a transcript time-range or
+// audio-map error, a file or media error) is a failed read.
 std::shared_ptr<PreparedTranscriptionAudio> runPreparation(FileSystem& fileSystem, const Url& mediaURL, const std::vector<std::int32_t>& audioTrackIDs,
     const std::optional<std::vector<TranscriptTimeRange>>& keptRanges, const TranscriptionAudioPreparation::Progress& progress, std::stop_token stop)
 {
@@ -222,6 +227,9 @@ std::shared_ptr<PreparedTranscriptionAudio> runPreparation(FileSystem& fileSyste
     } catch (const CancellationError&) {
         throw;
     } catch (const TranscriptionEngineFailure&) {
+        CancellationError::throwIfRequested(stop);
+        throw;
+    } catch (const ScratchDirectoryError&) {
         CancellationError::throwIfRequested(stop);
         throw;
     } catch (...) {

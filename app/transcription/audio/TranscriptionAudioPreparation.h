@@ -42,7 +42,8 @@ public:
     // which must be a worker's: the progress function is called there with 0, then with whole
     // percentages as fractions, each larger than the last (99 % or more once, as 0.99), and with 1 on
     // success only. Throws CancellationError once the token is stopped, else a
-    // TranscriptionEngineFailure; every way out but success removes the run's work folder.
+    // TranscriptionEngineFailure, or the ScratchDirectoryError of a work root that is not this user's
+    // alone; every way out but success removes the run's work folder.
     virtual std::shared_ptr<PreparedTranscriptionAudio> prepare(const Url& mediaURL, const std::vector<std::int32_t>& audioTrackIDs,
         const std::vector<TranscriptTimeRange>& keptRanges, const Progress& progress, std::stop_token);
 

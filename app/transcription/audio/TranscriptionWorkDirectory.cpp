@@ -69,7 +69,7 @@ void TranscriptionWorkDirectory::cleanup()
 
 std::filesystem::path TranscriptionWorkDirectory::rootPath()
 {
-    return Paths::temporaryDirectory() / ("kestrovane-" + std::to_string(::geteuid()));
+    return Paths::scratchDirectory();
 }
 
 ScratchDirectory::Opened TranscriptionWorkDirectory::openRoot(FileSystem& fileSystem)

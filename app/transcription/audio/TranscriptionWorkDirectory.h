@@ -38,11 +38,11 @@ public:
 
     void cleanup();
 
-    // This user's root of work folders: "kestrovane-" and the numeric user id in the temporary folder.
-    // The temporary folder is shared by every user, so whoever makes a name there first owns it: the
-    // root is made with mode 0700 and checked every time it is opened, as ScratchDirectory checks
-    // a scratch folder (its own folder, not a link, this user's, writable by nobody else). Throws
-    // ScratchDirectoryError or PosixError.
+    // This user's root of work folders: the user's scratch folder, as for every other short-lived
+    // private file (in the private runtime folder when there is one). Where it falls back on the shared
+    // temporary folder, whoever makes the name there first owns it: the root is made with mode 0700 and
+    // checked every time it is opened (its own folder, not a link, this user's, writable by nobody
+    // else). Throws ScratchDirectoryError, naming the folder, or PosixError.
     static std::filesystem::path rootPath();
     static ScratchDirectory::Opened openRoot(FileSystem&);
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -261,13 +263,30 @@ TEST(BoundedImageDecoderTests, FilesThatAreNoUsablePictureGiveNone)
     claim[20] = 0, claim[21] = 0, claim[22] = char(0xEA), claim[23] = 0x60;
     writeBytes(folder / "claim.png", claim + bytes.substr(33, 200));
 
+    // The same over a JPEG: a real small one whose frame claims 65,500 x 65,500 pixels.
+    {
+        QImage small(16, 16, QImage::Format_RGB32);
+        small.fill(Qt::blue);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(small.save(&buffer, "JPEG", 90));
+        std::string claimed = jpeg.toStdString();
+        const auto frame = claimed.find("\xFF\xC0");
+        ASSERT_NE(frame, std::string::npos);
+        for (const std::size_t at : { frame + 5, frame + 7 })
+            claimed[at] = char(0xFF), claimed[at + 1] = char(0xDC);
+        writeBytes(folder / "claim.jpg", claimed);
+        writeBytes(folder / "small.jpg", jpeg.toStdString());
+    }
+
     struct Case {
         const char* name;
         // Readable as far as its header goes, which is all the quick check reads.
         bool looksReadable;
     };
     const Case cases[] = {
-        { "truncated.png", true }, { "claim.png", true }, { "empty.png", false }, { "text.png", false },
+        { "truncated.png", true }, { "claim.png", true }, { "claim.jpg", true }, { "empty.png", false }, { "text.png", false },
         { "folder.png", false }, { "fifo.png", false }, { "missing.png", false },
     };
     for (const auto& entry : cases) {
@@ -275,6 +294,10 @@ TEST(BoundedImageDecoderTests, FilesThatAreNoUsablePictureGiveNone)
         EXPECT_FALSE(BoundedImageDecoder::decode(folder / entry.name, 512));
         EXPECT_EQ(ImageThumbnail::isReadableSourceImageFile(folder / entry.name), entry.looksReadable);
     }
+    EXPECT_EQ(BoundedImageDecoder::headerPixelSize(folder / "claim.jpg"), QSize(65500, 65500));
+    const auto small = BoundedImageDecoder::decode(folder / "small.jpg", 512);
+    ASSERT_TRUE(small) << "the same JPEG with its own size";
+    EXPECT_EQ(small->size(), QSize(16, 16));
     EXPECT_FALSE(BoundedImageDecoder::headerPixelSize(folder / "text.png"));
     EXPECT_FALSE(BoundedImageDecoder::decode(whole, 0));
     EXPECT_TRUE(ImageThumbnail::isReadableSourceImageFile(whole));
@@ -331,6 +354,38 @@ TEST(BoundedImageDecoderTests, AThumbnailOfAFileIsMadeFromItsWholePictureTurnedU
     EXPECT_EQ(thumbnail.size(), QSize(50, 100));
     // Turned a quarter clockwise: the stored top-left (red) quadrant is at the top right.
     EXPECT_EQ(pixelAt(thumbnail, 40, 10), qRgba(255, 0, 0, 255));
+}
+
+}
+
+namespace kestrovane::boundedImageDecoderJpegFloorTests {
+
+// The floor only refuses what cannot be: real JPEGs, down to the most compressible a picture can be
+// (one colour at the lowest quality), hold at least as many bytes as their frame asks.
+TEST(BoundedImageDecoderTests, EveryRealJpegHoldsTheDataItsFrameClaims)
+{
+    test::TemporaryDirectory folder;
+    struct Case {
+        const char* name;
+        QSize size;
+        int quality;
+    };
+    const std::vector<Case> cases = {
+        { "a small picture", { 16, 16 }, 90 },
+        { "one colour at the lowest quality", { 4000, 3000 }, 1 },
+        { "a tall strip", { 8, 6000 }, 1 },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        QImage picture(entry.size, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        const auto file = folder / "picture.jpg";
+        ASSERT_TRUE(picture.save(QString::fromStdString(file.string()), "JPEG", entry.quality));
+        const auto decoded = BoundedImageDecoder::decode(file, 256);
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->size(), BoundedImageDecoder::boundedSize(entry.size, 256));
+        EXPECT_EQ(qRed(decoded->pixel(decoded->width() / 2, decoded->height() / 2)), 255) << "white, not a grey fill";
+    }
 }
 
 }

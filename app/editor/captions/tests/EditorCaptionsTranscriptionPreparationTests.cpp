@@ -9,6 +9,8 @@
 #include "services/transcription/contract/TranscriptionModelFailure.h"
 #include "services/transcription/contract/TranscriptionVocabulary.h"
 
+#include "platform/fs/ScratchDirectory.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -426,6 +428,12 @@ TEST(EditorViewModelTranscriptionPreparation, EveryFailureHasItsUserText)
             "The parts you kept are over 1 hour. Shorten the edit to caption them." },
         { "no storage", std::make_exception_ptr(TranscriptionEngineFailure(Engine::storageUnavailable)),
             "Not enough storage to prepare audio." },
+        { "a work folder of another user",
+            std::make_exception_ptr(ScratchDirectoryError(ScratchDirectoryError::Reason::anotherOwner, "/tmp/kestrovane-1000")),
+            "Couldn't prepare audio. The scratch folder \"/tmp/kestrovane-1000\" belongs to another user." },
+        { "a work folder others may change",
+            std::make_exception_ptr(ScratchDirectoryError(ScratchDirectoryError::Reason::writableByOthers, "/run/user/1000/kestrovane")),
+            "Couldn't prepare audio. The scratch folder \"/run/user/1000/kestrovane\" can be changed by other users." },
         { "no speech", std::make_exception_ptr(TranscriptionEngineFailure(Engine::noSpeech)), "No speech detected." },
         { "interrupted", std::make_exception_ptr(TranscriptionEngineFailure(Engine::recognitionServiceInterrupted)),
             "Captions stopped unexpectedly. Try again." },

@@ -78,7 +78,7 @@ TEST_F(OpenPanelTest, WhenNothingOpensThePreviewComesBack)
     };
     const Case cases[] = {
         { "cancelled", false, false, {} },
-        { "unreadable package", true, true, { ProjectBundleError::invalidProjectBundle().message() } },
+        { "unreadable package", true, true, { ProjectBundleError::invalidProjectBundle("project.json", ProjectBundleError::InvalidEntry::unreadable).message() } },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);

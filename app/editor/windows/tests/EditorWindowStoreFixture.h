@@ -94,9 +94,11 @@ struct WindowStoreFixture : EditorSurroundings {
         store.setWindowing(windows, factory);
         store.setWarmUpEditorMasterAssets([this] { ++warmUps; });
         store.setTemporaryRecordingTest([this](const std::filesystem::path& path) { return isSameOrDescendant(path.string(), symlinkResolvedFilePath(recordings.string())) && path != symlinkResolvedFilePath(recordings.string()); });
-        store.setMakeEditorModel([this](Project project, const Uuid& queue, const Uuid& session, bool corners, bool bootstrap, bool saved) {
+        store.setMakeEditorModel([this](Project project, const Uuid& queue, const Uuid& session, bool corners, bool bootstrap, bool saved,
+            EditorWindowStore::PresentEditorError presentError) {
             auto editorServices = services();
             editorServices.windowStore = &store;
+            editorServices.presentError = std::move(presentError);
             editorServices.makeVideoExporter = videoExporters.make();
             return EditorViewModel::make(std::move(project), queue, session, corners, bootstrap, saved, editorServices);
         });

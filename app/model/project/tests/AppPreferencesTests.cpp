@@ -286,7 +286,7 @@ TEST(AppPreferences, FilenameNameIsStoredTrimmedAndTheDefaultOrBlankRemovesIt)
     }
 }
 
-TEST(AppPreferences, ScreenshotSaveDirectoryIsTheStoredFolderElseTheDesktop)
+TEST(AppPreferences, ScreenshotSaveDirectoryIsTheStoredFolderElseThePictures)
 {
     test::TemporaryDirectory folder;
     const auto config = folder / "config";
@@ -299,12 +299,13 @@ TEST(AppPreferences, ScreenshotSaveDirectoryIsTheStoredFolderElseTheDesktop)
     };
     const std::vector<Case> cases = {
         { "stored file URL", "file:///data/My%20Shots/", nullptr, "/data/My Shots/" },
-        { "absent, no user dirs", std::nullopt, nullptr, "/home/ann/Desktop" },
-        { "absent, user dirs", std::nullopt, "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n", "/home/ann/Bureau" },
-        { "a plain path is no URL", "/data/shots", nullptr, "/home/ann/Desktop" },
-        { "another scheme", "https://example.com/a", nullptr, "/home/ann/Desktop" },
-        { "another host", "file://server/a", nullptr, "/home/ann/Desktop" },
-        { "not text", 7, nullptr, "/home/ann/Desktop" },
+        { "absent, no user dirs", std::nullopt, nullptr, "/home/ann/Pictures" },
+        { "absent, user dirs", std::nullopt, "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\nXDG_PICTURES_DIR=\"$HOME/Images\"\n", "/home/ann/Images" },
+        { "absent, user dirs without pictures", std::nullopt, "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n", "/home/ann/Pictures" },
+        { "a plain path is no URL", "/data/shots", nullptr, "/home/ann/Pictures" },
+        { "another scheme", "https://example.com/a", nullptr, "/home/ann/Pictures" },
+        { "another host", "file://server/a", nullptr, "/home/ann/Pictures" },
+        { "not text", 7, nullptr, "/home/ann/Pictures" },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -318,6 +319,7 @@ TEST(AppPreferences, ScreenshotSaveDirectoryIsTheStoredFolderElseTheDesktop)
         else
             defaults.remove("screenshotSaveDirectory");
         EXPECT_EQ(AppPreferences::screenshotSaveDirectory(defaults), testCase.expected);
+        EXPECT_EQ(AppPreferences::chosenScreenshotSaveDirectory(defaults).has_value(), testCase.name == std::string("stored file URL"));
     }
 }
 

@@ -91,7 +91,7 @@ struct SaveTest : ::testing::Test {
 
     SaveTest()
     {
-        for (const auto& made : { Paths::desktopDirectory(), folder / "tmp", recordings })
+        for (const auto& made : { folder / "tmp", recordings })
             std::filesystem::create_directories(made);
         // The recordings folder is private, as the application makes it.
         std::filesystem::permissions(recordings, std::filesystem::perms::owner_all);
@@ -220,7 +220,7 @@ TEST_F(SaveTest, WithoutAReadableHistoryFileThePictureIsTrimmedAndWrittenAtItsSc
     }
 }
 
-TEST_F(SaveTest, AnUnnamedScreenshotTakesTheStandardNameAndAMissingFolderIsMadeOrTheDesktopUsed)
+TEST_F(SaveTest, AnUnnamedScreenshotTakesTheStandardNameAndOnlyAChosenFolderIsMadeWhenMissing)
 {
     const auto entry = screenshot("   ", bordered(20, 20, 0));
     shots = folder / "deep" / "er" / "Shots";
@@ -228,13 +228,33 @@ TEST_F(SaveTest, AnUnnamedScreenshotTakesTheStandardNameAndAMissingFolderIsMadeO
     ASSERT_TRUE(save(entry));
     const std::string standard = ScreenshotFilenameFactory::standardDefaultBase(entry.project.createdAt) + ".png";
     EXPECT_EQ(test::visibleFiles(shots), std::vector<std::string> { standard });
+    EXPECT_TRUE(notices.empty());
 
+    // By default the user's Pictures folder, as user-dirs.dirs names it.
     preferences.remove("screenshotSaveDirectory");
-    const auto desktop = Paths::desktopDirectory();
-    for (const auto& name : test::visibleFiles(desktop))
-        std::filesystem::remove(desktop / name);
+    const auto home = folder / "home";
+    const auto pictures = home / "Bilder";
+    std::filesystem::create_directories(home);
+    std::filesystem::create_directories(folder / "config");
+    std::ofstream(folder / "config" / "user-dirs.dirs") << "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+    Paths::ScopedOverrides paths({ .home = home, .configHome = folder / "config" });
+
+    // Missing, it is never made behind the person's back: the home folder takes its place, and the
+    // save says so.
     ASSERT_TRUE(save(entry));
-    EXPECT_EQ(test::visibleFiles(desktop), std::vector<std::string> { standard });
+    EXPECT_FALSE(std::filesystem::exists(pictures));
+    EXPECT_FALSE(std::filesystem::exists(home / "Schreibtisch"));
+    EXPECT_EQ(test::visibleFiles(home), std::vector<std::string> { standard });
+    EXPECT_EQ(notices, std::vector<std::string> { "File saved: “" + standard + "” was saved in your home folder “" + home.string()
+                                                   + "”, because your Pictures folder “" + pictures.string() + "” doesn’t exist." });
+    ASSERT_EQ(revealed.size(), 2u);
+    EXPECT_EQ(revealed.back(), std::vector { home / standard });
+
+    notices.clear();
+    std::filesystem::create_directory(pictures);
+    ASSERT_TRUE(save(entry));
+    EXPECT_EQ(test::visibleFiles(pictures), std::vector<std::string> { standard });
+    EXPECT_TRUE(notices.empty()) << "the folder the person expects needs no word";
 }
 
 TEST_F(SaveTest, FailuresAreShownAndLeaveTheCard)
@@ -565,19 +585,21 @@ TEST_F(SaveTest, ACommitThatFailsRemovesTheTemporaryFileAndSaysTheImageCouldNotB
     EXPECT_EQ(test::fileContents(history), original);
 }
 
-TEST_F(SaveTest, WithoutAStoredFolderTheUsersDesktopFolderIsUsedAndAHostileNameStaysInIt)
+TEST_F(SaveTest, WithoutAStoredFolderTheUsersPicturesFolderIsUsedAndAHostileNameStaysInIt)
 {
     preferences.remove("screenshotSaveDirectory");
     const auto config = Paths::configDirectory().parent_path();
     std::filesystem::create_directories(config);
-    std::ofstream(config / "user-dirs.dirs") << "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n";
-    const auto desktop = Paths::homeDirectory() / "Schreibtisch";
-    std::filesystem::remove_all(desktop);
+    std::ofstream(config / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+    const auto pictures = Paths::homeDirectory() / "Bilder";
+    std::filesystem::remove_all(pictures);
+    std::filesystem::create_directories(pictures);
     const bool saved = save(screenshot("a/../../b", bordered(10, 10, 0)));
     std::filesystem::remove(config / "user-dirs.dirs");
     ASSERT_TRUE(saved);
-    EXPECT_EQ(test::visibleFiles(desktop), std::vector<std::string> { "a-..-..-b.png" });
-    EXPECT_EQ(revealed, (std::vector<std::vector<std::filesystem::path>> { { desktop / "a-..-..-b.png" } }));
+    EXPECT_EQ(test::visibleFiles(pictures), std::vector<std::string> { "a-..-..-b.png" });
+    EXPECT_EQ(revealed, (std::vector<std::vector<std::filesystem::path>> { { pictures / "a-..-..-b.png" } }));
+    std::filesystem::remove_all(pictures);
 }
 
 TEST_F(SaveTest, AStoredFolderThatIsAFileGivesTheFileSystemsWordsAndStaysAsItWas)

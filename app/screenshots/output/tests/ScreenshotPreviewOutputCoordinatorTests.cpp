@@ -265,8 +265,10 @@ TEST_F(OutputTest, AFailedPreparationIsShownOnceAndEveryLaterRequestFailsAtOnce)
     const auto provider = pasteboard.promised;
     ASSERT_TRUE(provider);
     settle();
-    EXPECT_EQ(messages, std::vector<std::string> { "Couldn’t copy to clipboard" });
-    EXPECT_EQ(reports, std::vector<std::string> { "clipboard_copy screenshotClipboard.writeFailed" });
+    // The person learns which folder is in the way.
+    EXPECT_EQ(messages, std::vector<std::string> { "Couldn’t copy to clipboard. The scratch folder \"" + temporaryRoot.string()
+                                                       + "\" is a link or a file, not a folder." });
+    EXPECT_EQ(reports, std::vector<std::string> { "clipboard_copy screenshotClipboard.folderRefused" });
 
     for (const char* type : { Provider::pngType, Provider::tiffType, Provider::fileURLType })
         EXPECT_EQ(provider->provideData(type), std::nullopt) << type;
@@ -293,7 +295,8 @@ TEST_F(OutputTest, AReplacedProvidersFailureShowsNothing)
     release.set_value();
     settle();
     // Only the current copy's failure is shown.
-    EXPECT_EQ(messages, std::vector<std::string> { "Couldn’t copy to clipboard" });
+    EXPECT_EQ(messages, std::vector<std::string> { "Couldn’t copy to clipboard. The scratch folder \"" + temporaryRoot.string()
+                                                       + "\" is a link or a file, not a folder." });
     EXPECT_EQ(reports.size(), 1u);
 }
 
@@ -399,8 +402,8 @@ TEST_F(OutputTest, CopiesGoIntoThisUsersScratchFolderWhateverAnotherUserMadeFirs
     coordinator->copyScreenshotToClipboard(push("Second"));
     settle();
     EXPECT_FALSE(pasteboard.item || pasteboard.png);
-    EXPECT_EQ(messages, std::vector<std::string> { "Couldn’t copy to clipboard" });
-    EXPECT_EQ(reports, std::vector<std::string> { "clipboard_copy screenshotClipboard.writeFailed" });
+    EXPECT_EQ(messages, std::vector<std::string> { "Couldn’t copy to clipboard. The scratch folder \"" + scratch.string() + "\" belongs to another user." });
+    EXPECT_EQ(reports, std::vector<std::string> { "clipboard_copy screenshotClipboard.folderRefused" });
 }
 
 TEST_F(OutputTest, ALeaseThatIsNotReadyShowsItsOwnMessageAndTouchesNothing)

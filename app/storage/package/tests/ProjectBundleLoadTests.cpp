@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace projectBundleLoadTests {
@@ -384,6 +385,91 @@ TEST(ProjectBundleLoad, ALoadIsLoggedWithThePackageNameKeptPrivateAndTimed)
     EXPECT_NE(loaded[0].find("Loaded project bundle from"), std::string::npos);
     EXPECT_EQ(loaded[0].find("Demo.kestrovane"), std::string::npos);
     EXPECT_EQ(intervals, 2); // the failed load is timed too
+}
+
+}
+
+namespace projectBundleLoadTests {
+
+// The refusal keeps its first sentence and says in a second which entry is at fault and how.
+TEST(ProjectBundleLoad, ARefusedPackageNamesTheEntryAndWhatIsWrongWithIt)
+{
+    const std::string refused = "This project couldn’t be opened because its files or references are invalid.";
+    struct Case {
+        const char* name;
+        std::function<Url(const ProjectPackageFixture&)> prepare; // answers the URL to load
+        std::string second;
+    };
+    const std::vector<Case> cases {
+        { "a missing package", [](const auto& p) { return Url::fileUrl((p.folder() / "Gone.kestrovane").native()); },
+            "“Gone.kestrovane” is missing." },
+        { "a package that is a file",
+            [](const auto& p) {
+                std::ofstream(p.folder() / "Flat.kestrovane") << "flat";
+                return Url::fileUrl((p.folder() / "Flat.kestrovane").native());
+            },
+            "“Flat.kestrovane” is not a folder." },
+        { "no project file",
+            [](const auto& p) {
+                std::filesystem::remove(p.bundle() / "project.json");
+                return p.bundleURL();
+            },
+            "“project.json” is missing." },
+        { "a FIFO for the project file",
+            [](const auto& p) {
+                std::filesystem::remove(p.bundle() / "project.json");
+                EXPECT_EQ(::mkfifo((p.bundle() / "project.json").c_str(), 0600), 0);
+                return p.bundleURL();
+            },
+            "“project.json” is not a regular file." },
+        { "a project file that is no project",
+            [](const auto& p) {
+                p.write("project.json", "{\"project\": ");
+                return p.bundleURL();
+            },
+            "“project.json” can’t be read." },
+        { "a linked media file",
+            [](const auto& p) {
+                std::filesystem::rename(p.bundle() / "media/clip.mov", p.folder() / "clip.mov");
+                std::filesystem::create_symlink(p.folder() / "clip.mov", p.bundle() / "media/clip.mov");
+                return p.bundleURL();
+            },
+            "“media/clip.mov” is not a regular file." },
+        { "a linked media folder",
+            [](const auto& p) {
+                std::filesystem::rename(p.bundle() / "media", p.folder() / "media");
+                std::filesystem::create_directory_symlink(p.folder() / "media", p.bundle() / "media");
+                return p.bundleURL();
+            },
+            "“media” is not a folder." },
+        { "a source above the package",
+            [](const auto& p) {
+                p.writeDocument(ProjectPackageFixture::project("media/../../clip.mov"));
+                return p.bundleURL();
+            },
+            "“media/../../clip.mov” points outside the package." },
+        { "an absolute source path",
+            [](const auto& p) {
+                p.writeDocument(ProjectPackageFixture::project("file:///etc/clip.mov"));
+                return p.bundleURL();
+            },
+            "“/etc/clip.mov” points outside the package." },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        ProjectPackageFixture package;
+        package.write("media/clip.mov", "video");
+        package.writeDocument(ProjectPackageFixture::project("media/clip.mov"));
+        const auto url = testCase.prepare(package);
+        try {
+            ProjectBundleIO::load(url, package.preferences());
+            ADD_FAILURE() << "opened";
+        } catch (const ProjectBundleError& error) {
+            EXPECT_EQ(error.kind(), Kind::invalidProjectBundle);
+            EXPECT_EQ(error.errorDescription(), refused + " " + testCase.second);
+            EXPECT_EQ(error.message(), refused + " " + testCase.second);
+        }
+    }
 }
 
 }

@@ -8,6 +8,7 @@
 #include "platform/paths/Paths.h"
 #include "services/transcription/contract/TranscriptionEngineFailure.h"
 #include "services/transcription/contract/TranscriptionPCMLayout.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -71,12 +72,16 @@ struct PreparationRun {
 };
 
 // A temporary folder of the test's own in place of the user's, and media files written into a folder
-// beside it; the preparation's work root is "kestrovane-<uid>" inside the temporary folder.
+// beside it; without a runtime folder, as here unless a test gives one, the preparation's work root is
+// "kestrovane-<uid>" inside the temporary folder.
 struct AudioPreparationFixture {
     TemporaryDirectory folder;
     std::filesystem::path temporary = makeFolder(folder / "tmp");
     std::filesystem::path media = makeFolder(folder / "media");
     Paths::ScopedOverrides paths { { .temporaryDirectory = temporary } };
+    ScopedEnvironment environment;
+
+    AudioPreparationFixture() { environment.unset("XDG_RUNTIME_DIR"); }
 
     static std::filesystem::path makeFolder(const std::filesystem::path& path)
     {

@@ -2,6 +2,7 @@
 
 #include "app/transcription/audio/TranscriptionPCM.h"
 #include "app/transcription/audio/tests/AudioPreparationFixture.h"
+#include "platform/fs/ScratchDirectory.h"
 #include "platform/error/CancellationError.h"
 #include "services/transcription/engine/tests/RecordedSpeech.h"
 #include "tests/support/FaultInjectingFileSystem.h"
@@ -342,30 +343,35 @@ TEST(TranscriptionAudioPreparation, SweepsItsOwnRootOfWorkFoldersADayOld)
     EXPECT_TRUE(std::filesystem::exists(*first.prepared->audioURL().localFilePath()));
 }
 
-TEST(TranscriptionAudioPreparation, RefusesAWorkRootThatIsNotPrivate)
+TEST(TranscriptionAudioPreparation, RefusesAWorkRootThatIsNotPrivateAndNamesIt)
 {
+    using Reason = ScratchDirectoryError::Reason;
     struct Case {
         const char* name;
         std::function<void(const AudioPreparationFixture&)> plant;
+        Reason reason;
     };
     const std::vector<Case> cases {
         { "a link to another folder",
             [](const AudioPreparationFixture& fixture) {
                 std::filesystem::create_directory(fixture.folder / "elsewhere");
                 std::filesystem::create_directory_symlink(fixture.folder / "elsewhere", fixture.workRoot());
-            } },
-        { "a plain file", [](const AudioPreparationFixture& fixture) { writeFile(fixture.workRoot(), "mine"); } },
+            },
+            Reason::notAFolder },
+        { "a plain file", [](const AudioPreparationFixture& fixture) { writeFile(fixture.workRoot(), "mine"); }, Reason::notAFolder },
         { "a folder anyone may write to",
             [](const AudioPreparationFixture& fixture) {
                 std::filesystem::create_directory(fixture.workRoot());
                 ::chmod(fixture.workRoot().c_str(), 0777);
-            } },
+            },
+            Reason::writableByOthers },
         { "a folder of another user",
             [](const AudioPreparationFixture& fixture) {
                 std::filesystem::create_directory(fixture.workRoot());
                 ::chmod(fixture.workRoot().c_str(), 0700);
                 ASSERT_EQ(::chown(fixture.workRoot().c_str(), ::geteuid() + 4321, ::getegid()), 0) << "the tests run as root";
-            } },
+            },
+            Reason::anotherOwner },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -373,12 +379,39 @@ TEST(TranscriptionAudioPreparation, RefusesAWorkRootThatIsNotPrivate)
         const auto media = fixture.clip("tone.mov", { .tracks = { floatTrack(1, rampSample) } });
         testCase.plant(fixture);
         const auto run = fixture.prepare(media, { 1 });
-        EXPECT_EQ(run.failure(), Kind::storageUnavailable);
+        try {
+            if (run.error)
+                std::rethrow_exception(run.error);
+            ADD_FAILURE() << "prepared in a folder that is not private";
+        } catch (const ScratchDirectoryError& refused) {
+            EXPECT_EQ(refused.reason(), testCase.reason);
+            EXPECT_EQ(refused.folder(), fixture.workRoot());
+        } catch (...) {
+            ADD_FAILURE() << "no refusal of the folder";
+        }
         EXPECT_TRUE(run.progress.empty());
         if (std::filesystem::exists(fixture.folder / "elsewhere")) {
             EXPECT_TRUE(std::filesystem::is_empty(fixture.folder / "elsewhere"));
         }
     }
+}
+
+// Another local user can make names in the shared temporary folder, never in this user's runtime folder.
+TEST(TranscriptionAudioPreparation, WorksInThePrivateRuntimeFolderWhenThereIsOne)
+{
+    AudioPreparationFixture fixture;
+    const auto runtime = AudioPreparationFixture::makeFolder(fixture.folder / "runtime");
+    ::chmod(runtime.c_str(), 0700);
+    fixture.environment.set("XDG_RUNTIME_DIR", runtime.string());
+    // What another user left in the temporary folder is of no concern.
+    writeFile(fixture.workRoot(), "made first by someone else");
+    const auto media = fixture.clip("tone.mov", { .tracks = { floatTrack(1, rampSample) } });
+
+    const auto run = fixture.prepare(media, { 1 });
+    ASSERT_TRUE(run.prepared) << (run.failure() ? static_cast<int>(*run.failure()) : -1);
+    const std::filesystem::path audio = *run.prepared->audioURL().localFilePath();
+    EXPECT_EQ(audio.parent_path().parent_path(), runtime / "kestrovane");
+    EXPECT_EQ(modeOf(runtime / "kestrovane"), 0700u);
 }
 
 }

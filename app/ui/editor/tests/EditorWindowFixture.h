@@ -69,9 +69,11 @@ struct WindowFixture : EditorSurroundings {
                 return EditorWindowCommandRegistry::shared().requestApplicationTerminationReview(widgets);
             },
         });
-        store.setMakeEditorModel([this](Project project, const Uuid& queue, const Uuid& session, bool corners, bool bootstrap, bool saved) {
+        store.setMakeEditorModel([this](Project project, const Uuid& queue, const Uuid& session, bool corners, bool bootstrap, bool saved,
+            EditorWindowStore::PresentEditorError presentError) {
             auto editorServices = services();
             editorServices.windowStore = &store;
+            editorServices.presentError = std::move(presentError);
             return EditorViewModel::make(std::move(project), queue, session, corners, bootstrap, saved, editorServices);
         });
     }

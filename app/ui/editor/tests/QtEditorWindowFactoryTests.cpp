@@ -150,9 +150,11 @@ struct EditorCloseTest : QtEditorWindowFactoryTest {
         journal = saving->journal();
         recoveryDefaults.emplace(saving->folder / "recovery-defaults.json");
         unstartedLease.emplace(saving->storageRoot(), "unstarted.lock");
-        fixture->store.setMakeEditorModel([this](Project project, const Uuid& queue, const Uuid& session, bool corners, bool bootstrap, bool saved) {
+        fixture->store.setMakeEditorModel([this](Project project, const Uuid& queue, const Uuid& session, bool corners, bool bootstrap, bool saved,
+            EditorWindowStore::PresentEditorError presentError) {
             auto services = fixture->services();
             services.windowStore = &fixture->store;
+            services.presentError = std::move(presentError);
             services.projectSaveEnvironment.sharedRecoveryProcessLease = leaseReady ? &saving->lease : &*unstartedLease;
             services.projectSaveEnvironment.recoveryDefaults = &*recoveryDefaults;
             services.projectSaveEnvironment.durableTemporaryJournal = journal.get();

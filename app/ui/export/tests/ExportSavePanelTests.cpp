@@ -50,7 +50,7 @@ TEST(ExportSavePanelRequest, ProposesTheSuggestedNameWithTheFormatsExtensionInTh
         EXPECT_EQ(request.format, entry.format);
         EXPECT_EQ(request.proposedFileName.toStdString(), entry.proposedName);
         EXPECT_EQ(request.fileType.mimeType.toStdString(), entry.mimeType);
-        EXPECT_EQ(request.directory, entry.expectedFolder ? std::filesystem::path(*entry.expectedFolder) : Paths::desktopDirectory());
+        EXPECT_EQ(request.directory, entry.expectedFolder ? std::filesystem::path(*entry.expectedFolder) : Paths::picturesDirectory());
     }
 }
 

@@ -302,7 +302,7 @@ TEST(ExportSheetRunner, TheSavePanelOffersTheFormatsFileInTheRememberedFolderAnd
         if (entry.remembered)
             EXPECT_TRUE(std::filesystem::equivalent(request.directory, rig.folder.path()));
         else
-            EXPECT_EQ(request.directory, Paths::desktopDirectory());
+            EXPECT_EQ(request.directory, Paths::picturesDirectory());
         EXPECT_TRUE(leaseHeldWhileOpen) << "the export lease is taken before the panel opens";
         EXPECT_FALSE(rig.editor->exports().isExportBusy()) << "given back at once";
         EXPECT_FALSE(rig.state().isExporting);
