@@ -83,7 +83,8 @@ std::optional<std::string> claimResponse(const Ledger::ClaimOutcome& outcome, co
 
 std::string uncanonicalizedRequestResponse(const Uuid& operationID)
 {
-    return text({ { "ok", false }, { "error", "the operation request could not be canonicalized" }, { "operationId", operationID.string() } });
+    return text({ { "ok", false }, { "code", "invalid_arguments" }, { "error", "the operation request could not be canonicalized" },
+        { "operationId", operationID.string() } });
 }
 
 }
