@@ -320,7 +320,8 @@ void ScreenRecorder::init()
         inputCaptureNotice.set(Localizer::shared().localizedString(waylandInputNotice));
         log().info("ScreenRecorder captures through the desktop portal; clicks and keystrokes are unavailable");
     }
-    log().info("ScreenRecorder initialized with SCContentSharingPicker");
+    log().info(std::string("ScreenRecorder initialized with the recording content picker, capturing through ")
+        + (m_captureBackend == CaptureBackend::portal ? "the desktop portal" : "X11"));
 }
 
 void ScreenRecorder::observePublishedProperties()

@@ -35,9 +35,10 @@ CloseConfirmSheet* askingSheet(const std::vector<QPointer<EditorWindow>>& window
 
 }
 
-// Ctrl+Q in front of two real editor windows with unsaved edits, through the real menu, the one door,
-// the delegate, the store and the registry: each editor asks in turn, and the application quits once
-// the last one has closed; Cancel in any of them keeps it open with the editors that are left.
+// Ctrl+Q in front of two real editor windows with unsaved edits, or two movies opened and never saved,
+// through the real menu, the one door, the delegate, the store and the registry: each editor asks in
+// turn, and the application quits once the last one has closed; Cancel in any of them keeps it open
+// with the editors that are left.
 TEST(QuitReview, CtrlQAsksEveryUnsavedEditorInTurnAndQuitsAfterTheLastCloses)
 {
     if (!test::editorX11Application->application)
@@ -47,11 +48,15 @@ TEST(QuitReview, CtrlQAsksEveryUnsavedEditorInTurnAndQuitsAfterTheLastCloses)
         std::vector<Answer> answers;
         bool quits;
         std::size_t editorsLeft;
+        // Movies opened without a package and never edited, in place of edited packages.
+        bool neverSavedMovies = false;
     };
     const std::vector<Case> cases {
         { "Don't Save in both", { Answer::dontSave, Answer::dontSave }, true, 0 },
         { "Don't Save, then Cancel", { Answer::dontSave, Answer::cancel }, false, 1 },
         { "Cancel at once", { Answer::cancel }, false, 2 },
+        { "never-saved movies, Don't Save in both", { Answer::dontSave, Answer::dontSave }, true, 0, true },
+        { "never-saved movies, Cancel at once", { Answer::cancel }, false, 2, true },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -78,11 +83,20 @@ TEST(QuitReview, CtrlQAsksEveryUnsavedEditorInTurnAndQuitsAfterTheLastCloses)
 
         std::vector<QPointer<EditorWindow>> editors;
         for (const char* name : { "First", "Second" }) {
-            const auto session = windows.open(windows.document(MediaKind::video, name), std::string(name) + ".kestrovane");
+            const auto document = windows.document(MediaKind::video, name);
+            std::optional<Uuid> session;
+            if (testCase.neverSavedMovies) {
+                ASSERT_EQ(windows.store.show(document.project, *windows.surroundings->state), EditorWindowStoring::ShowOutcome::shown);
+                session = document.project.id;
+            } else {
+                session = windows.open(document, std::string(name) + ".kestrovane");
+            }
             ASSERT_TRUE(session);
             editors.emplace_back(WindowFixture::window(*session));
             ASSERT_TRUE(editors.back());
-            editors.back()->rootView()->viewModel()->saving().needsSave().set(true);
+            if (!testCase.neverSavedMovies)
+                editors.back()->rootView()->viewModel()->saving().needsSave().set(true);
+            EXPECT_EQ(*editors.back()->rootView()->viewModel()->saving().needsSave(), !testCase.neverSavedMovies);
         }
         EditorWindow* front = editors.back();
         ASSERT_TRUE(processEventsUntil([&] { return front->isVisible(); }));

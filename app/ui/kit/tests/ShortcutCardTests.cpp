@@ -153,12 +153,12 @@ TEST_F(ShortcutCardTest, RecordingShowsThePromptAndEachNewKeyPopsTheVisualUntilR
     EXPECT_NEAR(card.recordingKeysPopScale(), 1, 1e-3);
 
     // The end of recording takes the scale back at once, in the middle of a pop too.
-    card.setKeys({ QString::fromUtf8("⌘"), "K" });
+    card.setKeys({ "Super", "K" });
     driver.run(16);
     EXPECT_NE(card.recordingKeysPopScale(), 1);
     card.setRecording(false);
     EXPECT_EQ(card.recordingKeysPopScale(), 1);
-    EXPECT_EQ(card.keyButton()->accessibleName(), QString::fromUtf8("⌘ K"));
+    EXPECT_EQ(card.keyButton()->accessibleName(), "Super+K");
 
     // Neither new keys while not recording nor the start of recording pop.
     card.setKeys({ "J" });
