@@ -1,6 +1,7 @@
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/saving/EditorSaving.h"
 #include "app/shell/TerminationController.h"
+#include "app/shell/menus/AppCommandMenuCoordinator.h"
 #include "app/shell/menus/AppCommandMenuTree.h"
 #include "app/shell/menus/KestrovaneAppCommands.h"
 #include "app/shell/menus/QtMenuRenderer.h"
@@ -119,6 +120,45 @@ TEST(QuitReview, CtrlQAsksEveryUnsavedEditorInTurnAndQuitsAfterTheLastCloses)
         EXPECT_EQ(windows.store.registeredSessionIDs().size(), testCase.editorsLeft);
         EXPECT_EQ(askingSheet(editors), nullptr) << "an editor still asks after the last answer";
     }
+}
+
+// Ctrl+W, File › Close, over a movie opened and never saved, through the application's menu: Close is
+// not greyed, the editor asks, and Don't Save closes it.
+TEST(QuitReview, CtrlWOverANeverSavedMovieAsksAndDontSaveClosesIt)
+{
+    if (!test::editorX11Application->application)
+        GTEST_SKIP() << test::editorX11Application->server->failure();
+    WindowFixture windows;
+    windows.start();
+    QtMenuRenderer renderer;
+    QMenuBar global;
+    renderer.attach(global);
+    renderer.render(AppCommandMenuTree::build({}));
+    AppCommandMenuCoordinator coordinator({
+        .mainMenu = [&]() -> LiveMainMenu* { return &renderer.mainMenu(); },
+        .mirror = [&] { renderer.mirror(); },
+        .setApplicationMenuTitle = {},
+        .registry = EditorWindowCommandRegistry::shared(),
+        .keyWindow = {},
+    });
+
+    const auto document = windows.document(MediaKind::video, "Unsaved");
+    ASSERT_EQ(windows.store.show(document.project, *windows.surroundings->state), EditorWindowStoring::ShowOutcome::shown);
+    QPointer<EditorWindow> editor = WindowFixture::window(document.project.id);
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(processEventsUntil([&] { return editor->isVisible(); }));
+    editor->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
+    coordinator.refreshEditorCommandItems();
+    const auto* close = renderer.findChild<QAction*>("closeItem");
+    ASSERT_TRUE(close);
+    EXPECT_TRUE(close->isEnabled()) << "File › Close is greyed in an editor";
+
+    QTest::keyClick(editor, Qt::Key_W, Qt::ControlModifier);
+    CloseConfirmSheet* sheet = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (sheet = askingSheet({ editor })) != nullptr; })) << "the never-saved movie closed without asking";
+    QTest::mouseClick(sheet->discardButton(), Qt::LeftButton);
+    EXPECT_TRUE(processEventsUntil([&] { return windows.store.registeredSessionIDs().empty(); })) << "Don't Save left the editor open";
 }
 
 }
