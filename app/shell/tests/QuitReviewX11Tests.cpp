@@ -17,6 +17,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace kestrovane::quitReviewX11Tests {
 namespace {
 
@@ -119,6 +121,12 @@ TEST(QuitReview, CtrlQAsksEveryUnsavedEditorInTurnAndQuitsAfterTheLastCloses)
         EXPECT_EQ(cleanUps, testCase.quits ? 1 : 0);
         EXPECT_EQ(windows.store.registeredSessionIDs().size(), testCase.editorsLeft);
         EXPECT_EQ(askingSheet(editors), nullptr) << "an editor still asks after the last answer";
+        if (!testCase.quits) {
+            // The editor kept open has the keyboard again, so that the next Ctrl+Q reaches it.
+            EXPECT_TRUE(processEventsUntil([&] {
+                return std::any_of(editors.begin(), editors.end(), [](const auto& editor) { return editor && editor->isActiveWindow(); });
+            })) << "no editor has the keyboard after Cancel";
+        }
     }
 }
 
