@@ -59,7 +59,7 @@ std::optional<char> HotkeyBinding::menuKeyEquivalent() const
 std::vector<std::string_view> HotkeyBinding::modifierTokens(std::uint32_t modifiers)
 {
     static constexpr std::pair<std::uint32_t, std::string_view> symbols[] = {
-        { 0x20000, "Fn" }, { 0x1000, "Ctrl" }, { 0x800, "Alt" }, { 0x200, "Shift" }, { 0x100, "Super" },
+        { 0x20000, "Fn" }, { 0x100, "Super" }, { 0x1000, "Ctrl" }, { 0x800, "Alt" }, { 0x200, "Shift" },
     };
     std::vector<std::string_view> tokens;
     for (const auto& [flag, symbol] : symbols)

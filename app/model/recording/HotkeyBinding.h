@@ -55,8 +55,9 @@ struct HotkeyBinding {
     // or digit; none for any other key.
     std::optional<char> menuKeyEquivalent() const;
 
-    // The names of the modifier flags set in the mask as this desktop spells them, in the fixed order
-    // Fn Ctrl Alt Shift Super (command is the Super key here); other bits are ignored.
+    // The names of the modifier flags set in the mask as this desktop spells them, in the order the
+    // toolkit writes them in menus: Fn Super Ctrl Alt Shift (command is the Super key here); other
+    // bits are ignored.
     static std::vector<std::string_view> modifierTokens(std::uint32_t modifiers);
 
     // What a listening shortcut slot shows: the held modifiers' names followed by the typed key's

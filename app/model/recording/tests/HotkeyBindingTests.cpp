@@ -17,8 +17,8 @@ TEST(HotkeyBindingTests, ModifierTokensFollowTheFixedOrderAndIgnoreOtherBits)
     };
     const Case cases[] = {
         { 0, {} },
-        { 0x100 | 0x200, { "Shift", "Super" } },
-        { 0x20000 | 0x1000 | 0x800 | 0x200 | 0x100, { "Fn", "Ctrl", "Alt", "Shift", "Super" } },
+        { 0x100 | 0x200, { "Super", "Shift" } },
+        { 0x20000 | 0x1000 | 0x800 | 0x200 | 0x100, { "Fn", "Super", "Ctrl", "Alt", "Shift" } },
         { 0x800 | 0x1, { "Alt" } },
         { 0xFFFFFFFFu & ~(0x20000u | 0x1000u | 0x800u | 0x200u | 0x100u), {} },
     };

@@ -73,7 +73,7 @@ TEST(KeystrokeOverlayTests, PlannerFadesInPopsAndFadesOut)
     const std::vector events { event(10, "K", command | shift) };
     auto first = KeystrokeDisplayPlanner::state(events, 10);
     ASSERT_TRUE(first);
-    EXPECT_EQ(first->tokens, (std::vector<std::string> { "Shift", "Super", "K" }));
+    EXPECT_EQ(first->tokens, (std::vector<std::string> { "Super", "Shift", "K" }));
     EXPECT_DOUBLE_EQ(first->opacity, 0);
     EXPECT_DOUBLE_EQ(first->scale, 0.82);
     auto early = KeystrokeDisplayPlanner::state(events, 10.05);

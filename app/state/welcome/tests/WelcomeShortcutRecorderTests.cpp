@@ -182,7 +182,7 @@ TEST_F(WelcomeShortcutRecorderTest, TheListeningSlotShowsTheLiveKeys)
     EXPECT_FALSE(keys->flags(leftCommand, command));
     EXPECT_EQ(recorder->keyCapsDisplay(Target::toolbar), (Caps { "Super", "\u2026" }));
     keys->flags(leftShift, command | shift);
-    EXPECT_EQ(recorder->keyCapsDisplay(Target::toolbar), (Caps { "Shift", "Super", "\u2026" }));
+    EXPECT_EQ(recorder->keyCapsDisplay(Target::toolbar), (Caps { "Super", "Shift", "\u2026" }));
     keys->flags(leftCommand, shift);
     EXPECT_EQ(recorder->keyCapsDisplay(Target::toolbar), (Caps { "Shift", "\u2026" }));
 

@@ -253,7 +253,7 @@ TEST_F(HotkeySettingsViewTest, TheStoredDigitShortcutShowsItsCaps)
 {
     click(Target::area);
     send(QEvent::KeyPress, { Qt::Key_ParenLeft, Qt::MetaModifier | Qt::ShiftModifier, key9 });
-    EXPECT_EQ(texts(view->card(Target::area)->keys()), (std::vector<std::string> { "Shift", "Super", "9" }));
+    EXPECT_EQ(texts(view->card(Target::area)->keys()), (std::vector<std::string> { "Super", "Shift", "9" }));
     EXPECT_TRUE(view->card(Target::area)->resetButton()->isEnabled());
     EXPECT_EQ(AppPreferences::hotkeyBinding(Slot::area, *preferences), (Binding { key9, 0x300 }));
 }
