@@ -34,7 +34,7 @@ std::string text(const nlohmann::json& reply)
     try {
         return reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
     } catch (const nlohmann::json::exception&) {
-        return R"({"ok":false,"error":"encode failed"})";
+        return std::string(encodeFailedReply);
     }
 }
 

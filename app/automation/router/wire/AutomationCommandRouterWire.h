@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/automation/ledgers/AutomationOperationLedger.h"
+#include "app/automation/ledgers/AutomationOperationReplies.h"
 #include "app/state/automation/AutomationCommandHandlers.h"
 #include "contract/AutomationWireCommand.h"
 #include "platform/log/Log.h"
@@ -22,7 +23,7 @@ namespace AutomationCommandRouter {
 
 using Completion = std::function<void(std::string reply)>;
 
-inline constexpr std::string_view encodeFailedReply = R"({"ok":false,"error":"encode failed"})";
+using AutomationOperationReplies::encodeFailedReply;
 inline constexpr std::size_t maximumProjectResponseBytes = 16'777'215;
 
 // The router's log lines share the automation server's subsystem and category.

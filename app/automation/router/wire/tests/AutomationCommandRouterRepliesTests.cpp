@@ -35,8 +35,9 @@ AutomationProjectInfo snapshot(std::string name = "Demo")
 TEST(AutomationCommandRouterReplies, JSONWritesCompactObjectsAndOtherwiseTheFixedText)
 {
     EXPECT_EQ(AutomationCommandRouter::json(json { { "ok", true } }), R"({"ok":true})");
-    EXPECT_EQ(AutomationCommandRouter::json(json::array({ 1 })), R"({"ok":false,"error":"encode failed"})");
-    EXPECT_EQ(AutomationCommandRouter::json(json { { "ok", true }, { "name", "bad \xff byte" } }), R"({"ok":false,"error":"encode failed"})");
+    EXPECT_EQ(AutomationCommandRouter::json(json::array({ 1 })), R"({"ok":false,"code":"encoding_failed","error":"encode failed"})");
+    EXPECT_EQ(AutomationCommandRouter::json(json { { "ok", true }, { "name", "bad \xff byte" } }),
+        R"({"ok":false,"code":"encoding_failed","error":"encode failed"})");
 }
 
 TEST(AutomationCommandRouterReplies, EveryFailureCarriesACodeAndAnAutomationErrorItsReasonCodeToo)
