@@ -335,7 +335,8 @@ void ScreenRecorder::init()
         if (m_captureAccess->asksTheDesktop())
             m_captureAccess->refreshPermissionStatus({});
     }
-    log().info("ScreenRecorder initialized with SCContentSharingPicker");
+    log().info(std::string("ScreenRecorder initialized with the recording content picker, capturing through ")
+        + (m_captureBackend == CaptureBackend::portal ? "the desktop portal" : "X11"));
 }
 
 void ScreenRecorder::observePublishedProperties()

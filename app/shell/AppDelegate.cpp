@@ -23,8 +23,8 @@ AppDelegate*& AppDelegate::sharedSlot()
 
 AppDelegate::AppDelegate(Services services)
     : m_services(std::move(services))
-    , m_betaUpdateLogger("BetaUpdate", m_services.bundleIdentifier.value_or("Kestrovane"))
-    , m_terminationLogger("Termination", m_services.bundleIdentifier.value_or("Kestrovane"))
+    , m_betaUpdateLogger("BetaUpdate")
+    , m_terminationLogger("Termination")
 {
 }
 

@@ -72,8 +72,6 @@ public:
         std::function<AppEnvironment&()> environment;
         DistributionConfiguration::Channel channel = DistributionConfiguration::Channel::production;
         std::string displayName = "Kestrovane";
-        // The subsystem of the delegate's own loggers; "Kestrovane" when there is none.
-        std::optional<std::string> bundleIdentifier;
         // The bundle's short version; none reads as the empty string.
         std::optional<std::string> shortVersion;
 

@@ -2,7 +2,6 @@
 
 #include "app/shell/SoftwareUpdating.h"
 #include "app/state/AppState.h"
-#include "app/storage/bundle/BundleInfoDictionary.h"
 #include "platform/text/Localizer.h"
 
 namespace kestrovane {
@@ -56,7 +55,7 @@ void AppDelegate::requestBetaUpdateCheckFromMenu()
         delegate->checkForBetaUpdates();
         return;
     }
-    const Log log("BetaUpdate", BundleInfoDictionary::main().string(BundleInfoDictionary::identifierKey).value_or("Kestrovane"));
+    const Log log("BetaUpdate");
     log.error("Check for Updates menu invoked before AppDelegate became available");
 }
 

@@ -177,7 +177,6 @@ AppDelegate::Services KestrovaneApp::applicationServices(AppLaunchGate& gate, Ap
     services.channel = DistributionConfiguration::channel();
     services.displayName = DistributionConfiguration::displayName();
     services.shortVersion = bundle.string(BundleInfoDictionary::shortVersionStringKey);
-    services.bundleIdentifier = bundle.string(BundleInfoDictionary::identifierKey);
     services.startCrashReporter = CrashReporter::start;
     services.addLaunchBreadcrumb = CrashReporter::addLaunchBreadcrumb;
     services.ignoreBrokenPipe = [] { std::signal(SIGPIPE, SIG_IGN); };

@@ -16,7 +16,6 @@
 #include "app/state/menu/AppNotificationName.h"
 #include "app/state/AppState.h"
 #include "app/state/recorders/DeviceRecorderControl.h"
-#include "app/storage/bundle/BundleInfoDictionary.h"
 #include "app/storage/bundle/DistributionConfiguration.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "app/storage/history/ScreenshotService.h"
@@ -80,7 +79,6 @@ std::filesystem::path applicationScreenshotHistoryDirectory()
 
 MenuBarController::Services MenuBarController::Services::application()
 {
-    const auto identifier = BundleInfoDictionary::main().string(BundleInfoDictionary::identifierKey);
     return Services {
         .makeStatusItem = MenuBarStatusItem::makeSystemTrayItem,
         .executor = MainExecutor::shared(),
@@ -105,14 +103,13 @@ MenuBarController::Services MenuBarController::Services::application()
         .openFolder = [](const std::filesystem::path& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string()))); },
         .keyWindow = [] { return QApplication::activeWindow(); },
         .displayName = DistributionConfiguration::displayName(),
-        .logSubsystem = identifier && !identifier->empty() ? *identifier : "Kestrovane",
     };
 }
 
 MenuBarController::MenuBarController(Services services)
     : m_services(std::move(services))
     , m_menu(std::make_unique<QMenu>())
-    , m_logger("MenuBar", m_services.logSubsystem)
+    , m_logger("MenuBar")
 {
     m_menu->setObjectName("menuBarStatusMenu");
     if (auto* application = QCoreApplication::instance()) {

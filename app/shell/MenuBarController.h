@@ -53,8 +53,6 @@ public:
         // The key window an alert is modal to; none for an application-modal alert.
         std::function<QWidget*()> keyWindow;
         std::string displayName = "Kestrovane";
-        // The logger's subsystem: the bundle identifier, "Kestrovane" without one.
-        std::string logSubsystem = "Kestrovane";
 
         static Services application();
     };

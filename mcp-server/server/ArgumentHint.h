@@ -13,6 +13,12 @@ namespace kestrovane::mcpserver::server {
 // properties. It never fails.
 std::string argumentHint(std::string_view schema, std::string_view arguments);
 
+// One sentence about an argument that matches none of its union's shapes: the field the shape its
+// fixed members chose asks for and the value lacks ("target.id is required when target.kind is
+// "window"."); empty when there is no such argument.
+std::string argumentProblem(std::string_view schema, std::string_view arguments);
+std::string unionProblem(const nlohmann::json& schema, const nlohmann::json& arguments);
+
 // The steps of argumentHint.
 std::vector<std::string> propertyNames(const nlohmann::json& schema);
 std::map<std::string, std::vector<std::string>> nestedPropertyOwners(const nlohmann::json& schema);

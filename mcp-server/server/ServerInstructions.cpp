@@ -13,7 +13,7 @@ const std::string& serverInstructions()
           "visible approval in Kestrovane. The bridge polls only typed, pre-dispatch consent responses, for up to about 65 "
           "seconds; after the user allows, the command runs under its own caller time-out and may take longer. Report a "
           "denial or time-out instead of working around consent. Do not pass operationId on a mutating call: the "
-          "signed command-line tool creates one for each first dispatch and Kestrovane returns it; keep that "
+          "kestrovane-mcp command-line tool creates one for each first dispatch and Kestrovane returns it; keep that "
           "returned operationId together with the exact arguments first sent. Treat a client cancellation, an outer "
           "time-out, a lost connection or outcome_unknown as an undetermined outcome of the mutation even when no tool "
           "result arrives, and never replay it blindly or automatically. When an operationId is available, call status "

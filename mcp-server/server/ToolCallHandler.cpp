@@ -48,7 +48,11 @@ void ToolCallHandler::validateArguments(const std::string& arguments) const
     try {
         m_input.validate(arguments);
     } catch (const ServerError& error) {
-        std::string message = "invalid arguments for Kestrovane tool " + common::quoted(m_tool.name) + ": " + error.text();
+        const std::string prefix = "invalid arguments for Kestrovane tool " + common::quoted(m_tool.name) + ": ";
+        // The validator tells every shape's failure of a union; the one that matters is enough.
+        if (auto problem = argumentProblem(m_tool.inputSchema, arguments); !problem.empty())
+            throw JsonRpcError(protocol::invalidParamsCode, prefix + problem);
+        std::string message = prefix + error.text();
         if (const auto hint = argumentHint(m_tool.inputSchema, arguments); !hint.empty())
             message += " (" + hint + ")";
         throw JsonRpcError(protocol::invalidParamsCode, std::move(message));

@@ -27,7 +27,7 @@ constexpr const char* argumentsTooLarge = "Tool arguments exceed 256 KiB.";
 constexpr const char* argumentsNotOneValue = "Tool arguments must be one valid JSON object, without trailing data.";
 constexpr const char* argumentsNotAnObject = "Tool arguments must be one JSON object.";
 constexpr const char* unreadableInput = "Couldn't read tool arguments from stdin.";
-constexpr const char* unencodableFailure = R"({"ok":false,"error":"Could not encode the CLI failure."})";
+constexpr const char* unencodableFailure = R"({"ok":false,"code":"process_failed","error":"Could not encode the CLI failure."})";
 constexpr int pollSliceMilliseconds = 100;
 
 [[noreturn]] void refuse(const char* message)

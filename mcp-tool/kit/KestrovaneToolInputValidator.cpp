@@ -237,6 +237,52 @@ Names namesDeclaredByEveryShape(const Value::Array& shapes)
     return common;
 }
 
+// The shape the object's fixed members chose asks for a member the object lacks: that member, named
+// with the choice that asks for it, is the whole story.
+void throwMissingForShape(const Value& value, const Schema& shape, const std::string& path)
+{
+    const Value::Object* object = value.object();
+    const Value::Object* properties = shapeProperties(*shape.source);
+    if (!object || !properties)
+        return;
+    std::string choice;
+    for (const auto& [name, property] : *properties) {
+        const Value* constant = property.member("const");
+        if (!constant || !constant->string() || !object->contains(name))
+            continue;
+        choice += choice.empty() ? " when " : " and ";
+        choice += childPath(path, name) + " is \"" + *constant->string() + "\"";
+    }
+    for (const std::string& name : shape.required) {
+        if (!object->contains(name))
+            fail(childPath(path, name), " is required" + choice + ".");
+    }
+}
+
+// An object none of whose shapes declares one of its members: that member is what is wrong, whatever
+// else the shapes would ask.
+void throwMemberNoShapeDeclares(const Value& value, const Schema& schema, const std::string& path)
+{
+    const Value::Object* object = value.object();
+    if (!object)
+        return;
+    Names undeclared;
+    for (const auto& [name, member] : *object) {
+        bool declared = false;
+        for (const Schema& shape : schema.oneOf) {
+            const Value::Object* properties = shapeProperties(*shape.source);
+            if (!shape.closed || (properties && properties->contains(name))) {
+                declared = true;
+                break;
+            }
+        }
+        if (!declared)
+            undeclared.push_back(name);
+    }
+    if (!undeclared.empty())
+        fail(path, " contains unsupported field(s): " + joined(undeclared, ", ") + ".");
+}
+
 void throwDiscriminatedOneOfFailure(const Value& value, const Schema& schema, const std::string& path)
 {
     if (!value.object())
@@ -260,6 +306,7 @@ void throwDiscriminatedOneOfFailure(const Value& value, const Schema& schema, co
             candidates.push_back(&shape);
     }
     if (candidates.size() == 1) {
+        throwMissingForShape(value, *candidates.front(), path);
         validate(value, *candidates.front(), path);
         return;
     }
@@ -302,6 +349,7 @@ void validateCombinations(const Value& value, const Schema& schema, const std::s
             return;
         if (matches > 1)
             fail(path, " matches more than one allowed shape.");
+        throwMemberNoShapeDeclares(value, schema, path);
         throwDiscriminatedOneOfFailure(value, schema, path);
         fail(path, " does not match any allowed shape.");
     }

@@ -34,7 +34,7 @@ std::string text(const nlohmann::json& reply)
     try {
         return reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
     } catch (const nlohmann::json::exception&) {
-        return R"({"ok":false,"error":"encode failed"})";
+        return std::string(encodeFailedReply);
     }
 }
 
@@ -83,7 +83,8 @@ std::optional<std::string> claimResponse(const Ledger::ClaimOutcome& outcome, co
 
 std::string uncanonicalizedRequestResponse(const Uuid& operationID)
 {
-    return text({ { "ok", false }, { "error", "the operation request could not be canonicalized" }, { "operationId", operationID.string() } });
+    return text({ { "ok", false }, { "code", "invalid_arguments" }, { "error", "the operation request could not be canonicalized" },
+        { "operationId", operationID.string() } });
 }
 
 }

@@ -5,6 +5,7 @@
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kestrovane {
 
@@ -25,6 +26,9 @@ std::string uncanonicalizedRequestResponse(const Uuid& operationID);
 // Adds "projectId" and "jobId" where the identity has them, and its path under "path" for
 // project.open, export.start and captions.export, or "destinationPath" for project.save.
 void addRecoveryIdentity(nlohmann::json& reply, const AutomationOperationLedger::RecoveryIdentity&, AutomationWireCommand);
+
+// The reply of one that cannot be written as JSON (text that is no UTF-8), a failure like any other.
+inline constexpr std::string_view encodeFailedReply = R"({"ok":false,"code":"encoding_failed","error":"encode failed"})";
 
 // Compact JSON text of a reply object; the fixed encode-failure reply when it cannot be written.
 std::string text(const nlohmann::json& reply);

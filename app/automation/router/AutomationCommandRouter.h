@@ -140,6 +140,8 @@ using ProjectOpenTest = std::function<bool(const Uuid&)>;
 ProjectOpenTest registeredEditorTest(const EditorWindowStoring&);
 std::optional<std::string> identityPreconditionFailure(AutomationWireCommand, const nlohmann::json& object, AutomationCommandHandlers&,
     const EditorWindowStoring&, const AutomationCaptureOwnershipLedger&, const ProjectOpenTest& isProjectOpen = {});
+// The reply "code" of a refusal identityPreconditionFailure gave.
+std::string_view identityPreconditionCode(std::string_view refusal);
 
 }
 

@@ -17,14 +17,15 @@ constexpr std::int64_t defaultCaptionPageLimit = 200;
 
 struct PageFailureText {
     FailureKind kind;
+    std::string_view code;
     std::string_view error;
 };
 
 constexpr PageFailureText pageFailureTexts[] = {
-    { FailureKind::invalidPagination, "invalid caption offset or limit" },
-    { FailureKind::invalidTimeline, "caption timing cannot be mapped to this edit" },
-    { FailureKind::entryTooLarge, "one complete caption and its occurrences exceed the response limit" },
-    { FailureKind::responseTooLarge, "caption page exceeds the response limit" },
+    { FailureKind::invalidPagination, "invalid_arguments", "invalid caption offset or limit" },
+    { FailureKind::invalidTimeline, "caption_timing_unmappable", "caption timing cannot be mapped to this edit" },
+    { FailureKind::entryTooLarge, "response_too_large", "one complete caption and its occurrences exceed the response limit" },
+    { FailureKind::responseTooLarge, "response_too_large", "caption page exceeds the response limit" },
 };
 
 struct JobIdentity {
@@ -46,6 +47,26 @@ nlohmann::json nullable(const std::optional<Value>& value)
     return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
 }
 
+struct JobFailureText {
+    std::string_view code;
+    std::string_view error;
+};
+
+// What a job that did not start says, by its failure code; any other code gets the general sentence.
+constexpr JobFailureText jobFailureTexts[] = {
+    { "caption_no_audio", "This recording has no audio to caption." },
+};
+constexpr std::string_view jobNotStartedText = "Caption generation did not start or was cancelled.";
+
+std::string_view jobFailureText(const std::optional<std::string>& code)
+{
+    for (const auto& row : jobFailureTexts) {
+        if (code && *code == row.code)
+            return row.error;
+    }
+    return jobNotStartedText;
+}
+
 // The job as its record reads now, after the start or the cancel request.
 std::string jobReply(const Record& record, const JobIdentity& identity, bool starting)
 {
@@ -58,8 +79,11 @@ std::string jobReply(const Record& record, const JobIdentity& identity, bool sta
         { "captionsEnabled", nullable(record.captionsEnabled) } };
     if (record.code)
         reply["code"] = *record.code;
-    if (!ok)
-        reply["error"] = "Caption generation did not start or was cancelled.";
+    if (!ok) {
+        reply["error"] = jobFailureText(record.code);
+        if (!record.code)
+            reply["code"] = state == Record::State::cancelled ? "caption_cancelled" : "caption_generation_failed";
+    }
     return json(reply);
 }
 
@@ -114,9 +138,9 @@ std::string captionPageFailure(const AutomationCaptionReadback::Failure& failure
 {
     for (const auto& row : pageFailureTexts) {
         if (row.kind == failure.kind())
-            return refusal(row.error);
+            return refusal(row.error, row.code);
     }
-    return refusal(rawValue(failure.kind()));
+    return refusal(rawValue(failure.kind()), commandFailedCode);
 }
 
 void captionInspectionResponse(const nlohmann::json& object, AutomationCommandHandlers& handlers, Completion completion)

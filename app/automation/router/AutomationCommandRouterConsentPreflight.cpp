@@ -84,7 +84,7 @@ void copyValidatedIdentity(AutomationWireCommand command, const nlohmann::json& 
 
 std::string preflightFailure(AutomationWireCommand command, const nlohmann::json& object, std::string_view error)
 {
-    nlohmann::json reply { { "ok", false }, { "error", error } };
+    nlohmann::json reply { { "ok", false }, { "code", invalidArgumentsCode }, { "error", error } };
     copyValidatedIdentity(command, object, reply);
     return json(reply);
 }
@@ -157,7 +157,7 @@ AutomationRequestHandling::ConsentPreflightResult consentPreflight(const std::st
         if (!operationID)
             return refusal("mutating commands require a caller-generated operationId UUID");
         if (!AutomationOperationLedger::digest(object))
-            return json({ { "ok", false }, { "error", "the operation request could not be canonicalized" },
+            return json({ { "ok", false }, { "code", invalidArgumentsCode }, { "error", "the operation request could not be canonicalized" },
                 { "operationId", *identifier(object, "operationId") } });
     }
     if (auto failure = consentBindingShapeFailure(command, object))

@@ -22,7 +22,7 @@ void screenshotFamilyReply(AutomationWireCommand command, const nlohmann::json& 
     SharedRecoveryProcessLease& lease, Completion completion)
 {
     screenshotCommandResponse(command, object, handlers, lease, [completion = std::move(completion)](std::optional<std::string> reply) {
-        completion(reply ? std::move(*reply) : refusal("internal routing error"));
+        completion(reply ? std::move(*reply) : refusal("internal routing error", internalErrorCode));
     });
 }
 

@@ -153,7 +153,7 @@ void editCommandResponse(AutomationWireCommand command, const nlohmann::json& ob
                 handlers.automationSetExportSettings(request, edited(command, std::move(completion)));
             });
     default:
-        return completion(refusal("internal routing error"));
+        return completion(refusal("internal routing error", internalErrorCode));
     }
 }
 

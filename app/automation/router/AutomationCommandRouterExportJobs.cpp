@@ -33,7 +33,7 @@ std::string startFailure(AutomationCommandHandlers& handlers, const Identity& id
     const auto message = errorDescription(error);
     handlers.automationRecordExportStartFailure(identity.projectID, identity.jobID, message);
     logger().error("[auto] export.start FAILED", { privateField("error", message) });
-    return identityReply({ { "ok", false }, { "error", message } }, identity.projectID, identity.jobID);
+    return identityReply({ { "ok", false }, { "code", failureCode(error) }, { "error", message } }, identity.projectID, identity.jobID);
 }
 
 // Runs one step of the builder; a handler that refuses where nothing else is expected of it gets the
@@ -93,7 +93,7 @@ void startExportJob(const nlohmann::json& object, AutomationCommandHandlers& han
             return;
         }
         if (claim.existing) {
-            completion(identityReply({ { "ok", false },
+            completion(identityReply({ { "ok", false }, { "code", "export_job_consumed" },
                                          { "error",
                                              "jobId was already consumed by an earlier export.start; inspect export.status for that exact job. A new "
                                              "export requires a fresh jobId, while an exact replay must preserve the original operationId and all "

@@ -107,7 +107,7 @@ void framingCommandResponse(AutomationWireCommand command, const nlohmann::json&
     case editCrop:
         return cropResponse(object, handlers, std::move(completion));
     default:
-        return completion(refusal("internal routing error"));
+        return completion(refusal("internal routing error", internalErrorCode));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "app/automation/router/AutomationCommandRouter.h"
 
 #include "app/automation/ledgers/AutomationCaptureOwnershipLedger.h"
+#include "app/state/automation/session/AutomationSessionBinding.h"
 #include "app/state/windows/EditorWindowStoring.h"
 
 #include <algorithm>
@@ -70,6 +71,15 @@ ProjectOpenTest registeredEditorTest(const EditorWindowStoring& editorWindows)
         const auto sessions = editorWindows.registeredSessionIDs();
         return std::find(sessions.begin(), sessions.end(), projectID) != sessions.end();
     };
+}
+
+std::string_view identityPreconditionCode(std::string_view refusal)
+{
+    if (refusal == malformedProjectID)
+        return invalidArgumentsCode;
+    if (refusal == stillOpening)
+        return "project_opening";
+    return AutomationSessionBinding::failureCode(refusal);
 }
 
 std::optional<std::string> identityPreconditionFailure(AutomationWireCommand command, const nlohmann::json& object,

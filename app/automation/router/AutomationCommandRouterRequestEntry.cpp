@@ -39,13 +39,13 @@ void AutomationCommandRouterRequestEntry::handle(std::string line, SharedRecover
 {
     const auto authorized = [&] { return authorizationCheck && authorizationCheck(); };
     if (!authorized())
-        return completion(refusal("automation disabled"));
+        return completion(refusal("automation disabled", "automation_disabled"));
     auto parsed = parsedRequest(line);
     if (!parsed)
         return completion(refusal("bad request"));
     // Automation may have been turned off while the line was parsed.
     if (!authorized())
-        return completion(refusal("automation disabled"));
+        return completion(refusal("automation disabled", "automation_disabled"));
     const auto command = parsed->command;
     const auto& object = *parsed->object;
     // Answered even while another command runs: it only reads the ledger.
@@ -126,7 +126,7 @@ void AutomationCommandRouterRequestEntry::dispatch(AutomationWireCommand command
     try {
         auto& handlers = m_services.handlers();
         if (auto message = identityPreconditionFailure(command, *object, handlers, m_services.editorWindows(), m_services.captureOwnershipLedger))
-            return finishOnce(refusal(*message));
+            return finishOnce(refusal(*message, identityPreconditionCode(*message)));
         // The request object stays alive until the command has answered.
         route(command, *object, handlers, lease, [finishOnce, object](std::string reply) { finishOnce(std::move(reply)); });
     } catch (...) {

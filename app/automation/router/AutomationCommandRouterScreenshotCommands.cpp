@@ -137,7 +137,7 @@ std::string recognizedTextResponse(const AutomationRecognizedText& text, const U
         nlohmann::json reply { { "ok", true }, { "projectId", projectID.string() }, { "text", text.text }, { "lines", std::move(lines) } };
         return reply.dump();
     } catch (const std::exception&) {
-        return json({ { "ok", false }, { "error", "could not encode the recognized text" } });
+        return json({ { "ok", false }, { "code", encodingFailedCode }, { "error", "could not encode the recognized text" } });
     }
 }
 

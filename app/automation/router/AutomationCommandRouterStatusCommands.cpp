@@ -152,7 +152,7 @@ void statusCommandResponse(AutomationWireCommand command, const nlohmann::json& 
     case projectSave:
         return projectSaveResponse(object, handlers, std::move(completion));
     default:
-        return completion(refusal("internal routing error"));
+        return completion(refusal("internal routing error", internalErrorCode));
     }
 }
 

@@ -91,7 +91,7 @@ AutomationVideoAnnotationRequest videoAnnotationArguments(const nlohmann::json& 
 void videoAnnotationResponse(AutomationWireCommand command, const nlohmann::json& object, AutomationCommandHandlers& handlers, Completion completion)
 {
     if (command != editVideoAnnotate && command != editVideoAnnotateRemove)
-        return completion(refusal("internal routing error"));
+        return completion(refusal("internal routing error", internalErrorCode));
     // What the handler runs once the editor is found; the arguments are judged before the lookup.
     std::function<AutomationVideoAnnotationResult(EditorViewModel&)> edit;
     try {

@@ -47,7 +47,7 @@ const std::string nextLine = "\xc2\x85";
 
 json editFailed(const std::string& message)
 {
-    return { { "ok", false }, { "error", message }, { "reasonCode", "edit_failed" } };
+    return { { "ok", false }, { "code", "edit_failed" }, { "error", message }, { "reasonCode", "edit_failed" } };
 }
 
 json captionRefusal(const std::string& code, const std::string& kind)
@@ -423,7 +423,7 @@ TEST(AppStateAutomationCaptions, APathLeasedByARunningExportFailsUnchangedAndKee
     const auto lease = registry.withState([&](ExportOutputPathRegistry::State& state) { return state.acquire(Url::fileUrl(path.string())); });
     ASSERT_TRUE(lease);
     EXPECT_EQ(commands.exportTo(path.string()),
-        (json { { "ok", false }, { "error", "Choose a file path that isn\u2019t an open source file, project, folder, package, or link." } }));
+        (json { { "ok", false }, { "code", "command_failed" }, { "error", "Choose a file path that isn\u2019t an open source file, project, folder, package, or link." } }));
     registry.withState([&](ExportOutputPathRegistry::State& state) { return state.release(*lease); });
     EXPECT_EQ(readFile(path), "the export's own");
 }
@@ -510,7 +510,7 @@ TEST(AppStateAutomationCaptions, AnUnfinishedEditThatWillNotCommitFailsBeforeAny
     CaptionCommands commands;
     const auto path = commands.home / "Talk.srt";
     commands.editor.annotations().setActiveVideoAnnotationTimingEditID(Uuid::random());
-    EXPECT_EQ(commands.exportTo(path.string()), (json { { "ok", false }, { "error", "Finish the current edit, then try again." } }));
+    EXPECT_EQ(commands.exportTo(path.string()), (json { { "ok", false }, { "code", "command_failed" }, { "error", "Finish the current edit, then try again." } }));
     EXPECT_FALSE(std::filesystem::exists(path));
 
     commands.editor.annotations().setActiveVideoAnnotationTimingEditID(std::nullopt);
@@ -523,9 +523,9 @@ TEST(AppStateAutomationCaptions, TimingsThatCannotBeMappedFailTheExportAndThePag
     const auto path = commands.home / "Talk.srt";
     const auto clipID = commands.editor.project->clips.front().id.string();
     EXPECT_EQ(commands.exportTo(path.string()),
-        (json { { "ok", false }, { "error", "The captions could not be placed on the timeline: duplicateClip (" + clipID + ")." } }));
+        (json { { "ok", false }, { "code", "command_failed" }, { "error", "The captions could not be placed on the timeline: duplicateClip (" + clipID + ")." } }));
     EXPECT_FALSE(std::filesystem::exists(path));
-    EXPECT_EQ(commands.page(), (json { { "ok", false }, { "error", "caption timing cannot be mapped to this edit" } }));
+    EXPECT_EQ(commands.page(), (json { { "ok", false }, { "code", "caption_timing_unmappable" }, { "error", "caption timing cannot be mapped to this edit" } }));
 }
 
 TEST(AppStateAutomationCaptions, APageOfAVideoWithoutATranscriptIsEmptyAndAScreenshotIsRefused)

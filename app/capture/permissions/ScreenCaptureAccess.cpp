@@ -83,14 +83,14 @@ void ScreenCaptureAccess::fetchShareableContent(bool excludingDesktopWindows, bo
         const std::string elapsed = fixedPointText((access.m_edges.mainExecutor.clock().hostNow() - start) * 1000, 2) + "ms";
         const std::string flags = flagsText(excludingDesktopWindows, onScreenWindowsOnly);
         if (outcome.content) {
-            recorderLog().info("SCShareableContent fetch succeeded " + flags + " displays=" + std::to_string(outcome.content->displays.size())
+            recorderLog().info("Display and window listing succeeded " + flags + " displays=" + std::to_string(outcome.content->displays.size())
                 + " windows=" + std::to_string(outcome.content->windows.size()) + " elapsed=" + elapsed);
             access.m_edges.permissionStatus.set(access.readableScreenStatus());
             completion(std::move(outcome.content), nullptr);
             return;
         }
         const bool denied = CapturePermissionService::isScreenCapturePermissionDenied(outcome.error);
-        recorderLog().error("SCShareableContent fetch failed " + flags + " permissionDenied=" + boolText(denied) + " elapsed=" + elapsed + " error=%{private}s",
+        recorderLog().error("Display and window listing failed " + flags + " permissionDenied=" + boolText(denied) + " elapsed=" + elapsed + " error=%{private}s",
             { privateField("error", errorDescription(outcome.error)) });
         if (denied)
             access.m_edges.permissionStatus.set(PermissionStatus::denied);
@@ -113,13 +113,13 @@ void ScreenCaptureAccess::fetchShareableContentForVisibleTarget(ShareableContent
                     completion(std::move(content), nullptr);
                     return;
                 }
-                recorderLog().info("Visible-only SCShareableContent omitted the requested target; retrying complete enumeration");
+                recorderLog().info("The listing of visible windows omitted the requested target; retrying complete enumeration");
             } else {
                 if (stop.stop_requested() || CancellationError::isCancellation(error) || CapturePermissionService::isScreenCapturePermissionDenied(error)) {
                     completion(std::nullopt, error);
                     return;
                 }
-                recorderLog().error("Visible-only SCShareableContent refresh failed; retrying complete enumeration");
+                recorderLog().error("The listing of visible windows failed; retrying complete enumeration");
             }
             // The complete listing is returned as it is: the caller looks its target up again.
             access->fetchShareableContent(false, false, stop, std::move(completion));

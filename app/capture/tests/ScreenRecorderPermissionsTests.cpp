@@ -140,14 +140,14 @@ TEST(ScreenRecorderPermissionsTests, AFetchLearnsThePermissionFromItsOutcomeAndL
         std::vector<std::string> errorLines;
     } cases[] = {
         { "success", returning(contentWith(2, 3)), PermissionStatus::denied, PermissionStatus::granted,
-            { "SCShareableContent fetch succeeded excludingDesktopWindows=true onScreenWindowsOnly=false displays=2 windows=3 elapsed=0.00ms" }, {} },
+            { "Display and window listing succeeded excludingDesktopWindows=true onScreenWindowsOnly=false displays=2 windows=3 elapsed=0.00ms" }, {} },
         { "declined", failingWith(CaptureStreamError::userDeclined), PermissionStatus::granted, PermissionStatus::denied, {},
-            { "SCShareableContent fetch failed excludingDesktopWindows=true onScreenWindowsOnly=false permissionDenied=true elapsed=0.00ms error=<private>" } },
+            { "Display and window listing failed excludingDesktopWindows=true onScreenWindowsOnly=false permissionDenied=true elapsed=0.00ms error=<private>" } },
         { "no display", failingWith(CaptureStreamError::displayUnavailable), PermissionStatus::granted, PermissionStatus::granted, {},
-            { "SCShareableContent fetch failed excludingDesktopWindows=true onScreenWindowsOnly=false permissionDenied=false elapsed=0.00ms error=<private>" } },
+            { "Display and window listing failed excludingDesktopWindows=true onScreenWindowsOnly=false permissionDenied=false elapsed=0.00ms error=<private>" } },
         { "no display before any check", failingWith(CaptureStreamError::displayUnavailable), PermissionStatus::notDetermined,
             PermissionStatus::notDetermined, {},
-            { "SCShareableContent fetch failed excludingDesktopWindows=true onScreenWindowsOnly=false permissionDenied=false elapsed=0.00ms error=<private>" } },
+            { "Display and window listing failed excludingDesktopWindows=true onScreenWindowsOnly=false permissionDenied=false elapsed=0.00ms error=<private>" } },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -187,8 +187,8 @@ TEST(ScreenRecorderPermissionsTests, TheFailingFetchLogsTheErrorOnlyAsAPrivateFi
 
 TEST(ScreenRecorderPermissionsTests, AVisibleTargetFetchFallsBackToOneCompleteListing)
 {
-    const std::string omitted = "Visible-only SCShareableContent omitted the requested target; retrying complete enumeration";
-    const std::string failed = "Visible-only SCShareableContent refresh failed; retrying complete enumeration";
+    const std::string omitted = "The listing of visible windows omitted the requested target; retrying complete enumeration";
+    const std::string failed = "The listing of visible windows failed; retrying complete enumeration";
     const std::vector<std::pair<bool, bool>> once { { false, true } };
     const std::vector<std::pair<bool, bool>> twice { { false, true }, { false, false } };
     // The test looks for a window numbered 2, which only a listing of three windows holds.
@@ -257,7 +257,7 @@ TEST(ScreenRecorderPermissionsTests, ACancelledVisibleTargetFetchDoesNotRetry)
     EXPECT_TRUE(CancellationError::isCancellation(early.error));
     EXPECT_EQ(fixture.content.requests().size(), 1u);
     const auto errors = fixture.lines(LogLevel::error);
-    EXPECT_EQ(std::count(errors.begin(), errors.end(), "Visible-only SCShareableContent refresh failed; retrying complete enumeration"), 0);
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), "The listing of visible windows failed; retrying complete enumeration"), 0);
 }
 
 TEST(ScreenRecorderPermissionsTests, APermissionCheckSetsTheStatusFromTheProbe)

@@ -69,7 +69,7 @@ TEST(ScreenRecorderTests, ANewRecorderIsIdleWithItsInitialState)
     EXPECT_FALSE(terminable.isRecording());
     EXPECT_FALSE(terminable.isFinalizingStop());
     EXPECT_FALSE(terminable.hasCompletedRecordingAwaitingOwnership());
-    EXPECT_EQ(fixture.lines(LogLevel::info), std::vector<std::string> { "ScreenRecorder initialized with SCContentSharingPicker" });
+    EXPECT_EQ(fixture.lines(LogLevel::info), std::vector<std::string> { "ScreenRecorder initialized with the recording content picker, capturing through X11" });
 }
 
 TEST(ScreenRecorderTests, TheStoredCaptureDefaultsApplyAtConstruction)

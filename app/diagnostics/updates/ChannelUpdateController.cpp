@@ -11,12 +11,6 @@ namespace kestrovane {
 
 namespace {
 
-std::string subsystemOf(const BundleInfoDictionary& bundle)
-{
-    auto identifier = bundle.string(BundleInfoDictionary::identifierKey);
-    return identifier && !identifier->empty() ? *identifier : std::string("Kestrovane");
-}
-
 const char* checkTypeText(UpdateCheckKind kind)
 {
     switch (kind) {
@@ -37,9 +31,9 @@ AppInstallUpdateGuidance::UpdateError guidanceError(const UpdaterError& error)
 
 }
 
-ChannelUpdateController::ChannelUpdateController(const Flavour& flavour, const BundleInfoDictionary& bundle, UpdateControllerEnvironment& environment)
+ChannelUpdateController::ChannelUpdateController(const Flavour& flavour, const BundleInfoDictionary&, UpdateControllerEnvironment& environment)
     : m_flavour(flavour)
-    , m_log(std::string(flavour.category), subsystemOf(bundle))
+    , m_log(std::string(flavour.category))
     , m_reportFailure(environment.reportFailure)
     , m_updateReminder(std::make_unique<UpdateReminderController>(environment.notificationCenter, environment.activityInProgress, environment.executor))
     , m_installGuidance(std::make_unique<AppInstallUpdateGuidance>(environment.guidance))

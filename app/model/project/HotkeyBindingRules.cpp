@@ -51,7 +51,7 @@ std::string localizedMessage(ValidationFailure failure, const Localizer& localiz
     case ValidationFailure::blockedKey:
         return localizer.localizedString("This key cannot be used as a shortcut.");
     case ValidationFailure::modifierRequired:
-        return localizer.localizedString("A modifier key (\u2318, \u21E7, \u2325, \u2303, or fn) is required.");
+        return localizer.localizedString("A modifier key (\u2318, \u21E7, \u2325, \u2303, or fn) is required.", "A modifier key (Ctrl, Alt, Shift, Super or Fn) is required.");
     case ValidationFailure::shiftOrOptionOnly:
         return localizer.localizedString("Shortcuts that use Shift or Option require Command, Control, or fn.");
     case ValidationFailure::conflict:

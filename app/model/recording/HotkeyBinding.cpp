@@ -29,8 +29,8 @@ constexpr auto keyNames = sortedByCode({ {
     { 22, "6" }, { 26, "7" }, { 28, "8" }, { 25, "9" },
     { 122, "F1" }, { 120, "F2" }, { 99, "F3" }, { 118, "F4" }, { 96, "F5" }, { 97, "F6" }, { 98, "F7" }, { 100, "F8" },
     { 101, "F9" }, { 109, "F10" }, { 103, "F11" }, { 111, "F12" },
-    { 49, "Space" }, { 36, "\u21A9" }, { 51, "\u232B" }, { 53, "\u238B" }, { 48, "\u21E5" },
-    { 123, "\u2190" }, { 124, "\u2192" }, { 126, "\u2191" }, { 125, "\u2193" },
+    { 49, "Space" }, { 36, "Return" }, { 51, "Backspace" }, { 53, "Esc" }, { 48, "Tab" },
+    { 123, "Left" }, { 124, "Right" }, { 126, "Up" }, { 125, "Down" },
 } });
 
 }
@@ -59,7 +59,7 @@ std::optional<char> HotkeyBinding::menuKeyEquivalent() const
 std::vector<std::string_view> HotkeyBinding::modifierTokens(std::uint32_t modifiers)
 {
     static constexpr std::pair<std::uint32_t, std::string_view> symbols[] = {
-        { 0x20000, "fn" }, { 0x1000, "\u2303" }, { 0x800, "\u2325" }, { 0x200, "\u21E7" }, { 0x100, "\u2318" },
+        { 0x20000, "Fn" }, { 0x100, "Super" }, { 0x1000, "Ctrl" }, { 0x800, "Alt" }, { 0x200, "Shift" },
     };
     std::vector<std::string_view> tokens;
     for (const auto& [flag, symbol] : symbols)

@@ -55,11 +55,12 @@ struct HotkeyBinding {
     // or digit; none for any other key.
     std::optional<char> menuKeyEquivalent() const;
 
-    // The symbols of the modifier flags set in the mask, in the fixed order fn ⌃ ⌥ ⇧ ⌘; other bits
-    // are ignored.
+    // The names of the modifier flags set in the mask as this desktop spells them, in the order the
+    // toolkit writes them in menus: Fn Super Ctrl Alt Shift (command is the Super key here); other
+    // bits are ignored.
     static std::vector<std::string_view> modifierTokens(std::uint32_t modifiers);
 
-    // What a listening shortcut slot shows: the held modifiers' symbols followed by the typed key's
+    // What a listening shortcut slot shows: the held modifiers' names followed by the typed key's
     // name, or by "…" while no key has been typed.
     static std::vector<std::string_view> recordingPreviewKeyCaps(std::uint32_t modifiers, std::optional<std::uint32_t> keyCode);
 };

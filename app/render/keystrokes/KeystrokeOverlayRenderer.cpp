@@ -24,7 +24,7 @@ double clampedScale(double overlayScale)
 // pixel scale, so fractional font sizes keep their size.
 constexpr int pointDotsPerMeter = 2835;
 
-// DejaVu Sans carries the modifier symbols (⌘ ⌥ ⇧ ⌃) that many sans-serif fonts lack.
+// DejaVu Sans carries the arrow and key symbols that many sans-serif fonts lack.
 QFont labelFont(double fontSize)
 {
     QFont font;

@@ -2,6 +2,7 @@
 
 #include "app/shell/menus/QtMenuRenderer.h"
 #include "app/ui/editor/commands/EditorWindowCommandRegistry.h"
+#include "app/ui/kit/Utilities/StandardWindowButtons.h"
 #include "platform/text/Localizer.h"
 
 #include <QApplication>
@@ -162,6 +163,12 @@ bool AppCommandMenuCoordinator::keyWindowCanClose() const
     QWidget* key = m_services.keyWindow();
     if (!key)
         return false;
+    // Our windows draw their own title bar (an editor's, Settings'): one that shows its close button
+    // closes as a titled window does; one that hides it (a floating bar, onboarding) does not.
+    if (const auto* buttons = StandardWindowButtons::find(*key->window())) {
+        const auto* close = buttons->button(StandardWindowButtons::Kind::close);
+        return close && close->isEnabled();
+    }
     const auto flags = key->window()->windowFlags();
     if (flags.testFlag(Qt::FramelessWindowHint) || key->window()->windowType() == Qt::Popup || key->window()->windowType() == Qt::ToolTip)
         return false;

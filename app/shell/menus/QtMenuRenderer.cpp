@@ -1,6 +1,7 @@
 #include "app/shell/menus/QtMenuRenderer.h"
 
 #include "app/shell/menus/ApplicationMenu.h"
+#include "app/shell/menus/ShortcutTextTranslator.h"
 
 #include <QAction>
 #include <QApplication>
@@ -56,6 +57,8 @@ QtMenuRenderer::QtMenuRenderer(QObject* parent)
 {
     if (auto* application = QCoreApplication::instance())
         application->installEventFilter(this);
+    // The shortcuts the menus show read as the desktop writes them.
+    ShortcutTextTranslator::install();
 }
 
 QtMenuRenderer::~QtMenuRenderer()

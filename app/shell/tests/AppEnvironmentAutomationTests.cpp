@@ -182,7 +182,7 @@ TEST(AppEnvironmentAutomation, AnAgentIsAskedForConsentOnceAndItsRetriedRequestI
     StandInAgent agent(road.tree.tool, road.endpoint(), { "[]", ping, ping });
 
     // Refused by the preflight: nobody is asked.
-    EXPECT_EQ(json::parse(road.nextReply(agent)), (json { { "ok", false }, { "error", "bad request" } }));
+    EXPECT_EQ(json::parse(road.nextReply(agent)), (json { { "ok", false }, { "code", "invalid_arguments" }, { "error", "bad request" } }));
     EXPECT_TRUE(road.prompts.empty());
 
     EXPECT_EQ(json::parse(road.nextReply(agent)),

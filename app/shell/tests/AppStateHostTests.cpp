@@ -404,6 +404,39 @@ TEST_F(AppStateHostTest, TheHomeToolbarIsShownThroughItsControllerAndOnboardingT
 namespace kestrovane::appStateHostTests {
 namespace {
 
+// The toolbar's hot key, pressed on the X server, follows what is on screen: a toolbar the launch or a
+// capture left up without the keyboard goes at the first press and comes back at the next.
+TEST_F(AppStateHostTest, TheToolbarHotKeyHidesAToolbarOnScreenWithoutTheKeyboardAtTheFirstPress)
+{
+    recorderFixture.userDefaults->set("hasCompletedOnboarding", true);
+    AppStateHost host(services());
+    auto& state = *host.state();
+    host.bindHomeWindow();
+    state.presentHomeToolbar(false, HomeToolbarDisplayIntent::current());
+    auto* controller = state.homeWindowController();
+    ASSERT_TRUE(controller);
+    const auto toolbar = controller->window();
+    ASSERT_TRUE(toolbar);
+    ASSERT_TRUE(runUntil([&] { return toolbar->isVisible(); }));
+    // Another window of the application has the keyboard, as after a capture's editor or panel.
+    QWidget other;
+    other.setGeometry(100, 100, 200, 120);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(runUntil([&] { return other.isActiveWindow(); }));
+    ASSERT_NE(host.windowSystem()->keyWindow(), toolbar);
+    recorderFixture.mainExecutor.runUntilIdle();
+
+    ::Display* keyboard = XOpenDisplay(nullptr);
+    ASSERT_TRUE(keyboard);
+    // The default toolbar shortcut, Control-Shift-5.
+    press(keyboard, { XK_Control_L, XK_Shift_L, XK_5 });
+    EXPECT_TRUE(runUntil([&] { return !toolbar->isVisible(); })) << "the first press left the toolbar on screen";
+    press(keyboard, { XK_Control_L, XK_Shift_L, XK_5 });
+    EXPECT_TRUE(runUntil([&] { return toolbar->isVisible(); })) << "the second press did not bring the toolbar back";
+    XCloseDisplay(keyboard);
+}
+
 TEST_F(AppStateHostTest, AHiddenToolbarIsSetUpFramelessOnTopAndOnEveryWorkspace)
 {
     AppStateHost host(services());

@@ -118,7 +118,6 @@ struct Fixture {
         .openFolder = [this](const std::filesystem::path& folder) { openedFolders.push_back(folder); },
         .keyWindow = [this] { return key; },
         .displayName = "Kestrovane Test",
-        .logSubsystem = "com.velunor.Kestrovane",
     } };
 
     std::vector<std::string> messages() const
@@ -164,7 +163,7 @@ TEST(MenuBarController, ImageAndTooltipChangeOnlyWithThePresentation)
     auto& tray = fixture.tray;
     fixture.controller.ensureStatusItem("initialize");
     EXPECT_EQ(fixture.messages(), (std::vector<std::string> { "Recreated menu bar status item (reason: initialize, hasButton: true)" }));
-    EXPECT_EQ(fixture.lines.front().subsystem, "com.velunor.Kestrovane");
+    EXPECT_EQ(fixture.lines.front().subsystem, "com.kestrovane");
     EXPECT_EQ(tray.images, 1);
     EXPECT_EQ(tray.tooltips, 1);
     EXPECT_EQ(tray.toolTip, "Kestrovane Test");

@@ -1,4 +1,9 @@
 #include "app/shell/SettingsWindowController.h"
+#include "app/shell/menus/AppCommandMenuCoordinator.h"
+#include "app/shell/menus/AppCommandMenuTree.h"
+#include "app/shell/menus/KestrovaneAppCommands.h"
+#include "app/shell/menus/QtMenuRenderer.h"
+#include "app/ui/editor/commands/EditorWindowCommandRegistry.h"
 
 #include "app/ui/settings/SettingsSidebarOptionButton.h"
 #include "app/ui/settings/SettingsView.h"
@@ -9,6 +14,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
@@ -118,6 +124,37 @@ TEST_F(SettingsWindowOnX11, AShowWhileOpenKeepsTheWindowWithAFreshViewAndAfterAC
     const auto folder = test::screenshotFolder() / "settings";
     std::filesystem::create_directories(folder);
     EXPECT_TRUE(controller->window()->grab().save(QString::fromStdString((folder / "settings-window-x11.png").string())));
+}
+
+// Ctrl+W, the application menu's File › Close, closes Settings: a frameless window that draws its own
+// close button closes as a titled one does.
+TEST_F(SettingsWindowOnX11, CtrlWThroughTheApplicationsMenuClosesSettings)
+{
+    // As the application's: one parentless bar, which no window shows, whose Close the coordinator
+    // targets at the key window.
+    QtMenuRenderer renderer;
+    QMenuBar global;
+    renderer.attach(global);
+    renderer.render(AppCommandMenuTree::build({}));
+    EditorWindowCommandRegistry registry;
+    AppCommandMenuCoordinator coordinator({
+        .mainMenu = [&]() -> LiveMainMenu* { return &renderer.mainMenu(); },
+        .mirror = [&] { renderer.mirror(); },
+        .setApplicationMenuTitle = {},
+        .registry = registry,
+        .keyWindow = {},
+    });
+
+    opener.open(SettingsOpener::Tab::general);
+    ASSERT_TRUE(test::processEventsUntil([&] { return activeAndShown(); })) << "the settings window never became active";
+    QPointer<QWidget> window = controller->window();
+    // What a change of the focus window sets off in the application.
+    coordinator.refreshEditorCommandItems();
+    const auto* close = renderer.findChild<QAction*>("closeItem");
+    ASSERT_TRUE(close);
+    EXPECT_TRUE(close->isEnabled()) << "File › Close is greyed over Settings";
+    QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(test::processEventsUntil([&] { return !window || !window->isVisible(); })) << "Ctrl+W left Settings open";
 }
 
 TEST_F(SettingsWindowOnX11, OpenersAskingForCaptionsOrShortcutsGetThoseTabsAndAnyOtherGeneral)

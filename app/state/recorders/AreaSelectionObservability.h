@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/log/Log.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -28,7 +30,7 @@ public:
     };
 
     // The logger's subsystem and category.
-    static constexpr std::string_view logSubsystem = "com.velunor.Kestrovane";
+    static constexpr std::string_view logSubsystem = Log::defaultSubsystem;
     static constexpr std::string_view logCategory = "AreaScreenshot";
 
     static std::string_view name(EntrySource);

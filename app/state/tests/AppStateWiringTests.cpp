@@ -119,7 +119,7 @@ TEST_F(AppStateWiringTest, ScreenChangesReanchorTheFloatingWindowsWhileTheStateL
     EXPECT_EQ(lines[0].message, "didChangeScreenParameters: re-anchoring floating windows");
     EXPECT_EQ(lines[1].message, "preview panel stranded; snapping to primary screen");
     for (const auto& line : lines)
-        EXPECT_EQ(line.subsystem, "com.velunor.Kestrovane") << line.message;
+        EXPECT_EQ(line.subsystem, "com.kestrovane") << line.message;
 
     state.reset();
     panel->windowFrame = stranded;

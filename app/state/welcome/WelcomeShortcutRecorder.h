@@ -43,7 +43,7 @@ public:
     // After every operation and every key event handled; the views read the state afresh.
     const Signal<>& didChange() const { return m_didChange; }
 
-    // What a slot shows: the stored combination's modifier symbols (fn ⌃ ⌥ ⇧ ⌘) and key name while it
+    // What a slot shows: the stored combination's modifier names (Fn Super Ctrl Alt Shift) and key name while it
     // does not listen; while it does, nothing until a key is held, then the live keys ending in the
     // typed key's name or "…".
     std::vector<std::string> keyCapsDisplay(RecordingTarget) const;

@@ -79,6 +79,9 @@ public:
     bool canTriggerSave() const;
     // A video recording that lives only as a temporary file.
     bool isUnsavedTemporaryRecording() const;
+    // A movie that was opened (or recorded) and never saved to a package counts as unsaved work:
+    // closing it asks, as an edited project does.
+    bool isNeverSavedMovie() const;
     // The window's answer when it is asked to close. False with nothing shown when an edit in progress
     // cannot be committed; true when nothing would be lost; otherwise false with the close
     // confirmation up, which closes the window itself once answered.

@@ -36,6 +36,10 @@ void EditorView::setShowCloseConfirm(bool shows)
                 if (!view)
                     return;
                 view->setShowCloseConfirm(false);
+                // The keyboard goes back to the editor that stays: without a window manager to hand it
+                // back, no window would have it, and Ctrl+Q or Ctrl+W pressed next would reach nothing.
+                if (QWidget* window = view->m_window ? view->m_window.data() : view->window(); window && window->isVisible())
+                    window->activateWindow();
                 view->m_commands.noteCloseStep(EditorWindowStoring::CloseStep::kept);
             },
         },

@@ -79,11 +79,17 @@ bool EditorView::isUnsavedTemporaryRecording() const
     return path && TemporaryRecordingStore::isDefaultTemporaryRecordingURL(*path);
 }
 
+bool EditorView::isNeverSavedMovie() const
+{
+    const auto& model = *m_viewModel;
+    return model.project->mediaKind == MediaKind::video && !*model.projectFileURL;
+}
+
 bool EditorView::requestCloseFromWindow()
 {
     if (!m_viewModel->pendingEditRegistry().commitAll(EditorPendingEditRegistry::Reason::close))
         return false;
-    if (!*m_viewModel->saving().needsSave() && !isUnsavedTemporaryRecording())
+    if (!*m_viewModel->saving().needsSave() && !isNeverSavedMovie())
         return true;
     setShowCloseConfirm(true);
     // Also when the confirmation was up already: the user's answer to it is what a quit waits for.

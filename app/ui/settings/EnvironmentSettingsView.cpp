@@ -99,7 +99,7 @@ QWidget* EnvironmentSettingsView::makeKeystrokesGroup()
     m_accessibilityNote = permissionNote("Allow Accessibility access in Settings to record shortcuts.", "settingsEnvironment_openAccessibilitySettings",
         m_pages.openAccessibilitySettings);
     return new SettingsSectionGroup("Keystrokes",
-        "Kestrovane automatically records supported shortcuts during Screen, Window, and Area recordings, including ⌘/⌃ combinations, arrows, and "
+        "Kestrovane automatically records supported shortcuts during Screen, Window, and Area recordings, including Super and Ctrl combinations, arrows, and "
         "function keys. Choose whether to show them in the editor. Turn this off to stop recording shortcuts. Plain typing and keystrokes from "
         "device recordings are not retained. Shortcut data stays in your local project and is not uploaded by Kestrovane.",
         { new SettingsSection({

@@ -8,6 +8,8 @@
 #include "mcp-server/server/ServerInstructions.h"
 #include "mcp-server/server/tests/ScriptedBridge.h"
 
+#include "contract/AutomationContractRegistry.h"
+
 #include <future>
 #include <gtest/gtest.h>
 
@@ -169,6 +171,46 @@ TEST(ToolServer, ArgumentsAreCheckedBeforeAnythingIsSent)
     const auto open = served({ payload(success) });
     EXPECT_FALSE(open.call("").isError);
     EXPECT_EQ(open.bridge->sentArguments(), (std::vector<std::string> { "{}" }));
+}
+
+// A union's failure is told as the one field the chosen shape lacks, not as every shape's failure;
+// other refusals keep the validator's words and the hint.
+TEST(ToolServer, AnArgumentThatMatchesNoShapeOfItsUnionIsToldInOneSentence)
+{
+    std::string captureSchema;
+    for (const auto& definition : kestrovane::AutomationContractRegistry::tools())
+        if (kestrovane::rawValue(definition.name) == "capture")
+            captureSchema = definition.inputSchema.serialized();
+    ASSERT_FALSE(captureSchema.empty());
+    const auto tool = served({ payload(success) }, test::millisecondPolls, captureSchema);
+    struct Case {
+        const char* name;
+        std::string arguments;
+        std::string expected;
+    };
+    const std::vector<Case> cases {
+        { "a window without its id", R"({"action":"screenshot","target":{"kind":"window"}})",
+            R"(invalid arguments for Kestrovane tool "open_project": target.id is required when target.kind is "window".)" },
+        { "an area without its rectangle", R"({"action":"record","target":{"kind":"area"}})",
+            R"(invalid arguments for Kestrovane tool "open_project": target.rect is required when target.kind is "area".)" },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        try {
+            tool.call(testCase.arguments);
+            ADD_FAILURE() << "invalid arguments were accepted";
+        } catch (const protocol::JsonRpcError& error) {
+            EXPECT_EQ(error.code(), -32602);
+            EXPECT_EQ(error.text(), testCase.expected);
+        }
+    }
+    try {
+        tool.call(R"({"action":"screenshot","bogus":1})");
+        ADD_FAILURE() << "an unknown field was accepted";
+    } catch (const protocol::JsonRpcError& error) {
+        EXPECT_NE(error.text().find("'bogus'"), std::string::npos) << error.text();
+    }
+    EXPECT_TRUE(tool.bridge->sentArguments().empty());
 }
 
 TEST(ToolServer, BridgeErrorsEndTheCallByKind)

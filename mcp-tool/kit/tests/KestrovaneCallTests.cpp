@@ -349,7 +349,7 @@ TEST(KestrovaneCall, AnUnexpectedFailureIsAProcessFailureAndAnUnencodableOneKeep
         ScriptedSender::Step step;
         KestrovaneCallResult expected;
     };
-    const std::string fallback = R"({"ok":false,"error":"Could not encode the CLI failure."})";
+    const std::string fallback = R"({"ok":false,"code":"process_failed","error":"Could not encode the CLI failure."})";
     const std::vector<Case> cases {
         { "an error of another kind", failing(std::runtime_error("the disk caught fire")),
             { R"({"code":"process_failed","details":"the disk caught fire","error":"The Kestrovane call failed.","ok":false})", 3 } },

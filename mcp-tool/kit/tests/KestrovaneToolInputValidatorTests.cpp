@@ -274,6 +274,9 @@ TEST(KestrovaneToolInputValidator, AOneOfKeyedByAFixedMemberNamesItsWordsOrTheCh
         { "the one shape chosen, another member wrong", parse(R"({"action": "remove", "id": 3})"), actions,
             "$.id must be a JSON string, not number." },
         { "two shapes chosen", parse(R"({"action": "add", "text": "long text"})"), actions, "$ does not match any allowed shape." },
+        { "the one shape chosen lacks a member", parse(R"({"action": "remove"})"), actions, "$.id is required when $.action is \"remove\"." },
+        { "a member no closed shape declares", parse(R"({"action": "remove", "id": "a", "colour": 1})"), actions,
+            "$ contains unsupported field(s): colour." },
         { "an enum key, below the root", parse(R"({"target": {"kind": "screen"}})"), kinds,
             "$.target.kind must be one of: display, window, area (got \"screen\")." },
         { "an enum key chosen", parse(R"({"target": {"kind": "window", "id": 1.5}})"), kinds,
@@ -317,6 +320,11 @@ TEST(KestrovaneToolInputValidator, TheContractsValidationSchemasReportThePlaceTo
         { "status, both shapes' fields", Tool::status, R"({"includeServerIdentity": true, "operationId": ")" + project + R"("})",
             "$ does not match any allowed shape." },
         { "status, no fields", Tool::status, "{}", std::nullopt },
+        { "status, a field it does not have", Tool::status, R"({"bogus": 1})", "$ contains unsupported field(s): bogus." },
+        { "capture, a window without its id", Tool::capture, R"({"action": "screenshot", "target": {"kind": "window"}})",
+            "$.target.id is required when $.target.kind is \"window\"." },
+        { "capture, an area without its rectangle", Tool::capture, R"({"action": "screenshot", "target": {"kind": "area"}})",
+            "$.target.rect is required when $.target.kind is \"area\"." },
         { "history, a valid call", Tool::history, R"({"action": "undo", "projectId": ")" + project + R"(", "steps": 10})", std::nullopt },
     };
     for (const auto& entry : cases) {

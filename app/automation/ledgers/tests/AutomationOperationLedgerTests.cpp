@@ -98,7 +98,7 @@ TEST(AutomationOperationLedger, RequestsThatCannotBeCanonicalizedHaveNoDigest)
     EXPECT_TRUE(Ledger::digest(json::object()));
     const Uuid id = Uuid::random();
     EXPECT_EQ(json::parse(AutomationOperationReplies::uncanonicalizedRequestResponse(id)),
-        json({ { "ok", false }, { "error", "the operation request could not be canonicalized" }, { "operationId", id.string() } }));
+        json({ { "ok", false }, { "code", "invalid_arguments" }, { "error", "the operation request could not be canonicalized" }, { "operationId", id.string() } }));
 }
 
 TEST(AutomationOperationLedger, TheSameRequestReplaysItsFirstReplyByteForByte)

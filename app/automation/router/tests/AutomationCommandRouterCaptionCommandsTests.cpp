@@ -56,9 +56,9 @@ TEST_F(CaptionCommandsTest, ArgumentsAreReadRowByRowAndTheFirstBadKeyDecides)
         { "set_text numeric text", { { "op", "set_text" }, { "id", captionID }, { "text", 3 } }, editFailed("text is required") },
         { "set_text too long", { { "op", "set_text" }, { "id", captionID }, { "text", std::string(513, 'a') } }, editFailed(captionTextMessage) },
         { "set_timing empty range", { { "op", "set_timing" }, { "id", captionID }, { "audioStart", 2 }, { "audioEnd", 2 } },
-            { { "ok", false }, { "error", "invalidTimeRange" } } },
+            { { "ok", false }, { "code", "command_failed" }, { "error", "invalidTimeRange" } } },
         { "set_timing negative start", { { "op", "set_timing" }, { "id", captionID }, { "audioStart", -1 }, { "audioEnd", 2 } },
-            { { "ok", false }, { "error", "invalidTimeRange" } } },
+            { { "ok", false }, { "code", "command_failed" }, { "error", "invalidTimeRange" } } },
         { "set_timing text end", { { "op", "set_timing" }, { "id", captionID }, { "audioStart", 1 }, { "audioEnd", "2" } },
             editFailed("audioEnd must be a finite JSON number") },
         { "show without visible", { { "op", "show" } }, editFailed("visible must be a JSON boolean") },
@@ -67,7 +67,7 @@ TEST_F(CaptionCommandsTest, ArgumentsAreReadRowByRowAndTheFirstBadKeyDecides)
             editFailed("replaceManualEdits must be a JSON boolean") },
         { "add reads text before range", { { "op", "add" }, { "text", " " }, { "audioStart", 3 }, { "audioEnd", 1 } }, editFailed(captionTextMessage) },
         { "add reads range before recognition", { { "op", "add" }, { "text", "hi" }, { "audioStart", 3 }, { "audioEnd", 1 }, { "recognitionId", 4 } },
-            { { "ok", false }, { "error", "invalidTimeRange" } } },
+            { { "ok", false }, { "code", "command_failed" }, { "error", "invalidTimeRange" } } },
         { "add with bad recognition", { { "op", "add" }, { "text", "hi" }, { "audioStart", 1 }, { "audioEnd", 3 } },
             editFailed("recognitionId must be a UUID") },
     };
@@ -114,7 +114,7 @@ TEST_F(CaptionCommandsTest, AValidEditNeedsAnEditorAndAnswersTheProjectWithItsCh
 {
     const json merge { { "op", "merge" }, { "id", captionID } };
     handlers.hasEditor = false;
-    EXPECT_EQ(edited(merge), (json { { "ok", false }, { "error", "no editor is open" }, { "reasonCode", "no_editor" } }));
+    EXPECT_EQ(edited(merge), (json { { "ok", false }, { "code", "no_editor" }, { "error", "no editor is open" }, { "reasonCode", "no_editor" } }));
     EXPECT_EQ(handlers.calls, (std::vector<std::string> { "automationEditorViewModel" }));
 
     handlers.hasEditor = true;
@@ -198,7 +198,7 @@ TEST_F(CaptionCommandsTest, ExportNeedsAStringPathAndReportsAnUnknownOutcome)
     EXPECT_EQ(handlers.exportedPaths.back(), "~/a.srt");
 
     handlers.hasEditor = false;
-    EXPECT_EQ(exported({ { "path", "~/a.srt" } }), (json { { "ok", false }, { "error", "no editor is open" }, { "reasonCode", "no_editor" } }));
+    EXPECT_EQ(exported({ { "path", "~/a.srt" } }), (json { { "ok", false }, { "code", "no_editor" }, { "error", "no editor is open" }, { "reasonCode", "no_editor" } }));
 }
 
 TEST_F(CaptionCommandsTest, TheRawExportPathKeepsItsSpacesAndRefusesBlanks)

@@ -133,19 +133,22 @@ TEST(AutomationCommandRouterCaptionJobs, AGenerateThatDidNotStartSaysSoWithTheJo
         MediaKind mediaKind;
         std::function<void(CaptionJobFixture&)> arrange;
         std::string code;
+        std::string error;
     };
+    const std::string notStarted = "Caption generation did not start or was cancelled.";
     const std::vector<Case> cases {
-        { "a screenshot project", MediaKind::screenshot, [](CaptionJobFixture&) { }, "caption_no_audio" },
-        { "no speech model", MediaKind::video, [](CaptionJobFixture& fixture) { fixture.models->modelEntries.clear(); }, "caption_model_not_installed" },
+        { "a screenshot project", MediaKind::screenshot, [](CaptionJobFixture&) { }, "caption_no_audio", "This recording has no audio to caption." },
+        { "no speech model", MediaKind::video, [](CaptionJobFixture& fixture) { fixture.models->modelEntries.clear(); }, "caption_model_not_installed",
+            notStarted },
         { "a busy caption session", MediaKind::video,
-            [](CaptionJobFixture& fixture) { fixture.session().phase.set(TranscriptEditorSession::Phase::recognizing); }, "caption_busy" },
+            [](CaptionJobFixture& fixture) { fixture.session().phase.set(TranscriptEditorSession::Phase::recognizing); }, "caption_busy", notStarted },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         RoutedJobs jobs(testCase.mediaKind);
         testCase.arrange(jobs.fixture);
         EXPECT_EQ(jobs.route(captionsGenerate, jobs.request()),
-            jobs.reply({ { "ok", false }, { "state", "failed" }, { "code", testCase.code }, { "error", "Caption generation did not start or was cancelled." } }));
+            jobs.reply({ { "ok", false }, { "state", "failed" }, { "code", testCase.code }, { "error", testCase.error } }));
         // Read back, the same job is a successful reply.
         EXPECT_EQ(jobs.route(captionsStatus, jobs.request()), jobs.reply({ { "state", "failed" }, { "code", testCase.code } }));
     }

@@ -105,17 +105,17 @@ TEST_F(CaptionPagesTest, ThePageIsTheReadBacksEncoding)
 TEST_F(CaptionPagesTest, FailuresHaveTheirOwnReplies)
 {
     budget = 10;
-    EXPECT_EQ(inspected(json::object()), (json { { "ok", false }, { "error", "caption page exceeds the response limit" } }));
+    EXPECT_EQ(inspected(json::object()), (json { { "ok", false }, { "code", "response_too_large" }, { "error", "caption page exceeds the response limit" } }));
     budget = 16'777'215;
     clips.push_back(clips.front());
-    EXPECT_EQ(inspected(json::object()), (json { { "ok", false }, { "error", "caption timing cannot be mapped to this edit" } }));
+    EXPECT_EQ(inspected(json::object()), (json { { "ok", false }, { "code", "caption_timing_unmappable" }, { "error", "caption timing cannot be mapped to this edit" } }));
     EXPECT_EQ(captionPageFailure(AutomationCaptionReadback::Failure(AutomationCaptionReadback::Failure::Kind::invalidPagination)),
-        R"({"error":"invalid caption offset or limit","ok":false})");
+        R"({"code":"invalid_arguments","error":"invalid caption offset or limit","ok":false})");
     EXPECT_EQ(json::parse(captionPageFailure(AutomationCaptionReadback::Failure(AutomationCaptionReadback::Failure::Kind::entryTooLarge))),
-        (json { { "ok", false }, { "error", "one complete caption and its occurrences exceed the response limit" } }));
+        (json { { "ok", false }, { "code", "response_too_large" }, { "error", "one complete caption and its occurrences exceed the response limit" } }));
 
     handlers.hasEditor = false;
-    EXPECT_EQ(inspected(json::object()), (json { { "ok", false }, { "error", "no editor is open" }, { "reasonCode", "no_editor" } }));
+    EXPECT_EQ(inspected(json::object()), (json { { "ok", false }, { "code", "no_editor" }, { "error", "no editor is open" }, { "reasonCode", "no_editor" } }));
 }
 
 TEST_F(CaptionPagesTest, TextThatIsNotUtf8FailsWholeAndNeverCrashes)
@@ -195,7 +195,7 @@ TEST_F(CaptionPagesTest, AStartThatFailsAtOnceSaysSoWithItsCode)
     using enum AutomationWireCommand;
     handlers.captionJobStart = [](Record& record) { record.finish({ TranscriptGenerationOutcome::Failed { "caption_no_audio" } }); };
     EXPECT_EQ(job(captionsGenerate, jobRequest()),
-        jobReply({ { "ok", false }, { "state", "failed" }, { "code", "caption_no_audio" }, { "error", "Caption generation did not start or was cancelled." } }));
+        jobReply({ { "ok", false }, { "state", "failed" }, { "code", "caption_no_audio" }, { "error", "This recording has no audio to caption." } }));
     // A status of the same job is a successful reply.
     EXPECT_EQ(job(captionsStatus, jobRequest()), jobReply({ { "state", "failed" }, { "code", "caption_no_audio" } }));
 

@@ -26,7 +26,7 @@ std::optional<json> refusalOf(const json& request)
 
 json failed(const std::string& error, json identity = json::object())
 {
-    json reply { { "ok", false }, { "error", error } };
+    json reply { { "ok", false }, { "code", "invalid_arguments" }, { "error", error } };
     reply.update(identity);
     return reply;
 }
@@ -88,7 +88,7 @@ TEST(AutomationCommandRouterConsentPreflight, AnUncanonicalizableRequestIsRefuse
     // Longer than a request line may be, so the ledger has no digest for it.
     const json request { { "cmd", "edit.split" }, { "operationId", " " + operation }, { "projectId", project },
         { "padding", std::string(5000, 'p') } };
-    EXPECT_EQ(refusalOf(request), (json { { "ok", false }, { "error", "the operation request could not be canonicalized" },
+    EXPECT_EQ(refusalOf(request), (json { { "ok", false }, { "code", "invalid_arguments" }, { "error", "the operation request could not be canonicalized" },
                                       { "operationId", operation } }));
 }
 

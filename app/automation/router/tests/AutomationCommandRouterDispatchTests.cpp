@@ -30,7 +30,7 @@ TEST_F(DispatchTest, GatedCommandsAnswerTheLeasesRefusalWithoutLogOrHandler)
         AutomationWireCommand command;
         json expected;
     };
-    const json leaseRefusal { { "ok", false }, { "error", "Kestrovane is still starting up. Try again in a moment." } };
+    const json leaseRefusal { { "ok", false }, { "code", "command_failed" }, { "error", "Kestrovane is still starting up. Try again in a moment." } };
     const Case cases[] = {
         { recordStart, leaseRefusal },
         { recordResume, leaseRefusal },
@@ -39,8 +39,8 @@ TEST_F(DispatchTest, GatedCommandsAnswerTheLeasesRefusalWithoutLogOrHandler)
         { exportStart, leaseRefusal },
         { projectClose, leaseRefusal },
         { captionsExport, leaseRefusal },
-        { operationStatus, { { "ok", false }, { "error", "operation.status requires an operationId UUID" } } },
-        { editAspect, { { "ok", false }, { "error", "edit.aspect requires a non-empty \"preset\" (" + test::aspectPresetList() + ")" } } },
+        { operationStatus, { { "ok", false }, { "code", "invalid_arguments" }, { "error", "operation.status requires an operationId UUID" } } },
+        { editAspect, { { "ok", false }, { "code", "invalid_arguments" }, { "error", "edit.aspect requires a non-empty \"preset\" (" + test::aspectPresetList() + ")" } } },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(std::string(rawValue(testCase.command)));
@@ -73,9 +73,9 @@ TEST_F(DispatchTest, CommandsWhoseHandlingIsNotBuiltSayExactlyThat)
 TEST_F(DispatchTest, CaptionCommandsReachTheirBuildersPastAReadyLease)
 {
     EXPECT_EQ(json::parse(routed(AutomationWireCommand::captionsExport, { { "path", "/tmp/a.srt" } }, leases.ready)),
-        (json { { "ok", false }, { "error", "automationExportCaptions is not available in this build" }, { "reasonCode", "edit_failed" } }));
+        (json { { "ok", false }, { "code", "edit_failed" }, { "error", "automationExportCaptions is not available in this build" }, { "reasonCode", "edit_failed" } }));
     EXPECT_EQ(json::parse(routed(AutomationWireCommand::editCaptions, { { "op", "merge" }, { "id", Uuid::random().string() } }, leases.unstarted)),
-        (json { { "ok", false }, { "error", "automationEditCaptions is not available in this build" }, { "reasonCode", "edit_failed" } }));
+        (json { { "ok", false }, { "code", "edit_failed" }, { "error", "automationEditCaptions is not available in this build" }, { "reasonCode", "edit_failed" } }));
     EXPECT_EQ(handlers.calls, (std::vector<std::string> { "automationEditorViewModel", "automationExportCaptions", "automationEditorViewModel",
                                   "automationEditCaptions" }));
 }
@@ -90,14 +90,14 @@ TEST_F(DispatchTest, ExportHistoryAndCaptionPageCommandsReachTheirBuilders)
         json expected;
     };
     const Case cases[] = {
-        { exportStart, json::object(), { { "ok", false }, { "error", "export.start requires projectId and a caller-generated jobId UUID" } } },
-        { exportStatus, json::object(), { { "ok", false }, { "error", "export.status requires projectId and a caller-generated jobId UUID" } } },
-        { exportCancel, json::object(), { { "ok", false }, { "error", "export.cancel requires projectId and a caller-generated jobId UUID" } } },
-        { editHistory, json::object(), { { "ok", false }, { "error", "history action must be undo or redo" }, { "reasonCode", "edit_failed" } } },
+        { exportStart, json::object(), { { "ok", false }, { "code", "invalid_arguments" }, { "error", "export.start requires projectId and a caller-generated jobId UUID" } } },
+        { exportStatus, json::object(), { { "ok", false }, { "code", "invalid_arguments" }, { "error", "export.status requires projectId and a caller-generated jobId UUID" } } },
+        { exportCancel, json::object(), { { "ok", false }, { "code", "invalid_arguments" }, { "error", "export.cancel requires projectId and a caller-generated jobId UUID" } } },
+        { editHistory, json::object(), { { "ok", false }, { "code", "edit_failed" }, { "error", "history action must be undo or redo" }, { "reasonCode", "edit_failed" } } },
         { editKeystrokes, json::object(),
-            { { "ok", false }, { "error", "edit.keystrokes needs visible and/or scale" }, { "reasonCode", "edit_failed" } } },
+            { { "ok", false }, { "code", "edit_failed" }, { "error", "edit.keystrokes needs visible and/or scale" }, { "reasonCode", "edit_failed" } } },
         { projectCaptions, { { "limit", 0 } },
-            { { "ok", false }, { "error", "limit must be an integer from 1 through 500" }, { "reasonCode", "edit_failed" } } },
+            { { "ok", false }, { "code", "edit_failed" }, { "error", "limit must be an integer from 1 through 500" }, { "reasonCode", "edit_failed" } } },
         { captionsGenerate, json::object(), { { "ok", false }, { "code", "caption_job_unknown" }, { "error", "projectId and jobId must be UUIDs." } } },
         { captionsStatus, json::object(), { { "ok", false }, { "code", "caption_job_unknown" }, { "error", "projectId and jobId must be UUIDs." } } },
         { captionsCancel, json::object(), { { "ok", false }, { "code", "caption_job_unknown" }, { "error", "projectId and jobId must be UUIDs." } } },
@@ -116,7 +116,7 @@ TEST_F(DispatchTest, TheScreenshotFamilyReachesItsBuilderByName)
 {
     using enum AutomationWireCommand;
     const auto handlerRefusal = [](const char* operation) {
-        return json { { "ok", false }, { "error", std::string(operation) + " is not available in this build" }, { "reasonCode", "edit_failed" } };
+        return json { { "ok", false }, { "code", "edit_failed" }, { "error", std::string(operation) + " is not available in this build" }, { "reasonCode", "edit_failed" } };
     };
     struct Case {
         AutomationWireCommand command;
@@ -125,27 +125,27 @@ TEST_F(DispatchTest, TheScreenshotFamilyReachesItsBuilderByName)
     const Case cases[] = {
         { shot, handlerRefusal("automationCaptureScreenshot") },
         { projectText, handlerRefusal("automationRecognizedText") },
-        { editAnnotate, { { "ok", false }, { "error", "edit.annotate requires a non-empty \"kind\"" } } },
-        { editAnnotateRemove, { { "ok", false }, { "error", "edit.annotate.remove requires a non-empty \"id\"" } } },
-        { editMosaic, { { "ok", false }, { "error", "edit.mosaic requires a \"rect\" {x, y, w, h} in 0-1 image fractions" } } },
-        { editMosaicRemove, { { "ok", false }, { "error", "edit.mosaic.remove requires a numeric \"index\" from project.mosaic" } } },
+        { editAnnotate, { { "ok", false }, { "code", "invalid_arguments" }, { "error", "edit.annotate requires a non-empty \"kind\"" } } },
+        { editAnnotateRemove, { { "ok", false }, { "code", "invalid_arguments" }, { "error", "edit.annotate.remove requires a non-empty \"id\"" } } },
+        { editMosaic, { { "ok", false }, { "code", "invalid_arguments" }, { "error", "edit.mosaic requires a \"rect\" {x, y, w, h} in 0-1 image fractions" } } },
+        { editMosaicRemove, { { "ok", false }, { "code", "invalid_arguments" }, { "error", "edit.mosaic.remove requires a numeric \"index\" from project.mosaic" } } },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(std::string(rawValue(testCase.command)));
         EXPECT_EQ(json::parse(routed(testCase.command, json::object(), leases.ready)), testCase.expected);
     }
     EXPECT_EQ(json::parse(replyOf([&](Completion completion) { screenshotFamilyReply(ping, json::object(), handlers, leases.ready, std::move(completion)); })),
-        (json { { "ok", false }, { "error", "internal routing error" } }));
+        (json { { "ok", false }, { "code", "internal_error" }, { "error", "internal routing error" } }));
 }
 
 TEST_F(DispatchTest, InlineReplyShapesAndTheirLogLines)
 {
     using enum AutomationWireCommand;
-    EXPECT_EQ(json::parse(refusal("edit.trim needs \"id\"")), (json { { "ok", false }, { "error", "edit.trim needs \"id\"" } }));
+    EXPECT_EQ(json::parse(refusal("edit.trim needs \"id\"")), (json { { "ok", false }, { "code", "invalid_arguments" }, { "error", "edit.trim needs \"id\"" } }));
     EXPECT_TRUE(log.lines.empty());
 
     const auto failed = failedCommandReply(editTrim, std::make_exception_ptr(AutomationCommandError::editFailed("trim out of range")));
-    EXPECT_EQ(json::parse(failed), (json { { "ok", false }, { "error", "trim out of range" }, { "reasonCode", "edit_failed" } }));
+    EXPECT_EQ(json::parse(failed), (json { { "ok", false }, { "code", "edit_failed" }, { "error", "trim out of range" }, { "reasonCode", "edit_failed" } }));
     EXPECT_EQ(log.lines, (std::vector<std::string> { "error: [auto] edit.trim FAILED error=<private>" }));
 
     log.lines.clear();

@@ -69,7 +69,7 @@ TEST(AutomationCommandRouterEditCommands, TableEditsReadInOrderAndTheFirstRefusa
         { "export with a word for quality", editExport, { { "quality", "high" } }, {}, editFailedReply("\"quality\" must be a number"),
             { failedLine("edit.export") } },
         { "an edit the handler refuses", editStyle, { { "preset", "Clean" } }, { "automationApplyStyle preset=[Clean]" },
-            { { "ok", false }, { "error", AutomationCommandError::noEditor().description() }, { "reasonCode", "no_editor" } }, { failedLine("edit.style") },
+            { { "ok", false }, { "code", "no_editor" }, { "error", AutomationCommandError::noEditor().description() }, { "reasonCode", "no_editor" } }, { failedLine("edit.style") },
             [](auto& h) { h.failures["automationApplyStyle"] = std::make_exception_ptr(AutomationCommandError::noEditor()); } },
     };
     test::expectCommandCases(cases);

@@ -42,9 +42,9 @@ json startRequest(json path)
     return { { "projectId", projectText }, { "jobId", jobText }, { "path", std::move(path) } };
 }
 
-json identityFailure(const std::string& message)
+json identityFailure(const std::string& message, const std::string& code = "edit_failed")
 {
-    return { { "ok", false }, { "error", message }, { "projectId", projectText }, { "jobId", jobText } };
+    return { { "ok", false }, { "code", code }, { "error", message }, { "projectId", projectText }, { "jobId", jobText } };
 }
 
 TEST_F(ExportJobsTest, AStartEchoesTheBoundIdentityInUpperCaseWithTheCanonicalPath)
@@ -97,12 +97,12 @@ TEST_F(ExportJobsTest, AMissingIdentityEndsTheCommandBeforeAnythingIsClaimed)
         for (const std::string command : { "export.start", "export.status", "export.cancel" }) {
             auto request = testCase.request;
             request["path"] = "/tmp/a.mp4";
-            EXPECT_EQ(sent(command, request), (json { { "ok", false }, { "error", command + " requires projectId and a caller-generated jobId UUID" } }));
+            EXPECT_EQ(sent(command, request), (json { { "ok", false }, { "code", "invalid_arguments" }, { "error", command + " requires projectId and a caller-generated jobId UUID" } }));
         }
     }
     EXPECT_TRUE(handlers.calls.empty());
     EXPECT_TRUE(log.lines.empty());
-    EXPECT_EQ(sent("export.pause", json::object()), (json { { "ok", false }, { "error", "unknown export command: export.pause" } }));
+    EXPECT_EQ(sent("export.pause", json::object()), (json { { "ok", false }, { "code", "invalid_arguments" }, { "error", "unknown export command: export.pause" } }));
 }
 
 TEST_F(ExportJobsTest, AWhiteSpacePathClaimsTheJobAndFailsIt)
@@ -112,7 +112,7 @@ TEST_F(ExportJobsTest, AWhiteSpacePathClaimsTheJobAndFailsIt)
     EXPECT_EQ(log.lines, (std::vector<std::string> { "error: [auto] export.start FAILED error=<private>" }));
     EXPECT_EQ(status(), (json { { "ok", true }, { "state", "failed" }, { "message", message }, { "projectId", projectText }, { "jobId", jobText } }));
     // The id stays consumed.
-    EXPECT_EQ(start(startRequest("/tmp/a.mp4")), identityFailure(consumedMessage));
+    EXPECT_EQ(start(startRequest("/tmp/a.mp4")), identityFailure(consumedMessage, "command_failed"));
     EXPECT_TRUE(handlers.startedExportPaths.empty());
 }
 
@@ -123,7 +123,7 @@ TEST_F(ExportJobsTest, ASecondStartOfABoundJobNamesTheBoundIdentityAndRecordsNot
     log.lines.clear();
     const auto reply = start(startRequest("/tmp/b.mp4"));
     EXPECT_EQ(reply,
-        (json { { "ok", false },
+        (json { { "ok", false }, { "code", "export_job_consumed" },
             { "error",
                 "jobId was already consumed by an earlier export.start; inspect export.status for that exact job. A new export requires a fresh "
                 "jobId, while an exact replay must preserve the original operationId and all arguments." },
@@ -140,7 +140,7 @@ TEST_F(ExportJobsTest, SettingsAreReadAfterTheClaim)
 
     const auto job = Uuid::random();
     const json badFormat { { "projectId", projectText }, { "jobId", job.string() }, { "path", "/tmp/b.mp4" }, { "format", 7 } };
-    EXPECT_EQ(start(badFormat), (json { { "ok", false }, { "error", "\"format\" must be a string" }, { "projectId", projectText }, { "jobId", job.string() } }));
+    EXPECT_EQ(start(badFormat), (json { { "ok", false }, { "code", "edit_failed" }, { "error", "\"format\" must be a string" }, { "projectId", projectText }, { "jobId", job.string() } }));
     EXPECT_EQ(handlers.exportJobs.at(job).finalStatus->message, "\"format\" must be a string");
     EXPECT_EQ(handlers.startedExportSettings.size(), 1u);
 }
@@ -151,13 +151,13 @@ TEST_F(ExportJobsTest, AStartThatFailsIsRecordedAndRepliesWithTheRequestedIdenti
     const auto reply = start(startRequest("/tmp/a.mp4"));
     EXPECT_EQ(reply, identityFailure("the destination is an input of a running export"));
     EXPECT_EQ(status()["state"], "failed");
-    EXPECT_EQ(start(startRequest("/tmp/a.mp4")), identityFailure(consumedMessage));
+    EXPECT_EQ(start(startRequest("/tmp/a.mp4")), identityFailure(consumedMessage, "command_failed"));
 
     // A job of another project: the claim's own text, nothing recorded for it.
     handlers.exportStartError = nullptr;
     const std::string otherProject = Uuid::random().string();
     EXPECT_EQ(start({ { "projectId", otherProject }, { "jobId", jobText }, { "path", "/tmp/a.mp4" } }),
-        (json { { "ok", false }, { "error", "jobId was already used by a different project; generate a new UUID" }, { "projectId", otherProject },
+        (json { { "ok", false }, { "code", "command_failed" }, { "error", "jobId was already used by a different project; generate a new UUID" }, { "projectId", otherProject },
             { "jobId", jobText } }));
 }
 
@@ -230,7 +230,7 @@ TEST_F(ExportJobsTest, ABuildWithoutExportJobsSaysSo)
     AutomationCommandHandlers base;
     const auto reply = json::parse(
         replyOf([&](Completion completion) { exportCommandResponse("export.status", startRequest("/tmp/a.mp4"), base, leases.ready, std::move(completion)); }));
-    EXPECT_EQ(reply, (json { { "ok", false }, { "error", "automationExportStatus is not available in this build" }, { "reasonCode", "edit_failed" } }));
+    EXPECT_EQ(reply, (json { { "ok", false }, { "code", "edit_failed" }, { "error", "automationExportStatus is not available in this build" }, { "reasonCode", "edit_failed" } }));
 }
 
 }

@@ -23,7 +23,7 @@ TEST(AutomationCommandRouterFramingCommands, CursorAspectAndCropReadCallAndAnswe
         calls.push_back(call);
         return calls;
     };
-    const auto noEditor = json { { "ok", false }, { "error", AutomationCommandError::noEditor().description() }, { "reasonCode", "no_editor" } };
+    const auto noEditor = json { { "ok", false }, { "code", "no_editor" }, { "error", AutomationCommandError::noEditor().description() }, { "reasonCode", "no_editor" } };
     const std::vector<CommandCase> cases = {
         { "cursor with all three", editCursor, { { "visible", "on" }, { "style", " arrow " }, { "scale", "1.5" } },
             after(lookup, "automationSetCursor visible=true style=[arrow] scale=1.5"), framed, { okLine("edit.cursor") } },
@@ -76,7 +76,7 @@ TEST(AutomationCommandRouterFramingCommands, TheFramingBuilderAnswersOnlyAspectA
     for (const auto command : { editCursor, editTrim, ping }) {
         SCOPED_TRACE(std::string(rawValue(command)));
         EXPECT_EQ(json::parse(test::replyOf([&](Completion completion) { framingCommandResponse(command, json::object(), handlers, std::move(completion)); })),
-            refusalReply("internal routing error"));
+            refusalReply("internal routing error", "internal_error"));
     }
     EXPECT_TRUE(handlers.calls.empty());
 }

@@ -106,8 +106,8 @@ TEST_F(HistoryTest, RepliesReportTheStepsPerformed)
 TEST_F(HistoryTest, FailuresComeFromTheFailureBuilder)
 {
     handlers.hasEditor = false;
-    EXPECT_EQ(history({ { "action", "undo" } }), (json { { "ok", false }, { "error", "no editor is open" }, { "reasonCode", "no_editor" } }));
-    EXPECT_EQ(keystrokes({ { "visible", true } }), (json { { "ok", false }, { "error", "no editor is open" }, { "reasonCode", "no_editor" } }));
+    EXPECT_EQ(history({ { "action", "undo" } }), (json { { "ok", false }, { "code", "no_editor" }, { "error", "no editor is open" }, { "reasonCode", "no_editor" } }));
+    EXPECT_EQ(keystrokes({ { "visible", true } }), (json { { "ok", false }, { "code", "no_editor" }, { "error", "no editor is open" }, { "reasonCode", "no_editor" } }));
     AutomationCommandHandlers base;
     EXPECT_EQ(json::parse(replyOf([&](Completion completion) { historyCommandResponse({ { "action", "redo" } }, base, std::move(completion)); })),
         editFailed("automationEditorViewModel is not available in this build"));

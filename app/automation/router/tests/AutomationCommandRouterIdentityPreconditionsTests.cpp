@@ -116,6 +116,33 @@ TEST_F(IdentityTest, TheApplicationStateIsAskedWithTheTrimmedIdAndTheBindingsSel
     EXPECT_EQ(handlers.preconditionCalls, (std::vector<Call> { { id, false }, { std::nullopt, true }, { id, false } }));
 }
 
+// The refusals read through the request entry carry the code an agent tells them by.
+TEST_F(IdentityTest, EachRefusalHasTheCodeOfWhatIsWrong)
+{
+    using enum AutomationWireCommand;
+    const auto id = project.string();
+    struct Case {
+        const char* name;
+        AutomationWireCommand command;
+        json object;
+        Setting setting;
+        std::string_view code;
+    };
+    const Case cases[] = {
+        { "a malformed id", editTrim, { { "projectId", 7 } }, { .open = true }, "invalid_arguments" },
+        { "no id while a session is bound", editTrim, json::object(), { .session = project }, "invalid_arguments" },
+        { "a project that is not open", editTrim, { { "projectId", id } }, {}, "project_not_open" },
+        { "a project still opening", editTrim, { { "projectId", id } }, { .pending = true }, "project_opening" },
+        { "registered but not attached", styleOptions, { { "projectId", id } }, { .open = true }, "project_opening" },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const auto refusal = check(testCase.command, testCase.object, testCase.setting);
+        ASSERT_TRUE(refusal);
+        EXPECT_EQ(identityPreconditionCode(*refusal), testCase.code) << *refusal;
+    }
+}
+
 TEST_F(IdentityTest, ACloseAsksTheOpenTestItIsGivenAndAStateThatCannotAnswerRefuses)
 {
     const json close { { "projectId", project.string() } };

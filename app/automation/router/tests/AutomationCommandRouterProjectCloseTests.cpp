@@ -38,9 +38,9 @@ TEST_F(ProjectCloseTest, MalformedArgumentsFailBeforeAnyLookup)
     };
     const Case cases[] = {
         { "discardCapture not a Boolean", { { "projectId", projectText }, { "discardCapture", "maybe" } },
-            { { "ok", false }, { "error", "\"discardCapture\" must be a boolean (true/false, on/off, yes/no, or 1/0)" } } },
+            { { "ok", false }, { "code", "invalid_arguments" }, { "error", "\"discardCapture\" must be a boolean (true/false, on/off, yes/no, or 1/0)" } } },
         { "discardCapture is read before the identifier", { { "projectId", "x" }, { "discardCapture", 3 } },
-            { { "ok", false }, { "error", "\"discardCapture\" must be a boolean (true/false, on/off, yes/no, or 1/0)" } } },
+            { { "ok", false }, { "code", "invalid_arguments" }, { "error", "\"discardCapture\" must be a boolean (true/false, on/off, yes/no, or 1/0)" } } },
         { "projectId missing", json::object(), { { "ok", false }, { "code", "project_not_found" }, { "error", requiresProjectID } } },
         { "projectId not a UUID", { { "projectId", "x" } }, { { "ok", false }, { "code", "project_not_found" }, { "error", requiresProjectID } } },
         { "projectId not text", { { "projectId", 7 } }, { { "ok", false }, { "code", "project_not_found" }, { "error", requiresProjectID } } },

@@ -74,7 +74,7 @@ TEST(AutomationCommandRouterProjectResponse, ASnapshotThatCannotBeEncodedFailsPl
     TemporaryPreferences preferences;
     ProjectReplyFixture fixture(ProjectReplyFixture::project(*preferences.defaults, std::nan("")));
     EXPECT_EQ(fixture.reply(AutomationWireCommand::projectInfo, json::object()),
-        (json { { "ok", false }, { "error", "could not encode the project snapshot" } }));
+        (json { { "ok", false }, { "code", "encoding_failed" }, { "error", "could not encode the project snapshot" } }));
 
     const auto edited = fixture.reply(AutomationWireCommand::editExport, { { "format", "gif" } });
     EXPECT_EQ(edited,
@@ -109,13 +109,13 @@ TEST(AutomationCommandRouterProjectResponse, ArgumentsAreReadBeforeTheHandlerJud
     };
     const Case cases[] = {
         { "a quality that is no number, with an invalid format", { { "format", "webm" }, { "quality", "high" } },
-            { { "ok", false }, { "error", "\"quality\" must be a number" }, { "reasonCode", "edit_failed" } } },
+            { { "ok", false }, { "code", "edit_failed" }, { "error", "\"quality\" must be a number" }, { "reasonCode", "edit_failed" } } },
         { "a format that is a number, before the quality", { { "format", 4 }, { "quality", "high" } },
-            { { "ok", false }, { "error", "\"format\" must be a string" }, { "reasonCode", "edit_failed" } } },
+            { { "ok", false }, { "code", "edit_failed" }, { "error", "\"format\" must be a string" }, { "reasonCode", "edit_failed" } } },
         { "the handler's refusal", { { "format", "webm" }, { "quality", 50 } },
-            { { "ok", false }, { "error", "unknown export format: webm (expected one of: mp4, gif)" }, { "reasonCode", "edit_failed" } } },
+            { { "ok", false }, { "code", "edit_failed" }, { "error", "unknown export format: webm (expected one of: mp4, gif)" }, { "reasonCode", "edit_failed" } } },
         { "a spelled-out infinity is no number", { { "quality", "inf" } },
-            { { "ok", false }, { "error", "\"quality\" must be a number" }, { "reasonCode", "edit_failed" } } },
+            { { "ok", false }, { "code", "edit_failed" }, { "error", "\"quality\" must be a number" }, { "reasonCode", "edit_failed" } } },
     };
     TemporaryPreferences preferences;
     for (const auto& testCase : cases) {
@@ -133,7 +133,7 @@ TEST(AutomationCommandRouterProjectResponse, ARunningExportIsNamedInTheReply)
     ProjectReplyFixture fixture(ProjectReplyFixture::project(*preferences.defaults));
     fixture.editor->exports().videoExportOwnership().begin(VideoExportOwner::exportSheet(fixture.editor->exports().exportSheetSessionID()));
     EXPECT_EQ(fixture.reply(AutomationWireCommand::editExport, { { "format", "png" } }),
-        (json { { "ok", false }, { "error", "an export is already in progress" } }));
+        (json { { "ok", false }, { "code", "command_failed" }, { "error", "an export is already in progress" } }));
 }
 
 TEST(AutomationCommandRouterProjectResponse, ARealSnapshotIsSentUpToTheByteCapAndKeepsItsOwnKeys)
@@ -158,7 +158,7 @@ TEST(AutomationCommandRouterProjectResponse, ARealSnapshotIsSentUpToTheByteCapAn
     // Keys are written in order, so the reply's own "ok" opens it.
     EXPECT_TRUE(atCap.starts_with(R"({"ok":true,)"));
     snapshot.name += 'n';
-    EXPECT_EQ(json::parse(projectResponse(snapshot, extra, false)), (json { { "ok", false }, { "error", "could not encode the project response" } }));
+    EXPECT_EQ(json::parse(projectResponse(snapshot, extra, false)), (json { { "ok", false }, { "code", "encoding_failed" }, { "error", "could not encode the project response" } }));
     const auto edited = json::parse(projectResponse(snapshot, extra, true));
     EXPECT_EQ(edited["code"], "outcome_unknown");
     EXPECT_EQ(edited["error"], "the operation completed, but Kestrovane could not encode the updated project response");

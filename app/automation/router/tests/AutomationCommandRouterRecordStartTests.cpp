@@ -192,7 +192,7 @@ TEST(AutomationCommandRouterRecordStart, RecordStartRefusesReadsStartsAndReports
         { "no target records the main display without context", recordStart, json::object(), mainDisplayCalls, started, { okStart("mainDisplay") },
             recording },
         { "no main display to record", recordStart, json::object(), { "automationDisplayTargets" },
-            { { "ok", false }, { "error", "no main display to record" }, { "reasonCode", "recorder_failed" } }, { failedLine("record.start") },
+            { { "ok", false }, { "code", "recorder_failed" }, { "error", "no main display to record" }, { "reasonCode", "recorder_failed" } }, { failedLine("record.start") },
             [](RecordingCommandHandlers& h) { h.displays = { { 2, "Screen 2", false, { 1440, 0, 1920, 1080 } } }; } },
         { "an area covered by nothing", recordStart, { { "area", { { "x", 10 }, { "y", 100 }, { "w", 200 }, { "h", 100 } } } },
             { "automationOnScreenWindowList", "automationCocoaRect", "automationStartAreaRecording rect=10,700,200,100 keystrokes=none",
@@ -216,7 +216,7 @@ TEST(AutomationCommandRouterRecordStart, RecordStartRefusesReadsStartsAndReports
             } },
         { "an empty area never starts", recordStart, { { "area", { { "x", 0 }, { "y", 0 }, { "w", 0 }, { "h", 10 } } } },
             { "automationOnScreenWindowList", "automationCocoaRect" },
-            { { "ok", false }, { "error", "area must be finite and non-empty" }, { "reasonCode", "invalid_target" } }, { failedLine("record.start") } },
+            { { "ok", false }, { "code", "invalid_target" }, { "error", "area must be finite and non-empty" }, { "reasonCode", "invalid_target" } }, { failedLine("record.start") } },
         { "a cropped window and the part the recorder captured", recordStart,
             { { "windowId", 7 }, { "windowArea", { { "x", 10 }, { "y", 20 }, { "w", 50 }, { "h", 40 } } } },
             { "automationCapturedWindowList id=7", "automationStartWindowRecording id=7 crop=windowArea(10,20,50,40) keystrokes=none",
@@ -251,13 +251,13 @@ TEST(AutomationCommandRouterRecordStart, RecordStartRefusesReadsStartsAndReports
             } },
         { "a failed window start gets no context", recordStart, { { "windowId", 7 } },
             { "automationCapturedWindowList id=7", "automationStartWindowRecording id=7 crop=none keystrokes=none" },
-            { { "ok", false }, { "error", "Window not found" }, { "reasonCode", "recorder_failed" } }, { failedLine("record.start") },
+            { { "ok", false }, { "code", "recorder_failed" }, { "error", "Window not found" }, { "reasonCode", "recorder_failed" } }, { failedLine("record.start") },
             [](RecordingCommandHandlers& h) {
                 h.capturedWindowList = { listEntry(7, "Mail", "Inbox", { 0, 0, 800, 600 }) };
                 h.failures["automationStartWindowRecording"] = std::make_exception_ptr(AutomationCommandError::recorder("Window not found"));
             } },
         { "a busy start gate", recordStart, { { "displayId", 1 } }, { "automationStartDisplayRecording id=1 keystrokes=none" },
-            { { "ok", false }, { "error", AutomationCommandError::busy().description() }, { "reasonCode", "recording_lifecycle_busy" } }, { failedLine("record.start") },
+            { { "ok", false }, { "code", "recording_lifecycle_busy" }, { "error", AutomationCommandError::busy().description() }, { "reasonCode", "recording_lifecycle_busy" } }, { failedLine("record.start") },
             [](RecordingCommandHandlers& h) { h.failures["automationStartDisplayRecording"] = std::make_exception_ptr(AutomationCommandError::busy()); } },
     };
     TemporaryPreferences preferences;

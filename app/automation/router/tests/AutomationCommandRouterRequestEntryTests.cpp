@@ -78,9 +78,9 @@ struct RequestEntryTest : ::testing::Test {
 TEST_F(RequestEntryTest, TurnedOffAutomationAnswersBeforeAnythingIsReadOrClaimed)
 {
     authorized = false;
-    EXPECT_EQ(json::parse(sendLine("{not json")->at(0)), (json { { "ok", false }, { "error", "automation disabled" } }));
+    EXPECT_EQ(json::parse(sendLine("{not json")->at(0)), (json { { "ok", false }, { "code", "automation_disabled" }, { "error", "automation disabled" } }));
     EXPECT_EQ(json::parse(reply(mutating("edit.trim", Uuid::random(), { { "projectId", project.string() } }))),
-        (json { { "ok", false }, { "error", "automation disabled" } }));
+        (json { { "ok", false }, { "code", "automation_disabled" }, { "error", "automation disabled" } }));
     EXPECT_EQ(ledger.entryCount(), 0u);
     EXPECT_TRUE(log.lines.empty());
     EXPECT_TRUE(handlers.calls.empty());
@@ -92,7 +92,7 @@ TEST_F(RequestEntryTest, AuthorizationIsAskedAgainOnceTheCommandIsKnown)
     entry.handle(
         R"({"cmd":"ping"})", leases.ready, scope, [this] { return ++authorizationChecks == 1; },
         [replies](std::string reply) { replies->push_back(std::move(reply)); });
-    EXPECT_EQ(*replies, std::vector<std::string> { R"({"error":"automation disabled","ok":false})" });
+    EXPECT_EQ(*replies, std::vector<std::string> { R"({"code":"automation_disabled","error":"automation disabled","ok":false})" });
     EXPECT_EQ(authorizationChecks, 2);
 }
 
@@ -105,20 +105,20 @@ TEST_F(RequestEntryTest, BadLinesAndUnusableOperationIdsAreRefusedWithoutTrace)
         json expected;
     };
     const Case cases[] = {
-        { "array", "[1]", { { "ok", false }, { "error", "bad request" } } },
-        { "empty object", "{}", { { "ok", false }, { "error", "bad request" } } },
-        { "cmd a number", R"({"cmd":3})", { { "ok", false }, { "error", "bad request" } } },
-        { "other letter case", R"({"cmd":"Ping"})", { { "ok", false }, { "error", "bad request" } } },
-        { "invalid UTF-8", "{\"cmd\":\"ping\",\"x\":\"\xff\"}", { { "ok", false }, { "error", "bad request" } } },
+        { "array", "[1]", { { "ok", false }, { "code", "invalid_arguments" }, { "error", "bad request" } } },
+        { "empty object", "{}", { { "ok", false }, { "code", "invalid_arguments" }, { "error", "bad request" } } },
+        { "cmd a number", R"({"cmd":3})", { { "ok", false }, { "code", "invalid_arguments" }, { "error", "bad request" } } },
+        { "other letter case", R"({"cmd":"Ping"})", { { "ok", false }, { "code", "invalid_arguments" }, { "error", "bad request" } } },
+        { "invalid UTF-8", "{\"cmd\":\"ping\",\"x\":\"\xff\"}", { { "ok", false }, { "code", "invalid_arguments" }, { "error", "bad request" } } },
         { "mutating without operationId", R"({"cmd":"edit.split","projectId":")" + project.string() + "\"}",
-            { { "ok", false }, { "error", "mutating commands require a caller-generated operationId UUID" } } },
+            { { "ok", false }, { "code", "invalid_arguments" }, { "error", "mutating commands require a caller-generated operationId UUID" } } },
         { "mutating with a malformed operationId", R"({"cmd":"edit.split","operationId":"1234"})",
-            { { "ok", false }, { "error", "mutating commands require a caller-generated operationId UUID" } } },
+            { { "ok", false }, { "code", "invalid_arguments" }, { "error", "mutating commands require a caller-generated operationId UUID" } } },
         { "oversized marker label", mutating("record.mark", operationID, { { "label", std::string(300, 'l') } }).dump(),
-            { { "ok", false }, { "error", "marker label exceeds the 120-character limit" } } },
+            { { "ok", false }, { "code", "invalid_arguments" }, { "error", "marker label exceeds the 120-character limit" } } },
         { "uncanonicalizable request", mutating("edit.split", operationID, { { "padding", std::string(5000, 'p') } }).dump(),
-            { { "ok", false }, { "error", "the operation request could not be canonicalized" }, { "operationId", operationID.string() } } },
-        { "lease not ready", mutating("record.start", operationID).dump(), { { "ok", false }, { "error", "Kestrovane is still starting up. Try again in a moment." } } },
+            { { "ok", false }, { "code", "invalid_arguments" }, { "error", "the operation request could not be canonicalized" }, { "operationId", operationID.string() } } },
+        { "lease not ready", mutating("record.start", operationID).dump(), { { "ok", false }, { "code", "command_failed" }, { "error", "Kestrovane is still starting up. Try again in a moment." } } },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -148,7 +148,7 @@ TEST_F(RequestEntryTest, APreconditionFailureOfATrackedRequestIsEchoedStoredAndR
     const auto request = mutating("edit.trim", operationID, { { "projectId", project.string() }, { "id", "clip" } });
     const auto first = reply(request);
     EXPECT_EQ(json::parse(first),
-        (json { { "ok", false },
+        (json { { "ok", false }, { "code", "project_not_open" },
             { "error", "projectId is not open: " + project.string() + "; no project is open (status.openProjectIds is empty)" },
             { "operationId", operationID.string() } }));
     EXPECT_EQ(ledger.status(scope, operationID), (Ledger::Status { Ledger::StatusTerminal { "edit.trim", first } }));
@@ -214,7 +214,7 @@ TEST_F(RequestEntryTest, OneCommandAtATimeWhileOthersAreAnsweredFromTheLedger)
     handlers.heldEditorRequests.front()(AutomationHandlerResult<EditorViewModel*>::success(handlers.editorToken()));
     ASSERT_EQ(firstReplies->size(), 1u);
     EXPECT_EQ(json::parse(firstReplies->front()),
-        (json { { "ok", false }, { "error", "automationEditCaptions is not available in this build" }, { "reasonCode", "edit_failed" },
+        (json { { "ok", false }, { "code", "edit_failed" }, { "error", "automationEditCaptions is not available in this build" }, { "reasonCode", "edit_failed" },
             { "operationId", firstID.string() } }));
     EXPECT_FALSE(entry.isHandlingCommand());
     EXPECT_EQ(reply(first), firstReplies->front());
@@ -261,7 +261,7 @@ TEST_F(RequestEntryTest, ACommandThatThrowsAnswersOnceAndFreesTheEntry)
     // Untracked: the failure of what was thrown.
     const auto info = sendTo({ { "cmd", "project.info" } });
     ASSERT_EQ(info.size(), 1u);
-    EXPECT_EQ(json::parse(info.front()), (json { { "ok", false }, { "error", "the editor lookup broke" } }));
+    EXPECT_EQ(json::parse(info.front()), (json { { "ok", false }, { "code", "command_failed" }, { "error", "the editor lookup broke" } }));
     EXPECT_FALSE(throwingEntry.isHandlingCommand());
     EXPECT_EQ(ledger.entryCount(), 0u);
 

@@ -166,7 +166,7 @@ TEST_F(ScreenshotCommandsTest, ArgumentRefusalsCallNoHandler)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.error);
-        EXPECT_EQ(reply(testCase.command, testCase.request), (json { { "ok", false }, { "error", testCase.error } }));
+        EXPECT_EQ(reply(testCase.command, testCase.request), (json { { "ok", false }, { "code", "invalid_arguments" }, { "error", testCase.error } }));
     }
     EXPECT_TRUE(handlers.calls.empty());
 }
@@ -175,9 +175,9 @@ TEST_F(ScreenshotCommandsTest, HandlerFailuresAreFailureRepliesWithTheirReasonCo
 {
     handlers.shotError = std::make_exception_ptr(AutomationCommandError::busy());
     EXPECT_EQ(reply(shot, json::object()),
-        (json { { "ok", false }, { "error", "recording lifecycle is busy" }, { "reasonCode", "recording_lifecycle_busy" } }));
+        (json { { "ok", false }, { "code", "recording_lifecycle_busy" }, { "error", "recording lifecycle is busy" }, { "reasonCode", "recording_lifecycle_busy" } }));
     EXPECT_EQ(reply(editAnnotate, { { "kind", "text" }, { "text", 5 } }),
-        (json { { "ok", false }, { "error", "\"text\" must be a string" }, { "reasonCode", "edit_failed" } }));
+        (json { { "ok", false }, { "code", "edit_failed" }, { "error", "\"text\" must be a string" }, { "reasonCode", "edit_failed" } }));
     EXPECT_EQ(handlers.calls, std::vector<std::string> { "automationCaptureScreenshot" });
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines.back().message.find("[auto] edit.annotate FAILED"), std::string::npos);
@@ -216,7 +216,7 @@ TEST_F(ScreenshotCommandsTest, RecognizedTextIsAnsweredWithItsLines)
     const json answer = reply(projectText, json::object());
     EXPECT_EQ(answer["text"], "Hello\nWorld");
     EXPECT_EQ(answer["lines"][1], (json { { "text", "World" }, { "rect", { { "x", 0.1 }, { "y", 0.2 }, { "width", 0.2 }, { "height", 0.05 } } } }));
-    EXPECT_EQ(json::parse(recognizedTextResponse({ "\xff", {} }, projectA)), (json { { "ok", false }, { "error", "could not encode the recognized text" } }));
+    EXPECT_EQ(json::parse(recognizedTextResponse({ "\xff", {} }, projectA)), (json { { "ok", false }, { "code", "encoding_failed" }, { "error", "could not encode the recognized text" } }));
 }
 
 TEST_F(ScreenshotCommandsTest, OtherCommandsAreNotTheScreenshotBuilders)

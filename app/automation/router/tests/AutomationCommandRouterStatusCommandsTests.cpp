@@ -106,7 +106,7 @@ TEST(AutomationCommandRouterStatusCommands, EachCommandReadsCallsLogsAndRepliesI
         { "info logs nothing on success", projectInfo, json::object(), { "automationEditorViewModel", "automationProjectInfo" },
             { { "ok", true }, { "projectId", projectIDText }, { "project", AutomationProjectInfo::encode(RecordingCommandHandlers::projectSnapshot()) } }, {} },
         { "info without an editor", projectInfo, json::object(), { "automationEditorViewModel" },
-            { { "ok", false }, { "error", AutomationCommandError::noEditor().description() }, { "reasonCode", "no_editor" } }, { failedLine("project.info") },
+            { { "ok", false }, { "code", "no_editor" }, { "error", AutomationCommandError::noEditor().description() }, { "reasonCode", "no_editor" } }, { failedLine("project.info") },
             [](auto& h) { h.hasEditor = false; } },
         { "save with an empty path saves to the project's own file", projectSave, { { "path", "" } }, { "automationSaveProject path=none" },
             { { "ok", true }, { "savedPath", "/home/user/Saved.kestrovane" }, { "projectId", projectIDText } }, { okLine("project.save", "path=<private>") } },

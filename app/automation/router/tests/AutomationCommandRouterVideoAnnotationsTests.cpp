@@ -76,7 +76,7 @@ TEST(AutomationCommandRouterVideoAnnotations, TheStrictReaderRefusesInItsOrderBe
 
 TEST(AutomationCommandRouterVideoAnnotations, AcceptedArgumentsReachTheHandlerUnchangedAndAnswerTheProjectWithTheAnnotation)
 {
-    const auto noEditor = json { { "ok", false }, { "error", AutomationCommandError::noEditor().description() }, { "reasonCode", "no_editor" } };
+    const auto noEditor = json { { "ok", false }, { "code", "no_editor" }, { "error", AutomationCommandError::noEditor().description() }, { "reasonCode", "no_editor" } };
     const std::vector<CommandCase> cases = {
         { "an arrow", editVideoAnnotate, arrowRequest(), added, annotated(), {} },
         { "an empty kind is the handler's to judge", editVideoAnnotate, arrowRequest({ { "kind", "" } }), added, annotated(), {} },
@@ -120,7 +120,7 @@ TEST(AutomationCommandRouterVideoAnnotations, TheBuilderAnswersOnlyTheTwoAnnotat
 {
     RecordingCommandHandlers handlers;
     EXPECT_EQ(json::parse(replyOf([&](Completion completion) { videoAnnotationResponse(editAnnotate, arrowRequest(), handlers, std::move(completion)); })),
-        refusalReply("internal routing error"));
+        refusalReply("internal routing error", "internal_error"));
     EXPECT_TRUE(handlers.calls.empty());
 }
 

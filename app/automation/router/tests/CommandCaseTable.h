@@ -27,12 +27,12 @@ struct CommandCase {
 // The edit-failure reply of a reader or a handler.
 inline nlohmann::json editFailedReply(const std::string& message)
 {
-    return { { "ok", false }, { "error", message }, { "reasonCode", "edit_failed" } };
+    return { { "ok", false }, { "code", "edit_failed" }, { "error", message }, { "reasonCode", "edit_failed" } };
 }
 
-inline nlohmann::json refusalReply(const std::string& message)
+inline nlohmann::json refusalReply(const std::string& message, const std::string& code = "invalid_arguments")
 {
-    return { { "ok", false }, { "error", message } };
+    return { { "ok", false }, { "code", code }, { "error", message } };
 }
 
 // The contract's aspect presets as edit.aspect lists them when the preset is missing.

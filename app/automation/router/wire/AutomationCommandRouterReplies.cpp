@@ -69,13 +69,26 @@ std::string errorDescription(const std::exception_ptr& error)
     return plainDescription(error);
 }
 
+std::string failureCode(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const AutomationCommandError& commandError) {
+        return std::string(rawValue(commandError.reasonCode()));
+    } catch (...) {
+        return std::string(commandFailedCode);
+    }
+}
+
 std::string failure(const std::exception_ptr& error)
 {
     try {
         std::rethrow_exception(error);
     } catch (const AutomationCommandError& commandError) {
-        if (commandError.kind() != AutomationCommandError::Kind::projectSaveOutcomeUnknown)
-            return json({ { "ok", false }, { "error", commandError.description() }, { "reasonCode", rawValue(commandError.reasonCode()) } });
+        if (commandError.kind() != AutomationCommandError::Kind::projectSaveOutcomeUnknown) {
+            const auto reasonCode = failureCode(error);
+            return json({ { "ok", false }, { "code", reasonCode }, { "error", commandError.description() }, { "reasonCode", reasonCode } });
+        }
         nlohmann::json reply { { "ok", false }, { "code", "outcome_unknown" }, { "reasonCode", rawValue(commandError.reasonCode()) },
             { "error", commandError.description() },
             { "details", "Do not retry project.save. Inspect the exact destination and recovery paths in your file manager before making another change." },
@@ -84,7 +97,7 @@ std::string failure(const std::exception_ptr& error)
             reply["recoveryPath"] = commandError.recovery()->path();
         return json(reply);
     } catch (...) {
-        return json({ { "ok", false }, { "error", errorDescription(std::current_exception()) } });
+        return json({ { "ok", false }, { "code", failureCode(error) }, { "error", errorDescription(error) } });
     }
 }
 
@@ -154,7 +167,7 @@ std::string targetsResponse(const AutomationRecordingTargets& targets)
     try {
         members = targets.encoded();
     } catch (const CodingError&) {
-        return json({ { "ok", false }, { "error", "could not encode the recording targets" } });
+        return json({ { "ok", false }, { "code", encodingFailedCode }, { "error", "could not encode the recording targets" } });
     }
     nlohmann::json reply { { "ok", true } };
     mergeMissing(reply, members);
@@ -198,7 +211,7 @@ std::string recordMarkResponse(const AutomationRecordingMarkerResult& result, co
 std::string projectEncodingFailureResponse(const AutomationProjectInfo& snapshot, std::string_view subject, bool mutationCompleted)
 {
     if (!mutationCompleted)
-        return json({ { "ok", false }, { "error", "could not encode the " + std::string(subject) } });
+        return json({ { "ok", false }, { "code", encodingFailedCode }, { "error", "could not encode the " + std::string(subject) } });
     return json({ { "ok", false }, { "code", "outcome_unknown" },
         { "error", "the operation completed, but Kestrovane could not encode the updated " + std::string(subject) },
         { "details", "Do not retry this operation. Inspect this exact project before making another change." },
@@ -225,7 +238,7 @@ std::string projectResponse(const AutomationProjectInfo& snapshot, const nlohman
 
 std::string styleOptionsResponse(const AutomationStyleOptions& options, const std::optional<std::string>& projectID)
 {
-    const auto unencodable = json({ { "ok", false }, { "error", "could not encode the style options" } });
+    const auto unencodable = json({ { "ok", false }, { "code", encodingFailedCode }, { "error", "could not encode the style options" } });
     nlohmann::json reply { { "ok", true } };
     try {
         mergeMissing(reply, AutomationStyleOptions::encode(options));
@@ -255,9 +268,9 @@ std::string previewFailureCode(const std::exception_ptr& error)
     return "preview_failed";
 }
 
-std::string refusal(std::string_view message)
+std::string refusal(std::string_view message, std::string_view code)
 {
-    return json({ { "ok", false }, { "error", message } });
+    return json({ { "ok", false }, { "code", code }, { "error", message } });
 }
 
 std::string failedCommandReply(AutomationWireCommand command, const std::exception_ptr& error)
@@ -277,7 +290,7 @@ std::string succeededCommandReply(AutomationWireCommand command, std::string rep
 
 std::string notAvailableReply(AutomationWireCommand command)
 {
-    return refusal(std::string(rawValue(command)) + " is not available in this build");
+    return refusal(std::string(rawValue(command)) + " is not available in this build", notAvailableCode);
 }
 
 }

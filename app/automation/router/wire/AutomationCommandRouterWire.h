@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/automation/ledgers/AutomationOperationLedger.h"
+#include "app/automation/ledgers/AutomationOperationReplies.h"
 #include "app/state/automation/AutomationCommandHandlers.h"
 #include "contract/AutomationWireCommand.h"
 #include "platform/log/Log.h"
@@ -22,7 +23,7 @@ namespace AutomationCommandRouter {
 
 using Completion = std::function<void(std::string reply)>;
 
-inline constexpr std::string_view encodeFailedReply = R"({"ok":false,"error":"encode failed"})";
+using AutomationOperationReplies::encodeFailedReply;
 inline constexpr std::size_t maximumProjectResponseBytes = 16'777'215;
 
 // The router's log lines share the automation server's subsystem and category.
@@ -68,6 +69,8 @@ AutomationExportSettingsRequest exportSettingsRequest(const nlohmann::json& obje
 std::string json(const nlohmann::json& reply);
 // The failure reply of a thrown error.
 std::string failure(const std::exception_ptr&);
+// The "code" of a thrown error's failure: an automation error's reason code, else "command_failed".
+std::string failureCode(const std::exception_ptr&);
 // What a thrown error says: an automation error's description, an export refusal's sentence, a
 // typed error's case name, or the text of any other exception.
 std::string errorDescription(const std::exception_ptr&);
@@ -90,10 +93,19 @@ std::string recordMarkResponse(const AutomationRecordingMarkerResult&, const Aut
 std::string projectResponse(const AutomationProjectInfo&, const nlohmann::json& extra, bool mutationCompleted);
 std::string styleOptionsResponse(const AutomationStyleOptions&, const std::optional<std::string>& projectID);
 
-// The reply shapes of a command the dispatch runs itself: a refusal of its own arguments (no log
-// line), a thrown error (its failure line, then the failure reply) and a success (its OK line,
-// with the values after a dash when there are any).
-std::string refusal(std::string_view message);
+// The "code" of failures that have no more particular one: every failure reply carries a code, so
+// that an agent tells failures apart by one field whatever the command.
+inline constexpr std::string_view invalidArgumentsCode = "invalid_arguments";
+inline constexpr std::string_view commandFailedCode = "command_failed";
+inline constexpr std::string_view encodingFailedCode = "encoding_failed";
+inline constexpr std::string_view notAvailableCode = "not_available";
+inline constexpr std::string_view internalErrorCode = "internal_error";
+
+// The reply shapes of a command the dispatch runs itself: a refusal (no log line; by default one of
+// its own arguments), a thrown error (its failure line, then the failure reply, whose code is an
+// automation error's reason code or "command_failed") and a success (its OK line, with the values
+// after a dash when there are any).
+std::string refusal(std::string_view message, std::string_view code = invalidArgumentsCode);
 std::string failedCommandReply(AutomationWireCommand, const std::exception_ptr&);
 std::string succeededCommandReply(AutomationWireCommand, std::string reply, std::string_view values = {});
 // The reply of a command whose handling this build does not have.

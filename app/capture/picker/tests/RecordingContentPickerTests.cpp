@@ -45,7 +45,7 @@ TEST(RecordingContentPickerTests, TheRecorderOffersOneWindowOrOneDisplayAndObser
     ASSERT_EQ(fixture.picker->configurations.size(), 1u);
     EXPECT_EQ(fixture.picker->configurations[0].allowedPickerModes, (std::vector<Mode> { Mode::singleWindow, Mode::singleDisplay }));
     EXPECT_EQ(fixture.picker->observers.size(), 1u);
-    EXPECT_TRUE(fixture.logged(LogLevel::info, "ScreenRecorder initialized with SCContentSharingPicker"));
+    EXPECT_TRUE(fixture.logged(LogLevel::info, "ScreenRecorder initialized with the recording content picker, capturing through X11"));
 }
 
 TEST(RecordingContentPickerTests, AFailureIsARefusalOrAnErrorMessageByItsDomainAndCode)

@@ -66,7 +66,7 @@ TEST(HotkeyBindingRules, EachFailureHasItsMessage)
     };
     const std::vector<Case> cases {
         { Failure::blockedKey, "This key cannot be used as a shortcut." },
-        { Failure::modifierRequired, "A modifier key (\u2318, \u21E7, \u2325, \u2303, or fn) is required." },
+        { Failure::modifierRequired, "A modifier key (Ctrl, Alt, Shift, Super or Fn) is required." },
         { Failure::shiftOrOptionOnly, "Shortcuts that use Shift or Option require Command, Control, or fn." },
         { Failure::conflict, "This shortcut conflicts with another action." },
     };

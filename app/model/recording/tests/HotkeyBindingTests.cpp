@@ -17,9 +17,9 @@ TEST(HotkeyBindingTests, ModifierTokensFollowTheFixedOrderAndIgnoreOtherBits)
     };
     const Case cases[] = {
         { 0, {} },
-        { 0x100 | 0x200, { "\u21E7", "\u2318" } },
-        { 0x20000 | 0x1000 | 0x800 | 0x200 | 0x100, { "fn", "\u2303", "\u2325", "\u21E7", "\u2318" } },
-        { 0x800 | 0x1, { "\u2325" } },
+        { 0x100 | 0x200, { "Super", "Shift" } },
+        { 0x20000 | 0x1000 | 0x800 | 0x200 | 0x100, { "Fn", "Super", "Ctrl", "Alt", "Shift" } },
+        { 0x800 | 0x1, { "Alt" } },
         { 0xFFFFFFFFu & ~(0x20000u | 0x1000u | 0x800u | 0x200u | 0x100u), {} },
     };
     for (const Case& test : cases) {
@@ -83,11 +83,11 @@ TEST(HotkeyBindingTests, RecordingPreviewKeyCapsEndInTheKeyOrAnEllipsis)
         Caps expected;
     };
     const std::vector<Case> cases {
-        { "Command held, no key yet", 0x100, std::nullopt, { "\u2318", "\u2026" } },
+        { "Command held, no key yet", 0x100, std::nullopt, { "Super", "\u2026" } },
         { "nothing held, no key", 0, std::nullopt, { "\u2026" } },
-        { "Control-Shift-4", 0x1200, 21, { "\u2303", "\u21E7", "4" } },
+        { "Control-Shift-4", 0x1200, 21, { "Ctrl", "Shift", "4" } },
         { "a key without modifiers", 0, 49, { "Space" } },
-        { "a key outside the table", 0x100, 200, { "\u2318", "?" } },
+        { "a key outside the table", 0x100, 200, { "Super", "?" } },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -98,7 +98,7 @@ TEST(HotkeyBindingTests, RecordingPreviewKeyCapsEndInTheKeyOrAnEllipsis)
 TEST(HotkeyBindingTests, KeyNamesComeFromTheFixedTable)
 {
     const std::pair<std::uint32_t, std::string_view> cases[] = {
-        { 0, "A" }, { 6, "Z" }, { 111, "F12" }, { 122, "F1" }, { 53, "\u238B" }, { 49, "Space" }, { 200, "?" }, { 10, "?" },
+        { 0, "A" }, { 6, "Z" }, { 111, "F12" }, { 122, "F1" }, { 53, "Esc" }, { 49, "Space" }, { 200, "?" }, { 10, "?" },
     };
     for (const auto& [keyCode, name] : cases) {
         SCOPED_TRACE(keyCode);

@@ -68,8 +68,8 @@ TEST(HotkeyBinding, KeyNamesComeFromTheFixedTable)
         std::string_view name;
     };
     const std::vector<Case> cases = {
-        { 0, "A" }, { 6, "Z" }, { 29, "0" }, { 25, "9" }, { 111, "F12" }, { 49, "Space" }, { 53, "\xE2\x8E\x8B" },
-        { 125, "\xE2\x86\x93" }, { 200, "?" }, { 105, "?" }, { 0xFFFFFFFF, "?" },
+        { 0, "A" }, { 6, "Z" }, { 29, "0" }, { 25, "9" }, { 111, "F12" }, { 49, "Space" }, { 53, "Esc" },
+        { 125, "Down" }, { 200, "?" }, { 105, "?" }, { 0xFFFFFFFF, "?" },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.keyCode);

@@ -73,7 +73,7 @@ TEST(KeystrokeOverlayTests, PlannerFadesInPopsAndFadesOut)
     const std::vector events { event(10, "K", command | shift) };
     auto first = KeystrokeDisplayPlanner::state(events, 10);
     ASSERT_TRUE(first);
-    EXPECT_EQ(first->tokens, (std::vector<std::string> { "\u21E7", "\u2318", "K" }));
+    EXPECT_EQ(first->tokens, (std::vector<std::string> { "Super", "Shift", "K" }));
     EXPECT_DOUBLE_EQ(first->opacity, 0);
     EXPECT_DOUBLE_EQ(first->scale, 0.82);
     auto early = KeystrokeDisplayPlanner::state(events, 10.05);
@@ -194,7 +194,7 @@ TEST(KeystrokeOverlayTests, ExportFramesShowTheShortcutCentredNearTheBottom)
     };
     ExtentImage shown = frameAt(1.0);
     test::writeComposedFrame(shown, "keystrokes");
-    // Two chips (⌘, K) 9.9 high with their bottom 9.9 above the frame's bottom, either side of the centre.
+    // Two chips (Super, K) 9.9 high with their bottom 9.9 above the frame's bottom, either side of the centre.
     EXPECT_NE(test::pixelAt(shown, 155, 15), qRgb(0, 0, 0));
     EXPECT_NE(test::pixelAt(shown, 165, 15), qRgb(0, 0, 0));
     EXPECT_EQ(test::pixelAt(shown, 160, 40), qRgb(0, 0, 0));
@@ -203,7 +203,7 @@ TEST(KeystrokeOverlayTests, ExportFramesShowTheShortcutCentredNearTheBottom)
     EXPECT_EQ(test::pixelAt(frameAt(5), 160, 15), qRgb(0, 0, 0));
     // Fading: the row at half opacity is darker than at full.
     ExtentImage fading = frameAt(0.2 + 1.775);
-    EXPECT_LT(qGray(test::pixelAt(fading, 165, 18)), qGray(test::pixelAt(shown, 165, 18)));
+    EXPECT_LT(qGray(test::pixelAt(fading, 165, 15)), qGray(test::pixelAt(shown, 165, 15)));
 }
 
 }

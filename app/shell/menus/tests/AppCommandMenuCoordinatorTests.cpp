@@ -1,5 +1,7 @@
 #include "app/shell/menus/AppCommandMenuCoordinator.h"
 #include "app/ui/editor/commands/EditorWindowCommandRegistry.h"
+#include "app/ui/kit/Utilities/StandardWindowButtons.h"
+#include "app/ui/kit/Utilities/WindowConfigurator.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -145,6 +147,13 @@ TEST(AppCommandMenuCoordinator, CloseNeedsAKeyWindowWithACloseButton)
     QWidget customised(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     QWidget customisedWithClose(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     QDialog dialog;
+    // As an editor and Settings are: frameless, with the close button they draw themselves.
+    QWidget drawnClose(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    StandardWindowButtons::of(drawnClose);
+    // As a floating bar is: its drawn buttons hidden.
+    QWidget drawnCloseHidden(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    StandardWindowButtons::of(drawnCloseHidden);
+    WindowConfigurator::setStandardButtonsHidden(drawnCloseHidden, true);
     const struct {
         const char* name;
         QWidget* key;
@@ -156,6 +165,8 @@ TEST(AppCommandMenuCoordinator, CloseNeedsAKeyWindowWithACloseButton)
         { "a title bar without a close button", &customised, false },
         { "a title bar with a close button", &customisedWithClose, true },
         { "a dialog", &dialog, true },
+        { "a frameless window showing the close button it draws", &drawnClose, true },
+        { "a frameless window whose drawn close button is hidden", &drawnCloseHidden, false },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);

@@ -135,6 +135,36 @@ TEST(QtMenuRenderer, TheShortcutsWorkFromEveryWindowWithoutABarButNotPastAModalQ
     }
 }
 
+// The menus write a shortcut as this desktop does, in the order Settings and the welcome window use:
+// Ctrl and Shift as they are, the Super key (which a global shortcut bound for command uses) by its
+// name rather than the toolkit's "Meta".
+TEST(QtMenuRenderer, ShortcutsReadInTheDesktopsWords)
+{
+    Fixture fixture;
+    QtMenuRenderer renderer;
+    KestrovaneAppCommands commands;
+    commands.showToolbarHotkey = HotkeyBinding { 23, 0x100 | 0x200 };
+    commands.areaScreenshotHotkey = HotkeyBinding { 21, 0x1000 | 0x200 };
+    QMenuBar bar;
+    renderer.attach(bar);
+    renderer.render(AppCommandMenuTree::build(commands));
+    struct Case {
+        const char* item;
+        const char* shown;
+    };
+    const Case cases[] = {
+        { "showToolbarItem", "Super+Shift+5" },
+        { "areaScreenshotItem", "Ctrl+Shift+4" },
+        { "quitItem", "Ctrl+Q" },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.item);
+        const auto* action = renderer.findChild<QAction*>(testCase.item);
+        ASSERT_TRUE(action);
+        EXPECT_EQ(action->shortcut().toString(QKeySequence::NativeText).toStdString(), testCase.shown);
+    }
+}
+
 TEST(QtMenuRenderer, TheCoordinatorsChangesReachTheToolkit)
 {
     Fixture fixture;

@@ -21,7 +21,20 @@ std::string joinedIdentifiers(const std::vector<Uuid>& identifiers)
 constexpr std::string_view invalidProjectIDMessage = "projectId is not a valid project id";
 constexpr std::string_view stillOpeningMessage = "the automation project is still opening";
 constexpr std::string_view projectIDRequiredMessage = "projectId is required; use the id returned by open, shot, stop, or project.info";
+constexpr std::string_view arrivingPrefix = "another automation project is still opening";
+constexpr std::string_view notOpenPrefix = "projectId is not open: ";
 
+}
+
+std::string_view AutomationSessionBinding::failureCode(std::string_view refusal)
+{
+    if (refusal.starts_with(notOpenPrefix))
+        return "project_not_open";
+    if (refusal == stillOpeningMessage || refusal.starts_with(arrivingPrefix))
+        return "project_opening";
+    if (refusal == projectIDRequiredMessage || refusal == invalidProjectIDMessage)
+        return "invalid_arguments";
+    return "command_failed";
 }
 
 void AutomationSessionBinding::write(std::optional<Uuid> projectID, bool registrationPending, bool awaitingRecordingOutput,
@@ -65,7 +78,7 @@ bool AutomationSessionBinding::projectRegistrationIsPending() const
 
 std::string AutomationSessionBinding::projectArrivingMessage(const std::optional<Uuid>& arriving)
 {
-    std::string message = "another automation project is still opening";
+    std::string message(arrivingPrefix);
     if (arriving)
         message += ": " + arriving->string();
     return message + "; retry once status reports it open";
@@ -74,7 +87,7 @@ std::string AutomationSessionBinding::projectArrivingMessage(const std::optional
 std::string AutomationSessionBinding::projectNotOpenMessage(const Uuid& requested, const std::optional<Uuid>& selected,
     const std::vector<Uuid>& open)
 {
-    std::string message = "projectId is not open: " + requested.string();
+    std::string message = std::string(notOpenPrefix) + requested.string();
     if (open.empty())
         message += "; no project is open (status.openProjectIds is empty)";
     else

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrovane {
@@ -45,6 +46,9 @@ public:
         bool allowsInitialFrontmostSelection, const std::function<bool(const Uuid&)>& isProjectOpen,
         const std::function<std::vector<Uuid>()>& openProjectIDs);
     static std::string projectArrivingMessage(const std::optional<Uuid>& arriving);
+    // The reply "code" of a refusal projectPreconditionFailure gave: "project_not_open",
+    // "project_opening", "invalid_arguments" for a missing or malformed id, else "command_failed".
+    static std::string_view failureCode(std::string_view refusal);
     static std::string projectNotOpenMessage(const Uuid& requested, const std::optional<Uuid>& selected, const std::vector<Uuid>& open);
 
 private:

@@ -174,10 +174,11 @@ void AppState::triggerShowToolbar()
         showRecordingOverlayForHotkey();
         return;
     }
+    // What is on screen decides, not whether the toolbar has the keyboard: a toolbar shown by the
+    // launch or after a capture floats over everything without the focus, and a press must hide it.
     const auto window = mainWindowForHotkey();
-    const auto* windows = m_environment.windowSystem.get();
-    const bool userIsLookingAtIt = window && window->isVisible() && windows && windows->isKeyWindowOfActiveApplication(window);
-    if (!captureInFlight && userIsLookingAtIt) {
+    const bool onScreen = window && window->isVisible() && !window->isMiniaturized();
+    if (!captureInFlight && onScreen) {
         hideToolbar();
         return;
     }

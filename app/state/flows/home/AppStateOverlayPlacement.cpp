@@ -14,9 +14,7 @@ namespace {
 
 const Log& screenChangeLogger()
 {
-    // Screen-change lines keep the subsystem they have always been filed under, so existing log
-    // filters still find them.
-    static const Log log("ScreenChange", "com.velunor.Kestrovane");
+    static const Log log("ScreenChange");
     return log;
 }
 

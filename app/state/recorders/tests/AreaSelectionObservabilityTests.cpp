@@ -70,7 +70,7 @@ TEST(AreaSelectionObservabilityTests, EachCallRaisesItsCountersAndLogsOneLine)
         const auto records = lines.records();
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(records[0].message, entry.line);
-        EXPECT_EQ(records[0].subsystem, "com.velunor.Kestrovane");
+        EXPECT_EQ(records[0].subsystem, "com.kestrovane");
         EXPECT_EQ(records[0].level, LogLevel::info);
     }
 }

@@ -26,7 +26,7 @@ inline constexpr std::uint32_t keyJ = 38;
 inline constexpr std::uint32_t keyEscape = 53;
 
 inline const std::string blockedMessage = "This key cannot be used as a shortcut.";
-inline const std::string noModifierMessage = "A modifier key (\u2318, \u21E7, \u2325, \u2303, or fn) is required.";
+inline const std::string noModifierMessage = "A modifier key (Ctrl, Alt, Shift, Super or Fn) is required.";
 inline const std::string shiftOrOptionMessage = "Shortcuts that use Shift or Option require Command, Control, or fn.";
 inline const std::string conflictMessage = "This shortcut conflicts with another action.";
 

@@ -82,11 +82,11 @@ TEST_F(WelcomeShortcutRecorderTest, TypedCombinationsAreCheckedInOrderAndOnlyACo
     };
     const Binding defaultArea { key4, controlShift };
     const std::vector<Case> cases {
-        { "a refused key with a modifier", keySpace, command, blockedMessage, true, defaultArea, { "\u2318", "Space" } },
-        { "Return with Control and Shift", keyReturn, controlShift, blockedMessage, true, defaultArea, { "\u2303", "\u21E7", "\u21A9" } },
+        { "a refused key with a modifier", keySpace, command, blockedMessage, true, defaultArea, { "Super", "Space" } },
+        { "Return with Control and Shift", keyReturn, controlShift, blockedMessage, true, defaultArea, { "Ctrl", "Shift", "Return" } },
         { "a letter without a modifier", keyA, 0, noModifierMessage, true, defaultArea, { "A" } },
-        { "Shift alone with a letter", keyA, shift, shiftOrOptionMessage, true, defaultArea, { "\u21E7", "A" } },
-        { "Option alone with a letter", keyA, option, shiftOrOptionMessage, true, defaultArea, { "\u2325", "A" } },
+        { "Shift alone with a letter", keyA, shift, shiftOrOptionMessage, true, defaultArea, { "Shift", "A" } },
+        { "Option alone with a letter", keyA, option, shiftOrOptionMessage, true, defaultArea, { "Alt", "A" } },
         { "the toolbar slot's shortcut", key5, controlShift, conflictMessage, false, defaultArea },
         { "the stored pause shortcut", key1, controlShift, conflictMessage, false, defaultArea },
         { "a usable one", keyS, command | shift, std::nullopt, false, { keyS, command | shift } },
@@ -169,7 +169,7 @@ TEST_F(WelcomeShortcutRecorderTest, ClickingTheOtherSlotMovesListeningThroughThe
     EXPECT_TRUE(recorder->isRecording(Target::toolbar));
     EXPECT_EQ(recorder->errorMessage(Target::area), std::nullopt);
     EXPECT_EQ(keys->activeCount(), 3u);
-    EXPECT_EQ(recorder->keyCapsDisplay(Target::area), (Caps { "\u2303", "\u21E7", "4" }));
+    EXPECT_EQ(recorder->keyCapsDisplay(Target::area), (Caps { "Ctrl", "Shift", "4" }));
     EXPECT_EQ(recorder->keyCapsDisplay(Target::toolbar), Caps {});
 }
 
@@ -180,17 +180,17 @@ TEST_F(WelcomeShortcutRecorderTest, TheListeningSlotShowsTheLiveKeys)
 
     // Modifier changes pass on to the application.
     EXPECT_FALSE(keys->flags(leftCommand, command));
-    EXPECT_EQ(recorder->keyCapsDisplay(Target::toolbar), (Caps { "\u2318", "\u2026" }));
+    EXPECT_EQ(recorder->keyCapsDisplay(Target::toolbar), (Caps { "Super", "\u2026" }));
     keys->flags(leftShift, command | shift);
-    EXPECT_EQ(recorder->keyCapsDisplay(Target::toolbar), (Caps { "\u21E7", "\u2318", "\u2026" }));
+    EXPECT_EQ(recorder->keyCapsDisplay(Target::toolbar), (Caps { "Super", "Shift", "\u2026" }));
     keys->flags(leftCommand, shift);
-    EXPECT_EQ(recorder->keyCapsDisplay(Target::toolbar), (Caps { "\u21E7", "\u2026" }));
+    EXPECT_EQ(recorder->keyCapsDisplay(Target::toolbar), (Caps { "Shift", "\u2026" }));
 
     // Refused, the typed key stays shown under the held modifiers, until every modifier is up.
     keys->keyDown(keyA, shift);
-    EXPECT_EQ(recorder->keyCapsDisplay(Target::toolbar), (Caps { "\u21E7", "A" }));
+    EXPECT_EQ(recorder->keyCapsDisplay(Target::toolbar), (Caps { "Shift", "A" }));
     keys->keyUp(keyA, shift);
-    EXPECT_EQ(recorder->keyCapsDisplay(Target::toolbar), (Caps { "\u21E7", "A" }));
+    EXPECT_EQ(recorder->keyCapsDisplay(Target::toolbar), (Caps { "Shift", "A" }));
     keys->flags(leftShift, 0);
     EXPECT_EQ(recorder->keyCapsDisplay(Target::toolbar), Caps {});
     EXPECT_EQ(recorder->errorMessage(Target::toolbar), shiftOrOptionMessage);
@@ -230,7 +230,7 @@ TEST_F(WelcomeShortcutRecorderTest, EscapeStopsListeningAndKeepsTheBindingAndThe
     EXPECT_TRUE(keys->keyDown(keyEscape, 0));
     EXPECT_EQ(recorder->errorMessage(Target::toolbar), shiftOrOptionMessage);
     EXPECT_EQ(recorder->storedBinding(Target::toolbar), (Binding { keyS, command }));
-    EXPECT_EQ(recorder->keyCapsDisplay(Target::toolbar), (Caps { "\u2318", "S" }));
+    EXPECT_EQ(recorder->keyCapsDisplay(Target::toolbar), (Caps { "Super", "S" }));
     auto expected = defaultBindings;
     expected[Action::showToolbar] = { keyS, command };
     expectIdleWithHotkeysBack(expected);
@@ -248,7 +248,7 @@ TEST_F(WelcomeShortcutRecorderTest, AnAcceptedCombinationFlashesItsSlotForAFract
     keys->type(keyS, control);
     EXPECT_TRUE(recorder->isFlashing(Target::toolbar));
     EXPECT_FALSE(recorder->isFlashing(Target::area));
-    EXPECT_EQ(recorder->keyCapsDisplay(Target::toolbar), (Caps { "\u2303", "S" }));
+    EXPECT_EQ(recorder->keyCapsDisplay(Target::toolbar), (Caps { "Ctrl", "S" }));
     clock.advance(0.35);
     executor.runUntilIdle();
     EXPECT_TRUE(recorder->isFlashing(Target::toolbar));
@@ -297,7 +297,7 @@ TEST_F(WelcomeShortcutRecorderTest, StoredValuesThatCannotBeAKeyReadAsTheSlotsDe
         preferences.set("hotkey.toolbar.keyCode", testCase.keyCode);
         preferences.set("hotkey.toolbar.modifiers", testCase.modifiers);
         make();
-        EXPECT_EQ(recorder->keyCapsDisplay(Target::toolbar), (Caps { "\u2303", "\u21E7", "5" }));
+        EXPECT_EQ(recorder->keyCapsDisplay(Target::toolbar), (Caps { "Ctrl", "Shift", "5" }));
         recorder->toggleRecording(Target::area);
         EXPECT_EQ(hotkeys->resumptions.back(), defaultBindings);
         // The conflict check reads the same default.

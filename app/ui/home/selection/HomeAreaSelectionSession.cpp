@@ -308,6 +308,10 @@ void HomeAreaSelectionSession::handleScreenshotCancel(const Uuid& selectionID, A
     if (hooks.finishScreenshotSelection)
         hooks.finishScreenshotSelection(!restore);
     state.screenshotSelectionTrigger = ScreenshotSurfaceCoordinator::ScreenshotTrigger::toolbar;
+    // The toolbar the selection hid comes back, as after a cancelled window pick: without a tray
+    // it is the only way back to the application.
+    if (restore)
+        state.presentHomeToolbar(false, HomeToolbarDisplayIntent::current());
 }
 
 void HomeAreaSelectionSession::handleRecordingCancel(const Uuid& selectionID, AppState& state, const Uuid& previewTransitionID)

@@ -7,6 +7,7 @@
 #include "app/ui/kit/Utilities/LocalizedText.h"
 
 #include <QPainter>
+#include <QStringList>
 
 #include <algorithm>
 #include <array>
@@ -42,10 +43,11 @@ QString KeyCapGroup::text() const
 {
     if (showsPrompt())
         return promptText();
-    QString joined;
+    // Read out as the desktop writes a combination: "Ctrl+Shift+4".
+    QStringList keys;
     for (const auto& key : m_keys)
-        joined += QString::fromStdString(key);
-    return joined;
+        keys << QString::fromStdString(key);
+    return keys.join('+');
 }
 
 void KeyCapGroup::setKeys(std::vector<std::string> keys)
@@ -82,10 +84,7 @@ QSizeF KeyCapGroup::glyphsSize() const
         return { metrics.horizontalAdvance(promptText()), metrics.height() };
     }
     const QFontMetricsF metrics(glyphFont());
-    double width = 0;
-    for (const auto& key : m_keys)
-        width += metrics.horizontalAdvance(QString::fromStdString(key));
-    return { width, m_keys.empty() ? 0.0 : metrics.height() };
+    return { m_keys.empty() ? 0.0 : metrics.horizontalAdvance(text()), m_keys.empty() ? 0.0 : metrics.height() };
 }
 
 QSize KeyCapGroup::sizeHint() const
@@ -103,13 +102,10 @@ void KeyCapGroup::paintGlyphs(QPainter& painter, const QRectF& bounds) const
     const QFontMetricsF metrics(font);
     painter.setFont(font);
     painter.setPen(DS::Colors::resolved(DS::Colors::System::label));
-    double x = bounds.left();
-    for (const auto& key : m_keys) {
-        const QString glyph = QString::fromStdString(key);
-        const double width = metrics.horizontalAdvance(glyph);
-        painter.drawText(QRectF(x, bounds.top(), width + 1, bounds.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, glyph);
-        x += width;
-    }
+    // The keys as the desktop writes the combination, joined by "+".
+    const QString combination = text();
+    painter.drawText(QRectF(bounds.left(), bounds.top(), metrics.horizontalAdvance(combination) + 1, bounds.height()),
+        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, combination);
 }
 
 void KeyCapGroup::paintEvent(QPaintEvent*)

@@ -8,8 +8,8 @@
 
 namespace kestrovane {
 
-// A shortcut slot's key visual: one large glyph text per key cap ("⌃", "⇧", "4"), side by side, each
-// shown as it is and tracked by 4 points. While its slot listens the glyphs sit centred in a dashed
+// A shortcut slot's key visual: the keys as one large text the way the desktop writes a combination
+// ("Ctrl+Shift+4"), tracked by 4 points. While its slot listens the glyphs sit centred in a dashed
 // chip at least 212 × 50 points, glowing in the brand shadow; with no key held yet the chip shows the
 // "Press keys…" prompt at the opacity its slot gives it. It takes no clicks.
 class KeyCapGroup final : public QWidget {

@@ -153,12 +153,12 @@ TEST_F(ShortcutCardTest, RecordingShowsThePromptAndEachNewKeyPopsTheVisualUntilR
     EXPECT_NEAR(card.recordingKeysPopScale(), 1, 1e-3);
 
     // The end of recording takes the scale back at once, in the middle of a pop too.
-    card.setKeys({ QString::fromUtf8("⌘"), "K" });
+    card.setKeys({ "Super", "K" });
     driver.run(16);
     EXPECT_NE(card.recordingKeysPopScale(), 1);
     card.setRecording(false);
     EXPECT_EQ(card.recordingKeysPopScale(), 1);
-    EXPECT_EQ(card.keyButton()->accessibleName(), QString::fromUtf8("⌘ K"));
+    EXPECT_EQ(card.keyButton()->accessibleName(), "Super+K");
 
     // Neither new keys while not recording nor the start of recording pop.
     card.setKeys({ "J" });
@@ -194,13 +194,20 @@ TEST_F(ShortcutCardTest, TheKeyVisualKeepsItsLeastFrameAndEveryCapItsSquare)
         EXPECT_EQ(host.card->keyButton()->size(), testCase.size);
         EXPECT_EQ(host.card->keyButton()->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
     }
-    // A long key shows shortened inside its cap and never widens the row.
+    // A long key shows shortened inside the widest cap, four squares, and never widens the row.
     const auto settings = ShortcutCardMetrics::of(Style::settings);
     const QString shown = ShortcutKeyVisual::capText(longKey, settings);
     EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
-    EXPECT_LE(QFontMetrics(DS::Typography::label()).horizontalAdvance(shown), 22);
+    EXPECT_LE(QFontMetrics(DS::Typography::label()).horizontalAdvance(shown), 4 * 22);
     EXPECT_EQ(ShortcutKeyVisual::capText("<i>", ShortcutCardMetrics::of(Style::welcome)), "<i>");
     EXPECT_EQ(ShortcutKeyVisual::capText(ShortcutKeyVisual::placeholder(), settings), QString::fromUtf8("…"));
+    // Keys written as words are shown whole in caps that widen for them; a digit keeps its square.
+    const QFontMetrics label(DS::Typography::label());
+    for (const QString& word : { QString("Ctrl"), QString("Shift"), QString("Super") })
+        EXPECT_EQ(ShortcutKeyVisual::capText(word, settings), word);
+    const QSize words = ShortcutKeyVisual::size({ "Ctrl", "Shift", "4" }, false, settings);
+    EXPECT_GE(words.width(), label.horizontalAdvance("Ctrl") + label.horizontalAdvance("Shift") + 22 + 2 * 4);
+    EXPECT_EQ(words.height(), 22);
 }
 
 TEST_F(ShortcutCardTest, ThePlaceholderCapHasItsOwnFill)

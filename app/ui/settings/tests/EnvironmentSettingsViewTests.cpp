@@ -61,7 +61,7 @@ TEST_F(EnvironmentSettingsViewTest, TheSwitchesAndTextsStandAsThePaneShowsThem)
     for (const char* expected : { "Sound settings", "Capture system audio by default", "Capture microphone by default", "Microphone input",
              "Input changes apply to the next recording. Check the microphone level in the recording bar.", "Keystrokes",
              "Automatically record shortcuts",
-             "Kestrovane automatically records supported shortcuts during Screen, Window, and Area recordings, including ⌘/⌃ combinations, "
+             "Kestrovane automatically records supported shortcuts during Screen, Window, and Area recordings, including Super and Ctrl combinations, "
              "arrows, and function keys. Choose whether to show them in the editor. Turn this off to stop recording shortcuts. Plain typing and "
              "keystrokes from device recordings are not retained. Shortcut data stays in your local project and is not uploaded by Kestrovane." }) {
         EXPECT_NE(std::find(texts.begin(), texts.end(), expected), texts.end()) << expected;

@@ -157,8 +157,8 @@ TEST_F(HotkeySettingsViewTest, FourCardsInTableOrderWithDividersBetween)
     const std::vector<std::pair<Target, std::string>> expected { { Target::area, "settingsShortcuts_area" },
         { Target::toolbar, "settingsShortcuts_toolbar" }, { Target::recordingPause, "settingsShortcuts_recordingPause" },
         { Target::recordingStop, "settingsShortcuts_recordingStop" } };
-    const std::vector<std::vector<std::string>> caps { { "\u2303", "\u21E7", "4" }, { "\u2303", "\u21E7", "5" }, { "\u2303", "\u21E7", "1" },
-        { "\u2303", "\u21E7", "2" } };
+    const std::vector<std::vector<std::string>> caps { { "Ctrl", "Shift", "4" }, { "Ctrl", "Shift", "5" }, { "Ctrl", "Shift", "1" },
+        { "Ctrl", "Shift", "2" } };
     const std::vector<std::string> labels { "Drag to capture a region", "Show or hide the toolbar", "Pause or resume recording", "Stop recording" };
     for (std::size_t index = 0; index < expected.size(); ++index) {
         const auto& [target, prefix] = expected[index];
@@ -253,7 +253,7 @@ TEST_F(HotkeySettingsViewTest, TheStoredDigitShortcutShowsItsCaps)
 {
     click(Target::area);
     send(QEvent::KeyPress, { Qt::Key_ParenLeft, Qt::MetaModifier | Qt::ShiftModifier, key9 });
-    EXPECT_EQ(texts(view->card(Target::area)->keys()), (std::vector<std::string> { "\u21E7", "\u2318", "9" }));
+    EXPECT_EQ(texts(view->card(Target::area)->keys()), (std::vector<std::string> { "Super", "Shift", "9" }));
     EXPECT_TRUE(view->card(Target::area)->resetButton()->isEnabled());
     EXPECT_EQ(AppPreferences::hotkeyBinding(Slot::area, *preferences), (Binding { key9, 0x300 }));
 }
@@ -263,7 +263,7 @@ TEST_F(HotkeySettingsViewTest, ModifiersAloneKeepRecordingAndTheirReleaseClearsT
     click(Target::toolbar);
     EXPECT_TRUE(send(QEvent::KeyPress, { Qt::Key_Control, Qt::NoModifier, 59 }));
     EXPECT_TRUE(send(QEvent::KeyPress, { Qt::Key_Shift, Qt::ControlModifier, 56 }));
-    EXPECT_EQ(texts(view->keyCapsDisplay(Target::toolbar)), (std::vector<std::string> { "\u2303", "\u21E7", "\u2026" }));
+    EXPECT_EQ(texts(view->keyCapsDisplay(Target::toolbar)), (std::vector<std::string> { "Ctrl", "Shift", "\u2026" }));
     EXPECT_TRUE(send(QEvent::KeyRelease, { Qt::Key_Shift, Qt::ControlModifier | Qt::ShiftModifier, 56 }));
     EXPECT_TRUE(send(QEvent::KeyRelease, { Qt::Key_Control, Qt::ControlModifier, 59 }));
     EXPECT_EQ(view->recording(), Target::toolbar);
@@ -459,7 +459,7 @@ TEST_F(HotkeySettingsViewTest, StoredValuesOfTheWrongKindShowTheDefault)
     executor.runUntilIdle();
     EXPECT_EQ(view->binding(Target::area), (Binding { key4, controlShift }));
     EXPECT_EQ(view->binding(Target::toolbar), (Binding { key5, controlShift }));
-    EXPECT_EQ(texts(view->card(Target::area)->keys()), (std::vector<std::string> { "\u2303", "\u21E7", "4" }));
+    EXPECT_EQ(texts(view->card(Target::area)->keys()), (std::vector<std::string> { "Ctrl", "Shift", "4" }));
 }
 
 TEST_F(HotkeySettingsViewTest, ScreenshotsOfThePane)

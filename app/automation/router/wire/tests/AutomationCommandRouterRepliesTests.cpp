@@ -35,11 +35,12 @@ AutomationProjectInfo snapshot(std::string name = "Demo")
 TEST(AutomationCommandRouterReplies, JSONWritesCompactObjectsAndOtherwiseTheFixedText)
 {
     EXPECT_EQ(AutomationCommandRouter::json(json { { "ok", true } }), R"({"ok":true})");
-    EXPECT_EQ(AutomationCommandRouter::json(json::array({ 1 })), R"({"ok":false,"error":"encode failed"})");
-    EXPECT_EQ(AutomationCommandRouter::json(json { { "ok", true }, { "name", "bad \xff byte" } }), R"({"ok":false,"error":"encode failed"})");
+    EXPECT_EQ(AutomationCommandRouter::json(json::array({ 1 })), R"({"ok":false,"code":"encoding_failed","error":"encode failed"})");
+    EXPECT_EQ(AutomationCommandRouter::json(json { { "ok", true }, { "name", "bad \xff byte" } }),
+        R"({"ok":false,"code":"encoding_failed","error":"encode failed"})");
 }
 
-TEST(AutomationCommandRouterReplies, FailureHasThreeShapes)
+TEST(AutomationCommandRouterReplies, EveryFailureCarriesACodeAndAnAutomationErrorItsReasonCodeToo)
 {
     struct Case {
         const char* name;
@@ -48,24 +49,24 @@ TEST(AutomationCommandRouterReplies, FailureHasThreeShapes)
     };
     const Case cases[] = {
         { "edit failed", failureOf(AutomationCommandError::editFailed("\"x\" must be a number")),
-            { { "ok", false }, { "error", "\"x\" must be a number" }, { "reasonCode", "edit_failed" } } },
-        { "no editor", failureOf(AutomationCommandError::noEditor()), { { "ok", false }, { "error", "no editor is open" }, { "reasonCode", "no_editor" } } },
+            { { "ok", false }, { "code", "edit_failed" }, { "error", "\"x\" must be a number" }, { "reasonCode", "edit_failed" } } },
+        { "no editor", failureOf(AutomationCommandError::noEditor()), { { "ok", false }, { "code", "no_editor" }, { "error", "no editor is open" }, { "reasonCode", "no_editor" } } },
         { "not recording", failureOf(AutomationCommandError::notRecording()),
-            { { "ok", false }, { "error", "not recording" }, { "reasonCode", "not_recording" } } },
+            { { "ok", false }, { "code", "not_recording" }, { "error", "not recording" }, { "reasonCode", "not_recording" } } },
         { "recorder", failureOf(AutomationCommandError::recorder("the display went away")),
-            { { "ok", false }, { "error", "the display went away" }, { "reasonCode", "recorder_failed" } } },
+            { { "ok", false }, { "code", "recorder_failed" }, { "error", "the display went away" }, { "reasonCode", "recorder_failed" } } },
         { "typed error of another kind", failureOf(TranscriptError(TranscriptError::Kind::invalidTimeRange)),
-            { { "ok", false }, { "error", "invalidTimeRange" } } },
+            { { "ok", false }, { "code", "command_failed" }, { "error", "invalidTimeRange" } } },
         { "transcript error with a description", failureOf(TranscriptError(TranscriptError::Kind::invalidRecognition, "Finish the caption edit.")),
-            { { "ok", false }, { "error", "Finish the caption edit." } } },
+            { { "ok", false }, { "code", "command_failed" }, { "error", "Finish the caption edit." } } },
         { "lease refusal", failureOf(SharedRecoveryProcessLease::LeaseError(SharedRecoveryProcessLease::LeaseError::Kind::startupInProgress)),
-            { { "ok", false }, { "error", "Kestrovane is still starting up. Try again in a moment." } } },
+            { { "ok", false }, { "code", "command_failed" }, { "error", "Kestrovane is still starting up. Try again in a moment." } } },
         { "job ledger refusal", failureOf(AutomationExportJobLedgerError(AutomationExportJobLedgerError::Kind::capacityReached)),
-            { { "ok", false },
+            { { "ok", false }, { "code", "command_failed" },
                 { "error", "the automation export history reached its 1024-job safety limit; restart Kestrovane before starting another export" } } },
-        { "typed error without a message", failureOf(Error("CaptureStreamError.streamStopped", "")), { { "ok", false }, { "error", "streamStopped" } } },
-        { "export refusal", failureOf(AutomationExportError::alreadyExporting()), { { "ok", false }, { "error", "an export is already in progress" } } },
-        { "plain exception", failureOf(std::runtime_error("disk on fire")), { { "ok", false }, { "error", "disk on fire" } } },
+        { "typed error without a message", failureOf(Error("CaptureStreamError.streamStopped", "")), { { "ok", false }, { "code", "command_failed" }, { "error", "streamStopped" } } },
+        { "export refusal", failureOf(AutomationExportError::alreadyExporting()), { { "ok", false }, { "code", "command_failed" }, { "error", "an export is already in progress" } } },
+        { "plain exception", failureOf(std::runtime_error("disk on fire")), { { "ok", false }, { "code", "command_failed" }, { "error", "disk on fire" } } },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -117,10 +118,10 @@ TEST(AutomationCommandRouterReplies, ProjectResponseFailuresDependOnWhetherTheEd
     for (const auto& broken : { notANumber, failing }) {
         EXPECT_EQ(json::parse(projectResponse(broken, json::object(), true)), outcomeUnknownSnapshot);
         EXPECT_EQ(json::parse(projectResponse(broken, { { "op", "split" } }, false)),
-            (json { { "ok", false }, { "error", "could not encode the project snapshot" } }));
+            (json { { "ok", false }, { "code", "encoding_failed" }, { "error", "could not encode the project snapshot" } }));
     }
     EXPECT_EQ(json::parse(projectResponse(snapshot(), { { "note", "\xc3" } }, false)),
-        (json { { "ok", false }, { "error", "could not encode the project response" } }));
+        (json { { "ok", false }, { "code", "encoding_failed" }, { "error", "could not encode the project response" } }));
 }
 
 TEST(AutomationCommandRouterReplies, ProjectResponseStopsOneByteBelowSixteenMebibytes)
@@ -180,7 +181,7 @@ TEST(AutomationCommandRouterReplies, EncodedRecordsMergeBesideTheirOwnKeys)
                                                     { "windowsOmittedBy", { { "minSize", 0 }, { "onScreenOnly", 0 }, { "app", 0 } } } }));
     AutomationRecordingTargets unencodableTargets;
     unencodableTargets.displays.push_back({ 1, "Main Screen", true, { 0, 0, std::numeric_limits<double>::infinity(), 900 } });
-    EXPECT_EQ(json::parse(targetsResponse(unencodableTargets)), (json { { "ok", false }, { "error", "could not encode the recording targets" } }));
+    EXPECT_EQ(json::parse(targetsResponse(unencodableTargets)), (json { { "ok", false }, { "code", "encoding_failed" }, { "error", "could not encode the recording targets" } }));
 
     AutomationStyleOptions options;
     options.borderPresets = { "None", "Bold" };
@@ -189,7 +190,7 @@ TEST(AutomationCommandRouterReplies, EncodedRecordsMergeBesideTheirOwnKeys)
         (json { { "ok", true }, { "builtInStylePresets", json::array() }, { "savedStylePresets", json::array() }, { "borderPresets", { "None", "Bold" } },
             { "recommendedMeshCount", 2 } }));
     EXPECT_EQ(json::parse(styleOptionsResponse(options, "P"))["projectId"], "P");
-    const json refused { { "ok", false }, { "error", "could not encode the style options" } };
+    const json refused { { "ok", false }, { "code", "encoding_failed" }, { "error", "could not encode the style options" } };
     auto unencodable = options;
     unencodable.savedStylePresets.push_back({ "0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9", "Saved", "auto",
         AutomationStyleOptions::StylePreset::Settings { { "color", "#000000" }, "None", std::numeric_limits<double>::infinity(), {}, 0 } });

@@ -104,9 +104,9 @@ TEST_F(OperationStatusTest, UnseenIdsAreNoErrorAndEchoInUpperCase)
         (json { { "ok", true }, { "operationId", "0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D" }, { "state", "unknown" }, { "reason", "unseen" },
             { "details", "Kestrovane has no process-lifetime record for this operation and cannot prove whether it ran. Do not retry automatically; inspect domain state first." } }));
     EXPECT_EQ(json::parse(operationStatusResponse({ { "operationId", "nope" } }, scope, ledger)),
-        (json { { "ok", false }, { "error", "operation.status requires an operationId UUID" } }));
+        (json { { "ok", false }, { "code", "invalid_arguments" }, { "error", "operation.status requires an operationId UUID" } }));
     EXPECT_EQ(json::parse(operationStatusResponse(json::object(), scope, ledger)),
-        (json { { "ok", false }, { "error", "operation.status requires an operationId UUID" } }));
+        (json { { "ok", false }, { "code", "invalid_arguments" }, { "error", "operation.status requires an operationId UUID" } }));
 }
 
 TEST_F(OperationStatusTest, InFlightThenDoneWithTheFirstRepliesText)

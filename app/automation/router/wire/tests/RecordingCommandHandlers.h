@@ -611,7 +611,7 @@ inline nlohmann::json parsed(const std::string& reply)
 // The failure reply of an argument or handler refused with editFailed.
 inline nlohmann::json editFailed(const std::string& message)
 {
-    return { { "ok", false }, { "error", message }, { "reasonCode", "edit_failed" } };
+    return { { "ok", false }, { "code", "edit_failed" }, { "error", message }, { "reasonCode", "edit_failed" } };
 }
 
 // The application state's project check over a scripted automation session, for the tests of the

@@ -130,3 +130,45 @@ TEST(AutomationSessionBinding, ThePreconditionAnswersInItsOrderAndPinsOnlyAnOpen
 
 }
 }
+
+namespace kestrovane::automationSessionBindingCodeTests {
+namespace {
+
+// Every refusal the precondition gives has the code an agent tells it by, whatever its details.
+TEST(AutomationSessionBinding, EachRefusalOfThePreconditionHasItsCode)
+{
+    const Uuid requested = Uuid::random();
+    const Uuid other = Uuid::random();
+    struct Case {
+        const char* name;
+        std::function<void(AutomationSessionBinding&)> setUp;
+        std::optional<std::string> projectID;
+        std::set<Uuid> open;
+        std::string_view code;
+    };
+    const Case cases[] = {
+        { "no identifier", [](AutomationSessionBinding& binding) { binding.pinProject(Uuid::random()); }, std::nullopt, {}, "invalid_arguments" },
+        { "not a UUID", [](AutomationSessionBinding&) { }, "x", {}, "invalid_arguments" },
+        { "another project still opening", [&](AutomationSessionBinding& binding) { binding.awaitProjectRegistration(other); }, requested.string(),
+            { requested }, "project_opening" },
+        { "a recording still being finished", [](AutomationSessionBinding& binding) { binding.awaitRecordingOutput(); }, requested.string(), {},
+            "project_opening" },
+        { "not open, none open", [](AutomationSessionBinding&) { }, requested.string(), {}, "project_not_open" },
+        { "not open, another open", [&](AutomationSessionBinding& binding) { binding.pinProject(other); }, requested.string(), { other },
+            "project_not_open" },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        AutomationSessionBinding binding;
+        testCase.setUp(binding);
+        const auto failure = binding.projectPreconditionFailure(
+            testCase.projectID, false, [&](const Uuid& project) { return testCase.open.contains(project); },
+            [&] { return std::vector<Uuid>(testCase.open.begin(), testCase.open.end()); });
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(AutomationSessionBinding::failureCode(*failure), testCase.code) << *failure;
+    }
+    EXPECT_EQ(AutomationSessionBinding::failureCode("something else"), "command_failed");
+}
+
+}
+}

@@ -260,7 +260,7 @@ struct ToolbarHotkeyTest : ::testing::Test, test::AppStateFixture {
 
 }
 
-TEST_F(ToolbarHotkeyTest, TheHotKeyTogglesAToolbarTheUserLooksAtAndSummonsItOtherwise)
+TEST_F(ToolbarHotkeyTest, TheHotKeyHidesAToolbarOnScreenAndSummonsItOtherwise)
 {
     const std::vector<std::string> shows { "cancel hot-key", "dismiss preview", "present toolbar" };
     struct Case {
@@ -272,9 +272,12 @@ TEST_F(ToolbarHotkeyTest, TheHotKeyTogglesAToolbarTheUserLooksAtAndSummonsItOthe
     };
     const Case cases[] = {
         { "a visible key toolbar in the active application hides", {}, { "cancel hot-key", "dismiss preview", "hide toolbar" } },
-        { "the application not active", [](auto& test) { test.windowSystem->applicationActive = false; }, shows },
-        { "another window has the keyboard", [](auto& test) { test.windowSystem->key = nullptr; }, shows },
+        { "a visible toolbar of an application that is not active hides", [](auto& test) { test.windowSystem->applicationActive = false; },
+            { "cancel hot-key", "dismiss preview", "hide toolbar" } },
+        { "a visible toolbar without the keyboard hides", [](auto& test) { test.windowSystem->key = nullptr; },
+            { "cancel hot-key", "dismiss preview", "hide toolbar" } },
         { "the toolbar hidden", [](auto& test) { test.toolbar->visible = false; }, shows },
+        { "the toolbar minimised", [](auto& test) { test.toolbar->miniaturized = true; }, shows },
         { "a recording waiting for its area gives it up", [](auto& test) { test.screenRecorder->areaSelectionNeeded = true; }, shows, false, 1 },
         { "a hot-key area screenshot in flight",
             [](auto& test) { test.state->screenshotCaptureSession().hotkeyAreaScreenshotTask = std::stop_source(); }, shows },

@@ -251,7 +251,7 @@ TEST_F(OverlayTest, TheBadgeSitsAtTheBottomCentreAndAHostWithoutWidthHidesItKeep
     EXPECT_NEAR(badge.position().x, 200, 1e-9);
     EXPECT_NEAR(badge.position().y - badge.bounds().height / 2, std::max(metrics.bottomMargin, metrics.shadowPadding) - metrics.shadowPadding, 1e-9);
     EXPECT_GT(badge.bounds().width, 10);
-    EXPECT_EQ(container->overlayRenderer().lastKeystrokeVisualState->tokens, (std::vector<std::string> { "⌘", "K" }));
+    EXPECT_EQ(container->overlayRenderer().lastKeystrokeVisualState->tokens, (std::vector<std::string> { "Super", "K" }));
     const int rasters = container->overlayRenderer().keystrokeRasters;
     drawOverlays(0.7);
     EXPECT_EQ(container->overlayRenderer().keystrokeRasters, rasters) << "the same badge fades without a new bitmap";

@@ -133,11 +133,14 @@ TEST_F(SessionTest, EveryEndClosesThePanelsAndPutsTheSurfacesBack)
         bool recording;
         bool toolbarVisible;
         std::vector<std::string> steps;
+        // A cancel puts back the toolbar it hid, whatever the capture.
+        bool toolbarBack = false;
     };
     const Row rows[] = {
-        { "screenshot cancel, toolbar shown before", End::screenshotCancel, false, true, { "restore preview", "finish selection" } },
+        { "screenshot cancel, toolbar shown before", End::screenshotCancel, false, true, { "restore preview", "finish selection" }, true },
         { "screenshot cancel, toolbar hidden before", End::screenshotCancel, false, false, { "restore preview", "finish selection, toolbar hidden" } },
         { "recording cancel", End::recordingCancel, true, false, { "restore preview", "finish selection, toolbar hidden" } },
+        { "recording cancel, toolbar shown before", End::recordingCancel, true, true, { "restore preview", "finish selection" }, true },
         { "recording hand-off", End::recordingHandOff, true, true, {} },
         { "settle restore", End::settleRestore, false, false, { "restore preview", "finish selection" } },
         { "settle discard", End::settleDiscard, false, false, { "dismiss preview", "finish selection" } },
@@ -178,6 +181,9 @@ TEST_F(SessionTest, EveryEndClosesThePanelsAndPutsTheSurfacesBack)
         settle();
         EXPECT_FALSE(AreaSelectionPresentationBridge::activeAreaSelectionID);
         auto steps = flowSteps.take();
+        if (row.end == End::screenshotCancel || row.end == End::recordingCancel) {
+            EXPECT_EQ(std::ranges::count_if(steps, [](const std::string& step) { return step.starts_with("present toolbar"); }), row.toolbarBack ? 1 : 0);
+        }
         std::erase_if(steps, [](const std::string& step) { return step.starts_with("present toolbar") || step.starts_with("show "); });
         EXPECT_EQ(steps, row.steps);
         if (!session) {

@@ -209,7 +209,7 @@ TEST_F(WelcomeKeyEventTapX11Test, ASlotTakesATypedCombinationAndTheKeyThatActiva
         type({ XK_Control_L, XK_Alt_L, XK_k });
         ASSERT_TRUE(test::processEventsUntil([&] { return !recorder.isRecording(Target::area); }));
         EXPECT_EQ(AppPreferences::hotkeyBinding(AppPreferences::HotkeySlot::area, preferences), (HotkeyBinding { 40, 0x1800 }));
-        EXPECT_EQ(recorder.keyCapsDisplay(Target::area), (std::vector<std::string> { "\u2303", "\u2325", "K" }));
+        EXPECT_EQ(recorder.keyCapsDisplay(Target::area), (std::vector<std::string> { "Ctrl", "Alt", "K" }));
         EXPECT_EQ(hotkeys->calls, (std::vector<std::string> { "resume", "suspend", "resume" }));
         QObject::disconnect(connection);
     }

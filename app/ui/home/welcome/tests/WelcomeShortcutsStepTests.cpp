@@ -26,8 +26,8 @@ namespace kestrovane::welcomeShortcutsStepTests {
 using namespace kestrovane::test;
 using Keys = std::vector<std::string>;
 
-const Keys areaDefault { "⌃", "⇧", "4" };
-const Keys toolbarDefault { "⌃", "⇧", "5" };
+const Keys areaDefault { "Ctrl", "Shift", "4" };
+const Keys toolbarDefault { "Ctrl", "Shift", "5" };
 
 struct Calls {
     int area = 0;
@@ -90,7 +90,7 @@ TEST_F(WelcomeShortcutsStepTest, TheAreaSlotShowsEachStateOfItsInputsAtItsOwnHei
     const std::vector<SlotStateCase> cases {
         { "idle", defaults(), areaDefault, false, false, "Select a shortcut to change it", std::nullopt },
         { "listening", listeningOnArea({}), {}, true, true, "Esc to cancel", std::nullopt },
-        { "listening-command", listeningOnArea({ "⌘", "…" }), { "⌘", "…" }, true, false, "Esc to cancel", std::nullopt },
+        { "listening-command", listeningOnArea({ "Super", "…" }), { "Super", "…" }, true, false, "Esc to cancel", std::nullopt },
         { "listening-keys", listeningOnArea({ "⌃", "⌥", "F5" }), { "⌃", "⌥", "F5" }, true, false, "Esc to cancel", std::nullopt },
         { "flashing", flashing, areaDefault, false, false, "Select a shortcut to change it", std::nullopt },
         { "error", withError, areaDefault, false, false, "Select a shortcut to change it", "This shortcut is already used to stop a recording." },
@@ -192,7 +192,7 @@ TEST_F(WelcomeShortcutsStepTest, ThePromptBreathesBetweenItsTwoOpacitiesAndRests
     // A key held ends the prompt and its breathing.
     setReduceMotion(false);
     EXPECT_TRUE(slot->isPulseAnimating());
-    step->setInputs(listeningOnArea({ "⌘", "…" }));
+    step->setInputs(listeningOnArea({ "Super", "…" }));
     EXPECT_FALSE(slot->recordingPulse());
     EXPECT_FALSE(slot->isPulseAnimating());
     EXPECT_FALSE(slot->keyCaps().showsPrompt());
@@ -309,18 +309,18 @@ TEST_F(WelcomeShortcutsStepTest, TheStepReadsItsOwnTextsAndTheKeyCapsAreTracked)
     EXPECT_EQ(step->toolbarSlot().text(), "Show toolbar");
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&step->areaSlot());
     ASSERT_NE(accessible, nullptr);
-    EXPECT_EQ(accessible->text(QAccessible::Value), "⌃⇧4");
+    EXPECT_EQ(accessible->text(QAccessible::Value), "Ctrl+Shift+4");
 
     const QFont font = KeyCapGroup::glyphFont();
     EXPECT_EQ(font.letterSpacingType(), QFont::AbsoluteSpacing);
     EXPECT_DOUBLE_EQ(font.letterSpacing(), KeyCapGroup::tracking);
-    // Each glyph text carries the tracking after it.
+    // Each letter of a key's text carries the tracking after it.
     const QFontMetricsF tracked(font);
     const QFontMetricsF plain(DS::Typography::welcomeKeyGlyph());
     for (const auto& key : areaDefault) {
         SCOPED_TRACE(key);
         EXPECT_NEAR(tracked.horizontalAdvance(QString::fromStdString(key)) - plain.horizontalAdvance(QString::fromStdString(key)),
-            KeyCapGroup::tracking, 0.5);
+            KeyCapGroup::tracking * static_cast<qreal>(QString::fromStdString(key).size()), 0.5);
     }
 }
 

@@ -400,7 +400,7 @@ void ShortcutCard::refresh()
         m_resetPresence->animateTo(offered ? 1 : 0, m_metrics.hoverAnimation);
     }
     m_rowEffect->setPresentation({ .scale = 1 + (m_metrics.hoverScale - 1) * m_hover->value() });
-    m_keyButton->setAccessibleName(m_isRecording ? ShortcutKeyVisual::prompt() : QStringList(m_keys.begin(), m_keys.end()).join(' '));
+    m_keyButton->setAccessibleName(m_isRecording ? ShortcutKeyVisual::prompt() : QStringList(m_keys.begin(), m_keys.end()).join('+'));
     m_keyButton->updateGeometry();
     m_keyButton->update();
     m_row->update();

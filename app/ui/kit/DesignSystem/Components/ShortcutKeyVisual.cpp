@@ -18,11 +18,32 @@ namespace {
 
 using DS::Colors::System;
 
-int capsWidth(std::size_t count, const ShortcutCardMetrics& metrics)
+// A key written as a word ("Ctrl", "Shift") widens its cap to fit, up to four squares; a glyph or a
+// letter keeps the square.
+constexpr int capTextPadding = 6;
+constexpr int widestCapInSquares = 4;
+
+int widestCap(const ShortcutCardMetrics& metrics)
 {
-    if (count == 0)
+    return widestCapInSquares * metrics.keyCapSide;
+}
+
+int capWidth(const QString& key, const ShortcutCardMetrics& metrics)
+{
+    if (key.size() <= 1)
+        return metrics.keyCapSide;
+    const int text = QFontMetrics(DS::Typography::label()).horizontalAdvance(capText(key, metrics));
+    return std::clamp(text + 2 * capTextPadding, metrics.keyCapSide, widestCap(metrics));
+}
+
+int capsWidth(const std::vector<QString>& keys, const ShortcutCardMetrics& metrics)
+{
+    if (keys.empty())
         return 0;
-    return static_cast<int>(count) * metrics.keyCapSide + static_cast<int>(count - 1) * metrics.keyCapSpacing;
+    int width = static_cast<int>(keys.size() - 1) * metrics.keyCapSpacing;
+    for (const QString& key : keys)
+        width += capWidth(key, metrics);
+    return width;
 }
 
 void paintCap(QPainter& painter, const QRectF& cap, const QString& key, const ShortcutCardMetrics& metrics)
@@ -66,12 +87,16 @@ QSize size(const std::vector<QString>& keys, bool isRecording, const ShortcutCar
         return { std::max(least, text.width()), std::max(metrics.keyVisualMinHeight, text.height()) };
     }
     const int capsHeight = keys.empty() ? 0 : metrics.keyCapSide;
-    return { std::max(least, capsWidth(keys.size(), metrics)), std::max(metrics.keyVisualMinHeight, capsHeight) };
+    return { std::max(least, capsWidth(keys, metrics)), std::max(metrics.keyVisualMinHeight, capsHeight) };
 }
 
 QString capText(const QString& key, const ShortcutCardMetrics& metrics)
 {
-    return QFontMetrics(DS::Typography::label()).elidedText(key, Qt::ElideRight, metrics.keyCapSide);
+    const QFontMetrics font(DS::Typography::label());
+    // A text that fits the square is shown whole; a longer one as much as the widest cap holds.
+    if (font.horizontalAdvance(key) <= metrics.keyCapSide)
+        return key;
+    return font.elidedText(key, Qt::ElideRight, widestCap(metrics) - 2 * capTextPadding);
 }
 
 void paint(QPainter& painter, const QRectF& bounds, const std::vector<QString>& keys, bool isRecording, const ShortcutCardMetrics& metrics)
@@ -84,11 +109,12 @@ void paint(QPainter& painter, const QRectF& bounds, const std::vector<QString>& 
         return;
     }
     const qreal side = metrics.keyCapSide;
-    qreal x = bounds.right() - capsWidth(keys.size(), metrics);
+    qreal x = bounds.right() - capsWidth(keys, metrics);
     const qreal y = bounds.center().y() - side / 2;
     for (const QString& key : keys) {
-        paintCap(painter, QRectF(x, y, side, side), key, metrics);
-        x += side + metrics.keyCapSpacing;
+        const qreal width = capWidth(key, metrics);
+        paintCap(painter, QRectF(x, y, width, side), key, metrics);
+        x += width + metrics.keyCapSpacing;
     }
 }
 

@@ -21,7 +21,8 @@ QString prompt();
 
 // The caps' row or the prompt, at least the style's least width and height.
 QSize size(const std::vector<QString>& keys, bool isRecording, const ShortcutCardMetrics&);
-// The text a cap shows: the key as it is, shortened at its end to fit the cap.
+// The text a cap shows: the key as it is, shortened at its end to fit the widest cap (four squares);
+// a cap is as wide as its text with a margin, never narrower than a square.
 QString capText(const QString& key, const ShortcutCardMetrics&);
 // The prompt centred in the bounds, or the caps at their trailing edge, centred across.
 void paint(QPainter&, const QRectF& bounds, const std::vector<QString>& keys, bool isRecording, const ShortcutCardMetrics&);
