@@ -58,7 +58,7 @@ InstallPlan planOf(const PreparedInstall& prepared, const InstallEnvironment& en
 
 PreparedInstall prepareInstall(const InstallEnvironment& environment)
 {
-    PreparedInstall prepared { .payload = bundledPayload(true, environment.roots),
+    PreparedInstall prepared { .payload = bundledPayload(true, environment.places, environment.access),
         .directory = commandDirectoryForInstall(environment.commandDirectories, environment.access) };
     prepared.commandURL = prepared.directory / commandName;
     prepared.skillFiles = pluginFileInstallations(prepared.commandURL);

@@ -4,6 +4,7 @@
 #include "tests/journeys/JourneyTerminal.h"
 #include "tests/journeys/PersonJourneyMedia.h"
 #include "tests/support/EnvironmentPath.h"
+#include "tests/support/TemporaryDirectory.h"
 
 #include <algorithm>
 #include <chrono>
@@ -83,13 +84,16 @@ TEST_P(AgentJourney, RecordsEditsExportsAndTakesAScreenshotThroughTheReferenceCl
     // with it, and says what to do.
     EXPECT_EQ(test::setUpCodingAgents(desktop), "Couldn’t set up");
     const auto advice = test::shownTexts(desktop, "settingsAutomation_section");
-    EXPECT_NE(advice.find("\nMove Kestrovane to your Applications folder, reopen it, then run Setup again.\n"), std::string::npos) << advice;
-    // The person does so: quits, moves the tree into ~/Applications and opens it again, which goes
-    // straight to the toolbar.
+    EXPECT_NE(advice.find("\nInstall Kestrovane in /usr, /usr/local, /opt/<name> or ~/.local, where only root or you can change it, open it from there, then run Setup again.\n"), std::string::npos) << advice;
+    // The person does so: quits, moves the tree into a folder of its own in /opt, as root would
+    // install it there, and opens it again, which goes straight to the toolbar. The folder is the
+    // journey's own and goes with it.
     const auto quit = desktop.endApplication(SIGTERM, std::chrono::seconds(20));
     ASSERT_TRUE(quit && !quit->killed && quit->exitCode == 0) << "the application did not quit cleanly";
     driver.disconnect();
-    ASSERT_TRUE(desktop.moveTree(desktop.home() / "Applications/Kestrovane.app"));
+    ASSERT_EQ(::geteuid(), 0u) << "only root installs into /opt";
+    const test::TemporaryDirectory optFolder("/opt");
+    ASSERT_TRUE(desktop.moveTree(optFolder.path()));
     ASSERT_TRUE(desktop.startApplication());
     ASSERT_TRUE(driver.waitFor("home_mode_record")) << "shown: " << driver.shownNames();
     const auto setUp = test::setUpCodingAgents(desktop);

@@ -281,7 +281,7 @@ std::string failureMessage(const AutomationSetupInstaller::Failure& failure)
     case InstallerKind::payloadMissing:
         return text("This copy of Kestrovane is missing its automation files. Reinstall the app and try again.");
     case InstallerKind::appLocationNotStable:
-        return text("Move Kestrovane to your Applications folder, reopen it, then run Setup again.");
+        return text("Install Kestrovane in /usr, /usr/local, /opt/<name> or ~/.local, where only root or you can change it, open it from there, then run Setup again.");
     case InstallerKind::noWritableDirectory:
         return text("Couldn’t find a folder to install the command into. Create ~/.local/bin and try again.");
     }

@@ -277,7 +277,7 @@ TEST(AutomationSetupInstallerInstall, AnOrdinaryUserWithAGroupWritableHomeGetsOn
     const auto failures = test::runAsOrdinaryUser(scene.agent.root, [&](test::ChildChecks& checks) {
         checks.expect(::getuid() != 0, "runs as root");
         ::umask(002);
-        const InstallEnvironment environment { .roots = scene.environment.roots,
+        const InstallEnvironment environment { .places = scene.environment.places,
             .commandDirectories = scene.environment.commandDirectories,
             .loginPath = scene.environment.loginPath,
             .judgeLink = scene.environment.judgeLink,
@@ -297,6 +297,12 @@ TEST(AutomationSetupInstallerInstall, AnOrdinaryUserWithAGroupWritableHomeGetsOn
             checks.expect(mode == expected, entry.path().lexically_relative(scene.agent.home).native() + " has mode " + std::to_string(mode));
         }
         checks.expect(test::modeOf(scene.agent.home) == 0775u, "the home folder was re-permissioned");
+    }, [&](uid_t) {
+        // The system's folders and the application installed in them stay root's, as on a machine.
+        ASSERT_EQ(::lchown(scene.agent.root.c_str(), 0, 0), 0);
+        ASSERT_EQ(::lchown(scene.stableRoot.c_str(), 0, 0), 0);
+        for (const auto& entry : fs::recursive_directory_iterator(scene.stableRoot))
+            ASSERT_EQ(::lchown(entry.path().c_str(), 0, 0), 0);
     });
     EXPECT_EQ(failures, "");
 }

@@ -41,14 +41,15 @@ inline std::filesystem::path makeInstallableAppBundle(const std::filesystem::pat
     return tree;
 }
 
-// A home folder of the test's own with the running application installed at a stable place, the
+// A home folder of the test's own with the running application installed at a stable place (its own
+// folder below the "opt" of a system root of the test's own), the
 // home's ".local/bin" as the command folder (a system folder beside it, missing unless a test makes
 // it), a login search path of the test's own, and file calls that can fail or act between two steps.
 // Paths answers for the home folder, its data folder and the tree while the scene lives.
 struct InstallScene {
     AgentHome agent;
     std::filesystem::path stableRoot = AgentHome::makeFolder(agent.root / "opt");
-    std::filesystem::path tree = makeInstallableAppBundle(stableRoot / "Kestrovane.app");
+    std::filesystem::path tree = makeInstallableAppBundle(stableRoot / "kestrovane");
     std::filesystem::path program = tree / "share/kestrovane/kestrovane";
     std::filesystem::path systemFolder = agent.root / "usr-local-bin";
     std::filesystem::path commandFolder = agent.home / ".local/bin";
@@ -60,7 +61,7 @@ struct InstallScene {
     };
     InterposingFileSystem fileSystem;
     AutomationSetupInstaller::InstallEnvironment environment {
-        .roots = AppInstallRoots { .systemRoot = Url::fileUrl(stableRoot.native()) },
+        .places = StableInstallPlaces { .systemRoot = agent.root },
         .commandDirectories = { .system = systemFolder, .user = commandFolder },
         .loginPath = { .environmentPATH = "/usr/bin", .systemRoot = agent.root / "etc-root", .homeDirectory = agent.home, .currentDirectory = "/" },
         .judgeLink = AutomationSetupInstaller::judgeLinkForRunningApplication,

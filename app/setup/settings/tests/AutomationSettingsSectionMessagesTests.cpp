@@ -177,7 +177,7 @@ TEST(AutomationSettingsSectionMessages, InstallerFailuresAreWordedForSetUpAndRem
         { InstallerFailure::writeFailed("No space left on device"), "Setup couldn’t finish: No space left on device" },
         { InstallerFailure::writeFailed(""), "Setup couldn’t finish: " },
         { InstallerFailure::payloadMissing(), "This copy of Kestrovane is missing its automation files. Reinstall the app and try again." },
-        { InstallerFailure::appLocationNotStable(), "Move Kestrovane to your Applications folder, reopen it, then run Setup again." },
+        { InstallerFailure::appLocationNotStable(), "Install Kestrovane in /usr, /usr/local, /opt/<name> or ~/.local, where only root or you can change it, open it from there, then run Setup again." },
         { InstallerFailure::noWritableDirectory(), "Couldn’t find a folder to install the command into. Create ~/.local/bin and try again." },
     };
     for (const auto& [failure, text] : cases) {
