@@ -55,10 +55,28 @@ bool isUnderPluginCache(std::string_view path)
     return false;
 }
 
+// The agent's own program failed: which program, how it ended and what it said come first, since
+// nothing of Kestrovane's can be judged until it runs.
+std::string programFailureFragment(const AutomationMCPRegistration::Failure& failure)
+{
+    const auto program = Paths::abbreviatedWithTilde(failure.path());
+    const auto ending = failure.exitCode() ? filled("failed with exit status %@", { std::to_string(*failure.exitCode()) })
+                                           : text("ended without an exit status");
+    if (failure.firstOutputLine().empty())
+        return filled(": the coding agent’s program %@ %@ and wrote nothing. Run it in a terminal to see what it needs, such as an update or a sign-in, then choose Check again.",
+            { program, ending });
+    return filled(": the coding agent’s program %@ %@ and wrote “%@”. Run it in a terminal to see what it needs, such as an update or a sign-in, then choose Check again.",
+        { program, ending, failure.firstOutputLine() });
+}
+
 std::string registrationFailureFragment(const AutomationMCPRegistration::Failure& failure)
 {
     const auto& path = failure.path();
     switch (failure.kind()) {
+    case FailureKind::registrationFailed:
+        if (!path.empty())
+            return programFailureFragment(failure);
+        break;
     case FailureKind::unsupportedConfigurationMetadata:
         return filled(": Kestrovane left MCP settings unchanged because %@ has access rules or file metadata it cannot safely preserve.", { path });
     case FailureKind::unreadableConfiguration:
@@ -77,8 +95,9 @@ std::string registrationFailureFragment(const AutomationMCPRegistration::Failure
     case FailureKind::configurationChanged:
         return text(": MCP settings changed during Setup. Kestrovane kept the newer settings and did not add the registration.");
     default:
-        return text(": Kestrovane couldn’t verify the plugin setup. Close the coding agent, then choose Check again.");
+        break;
     }
+    return text(": Kestrovane couldn’t verify the plugin setup. Close the coding agent, then choose Check again.");
 }
 
 std::string lockBusyLine()

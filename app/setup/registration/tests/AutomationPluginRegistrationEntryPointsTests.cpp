@@ -96,8 +96,9 @@ TEST(AutomationPluginRegistrationEntryPoints, WritesNothingOfTheUsersWhenTheAgen
         std::size_t runsPerAgent;
     };
     const std::vector<Case> cases {
+        // The program's own failure, told with the program (filled in below).
         { "exit 1 on the first command", test::bothAgents, [](test::PlayedAgents& played) { played.firstResult = { .exitCode = 1 }; },
-            "failed(invalidClientOutput)", 1 },
+            "registrationFailed(AutomationMCPRegistration.Failure.registrationFailed %program)", 1 },
         { "no cache folder", test::bothAgents, [](test::PlayedAgents& played) { played.writesCache = false; }, "failed(invalidClientOutput)", 2 },
         { "an extra file in the cache", test::bothAgents,
             [](test::PlayedAgents& played) { played.addsToCache("notes.txt", "extra\n"); },
@@ -117,8 +118,12 @@ TEST(AutomationPluginRegistrationEntryPoints, WritesNothingOfTheUsersWhenTheAgen
         const auto before = digests(fixture.home);
 
         std::string expected;
-        for (const auto agent : testCase.agents)
-            expected += (expected.empty() ? "" : ", ") + std::string(rawValue(agent)) + " " + testCase.status;
+        for (const auto agent : testCase.agents) {
+            auto status = testCase.status;
+            if (const auto at = status.find("%program"); at != std::string::npos)
+                status.replace(at, 8, fixture.program(agent).string());
+            expected += (expected.empty() ? "" : ", ") + std::string(rawValue(agent)) + " " + status;
+        }
         EXPECT_EQ(shown(fixture.connect(testCase.agents)), expected);
         EXPECT_EQ(fixture.agents->runs.size(), testCase.runsPerAgent * testCase.agents.size());
         EXPECT_EQ(digests(fixture.home), before);

@@ -238,6 +238,12 @@ TEST(AutomationSettingsSectionMessages, RegistrationTextsNameTheAgentAndTheFailu
             ": MCP settings changed during Setup. Kestrovane kept the newer settings and did not add the registration." },
         { failed(RegistrationFailure::registrationFailed(std::nullopt)),
             ": Kestrovane couldn’t verify the plugin setup. Close the coding agent, then choose Check again." },
+        { failed(RegistrationFailure::registrationFailed(2, "/usr/bin/agent", "error: unrecognized subcommand 'plugin'")),
+            ": the coding agent’s program /usr/bin/agent failed with exit status 2 and wrote “error: unrecognized subcommand 'plugin'”. Run it in a terminal to see what it needs, such as an update or a sign-in, then choose Check again." },
+        { failed(RegistrationFailure::registrationFailed(127, "/usr/bin/agent")),
+            ": the coding agent’s program /usr/bin/agent failed with exit status 127 and wrote nothing. Run it in a terminal to see what it needs, such as an update or a sign-in, then choose Check again." },
+        { failed(RegistrationFailure::registrationFailed(std::nullopt, "/usr/bin/agent", "Segmentation fault")),
+            ": the coding agent’s program /usr/bin/agent ended without an exit status and wrote “Segmentation fault”. Run it in a terminal to see what it needs, such as an update or a sign-in, then choose Check again." },
         { failed(RegistrationFailure(Kind::registrationTimedOut)),
             ": Kestrovane couldn’t verify the plugin setup. Close the coding agent, then choose Check again." },
     };
