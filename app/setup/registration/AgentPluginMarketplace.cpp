@@ -2,6 +2,7 @@
 
 #include "platform/paths/Paths.h"
 
+#include <optional>
 #include <string>
 
 namespace kestrovane::AgentPluginMarketplace {
@@ -24,13 +25,32 @@ std::filesystem::path folder()
     return Paths::supportDirectory() / folderName;
 }
 
-std::optional<std::filesystem::path> folder(const std::filesystem::path& home)
+namespace {
+
+// The support folder's place relative to the user's home; nothing when it lies outside it.
+std::optional<std::string> supportBelowHome()
 {
     const auto userHome = standardized(Paths::homeDirectory());
     const auto support = standardized(Paths::supportDirectory());
     if (userHome == "/" || !support.starts_with(userHome + "/"))
         return std::nullopt;
-    return home / support.substr(userHome.size() + 1) / folderName;
+    return support.substr(userHome.size() + 1);
+}
+
+}
+
+std::filesystem::path folder(const std::filesystem::path& home)
+{
+    if (const auto relative = supportBelowHome())
+        return home / *relative / folderName;
+    return std::filesystem::path(standardized(Paths::supportDirectory())) / folderName;
+}
+
+std::filesystem::path chainBase(const std::filesystem::path& home)
+{
+    if (supportBelowHome())
+        return home;
+    return std::filesystem::path(standardized(Paths::supportDirectory())).parent_path();
 }
 
 }

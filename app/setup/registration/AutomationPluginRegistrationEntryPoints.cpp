@@ -7,6 +7,7 @@
 #include "app/setup/registration/AutomationPluginRegistrationCacheRemoval.h"
 #include "app/setup/registration/AutomationPluginRegistrationClaudeEdits.h"
 #include "app/setup/registration/AutomationPluginRegistrationCodexEdits.h"
+#include "app/setup/registration/AutomationPluginRegistrationJSON.h"
 #include "app/setup/registration/AutomationPluginRegistrationNames.h"
 #include "app/setup/registration/AutomationPluginRegistrationPackage.h"
 #include "app/setup/registration/AutomationPluginRegistrationWrites.h"
@@ -130,18 +131,34 @@ std::vector<std::string_view> residueFiles(Agent agent)
     return { claudeSettingsFile, claudeKnownMarketplacesFile, claudeInstalledPluginsFile };
 }
 
-bool fileHasResidue(Agent agent, std::string_view relativePath, const fs::path& marketplace, const Runtime& runtime)
+// Whether the removal edit would change the agent's file; a file that cannot be read is noted as such.
+bool fileHasResidue(Agent agent, std::string_view relativePath, const fs::path& marketplace, const Runtime& runtime,
+    std::vector<AutomationMCPRegistration::UnreadableAgentFile>& unreadable)
 {
+    using AutomationMCPRegistration::UnreadableAgentFile;
     const auto access = entryAccess(runtime);
     const auto file = runtime.homeDirectory / relativePath;
     checkDirectoryChain(file.parent_path(), runtime.homeDirectory, false, access);
-    const auto snapshot = AutomationMCPRegistration::readSecureSnapshot(file, false, preservedXattrs, access);
-    if (!snapshot.data)
+    try {
+        const auto snapshot = AutomationMCPRegistration::readSecureSnapshot(file, false, preservedXattrs, access);
+        if (!snapshot.data)
+            return false;
+        if (agent == Agent::codex)
+            return codexConfiguration(*snapshot.data, marketplace, true, file.string()) != *snapshot.data;
+        try {
+            (void)jsonObject(*snapshot.data);
+        } catch (...) {
+            unreadable.push_back({ .path = file.string(), .reason = UnreadableAgentFile::Reason::invalidContents });
+            return false;
+        }
+        return claudeConfiguration(*snapshot.data, relativePath, marketplace, std::nullopt, runtime.homeDirectory, true, true) != *snapshot.data;
+    } catch (const AutomationMCPRegistration::Failure& failure) {
+        const auto found = UnreadableAgentFile::of(failure, file);
+        if (!found)
+            throw;
+        unreadable.push_back(*found);
         return false;
-    const auto edited = agent == Agent::codex
-        ? codexConfiguration(*snapshot.data, marketplace, true, file.string())
-        : claudeConfiguration(*snapshot.data, relativePath, marketplace, std::nullopt, runtime.homeDirectory, true, true);
-    return edited != *snapshot.data;
+    }
 }
 
 bool cacheHasResidue(Agent agent, const Runtime& runtime)
@@ -154,13 +171,21 @@ bool cacheHasResidue(Agent agent, const Runtime& runtime)
     return !fileSystem.listDirectory(fileSystem.openAt(AT_FDCWD, parent.string(), folderOpenFlags).get(), 0).empty();
 }
 
-bool agentHasResidue(Agent agent, const fs::path& marketplace, const Runtime& runtime)
+// Every file and the cache are looked at, so that one doubt cannot hide another finding.
+void gatherResidue(Agent agent, const fs::path& marketplace, const Runtime& runtime, RemovalResidue& residue)
 {
     for (const auto relativePath : residueFiles(agent)) {
-        if (fileHasResidue(agent, relativePath, marketplace, runtime))
-            return true;
+        try {
+            residue.found = fileHasResidue(agent, relativePath, marketplace, runtime, residue.unreadable) || residue.found;
+        } catch (...) {
+            residue.found = true;
+        }
     }
-    return cacheHasResidue(agent, runtime);
+    try {
+        residue.found = cacheHasResidue(agent, runtime) || residue.found;
+    } catch (...) {
+        residue.found = true;
+    }
 }
 
 }
@@ -199,29 +224,30 @@ Summary disconnectSync(const fs::path& marketplace, const Runtime& runtime, cons
     return summarize(agents, runtime, [&](Agent agent) { return disconnectAgent(agent, marketplace, runtime); }, timings);
 }
 
-bool hasRemovalResidueSync(const fs::path& marketplace, const Runtime& runtime)
+RemovalResidue removalResidueSync(const fs::path& marketplace, const Runtime& runtime)
 {
+    RemovalResidue residue;
     try {
         validateMarketplaceLocation(marketplace, runtime.homeDirectory, entryAccess(runtime));
-        // Both agents are always looked at, so that one agent's doubt cannot hide the other's.
-        bool residue = false;
-        for (const auto agent : probedAgents) {
-            try {
-                residue = agentHasResidue(agent, marketplace, runtime) || residue;
-            } catch (...) {
-                residue = true;
-            }
-        }
-        return residue;
     } catch (...) {
-        return true;
+        residue.found = true;
+        return residue;
     }
+    for (const auto agent : probedAgents)
+        gatherResidue(agent, marketplace, runtime, residue);
+    return residue;
+}
+
+bool hasRemovalResidueSync(const fs::path& marketplace, const Runtime& runtime)
+{
+    const auto residue = removalResidueSync(marketplace, runtime);
+    return residue.found || !residue.unreadable.empty();
 }
 
 void probe(const fs::path& marketplace, std::function<void(Summary)> completion, const Runtime& runtime, const RegistrationTimings& timings,
     WorkerPool& workers, MainExecutor& main)
 {
-    AutomationMCPRegistration::answerFromPool<Summary>(workers, main, [marketplace, runtime, timings] { return probeSync(marketplace, runtime, timings); },
+    AutomationMCPRegistration::answerFromPool<Summary>(workers, main, [marketplace, runtime, timings] { return AutomationPluginRegistration::probeSync(marketplace, runtime, timings); },
         std::move(completion));
 }
 
@@ -229,21 +255,21 @@ void connectAfterExplicitSetup(const fs::path& marketplace, const Agents& agents
     const RegistrationTimings& timings, WorkerPool& workers, MainExecutor& main)
 {
     AutomationMCPRegistration::answerFromPool<Summary>(workers, main,
-        [marketplace, agents, runtime, timings] { return connectSync(marketplace, runtime, agents, timings); }, std::move(completion));
+        [marketplace, agents, runtime, timings] { return AutomationPluginRegistration::connectSync(marketplace, runtime, agents, timings); }, std::move(completion));
 }
 
 void disconnectAfterExplicitRemoval(const fs::path& marketplace, const Agents& agents, std::function<void(Summary)> completion,
     const Runtime& runtime, const RegistrationTimings& timings, WorkerPool& workers, MainExecutor& main)
 {
     AutomationMCPRegistration::answerFromPool<Summary>(workers, main,
-        [marketplace, agents, runtime, timings] { return disconnectSync(marketplace, runtime, agents, timings); }, std::move(completion));
+        [marketplace, agents, runtime, timings] { return AutomationPluginRegistration::disconnectSync(marketplace, runtime, agents, timings); }, std::move(completion));
 }
 
-void hasRemovalResidue(const fs::path& marketplace, std::function<void(bool)> completion, const Runtime& runtime, WorkerPool& workers,
+void removalResidue(const fs::path& marketplace, std::function<void(RemovalResidue)> completion, const Runtime& runtime, WorkerPool& workers,
     MainExecutor& main)
 {
-    AutomationMCPRegistration::answerFromPool<bool>(workers, main, [marketplace, runtime] { return hasRemovalResidueSync(marketplace, runtime); },
-        std::move(completion));
+    AutomationMCPRegistration::answerFromPool<RemovalResidue>(workers, main,
+        [marketplace, runtime] { return AutomationPluginRegistration::removalResidueSync(marketplace, runtime); }, std::move(completion));
 }
 
 void probe(const fs::path& marketplace, std::function<void(Summary)> completion, const Runtime& runtime)
@@ -262,9 +288,9 @@ void disconnectAfterExplicitRemoval(const fs::path& marketplace, const Agents& a
         MainExecutor::shared());
 }
 
-void hasRemovalResidue(const fs::path& marketplace, std::function<void(bool)> completion, const Runtime& runtime)
+void removalResidue(const fs::path& marketplace, std::function<void(RemovalResidue)> completion, const Runtime& runtime)
 {
-    hasRemovalResidue(marketplace, std::move(completion), runtime, WorkerPool::shared(), MainExecutor::shared());
+    removalResidue(marketplace, std::move(completion), runtime, WorkerPool::shared(), MainExecutor::shared());
 }
 
 }

@@ -192,7 +192,37 @@ StatusMessages statusMessages(const SetupStatus& status)
         return { { failed->message }, {} };
     if (std::holds_alternative<Checking>(status))
         return { { text("Checking plugin setup…") }, {} };
+    if (const auto* idle = std::get_if<Idle>(&status)) {
+        StatusMessages messages;
+        for (const auto& file : idle->unreadable)
+            messages.attention.push_back(unreadableAgentFileMessage(file));
+        return messages;
+    }
     return {};
+}
+
+std::string unreadableAgentFileMessage(const AutomationMCPRegistration::UnreadableAgentFile& file)
+{
+    using Reason = AutomationMCPRegistration::UnreadableAgentFile::Reason;
+    const auto reason = [&]() -> std::string {
+        switch (file.reason) {
+        case Reason::symbolicLink:
+            return text("it is a symbolic link, which Kestrovane doesn’t follow");
+        case Reason::notRegularFile:
+            return text("it isn’t a regular file Kestrovane may open");
+        case Reason::tooLarge:
+            return text("it is larger than 4 MB");
+        case Reason::invalidContents:
+            return std::filesystem::path(file.path).extension() == ".toml" ? text("it isn’t valid TOML") : text("it isn’t valid JSON");
+        case Reason::unreadableLine:
+            return filled("line %@ can’t be read", { std::to_string(file.line) });
+        case Reason::unsupportedMetadata:
+            return text("it has access rules or file metadata Kestrovane can’t keep");
+        }
+        return text("it can’t be read");
+    }();
+    return filled("Kestrovane couldn’t read %@: %@. It left that file unchanged. Fix or move it, then choose Set Up.",
+        { Paths::abbreviatedWithTilde(file.path), reason });
 }
 
 std::optional<std::string> successfulSetupSummary(const SetupStatus& status)

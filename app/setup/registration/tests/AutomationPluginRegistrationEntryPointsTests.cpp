@@ -245,7 +245,7 @@ TEST(AutomationPluginRegistrationEntryPoints, TheAsynchronousFormsWorkOnThePoolA
         probe(fixture.marketplace, [&](Summary summary) { note(shown(summary)); }, runtime, {}, workers, main);
         disconnectAfterExplicitRemoval(fixture.marketplace, { Agent::codex }, [&](Summary summary) { note(shown(summary)); }, runtime, {}, workers,
             main);
-        hasRemovalResidue(fixture.marketplace, [&](bool residue) { note(residue ? "residue" : "none"); }, runtime, workers, main);
+        removalResidue(fixture.marketplace, [&](RemovalResidue residue) { note(residue.found ? "residue" : "none"); }, runtime, workers, main);
         EXPECT_TRUE(answers.empty()) << "a completion ran before the executor did";
         ASSERT_TRUE(main.runUntil([&] { return answers.size() == 4; }, 60));
     }
