@@ -120,7 +120,8 @@ TEST(AutomationSetupInstallerOwnedRemoval, EverythingRemovableGoesLinkFirstAndTh
     for (const auto& url : skillsThenLink)
         EXPECT_FALSE(fs::exists(fs::symlink_status(url))) << url;
     EXPECT_FALSE(removal.ledgerExists());
-    EXPECT_TRUE(fs::is_directory(removal.scene.agent.home / ".kestrovane-automation")) << "the record's folder stays";
+    EXPECT_FALSE(fs::exists(removal.scene.agent.home / ".kestrovane-automation")) << "the record's emptied folder stays";
+    EXPECT_FALSE(fs::exists(removal.scene.agent.home / ".local/share/Kestrovane/AgentPlugins")) << "the emptied marketplace stays";
     EXPECT_EQ(hiddenEntries(removal.scene), std::vector<std::string> {});
 }
 

@@ -190,7 +190,7 @@ TEST(AutomationPluginRegistrationEntryPoints, DisconnectingTakesEverythingOfTheS
     EXPECT_FALSE(fixture.residue());
     EXPECT_EQ(shown(fixture.probe()), "claudeCode unavailable, codex unavailable");
     for (const auto agent : test::bothAgents)
-        EXPECT_TRUE(test::PluginCacheHome::entriesOf(fixture.parent(agent)).empty()) << test::agentName(agent);
+        EXPECT_FALSE(fs::exists(fixture.parent(agent).parent_path())) << test::agentName(agent);
 }
 
 TEST(AutomationPluginRegistrationEntryPoints, TheResidueCheckAnswersTrueForAnyEntryInACacheParentAndAnyDoubt)
