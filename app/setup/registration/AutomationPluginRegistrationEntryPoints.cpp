@@ -196,8 +196,7 @@ Summary summarize(const Agents& agents, const Runtime& runtime, const AgentOpera
     for (const auto agent : agents) {
         Status status;
         try {
-            auto lock = AutomationMCPRegistration::ConfigurationLock::acquire(
-                AutomationMCPRegistration::configurationLockURL(agent, runtime.homeDirectory), timings.lockTimeout,
+            auto lock = AutomationMCPRegistration::ConfigurationLock::acquire(agent, runtime.homeDirectory, timings.lockTimeout,
                 timings.lockInitialRetryInterval, entryAccess(runtime));
             // The lock goes with its scope, before the next agent's is taken, also when the operation throws.
             status = operation(agent);

@@ -3,6 +3,7 @@
 #include "app/setup/AutomationSetupInstallerInstallPlan.h"
 #include "app/setup/AutomationSetupInstallerLegacySkills.h"
 #include "app/setup/AutomationSetupInstallerReplacementToken.h"
+#include "app/setup/registration/ConfigurationLock.h"
 #include "app/setup/tests/InstallScene.h"
 #include "tests/support/FileLockHoldingChild.h"
 #include "tests/support/FileModes.h"
@@ -114,7 +115,7 @@ TEST(AutomationSetupInstallerInstall, AFirstInstallWritesEveryFileRecordsItAndLi
         EXPECT_TRUE(previouslyInstalledSkillDigests(file.url, scene.agent.home, test::strictAccounts()).contains(sha256(file.contents)));
     }
     EXPECT_TRUE(payloadFile(files, scene.plugin / "bin/kestrovane").isExecutable);
-    EXPECT_TRUE(test::anotherProcessCanLock(scene.agent.home / operationLockFileName)) << "the released lock is still held";
+    EXPECT_TRUE(test::anotherProcessCanLock(operationLockURL(scene.agent.home))) << "the released lock is still held";
 }
 
 TEST(AutomationSetupInstallerInstall, InstallingOverACurrentSetupWritesNothingAndSaysSo)
@@ -147,7 +148,7 @@ TEST(AutomationSetupInstallerInstall, AConflictingFileIsReplacedOnlyWithTheSameP
     const auto prompt = asked.prompt();
     EXPECT_EQ(prompt.skillPath, scene.display(scene.skill));
     EXPECT_EQ(prompt.commandFromApp, std::nullopt);
-    EXPECT_FALSE(fs::exists(scene.agent.home / operationLockFileName)) << "the lock was taken before the confirmation";
+    EXPECT_FALSE(fs::exists(operationLockURL(scene.agent.home))) << "the lock was taken before the confirmation";
     EXPECT_EQ(scene.homeEntries(), before);
 
     const auto copy = scene.skill.parent_path() / ("SKILL.md" + std::string(preservedSkillBackupInfix) + sha256(usersOwnNotes));
@@ -178,7 +179,8 @@ TEST(AutomationSetupInstallerInstall, ALockHeldByAnotherProcessStopsTheInstallAt
 {
     test::InstallScene scene;
     const auto before = scene.homeEntries();
-    test::FileLockHoldingChild holder(scene.agent.home / operationLockFileName);
+    AutomationMCPRegistration::prepareLockFolder(scene.agent.home);
+    test::FileLockHoldingChild holder(operationLockURL(scene.agent.home));
     ASSERT_TRUE(holder.holds());
     const auto busy = attempt(scene);
     ASSERT_TRUE(busy.failure);
@@ -229,7 +231,7 @@ TEST(AutomationSetupInstallerInstall, AFailureWhileLinkingUndoesEveryWriteAndRem
     EXPECT_EQ(changesBeyondLeftovers(before, scene.homeEntries()), std::vector<std::string> {});
     EXPECT_EQ(test::readFile(earlier), "retired");
     EXPECT_FALSE(fs::exists(fs::symlink_status(scene.command)));
-    EXPECT_TRUE(test::anotherProcessCanLock(scene.agent.home / operationLockFileName)) << "the lock was kept after the failure";
+    EXPECT_TRUE(test::anotherProcessCanLock(operationLockURL(scene.agent.home))) << "the lock was kept after the failure";
 }
 
 TEST(AutomationSetupInstallerInstall, ARollbackThatCannotUndoAFileSaysWhichAndWhy)

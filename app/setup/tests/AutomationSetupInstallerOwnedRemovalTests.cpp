@@ -21,7 +21,7 @@ using namespace AutomationSetupInstaller;
 using URLs = std::vector<fs::path>;
 
 const std::string usersOwnNotes = "My own notes on the recorder.\n";
-const std::string lockDisplayPath = "~/.kestrovane-automation-setup-lock-v1";
+const std::string lockDisplayPath = "~/.local/state/Kestrovane/.kestrovane-automation-setup-lock-v1";
 
 // A home with the setup installed, the prompt the user confirmed and the lease the removal holds.
 struct RemovalScene {

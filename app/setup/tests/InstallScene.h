@@ -8,6 +8,7 @@
 #include "app/setup/InstallEnvironment.h"
 #include "app/setup/OperationLockLease.h"
 #include "app/setup/registration/tests/AgentProgramFixture.h"
+#include "app/setup/registration/tests/LockFolderEntries.h"
 #include "app/setup/tests/AppBundleTrees.h"
 #include "app/setup/tests/InterposingFileSystem.h"
 #include "app/setup/tests/SetupAccountLookups.h"
@@ -97,12 +98,12 @@ struct InstallScene {
         AutomationSetupInstaller::recordInstalledSkillDigests({ AutomationSetupInstaller::SkillFileInstallation::text(path, bytes) }, agent.home,
             strictAccounts());
     }
-    // Every entry below the home folder but the lock file, with what it holds (a file's bytes and mode,
+    // Every entry below the home folder but the lock folder, with what it holds (a file's bytes and mode,
     // a link's destination, "<folder>" and its mode), the hidden setup names shaped.
     std::map<std::string, std::string> homeEntries() const
     {
         auto found = setupTreeEntries(agent.home);
-        found.erase(std::string(AutomationSetupInstaller::operationLockFileName));
+        std::erase_if(found, [&](const auto& entry) { return isOfLockFolder(agent.home, entry.first); });
         return found;
     }
     // A judge of the link that knows the running application by this tree: its identifier and channel,

@@ -165,8 +165,7 @@ TEST(AutomationPluginRegistrationEntryPoints, ACodexMarketplaceOfAnotherFolderIs
 TEST(AutomationPluginRegistrationEntryPoints, OneAgentsLockHeldElsewhereFailsThatAgentAlone)
 {
     EntryHome fixture;
-    const auto held = AutomationMCPRegistration::ConfigurationLock::acquire(
-        AutomationMCPRegistration::configurationLockURL(Agent::codex, fixture.home), 1, 0.005);
+    const auto held = AutomationMCPRegistration::ConfigurationLock::acquire(Agent::codex, fixture.home, 1, 0.005);
     const RegistrationTimings shortWait { .lockTimeout = 0.05, .lockInitialRetryInterval = 0.005 };
     EXPECT_EQ(shown(connectSync(fixture.marketplace, fixture.runtime(), { Agent::codex, Agent::claudeCode }, shortWait)),
         "codex registrationFailed(AutomationMCPRegistration.Failure.registrationLockFailed), claudeCode current");
