@@ -274,5 +274,45 @@ TEST(AutomationSetupInstallerOwnedRemoval, ALeaseLostDuringCleanupRestoresTheRes
     EXPECT_EQ(removal.scene.homeEntries(), expected) << "every skill file back under its name";
 }
 
+TEST(AutomationSetupInstallerOwnedRemoval, RemoveLeavesTheHomeAsItWasBeforeSetup)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const test::InstallScene&)> before;
+    };
+    const std::vector<Case> cases = {
+        // The folder for the user's programs as the distributions' profiles expect it, and the support
+        // folder the application makes when it starts: nothing of setup's or of the agents'.
+        { "a home that never saw setup",
+            [](const test::InstallScene& scene) {
+                test::AgentHome::makeFolder(scene.agent.home / ".local/bin");
+                test::AgentHome::makeFolder(scene.agent.home / ".local/share/Kestrovane");
+            } },
+        { "a home with the user's own agent files",
+            [](const test::InstallScene& scene) {
+                const auto& home = scene.agent.home;
+                test::InstallScene::write(home / ".claude/settings.json", R"({"model": "opus"})");
+                test::InstallScene::write(home / ".claude/skills/notes/SKILL.md", usersOwnNotes);
+                test::InstallScene::write(home / ".codex/config.toml", "model = \"o3\"\n");
+                test::InstallScene::write(home / ".local/bin/other", "#!/bin/sh\n", 0755);
+                test::InstallScene::write(home / ".local/share/Kestrovane/notes.txt", usersOwnNotes);
+            } },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        test::InstallScene scene;
+        testCase.before(scene);
+        const auto before = scene.homeEntries();
+        installRetainingOperationLock(std::nullopt, scene.environment).operationLock->release();
+        ASSERT_NE(scene.homeEntries(), before);
+        const auto prompt = removalPrompt(scene.environment);
+        const auto lease = acquireOperationLock(std::nullopt, 0, 0.005, test::strictAccounts());
+        const auto summary = removeOwnedSetup(prompt, *lease, scene.agent.home, scene.environment.commandDirectories.inOrder(), {},
+            scene.environment.access);
+        EXPECT_EQ(summary.outcome, RemovalOutcome::removed());
+        EXPECT_EQ(scene.homeEntries(), before);
+    }
+}
+
 }
 }
