@@ -84,7 +84,7 @@ TEST_P(AgentJourney, RecordsEditsExportsAndTakesAScreenshotThroughTheReferenceCl
     // with it, and says what to do.
     EXPECT_EQ(test::setUpCodingAgents(desktop), "Couldn’t set up");
     const auto advice = test::shownTexts(desktop, "settingsAutomation_section");
-    EXPECT_NE(advice.find("\nInstall Kestrovane in /usr, /usr/local, /opt/<name> or ~/.local, where only root or you can change it, open it from there, then run Setup again.\n"), std::string::npos) << advice;
+    EXPECT_NE(advice.find("\nInstall Kestrovane in /usr, /usr/local, /opt/<name> or ~/.local, where only root or you can change it, open it from there, then choose Set up again.\n"), std::string::npos) << advice;
     // The person does so: quits, moves the tree into a folder of its own in /opt, as root would
     // install it there, and opens it again, which goes straight to the toolbar. The folder is the
     // journey's own and goes with it.

@@ -221,7 +221,7 @@ std::string unreadableAgentFileMessage(const AutomationMCPRegistration::Unreadab
         }
         return text("it can’t be read");
     }();
-    return filled("Kestrovane couldn’t read %@: %@. It left that file unchanged. Fix or move it, then choose Set Up.",
+    return filled("Kestrovane couldn’t read %@: %@. It left that file unchanged. Fix or move it, then choose Set up.",
         { Paths::abbreviatedWithTilde(file.path), reason });
 }
 
@@ -330,7 +330,7 @@ std::string failureMessage(const AutomationSetupInstaller::Failure& failure)
     case InstallerKind::payloadMissing:
         return text("This copy of Kestrovane is missing its automation files. Reinstall the app and try again.");
     case InstallerKind::appLocationNotStable:
-        return text("Install Kestrovane in /usr, /usr/local, /opt/<name> or ~/.local, where only root or you can change it, open it from there, then run Setup again.");
+        return text("Install Kestrovane in /usr, /usr/local, /opt/<name> or ~/.local, where only root or you can change it, open it from there, then choose Set up again.");
     case InstallerKind::noWritableDirectory:
         return text("Couldn’t find a folder to install the command into. Create ~/.local/bin and try again.");
     }

@@ -146,7 +146,7 @@ TEST(AutomationSettingsSectionLive, AnAgentFileThatCannotBeReadIsToldAsUnreadabl
         return [relative, contents](const FreshHome& fresh) { fresh.write(relative, contents); };
     };
     const auto told = [](const std::string& file, const std::string& why) {
-        return "Not set up\nKestrovane couldn’t read ~/" + file + ": " + why + ". It left that file unchanged. Fix or move it, then choose Set Up.";
+        return "Not set up\nKestrovane couldn’t read ~/" + file + ": " + why + ". It left that file unchanged. Fix or move it, then choose Set up.";
     };
     const std::string link = "it is a symbolic link, which Kestrovane doesn’t follow";
     const std::string notRegular = "it isn’t a regular file Kestrovane may open";

@@ -177,7 +177,7 @@ TEST(AutomationSettingsSectionMessages, InstallerFailuresAreWordedForSetUpAndRem
         { InstallerFailure::writeFailed("No space left on device"), "Setup couldn’t finish: No space left on device" },
         { InstallerFailure::writeFailed(""), "Setup couldn’t finish: " },
         { InstallerFailure::payloadMissing(), "This copy of Kestrovane is missing its automation files. Reinstall the app and try again." },
-        { InstallerFailure::appLocationNotStable(), "Install Kestrovane in /usr, /usr/local, /opt/<name> or ~/.local, where only root or you can change it, open it from there, then run Setup again." },
+        { InstallerFailure::appLocationNotStable(), "Install Kestrovane in /usr, /usr/local, /opt/<name> or ~/.local, where only root or you can change it, open it from there, then choose Set up again." },
         { InstallerFailure::noWritableDirectory(), "Couldn’t find a folder to install the command into. Create ~/.local/bin and try again." },
     };
     for (const auto& [failure, text] : cases) {
@@ -252,6 +252,32 @@ TEST(AutomationSettingsSectionMessages, RegistrationTextsNameTheAgentAndTheFailu
         EXPECT_EQ(automationRegistrationMessage(Agent::claudeCode, state), "Claude Code" + suffix);
         EXPECT_EQ(automationRegistrationMessage(Agent::codex, state), "Codex" + suffix);
     }
+}
+
+TEST(AutomationSettingsSectionMessages, AnUnreadableAgentFileIsNamedWithWhyAndNeverAsAnEarlierSetup)
+{
+    using Reason = AutomationMCPRegistration::UnreadableAgentFile::Reason;
+    Paths::ScopedOverrides paths({ .home = "/home/ann" });
+    struct Case {
+        AutomationMCPRegistration::UnreadableAgentFile file;
+        std::string why;
+    };
+    const std::vector<Case> cases {
+        { { .path = "/home/ann/.claude.json", .reason = Reason::symbolicLink }, "~/.claude.json: it is a symbolic link, which Kestrovane doesn’t follow" },
+        { { .path = "/home/ann/.claude.json", .reason = Reason::notRegularFile }, "~/.claude.json: it isn’t a regular file Kestrovane may open" },
+        { { .path = "/home/ann/.claude.json", .reason = Reason::tooLarge }, "~/.claude.json: it is larger than 4 MB" },
+        { { .path = "/home/ann/.claude/settings.json", .reason = Reason::invalidContents }, "~/.claude/settings.json: it isn’t valid JSON" },
+        { { .path = "/home/ann/.codex/config.toml", .reason = Reason::invalidContents }, "~/.codex/config.toml: it isn’t valid TOML" },
+        { { .path = "/home/ann/.codex/config.toml", .reason = Reason::unreadableLine, .line = 7 }, "~/.codex/config.toml: line 7 can’t be read" },
+        { { .path = "/srv/x.json", .reason = Reason::unsupportedMetadata }, "/srv/x.json: it has access rules or file metadata Kestrovane can’t keep" },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.why);
+        const auto text = "Kestrovane couldn’t read " + testCase.why + ". It left that file unchanged. Fix or move it, then choose Set up.";
+        EXPECT_EQ(unreadableAgentFileMessage(testCase.file), text);
+        EXPECT_EQ(statusMessages(SetupCase::Idle { { testCase.file } }), (StatusMessages { { text }, {} }));
+    }
+    EXPECT_EQ(statusMessages(SetupCase::Idle {}), StatusMessages {});
 }
 
 }
