@@ -251,26 +251,4 @@ std::vector<std::string> pathEntries(const std::filesystem::path& file)
     return nonEmptyLines(*bytes);
 }
 
-std::optional<std::filesystem::path> stableInstalledAppBundleURL(const std::filesystem::path& bundleURL, const std::filesystem::path& homeDirectory,
-    const AppInstallRoots& roots)
-{
-    const auto bundle = symlinkResolvedFilePath(bundleURL.native());
-    const auto name = std::filesystem::path(bundle).filename().native();
-    if (lowercasedEnglishPOSIX(splitPathExtension(name).extension) != "app")
-        return std::nullopt;
-    const std::optional<std::string> rootPaths[] = { roots.systemRoot.localFilePath(),
-        AppInstallRoots::userRoot(Url::fileUrl(homeDirectory.native())).localFilePath() };
-    for (const auto& rootPath : rootPaths) {
-        if (!rootPath)
-            continue;
-        const auto root = standardizedFilePath(*rootPath);
-        // A root reached through a link could be pointed anywhere by whoever owns the link.
-        if (symlinkResolvedFilePath(root) != root)
-            continue;
-        if (bundle != root && isSameOrDescendant(bundle, root))
-            return std::filesystem::path(bundle);
-    }
-    return std::nullopt;
-}
-
 }

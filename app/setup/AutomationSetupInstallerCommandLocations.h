@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/setup/AppInstallRoots.h"
 #include "app/setup/SetupFileAccess.h"
 #include "app/setup/ValidatedSetupDirectory.h"
 
@@ -10,8 +9,7 @@
 #include <string>
 #include <vector>
 
-// Where the command link goes and whether the user's login shell will find it there, and whether the
-// running application lies where setup may point a link at it.
+// Where the command link goes and whether the user's login shell will find it there.
 namespace kestrovane::AutomationSetupInstaller {
 
 // The two command folders, in order of preference.
@@ -71,11 +69,5 @@ bool isOnLoginPath(const std::filesystem::path& directory, const LoginPathSource
 // (alone or before a line feed), vertical tab, form feed, U+0085, U+2028 and U+2029; nothing for a file
 // that cannot be read as such (a folder, a FIFO, bytes that are not UTF-8).
 std::vector<std::string> pathEntries(const std::filesystem::path& file);
-
-// The canonical bundle when its extension, in any case, is "app" and it lies strictly inside the first
-// trusted install root (the system root, then the home folder's "Applications"); a root counts only when
-// resolving its links leaves it as it is. Nothing otherwise.
-std::optional<std::filesystem::path> stableInstalledAppBundleURL(const std::filesystem::path& bundleURL,
-    const std::filesystem::path& homeDirectory, const AppInstallRoots& = AppInstallRoots::standard());
 
 }

@@ -118,7 +118,7 @@ std::optional<Summary> currentSummary(const InstallEnvironment& environment)
 {
     std::optional<Payload> payload;
     try {
-        payload = bundledPayload(true, environment.roots);
+        payload = bundledPayload(true, environment.places, environment.access);
     } catch (...) {
         // No payload at a stable location: nothing can be current.
         return std::nullopt;

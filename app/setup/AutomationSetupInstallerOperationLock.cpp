@@ -3,6 +3,7 @@
 #include "app/setup/AutomationSetupInstallerDirectories.h"
 #include "app/setup/AutomationSetupInstallerFailure.h"
 #include "app/setup/registration/AutomationMCPRegistration.h"
+#include "app/setup/registration/ConfigurationLock.h"
 #include "platform/fs/PathResolution.h"
 #include "platform/fs/PosixError.h"
 #include "platform/paths/Paths.h"
@@ -100,7 +101,8 @@ std::shared_ptr<OperationLockLease> acquireOperationLock(const std::optional<std
     const auto unsafe = OperationLockFailure::unsafe(lockDisplayPath(home));
     std::optional<ValidatedSetupDirectory> parent;
     try {
-        parent.emplace(openValidatedSetupDirectory(home, ::getuid(), access));
+        parent.emplace(prepareOwnerOnlyDirectoryChain(AutomationMCPRegistration::lockFolder(home),
+            AutomationMCPRegistration::lockFolderBase(home), ::getuid(), access));
         parent->revalidate();
     } catch (const Failure&) {
         throw unsafe;

@@ -26,11 +26,11 @@ struct OperationLockWaiting {
     std::function<void(std::chrono::nanoseconds)> sleep = sleepOnThisThread;
 };
 
-// Takes the lock of the home folder (nothing: the user's own) through its validated folder, creating
-// the lock file when there is none, and answers an active lease. The wait for a lock someone else holds
-// is that of acquireExclusiveOperationLock. Throws OperationLockFailure: busy for a held lock, unsafe
-// with the lock file's display path ("~/.kestrovane-automation-setup-lock-v1" in the user's own home)
-// for anything else. No descriptor is left open when it throws; a lock file it created stays.
+// Takes the lock of the home folder (nothing: the user's own) through its validated lock folder, the
+// owner-only chain to it made where missing, creating the lock file when there is none, and answers an
+// active lease. The wait for a lock someone else holds is that of acquireExclusiveOperationLock. Throws
+// OperationLockFailure: busy for a held lock, unsafe with the lock file's display path
+// ("~/.local/state/Kestrovane/.kestrovane-automation-setup-lock-v1" by default) for anything else. No descriptor is left open when it throws; a lock file it created stays.
 std::shared_ptr<OperationLockLease> acquireOperationLock(const std::optional<std::filesystem::path>& homeDirectory, double acquisitionTimeout,
     double initialRetryInterval, const SetupFileAccess& = {}, const OperationLockWaiting& = {});
 

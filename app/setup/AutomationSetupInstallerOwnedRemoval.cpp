@@ -3,14 +3,18 @@
 #include "app/setup/AutomationSetupInstallerOperationLock.h"
 #include "app/setup/AutomationSetupInstallerPublication.h"
 #include "app/setup/AutomationSetupInstallerRemovalPrompt.h"
+#include "app/setup/AutomationSetupInstallerCreatedFolders.h"
 #include "app/setup/AutomationSetupInstallerSkillLedger.h"
 #include "app/setup/AutomationSetupInstallerSnapshots.h"
 #include "app/setup/ValidatedSetupDirectory.h"
+#include "app/setup/registration/AgentPluginMarketplace.h"
 #include "platform/fs/PathResolution.h"
+#include "platform/fs/PosixError.h"
 #include "platform/paths/Paths.h"
 
 #include <algorithm>
 #include <exception>
+#include <fcntl.h>
 #include <optional>
 #include <ranges>
 #include <string>
@@ -197,6 +201,36 @@ std::optional<Stopped> quarantineAll(const RemovalPrompt& prompt, const std::vec
     return std::nullopt;
 }
 
+
+// The folders setup makes for nothing but its own files, outermost: the plugin's marketplace, the
+// agent instruction folders and the ownership record's folder. Once setup's files are gone, whatever
+// of them is left empty is setup's too.
+URLList ownedFolderRoots(const fs::path& home)
+{
+    const fs::path root = standardizedFilePath(home.native());
+    return { AgentPluginMarketplace::folder(root), root / ".claude" / "skills" / "kestrovane-automation",
+        root / ".agents" / "skills" / "kestrovane-automation", root / skillOwnershipFolderName };
+}
+
+// Removes the emptied folders from each removed entry's folder up to its owned root, the root too. A
+// folder that still holds anything stays, and so does every folder above it; rmdir takes nothing else.
+void pruneEmptiedOwnedFolders(const URLList& removed, const fs::path& home, FileSystem& fileSystem)
+{
+    const auto roots = ownedFolderRoots(home);
+    for (const auto& url : removed) {
+        const fs::path entry = standardizedFilePath(url.native());
+        const auto root = std::ranges::find_if(roots, [&](const fs::path& candidate) { return isSameOrDescendant(entry.native(), candidate.native()); });
+        if (root == roots.end())
+            continue;
+        for (auto folder = entry.parent_path(); isSameOrDescendant(folder.native(), root->native()); folder = folder.parent_path()) {
+            try {
+                fileSystem.unlinkAt(AT_FDCWD, folder.native(), AT_REMOVEDIR);
+            } catch (const PosixError&) {
+                break;
+            }
+        }
+    }
+}
 }
 
 RemovalSummary operationLockRemovalSummary(const RemovalPrompt& prompt, const OperationLockFailure& failure, std::vector<fs::path> recoveryURLs)
@@ -271,6 +305,12 @@ RemovalSummary removeOwnedSetup(const RemovalPrompt& prompt, const OperationLock
         recovery.push_back(skillOwnershipLedgerURL(trustedSkillRoot));
         outcome = RemovalOutcome::incomplete();
     }
+    auto emptied = removed;
+    emptied.push_back(skillOwnershipLedgerURL(trustedSkillRoot));
+    pruneEmptiedOwnedFolders(emptied, trustedSkillRoot, fileSystem);
+    // Then the folders setup made on the way to its files, where left empty; their record goes once
+    // everything of setup's is gone, and stays for a later removal otherwise.
+    removeCreatedFolders(trustedSkillRoot, outcome.kind() == RemovalOutcome::Kind::removed, fileSystem);
     return { .outcome = std::move(outcome),
         .commandURLs = urlsOf(token.commands, everyEntry),
         .removedURLs = std::move(removed),

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
@@ -85,12 +86,12 @@ std::filesystem::path commandResource(const std::filesystem::path& resources, co
 
 }
 
-Payload bundledPayload(bool requiresStableAppLocation, const AppInstallRoots& roots)
+Payload bundledPayload(bool requiresStableAppLocation, const StableInstallPlaces& places, const SetupFileAccess& access)
 {
     const auto bundleURL = Paths::installTree();
     const std::filesystem::path applicationURL = symlinkResolvedFilePath(bundleURL.native());
     if (requiresStableAppLocation) {
-        const auto stable = stableInstalledAppBundleURL(bundleURL, Paths::homeDirectory(), roots);
+        const auto stable = places.stableTree(bundleURL, Paths::homeDirectory(), OwnerOnlyWrite(::getuid(), access.accounts), access.fileSystem);
         if (!stable || *stable != applicationURL)
             throw Failure::appLocationNotStable();
     }

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "app/setup/AppInstallRoots.h"
 #include "app/setup/BundledSkillFile.h"
 #include "app/setup/Payload.h"
+#include "app/setup/SetupFileAccess.h"
 #include "app/setup/SkillFileInstallation.h"
+#include "app/setup/StableInstallPlaces.h"
 
 #include <filesystem>
 #include <string>
@@ -38,11 +39,11 @@ inline constexpr std::string_view skillCommandInvocationPatternText
     = R"re((?<![A-Za-z0-9_.-])kestrovane(?=[ \t]+(?:mcp|tools|call|status|operation-status|help|record|shot|open|info|text|save|zoom|trim|split|speed|style|background|border|look|cursor|annotate|mosaic|configure-export|export|export-status|export-cancel|aspect|crop|preview|close|--project-id|--operation-id|--job-id)(?![A-Za-z0-9_-])))re";
 
 // The running application's command and instructions. When a stable location is required, the running
-// tree must be the canonical bundle stableInstalledAppBundleURL finds (Failure::appLocationNotStable
-// otherwise). The command resource must be a file whose links resolve to exactly the tree's
+// tree must lie at one of the stable install places, judged with the file access's calls and account
+// lookup for the calling user (Failure::appLocationNotStable otherwise). The command resource must be a file whose links resolve to exactly the tree's
 // share/kestrovane/kestrovane, and every instruction resource a regular file of at most 2 MiB (not a
 // link), the text ones UTF-8; Failure::payloadMissing otherwise.
-Payload bundledPayload(bool requiresStableAppLocation, const AppInstallRoots& = AppInstallRoots::standard());
+Payload bundledPayload(bool requiresStableAppLocation, const StableInstallPlaces& = StableInstallPlaces::standard(), const SetupFileAccess& = {});
 
 // The standalone skill folders, in order: the home folder's ".claude/skills/kestrovane-automation/",
 // then ".agents/skills/kestrovane-automation/". The agents' own folder names.

@@ -148,7 +148,7 @@ bool RemovalPrompt::hasSetupResidue() const
 
 RemovalPrompt removalPrompt(const InstallEnvironment& environment)
 {
-    const auto payload = bundledPayload(false, environment.roots);
+    const auto payload = bundledPayload(false, environment.places, environment.access);
     const auto& access = environment.access;
     const auto candidates = environment.commandDirectories.inOrder();
     std::vector<std::filesystem::path> commandURLs;

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/setup/AppInstallRoots.h"
 #include "app/setup/AutomationSetupInstallerCommandLink.h"
 #include "app/setup/AutomationSetupInstallerCommandLocations.h"
 #include "app/setup/LinkState.h"
 #include "app/setup/SetupEntrySnapshot.h"
 #include "app/setup/SetupFileAccess.h"
+#include "app/setup/StableInstallPlaces.h"
 
 #include <filesystem>
 #include <functional>
@@ -23,7 +23,7 @@ LinkState judgeLinkForRunningApplication(const SetupEntrySnapshot&, const std::f
 // choose from, where the login search path is gathered, who the link's target belongs to, and the
 // file calls and account lookup of every folder check.
 struct InstallEnvironment {
-    AppInstallRoots roots = AppInstallRoots::standard();
+    StableInstallPlaces places = StableInstallPlaces::standard();
     CommandDirectoryCandidates commandDirectories = commandDirectoryCandidates();
     LoginPathSources loginPath = LoginPathSources::standard();
     CommandLinkJudge judgeLink = judgeLinkForRunningApplication;

@@ -2,6 +2,7 @@
 
 #include "app/setup/AutomationSetupInstallerFailure.h"
 #include "app/setup/AutomationSetupInstallerSnapshots.h"
+#include "app/setup/registration/ConfigurationLock.h"
 #include "platform/fs/PathResolution.h"
 #include "platform/fs/PosixError.h"
 
@@ -31,7 +32,7 @@ bool isSafeLockFile(const FileStatus& status, const SetupFileAccess& access)
 
 std::filesystem::path operationLockURL(const std::filesystem::path& homeDirectory)
 {
-    return std::filesystem::path(standardizedFilePath(homeDirectory.native())) / operationLockFileName;
+    return AutomationMCPRegistration::lockFolder(homeDirectory) / operationLockFileName;
 }
 
 OperationLockLease::OperationLockLease(std::filesystem::path url, std::optional<ValidatedSetupDirectory> parent, FileDescriptor lockedDescriptor)

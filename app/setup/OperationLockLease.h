@@ -10,11 +10,11 @@
 
 namespace kestrovane::AutomationSetupInstaller {
 
-// The lock file, directly in the home folder: created empty with mode 0600, never written to and
-// never removed.
+// The lock file, in the home's lock folder (the state folder, never the home itself): created empty
+// with mode 0600, never written to and never removed.
 inline constexpr std::string_view operationLockFileName = ".kestrovane-automation-setup-lock-v1";
 
-// The lock file of a home folder, the folder standardized.
+// The lock file of a home folder, in AutomationMCPRegistration::lockFolder of it.
 std::filesystem::path operationLockURL(const std::filesystem::path& homeDirectory);
 
 // Proof that this holder has the setup operation lock: the open lock file, locked exclusively, and the

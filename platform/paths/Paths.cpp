@@ -103,6 +103,26 @@ std::filesystem::path configDirectory()
     return xdgBase(&Overrides::configHome, "XDG_CONFIG_HOME", ".config") / "Kestrovane";
 }
 
+std::filesystem::path stateDirectory()
+{
+    return xdgBase(&Overrides::stateHome, "XDG_STATE_HOME", ".local/state") / "Kestrovane";
+}
+
+std::optional<std::filesystem::path> relativeToHome(const std::filesystem::path& folder)
+{
+    const auto standardized = [](const std::filesystem::path& path) {
+        auto text = path.lexically_normal().string();
+        while (text.size() > 1 && text.back() == '/')
+            text.pop_back();
+        return text;
+    };
+    const auto home = standardized(homeDirectory());
+    const auto place = standardized(folder);
+    if (home == "/" || !place.starts_with(home + "/"))
+        return std::nullopt;
+    return std::filesystem::path(place.substr(home.size() + 1));
+}
+
 namespace {
 
 // The text of "$XDG_CONFIG_HOME/user-dirs.dirs", read only when it is a regular file, and at most as much

@@ -23,6 +23,14 @@ std::filesystem::path supportDirectory(bool developmentChannel = false);
 // "$XDG_CONFIG_HOME/Kestrovane" (default "~/.config/Kestrovane"): one file per defaults suite.
 std::filesystem::path configDirectory();
 
+// "$XDG_STATE_HOME/Kestrovane" (default "~/.local/state/Kestrovane"), one for both channels: state that
+// outlives a session but is no document of the user's, such as the locks of the coding-agent setup.
+std::filesystem::path stateDirectory();
+
+// The folder's place relative to the user's home ("/home/ann/.local/share" gives ".local/share"),
+// both standardized; nothing for a folder outside the home (an XDG folder set elsewhere) or a home of "/".
+std::optional<std::filesystem::path> relativeToHome(const std::filesystem::path& folder);
+
 // "$XDG_CACHE_HOME/Kestrovane" (default "~/.cache/Kestrovane"), or "Kestrovane Dev" beside it for the
 // development channel: files that may be rebuilt or are held only until they move elsewhere.
 std::filesystem::path cacheDirectory(bool developmentChannel = false);
@@ -86,6 +94,7 @@ struct Overrides {
     std::optional<std::filesystem::path> temporaryDirectory;
     std::optional<std::filesystem::path> installTree;
     std::optional<std::filesystem::path> cacheHome;
+    std::optional<std::filesystem::path> stateHome;
 };
 
 // Replaces the answers above for its lifetime (process-wide; tests use one at a time).

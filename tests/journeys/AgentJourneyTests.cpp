@@ -4,6 +4,7 @@
 #include "tests/journeys/JourneyTerminal.h"
 #include "tests/journeys/PersonJourneyMedia.h"
 #include "tests/support/EnvironmentPath.h"
+#include "tests/support/TemporaryDirectory.h"
 
 #include <algorithm>
 #include <chrono>
@@ -78,18 +79,22 @@ TEST_P(AgentJourney, RecordsEditsExportsAndTakesAScreenshotThroughTheReferenceCl
     // The machine has the agent: the person sets up the agents' plugin in the settings, and the
     // agent's own configuration then names the server it starts.
     const auto agentProgram = test::installAgentProgram(desktop.home());
-    const test::SystemCommandLinkRemoval commandLinkRemoval(desktop.home());
+    // Where the person installs the tree once set-up has refused it where it was unpacked: a folder of
+    // its own in /opt, as root installs there, which goes with the journey.
+    ASSERT_EQ(::geteuid(), 0u) << "only root installs into /opt";
+    const test::TemporaryDirectory optFolder("/opt");
+    const test::SystemCommandLinkRemoval commandLinkRemoval({ desktop.home(), optFolder.path() });
     // Run from where it was unpacked, the application will not hand agents a command that moves
     // with it, and says what to do.
     EXPECT_EQ(test::setUpCodingAgents(desktop), "Couldn’t set up");
     const auto advice = test::shownTexts(desktop, "settingsAutomation_section");
-    EXPECT_NE(advice.find("\nMove Kestrovane to your Applications folder, reopen it, then run Setup again.\n"), std::string::npos) << advice;
-    // The person does so: quits, moves the tree into ~/Applications and opens it again, which goes
-    // straight to the toolbar.
+    EXPECT_NE(advice.find("\nInstall Kestrovane in /usr, /usr/local, /opt/<name> or ~/.local, where only root or you can change it, open it from there, then choose Set up again.\n"), std::string::npos) << advice;
+    // The person does so: quits, moves the tree into its folder in /opt and opens it again, which
+    // goes straight to the toolbar.
     const auto quit = desktop.endApplication(SIGTERM, std::chrono::seconds(20));
     ASSERT_TRUE(quit && !quit->killed && quit->exitCode == 0) << "the application did not quit cleanly";
     driver.disconnect();
-    ASSERT_TRUE(desktop.moveTree(desktop.home() / "Applications/Kestrovane.app"));
+    ASSERT_TRUE(desktop.moveTree(optFolder.path()));
     ASSERT_TRUE(desktop.startApplication());
     ASSERT_TRUE(driver.waitFor("home_mode_record")) << "shown: " << driver.shownNames();
     const auto setUp = test::setUpCodingAgents(desktop);

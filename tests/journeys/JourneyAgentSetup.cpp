@@ -89,8 +89,8 @@ bool moveClearOfTheToolbar(JourneyDesktop& desktop, const std::string& objectNam
 
 }
 
-SystemCommandLinkRemoval::SystemCommandLinkRemoval(fs::path home)
-    : m_home(std::move(home))
+SystemCommandLinkRemoval::SystemCommandLinkRemoval(std::vector<fs::path> journeyFolders)
+    : m_journeyFolders(std::move(journeyFolders))
     , m_folder(::open(systemCommandFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC))
 {
     if (m_folder >= 0 && ::flock(m_folder, LOCK_EX) != 0) {
@@ -104,9 +104,13 @@ SystemCommandLinkRemoval::~SystemCommandLinkRemoval()
     const fs::path link = fs::path(systemCommandFolder) / "kestrovane";
     std::error_code failed;
     const auto target = fs::read_symlink(link, failed);
-    const auto relative = target.lexically_relative(m_home);
-    if (!failed && !relative.empty() && *relative.begin() != "..")
-        fs::remove(link, failed);
+    for (const auto& folder : m_journeyFolders) {
+        const auto relative = target.lexically_relative(folder);
+        if (!failed && !relative.empty() && *relative.begin() != "..") {
+            fs::remove(link, failed);
+            break;
+        }
+    }
     if (m_folder >= 0)
         ::close(m_folder);
 }

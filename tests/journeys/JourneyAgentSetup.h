@@ -21,16 +21,16 @@ std::string shownTexts(JourneyDesktop&, const std::string& objectName);
 // The set-up of a user who owns /usr/local/bin (root, as on a CI machine) links the command there,
 // outside the journey's home, where a journey on another desktop running at the same time would link its
 // own: this object holds the folder (a lock on it) for the journey's time, and the link goes with it
-// when it leads into the journey's home.
+// when it leads into one of the journey's folders (its home, and the folder it installs into).
 class SystemCommandLinkRemoval {
 public:
-    explicit SystemCommandLinkRemoval(std::filesystem::path home);
+    explicit SystemCommandLinkRemoval(std::vector<std::filesystem::path> journeyFolders);
     ~SystemCommandLinkRemoval();
     SystemCommandLinkRemoval(const SystemCommandLinkRemoval&) = delete;
     SystemCommandLinkRemoval& operator=(const SystemCommandLinkRemoval&) = delete;
 
 private:
-    std::filesystem::path m_home;
+    std::vector<std::filesystem::path> m_journeyFolders;
     int m_folder = -1;
 };
 

@@ -94,9 +94,9 @@ public:
     // click on the toolbar, Settings…), and on its Automation tab turns "Allow local automation" on;
     // the setting is stored and the server ready when it returns, the settings window closed.
     void turnOnLocalAutomationInSettings();
-    // Moves the installed tree to that folder, as a person moves an application into their
-    // Applications folder, and the application starts from there next; false, with the tree left
-    // where it was, when it could not be moved.
+    // Moves the installed tree to that folder (in place of an empty folder there), as a person moves an
+    // installation to where it stays, and the application starts from there next; false, with the
+    // tree left where it was, when it could not be moved.
     bool moveTree(const std::filesystem::path& to);
     // Whether the application still runs.
     bool applicationRuns();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string_view>
 
 // The folder setup lays the agent plugin into and the coding agents are pointed at: a small local
@@ -17,9 +16,14 @@ inline constexpr std::string_view manifestRelativePath = ".claude-plugin/marketp
 // The support folder's "AgentPlugins", one folder for every channel.
 std::filesystem::path folder();
 
-// The same folder in the given home: the support folder's place relative to the user's home, applied
-// to that home (".local/share/Kestrovane/AgentPlugins" by default). Nothing when the support folder
-// lies outside the user's home, where no home-relative marketplace exists.
-std::optional<std::filesystem::path> folder(const std::filesystem::path& home);
+// The same folder for the given home: where the support folder lies below the user's home, that place
+// relative to the home applied to the given one (".local/share/Kestrovane/AgentPlugins" by default);
+// where the data folder is set outside the home (XDG_DATA_HOME elsewhere), the support folder's own
+// "AgentPlugins", since that setting holds whatever the home.
+std::filesystem::path folder(const std::filesystem::path& home);
+
+// The folder the marketplace's chain of owner-only folders is checked from: the given home for a
+// marketplace below it, else the support folder's parent (the data folder).
+std::filesystem::path chainBase(const std::filesystem::path& home);
 
 }

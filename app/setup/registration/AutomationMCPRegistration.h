@@ -149,7 +149,13 @@ public:
         verificationFailed,
     };
 
-    static Failure registrationFailed(std::optional<std::int32_t> exitCode);
+    // The agent's program, at the path, ended with the exit code (none when it did not exit normally),
+    // the first line it wrote given.
+    static Failure registrationFailed(std::optional<std::int32_t> exitCode, std::string program = {}, std::string firstOutputLine = {});
+    // What a finished run that did not succeed tells: registrationTimedOut, registrationOutputLimitExceeded,
+    // or else registrationFailed with its exit code and the first line it wrote (its errors' first, else
+    // its output's, at most 200 bytes).
+    static Failure ofFailedRun(const CommandResult&, const std::filesystem::path& program);
     static Failure unsupportedConfigurationMetadata(std::string path);
     static Failure unreadableConfiguration(std::string path, std::int64_t line);
     static Failure configurationIsSymbolicLink(std::string path);
@@ -162,8 +168,11 @@ public:
     Kind kind() const noexcept { return m_kind; }
     // The exit code of registrationFailed, when the program gave one.
     const std::optional<std::int32_t>& exitCode() const noexcept { return m_exitCode; }
-    // The path of the cases that name one (the recovery path of rollbackIncomplete); empty otherwise.
+    // The path of the cases that name one (the recovery path of rollbackIncomplete, the program of
+    // registrationFailed); empty otherwise.
     const std::string& path() const noexcept { return m_path; }
+    // The first line the program of registrationFailed wrote; empty otherwise.
+    const std::string& firstOutputLine() const noexcept { return m_firstOutputLine; }
     // The line of unreadableConfiguration; 0 otherwise.
     std::int64_t line() const noexcept { return m_line; }
 
@@ -179,6 +188,7 @@ private:
     std::string m_path;
     std::int64_t m_line = 0;
     std::optional<std::int32_t> m_exitCode;
+    std::string m_firstOutputLine;
 };
 
 // The cases that the statuses of one agent below share.

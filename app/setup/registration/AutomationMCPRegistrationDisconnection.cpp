@@ -59,7 +59,7 @@ bool passesOwnerCheck(const fs::path& directory, const fs::path& userDirectory, 
 
 ConfigurationLock acquireLock(Agent agent, const Runtime& runtime, const RegistrationTimings& timings, const ConfigurationFileAccess& access)
 {
-    return ConfigurationLock::acquire(configurationLockURL(agent, runtime.homeDirectory), timings.lockTimeout, timings.lockInitialRetryInterval,
+    return ConfigurationLock::acquire(agent, runtime.homeDirectory, timings.lockTimeout, timings.lockInitialRetryInterval,
         access);
 }
 

@@ -58,7 +58,7 @@ ProbeResult probeAgent(Agent agent, const fs::path& commandURL, const Runtime& r
     const ConfigurationFileAccess access { .fileSystem = runtime.fileManager };
     std::optional<ConfigurationLock> lock;
     try {
-        lock.emplace(ConfigurationLock::acquire(configurationLockURL(agent, runtime.homeDirectory), timings.lockTimeout,
+        lock.emplace(ConfigurationLock::acquire(agent, runtime.homeDirectory, timings.lockTimeout,
             timings.lockInitialRetryInterval, access));
         recoverPendingTransaction(agent, runtime.homeDirectory, runtime.transactionFaultHook, std::nullopt, access);
     } catch (const Failure& failure) {

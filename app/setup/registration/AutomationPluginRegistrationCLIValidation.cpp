@@ -29,7 +29,9 @@ void validateInStagingHome(Agent agent, const fs::path& executable, const Packag
     requireClientOutput(static_cast<bool>(runtime.run));
     for (const auto& arguments : officialCLICommands(agent, package.marketplace)) {
         const auto result = runtime.run(agent, executable, arguments, officialCLITimeoutSeconds, stagingHome);
-        requireClientOutput(!result.timedOut && !result.outputLimitExceeded && result.exitCode == 0);
+        // A program that fails says why better than anything judged of what it left behind.
+        if (result.timedOut || result.outputLimitExceeded || result.exitCode != 0)
+            throw AutomationMCPRegistration::Failure::ofFailedRun(result, executable);
     }
     requireClientOutput(cacheMatches(package, agent, stagingHome, false, { .fileSystem = runtime.fileManager }));
     const auto writes = configurationWrites(agent, package, stagingRuntime(stagingHome, runtime), false, false);

@@ -29,8 +29,9 @@ AutomationMCPRegistration::Runtime stagingRuntime(const std::filesystem::path& s
 // by itself with exit code 0 within the output limit, and the second is not run after a refused first;
 // its cache there must then hold exactly the payload without a receipt (cacheMatches), and the
 // configuration it wrote must leave nothing for configurationWrites, without the permission rule, to
-// change. What the program prints is not read. A check that does not hold throws Failure
-// invalidClientOutput; cacheMatches and configurationWrites throw what they throw (conflicting among
+// change. A command that does not end so throws AutomationMCPRegistration::Failure::ofFailedRun of its
+// result (how it ended and the first line it wrote, nothing else of its output being read); another
+// check that does not hold throws Failure invalidClientOutput; cacheMatches and configurationWrites throw what they throw (conflicting among
 // them), the staging folder stagingDirectoryFailed. The staging folder is removed on every path with the
 // caller's file calls, and when that fails its cleanupIncomplete is thrown instead.
 void validateWithOfficialCLI(AutomationMCPRegistration::Agent, const std::filesystem::path& executable, const Package&,

@@ -218,6 +218,17 @@ void removeOwnedCaches(Agent agent, const fs::path& home, const std::optional<st
         }
         removeClaimedCache(folder, contents.files, isQuarantine, contents.hasClaudeUsageDirectory, contents.clientBookkeeping, fileRemoval, access);
     }
+    if (keepingVersion || !fileRemoval.claimRegularFile)
+        return;
+    // The version parent and the marketplace's folder above it bear the marketplace's names, so once
+    // emptied they are setup's and go; the agent's own cache folder above them stays.
+    for (auto folder = parent; folder != parent.parent_path().parent_path(); folder = folder.parent_path()) {
+        try {
+            fileSystem.unlinkAt(AT_FDCWD, folder.string(), AT_REMOVEDIR);
+        } catch (const PosixError&) {
+            return;
+        }
+    }
 }
 
 void removeClaimedCache(const fs::path& folder, const std::map<std::string, std::string>& payload, bool alreadyQuarantined,

@@ -19,7 +19,9 @@ namespace kestrovane::AutomationPluginRegistration {
 // a folder a live client process uses is left for a later pass while a version is kept, and is
 // cleanupIncomplete naming it otherwise (and always for a quarantine); every other one goes with
 // removeClaimedCache. The first failure ends the pass. The files are deleted with the installer's
-// removal; without one nothing is deleted. Throws what checkDirectoryChain, the listing, cacheContents
+// removal; without one nothing is deleted. With no version kept, the version parent and the
+// marketplace's folder above it are then removed where left empty (rmdir; the agent's cache folder
+// stays). Throws what checkDirectoryChain, the listing, cacheContents
 // and removeClaimedCache throw.
 void removeOwnedCaches(AutomationMCPRegistration::Agent, const std::filesystem::path& home, const std::optional<std::string>& keepingVersion,
     const AutomationMCPRegistration::SetupFileRemoval&, const ConfigurationFileAccess& = {}, const UsageMarkerLiveness& = {});

@@ -7,10 +7,12 @@
 #include "app/setup/registration/AutomationPluginRegistrationCacheRemoval.h"
 #include "app/setup/registration/AutomationPluginRegistrationClaudeEdits.h"
 #include "app/setup/registration/AutomationPluginRegistrationCodexEdits.h"
+#include "app/setup/registration/AutomationPluginRegistrationJSON.h"
 #include "app/setup/registration/AutomationPluginRegistrationNames.h"
 #include "app/setup/registration/AutomationPluginRegistrationPackage.h"
 #include "app/setup/registration/AutomationPluginRegistrationWrites.h"
 #include "app/setup/registration/ConfigurationLock.h"
+#include "app/setup/registration/CreatedEntriesRecord.h"
 #include "app/setup/registration/EntryOperationAnswer.h"
 #include "platform/error/ErrorCaseName.h"
 #include "platform/exec/MainExecutor.h"
@@ -94,6 +96,20 @@ Status probeAgent(Agent agent, const fs::path& marketplace, const Runtime& runti
     return { Status::Current {} };
 }
 
+fs::path createdEntriesRecord(Agent agent, const Runtime& runtime)
+{
+    return AutomationMCPRegistration::createdEntriesRecordURL(rawValue(agent), runtime.homeDirectory);
+}
+
+// The folders a connection may make: those of the agent's files and the cache's, each down from the home.
+std::vector<fs::path> connectionFolders(Agent agent, const std::vector<Write>& writes, const Runtime& runtime)
+{
+    std::vector<fs::path> folders { cacheParent(agent, runtime.homeDirectory) };
+    for (const auto& write : writes)
+        folders.push_back(write.snapshot.url.parent_path());
+    return folders;
+}
+
 Status connectAgent(Agent agent, const fs::path& marketplace, const Runtime& runtime)
 {
     const auto plan = planFor(agent, marketplace, runtime);
@@ -104,8 +120,21 @@ Status connectAgent(Agent agent, const fs::path& marketplace, const Runtime& run
 
     validateWithOfficialCLI(agent, *plan.program, plan.package, runtime);
     const auto access = entryAccess(runtime);
-    installCache(plan.package, agent, runtime.homeDirectory, access);
-    apply(plan.writes, agent, runtime);
+    auto& fileSystem = runtime.fileManager.get();
+    // What the home lacks now and this connection makes is noted for Remove, the folders also when a
+    // later step fails (the files are then put back as they were).
+    const auto missing = AutomationMCPRegistration::missingFolders(connectionFolders(agent, plan.writes, runtime), runtime.homeDirectory, fileSystem);
+    auto created = createdEntriesOf(plan.writes, agent, marketplace, runtime.homeDirectory);
+    try {
+        installCache(plan.package, agent, runtime.homeDirectory, access);
+        apply(plan.writes, agent, runtime);
+    } catch (...) {
+        const AutomationMCPRegistration::CreatedEntries folders { .folders = AutomationMCPRegistration::existingFolders(missing, fileSystem) };
+        AutomationMCPRegistration::recordCreatedEntries(createdEntriesRecord(agent, runtime), folders, fileSystem);
+        throw;
+    }
+    created.folders = AutomationMCPRegistration::existingFolders(missing, fileSystem);
+    AutomationMCPRegistration::recordCreatedEntries(createdEntriesRecord(agent, runtime), created, fileSystem);
     removeOwnedCaches(agent, runtime.homeDirectory, plan.package.version, runtime.setupFileRemoval, access);
 
     if (!cacheIsInPlace(plan.package, agent, runtime) || !allNoOps(configurationWrites(agent, plan.package, runtime, false, true)))
@@ -117,8 +146,18 @@ Status disconnectAgent(Agent agent, const fs::path& marketplace, const Runtime& 
 {
     const auto access = entryAccess(runtime);
     validateMarketplaceLocation(marketplace, runtime.homeDirectory, access);
-    apply(removalWrites(agent, marketplace, runtime), agent, runtime);
+    // A record that cannot be read vouches for nothing: the files and folders it may name all stay.
+    const auto record = createdEntriesRecord(agent, runtime);
+    const auto created = AutomationMCPRegistration::readCreatedEntries(record);
+    apply(removalWrites(agent, marketplace, runtime, created.value_or(AutomationMCPRegistration::CreatedEntries {})), agent, runtime);
     removeOwnedCaches(agent, runtime.homeDirectory, std::nullopt, runtime.setupFileRemoval, access);
+    if (created && !created->empty()) {
+        auto& fileSystem = runtime.fileManager.get();
+        const bool settled = removeCreatedFiles(agent, *created, runtime);
+        AutomationMCPRegistration::removeEmptyFolders(created->folders, fileSystem);
+        if (settled)
+            AutomationMCPRegistration::forgetCreatedEntries(record, fileSystem);
+    }
     return { Status::Missing {} };
 }
 
@@ -130,18 +169,34 @@ std::vector<std::string_view> residueFiles(Agent agent)
     return { claudeSettingsFile, claudeKnownMarketplacesFile, claudeInstalledPluginsFile };
 }
 
-bool fileHasResidue(Agent agent, std::string_view relativePath, const fs::path& marketplace, const Runtime& runtime)
+// Whether the removal edit would change the agent's file; a file that cannot be read is noted as such.
+bool fileHasResidue(Agent agent, std::string_view relativePath, const fs::path& marketplace, const Runtime& runtime,
+    std::vector<AutomationMCPRegistration::UnreadableAgentFile>& unreadable)
 {
+    using AutomationMCPRegistration::UnreadableAgentFile;
     const auto access = entryAccess(runtime);
     const auto file = runtime.homeDirectory / relativePath;
     checkDirectoryChain(file.parent_path(), runtime.homeDirectory, false, access);
-    const auto snapshot = AutomationMCPRegistration::readSecureSnapshot(file, false, preservedXattrs, access);
-    if (!snapshot.data)
+    try {
+        const auto snapshot = AutomationMCPRegistration::readSecureSnapshot(file, false, preservedXattrs, access);
+        if (!snapshot.data)
+            return false;
+        if (agent == Agent::codex)
+            return codexConfiguration(*snapshot.data, marketplace, true, file.string()) != *snapshot.data;
+        try {
+            (void)jsonObject(*snapshot.data);
+        } catch (...) {
+            unreadable.push_back({ .path = file.string(), .reason = UnreadableAgentFile::Reason::invalidContents });
+            return false;
+        }
+        return claudeConfiguration(*snapshot.data, relativePath, marketplace, std::nullopt, runtime.homeDirectory, true, true) != *snapshot.data;
+    } catch (const AutomationMCPRegistration::Failure& failure) {
+        const auto found = UnreadableAgentFile::of(failure, file);
+        if (!found)
+            throw;
+        unreadable.push_back(*found);
         return false;
-    const auto edited = agent == Agent::codex
-        ? codexConfiguration(*snapshot.data, marketplace, true, file.string())
-        : claudeConfiguration(*snapshot.data, relativePath, marketplace, std::nullopt, runtime.homeDirectory, true, true);
-    return edited != *snapshot.data;
+    }
 }
 
 bool cacheHasResidue(Agent agent, const Runtime& runtime)
@@ -154,13 +209,21 @@ bool cacheHasResidue(Agent agent, const Runtime& runtime)
     return !fileSystem.listDirectory(fileSystem.openAt(AT_FDCWD, parent.string(), folderOpenFlags).get(), 0).empty();
 }
 
-bool agentHasResidue(Agent agent, const fs::path& marketplace, const Runtime& runtime)
+// Every file and the cache are looked at, so that one doubt cannot hide another finding.
+void gatherResidue(Agent agent, const fs::path& marketplace, const Runtime& runtime, RemovalResidue& residue)
 {
     for (const auto relativePath : residueFiles(agent)) {
-        if (fileHasResidue(agent, relativePath, marketplace, runtime))
-            return true;
+        try {
+            residue.found = fileHasResidue(agent, relativePath, marketplace, runtime, residue.unreadable) || residue.found;
+        } catch (...) {
+            residue.found = true;
+        }
     }
-    return cacheHasResidue(agent, runtime);
+    try {
+        residue.found = cacheHasResidue(agent, runtime) || residue.found;
+    } catch (...) {
+        residue.found = true;
+    }
 }
 
 }
@@ -171,8 +234,7 @@ Summary summarize(const Agents& agents, const Runtime& runtime, const AgentOpera
     for (const auto agent : agents) {
         Status status;
         try {
-            auto lock = AutomationMCPRegistration::ConfigurationLock::acquire(
-                AutomationMCPRegistration::configurationLockURL(agent, runtime.homeDirectory), timings.lockTimeout,
+            auto lock = AutomationMCPRegistration::ConfigurationLock::acquire(agent, runtime.homeDirectory, timings.lockTimeout,
                 timings.lockInitialRetryInterval, entryAccess(runtime));
             // The lock goes with its scope, before the next agent's is taken, also when the operation throws.
             status = operation(agent);
@@ -199,29 +261,30 @@ Summary disconnectSync(const fs::path& marketplace, const Runtime& runtime, cons
     return summarize(agents, runtime, [&](Agent agent) { return disconnectAgent(agent, marketplace, runtime); }, timings);
 }
 
-bool hasRemovalResidueSync(const fs::path& marketplace, const Runtime& runtime)
+RemovalResidue removalResidueSync(const fs::path& marketplace, const Runtime& runtime)
 {
+    RemovalResidue residue;
     try {
         validateMarketplaceLocation(marketplace, runtime.homeDirectory, entryAccess(runtime));
-        // Both agents are always looked at, so that one agent's doubt cannot hide the other's.
-        bool residue = false;
-        for (const auto agent : probedAgents) {
-            try {
-                residue = agentHasResidue(agent, marketplace, runtime) || residue;
-            } catch (...) {
-                residue = true;
-            }
-        }
-        return residue;
     } catch (...) {
-        return true;
+        residue.found = true;
+        return residue;
     }
+    for (const auto agent : probedAgents)
+        gatherResidue(agent, marketplace, runtime, residue);
+    return residue;
+}
+
+bool hasRemovalResidueSync(const fs::path& marketplace, const Runtime& runtime)
+{
+    const auto residue = removalResidueSync(marketplace, runtime);
+    return residue.found || !residue.unreadable.empty();
 }
 
 void probe(const fs::path& marketplace, std::function<void(Summary)> completion, const Runtime& runtime, const RegistrationTimings& timings,
     WorkerPool& workers, MainExecutor& main)
 {
-    AutomationMCPRegistration::answerFromPool<Summary>(workers, main, [marketplace, runtime, timings] { return probeSync(marketplace, runtime, timings); },
+    AutomationMCPRegistration::answerFromPool<Summary>(workers, main, [marketplace, runtime, timings] { return AutomationPluginRegistration::probeSync(marketplace, runtime, timings); },
         std::move(completion));
 }
 
@@ -229,21 +292,21 @@ void connectAfterExplicitSetup(const fs::path& marketplace, const Agents& agents
     const RegistrationTimings& timings, WorkerPool& workers, MainExecutor& main)
 {
     AutomationMCPRegistration::answerFromPool<Summary>(workers, main,
-        [marketplace, agents, runtime, timings] { return connectSync(marketplace, runtime, agents, timings); }, std::move(completion));
+        [marketplace, agents, runtime, timings] { return AutomationPluginRegistration::connectSync(marketplace, runtime, agents, timings); }, std::move(completion));
 }
 
 void disconnectAfterExplicitRemoval(const fs::path& marketplace, const Agents& agents, std::function<void(Summary)> completion,
     const Runtime& runtime, const RegistrationTimings& timings, WorkerPool& workers, MainExecutor& main)
 {
     AutomationMCPRegistration::answerFromPool<Summary>(workers, main,
-        [marketplace, agents, runtime, timings] { return disconnectSync(marketplace, runtime, agents, timings); }, std::move(completion));
+        [marketplace, agents, runtime, timings] { return AutomationPluginRegistration::disconnectSync(marketplace, runtime, agents, timings); }, std::move(completion));
 }
 
-void hasRemovalResidue(const fs::path& marketplace, std::function<void(bool)> completion, const Runtime& runtime, WorkerPool& workers,
+void removalResidue(const fs::path& marketplace, std::function<void(RemovalResidue)> completion, const Runtime& runtime, WorkerPool& workers,
     MainExecutor& main)
 {
-    AutomationMCPRegistration::answerFromPool<bool>(workers, main, [marketplace, runtime] { return hasRemovalResidueSync(marketplace, runtime); },
-        std::move(completion));
+    AutomationMCPRegistration::answerFromPool<RemovalResidue>(workers, main,
+        [marketplace, runtime] { return AutomationPluginRegistration::removalResidueSync(marketplace, runtime); }, std::move(completion));
 }
 
 void probe(const fs::path& marketplace, std::function<void(Summary)> completion, const Runtime& runtime)
@@ -262,9 +325,9 @@ void disconnectAfterExplicitRemoval(const fs::path& marketplace, const Agents& a
         MainExecutor::shared());
 }
 
-void hasRemovalResidue(const fs::path& marketplace, std::function<void(bool)> completion, const Runtime& runtime)
+void removalResidue(const fs::path& marketplace, std::function<void(RemovalResidue)> completion, const Runtime& runtime)
 {
-    hasRemovalResidue(marketplace, std::move(completion), runtime, WorkerPool::shared(), MainExecutor::shared());
+    removalResidue(marketplace, std::move(completion), runtime, WorkerPool::shared(), MainExecutor::shared());
 }
 
 }

@@ -160,11 +160,11 @@ std::string pluginVersion(const std::string& bytes)
 void validateMarketplaceLocation(const std::filesystem::path& marketplace, const std::filesystem::path& home, const ConfigurationFileAccess& access)
 {
     const auto expected = AgentPluginMarketplace::folder(home);
-    if (!expected || !marketplace.is_absolute())
+    if (!marketplace.is_absolute() || !expected.is_absolute())
         fail(Failure::Kind::invalidPackage);
-    if (urlPath(knownSystemAlias(marketplace)) != urlPath(knownSystemAlias(*expected)))
+    if (urlPath(knownSystemAlias(marketplace)) != urlPath(knownSystemAlias(expected)))
         fail(Failure::Kind::invalidPackage);
-    checkDirectoryChain(marketplace, home, false, access);
+    checkDirectoryChain(marketplace, AgentPluginMarketplace::chainBase(home), false, access);
 }
 
 void checkDirectoryChain(const std::filesystem::path& folder, const std::filesystem::path& home, bool create, const ConfigurationFileAccess& access)

@@ -59,8 +59,8 @@ inline constexpr std::size_t versionCharacterLimit = 100;
 
 // Checks that the marketplace is the home's marketplace folder (AgentPluginMarketplace::folder(home))
 // and that the chain of folders down to it is safe. Throws Failure invalidPackage for a relative path,
-// another folder (a subfolder or sibling too), or a home without a marketplace folder; and what
-// checkDirectoryChain throws.
+// another folder (a subfolder or sibling too); and what checkDirectoryChain throws for the chain from
+// AgentPluginMarketplace::chainBase.
 void validateMarketplaceLocation(const std::filesystem::path& marketplace, const std::filesystem::path& home,
     const ConfigurationFileAccess& = {});
 

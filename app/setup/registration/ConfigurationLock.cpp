@@ -4,12 +4,14 @@
 #include "app/setup/registration/AutomationMCPRegistrationSnapshots.h"
 #include "platform/fs/PathResolution.h"
 #include "platform/fs/PosixError.h"
+#include "platform/paths/Paths.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <ctime>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/file.h>
@@ -76,13 +78,65 @@ bool hasLockFileShape(const FileStatus& status, const OwnerOnlyWrite& rule)
 
 }
 
+fs::path lockFolder(const fs::path& homeDirectory)
+{
+    const auto state = Paths::stateDirectory();
+    if (const auto relative = Paths::relativeToHome(state))
+        return fs::path(standardizedFilePath(homeDirectory.native())) / *relative;
+    return standardizedFilePath(state.native());
+}
+
+fs::path lockFolderBase(const fs::path& homeDirectory)
+{
+    if (Paths::relativeToHome(Paths::stateDirectory()))
+        return standardizedFilePath(homeDirectory.native());
+    // The state folder itself may be missing: it is made as the folders below it are.
+    return lockFolder(homeDirectory).parent_path().parent_path();
+}
+
+void prepareLockFolder(const fs::path& homeDirectory, const ConfigurationFileAccess& access)
+{
+    const auto base = lockFolderBase(homeDirectory);
+    const auto folder = lockFolder(homeDirectory);
+    if (!base.is_absolute() || !isSameOrDescendant(folder.native(), base.native()))
+        lockFailed();
+    // The base is looked at without following a link: a home reached through one, or one others may
+    // change, could have the lock folder put anywhere.
+    std::optional<FileStatus> status;
+    try {
+        status = access.fileSystem.statusAtIfPresent(AT_FDCWD, base.string());
+    } catch (const PosixError&) {
+        lockFailed();
+    }
+    if (!status || !secureConfigurationDirectory(base, *status, access))
+        lockFailed();
+    auto step = base;
+    for (const auto& component : folder.lexically_relative(base)) {
+        if (component == "." || component.empty())
+            continue;
+        step /= component;
+        try {
+            ensureConfigurationParent(step, access);
+        } catch (...) {
+            lockFailed();
+        }
+    }
+}
+
 fs::path configurationLockURL(Agent agent, const fs::path& homeDirectory)
 {
     const fs::path home = standardizedFilePath(homeDirectory.native());
     std::string key(rawValue(agent));
     key.push_back('\0');
     key += mcpConfigurationURL(agent, home).native();
-    return home / (std::string(lockNamePrefix) + sha256Hex(key) + std::string(lockNameSuffix));
+    return lockFolder(home) / (std::string(lockNamePrefix) + sha256Hex(key) + std::string(lockNameSuffix));
+}
+
+ConfigurationLock ConfigurationLock::acquire(Agent agent, const fs::path& homeDirectory, double timeout, double initialRetryInterval,
+    const ConfigurationFileAccess& access)
+{
+    prepareLockFolder(homeDirectory, access);
+    return acquire(configurationLockURL(agent, homeDirectory), timeout, initialRetryInterval, access);
 }
 
 ConfigurationLock ConfigurationLock::acquire(const fs::path& lockURL, double timeout, double initialRetryInterval,

@@ -8,10 +8,23 @@
 
 namespace kestrovane::AutomationMCPRegistration {
 
-// The lock file that belongs to the agent's configuration file in that home folder: in the home folder
-// (standardized), named ".kestrovane-mcp-registration-lock-v1-" + the SHA-256 of the agent's raw value,
-// one NUL and the configuration file's standardized path, + ".lock". Computed only: nothing is looked
-// up, so two home folders never share a lock and one home always gives the same two names.
+// The folder the setup's locks of a home live in, never the home itself: the state folder's place for
+// that home ("~/.local/state/Kestrovane"), or the state folder as it is where it is set outside the
+// home. Computed only.
+std::filesystem::path lockFolder(const std::filesystem::path& homeDirectory);
+// The folder the lock folder's chain is created and checked from: the home (standardized) for a lock
+// folder below it, else the folder above the state folder ($XDG_STATE_HOME), which may be missing.
+std::filesystem::path lockFolderBase(const std::filesystem::path& homeDirectory);
+
+// Creates what is missing of the lock folder below its base, one component at a time, each 0700 and
+// checked as a configuration folder (ensureConfigurationParent); the base must exist and be such a
+// folder itself, looked at without following a link. Throws registrationLockFailed.
+void prepareLockFolder(const std::filesystem::path& homeDirectory, const ConfigurationFileAccess& = {});
+
+// The lock file that belongs to the agent's configuration file in that home folder: in the home's lock
+// folder, named ".kestrovane-mcp-registration-lock-v1-" + the SHA-256 of the agent's raw value, one NUL
+// and the configuration file's standardized path, + ".lock". Computed only: nothing is looked up, so
+// two home folders never share a lock and one home always gives the same two names.
 std::filesystem::path configurationLockURL(Agent, const std::filesystem::path& homeDirectory);
 
 // An exclusive flock on the lock file of one agent's configuration file, held for the whole
@@ -36,6 +49,10 @@ public:
     // time-out that is negative or not finite, or a first interval that is not above 0 or not finite,
     // fails once the file is open (a new empty lock file made before any later failure stays).
     static ConfigurationLock acquire(const std::filesystem::path& lockURL, double timeout, double initialRetryInterval,
+        const ConfigurationFileAccess& = {});
+    // The lock of the agent's configuration file in the home: its lock folder prepared
+    // (prepareLockFolder), then acquire of configurationLockURL.
+    static ConfigurationLock acquire(Agent, const std::filesystem::path& homeDirectory, double timeout, double initialRetryInterval,
         const ConfigurationFileAccess& = {});
 
     ConfigurationLock(ConfigurationLock&&) noexcept;

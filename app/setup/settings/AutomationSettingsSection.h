@@ -5,6 +5,7 @@
 #include "app/setup/ReplacementPrompt.h"
 #include "app/setup/Summary.h"
 #include "app/setup/registration/AutomationMCPRegistration.h"
+#include "app/setup/registration/UnreadableAgentFile.h"
 
 #include <string>
 #include <variant>
@@ -91,8 +92,10 @@ struct Failed {
     std::string message;
     bool operator==(const Failed&) const = default;
 };
-// No setup found, or the start-up check has not run yet.
+// No setup found, or the start-up check has not run yet; the agents' files the check could not read,
+// which may hold anything and are told as such.
 struct Idle {
+    std::vector<AutomationMCPRegistration::UnreadableAgentFile> unreadable;
     bool operator==(const Idle&) const = default;
 };
 struct Checking {

@@ -58,12 +58,26 @@ std::vector<AgentRegistration> registrationsOf(const Results& results)
     return registrations;
 }
 
-// A direct entry that failed to be read, or is still exactly the system's, is left over.
-bool directEntriesRemain(const AutomationMCPRegistration::ProbeSummary& summary)
+using AutomationPluginRegistration::RemovalResidue;
+
+// A direct entry that is still exactly the system's, or whose check failed otherwise than on reading
+// the agent's file, is left over; a file that could not be read is told as such and added to the
+// plugin's answer.
+RemovalResidue withDirectEntries(RemovalResidue residue, const AutomationMCPRegistration::ProbeSummary& summary)
 {
-    return std::ranges::any_of(summary.results, [](const auto& result) {
-        return std::holds_alternative<ProbeStatus::Failed>(result.status.value) || std::holds_alternative<ProbeStatus::ExactlyConnected>(result.status.value);
-    });
+    for (const auto& result : summary.results) {
+        if (std::holds_alternative<ProbeStatus::ExactlyConnected>(result.status.value)) {
+            residue.found = true;
+        } else if (const auto* failed = std::get_if<ProbeStatus::Failed>(&result.status.value)) {
+            const auto file = AutomationMCPRegistration::mcpConfigurationURL(result.agent, Paths::homeDirectory());
+            const auto unreadable = AutomationMCPRegistration::UnreadableAgentFile::of(failed->failure, file);
+            if (!unreadable)
+                residue.found = true;
+            else if (std::ranges::find(residue.unreadable, *unreadable) == residue.unreadable.end())
+                residue.unreadable.push_back(*unreadable);
+        }
+    }
+    return residue;
 }
 
 CodingAgentRegistrationServices& liveServices()
@@ -90,14 +104,8 @@ Environment Environment::live()
     environment.probe = [](const auto& commandURL, auto completion) {
         AutomationCodingAgentPluginSetup::probe(liveServices(), commandURL, std::move(completion));
     };
-    environment.hasPluginRemovalResidue = [](Completion<bool> completion) {
-        const auto marketplace = AgentPluginMarketplace::folder(Paths::homeDirectory());
-        // Without a marketplace place there is nothing setup could have left there that can be ruled out.
-        if (!marketplace) {
-            completion(true);
-            return;
-        }
-        AutomationPluginRegistration::hasRemovalResidue(*marketplace, std::move(completion));
+    environment.hasPluginRemovalResidue = [](Completion<RemovalResidue> completion) {
+        AutomationPluginRegistration::removalResidue(AgentPluginMarketplace::folder(Paths::homeDirectory()), std::move(completion));
     };
     environment.probeRemovalResidue = [](const auto& expected, auto completion) {
         // The installer's own runtime: the command places are judged with its folder checks, which the
@@ -183,19 +191,24 @@ void Model::refreshInitialSetupStatus(std::stop_token stop)
         m_status.set(SetupCase::Idle {});
         return;
     }
-    // Both flags are gathered before deciding; the direct entries are probed only for known commands.
-    const auto decide = [self, stillChecking, prompt = *prompt](bool residue) {
-        if (stillChecking())
-            self->m_status.set(residue || prompt.hasSetupResidue() ? SetupStatus(SetupCase::Residue { prompt.preservedPaths }) : SetupStatus(SetupCase::Idle {}));
+    // Both answers are gathered before deciding; the direct entries are probed only for known commands.
+    const auto decide = [self, stillChecking, prompt = *prompt](const RemovalResidue& residue) {
+        if (!stillChecking())
+            return;
+        if (residue.found || prompt.hasSetupResidue())
+            self->m_status.set(SetupCase::Residue { prompt.preservedPaths });
+        else
+            self->m_status.set(SetupCase::Idle { residue.unreadable });
     };
-    m_environment.hasPluginRemovalResidue([self, decide, expected = prompt->expectedCommandURLs](bool pluginResidue) {
+    m_environment.hasPluginRemovalResidue([self, decide, expected = prompt->expectedCommandURLs](RemovalResidue pluginResidue) {
         self->m_environment.executor->post([self, decide, expected, pluginResidue] {
             if (expected.empty()) {
                 decide(pluginResidue);
                 return;
             }
             self->m_environment.probeRemovalResidue(expected, [self, decide, pluginResidue](AutomationMCPRegistration::ProbeSummary probe) {
-                self->m_environment.executor->post([decide, pluginResidue, probe = std::move(probe)] { decide(pluginResidue || directEntriesRemain(probe)); });
+                self->m_environment.executor->post(
+                    [decide, pluginResidue, probe = std::move(probe)] { decide(withDirectEntries(pluginResidue, probe)); });
             });
         });
     });
@@ -238,35 +251,36 @@ void Model::confirmRemoval()
         self->m_removalTask.reset();
         if (self->m_status.get() != removing)
             return;
-        self->removalResidueRemains([self, removing, summary](bool hasResidue) {
+        self->removalResidueRemains([self, removing, summary](const RemovalResidue& residue) {
             if (self->m_status.get() == removing)
-                self->m_status.set(SetupCase::RemovalDone { summary, hasResidue });
+                self->m_status.set(SetupCase::RemovalDone { summary, residue.found });
         });
     });
 }
 
-void Model::removalResidueRemains(Completion<bool> completion)
+void Model::removalResidueRemains(Completion<RemovalResidue> completion)
 {
     std::optional<AutomationSetupInstaller::RemovalPrompt> fresh;
     try {
         fresh = m_environment.removalPrompt();
     } catch (const std::exception&) {
-        completion(true);
+        completion({ .found = true });
         return;
     }
     if (fresh->hasSetupResidue()) {
-        completion(true);
+        completion({ .found = true });
         return;
     }
     auto self = shared_from_this();
-    m_environment.hasPluginRemovalResidue([self, completion, expected = fresh->expectedCommandURLs](bool pluginResidue) {
+    m_environment.hasPluginRemovalResidue([self, completion, expected = fresh->expectedCommandURLs](RemovalResidue pluginResidue) {
         self->m_environment.executor->post([self, completion, expected, pluginResidue] {
-            if (pluginResidue || expected.empty()) {
+            if (pluginResidue.found || expected.empty()) {
                 completion(pluginResidue);
                 return;
             }
-            self->m_environment.probeRemovalResidue(expected, [self, completion](AutomationMCPRegistration::ProbeSummary probe) {
-                self->m_environment.executor->post([completion, probe = std::move(probe)] { completion(directEntriesRemain(probe)); });
+            self->m_environment.probeRemovalResidue(expected, [self, completion, pluginResidue](AutomationMCPRegistration::ProbeSummary probe) {
+                self->m_environment.executor->post(
+                    [completion, pluginResidue, probe = std::move(probe)] { completion(withDirectEntries(pluginResidue, probe)); });
             });
         });
     });

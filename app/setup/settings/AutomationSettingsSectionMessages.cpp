@@ -55,10 +55,28 @@ bool isUnderPluginCache(std::string_view path)
     return false;
 }
 
+// The agent's own program failed: which program, how it ended and what it said come first, since
+// nothing of Kestrovane's can be judged until it runs.
+std::string programFailureFragment(const AutomationMCPRegistration::Failure& failure)
+{
+    const auto program = Paths::abbreviatedWithTilde(failure.path());
+    const auto ending = failure.exitCode() ? filled("failed with exit status %@", { std::to_string(*failure.exitCode()) })
+                                           : text("ended without an exit status");
+    if (failure.firstOutputLine().empty())
+        return filled(": the coding agent’s program %@ %@ and wrote nothing. Run it in a terminal to see what it needs, such as an update or a sign-in, then choose Check again.",
+            { program, ending });
+    return filled(": the coding agent’s program %@ %@ and wrote “%@”. Run it in a terminal to see what it needs, such as an update or a sign-in, then choose Check again.",
+        { program, ending, failure.firstOutputLine() });
+}
+
 std::string registrationFailureFragment(const AutomationMCPRegistration::Failure& failure)
 {
     const auto& path = failure.path();
     switch (failure.kind()) {
+    case FailureKind::registrationFailed:
+        if (!path.empty())
+            return programFailureFragment(failure);
+        break;
     case FailureKind::unsupportedConfigurationMetadata:
         return filled(": Kestrovane left MCP settings unchanged because %@ has access rules or file metadata it cannot safely preserve.", { path });
     case FailureKind::unreadableConfiguration:
@@ -77,8 +95,9 @@ std::string registrationFailureFragment(const AutomationMCPRegistration::Failure
     case FailureKind::configurationChanged:
         return text(": MCP settings changed during Setup. Kestrovane kept the newer settings and did not add the registration.");
     default:
-        return text(": Kestrovane couldn’t verify the plugin setup. Close the coding agent, then choose Check again.");
+        break;
     }
+    return text(": Kestrovane couldn’t verify the plugin setup. Close the coding agent, then choose Check again.");
 }
 
 std::string lockBusyLine()
@@ -173,7 +192,37 @@ StatusMessages statusMessages(const SetupStatus& status)
         return { { failed->message }, {} };
     if (std::holds_alternative<Checking>(status))
         return { { text("Checking plugin setup…") }, {} };
+    if (const auto* idle = std::get_if<Idle>(&status)) {
+        StatusMessages messages;
+        for (const auto& file : idle->unreadable)
+            messages.attention.push_back(unreadableAgentFileMessage(file));
+        return messages;
+    }
     return {};
+}
+
+std::string unreadableAgentFileMessage(const AutomationMCPRegistration::UnreadableAgentFile& file)
+{
+    using Reason = AutomationMCPRegistration::UnreadableAgentFile::Reason;
+    const auto reason = [&]() -> std::string {
+        switch (file.reason) {
+        case Reason::symbolicLink:
+            return text("it is a symbolic link, which Kestrovane doesn’t follow");
+        case Reason::notRegularFile:
+            return text("it isn’t a regular file Kestrovane may open");
+        case Reason::tooLarge:
+            return text("it is larger than 4 MB");
+        case Reason::invalidContents:
+            return std::filesystem::path(file.path).extension() == ".toml" ? text("it isn’t valid TOML") : text("it isn’t valid JSON");
+        case Reason::unreadableLine:
+            return filled("line %@ can’t be read", { std::to_string(file.line) });
+        case Reason::unsupportedMetadata:
+            return text("it has access rules or file metadata Kestrovane can’t keep");
+        }
+        return text("it can’t be read");
+    }();
+    return filled("Kestrovane couldn’t read %@: %@. It left that file unchanged. Fix or move it, then choose Set up.",
+        { Paths::abbreviatedWithTilde(file.path), reason });
 }
 
 std::optional<std::string> successfulSetupSummary(const SetupStatus& status)
@@ -281,7 +330,7 @@ std::string failureMessage(const AutomationSetupInstaller::Failure& failure)
     case InstallerKind::payloadMissing:
         return text("This copy of Kestrovane is missing its automation files. Reinstall the app and try again.");
     case InstallerKind::appLocationNotStable:
-        return text("Move Kestrovane to your Applications folder, reopen it, then run Setup again.");
+        return text("Install Kestrovane in /usr, /usr/local, /opt/<name> or ~/.local, where only root or you can change it, open it from there, then choose Set up again.");
     case InstallerKind::noWritableDirectory:
         return text("Couldn’t find a folder to install the command into. Create ~/.local/bin and try again.");
     }

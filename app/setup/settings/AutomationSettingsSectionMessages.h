@@ -26,6 +26,8 @@ std::string automationDisconnectionStatusMessage(const AutomationMCPRegistration
 std::vector<std::string> automationSetupResidueStatusMessages(const std::vector<std::string>& reviewPaths);
 std::string automationSetupConfirmationMessage(const AutomationSetupInstaller::ReplacementPrompt&);
 std::string automationRegistrationMessage(AutomationMCPRegistration::Agent, const AgentRegistrationState&);
+// Which agent file could not be read and why, said as no sign of an earlier setup.
+std::string unreadableAgentFileMessage(const AutomationMCPRegistration::UnreadableAgentFile&);
 // The installer's failure worded for a set-up click, and for a removal click.
 std::string failureMessage(const AutomationSetupInstaller::Failure&);
 std::string failureRemovalMessage(const AutomationSetupInstaller::Failure&);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/setup/LockedInstall.h"
+#include "app/setup/registration/RemovalResidue.h"
 #include "app/setup/settings/AutomationSettingsSection.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/signal/PublishedProperty.h"
@@ -27,8 +28,9 @@ struct Environment {
         Completion<AutomationMCPRegistration::Summary>)>
         connect;
     std::function<void(const std::filesystem::path& commandURL, Completion<AutomationMCPRegistration::ProbeSummary>)> probe;
-    // Whether plugin registrations or caches are left in the marketplace folder.
-    std::function<void(Completion<bool>)> hasPluginRemovalResidue;
+    // Whether plugin registrations or caches are left in the marketplace folder, and the agents' files
+    // that could not be read.
+    std::function<void(Completion<AutomationPluginRegistration::RemovalResidue>)> hasPluginRemovalResidue;
     std::function<void(const std::vector<std::filesystem::path>& expectedCommandURLs, Completion<AutomationMCPRegistration::ProbeSummary>)>
         probeRemovalResidue;
     // The confirmed removal; the live one switches automation off through setEnabled first.
@@ -71,7 +73,7 @@ public:
 private:
     explicit Model(Environment);
     // What is left after a removal, the first true answer ending the check.
-    void removalResidueRemains(Completion<bool>);
+    void removalResidueRemains(Completion<AutomationPluginRegistration::RemovalResidue>);
 
     Environment m_environment;
     Signal<> m_willChange;

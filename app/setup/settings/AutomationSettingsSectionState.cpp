@@ -61,7 +61,10 @@ TitleAndTint titleAndTint(const SetupStatus& status)
                           [](const RemovalFailed&) -> TitleAndTint { return { "Couldn’t remove", StatusTint::red }; },
                           [](const NeedsConfirmation&) -> TitleAndTint { return { "Needs confirmation", StatusTint::orange }; },
                           [](const Failed&) -> TitleAndTint { return { "Couldn’t set up", StatusTint::red }; },
-                          [](const Idle&) -> TitleAndTint { return { "Not set up", StatusTint::tertiaryLabel }; },
+                          // A file that could not be read is for the person to act on, though nothing is set up.
+                          [](const Idle& idle) -> TitleAndTint {
+                              return { "Not set up", idle.unreadable.empty() ? StatusTint::tertiaryLabel : StatusTint::orange };
+                          },
                           [](const Checking&) -> TitleAndTint { return { "Checking…", StatusTint::secondaryLabel }; },
                       },
         status);

@@ -28,7 +28,7 @@ using Disconnection = MCP::DisconnectionStatus;
 using Plugin = AutomationPluginRegistration::Status;
 using State = Summary::PresentationState;
 
-const std::string lockDisplayPath = "~/.kestrovane-automation-setup-lock-v1";
+const std::string lockDisplayPath = "~/.local/state/Kestrovane/.kestrovane-automation-setup-lock-v1";
 
 std::shared_ptr<OperationLockLease> acquireForTest()
 {

@@ -253,7 +253,7 @@ TEST(AutomationSetupInstallerCurrentSummary, AnythingShortOfACompleteCurrentSetu
             } },
         { "the command folder writable by its group", [](test::InstallScene& scene) { fs::permissions(scene.commandFolder, fs::perms(0770)); } },
         { "the application away from its stable place",
-            [](test::InstallScene& scene) { scene.environment.roots.systemRoot = Url::fileUrl((scene.agent.root / "elsewhere").native()); } },
+            [](test::InstallScene& scene) { scene.environment.places.systemRoot = scene.agent.root / "elsewhere"; } },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);

@@ -3,6 +3,7 @@
 #include "app/setup/AutomationSetupInstallerInstallPlan.h"
 #include "app/setup/AutomationSetupInstallerLegacySkills.h"
 #include "app/setup/AutomationSetupInstallerReplacementToken.h"
+#include "app/setup/registration/ConfigurationLock.h"
 #include "app/setup/tests/InstallScene.h"
 #include "tests/support/FileLockHoldingChild.h"
 #include "tests/support/FileModes.h"
@@ -114,7 +115,7 @@ TEST(AutomationSetupInstallerInstall, AFirstInstallWritesEveryFileRecordsItAndLi
         EXPECT_TRUE(previouslyInstalledSkillDigests(file.url, scene.agent.home, test::strictAccounts()).contains(sha256(file.contents)));
     }
     EXPECT_TRUE(payloadFile(files, scene.plugin / "bin/kestrovane").isExecutable);
-    EXPECT_TRUE(test::anotherProcessCanLock(scene.agent.home / operationLockFileName)) << "the released lock is still held";
+    EXPECT_TRUE(test::anotherProcessCanLock(operationLockURL(scene.agent.home))) << "the released lock is still held";
 }
 
 TEST(AutomationSetupInstallerInstall, InstallingOverACurrentSetupWritesNothingAndSaysSo)
@@ -147,7 +148,7 @@ TEST(AutomationSetupInstallerInstall, AConflictingFileIsReplacedOnlyWithTheSameP
     const auto prompt = asked.prompt();
     EXPECT_EQ(prompt.skillPath, scene.display(scene.skill));
     EXPECT_EQ(prompt.commandFromApp, std::nullopt);
-    EXPECT_FALSE(fs::exists(scene.agent.home / operationLockFileName)) << "the lock was taken before the confirmation";
+    EXPECT_FALSE(fs::exists(operationLockURL(scene.agent.home))) << "the lock was taken before the confirmation";
     EXPECT_EQ(scene.homeEntries(), before);
 
     const auto copy = scene.skill.parent_path() / ("SKILL.md" + std::string(preservedSkillBackupInfix) + sha256(usersOwnNotes));
@@ -178,7 +179,8 @@ TEST(AutomationSetupInstallerInstall, ALockHeldByAnotherProcessStopsTheInstallAt
 {
     test::InstallScene scene;
     const auto before = scene.homeEntries();
-    test::FileLockHoldingChild holder(scene.agent.home / operationLockFileName);
+    AutomationMCPRegistration::prepareLockFolder(scene.agent.home);
+    test::FileLockHoldingChild holder(operationLockURL(scene.agent.home));
     ASSERT_TRUE(holder.holds());
     const auto busy = attempt(scene);
     ASSERT_TRUE(busy.failure);
@@ -229,7 +231,7 @@ TEST(AutomationSetupInstallerInstall, AFailureWhileLinkingUndoesEveryWriteAndRem
     EXPECT_EQ(changesBeyondLeftovers(before, scene.homeEntries()), std::vector<std::string> {});
     EXPECT_EQ(test::readFile(earlier), "retired");
     EXPECT_FALSE(fs::exists(fs::symlink_status(scene.command)));
-    EXPECT_TRUE(test::anotherProcessCanLock(scene.agent.home / operationLockFileName)) << "the lock was kept after the failure";
+    EXPECT_TRUE(test::anotherProcessCanLock(operationLockURL(scene.agent.home))) << "the lock was kept after the failure";
 }
 
 TEST(AutomationSetupInstallerInstall, ARollbackThatCannotUndoAFileSaysWhichAndWhy)
@@ -277,7 +279,7 @@ TEST(AutomationSetupInstallerInstall, AnOrdinaryUserWithAGroupWritableHomeGetsOn
     const auto failures = test::runAsOrdinaryUser(scene.agent.root, [&](test::ChildChecks& checks) {
         checks.expect(::getuid() != 0, "runs as root");
         ::umask(002);
-        const InstallEnvironment environment { .roots = scene.environment.roots,
+        const InstallEnvironment environment { .places = scene.environment.places,
             .commandDirectories = scene.environment.commandDirectories,
             .loginPath = scene.environment.loginPath,
             .judgeLink = scene.environment.judgeLink,
@@ -297,6 +299,12 @@ TEST(AutomationSetupInstallerInstall, AnOrdinaryUserWithAGroupWritableHomeGetsOn
             checks.expect(mode == expected, entry.path().lexically_relative(scene.agent.home).native() + " has mode " + std::to_string(mode));
         }
         checks.expect(test::modeOf(scene.agent.home) == 0775u, "the home folder was re-permissioned");
+    }, [&](uid_t) {
+        // The system's folders and the application installed in them stay root's, as on a machine.
+        ASSERT_EQ(::lchown(scene.agent.root.c_str(), 0, 0), 0);
+        ASSERT_EQ(::lchown(scene.stableRoot.c_str(), 0, 0), 0);
+        for (const auto& entry : fs::recursive_directory_iterator(scene.stableRoot))
+            ASSERT_EQ(::lchown(entry.path().c_str(), 0, 0), 0);
     });
     EXPECT_EQ(failures, "");
 }

@@ -1,4 +1,5 @@
 #include "app/setup/AutomationSetupInstallerOperationLock.h"
+#include "app/setup/registration/ConfigurationLock.h"
 #include "app/setup/registration/tests/AgentProgramFixture.h"
 #include "app/setup/tests/InterposingFileSystem.h"
 #include "app/setup/tests/SetupAccountLookups.h"
@@ -23,15 +24,19 @@ using namespace AutomationSetupInstaller;
 using std::chrono::milliseconds;
 using std::chrono::nanoseconds;
 
-const std::string displayPath = "~/.kestrovane-automation-setup-lock-v1";
+const std::string displayPath = "~/.local/state/Kestrovane/.kestrovane-automation-setup-lock-v1";
 
 // A home folder (mode 0755) that Paths answers for, so that its lock file's display path begins with
 // "~"; the lock is taken through a file system that can fail chosen calls.
 struct LockHome {
     test::AgentHome agent;
     const fs::path& home = agent.home;
-    fs::path lockFile = home / ".kestrovane-automation-setup-lock-v1";
+    fs::path lockFile = home / ".local/state/Kestrovane/.kestrovane-automation-setup-lock-v1";
     test::InterposingFileSystem fileSystem;
+
+    // The lock folder made as the first acquisition makes it, so that a case may put something at the
+    // lock file's name first.
+    LockHome() { AutomationMCPRegistration::prepareLockFolder(home); }
 
     std::shared_ptr<OperationLockLease> acquire(double timeout = 0, double interval = 0.005, const OperationLockWaiting& waiting = {})
     {
@@ -87,7 +92,7 @@ TEST(AutomationSetupInstallerOperationLock, ALeaseAlsoNamesAGivenHomeFolderSpelt
     const auto other = test::AgentHome::makeFolder(home.agent.root / "other");
     const auto lease
         = acquireOperationLock(home.agent.root / "home" / ".." / "other" / ".", 0, 0.005, test::strictAccounts(home.fileSystem));
-    EXPECT_EQ(lease->url(), other / ".kestrovane-automation-setup-lock-v1");
+    EXPECT_EQ(lease->url(), other / ".local/state/Kestrovane/.kestrovane-automation-setup-lock-v1");
     EXPECT_TRUE(lease->isActive(other));
     EXPECT_FALSE(lease->isActive(home.home));
     EXPECT_EQ(outcomeOf([&] { requireActiveOperationLock(*lease); }), "unsafe: " + displayPath) << "the user's own home was asked for";
@@ -228,7 +233,7 @@ TEST(AutomationSetupInstallerOperationLock, ALeaseStopsBeingActiveWhenItsLockFil
         { "made writable by others", [](LockHome& home) { ::chmod(home.lockFile.c_str(), 0606); }, false },
         { "made immutable", [](LockHome& home) { home.fileSystem.addFlags(FileFlags::immutable); }, false },
         { "grown", [](LockHome& home) { test::writeFileAt(home.lockFile, "written"); }, false },
-        { "the home folder made writable by its group", [](LockHome& home) { ::chmod(home.home.c_str(), 0775); }, false },
+        { "the lock folder made writable by its group", [](LockHome& home) { ::chmod(home.lockFile.parent_path().c_str(), 0770); }, false },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -253,7 +258,7 @@ TEST(AutomationSetupInstallerOperationLock, AHomeFolderWritableByOthersGetsNoLoc
              fs::rename(home.home, home.agent.root / "real-home");
              fs::create_directory_symlink(home.agent.root / "real-home", home.home);
          } },
-        { "missing", [](LockHome& home) { fs::remove(home.home); } },
+        { "missing", [](LockHome& home) { fs::remove_all(home.home); } },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -261,7 +266,7 @@ TEST(AutomationSetupInstallerOperationLock, AHomeFolderWritableByOthersGetsNoLoc
         testCase.change(home);
         EXPECT_EQ(outcomeOf([&] { home.acquire(); }), "unsafe: " + displayPath);
         EXPECT_FALSE(fs::exists(fs::symlink_status(home.lockFile)));
-        EXPECT_FALSE(fs::exists(home.agent.root / "real-home" / ".kestrovane-automation-setup-lock-v1"));
+        EXPECT_FALSE(fs::exists(home.agent.root / "real-home" / ".local/state/Kestrovane/.kestrovane-automation-setup-lock-v1"));
     }
 }
 
@@ -277,12 +282,12 @@ TEST(AutomationSetupInstallerOperationLock, AHomeOfTheUsersPrivateGroupTakesALoc
         const auto sharedGroup = test::agentAccounts({ "agent", "bob" });
         checks.expect(outcomeOf([&] { acquireOperationLock(std::nullopt, 0, 0.005, sharedGroup); }) == "unsafe: " + displayPath,
             "a shared group's 0775 home is accepted");
-        checks.expect(!fs::exists(agent.home / ".kestrovane-automation-setup-lock-v1"), "a lock file was made in a shared group's home");
+        checks.expect(!fs::exists(agent.home / ".local/state/Kestrovane/.kestrovane-automation-setup-lock-v1"), "a lock file was made in a shared group's home");
         std::shared_ptr<OperationLockLease> lease;
         checks.expect(outcomeOf([&] { lease = acquireOperationLock(std::nullopt, 0, 0.005, test::agentAccounts({})); }) == "acquired",
             "the private group's 0775 home is refused");
         checks.expect(lease && lease->isActive(agent.home), "the lease is not active");
-        checks.expect(test::modeOf(agent.home / ".kestrovane-automation-setup-lock-v1") == 0600, "the lock file is not 0600 under umask 002");
+        checks.expect(test::modeOf(agent.home / ".local/state/Kestrovane/.kestrovane-automation-setup-lock-v1") == 0600, "the lock file is not 0600 under umask 002");
     });
     EXPECT_EQ(failures, "");
 }

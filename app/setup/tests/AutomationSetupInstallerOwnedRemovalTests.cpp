@@ -3,6 +3,7 @@
 #include "app/setup/AutomationSetupInstallerOwnedRemoval.h"
 #include "app/setup/AutomationSetupInstallerRemovalPrompt.h"
 #include "app/setup/AutomationSetupInstallerSkillLedger.h"
+#include "app/setup/registration/CreatedEntriesRecord.h"
 #include "app/setup/tests/InstallScene.h"
 
 #include <algorithm>
@@ -21,7 +22,7 @@ using namespace AutomationSetupInstaller;
 using URLs = std::vector<fs::path>;
 
 const std::string usersOwnNotes = "My own notes on the recorder.\n";
-const std::string lockDisplayPath = "~/.kestrovane-automation-setup-lock-v1";
+const std::string lockDisplayPath = "~/.local/state/Kestrovane/.kestrovane-automation-setup-lock-v1";
 
 // A home with the setup installed, the prompt the user confirmed and the lease the removal holds.
 struct RemovalScene {
@@ -120,7 +121,8 @@ TEST(AutomationSetupInstallerOwnedRemoval, EverythingRemovableGoesLinkFirstAndTh
     for (const auto& url : skillsThenLink)
         EXPECT_FALSE(fs::exists(fs::symlink_status(url))) << url;
     EXPECT_FALSE(removal.ledgerExists());
-    EXPECT_TRUE(fs::is_directory(removal.scene.agent.home / ".kestrovane-automation")) << "the record's folder stays";
+    EXPECT_FALSE(fs::exists(removal.scene.agent.home / ".kestrovane-automation")) << "the record's emptied folder stays";
+    EXPECT_FALSE(fs::exists(removal.scene.agent.home / ".local/share/Kestrovane/AgentPlugins")) << "the emptied marketplace stays";
     EXPECT_EQ(hiddenEntries(removal.scene), std::vector<std::string> {});
 }
 
@@ -271,6 +273,77 @@ TEST(AutomationSetupInstallerOwnedRemoval, ALeaseLostDuringCleanupRestoresTheRes
     auto expected = before;
     expected.erase(removal.scene.command.lexically_relative(removal.scene.agent.home).native());
     EXPECT_EQ(removal.scene.homeEntries(), expected) << "every skill file back under its name";
+}
+
+TEST(AutomationSetupInstallerOwnedRemoval, RemoveLeavesTheHomeAsItWasBeforeSetup)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const test::InstallScene&)> before;
+    };
+    const std::vector<Case> cases = {
+        // Setup makes the command folder, the support folder and every folder above them itself.
+        { "a bare home", [](const test::InstallScene&) {} },
+        // The folder for the user's programs as the distributions' profiles expect it, and the support
+        // folder the application makes when it starts: nothing of setup's or of the agents'.
+        { "a home that never saw setup",
+            [](const test::InstallScene& scene) {
+                test::AgentHome::makeFolder(scene.agent.home / ".local/bin");
+                test::AgentHome::makeFolder(scene.agent.home / ".local/share/Kestrovane");
+            } },
+        { "a home with the user's own agent files",
+            [](const test::InstallScene& scene) {
+                const auto& home = scene.agent.home;
+                test::InstallScene::write(home / ".claude/settings.json", R"({"model": "opus"})");
+                test::InstallScene::write(home / ".claude/skills/notes/SKILL.md", usersOwnNotes);
+                test::InstallScene::write(home / ".codex/config.toml", "model = \"o3\"\n");
+                test::InstallScene::write(home / ".local/bin/other", "#!/bin/sh\n", 0755);
+                test::InstallScene::write(home / ".local/share/Kestrovane/notes.txt", usersOwnNotes);
+            } },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        test::InstallScene scene;
+        testCase.before(scene);
+        const auto before = scene.homeEntries();
+        installRetainingOperationLock(std::nullopt, scene.environment).operationLock->release();
+        ASSERT_NE(scene.homeEntries(), before);
+        const auto prompt = removalPrompt(scene.environment);
+        const auto lease = acquireOperationLock(std::nullopt, 0, 0.005, test::strictAccounts());
+        const auto summary = removeOwnedSetup(prompt, *lease, scene.agent.home, scene.environment.commandDirectories.inOrder(), {},
+            scene.environment.access);
+        EXPECT_EQ(summary.outcome, RemovalOutcome::removed());
+        EXPECT_EQ(scene.homeEntries(), before);
+    }
+}
+
+TEST(AutomationSetupInstallerOwnedRemoval, AFolderSetupMadeStaysWhenTheUserPutSomethingInItOrItsRecordCannotBeRead)
+{
+    const auto removeAll = [](const test::InstallScene& scene) {
+        const auto prompt = removalPrompt(scene.environment);
+        const auto lease = acquireOperationLock(std::nullopt, 0, 0.005, test::strictAccounts());
+        return removeOwnedSetup(prompt, *lease, scene.agent.home, scene.environment.commandDirectories.inOrder(), {}, scene.environment.access);
+    };
+    {
+        SCOPED_TRACE("the user's program in the command folder setup made");
+        test::InstallScene scene;
+        installRetainingOperationLock(std::nullopt, scene.environment).operationLock->release();
+        test::InstallScene::write(scene.commandFolder / "other", "#!/bin/sh\n", 0755);
+        EXPECT_EQ(removeAll(scene).outcome, RemovalOutcome::removed());
+        EXPECT_EQ(test::readFile(scene.commandFolder / "other"), "#!/bin/sh\n");
+        EXPECT_FALSE(std::filesystem::exists(scene.agent.home / ".local/share")) << "the emptied support folders stay";
+    }
+    {
+        SCOPED_TRACE("a record that cannot be read");
+        test::InstallScene scene;
+        installRetainingOperationLock(std::nullopt, scene.environment).operationLock->release();
+        const auto record = AutomationMCPRegistration::createdEntriesRecordURL("setup", scene.agent.home);
+        ASSERT_TRUE(std::filesystem::exists(record));
+        test::InstallScene::write(record, "{\"version\": 1, \"folders\": 7}");
+        EXPECT_EQ(removeAll(scene).outcome, RemovalOutcome::removed());
+        EXPECT_TRUE(std::filesystem::is_directory(scene.commandFolder)) << "a folder no record vouches for went";
+        EXPECT_TRUE(std::filesystem::exists(record));
+    }
 }
 
 }

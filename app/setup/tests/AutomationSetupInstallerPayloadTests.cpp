@@ -29,11 +29,11 @@ std::vector<std::string> skillResourceNames()
     return names;
 }
 
-// The running application as a movable tree in the home folder's Applications, carrying the command
-// and the instructions as shipped; Paths answers for the home folder and the tree.
+// The running application installed into the home folder's ".local", carrying the command and the
+// instructions as shipped; Paths answers for the home folder and the tree.
 struct PayloadScene {
     test::AgentHome agent;
-    fs::path tree = test::makeAppBundle(agent.home / "Applications" / "Kestrovane.app");
+    fs::path tree = test::makeAppBundle(agent.home / ".local");
     fs::path resources = tree / "share/kestrovane";
     std::optional<Paths::ScopedOverrides> overrides;
 
@@ -126,17 +126,20 @@ TEST(AutomationSetupInstallerPayload, TheCommandAndTheInstructionsAreTakenOnlyFr
                 fs::create_directory(scene.resources / "kestrovane");
             },
             true, "payloadMissing" },
-        { "a tree outside the install roots",
-            [](PayloadScene& scene) { scene.runFrom(scene.moveTree("Downloads/Kestrovane.app")); },
+        { "a tree in the download folder",
+            [](PayloadScene& scene) { scene.runFrom(scene.moveTree("Downloads/kestrovane")); },
             true, "appLocationNotStable" },
-        { "a tree outside the install roots, where no stable place is asked for",
-            [](PayloadScene& scene) { scene.runFrom(scene.moveTree("Downloads/Kestrovane.app")); },
+        { "a tree in the download folder, where no stable place is asked for",
+            [](PayloadScene& scene) { scene.runFrom(scene.moveTree("Downloads/kestrovane")); },
             false, "" },
-        { "a tree run through a link in the install root",
-            [](PayloadScene& scene) { fs::create_directory_symlink(scene.moveTree("Downloads/Kestrovane.app"), scene.tree); },
+        { "a tree run through a link at the stable place",
+            [](PayloadScene& scene) { fs::create_directory_symlink(scene.moveTree("Downloads/kestrovane"), scene.tree); },
             true, "appLocationNotStable" },
-        { "a tree of another name than a bundle's",
-            [](PayloadScene& scene) { scene.runFrom(scene.moveTree("Applications/kestrovane")); },
+        { "a tree in an Applications folder",
+            [](PayloadScene& scene) { scene.runFrom(scene.moveTree("Applications/Kestrovane.app")); },
+            true, "appLocationNotStable" },
+        { "a tree whose resources others may change",
+            [](PayloadScene& scene) { fs::permissions(scene.resources, fs::perms(0777)); },
             true, "appLocationNotStable" },
     };
     for (const auto& testCase : cases) {

@@ -298,7 +298,7 @@ TEST(AutomationSetupInstallerStandaloneRetirement, ALeaseLostBeforeARemovalRolls
         scene.retireOne(scene.claude, [&](const fs::path&) { scene.lease->release(); });
         ADD_FAILURE() << "the retirement went on without the lock";
     } catch (const OperationLockFailure& failure) {
-        EXPECT_EQ(failure, OperationLockFailure::unsafe("~/.kestrovane-automation-setup-lock-v1"));
+        EXPECT_EQ(failure, OperationLockFailure::unsafe("~/.local/state/Kestrovane/.kestrovane-automation-setup-lock-v1"));
     }
     EXPECT_EQ(RetirementScene::entries(scene.claude), before);
 

@@ -8,6 +8,7 @@
 #include "app/setup/InstallEnvironment.h"
 #include "app/setup/OperationLockLease.h"
 #include "app/setup/registration/tests/AgentProgramFixture.h"
+#include "app/setup/registration/tests/LockFolderEntries.h"
 #include "app/setup/tests/AppBundleTrees.h"
 #include "app/setup/tests/InterposingFileSystem.h"
 #include "app/setup/tests/SetupAccountLookups.h"
@@ -41,14 +42,15 @@ inline std::filesystem::path makeInstallableAppBundle(const std::filesystem::pat
     return tree;
 }
 
-// A home folder of the test's own with the running application installed at a stable place, the
+// A home folder of the test's own with the running application installed at a stable place (its own
+// folder below the "opt" of a system root of the test's own), the
 // home's ".local/bin" as the command folder (a system folder beside it, missing unless a test makes
 // it), a login search path of the test's own, and file calls that can fail or act between two steps.
 // Paths answers for the home folder, its data folder and the tree while the scene lives.
 struct InstallScene {
     AgentHome agent;
     std::filesystem::path stableRoot = AgentHome::makeFolder(agent.root / "opt");
-    std::filesystem::path tree = makeInstallableAppBundle(stableRoot / "Kestrovane.app");
+    std::filesystem::path tree = makeInstallableAppBundle(stableRoot / "kestrovane");
     std::filesystem::path program = tree / "share/kestrovane/kestrovane";
     std::filesystem::path systemFolder = agent.root / "usr-local-bin";
     std::filesystem::path commandFolder = agent.home / ".local/bin";
@@ -60,7 +62,7 @@ struct InstallScene {
     };
     InterposingFileSystem fileSystem;
     AutomationSetupInstaller::InstallEnvironment environment {
-        .roots = AppInstallRoots { .systemRoot = Url::fileUrl(stableRoot.native()) },
+        .places = StableInstallPlaces { .systemRoot = agent.root },
         .commandDirectories = { .system = systemFolder, .user = commandFolder },
         .loginPath = { .environmentPATH = "/usr/bin", .systemRoot = agent.root / "etc-root", .homeDirectory = agent.home, .currentDirectory = "/" },
         .judgeLink = AutomationSetupInstaller::judgeLinkForRunningApplication,
@@ -96,12 +98,12 @@ struct InstallScene {
         AutomationSetupInstaller::recordInstalledSkillDigests({ AutomationSetupInstaller::SkillFileInstallation::text(path, bytes) }, agent.home,
             strictAccounts());
     }
-    // Every entry below the home folder but the lock file, with what it holds (a file's bytes and mode,
+    // Every entry below the home folder but the lock folder, with what it holds (a file's bytes and mode,
     // a link's destination, "<folder>" and its mode), the hidden setup names shaped.
     std::map<std::string, std::string> homeEntries() const
     {
         auto found = setupTreeEntries(agent.home);
-        found.erase(std::string(AutomationSetupInstaller::operationLockFileName));
+        std::erase_if(found, [&](const auto& entry) { return isOfLockFolder(agent.home, entry.first); });
         return found;
     }
     // A judge of the link that knows the running application by this tree: its identifier and channel,

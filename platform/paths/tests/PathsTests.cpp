@@ -64,6 +64,41 @@ TEST(Paths, CacheFolderFollowsItsBaseDirectoryVariable)
     EXPECT_EQ(Paths::cacheDirectory(), "/home/ann/.cache/Kestrovane");
 }
 
+TEST(Paths, TheStateFolderFollowsItsBaseDirectoryVariableForBothChannels)
+{
+    test::ScopedEnvironment environment;
+    environment.set("HOME", "/home/ann");
+    environment.unset("XDG_STATE_HOME");
+    EXPECT_EQ(Paths::stateDirectory(), "/home/ann/.local/state/Kestrovane");
+    environment.set("XDG_STATE_HOME", "/state");
+    EXPECT_EQ(Paths::stateDirectory(), "/state/Kestrovane");
+    environment.set("XDG_STATE_HOME", "relative/state");
+    EXPECT_EQ(Paths::stateDirectory(), "/home/ann/.local/state/Kestrovane");
+}
+
+TEST(Paths, AFolderIsPlacedRelativeToTheHomeOnlyWhenItLiesBelowIt)
+{
+    struct Case {
+        const char* name;
+        const char* home;
+        const char* folder;
+        std::optional<std::filesystem::path> relative;
+    };
+    const std::vector<Case> cases = {
+        { "below the home", "/home/ann", "/home/ann/.local/share", ".local/share" },
+        { "spelt with dots and slashes", "/home/ann/", "/home/./ann//xdg/../data/", "data" },
+        { "the home itself", "/home/ann", "/home/ann", std::nullopt },
+        { "outside the home", "/home/ann", "/srv/data", std::nullopt },
+        { "beside the home sharing its prefix", "/home/ann", "/home/ann-data", std::nullopt },
+        { "a home of /", "/", "/data", std::nullopt },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        Paths::ScopedOverrides overrides({ .home = testCase.home });
+        EXPECT_EQ(Paths::relativeToHome(testCase.folder), testCase.relative);
+    }
+}
+
 TEST(Paths, TemporaryFolderComesFromTmpdir)
 {
     test::ScopedEnvironment environment;

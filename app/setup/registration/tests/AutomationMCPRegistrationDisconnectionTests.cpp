@@ -420,6 +420,7 @@ TEST(AutomationMCPRegistrationDisconnection, ALockHeldElsewhereFailsThatAgentAlo
         SCOPED_TRACE(rawValue(held));
         DirectEntryHome home;
         connectBoth(home);
+        prepareLockFolder(home.home);
         test::FileLockHoldingChild holder(configurationLockURL(held, home.home));
         ASSERT_TRUE(holder.holds());
         const auto digest = home.digestOf(held);

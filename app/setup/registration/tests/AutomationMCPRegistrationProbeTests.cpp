@@ -263,6 +263,7 @@ TEST(AutomationMCPRegistrationProbe, ALockOrARecoveryThatFailsFailsThatAgentAndT
         std::optional<test::FileLockHoldingChild> holder;
         std::optional<ProbeStatus> status;
         if (testCase.lockHeld) {
+            prepareLockFolder(home.home);
             holder.emplace(configurationLockURL(testCase.agent, home.home));
             ASSERT_TRUE(holder->holds());
             status = failed(Failure(Failure::Kind::registrationLockFailed));
@@ -316,7 +317,7 @@ std::string locksHeldIn(const fs::path& home)
     for (const auto agent : { Agent::claudeCode, Agent::codex }) {
         bool free = true;
         try {
-            ConfigurationLock::acquire(configurationLockURL(agent, home), 0, 0.005);
+            ConfigurationLock::acquire(agent, home, 0, 0.005);
         } catch (const Failure&) {
             free = false;
         }

@@ -184,6 +184,37 @@ TEST(AutomationMCPRegistrationFailure, CasesKeepTheirOrderAndAreToldByTheirNames
     EXPECT_NE(Failure::registrationFailed(-3), Failure::registrationFailed(3));
 }
 
+TEST(AutomationMCPRegistration, AFailedRunIsToldByHowItEndedAndTheFirstLineTheProgramWrote)
+{
+    const std::string program = "/home/a/.local/bin/codex";
+    struct Case {
+        const char* name;
+        CommandResult result;
+        Failure expected;
+    };
+    const std::string longLine = std::string(199, 'x') + "\xc3\xa9" + "tail";
+    const std::vector<Case> cases = {
+        { "an exit status and an error", { .exitCode = 2, .stdout = "out\n", .stderr = "error: no such command\nUsage: codex\n" },
+            Failure::registrationFailed(2, program, "error: no such command") },
+        { "blank lines and spaces before it", { .exitCode = 1, .stderr = "\n  \r\n\t error: bad \t\r\nnext" },
+            Failure::registrationFailed(1, program, "error: bad") },
+        { "only an output", { .exitCode = 3, .stdout = "{\"error\":\"denied\"}" }, Failure::registrationFailed(3, program, "{\"error\":\"denied\"}") },
+        { "nothing written", { .exitCode = 4 }, Failure::registrationFailed(4, program, "") },
+        { "no exit status", CommandResult::empty(), Failure::registrationFailed(std::nullopt, program, "") },
+        { "control characters", { .exitCode = 5, .stderr = "a\x1b[31mb\x07" "c" }, Failure::registrationFailed(5, program, "a [31mb c") },
+        { "a long line cut before a character", { .exitCode = 6, .stderr = longLine }, Failure::registrationFailed(6, program, std::string(199, 'x')) },
+        { "timed out", { .exitCode = 0, .stderr = "slow", .timedOut = true }, Failure(Failure::Kind::registrationTimedOut) },
+        { "over the output limit", { .exitCode = 1, .outputLimitExceeded = true }, Failure(Failure::Kind::registrationOutputLimitExceeded) },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const auto failure = Failure::ofFailedRun(testCase.result, program);
+        EXPECT_EQ(failure, testCase.expected);
+        EXPECT_EQ(failure.firstOutputLine(), testCase.expected.firstOutputLine());
+    }
+    EXPECT_NE(Failure::registrationFailed(2, program, "a"), Failure::registrationFailed(2, program, "b"));
+}
+
 TEST(AutomationMCPRegistration, StatusesAndResultsAreEqualByCaseFailureAgentAndProgram)
 {
     const auto readFailed = Failure(Failure::Kind::configurationReadFailed);

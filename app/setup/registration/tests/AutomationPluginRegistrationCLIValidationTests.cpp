@@ -17,6 +17,7 @@ using AutomationMCPRegistration::CommandResult;
 using test::pluginOutcomeOf;
 
 const std::string invalidClientOutput = "AutomationPluginRegistration.Failure.invalidClientOutput";
+const std::string programFailed = "AutomationMCPRegistration.Failure.registrationFailed";
 
 TEST(AutomationPluginRegistrationCLIValidation, RunsTheAgentsTwoCommandsInTheirStagingHomeAndLeavesNothingBehind)
 {
@@ -56,13 +57,15 @@ TEST(AutomationPluginRegistrationCLIValidation, RefusesWhatTheProgramDoesNotAcce
     };
     const std::vector<Case> cases {
         { "exit 1 on the first command", test::bothAgents, [](test::PlayedAgents& played) { played.firstResult = { .exitCode = 1 }; },
-            invalidClientOutput, 1 },
+            programFailed, 1 },
         { "a first command that timed out", test::bothAgents,
-            [](test::PlayedAgents& played) { played.firstResult = { .exitCode = 0, .timedOut = true }; }, invalidClientOutput, 1 },
+            [](test::PlayedAgents& played) { played.firstResult = { .exitCode = 0, .timedOut = true }; },
+            "AutomationMCPRegistration.Failure.registrationTimedOut", 1 },
         { "a first command over the output limit", test::bothAgents,
-            [](test::PlayedAgents& played) { played.firstResult = { .exitCode = 0, .outputLimitExceeded = true }; }, invalidClientOutput, 1 },
+            [](test::PlayedAgents& played) { played.firstResult = { .exitCode = 0, .outputLimitExceeded = true }; },
+            "AutomationMCPRegistration.Failure.registrationOutputLimitExceeded", 1 },
         { "a first command that did not exit", test::bothAgents, [](test::PlayedAgents& played) { played.firstResult = CommandResult::empty(); },
-            invalidClientOutput, 1 },
+            programFailed, 1 },
         { "no cache folder", test::bothAgents, [](test::PlayedAgents& played) { played.writesCache = false; }, invalidClientOutput, 2 },
         { "an extra file in the cache", test::bothAgents,
             [](test::PlayedAgents& played) { played.addsToCache("notes.txt", "extra\n"); },
@@ -121,11 +124,13 @@ TEST(AutomationPluginRegistrationCLIValidation, TheRealRunnerGivesTheProgramTheS
     fixture.placeProgram(Agent::codex, fakeAgent);
     const auto record = fixture.home / "record";
     fs::create_directory(record);
-    test::writeFile(fixture.program(Agent::codex).string() + ".behaviour", "record " + record.string() + "\nexit 1\n");
+    test::writeFile(fixture.program(Agent::codex).string() + ".behaviour",
+        "record " + record.string() + "\nsay   \nsay error: unrecognized subcommand 'plugin'  \nsay Usage: codex [OPTIONS]\nexit 2\n");
     auto runtime = AutomationMCPRegistration::liveRuntime({ { "PATH", "/usr/bin:/bin" } }, fixture.home);
 
-    EXPECT_EQ(pluginOutcomeOf([&] { validateWithOfficialCLI(Agent::codex, fixture.program(Agent::codex), fixture.package, runtime); }),
-        invalidClientOutput);
+    // The program's failure is told as its own: which program, its exit status and the first line it wrote.
+    EXPECT_EQ(test::registrationFailureOf([&] { validateWithOfficialCLI(Agent::codex, fixture.program(Agent::codex), fixture.package, runtime); }),
+        AutomationMCPRegistration::Failure::registrationFailed(2, fixture.program(Agent::codex).string(), "error: unrecognized subcommand 'plugin'"));
     EXPECT_EQ(test::readFile(record / "arguments"),
         "-c\nanalytics.enabled=false\nplugin\nmarketplace\nadd\n" + fixture.marketplace.string() + "\n--json\n");
     const fs::path stagingHome = test::readFile(record / "home");

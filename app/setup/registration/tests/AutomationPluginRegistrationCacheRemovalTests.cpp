@@ -39,7 +39,7 @@ std::vector<fs::path> quarantinesIn(const fs::path& parent)
     return found;
 }
 
-TEST(AutomationPluginRegistrationCacheRemoval, DisconnectingRemovesTheOwnedVersionAndKeepsTheParent)
+TEST(AutomationPluginRegistrationCacheRemoval, DisconnectingRemovesTheOwnedVersionAndTheFoldersOfTheMarketplaceNameItEmptied)
 {
     for (const auto agent : bothAgents) {
         SCOPED_TRACE(agentName(agent));
@@ -47,8 +47,9 @@ TEST(AutomationPluginRegistrationCacheRemoval, DisconnectingRemovesTheOwnedVersi
         scene.install(agent);
         scene.write(scene.folder(agent) / ".orphaned_at", "1767225600000");
         EXPECT_EQ(pluginOutcomeOf([&] { removeCaches(scene, agent, std::nullopt); }), "returned");
-        EXPECT_TRUE(fs::is_directory(scene.parent(agent)));
-        EXPECT_EQ(PluginCacheHome::entriesOf(scene.parent(agent)), std::vector<std::string> {});
+        EXPECT_FALSE(fs::exists(scene.parent(agent))) << "the emptied version parent stays";
+        EXPECT_FALSE(fs::exists(scene.parent(agent).parent_path())) << "the emptied marketplace folder stays";
+        EXPECT_TRUE(fs::is_directory(scene.parent(agent).parent_path().parent_path())) << "the agent's own cache folder goes";
         // Nothing there is nothing to do.
         fs::remove_all(scene.home / (agent == Agent::claudeCode ? ".claude" : ".codex"));
         EXPECT_EQ(pluginOutcomeOf([&] { removeCaches(scene, agent, std::nullopt); }), "returned");
@@ -179,8 +180,10 @@ TEST(AutomationPluginRegistrationCacheRemoval, TheClientsBookkeepingGoesFirstAnd
              "folder .claude-plugin", "folder .codex-plugin", "folder .in_use", "folder runtime", "folder assets", "folder skills", "folder bin",
              "folder the working folder" })
         expected.emplace_back(step);
+    expected.push_back("folder elsewhere " + scene.parent(Agent::claudeCode).string());
+    expected.push_back("folder elsewhere " + scene.parent(Agent::claudeCode).parent_path().string());
     EXPECT_EQ(steps, expected);
-    EXPECT_EQ(PluginCacheHome::entriesOf(scene.parent(Agent::claudeCode)), std::vector<std::string> {});
+    EXPECT_FALSE(fs::exists(scene.parent(Agent::claudeCode)));
 }
 
 TEST(AutomationPluginRegistrationCacheRemoval, AMarkerAddedDuringTheRemovalKeepsTheReceiptForTheNextPass)
@@ -231,7 +234,7 @@ TEST(AutomationPluginRegistrationCacheRemoval, AMarkerAddedDuringTheRemovalKeeps
         // The next pass claims what is left by the receipt in part, and finishes.
         scene.afterRemoving = [](const std::string&) {};
         EXPECT_EQ(pluginOutcomeOf([&] { removeCaches(scene, Agent::claudeCode, std::nullopt); }), "returned");
-        EXPECT_EQ(PluginCacheHome::entriesOf(folder.parent_path()), std::vector<std::string> {});
+        EXPECT_FALSE(fs::exists(folder.parent_path()));
     }
 }
 
@@ -266,7 +269,7 @@ TEST(AutomationPluginRegistrationCacheRemoval, WithoutTheInstallersRemovalNothin
     EXPECT_EQ(PluginCacheHome::treeOf(quarantines[0]), tree);
 
     EXPECT_EQ(pluginOutcomeOf([&] { removeCaches(scene, Agent::claudeCode, std::nullopt); }), "returned");
-    EXPECT_EQ(PluginCacheHome::entriesOf(folder.parent_path()), std::vector<std::string> {});
+    EXPECT_FALSE(fs::exists(folder.parent_path()));
 }
 
 }

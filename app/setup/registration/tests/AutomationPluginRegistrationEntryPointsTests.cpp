@@ -1,6 +1,7 @@
 #include "app/setup/registration/AutomationPluginRegistrationEntryPoints.h"
 #include "app/setup/registration/AutomationPluginRegistrationNames.h"
 #include "app/setup/registration/ConfigurationLock.h"
+#include "app/setup/registration/CreatedEntriesRecord.h"
 #include "app/setup/registration/tests/DirectEntryHomeFixture.h"
 #include "app/setup/registration/tests/PluginConnectionFixture.h"
 #include "app/setup/registration/tests/PluginSummaryText.h"
@@ -10,6 +11,7 @@
 #include "tests/support/ConfigFileOracle.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
 namespace kestrovane::automationPluginRegistrationEntryPointsTests {
@@ -96,8 +98,9 @@ TEST(AutomationPluginRegistrationEntryPoints, WritesNothingOfTheUsersWhenTheAgen
         std::size_t runsPerAgent;
     };
     const std::vector<Case> cases {
+        // The program's own failure, told with the program (filled in below).
         { "exit 1 on the first command", test::bothAgents, [](test::PlayedAgents& played) { played.firstResult = { .exitCode = 1 }; },
-            "failed(invalidClientOutput)", 1 },
+            "registrationFailed(AutomationMCPRegistration.Failure.registrationFailed %program)", 1 },
         { "no cache folder", test::bothAgents, [](test::PlayedAgents& played) { played.writesCache = false; }, "failed(invalidClientOutput)", 2 },
         { "an extra file in the cache", test::bothAgents,
             [](test::PlayedAgents& played) { played.addsToCache("notes.txt", "extra\n"); },
@@ -117,8 +120,12 @@ TEST(AutomationPluginRegistrationEntryPoints, WritesNothingOfTheUsersWhenTheAgen
         const auto before = digests(fixture.home);
 
         std::string expected;
-        for (const auto agent : testCase.agents)
-            expected += (expected.empty() ? "" : ", ") + std::string(rawValue(agent)) + " " + testCase.status;
+        for (const auto agent : testCase.agents) {
+            auto status = testCase.status;
+            if (const auto at = status.find("%program"); at != std::string::npos)
+                status.replace(at, 8, fixture.program(agent).string());
+            expected += (expected.empty() ? "" : ", ") + std::string(rawValue(agent)) + " " + status;
+        }
         EXPECT_EQ(shown(fixture.connect(testCase.agents)), expected);
         EXPECT_EQ(fixture.agents->runs.size(), testCase.runsPerAgent * testCase.agents.size());
         EXPECT_EQ(digests(fixture.home), before);
@@ -160,8 +167,7 @@ TEST(AutomationPluginRegistrationEntryPoints, ACodexMarketplaceOfAnotherFolderIs
 TEST(AutomationPluginRegistrationEntryPoints, OneAgentsLockHeldElsewhereFailsThatAgentAlone)
 {
     EntryHome fixture;
-    const auto held = AutomationMCPRegistration::ConfigurationLock::acquire(
-        AutomationMCPRegistration::configurationLockURL(Agent::codex, fixture.home), 1, 0.005);
+    const auto held = AutomationMCPRegistration::ConfigurationLock::acquire(Agent::codex, fixture.home, 1, 0.005);
     const RegistrationTimings shortWait { .lockTimeout = 0.05, .lockInitialRetryInterval = 0.005 };
     EXPECT_EQ(shown(connectSync(fixture.marketplace, fixture.runtime(), { Agent::codex, Agent::claudeCode }, shortWait)),
         "codex registrationFailed(AutomationMCPRegistration.Failure.registrationLockFailed), claudeCode current");
@@ -185,7 +191,71 @@ TEST(AutomationPluginRegistrationEntryPoints, DisconnectingTakesEverythingOfTheS
     EXPECT_FALSE(fixture.residue());
     EXPECT_EQ(shown(fixture.probe()), "claudeCode unavailable, codex unavailable");
     for (const auto agent : test::bothAgents)
-        EXPECT_TRUE(test::PluginCacheHome::entriesOf(fixture.parent(agent)).empty()) << test::agentName(agent);
+        EXPECT_FALSE(fs::exists(fixture.parent(agent).parent_path())) << test::agentName(agent);
+}
+
+TEST(AutomationPluginRegistrationEntryPoints, DisconnectingLeavesTheHomeAsItWasBeforeTheConnection)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const EntryHome&)> before;
+    };
+    const std::vector<Case> cases {
+        { "a home without the agents' folders", [](const EntryHome&) {} },
+        { "the agents' folders without their files",
+            [](const EntryHome& home) {
+                home.makeFolder(home.home / ".claude/plugins/cache");
+                home.makeFolder(home.home / ".codex");
+            } },
+        { "the user's own files of both agents, in the layout the edits write",
+            [](const EntryHome& home) {
+                home.write(home.home / claudeSettingsFile, "{\n  \"permissions\": {\n    \"deny\": [\n      \"Bash(rm:*)\"\n    ]\n  },\n  \"theme\": \"dark\"\n}\n");
+                home.write(home.home / claudeKnownMarketplacesFile, "{\n  \"other\": {\n    \"installLocation\": \"/home/ann/p\"\n  }\n}\n");
+                home.write(home.home / claudeInstalledPluginsFile, "{\n  \"plugins\": {},\n  \"version\": 2\n}\n");
+            } },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EntryHome fixture;
+        testCase.before(fixture);
+        const auto before = test::homeContents(fixture.home, false);
+        EXPECT_EQ(shown(fixture.connect()), "claudeCode current, codex current");
+        EXPECT_EQ(shown(fixture.disconnect()), "claudeCode missing, codex missing");
+        EXPECT_EQ(test::homeContents(fixture.home, false), before);
+        for (const auto agent : test::bothAgents)
+            EXPECT_FALSE(fs::exists(AutomationMCPRegistration::createdEntriesRecordURL(rawValue(agent), fixture.home))) << "the record stays";
+    }
+}
+
+TEST(AutomationPluginRegistrationEntryPoints, AFileSetupCreatedStaysWhenTheUserWroteInItOrItsRecordCannotBeRead)
+{
+    {
+        SCOPED_TRACE("the user's own setting added after setup");
+        EntryHome fixture;
+        EXPECT_EQ(shown(fixture.connect()), "claudeCode current, codex current");
+        const auto settings = fixture.home / claudeSettingsFile;
+        auto edited = nlohmann::json::parse(test::readFile(settings));
+        edited["theme"] = "dark";
+        fixture.write(settings, edited.dump());
+        EXPECT_EQ(shown(fixture.disconnect()), "claudeCode missing, codex missing");
+        EXPECT_EQ(nlohmann::json::parse(test::readFile(settings)), nlohmann::json::parse(R"({"theme": "dark"})"))
+            << "setup's members go, the user's setting stays";
+        EXPECT_FALSE(fs::exists(fixture.home / claudeInstalledPluginsFile));
+        EXPECT_FALSE(fs::exists(fixture.home / claudeKnownMarketplacesFile));
+        EXPECT_FALSE(fs::exists(fixture.home / ".claude/plugins"));
+    }
+    {
+        SCOPED_TRACE("a record that cannot be read");
+        EntryHome fixture;
+        EXPECT_EQ(shown(fixture.connect({ Agent::claudeCode })), "claudeCode current");
+        fixture.write(AutomationMCPRegistration::createdEntriesRecordURL("claudeCode", fixture.home), "{\"version\": 1, \"folders\": [\"relative\"]");
+        EXPECT_EQ(shown(fixture.disconnect({ Agent::claudeCode })), "claudeCode missing");
+        EXPECT_EQ(test::readFile(fixture.home / claudeKnownMarketplacesFile), "{}\n");
+        EXPECT_TRUE(fs::exists(fixture.home / claudeInstalledPluginsFile));
+        EXPECT_TRUE(fs::exists(fixture.home / claudeSettingsFile));
+        EXPECT_TRUE(fs::is_directory(fixture.home / ".claude/plugins/cache"));
+        EXPECT_TRUE(fs::exists(AutomationMCPRegistration::createdEntriesRecordURL("claudeCode", fixture.home))) << "the unreadable record is kept";
+    }
 }
 
 TEST(AutomationPluginRegistrationEntryPoints, TheResidueCheckAnswersTrueForAnyEntryInACacheParentAndAnyDoubt)
@@ -240,7 +310,7 @@ TEST(AutomationPluginRegistrationEntryPoints, TheAsynchronousFormsWorkOnThePoolA
         probe(fixture.marketplace, [&](Summary summary) { note(shown(summary)); }, runtime, {}, workers, main);
         disconnectAfterExplicitRemoval(fixture.marketplace, { Agent::codex }, [&](Summary summary) { note(shown(summary)); }, runtime, {}, workers,
             main);
-        hasRemovalResidue(fixture.marketplace, [&](bool residue) { note(residue ? "residue" : "none"); }, runtime, workers, main);
+        removalResidue(fixture.marketplace, [&](RemovalResidue residue) { note(residue.found ? "residue" : "none"); }, runtime, workers, main);
         EXPECT_TRUE(answers.empty()) << "a completion ran before the executor did";
         ASSERT_TRUE(main.runUntil([&] { return answers.size() == 4; }, 60));
     }

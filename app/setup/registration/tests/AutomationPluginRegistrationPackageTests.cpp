@@ -170,7 +170,7 @@ TEST(AutomationPluginRegistrationPackage, OnlyTheHomesMarketplaceFolderIsTheMark
     }
 }
 
-TEST(AutomationPluginRegistrationPackage, TheMarketplaceFolderFollowsTheSupportFolderWithinTheHome)
+TEST(AutomationPluginRegistrationPackage, TheMarketplaceFolderFollowsTheSupportFolderWithinTheHomeAndStaysWhereTheDataFolderIsSetOutsideIt)
 {
     test::TemporaryDirectory folder;
     const auto home = fs::canonical(folder.path());
@@ -178,22 +178,25 @@ TEST(AutomationPluginRegistrationPackage, TheMarketplaceFolderFollowsTheSupportF
     struct Case {
         const char* name;
         fs::path dataHome;
-        std::optional<fs::path> marketplace;
+        fs::path marketplace;
+        fs::path chainBase;
     };
     const std::vector<Case> cases {
-        { "the default data folder", home / ".local/share", other / ".local/share/Kestrovane/AgentPlugins" },
-        { "another data folder in the home", home / "data", other / "data/Kestrovane/AgentPlugins" },
-        { "a data folder named with a trailing slash", fs::path(home.string() + "/xdg/"), other / "xdg/Kestrovane/AgentPlugins" },
-        { "a data folder outside the home", "/srv/data", std::nullopt },
-        { "a folder beside the home that shares its prefix", fs::path(home.string() + "-data"), std::nullopt },
+        { "the default data folder", home / ".local/share", other / ".local/share/Kestrovane/AgentPlugins", other },
+        { "another data folder in the home", home / "data", other / "data/Kestrovane/AgentPlugins", other },
+        { "a data folder named with a trailing slash", fs::path(home.string() + "/xdg/"), other / "xdg/Kestrovane/AgentPlugins", other },
+        { "a data folder outside the home", "/srv/data", "/srv/data/Kestrovane/AgentPlugins", "/srv/data" },
+        { "a folder beside the home that shares its prefix", fs::path(home.string() + "-data"),
+            fs::path(home.string() + "-data") / "Kestrovane/AgentPlugins", fs::path(home.string() + "-data") },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         Paths::ScopedOverrides paths({ .home = home, .dataHome = testCase.dataHome });
         EXPECT_EQ(AgentPluginMarketplace::folder(other), testCase.marketplace);
-        EXPECT_EQ(AgentPluginMarketplace::folder(), testCase.dataHome / "Kestrovane/AgentPlugins");
+        EXPECT_EQ(AgentPluginMarketplace::chainBase(other), testCase.chainBase);
+        EXPECT_EQ(fs::path(AgentPluginMarketplace::folder()).lexically_normal(), (testCase.dataHome / "Kestrovane/AgentPlugins").lexically_normal());
     }
-    // Without a home-relative marketplace nothing in the home is the marketplace.
+    // With the data folder outside the home, nothing in the home is the marketplace.
     PluginMarketplaceHome scene;
     Paths::ScopedOverrides outside({ .home = scene.home, .dataHome = "/srv/data" });
     EXPECT_EQ(pluginOutcomeOf([&] { scene.read(); }), invalidPackage);

@@ -33,6 +33,8 @@ struct LockHome {
     fs::path lockFile = configurationLockURL(Agent::claudeCode, home);
     test::FaultInjectingFileSystem fileSystem;
 
+    LockHome() { prepareLockFolder(home); }
+
     ConfigurationLock acquire(double timeout = 0, double retryInterval = interval)
     {
         return ConfigurationLock::acquire(lockFile, timeout, retryInterval, ConfigurationFileAccess { .fileSystem = fileSystem });
@@ -72,11 +74,11 @@ TEST(ConfigurationLock, TheLockFileIsNamedAfterTheAgentAndItsConfigurationFile)
     // The SHA-256 of "claudeCode", a NUL and "/home/ann/.claude.json"; of "codex", a NUL and
     // "/home/ann/.codex/config.toml"; and of the same for /home/bob.
     EXPECT_EQ(configurationLockURL(Agent::claudeCode, "/home/ann"),
-        "/home/ann/.kestrovane-mcp-registration-lock-v1-541fcd6e66b7ac2fa00cd24f5ffcd9a3defc9f8a49d0252a3c5f66e6b96ad544.lock");
+        "/home/ann/.local/state/Kestrovane/.kestrovane-mcp-registration-lock-v1-541fcd6e66b7ac2fa00cd24f5ffcd9a3defc9f8a49d0252a3c5f66e6b96ad544.lock");
     EXPECT_EQ(configurationLockURL(Agent::codex, "/home/ann"),
-        "/home/ann/.kestrovane-mcp-registration-lock-v1-0e2e9ed0503c80429c911ac6ce287df21445017bbf1033653ebd1d81e19a1dfa.lock");
+        "/home/ann/.local/state/Kestrovane/.kestrovane-mcp-registration-lock-v1-0e2e9ed0503c80429c911ac6ce287df21445017bbf1033653ebd1d81e19a1dfa.lock");
     EXPECT_EQ(configurationLockURL(Agent::codex, "/home/bob"),
-        "/home/bob/.kestrovane-mcp-registration-lock-v1-85988355e0747e3f6fee9e8056d17717164da799447aa91e85cd90b15d408dfd.lock");
+        "/home/bob/.local/state/Kestrovane/.kestrovane-mcp-registration-lock-v1-85988355e0747e3f6fee9e8056d17717164da799447aa91e85cd90b15d408dfd.lock");
     // One home gives one name however it is spelt, and nothing is looked up: the home need not exist.
     EXPECT_EQ(configurationLockURL(Agent::codex, "/home/./carl/../ann//"), configurationLockURL(Agent::codex, "/home/ann"));
     EXPECT_FALSE(fs::exists("/home/ann/.codex"));
@@ -367,51 +369,56 @@ TEST(ConfigurationLock, WaitingThatCannotBeDoneFailsOnceTheLockFileIsOpen)
     EXPECT_EQ(outcomeOf([&] { home.acquire(1e300, 1e300); }), "acquired");
 }
 
-TEST(ConfigurationLock, AnUnsafeLockFolderRefusesBeforeAnyFileIsMade)
+TEST(ConfigurationLock, AnUnsafeLockFolderOrHomeRefusesBeforeAnyFileIsMade)
 {
     struct Case {
         const char* name;
-        // The lock file to take, after preparing the home folder.
+        // The home to take Claude Code's lock for, after preparing the scene's home folder.
         std::function<std::optional<fs::path>(LockHome&)> prepare;
     };
+    const auto chmodded = [](const char* which, mode_t mode) {
+        return [which, mode](LockHome& home) -> std::optional<fs::path> {
+            ::chmod(std::string(which) == "home" ? home.home.c_str() : home.lockFile.parent_path().c_str(), mode);
+            return home.home;
+        };
+    };
     const std::vector<Case> cases {
-        { "a home others may write",
-            [](LockHome& home) -> std::optional<fs::path> {
-                ::chmod(home.home.c_str(), 0757);
-                return home.lockFile;
-            } },
-        { "a home its group may write",
-            [](LockHome& home) -> std::optional<fs::path> {
-                ::chmod(home.home.c_str(), 0775);
-                return home.lockFile;
-            } },
+        { "a home others may write", chmodded("home", 0757) },
+        { "a home its group may write", chmodded("home", 0775) },
+        { "a lock folder others may write", chmodded("lock folder", 0707) },
+        { "a lock folder its group may write", chmodded("lock folder", 0770) },
         { "a home reached through a link",
             [](LockHome& home) -> std::optional<fs::path> {
                 fs::create_directory_symlink(home.home, home.agent.root / "linked");
-                return configurationLockURL(Agent::claudeCode, home.agent.root / "linked");
+                return home.agent.root / "linked";
             } },
         { "a home whose access list lets another user in",
             [](LockHome& home) -> std::optional<fs::path> {
                 if (!test::setAccessList(home.home, "u::rwx,u:54321:rwx,g::r-x,m::rwx,o::r-x"))
                     return std::nullopt;
-                return home.lockFile;
+                return home.home;
             } },
-        { "a missing home", [](LockHome& home) -> std::optional<fs::path> { return configurationLockURL(Agent::codex, home.home / "missing"); } },
-        { "a relative lock path", [](LockHome&) -> std::optional<fs::path> { return "home/.kestrovane-mcp-registration-lock-v1-x.lock"; } },
+        { "a missing home", [](LockHome& home) -> std::optional<fs::path> { return home.home / "missing"; } },
+        { "a relative home", [](LockHome&) -> std::optional<fs::path> { return fs::path("home"); } },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         LockHome home;
-        auto lockFile = testCase.prepare(home);
-        if (!lockFile)
+        auto takenFor = testCase.prepare(home);
+        if (!takenFor)
             continue;
         const auto descriptors = test::openDescriptorCount();
-        EXPECT_EQ(outcomeOf([&] { (void)ConfigurationLock::acquire(*lockFile, 0, interval, { .fileSystem = home.fileSystem }); }),
+        EXPECT_EQ(outcomeOf([&] { (void)ConfigurationLock::acquire(Agent::claudeCode, *takenFor, 0, interval, { .fileSystem = home.fileSystem }); }),
             "registrationLockFailed");
         EXPECT_EQ(test::openDescriptorCount(), descriptors);
         EXPECT_FALSE(fs::exists(home.lockFile));
+        EXPECT_FALSE(fs::exists(home.home / "missing"));
         EXPECT_EQ(home.fileSystem.calls(FileCall::lock), 0);
     }
+    // A relative lock path names no folder to check.
+    LockHome home;
+    EXPECT_EQ(outcomeOf([&] { (void)ConfigurationLock::acquire("home/.kestrovane-mcp-registration-lock-v1-x.lock", 0, interval); }),
+        "registrationLockFailed");
 }
 
 TEST(ConfigurationLock, ANewLockFileThatCouldNotBeSettledStaysEmpty)

@@ -3,6 +3,7 @@
 #include "app/setup/AutomationSetupInstallerRegistrationRuntime.h"
 #include "app/setup/registration/AutomationMCPRegistrationLiveRuntime.h"
 #include "app/setup/registration/AutomationMCPRegistrationMetadata.h"
+#include "app/setup/registration/tests/LockFolderEntries.h"
 #include "app/setup/registration/tests/TransactionFolderFixture.h"
 #include "platform/fs/PathResolution.h"
 #include "platform/paths/Paths.h"
@@ -39,13 +40,14 @@ inline std::string codexConfigurationFor(const std::filesystem::path& command)
 }
 
 // Every entry below the home folder with its bytes (a folder, a link or a program as a marker), the
-// configuration lock files apart when asked: what an operation that must touch nothing leaves as it found it.
+// lock folder and what leads to it apart when asked: what an operation that must touch nothing leaves
+// as it found it.
 inline std::map<std::string, std::string> homeContents(const std::filesystem::path& home, bool withLocks = true)
 {
     std::map<std::string, std::string> found;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
         const auto name = entry.path().lexically_relative(home).string();
-        if (!withLocks && entry.path().filename().string().starts_with(".kestrovane-mcp-registration-lock-v1-"))
+        if (!withLocks && isOfLockFolder(home, name))
             continue;
         if (entry.is_symlink())
             found[name] = "<link>";

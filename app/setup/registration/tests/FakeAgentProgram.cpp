@@ -7,6 +7,7 @@
 // - "touch": gives $HOME/.codex/config.toml a new modification time, the bytes unchanged;
 // - "loosen": lets its group into $HOME (0750);
 // - "flood": writes to its output without end;
+// - "say TEXT": writes the rest of the line and a line feed to its error output;
 // - "exit CODE": ends with that code (0 without the line), after the orders above.
 #include <climits>
 #include <cstdio>
@@ -108,6 +109,12 @@ int main(int argc, char** argv)
                 return 74;
         } else if (word == "flood") {
             flood();
+        } else if (word == "say") {
+            std::string text;
+            std::getline(orders, text);
+            text = text.substr(text.find_first_not_of(' ') == std::string::npos ? text.size() : text.find_first_not_of(' ')) + "\n";
+            if (::write(2, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+                return 75;
         } else if (word == "exit") {
             orders >> code;
         }

@@ -148,7 +148,7 @@ TEST(AutomationSettingsSectionActions, StartUpCheckGathersEveryResidueSignalBefo
         auto model = Model::make(scripted.environment());
         model->refreshInitialSetupStatus();
         ASSERT_EQ(scripted.pluginResidue.size(), 1u);
-        scripted.pluginResidue[0](c.pluginResidue);
+        scripted.pluginResidue[0]({ .found = c.pluginResidue });
         scripted.executor.runUntilIdle();
         if (c.directEntry) {
             ASSERT_EQ(scripted.residueProbes.size(), 1u);
@@ -214,7 +214,7 @@ TEST(AutomationSettingsSectionActions, ConfirmedRemovalEndsDoneWithTheResidueChe
     scene.executor.runUntilIdle();
     EXPECT_EQ(scene.events, (std::vector<std::string> { "off", "disconnect", "artifacts" }));
     ASSERT_EQ(scene.pluginResidue.size(), 1u);
-    scene.pluginResidue[0](false);
+    scene.pluginResidue[0]({});
     scene.executor.runUntilIdle();
     ASSERT_EQ(scene.residueProbes.size(), 1u);
     scene.residueProbes[0]({ { { Agent::codex, std::nullopt, { ProbeStatus::ExactlyConnected {} } } } });
@@ -234,7 +234,7 @@ TEST(AutomationSettingsSectionActions, RemovalKeepsFilesWhenAConnectionStaysAndS
     model->prepareRemoval();
     model->confirmRemoval();
     scene.executor.runUntilIdle();
-    scene.pluginResidue.at(0)(false);
+    scene.pluginResidue.at(0)({});
     scene.executor.runUntilIdle();
     auto* done = std::get_if<SetupCase::RemovalDone>(&model->status().get());
     ASSERT_TRUE(done);
@@ -248,7 +248,7 @@ TEST(AutomationSettingsSectionActions, RemovalKeepsFilesWhenAConnectionStaysAndS
     busyModel->prepareRemoval();
     busyModel->confirmRemoval();
     busy.executor.runUntilIdle();
-    busy.pluginResidue.at(0)(true);
+    busy.pluginResidue.at(0)({ .found = true });
     busy.executor.runUntilIdle();
     done = std::get_if<SetupCase::RemovalDone>(&busyModel->status().get());
     ASSERT_TRUE(done);

@@ -177,7 +177,7 @@ TEST(AutomationSettingsSectionMessages, InstallerFailuresAreWordedForSetUpAndRem
         { InstallerFailure::writeFailed("No space left on device"), "Setup couldn’t finish: No space left on device" },
         { InstallerFailure::writeFailed(""), "Setup couldn’t finish: " },
         { InstallerFailure::payloadMissing(), "This copy of Kestrovane is missing its automation files. Reinstall the app and try again." },
-        { InstallerFailure::appLocationNotStable(), "Move Kestrovane to your Applications folder, reopen it, then run Setup again." },
+        { InstallerFailure::appLocationNotStable(), "Install Kestrovane in /usr, /usr/local, /opt/<name> or ~/.local, where only root or you can change it, open it from there, then choose Set up again." },
         { InstallerFailure::noWritableDirectory(), "Couldn’t find a folder to install the command into. Create ~/.local/bin and try again." },
     };
     for (const auto& [failure, text] : cases) {
@@ -238,6 +238,12 @@ TEST(AutomationSettingsSectionMessages, RegistrationTextsNameTheAgentAndTheFailu
             ": MCP settings changed during Setup. Kestrovane kept the newer settings and did not add the registration." },
         { failed(RegistrationFailure::registrationFailed(std::nullopt)),
             ": Kestrovane couldn’t verify the plugin setup. Close the coding agent, then choose Check again." },
+        { failed(RegistrationFailure::registrationFailed(2, "/usr/bin/agent", "error: unrecognized subcommand 'plugin'")),
+            ": the coding agent’s program /usr/bin/agent failed with exit status 2 and wrote “error: unrecognized subcommand 'plugin'”. Run it in a terminal to see what it needs, such as an update or a sign-in, then choose Check again." },
+        { failed(RegistrationFailure::registrationFailed(127, "/usr/bin/agent")),
+            ": the coding agent’s program /usr/bin/agent failed with exit status 127 and wrote nothing. Run it in a terminal to see what it needs, such as an update or a sign-in, then choose Check again." },
+        { failed(RegistrationFailure::registrationFailed(std::nullopt, "/usr/bin/agent", "Segmentation fault")),
+            ": the coding agent’s program /usr/bin/agent ended without an exit status and wrote “Segmentation fault”. Run it in a terminal to see what it needs, such as an update or a sign-in, then choose Check again." },
         { failed(RegistrationFailure(Kind::registrationTimedOut)),
             ": Kestrovane couldn’t verify the plugin setup. Close the coding agent, then choose Check again." },
     };
@@ -246,6 +252,32 @@ TEST(AutomationSettingsSectionMessages, RegistrationTextsNameTheAgentAndTheFailu
         EXPECT_EQ(automationRegistrationMessage(Agent::claudeCode, state), "Claude Code" + suffix);
         EXPECT_EQ(automationRegistrationMessage(Agent::codex, state), "Codex" + suffix);
     }
+}
+
+TEST(AutomationSettingsSectionMessages, AnUnreadableAgentFileIsNamedWithWhyAndNeverAsAnEarlierSetup)
+{
+    using Reason = AutomationMCPRegistration::UnreadableAgentFile::Reason;
+    Paths::ScopedOverrides paths({ .home = "/home/ann" });
+    struct Case {
+        AutomationMCPRegistration::UnreadableAgentFile file;
+        std::string why;
+    };
+    const std::vector<Case> cases {
+        { { .path = "/home/ann/.claude.json", .reason = Reason::symbolicLink }, "~/.claude.json: it is a symbolic link, which Kestrovane doesn’t follow" },
+        { { .path = "/home/ann/.claude.json", .reason = Reason::notRegularFile }, "~/.claude.json: it isn’t a regular file Kestrovane may open" },
+        { { .path = "/home/ann/.claude.json", .reason = Reason::tooLarge }, "~/.claude.json: it is larger than 4 MB" },
+        { { .path = "/home/ann/.claude/settings.json", .reason = Reason::invalidContents }, "~/.claude/settings.json: it isn’t valid JSON" },
+        { { .path = "/home/ann/.codex/config.toml", .reason = Reason::invalidContents }, "~/.codex/config.toml: it isn’t valid TOML" },
+        { { .path = "/home/ann/.codex/config.toml", .reason = Reason::unreadableLine, .line = 7 }, "~/.codex/config.toml: line 7 can’t be read" },
+        { { .path = "/srv/x.json", .reason = Reason::unsupportedMetadata }, "/srv/x.json: it has access rules or file metadata Kestrovane can’t keep" },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.why);
+        const auto text = "Kestrovane couldn’t read " + testCase.why + ". It left that file unchanged. Fix or move it, then choose Set up.";
+        EXPECT_EQ(unreadableAgentFileMessage(testCase.file), text);
+        EXPECT_EQ(statusMessages(SetupCase::Idle { { testCase.file } }), (StatusMessages { { text }, {} }));
+    }
+    EXPECT_EQ(statusMessages(SetupCase::Idle {}), StatusMessages {});
 }
 
 }

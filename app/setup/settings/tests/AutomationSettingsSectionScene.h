@@ -34,7 +34,7 @@ struct Scripted {
     std::vector<Completion<AutomationMCPRegistration::ProbeSummary>> probes;
     AutomationSetupInstaller::RemovalPrompt prompt;
     int pluginResidueCalls = 0;
-    std::vector<Completion<bool>> pluginResidue;
+    std::vector<Completion<AutomationPluginRegistration::RemovalResidue>> pluginResidue;
     std::vector<std::vector<std::filesystem::path>> residueProbeCommands;
     std::vector<Completion<AutomationMCPRegistration::ProbeSummary>> residueProbes;
 

@@ -65,6 +65,9 @@ TEST(AutomationSettingsSectionState, EveryCaseDerivesItsTitleTintButtonProgressA
             false, false },
         { "failed", SetupCase::Failed { "x" }, "Couldn’t set up", StatusTint::red, "Set up", false, false },
         { "idle", SetupCase::Idle {}, "Not set up", StatusTint::tertiaryLabel, "Set up", false, false },
+        { "idle with a file that could not be read",
+            SetupCase::Idle { { { .path = "/home/a/.claude.json", .reason = AutomationMCPRegistration::UnreadableAgentFile::Reason::tooLarge } } },
+            "Not set up", StatusTint::orange, "Set up", false, false },
         { "checking", SetupCase::Checking {}, "Checking…", StatusTint::secondaryLabel, "Working…", true, false },
     };
     for (const auto& c : cases) {
