@@ -64,7 +64,7 @@ TEST_F(CallModeTest, EveryRefusalIsOneJSONFailureWithStatus2AndReachesNoApplicat
         { "help with two names", { "help", "status", "history" }, "", refusal("invalid_arguments", "help takes at most one tool name.") },
         { "help in the wrong case", { "help", "History" }, "", refusal("tool_not_found", "Unknown Kestrovane tool: History") },
         { "help for no tool", { "help", "delete_everything" }, "", refusal("tool_not_found", "Unknown Kestrovane tool: delete_everything") },
-        { "help for a name that is not UTF-8", { "help", "\xFF" }, "", R"({"ok":false,"error":"Could not encode the CLI failure."})" "\n" },
+        { "help for a name that is not UTF-8", { "help", "\xFF" }, "", R"({"ok":false,"code":"process_failed","error":"Could not encode the CLI failure."})" "\n" },
         { "call without a tool", { "call" }, "", usage },
         { "call with two operands", { "call", "status", "{}", "{}" }, "", usage },
         { "call in the wrong case", { "call", "Status", "{}" }, "", refusal("tool_not_found", "Unknown Kestrovane tool: Status") },
@@ -78,7 +78,7 @@ TEST_F(CallModeTest, EveryRefusalIsOneJSONFailureWithStatus2AndReachesNoApplicat
         { "one byte too many on standard input", { "call", "status", "-" }, spacedObject(argumentLimit + 1),
             refusal("invalid_arguments", "Tool arguments exceed 256 KiB.") },
         { "arguments outside the tool's schema", { "call", "status", R"({"bogus":1})" }, "",
-            refusal("invalid_arguments", "$ does not match any allowed shape.") },
+            refusal("invalid_arguments", "$ contains unsupported field(s): bogus.") },
     };
     StandInApplicationRun application(*s_tree, idle);
     for (const auto& c : cases) {

@@ -106,6 +106,7 @@ struct AreaSessionTest : ::testing::Test, AppStateFixture {
     EventMonitors::MouseHandler globalHandler;
     std::vector<EventMonitors::MouseEvent> globalEvents;
     std::shared_ptr<HomeAreaSelectionSession> session;
+    std::shared_ptr<test::RecordingHomeWindowController> toolbarController;
 
     void SetUp() override
     {
@@ -114,6 +115,9 @@ struct AreaSessionTest : ::testing::Test, AppStateFixture {
         lease.start([] {}).wait();
         preferences.defaults->set("hasCompletedOnboarding", true);
         state = makeState(hooks());
+        // The toolbar's controller says on the step log when the toolbar is put back.
+        toolbarController = std::make_shared<test::RecordingHomeWindowController>(nullptr, &flowSteps);
+        state->toolbarPresentationState.homeWindowController = toolbarController;
         screenRecorder->areaSelectionNeeded = true;
         screens = toolkitScreens();
         ASSERT_EQ(screens.size(), 2u);
