@@ -320,6 +320,8 @@ public:
     ActiveRecording activeRecording() const override { return active; }
     // The starts waiting for their answer, in order, and what each asked for.
     std::vector<OperationCompletion> pendingStarts;
+    // Whether the desktop's dialog chooses windows (a Wayland desktop's portal).
+    bool choosesWindowsThroughDesktop = false;
     void startRecordingDisplay(std::uint32_t displayID, const std::optional<std::string>& displayName, std::optional<bool> recordsKeystrokesOverride,
         OperationCompletion done) override
     {
@@ -334,6 +336,12 @@ public:
         calls.push_back("start area " + whole(rect.x) + "," + whole(rect.y) + " " + whole(rect.width) + "x" + whole(rect.height)
             + " display=" + (preferredDisplayID ? std::to_string(*preferredDisplayID) : std::string("none"))
             + " refresh=" + (refreshDisplayFilterBeforeStart ? "true" : "false") + " keystrokes=" + overrideName(recordsKeystrokesOverride));
+        pendingStarts.push_back(std::move(done));
+    }
+    bool desktopChoosesWindows() const override { return choosesWindowsThroughDesktop; }
+    void startRecordingWindowChosenByDesktop(std::optional<bool> recordsKeystrokesOverride, OperationCompletion done) override
+    {
+        calls.push_back("start window chosen by the desktop keystrokes=" + overrideName(recordsKeystrokesOverride));
         pendingStarts.push_back(std::move(done));
     }
     void startRecordingWindowByID(std::uint32_t windowID, const std::optional<WindowCaptureCrop>& crop, std::optional<bool> recordsKeystrokesOverride,

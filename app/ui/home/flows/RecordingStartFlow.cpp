@@ -187,7 +187,8 @@ private:
 
 class WindowStart final : public RecordingStartFlow::Start {
 public:
-    WindowStart(AppState& state, std::uint32_t windowID, std::optional<StaticScreenshotWindowSnapshot> snapshot, bool restoreToolbarOnFailure)
+    // No window for the one the desktop's dialog chooses.
+    WindowStart(AppState& state, std::optional<std::uint32_t> windowID, std::optional<StaticScreenshotWindowSnapshot> snapshot, bool restoreToolbarOnFailure)
         : Start(state, Source::screen, RecordingStartFlow::windowRecordingPreparingReason)
         , m_windowID(windowID)
         , m_snapshot(std::move(snapshot))
@@ -212,7 +213,9 @@ public:
 
     void startRecorder(AppState& state, OperationCompletion done) override
     {
-        screenRecorder(state).startRecordingWindowByID(m_windowID, std::nullopt, std::nullopt, std::move(done));
+        if (!m_windowID)
+            return screenRecorder(state).startRecordingWindowChosenByDesktop(std::nullopt, std::move(done));
+        screenRecorder(state).startRecordingWindowByID(*m_windowID, std::nullopt, std::nullopt, std::move(done));
     }
     void cancelled(AppState& state) override { goHome(state); }
     void failed(AppState& state) override { goHome(state); }
@@ -239,7 +242,7 @@ private:
         state.transitionToHome(m_restoreToolbarOnFailure);
     }
 
-    std::uint32_t m_windowID;
+    std::optional<std::uint32_t> m_windowID;
     std::optional<StaticScreenshotWindowSnapshot> m_snapshot;
     bool m_restoreToolbarOnFailure;
 };
@@ -360,6 +363,24 @@ void RecordingStartFlow::startWindowRecordingByID(std::uint32_t windowID, std::o
     auto start = std::make_shared<WindowStart>(*state, windowID, std::move(snapshot), restoreToolbarOnFailure);
     start->delay = AppPreferences::recordingStartDelaySeconds(*state->environment().preferences);
     // The countdown and the overlay go where the user is looking, whichever display the window is on.
+    const auto pointerScreen = ScreenCoordinateHelpers::screenContaining(m_services.mouseLocation(), m_services.screens());
+    start->targetDisplayID = ScreenCoordinateHelpers::displayID(pointerScreen).value_or(fallbackRecordingTargetDisplayID());
+    run(start);
+}
+
+void RecordingStartFlow::startWindowRecordingChosenByDesktop()
+{
+    const auto state = m_appState.lock();
+    if (!state || !state->canBeginHomeCaptureInteraction())
+        return;
+    if (!state->recordingGates().acquireRecordingStartGate(Source::screen, std::nullopt, Policy::cancelDelayedScreenshot, true)) {
+        state->screenshotSelectionTrigger = AppState::ScreenshotTrigger::toolbar;
+        return;
+    }
+    const bool toolbarWasVisible = AppWindow::isShown(state->mainWindowForHotkey());
+    auto start = std::make_shared<WindowStart>(*state, std::nullopt, std::nullopt, toolbarWasVisible);
+    start->delay = AppPreferences::recordingStartDelaySeconds(*state->environment().preferences);
+    state->hideToolbar();
     const auto pointerScreen = ScreenCoordinateHelpers::screenContaining(m_services.mouseLocation(), m_services.screens());
     start->targetDisplayID = ScreenCoordinateHelpers::displayID(pointerScreen).value_or(fallbackRecordingTargetDisplayID());
     run(start);

@@ -102,6 +102,7 @@ struct HomeViewTest : ::testing::Test, HomeViewFixture {
     PublishedProperty<std::optional<std::string>> recorderError { recorderWillChange };
     PublishedProperty<bool> recorderNeedsArea { recorderWillChange, false };
     PublishedProperty<std::optional<std::string>> recorderWindowUnavailable { recorderWillChange };
+    int desktopWindowRecordings = 0;
     // The area picker the view opens, with no panels on screen and no pointer or key handling.
     std::shared_ptr<HomeAreaSelectionSession> areaSelection = [this] {
         HomeAreaSelectionSession::Services services;
@@ -177,6 +178,7 @@ struct HomeViewTest : ::testing::Test, HomeViewFixture {
             services.capture.startDisplayRecording = [this](std::uint32_t display, std::optional<std::string> name) {
                 displayRecordings.push_back({ display, name });
             };
+            services.capture.startWindowRecordingChosenByDesktop = [this] { ++desktopWindowRecordings; };
         }
         view = std::make_unique<HomeView>(state, std::move(services));
         view->show();
@@ -339,6 +341,33 @@ TEST_F(HomeViewTest, WhereThePortalCastsNoSingleWindowTheWindowTileIsUnavailable
     recorderWindowUnavailable.set(std::nullopt);
     executor.runUntilIdle();
     EXPECT_TRUE(window->isEnabled());
+}
+
+TEST_F(HomeViewTest, WhereTheDesktopChoosesWindowsRecordingAWindowGoesToItsDialogNotToOurPicker)
+{
+    struct Case {
+        const char* name;
+        bool desktopChooses;
+        int desktopRecordings;
+        bool pickerRuns;
+    };
+    const std::vector<Case> cases {
+        { "a Wayland desktop's portal", true, 1, false },
+        { "X11: our picker", false, 0, true },
+    };
+    makeView();
+    state->captureMode.set(Mode::video);
+    executor.runUntilIdle();
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        desktopWindowRecordings = 0;
+        screenRecorder->choosesWindowsThroughDesktop = testCase.desktopChooses;
+        QTest::mouseClick(view->findChild<QAbstractButton*>("home_capture_window"), Qt::LeftButton);
+        executor.runUntilIdle();
+        EXPECT_EQ(desktopWindowRecordings, testCase.desktopRecordings);
+        EXPECT_EQ(view->windowSelection().selectionID().has_value(), testCase.pickerRuns);
+        view->windowSelection().dismiss();
+    }
 }
 
 TEST_F(HomeViewTest, AScreenshotOfTheScreenTakesTheToolbarsDisplayOrSaysTheScreenIsNotFound)
