@@ -281,6 +281,11 @@ bool ScreenRecorderControlBinding::desktopChoosesWindows() const
     return m_recorder->desktopChoosesWindows();
 }
 
+bool ScreenRecorderControlBinding::displayRecordingsShowOurWindows() const
+{
+    return m_recorder->displayRecordingsShowOurWindows();
+}
+
 void ScreenRecorderControlBinding::startRecordingWindowChosenByDesktop(std::optional<bool> recordsKeystrokesOverride, OperationCompletion done)
 {
     m_recorder->startRecordingWindowChosenByDesktop(recordsKeystrokesOverride, std::move(done));

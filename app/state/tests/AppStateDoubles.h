@@ -322,6 +322,8 @@ public:
     std::vector<OperationCompletion> pendingStarts;
     // Whether the desktop's dialog chooses windows (a Wayland desktop's portal).
     bool choosesWindowsThroughDesktop = false;
+    // Whether a display's recording shows our windows (a Wayland desktop's cast).
+    bool castsOurWindows = false;
     void startRecordingDisplay(std::uint32_t displayID, const std::optional<std::string>& displayName, std::optional<bool> recordsKeystrokesOverride,
         OperationCompletion done) override
     {
@@ -339,6 +341,7 @@ public:
         pendingStarts.push_back(std::move(done));
     }
     bool desktopChoosesWindows() const override { return choosesWindowsThroughDesktop; }
+    bool displayRecordingsShowOurWindows() const override { return castsOurWindows; }
     void startRecordingWindowChosenByDesktop(std::optional<bool> recordsKeystrokesOverride, OperationCompletion done) override
     {
         calls.push_back("start window chosen by the desktop keystrokes=" + overrideName(recordsKeystrokesOverride));
@@ -451,6 +454,7 @@ public:
     {
         pending.push_back({ {}, std::nullopt, std::move(answer), "system window", window });
     }
+    void captureWindowChosenByDesktop(Answer answer) override { pending.push_back({ {}, std::nullopt, std::move(answer), "desktop's window" }); }
 
     // A real PNG file of the history folder, 4 by 3 pixels.
     std::filesystem::path writePng(const std::string& name)

@@ -74,6 +74,8 @@ public:
     const char* const reason;
     int delay = 0;
     std::uint32_t targetDisplayID = 0;
+    // Where the recording bar goes when not on the target display.
+    std::optional<std::uint32_t> overlayDisplayID;
     // An exit has run; a second answer changes nothing.
     bool settled = false;
 
@@ -349,6 +351,16 @@ void RecordingStartFlow::startDisplayRecording(std::uint32_t displayID, const st
     start->toolbarWasVisible = AppWindow::isShown(state->mainWindowForHotkey());
     state->hideToolbar();
     start->targetDisplayID = displayID;
+    // A cast that shows our windows would show the bar: it goes to a screen that is not recorded, where
+    // there is one. With one screen it stays, the way to stop.
+    if (const auto& recorder = state->screenRecorder(); recorder && recorder->displayRecordingsShowOurWindows()) {
+        for (const auto& screen : m_services.screens()) {
+            if (screen.displayID != displayID) {
+                start->overlayDisplayID = screen.displayID;
+                break;
+            }
+        }
+    }
     run(start);
 }
 
@@ -495,7 +507,7 @@ void RecordingStartFlow::beginPreparingOverlay(AppState& state, const Start& sta
     state.activeRecordingSource.set(device ? AppState::RecordingSource::device : AppState::RecordingSource::screen);
     if (!device && state.screenRecorder())
         state.screenRecorder()->beginPreparingRecording();
-    const auto placement = state.primeRecordingOverlayPlacement(start.targetDisplayID, fallbackWindow);
+    const auto placement = state.primeRecordingOverlayPlacement(start.overlayDisplayID.value_or(start.targetDisplayID), fallbackWindow);
     state.setCurrentScreen(AppScreen::recording);
     // The controller is the state's: the home view that started this may be gone once the recording
     // screen shows.

@@ -506,11 +506,14 @@ void HomeView::selectWindow()
     state->screenshotSelectionTrigger = AppState::ScreenshotTrigger::toolbar;
     // The desktop's own dialog lists every window; our picker would see only those XWayland shows.
     const auto& recorder = state->screenRecorder();
-    if (!screenshot && recorder && recorder->desktopChoosesWindows() && m_services.capture.startWindowRecordingChosenByDesktop)
+    const bool desktopChooses = recorder && recorder->desktopChoosesWindows();
+    if (!screenshot && desktopChooses && m_services.capture.startWindowRecordingChosenByDesktop)
         return m_services.capture.startWindowRecordingChosenByDesktop();
     std::optional<ScreenshotLatencyTrace> trace;
     if (screenshot) {
         trace = ScreenshotLatencyTrace::begin(ScreenshotLatencyKind::window, state->environment().clock);
+        if (desktopChooses && m_services.capture.captureWindowChosenByDesktop)
+            return m_services.capture.captureWindowChosenByDesktop(*trace);
         if (state->hooks().suspendScreenshotPreviewForCapture)
             state->hooks().suspendScreenshotPreviewForCapture();
     }

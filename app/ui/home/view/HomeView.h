@@ -77,6 +77,7 @@ public:
         HomeWindowSelectionSession::StartWindowRecordingByID startWindowRecordingByID;
         // Where the desktop's dialog chooses the window, in place of the picker.
         std::function<void()> startWindowRecordingChosenByDesktop;
+        std::function<void(ScreenshotLatencyTrace)> captureWindowChosenByDesktop;
     };
 
     struct Services {

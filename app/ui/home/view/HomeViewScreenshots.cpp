@@ -51,6 +51,12 @@ void HomeView::installOwnCaptureOperations()
                 (*live)->captureWindowScreenshot(window, std::move(snapshot), restoreToolbarOnFailure, std::move(additional), trace);
         };
     }
+    if (!capture.captureWindowChosenByDesktop) {
+        capture.captureWindowChosenByDesktop = [self](ScreenshotLatencyTrace trace) {
+            if (const auto live = self.lock())
+                (*live)->m_deviceCapture->screenshots()->captureWindowChosenByDesktop(trace);
+        };
+    }
     if (!capture.startWindowRecordingChosenByDesktop) {
         capture.startWindowRecordingChosenByDesktop = [self] {
             if (const auto live = self.lock())

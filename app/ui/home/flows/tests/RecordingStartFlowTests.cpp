@@ -383,6 +383,43 @@ TEST_F(RecordingStart, AWindowStartCountsDownAndPutsTheOverlayWhereThePointerIs)
     }
 }
 
+TEST_F(RecordingStart, WhereADisplaysCastShowsOurWindowsTheBarGoesToAScreenThatIsNotRecorded)
+{
+    struct Case {
+        const char* name;
+        bool castsOurWindows;
+        std::vector<ScreenCoordinateHelpers::Screen> screens;
+        std::uint32_t recorded;
+        std::uint32_t barDisplay;
+    };
+    const auto both = screens;
+    const std::vector<Case> cases {
+        { "X11 leaves the bar out: it stays on the recorded screen", false, both, sideDisplay, sideDisplay },
+        { "a cast of the side screen: the bar on the main one", true, both, sideDisplay, mainDisplay },
+        { "a cast of the main screen: the bar on the side one", true, both, mainDisplay, sideDisplay },
+        // The way to stop stays where the person sees it.
+        { "one screen only: the bar stays on it", true, { both[0] }, mainDisplay, mainDisplay },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        reset();
+        setDelay(3);
+        screens = entry.screens;
+        screenRecorder->castsOurWindows = entry.castsOurWindows;
+        flow->startDisplayRecording(entry.recorded, std::nullopt);
+        executor.runUntilIdle();
+        ASSERT_EQ(countdowns.size(), 1u);
+        // The countdown is on the screen that is recorded: it is gone before the recording begins.
+        EXPECT_EQ(countdowns.front().display, entry.recorded);
+        countdowns.front().done(true);
+        executor.runUntilIdle();
+        ASSERT_EQ(overlay->shown.size(), 1u);
+        EXPECT_EQ(overlay->shown.front().first.targetDisplayID, entry.barDisplay);
+        EXPECT_EQ(screenRecorder->calls.back(), "start display " + std::to_string(entry.recorded) + " name=none keystrokes=none");
+    }
+    screens = both;
+}
+
 TEST_F(RecordingStart, AnAreaStartCountsDownOnItsPreferredDisplayElseTheAreasElseTheFallback)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();

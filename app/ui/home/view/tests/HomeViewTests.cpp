@@ -103,6 +103,7 @@ struct HomeViewTest : ::testing::Test, HomeViewFixture {
     PublishedProperty<bool> recorderNeedsArea { recorderWillChange, false };
     PublishedProperty<std::optional<std::string>> recorderWindowUnavailable { recorderWillChange };
     int desktopWindowRecordings = 0;
+    std::vector<std::string> desktopWindowScreenshots;
     // The area picker the view opens, with no panels on screen and no pointer or key handling.
     std::shared_ptr<HomeAreaSelectionSession> areaSelection = [this] {
         HomeAreaSelectionSession::Services services;
@@ -179,6 +180,7 @@ struct HomeViewTest : ::testing::Test, HomeViewFixture {
                 displayRecordings.push_back({ display, name });
             };
             services.capture.startWindowRecordingChosenByDesktop = [this] { ++desktopWindowRecordings; };
+            services.capture.captureWindowChosenByDesktop = [this](ScreenshotLatencyTrace trace) { desktopWindowScreenshots.emplace_back(rawValue(trace.kind)); };
         }
         view = std::make_unique<HomeView>(state, std::move(services));
         view->show();
@@ -343,30 +345,36 @@ TEST_F(HomeViewTest, WhereThePortalCastsNoSingleWindowTheWindowTileIsUnavailable
     EXPECT_TRUE(window->isEnabled());
 }
 
-TEST_F(HomeViewTest, WhereTheDesktopChoosesWindowsRecordingAWindowGoesToItsDialogNotToOurPicker)
+TEST_F(HomeViewTest, WhereTheDesktopChoosesWindowsAWindowCaptureGoesToItsDialogNotToOurPicker)
 {
     struct Case {
         const char* name;
+        Mode mode;
         bool desktopChooses;
         int desktopRecordings;
+        std::vector<std::string> desktopScreenshots;
         bool pickerRuns;
     };
     const std::vector<Case> cases {
-        { "a Wayland desktop's portal", true, 1, false },
-        { "X11: our picker", false, 0, true },
+        { "a recording on a Wayland desktop's portal", Mode::video, true, 1, {}, false },
+        { "a screenshot on a Wayland desktop's portal", Mode::screenshot, true, 0, { "window" }, false },
+        { "a recording on X11: our picker", Mode::video, false, 0, {}, true },
+        { "a screenshot on X11: our picker", Mode::screenshot, false, 0, {}, true },
     };
     makeView();
-    state->captureMode.set(Mode::video);
-    executor.runUntilIdle();
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
+        state->captureMode.set(testCase.mode);
+        executor.runUntilIdle();
         desktopWindowRecordings = 0;
+        desktopWindowScreenshots.clear();
         screenRecorder->choosesWindowsThroughDesktop = testCase.desktopChooses;
         QTest::mouseClick(view->findChild<QAbstractButton*>("home_capture_window"), Qt::LeftButton);
         executor.runUntilIdle();
         EXPECT_EQ(desktopWindowRecordings, testCase.desktopRecordings);
+        EXPECT_EQ(desktopWindowScreenshots, testCase.desktopScreenshots);
         EXPECT_EQ(view->windowSelection().selectionID().has_value(), testCase.pickerRuns);
-        view->windowSelection().dismiss();
+        view->windowSelection().handleHomeExit(*state);
     }
 }
 
