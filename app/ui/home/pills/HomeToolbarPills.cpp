@@ -231,7 +231,8 @@ void HomeToolbarPills::follow(bool animated)
     for (ToolbarTileButton* tile : { m_screen, m_window, m_area })
         tile->setBusy(busy);
     const QString windowReason = values.windowUnavailableReason ? QString::fromStdString(*values.windowUnavailableReason) : QString();
-    m_window->setEnabled(!values.windowUnavailableReason);
+    // A busy tile stays disabled whatever the desktop offers.
+    m_window->setEnabled(!busy && !values.windowUnavailableReason);
     m_window->setToolTip(windowReason);
     m_window->setAccessibleDescription(windowReason);
     m_device->setMode(deviceMode(values));

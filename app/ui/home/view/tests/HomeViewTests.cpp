@@ -375,6 +375,8 @@ TEST_F(HomeViewTest, WhereTheDesktopChoosesWindowsAWindowCaptureGoesToItsDialogN
         EXPECT_EQ(desktopWindowScreenshots, testCase.desktopScreenshots);
         EXPECT_EQ(view->windowSelection().selectionID().has_value(), testCase.pickerRuns);
         view->windowSelection().handleHomeExit(*state);
+        // The picker's panels and monitors go on the next turn of the toolkit's loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 
