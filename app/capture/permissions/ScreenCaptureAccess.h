@@ -47,7 +47,7 @@ public:
         // the user and a request is a fresh probe.
         std::function<std::optional<ScreenCastOffer>()> screenCastOffer = {};
         std::function<void()> askScreenCast = {};
-        // On a Wayland desktop whose portal casts single windows: its window dialog, always shown (blocking,
+        // On a Wayland desktop: its portal's window dialog, always shown (blocking,
         // throwing as ScreenCastGrant::chooseWindow); the chosen window's size in pixels where the portal
         // gives it. Unset on X11, where our own picker chooses.
         std::function<std::optional<std::pair<int, int>>()> chooseScreenCastWindow = {};
