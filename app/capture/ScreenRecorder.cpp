@@ -86,6 +86,7 @@ ScreenRecorderServices ScreenRecorderServices::live()
         };
         services.screenCastOffer = [] { return ScreenCastGrant::offer(std::nullopt); };
         services.askScreenCast = [] { ScreenCastGrant::ask({}, ScreenCastPreferences::grantStore(UserDefaults::standard())); };
+        services.chooseScreenCastWindow = [] { return ScreenCastGrant::chooseWindow({}, ScreenCastPreferences::grantStore(UserDefaults::standard())); };
     }
     return services;
 }
@@ -231,6 +232,8 @@ ScreenRecorder::ScreenRecorder(Services services)
           .screenCastOffer = services.captureBackend == CaptureBackend::portal ? std::move(services.screenCastOffer)
                                                                                : std::function<std::optional<ScreenCastOffer>()>(),
           .askScreenCast = services.captureBackend == CaptureBackend::portal ? std::move(services.askScreenCast) : std::function<void()>(),
+          .chooseScreenCastWindow = services.captureBackend == CaptureBackend::portal ? std::move(services.chooseScreenCastWindow)
+                                                                                      : std::function<std::optional<std::pair<int, int>>()>(),
           .unavailableNotice = &screenCaptureUnavailableNotice,
           .windowUnavailableNotice = &windowCaptureUnavailableNotice }))
     , m_keystrokeTracker(std::move(services.keystrokeTracker))

@@ -337,6 +337,13 @@ public:
         TargetCompletion);
     void startRecordingWindowByID(WindowID windowID, std::optional<WindowCaptureCrop> crop, std::optional<bool> recordsKeystrokesOverride,
         TargetCompletion);
+    // Where the desktop's dialog chooses the window (a Wayland desktop whose portal casts single windows):
+    // that dialog, then a recording of the window chosen there, at its size. Refused with the dialog's
+    // error; an invalidParameter CaptureStreamError where the desktop does not choose windows.
+    bool desktopChoosesWindows() const;
+    // A Wayland desktop's cast of a display shows our windows as they are: recordings hide them.
+    bool displayRecordingsShowOurWindows() const { return m_captureBackend == CaptureBackend::portal; }
+    void startRecordingWindowChosenByDesktop(std::optional<bool> recordsKeystrokesOverride, TargetCompletion);
     // Asks for an area; the caller presents the selection.
     void showAreaPicker();
     // `rect` in global bottom-left points. An area that is not a finite rectangle within the connected

@@ -137,6 +137,45 @@ void ScreenRecorder::startRecordingWindowByID(WindowID windowID, std::optional<W
         });
 }
 
+bool ScreenRecorder::desktopChoosesWindows() const
+{
+    return m_captureAccess->desktopChoosesWindows();
+}
+
+void ScreenRecorder::startRecordingWindowChosenByDesktop(std::optional<bool> recordsKeystrokesOverride, TargetCompletion completion)
+{
+    assertOnMainThread();
+    m_captureAccess->chooseScreenCastWindow([weakRecorder = weak_from_this(), recordsKeystrokesOverride, completion = std::move(completion)](
+                                                std::optional<std::pair<int, int>> size, std::exception_ptr error) mutable {
+        auto recorder = weakRecorder.lock();
+        if (!recorder || recorder->refusesTargetWhileBusy(completion))
+            return;
+        if (error)
+            return recorder->finishTargetStart(completion, error);
+        // The desktop tells neither where the window is nor which X window it is, only its size: the
+        // movie takes that size, and the cast that follows brings the chosen window's pictures.
+        CaptureContentFilter filter;
+        filter.style = CaptureContentFilter::Style::window;
+        if (size && size->first > 0 && size->second > 0) {
+            filter.contentRect = { 0, 0, static_cast<double>(size->first), static_cast<double>(size->second) };
+        } else if (const auto main = ScreenCoordinateHelpers::mainScreen(recorder->m_displays->screens())) {
+            filter.contentRect = { 0, 0, main->frame.width * main->backingScaleFactor, main->frame.height * main->backingScaleFactor };
+        }
+        recorder->writeCaptureTarget(filter);
+        recorder->m_captureTarget.nameWindow(std::nullopt, 0, std::nullopt, std::nullopt);
+        recorder->m_captureTarget.setPendingRecordingTargetDisplayID(recorder->m_displays->resolveDisplayID(filter.contentRect));
+        recorder->startRecording(true, recordsKeystrokesOverride,
+            [weakRecorder, completion = std::move(completion)](std::optional<std::filesystem::path>, std::exception_ptr startError) {
+                auto recorder = weakRecorder.lock();
+                if (!recorder)
+                    return;
+                if (!startError)
+                    log().info("Started recording the window the desktop's dialog chose");
+                recorder->finishTargetStart(completion, startError);
+            });
+    });
+}
+
 bool ScreenRecorder::containsLiveWindow(WindowID windowID, const X11ShareableContent& content) const
 {
     const nlohmann::json* window = listedWindow(content, windowID);

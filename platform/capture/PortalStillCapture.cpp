@@ -109,6 +109,8 @@ QImage PortalStillCapture::castFrame(const CaptureContentFilter& filter, const S
         .showsCursor = configuration.showsCursor,
         .dialogPatience = m_environment.dialogPatience,
         .busAddress = m_environment.busAddress,
+        // A window filter that names no window leaves the choice to the desktop's dialog, each time.
+        .choosesAfresh = filter.style == CaptureContentFilter::Style::window && !filter.windowID,
     };
     ScreenCastSession session(request, m_environment.grants);
     std::mutex lock;

@@ -266,6 +266,29 @@ void ScreenCaptureAccess::requestScreenCapture(std::function<void()> completion)
     runInBackground<std::exception_ptr>(std::move(ask), std::move(deliver));
 }
 
+void ScreenCaptureAccess::chooseScreenCastWindow(WindowChoiceCompletion completion)
+{
+    assertOnMainThread();
+    if (!m_edges.chooseScreenCastWindow) {
+        completion(std::nullopt, std::make_exception_ptr(captureError(CaptureStreamError::invalidParameter, "This desktop cannot cast a single window.")));
+        return;
+    }
+    recorderLog().info("Asking the desktop portal for a window");
+    using Choice = std::pair<std::optional<std::pair<int, int>>, std::exception_ptr>;
+    auto choose = [choose = m_edges.chooseScreenCastWindow]() -> Choice {
+        try {
+            return { choose(), nullptr };
+        } catch (...) {
+            return { std::nullopt, std::current_exception() };
+        }
+    };
+    auto deliver = [completion = std::move(completion)](ScreenCaptureAccess& access, Choice choice) {
+        access.publishScreenCastAnswer(choice.second);
+        completion(choice.first, choice.second);
+    };
+    runInBackground<Choice>(std::move(choose), std::move(deliver));
+}
+
 void ScreenCaptureAccess::publishScreenCastAnswer(const std::exception_ptr& error)
 {
     if (!error) {

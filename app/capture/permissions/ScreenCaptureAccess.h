@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <stop_token>
+#include <utility>
 #include <vector>
 
 namespace kestrovane {
@@ -46,6 +47,10 @@ public:
         // the user and a request is a fresh probe.
         std::function<std::optional<ScreenCastOffer>()> screenCastOffer = {};
         std::function<void()> askScreenCast = {};
+        // On a Wayland desktop: its portal's window dialog, always shown (blocking,
+        // throwing as ScreenCastGrant::chooseWindow); the chosen window's size in pixels where the portal
+        // gives it. Unset on X11, where our own picker chooses.
+        std::function<std::optional<std::pair<int, int>>()> chooseScreenCastWindow = {};
         // Where the recorder says that this desktop cannot let the screen be captured at all, and that
         // its portal casts no single window.
         PublishedProperty<std::optional<std::string>>* unavailableNotice = nullptr;
@@ -75,6 +80,13 @@ public:
     // logged and leaves the status to the portal's last answer. Callers that arrive while the dialog is up
     // wait for it. Where nothing asks the user, a refresh.
     void requestScreenCapture(std::function<void()> completion);
+    // Whether the desktop's own dialog chooses the window to capture rather than our picker.
+    bool desktopChoosesWindows() const { return bool(m_edges.chooseScreenCastWindow); }
+    using WindowChoiceCompletion = std::function<void(std::optional<std::pair<int, int>> size, std::exception_ptr)>;
+    // Shows the desktop's window dialog and publishes its answer as a request does; the completion gets
+    // the chosen window's size (none where the portal gives none) or the dialog's error. Where the desktop
+    // does not choose windows, an invalidParameter CaptureStreamError.
+    void chooseScreenCastWindow(WindowChoiceCompletion);
     // Microphone capture stays on only when access is granted.
     void requestMicrophoneAccessIfNeeded(std::function<void(MicrophonePermissionResult)> completion);
 

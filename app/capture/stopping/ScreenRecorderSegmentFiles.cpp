@@ -78,7 +78,7 @@ void ScreenRecorder::beginRecordingCaptureSuppression()
     }
     // A screen cast cannot leave our windows out of a display's pictures: they are hidden instead.
     const auto& filter = m_captureTarget.contentFilter();
-    const bool hidesWindows = m_captureBackend == CaptureBackend::portal && (!filter || filter->style == CaptureContentFilter::Style::display);
+    const bool hidesWindows = displayRecordingsShowOurWindows() && (!filter || filter->style == CaptureContentFilter::Style::display);
     m_recordingCaptureSuppression = m_captureSurfaceSuppression->begin(false, hidesWindows);
 }
 

@@ -2,6 +2,7 @@
 #include "app/capture/writer/SampleBufferWriter.h"
 
 #include "platform/capture/PortalCaptureStream.h"
+#include "platform/capture/ScreenCastGrant.h"
 #include "platform/capture/ScreenCastCursorFeed.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/media/tests/FfprobeReport.h"
@@ -16,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <map>
 #include <cstdio>
 #include <thread>
 
@@ -62,12 +64,12 @@ bool near(std::uint32_t colour, std::uint32_t expected)
 // to change, the cursor moving across it.
 class AnimatedScreen {
 public:
-    explicit AnimatedScreen(PipeWireTestProducer& producer)
-        : m_thread([this, &producer] {
+    explicit AnimatedScreen(PipeWireTestProducer& producer, std::uint32_t colour = firstColour)
+        : m_thread([this, &producer, colour] {
             int step = 0;
             while (!m_stopping) {
                 const int x = 20 + (step % 200);
-                producer.draw({ .rgb = m_changed ? laterColour : firstColour, .cursor = std::pair { x, 60 }, .cursorShape = step == 0 ? std::optional(std::pair { 16, 24 }) : std::nullopt });
+                producer.draw({ .rgb = m_changed ? laterColour : colour, .cursor = std::pair { x, 60 }, .cursorShape = step == 0 ? std::optional(std::pair { 16, 24 }) : std::nullopt });
                 ++step;
                 std::this_thread::sleep_for(std::chrono::milliseconds(40));
             }
@@ -264,6 +266,90 @@ TEST_F(ScreenRecorderPortalRecordingTests, ARefusedDialogStartsNothingAndSaysThe
     EXPECT_EQ(recorder->permissionStatus.get(), ScreenCapturePermissionStatus::denied);
     EXPECT_EQ(portal->openSessions(), 0);
     EXPECT_EQ(portal->observed().dialogs, 1);
+}
+
+}
+
+namespace kestrovane::screenRecorderPortalRecordingTests {
+
+TEST_F(ScreenRecorderPortalRecordingTests, AWindowChosenInTheDesktopsDialogIsRecordedAtItsSizeWithoutHidingOurWindows)
+{
+    constexpr std::uint32_t windowColour = 0x22AA44;
+    PipeWireTestProducer window(daemon.connect(), 160, 120);
+    ASSERT_TRUE(window.nodeID().has_value());
+    AnimatedScreen display(*producer);
+    AnimatedScreen windowPictures(window, windowColour);
+    portal->setScript({ .nodeID = *producer->nodeID(), .size = { 320, 240 }, .windowNodeID = *window.nodeID(), .windowSize = { 160, 120 },
+        .remote = [this] { return daemon.connect(); } });
+    // The choice and the cast share the preferences' grants, as in the application.
+    std::map<ScreenCastSourceType, std::string> tokens;
+    const ScreenCastGrantStore grants {
+        .restoreToken = [&](ScreenCastSourceType type) -> std::optional<std::string> {
+            const auto found = tokens.find(type);
+            return found == tokens.end() ? std::nullopt : std::optional(found->second);
+        },
+        .keepRestoreToken = [&](ScreenCastSourceType type, const std::optional<std::string>& token) {
+            if (token)
+                tokens[type] = *token;
+            else
+                tokens.erase(type);
+        },
+    };
+    auto services = fixture.services();
+    services.captureBackend = CaptureBackend::portal;
+    services.keystrokeTracker = nullptr;
+    services.chooseScreenCastWindow = [&] { return ScreenCastGrant::chooseWindow({ .busAddress = daemon.busAddress() }, grants); };
+    services.makeCaptureStream = [&](const CaptureContentFilter& filter, const CaptureStreamConfiguration& configuration,
+                                     CaptureStream::StopHandler handler) -> std::shared_ptr<CaptureStream> {
+        return std::make_shared<PortalCaptureStream>(filter, configuration, std::move(handler),
+            PortalCaptureStream::Environment { .grants = grants, .busAddress = daemon.busAddress() });
+    };
+    auto recorder = ScreenRecorder::make(std::move(services));
+    recorder->onRecordingCompletion = [this](RecordingCompletionOutcome outcome) { completions.push_back(std::move(outcome)); };
+    ASSERT_TRUE(recorder->desktopChoosesWindows());
+
+    bool started = false;
+    std::exception_ptr startError;
+    recorder->startRecordingWindowChosenByDesktop(std::nullopt, [&](std::exception_ptr error) {
+        startError = error;
+        started = true;
+    });
+    ASSERT_TRUE(fixture.runOnRealTimeUntil([&] { return started; }));
+    ASSERT_FALSE(startError) << errorDescription(startError);
+    // One dialog, the choice's; the cast took the window it chose by its token.
+    EXPECT_EQ(portal->observed().dialogs, 1);
+    EXPECT_EQ(portal->observed().sourceTypes, (std::vector<std::uint32_t> { 2, 2 }));
+    EXPECT_EQ(recorder->permissionStatus.get(), ScreenCapturePermissionStatus::granted);
+    // A window's cast shows none of our windows: nothing is hidden.
+    ASSERT_EQ(fixture.suppression->activeTokens().size(), 1u);
+    EXPECT_FALSE(fixture.suppression->activeTokens().begin()->second.hidesWindows);
+    runFor(1.5);
+    const auto url = stop(*recorder);
+    ASSERT_TRUE(url.has_value());
+
+    const auto report = ffprobeReport(*url);
+    ASSERT_FALSE(report.empty()) << "ffprobe reads the movie";
+    const auto& streams = report.at("streams");
+    const auto video = std::find_if(streams.begin(), streams.end(), [](const nlohmann::json& stream) { return stream.value("codec_type", "") == "video"; });
+    ASSERT_NE(video, streams.end());
+    EXPECT_EQ(video->value("width", 0), 160);
+    EXPECT_EQ(video->value("height", 0), 120);
+    const auto centre = centrePixelAt(*url, 0.5, 160, 120);
+    ASSERT_TRUE(centre.has_value());
+    EXPECT_TRUE(near(*centre, windowColour)) << std::hex << *centre;
+    recorder->acknowledgeCompletedRecordingHandoff(*url);
+
+    // A refused dialog starts nothing and says so.
+    portal->setScript({ .dialogAnswer = 1, .nodeID = *producer->nodeID(), .windowNodeID = *window.nodeID(), .remote = [this] { return daemon.connect(); } });
+    started = false;
+    recorder->startRecordingWindowChosenByDesktop(std::nullopt, [&](std::exception_ptr error) {
+        startError = error;
+        started = true;
+    });
+    ASSERT_TRUE(fixture.runOnRealTimeUntil([&] { return started; }));
+    EXPECT_TRUE(CapturePermissionService::isScreenCapturePermissionDenied(startError)) << errorDescription(startError);
+    EXPECT_FALSE(recorder->isRecording.get());
+    EXPECT_EQ(portal->openSessions(), 0);
 }
 
 }

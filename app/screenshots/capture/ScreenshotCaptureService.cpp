@@ -151,6 +151,24 @@ Future<ScreenshotCaptureResult> ScreenshotCaptureService::captureWindowPreview(c
     return future;
 }
 
+Future<ScreenshotCaptureResult> ScreenshotCaptureService::captureWindowChosenByDesktop()
+{
+    try {
+        m_environment.lease.requireReadyForNewOperation();
+    } catch (...) {
+        return refused<ScreenshotCaptureResult>(std::current_exception());
+    }
+    // A window filter that names no window: the desktop's dialog chooses. Its size comes only with its
+    // picture, which a window still keeps as it is; the main screen's frame stands for the bounds.
+    CaptureContentFilter filter;
+    filter.style = CaptureContentFilter::Style::window;
+    if (const auto main = ScreenCoordinateHelpers::mainScreen(m_environment.screens())) {
+        filter.contentRect = { 0, 0, main->frame.width, main->frame.height };
+        filter.pointPixelScale = backingScale(main->backingScaleFactor);
+    }
+    return m_environment.inProcess.capturePreviewInProcess(filter, std::nullopt);
+}
+
 Future<ScreenshotCaptureService::Capture> ScreenshotCaptureService::captureInteractiveAreaSelection(std::optional<double> fallbackSourcePixelScale,
     std::stop_token stop)
 {

@@ -60,6 +60,8 @@ public:
     Future<ScreenshotCaptureResult> captureAreaPreview(const Rect&, std::optional<DisplayID> preferredDisplayID);
     // A window of the listing, cropped when asked.
     Future<ScreenshotCaptureResult> captureWindowPreview(const nlohmann::json& window, const std::optional<WindowCaptureCrop>&);
+    // The window the desktop's own dialog chooses: one frame of its cast, through the in-process still.
+    Future<ScreenshotCaptureResult> captureWindowChosenByDesktop();
     // The user's selection, moved into the History; its scale from the file, else the fallback.
     // The temporary file is removed on every failure, a stop after the tool finished included.
     Future<Capture> captureInteractiveAreaSelection(std::optional<double> fallbackSourcePixelScale, std::stop_token = {});

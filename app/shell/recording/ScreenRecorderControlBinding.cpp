@@ -276,6 +276,21 @@ void ScreenRecorderControlBinding::startRecordingWindowByID(std::uint32_t window
     m_recorder->startRecordingWindowByID(windowID, crop, recordsKeystrokesOverride, std::move(done));
 }
 
+bool ScreenRecorderControlBinding::desktopChoosesWindows() const
+{
+    return m_recorder->desktopChoosesWindows();
+}
+
+bool ScreenRecorderControlBinding::displayRecordingsShowOurWindows() const
+{
+    return m_recorder->displayRecordingsShowOurWindows();
+}
+
+void ScreenRecorderControlBinding::startRecordingWindowChosenByDesktop(std::optional<bool> recordsKeystrokesOverride, OperationCompletion done)
+{
+    m_recorder->startRecordingWindowChosenByDesktop(recordsKeystrokesOverride, std::move(done));
+}
+
 bool ScreenRecorderControlBinding::claimRecordingCompletionDelivery(const RecordingCompletionOutcome& outcome)
 {
     return m_recorder->claimRecordingCompletionDelivery(outcome);

@@ -57,6 +57,9 @@ public:
         std::optional<bool> recordsKeystrokesOverride, OperationCompletion done) override;
     void startRecordingWindowByID(std::uint32_t windowID, const std::optional<WindowCaptureCrop>& crop, std::optional<bool> recordsKeystrokesOverride,
         OperationCompletion done) override;
+    bool desktopChoosesWindows() const override;
+    bool displayRecordingsShowOurWindows() const override;
+    void startRecordingWindowChosenByDesktop(std::optional<bool> recordsKeystrokesOverride, OperationCompletion done) override;
     bool claimRecordingCompletionDelivery(const RecordingCompletionOutcome&) override;
     void terminate(RecordingStopReason, std::function<void()> completion) override;
     void acknowledgePendingRecordingRescueNotice(const RecordingRescueNotice&) override;

@@ -110,6 +110,11 @@ void ScreenshotCapturingBinding::captureWindowPreview(const nlohmann::json& wind
     deliver(m_service.captureWindowPreview(window, crop), std::move(answer));
 }
 
+void ScreenshotCapturingBinding::captureWindowChosenByDesktop(Answer answer)
+{
+    deliver(m_service.captureWindowChosenByDesktop(), std::move(answer));
+}
+
 void ScreenshotCapturingBinding::captureWindowWithSystemScreenshot(const nlohmann::json& window, Answer answer)
 {
     deliver(m_service.systemBackend().captureWindowWithSystemScreenshot(window), std::move(answer));

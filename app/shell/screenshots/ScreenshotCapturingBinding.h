@@ -51,6 +51,7 @@ public:
     void captureDisplayPreview(const DisplayScreen&, Answer) override;
     void captureWindowPreview(const nlohmann::json& window, std::optional<WindowCaptureCrop>, Answer) override;
     void captureWindowWithSystemScreenshot(const nlohmann::json& window, Answer) override;
+    void captureWindowChosenByDesktop(Answer) override;
 
     // The screens with a display number, in the capture paths' terms: the frame as it is, the display
     // bounds flipped against the main screen's height (the first screen's without a main one).

@@ -143,6 +143,13 @@ public:
     // Starts recording one window, whole or cropped; fails with "Window not found" when it is gone.
     virtual void startRecordingWindowByID(std::uint32_t windowID, const std::optional<WindowCaptureCrop>& crop,
         std::optional<bool> recordsKeystrokesOverride, OperationCompletion done) = 0;
+    // Starts recording the window the desktop's own dialog chooses, where the desktop chooses windows
+    // (desktopChoosesWindows()): a Wayland desktop's portal, whose windows our picker cannot see.
+    virtual bool desktopChoosesWindows() const = 0;
+    // Whether a display's recording shows our windows as the screen does (a Wayland desktop's cast
+    // leaves none out): the recording hides them, and the recording bar goes where it is not recorded.
+    virtual bool displayRecordingsShowOurWindows() const = 0;
+    virtual void startRecordingWindowChosenByDesktop(std::optional<bool> recordsKeystrokesOverride, OperationCompletion done) = 0;
     // Takes the recording's single completion delivery; false, logged, when it was already taken.
     // The taker then runs the completion callback itself, in a task of its own.
     virtual bool claimRecordingCompletionDelivery(const RecordingCompletionOutcome&) = 0;

@@ -35,6 +35,9 @@ public:
     // One whole window, written straight into the history with the backing scale of the screen under
     // its centre (at least 1); fails with the lease's error unless it is ready.
     virtual void captureWindowWithSystemScreenshot(const nlohmann::json& window, Answer) = 0;
+    // The window the desktop's own dialog chooses (a Wayland desktop's portal), one frame of its cast,
+    // into the history; fails with the lease's error unless it is ready, and with the dialog's error.
+    virtual void captureWindowChosenByDesktop(Answer) = 0;
 };
 
 }

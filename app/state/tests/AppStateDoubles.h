@@ -320,6 +320,10 @@ public:
     ActiveRecording activeRecording() const override { return active; }
     // The starts waiting for their answer, in order, and what each asked for.
     std::vector<OperationCompletion> pendingStarts;
+    // Whether the desktop's dialog chooses windows (a Wayland desktop's portal).
+    bool choosesWindowsThroughDesktop = false;
+    // Whether a display's recording shows our windows (a Wayland desktop's cast).
+    bool castsOurWindows = false;
     void startRecordingDisplay(std::uint32_t displayID, const std::optional<std::string>& displayName, std::optional<bool> recordsKeystrokesOverride,
         OperationCompletion done) override
     {
@@ -334,6 +338,13 @@ public:
         calls.push_back("start area " + whole(rect.x) + "," + whole(rect.y) + " " + whole(rect.width) + "x" + whole(rect.height)
             + " display=" + (preferredDisplayID ? std::to_string(*preferredDisplayID) : std::string("none"))
             + " refresh=" + (refreshDisplayFilterBeforeStart ? "true" : "false") + " keystrokes=" + overrideName(recordsKeystrokesOverride));
+        pendingStarts.push_back(std::move(done));
+    }
+    bool desktopChoosesWindows() const override { return choosesWindowsThroughDesktop; }
+    bool displayRecordingsShowOurWindows() const override { return castsOurWindows; }
+    void startRecordingWindowChosenByDesktop(std::optional<bool> recordsKeystrokesOverride, OperationCompletion done) override
+    {
+        calls.push_back("start window chosen by the desktop keystrokes=" + overrideName(recordsKeystrokesOverride));
         pendingStarts.push_back(std::move(done));
     }
     void startRecordingWindowByID(std::uint32_t windowID, const std::optional<WindowCaptureCrop>& crop, std::optional<bool> recordsKeystrokesOverride,
@@ -443,6 +454,7 @@ public:
     {
         pending.push_back({ {}, std::nullopt, std::move(answer), "system window", window });
     }
+    void captureWindowChosenByDesktop(Answer answer) override { pending.push_back({ {}, std::nullopt, std::move(answer), "desktop's window" }); }
 
     // A real PNG file of the history folder, 4 by 3 pixels.
     std::filesystem::path writePng(const std::string& name)

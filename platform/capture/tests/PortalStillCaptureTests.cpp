@@ -9,6 +9,7 @@
 #include <QImage>
 
 #include <atomic>
+#include <map>
 #include <thread>
 
 namespace portalStillCaptureTests {
@@ -109,6 +110,57 @@ TEST_F(PortalStillCaptureTest, WithoutAScreenshotPortalAStillIsOneFrameOfAScreen
         EXPECT_EQ(still.pixel(10, 10), qRgb(0x11, 0x33, 0xDD));
         EXPECT_EQ(portal.observed().dialogs, 1);
         EXPECT_EQ(portal.openSessions(), 0);
+    }
+}
+
+TEST_F(PortalStillCaptureTest, AWindowStillThatNamesNoWindowIsChosenInTheDialogEachTime)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::uint64_t> windowID;
+        int dialogs;
+    };
+    // The second still of each row finds the first one's window token kept.
+    const std::vector<Case> cases {
+        { "the desktop's choice: the dialog both times", std::nullopt, 2 },
+        { "a window named: its token stands for the dialog", 77, 1 },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        std::map<ScreenCastSourceType, std::string> tokens;
+        const ScreenCastGrantStore grants {
+            .restoreToken = [&](ScreenCastSourceType type) -> std::optional<std::string> {
+                const auto found = tokens.find(type);
+                return found == tokens.end() ? std::nullopt : std::optional(found->second);
+            },
+            .keepRestoreToken = [&](ScreenCastSourceType type, const std::optional<std::string>& token) {
+                if (token)
+                    tokens[type] = *token;
+            },
+        };
+        ScriptedDesktopPortal portal(daemon.busAddress(), script);
+        std::atomic<bool> taken = false;
+        std::thread drawing([&] {
+            while (!taken) {
+                producer->draw({ .rgb = 0x1133DD });
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+        PortalStillCapture windowStills({ .grants = grants, .busAddress = daemon.busAddress(), .content = [] { return X11ShareableContent {}; } });
+        auto filter = leftDisplay();
+        filter.style = CaptureContentFilter::Style::window;
+        filter.windowID = testCase.windowID;
+        for (int still = 0; still < 2; ++still) {
+            try {
+                EXPECT_EQ(windowStills.capture(filter, {}).size(), QSize(64, 48));
+            } catch (const CaptureStreamError& error) {
+                ADD_FAILURE() << error.message();
+            }
+        }
+        taken = true;
+        drawing.join();
+        EXPECT_EQ(portal.observed().dialogs, testCase.dialogs);
+        EXPECT_TRUE(tokens.contains(ScreenCastSourceType::window));
     }
 }
 

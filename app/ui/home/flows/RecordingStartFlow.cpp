@@ -74,6 +74,8 @@ public:
     const char* const reason;
     int delay = 0;
     std::uint32_t targetDisplayID = 0;
+    // Where the recording bar goes when not on the target display.
+    std::optional<std::uint32_t> overlayDisplayID;
     // An exit has run; a second answer changes nothing.
     bool settled = false;
 
@@ -187,7 +189,8 @@ private:
 
 class WindowStart final : public RecordingStartFlow::Start {
 public:
-    WindowStart(AppState& state, std::uint32_t windowID, std::optional<StaticScreenshotWindowSnapshot> snapshot, bool restoreToolbarOnFailure)
+    // No window for the one the desktop's dialog chooses.
+    WindowStart(AppState& state, std::optional<std::uint32_t> windowID, std::optional<StaticScreenshotWindowSnapshot> snapshot, bool restoreToolbarOnFailure)
         : Start(state, Source::screen, RecordingStartFlow::windowRecordingPreparingReason)
         , m_windowID(windowID)
         , m_snapshot(std::move(snapshot))
@@ -212,7 +215,9 @@ public:
 
     void startRecorder(AppState& state, OperationCompletion done) override
     {
-        screenRecorder(state).startRecordingWindowByID(m_windowID, std::nullopt, std::nullopt, std::move(done));
+        if (!m_windowID)
+            return screenRecorder(state).startRecordingWindowChosenByDesktop(std::nullopt, std::move(done));
+        screenRecorder(state).startRecordingWindowByID(*m_windowID, std::nullopt, std::nullopt, std::move(done));
     }
     void cancelled(AppState& state) override { goHome(state); }
     void failed(AppState& state) override { goHome(state); }
@@ -239,7 +244,7 @@ private:
         state.transitionToHome(m_restoreToolbarOnFailure);
     }
 
-    std::uint32_t m_windowID;
+    std::optional<std::uint32_t> m_windowID;
     std::optional<StaticScreenshotWindowSnapshot> m_snapshot;
     bool m_restoreToolbarOnFailure;
 };
@@ -346,6 +351,16 @@ void RecordingStartFlow::startDisplayRecording(std::uint32_t displayID, const st
     start->toolbarWasVisible = AppWindow::isShown(state->mainWindowForHotkey());
     state->hideToolbar();
     start->targetDisplayID = displayID;
+    // A cast that shows our windows would show the bar: it goes to a screen that is not recorded, where
+    // there is one. With one screen it stays, the way to stop.
+    if (const auto& recorder = state->screenRecorder(); recorder && recorder->displayRecordingsShowOurWindows()) {
+        for (const auto& screen : m_services.screens()) {
+            if (screen.displayID != displayID) {
+                start->overlayDisplayID = screen.displayID;
+                break;
+            }
+        }
+    }
     run(start);
 }
 
@@ -360,6 +375,24 @@ void RecordingStartFlow::startWindowRecordingByID(std::uint32_t windowID, std::o
     auto start = std::make_shared<WindowStart>(*state, windowID, std::move(snapshot), restoreToolbarOnFailure);
     start->delay = AppPreferences::recordingStartDelaySeconds(*state->environment().preferences);
     // The countdown and the overlay go where the user is looking, whichever display the window is on.
+    const auto pointerScreen = ScreenCoordinateHelpers::screenContaining(m_services.mouseLocation(), m_services.screens());
+    start->targetDisplayID = ScreenCoordinateHelpers::displayID(pointerScreen).value_or(fallbackRecordingTargetDisplayID());
+    run(start);
+}
+
+void RecordingStartFlow::startWindowRecordingChosenByDesktop()
+{
+    const auto state = m_appState.lock();
+    if (!state || !state->canBeginHomeCaptureInteraction())
+        return;
+    if (!state->recordingGates().acquireRecordingStartGate(Source::screen, std::nullopt, Policy::cancelDelayedScreenshot, true)) {
+        state->screenshotSelectionTrigger = AppState::ScreenshotTrigger::toolbar;
+        return;
+    }
+    const bool toolbarWasVisible = AppWindow::isShown(state->mainWindowForHotkey());
+    auto start = std::make_shared<WindowStart>(*state, std::nullopt, std::nullopt, toolbarWasVisible);
+    start->delay = AppPreferences::recordingStartDelaySeconds(*state->environment().preferences);
+    state->hideToolbar();
     const auto pointerScreen = ScreenCoordinateHelpers::screenContaining(m_services.mouseLocation(), m_services.screens());
     start->targetDisplayID = ScreenCoordinateHelpers::displayID(pointerScreen).value_or(fallbackRecordingTargetDisplayID());
     run(start);
@@ -474,7 +507,7 @@ void RecordingStartFlow::beginPreparingOverlay(AppState& state, const Start& sta
     state.activeRecordingSource.set(device ? AppState::RecordingSource::device : AppState::RecordingSource::screen);
     if (!device && state.screenRecorder())
         state.screenRecorder()->beginPreparingRecording();
-    const auto placement = state.primeRecordingOverlayPlacement(start.targetDisplayID, fallbackWindow);
+    const auto placement = state.primeRecordingOverlayPlacement(start.overlayDisplayID.value_or(start.targetDisplayID), fallbackWindow);
     state.setCurrentScreen(AppScreen::recording);
     // The controller is the state's: the home view that started this may be gone once the recording
     // screen shows.

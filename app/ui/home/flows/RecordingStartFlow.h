@@ -53,6 +53,9 @@ public:
     void startDisplayRecording(std::uint32_t displayID, const std::optional<std::string>& displayName);
     // After the window picker: the snapshot is what it hid, now this start's to put back.
     void startWindowRecordingByID(std::uint32_t windowID, std::optional<StaticScreenshotWindowSnapshot>, bool restoreToolbarOnFailure);
+    // Where the desktop's own dialog chooses the window (no picker of ours ran): the toolbar goes away as
+    // for a display, and comes back when the dialog is refused or the start fails.
+    void startWindowRecordingChosenByDesktop();
     // After the area picker; the rectangle in global bottom-left points. The start owns the preview
     // transition the picker opened and resolves it.
     void startAreaRecording(const Rect&, std::optional<std::uint32_t> preferredDisplayID, bool restoreMainWindowIfStartFails,

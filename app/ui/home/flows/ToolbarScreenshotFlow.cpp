@@ -58,7 +58,9 @@ struct ToolbarScreenshotFlow::Capture {
     std::optional<ScreenshotLatencyTrace> trace;
     // What was hidden for a display or window still.
     std::optional<StaticScreenshotWindowSnapshot> snapshot;
-    // A window still: the window, the picker's own windows and the screen under the pointer.
+    // A window still: the window (none for the one the desktop's dialog chooses), the picker's own
+    // windows and the screen under the pointer.
+    bool isWindow = false;
     std::optional<WindowUnderCursor> window;
     bool restoreToolbarOnFailure = true;
     std::set<std::uint64_t> additionalHiddenWindowNumbers;
@@ -325,6 +327,17 @@ void ToolbarScreenshotFlow::displayFailed(const std::shared_ptr<Capture>& captur
 void ToolbarScreenshotFlow::captureWindowScreenshot(const WindowUnderCursor& window, std::optional<StaticScreenshotWindowSnapshot> snapshot,
     bool restoreToolbarOnFailure, std::set<std::uint64_t> additionalHiddenWindowNumbers, const std::optional<ScreenshotLatencyTrace>& latencyTrace)
 {
+    beginWindowCapture(window, std::move(snapshot), restoreToolbarOnFailure, std::move(additionalHiddenWindowNumbers), latencyTrace);
+}
+
+void ToolbarScreenshotFlow::captureWindowChosenByDesktop(const std::optional<ScreenshotLatencyTrace>& latencyTrace)
+{
+    beginWindowCapture(std::nullopt, std::nullopt, true, {}, latencyTrace);
+}
+
+void ToolbarScreenshotFlow::beginWindowCapture(std::optional<WindowUnderCursor> window, std::optional<StaticScreenshotWindowSnapshot> snapshot,
+    bool restoreToolbarOnFailure, std::set<std::uint64_t> additionalHiddenWindowNumbers, const std::optional<ScreenshotLatencyTrace>& latencyTrace)
+{
     const auto state = m_appState.lock();
     if (!state)
         return;
@@ -352,7 +365,8 @@ void ToolbarScreenshotFlow::captureWindowScreenshot(const WindowUnderCursor& win
     if (snapshot)
         state->screenshotFlow().registerDelayedScreenshotWindowSnapshot(*snapshot, capture->sessionID, restoreToolbarOnFailure);
     capture->snapshot = std::move(snapshot);
-    capture->window = window;
+    capture->isWindow = true;
+    capture->window = std::move(window);
     capture->restoreToolbarOnFailure = restoreToolbarOnFailure;
     capture->additionalHiddenWindowNumbers = std::move(additionalHiddenWindowNumbers);
     capture->trace = latencyTrace;
@@ -384,7 +398,7 @@ void ToolbarScreenshotFlow::windowCountedDown(const std::shared_ptr<Capture>& ca
         [self = shared_from_this(), capture](double) { self->routeWindowCapture(capture); });
 }
 
-// The screenshot tool by window number first; the window listing only when the tool fails for
+// The desktop's dialog where no picker chose the window. Else the screenshot tool by window number first; the window listing only when the tool fails for
 // another reason than the lease.
 void ToolbarScreenshotFlow::routeWindowCapture(const std::shared_ptr<Capture>& capture)
 {
@@ -394,6 +408,8 @@ void ToolbarScreenshotFlow::routeWindowCapture(const std::shared_ptr<Capture>& c
     const auto& screenshots = state->environment().screenshots;
     if (!screenshots)
         return windowFailed(capture, unavailable());
+    if (!capture->window)
+        return screenshots->captureWindowChosenByDesktop(capturedOr(capture, &ToolbarScreenshotFlow::windowFailed));
     try {
         screenshots->captureWindowWithSystemScreenshot(windowEntry(*capture->window),
             [self = shared_from_this(), capture](std::optional<ScreenshotCaptureResult> result, std::exception_ptr error) {
@@ -481,7 +497,7 @@ void ToolbarScreenshotFlow::captured(const std::shared_ptr<Capture>& capture, Sc
         endedUnlessStillOwner(*state, *capture);
         return;
     }
-    const bool isWindow = capture->window.has_value();
+    const bool isWindow = capture->isWindow;
     try {
         if (isWindow) {
             const auto& measured = state->services().measuredWindowCornerRadius;

@@ -68,6 +68,8 @@ public:
     // windows are the picker's own, which must be gone before the shot.
     void captureWindowScreenshot(const WindowUnderCursor&, std::optional<StaticScreenshotWindowSnapshot>, bool restoreToolbarOnFailure,
         std::set<std::uint64_t> additionalHiddenWindowNumbers, const std::optional<ScreenshotLatencyTrace>&);
+    // Where the desktop's own dialog chooses the window (no picker ran): nothing was hidden first.
+    void captureWindowChosenByDesktop(const std::optional<ScreenshotLatencyTrace>&);
     // Nothing while a device capture is busy; hides nothing of this computer.
     void captureDeviceScreenshot(const std::string& deviceUniqueID);
 
@@ -92,6 +94,9 @@ private:
     void displayCountedDown(const std::shared_ptr<Capture>&, bool ranOut);
     void captureDisplay(const std::shared_ptr<Capture>&);
     void displayFailed(const std::shared_ptr<Capture>&, std::exception_ptr);
+    // A window still after the picker (a window) or for the desktop's dialog (none).
+    void beginWindowCapture(std::optional<WindowUnderCursor>, std::optional<StaticScreenshotWindowSnapshot>, bool restoreToolbarOnFailure,
+        std::set<std::uint64_t> additionalHiddenWindowNumbers, const std::optional<ScreenshotLatencyTrace>&);
     void windowCountedDown(const std::shared_ptr<Capture>&, bool ranOut);
     void routeWindowCapture(const std::shared_ptr<Capture>&);
     void captureListedWindow(const std::shared_ptr<Capture>&);

@@ -231,7 +231,7 @@ void HomeToolbarPills::follow(bool animated)
     for (ToolbarTileButton* tile : { m_screen, m_window, m_area })
         tile->setBusy(busy);
     const QString windowReason = values.windowUnavailableReason ? QString::fromStdString(*values.windowUnavailableReason) : QString();
-    // A busy tile is disabled by its busy state; a reason keeps it disabled once that ends.
+    // A busy tile stays disabled whatever the desktop offers.
     m_window->setEnabled(!busy && !values.windowUnavailableReason);
     m_window->setToolTip(windowReason);
     m_window->setAccessibleDescription(windowReason);

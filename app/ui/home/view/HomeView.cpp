@@ -7,6 +7,7 @@
 #include "app/state/hotkeys/AppHotkeys.h"
 #include "app/state/menu/AppNotificationName.h"
 #include "app/state/recorders/CaptureFlowCoordinating.h"
+#include "app/state/recorders/ScreenRecorderControl.h"
 #include "app/state/selection/AreaSelectionPresentationBridge.h"
 #include "app/state/settings/SettingsOpener.h"
 #include "app/state/windows/AppWindow.h"
@@ -503,9 +504,16 @@ void HomeView::selectWindow()
         return;
     const bool screenshot = state->captureMode.get() == Mode::screenshot;
     state->screenshotSelectionTrigger = AppState::ScreenshotTrigger::toolbar;
+    // The desktop's own dialog lists every window; our picker would see only those XWayland shows.
+    const auto& recorder = state->screenRecorder();
+    const bool desktopChooses = recorder && recorder->desktopChoosesWindows();
+    if (!screenshot && desktopChooses && m_services.capture.startWindowRecordingChosenByDesktop)
+        return m_services.capture.startWindowRecordingChosenByDesktop();
     std::optional<ScreenshotLatencyTrace> trace;
     if (screenshot) {
         trace = ScreenshotLatencyTrace::begin(ScreenshotLatencyKind::window, state->environment().clock);
+        if (desktopChooses && m_services.capture.captureWindowChosenByDesktop)
+            return m_services.capture.captureWindowChosenByDesktop(*trace);
         if (state->hooks().suspendScreenshotPreviewForCapture)
             state->hooks().suspendScreenshotPreviewForCapture();
     }

@@ -75,6 +75,9 @@ public:
         std::function<void(std::uint32_t displayID, std::optional<std::string> displayName)> startDisplayRecording;
         HomeWindowSelectionSession::CaptureWindowScreenshot captureWindowScreenshot;
         HomeWindowSelectionSession::StartWindowRecordingByID startWindowRecordingByID;
+        // Where the desktop's dialog chooses the window, in place of the picker.
+        std::function<void()> startWindowRecordingChosenByDesktop;
+        std::function<void(ScreenshotLatencyTrace)> captureWindowChosenByDesktop;
     };
 
     struct Services {
@@ -126,6 +129,7 @@ public:
     // way out. They are the capture operations of the targets unless others are given.
     void startDisplayRecording(std::uint32_t displayID, const std::optional<std::string>& displayName);
     void startWindowRecordingByID(std::uint32_t windowID, std::optional<StaticScreenshotWindowSnapshot>, bool restoreToolbarOnFailure);
+    void startWindowRecordingChosenByDesktop();
     void startAreaRecording(const Rect&, std::optional<std::uint32_t> preferredDisplayID, bool restoreMainWindowIfStartFails, const Uuid& previewTransitionID);
     void startDeviceRecording(const std::string& deviceUniqueID);
 

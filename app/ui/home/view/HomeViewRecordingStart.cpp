@@ -14,6 +14,11 @@ void HomeView::startWindowRecordingByID(std::uint32_t windowID, std::optional<St
     m_deviceCapture->recordingStart()->startWindowRecordingByID(windowID, std::move(snapshot), restoreToolbarOnFailure);
 }
 
+void HomeView::startWindowRecordingChosenByDesktop()
+{
+    m_deviceCapture->recordingStart()->startWindowRecordingChosenByDesktop();
+}
+
 void HomeView::startAreaRecording(const Rect& rect, std::optional<std::uint32_t> preferredDisplayID, bool restoreMainWindowIfStartFails,
     const Uuid& previewTransitionID)
 {

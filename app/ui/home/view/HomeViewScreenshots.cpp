@@ -51,6 +51,18 @@ void HomeView::installOwnCaptureOperations()
                 (*live)->captureWindowScreenshot(window, std::move(snapshot), restoreToolbarOnFailure, std::move(additional), trace);
         };
     }
+    if (!capture.captureWindowChosenByDesktop) {
+        capture.captureWindowChosenByDesktop = [self](ScreenshotLatencyTrace trace) {
+            if (const auto live = self.lock())
+                (*live)->m_deviceCapture->screenshots()->captureWindowChosenByDesktop(trace);
+        };
+    }
+    if (!capture.startWindowRecordingChosenByDesktop) {
+        capture.startWindowRecordingChosenByDesktop = [self] {
+            if (const auto live = self.lock())
+                (*live)->startWindowRecordingChosenByDesktop();
+        };
+    }
     if (!capture.startWindowRecordingByID) {
         capture.startWindowRecordingByID = [self](std::uint32_t windowID, std::optional<StaticScreenshotWindowSnapshot> snapshot, bool restoreToolbarOnFailure) {
             if (const auto live = self.lock())

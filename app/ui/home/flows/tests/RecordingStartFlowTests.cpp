@@ -130,7 +130,7 @@ std::exception_ptr failure(const std::string& message) { return std::make_except
 TEST_F(RecordingStart, EveryStartCleansUpAsItsWayOutAsks)
 {
     enum class Exit { refused, cancelled, threw, started };
-    enum class Kind { display, window, area, device };
+    enum class Kind { display, window, area, device, desktopWindow };
     struct Case {
         const char* name;
         Kind kind;
@@ -148,6 +148,9 @@ TEST_F(RecordingStart, EveryStartCleansUpAsItsWayOutAsks)
     const Steps window { "begin preparing", "start window 9001 crop=none keystrokes=none" };
     const Steps area { "begin preparing", "start area 100,200 640x480 display=none refresh=false keystrokes=none" };
     const Steps device { "start device card" };
+    const Steps desktopWindow { "begin preparing", "start window chosen by the desktop keystrokes=none" };
+    // No picker ran: the start hides the toolbar itself, and brings it back on the way home.
+    const Steps desktopAdmission { "cancel countdown", "hide toolbar" };
     auto join = [](std::initializer_list<Steps> parts) {
         Steps all;
         for (const auto& part : parts)
@@ -187,6 +190,13 @@ TEST_F(RecordingStart, EveryStartCleansUpAsItsWayOutAsks)
             join({ { "cancel countdown" }, shown, { "dismiss preview", "end suppression", "finish selection, toolbar hidden" } }), window, {},
             AppScreen::recording },
 
+        { "desktop's window refused", Kind::desktopWindow, Exit::refused, {}, {}, {}, AppScreen::home },
+        { "desktop's window cancelled", Kind::desktopWindow, Exit::cancelled, join({ desktopAdmission, { "countdown 3 on 1", "present toolbar" } }), {},
+            {}, AppScreen::home },
+        { "desktop's window threw", Kind::desktopWindow, Exit::threw, join({ desktopAdmission, shown, { "screen home", "present toolbar" } }),
+            desktopWindow, { "The screen cast was refused." }, AppScreen::home },
+        { "desktop's window started", Kind::desktopWindow, Exit::started, join({ desktopAdmission, shown }), desktopWindow, {}, AppScreen::recording },
+
         // The picker's preview transition: restored on the way home, dropped for the recording.
         { "area refused", Kind::area, Exit::refused, { "restore preview", "present toolbar" }, {}, {}, AppScreen::home },
         { "area cancelled", Kind::area, Exit::cancelled, { "cancel countdown", "countdown 3 on 1", "restore preview", "present toolbar" }, {}, {},
@@ -219,6 +229,9 @@ TEST_F(RecordingStart, EveryStartCleansUpAsItsWayOutAsks)
         case Kind::device:
             flow->startDeviceRecording("card");
             break;
+        case Kind::desktopWindow:
+            flow->startWindowRecordingChosenByDesktop();
+            break;
         }
         executor.runUntilIdle();
         auto& pendingStarts = entry.kind == Kind::device ? deviceRecorder->pendingStarts : screenRecorder->pendingStarts;
@@ -245,7 +258,7 @@ TEST_F(RecordingStart, EveryStartCleansUpAsItsWayOutAsks)
         EXPECT_FALSE(slotHeld());
         EXPECT_FALSE(state->isDeviceCaptureInFlight.get());
         EXPECT_EQ(screenRecorder->areaSelectionCancels, entry.kind == Kind::area && entry.exit != Exit::threw && entry.exit != Exit::started ? 1 : 0);
-        if (entry.kind == Kind::window) {
+        if (entry.kind == Kind::window || entry.kind == Kind::desktopWindow) {
             EXPECT_EQ(state->screenshotSelectionTrigger, AppState::ScreenshotTrigger::toolbar);
         }
         if (entry.kind == Kind::device && entry.exit != Exit::refused) {
@@ -254,7 +267,8 @@ TEST_F(RecordingStart, EveryStartCleansUpAsItsWayOutAsks)
         const bool overlayShown = entry.exit == Exit::threw || entry.exit == Exit::started;
         ASSERT_EQ(overlay->shown.size(), overlayShown ? 1u : 0u);
         if (overlayShown) {
-            const char* reasons[] = { "displayRecordingPreparing", "windowRecordingPreparing", "areaRecordingPreparing", "deviceRecordingPreparing" };
+            const char* reasons[] = { "displayRecordingPreparing", "windowRecordingPreparing", "areaRecordingPreparing", "deviceRecordingPreparing",
+                "windowRecordingPreparing" };
             EXPECT_EQ(overlay->shown.front().second, reasons[static_cast<int>(entry.kind)]);
             EXPECT_EQ(state->activeRecordingSource.get(), entry.kind == Kind::device ? AppState::RecordingSource::device : AppState::RecordingSource::screen);
         }
@@ -367,6 +381,43 @@ TEST_F(RecordingStart, AWindowStartCountsDownAndPutsTheOverlayWhereThePointerIs)
         ASSERT_EQ(overlay->shown.size(), 1u);
         EXPECT_EQ(overlay->shown.front().first.targetDisplayID, entry.display);
     }
+}
+
+TEST_F(RecordingStart, WhereADisplaysCastShowsOurWindowsTheBarGoesToAScreenThatIsNotRecorded)
+{
+    struct Case {
+        const char* name;
+        bool castsOurWindows;
+        std::vector<ScreenCoordinateHelpers::Screen> screens;
+        std::uint32_t recorded;
+        std::uint32_t barDisplay;
+    };
+    const auto both = screens;
+    const std::vector<Case> cases {
+        { "X11 leaves the bar out: it stays on the recorded screen", false, both, sideDisplay, sideDisplay },
+        { "a cast of the side screen: the bar on the main one", true, both, sideDisplay, mainDisplay },
+        { "a cast of the main screen: the bar on the side one", true, both, mainDisplay, sideDisplay },
+        // The way to stop stays where the person sees it.
+        { "one screen only: the bar stays on it", true, { both[0] }, mainDisplay, mainDisplay },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        reset();
+        setDelay(3);
+        screens = entry.screens;
+        screenRecorder->castsOurWindows = entry.castsOurWindows;
+        flow->startDisplayRecording(entry.recorded, std::nullopt);
+        executor.runUntilIdle();
+        ASSERT_EQ(countdowns.size(), 1u);
+        // The countdown is on the screen that is recorded: it is gone before the recording begins.
+        EXPECT_EQ(countdowns.front().display, entry.recorded);
+        countdowns.front().done(true);
+        executor.runUntilIdle();
+        ASSERT_EQ(overlay->shown.size(), 1u);
+        EXPECT_EQ(overlay->shown.front().first.targetDisplayID, entry.barDisplay);
+        EXPECT_EQ(screenRecorder->calls.back(), "start display " + std::to_string(entry.recorded) + " name=none keystrokes=none");
+    }
+    screens = both;
 }
 
 TEST_F(RecordingStart, AnAreaStartCountsDownOnItsPreferredDisplayElseTheAreasElseTheFallback)

@@ -479,6 +479,41 @@ TEST_F(ToolbarScreenshot, AWindowStillIsTakenByTheToolFirstThenFromTheListing)
     }
 }
 
+TEST_F(ToolbarScreenshot, AWindowStillOfTheDesktopsChoiceGoesToItsDialogAndShowsWhatItTook)
+{
+    struct Case {
+        const char* name;
+        std::exception_ptr error;
+        Steps errors;
+    };
+    const std::vector<Case> cases {
+        { "chosen", nullptr, {} },
+        { "the dialog refused", failure("The screen cast was refused."), { "The screen cast was refused." } },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        screenshots->pending.clear();
+        shown.clear();
+        flow->captureWindowChosenByDesktop(std::nullopt);
+        executor.runUntilIdle();
+        countdown->finish(true);
+        settle();
+        // No picker hid anything, so nothing waits for our windows to go.
+        ASSERT_EQ(screenshots->operations(), Steps { "desktop's window" });
+        if (entry.error)
+            screenshots->pending.back().answer(std::nullopt, entry.error);
+        else
+            screenshots->succeed("chosen.png");
+        executor.runUntilIdle();
+        EXPECT_EQ(takeQueuedErrors(), entry.errors);
+        EXPECT_EQ(shown.size(), entry.error ? 0u : 1u);
+        if (!shown.empty()) {
+            EXPECT_TRUE(shown[0].isWindowCapture);
+        }
+        EXPECT_EQ(state->screenshotSelectionTrigger, AppState::ScreenshotTrigger::toolbar);
+    }
+}
+
 TEST_F(ToolbarScreenshot, AWindowStillCountsDownWhereThePointerIs)
 {
     struct Case {

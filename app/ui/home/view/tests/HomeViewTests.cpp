@@ -102,6 +102,8 @@ struct HomeViewTest : ::testing::Test, HomeViewFixture {
     PublishedProperty<std::optional<std::string>> recorderError { recorderWillChange };
     PublishedProperty<bool> recorderNeedsArea { recorderWillChange, false };
     PublishedProperty<std::optional<std::string>> recorderWindowUnavailable { recorderWillChange };
+    int desktopWindowRecordings = 0;
+    std::vector<std::string> desktopWindowScreenshots;
     // The area picker the view opens, with no panels on screen and no pointer or key handling.
     std::shared_ptr<HomeAreaSelectionSession> areaSelection = [this] {
         HomeAreaSelectionSession::Services services;
@@ -177,6 +179,8 @@ struct HomeViewTest : ::testing::Test, HomeViewFixture {
             services.capture.startDisplayRecording = [this](std::uint32_t display, std::optional<std::string> name) {
                 displayRecordings.push_back({ display, name });
             };
+            services.capture.startWindowRecordingChosenByDesktop = [this] { ++desktopWindowRecordings; };
+            services.capture.captureWindowChosenByDesktop = [this](ScreenshotLatencyTrace trace) { desktopWindowScreenshots.emplace_back(rawValue(trace.kind)); };
         }
         view = std::make_unique<HomeView>(state, std::move(services));
         view->show();
@@ -339,6 +343,41 @@ TEST_F(HomeViewTest, WhereThePortalCastsNoSingleWindowTheWindowTileIsUnavailable
     recorderWindowUnavailable.set(std::nullopt);
     executor.runUntilIdle();
     EXPECT_TRUE(window->isEnabled());
+}
+
+TEST_F(HomeViewTest, WhereTheDesktopChoosesWindowsAWindowCaptureGoesToItsDialogNotToOurPicker)
+{
+    struct Case {
+        const char* name;
+        Mode mode;
+        bool desktopChooses;
+        int desktopRecordings;
+        std::vector<std::string> desktopScreenshots;
+        bool pickerRuns;
+    };
+    const std::vector<Case> cases {
+        { "a recording on a Wayland desktop's portal", Mode::video, true, 1, {}, false },
+        { "a screenshot on a Wayland desktop's portal", Mode::screenshot, true, 0, { "window" }, false },
+        { "a recording on X11: our picker", Mode::video, false, 0, {}, true },
+        { "a screenshot on X11: our picker", Mode::screenshot, false, 0, {}, true },
+    };
+    makeView();
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        state->captureMode.set(testCase.mode);
+        executor.runUntilIdle();
+        desktopWindowRecordings = 0;
+        desktopWindowScreenshots.clear();
+        screenRecorder->choosesWindowsThroughDesktop = testCase.desktopChooses;
+        QTest::mouseClick(view->findChild<QAbstractButton*>("home_capture_window"), Qt::LeftButton);
+        executor.runUntilIdle();
+        EXPECT_EQ(desktopWindowRecordings, testCase.desktopRecordings);
+        EXPECT_EQ(desktopWindowScreenshots, testCase.desktopScreenshots);
+        EXPECT_EQ(view->windowSelection().selectionID().has_value(), testCase.pickerRuns);
+        view->windowSelection().handleHomeExit(*state);
+        // The picker's panels and monitors go on the next turn of the toolkit's loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(HomeViewTest, AScreenshotOfTheScreenTakesTheToolbarsDisplayOrSaysTheScreenIsNotFound)
