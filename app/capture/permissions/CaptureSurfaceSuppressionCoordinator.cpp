@@ -104,16 +104,6 @@ void CaptureSurfaceSuppressionCoordinator::setWindowHidingHook(WindowHidingHook 
     m_windowHidingHook = std::move(hook);
 }
 
-void CaptureSurfaceSuppressionCoordinator::keepShownWhileHiding(WindowID window)
-{
-    auto* registered = find(window);
-    if (!registered)
-        return;
-    registered->keptShown = true;
-    if (std::erase(m_hiddenWindows, window) > 0 && m_windowHidingHook)
-        m_windowHidingHook(window, false);
-}
-
 void CaptureSurfaceSuppressionCoordinator::reconcileWindowHiding()
 {
     const bool wanted = std::any_of(m_activeTokens.begin(), m_activeTokens.end(), [](const auto& entry) { return entry.second.hidesWindows; });
@@ -126,7 +116,7 @@ void CaptureSurfaceSuppressionCoordinator::reconcileWindowHiding()
         return;
     }
     for (const auto& window : m_windows) {
-        if (window->keptShown || std::find(m_hiddenWindows.begin(), m_hiddenWindows.end(), window->id) != m_hiddenWindows.end())
+        if (std::find(m_hiddenWindows.begin(), m_hiddenWindows.end(), window->id) != m_hiddenWindows.end())
             continue;
         m_hiddenWindows.push_back(window->id);
         if (m_windowHidingHook)

@@ -79,10 +79,6 @@ public:
 
     void setMenuBarStatusItemHook(MenuBarStatusItemHook);
     void setWindowHidingHook(WindowHidingHook);
-    // The one window of ours that a capture hiding our windows leaves shown: the recording bar, the way
-    // to stop a recording that the desktop's cast shows whole. It stays excluded from every capture
-    // that can leave it out. A window hidden already is shown again at once.
-    void keepShownWhileHiding(WindowID);
     // The windows hidden now, in the order they were hidden.
     const std::vector<WindowID>& hiddenWindows() const { return m_hiddenWindows; }
     bool isMenuBarStatusItemSuppressed() const { return m_isMenuBarStatusItemSuppressed; }
@@ -96,7 +92,6 @@ private:
         WindowID id = 0;
         WindowSharingType sharingType = WindowSharingType::readOnly;
         std::uint64_t serial = 0;
-        bool keptShown = false;
     };
     struct WindowSnapshot {
         std::weak_ptr<RegisteredWindow> window;

@@ -288,32 +288,4 @@ TEST(CaptureSurfaceSuppressionCoordinatorTests, WindowsAreHiddenOnlyWhileATokenT
     EXPECT_TRUE(calls.empty());
 }
 
-TEST(CaptureSurfaceSuppressionCoordinatorTests, TheWindowKeptShownStaysOnTheScreenButOutOfEveryCaptureThatCanLeaveItOut)
-{
-    SuppressionFixture fixture;
-    auto& coordinator = *fixture.coordinator;
-    std::vector<std::pair<CaptureSurfaceSuppressionCoordinator::WindowID, bool>> calls;
-    coordinator.setWindowHidingHook([&](CaptureSurfaceSuppressionCoordinator::WindowID window, bool hidden) { calls.emplace_back(window, hidden); });
-    auto waylandRecording = coordinator.begin(false, true);
-    EXPECT_EQ(calls, (decltype(calls) { { 101, true }, { 102, true } }));
-    calls.clear();
-    // The recording bar, put up once the recording hid the others.
-    coordinator.registerWindow(103);
-    coordinator.keepShownWhileHiding(103);
-    coordinator.refresh("recording bar");
-    EXPECT_TRUE(calls.empty());
-    EXPECT_EQ(coordinator.hiddenWindows(), (WindowIDs { 101, 102 }));
-    EXPECT_EQ(coordinator.sharingType(103), WindowSharingType::none);
-    // One that was hidden before it was kept comes back at once.
-    coordinator.keepShownWhileHiding(102);
-    EXPECT_EQ(calls, (decltype(calls) { { 102, false } }));
-    EXPECT_EQ(coordinator.hiddenWindows(), (WindowIDs { 101 }));
-    calls.clear();
-    // Not ours: nothing.
-    coordinator.keepShownWhileHiding(999);
-    EXPECT_TRUE(calls.empty());
-    waylandRecording.end();
-    EXPECT_EQ(calls, (decltype(calls) { { 101, false } }));
-}
-
 }

@@ -386,9 +386,6 @@ void applyTitledFloatingToolbar(QWidget& window, QSizeF toolbarSize)
 void applyRecordingOverlay(QWidget& window, QPointF origin)
 {
     applyStyle(window, recordingOverlayStyle());
-    // The way to stop: a capture that hides our windows because it cannot leave them out keeps this one.
-    if (isX11())
-        CaptureSurfaceSuppressionCoordinator::shared()->keepShownWhileHiding(static_cast<CaptureSurfaceSuppressionCoordinator::WindowID>(window.winId()));
     setFrame(window, recordingOverlayFrame(origin, QPointF(window.pos())), false);
 }
 
