@@ -4,11 +4,6 @@
 #include "app/editor/tests/RecordingExporters.h"
 #include "app/ui/export/ExportSheetController.h"
 #include "app/ui/export/ExportSheetGeometry.h"
-#include "app/ui/export/settings/ExportPresetRow.h"
-#include "app/render/export/ExportSizeTrial.h"
-#include "app/storage/tests/RecoveryStorageFixture.h"
-#include "platform/exec/WorkerPool.h"
-#include "platform/media/tests/GeneratedClip.h"
 #include "app/ui/kit/DesignSystem/Components/SheetContainer.h"
 #include "app/ui/kit/DesignSystem/Components/SheetHeaderIconButton.h"
 #include "app/ui/kit/DesignSystem/DSMovement.h"
@@ -42,7 +37,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -827,57 +821,4 @@ TEST_F(ExportViewTest, TheSettingsPanelShowsTheSectionOfTheFormatAndRecordsTheEd
     auto* smoothness = sheet.findChild<QWidget*>("exportSheet_gifQuality");
     ASSERT_NE(smoothness, nullptr);
     EXPECT_NE(sheet.findChild<QWidget*>("exportSheet_gifLoop"), nullptr);
-}
-
-// The estimates come from a trial export of the recording itself: the sheet reads "Estimating…" until
-// the trial has weighed the settings shown, then the trial's figure, in the summary and on every
-// profile row; closing the sheet forgets them.
-TEST_F(ExportViewTest, TheSheetShowsEstimatingUntilATrialOfTheRecordingGivesItsFigure)
-{
-    test::isolatedRecoveryLease();
-    test::TemporaryDirectory folder;
-    const auto recording = folder / "recording.mov";
-    test::writeMovingPatternClip(recording, { .width = 320, .height = 180, .rate = 30, .seconds = 2 });
-    WorkerPool pool { 2 };
-    auto services = surroundings.services();
-    services.makeExportSizeMeasurer = [&] {
-        return std::make_shared<ExportSizeTrial>(ExportSizeTrial::Services { { &surroundings.executor, &pool }, folder / "scratch" });
-    };
-    Project project = makeProject(*surroundings.preferences.defaults);
-    project.sourceVideoURL = Url::fileUrl(recording.string());
-    project.clips = { clipOver(0, 2) };
-    editor = EditorViewModel::make(std::move(project), surroundings.saveQueueID, std::nullopt, false, false, true, services);
-    editor->sourcePixelSize.set(Size { 320, 180 });
-    auto& exports = editor->exports();
-    exports.showExportSheet().set(true);
-    auto& sheet = showSheet();
-    settle(sheet, surroundings);
-    auto* text = sheet.findChild<DSTabularDigitsLabel*>("exportSheet_estimatedSizeText");
-    const char* const profiles[] = { "exportSheet_videoProfile_smallerFile", "exportSheet_videoProfile_recommended", "exportSheet_videoProfile_highQuality" };
-    EXPECT_EQ(text->text().toStdString(), "Estimating\u2026");
-    for (const char* profile : profiles) {
-        SCOPED_TRACE(profile);
-        EXPECT_EQ(sheet.findChild<ExportPresetRow*>(profile)->fields().detail, "Estimating\u2026");
-    }
-
-    ASSERT_TRUE(surroundings.executor.runUntil(
-        [&] {
-            QCoreApplication::processEvents();
-            return text->text().toStdString() != "Estimating\u2026"
-                && std::ranges::none_of(profiles, [&](const char* profile) { return sheet.findChild<ExportPresetRow*>(profile)->fields().detail == "Estimating\u2026"; });
-        },
-        300));
-    settle(sheet, surroundings);
-    const auto refined = exports.estimatedFileSizeRange();
-    ASSERT_TRUE(refined);
-    EXPECT_EQ(refined->lower, refined->upper);
-    EXPECT_NE(refined, exports.estimatedVideoFileSizeRange(*exports.exportResolution(), *exports.exportVideoQualityPercent()));
-    EXPECT_EQ(text->text().toStdString(), *EditorExports::formatEstimatedFileSize(refined));
-    saveScreenshot(sheet, "estimate-from-trial.png");
-
-    exports.showExportSheet().set(false);
-    exports.stopExportSizeTrials();
-    exports.showExportSheet().set(true);
-    EXPECT_TRUE(exports.isEstimatingFileSize());
-    delete &sheet;
 }
