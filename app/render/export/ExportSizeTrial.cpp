@@ -128,6 +128,24 @@ std::int64_t exportKeyFrameInterval(double qualityPercent, double exportDuration
     return ExportVideoEncoderOptions::fromPlan(plan, VideoWriterPixelBufferFormat::Case::bgra8).keyFrameInterval;
 }
 
+// A GIF trial encodes `count` stretches of `window` frames, centred at even steps across the
+// schedule; every frame when the schedule is not much longer than that.
+std::vector<std::int64_t> gifTrialFrames(std::int64_t frameCount, std::int64_t window, int count)
+{
+    std::vector<std::int64_t> frames;
+    if (frameCount <= window * count * 3 / 2) {
+        for (std::int64_t index = 0; index < frameCount; ++index)
+            frames.push_back(index);
+        return frames;
+    }
+    for (int stretch = 0; stretch < count; ++stretch) {
+        const std::int64_t first = std::max<std::int64_t>(frameCount * (2 * stretch + 1) / (2 * count) - window / 2, 0);
+        for (std::int64_t index = first; index < std::min(first + window, frameCount); ++index)
+            frames.push_back(index);
+    }
+    return frames;
+}
+
 void removeQuietly(const std::filesystem::path& path)
 {
     std::error_code ignored;
@@ -229,7 +247,17 @@ void ExportSizeTrial::measure(const Project& project, ExportPreset preset, Expor
     const bool isGif = format == ExportFormat::gif;
     Project trial = project;
     trial.isMuted = true;
-    trial.clips = sampleClips(project.clips, sampleCount, isGif ? gifWindowSeconds : movieWindowSeconds);
+    // A movie's trial is a movie of the sampled stretches. A GIF's shares one palette over every
+    // picture, and its dithering turns small palette changes into changes all over each picture, so
+    // its trial runs over the whole timeline for the export's own palette and encodes only the
+    // stretches.
+    VideoExporter::Services exporterServices = m_state->services.exporter;
+    if (isGif) {
+        const auto window = static_cast<std::int64_t>(std::lround(gifWindowSeconds * ExportEncoding::gifFrameRate(qualityPercent)));
+        exporterServices.gif.encodedFrames = [window](std::int64_t frameCount) { return gifTrialFrames(frameCount, window, sampleCount); };
+    } else {
+        trial.clips = sampleClips(project.clips, sampleCount, movieWindowSeconds);
+    }
     const std::int64_t frameCount = isGif ? ExportEncoding::gifEstimatedFrameCount(exportDuration, qualityPercent)
                                           : VideoWriterPipeline::totalFrames(exportDuration, exportFrameRate);
     const std::int64_t keyInterval = isGif ? 0 : exportKeyFrameInterval(qualityPercent, exportDuration);
@@ -252,11 +280,12 @@ void ExportSizeTrial::measure(const Project& project, ExportPreset preset, Expor
         removeQuietly(path);
         return bytes > 0 ? std::optional(bytes) : std::nullopt;
     };
-    auto start = [current, deliver, weigh, trial = std::move(trial), preset, format, resolutionScale, qualityPercent](const std::filesystem::path& path) {
+    auto start = [current, deliver, weigh, trial = std::move(trial), exporterServices, preset, format, resolutionScale, qualityPercent](
+                     const std::filesystem::path& path) {
         auto state = current();
         if (!state)
             return;
-        state->exporter = std::make_shared<VideoExporter>(state->services.exporter);
+        state->exporter = std::make_shared<VideoExporter>(exporterServices);
         WorkerPool* pool = state->services.exporter.pool;
         MainExecutor* main = state->services.exporter.main;
         state->exporter->exportProject(trial, preset, format, resolutionScale, qualityPercent, qualityPercent, 0, Url::fileUrl(path.string()),

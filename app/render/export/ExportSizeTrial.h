@@ -15,8 +15,9 @@ namespace kestrovane {
 // exported for real (the styled card at the chosen size, the chosen encoder and quality) into this
 // user's scratch folder, and what the trial file holds is scaled to the whole timeline. A movie's
 // key pictures and the pictures between them are counted apart, since the export keys at its own
-// interval; a GIF's first picture is counted apart from the changes stored after it. The sound is
-// left out: it is weighed apart.
+// interval; a GIF's first picture is counted apart from the changes stored after it, and its
+// stretches are coded with the palette of the whole export. The sound is left out: it is weighed
+// apart.
 class ExportSizeTrial final : public ExportSizeMeasuring {
 public:
     struct Services {

@@ -139,6 +139,7 @@ TEST(ExportSizeTrialTests, EstimatesLandWithinAFactorOfTwoOfTheExportedFile)
         presetOf(VideoExportProfile::recommended, "MP4 Standard"),
         presetOf(GIFExportProfile::smallerFile, "GIF Share"),
         presetOf(GIFExportProfile::recommended, "GIF Standard"),
+        presetOf(GIFExportProfile::highQuality, "GIF Best"),
     };
     for (const auto& [recording, content] : { std::pair { screen, "screen" }, std::pair { pattern, "pattern" } }) {
         const Project project = harness.projectOf(recording);
