@@ -237,8 +237,8 @@ public:
     // Estimates from the recording's own pictures: while the sheet is shown, a trial export of a few
     // sampled stretches weighs the current settings and the three profiles of the format, one trial
     // at a time, and its figure takes the formula's place. The sheet asks for the trials whenever it
-    // refreshes (a trial no longer wanted is cancelled) and stops them when it closes, which also
-    // forgets what they measured.
+    // refreshes (a trial no longer wanted is cancelled, and none runs beside a video export) and
+    // stops them when it closes, which also forgets what they measured.
     void refreshExportSizeTrials();
     void stopExportSizeTrials();
     // The measured range (its two ends alike, a movie's sound added) once the trial has weighed those

@@ -43,7 +43,8 @@ void EditorExports::refreshExportSizeTrials()
 {
     if (!measuresExportSizes())
         return;
-    const auto wanted = wantedSizeTrials();
+    // The export itself leaves the workers to the export alone.
+    const auto wanted = isVideoExportBusy() ? std::vector<SizeTrialKey> {} : wantedSizeTrials();
     if (m_sizeTrialInFlight && std::ranges::find(wanted, *m_sizeTrialInFlight) == wanted.end()) {
         m_sizeMeasurer->cancel();
         m_sizeTrialInFlight.reset();

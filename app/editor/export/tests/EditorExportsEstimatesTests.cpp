@@ -544,6 +544,14 @@ TEST(EditorViewModelExportEstimates, TrialsWeighTheShownSettingsOneAtATimeAndThe
     EXPECT_EQ(exports.estimatedFileSizeText(ExportFormat::mp4, share.resolution, share.qualityPercent),
         EditorExports::formatEstimatedFileSize(exports.estimatedVideoFileSizeRange(share.resolution, share.qualityPercent)));
 
+    // No trial runs beside a video export.
+    const auto lease = exports.videoExportOwnership().begin(VideoExportOwner::exportSheet(Uuid::random()));
+    ASSERT_TRUE(lease);
+    exports.exportVideoQualityPercent().set(32);
+    exports.refreshExportSizeTrials();
+    EXPECT_FALSE(measurer->pending);
+    exports.videoExportOwnership().release(*lease);
+
     // A trial of settings no longer shown stops; closing the sheet forgets every figure.
     exports.exportVideoQualityPercent().set(33);
     exports.refreshExportSizeTrials();
