@@ -116,6 +116,7 @@ EditorViewModel::EditorViewModel(Passkey, Project initialProject, Uuid saveQueue
               .runInBackground = m_services->runInBackground,
               .makeImageExporter = m_services->makeImageExporter,
               .makeVideoExporter = m_services->makeVideoExporter,
+              .makeExportSizeMeasurer = m_services->makeExportSizeMeasurer,
               .recoveryReview = m_services->recoveryReview,
               .textClipboard = m_services->textClipboard,
               .temporaryDirectory = m_services->temporaryDirectory,

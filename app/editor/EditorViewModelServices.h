@@ -30,6 +30,7 @@ namespace kestrovane {
 
 class EditDraftAutosaver;
 class EditorWindowProtections;
+class ExportSizeMeasuring;
 class ImageExporting;
 class PreviewPlayer;
 class ProjectSavePanel;
@@ -98,6 +99,8 @@ struct EditorViewModel::Services {
     // with "Couldn’t start exporting".
     std::function<std::shared_ptr<ImageExporting>()> makeImageExporter;
     std::function<std::shared_ptr<VideoExporting>()> makeVideoExporter;
+    // What weighs a video's export while the sheet shows it; none leaves the formulas' estimates.
+    std::function<std::shared_ptr<ExportSizeMeasuring>()> makeExportSizeMeasurer;
     // Where files kept for recovery by exports and copies are listed; the application's recovery
     // review store when empty.
     ExportRecoveryReviewSink recoveryReview;

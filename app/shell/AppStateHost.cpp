@@ -15,6 +15,7 @@
 #include "app/render/cursor/CursorRenderer.h"
 #include "app/render/backgrounds/BackgroundRecommendationProvider.h"
 #include "app/render/export/AutomationPreviewFrameRenderer.h"
+#include "app/render/export/ExportSizeTrial.h"
 #include "app/render/export/image/ImageExporter.h"
 #include "app/render/export/VideoExporterAdapter.h"
 #include "app/screenshots/recognition/ScreenshotTextRecognizer.h"
@@ -183,6 +184,7 @@ void AppStateHost::bindEditorWindows()
     store.setWarmUpEditorMasterAssets(CursorRenderer::warmUpEditorMasterAssets);
     store.setBackgroundSuggesting(suggestBackgrounds);
     store.setExporters(ImageExporter::factory({}), VideoExporterAdapter::factory());
+    store.setExportSizeMeasurer([] { return std::make_shared<ExportSizeTrial>(); });
     store.setTextRecognizer(ScreenshotTextRecognizer::shared());
     store.setSavePanels(std::make_shared<QtProjectSavePanel>(), std::make_shared<QtSubtitleSavePanel>());
     store.setTextClipboard(std::make_shared<QtTextClipboard>());

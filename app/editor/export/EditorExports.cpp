@@ -32,10 +32,16 @@ EditorExports::EditorExports(EditorCore& core, Host& host, Services services)
     , m_isCopyingToClipboard(core.objectWillChange(), false)
     , m_copyFeedback(core.objectWillChange())
     , m_outputPath(std::make_unique<ExportOutputPathSlot>())
+    , m_measuredSizesRevision(core.objectWillChange(), 0)
 {
 }
 
-EditorExports::~EditorExports() = default;
+EditorExports::~EditorExports()
+{
+    // A trial's result refers to this object; a cancelled trial delivers none.
+    if (m_sizeMeasurer)
+        m_sizeMeasurer->cancel();
+}
 
 // The project's own last choices come first; then, for a video, the defaults the user last chose by
 // hand; then the built-in values.

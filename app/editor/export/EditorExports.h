@@ -16,6 +16,7 @@
 #include "app/model/export/ExportSettings.h"
 #include "app/model/export/VideoExportDefaults.h"
 #include "app/storage/durable/ExportOutputPathRegistry.h"
+#include "app/storage/exports/ExportSizeMeasuring.h"
 #include "app/storage/exports/ImageExporting.h"
 #include "app/storage/exports/VideoExporting.h"
 #include "platform/fs/Url.h"
@@ -31,6 +32,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -63,6 +65,9 @@ public:
         // "Couldn’t start exporting".
         std::function<std::shared_ptr<ImageExporting>()> makeImageExporter;
         std::function<std::shared_ptr<VideoExporting>()> makeVideoExporter;
+        // What weighs a video's export while the sheet shows it; without one the sheet shows the
+        // estimates of ExportEncoding's formulas.
+        std::function<std::shared_ptr<ExportSizeMeasuring>()> makeExportSizeMeasurer;
         // Where files kept for recovery by exports and copies are listed; the application's recovery
         // review store when empty.
         ExportRecoveryReviewSink recoveryReview;
@@ -228,6 +233,24 @@ public:
     std::optional<ExportEncoding::IntegerRange> estimatedFileSizeRange() const;
     // "~" and the upper bound as a file size ("~22.8 MB").
     static std::optional<std::string> formatEstimatedFileSize(const std::optional<ExportEncoding::IntegerRange>&);
+
+    // Estimates from the recording's own pictures: while the sheet is shown, a trial export of a few
+    // sampled stretches weighs the current settings and the three profiles of the format, one trial
+    // at a time, and its figure takes the formula's place. The sheet asks for the trials whenever it
+    // refreshes (a trial no longer wanted is cancelled, and none runs beside a video export) and
+    // stops them when it closes, which also forgets what they measured.
+    void refreshExportSizeTrials();
+    void stopExportSizeTrials();
+    // The measured range (its two ends alike, a movie's sound added) once the trial has weighed those
+    // settings, else the formula's; none without the render plan.
+    std::optional<ExportEncoding::IntegerRange> refinedFileSizeRange(ExportFormat, ExportResolution, double qualityPercent) const;
+    // Whether a trial is still to weigh those settings (or the current ones).
+    bool isEstimatingFileSize(ExportFormat, ExportResolution, double qualityPercent) const;
+    bool isEstimatingFileSize() const;
+    // What the sheet shows of an estimate: "Estimating…" until the trial has weighed the settings,
+    // then the figure as formatEstimatedFileSize writes it; none without the render plan.
+    std::optional<std::string> estimatedFileSizeText(ExportFormat, ExportResolution, double qualityPercent) const;
+    static constexpr const char* estimatingText = "Estimating\u2026";
     // Present while a GIF would exceed the frame or pixel budget; the export is refused then.
     std::optional<std::string> exportLimitWarningMessage() const;
     std::optional<std::string> gifAudioDropNoticeMessage() const;
@@ -251,6 +274,16 @@ private:
     double estimatedExportDuration() const;
     bool hasAudibleAudio() const;
     std::optional<ExportEncoding::IntegerRange> estimatedGifFileSizeRange(double pixels, double qualityPercent) const;
+    struct SizeTrialKey {
+        ExportFormat format;
+        ExportResolution resolution;
+        double qualityPercent;
+        auto operator<=>(const SizeTrialKey&) const = default;
+    };
+    // The settings the sheet shows estimates of: the current ones, then the format's three profiles.
+    std::vector<SizeTrialKey> wantedSizeTrials() const;
+    bool measuresExportSizes() const;
+    void startSizeTrial(const SizeTrialKey&);
     // Video exports: the export sheet's session, the runs and the remembered video export defaults.
 public:
     // The sheet's five export values as one.
@@ -405,6 +438,12 @@ private:
     AutomationExportPhase m_automationExportPhase;
     std::shared_ptr<VideoExporting> m_automationVideoExporter;
     std::unique_ptr<ExportOutputPathSlot> m_outputPath;
+    std::shared_ptr<ExportSizeMeasuring> m_sizeMeasurer;
+    // What each trial weighed, the sound left out; none where the trial failed.
+    std::map<SizeTrialKey, std::optional<std::int64_t>> m_measuredSizes;
+    std::optional<SizeTrialKey> m_sizeTrialInFlight;
+    // Counts the trials' results, so that views follow them.
+    PublishedProperty<std::uint64_t> m_measuredSizesRevision;
 };
 
 }

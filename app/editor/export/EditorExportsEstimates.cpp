@@ -270,9 +270,12 @@ std::optional<ExportEncoding::IntegerRange> EditorExports::estimatedFileSizeRang
         return std::nullopt;
     switch (*m_exportFormat) {
     case ExportFormat::mp4:
-        return estimatedVideoFileSizeRange(*m_exportResolution, *m_exportVideoQualityPercent);
+        return refinedFileSizeRange(ExportFormat::mp4, *m_exportResolution, *m_exportVideoQualityPercent);
     case ExportFormat::gif:
-        return estimatedGifFileSizeRange(size->width * size->height, *m_exportGifQualityPercent);
+        // A screenshot's GIF is weighed at its image size; only a video's is ever measured.
+        if (m_core.project->mediaKind == MediaKind::screenshot)
+            return estimatedGifFileSizeRange(size->width * size->height, *m_exportGifQualityPercent);
+        return refinedFileSizeRange(ExportFormat::gif, *m_exportResolution, *m_exportGifQualityPercent);
     case ExportFormat::png:
     case ExportFormat::jpeg:
         break;
@@ -319,7 +322,8 @@ std::optional<ExportReadinessNotice> EditorExports::exportReadinessNotice() cons
         return ExportReadinessNotice { .message = std::move(*note), .systemImage = "info.circle.fill", .isWarning = false };
     const bool isVideoFormat = *m_exportFormat == ExportFormat::mp4 || *m_exportFormat == ExportFormat::gif;
     const auto range = estimatedFileSizeRange();
-    if (!isVideoFormat || !range || range->upper <= largeExportBytes)
+    // While a trial weighs the export, the formula's figure is too rough to warn with.
+    if (!isVideoFormat || !range || range->upper <= largeExportBytes || isEstimatingFileSize())
         return std::nullopt;
     return ExportReadinessNotice { .message = localized("This export may be large. Lower the resolution or quality if sharing is slow."),
         .systemImage = "exclamationmark.triangle.fill",

@@ -20,6 +20,7 @@
 
 namespace kestrovane {
 
+class ExportSizeMeasuring;
 class ImageExporting;
 class ProjectSavePanel;
 class ScreenshotTextRecognizing;
@@ -158,6 +159,9 @@ public:
     // them an editor's exports cannot start.
     void setExporters(std::function<std::shared_ptr<ImageExporting>()> makeImageExporter,
         std::function<std::shared_ptr<VideoExporting>()> makeVideoExporter);
+    // What weighs a video's export for the sheet's estimates, one per editor; without it the sheet
+    // shows the formulas' estimates.
+    void setExportSizeMeasurer(std::function<std::shared_ptr<ExportSizeMeasuring>()>);
     // What recognises the text of the application's screenshot editors; without one they offer no
     // text recognition.
     void setTextRecognizer(std::shared_ptr<ScreenshotTextRecognizing>);
@@ -256,6 +260,7 @@ private:
     BackgroundSuggesting m_suggestBackgrounds;
     std::function<std::shared_ptr<ImageExporting>()> m_makeImageExporter;
     std::function<std::shared_ptr<VideoExporting>()> m_makeVideoExporter;
+    std::function<std::shared_ptr<ExportSizeMeasuring>()> m_makeExportSizeMeasurer;
     std::shared_ptr<ScreenshotTextRecognizing> m_textRecognizer;
     std::shared_ptr<ProjectSavePanel> m_savePanel;
     std::shared_ptr<TextClipboard> m_textClipboard;

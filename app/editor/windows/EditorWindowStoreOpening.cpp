@@ -52,6 +52,11 @@ void EditorWindowStore::setExporters(std::function<std::shared_ptr<ImageExportin
     m_makeVideoExporter = std::move(makeVideoExporter);
 }
 
+void EditorWindowStore::setExportSizeMeasurer(std::function<std::shared_ptr<ExportSizeMeasuring>()> makeMeasurer)
+{
+    m_makeExportSizeMeasurer = std::move(makeMeasurer);
+}
+
 void EditorWindowStore::setTextRecognizer(std::shared_ptr<ScreenshotTextRecognizing> recognizer)
 {
     m_textRecognizer = std::move(recognizer);
@@ -311,6 +316,7 @@ std::shared_ptr<EditorViewModel> EditorWindowStore::makeEditorModel(const OpenRe
     services.suggestBackgrounds = m_suggestBackgrounds;
     services.makeImageExporter = m_makeImageExporter;
     services.makeVideoExporter = m_makeVideoExporter;
+    services.makeExportSizeMeasurer = m_makeExportSizeMeasurer;
     services.textRecognizer = m_textRecognizer;
     services.savePanel = m_savePanel;
     services.subtitleSavePanel = m_subtitleSavePanel;

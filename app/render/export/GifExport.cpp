@@ -95,12 +95,14 @@ public:
         std::function<void(double)> progressHandler;
     };
 
-    GifExportRun(Request request, GifExport::Completion completion, WorkerPool& pool, const Clock& clock, FileSystem& fileSystem)
+    GifExportRun(Request request, GifExport::Completion completion, WorkerPool& pool, const Clock& clock, FileSystem& fileSystem,
+        std::function<std::vector<std::int64_t>(std::int64_t)> encodedFrames)
         : m_request(std::move(request))
         , m_completion(std::move(completion))
         , m_pool(pool)
         , m_clock(clock)
         , m_fileSystem(fileSystem)
+        , m_encodedFrames(std::move(encodedFrames))
         , m_cancellation { [token = m_request.runToken] { return token->isCancelled(); } }
     {
     }
@@ -198,8 +200,18 @@ private:
             m_destination->setColorTable({ m_palette->red, m_palette->green, m_palette->blue, m_palette->lookup });
             m_destination->setStoresOnlyChanges(true);
         }
-        m_generator = CompositionFrameGenerator::open(m_track, m_frameTimes, m_tolerance);
-        GifFrameEncoding::encodeGIFFrames(m_pool, *m_generator, m_frameCount, m_frameRate, *m_destination, m_palette, m_inputs, m_cancellation,
+        std::vector<MediaTime> encodedTimes;
+        if (m_encodedFrames) {
+            for (const std::int64_t index : m_encodedFrames(m_frameCount)) {
+                if (index >= 0 && index < m_frameCount)
+                    encodedTimes.push_back(m_frameTimes[static_cast<std::size_t>(index)]);
+            }
+        } else {
+            encodedTimes = m_frameTimes;
+        }
+        const auto encodedCount = static_cast<std::int64_t>(encodedTimes.size());
+        m_generator = CompositionFrameGenerator::open(m_track, std::move(encodedTimes), m_tolerance);
+        GifFrameEncoding::encodeGIFFrames(m_pool, *m_generator, encodedCount, m_frameRate, *m_destination, m_palette, m_inputs, m_cancellation,
             *m_progress, m_clock, [self = shared_from_this()](GifEncodingTotals totals, std::exception_ptr failure) {
                 if (failure)
                     return self->fail(failure);
@@ -292,6 +304,7 @@ private:
     WorkerPool& m_pool;
     const Clock& m_clock;
     FileSystem& m_fileSystem;
+    const std::function<std::vector<std::int64_t>(std::int64_t)> m_encodedFrames;
     const ExportCancellationCoordinator m_cancellation;
     Marks m_marks;
     CompositionTrack m_track;
@@ -318,7 +331,7 @@ void GifExport::performGIFExport(const Project& project, ExportPreset preset, do
         GifExportRun::Request { project, preset, resolutionScale, gifQualityPercent, gifLoopCount, outputURL, lease, std::move(runToken),
             std::move(progressHandler) },
         std::move(completion), services.pool ? *services.pool : WorkerPool::shared(), services.clock ? *services.clock : Clock::system(),
-        services.fileSystem ? *services.fileSystem : FileSystem::real());
+        services.fileSystem ? *services.fileSystem : FileSystem::real(), services.encodedFrames);
     run->start();
 }
 

@@ -5,10 +5,12 @@
 #include "app/storage/durable/ExportError.h"
 #include "platform/fs/Url.h"
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kestrovane {
 
@@ -27,6 +29,10 @@ struct Services {
     WorkerPool* pool = nullptr;
     const Clock* clock = nullptr;
     FileSystem* fileSystem = nullptr;
+    // The frames a run encodes, as ascending indices into its schedule of `frameCount` frames; every
+    // frame when empty. The palette is the whole export's either way, so a trial that encodes a few
+    // stretches codes them as the export would.
+    std::function<std::vector<std::int64_t>(std::int64_t frameCount)> encodedFrames;
 };
 
 // Renders the project into an animated GIF at `outputURL`: sized to fit the encoder, refused before

@@ -71,6 +71,7 @@ void ExportModalPresentation::follow(bool presented)
         m_exportView->setFocus(Qt::OtherFocusReason);
     } else {
         setAttribute(Qt::WA_TransparentForMouseEvents, true);
+        m_viewModel->exports().stopExportSizeTrials();
         if (m_exportView) {
             m_exportView->setEnabled(false);
             m_exportView->beginRemoval();

@@ -293,13 +293,19 @@ void ExportView::refreshEstimate()
 {
     auto& exports = m_viewModel->exports();
     auto& widgets = *m_widgets;
+    // Asked on every refresh while the sheet is up: the trials follow the settings shown, and one no
+    // longer shown stops.
+    if (*exports.showExportSheet())
+        exports.refreshExportSizeTrials();
     const auto range = exports.estimatedFileSizeRange();
-    const auto text = EditorExports::formatEstimatedFileSize(range);
+    const bool estimating = exports.isEstimatingFileSize();
+    const auto text = estimating && range ? std::optional(Localizer::shared().localizedString(EditorExports::estimatingText))
+                                          : EditorExports::formatEstimatedFileSize(range);
     widgets.estimate->setVisible(text.has_value());
     if (!text)
         return;
     const ExportFormat format = *exports.exportFormat();
-    const bool large = isLargeEstimate(format, range);
+    const bool large = !estimating && isLargeEstimate(format, range);
     const QColor color = DS::Colors::resolved(large ? DS::Colors::System::orange : DS::Colors::System::secondaryLabel);
     widgets.estimateSymbol->setVisible(large);
     if (large)

@@ -455,3 +455,115 @@ TEST(EditorViewModelExportEstimates, OutsideValuesGiveFloorsAndSaturatedCounts)
             EXPECT_TRUE(editor->exports().exportReadinessNotice());
     }
 }
+
+namespace {
+
+// Weighs as it is told: keeps each request until the test answers it, and counts cancels.
+struct ScriptedSizeMeasurer final : ExportSizeMeasuring {
+    struct Request {
+        ExportFormat format;
+        double resolutionScale;
+        double qualityPercent;
+        double exportDuration;
+        Completion completion;
+    };
+    void measure(const Project&, ExportPreset, ExportFormat format, double resolutionScale, double qualityPercent, double exportDuration,
+        Completion completion) override
+    {
+        pending = Request { format, resolutionScale, qualityPercent, exportDuration, std::move(completion) };
+    }
+    void cancel() override
+    {
+        if (pending)
+            ++cancels;
+        pending.reset();
+    }
+    void answer(std::optional<std::int64_t> bytes)
+    {
+        auto completion = std::move(pending->completion);
+        pending.reset();
+        completion(bytes);
+    }
+    std::optional<Request> pending;
+    int cancels = 0;
+};
+
+std::shared_ptr<EditorViewModel> openMeasuredVideo(EditorSurroundings& surroundings, const std::shared_ptr<ScriptedSizeMeasurer>& measurer)
+{
+    auto services = surroundings.services();
+    services.makeExportSizeMeasurer = [measurer] { return measurer; };
+    Project project = makeProject(*surroundings.preferences.defaults);
+    project.look.canvasScale = 1;
+    project.clips = { clipOver(0, 60) };
+    auto editor = EditorViewModel::make(std::move(project), surroundings.saveQueueID, std::nullopt, false, false, true, services);
+    editor->sourcePixelSize.set(Size { 1920, 1080 });
+    editor->hasAudioTrack.set(true);
+    editor->exports().exportVideoQualityPercent().set(70);
+    return editor;
+}
+
+}
+
+TEST(EditorViewModelExportEstimates, TrialsWeighTheShownSettingsOneAtATimeAndTheirFiguresReplaceTheFormulas)
+{
+    EditorSurroundings surroundings;
+    const auto measurer = std::make_shared<ScriptedSizeMeasurer>();
+    const auto editor = openMeasuredVideo(surroundings, measurer);
+    auto& exports = editor->exports();
+    const ExportResolution resolution = *exports.exportResolution();
+
+    EXPECT_EQ(exports.estimatedFileSizeText(ExportFormat::mp4, resolution, 70), "Estimating\u2026");
+    exports.refreshExportSizeTrials();
+    ASSERT_TRUE(measurer->pending);
+    EXPECT_EQ(measurer->pending->format, ExportFormat::mp4);
+    EXPECT_EQ(measurer->pending->resolutionScale, scaleFactor(resolution));
+    EXPECT_EQ(measurer->pending->qualityPercent, 70);
+    EXPECT_DOUBLE_EQ(measurer->pending->exportDuration, 60);
+
+    // The pictures' bytes and the sound's 16,000 a second.
+    measurer->answer(1'000'000);
+    EXPECT_EQ(exports.estimatedFileSizeRange(), (ExportEncoding::IntegerRange { 1'960'000, 1'960'000 }));
+    EXPECT_EQ(exports.estimatedFileSizeText(ExportFormat::mp4, resolution, 70), "~2 MB");
+    EXPECT_FALSE(exports.isEstimatingFileSize());
+
+    // Then the profiles other than the current settings, each once; a failed trial leaves the
+    // formula's figure.
+    std::set<std::pair<double, double>> profiles;
+    for (const auto profile : { VideoExportProfile::smallerFile, VideoExportProfile::recommended, VideoExportProfile::highQuality }) {
+        const auto chosen = settings(profile, Size { 1920, 1080 });
+        profiles.insert({ scaleFactor(chosen.resolution), chosen.qualityPercent });
+    }
+    profiles.erase({ scaleFactor(resolution), 70 });
+    std::multiset<std::pair<double, double>> profilesWeighed;
+    while (measurer->pending) {
+        profilesWeighed.insert({ measurer->pending->resolutionScale, measurer->pending->qualityPercent });
+        measurer->answer(std::nullopt);
+    }
+    EXPECT_EQ(profilesWeighed, (std::multiset<std::pair<double, double>>(profiles.begin(), profiles.end())));
+    const auto share = settings(VideoExportProfile::smallerFile, Size { 1920, 1080 });
+    EXPECT_EQ(exports.estimatedFileSizeText(ExportFormat::mp4, share.resolution, share.qualityPercent),
+        EditorExports::formatEstimatedFileSize(exports.estimatedVideoFileSizeRange(share.resolution, share.qualityPercent)));
+
+    // No trial runs beside a video export.
+    const auto lease = exports.videoExportOwnership().begin(VideoExportOwner::exportSheet(Uuid::random()));
+    ASSERT_TRUE(lease);
+    exports.exportVideoQualityPercent().set(32);
+    exports.refreshExportSizeTrials();
+    EXPECT_FALSE(measurer->pending);
+    exports.videoExportOwnership().release(*lease);
+
+    // A trial of settings no longer shown stops; closing the sheet forgets every figure.
+    exports.exportVideoQualityPercent().set(33);
+    exports.refreshExportSizeTrials();
+    ASSERT_TRUE(measurer->pending);
+    EXPECT_EQ(measurer->pending->qualityPercent, 33);
+    exports.exportVideoQualityPercent().set(34);
+    exports.refreshExportSizeTrials();
+    EXPECT_EQ(measurer->cancels, 1);
+    ASSERT_TRUE(measurer->pending);
+    EXPECT_EQ(measurer->pending->qualityPercent, 34);
+    exports.stopExportSizeTrials();
+    EXPECT_EQ(measurer->cancels, 2);
+    exports.exportVideoQualityPercent().set(70);
+    EXPECT_EQ(exports.estimatedFileSizeText(ExportFormat::mp4, resolution, 70), "Estimating\u2026");
+}

@@ -20,23 +20,23 @@ class ExportQualityRow;
 namespace ExportMotionSettings {
 
 // The rows of the `smallerFile`, `recommended` and `highQuality` profiles (never `custom`): the name,
-// the line under it, the estimated size of the profile's output, selected while it is the current
+// the line under it, the estimated size of the profile's output in that format, selected while it is the current
 // profile. A click tells onManualEdit the fields, then applies the profile.
 template<typename Profile>
 std::vector<ExportOutputSection::ProfileEntry> profileEntries(const std::shared_ptr<EditorViewModel>& viewModel, const std::string& identifierPrefix,
     std::function<Profile(const EditorExports&)> current,
-    std::function<std::optional<ExportEncoding::IntegerRange>(const EditorExports&, ExportResolution, double)> estimate,
+    ExportFormat format,
     std::function<void(EditorExports&, Profile)> apply, ExportOutputSection::ManualEdit onManualEdit, std::set<VideoExportDefaultField> fields)
 {
     std::vector<ExportOutputSection::ProfileEntry> entries;
     const std::weak_ptr<EditorViewModel> model = viewModel;
     for (const Profile profile : { Profile::smallerFile, Profile::recommended, Profile::highQuality }) {
-        auto rowFields = [model, profile, current, estimate] {
+        auto rowFields = [model, profile, current, format] {
             ExportPresetRow::Fields shown { .title = displayName(profile), .subtitle = exportSheetSubtitle(profile) };
             if (auto live = model.lock()) {
                 const auto& exports = live->exports();
                 const auto pair = settings(profile, *live->sourcePixelSize);
-                shown.detail = EditorExports::formatEstimatedFileSize(estimate(exports, pair.resolution, pair.qualityPercent));
+                shown.detail = exports.estimatedFileSizeText(format, pair.resolution, pair.qualityPercent);
                 shown.isSelected = current(exports) == profile;
             }
             return shown;

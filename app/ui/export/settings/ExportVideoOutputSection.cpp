@@ -66,7 +66,7 @@ ExportVideoOutputSection::ExportVideoOutputSection(std::shared_ptr<EditorViewMod
     addProfileCard("Preset",
         ExportMotionSettings::profileEntries<VideoExportProfile>(m_viewModel, "exportSheet_videoProfile_",
             [](const EditorExports& exports) { return exports.currentVideoExportProfile(); },
-            [](const EditorExports& exports, ExportResolution resolution, double quality) { return exports.estimatedVideoFileSizeRange(resolution, quality); },
+            ExportFormat::mp4,
             [](EditorExports& exports, VideoExportProfile profile) { exports.applyVideoExportProfile(profile); }, onManualEdit,
             { VideoExportDefaultField::resolution, VideoExportDefaultField::videoQuality }));
     m_rows = new ExportVideoAdvancedRows(m_viewModel, onManualEdit);
@@ -89,7 +89,7 @@ ExportGIFSettingsSection::ExportGIFSettingsSection(std::shared_ptr<EditorViewMod
     addProfileCard("Preset",
         ExportMotionSettings::profileEntries<GIFExportProfile>(m_viewModel, "exportSheet_gifProfile_",
             [](const EditorExports& exports) { return exports.currentGIFExportProfile(); },
-            [](const EditorExports& exports, ExportResolution resolution, double quality) { return exports.estimatedGifFileSizeRange(resolution, quality); },
+            ExportFormat::gif,
             [](EditorExports& exports, GIFExportProfile profile) { exports.applyGIFExportProfile(profile); }, onManualEdit,
             { VideoExportDefaultField::resolution, VideoExportDefaultField::gifQuality }));
     m_rows = new ExportGIFAdvancedRows(m_viewModel, onManualEdit);

@@ -1,0 +1,328 @@
+#include "app/render/export/ExportSizeTrial.h"
+
+#include "app/model/export/ExportEncoding.h"
+#include "app/model/project/Project.h"
+#include "app/render/export/core/ExportFailurePolicy.h"
+#include "app/render/export/writer/ExportVideoEncoderOptions.h"
+#include "app/render/export/writer/VideoWriterPipeline.h"
+#include "platform/exec/MainExecutor.h"
+#include "platform/exec/WorkerPool.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/fs/ScratchDirectory.h"
+#include "platform/paths/Paths.h"
+#include "platform/uuid/Uuid.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace kestrovane {
+
+namespace {
+
+// Three stretches across the timeline: a movie's short ones keep a 1080p trial near a second of
+// encoding; a GIF's pictures are few a second, so its stretches are longer.
+constexpr int sampleCount = 3;
+constexpr double movieWindowSeconds = 0.3;
+constexpr double gifWindowSeconds = 1.0;
+constexpr double exportFrameRate = 60;
+
+struct PictureBytes {
+    std::int64_t keyBytes = 0;
+    std::int64_t keyCount = 0;
+    std::int64_t otherBytes = 0;
+    std::int64_t otherCount = 0;
+};
+
+// The video packets of a movie file, key and others apart.
+PictureBytes moviePictureBytes(const std::filesystem::path& path)
+{
+    PictureBytes bytes;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) != 0)
+        return bytes;
+    const int stream = avformat_find_stream_info(format, nullptr) >= 0 ? av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0) : -1;
+    AVPacket* packet = stream >= 0 ? av_packet_alloc() : nullptr;
+    while (packet && av_read_frame(format, packet) >= 0) {
+        if (packet->stream_index == stream) {
+            if (packet->flags & AV_PKT_FLAG_KEY) {
+                bytes.keyBytes += packet->size;
+                ++bytes.keyCount;
+            } else {
+                bytes.otherBytes += packet->size;
+                ++bytes.otherCount;
+            }
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&format);
+    return bytes;
+}
+
+struct GifBytes {
+    // The header, the screen's colour table and the extensions before the first picture.
+    std::int64_t headerBytes = 0;
+    // Each picture with the extensions before it.
+    std::vector<std::int64_t> frameBytes;
+};
+
+// Walks a GIF's blocks: no picture is decoded, only their lengths are read.
+GifBytes gifBlockBytes(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<unsigned char> data { std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
+    GifBytes bytes;
+    constexpr std::size_t screenEnd = 13;
+    if (data.size() < screenEnd)
+        return bytes;
+    std::size_t at = screenEnd;
+    if (data[10] & 0x80)
+        at += 3u << ((data[10] & 0x07) + 1);
+    const auto skipSubBlocks = [&] {
+        while (at < data.size() && data[at] != 0)
+            at += data[at] + 1u;
+        ++at;
+    };
+    std::size_t blockStart = at;
+    while (at < data.size() && data[at] != 0x3B) {
+        if (data[at] == 0x21) {
+            at += 2;
+            skipSubBlocks();
+        } else if (data[at] == 0x2C) {
+            if (at + 10 > data.size())
+                break;
+            const unsigned char flags = data[at + 9];
+            at += 10;
+            if (flags & 0x80)
+                at += 3u << ((flags & 0x07) + 1);
+            ++at;
+            skipSubBlocks();
+            if (bytes.frameBytes.empty())
+                bytes.headerBytes = static_cast<std::int64_t>(blockStart);
+            bytes.frameBytes.push_back(static_cast<std::int64_t>(std::min(at, data.size()) - blockStart));
+            blockStart = at;
+        } else {
+            break;
+        }
+    }
+    return bytes;
+}
+
+std::int64_t average(std::int64_t total, std::int64_t count)
+{
+    return count > 0 ? total / count : 0;
+}
+
+// The key interval the export's first encoder set-up at that quality keys at.
+std::int64_t exportKeyFrameInterval(double qualityPercent, double exportDuration)
+{
+    const auto attempts = ExportFailurePolicy::encodeAttemptCandidatesFor(qualityPercent);
+    const auto plan = VideoExporter::compressionPlan(attempts.front(), {}, {}, qualityPercent, std::nullopt, exportDuration);
+    return ExportVideoEncoderOptions::fromPlan(plan, VideoWriterPixelBufferFormat::Case::bgra8).keyFrameInterval;
+}
+
+// A GIF trial encodes `count` stretches of `window` frames, centred at even steps across the
+// schedule; every frame when the schedule is not much longer than that.
+std::vector<std::int64_t> gifTrialFrames(std::int64_t frameCount, std::int64_t window, int count)
+{
+    std::vector<std::int64_t> frames;
+    if (frameCount <= window * count * 3 / 2) {
+        for (std::int64_t index = 0; index < frameCount; ++index)
+            frames.push_back(index);
+        return frames;
+    }
+    for (int stretch = 0; stretch < count; ++stretch) {
+        const std::int64_t first = std::max<std::int64_t>(frameCount * (2 * stretch + 1) / (2 * count) - window / 2, 0);
+        for (std::int64_t index = first; index < std::min(first + window, frameCount); ++index)
+            frames.push_back(index);
+    }
+    return frames;
+}
+
+void removeQuietly(const std::filesystem::path& path)
+{
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+}
+
+}
+
+struct ExportSizeTrial::State {
+    Services services;
+    // Bumped by every measurement and cancel: a result of an older one is dropped.
+    std::uint64_t generation = 0;
+    std::shared_ptr<VideoExporter> exporter;
+};
+
+ExportSizeTrial::ExportSizeTrial()
+    : ExportSizeTrial(Services {})
+{
+}
+
+ExportSizeTrial::ExportSizeTrial(Services services)
+    : m_state(std::make_shared<State>())
+{
+    if (!services.exporter.main)
+        services.exporter.main = &MainExecutor::shared();
+    if (!services.exporter.pool)
+        services.exporter.pool = &WorkerPool::shared();
+    if (services.scratchFolder.empty())
+        services.scratchFolder = Paths::scratchDirectory();
+    m_state->services = std::move(services);
+}
+
+ExportSizeTrial::~ExportSizeTrial()
+{
+    cancel();
+}
+
+std::vector<Clip> ExportSizeTrial::sampleClips(const std::vector<Clip>& clips, int count, double windowSeconds)
+{
+    double total = 0;
+    for (const Clip& clip : clips)
+        total += clip.displayLength();
+    if (!(total > 1.5 * count * windowSeconds))
+        return clips;
+    std::vector<Clip> samples;
+    double placed = 0;
+    for (int index = 0; index < count; ++index) {
+        const double centre = total * (index + 0.5) / count;
+        double clipStart = 0;
+        for (const Clip& clip : clips) {
+            const double length = clip.displayLength();
+            if (centre < clipStart + length) {
+                const double from = std::max(clipStart, centre - windowSeconds / 2) - clipStart;
+                const double to = std::min(clipStart + length, centre + windowSeconds / 2) - clipStart;
+                Clip sample = clip;
+                sample.id = Uuid::random();
+                sample.sourceStart = clip.sourceStart + from * clip.effectiveSpeed();
+                sample.sourceEnd = clip.sourceStart + to * clip.effectiveSpeed();
+                sample.availableStart = sample.sourceStart;
+                sample.availableEnd = sample.sourceEnd;
+                sample.startTime = placed;
+                sample.endTime = placed + (to - from);
+                placed = sample.endTime;
+                samples.push_back(sample);
+                break;
+            }
+            clipStart += length;
+        }
+    }
+    return samples;
+}
+
+std::int64_t ExportSizeTrial::scaledMovieBytes(const std::filesystem::path& trial, std::int64_t frameCount, std::int64_t keyFrameInterval)
+{
+    const PictureBytes bytes = moviePictureBytes(trial);
+    const std::int64_t interval = keyFrameInterval > 0 ? keyFrameInterval : frameCount;
+    const std::int64_t keys = std::max<std::int64_t>(1, (frameCount + interval - 1) / std::max<std::int64_t>(interval, 1));
+    const std::int64_t others = std::max<std::int64_t>(frameCount - keys, 0);
+    return average(bytes.keyBytes, bytes.keyCount) * keys + average(bytes.otherBytes, bytes.otherCount) * others;
+}
+
+std::int64_t ExportSizeTrial::scaledGifBytes(const std::filesystem::path& trial, std::int64_t frameCount)
+{
+    const GifBytes bytes = gifBlockBytes(trial);
+    if (bytes.frameBytes.empty())
+        return 0;
+    std::int64_t changes = 0;
+    for (std::size_t index = 1; index < bytes.frameBytes.size(); ++index)
+        changes += bytes.frameBytes[index];
+    const auto changeCount = static_cast<std::int64_t>(bytes.frameBytes.size()) - 1;
+    return bytes.headerBytes + bytes.frameBytes.front() + average(changes, changeCount) * std::max<std::int64_t>(frameCount - 1, 0);
+}
+
+void ExportSizeTrial::measure(const Project& project, ExportPreset preset, ExportFormat format, double resolutionScale, double qualityPercent,
+    double exportDuration, Completion completion)
+{
+    cancel();
+    const std::uint64_t generation = m_state->generation;
+    const bool isGif = format == ExportFormat::gif;
+    Project trial = project;
+    trial.isMuted = true;
+    // A movie's trial is a movie of the sampled stretches. A GIF's shares one palette over every
+    // picture, and its dithering turns small palette changes into changes all over each picture, so
+    // its trial runs over the whole timeline for the export's own palette and encodes only the
+    // stretches.
+    VideoExporter::Services exporterServices = m_state->services.exporter;
+    if (isGif) {
+        const auto window = static_cast<std::int64_t>(std::lround(gifWindowSeconds * ExportEncoding::gifFrameRate(qualityPercent)));
+        exporterServices.gif.encodedFrames = [window](std::int64_t frameCount) { return gifTrialFrames(frameCount, window, sampleCount); };
+    } else {
+        trial.clips = sampleClips(project.clips, sampleCount, movieWindowSeconds);
+    }
+    const std::int64_t frameCount = isGif ? ExportEncoding::gifEstimatedFrameCount(exportDuration, qualityPercent)
+                                          : VideoWriterPipeline::totalFrames(exportDuration, exportFrameRate);
+    const std::int64_t keyInterval = isGif ? 0 : exportKeyFrameInterval(qualityPercent, exportDuration);
+    const std::weak_ptr<State> weak = m_state;
+    const std::string name = "kestrovane-size-trial-" + Uuid::random().string() + (isGif ? ".gif" : ".mp4");
+
+    // Every step checks that no later measurement or cancel has come since.
+    auto current = [weak, generation]() -> std::shared_ptr<State> {
+        auto state = weak.lock();
+        return state && state->generation == generation ? state : nullptr;
+    };
+    auto deliver = [current, completion](std::optional<std::int64_t> bytes) {
+        if (auto state = current()) {
+            state->exporter.reset();
+            completion(bytes);
+        }
+    };
+    auto weigh = [deliver, isGif, frameCount, keyInterval](const std::filesystem::path& path) {
+        const std::int64_t bytes = isGif ? scaledGifBytes(path, frameCount) : scaledMovieBytes(path, frameCount, keyInterval);
+        removeQuietly(path);
+        return bytes > 0 ? std::optional(bytes) : std::nullopt;
+    };
+    auto start = [current, deliver, weigh, trial = std::move(trial), exporterServices, preset, format, resolutionScale, qualityPercent](
+                     const std::filesystem::path& path) {
+        auto state = current();
+        if (!state)
+            return;
+        state->exporter = std::make_shared<VideoExporter>(exporterServices);
+        WorkerPool* pool = state->services.exporter.pool;
+        MainExecutor* main = state->services.exporter.main;
+        state->exporter->exportProject(trial, preset, format, resolutionScale, qualityPercent, qualityPercent, 0, Url::fileUrl(path.string()),
+            std::nullopt, nullptr, {}, {}, [current, deliver, weigh, pool, main, path](std::optional<ExportedFile> file, std::exception_ptr failure) {
+                if (!current() || failure || !file) {
+                    removeQuietly(path);
+                    if (current())
+                        deliver(std::nullopt);
+                    return;
+                }
+                pool->submit([deliver, weigh, main, path] {
+                    const auto bytes = weigh(path);
+                    main->post([deliver, bytes] { deliver(bytes); });
+                });
+            });
+    };
+    State& state = *m_state;
+    state.services.exporter.pool->submit([main = state.services.exporter.main, folder = state.services.scratchFolder, name, start, deliver] {
+        std::optional<std::filesystem::path> path;
+        try {
+            path = ScratchDirectory::open(FileSystem::real(), folder).path / name;
+        } catch (const std::exception&) {
+        }
+        main->post([path, start, deliver] {
+            if (path)
+                start(*path);
+            else
+                deliver(std::nullopt);
+        });
+    });
+}
+
+void ExportSizeTrial::cancel()
+{
+    ++m_state->generation;
+    if (auto exporter = std::move(m_state->exporter))
+        exporter->cancel();
+}
+
+}
