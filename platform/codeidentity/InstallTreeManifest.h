@@ -25,7 +25,7 @@ struct InstallTreeError : Error {
 // Who an install tree is, as its manifest proves it.
 struct InstallTreeIdentity {
     // SHA-256 of the manifest's bytes: two trees that both verify with equal identifiers hold the
-    // same files, byte for byte.
+    // same listed files, byte for byte (and, checked as whole folders, nothing else).
     std::vector<std::uint8_t> uniqueIdentifier;
     // The manifest's publisher, never empty.
     std::string teamIdentifier;
