@@ -71,7 +71,6 @@ function(kv_write_install_manifest)
   # never everything under the prefix: a prefix such as /usr or ~/.local holds other packages' files,
   # and the command link set-up adds to its bin/. A file an earlier install left in Kestrovane's own
   # folders, which only it installs into, goes: the check refuses anything unlisted there.
-  set(list_file ${CMAKE_BINARY_DIR}/install-manifest-files.txt)
   install(CODE "
     set(kv_tree \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
     set(kv_installed \"\")
@@ -90,9 +89,13 @@ function(kv_write_install_manifest)
       endforeach()
     endforeach()
     list(JOIN kv_installed \"\\n\" kv_lines)
-    file(WRITE \"${list_file}\" \"\${kv_lines}\\n\")
-    execute_process(COMMAND \${CMAKE_COMMAND} \"-DKV_TREE=\${kv_tree}\" \"-DKV_FILE_LIST=${list_file}\"
+    # Handed over in the tree being installed, not the build folder, which installs into other prefixes
+    # may share at the same time; an install that fails leaves it where the next one removes it.
+    set(kv_list \"\${kv_tree}/share/kestrovane/.install-manifest-files\")
+    file(WRITE \"\${kv_list}\" \"\${kv_lines}\\n\")
+    execute_process(COMMAND \${CMAKE_COMMAND} \"-DKV_TREE=\${kv_tree}\" \"-DKV_FILE_LIST=\${kv_list}\"
       \"-DKV_PUBLISHER_ID=${KV_PUBLISHER_ID}\" -P \"${script}\" COMMAND_ERROR_IS_FATAL ANY)
+    file(REMOVE \"\${kv_list}\")
     list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${kv_tree}/share/kestrovane/install-manifest.json\")")
 
   set(files share/kestrovane/bundle-info.json)

@@ -1,14 +1,22 @@
+#include "platform/codeidentity/InstallTreeManifest.h"
+#include "tests/journeys/JourneyAgentLaunch.h"
+#include "tests/journeys/JourneyAgentSetup.h"
 #include "tests/journeys/JourneyDesktop.h"
+#include "tests/journeys/JourneyTerminal.h"
+#include "tests/support/EnvironmentPath.h"
+#include "tests/support/TemporaryDirectory.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace kestrovane::installedTreeTests {
 namespace {
@@ -73,6 +81,56 @@ TEST(InstalledTree, TheApplicationsIconIsInstalledNamedByAValidDesktopFileAndSho
     const auto log = logAfterLaunch(desktop);
     ASSERT_NE(log.find("reason: initialize-after-1000ms"), std::string::npos) << "the status item's checks at launch never ran";
     EXPECT_EQ(log.find("No Icon set"), std::string::npos);
+    desktop.expectCleanEnd();
+}
+
+// Installed into a prefix other packages share, as /usr, /usr/local or ~/.local are, the tree runs and
+// is set up for agents beside the other packages' programs, libraries and files and a command link in
+// its bin/: only its own files are held to its manifest, by the application and by the tool.
+TEST(InstalledTree, ATreeInAPrefixSharedWithOtherPackagesIsSetUpForAgents)
+{
+    JourneyDesktop desktop("shared-prefix", test::JourneyDesktopKind::bare, true);
+    KV_REQUIRE_JOURNEY_DESKTOP(desktop);
+    ASSERT_NO_FATAL_FAILURE(desktop.completeOnboardingAsAPerson());
+    ASSERT_NO_FATAL_FAILURE(desktop.turnOnLocalAutomationInSettings());
+    test::installAgentProgram(desktop.home());
+    ASSERT_EQ(::geteuid(), 0u) << "only root installs into /opt";
+    const test::TemporaryDirectory prefix("/opt");
+    const test::SystemCommandLinkRemoval commandLinkRemoval({ desktop.home(), prefix.path() });
+    const auto quit = desktop.endApplication(SIGTERM, std::chrono::seconds(20));
+    ASSERT_TRUE(quit && !quit->killed && quit->exitCode == 0) << "the application did not quit cleanly";
+    desktop.driver().disconnect();
+    ASSERT_TRUE(desktop.moveTree(prefix.path()));
+    for (const char* other : { "bin/other-tool", "lib/libother.so.1", "share/applications/other.desktop", "share/icons/hicolor/scalable/apps/other.svg",
+             "share/doc/other/README" }) {
+        std::filesystem::create_directories((prefix / other).parent_path());
+        std::ofstream(prefix / other) << "another package's " << other << "\n";
+    }
+    std::filesystem::create_symlink("../share/kestrovane/kestrovane", prefix / "bin/kestrovane-command");
+    // Installed again over them, as an upgrade in place is: the manifest lists Kestrovane's files alone.
+    ASSERT_EQ(desktop.run({ test::environmentPath("KV_CMAKE_COMMAND").string(), "--install", test::environmentPath("KV_BINARY_DIR").string(), "--prefix",
+                              prefix.path().string() },
+                  "reinstall"),
+        0) << contentsOf(desktop.outputFolder() / "reinstall.log");
+    EXPECT_NO_THROW(InstallTreeManifest::verify(prefix.path()));
+
+    ASSERT_TRUE(desktop.startApplication());
+    auto& driver = desktop.driver();
+    ASSERT_TRUE(driver.waitFor("home_mode_record")) << "shown: " << driver.shownNames();
+    EXPECT_EQ(test::setUpCodingAgents(desktop), "Registered") << test::shownTexts(desktop, "settingsAutomation_section");
+    std::string unregistered;
+    const auto server = test::registeredServer(desktop.home(), unregistered);
+    ASSERT_TRUE(server) << unregistered;
+    EXPECT_EQ(::access(server->command.c_str(), X_OK), 0) << server->command;
+    ASSERT_TRUE(test::closeSettings(desktop)) << "shown: " << driver.shownNames();
+
+    // The tool reaches the application, which judges who started it, as it does from a folder of its own.
+    const auto typed = test::runInTerminal({ (prefix / "bin/kestrovane-mcp").string(), "call", "status" }, desktop.environment(), std::chrono::minutes(1));
+    std::ofstream(desktop.outputFolder() / "terminal-call.log") << typed.output << typed.errors;
+    EXPECT_EQ(typed.exitCode, 2) << typed.output << typed.errors;
+    EXPECT_NE(typed.output.find("Kestrovane refused the connection: the program that started kestrovane-mcp is not a recognised coding-agent program."),
+        std::string::npos)
+        << typed.output << typed.errors;
     desktop.expectCleanEnd();
 }
 
