@@ -1,5 +1,6 @@
 #include "app/setup/AutomationSetupInstallerInstall.h"
 
+#include "app/setup/AutomationSetupInstallerCreatedFolders.h"
 #include "app/setup/AutomationSetupInstallerFailure.h"
 #include "app/setup/AutomationSetupInstallerInstallPlan.h"
 #include "app/setup/AutomationSetupInstallerLegacySkills.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -206,6 +208,17 @@ Summary commitPreparedInstall(const PreparedInstall& prepared, const OperationLo
 
     std::vector<std::filesystem::path> preserved;
     std::vector<CompletedSkillWrite> completed;
+    // The folders this commit makes are noted for Remove whichever way it ends: a rollback leaves them.
+    const auto home = Paths::homeDirectory();
+    auto setupFiles = installationURLs(prepared.skillFiles);
+    setupFiles.push_back(skillOwnershipLedgerURL(home));
+    const auto missingFolders = foldersAnInstallMayCreate(setupFiles, prepared.directory, home, access.fileSystem);
+    struct NoteCreatedFolders {
+        const std::set<std::filesystem::path>& missing;
+        const std::filesystem::path& home;
+        FileSystem& fileSystem;
+        ~NoteCreatedFolders() { recordCreatedFolders(missing, home, fileSystem); }
+    } noteCreatedFolders { missingFolders, home, access.fileSystem };
     try {
         ensureUnchanged();
         // Before any file is written, so that a crash midway still leaves every file setup wrote as its own.

@@ -25,7 +25,8 @@ namespace kestrovane::AutomationSetupInstaller {
 // token when the new plan asks nothing; Failure::writeFailed with "setup state changed; rollback
 // failed: " and the rollback's problems when it could not be undone. Any other failure is rolled back
 // and thrown as it is, or as Failure::writeFailed with its plain description, "; setup rollback failed:
-// " and the problems. A rollback leaves the recorded digests, the preserved copies and the folders made.
+// " and the problems. A rollback leaves the recorded digests, the preserved copies and the folders made;
+// the folders the commit made are added to the installer's record of created entries either way.
 LockedInstall installRetainingOperationLock(const std::optional<ReplacementPrompt>& confirming, const InstallEnvironment& = {});
 
 }

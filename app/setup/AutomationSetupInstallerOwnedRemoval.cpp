@@ -3,6 +3,7 @@
 #include "app/setup/AutomationSetupInstallerOperationLock.h"
 #include "app/setup/AutomationSetupInstallerPublication.h"
 #include "app/setup/AutomationSetupInstallerRemovalPrompt.h"
+#include "app/setup/AutomationSetupInstallerCreatedFolders.h"
 #include "app/setup/AutomationSetupInstallerSkillLedger.h"
 #include "app/setup/AutomationSetupInstallerSnapshots.h"
 #include "app/setup/ValidatedSetupDirectory.h"
@@ -307,6 +308,9 @@ RemovalSummary removeOwnedSetup(const RemovalPrompt& prompt, const OperationLock
     auto emptied = removed;
     emptied.push_back(skillOwnershipLedgerURL(trustedSkillRoot));
     pruneEmptiedOwnedFolders(emptied, trustedSkillRoot, fileSystem);
+    // Then the folders setup made on the way to its files, where left empty; their record goes once
+    // everything of setup's is gone, and stays for a later removal otherwise.
+    removeCreatedFolders(trustedSkillRoot, outcome.kind() == RemovalOutcome::Kind::removed, fileSystem);
     return { .outcome = std::move(outcome),
         .commandURLs = urlsOf(token.commands, everyEntry),
         .removedURLs = std::move(removed),

@@ -39,7 +39,9 @@ struct OwnedRemovalHooks {
 // the allowed folders, and the token must still hold (removalStateMatches), or nothing is touched
 // (stateChanged). The lease is proven before anything and before every move and removal. The command
 // link is moved only while no skill path exists any more. Afterwards the folders setup made for its own
-// files (the marketplace, the instruction folders, the record's folder) go where they are left empty.
+// files (the marketplace, the instruction folders, the record's folder) go where they are left empty,
+// and so do the folders the installer's record of created entries names (removeCreatedFolders), the
+// record itself once the outcome is removed.
 // Never throws: every ending is a summary.
 RemovalSummary removeOwnedSetup(const RemovalPrompt&, const OperationLockLease&, const std::filesystem::path& trustedSkillRoot,
     const std::vector<std::filesystem::path>& allowedCommandDirectories, const OwnedRemovalHooks& = {}, const SetupFileAccess& = {});

@@ -12,6 +12,7 @@
 #include "app/setup/registration/AutomationPluginRegistrationPackage.h"
 #include "app/setup/registration/AutomationPluginRegistrationWrites.h"
 #include "app/setup/registration/ConfigurationLock.h"
+#include "app/setup/registration/CreatedEntriesRecord.h"
 #include "app/setup/registration/EntryOperationAnswer.h"
 #include "platform/error/ErrorCaseName.h"
 #include "platform/exec/MainExecutor.h"
@@ -95,6 +96,20 @@ Status probeAgent(Agent agent, const fs::path& marketplace, const Runtime& runti
     return { Status::Current {} };
 }
 
+fs::path createdEntriesRecord(Agent agent, const Runtime& runtime)
+{
+    return AutomationMCPRegistration::createdEntriesRecordURL(rawValue(agent), runtime.homeDirectory);
+}
+
+// The folders a connection may make: those of the agent's files and the cache's, each down from the home.
+std::vector<fs::path> connectionFolders(Agent agent, const std::vector<Write>& writes, const Runtime& runtime)
+{
+    std::vector<fs::path> folders { cacheParent(agent, runtime.homeDirectory) };
+    for (const auto& write : writes)
+        folders.push_back(write.snapshot.url.parent_path());
+    return folders;
+}
+
 Status connectAgent(Agent agent, const fs::path& marketplace, const Runtime& runtime)
 {
     const auto plan = planFor(agent, marketplace, runtime);
@@ -105,8 +120,21 @@ Status connectAgent(Agent agent, const fs::path& marketplace, const Runtime& run
 
     validateWithOfficialCLI(agent, *plan.program, plan.package, runtime);
     const auto access = entryAccess(runtime);
-    installCache(plan.package, agent, runtime.homeDirectory, access);
-    apply(plan.writes, agent, runtime);
+    auto& fileSystem = runtime.fileManager.get();
+    // What the home lacks now and this connection makes is noted for Remove, the folders also when a
+    // later step fails (the files are then put back as they were).
+    const auto missing = AutomationMCPRegistration::missingFolders(connectionFolders(agent, plan.writes, runtime), runtime.homeDirectory, fileSystem);
+    auto created = createdEntriesOf(plan.writes, agent, marketplace, runtime.homeDirectory);
+    try {
+        installCache(plan.package, agent, runtime.homeDirectory, access);
+        apply(plan.writes, agent, runtime);
+    } catch (...) {
+        const AutomationMCPRegistration::CreatedEntries folders { .folders = AutomationMCPRegistration::existingFolders(missing, fileSystem) };
+        AutomationMCPRegistration::recordCreatedEntries(createdEntriesRecord(agent, runtime), folders, fileSystem);
+        throw;
+    }
+    created.folders = AutomationMCPRegistration::existingFolders(missing, fileSystem);
+    AutomationMCPRegistration::recordCreatedEntries(createdEntriesRecord(agent, runtime), created, fileSystem);
     removeOwnedCaches(agent, runtime.homeDirectory, plan.package.version, runtime.setupFileRemoval, access);
 
     if (!cacheIsInPlace(plan.package, agent, runtime) || !allNoOps(configurationWrites(agent, plan.package, runtime, false, true)))
@@ -118,8 +146,18 @@ Status disconnectAgent(Agent agent, const fs::path& marketplace, const Runtime& 
 {
     const auto access = entryAccess(runtime);
     validateMarketplaceLocation(marketplace, runtime.homeDirectory, access);
-    apply(removalWrites(agent, marketplace, runtime), agent, runtime);
+    // A record that cannot be read vouches for nothing: the files and folders it may name all stay.
+    const auto record = createdEntriesRecord(agent, runtime);
+    const auto created = AutomationMCPRegistration::readCreatedEntries(record);
+    apply(removalWrites(agent, marketplace, runtime, created.value_or(AutomationMCPRegistration::CreatedEntries {})), agent, runtime);
     removeOwnedCaches(agent, runtime.homeDirectory, std::nullopt, runtime.setupFileRemoval, access);
+    if (created && !created->empty()) {
+        auto& fileSystem = runtime.fileManager.get();
+        const bool settled = removeCreatedFiles(agent, *created, runtime);
+        AutomationMCPRegistration::removeEmptyFolders(created->folders, fileSystem);
+        if (settled)
+            AutomationMCPRegistration::forgetCreatedEntries(record, fileSystem);
+    }
     return { Status::Missing {} };
 }
 

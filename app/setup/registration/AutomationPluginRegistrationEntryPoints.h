@@ -70,13 +70,18 @@ Summary probeSync(const std::filesystem::path& marketplace, const AutomationMCPR
 // writing anything when everything is in place; otherwise the agent's own program must accept the same
 // registration (validateWithOfficialCLI) before the cache is installed, the writes applied and the
 // system's other versions removed, and afterwards everything must be in place (current), else Failure
-// changed. What was done before a later step failed is not undone here. Blocks its thread.
+// changed. The files, members and folders the connection created are added to the agent's record of
+// created entries (the folders also when the cache or the writes fail). What was done before a later
+// step failed is not undone here. Blocks its thread.
 Summary connectSync(const std::filesystem::path& marketplace, const AutomationMCPRegistration::Runtime&, const Agents&,
     const AutomationMCPRegistration::RegistrationTimings& = {});
 
 // The agents in the given order: the marketplace location checked, the system's entries taken out of
-// the agent's files and every owned cache version removed, then missing. The agent's program is not
-// looked for. Blocks its thread.
+// the agent's files (with the members the record of created entries names where left empty) and every
+// owned cache version removed; then the files the record names that hold nothing but their recorded
+// emptied form are deleted and its folders removed where empty, and the record goes once every file is
+// settled; then missing. A record that cannot be read deletes nothing and stays. The agent's program
+// is not looked for. Blocks its thread.
 Summary disconnectSync(const std::filesystem::path& marketplace, const AutomationMCPRegistration::Runtime&, const Agents&,
     const AutomationMCPRegistration::RegistrationTimings& = {});
 

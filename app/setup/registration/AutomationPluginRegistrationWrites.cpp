@@ -7,10 +7,13 @@
 #include "app/setup/registration/AutomationMCPRegistrationSnapshots.h"
 #include "app/setup/registration/AutomationPluginRegistrationClaudeEdits.h"
 #include "app/setup/registration/AutomationPluginRegistrationCodexEdits.h"
+#include "app/setup/registration/AutomationPluginRegistrationJSON.h"
 #include "app/setup/registration/AutomationPluginRegistrationNames.h"
 #include "app/setup/registration/AutomationPluginRegistrationPackage.h"
 
+#include <algorithm>
 #include <exception>
+#include <nlohmann/json.hpp>
 #include <string_view>
 
 namespace kestrovane::AutomationPluginRegistration {
@@ -20,6 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 using AutomationMCPRegistration::Agent;
 using AutomationMCPRegistration::ConfigurationSnapshot;
+using AutomationMCPRegistration::CreatedEntries;
+using nlohmann::json;
 using AutomationMCPRegistration::Runtime;
 
 ConfigurationFileAccess accessOf(const Runtime& runtime)
@@ -63,6 +68,62 @@ std::string editedContent(Agent agent, const ConfigurationSnapshot& snapshot, st
     if (agent == Agent::codex)
         return codexConfiguration(snapshot.data, marketplace, removing, snapshot.url.string());
     return claudeConfiguration(snapshot.data, relativePath, marketplace, version, home, removing, includingClaudePermissionRule);
+}
+
+bool isJSONFile(Agent agent)
+{
+    return agent == Agent::claudeCode;
+}
+
+// The JSON file's bytes with each of the members taken out that holds an empty object or array, the
+// deepest first so that a member emptied by that goes too; the bytes themselves when none goes.
+std::string withoutEmptiedMembers(const std::string& data, const std::set<CreatedEntries::MemberPath>& members)
+{
+    auto root = jsonObject(data);
+    std::vector<CreatedEntries::MemberPath> deepestFirst(members.begin(), members.end());
+    std::ranges::stable_sort(deepestFirst, std::ranges::greater {}, &CreatedEntries::MemberPath::size);
+    for (const auto& member : deepestFirst) {
+        json* parent = &root;
+        for (std::size_t index = 0; parent && index + 1 < member.size(); ++index) {
+            const auto found = parent->find(member[index]);
+            parent = found != parent->end() && found->is_object() ? &*found : nullptr;
+        }
+        if (!parent)
+            continue;
+        const auto found = parent->find(member.back());
+        if (found != parent->end() && (found->is_object() || found->is_array()) && found->empty())
+            parent->erase(found);
+    }
+    return jsonData(root, data);
+}
+
+// The members of the new object that the old one lacks, down to the members of the members; every
+// member of a file that is new.
+std::set<CreatedEntries::MemberPath> addedMembers(const json& written, const json& existing)
+{
+    std::set<CreatedEntries::MemberPath> added;
+    for (const auto& [key, value] : written.items()) {
+        const auto old = existing.find(key);
+        if (old == existing.end())
+            added.insert({ key });
+        if (!value.is_object())
+            continue;
+        for (const auto& [inner, ignored] : value.items()) {
+            if (old == existing.end() || !old->is_object() || !old->contains(inner))
+                added.insert({ key, inner });
+        }
+    }
+    return added;
+}
+
+std::string removedContent(Agent agent, const ConfigurationSnapshot& snapshot, const fs::path& marketplace, const fs::path& home,
+    const std::set<CreatedEntries::MemberPath>* members)
+{
+    const auto relativePath = snapshot.url.lexically_relative(home).native();
+    auto data = editedContent(agent, snapshot, relativePath, marketplace, std::nullopt, home, true, true);
+    if (members && isJSONFile(agent))
+        data = withoutEmptiedMembers(data, *members);
+    return data;
 }
 
 // A write applied, and the file as it was read right after.
@@ -146,17 +207,57 @@ void apply(const std::vector<Write>& writes, Agent agent, const Runtime& runtime
     }
 }
 
-std::vector<Write> removalWrites(Agent agent, const fs::path& marketplace, const Runtime& runtime)
+std::vector<Write> removalWrites(Agent agent, const fs::path& marketplace, const Runtime& runtime, const CreatedEntries& created)
 {
     std::vector<Write> writes;
     for (const auto relativePath : removalOrder(agent)) {
         auto snapshot = currentSnapshot(agent, relativePath, runtime);
         if (!snapshot.data)
             continue;
-        auto data = editedContent(agent, snapshot, relativePath, marketplace, std::nullopt, runtime.homeDirectory, true, true);
+        const auto members = created.members.find(snapshot.url);
+        auto data = removedContent(agent, snapshot, marketplace, runtime.homeDirectory, members == created.members.end() ? nullptr : &members->second);
         writes.push_back({ std::move(snapshot), std::move(data) });
     }
     return writes;
+}
+
+CreatedEntries createdEntriesOf(const std::vector<Write>& writes, Agent agent, const fs::path& marketplace, const fs::path& home)
+{
+    CreatedEntries created;
+    for (const auto& write : writes) {
+        if (write.isNoOp())
+            continue;
+        const auto& url = write.snapshot.url;
+        std::set<CreatedEntries::MemberPath> members;
+        if (isJSONFile(agent))
+            members = addedMembers(jsonObject(write.data), write.snapshot.data ? jsonObject(write.snapshot.data) : json::object());
+        if (!write.snapshot.data) {
+            ConfigurationSnapshot written { .url = url, .data = write.data };
+            created.files.emplace(url, removedContent(agent, written, marketplace, home, &members));
+        }
+        if (!members.empty())
+            created.members.emplace(url, std::move(members));
+    }
+    return created;
+}
+
+bool removeCreatedFiles(Agent agent, const CreatedEntries& created, const Runtime& runtime)
+{
+    const auto access = accessOf(runtime);
+    bool settled = true;
+    for (const auto& [url, emptied] : created.files) {
+        try {
+            checkDirectoryChain(url.parent_path(), runtime.homeDirectory, false, access);
+            const auto snapshot = readBack(url, access);
+            if (!snapshot.data || *snapshot.data != emptied)
+                continue;
+            AutomationMCPRegistration::quarantineAndRemoveTransactionEntry(url, AutomationMCPRegistration::fileState(snapshot),
+                AutomationMCPRegistration::transactionJournalURL(agent, url), access);
+        } catch (...) {
+            settled = false;
+        }
+    }
+    return settled;
 }
 
 }

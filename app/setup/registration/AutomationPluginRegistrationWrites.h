@@ -2,6 +2,7 @@
 
 #include "app/setup/registration/AutomationMCPRegistration.h"
 #include "app/setup/registration/AutomationPluginRegistration.h"
+#include "app/setup/registration/CreatedEntriesRecord.h"
 
 #include <filesystem>
 #include <vector>
@@ -31,10 +32,24 @@ std::vector<Write> configurationWrites(AutomationMCPRegistration::Agent, const P
 void apply(const std::vector<Write>&, AutomationMCPRegistration::Agent, const AutomationMCPRegistration::Runtime&);
 
 // The writes that take the system's entries out of the agent's files that exist: Codex's configuration,
-// or Claude Code's settings, installed plugins and known marketplaces, in that order. Nothing is
+// or Claude Code's settings, installed plugins and known marketplaces, in that order. A member the
+// record of created entries says setup added to the file goes too where it is left empty. Nothing is
 // written here; a write that changes nothing is skipped by apply. Throws what the chain check, the
 // recovery, the secure read and the edits throw.
 std::vector<Write> removalWrites(AutomationMCPRegistration::Agent, const std::filesystem::path& marketplace,
+    const AutomationMCPRegistration::Runtime&, const AutomationMCPRegistration::CreatedEntries& = {});
+
+// What the writes create in the home: each file that does not exist yet, with the bytes it will hold
+// once a removal has taken the system's entries out again (its members all counted as added), and each
+// member a write adds to a JSON file that exists. Throws what the edits throw.
+AutomationMCPRegistration::CreatedEntries createdEntriesOf(const std::vector<Write>&, AutomationMCPRegistration::Agent,
+    const std::filesystem::path& marketplace, const std::filesystem::path& home);
+
+// Deletes each file the record says setup created that holds exactly the bytes recorded for it: what
+// is left once the system's entries are out. A file with anything else in it is the user's and stays,
+// as does one that cannot be read. Answers whether every recorded file was settled (gone, deleted or
+// left as the user's); false when one could not be read or deleted.
+bool removeCreatedFiles(AutomationMCPRegistration::Agent, const AutomationMCPRegistration::CreatedEntries&,
     const AutomationMCPRegistration::Runtime&);
 
 }

@@ -3,6 +3,7 @@
 #include "app/setup/AutomationSetupInstallerOwnedRemoval.h"
 #include "app/setup/AutomationSetupInstallerRemovalPrompt.h"
 #include "app/setup/AutomationSetupInstallerSkillLedger.h"
+#include "app/setup/registration/CreatedEntriesRecord.h"
 #include "app/setup/tests/InstallScene.h"
 
 #include <algorithm>
@@ -281,6 +282,8 @@ TEST(AutomationSetupInstallerOwnedRemoval, RemoveLeavesTheHomeAsItWasBeforeSetup
         std::function<void(const test::InstallScene&)> before;
     };
     const std::vector<Case> cases = {
+        // Setup makes the command folder, the support folder and every folder above them itself.
+        { "a bare home", [](const test::InstallScene&) {} },
         // The folder for the user's programs as the distributions' profiles expect it, and the support
         // folder the application makes when it starts: nothing of setup's or of the agents'.
         { "a home that never saw setup",
@@ -311,6 +314,35 @@ TEST(AutomationSetupInstallerOwnedRemoval, RemoveLeavesTheHomeAsItWasBeforeSetup
             scene.environment.access);
         EXPECT_EQ(summary.outcome, RemovalOutcome::removed());
         EXPECT_EQ(scene.homeEntries(), before);
+    }
+}
+
+TEST(AutomationSetupInstallerOwnedRemoval, AFolderSetupMadeStaysWhenTheUserPutSomethingInItOrItsRecordCannotBeRead)
+{
+    const auto removeAll = [](const test::InstallScene& scene) {
+        const auto prompt = removalPrompt(scene.environment);
+        const auto lease = acquireOperationLock(std::nullopt, 0, 0.005, test::strictAccounts());
+        return removeOwnedSetup(prompt, *lease, scene.agent.home, scene.environment.commandDirectories.inOrder(), {}, scene.environment.access);
+    };
+    {
+        SCOPED_TRACE("the user's program in the command folder setup made");
+        test::InstallScene scene;
+        installRetainingOperationLock(std::nullopt, scene.environment).operationLock->release();
+        test::InstallScene::write(scene.commandFolder / "other", "#!/bin/sh\n", 0755);
+        EXPECT_EQ(removeAll(scene).outcome, RemovalOutcome::removed());
+        EXPECT_EQ(test::readFile(scene.commandFolder / "other"), "#!/bin/sh\n");
+        EXPECT_FALSE(std::filesystem::exists(scene.agent.home / ".local/share")) << "the emptied support folders stay";
+    }
+    {
+        SCOPED_TRACE("a record that cannot be read");
+        test::InstallScene scene;
+        installRetainingOperationLock(std::nullopt, scene.environment).operationLock->release();
+        const auto record = AutomationMCPRegistration::createdEntriesRecordURL("setup", scene.agent.home);
+        ASSERT_TRUE(std::filesystem::exists(record));
+        test::InstallScene::write(record, "{\"version\": 1, \"folders\": 7}");
+        EXPECT_EQ(removeAll(scene).outcome, RemovalOutcome::removed());
+        EXPECT_TRUE(std::filesystem::is_directory(scene.commandFolder)) << "a folder no record vouches for went";
+        EXPECT_TRUE(std::filesystem::exists(record));
     }
 }
 

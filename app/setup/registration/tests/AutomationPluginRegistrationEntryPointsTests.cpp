@@ -1,6 +1,7 @@
 #include "app/setup/registration/AutomationPluginRegistrationEntryPoints.h"
 #include "app/setup/registration/AutomationPluginRegistrationNames.h"
 #include "app/setup/registration/ConfigurationLock.h"
+#include "app/setup/registration/CreatedEntriesRecord.h"
 #include "app/setup/registration/tests/DirectEntryHomeFixture.h"
 #include "app/setup/registration/tests/PluginConnectionFixture.h"
 #include "app/setup/registration/tests/PluginSummaryText.h"
@@ -10,6 +11,7 @@
 #include "tests/support/ConfigFileOracle.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
 namespace kestrovane::automationPluginRegistrationEntryPointsTests {
@@ -190,6 +192,70 @@ TEST(AutomationPluginRegistrationEntryPoints, DisconnectingTakesEverythingOfTheS
     EXPECT_EQ(shown(fixture.probe()), "claudeCode unavailable, codex unavailable");
     for (const auto agent : test::bothAgents)
         EXPECT_FALSE(fs::exists(fixture.parent(agent).parent_path())) << test::agentName(agent);
+}
+
+TEST(AutomationPluginRegistrationEntryPoints, DisconnectingLeavesTheHomeAsItWasBeforeTheConnection)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const EntryHome&)> before;
+    };
+    const std::vector<Case> cases {
+        { "a home without the agents' folders", [](const EntryHome&) {} },
+        { "the agents' folders without their files",
+            [](const EntryHome& home) {
+                home.makeFolder(home.home / ".claude/plugins/cache");
+                home.makeFolder(home.home / ".codex");
+            } },
+        { "the user's own files of both agents, in the layout the edits write",
+            [](const EntryHome& home) {
+                home.write(home.home / claudeSettingsFile, "{\n  \"permissions\": {\n    \"deny\": [\n      \"Bash(rm:*)\"\n    ]\n  },\n  \"theme\": \"dark\"\n}\n");
+                home.write(home.home / claudeKnownMarketplacesFile, "{\n  \"other\": {\n    \"installLocation\": \"/home/ann/p\"\n  }\n}\n");
+                home.write(home.home / claudeInstalledPluginsFile, "{\n  \"plugins\": {},\n  \"version\": 2\n}\n");
+            } },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EntryHome fixture;
+        testCase.before(fixture);
+        const auto before = test::homeContents(fixture.home, false);
+        EXPECT_EQ(shown(fixture.connect()), "claudeCode current, codex current");
+        EXPECT_EQ(shown(fixture.disconnect()), "claudeCode missing, codex missing");
+        EXPECT_EQ(test::homeContents(fixture.home, false), before);
+        for (const auto agent : test::bothAgents)
+            EXPECT_FALSE(fs::exists(AutomationMCPRegistration::createdEntriesRecordURL(rawValue(agent), fixture.home))) << "the record stays";
+    }
+}
+
+TEST(AutomationPluginRegistrationEntryPoints, AFileSetupCreatedStaysWhenTheUserWroteInItOrItsRecordCannotBeRead)
+{
+    {
+        SCOPED_TRACE("the user's own setting added after setup");
+        EntryHome fixture;
+        EXPECT_EQ(shown(fixture.connect()), "claudeCode current, codex current");
+        const auto settings = fixture.home / claudeSettingsFile;
+        auto edited = nlohmann::json::parse(test::readFile(settings));
+        edited["theme"] = "dark";
+        fixture.write(settings, edited.dump());
+        EXPECT_EQ(shown(fixture.disconnect()), "claudeCode missing, codex missing");
+        EXPECT_EQ(nlohmann::json::parse(test::readFile(settings)), nlohmann::json::parse(R"({"theme": "dark"})"))
+            << "setup's members go, the user's setting stays";
+        EXPECT_FALSE(fs::exists(fixture.home / claudeInstalledPluginsFile));
+        EXPECT_FALSE(fs::exists(fixture.home / claudeKnownMarketplacesFile));
+        EXPECT_FALSE(fs::exists(fixture.home / ".claude/plugins"));
+    }
+    {
+        SCOPED_TRACE("a record that cannot be read");
+        EntryHome fixture;
+        EXPECT_EQ(shown(fixture.connect({ Agent::claudeCode })), "claudeCode current");
+        fixture.write(AutomationMCPRegistration::createdEntriesRecordURL("claudeCode", fixture.home), "{\"version\": 1, \"folders\": [\"relative\"]");
+        EXPECT_EQ(shown(fixture.disconnect({ Agent::claudeCode })), "claudeCode missing");
+        EXPECT_EQ(test::readFile(fixture.home / claudeKnownMarketplacesFile), "{}\n");
+        EXPECT_TRUE(fs::exists(fixture.home / claudeInstalledPluginsFile));
+        EXPECT_TRUE(fs::exists(fixture.home / claudeSettingsFile));
+        EXPECT_TRUE(fs::is_directory(fixture.home / ".claude/plugins/cache"));
+        EXPECT_TRUE(fs::exists(AutomationMCPRegistration::createdEntriesRecordURL("claudeCode", fixture.home))) << "the unreadable record is kept";
+    }
 }
 
 TEST(AutomationPluginRegistrationEntryPoints, TheResidueCheckAnswersTrueForAnyEntryInACacheParentAndAnyDoubt)
