@@ -47,8 +47,8 @@ function(kv_collect_shared_libraries target found)
   set(${found} ${libraries} PARENT_SCOPE)
 endfunction()
 
-# kv_write_install_manifest(): called last. The install rule writes the manifest from the files as
-# installed (installing rewrites run paths, so digests of the build tree would not match them). The
+# kv_write_install_manifest(): called last, so that its install rule runs after every other. The
+# install rule writes the manifest from the files as installed (installing rewrites run paths, so digests of the build tree would not match them). The
 # build tree gets its own over the deliverable programs and the bundle information alone, written
 # once they link, so the application run from the build tree accepts its own programs; test programs
 # and build helpers in bin/ stay unlisted.
@@ -67,9 +67,36 @@ function(kv_write_install_manifest)
     endforeach()
   endif()
   set(script ${PROJECT_SOURCE_DIR}/cmake/WriteInstallManifest.cmake)
+  # The manifest lists exactly the files this install put in place (CMake gathers them as it installs),
+  # never everything under the prefix: a prefix such as /usr or ~/.local holds other packages' files,
+  # and the command link set-up adds to its bin/. A file an earlier install left in Kestrovane's own
+  # folders, which only it installs into, goes: the check refuses anything unlisted there.
   install(CODE "
-    execute_process(COMMAND \${CMAKE_COMMAND} \"-DKV_TREE=\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\"
-      \"-DKV_PUBLISHER_ID=${KV_PUBLISHER_ID}\" -P \"${script}\" COMMAND_ERROR_IS_FATAL ANY)")
+    set(kv_tree \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+    set(kv_installed \"\")
+    foreach(kv_file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
+      file(RELATIVE_PATH kv_relative \"\${kv_tree}\" \"\${kv_file}\")
+      list(APPEND kv_installed \"\${kv_relative}\")
+    endforeach()
+    foreach(kv_folder IN ITEMS share/kestrovane lib/kestrovane)
+      file(GLOB_RECURSE kv_present LIST_DIRECTORIES false RELATIVE \"\${kv_tree}\" \"\${kv_tree}/\${kv_folder}/*\")
+      foreach(kv_file IN LISTS kv_present)
+        list(FIND kv_installed \"\${kv_file}\" kv_at)
+        if(kv_at EQUAL -1 AND NOT kv_file MATCHES \"^share/kestrovane/install-manifest\\\\.(json|sig)$\")
+          message(STATUS \"Removing what an earlier install left: \${kv_tree}/\${kv_file}\")
+          file(REMOVE \"\${kv_tree}/\${kv_file}\")
+        endif()
+      endforeach()
+    endforeach()
+    list(JOIN kv_installed \"\\n\" kv_lines)
+    # Handed over in the tree being installed, not the build folder, which installs into other prefixes
+    # may share at the same time; an install that fails leaves it where the next one removes it.
+    set(kv_list \"\${kv_tree}/share/kestrovane/.install-manifest-files\")
+    file(WRITE \"\${kv_list}\" \"\${kv_lines}\\n\")
+    execute_process(COMMAND \${CMAKE_COMMAND} \"-DKV_TREE=\${kv_tree}\" \"-DKV_FILE_LIST=\${kv_list}\"
+      \"-DKV_PUBLISHER_ID=${KV_PUBLISHER_ID}\" -P \"${script}\" COMMAND_ERROR_IS_FATAL ANY)
+    file(REMOVE \"\${kv_list}\")
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${kv_tree}/share/kestrovane/install-manifest.json\")")
 
   set(files share/kestrovane/bundle-info.json)
   foreach(program IN LISTS programs)

@@ -1,6 +1,7 @@
-# cmake -DKV_TREE=<tree> -DKV_PUBLISHER_ID=<publisher> [-DKV_FILES=<path>,<path>...] -P WriteInstallManifest.cmake
+# cmake -DKV_TREE=<tree> -DKV_PUBLISHER_ID=<publisher> [-DKV_FILES=<path>,<path>...] [-DKV_FILE_LIST=<file>] -P WriteInstallManifest.cmake
 # Writes <tree>/share/kestrovane/install-manifest.json: compact JSON, files sorted by path. Without
-# KV_FILES every file of the tree is listed; with it, only those (paths relative to the tree).
+# KV_FILES or KV_FILE_LIST every file of the tree is listed; with them, only those (paths relative to
+# the tree; the list file holds one a line).
 cmake_minimum_required(VERSION 3.25)
 if(NOT IS_DIRECTORY "${KV_TREE}" OR KV_PUBLISHER_ID STREQUAL "")
   message(FATAL_ERROR "An install tree and a publisher are needed: '${KV_TREE}' '${KV_PUBLISHER_ID}'")
@@ -8,9 +9,17 @@ endif()
 set(manifest share/kestrovane/install-manifest.json)
 set(signature share/kestrovane/install-manifest.sig)
 
-if(DEFINED KV_FILES)
+if(DEFINED KV_FILES OR DEFINED KV_FILE_LIST)
   string(REPLACE "," ";" entries "${KV_FILES}")
+  if(DEFINED KV_FILE_LIST)
+    file(STRINGS "${KV_FILE_LIST}" listed)
+    list(APPEND entries ${listed})
+  endif()
+  list(REMOVE_DUPLICATES entries)
   foreach(entry IN LISTS entries)
+    if(IS_ABSOLUTE "${entry}" OR entry MATCHES "^\\.\\./")
+      message(FATAL_ERROR "A file to list lies outside the tree: ${entry}")
+    endif()
     if(NOT EXISTS "${KV_TREE}/${entry}" OR IS_DIRECTORY "${KV_TREE}/${entry}")
       message(FATAL_ERROR "A file to list is missing: ${entry}")
     endif()

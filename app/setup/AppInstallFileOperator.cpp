@@ -160,7 +160,7 @@ Url install(const AppInstallProbe::Snapshot& snapshot, const Url& destination, s
         throw Failure(Kind::sourceChanged);
     if (current.destination.kind() != AppInstallLocation::Destination::Kind::available || current.destination.url() != destination)
         throw Failure(Kind::destinationChanged);
-    const auto sourceSignature = signature(source.resolvedBundleURL, publicKeyPem);
+    const auto sourceSignature = signature(source.resolvedBundleURL, publicKeyPem, InstallTreeManifest::Unlisted::refusedAnywhere);
     return copyExclusively(source.resolvedBundleURL, destination, sameTreeAs(source.identity, sourceSignature, publicKeyPem), stop);
 }
 
@@ -168,7 +168,7 @@ Verification sameTreeAs(std::optional<AppInstallLocation::Identity> identity, st
     std::string_view publicKeyPem)
 {
     return [identity = std::move(identity), sourceSignature = std::move(sourceSignature), key = std::string(publicKeyPem)](const Url& staged) {
-        if (AppInstallProbe::identity(staged) != identity || signature(staged, key) != sourceSignature)
+        if (AppInstallProbe::identity(staged) != identity || signature(staged, key, InstallTreeManifest::Unlisted::refusedAnywhere) != sourceSignature)
             throw Failure(Kind::invalidSignature);
     };
 }
@@ -192,13 +192,13 @@ Url copyExclusively(const Url& from, const Url& to, const Verification& verify, 
     return to;
 }
 
-std::vector<std::uint8_t> signature(const Url& at, std::string_view publicKeyPem)
+std::vector<std::uint8_t> signature(const Url& at, std::string_view publicKeyPem, InstallTreeManifest::Unlisted unlisted)
 {
     const auto path = at.localFilePath();
     if (!path)
         throw Failure(Kind::invalidSignature);
     try {
-        return InstallTreeManifest::verify(*path, publicKeyPem).uniqueIdentifier;
+        return InstallTreeManifest::verify(*path, publicKeyPem, unlisted).uniqueIdentifier;
     } catch (const InstallTreeError&) {
         throw Failure(Kind::invalidSignature);
     }

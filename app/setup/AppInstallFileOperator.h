@@ -43,6 +43,8 @@ Url install(const AppInstallProbe::Snapshot& snapshot, const Url& destination, s
 
 // The check install runs on the staged copy: the same identity from its information dictionary (both
 // absent counts as equal) and a tree that passes its check with exactly the source's signature bytes.
+// The copy is a folder of its own, made of every file of the source: both must hold Kestrovane alone,
+// an unlisted file anywhere in them refused.
 Verification sameTreeAs(std::optional<AppInstallLocation::Identity> identity, std::vector<std::uint8_t> sourceSignature,
     std::string_view publicKeyPem = InstallTreeManifest::builtInPublicKey());
 
@@ -52,9 +54,10 @@ Verification sameTreeAs(std::optional<AppInstallLocation::Identity> identity, st
 // made and opened.
 Url copyExclusively(const Url& from, const Url& to, const Verification& verify, std::stop_token = {});
 
-// The tree's unique identifier (the SHA-256 of its manifest) once the tree has passed its check;
-// invalidSignature otherwise.
-std::vector<std::uint8_t> signature(const Url& at, std::string_view publicKeyPem = InstallTreeManifest::builtInPublicKey());
+// The tree's unique identifier (the SHA-256 of its manifest) once the tree has passed its check, with
+// unlisted files refused where told; invalidSignature otherwise.
+std::vector<std::uint8_t> signature(const Url& at, std::string_view publicKeyPem = InstallTreeManifest::builtInPublicKey(),
+    InstallTreeManifest::Unlisted = InstallTreeManifest::Unlisted::refusedInOwnFolders);
 
 }
 

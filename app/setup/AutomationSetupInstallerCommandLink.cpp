@@ -84,6 +84,16 @@ LinkState linkState(const SetupEntrySnapshot& snapshot, const std::filesystem::p
     return LinkState::foreign(target->displayName);
 }
 
+bool isCommandProgramItself(const std::filesystem::path& commandURL, const std::filesystem::path& expectedTarget)
+{
+    return standardizedFilePath(commandURL.native()) == standardizedFilePath(expectedTarget.native());
+}
+
+LinkState commandProgramState(const SetupEntrySnapshot& snapshot)
+{
+    return std::holds_alternative<SetupEntrySnapshot::Regular>(snapshot.value) ? LinkState::current() : LinkState::occupied();
+}
+
 bool isCurrentCommandLink(const SetupEntrySnapshot& snapshot, const std::filesystem::path& expectedTarget)
 {
     return stateBeforeTargetOwner(snapshot, expectedTarget) == LinkState::current();
@@ -92,7 +102,7 @@ bool isCurrentCommandLink(const SetupEntrySnapshot& snapshot, const std::filesys
 std::optional<KestrovaneTarget> kestrovaneTarget(std::string_view resolvedTargetPath, const BundleSignatureCheck& bundleSignatureMatches,
     const RunningApplicationEdition& running)
 {
-    const auto bundleURL = enclosingAppBundleURL(resolvedTargetPath);
+    const auto bundleURL = enclosingInstallTree(resolvedTargetPath);
     if (!bundleURL)
         return std::nullopt;
     const auto bundle = BundleInfoDictionary::read(BundleInfoDictionary::file(*bundleURL));
@@ -108,11 +118,16 @@ std::optional<KestrovaneTarget> kestrovaneTarget(std::string_view resolvedTarget
     return KestrovaneTarget { .kind = KestrovaneTarget::Kind::otherApplication, .displayName = displayName(bundle, *bundleURL) };
 }
 
-std::optional<std::filesystem::path> enclosingAppBundleURL(std::string_view resolvedPath)
+std::optional<std::filesystem::path> enclosingInstallTree(std::string_view resolvedPath)
 {
     if (!resolvedPath.starts_with('/'))
         return std::nullopt;
-    for (std::filesystem::path url = standardizedFilePath(resolvedPath); url.has_filename(); url = url.parent_path()) {
+    const std::filesystem::path standardized = standardizedFilePath(resolvedPath);
+    const auto resources = standardized.parent_path();
+    if (standardized.filename() == commandName && resources.filename() == "kestrovane" && resources.parent_path().filename() == "share"
+        && resources.parent_path().parent_path().has_filename())
+        return resources.parent_path().parent_path();
+    for (std::filesystem::path url = standardized; url.has_filename(); url = url.parent_path()) {
         if (splitPathExtension(url.filename().native()).extension == appBundleExtension)
             return url;
     }
@@ -160,7 +175,11 @@ void commitCommandAtTransactionEnd(const ValidatedSetupDirectory& in, const Comm
             throw SetupMutationError::stateChanged();
     }
     const auto snapshot = setupEntrySnapshot(commit.commandURL, access.fileSystem);
-    if (commit.shouldReplaceCommand) {
+    if (isCommandProgramItself(commit.commandURL, commit.target)) {
+        // Nothing to publish: the tree's own program, which must still be one.
+        if (commandProgramState(snapshot) != LinkState::current())
+            throw SetupMutationError::stateChanged();
+    } else if (commit.shouldReplaceCommand) {
         if (snapshot != commit.expectedCommandSnapshot)
             throw SetupMutationError::stateChanged();
         linkCommand(in, commit.commandURL, commit.target, commit.expectedCommandSnapshot);

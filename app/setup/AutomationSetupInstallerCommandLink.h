@@ -20,8 +20,8 @@ class BundleInfoDictionary;
 
 // The command link `kestrovane`: what stands at the command path and whose application a link leads
 // into, and the link's publication, last of an install, after a terminal check of the files the
-// install wrote. An application "bundle" is a movable install tree: a folder whose name ends in ".app",
-// holding bin/ and share/kestrovane/, whose information dictionary says who it is.
+// install wrote. An application "bundle" is an install tree: a prefix or a folder of its own holding
+// bin/ and share/kestrovane/, whose information dictionary says who it is.
 namespace kestrovane::AutomationSetupInstaller {
 
 // Whether the tree at the path is a valid copy of the running application with that bundle identifier.
@@ -69,11 +69,16 @@ struct KestrovaneTarget {
 LinkState linkState(const SetupEntrySnapshot&, const std::filesystem::path& expectedTarget,
     const BundleSignatureCheck& = runningApplicationSignatureMatches, const RunningApplicationEdition& = RunningApplicationEdition::main());
 
+// Whether the command path is the expected target itself (see commandURLIn): no link stands there, and
+// the program is judged current while it is a regular file, occupied otherwise.
+bool isCommandProgramItself(const std::filesystem::path& commandURL, const std::filesystem::path& expectedTarget);
+LinkState commandProgramState(const SetupEntrySnapshot&);
+
 // Whether linkState would judge the snapshot current: a link of setup's form that leads to exactly the
 // expected target. Asks nothing about where any other link leads.
 bool isCurrentCommandLink(const SetupEntrySnapshot&, const std::filesystem::path& expectedTarget);
 
-// Whose application the resolved target lies in: the innermost enclosing bundle's dictionary must name
+// Whose application the resolved target lies in: the enclosing install tree's dictionary must name
 // a channel (a string) and a bundle identifier, and the running application must have an identifier.
 // The same channel (the value trimmed and lower-cased; an unknown value matches no channel) and the same
 // identifier make the same application when the signature check passes, and nothing when it fails;
@@ -81,9 +86,12 @@ bool isCurrentCommandLink(const SetupEntrySnapshot&, const std::filesystem::path
 std::optional<KestrovaneTarget> kestrovaneTarget(std::string_view resolvedTargetPath,
     const BundleSignatureCheck& = runningApplicationSignatureMatches, const RunningApplicationEdition& = RunningApplicationEdition::main());
 
-// The innermost folder whose name's extension is exactly "app", the path itself first, then each of its
-// ancestors below "/"; nothing when there is none.
-std::optional<std::filesystem::path> enclosingAppBundleURL(std::string_view resolvedPath);
+// The install tree the resolved path lies in: the tree whose command program
+// (<tree>/share/kestrovane/kestrovane) the path is, as setup links it from a prefix install (/usr,
+// /usr/local, /opt/<name>, ~/.local); else the innermost folder whose name's extension is exactly "app",
+// the path itself first, then each of its ancestors below "/", as a movable tree is named; nothing when
+// there is neither.
+std::optional<std::filesystem::path> enclosingInstallTree(std::string_view resolvedPath);
 
 // The bundle's display name, then its bundle name (each trimmed, when not blank), else the bundle
 // folder's name without its extension.

@@ -41,7 +41,8 @@ constexpr std::string_view rollbackFailedText = "; setup rollback failed: ";
 // What one install works from, observed afresh for every attempt.
 struct PreparedInstall {
     Payload payload;
-    // The command folder chosen.
+    // The folder of the command: the command folder chosen, or the tree's own resources folder where
+    // the command is the tree's program itself.
     std::filesystem::path directory;
     // The folder and `kestrovane`.
     std::filesystem::path commandURL;
@@ -49,6 +50,7 @@ struct PreparedInstall {
     // The files of earlier payloads, to be removed.
     std::vector<SkillFileInstallation> legacySkillFiles;
     bool commandIsOnPath = false;
+    std::optional<std::filesystem::path> applicationAtCommandPath;
     InstallPlan plan;
 };
 
@@ -60,9 +62,12 @@ InstallPlan planOf(const PreparedInstall& prepared, const InstallEnvironment& en
 
 PreparedInstall prepareInstall(const InstallEnvironment& environment)
 {
-    PreparedInstall prepared { .payload = bundledPayload(true, environment.places, environment.access),
-        .directory = commandDirectoryForInstall(environment.commandDirectories, environment.access) };
-    prepared.commandURL = prepared.directory / commandName;
+    PreparedInstall prepared { .payload = bundledPayload(true, environment.places, environment.access) };
+    const auto folder = commandDirectoryForInstall(environment.commandDirectories, environment.access);
+    prepared.commandURL = commandURLIn(folder, prepared.payload);
+    prepared.directory = prepared.commandURL.parent_path();
+    if (isCommandProgramItself(prepared.commandURL, prepared.payload.commandURL))
+        prepared.applicationAtCommandPath = folder / commandName;
     prepared.skillFiles = pluginFileInstallations(prepared.commandURL);
     prepared.legacySkillFiles = obsoletePluginFiles(prepared.skillFiles, environment.access);
     prepared.commandIsOnPath = isOnLoginPath(prepared.directory, environment.loginPath);
@@ -249,7 +254,8 @@ Summary commitPreparedInstall(const PreparedInstall& prepared, const OperationLo
         .commandIsOnPath = prepared.commandIsOnPath,
         .skillURLs = { pluginSkillURL() },
         .preservedSkillURLs = std::move(preserved),
-        .wasAlreadySetUp = isSetUpAlready(prepared.plan) };
+        .wasAlreadySetUp = isSetUpAlready(prepared.plan),
+        .applicationAtCommandPath = prepared.applicationAtCommandPath };
 }
 
 }

@@ -59,15 +59,19 @@ void appendConflicting(std::optional<std::string>& text, const std::vector<Skill
 
 std::optional<Summary> currentSummaryIn(const Payload& payload, const std::filesystem::path& directory, const InstallEnvironment& environment)
 {
+    const auto commandURL = commandURLIn(directory, payload);
     std::vector<SkillFileInstallation> skillFiles;
     try {
-        skillFiles = pluginFileInstallations(directory / commandName);
+        skillFiles = pluginFileInstallations(commandURL);
     } catch (...) {
         // The payload does not bind to a command in this folder.
         return std::nullopt;
     }
-    return currentSummary(payload, directory, skillFiles, installationURLs(obsoletePluginFiles(skillFiles, environment.access)), { pluginSkillURL() },
-        Paths::homeDirectory(), ::getuid(), environment);
+    auto summary = currentSummary(payload, commandURL.parent_path(), skillFiles, installationURLs(obsoletePluginFiles(skillFiles, environment.access)),
+        { pluginSkillURL() }, Paths::homeDirectory(), ::getuid(), environment);
+    if (summary && isCommandProgramItself(commandURL, payload.commandURL))
+        summary->applicationAtCommandPath = directory / commandName;
+    return summary;
 }
 
 }
@@ -88,7 +92,8 @@ InstallPlan installPlan(const std::filesystem::path& commandURL, const std::file
     if (afterObservation)
         afterObservation();
 
-    auto link = environment.judgeLink(token.commandSnapshot, expectedCommandURL);
+    auto link = isCommandProgramItself(commandURL, expectedCommandURL) ? commandProgramState(token.commandSnapshot)
+                                                                       : environment.judgeLink(token.commandSnapshot, expectedCommandURL);
     if (link.kind == LinkState::Kind::occupied)
         throw Failure::commandPathOccupied(plannedDisplayPath(commandURL));
 
@@ -138,7 +143,10 @@ std::optional<Summary> currentSummary(const Payload& payload, const std::filesys
     try {
         openValidatedSetupDirectory(directory, expectedOwnerUID, access);
         const auto commandURL = directory / commandName;
-        if (environment.judgeLink(setupEntrySnapshot(commandURL, access.fileSystem), payload.commandURL) != LinkState::current())
+        const auto snapshot = setupEntrySnapshot(commandURL, access.fileSystem);
+        const auto link = isCommandProgramItself(commandURL, payload.commandURL) ? commandProgramState(snapshot)
+                                                                                 : environment.judgeLink(snapshot, payload.commandURL);
+        if (link != LinkState::current())
             return std::nullopt;
         const bool commandIsOnPath = isOnLoginPath(directory, environment.loginPath);
         for (const auto& file : skillFiles) {

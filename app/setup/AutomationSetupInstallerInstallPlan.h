@@ -18,7 +18,8 @@
 namespace kestrovane::AutomationSetupInstaller {
 
 // Observes the command path and every file once, in one confirmation token, and judges each from the
-// token's snapshots: the link first, by the environment's judge against the expected command; then
+// token's snapshots: the link first, by the environment's judge against the expected command (a
+// command path that is the expected command itself, see commandURLIn, by commandProgramState); then
 // every payload file and every earlier file by classifySkillFile below the trusted root (nothing: the
 // home folder) for the owner, a path the token holds no snapshot for counting as unreadable, so
 // unsafe. afterObservation runs between the observation and the judgements. The prompt names the

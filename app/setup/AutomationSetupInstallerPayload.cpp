@@ -102,6 +102,15 @@ Payload bundledPayload(bool requiresStableAppLocation, const StableInstallPlaces
     return payload;
 }
 
+std::filesystem::path commandURLIn(const std::filesystem::path& directory, const Payload& payload)
+{
+    // The command program lies at <tree>/share/kestrovane/kestrovane, its links resolved.
+    const auto tree = payload.commandURL.parent_path().parent_path().parent_path();
+    if (symlinkResolvedFilePath(directory.native()) == standardizedFilePath((tree / "bin").native()))
+        return payload.commandURL;
+    return directory / commandName;
+}
+
 std::vector<std::filesystem::path> skillRootURLs()
 {
     const auto home = Paths::homeDirectory();

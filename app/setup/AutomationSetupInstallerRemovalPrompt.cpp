@@ -152,8 +152,10 @@ RemovalPrompt removalPrompt(const InstallEnvironment& environment)
     const auto& access = environment.access;
     const auto candidates = environment.commandDirectories.inOrder();
     std::vector<std::filesystem::path> commandURLs;
+    // A folder that is the tree's own bin/ offers the tree's program itself, which is never removed: it
+    // is no entry of the prompt, but the agents' entries and the files bound to it are.
     for (const auto& directory : candidates)
-        commandURLs.emplace_back(standardizedFilePath((directory / commandName).native()));
+        commandURLs.emplace_back(standardizedFilePath(commandURLIn(directory, payload).native()));
     const std::filesystem::path home = Paths::homeDirectory() / "";
     const auto userCommandDirectory = standardizedFilePath((home / ".local" / "bin" / "").native());
     std::vector<std::filesystem::path> safeCommandURLs;

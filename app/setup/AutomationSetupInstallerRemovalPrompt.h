@@ -15,8 +15,10 @@
 namespace kestrovane::AutomationSetupInstaller {
 
 // The prompt for the running application's payload (no stable location required), the environment's
-// command folder candidates and the home folder: a link `kestrovane` in each candidate, and for each
-// of them the files setup would write for it there (the standalone skill folders, the earlier Codex
+// command folder candidates and the home folder: a link `kestrovane` in each candidate (the tree's
+// own command program for a candidate that is the tree's bin/, never an entry itself: it is the
+// tree's, and only the agents' entries and the files bound to it go), and for each of them the files
+// setup would write for it there (the standalone skill folders, the earlier Codex
 // folder's ".md" files, the plugin's files and the files of earlier plugin payloads). A candidate is a
 // safe location when it is the home folder's ".local/bin" and its owner-only chain can be prepared
 // (it may be missing yet), or when it opens validated for the user. Throws the failures of

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace kestrovane::AutomationSetupInstaller {
@@ -17,6 +18,9 @@ struct Summary {
     std::vector<std::filesystem::path> preservedSkillURLs;
     // Nothing had to change: the link and every file were current, and no earlier file was left.
     bool wasAlreadySetUp = false;
+    // Where the command folder is the tree's own bin/: its `kestrovane`, the application itself, which
+    // no link replaces; the command is then the tree's command program.
+    std::optional<std::filesystem::path> applicationAtCommandPath;
 
     bool operator==(const Summary&) const = default;
 };

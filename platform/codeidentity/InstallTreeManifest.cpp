@@ -119,29 +119,55 @@ Manifest decodeVerified(int rootFd, std::string_view bytes, std::string_view pub
     return manifest;
 }
 
-void checkFiles(int rootFd, const Manifest& manifest)
+void checkListedFile(int rootFd, const Entry& listed)
 {
-    std::vector<bool> seen(manifest.files.size(), false);
-    InstallTreeWalk::visitFiles(rootFd, [&](const std::string& path, int fd, const struct stat& status) {
-        if (path == manifestPath || path == signaturePath)
-            return;
-        const auto* found = manifest.find(path);
-        if (!found)
-            throw InstallTreeError("The tree holds a file its manifest does not list: " + path);
-        const bool executable = (status.st_mode & S_IXUSR) != 0;
-        if (static_cast<std::uint64_t>(status.st_size) != found->size || executable != found->executable)
-            throw InstallTreeError("A file's size or mode differs from its manifest: " + path);
-        try {
-            if (Sha256::hashFileDescriptor(fd) != found->sha256)
-                throw InstallTreeError("A file's content differs from its manifest: " + path);
-        } catch (const CryptoError&) {
-            throw InstallTreeError("A file cannot be read: " + path);
-        }
-        seen[static_cast<std::size_t>(found - manifest.files.data())] = true;
+    struct stat status {};
+    FileDescriptor fd;
+    try {
+        fd = InstallTreeWalk::openFile(rootFd, listed.path, status);
+    } catch (const InstallTreeError&) {
+        throw InstallTreeError("A file of the manifest is missing or not a regular file: " + listed.path);
+    }
+    const bool executable = (status.st_mode & S_IXUSR) != 0;
+    if (static_cast<std::uint64_t>(status.st_size) != listed.size || executable != listed.executable)
+        throw InstallTreeError("A file's size or mode differs from its manifest: " + listed.path);
+    try {
+        if (Sha256::hashFileDescriptor(fd.get()) != listed.sha256)
+            throw InstallTreeError("A file's content differs from its manifest: " + listed.path);
+    } catch (const CryptoError&) {
+        throw InstallTreeError("A file cannot be read: " + listed.path);
+    }
+}
+
+// Calls the visitor with every file of the folders where unlisted files are refused.
+void visitRefusingFolders(int rootFd, Unlisted unlisted, const InstallTreeWalk::Visitor& visitor)
+{
+    if (unlisted == Unlisted::refusedAnywhere) {
+        InstallTreeWalk::visitFiles(rootFd, visitor);
+        return;
+    }
+    for (std::string_view folder : ownFolders) {
+        if (auto fd = InstallTreeWalk::openFolderIfPresent(rootFd, folder))
+            InstallTreeWalk::visitFiles(fd.get(), visitor, std::string(folder));
+    }
+}
+
+std::optional<std::string> firstUnlisted(int rootFd, const Manifest& manifest, Unlisted unlisted)
+{
+    std::optional<std::string> found;
+    visitRefusingFolders(rootFd, unlisted, [&](const std::string& path, int, const struct stat&) {
+        if (!found && path != manifestPath && path != signaturePath && !manifest.find(path))
+            found = path;
     });
-    auto missing = std::find(seen.begin(), seen.end(), false);
-    if (missing != seen.end())
-        throw InstallTreeError("A file of the manifest is missing: " + manifest.files[static_cast<std::size_t>(missing - seen.begin())].path);
+    return found;
+}
+
+void checkFiles(int rootFd, const Manifest& manifest, Unlisted unlisted)
+{
+    if (auto extra = firstUnlisted(rootFd, manifest, unlisted))
+        throw InstallTreeError("The tree holds a file its manifest does not list: " + *extra);
+    for (const auto& listed : manifest.files)
+        checkListedFile(rootFd, listed);
 }
 
 }
@@ -188,14 +214,21 @@ std::shared_ptr<const Listing> read(int treeFd, int manifestFd, const struct sta
     return listing;
 }
 
-InstallTreeIdentity verify(const std::filesystem::path& tree, std::string_view publicKeyPem)
+InstallTreeIdentity verify(const std::filesystem::path& tree, std::string_view publicKeyPem, Unlisted unlisted)
 {
     auto root = InstallTreeWalk::openRoot(tree.string());
     const auto bytes = InstallTreeWalk::readFile(root.get(), manifestPath, maximumManifestSize);
     const auto manifest = decodeVerified(root.get(), bytes, publicKeyPem);
-    checkFiles(root.get(), manifest);
+    checkFiles(root.get(), manifest, unlisted);
     auto digest = Sha256::hash(bytes);
     return InstallTreeIdentity { .uniqueIdentifier = { digest.begin(), digest.end() }, .teamIdentifier = manifest.publisherID };
+}
+
+std::optional<std::string> firstUnlistedFile(const std::filesystem::path& tree)
+{
+    auto root = InstallTreeWalk::openRoot(tree.string());
+    const auto manifest = decodeManifest(InstallTreeWalk::readFile(root.get(), manifestPath, maximumManifestSize));
+    return firstUnlisted(root.get(), manifest, Unlisted::refusedAnywhere);
 }
 
 }

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace kestrovane::InstallTreeWalk {
@@ -98,20 +99,56 @@ FileDescriptor openRoot(const std::string& path)
     return root;
 }
 
-std::string readFile(int rootFd, std::string_view relativePath, std::size_t maximumSize)
+namespace {
+
+// The folder holding the path's last component, opened component by component; not open when a
+// folder on the way is missing.
+FileDescriptor openParentFolder(int rootFd, std::string_view relativePath, std::string_view& lastComponent)
 {
     FileDescriptor folder(::fcntl(rootFd, F_DUPFD_CLOEXEC, 0));
     std::string_view rest = relativePath;
     for (auto slash = rest.find('/'); slash != std::string_view::npos; slash = rest.find('/')) {
-        folder = openFolder(folder.get(), std::string(rest.substr(0, slash)).c_str());
-        if (!folder)
+        auto next = openFolder(folder.get(), std::string(rest.substr(0, slash)).c_str());
+        if (!next) {
+            if (errno == ENOENT)
+                return {};
             fail("A folder on the way cannot be opened", relativePath);
+        }
+        folder = std::move(next);
         rest.remove_prefix(slash + 1);
     }
-    struct stat status {};
-    auto file = openRegularFile(folder.get(), std::string(rest).c_str(), status);
+    lastComponent = rest;
+    return folder;
+}
+
+}
+
+FileDescriptor openFile(int rootFd, std::string_view relativePath, struct stat& status)
+{
+    std::string_view name;
+    auto folder = openParentFolder(rootFd, relativePath, name);
+    auto file = folder ? openRegularFile(folder.get(), std::string(name).c_str(), status) : FileDescriptor();
     if (!file)
         fail("The file is missing or not a regular file", relativePath);
+    return file;
+}
+
+FileDescriptor openFolderIfPresent(int rootFd, std::string_view relativePath)
+{
+    std::string_view name;
+    auto parent = openParentFolder(rootFd, relativePath, name);
+    if (!parent)
+        return {};
+    auto folder = openFolder(parent.get(), std::string(name).c_str());
+    if (!folder && errno != ENOENT)
+        fail("Something other than a folder stands where a folder belongs", relativePath);
+    return folder;
+}
+
+std::string readFile(int rootFd, std::string_view relativePath, std::size_t maximumSize)
+{
+    struct stat status {};
+    auto file = openFile(rootFd, relativePath, status);
     return readOpenFile(file.get(), status, relativePath, maximumSize);
 }
 
@@ -132,9 +169,9 @@ std::string readOpenFile(int fd, const struct stat& status, std::string_view rel
     return bytes;
 }
 
-void visitFiles(int rootFd, const Visitor& visitor)
+void visitFiles(int folderFd, const Visitor& visitor, const std::string& prefix)
 {
-    visitFolder(rootFd, {}, 0, visitor);
+    visitFolder(folderFd, prefix, 0, visitor);
 }
 
 }

@@ -45,7 +45,7 @@ void UpdateInstaller::install(const std::filesystem::path& installation, std::st
     const auto previous = InstallTreeSiblings::previousFolder(installation);
     // What was staged may have been changed since: only a tree that still proves whole goes in.
     try {
-        InstallTreeManifest::verify(staged, manifestPublicKey);
+        InstallTreeManifest::verify(staged, manifestPublicKey, InstallTreeManifest::Unlisted::refusedAnywhere);
     } catch (const InstallTreeError& error) {
         fail("The staged update is not a whole Kestrovane installation: " + error.message());
     }

@@ -1,14 +1,22 @@
+#include "platform/codeidentity/InstallTreeManifest.h"
+#include "tests/journeys/JourneyAgentLaunch.h"
+#include "tests/journeys/JourneyAgentSetup.h"
 #include "tests/journeys/JourneyDesktop.h"
+#include "tests/journeys/JourneyTerminal.h"
+#include "tests/support/EnvironmentPath.h"
+#include "tests/support/TemporaryDirectory.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace kestrovane::installedTreeTests {
 namespace {
@@ -74,6 +82,99 @@ TEST(InstalledTree, TheApplicationsIconIsInstalledNamedByAValidDesktopFileAndSho
     ASSERT_NE(log.find("reason: initialize-after-1000ms"), std::string::npos) << "the status item's checks at launch never ran";
     EXPECT_EQ(log.find("No Icon set"), std::string::npos);
     desktop.expectCleanEnd();
+}
+
+namespace {
+
+// Installed into a prefix other packages share, as /usr, /usr/local or ~/.local are, the tree runs and
+// is set up for agents beside the other packages' programs, libraries and files and a command link in
+// its bin/: only its own files are held to its manifest, by the application and by the tool. The
+// prefix's bin/kestrovane, the application itself, is never linked over, and the command the agents are
+// given runs this tree's kestrovane-mcp.
+void setsUpAgentsFromASharedPrefix(JourneyDesktop& desktop, const std::filesystem::path& prefix)
+{
+    for (const char* other : { "bin/other-tool", "lib/libother.so.1", "share/applications/other.desktop", "share/icons/hicolor/scalable/apps/other.svg",
+             "share/doc/other/README" }) {
+        std::filesystem::create_directories((prefix / other).parent_path());
+        std::ofstream(prefix / other) << "another package's " << other << "\n";
+    }
+    std::filesystem::create_symlink("../share/kestrovane/kestrovane", prefix / "bin/kestrovane-command");
+    // Installed again over them, as an upgrade in place is: the manifest lists Kestrovane's files alone.
+    ASSERT_EQ(desktop.run({ test::environmentPath("KV_CMAKE_COMMAND").string(), "--install", test::environmentPath("KV_BINARY_DIR").string(), "--prefix",
+                              prefix.string() },
+                  "reinstall"),
+        0) << contentsOf(desktop.outputFolder() / "reinstall.log");
+    EXPECT_NO_THROW(InstallTreeManifest::verify(prefix));
+    const auto application = prefix / "bin/kestrovane";
+    const auto applicationBytes = contentsOf(application);
+    ASSERT_FALSE(applicationBytes.empty());
+
+    ASSERT_TRUE(desktop.startApplication());
+    auto& driver = desktop.driver();
+    ASSERT_TRUE(driver.waitFor("home_mode_record")) << "shown: " << driver.shownNames();
+    EXPECT_EQ(test::setUpCodingAgents(desktop), "Registered") << test::shownTexts(desktop, "settingsAutomation_section");
+    std::string unregistered;
+    const auto server = test::registeredServer(desktop.home(), unregistered);
+    ASSERT_TRUE(server) << unregistered;
+    EXPECT_EQ(::access(server->command.c_str(), X_OK), 0) << server->command;
+    EXPECT_EQ(std::filesystem::canonical(server->command), std::filesystem::canonical(prefix / "share/kestrovane/kestrovane")) << server->command;
+    EXPECT_FALSE(std::filesystem::is_symlink(application));
+    EXPECT_EQ(contentsOf(application), applicationBytes) << "the application was replaced";
+    const auto help = test::runInTerminal({ server->command.string(), "help" }, desktop.environment(), std::chrono::minutes(1));
+    EXPECT_EQ(help.exitCode, 0) << help.output << help.errors;
+    EXPECT_TRUE(help.output.starts_with("usage: kestrovane call <tool> [json|-]")) << help.output << help.errors;
+    ASSERT_TRUE(test::closeSettings(desktop)) << "shown: " << driver.shownNames();
+
+    // The tool reaches the application, which judges who started it, as it does from a folder of its own.
+    const auto typed = test::runInTerminal({ (prefix / "bin/kestrovane-mcp").string(), "call", "status" }, desktop.environment(), std::chrono::minutes(1));
+    std::ofstream(desktop.outputFolder() / "terminal-call.log") << typed.output << typed.errors;
+    EXPECT_EQ(typed.exitCode, 2) << typed.output << typed.errors;
+    EXPECT_NE(typed.output.find("Kestrovane refused the connection: the program that started kestrovane-mcp is not a recognised coding-agent program."),
+        std::string::npos)
+        << typed.output << typed.errors;
+    desktop.expectCleanEnd();
+}
+
+// Quits the application set up and with automation on, to move its tree.
+void quitToMove(JourneyDesktop& desktop)
+{
+    ASSERT_NO_FATAL_FAILURE(desktop.completeOnboardingAsAPerson());
+    ASSERT_NO_FATAL_FAILURE(desktop.turnOnLocalAutomationInSettings());
+    test::installAgentProgram(desktop.home());
+    const auto quit = desktop.endApplication(SIGTERM, std::chrono::seconds(20));
+    ASSERT_TRUE(quit && !quit->killed && quit->exitCode == 0) << "the application did not quit cleanly";
+    desktop.driver().disconnect();
+}
+
+}
+
+TEST(InstalledTree, ATreeInAPrefixSharedWithOtherPackagesIsSetUpForAgents)
+{
+    JourneyDesktop desktop("shared-prefix", test::JourneyDesktopKind::bare, true);
+    KV_REQUIRE_JOURNEY_DESKTOP(desktop);
+    ASSERT_EQ(::geteuid(), 0u) << "only root installs into /opt";
+    const test::TemporaryDirectory prefix("/opt");
+    const test::SystemCommandLinkRemoval commandLinkRemoval({ desktop.home(), prefix.path() });
+    ASSERT_NO_FATAL_FAILURE(quitToMove(desktop));
+    ASSERT_TRUE(desktop.moveTree(prefix.path()));
+    setsUpAgentsFromASharedPrefix(desktop, prefix.path());
+}
+
+// The home's own ~/.local, where the application keeps its data and state and the agent's program lies,
+// is the prefix: the tree is moved into it beside them.
+TEST(InstalledTree, ATreeInTheHomesLocalPrefixIsSetUpForAgents)
+{
+    JourneyDesktop desktop("home-local-prefix", test::JourneyDesktopKind::bare, true);
+    KV_REQUIRE_JOURNEY_DESKTOP(desktop);
+    const test::SystemCommandLinkRemoval commandLinkRemoval({ desktop.home() });
+    ASSERT_NO_FATAL_FAILURE(quitToMove(desktop));
+    const auto prefix = desktop.home() / ".local";
+    const auto before = desktop.home() / ".local-before-install";
+    std::filesystem::rename(prefix, before);
+    ASSERT_TRUE(desktop.moveTree(prefix));
+    std::filesystem::copy(before, prefix, std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks | std::filesystem::copy_options::skip_existing);
+    std::filesystem::remove_all(before);
+    setsUpAgentsFromASharedPrefix(desktop, prefix);
 }
 
 }

@@ -295,7 +295,7 @@ bool JourneyDesktop::install()
         return false;
     }
     try {
-        InstallTreeManifest::verify(m_tree);
+        InstallTreeManifest::verify(m_tree, InstallTreeManifest::builtInPublicKey(), InstallTreeManifest::Unlisted::refusedAnywhere);
     } catch (const InstallTreeError& error) {
         m_failure = std::string("the installed tree does not match its manifest: ") + error.what();
         return false;

@@ -17,7 +17,7 @@ bool JourneyDesktop::moveTree(const std::filesystem::path& to)
     }
     m_tree = to;
     try {
-        InstallTreeManifest::verify(m_tree);
+        InstallTreeManifest::verify(m_tree, InstallTreeManifest::builtInPublicKey(), InstallTreeManifest::Unlisted::refusedAnywhere);
     } catch (const InstallTreeError& error) {
         std::cerr << "the moved tree does not match its manifest: " << error.what() << "\n";
         return false;

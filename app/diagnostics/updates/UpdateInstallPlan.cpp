@@ -1,6 +1,7 @@
 #include "app/diagnostics/updates/UpdateInstallPlan.h"
 
 #include "app/diagnostics/updates/UpdaterError.h"
+#include "platform/codeidentity/InstallTreeManifest.h"
 #include "platform/codeidentity/InstallTreeSiblings.h"
 #include "platform/fs/FileDescriptor.h"
 #include "platform/paths/Paths.h"
@@ -26,6 +27,24 @@ UpdaterError notReplaceable()
 {
     return UpdaterError(UpdaterError::Code::installationNotWritable,
         "This installation of Kestrovane cannot be updated here: updates are managed by the system’s package manager.");
+}
+
+UpdaterError sharedFolder()
+{
+    return UpdaterError(UpdaterError::Code::installationNotWritable,
+        "This installation of Kestrovane cannot be updated here: its folder holds files that are not Kestrovane’s. Install the new version the way you installed this one.");
+}
+
+// An update replaces the installation's folder whole, by one rename: done to a shared install prefix
+// (~/.local, say) it would take every other package's files with it. Only a folder whose every file
+// Kestrovane's manifest lists is its own to replace.
+bool holdsKestrovaneAlone(const std::filesystem::path& installation)
+{
+    try {
+        return !InstallTreeManifest::firstUnlistedFile(installation);
+    } catch (const InstallTreeError&) {
+        return false;
+    }
 }
 
 bool isBelow(const std::filesystem::path& path, const std::filesystem::path& folder)
@@ -57,6 +76,8 @@ void UpdateInstallPlan::checkInstallationReplaceable() const
         throw notReplaceable();
     if (::access(m_installation.c_str(), W_OK) != 0 || ::access(m_installation.parent_path().c_str(), W_OK) != 0)
         throw notReplaceable();
+    if (!holdsKestrovaneAlone(m_installation))
+        throw sharedFolder();
 }
 
 pid_t UpdateInstallPlan::startInstaller(bool relaunch) const

@@ -20,7 +20,9 @@ public:
     const std::filesystem::path& installation() const { return m_installation; }
 
     // Throws UpdaterError (installationNotWritable) when this user cannot replace the installation:
-    // one under /usr (the package manager's), on a read-only mount, or in a folder they cannot write.
+    // one under /usr (the package manager's), on a read-only mount, or in a folder they cannot write;
+    // or one whose folder holds files Kestrovane's manifest does not list (a shared prefix as ~/.local),
+    // which an update, replacing the folder whole, would take away.
     void checkInstallationReplaceable() const;
 
     // Starts the installer, which waits for the application to end; answers its id. Throws

@@ -147,8 +147,9 @@ std::filesystem::path UpdateStaging::stage(const std::filesystem::path& archive,
         if (!root)
             refuse("The staging folder beside the installation could not be opened.");
         unpack(archive, root.get());
+        // What was unpacked replaces the installation whole: nothing in it may be unlisted.
         try {
-            InstallTreeManifest::verify(staging, manifestPublicKey);
+            InstallTreeManifest::verify(staging, manifestPublicKey, InstallTreeManifest::Unlisted::refusedAnywhere);
         } catch (const InstallTreeError& error) {
             refuse("The unpacked update is not a whole Kestrovane installation: " + error.message());
         }

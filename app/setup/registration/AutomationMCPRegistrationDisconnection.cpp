@@ -9,6 +9,7 @@
 #include "app/setup/registration/ConfigurationLock.h"
 #include "app/setup/registration/EntryOperationAnswer.h"
 #include "platform/fs/PathResolution.h"
+#include "platform/paths/Paths.h"
 
 #include <set>
 #include <unistd.h>
@@ -218,8 +219,10 @@ std::optional<std::vector<fs::path>> validatedRemovalCommandURLs(const std::vect
 {
     const auto home = standardized(runtime.homeDirectory);
     const auto userDirectory = standardized(home / ".local" / "bin");
+    // The command links setup makes, and the running tree's own command program, which agents run by
+    // its full path where the tree's bin/ is the command folder.
     const std::set<std::string> known { standardizedFilePath((fs::path(systemCommandDirectory) / commandName).native()),
-        (userDirectory / commandName).native() };
+        (userDirectory / commandName).native(), symlinkResolvedFilePath((Paths::resourceDirectory() / commandName).native()) };
     std::set<std::string> distinct;
     // Ordered by their text: the order the accepted commands are answered in.
     std::set<std::string> accepted;

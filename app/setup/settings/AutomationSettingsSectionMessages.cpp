@@ -161,7 +161,10 @@ StatusMessages completedSetupMessages(const CompletedSetup& setup)
         messages.details.push_back(text("Restart your coding agent and start a new session. Select Kestrovane from its plugin or skill picker, then ask it to check the connection. Project-specific settings can affect which tools are available."));
     if (std::ranges::any_of(setup.registrations, [&](const AgentRegistration& r) { return r.agent == Agent::claudeCode && isRegistered(r); }))
         messages.details.push_back(text("Claude Code won’t ask before each Kestrovane tool; they’re pre-approved in your user settings. Kestrovane still asks once per agent session."));
-    if (!installer.commandIsOnPath)
+    if (installer.applicationAtCommandPath)
+        messages.details.push_back(filled("%@ is the Kestrovane application itself, so setup links no command there: the plugin runs Kestrovane’s command by its full path. No shell changes are needed.",
+            { Paths::abbreviatedWithTilde(installer.applicationAtCommandPath->string()) }));
+    else if (!installer.commandIsOnPath)
         messages.details.push_back(text("The plugin uses the full command path. No shell changes are needed."));
     messages.details.push_back(text("Setup does not turn on local automation. Use the switch above when you want agents to connect."));
     return messages;

@@ -162,6 +162,22 @@ TEST(AutomationSetupInstallerCommandLink, JudgesWhatStandsAtTheCommandPath)
                 return scene.treeCheck();
             },
             "occupied", { "Copies/Kestrovane.app com.kestrovane.app" } },
+        { "a link into an earlier install in a prefix, by the tree check",
+            [](LinkScene& scene) {
+                scene.link(scene.copy("usr-local") / "share/kestrovane/kestrovane");
+                return scene.treeCheck();
+            },
+            "stale", { "Copies/usr-local com.kestrovane.app" } },
+        { "a link into a prefix install of the beta edition",
+            linkInto(ofEdition("local",
+                R"({"CFBundleIdentifier": "com.kestrovane.app", "KestrovaneDistributionChannel": "beta", "CFBundleDisplayName": "Kestrovane Beta"})")),
+            "foreign(Kestrovane Beta)" },
+        { "a link to another program of a prefix install",
+            [](LinkScene& scene) {
+                scene.link(scene.copy("usr-local") / "bin/kestrovane-mcp");
+                return scene.answering(true);
+            },
+            "occupied" },
         { "a link into the beta edition, its channel written loosely",
             linkInto(ofEdition("Kestrovane Beta.app",
                 R"({"CFBundleIdentifier": "com.kestrovane.app", "KestrovaneDistributionChannel": " Beta\n", "CFBundleDisplayName": " Kestrovane Beta "})")),
@@ -203,7 +219,7 @@ TEST(AutomationSetupInstallerCommandLink, JudgesWhatStandsAtTheCommandPath)
     }
 }
 
-TEST(AutomationSetupInstallerCommandLink, TheEnclosingApplicationIsTheInnermostFolderOfExactlyThatExtension)
+TEST(AutomationSetupInstallerCommandLink, TheEnclosingTreeIsThePrefixOfItsCommandProgramOrTheInnermostFolderOfExactlyThatExtension)
 {
     struct Case {
         const char* path;
@@ -215,16 +231,26 @@ TEST(AutomationSetupInstallerCommandLink, TheEnclosingApplicationIsTheInnermostF
         { "/opt/Kestrovane.app", fs::path("/opt/Kestrovane.app") },
         { "/Kestrovane.app", fs::path("/Kestrovane.app") },
         { "/opt/./Kestrovane.app/bin/../share", fs::path("/opt/Kestrovane.app") },
-        { "/opt/Kestrovane.APP/share/kestrovane/kestrovane", std::nullopt },
+        { "/opt/Kestrovane.APP/share/kestrovane/bundle-info.json", std::nullopt },
+        { "/opt/Kestrovane.APP/share/kestrovane/kestrovane", fs::path("/opt/Kestrovane.APP") },
         { "/opt/Kestrovane.app.old/share", std::nullopt },
         { "/opt/.app/share", std::nullopt },
         { "/usr/local/bin/kestrovane", std::nullopt },
+        { "/usr/share/kestrovane/kestrovane", fs::path("/usr") },
+        { "/usr/local/share/kestrovane/kestrovane", fs::path("/usr/local") },
+        { "/opt/kestrovane/share/kestrovane/kestrovane", fs::path("/opt/kestrovane") },
+        { "/home/someone/.local/share/kestrovane/../kestrovane/kestrovane", fs::path("/home/someone/.local") },
+        { "/opt/Outer.app/prefix/share/kestrovane/kestrovane", fs::path("/opt/Outer.app/prefix") },
+        { "/usr/share/kestrovane/kestrovane-mcp", std::nullopt },
+        { "/usr/share/kestrovane", std::nullopt },
+        { "/usr/lib/kestrovane/kestrovane", std::nullopt },
+        { "/share/kestrovane/kestrovane", std::nullopt },
         { "/", std::nullopt },
         { "Kestrovane.app/share", std::nullopt },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.path);
-        EXPECT_EQ(enclosingAppBundleURL(testCase.path), testCase.bundle);
+        EXPECT_EQ(enclosingInstallTree(testCase.path), testCase.bundle);
     }
 }
 

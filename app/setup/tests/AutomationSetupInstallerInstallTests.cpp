@@ -2,6 +2,9 @@
 #include "app/setup/AutomationSetupInstallerInstall.h"
 #include "app/setup/AutomationSetupInstallerInstallPlan.h"
 #include "app/setup/AutomationSetupInstallerLegacySkills.h"
+#include "app/setup/AutomationSetupInstallerOperationLock.h"
+#include "app/setup/AutomationSetupInstallerOwnedRemoval.h"
+#include "app/setup/AutomationSetupInstallerRemovalPrompt.h"
 #include "app/setup/AutomationSetupInstallerReplacementToken.h"
 #include "app/setup/registration/ConfigurationLock.h"
 #include "app/setup/tests/InstallScene.h"
@@ -116,6 +119,76 @@ TEST(AutomationSetupInstallerInstall, AFirstInstallWritesEveryFileRecordsItAndLi
     }
     EXPECT_TRUE(payloadFile(files, scene.plugin / "bin/kestrovane").isExecutable);
     EXPECT_TRUE(test::anotherProcessCanLock(operationLockURL(scene.agent.home))) << "the released lock is still held";
+}
+
+// Installed into a prefix, the tree's bin/kestrovane is the application itself. Where that bin/ is the
+// command folder (~/.local for an ordinary user, /usr/local for root) setup never links over it: the
+// agents run the tree's own command program by its full path, and Remove leaves the application be.
+// In a prefix whose bin/ is not the command folder (/opt/<name>), the command is linked as ever.
+TEST(AutomationSetupInstallerInstall, ATreeInAPrefixWhoseBinIsTheCommandFolderKeepsItsApplicationAndIsRunByItsCommandProgram)
+{
+    struct Case {
+        const char* name;
+        test::InstallScene::TreePlace place;
+        // The command folders of the scene, given its tree: the system one, then the user's.
+        std::function<CommandDirectoryCandidates(const test::InstallScene&)> folders;
+        bool linked;
+    };
+    const std::vector<Case> cases = {
+        { "~/.local for an ordinary user", [](const test::AgentHome& agent) { return agent.home / ".local"; },
+            [](const test::InstallScene& scene) { return CommandDirectoryCandidates { .system = scene.systemFolder, .user = scene.tree / "bin" }; },
+            false },
+        { "/usr/local for root",
+            [](const test::AgentHome& agent) {
+                test::AgentHome::makeFolder(agent.root / "usr");
+                return agent.root / "usr/local";
+            },
+            [](const test::InstallScene& scene) { return CommandDirectoryCandidates { .system = scene.tree / "bin", .user = scene.commandFolder }; },
+            false },
+        { "/opt/<name>, linked from /usr/local/bin", [](const test::AgentHome& agent) { return agent.root / "opt/kestrovane"; },
+            [](const test::InstallScene& scene) {
+                test::AgentHome::makeFolder(scene.systemFolder);
+                return CommandDirectoryCandidates { .system = scene.systemFolder, .user = scene.commandFolder };
+            },
+            true },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        test::InstallScene scene(testCase.place);
+        scene.environment.commandDirectories = testCase.folders(scene);
+        const auto application = scene.tree / "bin/kestrovane";
+        const auto applicationBefore = setupEntrySnapshot(application);
+        const auto command = testCase.linked ? scene.systemFolder / "kestrovane" : scene.program;
+
+        const auto summary = installed(scene);
+        EXPECT_EQ(summary, (Summary { .commandURL = command, .commandIsOnPath = false, .skillURLs = { scene.skill },
+                               .preservedSkillURLs = {}, .wasAlreadySetUp = false,
+                               .applicationAtCommandPath = testCase.linked ? std::nullopt : std::optional(application) }));
+        EXPECT_EQ(setupEntrySnapshot(application), applicationBefore) << "the application was replaced";
+        EXPECT_EQ(fs::is_symlink(command), testCase.linked);
+        EXPECT_EQ(fs::canonical(command), scene.program);
+        for (const auto& file : test::InstallScene::payloadFiles(command)) {
+            SCOPED_TRACE(file.url.native());
+            EXPECT_EQ(test::readFile(file.url), file.contents) << "the plugin does not run the command the agents are given";
+        }
+        auto current = summary;
+        current.wasAlreadySetUp = true;
+        EXPECT_EQ(currentSummary(scene.environment), current);
+        EXPECT_EQ(installed(scene), current);
+
+        const auto prompt = removalPrompt(scene.environment);
+        EXPECT_FALSE(std::ranges::any_of(prompt.confirmationToken.commands, [&](const auto& entry) { return entry.path == application.native(); }))
+            << "Remove would judge the application";
+        EXPECT_NE(std::ranges::find(prompt.expectedCommandURLs, command), prompt.expectedCommandURLs.end()) << "the agents' entries would stay";
+        const auto lease = acquireOperationLock(std::nullopt, 0, 0.005, test::strictAccounts());
+        const auto removal = removeOwnedSetup(prompt, *lease, scene.agent.home, scene.environment.commandDirectories.inOrder(), {},
+            scene.environment.access);
+        EXPECT_EQ(removal.outcome, RemovalOutcome::removed());
+        EXPECT_EQ(setupEntrySnapshot(application), applicationBefore) << "Remove touched the application";
+        EXPECT_TRUE(fs::is_regular_file(scene.program));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(scene.systemFolder / "kestrovane")));
+        EXPECT_FALSE(fs::exists(scene.skill));
+    }
 }
 
 TEST(AutomationSetupInstallerInstall, InstallingOverACurrentSetupWritesNothingAndSaysSo)

@@ -16,6 +16,7 @@
 #include "platform/paths/Paths.h"
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -48,6 +49,15 @@ inline std::filesystem::path makeInstallableAppBundle(const std::filesystem::pat
 // it), a login search path of the test's own, and file calls that can fail or act between two steps.
 // Paths answers for the home folder, its data folder and the tree while the scene lives.
 struct InstallScene {
+    // Where the tree is installed, from the scene's home and system root; by default "/opt/kestrovane".
+    using TreePlace = std::function<std::filesystem::path(const AgentHome&)>;
+
+    InstallScene() = default;
+    explicit InstallScene(const TreePlace& place)
+        : tree(makeInstallableAppBundle(place(agent)))
+    {
+    }
+
     AgentHome agent;
     std::filesystem::path stableRoot = AgentHome::makeFolder(agent.root / "opt");
     std::filesystem::path tree = makeInstallableAppBundle(stableRoot / "kestrovane");

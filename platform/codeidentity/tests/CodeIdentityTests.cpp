@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <poll.h>
 #include <unistd.h>
 
@@ -225,6 +226,32 @@ TEST(CodeIdentity, TheInstalledBuildNamesItsPrograms)
         EXPECT_EQ(identity->identifier, program);
         EXPECT_EQ(identity->teamIdentifier, KV_PUBLISHER_ID);
     }
+}
+
+// A peer checks the programs of a tree installed into a prefix other packages share: only the
+// programs its manifest lists are judged, whatever else bin/ holds, a command link included.
+TEST(CodeIdentity, TheBuildInstalledIntoASharedPrefixSatisfiesBesideOtherPrograms)
+{
+    test::ScopedUmask mask { 022 };
+    test::TemporaryDirectory folder { test::privateFixtureBase() };
+    const auto prefix = folder / "local";
+    fs::create_directories(prefix / "bin");
+    fs::copy_file("/bin/sleep", prefix / "bin/other-tool");
+    const std::string command = "cmake --install '" + test::environmentPath("KV_BINARY_DIR").string() + "' --prefix '" + prefix.string() + "' >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    fs::create_symlink("../share/kestrovane/kestrovane", prefix / "bin/kestrovane-command");
+    const auto bundle = nlohmann::json::parse(test::fileContents(prefix / "share/kestrovane/bundle-info.json"));
+    const auto requirement = CodeRequirement::make(bundle.at("CFBundleIdentifier").get<std::string>(), KV_PUBLISHER_ID);
+    ASSERT_TRUE(requirement.has_value());
+    EXPECT_TRUE(CodeIdentity::treeSatisfies(prefix, *requirement, noKey));
+    EXPECT_TRUE(CodeIdentity::ofProgram(prefix, "kestrovane-mcp", noKey).has_value());
+    EXPECT_FALSE(CodeIdentity::ofProgram(prefix, "other-tool", noKey).has_value());
+    EXPECT_FALSE(CodeIdentity::ofProgram(prefix, "kestrovane-command", noKey).has_value());
+    // Another package's program changing changes nothing of ours; ours changing is refused.
+    test::replaceFileContents(prefix / "bin/other-tool", "changed");
+    EXPECT_TRUE(CodeIdentity::treeSatisfies(prefix, *requirement, noKey));
+    test::replaceFileContents(prefix / "bin/kestrovane-mcp", "changed");
+    EXPECT_FALSE(CodeIdentity::treeSatisfies(prefix, *requirement, noKey));
 }
 
 }

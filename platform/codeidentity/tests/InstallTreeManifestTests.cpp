@@ -11,6 +11,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <nlohmann/json.hpp>
+#include <set>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -52,38 +54,104 @@ bool verifies(const fs::path& tree, std::string_view key = {})
 
 }
 
+bool verifiesAsWholeFolder(const fs::path& tree)
+{
+    try {
+        InstallTreeManifest::verify(tree, {}, InstallTreeManifest::Unlisted::refusedAnywhere);
+        return true;
+    } catch (const InstallTreeError&) {
+        return false;
+    }
+}
+
+// Each case is judged twice: as an install prefix others share (unlisted files refused only in
+// share/kestrovane/ and lib/kestrovane/) and as a folder that is Kestrovane alone (refused anywhere).
 TEST(InstallTreeManifest, AKeylessTreePassesOnlyWhileEveryFileMatches)
 {
     struct Case {
         const char* name;
         std::function<void(const fs::path&)> change;
-        bool passes;
+        bool passesInSharedPrefix;
+        bool passesAsWholeFolder;
     };
     const std::vector<Case> cases {
-        { "the tree as written", [](const fs::path&) {}, true },
-        { "a changed byte", [](const fs::path& t) { replaceFileContents(t / "share/kestrovane/images/logo.svg", "<svG/>"); }, false },
-        { "a missing file", [](const fs::path& t) { fs::remove(t / "share/kestrovane/images/logo.svg"); }, false },
-        { "an unlisted file", [](const fs::path& t) { replaceFileContents(t / "bin/extra", "x"); }, false },
-        { "an empty unlisted folder", [](const fs::path& t) { fs::create_directory(t / "empty"); }, true },
-        { "a symbolic link", [](const fs::path& t) { fs::create_symlink("kestrovane", t / "bin/link"); }, false },
+        { "the tree as written", [](const fs::path&) {}, true, true },
+        { "a changed byte", [](const fs::path& t) { replaceFileContents(t / "share/kestrovane/images/logo.svg", "<svG/>"); }, false, false },
+        { "a changed program", [](const fs::path& t) { replaceFileContents(t / "bin/kestrovane", "#!/bin/sh\nexit 1\n"); }, false, false },
+        { "a missing file", [](const fs::path& t) { fs::remove(t / "share/kestrovane/images/logo.svg"); }, false, false },
+        { "a missing program", [](const fs::path& t) { fs::remove(t / "bin/kestrovane"); }, false, false },
+        { "another package's program beside ours in bin/", [](const fs::path& t) { replaceFileContents(t / "bin/extra", "x"); }, true, false },
+        { "another package's library in lib/",
+            [](const fs::path& t) {
+                fs::create_directories(t / "lib");
+                replaceFileContents(t / "lib/libother.so.1", "x");
+            },
+            true, false },
+        { "another package's files in share/",
+            [](const fs::path& t) {
+                fs::create_directories(t / "share/applications");
+                replaceFileContents(t / "share/applications/other.desktop", "[Desktop Entry]\n");
+            },
+            true, false },
+        { "an unlisted file in share/kestrovane/", [](const fs::path& t) { replaceFileContents(t / "share/kestrovane/extra.json", "{}"); }, false, false },
+        { "an unlisted file deep in share/kestrovane/",
+            [](const fs::path& t) {
+                fs::create_directories(t / "share/kestrovane/images/new");
+                replaceFileContents(t / "share/kestrovane/images/new/extra.svg", "<svg/>");
+            },
+            false, false },
+        { "an unlisted file in lib/kestrovane/",
+            [](const fs::path& t) {
+                fs::create_directories(t / "lib/kestrovane");
+                replaceFileContents(t / "lib/kestrovane/plugin.so", "x");
+            },
+            false, false },
+        { "a file where lib/kestrovane/ belongs",
+            [](const fs::path& t) {
+                fs::create_directories(t / "lib");
+                replaceFileContents(t / "lib/kestrovane", "x");
+            },
+            false, false },
+        { "a link where lib/kestrovane/ belongs",
+            [](const fs::path& t) {
+                fs::create_directories(t / "lib");
+                fs::create_symlink("../share/kestrovane", t / "lib/kestrovane");
+            },
+            false, false },
+        { "an empty unlisted folder", [](const fs::path& t) { fs::create_directory(t / "empty"); }, true, true },
+        { "a command link in bin/", [](const fs::path& t) { fs::create_symlink("../share/kestrovane/bundle-info.json", t / "bin/link"); }, true, false },
+        { "a symbolic link in share/kestrovane/", [](const fs::path& t) { fs::create_symlink("logo.svg", t / "share/kestrovane/images/link.svg"); }, false, false },
         { "a link in place of a listed file",
             [](const fs::path& t) {
                 fs::rename(t / "share/kestrovane/images/logo.svg", t / "logo.svg");
                 fs::create_symlink("../../../logo.svg", t / "share/kestrovane/images/logo.svg");
             },
-            false },
-        { "a FIFO", [](const fs::path& t) { ASSERT_EQ(::mkfifo((t / "pipe").c_str(), 0600), 0); }, false },
-        { "a lost executable bit", [](const fs::path& t) { fs::permissions(t / "bin/kestrovane", fs::perms::owner_exec, fs::perm_options::remove); }, false },
-        { "no publisher", [](const fs::path& t) { test::writeInstallManifest(t, ""); }, false },
-        { "a missing manifest", [](const fs::path& t) { fs::remove(t / InstallTreeManifest::manifestPath); }, false },
+            false, false },
+        { "a link in place of a listed program",
+            [](const fs::path& t) {
+                fs::rename(t / "bin/kestrovane", t / "kestrovane");
+                fs::create_symlink("../kestrovane", t / "bin/kestrovane");
+            },
+            false, false },
+        { "a FIFO in the tree's root", [](const fs::path& t) { ASSERT_EQ(::mkfifo((t / "pipe").c_str(), 0600), 0); }, true, false },
+        { "a FIFO in share/kestrovane/", [](const fs::path& t) { ASSERT_EQ(::mkfifo((t / "share/kestrovane/pipe").c_str(), 0600), 0); }, false, false },
+        { "a FIFO in place of a listed file",
+            [](const fs::path& t) {
+                fs::remove(t / "bin/kestrovane");
+                ASSERT_EQ(::mkfifo((t / "bin/kestrovane").c_str(), 0700), 0);
+            },
+            false, false },
+        { "a lost executable bit", [](const fs::path& t) { fs::permissions(t / "bin/kestrovane", fs::perms::owner_exec, fs::perm_options::remove); }, false, false },
+        { "no publisher", [](const fs::path& t) { test::writeInstallManifest(t, ""); }, false, false },
+        { "a missing manifest", [](const fs::path& t) { fs::remove(t / InstallTreeManifest::manifestPath); }, false, false },
         { "a manifest that is a link",
             [](const fs::path& t) {
                 fs::rename(t / InstallTreeManifest::manifestPath, t / "m.json");
                 fs::create_symlink(t / "m.json", t / InstallTreeManifest::manifestPath);
             },
-            false },
-        { "a malformed manifest", [](const fs::path& t) { rewriteManifest(t, [](std::string s) { return s.substr(0, s.size() - 1); }); }, false },
-        { "a size of the wrong type", [](const fs::path& t) { rewriteManifest(t, [](std::string s) { return replaced(s, "\"size\":6", "\"size\":\"6\""); }); }, false },
+            false, false },
+        { "a malformed manifest", [](const fs::path& t) { rewriteManifest(t, [](std::string s) { return s.substr(0, s.size() - 1); }); }, false, false },
+        { "a size of the wrong type", [](const fs::path& t) { rewriteManifest(t, [](std::string s) { return replaced(s, "\"size\":6", "\"size\":\"6\""); }); }, false, false },
         { "a digest in capitals",
             [](const fs::path& t) {
                 rewriteManifest(t, [&](std::string s) {
@@ -94,22 +162,38 @@ TEST(InstallTreeManifest, AKeylessTreePassesOnlyWhileEveryFileMatches)
                     return replaced(s, digest, upper);
                 });
             },
-            false },
-        { "a path leaving the tree", [](const fs::path& t) { rewriteManifest(t, [](std::string s) { return replaced(s, "\"bin/kestrovane\"", "\"bin/../../x\""); }); }, false },
-        { "an absolute path", [](const fs::path& t) { rewriteManifest(t, [](std::string s) { return replaced(s, "\"bin/kestrovane\"", "\"/bin/kestrovane\""); }); }, false },
+            false, false },
+        { "a path leaving the tree", [](const fs::path& t) { rewriteManifest(t, [](std::string s) { return replaced(s, "\"bin/kestrovane\"", "\"bin/../../x\""); }); }, false, false },
+        { "an absolute path", [](const fs::path& t) { rewriteManifest(t, [](std::string s) { return replaced(s, "\"bin/kestrovane\"", "\"/bin/kestrovane\""); }); }, false, false },
         { "an oversized manifest",
             [](const fs::path& t) {
                 rewriteManifest(t, [](std::string s) { return s + std::string(InstallTreeManifest::maximumManifestSize, ' '); });
             },
-            false },
+            false, false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::TemporaryDirectory folder;
         auto tree = test::makeInstallTree(folder / "Kestrovane.app");
         c.change(tree);
-        EXPECT_EQ(verifies(tree), c.passes);
+        EXPECT_EQ(verifies(tree), c.passesInSharedPrefix);
+        EXPECT_EQ(verifiesAsWholeFolder(tree), c.passesAsWholeFolder);
     }
+}
+
+// Whether a folder is Kestrovane's alone is told by the files in it, without hashing them.
+TEST(InstallTreeManifest, TheFirstUnlistedFileIsFoundAnywhereInTheTree)
+{
+    test::TemporaryDirectory folder;
+    auto tree = test::makeInstallTree(folder / "Kestrovane.app");
+    EXPECT_EQ(InstallTreeManifest::firstUnlistedFile(tree), std::nullopt);
+    replaceFileContents(tree / "share/kestrovane/images/logo.svg", "changed, which is not looked at");
+    EXPECT_EQ(InstallTreeManifest::firstUnlistedFile(tree), std::nullopt);
+    fs::create_directories(tree / "share/doc/other");
+    replaceFileContents(tree / "share/doc/other/README", "x");
+    EXPECT_EQ(InstallTreeManifest::firstUnlistedFile(tree), "share/doc/other/README");
+    fs::remove(tree / InstallTreeManifest::manifestPath);
+    EXPECT_THROW(InstallTreeManifest::firstUnlistedFile(tree), InstallTreeError);
 }
 
 TEST(InstallTreeManifest, TheIdentifierIsTheManifestDigestAndTheTeamItsPublisher)
@@ -234,6 +318,83 @@ TEST(InstallTreeManifest, TheInstalledBuildVerifies)
     EXPECT_NO_THROW(InstallTreeManifest::verify(tree, {}));
     replaceFileContents(tree / "share/kestrovane/bundle-info.json", "{}");
     EXPECT_THROW(InstallTreeManifest::verify(tree, {}), InstallTreeError);
+}
+
+// Installed into a prefix other packages share (/usr, /usr/local, ~/.local), the build lists only its
+// own files and verifies beside theirs and beside a command link in bin/; its own files and folders are
+// still held to the manifest.
+TEST(InstallTreeManifest, TheBuildInstalledIntoASharedPrefixVerifiesBesideOtherPackages)
+{
+    test::TemporaryDirectory folder;
+    const auto prefix = folder / "usr";
+    const std::vector<std::string> others { "bin/other-tool", "lib/libother.so.1", "share/applications/other.desktop",
+        "share/icons/hicolor/scalable/apps/other.svg", "share/doc/other/README" };
+    for (const auto& other : others) {
+        fs::create_directories((prefix / other).parent_path());
+        replaceFileContents(prefix / other, "another package's " + other);
+    }
+    // Left by an earlier install in Kestrovane's own folder: the install takes it away.
+    fs::create_directories(prefix / "share/kestrovane");
+    replaceFileContents(prefix / "share/kestrovane/left-by-an-earlier-version.json", "{}");
+    std::string command = "cmake --install '" + test::environmentPath("KV_BINARY_DIR").string() + "' --prefix '" + prefix.string() + "' >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_FALSE(fs::exists(prefix / "share/kestrovane/left-by-an-earlier-version.json"));
+    // Not a folder an update could replace whole.
+    EXPECT_TRUE(InstallTreeManifest::firstUnlistedFile(prefix).has_value());
+    fs::create_symlink("../share/kestrovane/kestrovane", prefix / "bin/kestrovane-command");
+
+    auto manifest = nlohmann::json::parse(fileContents(prefix / InstallTreeManifest::manifestPath));
+    std::set<std::string> listed;
+    for (const auto& file : manifest.at("files"))
+        listed.insert(file.at("path").get<std::string>());
+    for (const char* ours : { "bin/kestrovane", "bin/kestrovane-mcp", "share/kestrovane/bundle-info.json", "share/kestrovane/kestrovane",
+             "share/applications/kestrovane.desktop" }) {
+        SCOPED_TRACE(ours);
+        EXPECT_TRUE(listed.contains(ours));
+    }
+    for (const auto& other : others) {
+        SCOPED_TRACE(other);
+        EXPECT_FALSE(listed.contains(other));
+    }
+    // Every file under share/kestrovane/ is listed: a complete list of what the install put there.
+    for (const auto& entry : fs::recursive_directory_iterator(prefix / "share/kestrovane")) {
+        const auto path = fs::relative(entry.path(), prefix).generic_string();
+        if (entry.is_regular_file() && path != InstallTreeManifest::manifestPath) {
+            SCOPED_TRACE(path);
+            EXPECT_TRUE(listed.contains(path));
+        }
+    }
+
+    EXPECT_NO_THROW(InstallTreeManifest::verify(prefix, {}));
+    EXPECT_THROW(InstallTreeManifest::verify(prefix, {}, InstallTreeManifest::Unlisted::refusedAnywhere), InstallTreeError);
+
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        std::function<void()> undo;
+    } refused[] = {
+        { "an extra file in share/kestrovane/", [&] { replaceFileContents(prefix / "share/kestrovane/extra.json", "{}"); },
+            [&] { fs::remove(prefix / "share/kestrovane/extra.json"); } },
+        { "a changed program",
+            [&] {
+                fs::rename(prefix / "bin/kestrovane-mcp", folder / "kestrovane-mcp");
+                replaceFileContents(prefix / "bin/kestrovane-mcp", "#!/bin/sh\n");
+                fs::permissions(prefix / "bin/kestrovane-mcp", fs::perms::owner_all);
+            },
+            [&] {
+                fs::remove(prefix / "bin/kestrovane-mcp");
+                fs::rename(folder / "kestrovane-mcp", prefix / "bin/kestrovane-mcp");
+            } },
+        { "a missing desktop entry", [&] { fs::rename(prefix / "share/applications/kestrovane.desktop", folder / "kestrovane.desktop"); },
+            [&] { fs::rename(folder / "kestrovane.desktop", prefix / "share/applications/kestrovane.desktop"); } },
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        EXPECT_THROW(InstallTreeManifest::verify(prefix, {}), InstallTreeError);
+        c.undo();
+        EXPECT_NO_THROW(InstallTreeManifest::verify(prefix, {}));
+    }
 }
 
 }

@@ -204,4 +204,28 @@ TEST_F(DownloadFixture, HostileArchiveEntriesStageNothing)
     }
 }
 
+// The staged tree replaces the installation whole: a file its manifest does not list is refused
+// anywhere in it, not only in Kestrovane's own folders.
+TEST_F(DownloadFixture, AnUnpackedTreeWithAnUnlistedFileAnywhereStagesNothing)
+{
+    for (const char* unlisted : { "bin/other-tool", "lib/libother.so", "share/kestrovane/extra.json" }) {
+        SCOPED_TRACE(unlisted);
+        const auto tree = folder / "hostile-release";
+        std::filesystem::remove_all(tree);
+        test::makeInstallTree(tree);
+        std::filesystem::create_directories((tree / unlisted).parent_path());
+        test::replaceFileContents(tree / unlisted, "x");
+        const auto file = folder / "hostile.tar";
+        test::replaceFileContents(file, test::tarArchiveOfTree(tree));
+        try {
+            UpdateStaging::stage(file, installation, "");
+            ADD_FAILURE() << "staged";
+        } catch (const UpdaterError& error) {
+            EXPECT_EQ(error.updaterCode(), Code::stagingFailed);
+            EXPECT_EQ(error.message(), std::string("The unpacked update is not a whole Kestrovane installation: The tree holds a file its manifest does not list: ") + unlisted);
+        }
+        EXPECT_FALSE(std::filesystem::exists(InstallTreeSiblings::stagingFolder(installation)));
+    }
+}
+
 }

@@ -72,6 +72,8 @@ TEST_F(InstallFixture, AStagedTreeChangedOrMissingAtQuitLeavesTheInstallationAsI
         { "a file changed after staging",
             [this] { test::replaceFileContents(InstallTreeSiblings::stagingFolder(installation) / "bin" / "kestrovane", "#!/bin/sh\nrm -rf ~\n"); } },
         { "no staged tree", [this] { std::filesystem::remove_all(InstallTreeSiblings::stagingFolder(installation)); } },
+        { "a program added to the staged tree's bin/ after staging",
+            [this] { test::replaceFileContents(InstallTreeSiblings::stagingFolder(installation) / "bin" / "other-tool", "#!/bin/sh\n"); } },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -108,6 +110,49 @@ TEST_F(InstallFixture, AnInstallationThisUserCannotReplaceIsRefusedBeforeAnyDown
         ::chmod(folder.path().c_str(), 0555);
         expectRefused(plan);
         ::chmod(folder.path().c_str(), 0755);
+    }
+}
+
+// An update replaces the installation's folder whole: a prefix other packages share (~/.local, say) is
+// never replaced, nor a folder whose manifest is gone; the folder as installed is.
+TEST_F(InstallFixture, AnInstallationSharingItsFolderWithOtherProgramsIsRefused)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool replaceable;
+    };
+    const Case cases[] = {
+        { "Kestrovane alone", [] {}, true },
+        { "a changed file of ours, which the staged update replaces", [this] { test::replaceFileContents(installation / "share" / "kestrovane" / "notes.txt", "edited\n"); }, true },
+        { "another package's program in bin/", [this] { test::replaceFileContents(installation / "bin" / "other-tool", "x"); }, false },
+        { "another package's files in share/",
+            [this] {
+                std::filesystem::create_directories(installation / "share" / "doc" / "other");
+                test::replaceFileContents(installation / "share" / "doc" / "other" / "README", "x");
+            },
+            false },
+        { "a command link in bin/", [this] { std::filesystem::create_symlink("../share/kestrovane/notes.txt", installation / "bin" / "command"); }, false },
+        { "no manifest", [this] { std::filesystem::remove(installation / InstallTreeManifest::manifestPath); }, false },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        std::filesystem::remove_all(installation);
+        test::makeInstallTree(installation);
+        test::replaceFileContents(installation / "share" / "kestrovane" / "notes.txt", "release 1.2\n");
+        test::writeInstallManifest(installation);
+        testCase.change();
+        if (testCase.replaceable) {
+            EXPECT_NO_THROW(plan.checkInstallationReplaceable());
+            continue;
+        }
+        try {
+            plan.checkInstallationReplaceable();
+            ADD_FAILURE() << "replaceable";
+        } catch (const UpdaterError& error) {
+            EXPECT_EQ(error.updaterCode(), Code::installationNotWritable);
+            EXPECT_EQ(error.message(), "This installation of Kestrovane cannot be updated here: its folder holds files that are not Kestrovane’s. Install the new version the way you installed this one.");
+        }
     }
 }
 

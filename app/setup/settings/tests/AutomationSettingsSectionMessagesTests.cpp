@@ -2,6 +2,7 @@
 
 #include "platform/paths/Paths.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace kestrovane::AutomationSettingsSection {
@@ -60,6 +61,21 @@ TEST(AutomationSettingsSectionMessages, CompletedSetupListsAttentionThenDetailsI
             "The plugin uses the full command path. No shell changes are needed.", lastLine }));
     EXPECT_EQ(successfulSetupSummary(SetupCase::Done { setup }),
         "The Kestrovane plugin is set up. Restart Claude Code or Codex, then start a new session to use it.");
+}
+
+TEST(AutomationSettingsSectionMessages, ATreeWhoseBinIsTheCommandFolderSaysWhyTheCommandIsRunByItsFullPath)
+{
+    auto setup = completed({ withState(Agent::claudeCode, AgentRegistrationState::Registered {}) });
+    setup.installer.commandURL = Paths::homeDirectory() / ".local/share/kestrovane/kestrovane";
+    setup.installer.commandIsOnPath = false;
+    setup.installer.applicationAtCommandPath = Paths::homeDirectory() / ".local/bin/kestrovane";
+    const auto details = statusMessages(SetupCase::Done { setup }).details;
+    EXPECT_EQ(details.front(),
+        "Installed. Command: ~/.local/share/kestrovane/kestrovane. Plugin instructions: ~/.claude/skills/kestrovane/SKILL.md, /opt/skills/SKILL.md.");
+    EXPECT_NE(std::ranges::find(details,
+                  "~/.local/bin/kestrovane is the Kestrovane application itself, so setup links no command there: the plugin runs Kestrovane’s command by its full path. No shell changes are needed."),
+        details.end());
+    EXPECT_EQ(std::ranges::find(details, "The plugin uses the full command path. No shell changes are needed."), details.end());
 }
 
 TEST(AutomationSettingsSectionMessages, CompletedSetupWithoutAgentsIsReadyAndOtherCasesHaveTheirLines)
