@@ -354,10 +354,23 @@ fs::path JourneyDesktop::screenshot(const std::string& step)
 
 std::optional<std::pair<int, int>> JourneyDesktop::middleOf(const std::string& objectName)
 {
-    auto widget = m_driver->waitFor(objectName, [](const nlohmann::json& shown) { return shown.value("enabled", false); });
+    const auto enabled = [](const nlohmann::json& shown) { return shown.value("enabled", false); };
+    auto widget = m_driver->waitFor(objectName, enabled);
     if (!widget)
         return std::nullopt;
-    return middle(*widget);
+    auto place = middle(*widget);
+    // sway places a window that XWayland maps anew after the application put it somewhere: a person
+    // clicks where it ends up, so the place counts once two readings a moment apart agree.
+    for (int reading = 0; m_sway && reading < 20; ++reading) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const auto again = m_driver->waitFor(objectName, enabled);
+        if (!again)
+            return std::nullopt;
+        if (middle(*again) == place)
+            break;
+        place = middle(*again);
+    }
+    return place;
 }
 
 bool JourneyDesktop::hover(const std::string& objectName)
