@@ -19,4 +19,17 @@ void failCapture(std::int64_t number, std::string message)
     throw captureError(number, std::move(message));
 }
 
+std::optional<std::int64_t> captureErrorNumber(const std::exception_ptr& error)
+{
+    if (!error)
+        return std::nullopt;
+    try {
+        std::rethrow_exception(error);
+    } catch (const CaptureStreamError& typed) {
+        return typed.number();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 }

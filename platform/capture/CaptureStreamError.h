@@ -3,6 +3,8 @@
 #include "platform/error/Error.h"
 
 #include <cstdint>
+#include <exception>
+#include <optional>
 #include <string>
 
 namespace kestrovane {
@@ -42,5 +44,7 @@ private:
 CaptureStreamError captureError(std::int64_t number, std::string message);
 // Throws an error of our own capture layer's domain.
 [[noreturn]] void failCapture(std::int64_t number, std::string message);
+// The number of the capture stream error held; none for no error or an error of another type.
+std::optional<std::int64_t> captureErrorNumber(const std::exception_ptr&);
 
 }

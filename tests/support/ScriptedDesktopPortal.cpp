@@ -89,6 +89,13 @@ void openEntry(sd_bus_message* message, const char* key)
     sd_bus_message_append(message, "s", key);
 }
 
+void appendTextEntry(sd_bus_message* message, const char* key, const char* text, const char* type = "s")
+{
+    openEntry(message, key);
+    sd_bus_message_append(message, "v", type, text);
+    sd_bus_message_close_container(message);
+}
+
 }
 
 ScriptedDesktopPortal::ScriptedDesktopPortal(const std::string& busAddress, Script script)
@@ -148,10 +155,20 @@ int ScriptedDesktopPortal::openSessions() const
     return static_cast<int>(m_sessions.size());
 }
 
-void ScriptedDesktopPortal::closeSessions()
+void ScriptedDesktopPortal::sendAndWait(const std::function<void(sd_bus&)>& send)
 {
     std::promise<void> sent;
     m_loop->post([&](sd_bus& bus) {
+        send(bus);
+        sd_bus_flush(&bus);
+        sent.set_value();
+    });
+    sent.get_future().get();
+}
+
+void ScriptedDesktopPortal::closeSessions()
+{
+    sendAndWait([&](sd_bus& bus) {
         std::set<std::string> sessions;
         {
             std::lock_guard guard(m_lock);
@@ -166,16 +183,12 @@ void ScriptedDesktopPortal::closeSessions()
             }
             sd_bus_message_unref(signal);
         }
-        sd_bus_flush(&bus);
-        sent.set_value();
     });
-    sent.get_future().get();
 }
 
 void ScriptedDesktopPortal::activateShortcut(const std::string& shortcutID)
 {
-    std::promise<void> sent;
-    m_loop->post([&](sd_bus& bus) {
+    sendAndWait([&](sd_bus& bus) {
         std::string session;
         {
             std::lock_guard guard(m_lock);
@@ -189,10 +202,7 @@ void ScriptedDesktopPortal::activateShortcut(const std::string& shortcutID)
             sd_bus_send(&bus, signal, nullptr);
         }
         sd_bus_message_unref(signal);
-        sd_bus_flush(&bus);
-        sent.set_value();
     });
-    sent.get_future().get();
 }
 
 int ScriptedDesktopPortal::answer(sd_bus_message* call, const std::string& handleToken, std::uint32_t code,
@@ -213,6 +223,16 @@ int ScriptedDesktopPortal::answer(sd_bus_message* call, const std::string& handl
     sd_bus_send(bus, signal, nullptr);
     sd_bus_message_unref(signal);
     return 1;
+}
+
+int ScriptedDesktopPortal::createSession(sd_bus_message* message, std::unique_lock<std::mutex>& guard, const char* handleType)
+{
+    const auto options = readOptions(message);
+    const std::string session = std::string(sessionPrefix) + "/" + senderPart(message) + "/" + option<std::string>(options, "session_handle_token").value_or("s");
+    m_sessions.insert(session);
+    guard.unlock();
+    return answer(message, option<std::string>(options, "handle_token").value_or(""), 0,
+        [&](sd_bus_message* results) { appendTextEntry(results, "session_handle", session.c_str(), handleType); });
 }
 
 int ScriptedDesktopPortal::handle(sd_bus_message* message)
@@ -255,17 +275,9 @@ int ScriptedDesktopPortal::handle(sd_bus_message* message)
         guard.unlock();
         return replyError(message, "org.freedesktop.DBus.Error.UnknownMethod", "No such interface");
     }
-    if (sd_bus_message_is_method_call(message, globalShortcuts, "CreateSession")) {
-        const auto options = readOptions(message);
-        const std::string session = std::string(sessionPrefix) + "/" + senderPart(message) + "/" + option<std::string>(options, "session_handle_token").value_or("s");
-        m_sessions.insert(session);
-        guard.unlock();
-        return answer(message, option<std::string>(options, "handle_token").value_or(""), 0, [&](sd_bus_message* results) {
-            openEntry(results, "session_handle");
-            sd_bus_message_append(results, "v", "o", session.c_str());
-            sd_bus_message_close_container(results);
-        });
-    }
+    // The shortcuts portal hands the session back as an object path, the screen cast portal as a string.
+    if (sd_bus_message_is_method_call(message, globalShortcuts, "CreateSession"))
+        return createSession(message, guard, "o");
     if (sd_bus_message_is_method_call(message, globalShortcuts, "BindShortcuts")) {
         const char* session = nullptr;
         sd_bus_message_read(message, "o", &session);
@@ -298,12 +310,8 @@ int ScriptedDesktopPortal::handle(sd_bus_message* message)
                 sd_bus_message_open_container(results, 'r', "sa{sv}");
                 sd_bus_message_append(results, "s", shortcut.id.c_str());
                 sd_bus_message_open_container(results, 'a', "{sv}");
-                openEntry(results, "description");
-                sd_bus_message_append(results, "v", "s", shortcut.description.c_str());
-                sd_bus_message_close_container(results);
-                openEntry(results, "trigger_description");
-                sd_bus_message_append(results, "v", "s", shortcut.preferredTrigger.c_str());
-                sd_bus_message_close_container(results);
+                appendTextEntry(results, "description", shortcut.description.c_str());
+                appendTextEntry(results, "trigger_description", shortcut.preferredTrigger.c_str());
                 sd_bus_message_close_container(results);
                 sd_bus_message_close_container(results);
             }
@@ -312,17 +320,8 @@ int ScriptedDesktopPortal::handle(sd_bus_message* message)
             sd_bus_message_close_container(results);
         });
     }
-    if (sd_bus_message_is_method_call(message, screenCast, "CreateSession")) {
-        const auto options = readOptions(message);
-        const std::string session = std::string(sessionPrefix) + "/" + senderPart(message) + "/" + option<std::string>(options, "session_handle_token").value_or("s");
-        m_sessions.insert(session);
-        guard.unlock();
-        return answer(message, option<std::string>(options, "handle_token").value_or(""), 0, [&](sd_bus_message* results) {
-            openEntry(results, "session_handle");
-            sd_bus_message_append(results, "v", "s", session.c_str());
-            sd_bus_message_close_container(results);
-        });
-    }
+    if (sd_bus_message_is_method_call(message, screenCast, "CreateSession"))
+        return createSession(message, guard, "s");
     if (sd_bus_message_is_method_call(message, screenCast, "SelectSources")) {
         const char* session = nullptr;
         sd_bus_message_read(message, "o", &session);
@@ -363,9 +362,7 @@ int ScriptedDesktopPortal::handle(sd_bus_message* message)
             if (code != 0)
                 return;
             if (script.mistypesStreams) {
-                openEntry(results, "streams");
-                sd_bus_message_append(results, "v", "s", "not streams");
-                sd_bus_message_close_container(results);
+                appendTextEntry(results, "streams", "not streams");
             } else if (!script.omitsStreams) {
                 openEntry(results, "streams");
                 sd_bus_message_open_container(results, 'v', "a(ua{sv})");
@@ -385,9 +382,7 @@ int ScriptedDesktopPortal::handle(sd_bus_message* message)
                 sd_bus_message_close_container(results);
                 sd_bus_message_close_container(results);
             }
-            openEntry(results, "restore_token");
-            sd_bus_message_append(results, "v", "s", token.c_str());
-            sd_bus_message_close_container(results);
+            appendTextEntry(results, "restore_token", token.c_str());
         });
     }
     if (sd_bus_message_is_method_call(message, screenCast, "OpenPipeWireRemote")) {
@@ -406,9 +401,7 @@ int ScriptedDesktopPortal::handle(sd_bus_message* message)
         return answer(message, option<std::string>(options, "handle_token").value_or(""), script.screenshotAnswer, [&](sd_bus_message* results) {
             if (script.screenshotAnswer != 0)
                 return;
-            openEntry(results, "uri");
-            sd_bus_message_append(results, "v", "s", script.screenshotURI.c_str());
-            sd_bus_message_close_container(results);
+            appendTextEntry(results, "uri", script.screenshotURI.c_str());
         });
     }
     return 0;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+struct sd_bus;
 struct sd_bus_message;
 
 namespace kestrovane {
@@ -94,6 +95,10 @@ public:
 private:
     int handle(sd_bus_message*);
     int answer(sd_bus_message*, const std::string& handleToken, std::uint32_t code, const std::function<void(sd_bus_message*)>& results);
+    // Answers CreateSession with a new session under the caller; handleType is the session handle's D-Bus type.
+    int createSession(sd_bus_message*, std::unique_lock<std::mutex>& guard, const char* handleType);
+    // Runs send on the bus thread, flushes, and returns once it has run.
+    void sendAndWait(const std::function<void(sd_bus&)>& send);
 
     mutable std::mutex m_lock;
     Script m_script;

@@ -297,16 +297,7 @@ void ScreenCaptureAccess::publishScreenCastAnswer(const std::exception_ptr& erro
         recorderLog().info("Screen recording permission: granted by the desktop portal");
         return;
     }
-    const auto number = [&]() -> std::optional<std::int64_t> {
-        try {
-            std::rethrow_exception(error);
-        } catch (const CaptureStreamError& typed) {
-            return typed.number();
-        } catch (...) {
-            return std::nullopt;
-        }
-    }();
-    if (number == CaptureStreamError::displayUnavailable) {
+    if (captureErrorNumber(error) == CaptureStreamError::displayUnavailable) {
         setUnavailableNotice(true);
         m_edges.permissionStatus.set(PermissionStatus::notDetermined);
         recorderLog().error("This desktop offers no screen cast portal");

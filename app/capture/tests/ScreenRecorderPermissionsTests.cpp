@@ -99,17 +99,6 @@ struct FetchResult {
     }
 };
 
-std::optional<std::int64_t> errorNumber(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const CaptureStreamError& typed) {
-        return typed.number();
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
 struct PermissionFixture : ScreenRecorderFixture {
     ScriptedContent content;
     DeviceAccess microphoneAccess = DeviceAccess::granted;
@@ -169,7 +158,7 @@ TEST(ScreenRecorderPermissionsTests, AFetchLearnsThePermissionFromItsOutcomeAndL
         } else {
             EXPECT_FALSE(result.content);
             // The error reaches the caller unchanged.
-            EXPECT_NE(errorNumber(result.error), std::nullopt);
+            EXPECT_NE(captureErrorNumber(result.error), std::nullopt);
         }
     }
 }
@@ -224,7 +213,7 @@ TEST(ScreenRecorderPermissionsTests, AVisibleTargetFetchFallsBackToOneCompleteLi
 
         EXPECT_EQ(fixture.content.requests(), testCase.requests);
         EXPECT_EQ(result.content ? std::optional(result.content->windows.size()) : std::nullopt, testCase.windows);
-        EXPECT_EQ(result.error ? errorNumber(result.error) : std::nullopt, testCase.error);
+        EXPECT_EQ(result.error ? captureErrorNumber(result.error) : std::nullopt, testCase.error);
         const auto info = fixture.lines(LogLevel::info);
         const auto errors = fixture.lines(LogLevel::error);
         EXPECT_EQ(std::count(info.begin(), info.end(), omitted), testCase.loggedOmission ? 1 : 0);
@@ -246,7 +235,7 @@ TEST(ScreenRecorderPermissionsTests, ACancelledVisibleTargetFetchDoesNotRetry)
     fixture.recorder->captureAccess().fetchShareableContentForVisibleTarget([](const X11ShareableContent&) { return true; }, cancellation.get_token(),
         result.completion());
     fixture.waitFor([&] { return result.done; });
-    EXPECT_EQ(errorNumber(result.error), CaptureStreamError::displayUnavailable);
+    EXPECT_EQ(captureErrorNumber(result.error), CaptureStreamError::displayUnavailable);
     EXPECT_EQ(fixture.content.requests().size(), 1u);
 
     // Cancelled before it began: nothing is asked of the display at all.

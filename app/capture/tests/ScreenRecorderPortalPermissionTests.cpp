@@ -3,7 +3,7 @@
 #include "app/capture/permissions/ScreenCastPreferences.h"
 #include "platform/capture/CaptureStreamError.h"
 #include "platform/capture/ScreenCastGrant.h"
-#include "tests/support/PrivateMessageBus.h"
+#include "tests/support/PrivateMessageBusTest.h"
 #include "tests/support/PrivateSoundServer.h"
 #include "tests/support/ScriptedDesktopPortal.h"
 
@@ -25,17 +25,8 @@ constexpr const char* noPortalSentence
 // A recorder on the portal backend whose screen cast questions go to the scripted portal on a private bus,
 // with the fixture's preferences keeping the grants. Its X display refuses every read, as XWayland's
 // root does.
-class ScreenRecorderPortalPermissionTest : public ::testing::Test {
+class ScreenRecorderPortalPermissionTest : public PrivateMessageBusTest {
 protected:
-    void SetUp() override
-    {
-        if (bus.started())
-            return;
-        if (runningInCI())
-            FAIL() << "no private message bus";
-        GTEST_SKIP() << "no private message bus";
-    }
-
     std::shared_ptr<ScreenRecorder> makeRecorder()
     {
         auto services = fixture.services();
@@ -66,7 +57,6 @@ protected:
         ASSERT_TRUE(fixture.runOnRealTimeUntil([&] { return done; }));
     }
 
-    PrivateMessageBus bus;
     ScreenRecorderFixture fixture { ScreenRecorderFixture::realHostTime() };
     std::atomic<int> contentRequests = 0;
 };

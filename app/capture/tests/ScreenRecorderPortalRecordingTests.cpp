@@ -10,6 +10,7 @@
 #include "tests/support/PrivatePipeWire.h"
 #include "tests/support/PrivateSoundServer.h"
 #include "tests/support/PrivateXServer.h"
+#include "tests/support/ScreenCastGrants.h"
 #include "tests/support/ScriptedDesktopPortal.h"
 
 #include <gtest/gtest.h>
@@ -282,19 +283,8 @@ TEST_F(ScreenRecorderPortalRecordingTests, AWindowChosenInTheDesktopsDialogIsRec
     portal->setScript({ .nodeID = *producer->nodeID(), .size = { 320, 240 }, .windowNodeID = *window.nodeID(), .windowSize = { 160, 120 },
         .remote = [this] { return daemon.connect(); } });
     // The choice and the cast share the preferences' grants, as in the application.
-    std::map<ScreenCastSourceType, std::string> tokens;
-    const ScreenCastGrantStore grants {
-        .restoreToken = [&](ScreenCastSourceType type) -> std::optional<std::string> {
-            const auto found = tokens.find(type);
-            return found == tokens.end() ? std::nullopt : std::optional(found->second);
-        },
-        .keepRestoreToken = [&](ScreenCastSourceType type, const std::optional<std::string>& token) {
-            if (token)
-                tokens[type] = *token;
-            else
-                tokens.erase(type);
-        },
-    };
+    test::ScreenCastGrants kept;
+    const ScreenCastGrantStore grants = kept.store();
     auto services = fixture.services();
     services.captureBackend = CaptureBackend::portal;
     services.keystrokeTracker = nullptr;

@@ -116,6 +116,30 @@ struct AppStateHostTest : ::testing::Test {
             std::chrono::seconds(20));
     }
 
+    // Runs the toolkit's events and main-thread work until the condition holds, for a capture that runs
+    // on workers and on the X server, which a loaded machine slows apart from this thread: the wait is
+    // for real time, and the manual clock follows real time no faster, so the readiness poll comes due
+    // while the capture's own time-out sees no more time than has really passed. False when patience
+    // ran out or `failed` said the wait is over.
+    bool runOnRealTimeUntil(const std::function<bool()>& condition, const std::function<bool()>& failed = [] { return false; })
+    {
+        const auto deadline = std::chrono::steady_clock::now() + test::patience;
+        auto last = std::chrono::steady_clock::now();
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (failed())
+                return false;
+            // Waits a little for the workers' answers instead of spinning against them.
+            recorderFixture.mainExecutor.runUntil(condition, 0.005);
+            const auto now = std::chrono::steady_clock::now();
+            recorderFixture.clock.advance(std::min(0.01, std::chrono::duration<double>(now - last).count()));
+            last = now;
+        }
+        return true;
+    }
+
     void SetUp() override
     {
         if (!server.started())
@@ -583,6 +607,14 @@ QRgb screenPixel(::Display* display, int x, int y)
     return 0xFF000000 | (pixel & 0xFFFFFF);
 }
 
+// Gives the root window one colour all over, the desktop's own background, as the X server holds it now.
+void paintRootWindow(::Display* display, QRgb colour)
+{
+    XSetWindowBackground(display, DefaultRootWindow(display), colour & 0xFFFFFF);
+    XClearWindow(display, DefaultRootWindow(display));
+    XSync(display, False);
+}
+
 TEST_F(AppStateHostTest, AToolbarScreenshotOfTheDisplayLeavesTheToolbarOut)
 {
     recorderFixture.userDefaults->set("hasCompletedOnboarding", true);
@@ -602,9 +634,7 @@ TEST_F(AppStateHostTest, AToolbarScreenshotOfTheDisplayLeavesTheToolbarOut)
     const std::unique_ptr<::Display, int (*)(::Display*)> connection(XOpenDisplay(nullptr), XCloseDisplay);
     ::Display* painter = connection.get();
     ASSERT_TRUE(painter);
-    XSetWindowBackground(painter, DefaultRootWindow(painter), backdropColour & 0xFFFFFF);
-    XClearWindow(painter, DefaultRootWindow(painter));
-    XSync(painter, False);
+    paintRootWindow(painter, backdropColour);
 
     state->presentHomeToolbar(false, HomeToolbarDisplayIntent::current());
     const auto toolbar = state->homeWindowController()->window();
@@ -613,28 +643,14 @@ TEST_F(AppStateHostTest, AToolbarScreenshotOfTheDisplayLeavesTheToolbarOut)
     const Rect frame = toolbar->frame();
     const int middleX = static_cast<int>(frame.midX());
     const int middleY = static_cast<int>(800 - frame.midY());
-    // An error would wait in a modal alert: it fails the test with its text instead. The capture runs
-    // on workers and on the X server, which a loaded machine slows apart from this thread: the wait is
-    // for real time, and the manual clock follows real time no faster, so the readiness poll comes due
-    // while the capture's own time-out sees no more time than has really passed.
+    // An error would wait in a modal alert: it fails the test with its text instead.
     const auto pump = [&](const std::function<bool()>& condition) {
-        const auto deadline = std::chrono::steady_clock::now() + test::patience;
-        auto last = std::chrono::steady_clock::now();
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            if (const auto message = state->errors().errorMessage().get()) {
+        return runOnRealTimeUntil(condition, [&] {
+            const auto message = state->errors().errorMessage().get();
+            if (message)
                 ADD_FAILURE() << *message;
-                return false;
-            }
-            // Waits a little for the workers' answers instead of spinning against them.
-            recorderFixture.mainExecutor.runUntil(condition, 0.005);
-            const auto now = std::chrono::steady_clock::now();
-            recorderFixture.clock.advance(std::min(0.01, std::chrono::duration<double>(now - last).count()));
-            last = now;
-        }
-        return true;
+            return message.has_value();
+        });
     };
     // The toolbar is really on the screen before the shot.
     ASSERT_TRUE(pump([&] { return screenPixel(painter, middleX, middleY) != backdropColour; }));
@@ -689,26 +705,11 @@ TEST_F(AppStateHostTest, AnAgentsScreenshotOfTheDisplayLeavesOurWindowsOutWhileT
     // The desktop's own background above, and another program's window, one colour all over, across
     // the lower half of the screen, where the toolbar comes up over it.
     constexpr QRgb backdropColour = 0xFF2277CC;
-    XSetWindowBackground(reader, DefaultRootWindow(reader), backdropColour & 0xFFFFFF);
-    XClearWindow(reader, DefaultRootWindow(reader));
-    XSync(reader, False);
+    paintRootWindow(reader, backdropColour);
     constexpr QRgb coverColour = 0xFFCC2211;
     test::SpawnedProgram cover({ "xlogo", "-bw", "0", "-fg", "#cc2211", "-bg", "#cc2211", "-geometry", "1280x400+0+400" });
     ASSERT_GT(cover.pid(), 0);
-    const auto pump = [&](const std::function<bool()>& condition) {
-        const auto deadline = std::chrono::steady_clock::now() + test::patience;
-        auto last = std::chrono::steady_clock::now();
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            recorderFixture.mainExecutor.runUntil(condition, 0.005);
-            const auto now = std::chrono::steady_clock::now();
-            recorderFixture.clock.advance(std::min(0.01, std::chrono::duration<double>(now - last).count()));
-            last = now;
-        }
-        return true;
-    };
+    const auto pump = [&](const std::function<bool()>& condition) { return runOnRealTimeUntil(condition); };
     ASSERT_TRUE(pump([&] { return screenPixel(reader, 640, 780) == coverColour; })) << "the other program's window never showed";
 
     state->presentHomeToolbar(false, HomeToolbarDisplayIntent::current());

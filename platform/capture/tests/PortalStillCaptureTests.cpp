@@ -2,6 +2,7 @@
 
 #include "platform/capture/CaptureStreamError.h"
 #include "tests/support/PipeWireSessionTest.h"
+#include "tests/support/ScreenCastGrants.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -127,17 +128,8 @@ TEST_F(PortalStillCaptureTest, AWindowStillThatNamesNoWindowIsChosenInTheDialogE
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        std::map<ScreenCastSourceType, std::string> tokens;
-        const ScreenCastGrantStore grants {
-            .restoreToken = [&](ScreenCastSourceType type) -> std::optional<std::string> {
-                const auto found = tokens.find(type);
-                return found == tokens.end() ? std::nullopt : std::optional(found->second);
-            },
-            .keepRestoreToken = [&](ScreenCastSourceType type, const std::optional<std::string>& token) {
-                if (token)
-                    tokens[type] = *token;
-            },
-        };
+        test::ScreenCastGrants kept;
+        const ScreenCastGrantStore grants = kept.store();
         ScriptedDesktopPortal portal(daemon.busAddress(), script);
         std::atomic<bool> taken = false;
         std::thread drawing([&] {
@@ -160,7 +152,7 @@ TEST_F(PortalStillCaptureTest, AWindowStillThatNamesNoWindowIsChosenInTheDialogE
         taken = true;
         drawing.join();
         EXPECT_EQ(portal.observed().dialogs, testCase.dialogs);
-        EXPECT_TRUE(tokens.contains(ScreenCastSourceType::window));
+        EXPECT_TRUE(kept.tokens.contains(ScreenCastSourceType::window));
     }
 }
 

@@ -1,8 +1,8 @@
 #include "platform/capture/ScreenCastGrant.h"
 
 #include "platform/capture/CaptureStreamError.h"
-#include "tests/support/PrivateMessageBus.h"
-#include "tests/support/PrivateSoundServer.h"
+#include "tests/support/PrivateMessageBusTest.h"
+#include "tests/support/ScreenCastGrants.h"
 #include "tests/support/ScriptedDesktopPortal.h"
 
 #include <gtest/gtest.h>
@@ -17,48 +17,20 @@ using test::ScriptedDesktopPortal;
 
 namespace {
 
-class ScreenCastGrantTest : public ::testing::Test {
+class ScreenCastGrantTest : public test::PrivateMessageBusTest {
 protected:
-    void SetUp() override
-    {
-        if (bus.started())
-            return;
-        if (test::runningInCI())
-            FAIL() << "no private message bus";
-        GTEST_SKIP() << "no private message bus";
-    }
-
-    ScreenCastGrantStore store()
-    {
-        return {
-            .restoreToken = [this](ScreenCastSourceType type) -> std::optional<std::string> {
-                const auto found = tokens.find(type);
-                return found == tokens.end() ? std::nullopt : std::optional(found->second);
-            },
-            .keepRestoreToken = [this](ScreenCastSourceType type, const std::optional<std::string>& token) {
-                if (token)
-                    tokens[type] = *token;
-                else
-                    tokens.erase(type);
-            },
-            .recordAnswer = [this](bool granted) { answers.push_back(granted); },
-        };
-    }
-
     // The number of the error the question threw; none when it was granted.
     std::optional<std::int64_t> ask()
     {
         try {
-            ScreenCastGrant::ask({ .busAddress = bus.address() }, store());
+            ScreenCastGrant::ask({ .busAddress = bus.address() }, grants.store());
         } catch (const CaptureStreamError& error) {
             return error.number();
         }
         return std::nullopt;
     }
 
-    test::PrivateMessageBus bus;
-    std::map<ScreenCastSourceType, std::string> tokens;
-    std::vector<bool> answers;
+    test::ScreenCastGrants grants;
 };
 
 }
@@ -83,12 +55,12 @@ TEST_F(ScreenCastGrantTest, TheDialogsAnswerIsKeptAndNoSessionStaysOpen)
     int dialogs = 0;
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        tokens.clear();
-        answers.clear();
+        grants.tokens.clear();
+        grants.answers.clear();
         portal.setScript({ .dialogAnswer = testCase.dialogAnswer });
         EXPECT_EQ(ask(), testCase.error);
-        EXPECT_EQ(answers, testCase.answers);
-        EXPECT_EQ(tokens.contains(ScreenCastSourceType::monitor), testCase.keepsToken);
+        EXPECT_EQ(grants.answers, testCase.answers);
+        EXPECT_EQ(grants.tokens.contains(ScreenCastSourceType::monitor), testCase.keepsToken);
         EXPECT_EQ(portal.observed().dialogs, ++dialogs);
         EXPECT_EQ(portal.openSessions(), 0);
     }
@@ -98,11 +70,11 @@ TEST_F(ScreenCastGrantTest, AKeptTokenAnswersWithoutTheDialog)
 {
     ScriptedDesktopPortal portal(bus.address(), {});
     ASSERT_EQ(ask(), std::nullopt);
-    const auto first = tokens.at(ScreenCastSourceType::monitor);
+    const auto first = grants.tokens.at(ScreenCastSourceType::monitor);
     ASSERT_EQ(ask(), std::nullopt);
     EXPECT_EQ(portal.observed().dialogs, 1);
     EXPECT_EQ(portal.observed().restoreTokensGiven.back(), first);
-    EXPECT_NE(tokens.at(ScreenCastSourceType::monitor), first);
+    EXPECT_NE(grants.tokens.at(ScreenCastSourceType::monitor), first);
 }
 
 TEST_F(ScreenCastGrantTest, ADesktopWithoutTheScreenCastInterfaceSaysSo)
@@ -124,28 +96,28 @@ TEST_F(ScreenCastGrantTest, AWindowIsChosenInTheDialogEachTimeAndItsTokenServesT
     ScriptedDesktopPortal portal(bus.address(), { .nodeID = 40, .size = { 1920, 1080 }, .windowNodeID = 41, .windowSize = { 640, 360 } });
     const auto choose = [this]() -> std::variant<std::optional<std::pair<int, int>>, std::int64_t> {
         try {
-            return ScreenCastGrant::chooseWindow({ .busAddress = bus.address() }, store());
+            return ScreenCastGrant::chooseWindow({ .busAddress = bus.address() }, grants.store());
         } catch (const CaptureStreamError& error) {
             return error.number();
         }
     };
     using Answer = std::variant<std::optional<std::pair<int, int>>, std::int64_t>;
     EXPECT_EQ(choose(), (Answer { std::optional(std::pair(640, 360)) }));
-    ASSERT_TRUE(tokens.contains(ScreenCastSourceType::window));
-    const auto kept = tokens.at(ScreenCastSourceType::window);
+    ASSERT_TRUE(grants.tokens.contains(ScreenCastSourceType::window));
+    const auto kept = grants.tokens.at(ScreenCastSourceType::window);
     // A second choice shows the dialog again: the kept token would only bring back the last window.
     EXPECT_EQ(choose(), (Answer { std::optional(std::pair(640, 360)) }));
     EXPECT_EQ(portal.observed().dialogs, 2);
     EXPECT_EQ(portal.observed().restoreTokensGiven.back(), std::nullopt);
     EXPECT_EQ(portal.observed().sourceTypes.back(), 2u);
-    EXPECT_NE(tokens.at(ScreenCastSourceType::window), kept);
+    EXPECT_NE(grants.tokens.at(ScreenCastSourceType::window), kept);
     EXPECT_EQ(portal.openSessions(), 0);
     // The cast that follows the choice: the kept token, no dialog, the chosen window's node.
     ScreenCastRequest cast { .sourceType = ScreenCastSourceType::window, .busAddress = bus.address(), .opensRemote = false };
-    const ScreenCastSession session(cast, store());
+    const ScreenCastSession session(cast, grants.store());
     EXPECT_EQ(session.nodeID(), 41u);
     EXPECT_EQ(portal.observed().dialogs, 2);
-    EXPECT_EQ(answers, (std::vector<bool> { true, true, true }));
+    EXPECT_EQ(grants.answers, (std::vector<bool> { true, true, true }));
 
     portal.setScript({ .dialogAnswer = 1 });
     EXPECT_EQ(choose(), (Answer { std::int64_t { CaptureStreamError::userDeclined } }));

@@ -2,6 +2,7 @@
 
 #include "platform/capture/CaptureStreamError.h"
 #include "tests/support/PipeWireSessionTest.h"
+#include "tests/support/ScreenCastGrants.h"
 
 #include <gtest/gtest.h>
 
@@ -14,28 +15,7 @@ using test::ScriptedDesktopPortal;
 
 namespace {
 
-// The preferences' part in the grants: tokens by source type and the answers told.
-struct Grants {
-    std::map<ScreenCastSourceType, std::string> tokens;
-    std::vector<bool> answers;
-
-    ScreenCastGrantStore store()
-    {
-        return {
-            .restoreToken = [this](ScreenCastSourceType type) -> std::optional<std::string> {
-                const auto found = tokens.find(type);
-                return found == tokens.end() ? std::nullopt : std::optional(found->second);
-            },
-            .keepRestoreToken = [this](ScreenCastSourceType type, const std::optional<std::string>& token) {
-                if (token)
-                    tokens[type] = *token;
-                else
-                    tokens.erase(type);
-            },
-            .recordAnswer = [this](bool granted) { answers.push_back(granted); },
-        };
-    }
-};
+using Grants = test::ScreenCastGrants;
 
 class ScreenCastSessionTest : public test::PipeWireSessionTest {
 protected:

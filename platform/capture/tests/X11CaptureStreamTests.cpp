@@ -1,3 +1,4 @@
+#include "platform/capture/CaptureStreamError.h"
 #include "platform/capture/CaptureSurfaceExclusions.h"
 #include "platform/capture/X11CaptureStream.h"
 
@@ -118,17 +119,6 @@ private:
 std::uint32_t pixel(const BgraFrame& frame, int x, int y)
 {
     return reinterpret_cast<const std::uint32_t*>(frame.row(y))[x];
-}
-
-std::optional<std::int64_t> errorNumber(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const CaptureStreamError& typed) {
-        return typed.number();
-    } catch (...) {
-        return std::nullopt;
-    }
 }
 
 // A private X server with a client of the test's that paints plain windows.
@@ -313,7 +303,7 @@ TEST_F(X11CaptureStreamTests, DestroyingTheCapturedWindowStopsTheStreamThroughIt
     EXPECT_EQ(std::count(statuses.begin(), statuses.end(), static_cast<std::int64_t>(CaptureFrameStatus::stopped)), 1);
     // A stream that ended by itself has nothing left to stop.
     stop(*stream);
-    EXPECT_EQ(errorNumber(recording.stopped[0]), CaptureStreamError::notRunning);
+    EXPECT_EQ(captureErrorNumber(recording.stopped[0]), CaptureStreamError::notRunning);
 }
 
 TEST_F(X11CaptureStreamTests, StopCaptureCompletesOnceAndNoSampleFollows)
@@ -478,7 +468,7 @@ TEST_F(X11CaptureStreamTests, ARequestForNothingCapturableFailsWithATypedErrorBe
         stream.addStreamOutput(CaptureOutputType::screen, attempt.output(), queue);
         stream.startCapture(attempt.completion(attempt.started));
         ASSERT_TRUE(attempt.waitFor([&] { return !attempt.started.empty(); }));
-        EXPECT_EQ(errorNumber(attempt.started[0]), testCase.code);
+        EXPECT_EQ(captureErrorNumber(attempt.started[0]), testCase.code);
         EXPECT_TRUE(attempt.stopErrors.empty());
         EXPECT_EQ(attempt.samples, 0);
     }

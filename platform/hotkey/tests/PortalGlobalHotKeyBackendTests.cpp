@@ -1,8 +1,7 @@
 #include "platform/hotkey/PortalGlobalHotKeyBackend.h"
 
 #include "platform/hotkey/X11GlobalHotKeyBackend.h"
-#include "tests/support/PrivateMessageBus.h"
-#include "tests/support/PrivateSoundServer.h"
+#include "tests/support/PrivateMessageBusTest.h"
 #include "tests/support/ScriptedDesktopPortal.h"
 
 #include <gtest/gtest.h>
@@ -28,17 +27,8 @@ constexpr std::uint32_t shift = 0x200;
 constexpr std::uint32_t option = 0x800;
 constexpr std::uint32_t control = 0x1000;
 
-class PortalGlobalHotKeyBackendTest : public ::testing::Test {
+class PortalGlobalHotKeyBackendTest : public test::PrivateMessageBusTest {
 protected:
-    void SetUp() override
-    {
-        if (bus.started())
-            return;
-        if (test::runningInCI())
-            FAIL() << "no private message bus";
-        GTEST_SKIP() << "no private message bus";
-    }
-
     std::unique_ptr<PortalGlobalHotKeyBackend> makeBackend()
     {
         auto backend = std::make_unique<PortalGlobalHotKeyBackend>(bus.address(), [](std::uint32_t id) {
@@ -61,7 +51,6 @@ protected:
         return done();
     }
 
-    test::PrivateMessageBus bus;
     std::vector<std::uint32_t> presses;
 };
 

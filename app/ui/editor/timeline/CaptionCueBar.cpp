@@ -78,7 +78,7 @@ CaptionCueBar::CaptionCueBar(CaptionTrackView& lane, TranscriptCaptionCue cue)
 CaptionCueBar::~CaptionCueBar()
 {
     // The gesture this bar owned can never end through it now (it scrolled out of the window).
-    if (m_pressX)
+    if (m_gesture.isPressed())
         m_lane.abandonGesture();
 }
 
@@ -160,40 +160,24 @@ void CaptionCueBar::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(event);
-    m_lane.handlePressBegan();
-    m_pressX = m_lane.mapFromGlobal(event->globalPosition()).x();
-    m_isDragging = false;
+    m_gesture.press(event->globalPosition());
     m_lane.select(m_cue);
     event->accept();
 }
 
-// The bar follows the drafted range as it is laid out again, so the translation is measured in the lane.
 void CaptionCueBar::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!m_pressX)
+    if (!m_gesture.isPressed())
         return QWidget::mouseMoveEvent(event);
-    if (!(event->buttons() & Qt::LeftButton)) {
-        // The release went elsewhere (a dialog took the pointer): the gesture ends, nothing committed.
-        m_pressX.reset();
-        m_isDragging = false;
-        m_lane.abandonGesture();
-        return;
-    }
-    const double translation = m_lane.mapFromGlobal(event->globalPosition()).x() - *m_pressX;
-    if (!m_isDragging && !(std::fabs(translation) >= CaptionTimingDrag::minimumDragDistance))
-        return;
-    m_isDragging = true;
-    m_lane.updateDrag(m_cue, CaptionTimingDrag::Edge::whole, translation);
-    event->accept();
+    if (m_gesture.move(m_cue, CaptionTimingDrag::Edge::whole, event->globalPosition(), event->buttons() & Qt::LeftButton))
+        event->accept();
 }
 
 void CaptionCueBar::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || !m_pressX)
+    if (event->button() != Qt::LeftButton || !m_gesture.isPressed())
         return QWidget::mouseReleaseEvent(event);
-    m_pressX.reset();
-    if (std::exchange(m_isDragging, false))
-        m_lane.finishDrag();
+    m_gesture.release();
     event->accept();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/model/captions/TranscriptCaptionCue.h"
+#include "app/ui/editor/timeline/CaptionPointerGesture.h"
 #include "app/ui/editor/timeline/CaptionTimingDrag.h"
 #include "app/ui/kit/DesignSystem/Components/DSAccessible.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidSpanChrome.h"
@@ -77,9 +78,8 @@ private:
     Look m_look;
     CaptionTimingHandle* m_leading = nullptr;
     CaptionTimingHandle* m_trailing = nullptr;
-    // The press of a drag of the whole cue, in lane x, and whether it has moved far enough to be one.
-    std::optional<double> m_pressX;
-    bool m_isDragging = false;
+    // The press of a drag of the whole cue.
+    CaptionPointerGesture m_gesture { m_lane };
 };
 
 }

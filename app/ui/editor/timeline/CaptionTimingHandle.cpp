@@ -73,7 +73,7 @@ CaptionTimingHandle::CaptionTimingHandle(CaptionTrackView& lane, CaptionCueBar& 
 CaptionTimingHandle::~CaptionTimingHandle()
 {
     // The gesture this handle owned can never end through it now.
-    if (m_pressX)
+    if (m_gesture.isPressed())
         m_lane.abandonGesture();
 }
 
@@ -82,18 +82,11 @@ void CaptionTimingHandle::nudge(double delta)
     m_lane.nudge(m_bar.cue(), m_edge, delta);
 }
 
-double CaptionTimingHandle::laneX(const QPointF& globalPosition) const
-{
-    return m_lane.mapFromGlobal(globalPosition).x();
-}
-
 void CaptionTimingHandle::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(event);
-    m_lane.handlePressBegan();
-    m_pressX = laneX(event->globalPosition());
-    m_isDragging = false;
+    m_gesture.press(event->globalPosition());
     event->accept();
 }
 
@@ -105,37 +98,18 @@ void CaptionTimingHandle::mouseDoubleClickEvent(QMouseEvent* event)
 
 void CaptionTimingHandle::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!m_pressX)
+    if (!m_gesture.isPressed())
         return QWidget::mouseMoveEvent(event);
-    if (!(event->buttons() & Qt::LeftButton)) {
-        // The release went elsewhere (a dialog took the pointer): the gesture ends, nothing committed.
-        m_pressX.reset();
-        m_isDragging = false;
-        m_lane.abandonGesture();
-        return;
-    }
-    const double translation = laneX(event->globalPosition()) - *m_pressX;
-    if (!m_isDragging && !(std::fabs(translation) >= CaptionTimingDrag::minimumDragDistance))
-        return;
-    m_isDragging = true;
-    m_lane.updateDrag(m_bar.cue(), m_edge, translation);
-    event->accept();
+    if (m_gesture.move(m_bar.cue(), m_edge, event->globalPosition(), event->buttons() & Qt::LeftButton))
+        event->accept();
 }
 
 void CaptionTimingHandle::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || !m_pressX)
+    if (event->button() != Qt::LeftButton || !m_gesture.isPressed())
         return QWidget::mouseReleaseEvent(event);
-    endGesture();
+    m_gesture.release();
     event->accept();
-}
-
-void CaptionTimingHandle::endGesture()
-{
-    const bool wasDragging = std::exchange(m_isDragging, false);
-    m_pressX.reset();
-    if (wasDragging)
-        m_lane.finishDrag();
 }
 
 void CaptionTimingHandle::keyPressEvent(QKeyEvent* event)

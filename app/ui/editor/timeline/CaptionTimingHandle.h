@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ui/editor/timeline/CaptionPointerGesture.h"
 #include "app/ui/editor/timeline/CaptionTimingDrag.h"
 #include "app/ui/kit/DesignSystem/Components/DSAccessible.h"
 #include "app/ui/kit/Utilities/CursorStack.h"
@@ -41,16 +42,11 @@ protected:
     void focusInEvent(QFocusEvent*) override;
 
 private:
-    double laneX(const QPointF& globalPosition) const;
-    void endGesture();
-
     CaptionTrackView& m_lane;
     CaptionCueBar& m_bar;
     CaptionTimingDrag::Edge m_edge;
     CursorHold m_cursor { Qt::SizeHorCursor };
-    // The press's x in the lane, while a press lasts; whether it has moved far enough to be a drag.
-    std::optional<double> m_pressX;
-    bool m_isDragging = false;
+    CaptionPointerGesture m_gesture { m_lane };
 };
 
 }

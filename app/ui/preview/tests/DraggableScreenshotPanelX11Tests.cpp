@@ -2,8 +2,8 @@
 #include "app/ui/preview/DraggableScreenshotPanel.h"
 #include "platform/image/ImageEncoding.h"
 #include "platform/image/ImageFileDestination.h"
-#include "tests/support/Patience.h"
 #include "tests/support/PrivateXServer.h"
+#include "tests/support/QtEventWait.h"
 #include "tests/support/RoundedPlateWidget.h"
 #include "tests/support/X11ApplicationEnvironment.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -34,6 +34,8 @@
 
 namespace kestrovane::draggableScreenshotPanelX11Tests {
 namespace {
+
+using test::processEventsUntil;
 
 using Payload = DraggableScreenshotPanel::DragPayload;
 using Geometry = DraggableScreenshotPanel::DragImageGeometry;
@@ -128,16 +130,6 @@ struct DraggableScreenshotPanelTest : ::testing::Test {
         QCoreApplication::processEvents();
     }
 
-    static bool processEventsUntil(const std::function<bool()>& condition)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + test::patience;
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
-    }
     // Lets the server's events reach the toolkit and be handled.
     void settle()
     {

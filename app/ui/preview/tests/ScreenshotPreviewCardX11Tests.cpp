@@ -9,7 +9,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"
-#include "tests/support/Patience.h"
+#include "tests/support/QtEventWait.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "tests/support/X11ApplicationEnvironment.h"
 
@@ -36,16 +36,7 @@ test::X11ApplicationEnvironment* const x11
 
 const QColor pictureColour(230, 140, 40);
 
-bool processEventsUntil(const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + test::patience;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using test::processEventsUntil;
 
 // The mean colour of that part of the screen, as the X server holds it.
 QColor meanColour(const QRect& area)
