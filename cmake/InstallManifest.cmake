@@ -69,8 +69,10 @@ function(kv_write_install_manifest)
   set(script ${PROJECT_SOURCE_DIR}/cmake/WriteInstallManifest.cmake)
   # The manifest lists exactly the files this install put in place (CMake gathers them as it installs),
   # never everything under the prefix: a prefix such as /usr or ~/.local holds other packages' files,
-  # and the command link set-up adds to its bin/. A file an earlier install left in Kestrovane's own
-  # folders, which only it installs into, goes: the check refuses anything unlisted there.
+  # and the command link set-up adds to its bin/. A file the previous install listed in Kestrovane's own
+  # folders that this one does not install goes, since the check refuses anything unlisted there; a
+  # file no install of ours listed is never removed (on a case-insensitive home, ~/.local/share/kestrovane
+  # is the support folder itself), only named, and the tree's check then refuses it.
   install(CODE "
     set(kv_tree \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
     set(kv_installed \"\")
@@ -78,12 +80,32 @@ function(kv_write_install_manifest)
       file(RELATIVE_PATH kv_relative \"\${kv_tree}\" \"\${kv_file}\")
       list(APPEND kv_installed \"\${kv_relative}\")
     endforeach()
+    set(kv_listed_before \"\")
+    if(EXISTS \"\${kv_tree}/share/kestrovane/install-manifest.json\")
+      file(READ \"\${kv_tree}/share/kestrovane/install-manifest.json\" kv_previous)
+      string(JSON kv_count ERROR_VARIABLE kv_error LENGTH \"\${kv_previous}\" files)
+      if(NOT kv_error AND kv_count GREATER 0)
+        math(EXPR kv_last \"\${kv_count} - 1\")
+        foreach(kv_index RANGE \${kv_last})
+          string(JSON kv_path ERROR_VARIABLE kv_error GET \"\${kv_previous}\" files \${kv_index} path)
+          if(NOT kv_error)
+            list(APPEND kv_listed_before \"\${kv_path}\")
+          endif()
+        endforeach()
+      endif()
+    endif()
     foreach(kv_folder IN ITEMS share/kestrovane lib/kestrovane)
       file(GLOB_RECURSE kv_present LIST_DIRECTORIES false RELATIVE \"\${kv_tree}\" \"\${kv_tree}/\${kv_folder}/*\")
       foreach(kv_file IN LISTS kv_present)
         list(FIND kv_installed \"\${kv_file}\" kv_at)
-        if(kv_at EQUAL -1 AND NOT kv_file MATCHES \"^share/kestrovane/install-manifest\\\\.(json|sig)$\")
-          message(STATUS \"Removing what an earlier install left: \${kv_tree}/\${kv_file}\")
+        if(NOT kv_at EQUAL -1 OR kv_file MATCHES \"^share/kestrovane/(install-manifest\\\\.(json|sig)|\\\\.install-manifest-files)$\")
+          continue()
+        endif()
+        list(FIND kv_listed_before \"\${kv_file}\" kv_before)
+        if(kv_before EQUAL -1)
+          message(WARNING \"Not Kestrovane's, left in place: \${kv_tree}/\${kv_file}\")
+        else()
+          message(STATUS \"Removing what the previous install left: \${kv_tree}/\${kv_file}\")
           file(REMOVE \"\${kv_tree}/\${kv_file}\")
         endif()
       endforeach()

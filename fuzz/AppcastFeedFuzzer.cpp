@@ -4,8 +4,6 @@
 #include "fuzz/FuzzCheck.h"
 #include "platform/log/Log.h"
 
-#include <algorithm>
-
 using namespace kestrovane;
 
 // An update feed as the updater downloads it from its configured address.
@@ -23,6 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     static const auto running = *AppcastVersion::parse("1");
     const auto best = AppcastFeed::bestItem(*items, running);
-    fuzz::require(!best || std::find(items->begin(), items->end(), *best) != items->end(), "the best item is one of the feed's");
+    if (best) {
+        const auto chosen = *AppcastVersion::parse(best->versionString);
+        fuzz::require(running < chosen, "the best item is newer than the running build");
+        for (const auto& item : *items)
+            fuzz::require(*AppcastVersion::parse(item.versionString) <= chosen, "no item is newer than the best one");
+    }
     return 0;
 }

@@ -16,7 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::require(test::readFile(file) == input, "a journal that cannot be read is left as it is");
         return 0;
     }
-    DurableRecoveryNoticeJournal::validate(*payload);
     // A report rewrites the journal; everything it held before stays.
     const std::string kept = folder / "kept.mov";
     if (!fuzz::readOrNothing([&] { journal.report({ kept }, 1000); return true; }))
@@ -24,6 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto after = journal.payload();
     fuzz::require(after.acknowledgements == payload->acknowledgements, "a report keeps every acknowledgement");
     const auto before = payload->reportedRecoveries.value_or(std::vector<DurableRecoveryNoticeJournal::ReportedRecovery> {});
-    fuzz::require(after.reportedRecoveries && after.reportedRecoveries->size() >= before.size(), "a report keeps every reported recovery");
+    fuzz::require(after.reportedRecoveries && after.reportedRecoveries->size() == before.size() + 1, "a report adds one reported recovery and keeps every other");
     return 0;
 }

@@ -30,6 +30,8 @@ const Log& portalLog()
     return instance;
 }
 
+constexpr std::uint64_t portalCallTimeoutMicroseconds = 3'000'000;
+
 sd_bus* openBus(const std::optional<std::string>& address)
 {
     sd_bus* bus = nullptr;
@@ -42,6 +44,9 @@ sd_bus* openBus(const std::optional<std::string>& address)
     }
     if (result < 0)
         return sd_bus_flush_close_unref(bus);
+    // Asked while the application starts: a portal that is slow to start, or hangs, must not hold the
+    // launch for the bus's own 25 seconds.
+    sd_bus_set_method_call_timeout(bus, portalCallTimeoutMicroseconds);
     return bus;
 }
 

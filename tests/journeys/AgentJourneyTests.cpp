@@ -4,6 +4,7 @@
 #include "tests/journeys/JourneyTerminal.h"
 #include "tests/journeys/PersonJourneyMedia.h"
 #include "tests/support/EnvironmentPath.h"
+#include "tests/support/PrivateSoundServer.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <algorithm>
@@ -81,7 +82,12 @@ TEST_P(AgentJourney, RecordsEditsExportsAndTakesAScreenshotThroughTheReferenceCl
     const auto agentProgram = test::installAgentProgram(desktop.home());
     // Where the person installs the tree once set-up has refused it where it was unpacked: a folder of
     // its own in /opt, as root installs there, which goes with the journey.
-    ASSERT_EQ(::geteuid(), 0u) << "only root installs into /opt";
+    if (::geteuid() != 0) {
+        // CI runs as root; a developer's own account cannot install into /opt.
+        if (test::runningInCI())
+            FAIL() << "only root installs into /opt";
+        GTEST_SKIP() << "only root installs into /opt: run as root";
+    }
     const test::TemporaryDirectory optFolder("/opt");
     const test::SystemCommandLinkRemoval commandLinkRemoval({ desktop.home(), optFolder.path() });
     // Run from where it was unpacked, the application will not hand agents a command that moves

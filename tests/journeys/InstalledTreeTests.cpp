@@ -4,6 +4,7 @@
 #include "tests/journeys/JourneyDesktop.h"
 #include "tests/journeys/JourneyTerminal.h"
 #include "tests/support/EnvironmentPath.h"
+#include "tests/support/PrivateSoundServer.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <QImage>
@@ -152,7 +153,12 @@ TEST(InstalledTree, ATreeInAPrefixSharedWithOtherPackagesIsSetUpForAgents)
 {
     JourneyDesktop desktop("shared-prefix", test::JourneyDesktopKind::bare, true);
     KV_REQUIRE_JOURNEY_DESKTOP(desktop);
-    ASSERT_EQ(::geteuid(), 0u) << "only root installs into /opt";
+    if (::geteuid() != 0) {
+        // CI runs as root; a developer's own account cannot install into /opt.
+        if (test::runningInCI())
+            FAIL() << "only root installs into /opt";
+        GTEST_SKIP() << "only root installs into /opt: run as root";
+    }
     const test::TemporaryDirectory prefix("/opt");
     const test::SystemCommandLinkRemoval commandLinkRemoval({ desktop.home(), prefix.path() });
     ASSERT_NO_FATAL_FAILURE(quitToMove(desktop));

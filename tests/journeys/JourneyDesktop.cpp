@@ -352,25 +352,49 @@ fs::path JourneyDesktop::screenshot(const std::string& step)
     return path;
 }
 
+std::optional<std::pair<int, int>> JourneyDesktop::windowOrigin(std::int64_t window)
+{
+    const auto log = m_output / "window-geometry.log";
+    fs::remove(log);
+    if (run({ "xdotool", "getwindowgeometry", "--shell", std::to_string(window) }, "window-geometry") != 0)
+        return std::nullopt;
+    std::ifstream lines(log);
+    std::optional<int> x;
+    std::optional<int> y;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("X="))
+            x = std::stoi(line.substr(2));
+        else if (line.starts_with("Y="))
+            y = std::stoi(line.substr(2));
+    }
+    if (!x || !y)
+        return std::nullopt;
+    return std::pair { *x, *y };
+}
+
 std::optional<std::pair<int, int>> JourneyDesktop::middleOf(const std::string& objectName)
 {
-    const auto enabled = [](const nlohmann::json& shown) { return shown.value("enabled", false); };
-    auto widget = m_driver->waitFor(objectName, enabled);
+    auto widget = m_driver->waitFor(objectName, [](const nlohmann::json& shown) { return shown.value("enabled", false); });
     if (!widget)
         return std::nullopt;
-    auto place = middle(*widget);
-    // sway places a window that XWayland maps anew after the application put it somewhere: a person
-    // clicks where it ends up, so the place counts once two readings a moment apart agree.
-    for (int reading = 0; m_sway && reading < 20; ++reading) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        const auto again = m_driver->waitFor(objectName, enabled);
-        if (!again)
-            return std::nullopt;
-        if (middle(*again) == place)
-            break;
-        place = middle(*again);
+    // sway places the windows XWayland maps wherever it likes, and the application may not have heard
+    // yet where: the X server's own answer for the window says where a person sees the widget.
+    if (const std::int64_t window = widget->value("windowId", std::int64_t { 0 }); m_sway && window != 0) {
+        // The compositor places a window a moment after it maps.
+        std::optional<std::pair<int, int>> origin;
+        for (int reading = 0; reading < 20; ++reading) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            const auto again = windowOrigin(window);
+            if (again && again == origin)
+                break;
+            origin = again;
+        }
+        if (origin) {
+            return std::pair { origin->first + widget->value("inWindowX", 0) + widget->value("width", 0) / 2,
+                origin->second + widget->value("inWindowY", 0) + widget->value("height", 0) / 2 };
+        }
     }
-    return place;
+    return middle(*widget);
 }
 
 bool JourneyDesktop::hover(const std::string& objectName)

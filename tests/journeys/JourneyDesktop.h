@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -153,6 +154,8 @@ private:
     // it through the preloaded session reader.
     void supplySession(const std::string& reason);
     bool install();
+    // Where the X server has the window (its id as the driver gives it), relative to the root.
+    std::optional<std::pair<int, int>> windowOrigin(std::int64_t window);
     std::optional<std::pair<int, int>> middleOf(const std::string& objectName);
     bool clickAt(const nlohmann::json& shown);
     // Opens the application's menu as a person does where no tray shows it: a right click on the toolbar.

@@ -274,12 +274,15 @@ private:
     double estimatedExportDuration() const;
     bool hasAudibleAudio() const;
     std::optional<ExportEncoding::IntegerRange> estimatedGifFileSizeRange(double pixels, double qualityPercent) const;
+    // The card's preset is part of what a trial measured: another preset gives another picture.
     struct SizeTrialKey {
         ExportFormat format;
         ExportResolution resolution;
         double qualityPercent;
+        ExportPreset preset;
         auto operator<=>(const SizeTrialKey&) const = default;
     };
+    SizeTrialKey sizeTrialKey(ExportFormat, ExportResolution, double qualityPercent) const;
     // The settings the sheet shows estimates of: the current ones, then the format's three profiles.
     std::vector<SizeTrialKey> wantedSizeTrials() const;
     bool measuresExportSizes() const;

@@ -12,16 +12,21 @@ bool EditorExports::measuresExportSizes() const
     return m_services.makeExportSizeMeasurer && m_core.project->mediaKind == MediaKind::video && m_host.sourcePixelSize();
 }
 
+EditorExports::SizeTrialKey EditorExports::sizeTrialKey(ExportFormat format, ExportResolution resolution, double qualityPercent) const
+{
+    return { format, resolution, qualityPercent, m_host.exportPreset() };
+}
+
 std::vector<EditorExports::SizeTrialKey> EditorExports::wantedSizeTrials() const
 {
     const ExportFormat format = *m_exportFormat;
     if (format != ExportFormat::mp4 && format != ExportFormat::gif)
         return {};
     const bool isGif = format == ExportFormat::gif;
-    std::vector<SizeTrialKey> wanted { { format, *m_exportResolution, isGif ? *m_exportGifQualityPercent : *m_exportVideoQualityPercent } };
+    std::vector<SizeTrialKey> wanted { sizeTrialKey(format, *m_exportResolution, isGif ? *m_exportGifQualityPercent : *m_exportVideoQualityPercent) };
     const auto source = m_host.sourcePixelSize();
     const auto add = [&](ExportResolution resolution, double qualityPercent) {
-        const SizeTrialKey key { format, resolution, qualityPercent };
+        const SizeTrialKey key = sizeTrialKey(format, resolution, qualityPercent);
         if (std::ranges::find(wanted, key) == wanted.end())
             wanted.push_back(key);
     };
@@ -52,8 +57,11 @@ void EditorExports::refreshExportSizeTrials()
     if (m_sizeTrialInFlight)
         return;
     for (const SizeTrialKey& key : wanted) {
-        if (!m_measuredSizes.contains(key))
-            return startSizeTrial(key);
+        if (m_measuredSizes.contains(key))
+            continue;
+        startSizeTrial(key);
+        if (m_sizeTrialInFlight)
+            return;
     }
 }
 
@@ -61,8 +69,12 @@ void EditorExports::startSizeTrial(const SizeTrialKey& key)
 {
     if (!m_sizeMeasurer)
         m_sizeMeasurer = m_services.makeExportSizeMeasurer();
-    if (!m_sizeMeasurer)
+    if (!m_sizeMeasurer) {
+        // Nothing can measure: the formula's figure stands rather than "Estimating…" for good.
+        m_measuredSizes[key] = std::nullopt;
+        m_measuredSizesRevision.set(*m_measuredSizesRevision + 1);
         return;
+    }
     m_sizeTrialInFlight = key;
     m_sizeMeasurer->measure(*m_core.project, m_host.exportPreset(), key.format, scaleFactor(key.resolution), key.qualityPercent,
         estimatedExportDuration(), [this, key](std::optional<std::int64_t> bytes) {
@@ -85,7 +97,7 @@ std::optional<ExportEncoding::IntegerRange> EditorExports::refinedFileSizeRange(
 {
     const bool isGif = format == ExportFormat::gif;
     auto formula = isGif ? estimatedGifFileSizeRange(resolution, qualityPercent) : estimatedVideoFileSizeRange(resolution, qualityPercent);
-    const auto measured = m_measuredSizes.find({ format, resolution, qualityPercent });
+    const auto measured = m_measuredSizes.find(sizeTrialKey(format, resolution, qualityPercent));
     if (!formula || measured == m_measuredSizes.end() || !measured->second)
         return formula;
     const std::int64_t bytes = *measured->second + (isGif ? 0 : estimatedMP4AudioBytes(estimatedExportDuration()));
@@ -95,7 +107,7 @@ std::optional<ExportEncoding::IntegerRange> EditorExports::refinedFileSizeRange(
 bool EditorExports::isEstimatingFileSize(ExportFormat format, ExportResolution resolution, double qualityPercent) const
 {
     return measuresExportSizes() && (format == ExportFormat::mp4 || format == ExportFormat::gif)
-        && !m_measuredSizes.contains({ format, resolution, qualityPercent });
+        && !m_measuredSizes.contains(sizeTrialKey(format, resolution, qualityPercent));
 }
 
 bool EditorExports::isEstimatingFileSize() const

@@ -119,8 +119,26 @@ std::vector<ZoomSpan> preparedSpans(const std::vector<ZoomSpan>& spans)
 
 namespace {
 
-// How long before its start a span's entry may begin: until the start of the latest clip that shows
-// the span's start; without limit where no clip shows it (or none are given).
+// Where the picture a clip starts with first shows without a cut: the clip's own start, or further
+// back while the clip before it on the timeline ends on the very picture it starts with (a split).
+double uncutSourceStart(const Clip& clip, const std::vector<Clip>& clips)
+{
+    constexpr double tolerance = 1e-6;
+    const Clip* current = &clip;
+    for (std::size_t steps = 0; steps < clips.size(); ++steps) {
+        const auto previous = std::find_if(clips.begin(), clips.end(), [&](const Clip& candidate) {
+            return &candidate != current && std::abs(candidate.endTime - current->startTime) < tolerance
+                && std::abs(candidate.sourceEnd - current->sourceStart) < tolerance && candidate.speedMultiplier == current->speedMultiplier;
+        });
+        if (previous == clips.end())
+            break;
+        current = &*previous;
+    }
+    return current->sourceStart;
+}
+
+// How long before its start a span's entry may begin: back to the last cut before the latest clip
+// that shows the span's start; without limit where no clip shows it (or none are given).
 double entryRoomInClips(const ZoomSpan& span, const std::vector<Clip>* clips)
 {
     double room = std::numeric_limits<double>::infinity();
@@ -128,7 +146,7 @@ double entryRoomInClips(const ZoomSpan& span, const std::vector<Clip>* clips)
         return room;
     for (const Clip& clip : *clips) {
         if (clip.sourceStart <= span.startTime && span.startTime < clip.sourceEnd)
-            room = std::min(room, span.startTime - clip.sourceStart);
+            room = std::min(room, span.startTime - uncutSourceStart(clip, *clips));
     }
     return room;
 }

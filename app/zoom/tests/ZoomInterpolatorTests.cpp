@@ -242,4 +242,32 @@ TEST(AnalysisCameraServicesTest, TheAnalysisReachesEveryCameraOperation)
 
 }
 
+
+// A span's entry stops at a cut, never at a split: the clip before a split ends on the very picture the
+// next one starts with, so the camera begins to move where it would with no split at all.
+TEST(ZoomInterpolator, AnEntryIsShortenedByACutButNotByASplit)
+{
+    const std::vector<ZoomSpan> spans = preparedSpans({ test::autoSpan(5.2, 8) });
+    const auto clip = [](double start, double end, double sourceStart, double sourceEnd) {
+        Clip made;
+        made.startTime = start;
+        made.endTime = end;
+        made.sourceStart = sourceStart;
+        made.sourceEnd = sourceEnd;
+        return made;
+    };
+    const auto scaleAt = [&](double time, const std::vector<Clip>& clips) {
+        return targetStateInClips(time, spans, clips, 0.5, 0.9, 0.3, 0.5, nullptr).scale;
+    };
+    const std::vector<Clip> whole { clip(0, 10, 0, 10) };
+    const std::vector<Clip> split { clip(0, 5, 0, 5), clip(5, 10, 5, 10) };
+    // The second half trimmed from the start of a later take: a cut at 5.
+    const std::vector<Clip> cut { clip(0, 3, 0, 3), clip(3, 8, 5, 10) };
+    const double beforeTheSplit = 4.8;
+    ASSERT_GT(scaleAt(beforeTheSplit, whole), 1.001) << "the entry has begun 0.4 s before the span";
+    EXPECT_DOUBLE_EQ(scaleAt(beforeTheSplit, split), scaleAt(beforeTheSplit, whole));
+    EXPECT_DOUBLE_EQ(scaleAt(5.0, cut), 1.0);
+    EXPECT_GT(scaleAt(5.1, cut), 1.0);
+}
+
 }

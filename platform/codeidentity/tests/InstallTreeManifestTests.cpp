@@ -333,10 +333,13 @@ TEST(InstallTreeManifest, TheBuildInstalledIntoASharedPrefixVerifiesBesideOtherP
         fs::create_directories((prefix / other).parent_path());
         replaceFileContents(prefix / other, "another package's " + other);
     }
-    // Left by an earlier install in Kestrovane's own folder: the install takes it away.
+    // Listed by the earlier install in Kestrovane's own folder and no longer installed: the install takes
+    // it away.
     fs::create_directories(prefix / "share/kestrovane");
     replaceFileContents(prefix / "share/kestrovane/left-by-an-earlier-version.json", "{}");
-    std::string command = "cmake --install '" + test::environmentPath("KV_BINARY_DIR").string() + "' --prefix '" + prefix.string() + "' >/dev/null";
+    replaceFileContents(prefix / InstallTreeManifest::manifestPath,
+        R"({"files":[{"path":"share/kestrovane/left-by-an-earlier-version.json"}],"publisherID":"KESTROVANE"})");
+    std::string command = "cmake --install '" + test::environmentPath("KV_BINARY_DIR").string() + "' --prefix '" + prefix.string() + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_FALSE(fs::exists(prefix / "share/kestrovane/left-by-an-earlier-version.json"));
     // Not a folder an update could replace whole.
@@ -395,6 +398,13 @@ TEST(InstallTreeManifest, TheBuildInstalledIntoASharedPrefixVerifiesBesideOtherP
         c.undo();
         EXPECT_NO_THROW(InstallTreeManifest::verify(prefix, {}));
     }
+    // A file no install of ours listed is never removed (it may be the user's own, as on a home whose
+    // file names ignore case, where share/kestrovane is the support folder): it stays, and the tree no
+    // longer verifies.
+    replaceFileContents(prefix / "share/kestrovane/not-ours.txt", "the user's");
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(fileContents(prefix / "share/kestrovane/not-ours.txt"), "the user's");
+    EXPECT_THROW(InstallTreeManifest::verify(prefix, {}), InstallTreeError);
 }
 
 }

@@ -566,4 +566,31 @@ TEST(EditorViewModelExportEstimates, TrialsWeighTheShownSettingsOneAtATimeAndThe
     EXPECT_EQ(measurer->cancels, 2);
     exports.exportVideoQualityPercent().set(70);
     EXPECT_EQ(exports.estimatedFileSizeText(ExportFormat::mp4, resolution, 70), "Estimating\u2026");
+
+    // A figure measured for one card preset is not another's.
+    exports.refreshExportSizeTrials();
+    ASSERT_TRUE(measurer->pending);
+    measurer->answer(1'000'000);
+    EXPECT_EQ(exports.estimatedFileSizeText(ExportFormat::mp4, resolution, 70), "~2 MB");
+    editor->look().setExportPreset(ExportPreset::square1x1);
+    EXPECT_EQ(exports.estimatedFileSizeText(ExportFormat::mp4, resolution, 70), "Estimating\u2026");
+}
+
+// Where nothing can measure, the formula's figure stands instead of "Estimating…" for good.
+TEST(EditorViewModelExportEstimates, WithoutAMeasurerTheFormulasFigureIsShown)
+{
+    EditorSurroundings surroundings;
+    auto services = surroundings.services();
+    services.makeExportSizeMeasurer = [] { return std::shared_ptr<ScriptedSizeMeasurer>(); };
+    Project project = makeProject(*surroundings.preferences.defaults);
+    project.clips = { clipOver(0, 60) };
+    auto editor = EditorViewModel::make(std::move(project), surroundings.saveQueueID, std::nullopt, false, false, true, services);
+    editor->sourcePixelSize.set(Size { 1920, 1080 });
+    auto& exports = editor->exports();
+    exports.refreshExportSizeTrials();
+    EXPECT_FALSE(exports.isEstimatingFileSize());
+    const ExportResolution resolution = *exports.exportResolution();
+    const double quality = *exports.exportVideoQualityPercent();
+    EXPECT_EQ(exports.estimatedFileSizeText(ExportFormat::mp4, resolution, quality),
+        EditorExports::formatEstimatedFileSize(exports.estimatedVideoFileSizeRange(resolution, quality)));
 }
