@@ -14,6 +14,9 @@
 // mp4ExportAgainstFfmpeg runs each side in a process of its own, in turns, and prints the medians and
 // the ratios; both sides' wall times are those of their whole processes:
 //   taskset -c 0-3 bench_mp4_export --benchmark_filter=mp4ExportAgainstFfmpeg
+// and how both sides grow with the length, the same at 10, 20 and 40 s with the ratio at 40 s over
+// the ratio at 10 s (goal: within 10 % of 1):
+//   taskset -c 0-3 bench_mp4_export --benchmark_filter=mp4ExportLengthsAgainstFfmpeg
 // The other cases, each length in a process of its own, as the peak RSS counter is the whole process's:
 //   bench_mp4_export --benchmark_filter=mp4Export/20
 //   bench_mp4_export --benchmark_filter=mp4Export/120
@@ -23,6 +26,7 @@
 #include "bench/export/ExportConfigurationCapture.h"
 #include "bench/export/FfmpegStyledCard.h"
 #include "bench/export/SeparateProcessCase.h"
+#include "bench/export/SideBySideGrowth.h"
 
 #include "app/render/export/VideoExporter.h"
 #include "app/render/export/core/ExportProgressCoordinator.h"
@@ -34,6 +38,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -242,11 +247,73 @@ void mp4ExportAgainstFfmpeg(benchmark::State& state)
     state.counters["memory/reencode"] = medianRatio(ours, (*runs)[2], memory);
 }
 
+
+// The export under the cursor against ffmpeg's styled card at 10, 20 and 40 seconds, each run a whole
+// process of its own, in rounds in which the lengths take turns to go first and, at each length, the
+// side that goes first alternates. Prints, for the wall time, the processor time and the peak memory,
+// each length's medians and ratio, each side's line through 10 and 40 s (its start and its cost a
+// second of recording) with how far 20 s lies off it, and the ratio at 40 s over the ratio at 10 s,
+// whose goal for the times is within 10 % of 1: both sides grow alike with the length.
+void mp4ExportLengthsAgainstFfmpeg(benchmark::State& state)
+{
+    prepareExportEnvironment();
+    const int rounds = static_cast<int>(state.range(0));
+    const std::vector<int> lengths { 10, 20, 40 };
+    for (int seconds : lengths)
+        setenv("KV_BENCH_RECORDINGS", generatedRecording(seconds).parent_path().c_str(), 1);
+    const std::vector<std::string> counters { "CPU ms/frame", "peak RSS MiB" };
+    const std::array<std::string, 2> sides { "mp4ExportUnderTheCursor", "ffmpegStyledCard" };
+    // Per length, per side (ours, then ffmpeg's), the runs of every round.
+    std::vector<std::array<std::vector<SeparateProcessRun>, 2>> runs(lengths.size());
+    for (auto _ : state) {
+        for (int round = 0; round < rounds; ++round) {
+            for (std::size_t step = 0; step < lengths.size(); ++step) {
+                const std::size_t length = (step + static_cast<std::size_t>(round)) % lengths.size();
+                const std::string seconds = std::to_string(lengths[length]);
+                const bool oursFirst = (round + static_cast<int>(length)) % 2 == 0;
+                for (std::size_t side : { oursFirst ? 0u : 1u, oursFirst ? 1u : 0u }) {
+                    const std::string name = sides[side] + "/" + seconds + "/";
+                    auto run = runCaseInItsOwnProcess("^" + name, counters);
+                    if (!run) {
+                        state.SkipWithError((name + " failed").c_str());
+                        return;
+                    }
+                    runs[length][side].push_back(std::move(*run));
+                }
+            }
+        }
+    }
+    const auto growth = [&](const std::string& figure, double (*of)(const SeparateProcessRun&, int)) {
+        SideBySideGrowth table { figure, "s", "ours", "ffmpeg styled", {} };
+        for (std::size_t length = 0; length < lengths.size(); ++length) {
+            std::array<std::vector<double>, 2> figures;
+            for (std::size_t side = 0; side < 2; ++side)
+                for (const auto& run : runs[length][side])
+                    figures[side].push_back(of(run, lengths[length]));
+            table.points.push_back(sideBySidePoint(lengths[length], figures[0], figures[1]));
+        }
+        return table;
+    };
+    const auto wall = growth("wall s of the whole process", [](const SeparateProcessRun& run, int) { return run.wallSeconds; });
+    const auto processor = growth("processor s", [](const SeparateProcessRun& run, int seconds) { return run.counters.at("CPU ms/frame") * seconds * 60 / 1000; });
+    const auto memory = growth("peak RSS MiB", [](const SeparateProcessRun& run, int) { return run.counters.at("peak RSS MiB"); });
+    wall.print(stdout, lengths.front(), 0.1);
+    processor.print(stdout, lengths.front(), 0.1);
+    // Each side's peak should stay as it is at any length, so its ratio has no goal to grow by.
+    memory.print(stdout, lengths.front(), 0);
+    std::fflush(stdout);
+    for (const auto& point : wall.points)
+        state.counters["wall/styled " + std::to_string(static_cast<int>(point.size)) + " s"] = point.ratio;
+    state.counters["wall/styled 40 s over 10 s"] = wall.ratioOfRatios(lengths.front());
+    state.counters["CPU/styled 40 s over 10 s"] = processor.ratioOfRatios(lengths.front());
+    state.counters["memory/styled 40 s over 10 s"] = memory.ratioOfRatios(lengths.front());
+}
 }
 
 BENCHMARK(mp4Export)->Arg(20)->Arg(120)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(mp4ExportThroughBgra)->Arg(20)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
-BENCHMARK(mp4ExportUnderTheCursor)->Arg(20)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
-BENCHMARK(ffmpegReencode)->Arg(20)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
-BENCHMARK(ffmpegStyledCard)->Arg(20)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(mp4ExportUnderTheCursor)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(ffmpegReencode)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(ffmpegStyledCard)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(mp4ExportAgainstFfmpeg)->Args({ 20, 3 })->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(mp4ExportLengthsAgainstFfmpeg)->Arg(3)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 
 namespace kestrovane::bench {
 
@@ -15,7 +16,8 @@ std::optional<SeparateProcessRun> runCaseInItsOwnProcess(const std::string& filt
     const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error)
         return std::nullopt;
-    const std::string command = "'" + program.string() + "' --benchmark_filter='" + filter + "' --benchmark_format=json 2>/dev/null";
+    // Joined onto the program's path: g++ 12 sees an overlapping copy in "'" + a temporary string.
+    const std::string command = std::string(1, '\'').append(program.string()) + "' --benchmark_filter='" + filter + "' --benchmark_format=json 2>/dev/null";
     const auto started = std::chrono::steady_clock::now();
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
@@ -69,9 +71,17 @@ std::optional<std::vector<std::vector<SeparateProcessRun>>> runInterleaved(const
 double medianRatio(const std::vector<SeparateProcessRun>& ours, const std::vector<SeparateProcessRun>& peer,
     double (*figure)(const SeparateProcessRun&))
 {
+    std::vector<double> oursFigures, peerFigures;
+    std::transform(ours.begin(), ours.end(), std::back_inserter(oursFigures), figure);
+    std::transform(peer.begin(), peer.end(), std::back_inserter(peerFigures), figure);
+    return medianRatio(oursFigures, peerFigures);
+}
+
+double medianRatio(const std::vector<double>& ours, const std::vector<double>& peer)
+{
     std::vector<double> ratios;
     for (std::size_t round = 0; round < std::min(ours.size(), peer.size()); ++round)
-        ratios.push_back(figure(peer[round]) > 0 ? figure(ours[round]) / figure(peer[round]) : 0);
+        ratios.push_back(peer[round] > 0 ? ours[round] / peer[round] : 0);
     return median(ratios);
 }
 

@@ -29,5 +29,7 @@ std::optional<std::vector<std::vector<SeparateProcessRun>>> runInterleaved(const
 // The median over the rounds of ours over the peer's, for a run's figure (below 1: ours is smaller).
 double medianRatio(const std::vector<SeparateProcessRun>& ours, const std::vector<SeparateProcessRun>& peer,
     double (*figure)(const SeparateProcessRun&));
+// The same of figures already taken, round by round.
+double medianRatio(const std::vector<double>& ours, const std::vector<double>& peer);
 
 }

@@ -2,6 +2,12 @@
 // media takes at most twice the same save with 1 MiB, on ext4 as on btrfs (set KV_SAVE_BENCH_ROOT to a
 // private folder on the volume to measure); and the 1 MiB save in place takes at most 1.5 times what a
 // user would run instead to keep the package safely: `cp -r` of it, then `sync` of its file system.
+// Each case runs at 1 MiB, 256 MiB, 1 GiB and 2 GiB of media; how each side grows with the media, the
+// saves against the copy side by side, is read from
+//   bench_project_bundle_save --benchmark_filter=saveAgainstCopyAcrossSizes
+// (about 9 GiB free on the volume for its 2 GiB: the recording, the package and a copy of it).
+
+#include "bench/export/SideBySideGrowth.h"
 
 #include "app/model/project/Project.h"
 #include "app/model/project/ProjectDocument.h"
@@ -16,6 +22,8 @@
 #include "tests/support/TemporaryDirectory.h"
 
 #include <benchmark/benchmark.h>
+#include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -24,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -32,6 +41,8 @@
 using namespace kestrovane;
 
 namespace {
+
+constexpr std::int64_t mebibyte = std::int64_t { 1 } << 20;
 
 // Where the packages go: KV_SAVE_BENCH_ROOT when set (a private folder on the file system to measure,
 // such as a loop-mounted btrfs volume), else the private fixture folder beside the program.
@@ -254,9 +265,133 @@ void copyPackageWithCpAndSync(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
+// The wall and processor milliseconds of each run of one side.
+struct RunTimes {
+    std::vector<double> wall;
+    std::vector<double> processor;
+};
+
+// `who` names whose processor time counts: this process's (RUSAGE_SELF) for a save, its children's
+// (RUSAGE_CHILDREN) for the copy, the shell, `cp` and `sync` together.
+double processorMilliseconds(int who)
+{
+    rusage usage {};
+    getrusage(who, &usage);
+    const auto milliseconds = [](const timeval& time) { return static_cast<double>(time.tv_sec) * 1e3 + static_cast<double>(time.tv_usec) / 1e3; };
+    return milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime);
 }
 
-BENCHMARK(saveNewPackage)->Arg(1 << 20)->Arg(1 << 30)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(saveUnchangedMediaInPlace)->Arg(1 << 20)->Arg(1 << 30)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(flushesAloneOfASaveInPlace)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(copyPackageWithCpAndSync)->Arg(1 << 20)->Arg(1 << 30)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+void timed(RunTimes& into, int who, const std::function<void()>& work)
+{
+    const double processorBefore = processorMilliseconds(who);
+    const auto started = std::chrono::steady_clock::now();
+    work();
+    into.wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+    into.processor.push_back(processorMilliseconds(who) - processorBefore);
+}
+
+// The save in place, the save to a new package and the copy with `cp -r` and `sync`, with `bytes` of
+// media, in `rounds` rounds whose order turns so that none always runs first. Throws when the copy
+// fails.
+std::array<RunTimes, 3> timeSavesAndCopy(std::int64_t bytes, int rounds)
+{
+    SaveBench bench(bytes);
+    auto from = bench.package("Demo.kestrovane");
+    bench.save(Project(Url::fileUrl(bench.recording.native()), 60, bench.preferences), from, ProjectBundleSaveIntent::independentCopy);
+    const auto copy = bench.package("Copy.kestrovane");
+    const auto created = bench.package("New.kestrovane");
+    const auto command = "cp -r '" + from.path() + "' '" + copy.path() + "' && sync -f '" + copy.path() + "'";
+    std::array<RunTimes, 3> times;
+    const std::array<std::function<void()>, 3> sides {
+        [&] {
+            auto project = ProjectBundleIO::load(from, bench.preferences).project;
+            auto leases = ProjectSaveInputLeaseHandoff::bundleAssetReadLeases(project);
+            timed(times[0], RUSAGE_SELF, [&] { bench.save(project, from, ProjectBundleSaveIntent::inPlace, leases); });
+        },
+        [&] {
+            auto project = Project(Url::fileUrl(bench.recording.native()), 60, bench.preferences);
+            timed(times[1], RUSAGE_SELF, [&] { bench.save(project, created, ProjectBundleSaveIntent::independentCopy); });
+            std::filesystem::remove_all(created.path());
+        },
+        [&] {
+            timed(times[2], RUSAGE_CHILDREN, [&] {
+                if (std::system(command.c_str()) != 0)
+                    throw std::runtime_error("cp -r or sync failed");
+            });
+            std::filesystem::remove_all(copy.path());
+        },
+    };
+    // A first round untimed: on a virtual machine whose host takes back the memory its guest frees,
+    // whoever first fills the page cache with a copy's size pays for memory touched anew (seconds a
+    // GiB here), and the rounds after it reuse the pages the copies before them freed.
+    for (int round = 0; round <= rounds; ++round) {
+        for (std::size_t step = 0; step < sides.size(); ++step)
+            sides[(step + static_cast<std::size_t>(round)) % sides.size()]();
+        if (round == 0)
+            times = {};
+    }
+    return times;
+}
+
+// The two saves against the copy and sync at each size of media: each size's median wall and
+// processor times and their ratios, each side's line through the smallest and the largest size (its
+// fixed part and its part per MiB) with how far the sizes between lie off it, and this process's peak
+// memory after each size (a save that read its media whole would show it there; the copy's is not
+// told apart, as a child made from this process starts with this process's peak). A save in place
+// should take about the same time at any size, its media linked or cloned; a save to a new package
+// copies the media, as `cp -r` does, and should grow as the copy grows: its ratio to the copy at the
+// largest size within 10 % of that at 256 MiB. Where the machine is short of free memory, a copy of a
+// GiB or more also pays for the pages it makes others give up, on either side and in some rounds
+// only, so the processor times tell the growth where the wall times scatter.
+void saveAgainstCopyAcrossSizes(benchmark::State& state)
+{
+    const int rounds = static_cast<int>(state.range(0));
+    const std::vector<std::int64_t> sizes { mebibyte, 256 * mebibyte, 1024 * mebibyte, 2048 * mebibyte };
+    const auto table = [](const char* figure, const char* ours) { return bench::SideBySideGrowth { figure, "MiB", ours, "cp -r + sync", {} }; };
+    auto inPlace = table("save in place, wall ms", "in place");
+    auto inPlaceProcessor = table("save in place, processor ms", "in place");
+    auto newPackage = table("save to a new package, wall ms", "new package");
+    auto newPackageProcessor = table("save to a new package, processor ms", "new package");
+    std::vector<double> peakMemory;
+    for (auto _ : state) {
+        for (const auto bytes : sizes) {
+            std::array<RunTimes, 3> times;
+            try {
+                times = timeSavesAndCopy(bytes, rounds);
+            } catch (const std::exception& error) {
+                state.SkipWithError(error.what());
+                return;
+            }
+            const double mebibytes = static_cast<double>(bytes >> 20);
+            inPlace.points.push_back(bench::sideBySidePoint(mebibytes, times[0].wall, times[2].wall));
+            inPlaceProcessor.points.push_back(bench::sideBySidePoint(mebibytes, times[0].processor, times[2].processor));
+            newPackage.points.push_back(bench::sideBySidePoint(mebibytes, times[1].wall, times[2].wall));
+            newPackageProcessor.points.push_back(bench::sideBySidePoint(mebibytes, times[1].processor, times[2].processor));
+            rusage usage {};
+            getrusage(RUSAGE_SELF, &usage);
+            peakMemory.push_back(static_cast<double>(usage.ru_maxrss) / 1024);
+        }
+    }
+    inPlace.print(stdout, 1, 0);
+    inPlaceProcessor.print(stdout, 1, 0);
+    newPackage.print(stdout, 256, 0.1);
+    newPackageProcessor.print(stdout, 256, 0.1);
+    std::printf("\npeak RSS MiB of this process after each size\n");
+    for (std::size_t index = 0; index < peakMemory.size(); ++index)
+        std::printf("%10g %14.1f\n", inPlace.points[index].size, peakMemory[index]);
+    std::fflush(stdout);
+    for (const auto& point : inPlace.points)
+        state.counters["in place/copy " + std::to_string(static_cast<int>(point.size)) + " MiB"] = point.ratio;
+    for (const auto& point : newPackage.points)
+        state.counters["new package/copy " + std::to_string(static_cast<int>(point.size)) + " MiB"] = point.ratio;
+    state.counters["new package/copy 2048 over 256 MiB"] = newPackage.ratioOfRatios(256);
+    state.counters["new package/copy processor 2048 over 256 MiB"] = newPackageProcessor.ratioOfRatios(256);
+}
+
+}
+
+BENCHMARK(saveNewPackage)->Arg(mebibyte)->Arg(256 * mebibyte)->Arg(1024 * mebibyte)->Arg(2048 * mebibyte)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(saveUnchangedMediaInPlace)->Arg(mebibyte)->Arg(256 * mebibyte)->Arg(1024 * mebibyte)->Arg(2048 * mebibyte)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(flushesAloneOfASaveInPlace)->Arg(mebibyte)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(copyPackageWithCpAndSync)->Arg(mebibyte)->Arg(256 * mebibyte)->Arg(1024 * mebibyte)->Arg(2048 * mebibyte)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(saveAgainstCopyAcrossSizes)->Arg(5)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
