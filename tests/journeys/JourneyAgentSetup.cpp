@@ -227,7 +227,7 @@ HomeListing listHome(const fs::path& home, const std::vector<fs::path>& excluded
         else if (entry->is_regular_file()) {
             // The installed tree in ~/.local is most of it: read in blocks by the library, not byte by byte.
             QFile file(QString::fromStdString(entry->path().string()));
-            QCryptographicHash hash(QCryptographicHash::Sha256);
+            QCryptographicHash hash(QCryptographicHash::Sha1);
             const bool read = file.open(QIODevice::ReadOnly) && hash.addData(&file);
             what = "file " + std::to_string(entry->file_size()) + " " + (read ? hash.result().toHex().toStdString() : std::string("unreadable"));
         }
