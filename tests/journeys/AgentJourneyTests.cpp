@@ -169,8 +169,9 @@ nlohmann::json toolReply(const AgentRun& run, const std::string& step)
     const auto structured = result.value("structuredContent", nlohmann::json());
     const auto content = result.value("content", nlohmann::json::array());
     EXPECT_FALSE(content.empty()) << reply.dump();
-    if (!content.empty())
+    if (!content.empty()) {
         EXPECT_EQ(nlohmann::json::parse(content[0].value("text", ""), nullptr, false), structured) << reply.dump();
+    }
     return structured;
 }
 
@@ -328,7 +329,7 @@ TEST_P(AgentJourney, RecordsEditsExportsAndTakesAScreenshotThroughTheReferenceCl
     for (std::size_t index = 0; index < failures.size(); ++index) {
         const auto& failure = failures[index];
         SCOPED_TRACE(failure.name);
-        const auto& reply = calls.steps[failure.name].value("reply", nlohmann::json());
+        const auto reply = calls.steps.contains(failure.name) ? calls.steps[failure.name].value("reply", nlohmann::json::object()) : nlohmann::json::object();
         if (failure.protocolCode) {
             EXPECT_EQ(reply.value("id", nlohmann::json()), failure.protocolCode == -32700 ? nlohmann::json() : nlohmann::json(index + 1)) << reply.dump();
             EXPECT_FALSE(reply.contains("result")) << reply.dump();
@@ -338,7 +339,7 @@ TEST_P(AgentJourney, RecordsEditsExportsAndTakesAScreenshotThroughTheReferenceCl
             continue;
         }
         EXPECT_EQ(reply.value("id", nlohmann::json()), nlohmann::json(index + 1)) << reply.dump();
-        EXPECT_EQ(reply["result"].value("isError", false), true) << reply.dump();
+        EXPECT_EQ(reply.value("result", nlohmann::json::object()).value("isError", false), true) << reply.dump();
         const auto structured = toolReply(calls, failure.name);
         EXPECT_EQ(structured.value("ok", true), false) << reply.dump();
         EXPECT_EQ(structured.value("code", ""), failure.code) << reply.dump();
@@ -351,7 +352,9 @@ TEST_P(AgentJourney, RecordsEditsExportsAndTakesAScreenshotThroughTheReferenceCl
         Consent::deny, false, denied));
     EXPECT_TRUE(denied.consentAnswered) << "the consent panel never showed";
     const auto refusedReply = toolReply(denied, "refused");
-    EXPECT_EQ(denied.steps["refused"]["reply"]["result"].value("isError", false), true);
+    ASSERT_TRUE(denied.steps.contains("refused")) << "no reply to the refused session's call";
+    EXPECT_EQ(denied.steps["refused"].value("reply", nlohmann::json::object()).value("result", nlohmann::json::object()).value("isError", false), true)
+        << denied.steps["refused"].dump();
     EXPECT_EQ(refusedReply.value("code", ""), "session_consent_denied") << refusedReply.dump();
     EXPECT_EQ(refusedReply.value("error", ""), "The user did not allow this agent session to control Kestrovane.") << refusedReply.dump();
 
@@ -467,7 +470,8 @@ TEST_P(AgentJourney, RecordsEditsExportsAndTakesAScreenshotThroughTheReferenceCl
     const auto with = comparable(withOurWindows);
     const auto without = comparable(withoutOurWindows);
     ASSERT_FALSE(seen.isNull() || with.isNull() || without.isNull()) << "a picture did not load";
-    const auto& display = run.steps["targets"]["detail"]["displays"][0]["frame"];
+    ASSERT_TRUE(run.steps.contains("targets")) << "the agent never listed the displays";
+    const auto display = run.steps["targets"]["detail"]["displays"][0].value("frame", nlohmann::json::object());
     const int width = display.value("width", 1280);
     const int height = display.value("height", 800);
     const nlohmann::json whole { { "x", 0 }, { "y", 0 }, { "width", width }, { "height", height } };
