@@ -69,6 +69,9 @@ struct Removal : std::enable_shared_from_this<Removal> {
                 return self->finish(std::move(disconnections), std::nullopt, std::nullopt);
             }
             auto artifacts = self->steps.removeArtifacts(self->prompt, *self->lease);
+            // Nothing of setup is left: its lock file goes too, while it is still held.
+            if (artifacts.outcome.kind() == RemovalOutcome::Kind::removed)
+                self->lease->removeLockFile();
             self->lease->release();
             self->finish(std::move(disconnections), std::move(artifacts), std::nullopt);
         });

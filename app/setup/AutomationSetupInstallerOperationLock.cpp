@@ -23,6 +23,8 @@ using std::chrono::nanoseconds;
 constexpr double longestWaitSeconds = 60;
 constexpr nanoseconds longestRetryInterval = std::chrono::milliseconds(50);
 constexpr mode_t lockFileMode = S_IRUSR | S_IWUSR;
+// Lock files removed one after another while this one waited: beyond that, the lease check refuses.
+constexpr int maximumRemovedLockFiles = 8;
 
 std::filesystem::path standardizedHome(const std::optional<std::filesystem::path>& homeDirectory)
 {
@@ -107,15 +109,25 @@ std::shared_ptr<OperationLockLease> acquireOperationLock(const std::optional<std
     } catch (const Failure&) {
         throw unsafe;
     }
-    auto lockFile = openLockFile(*parent);
-    if (!lockFile)
-        throw unsafe;
-    try {
-        acquireExclusiveOperationLock(lockFile->get(), acquisitionTimeout, initialRetryInterval, access.fileSystem, waiting);
-    } catch (const OperationLockFailure& failure) {
-        if (failure.kind() == OperationLockFailure::Kind::busy)
-            throw;
-        throw unsafe;
+    std::optional<FileDescriptor> lockFile;
+    // A holder that removed the lock file as it finished leaves the file it held without a name: its
+    // lock is of no one's, and the name's new file is locked in its place.
+    for (int attempt = 0;; ++attempt) {
+        lockFile = openLockFile(*parent);
+        if (!lockFile)
+            throw unsafe;
+        try {
+            acquireExclusiveOperationLock(lockFile->get(), acquisitionTimeout, initialRetryInterval, access.fileSystem, waiting);
+        } catch (const OperationLockFailure& failure) {
+            if (failure.kind() == OperationLockFailure::Kind::busy)
+                throw;
+            throw unsafe;
+        }
+        std::optional<FileStatus> locked;
+        errorNumberOf([&] { locked = access.fileSystem.status(lockFile->get()); });
+        if (!locked || locked->linkCount != 0 || attempt == maximumRemovedLockFiles)
+            break;
+        lockFile->reset();
     }
     auto lease = std::make_shared<OperationLockLease>(operationLockURL(home), std::move(parent), std::move(*lockFile));
     if (!lease->isActive(home)) {

@@ -55,6 +55,15 @@ bool OperationLockLease::isActive(const std::filesystem::path& homeDirectory) co
         && validateLockedFile(m_url, *m_parent, m_descriptor.get());
 }
 
+bool OperationLockLease::removeLockFile()
+{
+    std::lock_guard lock(m_stateLock);
+    if (!m_descriptor.isOpen() || !m_parent || !validateLockedFile(m_url, *m_parent, m_descriptor.get()))
+        return false;
+    const auto name = std::filesystem::path(entryPath(m_url)).filename().string();
+    return errorNumberOf([&] { m_parent->fileSystem().unlinkAt(m_parent->descriptor(), name); }) == 0;
+}
+
 void OperationLockLease::release()
 {
     std::lock_guard lock(m_stateLock);

@@ -11,7 +11,8 @@
 namespace kestrovane::AutomationSetupInstaller {
 
 // The lock file, in the home's lock folder (the state folder, never the home itself): created empty
-// with mode 0600, never written to and never removed.
+// with mode 0600 and never written to. Only its holder removes it, as a removal that leaves nothing of
+// setup ends; whoever then locks the removed file takes the lock of a new one (acquireOperationLock).
 inline constexpr std::string_view operationLockFileName = ".kestrovane-automation-setup-lock-v1";
 
 // The lock file of a home folder, in AutomationMCPRegistration::lockFolder of it.
@@ -34,6 +35,11 @@ public:
     // Whether the lease still holds the lock of that home folder's lock file, and the file is still
     // safe (validateLockedFile).
     bool isActive(const std::filesystem::path& homeDirectory) const;
+
+    // Removes the lock file's name while the lease still holds it (isActive), so that nothing of setup
+    // stays in the home; the lock holds until release. False when the lease no longer held a safe lock
+    // file or the name could not be removed.
+    bool removeLockFile();
 
     // Unlocks and closes the lock file, once; later calls do nothing. A release cannot overtake an
     // isActive in progress.

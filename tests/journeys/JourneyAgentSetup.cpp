@@ -2,6 +2,10 @@
 
 #include "tests/journeys/JourneyDesktop.h"
 
+#include <QCryptographicHash>
+#include <QFile>
+
+#include <algorithm>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -40,6 +44,17 @@ bool answered(const json& state)
 {
     const auto text = shownText(state);
     for (const auto* passing : { "", "Not set up", "Registering…", "Checking…", "Removing…" }) {
+        if (text == passing)
+            return false;
+    }
+    return true;
+}
+
+// Once Remove was confirmed: the state the row showed before it, and the removal's work, are behind.
+bool removalAnswered(const json& state)
+{
+    const auto text = shownText(state);
+    for (const auto* passing : { "", "Registered", "Removing…", "Checking…" }) {
         if (text == passing)
             return false;
     }
@@ -129,6 +144,41 @@ std::string setUpCodingAgents(JourneyDesktop& desktop)
     return state ? shownText(*state) : std::string();
 }
 
+std::string removeCodingAgentSetUp(JourneyDesktop& desktop)
+{
+    auto& driver = desktop.driver();
+    if (driver.find("settingsAutomation_section").empty()) {
+        if (!desktop.openSettings() || !driver.waitFor("settingsSidebar_automation") || !desktop.click("settingsSidebar_automation"))
+            return "";
+    }
+    if (!moveClearOfTheToolbar(desktop, "settingsAutomation_remove") || !desktop.click("settingsAutomation_remove"))
+        return "";
+    if (!driver.waitFor("settingsAutomation_removeConfirm"))
+        return "";
+    if (!desktop.click("settingsAutomation_removeConfirm"))
+        return "";
+    const auto state = driver.waitFor("settingsAutomation_setupState", removalAnswered, std::chrono::minutes(2));
+    return state ? shownText(*state) : std::string();
+}
+
+bool turnOnAutomation(JourneyDesktop& desktop)
+{
+    auto& driver = desktop.driver();
+    if (driver.find("settingsAutomation_section").empty()) {
+        if (!desktop.openSettings() || !driver.waitFor("settingsSidebar_automation") || !desktop.click("settingsSidebar_automation"))
+            return false;
+    }
+    const auto ready = [](const json& shown) { return shown.value("text", "") == "Ready"; };
+    const auto title = driver.waitFor("settingsAutomation_runtimeTitle");
+    if (!title)
+        return false;
+    if (ready(*title))
+        return true;
+    if (!moveClearOfTheToolbar(desktop, "settingsAutomation_toggle") || !desktop.click("settingsAutomation_toggle"))
+        return false;
+    return driver.waitFor("settingsAutomation_runtimeTitle", ready).has_value();
+}
+
 bool closeSettings(JourneyDesktop& desktop)
 {
     auto& driver = desktop.driver();
@@ -154,6 +204,54 @@ std::string shownTexts(JourneyDesktop& desktop, const std::string& objectName)
     for (const auto& widget : desktop.driver().find(objectName))
         texts += shownText(widget) + "\n";
     return texts;
+}
+
+HomeListing listHome(const fs::path& home, const std::vector<fs::path>& excluded)
+{
+    HomeListing listing;
+    for (auto entry = fs::recursive_directory_iterator(home, fs::directory_options::none); entry != fs::recursive_directory_iterator(); ++entry) {
+        const auto relative = entry->path().lexically_relative(home);
+        if (std::any_of(excluded.begin(), excluded.end(), [&](const fs::path& path) {
+                const auto inside = relative.lexically_relative(path);
+                return !inside.empty() && *inside.begin() != "..";
+            })) {
+            if (entry->is_directory() && !entry->is_symlink())
+                entry.disable_recursion_pending();
+            continue;
+        }
+        std::string what = "other";
+        if (entry->is_symlink())
+            what = "symlink " + fs::read_symlink(entry->path()).string();
+        else if (entry->is_directory())
+            what = "directory";
+        else if (entry->is_regular_file()) {
+            // The installed tree in ~/.local is most of it: read in blocks by the library, not byte by byte.
+            QFile file(QString::fromStdString(entry->path().string()));
+            QCryptographicHash hash(QCryptographicHash::Sha1);
+            const bool read = file.open(QIODevice::ReadOnly) && hash.addData(&file);
+            what = "file " + std::to_string(entry->file_size()) + " " + (read ? hash.result().toHex().toStdString() : std::string("unreadable"));
+        }
+        listing[relative.string()] = what;
+    }
+    return listing;
+}
+
+std::string homeDifferences(const HomeListing& before, const HomeListing& after)
+{
+    std::string differences;
+    auto entryIn = [](const HomeListing& listing, const std::string& path) {
+        const auto found = listing.find(path);
+        return found == listing.end() ? std::string("absent") : found->second;
+    };
+    auto paths = before;
+    paths.insert(after.begin(), after.end());
+    for (const auto& [path, unused] : paths) {
+        const auto was = entryIn(before, path);
+        const auto is = entryIn(after, path);
+        if (was != is)
+            differences += path + ": " + was + " -> " + is + "\n";
+    }
+    return differences;
 }
 
 std::optional<RegisteredServer> registeredServer(const fs::path& home, std::string& why)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,10 +14,24 @@ class JourneyDesktop;
 // shortcut on the Automation tab, "Set up" pressed, and the state the section settles on read.
 // Answers the state's text ("" when the section never showed), after a screenshot of it.
 std::string setUpCodingAgents(JourneyDesktop&);
+// Remove… on the same row, confirmed in its question, as a person takes the set-up away again. Answers
+// the state's text once the removal has answered ("" when the row or the question never showed).
+std::string removeCodingAgentSetUp(JourneyDesktop&);
+// The "Allow local automation" switch of the settings window's Automation tab turned on (the tab
+// opened as setUpCodingAgents does), and the server then Ready; false when it never was.
+bool turnOnAutomation(JourneyDesktop&);
 // Closes the settings window with its close button; true when none is open then.
 bool closeSettings(JourneyDesktop&);
 // The texts the shown widgets of that name show through their labels, a line each.
 std::string shownTexts(JourneyDesktop&, const std::string& objectName);
+
+// Every path below the home, relative to it, with what it is: "directory", "symlink <target>", "file
+// <size> <hash of its bytes>" (or "other"), except those below the paths given (relative to the home).
+using HomeListing = std::map<std::string, std::string>;
+HomeListing listHome(const std::filesystem::path& home, const std::vector<std::filesystem::path>& excluded);
+// The paths whose entry differs between two listings, each with its entries before and after
+// ("absent" for none), a line each; empty when they are alike.
+std::string homeDifferences(const HomeListing& before, const HomeListing& after);
 
 // The set-up of a user who owns /usr/local/bin (root, as on a CI machine) links the command there,
 // outside the journey's home, where a journey on another desktop running at the same time would link its

@@ -99,6 +99,10 @@ public:
     // installation to where it stays, and the application starts from there next; false, with the
     // tree left where it was, when it could not be moved.
     bool moveTree(const std::filesystem::path& to);
+    // Installs this build with `cmake --install` into that prefix (one other packages and the home's own
+    // files may share, as ~/.local), as a person installs it where it stays, and the application starts
+    // from there next; false, with the log in <output>/install-prefix.log, when it could not.
+    bool installTree(const std::filesystem::path& prefix);
     // Whether the application still runs.
     bool applicationRuns();
     // Sends the application the signal (SIGTERM, as a logout or a service manager does; 0 sends none)

@@ -1,6 +1,7 @@
 #include "tests/journeys/JourneyDesktop.h"
 
 #include "platform/codeidentity/InstallTreeManifest.h"
+#include "tests/support/EnvironmentPath.h"
 
 #include <iostream>
 
@@ -22,6 +23,22 @@ bool JourneyDesktop::moveTree(const std::filesystem::path& to)
         std::cerr << "the moved tree does not match its manifest: " << error.what() << "\n";
         return false;
     }
+    return true;
+}
+
+bool JourneyDesktop::installTree(const std::filesystem::path& prefix)
+{
+    if (run({ environmentPath("KV_CMAKE_COMMAND").string(), "--install", environmentPath("KV_BINARY_DIR").string(), "--prefix", prefix.string() },
+            "install-prefix")
+        != 0)
+        return false;
+    try {
+        InstallTreeManifest::verify(prefix);
+    } catch (const InstallTreeError& error) {
+        std::cerr << "the tree installed into " << prefix << " does not match its manifest: " << error.what() << "\n";
+        return false;
+    }
+    m_tree = prefix;
     return true;
 }
 

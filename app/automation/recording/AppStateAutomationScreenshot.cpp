@@ -214,9 +214,13 @@ ScreenshotCapturing& AppStateAutomation::screenshotService() const
 void AppStateAutomation::runCapture(const AutomationScreenshotTarget::Display& target, SharedRecoveryProcessLease*, const CaptureAnswer& answer)
 {
     const auto& windows = environment().windowSystem;
-    const auto screen = windows ? windows->screen(target.displayID) : std::nullopt;
-    if (!screen)
+    if (!windows)
         throw ScreenshotError::captureFailed();
+    // An id the agent got wrong is its to mend, as an unknown window's is.
+    const auto screen = windows->screen(target.displayID);
+    if (!screen)
+        throw AutomationCommandError::invalidTarget("unknown displayId: " + std::to_string(target.displayID)
+            + " — call list_capture_targets again for the ids of the displays");
     screenshotService().captureDisplayPreview(*screen, answer);
 }
 

@@ -70,7 +70,10 @@ struct RemovalRun {
         EXPECT_EQ(events, std::vector<std::string> { "runtime off, stored off" }) << "before the task first runs";
         EXPECT_FALSE(task->value());
         int deliveries = 0;
-        task->whenFinished([&](const Summary&) { ++deliveries; });
+        task->whenFinished([&](const Summary&) {
+            ++deliveries;
+            lockFileAtTheEnd = fs::exists(fs::symlink_status(operationLockURL(scene.agent.home)));
+        });
         executor.runUntilIdle();
         EXPECT_EQ(deliveries, 1);
         EXPECT_TRUE(acquireForTest()->isActive(scene.agent.home)) << "the lease was released";
@@ -93,6 +96,8 @@ struct RemovalRun {
     UserDefaults defaults { preferencesFolder.path() / "standard.json", executor };
     test::ScriptedRegistrationServices services { executor };
     std::vector<std::string> events;
+    // Whether the setup lock file was there when the removal's summary came.
+    bool lockFileAtTheEnd = true;
 };
 
 TEST(AutomationCodingAgentSetupRemoval, AConfirmedRemovalSwitchesAutomationOffDisconnectsAndRemovesTheFiles)
@@ -116,6 +121,7 @@ TEST(AutomationCodingAgentSetupRemoval, AConfirmedRemovalSwitchesAutomationOffDi
             "mcpDisconnect" + commands + " for claudeCode codex" }));
     EXPECT_FALSE(fs::exists(fs::symlink_status(removal.scene.command)));
     EXPECT_FALSE(fs::exists(removal.scene.skill));
+    EXPECT_FALSE(removal.lockFileAtTheEnd) << "setup's lock file stayed in the home";
 }
 
 TEST(AutomationCodingAgentSetupRemoval, ALockNotTakenStopsEverythingButSwitchingAutomationOff)

@@ -11,6 +11,9 @@
 #include <cmath>
 #include <fcntl.h>
 #include <functional>
+#include <future>
+#include <thread>
+#include <utility>
 #include <gtest/gtest.h>
 #include <limits>
 #include <sys/stat.h>
@@ -84,6 +87,40 @@ TEST(AutomationSetupInstallerOperationLock, AFirstAcquisitionCreatesAnEmptyOwner
         EXPECT_FALSE(FileSystem::real().hasExtendedAcl(file.get()));
         EXPECT_FALSE(test::anotherProcessCanLock(home.lockFile));
     }
+}
+
+// The holder that removes the lock file as it finishes leaves nothing of it; one that waited for the
+// lock meanwhile holds that of a new file at the name, which a third then finds held.
+TEST(AutomationSetupInstallerOperationLock, AWaiterForALockFileItsHolderRemovedHoldsTheNewOne)
+{
+    LockHome home;
+    auto first = home.acquire();
+    ASSERT_TRUE(first);
+    std::promise<void> waiting;
+    bool told = false;
+    OperationLockWaiting waiter;
+    waiter.sleep = [&](nanoseconds duration) {
+        if (!std::exchange(told, true))
+            waiting.set_value();
+        std::this_thread::sleep_for(duration);
+    };
+    std::shared_ptr<OperationLockLease> second;
+    std::string outcome;
+    std::thread other([&] { outcome = outcomeOf([&] { second = home.acquire(30, 0.005, waiter); }); });
+    waiting.get_future().wait();
+    EXPECT_TRUE(first->removeLockFile());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(home.lockFile)));
+    first->release();
+    other.join();
+    ASSERT_EQ(outcome, "acquired");
+    EXPECT_TRUE(second->isActive(home.home));
+    EXPECT_EQ(statusOf(home.lockFile).st_nlink, 1u);
+    EXPECT_FALSE(test::anotherProcessCanLock(home.lockFile));
+    EXPECT_EQ(outcomeOf([&] { home.acquire(); }), "busy");
+    // A lease let go removes nothing.
+    second->release();
+    EXPECT_FALSE(second->removeLockFile());
+    EXPECT_TRUE(fs::exists(home.lockFile));
 }
 
 TEST(AutomationSetupInstallerOperationLock, ALeaseAlsoNamesAGivenHomeFolderSpeltWithDots)

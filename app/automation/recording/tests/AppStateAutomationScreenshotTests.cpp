@@ -224,7 +224,8 @@ TEST(AppStateAutomationScreenshot, RefusalsNameTheirCauseAndLeaveNoFile)
         { "unknown window", Target { Target::Window { 42 } }, nullptr,
             "unknown windowId: 42 — call list_capture_targets (record targets) again, window ids are not stable across app restarts", "invalid_target",
             {} },
-        { "unknown display", Target { Target::Display { 99 } }, nullptr, "screenshot failed: The screenshot couldn’t be captured", "capture_failed", {} },
+        { "unknown display", Target { Target::Display { 99 } }, nullptr, "unknown displayId: 99 — call list_capture_targets again for the ids of the displays",
+            "invalid_target", {} },
         { "a recording starts during the capture", Target { Target::MainDisplay {} },
             [](ShotFixture& fixture) {
                 fixture.surroundings.screenRecorder->recording = true;
