@@ -118,9 +118,12 @@ bool CompositionFrameGenerator::mayServe(const MediaTime& time) const
         if (isWithin(seconds, requested, tolerance))
             return true;
         // A frame shortly before a request may still be the picture on screen at it, when the next
-        // frame comes only after the request's reach.
-        if (requested > seconds)
-            return requested - seconds <= 2 * tolerance + 1e-9;
+        // frame comes only after the request's reach. After a gap in the requests (the stretches a
+        // size trial encodes) any frame before the request may be: a still screen writes none later.
+        if (requested > seconds) {
+            const bool afterGap = index == 0 || requested - m_requestedTimes[index - 1].seconds() > 2 * tolerance + 1e-9;
+            return afterGap || requested - seconds <= 2 * tolerance + 1e-9;
+        }
     }
     return false;
 }
