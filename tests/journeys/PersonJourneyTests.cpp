@@ -347,8 +347,11 @@ void drawAnArrowOnAScreenshotAndPressT(JourneyDesktop& desktop)
     ASSERT_TRUE(canvas) << "the card's Edit opened no editor: " << driver.shownNames();
     ASSERT_TRUE(desktop.click("screenshotDraw_tool_arrow")) << "shown: " << driver.shownNames();
     desktop.xdotool({ "mousemove", "--sync", "20", "780" });
-    const auto undrawn = grab(desktop, "screenshot-editor");
     const QRect drawnOn = rectOf(*canvas);
+    // The screenshot shown, as the arrow is drawn on it: the area held the window of white text.
+    const auto shown = waitForPicture(desktop, "screenshot-editor", [&](const QImage& screen) { return test::shareOfColour(screen, drawnOn, Qt::white, 40) > 0.02; });
+    ASSERT_TRUE(shown) << "the editor does not show the screenshot";
+    const QImage undrawn = shown->convertToFormat(QImage::Format_RGB32);
     const QPoint from = pointIn(drawnOn, arrowFrom);
     const QPoint to = pointIn(drawnOn, arrowTo);
     desktop.xdotool({ "mousemove", "--sync", std::to_string(from.x()), std::to_string(from.y()), "mousedown", "1" });
@@ -388,8 +391,9 @@ void importMovie(JourneyDesktop& desktop, const std::filesystem::path& movie)
     desktop.xdotool({ "key", "ctrl+shift+i" });
     const auto rows = driver.waitFor("treeView", [](const Widget& shown) { return shown["windowTitle"] == "Import Media"; });
     ASSERT_TRUE(rows) << "Ctrl+Shift+I opened no Import Media panel: " << driver.shownNames();
-    const auto panel = driver.waitFor("fileNameEdit");
-    ASSERT_TRUE(panel);
+    const auto filter = driver.waitFor("fileTypeCombo");
+    ASSERT_TRUE(filter);
+    EXPECT_TRUE(filter->value("accessibleValue", std::string()).starts_with("All Media (")) << "the panel opened on another filter: " << filter->dump();
     // The movie is the folder's one row, under the list's header.
     const QPoint row((*rows)["x"].get<int>() + 40, (*rows)["y"].get<int>() + 30);
     desktop.xdotool({ "mousemove", "--sync", std::to_string(row.x()), std::to_string(row.y()), "click", "1" });
