@@ -90,7 +90,13 @@ public:
     // is quit and started again, and comes straight to the toolbar. Fails the test where a step does not
     // come; the application runs on the toolbar after it. `rowStatuses` names, for the rows of the
     // permissions step it lists (by their names without "_status"), the status each must read then.
-    void completeOnboardingAsAPerson(const std::vector<std::pair<std::string, std::string>>& rowStatuses = {});
+    // `everySettingsPaneFirst`: once the toolbar shows, and before the quit, the person goes through
+    // every pane of the settings (goThroughEverySettingsPane).
+    void completeOnboardingAsAPerson(const std::vector<std::pair<std::string, std::string>>& rowStatuses = {}, bool everySettingsPaneFirst = false);
+    // Opens the settings from the toolbar's menu and shows each of its panes by its button in the
+    // sidebar: each reads its title, shows a control of its own and is drawn on the screen; then closes
+    // the window. Fails the test where one does not.
+    void goThroughEverySettingsPane();
     // Opens the settings window as a person does where no tray shows the application's menu (a right
     // click on the toolbar, Settings…), and on its Automation tab turns "Allow local automation" on;
     // the setting is stored and the server ready when it returns, the settings window closed.

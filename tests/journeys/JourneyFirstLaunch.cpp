@@ -2,8 +2,10 @@
 // the first launch, and the settings window where they allow local automation.
 
 #include "tests/journeys/JourneyDesktop.h"
+#include "tests/journeys/PersonJourneyMedia.h"
 #include "tests/support/TemporaryDirectory.h"
 
+#include <QImage>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <optional>
@@ -18,6 +20,27 @@ using Widget = nlohmann::json;
 // The permissions step's rows: each shows an action while its permission is not yet allowed, and a
 // status once it is.
 constexpr const char* permissionRows[] = { "welcome_permissions_screenRecording", "welcome_permissions_accessibility" };
+
+// The settings' panes in the sidebar's order: the name of its button, the title the pane reads and a
+// control of its own.
+struct SettingsPane {
+    const char* name;
+    const char* title;
+    const char* control;
+};
+constexpr SettingsPane settingsPanes[] = {
+    { "general", "General", "settingsGeneral_launchAtLogin" },
+    { "environment", "Default audio", "settingsEnvironment_systemAudio" },
+    { "transcription", "Captions", "transcription_language" },
+    { "shortcuts", "Shortcuts", "settingsShortcuts_toolbar_keyAction" },
+    { "automation", "Automation", "settingsAutomation_toggle" },
+    { "advanced", "Advanced", "settingsAdvanced_deleteTemporaryRecordings" },
+};
+
+QRect rectOf(const Widget& widget)
+{
+    return { widget["x"].get<int>(), widget["y"].get<int>(), widget["width"].get<int>(), widget["height"].get<int>() };
+}
 
 // Where setup links the command for every user of the machine.
 constexpr const char* systemCommand = "/usr/local/bin/kestrovane";
@@ -57,7 +80,7 @@ void JourneyDesktop::welcomeStep(const std::string& step, const std::string& but
     ASSERT_TRUE(m_driver->waitFor(next)) << button << " did not lead on to " << next << "; shown: " << m_driver->shownNames();
 }
 
-void JourneyDesktop::completeOnboardingAsAPerson(const std::vector<std::pair<std::string, std::string>>& rowStatuses)
+void JourneyDesktop::completeOnboardingAsAPerson(const std::vector<std::pair<std::string, std::string>>& rowStatuses, bool everySettingsPaneFirst)
 {
     {
         SCOPED_TRACE("the first launch opens the welcome window, not the toolbar");
@@ -96,6 +119,11 @@ void JourneyDesktop::completeOnboardingAsAPerson(const std::vector<std::pair<std
         EXPECT_TRUE(m_driver->waitUntilGone("welcome_root"));
         EXPECT_EQ(storedDefaults(m_home)["values"]["hasCompletedOnboarding"], nlohmann::json({ { "bool", true } }));
     }
+    if (everySettingsPaneFirst) {
+        goThroughEverySettingsPane();
+        if (testing::Test::HasFatalFailure())
+            return;
+    }
     {
         SCOPED_TRACE("quit from the application's menu, and a second launch comes straight to the toolbar");
         ASSERT_TRUE(openApplicationMenu()) << "shown: " << m_driver->shownNames();
@@ -110,6 +138,36 @@ void JourneyDesktop::completeOnboardingAsAPerson(const std::vector<std::pair<std
         ASSERT_TRUE(toolbar) << "shown: " << m_driver->shownNames();
         EXPECT_TRUE(m_driver->find("welcome_root").empty()) << "the welcome window came again";
     }
+}
+
+void JourneyDesktop::goThroughEverySettingsPane()
+{
+    SCOPED_TRACE("the settings, right after the first launch, pane by pane");
+    ASSERT_TRUE(openSettings()) << "no menu with Settings…; shown: " << m_driver->shownNames();
+    QImage previous;
+    std::optional<Widget> title;
+    for (const auto& pane : settingsPanes) {
+        SCOPED_TRACE(std::string("the ") + pane.title + " pane");
+        ASSERT_TRUE(click(std::string("settingsSidebar_") + pane.name)) << "no settings window; shown: " << m_driver->shownNames();
+        title = m_driver->waitFor("settingsPageTitle", [&](const Widget& shown) { return shown.value("text", "") == pane.title; });
+        ASSERT_TRUE(title) << "the pane reads " << Widget(m_driver->find("settingsPageTitle")).dump();
+        EXPECT_TRUE(m_driver->waitFor(pane.control)) << "no " << pane.control << "; shown: " << m_driver->shownNames();
+        const auto column = m_driver->waitFor("settings_pane");
+        ASSERT_TRUE(column);
+        const QRect shownColumn = rectOf(*column);
+        const QImage screen = QImage(QString::fromStdString(screenshot(std::string("settings-") + pane.name).string())).convertToFormat(QImage::Format_RGB32);
+        // The title's letters, light on the window's dark colour, and a column unlike the pane before.
+        const QRect titleArea = rectOf(*title);
+        EXPECT_GT(shareOfColour(screen, titleArea, Qt::white, 60) * titleArea.width() * titleArea.height(), 100) << "the pane's title is not drawn";
+        if (!previous.isNull()) {
+            EXPECT_GT(meanDifference(screen, shownColumn, previous.copy(shownColumn)), 3) << "the pane looks as the one before it";
+        }
+        previous = screen;
+    }
+    auto close = m_driver->waitFor("windowCloseButton", [&](const Widget& shown) { return shown["window"] == (*title)["window"]; });
+    ASSERT_TRUE(close) << "the settings window has no close button";
+    ASSERT_TRUE(clickAt(*close));
+    ASSERT_TRUE(m_driver->waitUntilGone("settingsPageTitle")) << "the settings window stayed";
 }
 
 void JourneyDesktop::turnOnLocalAutomationInSettings()

@@ -142,8 +142,24 @@ Probe probe(JourneyDesktop& desktop, const std::filesystem::path& movie, const s
     return probed;
 }
 
+std::optional<double> shownByteCount(const std::string& shown)
+{
+    if (!shown.starts_with('~'))
+        return std::nullopt;
+    std::istringstream read(shown.substr(1));
+    double count = 0;
+    std::string unit;
+    if (!(read >> count >> unit))
+        return std::nullopt;
+    static const std::map<std::string, double> units { { "bytes", 1 }, { "KB", 1e3 }, { "MB", 1e6 }, { "GB", 1e9 } };
+    const auto found = units.find(unit);
+    if (found == units.end())
+        return std::nullopt;
+    return count * found->second;
+}
+
 void exportThroughSheet(JourneyDesktop& desktop, const std::string& format, const std::filesystem::path& path, const std::string& shownName,
-    nlohmann::json* shown)
+    nlohmann::json* shown, double* estimatedBytes)
 {
     auto& driver = desktop.driver();
     ASSERT_TRUE(desktop.click("editorToolbar_export"));
@@ -153,6 +169,12 @@ void exportThroughSheet(JourneyDesktop& desktop, const std::string& format, cons
         auto widget = driver.waitFor(shownName);
         ASSERT_TRUE(widget) << "no " << shownName << ": " << driver.shownNames();
         *shown = *widget;
+    }
+    if (estimatedBytes) {
+        const auto readsAsSize = [](const nlohmann::json& widget) { return shownByteCount(widget.value("accessibleName", std::string())).has_value(); };
+        auto estimate = driver.waitFor("exportSheet_estimatedSizeText", readsAsSize);
+        ASSERT_TRUE(estimate) << "the sheet never estimated the size: " << nlohmann::json(driver.find("exportSheet_estimatedSizeText")).dump();
+        *estimatedBytes = *shownByteCount((*estimate)["accessibleName"].get<std::string>());
     }
     ASSERT_TRUE(desktop.click("exportSheet_primary"));
     ASSERT_TRUE(desktop.click("fileNameEdit")) << "no save panel: " << driver.shownNames();

@@ -32,9 +32,14 @@ Probe probe(JourneyDesktop& desktop, const std::filesystem::path& movie, const s
 
 // Exports the open project in the format through the sheet and its save panel, to the path; waits
 // for the sheet's completion and closes it with Done. Fails the test where a step does not come.
-// `shown`, when given, receives what the sheet showed of the widget of that name before the export.
+// `shown`, when given, receives what the sheet showed of the widget of that name before the export;
+// `estimatedBytes`, when given, the size the sheet estimated once it had weighed the settings.
 void exportThroughSheet(JourneyDesktop& desktop, const std::string& format, const std::filesystem::path& path,
-    const std::string& shownName = {}, nlohmann::json* shown = nullptr);
+    const std::string& shownName = {}, nlohmann::json* shown = nullptr, double* estimatedBytes = nullptr);
+
+// The bytes a size reads as the export sheet shows it ("~1.4 MB", "~820 KB"); nothing for any other text
+// (the sheet's "Estimating…").
+std::optional<double> shownByteCount(const std::string& shown);
 
 // The whole screen, as the step's screenshot.
 QImage grab(JourneyDesktop& desktop, const std::string& step);

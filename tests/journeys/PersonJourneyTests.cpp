@@ -186,6 +186,14 @@ std::optional<std::pair<double, double>> cueOf(const std::string& subtitles, con
     return std::pair { h1 * 3600 + m1 * 60 + s1 + ms1 / 1000.0, h2 * 3600 + m2 * 60 + s2 + ms2 / 1000.0 };
 }
 
+// The file that came out weighs what the export sheet estimated, within a factor of 2 either way.
+void expectNearEstimate(const std::filesystem::path& file, double estimatedBytes)
+{
+    const auto bytes = static_cast<double>(std::filesystem::file_size(file));
+    EXPECT_TRUE(bytes <= 2 * estimatedBytes && estimatedBytes <= 2 * bytes)
+        << "the sheet estimated " << estimatedBytes << " bytes; " << file.filename() << " has " << bytes;
+}
+
 QPoint pointIn(const QRect& area, const QPointF& share)
 {
     return { area.left() + static_cast<int>(share.x() * area.width()), area.top() + static_cast<int>(share.y() * area.height()) };
@@ -231,6 +239,179 @@ QRect rectOf(const Widget& widget)
     return { widget["x"].get<int>(), widget["y"].get<int>(), widget["width"].get<int>(), widget["height"].get<int>() };
 }
 
+// The start and end, in seconds, a caption lane's cue bar reads out ("00:01.7 to 00:03.9").
+std::optional<std::pair<double, double>> cueBarTimes(const Widget& bar)
+{
+    int m1, s1, t1, m2, s2, t2;
+    if (std::sscanf(bar.value("accessibleValue", std::string()).c_str(), "%d:%d.%d to %d:%d.%d", &m1, &s1, &t1, &m2, &s2, &t2) != 6)
+        return std::nullopt;
+    return std::pair { m1 * 60 + s1 + t1 / 10.0, m2 * 60 + s2 + t2 / 10.0 };
+}
+
+// A caption's cue as its bar read before it was dragged, and how far it was dragged (later is positive).
+struct DraggedCue {
+    double start = 0;
+    double end = 0;
+    double seconds = 0;
+};
+
+// Drags the bar of the caption of that text on the caption lane by its middle into the room beside it:
+// half of that room, at most a second's worth, so that it meets neither its neighbours nor the lane's ends.
+void dragCueByItsMiddle(JourneyDesktop& desktop, const std::string& text, DraggedCue& dragged)
+{
+    auto& driver = desktop.driver();
+    std::optional<Widget> bar;
+    std::vector<QRect> others;
+    for (const auto& name : waitForNamesStartingWith(driver, "captionTrack_cue_")) {
+        const auto shown = name.ends_with("_start") || name.ends_with("_end") ? std::nullopt : driver.waitFor(name);
+        if (shown && (*shown)["accessibleName"] == text)
+            bar = shown;
+        else if (shown)
+            others.push_back(rectOf(*shown));
+    }
+    ASSERT_TRUE(bar) << "no bar of \"" << text << "\" on the caption lane: " << driver.shownNames();
+    const auto lane = driver.waitFor("captionTrack_root");
+    ASSERT_TRUE(lane);
+    const auto times = cueBarTimes(*bar);
+    ASSERT_TRUE(times) << bar->dump();
+    const QRect from = rectOf(*bar);
+    int leftRoom = from.left() - rectOf(*lane).left();
+    int rightRoom = rectOf(*lane).right() - from.right();
+    for (const auto& other : others) {
+        if (other.left() > from.right())
+            rightRoom = std::min(rightRoom, other.left() - from.right());
+        else if (other.right() < from.left())
+            leftRoom = std::min(leftRoom, from.left() - other.right());
+    }
+    const double pixelsPerSecond = from.width() / (times->second - times->first);
+    const int distance = std::min(std::max(leftRoom, rightRoom) / 2, static_cast<int>(pixelsPerSecond));
+    ASSERT_GT(distance, pixelsPerSecond / 4) << "no room beside the cue on the lane " << lane->dump();
+    const int shift = rightRoom >= leftRoom ? distance : -distance;
+    const auto before = grab(desktop, "caption-lane");
+    const QPoint middle = from.center();
+    desktop.xdotool({ "mousemove", "--sync", std::to_string(middle.x()), std::to_string(middle.y()), "mousedown", "1" });
+    for (const int part : { 1, 2, 3 })
+        desktop.xdotool({ "mousemove", "--sync", std::to_string(middle.x() + shift * part / 3), std::to_string(middle.y()) });
+    desktop.xdotool({ "mouseup", "1" });
+    desktop.xdotool({ "mousemove", "--sync", "20", "780" });
+    const auto moved = driver.waitFor((*bar)["objectName"].get<std::string>(), [&](const Widget& shown) { return std::abs(rectOf(shown).left() - (from.left() + shift)) <= 3; });
+    ASSERT_TRUE(moved) << "the cue's bar did not move " << shift << " points from " << bar->dump() << ": " << Widget(driver.find((*bar)["objectName"].get<std::string>())).dump();
+    EXPECT_NEAR(rectOf(*moved).width(), from.width(), 2) << "the cue's bar changed its length";
+    // Where the bar came to, the lane was empty before; where it left, the lane is empty now.
+    const QRect reached = shift > 0 ? QRect(from.right() + 1, from.top(), shift, from.height()) : QRect(from.left() + shift, from.top(), -shift, from.height());
+    const QRect left = shift > 0 ? QRect(from.left(), from.top(), shift, from.height()) : QRect(from.right() + shift + 1, from.top(), -shift, from.height());
+    const auto after = waitForPicture(desktop, "caption-dragged", [&](const QImage& screen) {
+        const auto shown = screen.convertToFormat(QImage::Format_RGB32);
+        return test::meanDifference(shown, reached, before.copy(reached)) > 8 && test::meanDifference(shown, left, before.copy(left)) > 8;
+    });
+    EXPECT_TRUE(after) << "the lane does not show the cue where it was dragged to";
+    dragged = { times->first, times->second, shift / pixelsPerSecond };
+}
+
+// The share (0 to 1) of the area's pixels that differ clearly from the other picture, which has the
+// area's size: a thin line drawn across a box shows in it where the mean difference of the box stays low.
+double changedShare(const QImage& screen, const QRect& area, const QImage& other)
+{
+    if (!screen.rect().contains(area) || other.size() != area.size())
+        return 0;
+    int changed = 0;
+    for (int y = 0; y < area.height(); ++y) {
+        for (int x = 0; x < area.width(); ++x) {
+            const QColor a = screen.pixelColor(area.left() + x, area.top() + y);
+            const QColor b = other.pixelColor(x, y);
+            changed += std::max({ std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue()) }) > 60 ? 1 : 0;
+        }
+    }
+    return static_cast<double>(changed) / (static_cast<double>(area.width()) * area.height());
+}
+
+// Whether the rectangle of the screen shows something other than black: a window drawn, not an empty one.
+bool drawnIn(const QImage& screen, const QRect& area)
+{
+    return test::shareOfColour(screen, area, Qt::black, 12) < 0.5;
+}
+
+// Takes an area screenshot by its hot key and opens it in the editor from its card; draws an arrow on it
+// and presses T, which chooses the text tool, and the arrow stays. The editor is closed, its edits let go.
+void drawAnArrowOnAScreenshotAndPressT(JourneyDesktop& desktop)
+{
+    auto& driver = desktop.driver();
+    desktop.xdotool({ "key", "ctrl+shift+4" });
+    ASSERT_TRUE(driver.waitFor("screencaptureSelectionOverlay")) << "the hot key brought no area selection: " << driver.shownNames();
+    const QRect area(320, 160, 640, 400);
+    desktop.xdotool({ "mousemove", "--sync", std::to_string(area.left()), std::to_string(area.top()), "mousedown", "1" });
+    desktop.xdotool({ "mousemove", "--sync", std::to_string(area.center().x()), std::to_string(area.center().y()) });
+    desktop.xdotool({ "mousemove", "--sync", std::to_string(area.right()), std::to_string(area.bottom()), "mouseup", "1" });
+    ASSERT_TRUE(clickOnCard(desktop, "screenshotPreview_edit")) << "no card to edit: " << driver.shownNames();
+    const auto canvas = driver.waitFor("editorPreview_annotationCanvas");
+    ASSERT_TRUE(canvas) << "the card's Edit opened no editor: " << driver.shownNames();
+    ASSERT_TRUE(desktop.click("screenshotDraw_tool_arrow")) << "shown: " << driver.shownNames();
+    desktop.xdotool({ "mousemove", "--sync", "20", "780" });
+    const QRect drawnOn = rectOf(*canvas);
+    // The screenshot shown, as the arrow is drawn on it: the area held the window of white text.
+    const auto shown = waitForPicture(desktop, "screenshot-editor", [&](const QImage& screen) { return test::shareOfColour(screen, drawnOn, Qt::white, 40) > 0.02; });
+    ASSERT_TRUE(shown) << "the editor does not show the screenshot";
+    const QImage undrawn = shown->convertToFormat(QImage::Format_RGB32);
+    const QPoint from = pointIn(drawnOn, arrowFrom);
+    const QPoint to = pointIn(drawnOn, arrowTo);
+    desktop.xdotool({ "mousemove", "--sync", std::to_string(from.x()), std::to_string(from.y()), "mousedown", "1" });
+    desktop.xdotool({ "mousemove", "--sync", std::to_string((from.x() + to.x()) / 2), std::to_string((from.y() + to.y()) / 2) });
+    desktop.xdotool({ "mousemove", "--sync", std::to_string(to.x()), std::to_string(to.y()), "mouseup", "1" });
+    desktop.xdotool({ "mousemove", "--sync", "20", "780" });
+    const QRect arrowArea = QRect(from, to).normalized().adjusted(-4, -4, 4, 4);
+    const auto showsArrow = [&](const QImage& screen) { return changedShare(screen, arrowArea, undrawn.copy(arrowArea)) > 0.02; };
+    const auto arrowed = waitForPicture(desktop, "screenshot-arrow", showsArrow);
+    ASSERT_TRUE(arrowed) << "the screenshot shows no arrow where it was drawn";
+    const auto textTool = driver.waitFor("screenshotDraw_tool_text");
+    ASSERT_TRUE(textTool) << "shown: " << driver.shownNames();
+    const QRect toolArea = rectOf(*textTool);
+    desktop.xdotool({ "key", "t" });
+    // The text tool shows chosen, and the arrow is still there.
+    EXPECT_TRUE(waitForPicture(desktop, "screenshot-text-tool", [&](const QImage& screen) {
+        return test::meanDifference(screen.convertToFormat(QImage::Format_RGB32), toolArea, arrowed->copy(toolArea)) > 4 && showsArrow(screen);
+    })) << "after T, the text tool does not show chosen with the arrow still drawn";
+    ASSERT_TRUE(desktop.click("windowCloseButton"));
+    ASSERT_TRUE(desktop.click("closeConfirmDiscardButton")) << "closing asked nothing about the arrow: " << driver.shownNames();
+    ASSERT_TRUE(driver.waitUntilGone("editorPreview_annotationCanvas"));
+}
+
+// Opens the movie through Import Media (Ctrl+Shift+I, as the File menu names it) from the editor in front:
+// the panel opens on the Videos folder, where the movie is put first, with its own filter; a double
+// click on the movie's row imports it, and the movie shows in an editor of its own.
+void importMovie(JourneyDesktop& desktop, const std::filesystem::path& movie)
+{
+    auto& driver = desktop.driver();
+    const auto videos = desktop.home() / "Videos";
+    std::filesystem::create_directories(videos);
+    ASSERT_TRUE(std::filesystem::is_empty(videos)) << "the Videos folder holds more than the movie put there";
+    const auto placed = videos / movie.filename();
+    std::filesystem::copy_file(movie, placed);
+    const auto editor = driver.waitFor("editorPreview_videoHost");
+    ASSERT_TRUE(editor) << "no editor in front: " << driver.shownNames();
+    desktop.xdotool({ "key", "ctrl+shift+i" });
+    const auto rows = driver.waitFor("treeView", [](const Widget& shown) { return shown["windowTitle"] == "Import Media"; });
+    ASSERT_TRUE(rows) << "Ctrl+Shift+I opened no Import Media panel: " << driver.shownNames();
+    const auto filter = driver.waitFor("fileTypeCombo");
+    ASSERT_TRUE(filter);
+    EXPECT_TRUE(filter->value("accessibleValue", std::string()).starts_with("All Media (")) << "the panel opened on another filter: " << filter->dump();
+    // The movie is the folder's one row, under the list's header.
+    const QPoint row((*rows)["x"].get<int>() + 40, (*rows)["y"].get<int>() + 30);
+    desktop.xdotool({ "mousemove", "--sync", std::to_string(row.x()), std::to_string(row.y()), "click", "1" });
+    const auto chosen = driver.waitFor("fileNameEdit", [&](const Widget& shown) { return shown["text"] == placed.filename().string(); });
+    const auto shownPanel = grab(desktop, "import-panel");
+    ASSERT_TRUE(chosen) << "the panel's list did not offer the movie: " << Widget(driver.find("fileNameEdit")).dump();
+    EXPECT_TRUE(drawnIn(shownPanel, QRect(row - QPoint(30, 10), QSize(200, 20)))) << "the panel's row of the movie shows black";
+    desktop.xdotool({ "click", "--repeat", "2", "--delay", "80", "1" });
+    const auto imported = driver.waitFor("editorPreview_videoHost", [&](const Widget& shown) { return shown["window"] != (*editor)["window"]; });
+    ASSERT_TRUE(imported) << "the movie opened no editor: " << driver.shownNames();
+    const QRect host = rectOf(*imported);
+    const auto first = test::frameAt(desktop, placed, 0, "frame-imported").scaled(host.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    ASSERT_FALSE(first.isNull()) << "the movie's first frame could not be read";
+    EXPECT_TRUE(waitForPicture(desktop, "imported-movie", [&](const QImage& screen) {
+        return test::meanDifference(screen.convertToFormat(QImage::Format_RGB32), host, first) < 20;
+    })) << "the new editor does not show the movie's first frame";
+}
+
 class PersonJourney : public testing::TestWithParam<test::JourneyDesktopKind> { };
 KV_INSTANTIATE_JOURNEY_DESKTOPS(PersonJourney);
 
@@ -238,7 +419,7 @@ TEST_P(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
 {
     JourneyDesktop desktop("person", GetParam());
     KV_REQUIRE_JOURNEY_DESKTOP(desktop);
-    ASSERT_NO_FATAL_FAILURE(desktop.completeOnboardingAsAPerson());
+    ASSERT_NO_FATAL_FAILURE(desktop.completeOnboardingAsAPerson({}, /* everySettingsPaneFirst */ true));
     auto& driver = desktop.driver();
     const auto package = desktop.home() / "Documents/Journey.kestrovane";
     const auto subtitles = desktop.home() / "Documents/Journey.srt";
@@ -252,6 +433,8 @@ TEST_P(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
     // The captions left as they were recognised.
     std::vector<std::string> keptCaptions;
     std::string subtitleText;
+    // The edited caption's cue, dragged on the lane before the subtitle file was exported.
+    DraggedCue draggedCue;
     // The elapsed times the recording bar showed when Pause and Stop were clicked.
     int pausedAt = 0;
     int stoppedAt = 0;
@@ -471,6 +654,9 @@ TEST_P(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
                 keptCaptions.push_back(texts[index]);
         }
 
+        SCOPED_TRACE("step 4: the edited caption's cue dragged by its middle on the caption lane");
+        ASSERT_NO_FATAL_FAILURE(dragCueByItsMiddle(desktop, editedCaption, draggedCue));
+
         SCOPED_TRACE("step 4: the captions exported as a subtitle file through the Text menu and a save panel");
         ASSERT_TRUE(desktop.click("inspectorCaptions_options"));
         ASSERT_TRUE(desktop.click("inspectorCaptions_exportSRT")) << "shown: " << driver.shownNames();
@@ -488,6 +674,11 @@ TEST_P(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
             EXPECT_TRUE(holdsSpokenWord(subtitleText)) << "the words recognised are not in " << subtitleText;
         }
         EXPECT_NE(subtitleText.find("00:00:0"), std::string::npos) << "no cue times in " << subtitleText;
+        // The dragged cue moved by what it was dragged and kept its length (the bar reads tenths).
+        const auto draggedTimes = cueOf(subtitleText, editedCaption);
+        ASSERT_TRUE(draggedTimes) << subtitleText;
+        EXPECT_NEAR(draggedTimes->first - draggedCue.start, draggedCue.seconds, 0.2) << subtitleText;
+        EXPECT_NEAR(draggedTimes->second - draggedTimes->first, draggedCue.end - draggedCue.start, 0.15) << subtitleText;
 
         SCOPED_TRACE("step 4: an arrow and a text drawn on the preview from the drawing bar under it");
         ASSERT_TRUE(desktop.click("editorPlayback_annotation"));
@@ -495,7 +686,12 @@ TEST_P(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
         auto videoHost = driver.waitFor("editorPreview_videoHost");
         ASSERT_TRUE(videoHost);
         drawnOn = rectOf(*videoHost);
-        const auto undrawn = grab(desktop, "drawing-bar");
+        // What is drawn is compared with the recording's frame under it, shown again once the bar is up:
+        // much of the recorded screen is dark.
+        const QRect inside = drawnOn.adjusted(drawnOn.width() / 5, drawnOn.height() / 5, -drawnOn.width() / 5, -drawnOn.height() / 5);
+        const auto framed = waitForPicture(desktop, "drawing-bar", [&](const QImage& screen) { return test::shareOfColour(screen, inside, Qt::black, 30) > 0.2; });
+        ASSERT_TRUE(framed) << "the preview shows no frame of the recording under the drawing bar";
+        const QImage undrawn = framed->convertToFormat(QImage::Format_RGB32);
         const QPoint from = pointIn(drawnOn, arrowFrom);
         const QPoint to = pointIn(drawnOn, arrowTo);
         desktop.xdotool({ "mousemove", "--sync", std::to_string(from.x()), std::to_string(from.y()), "mousedown", "1" });
@@ -514,11 +710,26 @@ TEST_P(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
         desktop.xdotool({ "type", "--delay", "30", annotationText });
         desktop.xdotool({ "mousemove", "--sync", "20", "780" });
         desktop.screenshot("text-typed");
+        // Escape ends the typing as a person ends it: the text stays.
+        desktop.xdotool({ "key", "Escape" });
         const QRect textArea(textAt - QPoint(10, 30), QSize(drawnOn.width() / 3, 60));
-        const auto texted = waitForPicture(desktop, "text", [&](const QImage& screen) {
+        const auto showsText = [&](const QImage& screen) {
             return test::meanDifference(screen.convertToFormat(QImage::Format_RGB32), textArea, undrawn.copy(textArea)) > 5;
-        });
+        };
+        // The arrow, no longer chosen, without its handles: a thin line across its box.
+        const auto showsArrow = [&](const QImage& screen) {
+            return test::meanDifference(screen.convertToFormat(QImage::Format_RGB32), arrowArea, undrawn.copy(arrowArea)) > 3;
+        };
+        const auto texted = waitForPicture(desktop, "text", showsText);
         EXPECT_TRUE(texted) << "the preview shows no text where it was typed";
+
+        SCOPED_TRACE("step 4: the text typed is one step of Undo: Ctrl+Z takes the text alone away, Ctrl+Shift+Z brings it back");
+        desktop.xdotool({ "key", "ctrl+z" });
+        EXPECT_TRUE(waitForPicture(desktop, "text-undone", [&](const QImage& screen) { return !showsText(screen) && showsArrow(screen); }))
+            << "one Undo did not take the text, and the text alone, away";
+        desktop.xdotool({ "key", "ctrl+shift+z" });
+        EXPECT_TRUE(waitForPicture(desktop, "text-redone", [&](const QImage& screen) { return showsText(screen) && showsArrow(screen); }))
+            << "Redo did not bring the text back";
         // Done files the text and closes the bar.
         ASSERT_TRUE(desktop.click("annotationToolbar_done"));
         ASSERT_TRUE(driver.waitUntilGone("videoAnnotationTool_arrow")) << "the drawing bar stayed: " << driver.shownNames();
@@ -534,9 +745,11 @@ TEST_P(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
     {
         SCOPED_TRACE("step 4: the export sheet exports an MP4 of the recording's length, the canvas's shape and its sound");
         const auto movie = desktop.home() / "Documents/Journey.mp4";
-        exportThroughSheet(desktop, "mp4", movie);
+        double movieEstimate = 0;
+        exportThroughSheet(desktop, "mp4", movie, {}, nullptr, &movieEstimate);
         if (HasFatalFailure())
             return;
+        expectNearEstimate(movie, movieEstimate);
 
         const auto recording = recordingIn(package);
         ASSERT_TRUE(recording) << "no recording in " << package;
@@ -582,9 +795,11 @@ TEST_P(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
         SCOPED_TRACE("step 4: the export sheet exports a GIF of many frames at the movie's size");
         const auto animation = desktop.home() / "Documents/Journey.gif";
         Widget smoothness;
-        exportThroughSheet(desktop, "gif", animation, "exportSheet_gifQuality", &smoothness);
+        double animationEstimate = 0;
+        exportThroughSheet(desktop, "gif", animation, "exportSheet_gifQuality", &smoothness, &animationEstimate);
         if (HasFatalFailure())
             return;
+        expectNearEstimate(animation, animationEstimate);
         const auto gif = probe(desktop, animation, "probe-gif", true);
         EXPECT_EQ(gif.formatName, "gif");
         // A GIF plays 6 frames a second at no smoothness, 15 at full, over the project's length.
@@ -659,15 +874,29 @@ TEST_P(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
             << "the area's screenshot does not hold what the screen showed there";
     }
     {
+        SCOPED_TRACE("step 5: an area screenshot by its hot key, edited from its card: an arrow drawn, then T, and the arrow stays");
+        ASSERT_NO_FATAL_FAILURE(drawAnArrowOnAScreenshotAndPressT(desktop));
+    }
+    {
         SCOPED_TRACE("step 6: Ctrl+Q with an edited project asks about it; Don't Save ends the application");
         EXPECT_EQ(desktop.run({ (desktop.tree() / "bin/kestrovane").string(), package.string() }, "third-launch"), 0);
         ASSERT_TRUE(desktop.click("bgMode_color")) << "shown: " << driver.shownNames();
         ASSERT_TRUE(desktop.click("colorBackground_solid_derived_1"));
+
+        SCOPED_TRACE("step 6: Import Media opens the exported movie from the panel as it opens, and the movie shows in an editor of its own");
+        ASSERT_NO_FATAL_FAILURE(importMovie(desktop, desktop.home() / "Documents/Journey.mp4"));
+
+        SCOPED_TRACE("step 6: Ctrl+Q asks about the edited project and about the movie never saved; Don't Save to each ends the application");
         desktop.xdotool({ "key", "ctrl+q" });
         auto discard = driver.waitFor("closeConfirmDiscardButton");
         desktop.screenshot("quit-asks");
         ASSERT_TRUE(discard) << "Ctrl+Q did not ask about the edits: " << driver.shownNames();
         EXPECT_EQ((*discard)["text"], "Don\u2019t Save");
+        ASSERT_TRUE(desktop.click("closeConfirmDiscardButton"));
+        auto asksAgain = driver.waitFor("closeConfirmSheet", [&](const Widget& shown) { return shown["windowId"] != (*discard)["windowId"]; });
+        const auto askedAgain = grab(desktop, "quit-asks-again");
+        ASSERT_TRUE(asksAgain) << "Ctrl+Q did not ask about the movie never saved: " << driver.shownNames();
+        EXPECT_TRUE(drawnIn(askedAgain, rectOf(*asksAgain))) << "the second question shows black";
         ASSERT_TRUE(desktop.click("closeConfirmDiscardButton"));
         desktop.expectCleanEnd(0);
     }

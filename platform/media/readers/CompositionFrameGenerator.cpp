@@ -22,6 +22,9 @@ std::unique_ptr<CompositionFrameGenerator> CompositionFrameGenerator::open(const
     MediaTime tolerance, std::optional<int> maximumDimension)
 {
     auto reader = CompositionVideoReader::open(track, true);
+    // Each frame tells until when it shows, so that the one on screen at a request is converted even
+    // when it came long before it.
+    reader->looksAhead();
     return std::unique_ptr<CompositionFrameGenerator>(
         new CompositionFrameGenerator(std::move(reader), std::move(requestedTimes), tolerance, maximumDimension, track.end()));
 }
@@ -85,7 +88,7 @@ bool CompositionFrameGenerator::advancePast(MediaTime time)
 std::optional<CompositionFrameGenerator::DecodedFrame> CompositionFrameGenerator::readFrame()
 {
     const auto request = [this](const CompositionVideoFrame& frame) -> std::optional<PictureSize> {
-        if (!mayServe(frame.presentationTime))
+        if (!mayServe(frame.presentationTime, frame.nextPresentationTime))
             return std::nullopt;
         return servedSize(frame.width, frame.height);
     };
@@ -107,7 +110,7 @@ bool CompositionFrameGenerator::isWithin(double frameSeconds, double requestedSe
     return std::abs(frameSeconds - requestedSeconds) <= toleranceSeconds + 1e-9;
 }
 
-bool CompositionFrameGenerator::mayServe(const MediaTime& time) const
+bool CompositionFrameGenerator::mayServe(const MediaTime& time, const std::optional<MediaTime>& next) const
 {
     // The request being served is the last one taken; the later ones are ascending, so the scan stops
     // at the first that lies beyond the frame's reach.
@@ -117,10 +120,11 @@ bool CompositionFrameGenerator::mayServe(const MediaTime& time) const
         const double requested = m_requestedTimes[index].seconds();
         if (isWithin(seconds, requested, tolerance))
             return true;
-        // A frame shortly before a request may still be the picture on screen at it, when the next
-        // frame comes only after the request's reach.
+        // A frame before a request is the picture on screen at it when the next frame comes only after
+        // the request, however long before it lies (a still screen writes no frame). Where the reader
+        // cannot tell (the last frame), one shortly before it may be.
         if (requested > seconds)
-            return requested - seconds <= 2 * tolerance + 1e-9;
+            return (next && next->seconds() > requested) || requested - seconds <= 2 * tolerance + 1e-9;
     }
     return false;
 }

@@ -63,9 +63,10 @@ private:
     // while a later frame or the track's end shows the picture held still (a screen recording writes a
     // frame only when the screen changes).
     std::optional<DecodedFrame> frameOnScreenAt(MediaTime time) const;
-    // Whether a frame at `time` lies within the tolerance of a request not yet served: only those are
-    // converted, the others are read past as decoded.
-    bool mayServe(const MediaTime& time) const;
+    // Whether a frame at `time`, the next one coming at `next`, lies within the tolerance of a request
+    // not yet served or is the picture on screen at one: only those are converted, the others are read
+    // past as decoded.
+    bool mayServe(const MediaTime& time, const std::optional<MediaTime>& next) const;
     static bool isWithin(double frameSeconds, double requestedSeconds, double toleranceSeconds);
     // The size of a picture as served: within the maximum dimension when there is one.
     PictureSize servedSize(int width, int height) const;

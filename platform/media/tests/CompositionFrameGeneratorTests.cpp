@@ -92,7 +92,7 @@ TEST(CompositionFrameGenerator, GivesTheNearestFrameWithinTheToleranceInOneForwa
     const std::vector<Case> cases {
         { "exact and nearest", { 0, 0.1, 0.32, 0.48, 0.9 }, 0.05, { 0, 1, 3, 5, 9 } },
         { "one frame for neighbouring times", { 0.2, 0.21, 0.24 }, 0.05, { 2, 2, 2 } },
-        { "a gap fails, later times still served", { 0.1, 0.45, 0.5 }, 0.02, { 1, -1, 5 } },
+        { "between frames after a gap in the times, the frame on screen; later times still served", { 0.1, 0.45, 0.5 }, 0.02, { 1, 4, 5 } },
         { "past the end", { 0.8, 2.0 }, 0.05, { 8, -1 } },
     };
     for (const auto& test : cases) {
@@ -153,6 +153,36 @@ TEST(CompositionFrameGenerator, AStillPictureServesTheTimesUntilTheNextFrameButN
             else
                 EXPECT_THROW(std::rethrow_exception(frame->error), MediaError);
         }
+        EXPECT_EQ(frames, test.frames);
+    }
+}
+
+TEST(CompositionFrameGenerator, AStretchAskedForAfterAGapStartsWithThePictureOnScreenThere)
+{
+    // A size trial asks for stretches of a schedule: the first time of a stretch may lie in a still
+    // second of the recording, long after the frame on screen there and before the next.
+    struct Case {
+        const char* name;
+        std::vector<double> times;
+        std::vector<int> frames;
+    };
+    const std::vector<Case> cases {
+        { "a stretch in the middle of a still screen", { 0.22, 0.3 }, { 1, 1 } },
+        { "stretches after gaps", { 0.0, 0.3, 0.8, 0.9 }, { 0, 1, 3, 4 } },
+        { "a stretch on a frame of its own", { 0.5, 0.6 }, { 3, 3 } },
+    };
+    TemporaryDirectory folder;
+    const auto path = writtenSparseClip(folder);
+    const CompositionTrack track { path.string(), 0, { { { seconds(0), seconds(1) }, { seconds(0), seconds(1) } } } };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::vector<MediaTime> times;
+        for (double time : test.times)
+            times.push_back(seconds(time));
+        auto generator = CompositionFrameGenerator::open(track, times, seconds(0.05));
+        std::vector<int> frames;
+        while (auto frame = generator->next())
+            frames.push_back(frame->succeeded() ? qRed(frame->image.pixel(frame->image.width() / 2, frame->image.height() / 2)) / 40 : -1);
         EXPECT_EQ(frames, test.frames);
     }
 }

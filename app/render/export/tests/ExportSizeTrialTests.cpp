@@ -42,13 +42,14 @@ void fillRect(RgbaPicture& picture, int left, int top, int width, int height, st
 }
 
 // A desktop as people record it: a window with a side bar and lines of text that stay, and a small
-// spinner and a pointer that move.
-void writeScreenClip(const std::filesystem::path& path)
+// spinner and a pointer that move; at 30 frames a second unless other times are given.
+void writeScreenClip(const std::filesystem::path& path, std::vector<double> frameTimes = test::evenFrameTimes(clipSeconds, 30))
 {
     test::GeneratedClip clip;
     clip.width = clipWidth;
     clip.height = clipHeight;
-    clip.frameTimes = test::evenFrameTimes(clipSeconds, 30);
+    clip.frameTimes = std::move(frameTimes);
+    clip.lastFrameDuration = clipSeconds - clip.frameTimes.back();
     clip.paint = [](std::size_t index, RgbaPicture& picture) {
         fillRect(picture, 0, 0, clipWidth, clipHeight, 236, 236, 240);
         fillRect(picture, 0, 0, clipWidth, 28, 60, 64, 72);
@@ -155,6 +156,24 @@ TEST(ExportSizeTrialTests, EstimatesLandWithinAFactorOfTwoOfTheExportedFile)
             EXPECT_LT(ratio, 2.0) << *estimated << " estimated, " << exported << " exported";
         }
     }
+}
+
+// A screen recording writes a frame only when its screen changes: the GIF trial's stretches fall
+// into still seconds, long after the last frame written, and are weighed all the same.
+TEST(ExportSizeTrialTests, AStillScreenWrittenOnlyWhenItChangedIsEstimatedWithinAFactorOfTwo)
+{
+    TrialHarness harness;
+    const auto still = harness.folder / "still.mov";
+    writeScreenClip(still, { 0, 0.04, 0.08, 3.2, 5.9 });
+    const Project project = harness.projectOf(still);
+    const Preset preset = presetOf(GIFExportProfile::recommended, "GIF Standard");
+    const auto estimated = harness.estimate(project, preset);
+    const std::int64_t exported = harness.exportedBytes(project, preset, "still.gif");
+    ASSERT_TRUE(estimated) << "the trial weighed nothing";
+    ASSERT_GT(exported, 0);
+    const double ratio = static_cast<double>(*estimated) / static_cast<double>(exported);
+    EXPECT_GT(ratio, 0.5) << *estimated << " estimated, " << exported << " exported";
+    EXPECT_LT(ratio, 2.0) << *estimated << " estimated, " << exported << " exported";
 }
 
 // The trial samples stretches across the whole timeline, each inside the clip it falls in, and
