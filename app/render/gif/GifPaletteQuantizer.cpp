@@ -81,6 +81,24 @@ void splitBoxes(std::vector<std::uint32_t>& samples, std::vector<Box>& boxes, st
     }
 }
 
+// The colour more than half of the box's samples have, if one has: flat areas of a screen (a window's
+// background, a bar, a button) are one exact colour, and an average with the few pixels of text edges
+// that fall into its box would leave the whole area a little off, dithered in every frame.
+std::optional<std::uint32_t> colorHeldByMost(std::vector<std::uint32_t>& samples, const Box& box)
+{
+    const auto first = samples.begin() + static_cast<std::ptrdiff_t>(box.lo);
+    const auto last = samples.begin() + static_cast<std::ptrdiff_t>(box.hi);
+    std::sort(first, last);
+    const std::size_t count = box.hi - box.lo;
+    for (auto run = first; run != last;) {
+        const auto end = std::upper_bound(run, last, *run);
+        if (static_cast<std::size_t>(end - run) * 2 > count)
+            return *run;
+        run = end;
+    }
+    return std::nullopt;
+}
+
 int clampedChannel(int value)
 {
     return std::clamp(value, 0, 255);
@@ -108,24 +126,54 @@ using ChannelOffsets = std::array<int, 3>;
 constexpr ChannelOffsets rgbaOffsets { 0, 1, 2 };
 constexpr ChannelOffsets bgraOffsets { 2, 1, 0 };
 
-void ditherRow(std::uint8_t* pixels, int width, const ChannelOffsets& offsets, const GifPalette& palette, GifDitherRows& rows)
+}
+
+void GifPaletteQuantizer::ditherRowToIndices(const std::uint8_t* pixels, const std::uint8_t* previous, std::uint8_t* indices, int width,
+    bool bgra, const GifPalette& palette, GifDitherRows& rows)
 {
+    const ChannelOffsets& offsets = bgra ? bgraOffsets : rgbaOffsets;
+    const auto* words = reinterpret_cast<const std::uint32_t*>(pixels);
+    const auto* previousWords = reinterpret_cast<const std::uint32_t*>(previous);
     for (int column = 0; column < width; ++column) {
-        std::uint8_t* pixel = pixels + 4 * column;
-        if (pixel[3] != 255)
+        // What did not change keeps its entry, and neither takes nor gives error.
+        if (previousWords && words[column] == previousWords[column])
             continue;
+        const std::uint8_t* pixel = pixels + 4 * column;
+        if (pixel[3] != 255) {
+            // Premultiplied: the colour it shows over black, as it is.
+            indices[column] = palette.indexOf(pixel[offsets[0]], pixel[offsets[1]], pixel[offsets[2]]);
+            continue;
+        }
+        // A pixel of a palette colour is that colour, and the error that reached it ends there: flat
+        // areas and the solid strokes of text stay clean, and the error of an antialiased edge does
+        // not trail into the background below it as dots in the shape of the text.
+        if (const int exact = palette.exactIndex(pixel[offsets[0]], pixel[offsets[1]], pixel[offsets[2]]); exact >= 0) {
+            indices[column] = static_cast<std::uint8_t>(exact);
+            continue;
+        }
         std::array<int, 3> value {};
         for (int channel = 0; channel < 3; ++channel)
             value[channel] = clampedChannel(pixel[offsets[channel]] + rows.current[3 * column + channel]);
-        const int index = palette.nearestIndex(value[0], value[1], value[2]);
+        const int index = palette.indexOf(value[0], value[1], value[2]);
+        indices[column] = static_cast<std::uint8_t>(index);
         const std::array<int, 3> mapped { palette.red[index], palette.green[index], palette.blue[index] };
-        for (int channel = 0; channel < 3; ++channel) {
-            pixel[offsets[channel]] = static_cast<std::uint8_t>(mapped[channel]);
+        for (int channel = 0; channel < 3; ++channel)
             spreadError(value[channel] - mapped[channel], column, width, channel, rows);
-        }
     }
 }
 
+void GifPaletteQuantizer::resetRows(GifDitherRows& rows, int width)
+{
+    const std::size_t rowLength = 3 * static_cast<std::size_t>(width);
+    rows.current.assign(rowLength, 0);
+    rows.next.assign(rowLength, 0);
+    rows.indices.resize(static_cast<std::size_t>(width));
+}
+
+void GifPaletteQuantizer::advanceRows(GifDitherRows& rows)
+{
+    std::swap(rows.current, rows.next);
+    std::fill(rows.next.begin(), rows.next.end(), 0);
 }
 
 std::optional<GifPalette> GifPaletteQuantizer::medianCut(std::vector<std::uint32_t> samples, int maxColors, const std::function<bool()>& isCancelled)
@@ -148,6 +196,12 @@ std::optional<GifPalette> GifPaletteQuantizer::medianCut(std::vector<std::uint32
                 sums[channel] += static_cast<std::uint64_t>(channelValue(samples[index], channel));
         }
         const std::uint64_t count = box.hi - box.lo;
+        if (const auto held = colorHeldByMost(samples, box)) {
+            red.push_back(static_cast<std::uint8_t>(channelValue(*held, 0)));
+            green.push_back(static_cast<std::uint8_t>(channelValue(*held, 1)));
+            blue.push_back(static_cast<std::uint8_t>(channelValue(*held, 2)));
+            continue;
+        }
         red.push_back(static_cast<std::uint8_t>(sums[0] / count));
         green.push_back(static_cast<std::uint8_t>(sums[1] / count));
         blue.push_back(static_cast<std::uint8_t>(sums[2] / count));
@@ -173,15 +227,23 @@ bool GifPaletteQuantizer::quantizeInPlace(QImage& image, const GifPalette& palet
     static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
     if (image.format() != QImage::Format_RGBA8888_Premultiplied && image.format() != QImage::Format_ARGB32_Premultiplied)
         image.convertTo(QImage::Format_RGBA8888_Premultiplied);
-    const ChannelOffsets& offsets = image.format() == QImage::Format_ARGB32_Premultiplied ? bgraOffsets : rgbaOffsets;
+    const bool bgra = image.format() == QImage::Format_ARGB32_Premultiplied;
+    const ChannelOffsets& offsets = bgra ? bgraOffsets : rgbaOffsets;
     const int width = image.width();
-    const std::size_t rowLength = 3 * static_cast<std::size_t>(width);
-    rows.current.assign(rowLength, 0);
-    rows.next.assign(rowLength, 0);
+    resetRows(rows, width);
     for (int y = 0; y < image.height(); ++y) {
-        ditherRow(image.scanLine(y), width, offsets, palette, rows);
-        std::swap(rows.current, rows.next);
-        std::fill(rows.next.begin(), rows.next.end(), 0);
+        std::uint8_t* pixels = image.scanLine(y);
+        ditherRowToIndices(pixels, nullptr, rows.indices.data(), width, bgra, palette, rows);
+        for (int column = 0; column < width; ++column) {
+            std::uint8_t* pixel = pixels + 4 * column;
+            if (pixel[3] != 255)
+                continue;
+            const std::uint8_t index = rows.indices[static_cast<std::size_t>(column)];
+            pixel[offsets[0]] = palette.red[index];
+            pixel[offsets[1]] = palette.green[index];
+            pixel[offsets[2]] = palette.blue[index];
+        }
+        advanceRows(rows);
     }
     return true;
 }
