@@ -21,9 +21,9 @@ const QImage& GifFrameMapper::map(const QImage& frame)
     const QImage converted = readable ? QImage() : frame.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
     const QImage& pixels = readable ? frame : converted;
     // Only a frame of the same size and layout can be compared with the one before.
-    const bool continues = m_previous.size() == pixels.size() && m_previous.format() == pixels.format() && m_indices.size() == pixels.size();
+    const bool continues = m_shown.size() == pixels.size() && m_shown.format() == pixels.format() && m_indices.size() == pixels.size();
     if (!continues) {
-        m_previous = QImage(pixels.size(), pixels.format());
+        m_shown = QImage(pixels.size(), pixels.format());
         m_indices = QImage(pixels.size(), QImage::Format_Indexed8);
         QList<QRgb> colors;
         for (std::size_t index = 0; index < m_palette.colorCount(); ++index)
@@ -36,7 +36,7 @@ const QImage& GifFrameMapper::map(const QImage& frame)
     GifPaletteQuantizer::resetRows(m_rows, width);
     for (int y = 0; y < pixels.height(); ++y) {
         const std::uint8_t* row = pixels.constScanLine(y);
-        std::uint8_t* before = m_previous.scanLine(y);
+        std::uint8_t* before = m_shown.scanLine(y);
         if (continues && std::memcmp(row, before, rowBytes) == 0) {
             // A row that stands still hands no error down.
             GifPaletteQuantizer::advanceRows(m_rows);
@@ -44,7 +44,8 @@ const QImage& GifFrameMapper::map(const QImage& frame)
         }
         GifPaletteQuantizer::ditherRowToIndices(row, continues ? before : nullptr, m_indices.scanLine(y), width, bgra, m_palette, m_rows);
         GifPaletteQuantizer::advanceRows(m_rows);
-        std::memcpy(before, row, rowBytes);
+        if (!continues)
+            std::memcpy(before, row, rowBytes);
     }
     return m_indices;
 }

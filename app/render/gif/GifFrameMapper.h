@@ -8,11 +8,11 @@
 namespace kestrovane {
 
 // Maps the frames of an animation, one after another, to the entries of its shared palette. A pixel
-// whose colour is the one it had in the frame before keeps the entry it had: what stands still on
-// screen stays the same in the file, which stores it as unchanged; dithering every frame afresh would
-// let the error of whatever moved spill into it and make it flicker from frame to frame. The pixels
-// that changed are dithered (Floyd–Steinberg) among themselves. Its buffers are sized by the first
-// frame and kept, so mapping a frame allocates nothing.
+// whose colour is (within a few levels) the one its entry was chosen for keeps that entry: what stands
+// still on screen stays the same in the file, which stores it as unchanged; dithering every frame
+// afresh would let the error of whatever moved spill into it, and a video coder's noise would make it
+// flicker from frame to frame. The pixels that changed are dithered (Floyd–Steinberg) among
+// themselves. Its buffers are sized by the first frame and kept, so mapping a frame allocates nothing.
 class GifFrameMapper {
 public:
     explicit GifFrameMapper(const GifPalette&);
@@ -24,7 +24,8 @@ public:
 
 private:
     const GifPalette& m_palette;
-    QImage m_previous;
+    // The colours the entries of m_indices were chosen for.
+    QImage m_shown;
     QImage m_indices;
     GifDitherRows m_rows;
 };

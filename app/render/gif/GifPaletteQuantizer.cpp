@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 
 namespace kestrovane {
 
@@ -121,34 +122,82 @@ void spreadError(int error, int column, int width, int channel, GifDitherRows& r
         rows.next[3 * (column + 1) + channel] += error - (right + belowLeft + below);
 }
 
+// Within the noise of a video coder's flat areas, which a viewer never sees: the pixel is taken as the
+// one whose entry it keeps. Measured from the colour that entry was chosen for, so a slow fade still
+// moves on once it has gone further than this.
+constexpr int unchangedTolerance = 5;
+
+bool isCloseTo(const std::uint8_t* pixel, const std::uint8_t* shown)
+{
+    if (pixel[3] != shown[3])
+        return false;
+    for (int channel = 0; channel < 3; ++channel) {
+        if (std::abs(pixel[channel] - shown[channel]) > unchangedTolerance)
+            return false;
+    }
+    return true;
+}
+
 // Where red, green and blue sit in a pixel's four bytes; alpha is the fourth byte in both layouts.
 using ChannelOffsets = std::array<int, 3>;
 constexpr ChannelOffsets rgbaOffsets { 0, 1, 2 };
 constexpr ChannelOffsets bgraOffsets { 2, 1, 0 };
 
+// How far a pixel may be from an entry and be shown as it without dithering.
+constexpr int snapTolerance = 4;
+// How far an entry kept for a pixel within noise of its colour may be from the pixel: about the steps
+// between neighbouring entries of a gradient, so a dither keeps its entries but a stray dot does not.
+constexpr int keepDistance = 12;
+
+bool isNear(const std::uint8_t* pixel, const ChannelOffsets& offsets, const GifPalette& palette, int entry, int distance)
+{
+    return std::abs(pixel[offsets[0]] - palette.red[entry]) <= distance && std::abs(pixel[offsets[1]] - palette.green[entry]) <= distance
+        && std::abs(pixel[offsets[2]] - palette.blue[entry]) <= distance;
 }
 
-void GifPaletteQuantizer::ditherRowToIndices(const std::uint8_t* pixels, const std::uint8_t* previous, std::uint8_t* indices, int width,
-    bool bgra, const GifPalette& palette, GifDitherRows& rows)
+// The nearest entry of the pixel's cell when no channel is further from it than the snap tolerance;
+// -1 otherwise.
+int snappedEntry(const std::uint8_t* pixel, const ChannelOffsets& offsets, const GifPalette& palette)
+{
+    const int nearest = palette.nearestIndex(pixel[offsets[0]], pixel[offsets[1]], pixel[offsets[2]]);
+    return isNear(pixel, offsets, palette, nearest, snapTolerance) ? nearest : -1;
+}
+
+}
+
+void GifPaletteQuantizer::ditherRowToIndices(const std::uint8_t* pixels, std::uint8_t* shown, std::uint8_t* indices, int width, bool bgra,
+    const GifPalette& palette, GifDitherRows& rows)
 {
     const ChannelOffsets& offsets = bgra ? bgraOffsets : rgbaOffsets;
     const auto* words = reinterpret_cast<const std::uint32_t*>(pixels);
-    const auto* previousWords = reinterpret_cast<const std::uint32_t*>(previous);
+    auto* shownWords = reinterpret_cast<std::uint32_t*>(shown);
     for (int column = 0; column < width; ++column) {
-        // What did not change keeps its entry, and neither takes nor gives error.
-        if (previousWords && words[column] == previousWords[column])
-            continue;
         const std::uint8_t* pixel = pixels + 4 * column;
-        if (pixel[3] != 255) {
+        // What did not change keeps its entry, and neither takes nor gives error.
+        if (shownWords && words[column] == shownWords[column])
+            continue;
+        const bool opaque = pixel[3] == 255;
+        const int exact = opaque ? palette.exactIndex(pixel[offsets[0]], pixel[offsets[1]], pixel[offsets[2]]) : -1;
+        // Nor does what changed within a video coder's noise while its entry is still near it, so a
+        // dither stays as it was rather than flickering from frame to frame. A pixel that is now a
+        // palette colour keeps only an entry that is all but that colour: a dot dithered for the edge
+        // of a glyph that has since scrolled away does not stay in the background it left.
+        if (shownWords && isCloseTo(pixel, shown + 4 * column)
+            && isNear(pixel, offsets, palette, indices[column], exact < 0 ? keepDistance : snapTolerance))
+            continue;
+        if (shownWords)
+            shownWords[column] = words[column];
+        if (!opaque) {
             // Premultiplied: the colour it shows over black, as it is.
             indices[column] = palette.indexOf(pixel[offsets[0]], pixel[offsets[1]], pixel[offsets[2]]);
             continue;
         }
-        // A pixel of a palette colour is that colour, and the error that reached it ends there: flat
-        // areas and the solid strokes of text stay clean, and the error of an antialiased edge does
-        // not trail into the background below it as dots in the shape of the text.
-        if (const int exact = palette.exactIndex(pixel[offsets[0]], pixel[offsets[1]], pixel[offsets[2]]); exact >= 0) {
-            indices[column] = static_cast<std::uint8_t>(exact);
+        // A pixel of a palette colour, or within a few levels of one, is that colour, and the error that
+        // reached it ends there: flat areas and the solid strokes of text stay clean, and the error of
+        // an antialiased edge does not trail into the background below it as dots in the shape of the
+        // text.
+        if (const int near = exact >= 0 ? exact : snappedEntry(pixel, offsets, palette); near >= 0) {
+            indices[column] = static_cast<std::uint8_t>(near);
             continue;
         }
         std::array<int, 3> value {};

@@ -37,11 +37,12 @@ std::optional<QImage> quantize(const QImage& image, const GifPalette& palette);
 bool quantizeInPlace(QImage& image, const GifPalette& palette, GifDitherRows& rows);
 
 // The kernel of both: one row of premultiplied pixels (B, G, R, A when bgra, else R, G, B, A) to palette
-// entries, dithered with the error rows. With the same row of the frame before, a pixel that is the
-// same there keeps the entry `indices` holds for it and neither takes nor spreads error. Pixels that
-// are not opaque get the entry of their value as it is.
-void ditherRowToIndices(const std::uint8_t* pixels, const std::uint8_t* previous, std::uint8_t* indices, int width, bool bgra,
-    const GifPalette& palette, GifDitherRows& rows);
+// entries, dithered with the error rows. With `shown`, the pixels (same layout) for which the entries
+// `indices` holds were chosen: a pixel that is the same there, or within a few levels of it, keeps its
+// entry and neither takes nor spreads error; the others get a new one and `shown` their value. Pixels
+// that are not opaque get the entry of their value as it is.
+void ditherRowToIndices(const std::uint8_t* pixels, std::uint8_t* shown, std::uint8_t* indices, int width, bool bgra, const GifPalette& palette,
+    GifDitherRows& rows);
 // Error rows of zero for a frame of this width, and the next row's errors made the current ones.
 void resetRows(GifDitherRows& rows, int width);
 void advanceRows(GifDitherRows& rows);
