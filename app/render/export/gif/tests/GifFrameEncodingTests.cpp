@@ -104,6 +104,18 @@ double meanChannelError(const QImage& shown, const QImage& expected, const QRect
     return total / (3.0 * inside.width() * inside.height());
 }
 
+// The largest mean error of any tile of side × side pixels: a few rows or a corner left as they were
+// hardly move the mean of the whole picture, but stand out in their tile.
+double worstTileError(const QImage& shown, const QImage& expected, int side)
+{
+    double worst = 0;
+    for (int top = 0; top < shown.height(); top += side) {
+        for (int left = 0; left < shown.width(); left += side)
+            worst = std::max(worst, meanChannelError(shown, expected, QRect(left, top, side, side)));
+    }
+    return worst;
+}
+
 struct EncodingRun {
     TemporaryDirectory folder;
     std::vector<LogRecord> logs;
@@ -381,14 +393,19 @@ TEST(GifFrameEncoding, ScreenLikeSourceDecodesToItsFramesWithinASmallColourError
     // Levels of 255 on average: the palette's rounding and the dither of antialiased text, not a
     // picture out of place, whose error on the card is near 200.
     const double bound = 2;
+    // The worst tile, one of small antialiased text, parts by some 6; the last two changed rows left
+    // as they were make theirs part by some 30.
+    const double tileBound = 12;
     for (const int index : { 0, 7, 15, 22, 29 }) {
         SCOPED_TRACE("frame " + std::to_string(index));
         const QImage expected = sourceFrame(index);
         const QRect card = source.movingBlockAt(index / 15.0);
         const double whole = meanChannelError(shown[static_cast<std::size_t>(index)], expected, everywhere);
         const double onTheCard = meanChannelError(shown[static_cast<std::size_t>(index)], expected, card);
+        const double worstTile = worstTileError(shown[static_cast<std::size_t>(index)], expected, 16);
         EXPECT_LT(whole, bound);
         EXPECT_LT(onTheCard, bound);
+        EXPECT_LT(worstTile, tileBound);
     }
     // The card has moved well away, so a frame that kept the first picture there would be far off.
     const QRect firstCard = source.movingBlockAt(0);
