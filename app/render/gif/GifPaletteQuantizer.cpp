@@ -82,22 +82,69 @@ void splitBoxes(std::vector<std::uint32_t>& samples, std::vector<Box>& boxes, st
     }
 }
 
-// The colour more than half of the box's samples have, if one has: flat areas of a screen (a window's
-// background, a bar, a button) are one exact colour, and an average with the few pixels of text edges
-// that fall into its box would leave the whole area a little off, dithered in every frame.
+// The colour more than half of the box's samples have, if one has: flat areas of a screen (a window's background, a bar, a button) are one exact colour, and an average with the pixels
+// of text edges and neighbouring greys that fall into its box would leave the whole area a little off,
+// dithered in every frame.
 std::optional<std::uint32_t> colorHeldByMost(std::vector<std::uint32_t>& samples, const Box& box)
 {
     const auto first = samples.begin() + static_cast<std::ptrdiff_t>(box.lo);
     const auto last = samples.begin() + static_cast<std::ptrdiff_t>(box.hi);
     std::sort(first, last);
     const std::size_t count = box.hi - box.lo;
+    std::size_t mostHeld = 0;
+    std::uint32_t color = 0;
     for (auto run = first; run != last;) {
         const auto end = std::upper_bound(run, last, *run);
-        if (static_cast<std::size_t>(end - run) * 2 > count)
-            return *run;
+        if (static_cast<std::size_t>(end - run) > mostHeld) {
+            mostHeld = static_cast<std::size_t>(end - run);
+            color = *run;
+        }
         run = end;
     }
+    if (mostHeld * 2 > count)
+        return color;
     return std::nullopt;
+}
+
+// A colour at least one sample in 512 has, and that no entry comes within a few levels of, takes the
+// place of the entry of the smallest box that holds fewer samples than it: a flat area that covers a
+// little of the screen (the selected row of a list, a badge) lies in a box with the shades around it
+// that are more common, and would otherwise be dithered between them in every frame.
+void keepFrequentColors(std::vector<std::uint32_t> samples, const std::vector<std::size_t>& held, std::vector<std::uint8_t>& red,
+    std::vector<std::uint8_t>& green, std::vector<std::uint8_t>& blue)
+{
+    constexpr int distinctLevels = 4;
+    const std::size_t least = std::max<std::size_t>(2, samples.size() / 512);
+    std::sort(samples.begin(), samples.end());
+    std::vector<std::pair<std::size_t, std::uint32_t>> frequent;
+    for (auto run = samples.begin(); run != samples.end();) {
+        const auto end = std::upper_bound(run, samples.end(), *run);
+        if (static_cast<std::size_t>(end - run) >= least)
+            frequent.emplace_back(static_cast<std::size_t>(end - run), *run);
+        run = end;
+    }
+    std::stable_sort(frequent.begin(), frequent.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<bool> replaced(held.size(), false);
+    for (const auto& [count, color] : frequent) {
+        bool near = false;
+        for (std::size_t entry = 0; entry < red.size() && !near; ++entry) {
+            near = std::abs(channelValue(color, 0) - red[entry]) <= distinctLevels && std::abs(channelValue(color, 1) - green[entry]) <= distinctLevels
+                && std::abs(channelValue(color, 2) - blue[entry]) <= distinctLevels;
+        }
+        if (near)
+            continue;
+        std::optional<std::size_t> smallest;
+        for (std::size_t entry = 0; entry < held.size(); ++entry) {
+            if (!replaced[entry] && held[entry] < count && (!smallest || held[entry] < held[*smallest]))
+                smallest = entry;
+        }
+        if (!smallest)
+            return;
+        replaced[*smallest] = true;
+        red[*smallest] = static_cast<std::uint8_t>(channelValue(color, 0));
+        green[*smallest] = static_cast<std::uint8_t>(channelValue(color, 1));
+        blue[*smallest] = static_cast<std::uint8_t>(channelValue(color, 2));
+    }
 }
 
 int clampedChannel(int value)
@@ -125,7 +172,7 @@ void spreadError(int error, int column, int width, int channel, GifDitherRows& r
 // Within the noise of a video coder's flat areas, which a viewer never sees: the pixel is taken as the
 // one whose entry it keeps. Measured from the colour that entry was chosen for, so a slow fade still
 // moves on once it has gone further than this.
-constexpr int unchangedTolerance = 5;
+constexpr int unchangedTolerance = 6;
 
 bool isCloseTo(const std::uint8_t* pixel, const std::uint8_t* shown)
 {
@@ -234,11 +281,13 @@ std::optional<GifPalette> GifPaletteQuantizer::medianCut(std::vector<std::uint32
         splitBoxes(samples, boxes, static_cast<std::size_t>(maxColors), isCancelled);
 
     std::vector<std::uint8_t> red, green, blue;
+    std::vector<std::size_t> held;
     for (const Box& box : boxes) {
         if (isCancelled())
             throw ExportError::cancelled();
         if (box.hi <= box.lo)
             continue;
+        held.push_back(box.hi - box.lo);
         std::array<std::uint64_t, 3> sums {};
         for (std::size_t index = box.lo; index < box.hi; ++index) {
             for (int channel = 0; channel < 3; ++channel)
@@ -255,6 +304,7 @@ std::optional<GifPalette> GifPaletteQuantizer::medianCut(std::vector<std::uint32
         green.push_back(static_cast<std::uint8_t>(sums[1] / count));
         blue.push_back(static_cast<std::uint8_t>(sums[2] / count));
     }
+    keepFrequentColors(samples, held, red, green, blue);
     return GifPalette::make(std::move(red), std::move(green), std::move(blue));
 }
 

@@ -24,7 +24,8 @@ struct GifDitherRows {
 namespace GifPaletteQuantizer {
 
 // Median cut: splits the samples into at most maxColors boxes along their widest channel; a box becomes
-// the colour more than half of its samples have, else their average. None without samples; throws ExportError::cancelled when isCancelled
+// the colour more than half of its samples have, else their average. Then a colour
+// at least one sample in 512 has that no entry comes near replaces the entry of a smaller box. None without samples; throws ExportError::cancelled when isCancelled
 // answers true, which is asked every 32nd split and once per box while averaging.
 std::optional<GifPalette> medianCut(std::vector<std::uint32_t> samples, int maxColors, const std::function<bool()>& isCancelled);
 

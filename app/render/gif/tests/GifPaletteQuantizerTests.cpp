@@ -166,6 +166,46 @@ TEST(GifPaletteQuantizer, MedianCutSplitsTheWidestChannelAndGivesEachBoxTheColou
     EXPECT_FALSE(GifPaletteQuantizer::medianCut({}, 256, never));
 }
 
+TEST(GifPaletteQuantizer, AFlatColourFewSamplesHaveTakesTheEntryOfASmallerBox)
+{
+    // Two backgrounds, a selected row's grey 0x37373D between them on every channel, and 256 light
+    // colours scattered over the upper half of the cube, one sample each: the first cut falls in the
+    // row, whose larger part shares a box with the background that most of that box has, and the
+    // later cuts keep splitting the wide boxes of the light colours into small ones.
+    const auto withRow = [](std::size_t background) {
+        std::vector<std::uint32_t> samples(background, 0x1E1E1E);
+        samples.insert(samples.end(), background, 0x505050);
+        samples.insert(samples.end(), 600, 0x37373D);
+        for (std::uint32_t index = 0; index < 256; ++index)
+            samples.push_back((0x80 + index * 37 % 128) << 16 | (0x80 + index * 91 % 128) << 8 | (0x80 + index % 128));
+        return samples;
+    };
+    const auto hasRow = [](const GifPalette& palette) {
+        for (std::size_t entry = 0; entry < palette.colorCount(); ++entry) {
+            if (palette.red[entry] == 0x37 && palette.green[entry] == 0x37 && palette.blue[entry] == 0x3D)
+                return true;
+        }
+        return false;
+    };
+    struct Case {
+        const char* name;
+        std::size_t background;
+        bool rowHasAnEntry;
+    };
+    const std::vector<Case> cases {
+        { "one sample in 8", 2000, true },
+        // Rarer than one sample in 512, the row stays in its boxes.
+        { "one sample in 520", 155000, false },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const auto palette = GifPaletteQuantizer::medianCut(withRow(test.background), 8, never);
+        ASSERT_TRUE(palette);
+        EXPECT_EQ(palette->colorCount(), 8u);
+        EXPECT_EQ(hasRow(*palette), test.rowHasAnEntry);
+    }
+}
+
 TEST(GifPaletteQuantizer, MedianCutAsksForCancellationEvery32ndSplitAndPerBox)
 {
     std::vector<std::uint32_t> greys;
