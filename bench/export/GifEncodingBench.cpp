@@ -11,7 +11,7 @@
 // the same size and rate, each side a whole process of its own, in rounds whose order turns. Two
 // recordings: ffmpeg's moving test pattern, and a screen as people record it (an editor whose code
 // scrolls, a toolbar, a sidebar and a card that moves, drawn by ScreenLikeSource and stored losslessly).
-// Goals: the file at most 0.9 times ffmpeg's and the time no more than ffmpeg's. The middle frame of
+// Goals: the file at most 0.9 times ffmpeg's and the time at most 0.7 times. The middle frame of
 // each side is kept in the screenshots folder (KV_SCREENSHOT_DIR) for a person to compare side by side:
 //   taskset -c 0-3 bench_gif_encoding --benchmark_filter=gifAgainstFfmpeg
 #include "bench/export/ExportBenchSupport.h"

@@ -82,9 +82,9 @@ void splitBoxes(std::vector<std::uint32_t>& samples, std::vector<Box>& boxes, st
     }
 }
 
-// The colour more than half of the box's samples have, if one has: flat areas of a screen (a window's background, a bar, a button) are one exact colour, and an average with the pixels
-// of text edges and neighbouring greys that fall into its box would leave the whole area a little off,
-// dithered in every frame.
+// The colour more than half of the box's samples have, if one has: flat areas of a screen (a window's
+// background, a bar, a button) are one exact colour, and an average with the pixels of text edges
+// that fall into its box would leave the whole area a little off, dithered in every frame.
 std::optional<std::uint32_t> colorHeldByMost(std::vector<std::uint32_t>& samples, const Box& box)
 {
     const auto first = samples.begin() + static_cast<std::ptrdiff_t>(box.lo);
