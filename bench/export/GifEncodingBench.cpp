@@ -6,12 +6,14 @@
 // The per-frame parts on their own: mapping a composed frame to the shared palette with dithering,
 // writing the mapped frame through giflib, and the median cut over a full sample.
 //
-// Beside the peer a user would pick: the same 10 s of the recording as a GIF at 15 frames a second at
+// Beside the peer a user would pick: the same 10 s of a recording as a GIF at 15 frames a second at
 // 720p and at 1080p, ours (every processor the machine has) against ffmpeg's palettegen/paletteuse at
-// the same size and rate, each side a whole process of its own, in rounds whose order turns. Goals:
-// the file at most 0.9 times ffmpeg's and the time at most 0.7 times. The middle frame of each side is
-// kept in the screenshots folder (KV_SCREENSHOT_DIR) for a person to compare side by side:
-//   bench_gif_encoding --benchmark_filter=gifAgainstFfmpeg
+// the same size and rate, each side a whole process of its own, in rounds whose order turns. Two
+// recordings: ffmpeg's moving test pattern, and a screen as people record it (an editor whose code
+// scrolls, a toolbar, a sidebar and a card that moves, drawn by ScreenLikeSource and stored losslessly).
+// Goals: the file at most 0.9 times ffmpeg's and the time at most 0.7 times. The middle frame of
+// each side is kept in the screenshots folder (KV_SCREENSHOT_DIR) for a person to compare side by side:
+//   taskset -c 0-3 bench_gif_encoding --benchmark_filter=gifAgainstFfmpeg
 #include "bench/export/ExportBenchSupport.h"
 
 #include "app/render/export/core/ExportRunToken.h"
@@ -23,6 +25,7 @@
 #include "platform/image/GifFileDestination.h"
 #include "platform/log/Log.h"
 #include "bench/export/SeparateProcessCase.h"
+#include "tests/support/ScreenLikeSource.h"
 #include "tests/support/ScreenshotFolder.h"
 
 #include <QImage>
@@ -38,7 +41,7 @@ using namespace kestrovane::bench;
 
 namespace {
 
-QImage screenLikeFrame(int width, int height)
+QImage checkeredGradientFrame(int width, int height)
 {
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < height; ++y) {
@@ -68,7 +71,7 @@ BENCHMARK(BM_MedianCutOfAFullSample)->Unit(benchmark::kMillisecond);
 
 void BM_Map1080pFrame(benchmark::State& state)
 {
-    const QImage frame = screenLikeFrame(1920, 1080);
+    const QImage frame = checkeredGradientFrame(1920, 1080);
     const GifPalette palette = paletteOf(frame);
     GifDitherRows rows;
     for (auto _ : state)
@@ -78,7 +81,7 @@ BENCHMARK(BM_Map1080pFrame)->Unit(benchmark::kMillisecond);
 
 void BM_Append1080pMappedFrame(benchmark::State& state)
 {
-    const QImage frame = screenLikeFrame(1920, 1080);
+    const QImage frame = checkeredGradientFrame(1920, 1080);
     const GifPalette palette = paletteOf(frame);
     const QImage mapped = *GifPaletteQuantizer::quantize(frame, palette);
     const auto path = std::filesystem::temp_directory_path() / ("gif-bench-" + std::to_string(::getpid()) + ".gif");
@@ -144,10 +147,40 @@ void BM_GifExport1080p(benchmark::State& state)
 }
 BENCHMARK(BM_GifExport1080p)->Arg(10)->Arg(30)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
-// The plain recording, no card: both sides code the same pictures.
-Project plainProject(int seconds)
+// What the comparison with ffmpeg exports: the second argument of its cases.
+enum class GifSource { testPattern = 0, screenLike = 1 };
+
+// The screen-like recording at the generated recordings' size and rate, made once beside them (in the
+// folder KV_BENCH_RECORDINGS names, or the bench's own).
+std::filesystem::path screenLikeRecording(int seconds)
 {
-    Project project(Url::fileUrl(generatedRecording(seconds).string()), seconds, NoStoredPreferences());
+    const char* keptFolder = std::getenv("KV_BENCH_RECORDINGS");
+    const std::filesystem::path folder = keptFolder && *keptFolder ? std::filesystem::path(keptFolder) : benchFolder();
+    auto path = folder / ("screen-like-" + std::to_string(seconds) + ".mov");
+    if (!std::filesystem::exists(path)) {
+        prepareExportEnvironment();
+        const auto partial = folder / ("screen-like-" + std::to_string(seconds) + "." + std::to_string(getpid()) + ".part.mov");
+        test::writeScreenLikeClip(partial, { recordingWidth, recordingHeight, 60, static_cast<double>(seconds) });
+        // Named only once whole, so a run cut short leaves no half recording for the next to take.
+        std::filesystem::rename(partial, path);
+    }
+    return path;
+}
+
+std::filesystem::path recordingOf(GifSource source, int seconds)
+{
+    return source == GifSource::screenLike ? screenLikeRecording(seconds) : generatedRecording(seconds);
+}
+
+std::string sourceName(GifSource source)
+{
+    return source == GifSource::screenLike ? "screen" : "pattern";
+}
+
+// The plain recording, no card: both sides code the same pictures.
+Project plainProject(GifSource source, int seconds)
+{
+    Project project(Url::fileUrl(recordingOf(source, seconds).string()), seconds, NoStoredPreferences());
     project.look = ProjectLook::plain();
     return project;
 }
@@ -167,7 +200,8 @@ void gifOfRecording(benchmark::State& state)
 {
     prepareExportEnvironment();
     const int height = static_cast<int>(state.range(0));
-    const Project project = plainProject(10);
+    const auto source = static_cast<GifSource>(state.range(1));
+    const Project project = plainProject(source, 10);
     SystemClock clock;
     WorkerPool pool(std::max(1u, std::thread::hardware_concurrency()));
     const auto output = benchFolder() / "ours.gif";
@@ -187,16 +221,17 @@ void gifOfRecording(benchmark::State& state)
         }
     }
     state.counters["file MiB"] = fileMiB(output);
-    keepOutput(output, "ours-" + std::to_string(height) + ".gif");
+    keepOutput(output, "ours-" + sourceName(source) + "-" + std::to_string(height) + ".gif");
 }
-BENCHMARK(gifOfRecording)->Arg(720)->Arg(1080)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(gifOfRecording)->ArgsProduct({ { 720, 1080 }, { 0, 1 } })->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 // The peer: ffmpeg's two-pass palette (palettegen, then paletteuse with its default dithering) on the
 // same recording scaled to the same height, at the same rate.
 void ffmpegGifOfRecording(benchmark::State& state)
 {
     const int height = static_cast<int>(state.range(0));
-    const auto source = generatedRecording(10);
+    const auto kind = static_cast<GifSource>(state.range(1));
+    const auto source = recordingOf(kind, 10);
     const auto output = benchFolder() / "ffmpeg.gif";
     const std::string command = "ffmpeg -nostdin -v error -y -i '" + source.string() + "' -an -vf 'fps=15,scale=-2:" + std::to_string(height)
         + ":flags=lanczos,split[a][b];[a]palettegen[p];[b][p]paletteuse' '" + output.string() + "'";
@@ -208,9 +243,9 @@ void ffmpegGifOfRecording(benchmark::State& state)
     }
     state.SetLabel(command);
     state.counters["file MiB"] = fileMiB(output);
-    keepOutput(output, "ffmpeg-" + std::to_string(height) + ".gif");
+    keepOutput(output, "ffmpeg-" + sourceName(kind) + "-" + std::to_string(height) + ".gif");
 }
-BENCHMARK(ffmpegGifOfRecording)->Arg(720)->Arg(1080)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(ffmpegGifOfRecording)->ArgsProduct({ { 720, 1080 }, { 0, 1 } })->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 // Both sides in rounds: the medians of their whole processes' wall times and file sizes, and of the
 // ratios round by round (ours over ffmpeg's: below 1 is faster or smaller); then the middle frame of
@@ -219,12 +254,14 @@ void gifAgainstFfmpeg(benchmark::State& state)
 {
     prepareExportEnvironment();
     const int height = static_cast<int>(state.range(0));
-    const int rounds = static_cast<int>(state.range(1));
-    setenv("KV_BENCH_RECORDINGS", generatedRecording(10).parent_path().c_str(), 1);
+    const auto source = static_cast<GifSource>(state.range(1));
+    const int rounds = static_cast<int>(state.range(2));
+    // Made here, so that no timed process makes its own.
+    setenv("KV_BENCH_RECORDINGS", recordingOf(source, 10).parent_path().c_str(), 1);
     const auto kept = test::screenshotFolder() / "gif";
     std::filesystem::create_directories(kept);
     setenv("KV_GIF_KEEP", kept.c_str(), 1);
-    const std::string size = "/" + std::to_string(height) + "/";
+    const std::string size = "/" + std::to_string(height) + "/" + std::to_string(state.range(1)) + "/";
     std::optional<std::vector<std::vector<SeparateProcessRun>>> runs;
     std::string failed;
     for (auto _ : state) {
@@ -249,13 +286,14 @@ void gifAgainstFfmpeg(benchmark::State& state)
     state.counters["time ours/ffmpeg"] = medianRatio((*runs)[0], (*runs)[1], wall);
     state.counters["size ours/ffmpeg"] = medianRatio((*runs)[0], (*runs)[1], file);
     for (const char* side : { "ours", "ffmpeg" }) {
-        const auto gif = kept / (std::string(side) + "-" + std::to_string(height) + ".gif");
-        const auto frame = kept / (std::string(side) + "-" + std::to_string(height) + "-frame75.png");
+        const std::string name = std::string(side) + "-" + sourceName(source) + "-" + std::to_string(height);
+        const auto gif = kept / (name + ".gif");
+        const auto frame = kept / (name + "-frame75.png");
         const std::string extract = "ffmpeg -nostdin -v error -y -i '" + gif.string() + "' -vf 'select=eq(n\\,75)' -frames:v 1 '" + frame.string() + "'";
         if (std::system(extract.c_str()) != 0)
             state.SkipWithError("a frame could not be taken from a GIF");
     }
 }
-BENCHMARK(gifAgainstFfmpeg)->Args({ 720, 3 })->Args({ 1080, 3 })->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(gifAgainstFfmpeg)->ArgsProduct({ { 720, 1080 }, { 0, 1 }, { 3 } })->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 }

@@ -83,6 +83,14 @@ std::optional<Quantized> quantizeWithLibimagequant(const QImage& image)
 // this little-endian machine) and RGBA are read as they are; other formats are converted first.
 void indicesThroughTable(const QImage& image, const GifColorTable& table, std::vector<std::uint8_t>& indices)
 {
+    if (image.format() == QImage::Format_Indexed8) {
+        // Entries already: the frame was mapped to the table by its caller.
+        const std::size_t width = static_cast<std::size_t>(image.width());
+        indices.resize(width * static_cast<std::size_t>(image.height()));
+        for (int y = 0; y < image.height(); ++y)
+            std::memcpy(indices.data() + static_cast<std::size_t>(y) * width, image.constScanLine(y), width);
+        return;
+    }
     static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
     const bool bgra = image.format() == QImage::Format_ARGB32_Premultiplied;
     const QImage readable = bgra || image.format() == QImage::Format_RGBA8888_Premultiplied ? image
@@ -257,8 +265,17 @@ bool GifFileDestination::writeChanges(int delayHundredths)
             std::memcpy(out, now, static_cast<std::size_t>(changedWidth));
             continue;
         }
-        for (int x = 0; x < changedWidth; ++x)
-            out[x] = now[x] == before[x] ? kept : now[x];
+        // A pixel left as it was may be written as the transparent entry or as its own: it continues
+        // the run before it either way, so that LZW meets the fewest changes of entry (text that moved
+        // by a few pixels over an unchanged background would otherwise alternate between the two).
+        std::uint8_t last = kept;
+        for (int x = 0; x < changedWidth; ++x) {
+            if (now[x] != before[x] || now[x] == last)
+                last = now[x];
+            else
+                last = kept;
+            out[x] = last;
+        }
     }
     return writeIndices(m_changes.data(), left, top, changedWidth, changedHeight, delayHundredths, transparent, nullptr);
 }

@@ -43,7 +43,8 @@ public:
     // none of its changed pixels uses (when one is free): the pictures a viewer shows are the same,
     // and the unchanged runs cost LZW almost nothing.
     void setStoresOnlyChanges(bool);
-    // False when the frame cannot be written or is not of the screen's size.
+    // False when the frame cannot be written or is not of the screen's size. With a shared colour
+    // table, an 8-bit indexed frame holds the table's entries and is written as it is.
     bool addFrame(const QImage&, int delayHundredths);
     // Ends the file; false when it could not be completed.
     bool finalize();

@@ -30,7 +30,20 @@ std::optional<GifPalette> GifPalette::make(std::vector<std::uint8_t> red, std::v
 {
     if (red.empty() || red.size() != green.size() || red.size() != blue.size() || red.size() > 256)
         return std::nullopt;
-    GifPalette palette { std::move(red), std::move(green), std::move(blue), std::vector<std::uint8_t>(lookupSize) };
+    GifPalette palette { std::move(red), std::move(green), std::move(blue), std::vector<std::uint8_t>(lookupSize), std::vector<std::uint32_t>(exactSlots),
+        std::vector<std::uint8_t>(exactSlots) };
+    // At most 256 of 512 slots are taken, so every search ends at a free slot.
+    for (std::size_t index = 0; index < palette.red.size(); ++index) {
+        const std::uint32_t key = 0xFF000000u | (std::uint32_t { palette.red[index] } << 16) | (std::uint32_t { palette.green[index] } << 8)
+            | palette.blue[index];
+        std::uint32_t slot = exactSlot(key);
+        while (palette.exactColors[slot] != 0 && palette.exactColors[slot] != key)
+            slot = (slot + 1) % exactSlots;
+        if (palette.exactColors[slot] == 0) {
+            palette.exactColors[slot] = key;
+            palette.exactIndices[slot] = static_cast<std::uint8_t>(index);
+        }
+    }
     for (int r = 0; r < 32; ++r) {
         for (int g = 0; g < 32; ++g) {
             for (int b = 0; b < 32; ++b)

@@ -16,13 +16,16 @@ namespace kestrovane {
 struct GifDitherRows {
     std::vector<int> current;
     std::vector<int> next;
+    // The entries of one row.
+    std::vector<std::uint8_t> indices;
 };
 
 // Builds the shared palette of an animation from colour samples, and maps frames to it.
 namespace GifPaletteQuantizer {
 
-// Median cut: splits the samples into at most maxColors boxes along their widest channel and averages
-// each box into one colour. None without samples; throws ExportError::cancelled when isCancelled
+// Median cut: splits the samples into at most maxColors boxes along their widest channel; a box becomes
+// the colour more than half of its samples have, else their average. Then a colour
+// at least one sample in 512 has that no entry comes near replaces the entry of a smaller box. None without samples; throws ExportError::cancelled when isCancelled
 // answers true, which is asked every 32nd split and once per box while averaging.
 std::optional<GifPalette> medianCut(std::vector<std::uint32_t> samples, int maxColors, const std::function<bool()>& isCancelled);
 
@@ -33,6 +36,17 @@ std::optional<QImage> quantize(const QImage& image, const GifPalette& palette);
 // The same mapping done on the image's own pixels, premultiplied ARGB32 or RGBA (other formats are
 // converted to RGBA first), so a frame is mapped without a copy. False for an empty image.
 bool quantizeInPlace(QImage& image, const GifPalette& palette, GifDitherRows& rows);
+
+// The kernel of both: one row of premultiplied pixels (B, G, R, A when bgra, else R, G, B, A) to palette
+// entries, dithered with the error rows. With `shown`, the pixels (same layout) for which the entries
+// `indices` holds were chosen: a pixel that is the same there, or within a few levels of it, keeps its
+// entry and neither takes nor spreads error; the others get a new one and `shown` their value. Pixels
+// that are not opaque get the entry of their value as it is.
+void ditherRowToIndices(const std::uint8_t* pixels, std::uint8_t* shown, std::uint8_t* indices, int width, bool bgra, const GifPalette& palette,
+    GifDitherRows& rows);
+// Error rows of zero for a frame of this width, and the next row's errors made the current ones.
+void resetRows(GifDitherRows& rows, int width);
+void advanceRows(GifDitherRows& rows);
 
 }
 

@@ -111,7 +111,9 @@ void writePictures(const std::filesystem::path& path, const GeneratedClip& clip)
     const AVPixelFormat pixelFormat = clip.keepsAlpha ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGB24;
     const std::size_t pixelBytes = clip.keepsAlpha ? 4 : 3;
     Muxer muxer(path);
-    muxer.addStream(AV_CODEC_ID_PNG, [&](AVCodecContext* encoder) {
+    if (clip.runLengthCoded && clip.keepsAlpha)
+        throw std::invalid_argument("a run-length coded clip is opaque");
+    muxer.addStream(clip.runLengthCoded ? AV_CODEC_ID_QTRLE : AV_CODEC_ID_PNG, [&](AVCodecContext* encoder) {
         encoder->width = clip.width;
         encoder->height = clip.height;
         encoder->pix_fmt = pixelFormat;

@@ -12,8 +12,8 @@
 
 namespace kestrovane::test {
 
-// A short video made in a test, stored losslessly (PNG frames in a QuickTime file) so that every
-// decoded pixel is exactly the pixel painted.
+// A short video made in a test, stored losslessly (PNG or QuickTime Animation frames in a QuickTime
+// file) so that every decoded pixel is exactly the pixel painted.
 struct GeneratedClip {
     int width = 64;
     int height = 36;
@@ -29,6 +29,9 @@ struct GeneratedClip {
     bool indexFirst = false;
     // Stored with the painted alpha (RGBA frames) rather than opaque RGB.
     bool keepsAlpha = false;
+    // Coded as QuickTime Animation (run lengths of RGB) rather than PNG: as lossless, and decoded many
+    // times faster, for long clips of screen content. Opaque RGB only.
+    bool runLengthCoded = false;
 
     // A sine tone beside the pictures, as 16-bit PCM at 48 kHz, muxed in by the ffmpeg program.
     struct Tone {

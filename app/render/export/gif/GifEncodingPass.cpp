@@ -57,6 +57,8 @@ GifEncodingPass::GifEncodingPass(CompositionFrameGenerator& generator, std::int6
     , m_clock(clock)
     , m_totals(totals)
 {
+    if (m_palette)
+        m_mapper.emplace(*m_palette);
 }
 
 bool GifEncodingPass::appendNext()
@@ -87,13 +89,14 @@ bool GifEncodingPass::appendNext()
         throw ExportError::unknown();
     const double renderEnd = m_clock.continuousNow();
 
-    if (m_palette) {
+    const QImage* appended = &m_frame;
+    if (m_mapper) {
         const double mapStart = m_clock.continuousNow();
-        GifPaletteQuantizer::quantizeInPlace(m_frame, *m_palette, m_rows);
+        appended = &m_mapper->map(m_frame);
         m_totals.paletteMapping += milliseconds(mapStart, m_clock.continuousNow());
     }
     const double appendStart = m_clock.continuousNow();
-    if (!m_destination.addFrame(m_frame, GifFrameSchedule::delayHundredths(index, m_frameRate)))
+    if (!m_destination.addFrame(*appended, GifFrameSchedule::delayHundredths(index, m_frameRate)))
         throw ExportError::unknown();
     const double appendEnd = m_clock.continuousNow();
 

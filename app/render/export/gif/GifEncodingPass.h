@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/render/export/core/ExportCancellationCoordinator.h"
+#include "app/render/gif/GifFrameMapper.h"
 #include "app/render/gif/GifPalette.h"
-#include "app/render/gif/GifPaletteQuantizer.h"
 
 #include <QImage>
 #include <cstdint>
@@ -42,9 +42,9 @@ private:
     ExportProgressCoordinator& m_progress;
     const Clock& m_clock;
     GifEncodingTotals& m_totals;
-    // One frame buffer and one set of error rows serve every frame of the export.
+    // One frame buffer and one mapper serve every frame of the export.
     QImage m_frame;
-    GifDitherRows m_rows;
+    std::optional<GifFrameMapper> m_mapper;
 };
 
 }

@@ -63,7 +63,9 @@ std::optional<GifPalette> GifPaletteSampling::finish()
         throw ExportError::cancelled();
     if (m_accumulator.samples.empty())
         return std::nullopt;
-    return GifPaletteQuantizer::medianCut(std::move(m_accumulator.samples), 256, m_cancellation.isCancelled);
+    // 255 colours: the last entry of the file's colour map stays free, so every frame can mark the
+    // pixels it leaves as they were with an entry none of its changed pixels uses.
+    return GifPaletteQuantizer::medianCut(std::move(m_accumulator.samples), 255, m_cancellation.isCancelled);
 }
 
 }

@@ -1,4 +1,5 @@
 #include "app/render/gif/GifColorSampleAccumulator.h"
+#include "app/render/gif/GifFrameMapper.h"
 #include "app/render/gif/GifPalette.h"
 #include "app/render/gif/GifPaletteQuantizer.h"
 #include "app/storage/durable/ExportError.h"
@@ -133,7 +134,7 @@ TEST(GifPalette, LooksUpTheNearestColourOfEachCellCentreWithTheLowestIndexOnATie
         ASSERT_EQ(entry, 0);
 }
 
-TEST(GifPaletteQuantizer, MedianCutSplitsTheWidestChannelAndAveragesEachBox)
+TEST(GifPaletteQuantizer, MedianCutSplitsTheWidestChannelAndGivesEachBoxTheColourMostOfItHoldsElseItsAverage)
 {
     struct Case {
         const char* name;
@@ -150,6 +151,9 @@ TEST(GifPaletteQuantizer, MedianCutSplitsTheWidestChannelAndAveragesEachBox)
         { "red on a tie", { 0xFF0000, 0x00FF00, 0x000000, 0xFFFF00 }, 2, { 0x00, 0xFF }, { 0x7F, 0x7F }, { 0, 0 } },
         { "one colour wanted", { 0x000000, 0x0A0B0C, 0x141618 }, 1, { 0x0A }, { 0x0B }, { 0x0C } },
         { "fewer colours than asked", { 0x000000, 0xFFFFFF }, 256, { 0x00, 0xFF }, { 0x00, 0xFF }, { 0x00, 0xFF } },
+        // A flat background with a little text in its box stays its own colour, not the average 0x2E.
+        { "a colour most of the box holds", { 0x1E1E1E, 0x5E5E5E, 0x1E1E1E, 0x1E1E1E }, 1, { 0x1E }, { 0x1E }, { 0x1E } },
+        { "half is not most", { 0x1E1E1E, 0x5E5E5E, 0x1E1E1E, 0x5E5E5E }, 1, { 0x3E }, { 0x3E }, { 0x3E } },
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
@@ -160,6 +164,46 @@ TEST(GifPaletteQuantizer, MedianCutSplitsTheWidestChannelAndAveragesEachBox)
         EXPECT_EQ(palette->blue, test.blue);
     }
     EXPECT_FALSE(GifPaletteQuantizer::medianCut({}, 256, never));
+}
+
+TEST(GifPaletteQuantizer, AFlatColourFewSamplesHaveTakesTheEntryOfASmallerBox)
+{
+    // Two backgrounds, a selected row's grey 0x37373D between them on every channel, and 256 light
+    // colours scattered over the upper half of the cube, one sample each: the first cut falls in the
+    // row, whose larger part shares a box with the background that most of that box has, and the
+    // later cuts keep splitting the wide boxes of the light colours into small ones.
+    const auto withRow = [](std::size_t background) {
+        std::vector<std::uint32_t> samples(background, 0x1E1E1E);
+        samples.insert(samples.end(), background, 0x505050);
+        samples.insert(samples.end(), 600, 0x37373D);
+        for (std::uint32_t index = 0; index < 256; ++index)
+            samples.push_back((0x80 + index * 37 % 128) << 16 | (0x80 + index * 91 % 128) << 8 | (0x80 + index % 128));
+        return samples;
+    };
+    const auto hasRow = [](const GifPalette& palette) {
+        for (std::size_t entry = 0; entry < palette.colorCount(); ++entry) {
+            if (palette.red[entry] == 0x37 && palette.green[entry] == 0x37 && palette.blue[entry] == 0x3D)
+                return true;
+        }
+        return false;
+    };
+    struct Case {
+        const char* name;
+        std::size_t background;
+        bool rowHasAnEntry;
+    };
+    const std::vector<Case> cases {
+        { "one sample in 8", 2000, true },
+        // Rarer than one sample in 512, the row stays in its boxes.
+        { "one sample in 520", 155000, false },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const auto palette = GifPaletteQuantizer::medianCut(withRow(test.background), 8, never);
+        ASSERT_TRUE(palette);
+        EXPECT_EQ(palette->colorCount(), 8u);
+        EXPECT_EQ(hasRow(*palette), test.rowHasAnEntry);
+    }
 }
 
 TEST(GifPaletteQuantizer, MedianCutAsksForCancellationEvery32ndSplitAndPerBox)
@@ -276,6 +320,89 @@ TEST(GifPaletteQuantizer, MappingInPlaceGivesTheSamePixelsInEveryLayout)
     QImage empty;
     GifDitherRows rows;
     EXPECT_FALSE(GifPaletteQuantizer::quantizeInPlace(empty, palette, rows));
+}
+
+}
+
+namespace gifPaletteQuantizerTests {
+
+namespace {
+
+std::vector<std::uint8_t> entriesOf(const QImage& indexed)
+{
+    std::vector<std::uint8_t> entries;
+    for (int y = 0; y < indexed.height(); ++y)
+        entries.insert(entries.end(), indexed.constScanLine(y), indexed.constScanLine(y) + indexed.width());
+    return entries;
+}
+
+}
+
+TEST(GifFrameMapper, PixelsThatStayWithinNoiseKeepTheirEntriesWhileTheRestIsDitheredAfresh)
+{
+    // Mid-grey between two greys dithers to a pattern that any change ahead of a pixel reshuffles.
+    const GifPalette palette = *GifPalette::make({ 120, 136, 255 }, { 120, 136, 255 }, { 120, 136, 255 });
+    const QImage grey = greyImage(16, 16, std::vector<std::uint8_t>(256, 128));
+    struct Case {
+        const char* name;
+        int change;
+        bool keeps;
+    };
+    const std::vector<Case> cases {
+        { "the same picture", 0, true },
+        { "a video coder's noise", 3, true },
+        { "a real change", 40, false },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        GifFrameMapper mapper(palette);
+        const auto first = entriesOf(mapper.map(grey));
+        // The top-left pixel turns white, which stops the error there, and the rest moves by the change.
+        std::vector<std::uint8_t> values(256, static_cast<std::uint8_t>(128 + test.change));
+        values[0] = 255;
+        const QImage next = greyImage(16, 16, values);
+        const auto second = entriesOf(mapper.map(next));
+        EXPECT_EQ(second[0], 2) << "a changed pixel of a palette colour gets its entry";
+        const auto fresh = entriesOf(GifFrameMapper(palette).map(next));
+        std::size_t kept = 0;
+        std::size_t differsFromFresh = 0;
+        for (std::size_t index = 1; index < first.size(); ++index) {
+            kept += second[index] == first[index];
+            differsFromFresh += fresh[index] != first[index];
+        }
+        // Mapped afresh, the second picture's pattern differs from the first's, so keeping it shows.
+        EXPECT_GT(differsFromFresh, 10u);
+        if (test.keeps)
+            EXPECT_EQ(kept, first.size() - 1);
+        else
+            EXPECT_EQ(second, fresh);
+    }
+}
+
+TEST(GifFrameMapper, PaletteColoursAreShownAsThemselvesAndEndTheErrorThatReachesThem)
+{
+    // 0x1E and 0x1F share a lookup cell; a dither of the light edge column would leave dots in both.
+    const GifPalette palette = *GifPalette::make({ 0x1E, 0x1F, 0xFF }, { 0x1E, 0x1F, 0xFF }, { 0x1E, 0x1F, 0xFF });
+    std::vector<std::uint8_t> values;
+    for (int y = 0; y < 12; ++y) {
+        for (int x = 0; x < 12; ++x)
+            values.push_back(x == 0 ? 0x90 : (x < 6 ? 0x1E : 0x1F));
+    }
+    GifFrameMapper mapper(palette);
+    const QImage& mapped = mapper.map(greyImage(12, 12, values));
+    ASSERT_EQ(mapped.format(), QImage::Format_Indexed8);
+    ASSERT_EQ(mapped.colorCount(), 3);
+    EXPECT_EQ(mapped.color(2), qRgb(0xFF, 0xFF, 0xFF));
+    const auto entries = entriesOf(mapped);
+    int lightEdge = 0;
+    for (int y = 0; y < 12; ++y) {
+        lightEdge += entries[static_cast<std::size_t>(y * 12)] == 2;
+        for (int x = 1; x < 12; ++x)
+            ASSERT_EQ(entries[static_cast<std::size_t>(y * 12 + x)], x < 6 ? 0 : 1) << "at " << x << ", " << y;
+    }
+    // The edge itself, between the two ends of the palette, is still dithered.
+    EXPECT_GT(lightEdge, 0);
+    EXPECT_LT(lightEdge, 12);
 }
 
 }

@@ -12,6 +12,7 @@
 #include "platform/media/readers/CompositionFrameGenerator.h"
 #include "platform/media/core/MediaError.h"
 #include "platform/media/tests/GeneratedClip.h"
+#include "tests/support/ScreenLikeSource.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <gif_lib.h>
@@ -19,6 +20,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <future>
 #include <stdexcept>
 
@@ -46,6 +48,72 @@ CompositionTrack clipTrack(const std::filesystem::path& path, double duration)
     };
     test::writeClip(path, clip);
     return { path.string(), 0, { { { seconds(0), seconds(duration) }, { seconds(0), seconds(duration) } } } };
+}
+
+// The pictures a viewer shows for each frame of the GIF, read with giflib: each frame's rectangle
+// drawn over the picture before it, its transparent entry leaving what was there.
+std::vector<QImage> shownFrames(const std::filesystem::path& path)
+{
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    if (!gif)
+        throw std::runtime_error("giflib cannot open the GIF");
+    std::vector<QImage> frames;
+    if (DGifSlurp(gif) == GIF_OK) {
+        QImage canvas(gif->SWidth, gif->SHeight, QImage::Format_RGB32);
+        canvas.fill(Qt::black);
+        for (int index = 0; index < gif->ImageCount; ++index) {
+            const SavedImage& image = gif->SavedImages[index];
+            GraphicsControlBlock control {};
+            control.TransparentColor = NO_TRANSPARENT_COLOR;
+            DGifSavedExtensionToGCB(gif, index, &control);
+            const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
+            const GifImageDesc& place = image.ImageDesc;
+            for (int y = 0; y < place.Height; ++y) {
+                auto* row = reinterpret_cast<QRgb*>(canvas.scanLine(place.Top + y));
+                for (int x = 0; x < place.Width; ++x) {
+                    const int entry = image.RasterBits[y * place.Width + x];
+                    if (entry == control.TransparentColor)
+                        continue;
+                    const GifColorType color = map->Colors[entry];
+                    row[place.Left + x] = qRgb(color.Red, color.Green, color.Blue);
+                }
+            }
+            frames.push_back(canvas.copy());
+        }
+    }
+    DGifCloseFile(gif, &error);
+    return frames;
+}
+
+// The mean over the area of the difference of each channel, in levels of 255.
+double meanChannelError(const QImage& shown, const QImage& expected, const QRect& area)
+{
+    const QImage a = shown.convertToFormat(QImage::Format_RGB32);
+    const QImage b = expected.convertToFormat(QImage::Format_RGB32);
+    double total = 0;
+    const QRect inside = area.intersected(a.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        const auto* rowA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* rowB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            total += std::abs(qRed(rowA[x]) - qRed(rowB[x])) + std::abs(qGreen(rowA[x]) - qGreen(rowB[x]))
+                + std::abs(qBlue(rowA[x]) - qBlue(rowB[x]));
+        }
+    }
+    return total / (3.0 * inside.width() * inside.height());
+}
+
+// The largest mean error of any tile of side × side pixels: a few rows or a corner left as they were
+// hardly move the mean of the whole picture, but stand out in their tile.
+double worstTileError(const QImage& shown, const QImage& expected, int side)
+{
+    double worst = 0;
+    for (int top = 0; top < shown.height(); top += side) {
+        for (int left = 0; left < shown.width(); left += side)
+            worst = std::max(worst, meanChannelError(shown, expected, QRect(left, top, side, side)));
+    }
+    return worst;
 }
 
 struct EncodingRun {
@@ -283,6 +351,67 @@ TEST(GifFrameEncoding, EachPassGivesTheOnlyWorkerBackAfterItsSlice)
         EXPECT_EQ(run.progressValues.size(), 15u);
         EXPECT_EQ(reportsSeenByOtherWork, test.reportsBeforeOtherWork);
     }
+}
+
+}
+
+namespace gifFrameEncodingTests {
+
+TEST(GifFrameEncoding, ScreenLikeSourceDecodesToItsFramesWithinASmallColourError)
+{
+    // The source draws text with the fonts of the GUI application the test environment runs.
+    EncodingRun run;
+    const test::ScreenLikeSource source { 640, 360, 15, 2 };
+    const auto clip = run.folder / "screen.mov";
+    test::writeScreenLikeClip(clip, source);
+    const CompositionTrack track { clip.string(), 0, { { { seconds(0), seconds(2) }, { seconds(0), seconds(2) } } } };
+    const Size size { 640, 360 };
+    run.inputs = { {}, size, QTransform(), size,
+        ExportFrameCompositor::makeFrameRenderResources(test::plainProject(), size, size, size, std::nullopt, BlurBackgroundExportMode::followReduced, 0) };
+    const auto times = EncodingRun::frameTimes(source.frameCount(), 15);
+    const auto palette = run.buildPalette(track, times);
+    ASSERT_TRUE(palette);
+
+    // Written as the export writes it: each frame after the first as its changes over the one before.
+    const auto path = run.folder / "screen.gif";
+    auto destination = GifFileDestination::create(path, 640, 360);
+    ASSERT_TRUE(destination);
+    destination->setColorTable({ palette->red, palette->green, palette->blue, palette->lookup });
+    destination->setStoresOnlyChanges(true);
+    auto generator = CompositionFrameGenerator::open(track, times, seconds(0.5 / 15));
+    EXPECT_EQ(run.encode(*generator, source.frameCount(), *destination, palette).framesAppended, source.frameCount());
+    ASSERT_TRUE(destination->finalize());
+
+    const auto shown = shownFrames(path);
+    ASSERT_EQ(static_cast<int>(shown.size()), source.frameCount());
+    const auto sourceFrame = [&](int index) {
+        QImage picture(640, 360, QImage::Format_ARGB32_Premultiplied);
+        source.paint(picture, index / 15.0);
+        return picture;
+    };
+    const QRect everywhere(0, 0, 640, 360);
+    // Levels of 255 on average: the palette's rounding and the dither of antialiased text, not a
+    // picture out of place, whose error on the card is near 200.
+    const double bound = 2;
+    // The worst tile, one of small antialiased text, parts by some 6; the last two changed rows left
+    // as they were make theirs part by some 30.
+    const double tileBound = 12;
+    for (const int index : { 0, 7, 15, 22, 29 }) {
+        SCOPED_TRACE("frame " + std::to_string(index));
+        const QImage expected = sourceFrame(index);
+        const QRect card = source.movingBlockAt(index / 15.0);
+        const double whole = meanChannelError(shown[static_cast<std::size_t>(index)], expected, everywhere);
+        const double onTheCard = meanChannelError(shown[static_cast<std::size_t>(index)], expected, card);
+        const double worstTile = worstTileError(shown[static_cast<std::size_t>(index)], expected, 16);
+        EXPECT_LT(whole, bound);
+        EXPECT_LT(onTheCard, bound);
+        EXPECT_LT(worstTile, tileBound);
+    }
+    // The card has moved well away, so a frame that kept the first picture there would be far off.
+    const QRect firstCard = source.movingBlockAt(0);
+    const QRect lastCard = source.movingBlockAt(29 / 15.0);
+    ASSERT_FALSE(firstCard.intersects(lastCard));
+    EXPECT_GT(meanChannelError(shown[0], sourceFrame(29), lastCard), 10 * bound);
 }
 
 }
