@@ -21,6 +21,7 @@ extern "C" {
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <vector>
 
 namespace kestrovane {
 
@@ -40,29 +41,57 @@ struct PictureBytes {
     std::int64_t otherCount = 0;
 };
 
-// The video packets of a movie file, key and others apart.
-PictureBytes moviePictureBytes(const std::filesystem::path& path)
+// The video pictures of a movie file, key and others apart. The picture coding the jump from one
+// stretch to the next is left out: the jump is between two far apart moments of the timeline, which
+// the export, showing them in order, never makes.
+PictureBytes moviePictureBytes(const std::filesystem::path& path, const std::vector<double>& joins)
 {
-    PictureBytes bytes;
+    struct Picture {
+        std::int64_t shownAt = 0;
+        std::int64_t size = 0;
+        bool isKey = false;
+    };
+    std::vector<Picture> pictures;
     AVFormatContext* format = nullptr;
     if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) != 0)
-        return bytes;
+        return {};
     const int stream = avformat_find_stream_info(format, nullptr) >= 0 ? av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0) : -1;
+    const std::size_t reorderDepth = stream >= 0 ? static_cast<std::size_t>(std::max(format->streams[stream]->codecpar->video_delay, 0)) : 0;
     AVPacket* packet = stream >= 0 ? av_packet_alloc() : nullptr;
     while (packet && av_read_frame(format, packet) >= 0) {
         if (packet->stream_index == stream) {
-            if (packet->flags & AV_PKT_FLAG_KEY) {
-                bytes.keyBytes += packet->size;
-                ++bytes.keyCount;
-            } else {
-                bytes.otherBytes += packet->size;
-                ++bytes.otherCount;
-            }
+            const std::int64_t shownAt = packet->pts != AV_NOPTS_VALUE ? packet->pts : static_cast<std::int64_t>(pictures.size());
+            pictures.push_back({ shownAt, packet->size, (packet->flags & AV_PKT_FLAG_KEY) != 0 });
         }
         av_packet_unref(packet);
     }
     av_packet_free(&packet);
     avformat_close_input(&format);
+    std::stable_sort(pictures.begin(), pictures.end(), [](const Picture& a, const Picture& b) { return a.shownAt < b.shownAt; });
+    // The jump is coded in the first picture after the join that others refer to: the join's own
+    // picture, or with pictures coded out of order, the largest of those up to the coder's delay.
+    std::vector<bool> beginsStretch(pictures.size(), false);
+    for (double join : joins) {
+        const auto first = static_cast<std::size_t>(std::llround(join * exportFrameRate));
+        const std::size_t end = std::min(pictures.size(), first + 1 + std::clamp<std::size_t>(reorderDepth, 0, 16));
+        if (first >= end)
+            continue;
+        const auto largest = std::max_element(pictures.begin() + static_cast<std::ptrdiff_t>(first), pictures.begin() + static_cast<std::ptrdiff_t>(end),
+            [](const Picture& a, const Picture& b) { return a.size < b.size; });
+        beginsStretch[static_cast<std::size_t>(largest - pictures.begin())] = true;
+    }
+    PictureBytes bytes;
+    for (std::size_t index = 0; index < pictures.size(); ++index) {
+        if (beginsStretch[index])
+            continue;
+        if (pictures[index].isKey) {
+            bytes.keyBytes += pictures[index].size;
+            ++bytes.keyCount;
+        } else {
+            bytes.otherBytes += pictures[index].size;
+            ++bytes.otherCount;
+        }
+    }
     return bytes;
 }
 
@@ -218,9 +247,10 @@ std::vector<Clip> ExportSizeTrial::sampleClips(const std::vector<Clip>& clips, i
     return samples;
 }
 
-std::int64_t ExportSizeTrial::scaledMovieBytes(const std::filesystem::path& trial, std::int64_t frameCount, std::int64_t keyFrameInterval)
+std::int64_t ExportSizeTrial::scaledMovieBytes(
+    const std::filesystem::path& trial, std::int64_t frameCount, std::int64_t keyFrameInterval, const std::vector<double>& joins)
 {
-    const PictureBytes bytes = moviePictureBytes(trial);
+    const PictureBytes bytes = moviePictureBytes(trial, joins);
     const std::int64_t interval = keyFrameInterval > 0 ? keyFrameInterval : frameCount;
     const std::int64_t keys = std::max<std::int64_t>(1, (frameCount + interval - 1) / std::max<std::int64_t>(interval, 1));
     const std::int64_t others = std::max<std::int64_t>(frameCount - keys, 0);
@@ -252,11 +282,16 @@ void ExportSizeTrial::measure(const Project& project, ExportPreset preset, Expor
     // its trial runs over the whole timeline for the export's own palette and encodes only the
     // stretches.
     VideoExporter::Services exporterServices = m_state->services.exporter;
+    std::vector<double> joins;
     if (isGif) {
         const auto window = static_cast<std::int64_t>(std::lround(gifWindowSeconds * ExportEncoding::gifFrameRate(qualityPercent)));
         exporterServices.gif.encodedFrames = [window](std::int64_t frameCount) { return gifTrialFrames(frameCount, window, sampleCount); };
     } else {
         trial.clips = sampleClips(project.clips, sampleCount, movieWindowSeconds);
+        if (trial.clips != project.clips) {
+            for (std::size_t index = 1; index < trial.clips.size(); ++index)
+                joins.push_back(trial.clips[index].startTime);
+        }
     }
     const std::int64_t frameCount = isGif ? ExportEncoding::gifEstimatedFrameCount(exportDuration, qualityPercent)
                                           : VideoWriterPipeline::totalFrames(exportDuration, exportFrameRate);
@@ -275,8 +310,8 @@ void ExportSizeTrial::measure(const Project& project, ExportPreset preset, Expor
             completion(bytes);
         }
     };
-    auto weigh = [deliver, isGif, frameCount, keyInterval](const std::filesystem::path& path) {
-        const std::int64_t bytes = isGif ? scaledGifBytes(path, frameCount) : scaledMovieBytes(path, frameCount, keyInterval);
+    auto weigh = [deliver, isGif, frameCount, keyInterval, joins](const std::filesystem::path& path) {
+        const std::int64_t bytes = isGif ? scaledGifBytes(path, frameCount) : scaledMovieBytes(path, frameCount, keyInterval, joins);
         removeQuietly(path);
         return bytes > 0 ? std::optional(bytes) : std::nullopt;
     };

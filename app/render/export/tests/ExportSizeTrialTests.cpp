@@ -41,24 +41,29 @@ void fillRect(RgbaPicture& picture, int left, int top, int width, int height, st
     }
 }
 
-// A desktop as people record it: a window with a side bar and lines of text that stay, and a small
-// spinner and a pointer that move; at 30 frames a second unless other times are given.
-void writeScreenClip(const std::filesystem::path& path, std::vector<double> frameTimes = test::evenFrameTimes(clipSeconds, 30))
+// A desktop as people record it: a window with a side bar and lines of text that stay, or scroll by
+// `scroll` pixels a frame, and a small spinner and a pointer that move; at 30 frames a second unless
+// other times are given.
+void writeScreenClip(const std::filesystem::path& path, std::vector<double> frameTimes = test::evenFrameTimes(clipSeconds, 30), int scroll = 0)
 {
     test::GeneratedClip clip;
     clip.width = clipWidth;
     clip.height = clipHeight;
     clip.frameTimes = std::move(frameTimes);
     clip.lastFrameDuration = clipSeconds - clip.frameTimes.back();
-    clip.paint = [](std::size_t index, RgbaPicture& picture) {
+    clip.paint = [scroll](std::size_t index, RgbaPicture& picture) {
         fillRect(picture, 0, 0, clipWidth, clipHeight, 236, 236, 240);
         fillRect(picture, 0, 0, clipWidth, 28, 60, 64, 72);
         fillRect(picture, 0, 28, 150, clipHeight - 28, 214, 218, 226);
-        for (int line = 0; line < 14; ++line) {
+        const int scrolled = static_cast<int>(index) * scroll;
+        for (int line = scrolled / 21; line < scrolled / 21 + 15; ++line) {
+            const int top = 48 + line * 21 - scrolled;
+            if (top < 28)
+                continue;
             const int width = 180 + (line * 97) % 260;
             for (int word = 0; word < width; word += 34)
-                fillRect(picture, 170 + word, 48 + line * 21, 28 - (line + word) % 9, 9, 40, 40, 48);
-            fillRect(picture, 16, 48 + line * 21, 100 - (line * 13) % 40, 9, 90, 96, 110);
+                fillRect(picture, 170 + word, top, 28 - (line + word) % 9, 9, 40, 40, 48);
+            fillRect(picture, 16, top, 100 - (line * 13) % 40, 9, 90, 96, 110);
         }
         const int step = static_cast<int>(index);
         fillRect(picture, 560 + (step % 8) * 3, 300, 16, 16, 30, 120, 220);
@@ -155,6 +160,27 @@ TEST(ExportSizeTrialTests, EstimatesLandWithinAFactorOfTwoOfTheExportedFile)
             EXPECT_GT(ratio, 0.5) << *estimated << " estimated, " << exported << " exported";
             EXPECT_LT(ratio, 2.0) << *estimated << " estimated, " << exported << " exported";
         }
+    }
+}
+
+// A scrolling document: the stretches a movie's trial joins show far apart moments, and the picture
+// coding that jump is no picture of the export, which scrolls a little at a time. Weighed with it,
+// the estimate came out half as large again as the file.
+TEST(ExportSizeTrialTests, AScrollingDocumentIsEstimatedWithinAThirdOfTheExportedFile)
+{
+    TrialHarness harness;
+    const auto scrolling = harness.folder / "scrolling.mov";
+    writeScreenClip(scrolling, test::evenFrameTimes(clipSeconds, 30), 2);
+    const Project project = harness.projectOf(scrolling);
+    for (const Preset& preset : { presetOf(VideoExportProfile::smallerFile, "MP4 Share"), presetOf(VideoExportProfile::recommended, "MP4 Standard") }) {
+        SCOPED_TRACE(preset.name);
+        const auto estimated = harness.estimate(project, preset);
+        const std::int64_t exported = harness.exportedBytes(project, preset, std::string(preset.name) + ".mp4");
+        ASSERT_TRUE(estimated);
+        ASSERT_GT(exported, 0);
+        const double ratio = static_cast<double>(*estimated) / static_cast<double>(exported);
+        EXPECT_GT(ratio, 1 / 1.3) << *estimated << " estimated, " << exported << " exported";
+        EXPECT_LT(ratio, 1.3) << *estimated << " estimated, " << exported << " exported";
     }
 }
 
