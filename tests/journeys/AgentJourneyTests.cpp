@@ -1,6 +1,7 @@
 #include "tests/journeys/JourneyAgentLaunch.h"
 #include "tests/journeys/JourneyAgentSetup.h"
 #include "tests/journeys/JourneyDesktop.h"
+#include "tests/journeys/JourneyScreenLook.h"
 #include "tests/journeys/JourneyTerminal.h"
 #include "tests/journeys/PersonJourneyMedia.h"
 #include "tests/support/EnvironmentPath.h"
@@ -138,7 +139,7 @@ TEST_P(AgentJourney, RecordsEditsExportsAndTakesAScreenshotThroughTheReferenceCl
     while (!run.ended && std::chrono::steady_clock::now() < deadline) {
         // The agent's own calls from its shell may ask again.
         if (!driver.find("automationConsent_allow").empty()) {
-            desktop.screenshot("consent-panel");
+            test::expectDrawn(desktop, "consent-panel", "automationConsent_allow");
             ASSERT_TRUE(desktop.click("automationConsent_allow"));
             run.consentAnswered = true;
         }
@@ -163,7 +164,6 @@ TEST_P(AgentJourney, RecordsEditsExportsAndTakesAScreenshotThroughTheReferenceCl
                 const auto step = record["step"].get<std::string>();
                 run.order.push_back(step);
                 run.steps[step] = record;
-                desktop.screenshot("agent-" + step);
                 std::cerr << "agent step " << step << ": " << record.dump().substr(0, 600) << "\n";
             }
         }

@@ -24,6 +24,7 @@
 #include <utility>
 
 // Last: Xlib's macros (None, Status, Bool) would break the headers after it.
+#include "tests/support/X11CompositingManager.h"
 #include "tests/support/X11WindowManager.h"
 
 extern char** environ;
@@ -113,6 +114,14 @@ void makePrivateFolder(const fs::path& path)
 
 }
 
+std::vector<JourneyDesktopKind> journeyDesktops(JourneyComposited composited)
+{
+    std::vector<JourneyDesktopKind> kinds { JourneyDesktopKind::bare, JourneyDesktopKind::windowManager };
+    if (composited == JourneyComposited::yes)
+        kinds.push_back(JourneyDesktopKind::windowManagerComposited);
+    return kinds;
+}
+
 std::string journeyDesktopName(JourneyDesktopKind kind)
 {
     switch (kind) {
@@ -120,6 +129,8 @@ std::string journeyDesktopName(JourneyDesktopKind kind)
         return "bare";
     case JourneyDesktopKind::windowManager:
         return "openbox";
+    case JourneyDesktopKind::windowManagerComposited:
+        return "openbox-composited";
     case JourneyDesktopKind::wayland:
         return "sway";
     case JourneyDesktopKind::waylandPortal:
@@ -156,10 +167,17 @@ JourneyDesktop::JourneyDesktop(const std::string& journeyName, JourneyDesktopKin
         // An X11 desktop, also for a journey run from a Wayland session.
         desktopEnvironment = { "WAYLAND_DISPLAY=", "XDG_SESSION_TYPE=x11" };
     }
-    if (kind == JourneyDesktopKind::windowManager) {
+    if (kind == JourneyDesktopKind::windowManager || kind == JourneyDesktopKind::windowManagerComposited) {
         m_windowManager = std::make_unique<X11WindowManager>();
         if (!m_windowManager->ready()) {
             m_failure = "openbox did not start managing the X server's windows (scripts/install-deps installs it)";
+            return;
+        }
+    }
+    if (kind == JourneyDesktopKind::windowManagerComposited) {
+        m_compositingManager = std::make_unique<X11CompositingManager>();
+        if (!m_compositingManager->ready()) {
+            m_failure = "xcompmgr did not take the screen's compositing-manager selection (scripts/install-deps installs it)";
             return;
         }
     }
@@ -372,13 +390,11 @@ std::optional<std::pair<int, int>> JourneyDesktop::windowOrigin(std::int64_t win
     return std::pair { *x, *y };
 }
 
-std::optional<std::pair<int, int>> JourneyDesktop::middleOf(const std::string& objectName)
+std::optional<nlohmann::json> JourneyDesktop::placed(const std::string& objectName, const std::function<bool(const nlohmann::json&)>& condition)
 {
-    auto widget = m_driver->waitFor(objectName, [](const nlohmann::json& shown) { return shown.value("enabled", false); });
+    auto widget = m_driver->waitFor(objectName, condition);
     if (!widget)
         return std::nullopt;
-    // sway places the windows XWayland maps wherever it likes, and the application may not have heard
-    // yet where: the X server's own answer for the window says where a person sees the widget.
     if (const std::int64_t window = widget->value("windowId", std::int64_t { 0 }); m_sway && window != 0) {
         // The compositor places a window a moment after it maps.
         std::optional<std::pair<int, int>> origin;
@@ -390,10 +406,18 @@ std::optional<std::pair<int, int>> JourneyDesktop::middleOf(const std::string& o
             origin = again;
         }
         if (origin) {
-            return std::pair { origin->first + widget->value("inWindowX", 0) + widget->value("width", 0) / 2,
-                origin->second + widget->value("inWindowY", 0) + widget->value("height", 0) / 2 };
+            (*widget)["x"] = origin->first + widget->value("inWindowX", 0);
+            (*widget)["y"] = origin->second + widget->value("inWindowY", 0);
         }
     }
+    return widget;
+}
+
+std::optional<std::pair<int, int>> JourneyDesktop::middleOf(const std::string& objectName)
+{
+    const auto widget = placed(objectName, [](const nlohmann::json& shown) { return shown.value("enabled", false); });
+    if (!widget)
+        return std::nullopt;
     return middle(*widget);
 }
 
