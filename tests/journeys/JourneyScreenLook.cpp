@@ -18,6 +18,8 @@ constexpr double mostBlack = 0.6;
 constexpr int blackLevel = 12;
 // What an area that shows something else differs by at least, per channel (0 to 255).
 constexpr double leastDifference = 10;
+// What an area that still changes differs by at least from one look to the next, per channel.
+constexpr double leastChange = 1.5;
 
 QRect rectOf(const nlohmann::json& widget)
 {
@@ -105,13 +107,22 @@ std::optional<QRect> shownRect(JourneyDesktop& desktop, const std::string& objec
 
 std::optional<QImage> expectDrawn(JourneyDesktop& desktop, const std::string& step, const std::string& objectName)
 {
-    const auto area = shownRect(desktop, objectName);
+    auto area = shownRect(desktop, objectName);
     if (!area) {
         desktop.screenshot(step);
         ADD_FAILURE() << objectName << " is not shown at " << step << "; shown: " << desktop.driver().shownNames();
         return std::nullopt;
     }
-    const auto shown = waitForPicture(desktop, step, [&](const QImage& screen) { return JourneyScreenLook::of(screen, *area).drawn(); });
+    // Where the widget is, is read again with each look: a layout may still be placing it. And it is
+    // drawn once two looks in a row find it so and alike: a window fading in is not yet what a person reads.
+    std::optional<QImage> previous;
+    const auto shown = waitForPicture(desktop, step, [&](const QImage& screen) {
+        const auto placed = shownRect(desktop, objectName).value_or(*area);
+        const bool settled = previous && placed == *area && meanDifference(screen, placed, previous->copy(placed)) < leastChange;
+        area = placed;
+        previous = screen;
+        return settled && JourneyScreenLook::of(screen, placed).drawn();
+    });
     if (!shown) {
         const auto last = grab(desktop, step);
         ADD_FAILURE() << objectName << " at " << area->x() << "," << area->y() << " " << area->width() << "x" << area->height()

@@ -36,8 +36,8 @@ std::optional<QImage> waitForPicture(JourneyDesktop& desktop, const std::string&
 // Where the shown widget of that name is on the screen (JourneyDesktop::placed); nothing when none is shown.
 std::optional<QRect> shownRect(JourneyDesktop& desktop, const std::string& objectName);
 
-// Takes the step's screenshot until the widget's area on it is drawn (JourneyScreenLook::drawn) and
-// answers it; fails the test (not fatally), naming the widget, the screenshot and what it showed, when
+// Takes the step's screenshot until the widget's area on it is drawn (JourneyScreenLook::drawn) and has
+// come to rest (alike in two looks in a row), and answers it; fails the test (not fatally), naming the widget, the screenshot and what it showed, when
 // the widget never was drawn or never was shown.
 std::optional<QImage> expectDrawn(JourneyDesktop& desktop, const std::string& step, const std::string& objectName);
 

@@ -665,8 +665,9 @@ TEST_P(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
         EXPECT_EQ(saved->size(), QSize(1280, 800));
         // The window of text, as the screen showed it.
         EXPECT_LT(test::meanDifference(*saved, *textWindow, screen->copy(*textWindow)), 8) << "the screenshot does not hold the window of text";
-        if (carded)
+        if (carded) {
             EXPECT_TRUE(test::showsPicture(*carded, cardRect, *saved, *screen, why)) << "the card is not of the saved screenshot: " << why;
+        }
 
         SCOPED_TRACE("step 5: the toolbar, gone with the capture, comes back at one press of its shortcut");
         ASSERT_NO_FATAL_FAILURE(bringBackToolbarByShortcut(desktop, "toolbar-by-shortcut"));
