@@ -370,11 +370,11 @@ fs::path JourneyDesktop::screenshot(const std::string& step)
     return path;
 }
 
-std::optional<std::pair<int, int>> JourneyDesktop::windowOrigin(std::int64_t window)
+std::optional<std::pair<int, int>> JourneyDesktop::shellPosition(const std::vector<std::string>& arguments, const std::string& logName)
 {
-    const auto log = m_output / "window-geometry.log";
+    const auto log = m_output / (logName + ".log");
     fs::remove(log);
-    if (run({ "xdotool", "getwindowgeometry", "--shell", std::to_string(window) }, "window-geometry") != 0)
+    if (run(arguments, logName) != 0)
         return std::nullopt;
     std::ifstream lines(log);
     std::optional<int> x;
@@ -388,6 +388,20 @@ std::optional<std::pair<int, int>> JourneyDesktop::windowOrigin(std::int64_t win
     if (!x || !y)
         return std::nullopt;
     return std::pair { *x, *y };
+}
+
+std::optional<std::pair<int, int>> JourneyDesktop::windowOrigin(std::int64_t window)
+{
+    return shellPosition({ "xdotool", "getwindowgeometry", "--shell", std::to_string(window) }, "window-geometry");
+}
+
+bool JourneyDesktop::movePointer(int x, int y)
+{
+    // xdotool's --sync waits for the pointer to leave where it was, 15 s at most: a move to where it
+    // already is would wait all that time.
+    if (shellPosition({ "xdotool", "getmouselocation", "--shell" }, "pointer") == std::pair { x, y })
+        return true;
+    return xdotool({ "mousemove", "--sync", std::to_string(x), std::to_string(y) }) == 0;
 }
 
 std::optional<nlohmann::json> JourneyDesktop::placed(const std::string& objectName, const std::function<bool(const nlohmann::json&)>& condition)
@@ -424,7 +438,7 @@ std::optional<std::pair<int, int>> JourneyDesktop::middleOf(const std::string& o
 bool JourneyDesktop::hover(const std::string& objectName)
 {
     auto middle = middleOf(objectName);
-    return middle && xdotool({ "mousemove", "--sync", std::to_string(middle->first), std::to_string(middle->second) }) == 0;
+    return middle && movePointer(middle->first, middle->second);
 }
 
 bool JourneyDesktop::click(const std::string& objectName)
@@ -435,7 +449,7 @@ bool JourneyDesktop::click(const std::string& objectName)
 bool JourneyDesktop::clickAt(const nlohmann::json& shown)
 {
     const auto [x, y] = middle(shown);
-    return xdotool({ "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1" }) == 0;
+    return movePointer(x, y) && xdotool({ "click", "1" }) == 0;
 }
 
 int JourneyDesktop::xdotool(const std::vector<std::string>& arguments)

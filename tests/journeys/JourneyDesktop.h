@@ -142,6 +142,8 @@ public:
     // XWayland maps where it likes, and the application may not have heard yet where. Nothing when none
     // came within the time.
     std::optional<nlohmann::json> placed(const std::string& objectName, const std::function<bool(const nlohmann::json&)>& condition = {});
+    // Moves the pointer there, as a person's hand does, and waits until the X server has it there.
+    bool movePointer(int x, int y);
     // Moves the pointer over the widget without clicking.
     bool hover(const std::string& objectName);
     // Starts a program beside the application (a window to look at, say), ended with the desktop;
@@ -167,6 +169,8 @@ private:
     // it through the preloaded session reader.
     void supplySession(const std::string& reason);
     bool install();
+    // The X= and Y= lines of what a program of xdotool's prints with --shell; nothing when it failed.
+    std::optional<std::pair<int, int>> shellPosition(const std::vector<std::string>& arguments, const std::string& logName);
     // Where the X server has the window (its id as the driver gives it), relative to the root.
     std::optional<std::pair<int, int>> windowOrigin(std::int64_t window);
     std::optional<std::pair<int, int>> middleOf(const std::string& objectName);
