@@ -217,9 +217,9 @@ private:
         }                                                                                            \
     } while (false)
 
-// The journey's cases once on each desktop of the X server, named <case>/bare and <case>/openbox, and with
-// `composited` on openbox with a compositing manager too (<case>/openbox-composited); the suite is a
-// fixture of the desktop's kind (testing::TestWithParam<JourneyDesktopKind>).
+// The journey's cases once on each desktop of the X server, named <case>/bare and <case>/openbox, and given
+// JourneyComposited::yes on openbox with a compositing manager too (<case>/openbox_composited: a test's
+// name holds no dash); the suite is a fixture of the desktop's kind (testing::TestWithParam<JourneyDesktopKind>).
 #define KV_INSTANTIATE_JOURNEY_DESKTOPS(suite, ...)                                                                                                  \
     INSTANTIATE_TEST_SUITE_P(Desktops, suite, testing::ValuesIn(::kestrovane::test::journeyDesktops(__VA_ARGS__)),                                  \
         [](const testing::TestParamInfo<::kestrovane::test::JourneyDesktopKind>& kind) {                                                            \
