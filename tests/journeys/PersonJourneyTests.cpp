@@ -751,7 +751,7 @@ TEST_P(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
         desktop.xdotool({ "key", "ctrl+q" });
         auto discard = driver.waitFor("closeConfirmDiscardButton");
         ASSERT_TRUE(discard) << "Ctrl+Q did not ask about the edits: " << driver.shownNames();
-        expectDrawn(desktop, "quit-asks", "closeConfirmDiscardButton");
+        expectDrawn(desktop, "quit-asks", "closeConfirmSheet");
         EXPECT_EQ((*discard)["text"], "Don\u2019t Save");
         ASSERT_TRUE(desktop.click("closeConfirmDiscardButton"));
         desktop.expectCleanEnd(0);
