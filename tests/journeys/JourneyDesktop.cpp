@@ -25,6 +25,7 @@
 
 // Last: Xlib's macros (None, Status, Bool) would break the headers after it.
 #include "tests/support/X11CompositingManager.h"
+#include "tests/support/X11Wallpaper.h"
 #include "tests/support/X11WindowManager.h"
 
 extern char** environ;
@@ -34,6 +35,9 @@ namespace kestrovane::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The composited desktop's wallpaper: a steel blue none of the journeys' windows shows.
+constexpr std::uint32_t wallpaperColour = 0x3a5f7a;
 
 // A session id the kernel reads as "none": the process was never given a login.
 constexpr std::string_view noSession = "4294967295";
@@ -175,6 +179,12 @@ JourneyDesktop::JourneyDesktop(const std::string& journeyName, JourneyDesktopKin
         }
     }
     if (kind == JourneyDesktopKind::windowManagerComposited) {
+        // A person's composited desktop has a wallpaper, which the compositing manager draws.
+        m_wallpaper = std::make_unique<X11Wallpaper>(wallpaperColour);
+        if (!m_wallpaper->published()) {
+            m_failure = "the wallpaper could not be published on the X server";
+            return;
+        }
         m_compositingManager = std::make_unique<X11CompositingManager>();
         if (!m_compositingManager->ready()) {
             m_failure = "xcompmgr did not take the screen's compositing-manager selection (scripts/install-deps installs it)";

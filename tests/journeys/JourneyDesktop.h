@@ -25,11 +25,12 @@
 namespace kestrovane::test {
 
 class X11CompositingManager;
+class X11Wallpaper;
 class X11WindowManager;
 
 // What the journey's X server runs besides the application: nothing, or a window manager (openbox) that
 // frames, places and focuses the windows, as a person's desktop does, alone or with a compositing manager
-// (xcompmgr) that draws the windows, translucent parts and all. Or a Wayland desktop, where the
+// (xcompmgr) that draws the windows, translucent parts and all, over a wallpaper. Or a Wayland desktop, where the
 // application is an X11 client of XWayland in a headless sway: its screen reached through a portal on the
 // session bus, the journey's own (wayland) or the real one with its wlroots backend (waylandPortal).
 enum class JourneyDesktopKind { bare, windowManager, windowManagerComposited, wayland, waylandPortal };
@@ -191,6 +192,7 @@ private:
     std::string m_xDisplay;
     std::string m_busAddress;
     std::unique_ptr<X11WindowManager> m_windowManager;
+    std::unique_ptr<X11Wallpaper> m_wallpaper;
     std::unique_ptr<X11CompositingManager> m_compositingManager;
     std::unique_ptr<PrivateSoundServer> m_sound;
     std::unique_ptr<PrivateMessageBus> m_bus;

@@ -281,6 +281,8 @@ TEST_P(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
     int stoppedAt = 0;
     // What the desktop shows where no window is.
     QColor desktopColour;
+    // Where the recording bar was on the screen.
+    QRect recordingBar;
 
     {
         SCOPED_TRACE("step 1: the home toolbar starts a display recording with system audio, through the countdown");
@@ -308,6 +310,7 @@ TEST_P(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
         ASSERT_TRUE(speech) << test::recordedSpeechUnavailable;
         auto status = driver.waitFor("recordingOverlay_status", [](const Widget& shown) { return elapsedSeconds(shown).has_value(); });
         ASSERT_TRUE(status) << "shown: " << driver.shownNames();
+        recordingBar = test::shownRect(desktop, "recordingOverlay_root").value_or(QRect());
         // While it records, speech plays on the output, a window of one colour appears and the
         // pointer moves.
         std::jthread spoken([&desktop, &speech] {
@@ -352,6 +355,11 @@ TEST_P(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
             return showsFirstFrame(screen, rectOf(*host), *firstWindow, desktopColour);
         });
         ASSERT_TRUE(firstFrame) << "the preview never showed the recording's first frame";
+        // Where the recording bar was, the recording shows the desktop it kept out, not a box of its own.
+        const QRect barShown = shownIn(recordingBar, rectOf(*host)).adjusted(2, 2, -2, -2);
+        EXPECT_GT(test::shareOfColour(*firstFrame, barShown, desktopColour, 30), 0.9)
+            << "where the recording bar was, the recording shows " << test::JourneyScreenLook::of(*firstFrame, barShown).describe() << ", not the desktop's "
+            << desktopColour.name().toStdString();
         auto clip = driver.waitFor("timelineClip_root");
         ASSERT_TRUE(clip);
         // The clip lasts what the bar showed at Stop, or the second after it under a slow click.
