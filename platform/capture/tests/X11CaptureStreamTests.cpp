@@ -8,12 +8,14 @@
 #include "platform/exec/WorkerPool.h"
 #include "tests/support/PrivateSoundServer.h"
 #include "tests/support/PrivateXServer.h"
-#include "tests/support/X11Wallpaper.h"
 
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+// After gtest: Xlib's None would break its headers.
+#include "tests/support/X11Wallpaper.h"
 
 #include <chrono>
 #include <cmath>
