@@ -337,7 +337,10 @@ TEST_P(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
         auto lastSeconds = driver.waitFor("recordingOverlay_status", [&](const Widget& shown) { return elapsedSeconds(shown) >= pausedAt + 4; });
         ASSERT_TRUE(lastSeconds) << "the bar never showed four seconds after the pause";
         expectDrawn(desktop, "recording-bar", "recordingOverlay_status");
-        stoppedAt = *elapsedSeconds(*lastSeconds);
+        // What the bar shows as Stop is clicked, the look at it having taken its time.
+        const auto atStop = driver.waitFor("recordingOverlay_status", [](const Widget& shown) { return elapsedSeconds(shown).has_value(); });
+        ASSERT_TRUE(atStop) << "the bar's time went";
+        stoppedAt = *elapsedSeconds(*atStop);
         ASSERT_TRUE(desktop.click("recordingOverlay_stop"));
         ASSERT_TRUE(driver.waitUntilGone("recordingOverlay_root"));
     }

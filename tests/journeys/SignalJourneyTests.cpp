@@ -138,10 +138,12 @@ TEST(SignalJourney, SigtermDuringAnExportLeavesNoPartialFileKeepsTheEditsAsADraf
     desktop.xdotool({ "type", "--delay", "15", (documents / "Signal.mp4").string() });
     desktop.xdotool({ "key", "Return" });
     auto progress = driver.waitFor("exportSheet_progress");
+    const auto exporting = std::chrono::steady_clock::now();
     ASSERT_TRUE(progress) << "the export never showed its progress; shown: " << driver.shownNames();
-    test::expectDrawn(desktop, "exporting", "exportSheet_progress");
+    // The sheet as a person sees it while it exports; its bar alone is one flat track at first.
+    test::expectDrawn(desktop, "exporting", "exportSheet_root");
     // One second into the export, as the scenario has it.
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::this_thread::sleep_until(exporting + std::chrono::seconds(1));
     ASSERT_TRUE(driver.find("exportSheet_completed").empty()) << "the export ended before the signal came";
     expectEndWithin(desktop, endLimit);
 
