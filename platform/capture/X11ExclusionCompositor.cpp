@@ -69,7 +69,9 @@ X11ExclusionCompositor::X11ExclusionCompositor(Display* display, Window root, co
     // Automatic redirection: the server still paints the screen, and every top-level window also
     // keeps its own pixmap, which the composition reads.
     XCompositeRedirectSubwindows(display, root, CompositeRedirectAutomatic);
-    XSelectInput(display, root, SubstructureNotifyMask);
+    // Property changes tell of another wallpaper.
+    XSelectInput(display, root, SubstructureNotifyMask | PropertyChangeMask);
+    m_wallpaperAtom = XInternAtom(display, "_XROOTPMAP_ID", False);
     m_target = XCreatePixmap(display, root, static_cast<unsigned>(width), static_cast<unsigned>(height), static_cast<unsigned>(DefaultDepth(display, screen)));
     m_targetPicture = XRenderCreatePicture(display, m_target, format, 0, nullptr);
     // The screen as it is painted, windows included.
@@ -84,6 +86,7 @@ X11ExclusionCompositor::~X11ExclusionCompositor()
         return;
     while (!m_layers.empty())
         release(m_layers.begin()->first);
+    releaseWallpaper();
     XRenderFreePicture(m_display, m_rootPicture);
     XRenderFreePicture(m_display, m_targetPicture);
     XFreePixmap(m_display, m_target);
@@ -130,6 +133,33 @@ void X11ExclusionCompositor::release(Window topLevel)
     m_layers.erase(found);
 }
 
+Picture X11ExclusionCompositor::wallpaper()
+{
+    if (m_wallpaperRead)
+        return m_wallpaper;
+    m_wallpaperRead = true;
+    const auto published = X11WindowProperty::read(m_display, m_root, m_wallpaperAtom, XA_PIXMAP, 1).longs();
+    if (published.empty() || published.front() == None)
+        return None;
+    // The desktop's own pixmap, of the screen's depth; one no longer there fails in the caller's error
+    // trap, and the background colour shows.
+    XRenderPictFormat* format = XRenderFindVisualFormat(m_display, DefaultVisual(m_display, DefaultScreen(m_display)));
+    if (!format)
+        return None;
+    XRenderPictureAttributes tiled {};
+    tiled.repeat = RepeatNormal;
+    m_wallpaper = XRenderCreatePicture(m_display, static_cast<Pixmap>(published.front()), format, CPRepeat, &tiled);
+    return m_wallpaper;
+}
+
+void X11ExclusionCompositor::releaseWallpaper()
+{
+    if (m_wallpaper != None)
+        XRenderFreePicture(m_display, m_wallpaper);
+    m_wallpaper = None;
+    m_wallpaperRead = false;
+}
+
 bool X11ExclusionCompositor::excludedWindowShows()
 {
     for (const Window window : stackingOrder(m_display, m_root)) {
@@ -148,7 +178,7 @@ bool X11ExclusionCompositor::excludedWindowShows()
 }
 
 // What the screen shows, but for the places where a window left out shows: there, the other windows
-// in stacking order over the background colour. Everything else, the desktop's own background too,
+// in stacking order over the wallpaper or the background colour. Everything else, the desktop's own background too,
 // stays as the screen has it.
 Pixmap X11ExclusionCompositor::compose()
 {
@@ -182,6 +212,8 @@ Pixmap X11ExclusionCompositor::compose()
     const auto channel = [](std::uint32_t value, int shift) { return static_cast<unsigned short>(((value >> shift) & 0xFF) * 0x101); };
     const XRenderColor background { channel(m_background, 16), channel(m_background, 8), channel(m_background, 0), channel(m_background, 24) };
     XRenderFillRectangle(m_display, PictOpSrc, m_targetPicture, &background, 0, 0, static_cast<unsigned>(m_width), static_cast<unsigned>(m_height));
+    if (const Picture paper = wallpaper(); paper != None)
+        XRenderComposite(m_display, PictOpSrc, paper, None, m_targetPicture, m_x, m_y, 0, 0, 0, 0, static_cast<unsigned>(m_width), static_cast<unsigned>(m_height));
     for (const auto& [window, attributes] : shown) {
         const Layer* entry = layer(window, attributes);
         if (!entry || entry->picture == None)
@@ -210,6 +242,10 @@ void X11ExclusionCompositor::handle(const XEvent& event)
         break;
     case DestroyNotify:
         release(event.xdestroywindow.window);
+        break;
+    case PropertyNotify:
+        if (event.xproperty.window == m_root && event.xproperty.atom == m_wallpaperAtom)
+            releaseWallpaper();
         break;
     default:
         break;

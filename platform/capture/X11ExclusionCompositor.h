@@ -11,8 +11,10 @@ namespace kestrovane {
 
 // Keeps chosen windows out of a display or area capture: while one of them is on screen over the
 // captured rectangle, the picture is the screen's, but where a chosen window shows it is composed from
-// the other top-level windows' Composite pixmaps, in stacking order, over the background colour. Pixmaps and pictures
-// are made once per window and kept until the window changes.
+// the other top-level windows' Composite pixmaps, in stacking order, over the desktop's wallpaper (the
+// pixmap a desktop publishes as _XROOTPMAP_ID, which compositing managers draw too) or, where there is
+// none, the background colour. Pixmaps and pictures are made once per window and kept until the window
+// changes; the wallpaper's, until the desktop publishes another.
 class X11ExclusionCompositor {
 public:
     // `available()` is false where Composite or XRender is missing; the caller then grabs the screen.
@@ -40,6 +42,9 @@ private:
     };
 
     bool isExcluded(Window topLevel) const;
+    // The wallpaper's picture, tiled; None where the desktop publishes none.
+    Picture wallpaper();
+    void releaseWallpaper();
     Layer* layer(Window topLevel, const XWindowAttributes&);
     void release(Window topLevel);
 
@@ -52,6 +57,10 @@ private:
     Pixmap m_target = None;
     Picture m_targetPicture = None;
     Picture m_rootPicture = None;
+    Atom m_wallpaperAtom = None;
+    Picture m_wallpaper = None;
+    // Whether the wallpaper was looked up since the desktop last published one.
+    bool m_wallpaperRead = false;
     // What one composition found, kept so that their room is reused from one frame to the next.
     struct Shown {
         Window window;

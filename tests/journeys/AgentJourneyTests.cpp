@@ -1,6 +1,7 @@
 #include "tests/journeys/JourneyAgentLaunch.h"
 #include "tests/journeys/JourneyAgentSetup.h"
 #include "tests/journeys/JourneyDesktop.h"
+#include "tests/journeys/JourneyScreenLook.h"
 #include "tests/journeys/JourneyTerminal.h"
 #include "tests/journeys/PersonJourneyMedia.h"
 #include "tests/support/EnvironmentPath.h"
@@ -67,7 +68,7 @@ enum class Consent { allow, deny };
 
 // Starts the agent's program with those words (detached, as a person starts it from a terminal), answers
 // every consent panel as the person chooses, and reads the agent's reports until it ends or the journey's
-// time is up; the agent is killed then. With `keepScreenshots`, the screen after each step is kept.
+// time is up; the agent is killed then. With `keepScreenshots`, each consent panel is looked at and kept.
 void runAgent(JourneyDesktop& desktop, const std::vector<std::string>& words, Consent consent, bool keepScreenshots, AgentRun& run)
 {
     auto& driver = desktop.driver();
@@ -82,7 +83,7 @@ void runAgent(JourneyDesktop& desktop, const std::vector<std::string>& words, Co
         // The agent's own calls from its shell may ask again.
         if (!driver.find(answer).empty()) {
             if (keepScreenshots)
-                desktop.screenshot("consent-panel");
+                test::expectDrawn(desktop, "consent-panel", answer);
             ASSERT_TRUE(desktop.click(answer));
             run.consentAnswered = true;
         }
@@ -107,8 +108,6 @@ void runAgent(JourneyDesktop& desktop, const std::vector<std::string>& words, Co
                 const auto step = record["step"].get<std::string>();
                 run.order.push_back(step);
                 run.steps[step] = record;
-                if (keepScreenshots)
-                    desktop.screenshot("agent-" + step);
                 std::cerr << "agent step " << step << ": " << record.dump().substr(0, 600) << "\n";
             }
         }

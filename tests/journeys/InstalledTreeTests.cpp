@@ -2,6 +2,7 @@
 #include "tests/journeys/JourneyAgentLaunch.h"
 #include "tests/journeys/JourneyAgentSetup.h"
 #include "tests/journeys/JourneyDesktop.h"
+#include "tests/journeys/JourneyScreenLook.h"
 #include "tests/journeys/JourneyTerminal.h"
 #include "tests/support/EnvironmentPath.h"
 #include "tests/support/PrivateSoundServer.h"
@@ -69,7 +70,7 @@ TEST(InstalledTree, TheApplicationsIconIsInstalledNamedByAValidDesktopFileAndSho
         << contentsOf(desktop.outputFolder() / "desktop-file-validate.log");
 
     ASSERT_NO_FATAL_FAILURE(desktop.completeOnboardingAsAPerson());
-    desktop.screenshot("home-toolbar");
+    test::expectDrawn(desktop, "home-toolbar", "home_toolbar_pills");
     // Every window of ours on the screen, the toolbar among them, names its icon to the window manager.
     EXPECT_EQ(desktop.run({ "sh", "-c",
                   "for window in $(xdotool search --onlyvisible --classname '^kestrovane$'); do "

@@ -1,6 +1,7 @@
 #include "tests/journeys/JourneyAgentSetup.h"
 
 #include "tests/journeys/JourneyDesktop.h"
+#include "tests/journeys/JourneyScreenLook.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -140,7 +141,8 @@ std::string setUpCodingAgents(JourneyDesktop& desktop)
     if (!moveClearOfTheToolbar(desktop, "settingsAutomation_setup") || !desktop.click("settingsAutomation_setup"))
         return "";
     const auto state = driver.waitFor("settingsAutomation_setupState", answered, std::chrono::minutes(2));
-    desktop.screenshot("agent-setup");
+    if (state)
+        expectDrawn(desktop, "agent-setup", "settingsAutomation_setupState");
     return state ? shownText(*state) : std::string();
 }
 

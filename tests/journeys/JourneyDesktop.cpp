@@ -24,6 +24,8 @@
 #include <utility>
 
 // Last: Xlib's macros (None, Status, Bool) would break the headers after it.
+#include "tests/support/X11CompositingManager.h"
+#include "tests/support/X11Wallpaper.h"
 #include "tests/support/X11WindowManager.h"
 
 extern char** environ;
@@ -33,6 +35,9 @@ namespace kestrovane::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The composited desktop's wallpaper: a steel blue none of the journeys' windows shows.
+constexpr std::uint32_t wallpaperColour = 0x3a5f7a;
 
 // A session id the kernel reads as "none": the process was never given a login.
 constexpr std::string_view noSession = "4294967295";
@@ -113,6 +118,14 @@ void makePrivateFolder(const fs::path& path)
 
 }
 
+std::vector<JourneyDesktopKind> journeyDesktops(JourneyComposited composited)
+{
+    std::vector<JourneyDesktopKind> kinds { JourneyDesktopKind::bare, JourneyDesktopKind::windowManager };
+    if (composited == JourneyComposited::yes)
+        kinds.push_back(JourneyDesktopKind::windowManagerComposited);
+    return kinds;
+}
+
 std::string journeyDesktopName(JourneyDesktopKind kind)
 {
     switch (kind) {
@@ -120,6 +133,8 @@ std::string journeyDesktopName(JourneyDesktopKind kind)
         return "bare";
     case JourneyDesktopKind::windowManager:
         return "openbox";
+    case JourneyDesktopKind::windowManagerComposited:
+        return "openbox-composited";
     case JourneyDesktopKind::wayland:
         return "sway";
     case JourneyDesktopKind::waylandPortal:
@@ -156,10 +171,23 @@ JourneyDesktop::JourneyDesktop(const std::string& journeyName, JourneyDesktopKin
         // An X11 desktop, also for a journey run from a Wayland session.
         desktopEnvironment = { "WAYLAND_DISPLAY=", "XDG_SESSION_TYPE=x11" };
     }
-    if (kind == JourneyDesktopKind::windowManager) {
+    if (kind == JourneyDesktopKind::windowManager || kind == JourneyDesktopKind::windowManagerComposited) {
         m_windowManager = std::make_unique<X11WindowManager>();
         if (!m_windowManager->ready()) {
             m_failure = "openbox did not start managing the X server's windows (scripts/install-deps installs it)";
+            return;
+        }
+    }
+    if (kind == JourneyDesktopKind::windowManagerComposited) {
+        // A person's composited desktop has a wallpaper, which the compositing manager draws.
+        m_wallpaper = std::make_unique<X11Wallpaper>(wallpaperColour);
+        if (!m_wallpaper->published()) {
+            m_failure = "the wallpaper could not be published on the X server";
+            return;
+        }
+        m_compositingManager = std::make_unique<X11CompositingManager>();
+        if (!m_compositingManager->ready()) {
+            m_failure = "xcompmgr did not take the screen's compositing-manager selection (scripts/install-deps installs it)";
             return;
         }
     }
@@ -352,11 +380,11 @@ fs::path JourneyDesktop::screenshot(const std::string& step)
     return path;
 }
 
-std::optional<std::pair<int, int>> JourneyDesktop::windowOrigin(std::int64_t window)
+std::optional<std::pair<int, int>> JourneyDesktop::shellPosition(const std::vector<std::string>& arguments, const std::string& logName)
 {
-    const auto log = m_output / "window-geometry.log";
+    const auto log = m_output / (logName + ".log");
     fs::remove(log);
-    if (run({ "xdotool", "getwindowgeometry", "--shell", std::to_string(window) }, "window-geometry") != 0)
+    if (run(arguments, logName) != 0)
         return std::nullopt;
     std::ifstream lines(log);
     std::optional<int> x;
@@ -372,13 +400,25 @@ std::optional<std::pair<int, int>> JourneyDesktop::windowOrigin(std::int64_t win
     return std::pair { *x, *y };
 }
 
-std::optional<std::pair<int, int>> JourneyDesktop::middleOf(const std::string& objectName)
+std::optional<std::pair<int, int>> JourneyDesktop::windowOrigin(std::int64_t window)
 {
-    auto widget = m_driver->waitFor(objectName, [](const nlohmann::json& shown) { return shown.value("enabled", false); });
+    return shellPosition({ "xdotool", "getwindowgeometry", "--shell", std::to_string(window) }, "window-geometry");
+}
+
+bool JourneyDesktop::movePointer(int x, int y)
+{
+    // xdotool's --sync waits for the pointer to leave where it was, 15 s at most: a move to where it
+    // already is would wait all that time.
+    if (shellPosition({ "xdotool", "getmouselocation", "--shell" }, "pointer") == std::pair { x, y })
+        return true;
+    return xdotool({ "mousemove", "--sync", std::to_string(x), std::to_string(y) }) == 0;
+}
+
+std::optional<nlohmann::json> JourneyDesktop::placed(const std::string& objectName, const std::function<bool(const nlohmann::json&)>& condition)
+{
+    auto widget = m_driver->waitFor(objectName, condition);
     if (!widget)
         return std::nullopt;
-    // sway places the windows XWayland maps wherever it likes, and the application may not have heard
-    // yet where: the X server's own answer for the window says where a person sees the widget.
     if (const std::int64_t window = widget->value("windowId", std::int64_t { 0 }); m_sway && window != 0) {
         // The compositor places a window a moment after it maps.
         std::optional<std::pair<int, int>> origin;
@@ -390,17 +430,25 @@ std::optional<std::pair<int, int>> JourneyDesktop::middleOf(const std::string& o
             origin = again;
         }
         if (origin) {
-            return std::pair { origin->first + widget->value("inWindowX", 0) + widget->value("width", 0) / 2,
-                origin->second + widget->value("inWindowY", 0) + widget->value("height", 0) / 2 };
+            (*widget)["x"] = origin->first + widget->value("inWindowX", 0);
+            (*widget)["y"] = origin->second + widget->value("inWindowY", 0);
         }
     }
+    return widget;
+}
+
+std::optional<std::pair<int, int>> JourneyDesktop::middleOf(const std::string& objectName)
+{
+    const auto widget = placed(objectName, [](const nlohmann::json& shown) { return shown.value("enabled", false); });
+    if (!widget)
+        return std::nullopt;
     return middle(*widget);
 }
 
 bool JourneyDesktop::hover(const std::string& objectName)
 {
     auto middle = middleOf(objectName);
-    return middle && xdotool({ "mousemove", "--sync", std::to_string(middle->first), std::to_string(middle->second) }) == 0;
+    return middle && movePointer(middle->first, middle->second);
 }
 
 bool JourneyDesktop::click(const std::string& objectName)
@@ -411,7 +459,7 @@ bool JourneyDesktop::click(const std::string& objectName)
 bool JourneyDesktop::clickAt(const nlohmann::json& shown)
 {
     const auto [x, y] = middle(shown);
-    return xdotool({ "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1" }) == 0;
+    return movePointer(x, y) && xdotool({ "click", "1" }) == 0;
 }
 
 int JourneyDesktop::xdotool(const std::vector<std::string>& arguments)

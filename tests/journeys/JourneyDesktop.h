@@ -9,10 +9,12 @@
 #include "tests/support/PrivateXServer.h"
 #include "tests/support/TemporaryDirectory.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -22,16 +24,23 @@
 
 namespace kestrovane::test {
 
+class X11CompositingManager;
+class X11Wallpaper;
 class X11WindowManager;
 
 // What the journey's X server runs besides the application: nothing, or a window manager (openbox) that
-// frames, places and focuses the windows, as a person's desktop does. Or a Wayland desktop, where the
+// frames, places and focuses the windows, as a person's desktop does, alone or with a compositing manager
+// (xcompmgr) that draws the windows, translucent parts and all, over a wallpaper. Or a Wayland desktop, where the
 // application is an X11 client of XWayland in a headless sway: its screen reached through a portal on the
 // session bus, the journey's own (wayland) or the real one with its wlroots backend (waylandPortal).
-enum class JourneyDesktopKind { bare, windowManager, wayland, waylandPortal };
+enum class JourneyDesktopKind { bare, windowManager, windowManagerComposited, wayland, waylandPortal };
 
-// "bare", "openbox", "sway" or "sway-wlr": the name of the desktop's folder and of its test cases.
+// "bare", "openbox", "openbox-composited", "sway" or "sway-wlr": the name of the desktop's folder and of its test cases.
 std::string journeyDesktopName(JourneyDesktopKind);
+// The desktops of the X server a journey runs on: bare and openbox, and openbox with a compositing manager
+// when asked.
+enum class JourneyComposited { no, yes };
+std::vector<JourneyDesktopKind> journeyDesktops(JourneyComposited = JourneyComposited::no);
 // How GoogleTest shows the parameter of a journey's case.
 inline void PrintTo(JourneyDesktopKind kind, std::ostream* out)
 {
@@ -139,6 +148,13 @@ public:
     // Opens the settings window as a person does where no tray shows the application's menu: a right
     // click on the toolbar, Settings…; false when the menu or its item did not come.
     bool openSettings();
+    // What the driver reports of the shown widget of that name that satisfies the condition, its "x" and
+    // "y" where the X server has its window: on a Wayland desktop the compositor places the windows
+    // XWayland maps where it likes, and the application may not have heard yet where. Nothing when none
+    // came within the time.
+    std::optional<nlohmann::json> placed(const std::string& objectName, const std::function<bool(const nlohmann::json&)>& condition = {});
+    // Moves the pointer there, as a person's hand does, and waits until the X server has it there.
+    bool movePointer(int x, int y);
     // Moves the pointer over the widget without clicking.
     bool hover(const std::string& objectName);
     // Starts a program beside the application (a window to look at, say), ended with the desktop;
@@ -164,6 +180,8 @@ private:
     // it through the preloaded session reader.
     void supplySession(const std::string& reason);
     bool install();
+    // The X= and Y= lines of what a program of xdotool's prints with --shell; nothing when it failed.
+    std::optional<std::pair<int, int>> shellPosition(const std::vector<std::string>& arguments, const std::string& logName);
     // Where the X server has the window (its id as the driver gives it), relative to the root.
     std::optional<std::pair<int, int>> windowOrigin(std::int64_t window);
     std::optional<std::pair<int, int>> middleOf(const std::string& objectName);
@@ -184,6 +202,8 @@ private:
     std::string m_xDisplay;
     std::string m_busAddress;
     std::unique_ptr<X11WindowManager> m_windowManager;
+    std::unique_ptr<X11Wallpaper> m_wallpaper;
+    std::unique_ptr<X11CompositingManager> m_compositingManager;
     std::unique_ptr<PrivateSoundServer> m_sound;
     std::unique_ptr<PrivateMessageBus> m_bus;
     std::vector<std::string> m_environment;
@@ -209,9 +229,13 @@ private:
         }                                                                                            \
     } while (false)
 
-// The journey's cases once on each desktop, named <case>/bare and <case>/openbox; the suite is a
-// fixture of the desktop's kind (testing::TestWithParam<JourneyDesktopKind>).
-#define KV_INSTANTIATE_JOURNEY_DESKTOPS(suite)                                                                                                       \
-    INSTANTIATE_TEST_SUITE_P(Desktops, suite,                                                                                                        \
-        testing::Values(::kestrovane::test::JourneyDesktopKind::bare, ::kestrovane::test::JourneyDesktopKind::windowManager),                        \
-        [](const testing::TestParamInfo<::kestrovane::test::JourneyDesktopKind>& kind) { return ::kestrovane::test::journeyDesktopName(kind.param); })
+// The journey's cases once on each desktop of the X server, named <case>/bare and <case>/openbox, and given
+// JourneyComposited::yes on openbox with a compositing manager too (<case>/openbox_composited: a test's
+// name holds no dash); the suite is a fixture of the desktop's kind (testing::TestWithParam<JourneyDesktopKind>).
+#define KV_INSTANTIATE_JOURNEY_DESKTOPS(suite, ...)                                                                                                  \
+    INSTANTIATE_TEST_SUITE_P(Desktops, suite, testing::ValuesIn(::kestrovane::test::journeyDesktops(__VA_ARGS__)),                                  \
+        [](const testing::TestParamInfo<::kestrovane::test::JourneyDesktopKind>& kind) {                                                            \
+            auto name = ::kestrovane::test::journeyDesktopName(kind.param);                                                                         \
+            std::replace(name.begin(), name.end(), '-', '_');                                                                                      \
+            return name;                                                                                                                            \
+        })

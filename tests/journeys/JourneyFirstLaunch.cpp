@@ -2,6 +2,7 @@
 // the first launch, and the settings window where they allow local automation.
 
 #include "tests/journeys/JourneyDesktop.h"
+#include "tests/journeys/JourneyScreenLook.h"
 #include "tests/journeys/PersonJourneyMedia.h"
 #include "tests/support/TemporaryDirectory.h"
 
@@ -73,9 +74,9 @@ void JourneyDesktop::welcomeStep(const std::string& step, const std::string& but
 {
     SCOPED_TRACE("the welcome window's " + step + " step");
     auto shown = settled(*m_driver, button);
-    screenshot("welcome-" + step);
     ASSERT_TRUE(m_driver->waitFor("welcome_step_" + step)) << "shown: " << m_driver->shownNames();
     ASSERT_TRUE(shown) << "its button never came to rest; shown: " << m_driver->shownNames();
+    expectDrawn(*this, "welcome-" + step, "welcome_step_" + step);
     ASSERT_TRUE(click(button)) << "no " << button << "; shown: " << m_driver->shownNames();
     ASSERT_TRUE(m_driver->waitFor(next)) << button << " did not lead on to " << next << "; shown: " << m_driver->shownNames();
 }
@@ -97,7 +98,7 @@ void JourneyDesktop::completeOnboardingAsAPerson(const std::vector<std::pair<std
     {
         SCOPED_TRACE("the permissions step: each row asked as this desktop answers it, then Continue");
         ASSERT_TRUE(settled(*m_driver, "welcome_permissions_continue"));
-        screenshot("welcome-permissions");
+        expectDrawn(*this, "welcome-permissions", "welcome_step_permissions");
         for (const std::string row : permissionRows) {
             // A row not yet read allowed offers its action; asking again reads what this desktop allows.
             if (!m_driver->find(row + "_action").empty()) {
@@ -110,12 +111,12 @@ void JourneyDesktop::completeOnboardingAsAPerson(const std::vector<std::pair<std
             EXPECT_TRUE(m_driver->waitFor(row + "_status", reads)) << row << " does not read " << status << ": " << Widget(m_driver->find(row + "_status")).dump();
         }
         auto allowed = m_driver->waitFor("welcome_permissions_continue", [](const Widget& shown) { return shown.value("enabled", false); });
-        screenshot("welcome-permissions-allowed");
         ASSERT_TRUE(allowed) << "Continue stayed disabled";
+        expectDrawn(*this, "welcome-permissions-allowed", "welcome_permissions_continue");
         ASSERT_TRUE(click("welcome_permissions_continue"));
         auto toolbar = m_driver->waitFor("home_mode_record");
-        screenshot("home-toolbar-after-welcome");
         ASSERT_TRUE(toolbar) << "onboarding did not end on the toolbar; shown: " << m_driver->shownNames();
+        expectDrawn(*this, "home-toolbar-after-welcome", "home_toolbar_pills");
         EXPECT_TRUE(m_driver->waitUntilGone("welcome_root"));
         EXPECT_EQ(storedDefaults(m_home)["values"]["hasCompletedOnboarding"], nlohmann::json({ { "bool", true } }));
     }
@@ -134,8 +135,8 @@ void JourneyDesktop::completeOnboardingAsAPerson(const std::vector<std::pair<std
             return;
         ASSERT_TRUE(startApplication());
         auto toolbar = m_driver->waitFor("home_mode_record");
-        screenshot("home-toolbar-second-launch");
         ASSERT_TRUE(toolbar) << "shown: " << m_driver->shownNames();
+        expectDrawn(*this, "home-toolbar-second-launch", "home_toolbar_pills");
         EXPECT_TRUE(m_driver->find("welcome_root").empty()) << "the welcome window came again";
     }
 }
@@ -176,8 +177,8 @@ void JourneyDesktop::turnOnLocalAutomationInSettings()
     ASSERT_TRUE(openSettings()) << "no menu with Settings…; shown: " << m_driver->shownNames();
     ASSERT_TRUE(click("settingsSidebar_automation")) << "no settings window; shown: " << m_driver->shownNames();
     auto off = m_driver->waitFor("settingsAutomation_runtimeTitle");
-    screenshot("settings-automation");
     ASSERT_TRUE(off) << "shown: " << m_driver->shownNames();
+    expectDrawn(*this, "settings-automation", "settingsAutomation_runtimeTitle");
     EXPECT_EQ(off->value("text", ""), "Off");
     // Nothing was ever set up in this home, and the pane says so once it has looked; the machine's own
     // command place is not the home's, and a command there (a setup of another user's, a test's) is
@@ -189,8 +190,8 @@ void JourneyDesktop::turnOnLocalAutomationInSettings()
     }
     ASSERT_TRUE(click("settingsAutomation_toggle"));
     auto ready = m_driver->waitFor("settingsAutomation_runtimeTitle", [](const Widget& shown) { return shown.value("text", "") == "Ready"; });
-    screenshot("settings-automation-on");
     ASSERT_TRUE(ready) << "the server never read Ready: " << Widget(m_driver->find("settingsAutomation_runtimeTitle")).dump();
+    expectDrawn(*this, "settings-automation-on", "settingsAutomation_runtimeTitle");
     EXPECT_EQ(storedDefaults(m_home)["values"]["automation.serverEnabled"], nlohmann::json({ { "bool", true } }));
     auto close = m_driver->waitFor("windowCloseButton", [&](const Widget& shown) { return shown["window"] == (*ready)["window"]; });
     ASSERT_TRUE(close) << "the settings window has no close button";

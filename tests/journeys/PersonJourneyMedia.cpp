@@ -1,4 +1,5 @@
 #include "tests/journeys/PersonJourneyMedia.h"
+#include "tests/journeys/JourneyScreenLook.h"
 
 #include "services/transcription/engine/tests/RecordedSpeech.h"
 #include "tests/support/TemporaryDirectory.h"
@@ -164,7 +165,7 @@ void exportThroughSheet(JourneyDesktop& desktop, const std::string& format, cons
     auto& driver = desktop.driver();
     ASSERT_TRUE(desktop.click("editorToolbar_export"));
     ASSERT_TRUE(desktop.click("exportSheet_format_" + format)) << "shown: " << driver.shownNames();
-    desktop.screenshot("export-sheet-" + format);
+    expectDrawn(desktop, "export-sheet-" + format, "exportSheet_format_" + format);
     if (shown) {
         auto widget = driver.waitFor(shownName);
         ASSERT_TRUE(widget) << "no " << shownName << ": " << driver.shownNames();
@@ -182,8 +183,8 @@ void exportThroughSheet(JourneyDesktop& desktop, const std::string& format, cons
     desktop.xdotool({ "type", "--delay", "15", path.string() });
     desktop.xdotool({ "key", "Return" });
     auto completed = driver.waitFor("exportSheet_completed", {}, std::chrono::seconds(120));
-    desktop.screenshot("exported-" + format);
     ASSERT_TRUE(completed) << "shown: " << driver.shownNames() << "; " << nlohmann::json(driver.find("exportSheet_error")).dump();
+    expectDrawn(desktop, "exported-" + format, "exportSheet_completed");
     ASSERT_TRUE(desktop.click("exportSheet_done"));
     ASSERT_TRUE(driver.waitUntilGone("exportSheet_root"));
 }

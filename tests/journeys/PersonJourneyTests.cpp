@@ -1,4 +1,5 @@
 #include "tests/journeys/JourneyDesktop.h"
+#include "tests/journeys/JourneyScreenLook.h"
 #include "tests/journeys/PersonJourneyMedia.h"
 #include "tests/support/TemporaryDirectory.h"
 
@@ -24,10 +25,12 @@
 namespace kestrovane::personJourneyTests {
 namespace {
 
+using test::expectDrawn;
 using test::exportThroughSheet;
 using test::grab;
 using test::JourneyDesktop;
 using test::probe;
+using test::waitForPicture;
 using Widget = nlohmann::json;
 
 constexpr const char* largeFont = "-adobe-helvetica-bold-r-normal--48-*-*-*-*-*-iso8859-1";
@@ -44,6 +47,13 @@ constexpr const char* movingColourName = "#20c020";
 const QColor movingColour(0x20, 0xc0, 0x20);
 // Where it is on screen after it moved.
 const QRect movedWindow(150, 450, 300, 300);
+// A window of another colour in the middle of the screen at the display screenshot: the middle of the
+// screenshot's card shows it.
+constexpr const char* middleColourName = "#c02090";
+const QColor middleColour(0xc0, 0x20, 0x90);
+const QRect middleWindowAsked(390, 200, 500, 300);
+// The toolbar's shortcut as the first launch's Shortcuts step shows it: Ctrl+Shift+5.
+constexpr const char* toolbarShortcut = "ctrl+shift+5";
 const QSize screenSize(1280, 800);
 
 // Whether the text holds a word of the recorded speech played during the recording.
@@ -70,18 +80,6 @@ std::optional<int> elapsedSeconds(const std::string& shown)
 std::optional<int> elapsedSeconds(const Widget& status)
 {
     return elapsedSeconds(status.value("accessibleName", std::string()));
-}
-
-// Takes screenshots until one satisfies the condition; the last one taken when none did in time.
-std::optional<QImage> waitForPicture(JourneyDesktop& desktop, const std::string& step, const std::function<bool(const QImage&)>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    do {
-        QImage screen(QString::fromStdString(desktop.screenshot(step).string()));
-        if (!screen.isNull() && condition(screen))
-            return screen;
-    } while (std::chrono::steady_clock::now() < deadline);
-    return std::nullopt;
 }
 
 bool waitForFile(const std::filesystem::path& path)
@@ -126,13 +124,14 @@ QRect shownIn(const QRect& onScreen, const QRect& view)
 }
 
 // Whether the preview shows the recording's first frame: the window of text, white with black letters,
-// and the dark screen where the coloured window moved to later.
-bool showsFirstFrame(const QImage& screen, const QRect& preview, const QRect& textWindow)
+// and the desktop's own colour (black on a bare X server, a compositing manager's grey) where the coloured
+// window moved to later.
+bool showsFirstFrame(const QImage& screen, const QRect& preview, const QRect& textWindow, const QColor& desktopColour)
 {
     const QRect window = shownIn(textWindow, preview).adjusted(3, 3, -3, -3);
     const QRect later = shownIn(movedWindow, preview);
     return test::shareOfColour(screen, window, Qt::white, 40) > 0.5 && test::shareOfColour(screen, window, Qt::black, 80) > 0.03
-        && test::shareOfColour(screen, later, Qt::black, 30) > 0.95;
+        && test::shareOfColour(screen, later, desktopColour, 30) > 0.95;
 }
 
 // Where the speech begins in a movie's sound: the first sample above a quiet room's level.
@@ -232,6 +231,31 @@ std::vector<std::string> waitForNamesStartingWith(test::JourneyWidgetDriver& dri
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     } while (std::chrono::steady_clock::now() < deadline);
     return found;
+}
+
+// The smallest rectangle that holds every pixel of the colour (within 30 a channel).
+QRect boundsOfColour(const QImage& picture, const QColor& colour)
+{
+    QRect bounds;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor shown = picture.pixelColor(x, y);
+            if (std::abs(shown.red() - colour.red()) <= 30 && std::abs(shown.green() - colour.green()) <= 30 && std::abs(shown.blue() - colour.blue()) <= 30)
+                bounds |= QRect(x, y, 1, 1);
+        }
+    }
+    return bounds;
+}
+
+// The toolbar, gone with a capture, brought back at one press of its shortcut and shown again in its
+// Shot mode, as a person sees it on the screen.
+void bringBackToolbarByShortcut(JourneyDesktop& desktop, const std::string& step)
+{
+    auto& driver = desktop.driver();
+    ASSERT_TRUE(driver.waitUntilGone("home_toolbar_pills")) << "the toolbar stayed on screen after the capture";
+    desktop.xdotool({ "key", toolbarShortcut });
+    ASSERT_TRUE(driver.waitFor("homeModeSelection_shot")) << "one press of " << toolbarShortcut << " did not bring the toolbar back";
+    expectDrawn(desktop, step, "home_toolbar_pills");
 }
 
 QRect rectOf(const Widget& widget)
@@ -413,7 +437,7 @@ void importMovie(JourneyDesktop& desktop, const std::filesystem::path& movie)
 }
 
 class PersonJourney : public testing::TestWithParam<test::JourneyDesktopKind> { };
-KV_INSTANTIATE_JOURNEY_DESKTOPS(PersonJourney);
+KV_INSTANTIATE_JOURNEY_DESKTOPS(PersonJourney, test::JourneyComposited::yes);
 
 TEST_P(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
 {
@@ -438,24 +462,30 @@ TEST_P(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
     // The elapsed times the recording bar showed when Pause and Stop were clicked.
     int pausedAt = 0;
     int stoppedAt = 0;
+    // What the desktop shows where no window is.
+    QColor desktopColour;
+    // Where the recording bar was on the screen.
+    QRect recordingBar;
 
     {
         SCOPED_TRACE("step 1: the home toolbar starts a display recording with system audio, through the countdown");
         // A window of another program is on screen from the start: the recording's first frame shows it.
         ASSERT_TRUE(desktop.startBeside({ "xmessage", "-geometry", "+80+90", "-fn", largeFont, "Kestrovane journey" }, "xmessage"));
         auto record = driver.waitFor("home_mode_record");
-        desktop.screenshot("home-toolbar");
         ASSERT_TRUE(record) << "shown: " << driver.shownNames();
+        const auto toolbarShown = expectDrawn(desktop, "home-toolbar", "home_toolbar_pills");
+        ASSERT_TRUE(toolbarShown);
+        desktopColour = toolbarShown->pixelColor(movedWindow.topLeft() + QPoint(10, 10));
         ASSERT_TRUE(desktop.click("home_mode_record"));
         ASSERT_TRUE(driver.waitFor("homeModeSelection_record"));
         ASSERT_TRUE(desktop.click("home_audio_system"));
         ASSERT_TRUE(desktop.click("home_recording_timer"));
         ASSERT_TRUE(desktop.click("home_recording_timer_3s")) << "shown: " << driver.shownNames();
-        desktop.screenshot("record-mode");
+        expectDrawn(desktop, "record-mode", "homeModeSelection_record");
         ASSERT_TRUE(desktop.click("home_capture_display"));
         auto countdown = driver.waitFor("startCountdown_overlay");
-        desktop.screenshot("countdown");
         ASSERT_TRUE(countdown) << "shown: " << driver.shownNames();
+        expectDrawn(desktop, "countdown", "startCountdown_overlay");
     }
     {
         SCOPED_TRACE("step 2: the recording bar shows the elapsed time, pauses and resumes, and its Stop ends the recording");
@@ -463,6 +493,7 @@ TEST_P(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
         ASSERT_TRUE(speech) << test::recordedSpeechUnavailable;
         auto status = driver.waitFor("recordingOverlay_status", [](const Widget& shown) { return elapsedSeconds(shown).has_value(); });
         ASSERT_TRUE(status) << "shown: " << driver.shownNames();
+        recordingBar = test::shownRect(desktop, "recordingOverlay_root").value_or(QRect());
         // While it records, speech plays on the output, a window of one colour appears and the
         // pointer moves.
         std::jthread spoken([&desktop, &speech] {
@@ -480,16 +511,19 @@ TEST_P(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         pausedAt = elapsedSeconds(*driver.waitFor("recordingOverlay_status")).value_or(-1);
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        desktop.screenshot("recording-paused");
+        expectDrawn(desktop, "recording-paused", "recordingOverlay_status");
         EXPECT_EQ(elapsedSeconds(*driver.waitFor("recordingOverlay_status")), pausedAt) << "the time ran on while paused";
         ASSERT_TRUE(desktop.click("recordingOverlay_resume"));
         ASSERT_TRUE(driver.waitFor("recordingOverlay_pause")) << "Resume brought no Pause: " << driver.shownNames();
         // After the pause the window moves across the screen; the movie shows it in both places.
         desktop.xdotool({ "search", "--sync", "--onlyvisible", "--class", "xlogo", "windowmove", "%1", std::to_string(movedWindow.x()), std::to_string(movedWindow.y()) });
         auto lastSeconds = driver.waitFor("recordingOverlay_status", [&](const Widget& shown) { return elapsedSeconds(shown) >= pausedAt + 4; });
-        desktop.screenshot("recording-bar");
         ASSERT_TRUE(lastSeconds) << "the bar never showed four seconds after the pause";
-        stoppedAt = *elapsedSeconds(*lastSeconds);
+        expectDrawn(desktop, "recording-bar", "recordingOverlay_status");
+        // What the bar shows as Stop is clicked, the look at it having taken its time.
+        const auto atStop = driver.waitFor("recordingOverlay_status", [](const Widget& shown) { return elapsedSeconds(shown).has_value(); });
+        ASSERT_TRUE(atStop) << "the bar's time went";
+        stoppedAt = *elapsedSeconds(*atStop);
         ASSERT_TRUE(desktop.click("recordingOverlay_stop"));
         ASSERT_TRUE(driver.waitUntilGone("recordingOverlay_root"));
     }
@@ -504,9 +538,14 @@ TEST_P(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
         auto host = driver.waitFor("editorPreview_videoHost");
         ASSERT_TRUE(host);
         const auto firstFrame = waitForPicture(desktop, "editor", [&](const QImage& screen) {
-            return showsFirstFrame(screen, rectOf(*host), *firstWindow);
+            return showsFirstFrame(screen, rectOf(*host), *firstWindow, desktopColour);
         });
         ASSERT_TRUE(firstFrame) << "the preview never showed the recording's first frame";
+        // Where the recording bar was, the recording shows the desktop it kept out, not a box of its own.
+        const QRect barShown = shownIn(recordingBar, rectOf(*host)).adjusted(2, 2, -2, -2);
+        EXPECT_GT(test::shareOfColour(*firstFrame, barShown, desktopColour, 30), 0.9)
+            << "where the recording bar was, the recording shows " << test::JourneyScreenLook::of(*firstFrame, barShown).describe() << ", not the desktop's "
+            << desktopColour.name().toStdString();
         auto clip = driver.waitFor("timelineClip_root");
         ASSERT_TRUE(clip);
         // The clip lasts what the bar showed at Stop, or the second after it under a slow click.
@@ -569,7 +608,7 @@ TEST_P(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
         ASSERT_TRUE(desktop.click("fileNameEdit")) << "no save panel: " << driver.shownNames();
         desktop.xdotool({ "key", "ctrl+a" });
         desktop.xdotool({ "type", "--delay", "15", (desktop.home() / "Documents/Journey").string() });
-        desktop.screenshot("save-panel");
+        expectDrawn(desktop, "save-panel", "fileNameEdit");
         desktop.xdotool({ "key", "Return" });
         ASSERT_TRUE(driver.waitUntilGone("fileNameEdit"));
         ASSERT_TRUE(waitForFile(package)) << "no package at " << package;
@@ -601,8 +640,8 @@ TEST_P(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
         auto trimmed = driver.waitFor("timelineClip_root", [&](const Widget& shown) {
             return elapsedSeconds(shown["accessibleValue"].get<std::string>().substr(std::string("Duration ").size())) < before;
         });
-        desktop.screenshot("trimmed");
         ASSERT_TRUE(trimmed) << "the clip still lasts " << (*clip)["accessibleValue"];
+        expectDrawn(desktop, "trimmed", "timelineClip_root");
 
         SCOPED_TRACE("step 4: a click on the zoom track adds a zoom span");
         auto zoomTrack = driver.waitFor("zoomTrack_root");
@@ -615,8 +654,8 @@ TEST_P(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
         zoomSpans = regionCount(*zoomTrack) + 1;
         desktop.xdotool({ "mousemove", "--sync", std::to_string(track.left() + track.width() / 3), std::to_string(track.center().y()), "click", "1" });
         auto zoomLevel = driver.waitFor("zoomInspector_zoomLevel");
-        desktop.screenshot("zoom-span");
         ASSERT_TRUE(zoomLevel) << "the click added no zoom span: " << driver.shownNames();
+        expectDrawn(desktop, "zoom-span", "zoomInspector_zoomLevel");
         EXPECT_TRUE(driver.waitFor("zoomTrack_root", [&](const Widget& shown) { return regionCount(shown) == zoomSpans; }))
             << "not " << zoomSpans << " zoom regions: " << Widget(driver.find("zoomTrack_root")).dump();
         // The span's own inspector gives way to the tabs again.
@@ -625,12 +664,12 @@ TEST_P(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
         SCOPED_TRACE("step 4: captions generated from the recording's speech, one of them edited");
         ASSERT_TRUE(desktop.click("inspectorTab_captions"));
         auto generate = driver.waitFor("inspectorCaptions_generate", [](const Widget& shown) { return shown.value("enabled", false); }, std::chrono::seconds(120));
-        desktop.screenshot("captions-tab");
         ASSERT_TRUE(generate) << "shown: " << driver.shownNames();
+        expectDrawn(desktop, "captions-tab", "inspectorCaptions_generate");
         ASSERT_TRUE(desktop.click("inspectorCaptions_generate"));
         const auto rows = waitForNamesStartingWith(driver, "inspectorCaptions_editText_", std::chrono::seconds(240));
-        desktop.screenshot("captions");
         ASSERT_FALSE(rows.empty()) << "no captions came: " << driver.shownNames();
+        expectDrawn(desktop, "captions", rows.front());
         // The captions' texts, as recognised; the one edited is one without a word of the speech where
         // there is such a one, so that the recognised words reach the subtitle file too.
         std::vector<std::string> texts;
@@ -647,8 +686,8 @@ TEST_P(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
         desktop.xdotool({ "type", "--delay", "15", editedCaption });
         desktop.xdotool({ "key", "Return" });
         auto edited = driver.waitFor(rows[editedRow], [](const Widget& shown) { return shown["accessibleValue"] == editedCaption; });
-        desktop.screenshot("caption-edited");
         ASSERT_TRUE(edited) << "the caption reads " << Widget(driver.find(rows[editedRow])).dump();
+        expectDrawn(desktop, "caption-edited", rows[editedRow]);
         for (std::size_t index = 0; index < texts.size(); ++index) {
             if (index != editedRow)
                 keptCaptions.push_back(texts[index]);
@@ -687,9 +726,10 @@ TEST_P(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
         ASSERT_TRUE(videoHost);
         drawnOn = rectOf(*videoHost);
         // What is drawn is compared with the recording's frame under it, shown again once the bar is up:
-        // much of the recorded screen is dark.
+        // much of the recorded screen is the desktop's own colour.
+        expectDrawn(desktop, "drawing-bar", "videoAnnotationTool_arrow");
         const QRect inside = drawnOn.adjusted(drawnOn.width() / 5, drawnOn.height() / 5, -drawnOn.width() / 5, -drawnOn.height() / 5);
-        const auto framed = waitForPicture(desktop, "drawing-bar", [&](const QImage& screen) { return test::shareOfColour(screen, inside, Qt::black, 30) > 0.2; });
+        const auto framed = waitForPicture(desktop, "drawing-bar", [&](const QImage& screen) { return test::shareOfColour(screen, inside, desktopColour, 30) > 0.2; });
         ASSERT_TRUE(framed) << "the preview shows no frame of the recording under the drawing bar";
         const QImage undrawn = framed->convertToFormat(QImage::Format_RGB32);
         const QPoint from = pointIn(drawnOn, arrowFrom);
@@ -709,7 +749,6 @@ TEST_P(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
         desktop.xdotool({ "mousemove", "--sync", std::to_string(textAt.x()), std::to_string(textAt.y()), "click", "1" });
         desktop.xdotool({ "type", "--delay", "30", annotationText });
         desktop.xdotool({ "mousemove", "--sync", "20", "780" });
-        desktop.screenshot("text-typed");
         // Escape ends the typing as a person ends it: the text stays.
         desktop.xdotool({ "key", "Escape" });
         const QRect textArea(textAt - QPoint(10, 30), QSize(drawnOn.width() / 3, 60));
@@ -820,41 +859,99 @@ TEST_P(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
         ASSERT_TRUE(driver.waitFor("homeModeSelection_shot"));
         const auto textWindow = test::windowRect(desktop, "xmessage");
         ASSERT_TRUE(textWindow) << "the window of text is not on screen";
-        const auto screen = grab(desktop, "before-screenshot");
+        ASSERT_TRUE(desktop.startBeside({ "xlogo", "-geometry", QString("%1x%2+%3+%4").arg(middleWindowAsked.width()).arg(middleWindowAsked.height())
+                                              .arg(middleWindowAsked.x()).arg(middleWindowAsked.y()).toStdString(), "-bg", middleColourName, "-fg", middleColourName },
+            "xlogo-middle"));
+        // Where the window is: the window manager may have moved it by its frame.
+        QRect middleWindow;
+        const auto screen = waitForPicture(desktop, "before-screenshot", [&](const QImage& shown) {
+            middleWindow = boundsOfColour(shown, middleColour);
+            return middleWindow.size() == middleWindowAsked.size();
+        });
+        ASSERT_TRUE(screen) << "the window in the middle of the screen never showed whole; its colour lies in " << middleWindow.x() << ","
+                            << middleWindow.y() << " " << middleWindow.width() << "x" << middleWindow.height();
         ASSERT_TRUE(desktop.click("home_capture_display"));
-        auto card = driver.waitFor("screenshotPreview_card");
-        desktop.screenshot("screenshot-card");
-        ASSERT_TRUE(card) << "shown: " << driver.shownNames();
+        ASSERT_TRUE(driver.waitFor("screenshotPreview_card")) << "shown: " << driver.shownNames();
+        // The pointer leaves the card, whose actions cover its picture while it is under it.
+        desktop.xdotool({ "mousemove", "--sync", "20", "780" });
+        std::string why;
+        QRect cardRect;
+        // The card rises into its place: where it is, is read again with each look.
+        const auto carded = waitForPicture(desktop, "screenshot-card", [&](const QImage& shown) {
+            cardRect = test::shownRect(desktop, "screenshotPreview_card").value_or(QRect());
+            return test::showsPicture(shown, cardRect, *screen, *screen, why);
+        });
+        EXPECT_TRUE(carded) << why;
         ASSERT_TRUE(clickOnCard(desktop, "screenshotPreview_save")) << "shown: " << driver.shownNames();
         // Into the folder the last save panel was answered in (the export's), else the Desktop.
         const std::vector<std::filesystem::path> folders { desktop.home() / "Documents", desktop.home() / "Desktop" };
         std::vector<std::filesystem::path> seen;
         const auto saved = waitForNewPicture(folders, seen);
-        desktop.screenshot("screenshot-saved");
         ASSERT_TRUE(saved) << "no PNG was saved";
         EXPECT_EQ(saved->size(), QSize(1280, 800));
         // The window of text, as the screen showed it.
-        EXPECT_LT(test::meanDifference(*saved, *textWindow, screen.copy(*textWindow)), 8) << "the screenshot does not hold the window of text";
+        EXPECT_LT(test::meanDifference(*saved, *textWindow, screen->copy(*textWindow)), 8) << "the screenshot does not hold the window of text";
+        if (carded) {
+            EXPECT_TRUE(test::showsPicture(*carded, cardRect, *saved, *screen, why)) << "the card is not of the saved screenshot: " << why;
+        }
+
+        SCOPED_TRACE("step 5: the toolbar, gone with the capture, comes back at one press of its shortcut");
+        ASSERT_NO_FATAL_FAILURE(bringBackToolbarByShortcut(desktop, "toolbar-by-shortcut"));
+
+        SCOPED_TRACE("step 5: Shot › Window of the window in the middle of the screen: its card shows that window, its Save writes it");
+        ASSERT_TRUE(desktop.click("home_capture_window"));
+        ASSERT_TRUE(driver.waitFor("windowSelection_overlay")) << "no window selection: " << driver.shownNames();
+        desktop.xdotool({ "mousemove", "--sync", std::to_string(middleWindow.center().x()), std::to_string(middleWindow.center().y()) });
+        // The window under the pointer is outlined once the selection has followed the pointer there.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        desktop.xdotool({ "click", "1" });
+        ASSERT_TRUE(driver.waitUntilGone("windowSelection_overlay")) << "the click did not take the window";
+        ASSERT_TRUE(driver.waitFor("screenshotPreview_card")) << "shown: " << driver.shownNames();
+        desktop.xdotool({ "mousemove", "--sync", "20", "780" });
+        const QImage windowPicture = screen->copy(middleWindow);
+        const auto windowCarded = waitForPicture(desktop, "window-card", [&](const QImage& shown) {
+            return test::showsPicture(shown, test::shownRect(desktop, "screenshotPreview_card").value_or(QRect()), windowPicture, *screen, why);
+        });
+        EXPECT_TRUE(windowCarded) << why;
+        ASSERT_TRUE(clickOnCard(desktop, "screenshotPreview_save")) << "shown: " << driver.shownNames();
+        const auto windowSaved = waitForNewPicture(folders, seen);
+        ASSERT_TRUE(windowSaved) << "the window's screenshot was not saved";
+        // The window, with at most the window manager's frame about it.
+        EXPECT_GE(windowSaved->width(), middleWindow.width());
+        EXPECT_LE(windowSaved->width(), middleWindow.width() + 40);
+        EXPECT_GT(test::shareOfColour(*windowSaved, windowSaved->rect(), middleColour, 30), 0.8) << "the window's screenshot is not of the window";
+        ASSERT_NO_FATAL_FAILURE(bringBackToolbarByShortcut(desktop, "toolbar-by-shortcut-again"));
+
+        SCOPED_TRACE("step 5: an area screenshot given up with Escape brings the toolbar back by itself");
+        ASSERT_TRUE(desktop.click("home_capture_area"));
+        ASSERT_TRUE(driver.waitFor("areaSelectionView")) << "no area selection: " << driver.shownNames();
+        ASSERT_TRUE(driver.waitUntilGone("home_toolbar_pills")) << "the toolbar stayed on screen over the area selection";
+        desktop.xdotool({ "key", "Escape" });
+        ASSERT_TRUE(driver.waitUntilGone("areaSelectionView")) << "Escape left the area selection on screen";
+        ASSERT_TRUE(driver.waitFor("homeModeSelection_shot")) << "the toolbar did not come back after Escape: " << driver.shownNames();
 
         SCOPED_TRACE("step 5: an area screenshot of the window of text, dragged out on the screen; its card copies its text and saves it");
-        // The toolbar went with the capture; launching the application again, as from its icon, brings it back.
-        EXPECT_EQ(desktop.run({ (desktop.tree() / "bin/kestrovane").string() }, "toolbar-launch"), 0);
-        ASSERT_TRUE(driver.waitFor("homeModeSelection_shot")) << "shown: " << driver.shownNames();
         const QRect area = textWindow->adjusted(-20, -20, 20, 20);
-        const auto areaScreen = grab(desktop, "before-area");
+        const auto areaScreenDrawn = expectDrawn(desktop, "toolbar-after-escape", "home_toolbar_pills");
+        ASSERT_TRUE(areaScreenDrawn);
+        const auto& areaScreen = *areaScreenDrawn;
         ASSERT_TRUE(desktop.click("home_capture_area"));
         ASSERT_TRUE(driver.waitFor("areaSelectionView")) << "no area selection: " << driver.shownNames();
         desktop.xdotool({ "mousemove", "--sync", std::to_string(area.left()), std::to_string(area.top()), "mousedown", "1" });
         desktop.xdotool({ "mousemove", "--sync", std::to_string(area.center().x()), std::to_string(area.center().y()) });
         desktop.xdotool({ "mousemove", "--sync", std::to_string(area.right() + 1), std::to_string(area.bottom() + 1), "mouseup", "1" });
-        desktop.screenshot("area-dragged");
         // The dragged area waits under its bar, which reads its size, for Capture.
         auto size = driver.waitFor("areaSelection_dimensions");
         ASSERT_TRUE(size) << "shown: " << driver.shownNames();
+        expectDrawn(desktop, "area-dragged", "areaSelection_dimensions");
         ASSERT_TRUE(desktop.click("areaSelection_confirm"));
-        auto areaCard = driver.waitFor("screenshotPreview_card");
-        desktop.screenshot("area-card");
-        ASSERT_TRUE(areaCard) << "shown: " << driver.shownNames();
+        ASSERT_TRUE(driver.waitFor("screenshotPreview_card")) << "shown: " << driver.shownNames();
+        desktop.xdotool({ "mousemove", "--sync", "20", "780" });
+        const QImage areaPicture = areaScreen.copy(area);
+        const auto areaCarded = waitForPicture(desktop, "area-card", [&](const QImage& shown) {
+            return test::showsPicture(shown, test::shownRect(desktop, "screenshotPreview_card").value_or(QRect()), areaPicture, areaScreen, why);
+        });
+        EXPECT_TRUE(areaCarded) << why;
         ASSERT_TRUE(clickOnCard(desktop, "screenshotPreview_copyText")) << "shown: " << driver.shownNames();
         std::optional<std::string> copied;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -864,7 +961,6 @@ TEST_P(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
-        desktop.screenshot("area-text-copied");
         EXPECT_TRUE(copied && copied->find("Kestrovane journey") != std::string::npos) << "the clipboard holds " << copied.value_or("nothing");
         ASSERT_TRUE(clickOnCard(desktop, "screenshotPreview_save")) << "shown: " << driver.shownNames();
         const auto areaSaved = waitForNewPicture(folders, seen);
@@ -889,8 +985,8 @@ TEST_P(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
         SCOPED_TRACE("step 6: Ctrl+Q asks about the edited project and about the movie never saved; Don't Save to each ends the application");
         desktop.xdotool({ "key", "ctrl+q" });
         auto discard = driver.waitFor("closeConfirmDiscardButton");
-        desktop.screenshot("quit-asks");
         ASSERT_TRUE(discard) << "Ctrl+Q did not ask about the edits: " << driver.shownNames();
+        expectDrawn(desktop, "quit-asks", "closeConfirmSheet");
         EXPECT_EQ((*discard)["text"], "Don\u2019t Save");
         ASSERT_TRUE(desktop.click("closeConfirmDiscardButton"));
         auto asksAgain = driver.waitFor("closeConfirmSheet", [&](const Widget& shown) { return shown["windowId"] != (*discard)["windowId"]; });

@@ -1,4 +1,5 @@
 #include "tests/journeys/JourneyDesktop.h"
+#include "tests/journeys/JourneyScreenLook.h"
 
 #include <chrono>
 #include <csignal>
@@ -45,8 +46,8 @@ void recordFor(JourneyDesktop& desktop, int seconds)
     ASSERT_TRUE(desktop.click("home_capture_display"));
     ASSERT_TRUE(desktop.startBeside({ "xlogo", "-geometry", "300x300+700+200" }, "xlogo"));
     auto reached = driver.waitFor("recordingOverlay_status", [seconds](const Widget& shown) { return elapsedSeconds(shown) >= seconds; });
-    desktop.screenshot("recording");
     ASSERT_TRUE(reached) << "the bar never showed " << seconds << " s; shown: " << driver.shownNames();
+    test::expectDrawn(desktop, "recording", "recordingOverlay_status");
 }
 
 // Every entry of the folder, hidden ones included.
@@ -105,8 +106,8 @@ TEST(SignalJourney, SigtermWhileRecordingKeepsTheMovieInTheVideosFolderAndExits)
     const std::string told = "Kestrovane was closed while recording. The recording was kept as \u201C" + kept[0].filename().string() + "\u201D in "
         + kept[0].parent_path().string() + ".";
     auto notice = desktop.driver().waitFor("qt_msgbox_informativelabel", [&](const Widget& shown) { return shown.value("text", "") == told; });
-    desktop.screenshot("kept-recording-notice");
     ASSERT_TRUE(notice) << "the next launch did not tell of the kept recording; shown: " << desktop.driver().shownNames();
+    test::expectDrawn(desktop, "kept-recording-notice", "qt_msgbox_informativelabel");
     desktop.xdotool({ "key", "Return" });
     EXPECT_TRUE(desktop.driver().waitUntilGone("qt_msgbox_informativelabel"));
 }
@@ -137,10 +138,12 @@ TEST(SignalJourney, SigtermDuringAnExportLeavesNoPartialFileKeepsTheEditsAsADraf
     desktop.xdotool({ "type", "--delay", "15", (documents / "Signal.mp4").string() });
     desktop.xdotool({ "key", "Return" });
     auto progress = driver.waitFor("exportSheet_progress");
-    desktop.screenshot("exporting");
+    const auto exporting = std::chrono::steady_clock::now();
     ASSERT_TRUE(progress) << "the export never showed its progress; shown: " << driver.shownNames();
+    // The sheet as a person sees it while it exports; its bar alone is one flat track at first.
+    test::expectDrawn(desktop, "exporting", "exportSheet_root");
     // One second into the export, as the scenario has it.
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::this_thread::sleep_until(exporting + std::chrono::seconds(1));
     ASSERT_TRUE(driver.find("exportSheet_completed").empty()) << "the export ended before the signal came";
     expectEndWithin(desktop, endLimit);
 

@@ -4,6 +4,7 @@
 #include "platform/capture/CaptureStreamError.h"
 #include "platform/capture/ScreenCastSession.h"
 #include "tests/journeys/JourneyDesktop.h"
+#include "tests/journeys/JourneyScreenLook.h"
 #include "tests/journeys/PersonJourneyMedia.h"
 #include "tests/support/PipeWireTestProducer.h"
 #include "tests/support/ScriptedDesktopPortal.h"
@@ -93,19 +94,6 @@ std::optional<int> elapsedSeconds(const Widget& status)
 QRect rectOf(const Widget& widget)
 {
     return { widget["x"].get<int>(), widget["y"].get<int>(), widget["width"].get<int>(), widget["height"].get<int>() };
-}
-
-// Takes screenshots until one satisfies the condition; nothing when none did in time.
-std::optional<QImage> waitForPicture(JourneyDesktop& desktop, const std::string& step, const std::function<bool(const QImage&)>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    do {
-        const auto screen = test::grab(desktop, step);
-        if (!screen.isNull() && condition(screen))
-            return screen;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    } while (std::chrono::steady_clock::now() < deadline);
-    return std::nullopt;
 }
 
 // The first PNG that appears in the folders and reads as a whole picture.
@@ -280,16 +268,16 @@ void recordAndTakeAScreenshot(JourneyDesktop& desktop, JourneyScreen& screen, co
         SCOPED_TRACE("Record › Screen records the portal's cast for five seconds, and Stop opens the editor");
         ASSERT_TRUE(desktop.click("home_mode_record")) << "shown: " << driver.shownNames();
         ASSERT_TRUE(driver.waitFor("homeModeSelection_record"));
-        desktop.screenshot("record-mode");
+        test::expectDrawn(desktop, "record-mode", "homeModeSelection_record");
         ASSERT_TRUE(desktop.click("home_capture_display"));
         auto status = driver.waitFor("recordingOverlay_status", [](const Widget& shown) { return elapsedSeconds(shown) >= 2; });
-        desktop.screenshot("recording");
         ASSERT_TRUE(status) << "the recording bar never showed two seconds; shown: " << driver.shownNames() << "; "
                             << Widget(driver.find("qt_msgbox_informativelabel")).dump();
+        test::expectDrawn(desktop, "recording", "recordingOverlay_status");
         screen.show(expected.later);
         auto last = driver.waitFor("recordingOverlay_status", [](const Widget& shown) { return elapsedSeconds(shown) >= 5; });
-        desktop.screenshot("recording-bar");
         ASSERT_TRUE(last) << "the recording bar never showed five seconds";
+        test::expectDrawn(desktop, "recording-bar", "recordingOverlay_status");
         ASSERT_TRUE(desktop.click("recordingOverlay_stop"));
         ASSERT_TRUE(driver.waitUntilGone("recordingOverlay_root"));
         screen.expectGrantedOnce("after the recording");
@@ -299,7 +287,7 @@ void recordAndTakeAScreenshot(JourneyDesktop& desktop, JourneyScreen& screen, co
         ASSERT_TRUE(driver.waitFor("editorPreview_canvas")) << "shown: " << driver.shownNames();
         auto host = driver.waitFor("editorPreview_videoHost");
         ASSERT_TRUE(host);
-        const auto previewed = waitForPicture(desktop, "editor", [&](const QImage& shown) { return shows(shown, rectOf(*host), expected.first, 0.8); });
+        const auto previewed = test::waitForPicture(desktop, "editor", [&](const QImage& shown) { return shows(shown, rectOf(*host), expected.first, 0.8); });
         EXPECT_TRUE(previewed) << "the preview shows " << describe(test::grab(desktop, "editor"), rectOf(*host));
     }
     {
@@ -330,18 +318,18 @@ void recordAndTakeAScreenshot(JourneyDesktop& desktop, JourneyScreen& screen, co
         const auto shot = screen.prepareScreenshot();
         ASSERT_TRUE(desktop.click("home_capture_display"));
         auto card = driver.waitFor("screenshotPreview_card");
-        desktop.screenshot("screenshot-card");
         ASSERT_TRUE(card) << "shown: " << driver.shownNames() << "; " << Widget(driver.find("qt_msgbox_label")).dump() << " "
                           << Widget(driver.find("qt_msgbox_informativelabel")).dump();
         // The pointer leaves the card, whose actions cover its picture while it is under it.
         desktop.xdotool({ "mousemove", "--sync", "20", "780" });
-        const auto carded = waitForPicture(desktop, "screenshot-card", [&](const QImage& shown) { return shows(shown, rectOf(*card), shot, 0.8); });
-        EXPECT_TRUE(carded) << "the card shows " << describe(test::grab(desktop, "screenshot-card"), rectOf(*card));
+        // Where the compositor put the card's window.
+        const auto cardRect = test::shownRect(desktop, "screenshotPreview_card").value_or(QRect());
+        const auto carded = test::waitForPicture(desktop, "screenshot-card", [&](const QImage& shown) { return shows(shown, cardRect, shot, 0.8); });
+        EXPECT_TRUE(carded) << "the card shows " << describe(test::grab(desktop, "screenshot-card"), cardRect);
         // Our windows hid for the screenshot; those hidden before it (the recording bar) stay hidden after it.
         EXPECT_TRUE(driver.find("recordingOverlay_root").empty()) << "the recording bar came back with the screenshot";
         ASSERT_TRUE(desktop.hover("screenshotPreview_card") && desktop.click("screenshotPreview_save")) << "shown: " << driver.shownNames();
         const auto saved = waitForNewPicture({ desktop.home() / "Documents", desktop.home() / "Desktop" });
-        desktop.screenshot("screenshot-saved");
         ASSERT_TRUE(saved) << "no PNG was saved";
         EXPECT_EQ(saved->size(), QSize(screenWidth, screenHeight));
         EXPECT_TRUE(shows(*saved, saved->rect(), shot)) << "the saved screenshot shows " << describe(*saved, saved->rect());

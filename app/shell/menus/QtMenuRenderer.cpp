@@ -90,8 +90,13 @@ void QtMenuRenderer::render(const AppCommandMenuTree& tree)
         m_mainMenu.root->items.push_back(std::make_shared<LiveMenuItem>(LiveMenuItem { .title = menu.title, .objectName = menu.objectName, .submenu = live }));
     }
     for (auto& mirror : m_mirrors)
-        if (mirror.action)
+        if (mirror.action) {
+            // Its deletion waits for the event loop, which a nested loop can hold off: its shortcut goes
+            // now, or a key would find it beside the new item's and run neither ("ambiguous").
+            mirror.action->setShortcuts({});
+            mirror.action->setEnabled(false);
             mirror.action->deleteLater();
+        }
     m_mirrors.clear();
     std::erase_if(m_bars, [](const QPointer<QMenuBar>& bar) { return bar.isNull(); });
     for (auto& bar : m_bars)

@@ -14,6 +14,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+// After gtest: Xlib's None would break its headers.
+#include "tests/support/X11Wallpaper.h"
+
 #include <chrono>
 #include <cmath>
 #include <future>
@@ -513,6 +516,29 @@ TEST_F(X11CaptureStreamTests, AnExcludedWindowOverTheAreaNeverAppearsWhileTheWin
     XUnmapWindow(display, ours);
     paintWindow(90, 90, 10, 10, blue);
     ASSERT_TRUE(recording.waitFor([&] { return recording.lastFrame && (pixel(*recording.lastFrame, 15, 15) & 0xFFFFFF) == blue; }));
+    stop(*stream);
+    EXPECT_TRUE(recording.stopErrors.empty());
+}
+
+TEST_F(X11CaptureStreamTests, WhereAnExcludedWindowIsTheDesktopsWallpaperShowsAndThenTheOneItPublishesNext)
+{
+    const test::X11Wallpaper first(green);
+    ASSERT_TRUE(first.published());
+    const Window ours = paintWindow(150, 130, 60, 40, red);
+    auto filter = displayFilter();
+    filter.excludedWindows = { ours };
+    auto area = configuration(240, 200);
+    area.sourceRect = Rect { 80, 80, 240, 200 };
+    auto stream = start(filter, area);
+    const auto frame = recording.frameAfter(0);
+    ASSERT_TRUE(frame);
+    // Where our window is, the wallpaper, as around it; not a flat black box.
+    EXPECT_EQ(pixel(*frame, 150 - 80 + 30, 130 - 80 + 20) & 0xFFFFFF, green);
+    EXPECT_EQ(pixel(*frame, 10, 10) & 0xFFFFFF, green);
+
+    const test::X11Wallpaper next(blue);
+    EXPECT_TRUE(recording.waitFor([&] { return recording.lastFrame && (pixel(*recording.lastFrame, 150 - 80 + 30, 130 - 80 + 20) & 0xFFFFFF) == blue; }))
+        << "the wallpaper published next never showed where our window is";
     stop(*stream);
     EXPECT_TRUE(recording.stopErrors.empty());
 }

@@ -93,6 +93,22 @@ TEST(QtMenuRenderer, RendersTheTreeIntoEveryBarWithSharedActions)
     EXPECT_TRUE(fixture.calls.empty());
 }
 
+// A tree rendered again replaces the actions at once: the old ones, whose deletion waits for the event
+// loop (which a nested loop holds off), take no key from the new ones meanwhile.
+TEST(QtMenuRenderer, AShortcutRightAfterANewTreeRunsTheNewItemOnceWhileTheOldActionsAwaitDeletion)
+{
+    Fixture fixture;
+    fixture.renderer.attach(*fixture.window.menuBar());
+    fixture.renderer.render(fixture.tree(true));
+    fixture.window.show();
+    fixture.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&fixture.window));
+
+    fixture.renderer.render(fixture.tree(true, 1));
+    QTest::keyClick(&fixture.window, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(fixture.calls, (std::vector<std::string> { "saveItem" }));
+}
+
 // No bar shows while only the home toolbar or a panel is up (a desktop without a global menu): the
 // shortcuts still reach the window in front, one shown before the menus were made or after, but not
 // past a question that must be answered first.
