@@ -38,11 +38,6 @@ constexpr SettingsPane settingsPanes[] = {
     { "advanced", "Advanced", "settingsAdvanced_deleteTemporaryRecordings" },
 };
 
-QRect rectOf(const Widget& widget)
-{
-    return { widget["x"].get<int>(), widget["y"].get<int>(), widget["width"].get<int>(), widget["height"].get<int>() };
-}
-
 // Where setup links the command for every user of the machine.
 constexpr const char* systemCommand = "/usr/local/bin/kestrovane";
 

@@ -21,11 +21,6 @@ constexpr double leastDifference = 10;
 // What an area that still changes differs by at least from one look to the next, per channel.
 constexpr double leastChange = 1.5;
 
-QRect rectOf(const nlohmann::json& widget)
-{
-    return { widget["x"].get<int>(), widget["y"].get<int>(), widget["width"].get<int>(), widget["height"].get<int>() };
-}
-
 // The rectangle of that size, shrunk to fit the area and centred in it, as a card shows a picture.
 QRect fitted(const QSize& size, const QRect& area)
 {
@@ -84,6 +79,11 @@ std::string JourneyScreenLook::describe() const
     std::ostringstream text;
     text << "mean " << mean.name().toStdString() << ", brightness spread " << spread << ", " << std::lround(black * 100) << "% black";
     return text.str();
+}
+
+QRect rectOf(const nlohmann::json& widget)
+{
+    return { widget["x"].get<int>(), widget["y"].get<int>(), widget["width"].get<int>(), widget["height"].get<int>() };
 }
 
 std::optional<QImage> waitForPicture(JourneyDesktop& desktop, const std::string& step, const std::function<bool(const QImage&)>& condition)

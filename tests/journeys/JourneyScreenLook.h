@@ -33,6 +33,9 @@ struct JourneyScreenLook {
 // Takes the step's screenshot until the condition holds of it (60 s at most); nothing when it never did.
 std::optional<QImage> waitForPicture(JourneyDesktop& desktop, const std::string& step, const std::function<bool(const QImage&)>& condition);
 
+// Where a widget the driver describes is (its x, y, width and height).
+QRect rectOf(const nlohmann::json& widget);
+
 // Where the shown widget of that name is on the screen (JourneyDesktop::placed); nothing when none is shown.
 std::optional<QRect> shownRect(JourneyDesktop& desktop, const std::string& objectName);
 

@@ -30,6 +30,7 @@ using test::exportThroughSheet;
 using test::grab;
 using test::JourneyDesktop;
 using test::probe;
+using test::rectOf;
 using test::waitForPicture;
 using Widget = nlohmann::json;
 
@@ -256,11 +257,6 @@ void bringBackToolbarByShortcut(JourneyDesktop& desktop, const std::string& step
     desktop.xdotool({ "key", toolbarShortcut });
     ASSERT_TRUE(driver.waitFor("homeModeSelection_shot")) << "one press of " << toolbarShortcut << " did not bring the toolbar back";
     expectDrawn(desktop, step, "home_toolbar_pills");
-}
-
-QRect rectOf(const Widget& widget)
-{
-    return { widget["x"].get<int>(), widget["y"].get<int>(), widget["width"].get<int>(), widget["height"].get<int>() };
 }
 
 // The start and end, in seconds, a caption lane's cue bar reads out ("00:01.7 to 00:03.9").

@@ -31,6 +31,7 @@ namespace {
 
 using test::JourneyDesktop;
 using test::JourneyDesktopKind;
+using test::rectOf;
 using Widget = nlohmann::json;
 
 // What the portal's wlroots backend says when it can only cast into GPU buffers.
@@ -89,11 +90,6 @@ std::optional<int> elapsedSeconds(const Widget& status)
         || !std::all_of(shown.begin(), shown.end(), [](char character) { return character == ':' || std::isdigit(static_cast<unsigned char>(character)); }))
         return std::nullopt;
     return std::stoi(shown.substr(0, 2)) * 60 + std::stoi(shown.substr(3, 2));
-}
-
-QRect rectOf(const Widget& widget)
-{
-    return { widget["x"].get<int>(), widget["y"].get<int>(), widget["width"].get<int>(), widget["height"].get<int>() };
 }
 
 // The first PNG that appears in the folders and reads as a whole picture.
