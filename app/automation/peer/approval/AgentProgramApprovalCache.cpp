@@ -35,21 +35,21 @@ std::optional<AgentProgramApprovalCache::Key> AgentProgramApprovalCache::keyOf(c
         .home = home };
 }
 
-std::optional<AutomationAgentKind> AgentProgramApprovalCache::find(const Key& key, std::uint64_t uptimeNanoseconds)
+std::optional<AgentProgramApprovalCache::Answer> AgentProgramApprovalCache::find(const Key& key, std::uint64_t uptimeNanoseconds)
 {
     std::lock_guard guard(m_lock);
     removeExpired(uptimeNanoseconds);
     auto found = m_entries.find(key);
     if (found == m_entries.end())
         return std::nullopt;
-    return found->second.agent;
+    return found->second.answer;
 }
 
-void AgentProgramApprovalCache::insert(const Key& key, AutomationAgentKind agent, std::uint64_t uptimeNanoseconds)
+void AgentProgramApprovalCache::insert(const Key& key, Answer answer, std::uint64_t uptimeNanoseconds)
 {
     std::lock_guard guard(m_lock);
     removeExpired(uptimeNanoseconds);
-    m_entries.insert_or_assign(key, Entry { .agent = agent, .insertedAtNanoseconds = uptimeNanoseconds });
+    m_entries.insert_or_assign(key, Entry { .answer = answer, .insertedAtNanoseconds = uptimeNanoseconds });
     if (m_entries.size() > capacity) {
         auto oldest = std::min_element(m_entries.begin(), m_entries.end(),
             [](const auto& a, const auto& b) { return a.second.insertedAtNanoseconds < b.second.insertedAtNanoseconds; });
@@ -62,7 +62,8 @@ void AgentProgramApprovalCache::removeExpired(std::uint64_t now)
     // One inserted "in the future" (a clock that went back) goes too.
     std::erase_if(m_entries, [now](const auto& item) {
         const auto inserted = item.second.insertedAtNanoseconds;
-        return now < inserted || now - inserted >= lifetimeNanoseconds;
+        const auto lifetime = item.second.answer ? approvalLifetimeNanoseconds : refusalLifetimeNanoseconds;
+        return now < inserted || now - inserted >= lifetime;
     });
 }
 

@@ -16,7 +16,7 @@ namespace kestrovane {
 
 struct ProcessFacts;
 
-// Which agent's program a process was found to run, remembered for that process instance while it runs
+// Which agent's program a process was found to run, or that it runs none, remembered for that process instance while it runs
 // the very file it ran when judged. Judging it walks the program's folders and reads the file, the
 // largest part of a peer check, and the tool of one agent session connects for every call.
 //
@@ -29,11 +29,14 @@ struct ProcessFacts;
 // the file itself never go stale. The folders above it may change meanwhile, but not what this process
 // runs: a program put there later is another file, judged afresh for the process that runs it. Only a
 // file whose times lie long enough in the past to be told apart from any later change is remembered
-// (FileContentIdentity::settledAt), an answer lives 300 s of uptime at most, and refusals are never
-// remembered. The user, liveness and pin checks of the process are made on every call, outside.
+// (FileContentIdentity::settledAt), and an approval lives 300 s of uptime at most. A refusal can never let
+// anything in, so remembering one is safe by itself; it lives 10 s, so that an agent refused because of a
+// folder the person has since put right is judged afresh soon. The user, liveness and pin checks of the
+// process are made on every call, outside.
 class AgentProgramApprovalCache {
 public:
-    static constexpr std::uint64_t lifetimeNanoseconds = 300'000'000'000ull;
+    static constexpr std::uint64_t approvalLifetimeNanoseconds = 300'000'000'000ull;
+    static constexpr std::uint64_t refusalLifetimeNanoseconds = 10'000'000'000ull;
     static constexpr std::size_t capacity = 64;
 
     struct Key {
@@ -59,12 +62,15 @@ public:
     // nothing otherwise (a process that hides its running file, a file changed a moment ago).
     static std::optional<Key> keyOf(const ProcessFacts&, const std::filesystem::path& home, std::int64_t fileClockNowNanoseconds);
 
-    std::optional<AutomationAgentKind> find(const Key&, std::uint64_t uptimeNanoseconds);
-    void insert(const Key&, AutomationAgentKind, std::uint64_t uptimeNanoseconds);
+    // What a process runs: an agent's program, or none (nothing).
+    using Answer = std::optional<AutomationAgentKind>;
+    // The remembered answer for the key; nothing when none is remembered.
+    std::optional<Answer> find(const Key&, std::uint64_t uptimeNanoseconds);
+    void insert(const Key&, Answer, std::uint64_t uptimeNanoseconds);
 
 private:
     struct Entry {
-        AutomationAgentKind agent;
+        Answer answer;
         std::uint64_t insertedAtNanoseconds = 0;
     };
 

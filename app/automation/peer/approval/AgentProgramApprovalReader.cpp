@@ -84,12 +84,13 @@ std::optional<AutomationAgentKind> AgentProgramApprovalReader::rememberedOrRun(R
         return agentProgramRun(process, nullptr);
     auto key = AgentProgramApprovalCache::keyOf(*read, AutomationMCPRegistration::AgentProgramPlaces::userHomeDirectory(), remembered.clocks.fileNow());
     if (key) {
-        if (auto agent = remembered.cache.find(*key, remembered.clocks.uptime()))
-            return isUsersLiveRead(process, *read) ? agent : std::nullopt;
+        if (auto answer = remembered.cache.find(*key, remembered.clocks.uptime()))
+            return *answer && isUsersLiveRead(process, *read) ? *answer : std::nullopt;
     }
     auto agent = agentProgramRun(process, read);
-    if (agent && key)
-        remembered.cache.insert(*key, *agent, remembered.clocks.uptime());
+    // A process that had ended or was not the user's by the end of its judgement is not remembered at all.
+    if (key && (!agent || isUsersLiveRead(process, *read)))
+        remembered.cache.insert(*key, agent, remembered.clocks.uptime());
     return agent;
 }
 

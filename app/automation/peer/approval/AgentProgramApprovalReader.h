@@ -12,9 +12,9 @@ namespace kestrovane {
 
 // The production approval of coding agents: a running process is an approved agent of a kind when it
 // runs that agent's own program (AutomationMCPRegistration::isTrustedDynamicCLI). A process judged on a
-// read through its pin is remembered as approved while a later read shows it still runs that very,
-// unchanged file (AgentProgramApprovalCache); anything else, a program replaced since the last question
-// included, is judged afresh.
+// read through its pin is remembered, approved or refused, while a later read shows it still runs that
+// very, unchanged file (AgentProgramApprovalCache); anything else, a program replaced since the last
+// question included, is judged afresh.
 class AgentProgramApprovalReader final : public AutomationAgentApprovalReader {
 public:
     // The clocks the remembered answers are judged on: the one file times are stamped from, and uptime.

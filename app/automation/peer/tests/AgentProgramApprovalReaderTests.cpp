@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 #include <sys/stat.h>
 #include <thread>
@@ -27,6 +28,14 @@ namespace fs = std::filesystem;
 AgentProgramApprovalReader::Clocks laterFileClock()
 {
     return { .fileNow = [] { return FileContentIdentity::coarseRealTime() + 10'000'000'000; }, .uptime = AgentProgramApprovalReader::uptimeNanoseconds };
+}
+
+// The later file clock with an uptime clock the test moves on.
+AgentProgramApprovalReader::Clocks laterFileClock(const std::shared_ptr<std::uint64_t>& uptime)
+{
+    auto clocks = laterFileClock();
+    clocks.uptime = [uptime] { return *uptime; };
+    return clocks;
 }
 
 // The reader's answer on a read of the process through its pin, as the ancestry walk asks it.
@@ -206,6 +215,37 @@ TEST(AgentProgramApprovalReader, ARememberedProcessIsJudgedAfreshOnceItsRunningF
         testCase.change(program);
         EXPECT_EQ(judgedOnWalk(remembering, agent.pid()), std::nullopt);
     }
+}
+
+}
+}
+
+namespace kestrovane::agentProgramApprovalReaderTests {
+namespace {
+
+TEST(AgentProgramApprovalReader, ARefusalIsRememberedForSecondsAndAnApprovalForMinutesOfUptime)
+{
+    test::AgentHome fixture;
+    const auto program = fixture.place(".local/bin/codex");
+    const auto folder = program.parent_path();
+    auto uptime = std::make_shared<std::uint64_t>(1'000'000'000'000);
+    const AgentProgramApprovalReader remembering(laterFileClock(uptime));
+    auto refused = test::RunningProgram::start(program, program.string());
+    openToEveryone(folder);
+    EXPECT_EQ(judgedOnWalk(remembering, refused.pid()), std::nullopt);
+    // Put right, the folder would let the agent in; the refusal stands until it has lived its 10 s.
+    fs::permissions(folder, fs::perms::others_write, fs::perm_options::remove);
+    *uptime += 9'000'000'000;
+    EXPECT_EQ(judgedOnWalk(remembering, refused.pid()), std::nullopt);
+    *uptime += 1'000'000'000;
+    EXPECT_EQ(judgedOnWalk(remembering, refused.pid()), AutomationAgentKind::codex);
+
+    // That approval stands while the folder is open again, until it has lived its 300 s.
+    openToEveryone(folder);
+    *uptime += 299'000'000'000;
+    EXPECT_EQ(judgedOnWalk(remembering, refused.pid()), AutomationAgentKind::codex);
+    *uptime += 1'000'000'000;
+    EXPECT_EQ(judgedOnWalk(remembering, refused.pid()), std::nullopt);
 }
 
 }
