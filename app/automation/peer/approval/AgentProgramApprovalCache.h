@@ -1,38 +1,32 @@
 #pragma once
 
 #include "app/automation/peer/identity/AutomationAgentKind.h"
+#include "app/automation/peer/identity/AutomationRememberedAnswers.h"
+#include "app/automation/peer/identity/AutomationRunningProgramInstance.h"
 
 #include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <map>
-#include <mutex>
 #include <optional>
-#include <string>
-#include <sys/types.h>
 
 namespace kestrovane {
 
 struct ProcessFacts;
 
-// Which agent's program a process was found to run, or that it runs none, remembered for that process instance while it runs
-// the very file it ran when judged. Judging it walks the program's folders and reads the file, the
-// largest part of a peer check, and the tool of one agent session connects for every call.
+// Which agent's program a process was found to run, or that it runs none, remembered for that process
+// instance while it runs the very file it ran when judged (AutomationRunningProgramInstance, which says
+// why no other process or file can share the key). Judging it walks the program's folders and reads the
+// file, the largest part of a peer check, and the tool of one agent session connects for every call: the
+// agent and each process between it and its host (a shell, a launcher) are judged on every connection.
 //
 // Why this stays sound: the key is what a read of the process through its pin shows on every call, so a
-// remembered answer is only ever given for a read that matches it. The number with the start time names
-// one process instance (a number handed out again within the same clock tick would need every number of
-// the system given out in between); the exe link, the device and inode name the file it runs, so a
-// process that runs another program (exec) misses; the size and both file times change whenever that
-// very file is rewritten, renamed, linked, unlinked, or given another mode or owner, so the checks of
-// the file itself never go stale. The folders above it may change meanwhile, but not what this process
-// runs: a program put there later is another file, judged afresh for the process that runs it. Only a
-// file whose times lie long enough in the past to be told apart from any later change is remembered
-// (FileContentIdentity::settledAt), and an approval lives 300 s of uptime at most. A refusal can never let
-// anything in, so remembering one is safe by itself; it lives 10 s, so that an agent refused because of a
-// folder the person has since put right is judged afresh soon. The user, liveness and pin checks of the
-// process are made on every call, outside.
+// remembered answer is only ever given for a read that matches it, and the checks of the file itself never
+// go stale. The folders above it may change meanwhile, but not what this process runs: a program put
+// there later is another file, judged afresh for the process that runs it. An approval lives 300 s of
+// uptime at most. A refusal can never let anything in, so remembering one is safe by itself; it lives 10 s,
+// so that an agent refused because of a folder the person has since put right is judged afresh soon. The
+// user, liveness and pin checks of the process are made on every call, outside.
 class AgentProgramApprovalCache {
 public:
     static constexpr std::uint64_t approvalLifetimeNanoseconds = 300'000'000'000ull;
@@ -40,18 +34,7 @@ public:
     static constexpr std::size_t capacity = 64;
 
     struct Key {
-        pid_t pid = 0;
-        std::uint64_t startSeconds = 0;
-        std::uint64_t startMicroseconds = 0;
-        uid_t realUserID = 0;
-        uid_t effectiveUserID = 0;
-        std::string executableLink;
-        std::uint64_t device = 0;
-        std::uint64_t inode = 0;
-        uid_t owner = 0;
-        std::int64_t size = 0;
-        std::int64_t modifiedNanoseconds = 0;
-        std::int64_t changedNanoseconds = 0;
+        AutomationRunningProgramInstance instance;
         // The agents' program places are worked out from the home folder.
         std::filesystem::path home;
 
@@ -65,19 +48,11 @@ public:
     // What a process runs: an agent's program, or none (nothing).
     using Answer = std::optional<AutomationAgentKind>;
     // The remembered answer for the key; nothing when none is remembered.
-    std::optional<Answer> find(const Key&, std::uint64_t uptimeNanoseconds);
-    void insert(const Key&, Answer, std::uint64_t uptimeNanoseconds);
+    std::optional<Answer> find(const Key& key, std::uint64_t uptimeNanoseconds) { return m_answers.find(key, uptimeNanoseconds); }
+    void insert(const Key& key, Answer answer, std::uint64_t uptimeNanoseconds) { m_answers.insert(key, answer, uptimeNanoseconds); }
 
 private:
-    struct Entry {
-        Answer answer;
-        std::uint64_t insertedAtNanoseconds = 0;
-    };
-
-    void removeExpired(std::uint64_t now);
-
-    std::mutex m_lock;
-    std::map<Key, Entry> m_entries;
+    AutomationRememberedAnswers<Key, Answer> m_answers { capacity, approvalLifetimeNanoseconds, refusalLifetimeNanoseconds };
 };
 
 }
