@@ -88,7 +88,7 @@ std::optional<AutomationAgentKind> AgentProgramApprovalReader::rememberedOrRun(R
             return *answer && isUsersLiveRead(process, *read) ? *answer : std::nullopt;
     }
     auto agent = agentProgramRun(process, read);
-    // A process that had ended or was not the user's by the end of its judgement is not remembered at all.
+    // A refusal is always safe to keep; an approval only of a process still live and the user's at the end.
     if (key && (!agent || isUsersLiveRead(process, *read)))
         remembered.cache.insert(*key, agent, remembered.clocks.uptime());
     return agent;
