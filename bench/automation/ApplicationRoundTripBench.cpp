@@ -102,6 +102,10 @@ void BM_StatusThroughTheApplication(benchmark::State& state)
         state.SkipWithError(desktop.failure().c_str());
         return;
     }
+    // Installed before the set-up, as a person's agent was installed long before it is used: the peer
+    // check remembers what it found of an agent's program only once the file's times have settled
+    // (seconds), and a program copied just before the calls would time its first seconds unsettled.
+    const auto agent = test::installAgentProgram(desktop.home());
     desktop.completeOnboardingAsAPerson();
     if (!testing::Test::HasFatalFailure())
         desktop.turnOnLocalAutomationInSettings();
@@ -109,7 +113,6 @@ void BM_StatusThroughTheApplication(benchmark::State& state)
         state.SkipWithError(("the application was not set up for agents; its log: " + (desktop.outputFolder() / "application.log").string()).c_str());
         return;
     }
-    const auto agent = test::installAgentProgram(desktop.home());
     auto environment = desktop.environment();
     environment.push_back("KV_JOURNEY_NODE=" + test::environmentPath("KV_ROUND_TRIP_AGENT").string());
     const int reportsFD = test::startDetached({ agent.string(), (desktop.tree() / "bin/kestrovane-mcp").string(), std::to_string(calls) }, environment);

@@ -22,6 +22,21 @@ std::optional<std::string> whole(std::optional<std::string> text, std::size_t li
     return text;
 }
 
+// The text of a one-line proc entry when one read from its start gave all of it: fewer bytes than there
+// was room for, the last the line's newline. Nothing otherwise, and the caller reads it as a file.
+std::optional<std::string> readOnceWhole(int fd, std::size_t room)
+{
+    std::string text(room, '\0');
+    ssize_t count = 0;
+    do
+        count = ::pread(fd, text.data(), text.size(), 0);
+    while (count < 0 && errno == EINTR);
+    if (count <= 0 || static_cast<std::size_t>(count) >= room || text[static_cast<std::size_t>(count) - 1] != '\n')
+        return std::nullopt;
+    text.resize(static_cast<std::size_t>(count));
+    return text;
+}
+
 // The first version of the kernel's answer to PIDFD_GET_INFO (linux/pidfd.h from Linux 6.13, newer
 // than the headers this builds with). The kernel copies only as much as the request's size names.
 struct PidfdInfo {
@@ -181,8 +196,13 @@ std::optional<std::string> ProcessHandle::readStatEntry(std::size_t limit) const
     if (!entry)
         return std::nullopt;
     // Read from its start: a proc entry's text is made afresh at offset 0, and the reads that follow
-    // within it continue that one text.
-    auto text = readAtMost(entry.get(), limit + 1);
+    // within it continue that one text. The kernel makes the whole text before it copies any of it, so
+    // a read with room to spare takes all of it, ending in the line's newline; reading on to the end,
+    // as a file is read, would make the text once more only to find nothing after it. A read that
+    // filled its room, or ended otherwise, is read again to its end.
+    auto text = readOnceWhole(entry.get(), limit + 1);
+    if (!text)
+        text = readAtMost(entry.get(), limit + 1);
     int none = -1;
     if (m_statEntry.compare_exchange_strong(none, entry.get(), std::memory_order_acq_rel))
         entry.release();

@@ -131,7 +131,13 @@ void readExecutable(const ProcessHandle& process, ProcessFacts& facts)
         facts.executableError = running ? errno : error;
         return;
     }
-    facts.executable = RunningExecutable { .device = status.st_dev, .inode = status.st_ino, .owner = status.st_uid };
+    const auto nanoseconds = [](const timespec& time) { return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec; };
+    facts.executable = RunningExecutable { .device = status.st_dev,
+        .inode = status.st_ino,
+        .owner = status.st_uid,
+        .size = static_cast<std::int64_t>(status.st_size),
+        .modifiedNanoseconds = nanoseconds(status.st_mtim),
+        .changedNanoseconds = nanoseconds(status.st_ctim) };
 }
 
 // The tick count since boot as seconds and microseconds. Never offset by the boot time: that is

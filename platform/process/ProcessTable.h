@@ -12,11 +12,16 @@ namespace kestrovane {
 
 class ProcessHandle;
 
-// The file a process runs, as fstat of it, opened through the process's exe link, shows it.
+// The file a process runs, as fstat of it, opened through the process's exe link, shows it. The size and
+// both times (in nanoseconds) tell a file rewritten, renamed, linked, unlinked or given another mode or
+// owner since an earlier read: each of those stamps its change time.
 struct RunningExecutable {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     uid_t owner = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedNanoseconds = 0;
+    std::int64_t changedNanoseconds = 0;
 
     bool operator==(const RunningExecutable&) const = default;
 };

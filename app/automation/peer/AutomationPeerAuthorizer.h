@@ -6,6 +6,7 @@
 #include "app/automation/peer/identity/AutomationProcessSnapshot.h"
 
 #include "platform/codeidentity/CodeRequirement.h"
+#include "platform/codeidentity/FileContentIdentity.h"
 #include "platform/peer/PeerCredentials.h"
 #include "platform/process/AuditSession.h"
 #include "platform/process/ProcessTable.h"
@@ -32,6 +33,9 @@ struct AutomationCodeIdentityContext {
     std::filesystem::path ownExecutable = "/proc/self/exe";
     std::string publicKeyPem = defaultPublicKey();
     std::function<std::uint64_t()> uptimeNanoseconds = monotonicNanoseconds;
+    // The clock file times are stamped from: what is kept of a process's running file is kept only once
+    // the file has settled by it.
+    std::function<std::int64_t()> fileClockNanoseconds = FileContentIdentity::coarseRealTime;
 
     static std::filesystem::path defaultTree();
     static std::string defaultPublicKey();
@@ -209,8 +213,10 @@ public:
     static std::optional<AgentHost> agentHost(const std::vector<ProcessSnapshot>& ancestors, const std::vector<AncestorRead>& reads,
         const AutomationAgentApprovalReader&, const CodeIdentityContext& = {});
     // The running file is opened through the pin when one of the process is given, else through a new one.
+    // Given the walk's read of the process through that pin, the entry that launches it is looked for once
+    // per process instance (AutomationHostEntryCache).
     static std::optional<AutomationAgentHostIdentity> verifiedApplicationHostIdentity(const ProcessSnapshot&, const CodeIdentityContext& = {},
-        const ProcessHandle* pinned = nullptr);
+        const ProcessHandle* pinned = nullptr, const ProcessFacts* walkRead = nullptr);
     // The desktop entry that launches the executable, or nothing.
     static std::optional<std::string> outermostApplicationBundlePath(const std::string& executablePath);
     static std::optional<ApplicationBundleInfo> applicationBundleInfo(const std::string& bundlePath, const std::string& expectedExecutablePath);

@@ -1,4 +1,5 @@
 #include "app/automation/peer/AutomationHostBundleVerificationCache.h"
+#include "app/automation/peer/AutomationHostEntryCache.h"
 #include "app/automation/peer/AutomationPeerAuthorizer.h"
 #include "app/automation/peer/approval/AutomationAgentApprovalReader.h"
 #include "app/automation/peer/identity/AutomationLauncherDisplaySanitizer.h"
@@ -144,6 +145,24 @@ bool staticHostCheck(const ApplicationBundleInfo& bundle, const CodeRequirement&
     return program && program->string() == bundle.executablePath && found->serviceFile && isRootOwnedFile(*found->serviceFile);
 }
 
+// The desktop entry that launches the host: looked for once per host process instance when the walk's
+// read of it names one, else afresh.
+std::optional<std::string> launchingEntryPath(const ProcessSnapshot& snapshot, const ProcessFacts* walkRead,
+    const AutomationPeerAuthorizer::CodeIdentityContext& context)
+{
+    auto instance = walkRead && walkRead->pid == snapshot.pid ? AutomationRunningProgramInstance::of(*walkRead, context.fileClockNanoseconds())
+                                                              : std::nullopt;
+    if (!instance)
+        return AutomationPeerAuthorizer::outermostApplicationBundlePath(snapshot.executablePath);
+    const AutomationHostEntryKey key { .instance = std::move(*instance), .executablePath = snapshot.executablePath };
+    auto& cache = AutomationHostEntryCache::shared();
+    if (auto kept = cache.find(key, context.uptimeNanoseconds()))
+        return *kept;
+    auto found = AutomationPeerAuthorizer::outermostApplicationBundlePath(snapshot.executablePath);
+    cache.insert(key, found, context.uptimeNanoseconds());
+    return found;
+}
+
 }
 
 std::optional<std::string> AutomationPeerAuthorizer::outermostApplicationBundlePath(const std::string& executablePath)
@@ -185,9 +204,9 @@ bool AutomationPeerAuthorizer::staticBundleIsVerified(const ApplicationBundleInf
 }
 
 std::optional<AutomationAgentHostIdentity> AutomationPeerAuthorizer::verifiedApplicationHostIdentity(const ProcessSnapshot& snapshot,
-    const CodeIdentityContext& context, const ProcessHandle* pinned)
+    const CodeIdentityContext& context, const ProcessHandle* pinned, const ProcessFacts* walkRead)
 {
-    auto bundlePath = outermostApplicationBundlePath(snapshot.executablePath);
+    auto bundlePath = launchingEntryPath(snapshot, walkRead, context);
     auto host = bundlePath ? hostEntry(DesktopEntryIndex::fromEnvironment(), *bundlePath, snapshot.executablePath) : std::nullopt;
     auto running = host ? runningFile(snapshot, pinned) : std::nullopt;
     auto identity = running ? hostSigningIdentity(*running, host->info.identifier) : std::nullopt;
@@ -220,7 +239,7 @@ std::optional<AutomationPeerAuthorizer::AgentHost> AutomationPeerAuthorizer::age
         return std::nullopt;
     const auto& candidate = ancestors[ancestors.size() - 2];
     const auto* read = reads.size() == ancestors.size() ? &reads[ancestors.size() - 2] : nullptr;
-    auto identity = verifiedApplicationHostIdentity(candidate, context, read ? read->process.get() : nullptr);
+    auto identity = verifiedApplicationHostIdentity(candidate, context, read ? read->process.get() : nullptr, read ? &read->facts : nullptr);
     if (!identity) {
         identity = AutomationAgentHostIdentity { .kind = AutomationAgentHostKind::unverifiedLauncher,
             .displayName = AutomationLauncherDisplaySanitizer::label(fs::path(candidate.executablePath).filename().string(), unknownLauncher,

@@ -7,11 +7,17 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <fstream>
+#include <iterator>
 #include <poll.h>
+#include <sstream>
+#include <string>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace processHandleTests {
@@ -36,6 +42,16 @@ char stateOf(const std::optional<std::string>& stat)
         return '\0';
     const auto end = stat->rfind(')');
     return end == std::string::npos || end + 2 >= stat->size() ? '\0' : (*stat)[end + 2];
+}
+
+// The fields after the name's closing parenthesis, and the text up to it.
+std::pair<std::string, std::size_t> nameAndFieldCount(const std::string& stat)
+{
+    const auto end = stat.rfind(')');
+    if (end == std::string::npos)
+        return { stat, 0 };
+    std::istringstream rest(stat.substr(end + 1));
+    return { stat.substr(0, end + 1), static_cast<std::size_t>(std::distance(std::istream_iterator<std::string>(rest), std::istream_iterator<std::string>())) };
 }
 
 std::size_t openDescriptors()
@@ -183,6 +199,45 @@ TEST(ProcessHandle, EachReadOfTheStatEntryTellsTheProcessAsItIsThen)
     moved.reset();
     self.reset();
     EXPECT_EQ(openDescriptors(), descriptorsBefore);
+}
+
+}
+
+namespace processHandleTests {
+
+TEST(ProcessHandle, TheStatEntryReadsWholeWhateverTheCommandNameHolds)
+{
+    const std::vector<const char*> names { "plain", "new\nline", "a) R 1 (b\n", "\n\n\n" };
+    for (const auto* name : names) {
+        SCOPED_TRACE(name);
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::prctl(PR_SET_NAME, name);
+            (void)!::write(ready[1], "x", 1);
+            ::pause();
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+        ::close(ready[0]);
+        auto handle = ProcessHandle::open(child);
+        ASSERT_TRUE(handle);
+        // Read twice: the first read opens the entry, the second reads the entry kept open.
+        for (int read = 0; read < 2; ++read) {
+            const auto text = handle->readStatEntry();
+            ASSERT_TRUE(text);
+            std::ifstream file("/proc/" + std::to_string(child) + "/stat");
+            const std::string whole((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            EXPECT_EQ(nameAndFieldCount(*text), nameAndFieldCount(whole));
+            EXPECT_TRUE(text->ends_with('\n'));
+        }
+        ::kill(child, SIGKILL);
+        ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    }
 }
 
 }

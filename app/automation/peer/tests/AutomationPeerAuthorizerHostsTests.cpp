@@ -1,9 +1,11 @@
 #include "app/automation/peer/AutomationHostBundleVerificationCache.h"
 #include "app/automation/peer/AutomationPeerAuthorizer.h"
 #include "app/automation/peer/approval/AutomationAgentApprovalReader.h"
+#include "platform/codeidentity/FileContentIdentity.h"
 #include "platform/crypto/Sha256.h"
 #include "platform/process/OwnedChild.h"
 #include "platform/process/ProcessHandle.h"
+#include "platform/process/ProcessTable.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ScopedUmask.h"
 #include "tests/support/TemporaryDirectory.h"
@@ -340,6 +342,49 @@ TEST(AutomationPeerAuthorizerHosts, TheHostIsTheAncestorBelowTheRootWithTheAgent
 
     EXPECT_FALSE(Authorizer::agentHost({ root }, approvesIt, fixture.context()));
     EXPECT_FALSE(Authorizer::agentHost({}, approvesIt, fixture.context()));
+}
+
+}
+}
+
+namespace kestrovane::automationPeerAuthorizerHostsTests {
+namespace {
+
+TEST(AutomationPeerAuthorizerHosts, TheEntryLaunchingAHostIsLookedForOncePerInstanceWhileItRunsTheSameSettledFile)
+{
+    if (!rootOwnedFixturesPossible())
+        GTEST_SKIP() << "root-owned fixtures need root and root-owned folders above the build tree";
+    HostFixture fixture;
+    auto program = fixture.program("host");
+    auto context = fixture.context();
+    // Ten seconds on, the program copied a moment ago has settled, as an installed one has.
+    context.fileClockNanoseconds = [] { return FileContentIdentity::coarseRealTime() + 10'000'000'000; };
+    // Judged as the ancestry walk asks: with its read of the process through the pin.
+    auto onWalk = [&](const Child& host) {
+        auto walked = ProcessTable::system().pinnedFacts(host.process->pid());
+        if (!walked || !walked->process)
+            return std::optional<AutomationAgentHostIdentity>();
+        return Authorizer::verifiedApplicationHostIdentity(host.snapshot, context, walked->process.get(), &walked->facts);
+    };
+    Child host(program);
+    EXPECT_FALSE(onWalk(host));
+
+    const std::string id = "org.example.Terminal.desktop";
+    const auto entry = fixture.entry(id, "Name=My Terminal\nCategories=TerminalEmulator;\nExec=" + program.string() + "\n");
+    ASSERT_TRUE(Authorizer::verifiedApplicationHostIdentity(host.snapshot, context));
+    // That no entry launched it is kept for 10 s of uptime.
+    EXPECT_FALSE(onWalk(host));
+    // Another process of the program is looked for afresh.
+    Child second(program);
+    EXPECT_TRUE(onWalk(second));
+    fixture.now += 10'000'000'000;
+    auto found = onWalk(host);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->bundlePath, entry.string());
+
+    // The entry kept is read again on every call: once it launches something else, nothing is verified.
+    fixture.entry(id, "Name=My Terminal\nCategories=TerminalEmulator;\nExec=/bin/true\n");
+    EXPECT_FALSE(onWalk(host));
 }
 
 }
