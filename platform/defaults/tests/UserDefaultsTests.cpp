@@ -110,13 +110,13 @@ TEST(UserDefaults, UnreadableFilesAreSetAsideWithTheirBytesKept)
     }
 }
 
-// The README tells users the exact file that turns automation on; the store must read it as written,
-// and the bare key a user would guess first must stay what it is: unreadable.
-TEST(UserDefaults, TheReadmesAutomationFileTurnsTheServerOn)
+// The automation guide tells users the exact file that turns automation on; the store must read it as
+// written, and the bare key a user would guess first must stay what it is: unreadable.
+TEST(UserDefaults, TheAutomationGuidesFileTurnsTheServerOn)
 {
     const char* source = std::getenv("KV_SOURCE_DIR");
     ASSERT_TRUE(source);
-    const auto readme = test::readFile(std::filesystem::path(source) / "README.md");
+    const auto readme = test::readFile(std::filesystem::path(source) / "docs/automation.md");
     const auto key = readme.find(R"({"formatVersion": 1, "values": {"automation.serverEnabled")");
     ASSERT_NE(key, std::string::npos);
     const auto content = readme.substr(key, readme.find('\n', key) - key);
