@@ -87,8 +87,10 @@ std::vector<RemovalEntry> commandRemovalEntries(const std::vector<std::filesyste
         if (!isAllowedCommandPath(path, allowed))
             continue;
         auto snapshot = setupEntrySnapshot(path, access.fileSystem);
-        const bool removable = safe.contains(path) && isCurrentCommandLink(snapshot, expectedCommandURL);
-        entries.push_back({ .path = std::move(path), .snapshot = std::move(snapshot), .isRemovable = removable });
+        const bool current = isCurrentCommandLink(snapshot, expectedCommandURL);
+        const bool isSafe = safe.contains(path);
+        entries.push_back(
+            { .path = std::move(path), .snapshot = std::move(snapshot), .isRemovable = isSafe && current, .isBeyondSetup = !isSafe && !current });
     }
     sortByPath(entries);
     return entries;
@@ -142,7 +144,7 @@ void appendDisplayPaths(std::vector<std::string>& paths, const std::vector<Remov
 
 bool RemovalPrompt::hasSetupResidue() const
 {
-    const auto present = [](const RemovalEntry& entry) { return !entry.snapshot.isMissing(); };
+    const auto present = [](const RemovalEntry& entry) { return entry.isSetupResidue(); };
     return std::ranges::any_of(confirmationToken.commands, present) || std::ranges::any_of(confirmationToken.skills, present);
 }
 
@@ -195,7 +197,7 @@ RemovalPrompt removalPrompt(const std::vector<std::filesystem::path>& commandURL
 bool removalStateMatches(const RemovalConfirmationToken& token, const std::filesystem::path& trustedSkillRoot, const SetupFileAccess& access)
 {
     const auto isUnchanged = [&](const RemovalEntry& entry) {
-        return setupEntrySnapshot(standardizedFilePath(entry.path), access.fileSystem) == entry.snapshot;
+        return entry.isBeyondSetup || setupEntrySnapshot(standardizedFilePath(entry.path), access.fileSystem) == entry.snapshot;
     };
     try {
         if (!std::ranges::all_of(token.commands, isUnchanged))

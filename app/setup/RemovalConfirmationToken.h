@@ -17,9 +17,15 @@ struct RemovalConfirmationToken {
         SetupEntrySnapshot snapshot;
         // Ownership was proven: a current command link, or a skill file setup wrote.
         bool isRemovable = false;
+        // No setup of this user can have made it: a command in a folder setup may not change (root's
+        // /usr/local/bin for an ordinary user) that is no link to this command, such as another
+        // installation's. Kept, and neither shown nor compared: it may come and go meanwhile.
+        bool isBeyondSetup = false;
 
         // Present, and not proven setup's own: kept by a removal.
-        bool isPreserved() const { return !snapshot.isMissing() && !isRemovable; }
+        bool isPreserved() const { return !isBeyondSetup && !snapshot.isMissing() && !isRemovable; }
+        // Something setup may have left stands at the path.
+        bool isSetupResidue() const { return !isBeyondSetup && !snapshot.isMissing(); }
 
         bool operator==(const Entry&) const = default;
     };

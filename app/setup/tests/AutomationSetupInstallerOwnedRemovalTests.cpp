@@ -10,8 +10,10 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace kestrovane::automationSetupInstallerOwnedRemovalTests {
@@ -314,6 +316,54 @@ TEST(AutomationSetupInstallerOwnedRemoval, RemoveLeavesTheHomeAsItWasBeforeSetup
             scene.environment.access);
         EXPECT_EQ(summary.outcome, RemovalOutcome::removed());
         EXPECT_EQ(scene.homeEntries(), before);
+    }
+}
+
+// The system command folder of an ordinary user's machine belongs to another account (root's
+// /usr/local/bin): setup never links there for this user, so what another installation keeps there, or
+// changes while the removal runs, is none of this removal's business.
+TEST(AutomationSetupInstallerOwnedRemoval, AnotherInstallationsCommandInAFolderSetupMayNotChangeNeitherStaysNorStopsRemove)
+{
+    struct Case {
+        const char* name;
+        // What the folder holds before setup, the path of another installation's command program or none.
+        std::optional<fs::path> before;
+        // What it holds once the user confirmed the removal.
+        std::optional<fs::path> confirmed;
+    };
+    // Where another person's installation in their own ~/.local keeps its command program.
+    const fs::path anotherInstallation = "/home/another/.local/share/kestrovane/kestrovane";
+    const std::vector<Case> cases = {
+        { "a link there all along", anotherInstallation, anotherInstallation },
+        { "a link made there after the prompt", std::nullopt, anotherInstallation },
+        { "a link taken away after the prompt", anotherInstallation, std::nullopt },
+        { "a link made anew to another program after the prompt", anotherInstallation, fs::path("/usr/bin/true") },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        test::InstallScene scene;
+        const auto folder = test::AgentHome::makeFolder(scene.systemFolder);
+        const auto link = folder / "kestrovane";
+        const auto place = [&](const std::optional<fs::path>& target) {
+            fs::remove(link);
+            if (target)
+                fs::create_symlink(*target, link);
+        };
+        place(testCase.before);
+        ASSERT_EQ(::lchown(folder.c_str(), test::unusedUserID(), ::getgid()), 0);
+        const auto before = scene.homeEntries();
+        installRetainingOperationLock(std::nullopt, scene.environment).operationLock->release();
+        const auto prompt = removalPrompt(scene.environment);
+        EXPECT_EQ(prompt.preservedPaths, std::vector<std::string> {});
+        place(testCase.confirmed);
+        const auto lease = acquireOperationLock(std::nullopt, 0, 0.005, test::strictAccounts());
+        const auto summary = removeOwnedSetup(prompt, *lease, scene.agent.home, scene.environment.commandDirectories.inOrder(), {},
+            scene.environment.access);
+        EXPECT_EQ(summary.outcome, RemovalOutcome::removed());
+        EXPECT_EQ(scene.homeEntries(), before);
+        EXPECT_FALSE(removalPrompt(scene.environment).hasSetupResidue()) << "the settings would still ask for attention";
+        EXPECT_EQ(fs::exists(fs::symlink_status(link)) ? std::optional(fs::read_symlink(link)) : std::nullopt, testCase.confirmed)
+            << "Remove touched another installation's command";
     }
 }
 
