@@ -184,6 +184,16 @@ protected:
         return stream;
     }
 
+    // A started stream of the screen's area from (80, 80), 240 by 200, with the windows left out.
+    std::unique_ptr<X11CaptureStream> startOnArea(const std::vector<std::uint64_t>& excluded = {})
+    {
+        auto filter = displayFilter();
+        filter.excludedWindows = excluded;
+        auto area = configuration(240, 200);
+        area.sourceRect = Rect { 80, 80, 240, 200 };
+        return start(filter, area);
+    }
+
     void stop(X11CaptureStream& stream)
     {
         stream.stopCapture(recording.completion(recording.stopped));
@@ -495,11 +505,7 @@ TEST_F(X11CaptureStreamTests, AnExcludedWindowOverTheAreaNeverAppearsWhileTheWin
 {
     paintWindow(100, 100, 200, 150, green);
     const Window ours = paintWindow(150, 130, 60, 40, red);
-    auto filter = displayFilter();
-    filter.excludedWindows = { ours };
-    auto area = configuration(240, 200);
-    area.sourceRect = Rect { 80, 80, 240, 200 };
-    auto stream = start(filter, area);
+    auto stream = startOnArea({ ours });
     const auto frame = recording.frameAfter(0);
     ASSERT_TRUE(frame);
     for (int y = 0; y < frame->height; ++y) {
@@ -525,11 +531,7 @@ TEST_F(X11CaptureStreamTests, WhereAnExcludedWindowIsTheDesktopsWallpaperShowsAn
     const test::X11Wallpaper first(green);
     ASSERT_TRUE(first.published());
     const Window ours = paintWindow(150, 130, 60, 40, red);
-    auto filter = displayFilter();
-    filter.excludedWindows = { ours };
-    auto area = configuration(240, 200);
-    area.sourceRect = Rect { 80, 80, 240, 200 };
-    auto stream = start(filter, area);
+    auto stream = startOnArea({ ours });
     const auto frame = recording.frameAfter(0);
     ASSERT_TRUE(frame);
     // Where our window is, the wallpaper, as around it; not a flat black box.
@@ -547,9 +549,7 @@ TEST_F(X11CaptureStreamTests, WindowsTheApplicationPublishesAsExcludedLeaveARunn
 {
     paintWindow(100, 100, 200, 150, green);
     const Window ours = paintWindow(150, 130, 60, 40, red);
-    auto area = configuration(240, 200);
-    area.sourceRect = Rect { 80, 80, 240, 200 };
-    auto stream = start(displayFilter(), area);
+    auto stream = startOnArea();
     auto& exclusions = CaptureSurfaceExclusions::shared();
     struct Unpublish {
         CaptureSurfaceExclusions& exclusions;
