@@ -61,6 +61,11 @@ std::optional<GeneratedVideoFrame> CompositionFrameGenerator::next()
     if (auto frame = frameOnScreenAt(time)) {
         return GeneratedVideoFrame { time, frame->time, imageSharingFrame(frame->picture), nullptr };
     }
+    // Before the track's first frame, the first frame shows, as a player shows it (a recording's first
+    // picture may come a moment after its start).
+    if (!m_behind && m_ahead && m_ahead->picture && MediaTime::compare(time, m_ahead->time) < 0) {
+        return GeneratedVideoFrame { time, m_ahead->time, imageSharingFrame(m_ahead->picture), nullptr };
+    }
     return GeneratedVideoFrame { time, MediaTime::invalid(), QImage(),
         std::make_exception_ptr(MediaError(MediaError::Code::invalidTime, "no frame within the tolerance of " + std::to_string(time.seconds()) + "s")) };
 }
@@ -116,6 +121,9 @@ bool CompositionFrameGenerator::mayServe(const MediaTime& time, const std::optio
     // at the first that lies beyond the frame's reach.
     const double seconds = time.seconds();
     const double tolerance = m_tolerance.seconds();
+    // The first frame read serves every request before it.
+    if (!m_behind && m_nextRequest > 0 && m_requestedTimes[m_nextRequest - 1].seconds() < seconds)
+        return true;
     for (std::size_t index = m_nextRequest == 0 ? 0 : m_nextRequest - 1; index < m_requestedTimes.size(); ++index) {
         const double requested = m_requestedTimes[index].seconds();
         if (isWithin(seconds, requested, tolerance))

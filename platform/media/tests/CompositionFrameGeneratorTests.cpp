@@ -119,7 +119,8 @@ TEST(CompositionFrameGenerator, GivesTheNearestFrameWithinTheToleranceInOneForwa
 TEST(CompositionFrameGenerator, AStillPictureServesTheTimesUntilTheNextFrameButNotPastTheEnd)
 {
     // A screen recording writes a frame only when the screen changes: a burst, then a still second;
-    // or it ends on a still screen, its last frame lasting to the track's end at 1.1 s.
+    // or it ends on a still screen, its last frame lasting to the track's end at 1.1 s; its first
+    // frame may come a moment after its start, and shows from the start.
     struct Case {
         const char* name;
         std::vector<double> frameTimes;
@@ -130,6 +131,7 @@ TEST(CompositionFrameGenerator, AStillPictureServesTheTimesUntilTheNextFrameButN
         { "one frame, then still", { 0, 0.05, 1.0 }, 0.1, { 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, -1 } },
         { "a burst read past its request, then still", { 0, 0.02, 0.04, 1.0 }, 0.1, { 0, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, -1 } },
         { "ends on a still screen", { 0, 0.05 }, 1.05, { 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, -1 } },
+        { "the first frame comes a moment after the start", { 0.12, 0.15, 1.0 }, 0.1, { 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, -1 } },
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
