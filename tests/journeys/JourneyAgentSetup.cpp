@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -25,6 +26,9 @@ using nlohmann::json;
 
 constexpr const char* pluginIdentifier = "kestrovane@kestrovane-local";
 constexpr const char* systemCommandFolder = "/usr/local/bin";
+// How many SystemCommandLinkRemoval objects of this process hold the folder alone: a look of the same
+// process then needs no hold of its own, and taking one would wait for this process's own.
+std::atomic<int> heldAlone = 0;
 
 json readJSON(const fs::path& path)
 {
@@ -113,6 +117,8 @@ SystemCommandLinkRemoval::SystemCommandLinkRemoval(std::vector<fs::path> journey
         ::close(m_folder);
         m_folder = -1;
     }
+    if (m_folder >= 0)
+        ++heldAlone;
 }
 
 SystemCommandLinkRemoval::~SystemCommandLinkRemoval()
@@ -127,6 +133,23 @@ SystemCommandLinkRemoval::~SystemCommandLinkRemoval()
             break;
         }
     }
+    if (m_folder >= 0) {
+        --heldAlone;
+        ::close(m_folder);
+    }
+}
+
+SystemCommandFolderLook::SystemCommandFolderLook()
+    : m_folder(heldAlone > 0 ? -1 : ::open(systemCommandFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+{
+    if (m_folder >= 0 && ::flock(m_folder, LOCK_SH) != 0) {
+        ::close(m_folder);
+        m_folder = -1;
+    }
+}
+
+SystemCommandFolderLook::~SystemCommandFolderLook()
+{
     if (m_folder >= 0)
         ::close(m_folder);
 }

@@ -49,6 +49,20 @@ private:
     int m_folder = -1;
 };
 
+// A shared hold on the same folder, for a journey that reads what is there (the settings' set-up state)
+// while others may set up as root: what it reads stays true while it looks. Where this process holds the
+// folder alone already (SystemCommandLinkRemoval), it takes no hold of its own.
+class SystemCommandFolderLook {
+public:
+    SystemCommandFolderLook();
+    ~SystemCommandFolderLook();
+    SystemCommandFolderLook(const SystemCommandFolderLook&) = delete;
+    SystemCommandFolderLook& operator=(const SystemCommandFolderLook&) = delete;
+
+private:
+    int m_folder = -1;
+};
+
 // The command and arguments of the MCP server that Claude Code's set-up registered in the home: the
 // plugin the home's ~/.claude/plugins/installed_plugins.json records, and that plugin's MCP file in its
 // installed folder. Empty when nothing is registered, with the reason in `why`.

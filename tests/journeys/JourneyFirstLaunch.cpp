@@ -1,6 +1,7 @@
 // The ways into the application a new user takes before any journey of theirs: the welcome window on
 // the first launch, and the settings window where they allow local automation.
 
+#include "tests/journeys/JourneyAgentSetup.h"
 #include "tests/journeys/JourneyDesktop.h"
 #include "tests/journeys/JourneyScreenLook.h"
 #include "tests/journeys/PersonJourneyMedia.h"
@@ -40,6 +41,7 @@ constexpr SettingsPane settingsPanes[] = {
 
 // Where setup links the command for every user of the machine.
 constexpr const char* systemCommand = "/usr/local/bin/kestrovane";
+
 
 // What the application stored of the user's choices.
 nlohmann::json storedDefaults(const std::filesystem::path& home)
@@ -169,6 +171,7 @@ void JourneyDesktop::goThroughEverySettingsPane()
 void JourneyDesktop::turnOnLocalAutomationInSettings()
 {
     SCOPED_TRACE("the settings window's Automation tab turns local automation on");
+    std::optional<SystemCommandFolderLook> look(std::in_place);
     ASSERT_TRUE(openSettings()) << "no menu with Settings…; shown: " << m_driver->shownNames();
     ASSERT_TRUE(click("settingsSidebar_automation")) << "no settings window; shown: " << m_driver->shownNames();
     auto off = m_driver->waitFor("settingsAutomation_runtimeTitle");
@@ -183,6 +186,7 @@ void JourneyDesktop::turnOnLocalAutomationInSettings()
         EXPECT_TRUE(m_driver->waitFor("settingsAutomation_setupState", [](const Widget& shown) { return shown["texts"] == Widget { "Not set up" }; }))
             << Widget(m_driver->find("settingsAutomation_setupState")).dump();
     }
+    look.reset();
     ASSERT_TRUE(click("settingsAutomation_toggle"));
     auto ready = m_driver->waitFor("settingsAutomation_runtimeTitle", [](const Widget& shown) { return shown.value("text", "") == "Ready"; });
     ASSERT_TRUE(ready) << "the server never read Ready: " << Widget(m_driver->find("settingsAutomation_runtimeTitle")).dump();

@@ -154,6 +154,20 @@ std::optional<double> speechOnset(JourneyDesktop& desktop, const std::filesystem
     return std::nullopt;
 }
 
+// The time nearest `from`, towards `to`, that lies a second or more away from every zoom span (and its
+// easing), so that its frame shows the recorded screen at the whole picture's scale; `otherwise` when
+// no such time lies between them.
+double unzoomedTime(const std::vector<std::pair<double, double>>& spans, double from, double to, double otherwise)
+{
+    constexpr double margin = 1.0;
+    const double step = from <= to ? 0.1 : -0.1;
+    for (double time = from; step > 0 ? time <= to : time >= to; time += step) {
+        if (std::none_of(spans.begin(), spans.end(), [&](const auto& span) { return time > span.first - margin && time < span.second + margin; }))
+            return time;
+    }
+    return otherwise;
+}
+
 // The recorded movie a saved package holds.
 std::optional<std::filesystem::path> recordingIn(const std::filesystem::path& package)
 {
@@ -458,6 +472,8 @@ TEST_P(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
     // The elapsed times the recording bar showed when Pause and Stop were clicked.
     int pausedAt = 0;
     int stoppedAt = 0;
+    // The saved project's zoom spans, as start and end on its timeline.
+    std::vector<std::pair<double, double>> zoomedTimes;
     // What the desktop shows where no window is.
     QColor desktopColour;
     // Where the recording bar was on the screen.
@@ -776,6 +792,8 @@ TEST_P(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
         for (const auto& clip : (*saved)["project"]["clips"])
             projectSeconds += clip["endTime"].get<double>() - clip["startTime"].get<double>();
         EXPECT_EQ((*saved)["project"]["zoomSpans"].size(), static_cast<std::size_t>(zoomSpans));
+        for (const auto& span : (*saved)["project"]["zoomSpans"])
+            zoomedTimes.emplace_back(span["startTime"].get<double>(), span["endTime"].get<double>());
     }
     {
         SCOPED_TRACE("step 4: the export sheet exports an MP4 of the recording's length, the canvas's shape and its sound");
@@ -807,8 +825,9 @@ TEST_P(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
         EXPECT_NEAR(*exportedAt, *playedAt, 0.1);
 
         SCOPED_TRACE("step 4: the movie shows the coloured window where it was, and later where it moved to");
-        const auto before = test::frameAt(desktop, movie, 0.5, "frame-before-move");
-        const auto after = test::frameAt(desktop, movie, projectSeconds - 0.5, "frame-after-move");
+        // Frames the zoom leaves at the whole screen's scale, before the pause and after the move.
+        const auto before = test::frameAt(desktop, movie, unzoomedTime(zoomedTimes, 0.5, pausedAt - 0.5, 0.5), "frame-before-move");
+        const auto after = test::frameAt(desktop, movie, unzoomedTime(zoomedTimes, projectSeconds - 0.5, pausedAt + 0.5, projectSeconds - 0.5), "frame-after-move");
         ASSERT_FALSE(before.isNull() || after.isNull()) << "the movie's frames could not be read";
         const auto wasAt = test::centreOfColour(before, movingColour, 40, 2000);
         const auto movedTo = test::centreOfColour(after, movingColour, 40, 2000);
@@ -823,8 +842,10 @@ TEST_P(PersonJourney, RecordsEditsSavesAndTakesAScreenshotThroughTheWindows)
         ASSERT_TRUE(cue) << "no cue of the edited caption in " << subtitleText;
         const auto captioned = test::frameAt(desktop, movie, (cue->first + cue->second) / 2, "frame-captioned");
         ASSERT_FALSE(captioned.isNull());
+        const auto uncaptioned = test::frameAt(desktop, movie, 0.5, "frame-uncaptioned");
+        ASSERT_FALSE(uncaptioned.isNull());
         const QRect captionBand(before.width() / 4, before.height() * 4 / 5, before.width() / 2, before.height() * 9 / 50);
-        EXPECT_LT(test::shareOfColour(before, captionBand, Qt::white, 30), 0.002) << "white under the picture before any caption";
+        EXPECT_LT(test::shareOfColour(uncaptioned, captionBand, Qt::white, 30), 0.002) << "white under the picture before any caption";
         EXPECT_GT(test::shareOfColour(captioned, captionBand, Qt::white, 30), 0.01) << "no caption's letters under the picture at " << cue->first;
 
         SCOPED_TRACE("step 4: the export sheet exports a GIF of many frames at the movie's size");
