@@ -130,9 +130,10 @@ bool CompositionFrameGenerator::mayServe(const MediaTime& time, const std::optio
             return true;
         // A frame before a request is the picture on screen at it when the next frame comes only after
         // the request, however long before it lies (a still screen writes no frame). Where the reader
-        // cannot tell (the last frame), one shortly before it may be.
+        // cannot tell (the last frame of the track or of a segment), it may be: converting it costs one
+        // picture, and failing the request would fail the whole export.
         if (requested > seconds)
-            return (next && next->seconds() > requested) || requested - seconds <= 2 * tolerance + 1e-9;
+            return !next || next->seconds() > requested;
     }
     return false;
 }

@@ -189,6 +189,36 @@ TEST(CompositionFrameGenerator, AStretchAskedForAfterAGapStartsWithThePictureOnS
     }
 }
 
+TEST(CompositionFrameGenerator, AStillEndShowsTheLastFrameThoughNoRequestLiesNearIt)
+{
+    // A palette's samples are spread out: no request lies within the tolerance of a recording's last
+    // frame, read while an earlier one was served, and the still screen after it is asked for later.
+    struct Case {
+        const char* name;
+        double trackEnd;
+        std::vector<double> times;
+        std::vector<int> frames;
+    };
+    const std::vector<Case> cases {
+        { "the recording's own end", 1.0, { 0.0, 0.2, 0.7, 0.95 }, { 0, 1, 3, 4 } },
+        { "cut between two frames", 0.8, { 0.0, 0.2, 0.7, 0.75 }, { 0, 1, 3, 3 } },
+    };
+    TemporaryDirectory folder;
+    const auto path = writtenSparseClip(folder);
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const CompositionTrack track { path.string(), 0, { { { seconds(0), seconds(test.trackEnd) }, { seconds(0), seconds(test.trackEnd) } } } };
+        std::vector<MediaTime> times;
+        for (double time : test.times)
+            times.push_back(seconds(time));
+        auto generator = CompositionFrameGenerator::open(track, times, seconds(0.02));
+        std::vector<int> frames;
+        while (auto frame = generator->next())
+            frames.push_back(frame->succeeded() ? qRed(frame->image.pixel(frame->image.width() / 2, frame->image.height() / 2)) / 40 : -1);
+        EXPECT_EQ(frames, test.frames);
+    }
+}
+
 TEST(CompositionFrameGenerator, ScalesDownKeepingTheAspectAndStopsWhenCancelled)
 {
     TemporaryDirectory folder;
