@@ -181,9 +181,18 @@ std::optional<std::filesystem::path> recordingIn(const std::filesystem::path& pa
 }
 
 // Clicks an action of the stack's card, which shows its actions under the pointer.
+// The card may still be sliding in when the pointer reaches it, and come to rest beside the pointer: a
+// person who sees no actions moves the pointer onto the card again.
 bool clickOnCard(JourneyDesktop& desktop, const std::string& action)
 {
-    return desktop.hover("screenshotPreview_card") && desktop.click(action);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (!desktop.hover("screenshotPreview_card"))
+            return false;
+        if (desktop.driver().waitFor(action, {}, std::chrono::seconds(3)))
+            return desktop.click(action);
+        desktop.movePointer(20, 780);
+    }
+    return false;
 }
 
 // The start and end, in seconds, of the subtitle file's cue of that text.

@@ -2,6 +2,7 @@
 #include "app/setup/settings/AutomationSettingsSectionModel.h"
 
 #include "platform/exec/MainExecutor.h"
+#include "tests/support/PrivateCommandFolder.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <cstdlib>
@@ -21,10 +22,22 @@ namespace {
 namespace fs = std::filesystem;
 using AutomationMCPRegistration::ProbeStatus;
 
+// In the case's own process: the machine's command folder, where set-up links for a user who may write
+// it, is hidden behind an empty one, since a journey running beside may have linked its command there.
+// Where the folder is not the user's to write, set-up never looks at what is in it.
+void hideTheMachinesCommandFolder()
+{
+    if (const auto problem = test::hideMachineCommandFolder(); problem && ::access("/usr/local/bin", W_OK) == 0) {
+        std::cerr << *problem << "\n";
+        ::_exit(2);
+    }
+}
+
 // How many agents the live check for connections left behind answered with a refused command place,
 // asked about the user's own command place in a new home; 100 when it never answered.
 int refusedAnswersInANewHome()
 {
+    hideTheMachinesCommandFolder();
     test::TemporaryDirectory home;
     ::setenv("HOME", home.path().c_str(), 1);
     const auto command = std::filesystem::canonical(home.path()) / ".local/bin/kestrovane";
@@ -97,6 +110,7 @@ void expectShownInAFreshHome(bool dataOutsideHome, const std::function<void(cons
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            hideTheMachinesCommandFolder();
             FreshHome fresh(dataOutsideHome);
             arrange(fresh);
             const auto shown = fresh.shown();
