@@ -70,6 +70,21 @@ std::filesystem::path writtenSparseClip(const TemporaryDirectory& folder)
     return path;
 }
 
+// The frames of the sparse clip, cut at `trackEnd`, that a generator gives for the times; -1 for a
+// failed request.
+std::vector<int> sparseFramesAt(const std::filesystem::path& clip, double trackEnd, const std::vector<double>& times, double tolerance)
+{
+    const CompositionTrack track { clip.string(), 0, { { { seconds(0), seconds(trackEnd) }, { seconds(0), seconds(trackEnd) } } } };
+    std::vector<MediaTime> requested;
+    for (double time : times)
+        requested.push_back(seconds(time));
+    auto generator = CompositionFrameGenerator::open(track, requested, seconds(tolerance));
+    std::vector<int> frames;
+    while (auto frame = generator->next())
+        frames.push_back(frame->succeeded() ? qRed(frame->image.pixel(frame->image.width() / 2, frame->image.height() / 2)) / 40 : -1);
+    return frames;
+}
+
 CompositionTrack halvesTrack(const TemporaryDirectory& folder, const char* colorOptions)
 {
     const auto path = folder / "halves.mp4";
@@ -175,17 +190,9 @@ TEST(CompositionFrameGenerator, AStretchAskedForAfterAGapStartsWithThePictureOnS
     };
     TemporaryDirectory folder;
     const auto path = writtenSparseClip(folder);
-    const CompositionTrack track { path.string(), 0, { { { seconds(0), seconds(1) }, { seconds(0), seconds(1) } } } };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        std::vector<MediaTime> times;
-        for (double time : test.times)
-            times.push_back(seconds(time));
-        auto generator = CompositionFrameGenerator::open(track, times, seconds(0.05));
-        std::vector<int> frames;
-        while (auto frame = generator->next())
-            frames.push_back(frame->succeeded() ? qRed(frame->image.pixel(frame->image.width() / 2, frame->image.height() / 2)) / 40 : -1);
-        EXPECT_EQ(frames, test.frames);
+        EXPECT_EQ(sparseFramesAt(path, 1, test.times, 0.05), test.frames);
     }
 }
 
@@ -207,15 +214,7 @@ TEST(CompositionFrameGenerator, AStillEndShowsTheLastFrameThoughNoRequestLiesNea
     const auto path = writtenSparseClip(folder);
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        const CompositionTrack track { path.string(), 0, { { { seconds(0), seconds(test.trackEnd) }, { seconds(0), seconds(test.trackEnd) } } } };
-        std::vector<MediaTime> times;
-        for (double time : test.times)
-            times.push_back(seconds(time));
-        auto generator = CompositionFrameGenerator::open(track, times, seconds(0.02));
-        std::vector<int> frames;
-        while (auto frame = generator->next())
-            frames.push_back(frame->succeeded() ? qRed(frame->image.pixel(frame->image.width() / 2, frame->image.height() / 2)) / 40 : -1);
-        EXPECT_EQ(frames, test.frames);
+        EXPECT_EQ(sparseFramesAt(path, test.trackEnd, test.times, 0.02), test.frames);
     }
 }
 
