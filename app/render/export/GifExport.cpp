@@ -155,7 +155,6 @@ private:
         m_marks.compositionEnd = m_clock.continuousNow();
 
         m_frameRate = ExportEncoding::gifFrameRate(m_request.gifQualityPercent);
-        const double interval = GifFrameSchedule::frameInterval(m_frameRate);
         m_frameCount = ExportEncoding::gifEstimatedFrameCount(m_track.end().seconds(), m_request.gifQualityPercent);
         GifExportBudget::check(m_frameCount, sizing.renderSize.width * sizing.renderSize.height);
 
@@ -168,16 +167,15 @@ private:
         m_destination->setLoopCount(m_request.gifLoopCount);
 
         m_progress.emplace("gif", m_request.progressHandler, m_clock);
-        for (std::int64_t index = 0; index < m_frameCount; ++index)
-            m_frameTimes.push_back(MediaTime::makeWithSeconds(static_cast<double>(index) * interval, 600));
-        m_tolerance = MediaTime::makeWithSeconds(0.5 * interval, 600);
+        m_frameTimes = GifFrameSchedule::frameTimes(m_frameCount, m_frameRate);
         m_inputs = { project.clips, naturalSize, uprightOrientation(asset.clockwiseQuarterTurns), sizing.renderSize, std::move(resources) };
     }
 
     void buildPalette()
     {
         m_marks.paletteStart = m_clock.continuousNow();
-        GifFrameEncoding::buildSharedGIFPalette(m_pool, m_track, m_frameTimes, m_tolerance, m_inputs, m_cancellation, *m_progress, {},
+        // The samples are the frames' own pictures, as the encoding pass takes them.
+        GifFrameEncoding::buildSharedGIFPalette(m_pool, m_track, m_frameTimes, GifFrameEncoding::storedTimeRounding(), m_inputs, m_cancellation, *m_progress, {},
             [self = shared_from_this()](std::optional<GifPalette> palette, std::exception_ptr failure) {
                 if (failure)
                     return self->fail(failure);
@@ -210,7 +208,7 @@ private:
             encodedTimes = m_frameTimes;
         }
         const auto encodedCount = static_cast<std::int64_t>(encodedTimes.size());
-        m_generator = CompositionFrameGenerator::open(m_track, std::move(encodedTimes), m_tolerance);
+        m_generator = GifFrameEncoding::openFrameGenerator(m_track, std::move(encodedTimes));
         GifFrameEncoding::encodeGIFFrames(m_pool, *m_generator, encodedCount, m_frameRate, *m_destination, m_palette, m_inputs, m_cancellation,
             *m_progress, m_clock, [self = shared_from_this()](GifEncodingTotals totals, std::exception_ptr failure) {
                 if (failure)
@@ -315,7 +313,6 @@ private:
     std::unique_ptr<GifFileDestination> m_destination;
     std::optional<ExportProgressCoordinator> m_progress;
     std::vector<MediaTime> m_frameTimes;
-    MediaTime m_tolerance;
     GifFrameInputs m_inputs;
     std::optional<GifPalette> m_palette;
     std::unique_ptr<CompositionFrameGenerator> m_generator;

@@ -34,6 +34,19 @@ std::optional<double> GifFrameEncoding::finiteSeconds(MediaTime time)
     return std::isfinite(seconds) ? std::optional(seconds) : std::nullopt;
 }
 
+MediaTime GifFrameEncoding::storedTimeRounding()
+{
+    return MediaTime::make(1, 1000);
+}
+
+std::unique_ptr<CompositionFrameGenerator> GifFrameEncoding::openFrameGenerator(const CompositionTrack& track, std::vector<MediaTime> frameTimes)
+{
+    // The tolerance is only that of stored times, which are rounded to their file's time base (a
+    // millisecond in many recorders' files): a picture meant for exactly a frame's time may be stamped
+    // up to half a millisecond after it. Otherwise the generator gives the picture still on screen.
+    return CompositionFrameGenerator::open(track, std::move(frameTimes), storedTimeRounding());
+}
+
 void GifFrameEncoding::throwIfCancelled(const ExportCancellationCoordinator& cancellation, CompositionFrameGenerator* generator)
 {
     if (!cancellation.isCancelled())

@@ -75,6 +75,14 @@ bool composeFrameInto(const QImage& generated, double displayTime, std::optional
 void buildSharedGIFPalette(WorkerPool&, const CompositionTrack&, const std::vector<MediaTime>& frameTimes, MediaTime frameTolerance,
     const GifFrameInputs&, const ExportCancellationCoordinator&, ExportProgressCoordinator&, const GifSamplingLimits&, PaletteCompletion);
 
+// The pictures of the frames at `frameTimes`: each frame's the picture on screen at its time, the
+// latest at or before it (to within the rounding of stored times). None is taken from a moment later
+// because it lies nearer, which would show a scrolling screen a step ahead of where it is. Throws
+// MediaError when the track cannot be opened.
+std::unique_ptr<CompositionFrameGenerator> openFrameGenerator(const CompositionTrack&, std::vector<MediaTime> frameTimes);
+// How far a stored picture's time may lie from the time it was meant for.
+MediaTime storedTimeRounding();
+
 // Composes, maps and appends one frame per frame time on the pool, which it gives back after every 5th
 // frame. The completion gets the totals, or ExportError::cancelled, the generator's error, or
 // ExportError::unknown for a frame that cannot be composed or appended. Everything given must outlive

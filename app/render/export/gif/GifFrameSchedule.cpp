@@ -10,6 +10,16 @@ double GifFrameSchedule::frameInterval(double frameRate)
     return 1 / std::max(frameRate, 1.0);
 }
 
+std::vector<MediaTime> GifFrameSchedule::frameTimes(std::int64_t frameCount, double frameRate)
+{
+    std::vector<MediaTime> times;
+    times.reserve(static_cast<std::size_t>(std::max<std::int64_t>(frameCount, 0)));
+    const double interval = frameInterval(frameRate);
+    for (std::int64_t index = 0; index < frameCount; ++index)
+        times.push_back(MediaTime::makeWithSeconds(static_cast<double>(index) * interval, 600));
+    return times;
+}
+
 std::int64_t GifFrameSchedule::sampleStride(std::int64_t frameCount, std::int64_t maxSampleFrames)
 {
     if (frameCount <= 0 || maxSampleFrames <= 0)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/media/core/MediaTime.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -10,6 +12,9 @@ namespace GifFrameSchedule {
 
 // Seconds between frames: 1 / frame rate, never more than one second.
 double frameInterval(double frameRate);
+
+// When each of the first `frameCount` frames shows: frame n at n × the interval.
+std::vector<MediaTime> frameTimes(std::int64_t frameCount, double frameRate);
 
 // Every stride-th frame is sampled, so that at most maxSampleFrames are: max(1, ⌈frames / max⌉).
 std::int64_t sampleStride(std::int64_t frameCount, std::int64_t maxSampleFrames);

@@ -5,6 +5,7 @@
 #include "app/model/project/Project.h"
 #include "app/model/project/VideoExportGeometry.h"
 #include "app/render/export/core/ExportRunToken.h"
+#include "app/render/export/gif/tests/GifShownFrames.h"
 #include "app/render/export/tests/ExportErrorKind.h"
 #include "app/render/tests/RenderTestSupport.h"
 #include "app/storage/tests/RecoveryStorageFixture.h"
@@ -17,6 +18,7 @@
 #include "platform/media/tests/FfprobeReport.h"
 #include "platform/media/tests/GeneratedClip.h"
 #include "platform/media/tests/MediaWriterDriver.h"
+#include "platform/uuid/Uuid.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <gif_lib.h>
@@ -524,6 +526,55 @@ TEST(GifExport, AGifOfARecordingHasItsFramesForTheClipsLengthAndStartsWithThePic
         EXPECT_NEAR(first.Red, grey, 8);
         EXPECT_NEAR(first.Green, grey, 8);
         EXPECT_NEAR(first.Blue, grey, 8);
+    }
+}
+
+TEST(GifExport, EveryFrameShowsThePictureOnScreenAtItsTime)
+{
+    // A recording at 60 pictures a second, each carrying its number; the project plays its first
+    // second as recorded and the next second twice as fast. Frame n of the GIF shows the latest
+    // picture at or before n / rate on the timeline, also where a picture lies exactly at that time.
+    struct Case {
+        const char* name;
+        double qualityPercent;
+        double frameRate;
+    };
+    const std::vector<Case> cases {
+        { "quality 100, 15 frames a second", 100, 15 },
+        { "quality 0, 6 frames a second", 0, 6 },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        ASSERT_EQ(ExportEncoding::gifFrameRate(test.qualityPercent), test.frameRate);
+        GifExportHarness harness;
+        std::filesystem::remove(harness.recording);
+        test::NumberedFrames::write(harness.recording, 2, 60);
+        Clip first = harness.project.clips.at(0);
+        first.sourceStart = 0;
+        first.sourceEnd = 1;
+        first.endTime = 1;
+        Clip second = first;
+        second.id = Uuid::random();
+        second.sourceStart = 1;
+        second.sourceEnd = 2;
+        second.startTime = 1;
+        second.endTime = 1.5;
+        second.speedMultiplier = 2;
+        harness.project.clips = { first, second };
+        const auto lease = harness.acquireLease();
+        harness.exportedWith(lease, { .qualityPercent = test.qualityPercent });
+
+        const auto shown = test::shownGifFrames(harness.output);
+        const auto frameCount = static_cast<std::size_t>(std::ceil(1.5 * test.frameRate - 1e-9));
+        ASSERT_EQ(shown.size(), frameCount);
+        std::vector<int> expected, read;
+        for (std::size_t index = 0; index < frameCount; ++index) {
+            const double time = static_cast<double>(index) / test.frameRate;
+            const double source = time < 1 ? time : 1 + 2 * (time - 1);
+            expected.push_back(static_cast<int>(std::floor(source * 60 + 1e-6)));
+            read.push_back(test::NumberedFrames::read(shown[index]));
+        }
+        EXPECT_EQ(read, expected);
     }
 }
 

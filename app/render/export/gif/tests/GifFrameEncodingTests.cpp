@@ -1,8 +1,10 @@
 #include "app/render/export/gif/GifFrameEncoding.h"
 
 #include "app/render/ExportFrameCompositor.h"
+#include "app/render/export/core/ExportCompositionBuilder.h"
 #include "app/render/export/core/ExportProgressCoordinator.h"
 #include "app/render/export/gif/GifFrameSchedule.h"
+#include "app/render/export/gif/tests/GifShownFrames.h"
 #include "app/render/tests/RenderTestSupport.h"
 #include "app/storage/durable/ExportError.h"
 #include "platform/exec/Clock.h"
@@ -48,42 +50,6 @@ CompositionTrack clipTrack(const std::filesystem::path& path, double duration)
     };
     test::writeClip(path, clip);
     return { path.string(), 0, { { { seconds(0), seconds(duration) }, { seconds(0), seconds(duration) } } } };
-}
-
-// The pictures a viewer shows for each frame of the GIF, read with giflib: each frame's rectangle
-// drawn over the picture before it, its transparent entry leaving what was there.
-std::vector<QImage> shownFrames(const std::filesystem::path& path)
-{
-    int error = 0;
-    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
-    if (!gif)
-        throw std::runtime_error("giflib cannot open the GIF");
-    std::vector<QImage> frames;
-    if (DGifSlurp(gif) == GIF_OK) {
-        QImage canvas(gif->SWidth, gif->SHeight, QImage::Format_RGB32);
-        canvas.fill(Qt::black);
-        for (int index = 0; index < gif->ImageCount; ++index) {
-            const SavedImage& image = gif->SavedImages[index];
-            GraphicsControlBlock control {};
-            control.TransparentColor = NO_TRANSPARENT_COLOR;
-            DGifSavedExtensionToGCB(gif, index, &control);
-            const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
-            const GifImageDesc& place = image.ImageDesc;
-            for (int y = 0; y < place.Height; ++y) {
-                auto* row = reinterpret_cast<QRgb*>(canvas.scanLine(place.Top + y));
-                for (int x = 0; x < place.Width; ++x) {
-                    const int entry = image.RasterBits[y * place.Width + x];
-                    if (entry == control.TransparentColor)
-                        continue;
-                    const GifColorType color = map->Colors[entry];
-                    row[place.Left + x] = qRgb(color.Red, color.Green, color.Blue);
-                }
-            }
-            frames.push_back(canvas.copy());
-        }
-    }
-    DGifCloseFile(gif, &error);
-    return frames;
 }
 
 // The mean over the area of the difference of each channel, in levels of 255.
@@ -137,13 +103,7 @@ struct EncodingRun {
     // Last, so that its threads are joined before what the passes refer to goes away.
     WorkerPool pool { 1 };
 
-    static std::vector<MediaTime> frameTimes(std::int64_t count, double frameRate)
-    {
-        std::vector<MediaTime> times;
-        for (std::int64_t index = 0; index < count; ++index)
-            times.push_back(seconds(static_cast<double>(index) * GifFrameSchedule::frameInterval(frameRate)));
-        return times;
-    }
+    static std::vector<MediaTime> frameTimes(std::int64_t count, double frameRate) { return GifFrameSchedule::frameTimes(count, frameRate); }
 
     // The palette pass on the run's pool, waited for.
     std::optional<GifPalette> buildPalette(const CompositionTrack& track, const std::vector<MediaTime>& times)
@@ -161,10 +121,10 @@ struct EncodingRun {
 
     // The encoding pass on the run's pool, waited for.
     GifEncodingTotals encode(CompositionFrameGenerator& generator, std::int64_t frameCount, GifFileDestination& destination,
-        const std::optional<GifPalette>& palette)
+        const std::optional<GifPalette>& palette, double frameRate = 15)
     {
         std::promise<GifEncodingTotals> result;
-        GifFrameEncoding::encodeGIFFrames(pool, generator, frameCount, 15, destination, palette, inputs, cancellation, progress, clock,
+        GifFrameEncoding::encodeGIFFrames(pool, generator, frameCount, frameRate, destination, palette, inputs, cancellation, progress, clock,
             [&](GifEncodingTotals totals, std::exception_ptr failure) {
                 if (failure)
                     result.set_exception(failure);
@@ -382,7 +342,7 @@ TEST(GifFrameEncoding, ScreenLikeSourceDecodesToItsFramesWithinASmallColourError
     EXPECT_EQ(run.encode(*generator, source.frameCount(), *destination, palette).framesAppended, source.frameCount());
     ASSERT_TRUE(destination->finalize());
 
-    const auto shown = shownFrames(path);
+    const auto shown = test::shownGifFrames(path);
     ASSERT_EQ(static_cast<int>(shown.size()), source.frameCount());
     const auto sourceFrame = [&](int index) {
         QImage picture(640, 360, QImage::Format_ARGB32_Premultiplied);
@@ -412,6 +372,84 @@ TEST(GifFrameEncoding, ScreenLikeSourceDecodesToItsFramesWithinASmallColourError
     const QRect lastCard = source.movingBlockAt(29 / 15.0);
     ASSERT_FALSE(firstCard.intersects(lastCard));
     EXPECT_GT(meanChannelError(shown[0], sourceFrame(29), lastCard), 10 * bound);
+}
+
+}
+
+namespace gifFrameEncodingTests {
+
+TEST(GifFrameEncoding, EveryFrameShowsThePictureOnScreenAtItsTimeAtEveryRateAndSpeed)
+{
+    // A recording whose pictures each carry their number, played at three speeds: its first second
+    // as recorded, the next twice as fast, the next 1.5 s half as fast again. At 60 pictures a second
+    // many lie exactly at a frame's time (stored to the millisecond, so some a third of one after it),
+    // and count as on screen at it; at 24 most lie between two frames, and a frame shows the one
+    // before its time even where the next is nearer.
+    struct Part {
+        double sourceStart;
+        double sourceEnd;
+        double speed;
+    };
+    const std::vector<Part> parts { { 0, 1, 1 }, { 1, 2, 2 }, { 2, 3.5, 1.5 } };
+    std::vector<Clip> clips;
+    for (const Part& part : parts) {
+        Clip played;
+        played.sourceStart = part.sourceStart;
+        played.sourceEnd = part.sourceEnd;
+        played.speedMultiplier = part.speed;
+        clips.push_back(played);
+    }
+    for (const double sourceRate : { 60.0, 24.0 }) {
+        EncodingRun run;
+        const auto clip = run.folder / "numbered.mov";
+        test::NumberedFrames::write(clip, 3.5, sourceRate);
+        MediaComposition composition;
+        composition.tracks.push_back({ clip.string(), 0, {} });
+        ExportCompositionBuilder::layOutClips(composition, clips, 3.5,
+            [&](const MediaTimeRange& source, MediaTime at) { composition.tracks[0].insertTimeRange(source, at); });
+        const CompositionTrack& track = composition.tracks[0];
+        // The picture on screen at a time of the timeline: the latest whose time is not after it.
+        const auto pictureAt = [&](double time) {
+            double partStart = 0;
+            for (const Part& part : parts) {
+                const double length = (part.sourceEnd - part.sourceStart) / part.speed;
+                if (time < partStart + length - 1e-9 || &part == &parts.back())
+                    return static_cast<int>(std::floor((part.sourceStart + (time - partStart) * part.speed) * sourceRate + 1e-6));
+                partStart += length;
+            }
+            return -1;
+        };
+        const Size size { test::NumberedFrames::width, test::NumberedFrames::height };
+        run.inputs = { {}, size, QTransform(), size,
+            ExportFrameCompositor::makeFrameRenderResources(test::plainProject(), size, size, size, std::nullopt, BlurBackgroundExportMode::followReduced,
+                0) };
+        for (const double rate : { 10.0, 15.0, 30.0 }) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(sourceRate)) + " pictures a second into " + std::to_string(static_cast<int>(rate)) + " frames");
+            // The timeline is 2.5 s long.
+            const auto frameCount = static_cast<std::int64_t>(std::ceil(2.5 * rate - 1e-9));
+            const auto times = GifFrameSchedule::frameTimes(frameCount, rate);
+            const auto palette = run.buildPalette(track, times);
+            ASSERT_TRUE(palette);
+            const auto path = run.folder / ("numbered-" + std::to_string(static_cast<int>(rate)) + ".gif");
+            std::filesystem::remove(path);
+            auto destination = GifFileDestination::create(path, size.width, size.height);
+            ASSERT_TRUE(destination);
+            destination->setColorTable({ palette->red, palette->green, palette->blue, palette->lookup });
+            destination->setStoresOnlyChanges(true);
+            auto generator = GifFrameEncoding::openFrameGenerator(track, times);
+            EXPECT_EQ(run.encode(*generator, frameCount, *destination, palette, rate).framesAppended, frameCount);
+            ASSERT_TRUE(destination->finalize());
+
+            const auto shown = test::shownGifFrames(path);
+            ASSERT_EQ(static_cast<std::int64_t>(shown.size()), frameCount);
+            std::vector<int> expected, read;
+            for (std::int64_t index = 0; index < frameCount; ++index) {
+                expected.push_back(pictureAt(static_cast<double>(index) / rate));
+                read.push_back(test::NumberedFrames::read(shown[static_cast<std::size_t>(index)]));
+            }
+            EXPECT_EQ(read, expected);
+        }
+    }
 }
 
 }
