@@ -74,6 +74,21 @@ QWidget* generalPane()
             const auto state = weakState.lock();
             return state && state->screenRecorder() ? state->screenRecorder()->permissionStatus() : ScreenRecorderControl::PermissionStatus::notDetermined;
         };
+        if (const auto* binding = dynamic_cast<const ScreenRecorderControlBinding*>(state->screenRecorder().get()); binding && binding->recorder()) {
+            const std::weak_ptr<ScreenRecorder> weak = binding->recorder();
+            if (binding->recorder()->captureAccess().asksTheDesktop()) {
+                services.requestScreenCapture = [weak](std::function<void()> completion) {
+                    if (const auto held = weak.lock())
+                        held->captureAccess().requestScreenCapture(std::move(completion));
+                    else
+                        completion();
+                };
+            }
+            services.screenCaptureUnavailableReason = [weak]() -> std::optional<std::string> {
+                const auto held = weak.lock();
+                return held ? held->screenCaptureUnavailableNotice.get() : std::nullopt;
+            };
+        }
     }
     return new GeneralSettingsView(std::move(services));
 }

@@ -114,7 +114,12 @@ bool ScreenCastSession::negotiate(const ScreenCastRequest& request, const Screen
                 failCapture(CaptureStreamError::systemStopped, "The portal call could not be written.");
         },
         {}, request.dialogPatience, request.cancelled);
-    if (started.code == 1) {
+    // A token the portal no longer knows ends the Start otherwise (2) without a dialog: the caller asks
+    // once more without it.
+    if (started.code == 2 && restoreToken)
+        return false;
+    // The dialog cancelled (1) or refused (2) ends the share before it began: the person said no.
+    if (started.code == 1 || started.code == 2) {
         if (grants.recordAnswer)
             grants.recordAnswer(false);
         failCapture(CaptureStreamError::userDeclined, "The screen cast was refused.");

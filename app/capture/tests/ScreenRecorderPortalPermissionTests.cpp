@@ -74,10 +74,10 @@ TEST_F(ScreenRecorderPortalPermissionTest, TheStatusFollowsThePortalsDialog)
     };
     const std::vector<Case> cases {
         { "granted", {}, Status::granted, 1, std::nullopt },
-        // The portal answers 1 whether the person pressed Cancel or closed the dialog.
-        { "refused or cancelled", { .dialogAnswer = 1 }, Status::denied, 1, std::nullopt },
-        // The desktop failed (as a portal that cannot cast answers): the person was asked nothing.
-        { "ended otherwise", { .dialogAnswer = 2 }, Status::notDetermined, 1, std::nullopt },
+        // The portal answers 1 whether the person pressed Cancel or closed the dialog, and 2 where its
+        // dialog refused the share.
+        { "cancelled", { .dialogAnswer = 1 }, Status::denied, 1, std::nullopt },
+        { "refused", { .dialogAnswer = 2 }, Status::denied, 1, std::nullopt },
         { "no screen cast interface", { .offersScreenCast = false, .offersScreenshot = true }, Status::notDetermined, 0, noPortalSentence },
     };
     ScriptedDesktopPortal portal(bus.address(), {});

@@ -49,12 +49,14 @@ bool WelcomePermissionRequests::bothAllowed() const
 
 bool WelcomePermissionRequests::bothSettled() const
 {
-    return m_screenRecording.displayStatus == Display::allowed
-        && (m_accessibility.displayStatus == Display::allowed || m_accessibility.displayStatus == Display::unavailable);
+    const auto settled = [](Display status) { return status == Display::allowed || status == Display::unavailable; };
+    return settled(m_screenRecording.displayStatus) && settled(m_accessibility.displayStatus);
 }
 
 std::optional<std::string> WelcomePermissionRequests::screenRecordingNote() const
 {
+    if (m_screenRecording.displayStatus == Display::notAllowed && m_platform.requestScreenCapture)
+        return m_localizer.localizedString(ScreenRecordingPermissionStatus::refusedByTheDesktopNote);
     if (m_screenRecording.displayStatus != Display::unavailable || !m_platform.screenCaptureUnavailableReason)
         return std::nullopt;
     return m_platform.screenCaptureUnavailableReason();

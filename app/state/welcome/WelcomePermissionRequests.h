@@ -71,11 +71,12 @@ public:
     bool screenRecordingFlowStarted() const { return m_screenRecordingFlowStarted; }
     bool accessibilityPromptRequested() const { return m_accessibilityPromptRequested; }
     bool bothAllowed() const;
-    // Whether onboarding may go on: the screen allowed, and the input allowed or withheld by the desktop,
-    // where nothing can be granted. A screen that cannot be captured at all keeps the step, which says why.
+    // Whether onboarding may go on: the screen and the input each allowed, or unavailable on this desktop,
+    // where nothing can be granted (the rows say why, and the toolbar offers what works without them).
     bool bothSettled() const;
     // What a row says in place of its explanation, in the user's language: why the desktop cannot capture
-    // the screen, or that it withholds clicks and keystrokes; none where the explanation stands.
+    // the screen, that its dialog refused the share, or that it withholds clicks and keystrokes; none
+    // where the explanation stands.
     std::optional<std::string> screenRecordingNote() const;
     std::optional<std::string> accessibilityNote() const;
 

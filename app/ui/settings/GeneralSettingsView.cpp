@@ -125,6 +125,8 @@ GeneralSettingsView::Services GeneralSettingsView::sharedServices()
         .loginItem = LoginItem(),
         .chooseFolder = &chooseFolderWithDialog,
         .openSettings = {},
+        .requestScreenCapture = {},
+        .screenCaptureUnavailableReason = {},
         .modalScope = &CrashReporter::expectedModalScope(),
         .notifications = &NotificationCenter::defaultCenter(),
         .mainExecutor = &MainExecutor::shared(),
@@ -225,16 +227,31 @@ QWidget* GeneralSettingsView::makePermissionsGroup()
         row.status->setTextFormat(Qt::PlainText);
         row.status->setFont(DS::Typography::label());
         row.status->setObjectName(QStringLiteral("settingsGeneral_") + word + QStringLiteral("_status"));
-        row.openSettings = SettingsPaneStyle::textButton(localizedText("Open Settings"));
+        const bool asksTheDesktop = permission == Permission::screenRecording && m_services.requestScreenCapture;
+        // The desktop's dialog asks again after a refusal: there are no settings to send the user to.
+        row.openSettings = SettingsPaneStyle::textButton(localizedText(asksTheDesktop ? "Allow" : "Open Settings"));
         row.openSettings->setObjectName(QStringLiteral("settingsGeneral_") + word + QStringLiteral("_openSettings"));
-        connect(row.openSettings, &QAbstractButton::clicked, this, [this, permission] {
-            if (m_services.openSettings)
-                m_services.openSettings(permission);
-        });
+        connect(row.openSettings, &QAbstractButton::clicked, this, [this, permission] { openSettingsClicked(permission); });
         if (!rows.empty())
             rows.push_back(new SettingsDivider);
-        rows.push_back(new SettingsRow(SettingsPaneStyle::rowTitle(title(permission)),
-            SettingsPaneStyle::trailingRow({ row.status, row.openSettings }, 10), false));
+        QWidget* label = SettingsPaneStyle::rowTitle(title(permission));
+        if (permission == Permission::screenRecording) {
+            m_screenRecordingNote = new QLabel;
+            m_screenRecordingNote->setTextFormat(Qt::PlainText);
+            m_screenRecordingNote->setWordWrap(true);
+            m_screenRecordingNote->setFont(DS::Typography::label());
+            m_screenRecordingNote->setObjectName(QStringLiteral("settingsGeneral_") + word + QStringLiteral("_note"));
+            SettingsPaneStyle::useColor(*m_screenRecordingNote, DS::Colors::System::secondaryLabel);
+            m_screenRecordingNote->hide();
+            auto* column = new QWidget;
+            auto* texts = new QVBoxLayout(column);
+            texts->setContentsMargins(0, 0, 0, 0);
+            texts->setSpacing(2);
+            texts->addWidget(label);
+            texts->addWidget(m_screenRecordingNote);
+            label = column;
+        }
+        rows.push_back(new SettingsRow(label, SettingsPaneStyle::trailingRow({ row.status, row.openSettings }, 10), false));
     }
     return new SettingsSectionGroup("Permissions", std::nullopt, { new SettingsSection(rows) });
 }
@@ -319,12 +336,40 @@ void GeneralSettingsView::applyProbeResults(const ProbeResults& results, bool at
     const auto recorder = m_services.recorderPermissionStatus ? m_services.recorderPermissionStatus() : ScreenRecorderControl::PermissionStatus::notDetermined;
     m_screenRecording = atCreation ? ScreenRecordingPermissionStatus::atCreation(results.preflight)
                                    : ScreenRecordingPermissionStatus::atRefresh(results.preflight, recorder);
+    if (m_services.screenCaptureUnavailableReason && m_services.screenCaptureUnavailableReason())
+        m_screenRecording = { PermissionDisplayStatus::unavailable, ScreenRecorderControl::PermissionStatus::notDetermined };
     m_microphone = MicrophonePermissionStatus::from(results.microphone);
     m_accessibility = results.inputWithheld ? AccessibilityPermissionStatus { PermissionDisplayStatus::unavailable }
                                             : AccessibilityPermissionStatus::from(results.inputEvents);
     m_camera = CameraPermissionStatus::from(results.camera);
     for (const Permission permission : allPermissions)
         showPermission(permission, displayStatus(permission));
+    showScreenRecordingNote();
+}
+
+void GeneralSettingsView::showScreenRecordingNote()
+{
+    std::optional<std::string> note;
+    if (m_screenRecording.displayStatus == PermissionDisplayStatus::unavailable && m_services.screenCaptureUnavailableReason)
+        note = m_services.screenCaptureUnavailableReason();
+    else if (m_screenRecording.displayStatus == PermissionDisplayStatus::notAllowed && m_services.requestScreenCapture)
+        note = localizedText(ScreenRecordingPermissionStatus::refusedByTheDesktopNote).toStdString();
+    m_screenRecordingNote->setText(note ? QString::fromStdString(*note) : QString());
+    m_screenRecordingNote->setVisible(note.has_value());
+}
+
+void GeneralSettingsView::openSettingsClicked(Permission permission)
+{
+    if (permission == Permission::screenRecording && m_services.requestScreenCapture) {
+        // The answer is read as soon as it is published.
+        m_services.requestScreenCapture([self = QPointer(this)] {
+            if (self)
+                self->refreshPermissions(false);
+        });
+        return;
+    }
+    if (m_services.openSettings)
+        m_services.openSettings(permission);
 }
 
 PermissionDisplayStatus GeneralSettingsView::displayStatus(Permission permission) const

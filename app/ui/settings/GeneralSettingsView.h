@@ -57,6 +57,13 @@ public:
         ChooseFolder chooseFolder;
         // Opens the desktop's settings where the permission is granted; without one nothing opens.
         std::function<void(Permission)> openSettings;
+        // Where the desktop asks for the screen itself (a Wayland desktop's portal): shows its dialog, the
+        // completion running on the main thread once the answer is published. The screen row's button
+        // then reads "Allow" and asks again, also after a refusal, which its note tells.
+        std::function<void(std::function<void()> completion)> requestScreenCapture;
+        // Why this desktop cannot let the screen be captured at all, in the user's language; none where it
+        // can. The screen row then reads "Unavailable" with the reason as its note.
+        std::function<std::optional<std::string>()> screenCaptureUnavailableReason;
         ExpectedModalAppHangScope* modalScope = nullptr;
         NotificationCenter* notifications = nullptr;
         MainExecutor* mainExecutor = nullptr;
@@ -82,6 +89,9 @@ public:
     SettingsSwitch* launchAtLoginSwitch() const { return m_launchAtLogin; }
     QLabel* saveDirectoryLabel() const { return m_saveDirectoryLabel; }
     QLabel* statusLabel(Permission) const;
+    // What the screen row says under its title: a refusal in the desktop's dialog, or why the screen
+    // cannot be captured here; hidden otherwise.
+    QLabel* screenRecordingNote() const { return m_screenRecordingNote; }
     DSButton* openSettingsButton(Permission) const;
     FilenameSettingsSection* filenameSection() const { return m_filenames; }
 
@@ -105,6 +115,8 @@ private:
     void refreshPermissions(bool atCreation);
     void applyProbeResults(const ProbeResults&, bool atCreation);
     void showPermission(Permission, PermissionDisplayStatus);
+    void showScreenRecordingNote();
+    void openSettingsClicked(Permission);
 
     Services m_services;
     std::filesystem::path m_saveDirectory;
@@ -115,6 +127,7 @@ private:
     SettingsSwitch* m_launchAtLogin = nullptr;
     QLabel* m_saveDirectoryLabel = nullptr;
     std::array<PermissionRow, 4> m_permissionRows {};
+    QLabel* m_screenRecordingNote = nullptr;
     FilenameSettingsSection* m_filenames = nullptr;
     NotificationCenter::Observation m_activation;
 };

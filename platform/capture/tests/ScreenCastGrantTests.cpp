@@ -47,9 +47,9 @@ TEST_F(ScreenCastGrantTest, TheDialogsAnswerIsKeptAndNoSessionStaysOpen)
     const std::vector<Case> cases {
         // The script hands out no PipeWire connection: a grant that asked for one would fail.
         { "granted", 0, std::nullopt, { true }, true },
-        { "refused", 1, CaptureStreamError::userDeclined, { false }, false },
-        // The desktop failed: the person said nothing.
-        { "ended otherwise", 2, CaptureStreamError::systemStopped, {}, false },
+        { "cancelled", 1, CaptureStreamError::userDeclined, { false }, false },
+        // What a portal answers when its dialog refused the share.
+        { "refused", 2, CaptureStreamError::userDeclined, { false }, false },
     };
     ScriptedDesktopPortal portal(bus.address(), {});
     int dialogs = 0;

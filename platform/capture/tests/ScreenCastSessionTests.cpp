@@ -145,7 +145,8 @@ TEST_F(ScreenCastSessionTest, ARefusedDialogIsADeclineAndLeavesNothingOpen)
     };
     const std::vector<Case> cases {
         { "the user cancelled", 1, CaptureStreamError::userDeclined, "The screen cast was refused.", { false } },
-        { "the dialog ended otherwise", 2, CaptureStreamError::systemStopped, "The desktop could not start the screen cast.", {} },
+        // What a portal answers when its dialog refused the share.
+        { "the dialog ended otherwise", 2, CaptureStreamError::userDeclined, "The screen cast was refused.", { false } },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);

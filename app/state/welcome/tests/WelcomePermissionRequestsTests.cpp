@@ -91,6 +91,7 @@ TEST(WelcomePermissionRequests, AScreenRecordingRequestProbesAgainOrOpensTheSett
 TEST(WelcomePermissionRequests, OnAWaylandDesktopThePortalsDialogIsTheRequestAndTheRowsSayWhatCannotBeGranted)
 {
     constexpr const char* noPortal = "This desktop offers no screen sharing portal.";
+    constexpr const char* refused = "The desktop\u2019s screen sharing was refused. Allow it to record the screen.";
     struct Case {
         const char* name;
         Recorder before;
@@ -103,10 +104,12 @@ TEST(WelcomePermissionRequests, OnAWaylandDesktopThePortalsDialogIsTheRequestAnd
     };
     const std::vector<Case> cases {
         { "granted in the dialog", Recorder::notDetermined, Recorder::granted, std::nullopt, Display::allowed, std::nullopt, std::nullopt, true },
-        { "refused in the dialog", Recorder::notDetermined, Recorder::denied, std::nullopt, Display::notAllowed, "Allow", std::nullopt, false },
+        { "refused in the dialog", Recorder::notDetermined, Recorder::denied, std::nullopt, Display::notAllowed, "Allow", refused, false },
+        { "refused again", Recorder::denied, Recorder::denied, std::nullopt, Display::notAllowed, "Allow", refused, false },
         // The portal asks afresh after a refusal: no settings to open.
         { "refused before, granted now", Recorder::denied, Recorder::granted, std::nullopt, Display::allowed, std::nullopt, std::nullopt, true },
-        { "no screen cast portal", Recorder::notDetermined, std::nullopt, noPortal, Display::unavailable, std::nullopt, noPortal, false },
+        // Nothing to grant: the person goes on to what works without recording.
+        { "no screen cast portal", Recorder::notDetermined, std::nullopt, noPortal, Display::unavailable, std::nullopt, noPortal, true },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);

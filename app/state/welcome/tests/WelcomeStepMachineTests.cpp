@@ -195,8 +195,8 @@ TEST_F(WelcomeStepMachineTest, OnAWaylandDesktopContinueWaitsForThePortalsAnswer
     const std::vector<Case> cases {
         { "granted in the dialog", Status::granted, std::nullopt, true },
         { "refused in the dialog", Status::denied, std::nullopt, false },
-        // Nothing can be granted there, and nothing could be recorded: the step stays and says why.
-        { "no screen cast portal", std::nullopt, "This desktop offers no screen sharing portal.", false },
+        // Nothing can be granted there: the row says why, and the person goes on to what works.
+        { "no screen cast portal", std::nullopt, "This desktop offers no screen sharing portal.", true },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);

@@ -90,6 +90,15 @@ void WelcomePermissionRow::setStatus(PermissionDisplayStatus status, std::option
 void WelcomePermissionRow::setNote(const std::optional<std::string>& note)
 {
     m_message->setText(note ? QString::fromStdString(*note) : m_content.message);
+    const bool readsRefusalBefore = readsRefusal();
+    m_hasNote = note.has_value();
+    if (readsRefusal() != readsRefusalBefore)
+        makeTrailing();
+}
+
+bool WelcomePermissionRow::readsRefusal() const
+{
+    return m_content.status == PermissionDisplayStatus::notAllowed && m_content.actionTitle && m_hasNote;
 }
 
 void WelcomePermissionRow::makeTrailing()
@@ -111,8 +120,17 @@ void WelcomePermissionRow::makeTrailing()
             if (m_content.action)
                 m_content.action();
         });
+        button->setObjectName(identifier(m_content.accessibilityID, "_action"));
         m_trailing = button;
-        m_trailing->setObjectName(identifier(m_content.accessibilityID, "_action"));
+        if (readsRefusal()) {
+            // A refusal is read before the button that asks again.
+            auto* badge = new WelcomePermissionStatusBadge(statusText, std::nullopt);
+            badge->setObjectName(identifier(m_content.accessibilityID, "_status"));
+            m_trailing = new QWidget;
+            auto* pair = DS::row(trailingSpacing, m_trailing);
+            pair->addWidget(badge, 0, Qt::AlignVCenter);
+            pair->addWidget(button, 0, Qt::AlignVCenter);
+        }
     } else {
         m_trailing = new WelcomePermissionStatusBadge(statusText, std::nullopt);
         m_trailing->setObjectName(identifier(m_content.accessibilityID, "_status"));

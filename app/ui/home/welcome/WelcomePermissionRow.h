@@ -19,8 +19,9 @@ enum class WelcomePermissionKind { screen, accessibility };
 
 // One permission of the welcome flow's last step, in a row 16 points in from the sides and 14 from top
 // and bottom: its symbol in a 40-point square, its title over a short explanation, and on the trailing
-// side "Allowed" with a checkmark once allowed, else the action button when the row has an action,
-// else a badge with the status. Every identifier starts with the row's stem: "_row", "_title",
+// side "Allowed" with a checkmark once allowed, else the action button when the row has an action
+// (after a "Not Allowed" badge where a note says why it is not allowed, as after a refusal in the
+// desktop's dialog), else a badge with the status. Every identifier starts with the row's stem: "_row", "_title",
 // "_message", and "_status" (a badge) or "_action" (the button). The row reads as its title with the
 // status as value. Main thread only.
 class WelcomePermissionRow final : public QWidget, public DSAccessible {
@@ -43,6 +44,8 @@ public:
     static constexpr int iconSide = 40;
     static constexpr double iconOpacity = 0.72;
     static constexpr double messageOpacity = 0.42;
+    // Between the "Not Allowed" badge and the button that asks again.
+    static constexpr int trailingSpacing = 8;
 
     // The symbol the kind shows: "rectangle.on.rectangle" or "cursorarrow.motionlines".
     static const char* symbolName(WelcomePermissionKind);
@@ -60,11 +63,14 @@ public:
 
 private:
     void makeTrailing();
+    // Not allowed, with a note that says why and an action that asks again: the status is shown too.
+    bool readsRefusal() const;
 
     Content m_content;
     QHBoxLayout* m_layout;
     QLabel* m_message = nullptr;
     QWidget* m_trailing = nullptr;
+    bool m_hasNote = false;
 };
 
 }

@@ -25,8 +25,8 @@ bool WelcomePermissionsStep::Inputs::bothAllowed() const
 
 bool WelcomePermissionsStep::Inputs::bothSettled() const
 {
-    return screenRecordingPermissionStatus == PermissionDisplayStatus::allowed
-        && (accessibilityPermissionStatus == PermissionDisplayStatus::allowed || accessibilityPermissionStatus == PermissionDisplayStatus::unavailable);
+    const auto settled = [](PermissionDisplayStatus status) { return status == PermissionDisplayStatus::allowed || status == PermissionDisplayStatus::unavailable; };
+    return settled(screenRecordingPermissionStatus) && settled(accessibilityPermissionStatus);
 }
 
 WelcomePermissionsStep::WelcomePermissionsStep(Inputs inputs, Actions actions, MotionPreferences& motion, MainExecutor& executor, QWidget* parent)

@@ -22,8 +22,8 @@ class WelcomeStepPanel;
 
 // The last screen of the welcome flow, "Set up screen access": a glass row each for screen recording
 // and input access ("Accessibility") with its status or its action, and "Continue", which is enabled,
-// and calls its action, only while screen recording is allowed and input access is allowed or
-// unavailable on this desktop (nothing to grant there; the row's note says why). While a relaunch is needed for the screen
+// and calls its action, only while each of the two is allowed or unavailable on this desktop (nothing
+// to grant there; the row's note says why). While a relaunch is needed for the screen
 // recording grant to take effect, a note under the button says so. The step only shows what it is given
 // and calls back; the welcome view passes new inputs whenever the permissions change.
 class WelcomePermissionsStep final : public QWidget {
@@ -40,7 +40,7 @@ public:
         std::optional<std::string> accessibilityNote;
 
         bool bothAllowed() const;
-        // The screen allowed, and the input allowed or unavailable on this desktop, where nothing can be granted.
+        // The screen and the input each allowed or unavailable on this desktop, where nothing can be granted.
         bool bothSettled() const;
         bool operator==(const Inputs&) const = default;
     };

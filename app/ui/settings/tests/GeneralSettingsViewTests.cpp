@@ -69,6 +69,12 @@ struct GeneralSettingsViewTest : KitTest {
         return { .autostartFolder = configHome / "autostart", .applicationID = "kestrovane", .program = "/opt/kestrovane/bin/kestrovane", .name = "Kestrovane" };
     }
 
+    // Set, the desktop's dialog asks for the screen (a Wayland desktop's portal) and answers with the
+    // status it leaves the recorder in.
+    std::optional<ScreenRecorderControl::PermissionStatus> dialogAnswer;
+    int dialogs = 0;
+    std::optional<std::string> unavailableReason;
+
     void make(std::optional<LoginItem::Configuration> login = std::nullopt)
     {
         modalScope.pause = [this] { ++pauses; };
@@ -86,6 +92,13 @@ struct GeneralSettingsViewTest : KitTest {
                     return answer;
                 },
             .openSettings = [this](Permission permission) { openedSettings.push_back(permission); },
+            .requestScreenCapture = dialogAnswer ? std::function<void(std::function<void()>)>([this](std::function<void()> completion) {
+                ++dialogs;
+                recorder = *dialogAnswer;
+                executor.post(std::move(completion));
+            })
+                                                 : std::function<void(std::function<void()>)>(),
+            .screenCaptureUnavailableReason = [this] { return unavailableReason; },
             .modalScope = &modalScope,
             .notifications = &notifications,
             .mainExecutor = &executor,
@@ -157,6 +170,61 @@ TEST_F(GeneralSettingsViewTest, OnAWaylandDesktopAccessibilityIsUnavailableAndOf
     EXPECT_EQ(status(Permission::accessibility), "Unavailable");
     EXPECT_FALSE(offersSettings(Permission::accessibility));
     EXPECT_EQ(status(Permission::screenRecording), "Allowed");
+}
+
+TEST_F(GeneralSettingsViewTest, OnAWaylandDesktopARefusedShareIsToldAndAllowAsksTheDesktopAgain)
+{
+    using R = ScreenRecorderControl::PermissionStatus;
+    // XWayland's root cannot be read: only the portal's answer counts.
+    probes->preflight = false;
+    probes->inputWithheld = true;
+    recorder = R::denied;
+    dialogAnswer = R::denied;
+    make();
+    view->show();
+    executor.runUntilIdle();
+    const auto* note = view->screenRecordingNote();
+    auto* allow = view->openSettingsButton(Permission::screenRecording);
+    EXPECT_EQ(status(Permission::screenRecording), "Not allowed");
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text().toStdString(), "The desktop\u2019s screen sharing was refused. Allow it to record the screen.");
+    ASSERT_TRUE(allow->isVisible());
+    EXPECT_EQ(allow->text(), "Allow");
+    // Refused once more, and then shared.
+    for (const R answer : { R::denied, R::granted }) {
+        dialogAnswer = answer;
+        QTest::mouseClick(allow, Qt::LeftButton);
+        executor.runUntilIdle();
+    }
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_EQ(status(Permission::screenRecording), "Allowed");
+    EXPECT_FALSE(note->isVisible());
+    EXPECT_FALSE(allow->isVisible());
+    // The desktop's dialog is what asks: no settings were opened for it.
+    EXPECT_TRUE(openedSettings.empty());
+}
+
+TEST_F(GeneralSettingsViewTest, ADesktopThatCannotLetTheScreenBeCapturedSaysWhyAndOffersNothingToGrant)
+{
+    const std::string reason = "This desktop\u2019s portal offers no screen sharing: install xdg-desktop-portal-wlr, then reopen Kestrovane to record the screen.";
+    probes->preflight = false;
+    dialogAnswer = ScreenRecorderControl::PermissionStatus::granted;
+    unavailableReason = reason;
+    make();
+    view->show();
+    executor.runUntilIdle();
+    EXPECT_EQ(status(Permission::screenRecording), "Unavailable");
+    EXPECT_FALSE(offersSettings(Permission::screenRecording));
+    EXPECT_TRUE(view->screenRecordingNote()->isVisible());
+    EXPECT_EQ(view->screenRecordingNote()->text().toStdString(), reason);
+    // Where it can, the note goes.
+    unavailableReason.reset();
+    recorder = ScreenRecorderControl::PermissionStatus::granted;
+    view->hide();
+    view->show();
+    executor.runUntilIdle();
+    EXPECT_EQ(status(Permission::screenRecording), "Allowed");
+    EXPECT_FALSE(view->screenRecordingNote()->isVisible());
 }
 
 TEST_F(GeneralSettingsViewTest, CreationAsksOnlyThePreflightAndActivationRefreshesWithoutReopening)

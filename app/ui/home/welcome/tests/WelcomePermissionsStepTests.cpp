@@ -153,13 +153,15 @@ struct ContinueCase {
     bool enabled;
 };
 
-TEST_F(WelcomePermissionsStepTest, ContinueIsEnabledAndCallsOnlyWhileBothAreAllowed)
+TEST_F(WelcomePermissionsStepTest, ContinueIsEnabledAndCallsOnlyWhileBothAreAllowedOrUnavailable)
 {
     const std::vector<ContinueCase> cases {
         { Status::allowed, Status::allowed, true },
         { Status::allowed, Status::notAllowed, false },
         { Status::needsAccess, Status::allowed, false },
-        { Status::unavailable, Status::unavailable, false },
+        // Nothing can be granted on this desktop: the person goes on to what works.
+        { Status::unavailable, Status::unavailable, true },
+        { Status::unavailable, Status::notAllowed, false },
         { Status::allowed, Status::needsAccess, false },
     };
     for (const auto& testCase : cases) {
@@ -279,18 +281,23 @@ TEST_F(WelcomePermissionsStepTest, OnAWaylandDesktopTheRowsSayWhatCannotBeGrante
 {
     const std::string withheld = "Clicks and keystrokes can\u2019t be recorded on this desktop (Wayland)";
     const std::string noPortal = "This desktop offers no screen sharing portal, so Kestrovane can\u2019t record the screen or take screenshots here.";
+    const std::string refused = "The desktop\u2019s screen sharing was refused. Allow it to record the screen.";
     struct Case {
         const char* name;
         Status screen;
         std::optional<std::string> screenTitle;
         std::optional<std::string> screenNote;
         std::string screenMessage;
+        // The screen row's status badge beside or in place of its button; none where it stands alone.
+        std::optional<QString> screenBadge;
         bool enabled;
     };
     const std::vector<Case> cases {
-        { "the portal asks", Status::needsAccess, "Allow", std::nullopt, "Capture screenshots and recordings", false },
-        { "granted in the portal", Status::allowed, std::nullopt, std::nullopt, "Capture screenshots and recordings", true },
-        { "no screen cast portal", Status::unavailable, std::nullopt, noPortal, noPortal, false },
+        { "the portal asks", Status::needsAccess, "Allow", std::nullopt, "Capture screenshots and recordings", std::nullopt, false },
+        { "granted in the portal", Status::allowed, std::nullopt, std::nullopt, "Capture screenshots and recordings", "Allowed", true },
+        // Read as refused, with the button that asks again.
+        { "refused in the portal", Status::notAllowed, "Allow", refused, refused, "Not Allowed", false },
+        { "no screen cast portal", Status::unavailable, std::nullopt, noPortal, noPortal, "Unavailable", true },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -308,11 +315,23 @@ TEST_F(WelcomePermissionsStepTest, OnAWaylandDesktopTheRowsSayWhatCannotBeGrante
         auto* badge = find<WelcomePermissionStatusBadge>(accessibilityStem + "_status");
         ASSERT_NE(badge, nullptr);
         EXPECT_EQ(WelcomePermissionStatusBadge::statusText(step->accessibilityRow().content().status), "Unavailable");
-        EXPECT_EQ(find(screenStem + "_action") != nullptr, testCase.screenTitle.has_value());
+        auto* screenAction = find<WelcomePermissionActionButton>(screenStem + "_action");
+        EXPECT_EQ(screenAction != nullptr, testCase.screenTitle.has_value());
+        if (screenAction) {
+            EXPECT_EQ(screenAction->text().toStdString(), *testCase.screenTitle);
+            EXPECT_TRUE(screenAction->isVisible());
+            QTest::mouseClick(screenAction, Qt::LeftButton);
+            EXPECT_EQ(calls.screenRecording, 1);
+        }
+        auto* screenBadge = find<WelcomePermissionStatusBadge>(screenStem + "_status");
+        EXPECT_EQ(screenBadge ? std::optional(screenBadge->title()) : std::nullopt, testCase.screenBadge);
+        if (screenBadge)
+            EXPECT_TRUE(screenBadge->isVisible());
         auto* button = find<OnboardingPrimaryButton>("welcome_permissions_continue");
         EXPECT_EQ(button->isEnabled(), testCase.enabled);
         QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_EQ(calls.continued, testCase.enabled ? 1 : 0);
+        saveWelcomeScreenshot(frame(), std::string("permissions-wayland-") + testCase.name);
     }
     // A note gone, the explanation comes back.
     step->setInputs({ .screenRecordingPermissionStatus = Status::allowed, .accessibilityPermissionStatus = Status::allowed });
