@@ -9,6 +9,7 @@
 #include "app/capture/ScreenRecorder.h"
 #include "app/editor/windows/EditorWindowStore.h"
 #include "app/shell/AppDelegate.h"
+#include "app/shell/menus/MenuBarStatusItem.h"
 #include "app/shell/menus/QtMenuRenderer.h"
 #include "app/ui/editor/commands/EditorWindowCommandRegistry.h"
 #include "app/ui/editor/QtEditorWindowFactory.h"
@@ -285,7 +286,7 @@ AppState::Environment AppStateHost::environment(Services& services)
     };
     AppState::Environment environment { services.mainExecutor, services.workers, services.clock, services.lease, m_alerts, EditorWindowStore::shared(),
         m_folderRevealer, services.launchRecord, std::move(services.preferences), nullptr, std::move(hooks) };
-    environment.hotkeys = services.hotkeys ? std::move(services.hotkeys) : HotkeyEventWatch::desktopHotkeys(services.mainExecutor);
+    environment.hotkeys = services.hotkeys ? std::move(services.hotkeys) : HotkeyEventWatch::desktopHotkeys(services.mainExecutor, {}, &MenuBarStatusItem::desktopOffersTray);
     environment.makeScreenRecorder = [makeRecorder = std::move(services.makeScreenRecorder)]() -> std::shared_ptr<ScreenRecorderControl> {
         auto recorder = makeRecorder ? makeRecorder() : nullptr;
         if (!recorder)

@@ -52,7 +52,7 @@ std::string shortcutDescription(std::uint32_t id)
 
 }
 
-std::shared_ptr<HotkeyRegistering> HotkeyEventWatch::desktopHotkeys(MainExecutor& executor, const std::string& displayName)
+std::shared_ptr<HotkeyRegistering> HotkeyEventWatch::desktopHotkeys(MainExecutor& executor, const std::string& displayName, std::function<bool()> desktopHasTray)
 {
     // The watch goes before the manager, and the manager before its backend.
     struct Desktop {
@@ -60,7 +60,7 @@ std::shared_ptr<HotkeyRegistering> HotkeyEventWatch::desktopHotkeys(MainExecutor
         GlobalHotkeyManager manager;
         HotkeyEventWatch watch;
 
-        Desktop(MainExecutor& executor, std::shared_ptr<GlobalHotKeyBackend> chosen, std::optional<std::string> unavailableReason)
+        Desktop(MainExecutor& executor, std::shared_ptr<GlobalHotKeyBackend> chosen, std::function<std::optional<std::string>()> unavailableReason)
             : backend(std::move(chosen))
             , manager(executor, backend, std::move(unavailableReason))
             , watch(backend)
@@ -68,7 +68,7 @@ std::shared_ptr<HotkeyRegistering> HotkeyEventWatch::desktopHotkeys(MainExecutor
         }
     };
     std::shared_ptr<GlobalHotKeyBackend> backend;
-    std::optional<std::string> unavailableReason;
+    std::function<std::optional<std::string>()> unavailableReason;
     if (ScreenCastPreferences::backend(UserDefaults::standard().get()) == CaptureBackend::portal) {
         // XWayland's key grabs fire only while one of its windows has the focus: the portal binds them
         // for the whole desktop where it can.
@@ -76,7 +76,10 @@ std::shared_ptr<HotkeyRegistering> HotkeyEventWatch::desktopHotkeys(MainExecutor
         if (portal->isAvailable())
             backend = std::move(portal);
         else
-            unavailableReason = Localizer::shared().localizedString(shortcutsUnavailableReason);
+            unavailableReason = [desktopHasTray = std::move(desktopHasTray)]() -> std::optional<std::string> {
+                const bool tray = desktopHasTray && desktopHasTray();
+                return Localizer::shared().localizedString(tray ? shortcutsUnavailableReason : shortcutsUnavailableReasonWithoutTray);
+            };
     }
     if (!backend)
         backend = std::make_shared<X11GlobalHotKeyBackend>(displayName);

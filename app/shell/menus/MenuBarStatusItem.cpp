@@ -29,7 +29,7 @@ public:
         });
     }
 
-    bool hasButton() const override { return QSystemTrayIcon::isSystemTrayAvailable(); }
+    bool hasButton() const override { return desktopOffersTray(); }
     void setImage(const QImage& image) override { m_icon.setIcon(image.isNull() ? QApplication::windowIcon() : QIcon(QPixmap::fromImage(image))); }
     void setToolTip(const QString& text) override { m_icon.setToolTip(text); }
     bool isVisible() const override { return m_icon.isVisible(); }
@@ -55,6 +55,11 @@ private:
     QPointer<QMenu> m_menu;
 };
 
+}
+
+bool MenuBarStatusItem::desktopOffersTray()
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 std::unique_ptr<MenuBarStatusItem> MenuBarStatusItem::makeSystemTrayItem()

@@ -30,6 +30,9 @@ public:
     virtual qreal devicePixelRatio() const = 0;
 
     using Factory = std::function<std::unique_ptr<MenuBarStatusItem>()>;
+    // Whether the desktop has a system tray for the toolkit's item to show in (the status item's
+    // button is there only then).
+    static bool desktopOffersTray();
     // A system tray icon of the toolkit.
     static std::unique_ptr<MenuBarStatusItem> makeSystemTrayItem();
 };

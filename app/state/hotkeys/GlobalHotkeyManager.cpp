@@ -44,6 +44,13 @@ struct GlobalHotkeyManager::Wait {
 };
 
 GlobalHotkeyManager::GlobalHotkeyManager(MainExecutor& executor, std::shared_ptr<GlobalHotKeyBackend> backend, std::optional<std::string> unavailableReason)
+    : GlobalHotkeyManager(executor, std::move(backend), unavailableReason ? std::function<std::optional<std::string>()>([reason = std::move(unavailableReason)] { return reason; })
+                                                                          : std::function<std::optional<std::string>()>())
+{
+}
+
+GlobalHotkeyManager::GlobalHotkeyManager(
+    MainExecutor& executor, std::shared_ptr<GlobalHotKeyBackend> backend, std::function<std::optional<std::string>()> unavailableReason)
     : m_executor(executor)
     , m_backend(std::move(backend))
     , m_unavailableReason(std::move(unavailableReason))

@@ -2,6 +2,7 @@
 
 #include "app/state/recorders/HotkeyRegistering.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -20,6 +21,8 @@ public:
     // The backend's events are dispatched by the owner of its event descriptor, on the main thread.
     // `unavailableReason` says why the desktop lets no application take global shortcuts, where it does not.
     GlobalHotkeyManager(MainExecutor&, std::shared_ptr<GlobalHotKeyBackend>, std::optional<std::string> unavailableReason = std::nullopt);
+    // The same with the reason read each time it is asked for, as what it points to may come and go.
+    GlobalHotkeyManager(MainExecutor&, std::shared_ptr<GlobalHotKeyBackend>, std::function<std::optional<std::string>()> unavailableReason);
     ~GlobalHotkeyManager() override;
     GlobalHotkeyManager(const GlobalHotkeyManager&) = delete;
     GlobalHotkeyManager& operator=(const GlobalHotkeyManager&) = delete;
@@ -34,7 +37,7 @@ public:
     ReleaseWait waitUntilTriggerKeyReleased(Action, double timeoutSeconds, double pollIntervalSeconds,
         std::function<void(bool released)>) override;
 
-    std::optional<std::string> unavailableReason() const override { return m_unavailableReason; }
+    std::optional<std::string> unavailableReason() const override { return m_unavailableReason ? m_unavailableReason() : std::nullopt; }
 
     const std::set<Action>& failedActions() const { return m_failedActions; }
     // The binding last asked for each action, registered or not.
@@ -56,7 +59,7 @@ private:
 
     MainExecutor& m_executor;
     std::shared_ptr<GlobalHotKeyBackend> m_backend;
-    std::optional<std::string> m_unavailableReason;
+    std::function<std::optional<std::string>()> m_unavailableReason;
     // Tasks posted to the executor and the backend's press handler act only while this lives.
     std::shared_ptr<int> m_lifetime = std::make_shared<int>();
     Callbacks m_callbacks;

@@ -120,9 +120,15 @@ TEST_F(HotkeyEventWatchTest, OnAWaylandDesktopThePortalBindsTheShortcutsOrTheDes
         EXPECT_EQ(reports, (std::vector<std::string> { "toolbar" }));
     }
     portal.setScript({});
-    auto hotkeys = HotkeyEventWatch::desktopHotkeys(executor);
+    // The tray is named only while the desktop has one; the answer is read each time it is asked for.
+    bool tray = true;
+    auto hotkeys = HotkeyEventWatch::desktopHotkeys(executor, {}, [&tray] { return tray; });
     EXPECT_EQ(hotkeys->unavailableReason(),
         "This desktop doesn\u2019t let applications take global shortcuts: use the toolbar\u2019s menu or the Kestrovane icon in the tray instead.");
+    tray = false;
+    EXPECT_EQ(hotkeys->unavailableReason(),
+        "This desktop doesn\u2019t let applications take global shortcuts: use the toolbar\u2019s menu instead, or start Kestrovane again to bring the toolbar back.");
+    EXPECT_EQ(HotkeyEventWatch::desktopHotkeys(executor)->unavailableReason(), hotkeys->unavailableReason());
 }
 
 }

@@ -386,7 +386,10 @@ TEST_F(WelcomeShortcutsStepTest, WhereTheDesktopTakesNoGlobalShortcutsANoteUnder
         const char* name;
         std::optional<std::string> reason;
     };
-    const std::vector<Case> cases { { "a desktop that binds them", std::nullopt }, { "a Wayland desktop without the portal's", reason } };
+    const std::string reasonWithoutTray
+        = "This desktop doesn\u2019t let applications take global shortcuts: use the toolbar\u2019s menu instead, or start Kestrovane again to bring the toolbar back.";
+    const std::vector<Case> cases { { "a desktop that binds them", std::nullopt }, { "a Wayland desktop without the portal's", reason },
+        { "a Wayland desktop without the portal's or a tray", reasonWithoutTray } };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         auto hotkeys = std::make_shared<ScriptedHotkeys>();
@@ -404,8 +407,8 @@ TEST_F(WelcomeShortcutsStepTest, WhereTheDesktopTakesNoGlobalShortcutsANoteUnder
         QTest::mouseClick(find("welcome_shortcuts_area_row"), Qt::LeftButton);
         EXPECT_EQ(calls.area, 1);
         calls = {};
+        saveWelcomeScreenshot(frame(), std::string("shortcuts-unavailable-") + testCase.name);
     }
-    saveWelcomeScreenshot(frame(), "shortcuts-unavailable");
 }
 
 }
