@@ -1,8 +1,11 @@
 #include "platform/media/core/FormatProbe.h"
 
+#include "platform/fs/PosixError.h"
 #include "platform/media/core/MediaError.h"
+#include "platform/media/core/ProbeAllocationCap.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 
 namespace kestrovane {
@@ -26,21 +29,35 @@ bool headerGivesLength(const AVStream& stream)
 
 namespace {
 
+// Under the probe's allocation cap, running out of memory means the file asked for more than the cap
+// in one piece: its header declares tables no movie has.
+MediaError probeFailure(const std::string& what, int result)
+{
+    if (result == AVERROR(ENOMEM))
+        return MediaError(MediaError::Code::damaged,
+            what + ": the file declares more than " + std::to_string(ProbeAllocationCap::largestAllocation >> 20) + " MiB of tables",
+            std::make_shared<PosixError>(ENOMEM, what));
+    return MediaError::fromFFmpeg(MediaError::Code::openFailed, what, result);
+}
+
 // Opens `url` into `format` (allocated by FFmpeg when null) and probes its streams. Nested names a
 // demuxer may open (a playlist's entries) can only be local files.
 FormatContextPointer openProbedInput(AVFormatContext* format, const std::string& url)
 {
+    // The header and the first packets are read under the cap: that is where a file's declared
+    // lengths turn into allocations.
+    ProbeAllocationCap cap;
     AVDictionary* openOptions = nullptr;
     av_dict_set(&openOptions, "protocol_whitelist", "file", 0);
     // On failure FFmpeg frees a context it was given, but never a reader of our own.
     int result = avformat_open_input(&format, url.c_str(), nullptr, &openOptions);
     av_dict_free(&openOptions);
     if (result < 0)
-        throw MediaError::fromFFmpeg(MediaError::Code::openFailed, "media file open", result);
+        throw probeFailure("media file open", result);
     FormatContextPointer owned(format);
     result = avformat_find_stream_info(format, nullptr);
     if (result < 0)
-        throw MediaError::fromFFmpeg(MediaError::Code::openFailed, "media stream probe", result);
+        throw probeFailure("media stream probe", result);
     return owned;
 }
 

@@ -30,6 +30,7 @@ constexpr CodeText codeTexts[] = {
     { MediaError::Code::incompatibleTracks, "mediaIncompatibleTracks", "The parts of the recording were recorded in different formats." },
     { MediaError::Code::trackListUnavailable, "mediaTrackListUnavailable", "The media file is a picture, not a movie." },
     { MediaError::Code::readLimitExceeded, "mediaReadLimitExceeded", "The video couldn’t be decoded within the reading allowed for one picture." },
+    { MediaError::Code::damaged, "mediaDamaged", "The media file is damaged." },
 };
 
 const CodeText& textFor(MediaError::Code code)

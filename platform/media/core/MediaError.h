@@ -25,6 +25,9 @@ public:
         trackListUnavailable,
         // A picture needed more of the file than one request may read (a long stretch without key frames).
         readLimitExceeded,
+        // The file's own description of itself cannot be true: it declares tables larger than any movie
+        // has.
+        damaged,
     };
 
     // `detail` names the file or the library's own reason; it goes into the details, not the message.

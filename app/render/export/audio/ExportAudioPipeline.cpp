@@ -76,7 +76,7 @@ std::optional<ReaderContext> makeReaderContext(const std::vector<SourceMediaTrac
     try {
         context.reader = CompositionAudioMixReader::open(context.composition);
     } catch (const MediaError& error) {
-        if (error.mediaCode() == MediaError::Code::openFailed)
+        if (error.mediaCode() == MediaError::Code::openFailed || error.mediaCode() == MediaError::Code::damaged)
             throw;
         pipelineLog().error("Audio reader output cannot be added.");
         throw ExportError::audioUnavailable();

@@ -1,0 +1,106 @@
+#include "platform/media/core/ProbeAllocationCap.h"
+
+#include "platform/media/core/MediaError.h"
+#include "platform/media/readers/MovieDurationProbe.h"
+#include "platform/media/tests/GeneratedClip.h"
+#include "tests/support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <optional>
+#include <string>
+
+extern "C" {
+#include <libavutil/mem.h>
+}
+
+namespace probeAllocationCapTests {
+
+using namespace kestrovane;
+
+namespace {
+
+// Larger than the cap, well within FFmpeg's own limit: it is refused only while a cap is held.
+constexpr std::size_t requestAboveTheCap = ProbeAllocationCap::largestAllocation + (std::size_t(88) << 20);
+
+bool allocates(std::size_t size)
+{
+    void* block = av_malloc(size);
+    av_free(block);
+    return block != nullptr;
+}
+
+std::string bigEndian32(std::uint32_t value)
+{
+    return { static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8), static_cast<char>(value) };
+}
+
+std::string box(const char* type, const std::string& content)
+{
+    return bigEndian32(static_cast<std::uint32_t>(8 + content.size())) + type + content;
+}
+
+// A movie of a hundred-odd bytes whose chunk offset table declares 100 million entries: 800 MB the
+// demuxer would allocate before it finds that none of them is there.
+std::string movieDeclaringAHugeChunkTable()
+{
+    const std::string chunkOffsets = box("stco", bigEndian32(0) + bigEndian32(100'000'000) + bigEndian32(48));
+    const std::string track = box("trak", box("mdia", box("minf", box("stbl", chunkOffsets))));
+    return box("ftyp", std::string("isom") + bigEndian32(512) + "isommp41") + box("moov", track);
+}
+
+std::optional<MediaError> probeError(const std::filesystem::path& path)
+{
+    try {
+        readMovieProbe(path);
+    } catch (const MediaError& error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+}
+
+TEST(ProbeAllocationCap, IsHeldWhileAnyProbeHoldsItAndTakenOffByTheLast)
+{
+    ASSERT_TRUE(allocates(requestAboveTheCap));
+    std::optional<ProbeAllocationCap> first;
+    first.emplace();
+    EXPECT_FALSE(allocates(requestAboveTheCap));
+    EXPECT_TRUE(allocates(std::size_t(64) << 20));
+    {
+        ProbeAllocationCap second;
+        first.reset();
+        // The first one's end leaves the second one's probe capped.
+        EXPECT_FALSE(allocates(requestAboveTheCap));
+    }
+    EXPECT_TRUE(allocates(requestAboveTheCap));
+}
+
+TEST(ProbeAllocationCap, AMovieDeclaringTablesNoMovieHasIsRefusedAsDamaged)
+{
+    test::TemporaryDirectory folder;
+    const auto hostile = folder / "small.mp4";
+    {
+        std::ofstream(hostile, std::ios::binary) << movieDeclaringAHugeChunkTable();
+    }
+    ASSERT_LT(std::filesystem::file_size(hostile), 200u);
+
+    const auto error = probeError(hostile);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->mediaCode(), MediaError::Code::damaged);
+    EXPECT_EQ(error->code(), "mediaDamaged");
+    EXPECT_EQ(error->message(), "The media file is damaged.");
+    EXPECT_EQ(error->details().at("detail"), "media file open: the file declares more than 512 MiB of tables");
+    // The cap ends with the probe.
+    EXPECT_TRUE(allocates(requestAboveTheCap));
+
+    // A real movie still probes under the cap.
+    const auto movie = folder / "clip.mov";
+    test::writeClip(movie, { .frameTimes = test::evenFrameTimes(1.0, 10) });
+    EXPECT_TRUE(readMovieProbe(movie).hasVideoStream);
+}
+
+}
