@@ -218,6 +218,10 @@ private:
     void writeStream(const StreamedJsonArrays::Stream& stream, std::size_t indent)
     {
         ++m_writtenStreamCount;
+        if (stream.text) {
+            m_out += *stream.text;
+            return;
+        }
         if (stream.count == 0) {
             m_out += "[]";
             return;
@@ -410,7 +414,12 @@ void StreamedObjectWriter::writeUInt64(std::string_view key, std::uint64_t value
 
 void StreamedJsonArrays::add(CodingPath path, std::size_t count, WriteElement writeElement)
 {
-    m_streams.push_back({ std::move(path), count, std::move(writeElement) });
+    m_streams.push_back({ std::move(path), count, std::move(writeElement), nullptr });
+}
+
+void StreamedJsonArrays::addText(CodingPath path, std::shared_ptr<const std::string> text)
+{
+    m_streams.push_back({ std::move(path), 0, nullptr, std::move(text) });
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
@@ -63,6 +64,7 @@ private:
 // Arrays of objects a writer produces one element at a time instead of as part of a tree of values:
 // an hour of pointer samples as a tree would cost several hundred thousand maps that live only to be
 // written. Each is registered at a path of member keys from the top, where the tree holds a placeholder.
+// Values kept as their text are written the same way.
 class StreamedJsonArrays {
 public:
     // Writes the members of the element at index; it may fail as any encoder does.
@@ -72,9 +74,13 @@ public:
         CodingPath path;
         std::size_t count = 0;
         WriteElement writeElement;
+        // When present, the value's JSON text, written as it is in place of any elements.
+        std::shared_ptr<const std::string> text;
     };
 
     void add(CodingPath path, std::size_t count, WriteElement);
+    // A value kept as its JSON text (checked when it was read), written unchanged at path.
+    void addText(CodingPath path, std::shared_ptr<const std::string> text);
 
     const std::vector<Stream>& streams() const { return m_streams; }
 

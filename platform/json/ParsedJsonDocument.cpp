@@ -46,14 +46,130 @@ bool nestsDeeperThan(std::string_view text, std::size_t maximumDepth)
     return false;
 }
 
+// Reads the text as the reference reading does without building anything, so that a text too large
+// to hold as values is judged in constant memory: whether it reads, or the reading's own error.
+class ValidatingReceiver {
+public:
+    explicit ValidatingReceiver(bool throwsTheError)
+        : m_throwsTheError(throwsTheError)
+    {
+    }
+
+    bool null() { return true; }
+    bool boolean(bool) { return true; }
+    bool number_integer(nlohmann::json::number_integer_t) { return true; }
+    bool number_unsigned(nlohmann::json::number_unsigned_t) { return true; }
+    bool number_float(nlohmann::json::number_float_t, const std::string&) { return true; }
+    bool string(std::string&) { return true; }
+    bool binary(nlohmann::json::binary_t&) { return true; }
+    bool start_object(std::size_t) { return true; }
+    bool key(std::string&) { return true; }
+    bool end_object() { return true; }
+    bool start_array(std::size_t) { return true; }
+    bool end_array() { return true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::json::exception& error)
+    {
+        if (m_throwsTheError)
+            throw CodingError(CodingError::Kind::dataCorrupted, {}, std::string("The given data was not valid JSON: ") + error.what());
+        return false;
+    }
+
+private:
+    bool m_throwsTheError;
+};
+
+[[noreturn]] void failTooDeep(std::size_t maximumDepth)
+{
+    throw CodingError(CodingError::Kind::dataCorrupted, {}, "The JSON text nests deeper than " + std::to_string(maximumDepth) + " levels.");
+}
+
+int hexDigit(char character)
+{
+    if (character >= '0' && character <= '9')
+        return character - '0';
+    if (character >= 'a' && character <= 'f')
+        return character - 'a' + 10;
+    if (character >= 'A' && character <= 'F')
+        return character - 'A' + 10;
+    return -1;
+}
+
+// The code unit of the \u escape at `at` (just past the "u"); -1 when it is none.
+long escapedUnit(std::string_view text, std::size_t at)
+{
+    if (at + 4 > text.size())
+        return -1;
+    long unit = 0;
+    for (std::size_t index = at; index < at + 4; ++index) {
+        const int digit = hexDigit(text[index]);
+        if (digit < 0)
+            return -1;
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
+// A quoted string as the reference reading accepts it: UTF-8, no control character, only its escapes,
+// and every surrogate escape in a pair. Checked here without the reading's copy of the whole string,
+// which for a long one would cost twice its length.
+bool isJsonString(std::string_view text)
+{
+    if (text.size() < 2 || text.front() != '"' || text.back() != '"')
+        return false;
+    const std::string_view content = text.substr(1, text.size() - 2);
+    for (std::size_t index = 0; index < content.size(); ++index) {
+        const auto byte = static_cast<unsigned char>(content[index]);
+        if (byte < 0x20 || byte == '"')
+            return false;
+        if (byte != '\\')
+            continue;
+        if (++index == content.size())
+            return false;
+        const char escape = content[index];
+        if (escape != 'u') {
+            if (std::string_view("\"\\/bfnrt").find(escape) == std::string_view::npos)
+                return false;
+            continue;
+        }
+        const long unit = escapedUnit(content, index + 1);
+        index += 4;
+        if (unit < 0 || (unit >= 0xDC00 && unit <= 0xDFFF))
+            return false;
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            const bool pairs = index + 2 < content.size() && content[index + 1] == '\\' && content[index + 2] == 'u';
+            const long low = pairs ? escapedUnit(content, index + 3) : -1;
+            if (low < 0xDC00 || low > 0xDFFF)
+                return false;
+            index += 6;
+        }
+    }
+    return simdjson::validate_utf8(content.data(), content.size());
+}
+
+bool isJsonValue(const std::string& text)
+{
+    if (text.starts_with('"'))
+        return isJsonString(text);
+    ValidatingReceiver receiver(false);
+    return nlohmann::json::sax_parse(text, &receiver);
+}
+
+// Throws the error the reference reading gives for the text, if it gives one.
+void failAsTheReferenceReading(std::string_view text, std::size_t maximumDepth)
+{
+    if (nestsDeeperThan(text, maximumDepth))
+        failTooDeep(maximumDepth);
+    ValidatingReceiver receiver(true);
+    nlohmann::json::sax_parse(text.begin(), text.end(), &receiver);
+}
+
 // The reference reading, whose results and errors the fast path reproduces exactly. It runs for every
 // text the fast parser refuses, so each failure carries this parser's own description, and texts
 // only this parser accepts (a byte order mark, integers beyond 64 bits) still read.
 nlohmann::json parseCarefully(std::string_view text, std::size_t maximumDepth)
 {
     if (nestsDeeperThan(text, maximumDepth))
-        throw CodingError(CodingError::Kind::dataCorrupted, {},
-            "The JSON text nests deeper than " + std::to_string(maximumDepth) + " levels.");
+        failTooDeep(maximumDepth);
     try {
         return nlohmann::json::parse(text.begin(), text.end());
     } catch (const nlohmann::json::exception& error) {
@@ -300,11 +416,43 @@ struct ParsedJsonDocument::State {
     simdjson::dom::document document;
     nlohmann::json value;
     DetachedArrays detached;
+    std::vector<std::pair<CodingPath, std::shared_ptr<const std::string>>> sourceTexts;
 };
 
 ParsedJsonDocument::ParsedJsonDocument(std::string_view text, std::vector<CodingPath> detachedArrayPaths, std::size_t maximumDepth,
-    std::size_t readableBytesAfterText)
+    std::size_t readableBytesAfterText, const std::vector<JsonSourceTextRule>& sourceTextRules)
     : m_state(std::make_unique<State>())
+{
+    if (auto carved = carveJsonSourceTextMembers(text, sourceTextRules, jsonParsingPadding)) {
+        if (readCarved(text, *carved, detachedArrayPaths, maximumDepth))
+            return;
+    }
+    parse(text, detachedArrayPaths, maximumDepth, readableBytesAfterText);
+}
+
+// The kept members are only checked, never built; the rest is read as any text is. Every error is the
+// one the whole text gives, so the positions in it are the file's.
+bool ParsedJsonDocument::readCarved(std::string_view text, CarvedJsonText& carved, const std::vector<CodingPath>& detachedArrayPaths,
+    std::size_t maximumDepth)
+{
+    const bool membersRead = !nestsDeeperThan(text, maximumDepth)
+        && std::all_of(carved.members.begin(), carved.members.end(), [](const auto& member) { return isJsonValue(*member.second); });
+    if (!membersRead) {
+        failAsTheReferenceReading(text, maximumDepth);
+        return false;
+    }
+    try {
+        parse(carved.text, detachedArrayPaths, maximumDepth, carved.text.capacity() - carved.text.size());
+    } catch (const CodingError&) {
+        failAsTheReferenceReading(text, maximumDepth);
+        throw;
+    }
+    m_state->sourceTexts = std::move(carved.members);
+    return true;
+}
+
+void ParsedJsonDocument::parse(std::string_view text, const std::vector<CodingPath>& detachedArrayPaths, std::size_t maximumDepth,
+    std::size_t readableBytesAfterText)
 {
     // The fast parser refuses nesting beyond its limit at least as strictly as the reference reading
     // counts it, so whatever it accepts is within maximumDepth.
@@ -344,6 +492,12 @@ const nlohmann::json& ParsedJsonDocument::value() const
 nlohmann::json ParsedJsonDocument::takeValue()
 {
     return std::move(m_state->value);
+}
+
+std::shared_ptr<const std::string> ParsedJsonDocument::sourceTextMember(const CodingPath& path) const
+{
+    auto found = std::find_if(m_state->sourceTexts.begin(), m_state->sourceTexts.end(), [&](const auto& entry) { return entry.first == path; });
+    return found == m_state->sourceTexts.end() ? nullptr : found->second;
 }
 
 bool ParsedJsonDocument::hasDetachedArray(const CodingPath& path) const

@@ -2,6 +2,7 @@
 
 #include "platform/json/CodingError.h"
 #include "platform/json/JsonParsing.h"
+#include "platform/json/JsonSourceTextMembers.h"
 #include "platform/json/KeyedReader.h"
 
 #include <cstddef>
@@ -86,8 +87,13 @@ public:
     // `jsonParsingPadding` bytes past the text's end; when `readableBytesAfterText` says that many
     // belong to the same buffer (spare capacity of a string, say), the text is parsed where it lies,
     // otherwise it is copied first. Those bytes are only read, never written.
+    //
+    // Members the `sourceTextRules` keep are read only as far as to know that they are JSON and kept as
+    // their text (sourceTextMember); value() holds null in their place. A member nobody reads costs
+    // no more than its text, however many values it holds.
     ParsedJsonDocument(std::string_view text, std::vector<CodingPath> detachedArrayPaths,
-        std::size_t maximumDepth = defaultMaximumJsonDepth, std::size_t readableBytesAfterText = 0);
+        std::size_t maximumDepth = defaultMaximumJsonDepth, std::size_t readableBytesAfterText = 0,
+        const std::vector<JsonSourceTextRule>& sourceTextRules = {});
     ~ParsedJsonDocument();
     ParsedJsonDocument(ParsedJsonDocument&&) noexcept;
     ParsedJsonDocument& operator=(ParsedJsonDocument&&) noexcept;
@@ -97,6 +103,8 @@ public:
     nlohmann::json takeValue();
 
     bool hasDetachedArray(const CodingPath&) const;
+    // The text of the member at path that a rule kept; none for any other.
+    std::shared_ptr<const std::string> sourceTextMember(const CodingPath&) const;
 
     // Reads the array kept aside at path with `decodeElement(const nlohmann::json&, const CodingPath&)`,
     // as readArray reads one in the tree: each element with its own coding path. None when no array
@@ -129,6 +137,10 @@ public:
     }
 
 private:
+    bool readCarved(std::string_view text, CarvedJsonText&, const std::vector<CodingPath>& detachedArrayPaths, std::size_t maximumDepth);
+    void parse(std::string_view text, const std::vector<CodingPath>& detachedArrayPaths, std::size_t maximumDepth,
+        std::size_t readableBytesAfterText);
+
     // Calls begin with the element count, then for each element in turn readObject (when given) and,
     // when that gives up or the element is no object, visit.
     void visitDetachedArray(const CodingPath&, const std::function<void(std::size_t)>& begin,

@@ -105,10 +105,20 @@ nlohmann::json encodeValue(const PersistedJSONValue& value, CodingPath& path)
         }
         return members;
     }
+    case Kind::sourceText:
+        return parseJson(*value.asSourceText());
     case Kind::null:
         break;
     }
     return nullptr;
+}
+
+// The value a source text reads as; other values as they are.
+PersistedJSONValue readValue(const PersistedJSONValue& value)
+{
+    if (value.kind() != PersistedJSONValue::Kind::sourceText)
+        return value;
+    return PersistedJSONValue::decode(parseJson(*value.asSourceText()));
 }
 
 }
@@ -127,7 +137,13 @@ nlohmann::json PersistedJSONValue::encode(const PersistedJSONValue& value, const
 
 bool PersistedJSONValue::operator==(const PersistedJSONValue& other) const
 {
-    return m_value == other.m_value;
+    const bool isText = kind() == Kind::sourceText;
+    const bool otherIsText = other.kind() == Kind::sourceText;
+    if (!isText && !otherIsText)
+        return m_value == other.m_value;
+    if (isText && otherIsText && (asSourceText() == other.asSourceText() || *asSourceText() == *other.asSourceText()))
+        return true;
+    return readValue(*this) == readValue(other);
 }
 
 std::size_t hashValue(const PersistedJSONValue& value)
@@ -157,6 +173,8 @@ std::size_t hashValue(const PersistedJSONValue& value)
     case Kind::object:
         hashCombine(seed, hashValue(value.asObject()));
         break;
+    case Kind::sourceText:
+        return hashValue(readValue(value));
     case Kind::null:
         break;
     }

@@ -1,7 +1,9 @@
 #include "app/model/coding/PersistedUnknownFields.h"
 
+#include "platform/json/JsonText.h"
 #include "platform/json/KeyedReader.h"
 #include "platform/json/KeyedWriter.h"
+#include "platform/json/ParsedJsonDocument.h"
 #include "platform/text/CanonicalEquivalence.h"
 #include "platform/text/UnicodeScalars.h"
 
@@ -39,27 +41,41 @@ private:
 
 }
 
-PersistedJSONValue::Object PersistedUnknownFields::decode(const KeyedReader& from, std::span<const std::string_view> excluding)
+PersistedJSONValue::Object PersistedUnknownFields::decode(const KeyedReader& from, std::span<const std::string_view> excluding,
+    const ParsedJsonDocument* document)
 {
     PersistedJSONValue::Object carried;
     const OwnKeys own(excluding);
     for (const auto& key : from.keys()) {
         if (own.contain(key))
             continue;
-        carried.emplace(key, PersistedJSONValue::decode(*from.member(key), from.pathFor(key)));
+        if (auto text = document ? document->sourceTextMember(from.pathFor(key)) : nullptr)
+            carried.emplace(key, PersistedJSONValue::sourceText(std::move(text)));
+        else
+            carried.emplace(key, PersistedJSONValue::decode(*from.member(key), from.pathFor(key)));
     }
     return carried;
 }
 
 void PersistedUnknownFields::encode(const PersistedJSONValue::Object& carried, KeyedWriter& to,
-    std::span<const std::string_view> excluding)
+    std::span<const std::string_view> excluding, StreamedJsonArrays* streamed)
 {
     const OwnKeys own(excluding);
     for (const auto& [key, value] : carried) {
         if (own.contain(key))
             continue;
+        if (streamed && value.kind() == PersistedJSONValue::Kind::sourceText) {
+            to.writeJson(key, nullptr);
+            streamed->addText(to.pathFor(key), value.asSourceText());
+            continue;
+        }
         to.writeJson(key, PersistedJSONValue::encode(value, to.pathFor(key)));
     }
+}
+
+JsonSourceTextRule PersistedUnknownFields::sourceTextRule(CodingPath objectPath, std::span<const std::string_view> excluding)
+{
+    return { std::move(objectPath), [own = OwnKeys(excluding)](std::string_view key) { return !own.contain(key); } };
 }
 
 }

@@ -117,7 +117,7 @@ public:
         readZoom();
         readTranscriptAndCaptions();
         m_project.unknownFields = {};
-        m_project.unknownFields.project = PersistedUnknownFields::decode(m_reader, Project::codingKeys);
+        m_project.unknownFields.project = PersistedUnknownFields::decode(m_reader, Project::codingKeys, m_document);
         m_project.unknownFields.rawValues = m_enums.takeUnknownValues();
         m_project.look.unknownRawValues = ProjectLook::takePersistedRawValues(m_project.unknownFields.rawValues);
         checkTranscriptSource();
@@ -375,7 +375,7 @@ nlohmann::json Project::encode(const Project& p, const CodingPath& path, Streame
     w.writeDouble("zoomSpringDamping", p.zoomSpringDamping);
     w.writeDouble("zoomGlideAmount", p.zoomGlideAmount);
     w.writeDouble("zoomAssistAmount", p.zoomAssistAmount);
-    PersistedUnknownFields::encode(p.unknownFields.project, w, Project::codingKeys);
+    PersistedUnknownFields::encode(p.unknownFields.project, w, Project::codingKeys, streamed);
     return object;
 }
 

@@ -90,7 +90,7 @@ ProjectDocument ProjectDocument::decode(const nlohmann::json& value, const Codin
 
     auto editorState = reader.decodeIfPresent("editorState", EditorStateSnapshot::decode).value_or(EditorStateSnapshot {});
     project.unknownFields.editorStateRawValues = editorState.unknownRawValues;
-    project.unknownFields.document = PersistedUnknownFields::decode(reader, codingKeys);
+    project.unknownFields.document = PersistedUnknownFields::decode(reader, codingKeys, document);
     return { formatVersion, minReaderVersion, VideoAnnotationTimingMigration::currentRevision, std::move(project), std::move(editorState), std::nullopt };
 }
 
@@ -103,7 +103,7 @@ nlohmann::json ProjectDocument::encode(const ProjectDocument& document, const Co
     writer.writeInt64("videoAnnotationTimingRevision", document.videoAnnotationTimingRevision);
     writer.encode("project", document.project, [&](const Project& project, const CodingPath& memberPath) { return Project::encode(project, memberPath, streamed); });
     writer.encode("editorState", document.editorState, EditorStateSnapshot::encode);
-    PersistedUnknownFields::encode(document.project.unknownFields.document, writer, codingKeys);
+    PersistedUnknownFields::encode(document.project.unknownFields.document, writer, codingKeys, streamed);
     return object;
 }
 
@@ -118,9 +118,16 @@ std::vector<CodingPath> ProjectDocument::longArrayPaths(const CodingPath& at)
     return paths;
 }
 
+std::vector<JsonSourceTextRule> ProjectDocument::sourceTextRules(const CodingPath& at)
+{
+    CodingPath project = at;
+    project.emplace_back("project");
+    return { PersistedUnknownFields::sourceTextRule(at, codingKeys), PersistedUnknownFields::sourceTextRule(project, Project::codingKeys) };
+}
+
 ProjectDocument ProjectDocument::decodeText(const std::string& text, const DefaultsReading& preferences)
 {
-    ParsedJsonDocument document(text, longArrayPaths(), defaultMaximumJsonDepth, text.capacity() - text.size());
+    ParsedJsonDocument document(text, longArrayPaths(), defaultMaximumJsonDepth, text.capacity() - text.size(), sourceTextRules());
     return decode(document.value(), {}, preferences, &document);
 }
 

@@ -4,6 +4,7 @@
 #include "app/model/project/EditorStateSnapshot.h"
 #include "app/model/project/Project.h"
 #include "platform/fs/Url.h"
+#include "platform/json/JsonSourceTextMembers.h"
 
 #include <array>
 #include <cstdint>
@@ -71,6 +72,10 @@ struct ProjectDocument {
     // Where a document coded at `at` keeps the arrays that grow with a recording's length: the paths
     // a ParsedJsonDocument of text that holds it may keep aside.
     static std::vector<CodingPath> longArrayPaths(const CodingPath& at = {});
+    // Which members of a document coded at `at` a ParsedJsonDocument keeps as their text: those of the
+    // document and of its project that this release does not know. A future member of any size then
+    // costs its text, is never built into values, and is written back byte for byte.
+    static std::vector<JsonSourceTextRule> sourceTextRules(const CodingPath& at = {});
     static std::string encodeText(const ProjectDocument&);
 };
 

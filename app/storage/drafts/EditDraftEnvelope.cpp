@@ -122,7 +122,8 @@ std::string EditDraftEnvelope::encode(const EditDraftEnvelope& envelope)
 
 EditDraftEnvelope EditDraftEnvelope::decode(std::string_view bytes, const DefaultsReading& preferences)
 {
-    ParsedJsonDocument parsed(bytes, ProjectDocument::longArrayPaths({ "document" }));
+    ParsedJsonDocument parsed(bytes, ProjectDocument::longArrayPaths({ "document" }), defaultMaximumJsonDepth, 0,
+        ProjectDocument::sourceTextRules({ "document" }));
     KeyedReader reader(parsed.value());
     // Braced initialisation reads the members in this order, so the first defect found is reported.
     return EditDraftEnvelope {
@@ -144,7 +145,8 @@ EditDraftEnvelope EditDraftEnvelope::decode(std::string_view bytes, const Defaul
 EditDraftEnvelope::ProtectionProbe EditDraftEnvelope::ProtectionProbe::decode(std::string_view bytes)
 {
     // The recordings' long arrays are parsed but never built into values: the probe does not read them.
-    ParsedJsonDocument parsed(bytes, ProjectDocument::longArrayPaths({ "document" }));
+    ParsedJsonDocument parsed(bytes, ProjectDocument::longArrayPaths({ "document" }), defaultMaximumJsonDepth, 0,
+        ProjectDocument::sourceTextRules({ "document" }));
     const nlohmann::json& value = parsed.value();
     if (!value.is_object())
         throwTypeMismatch("Dictionary<String, Any>", value, {});

@@ -291,3 +291,87 @@ TEST(ParsedJsonDocument, ReadsTextWhereItLiesWhenRoomFollowsIt)
 }
 
 }
+
+namespace parsedJsonDocumentSourceTextTests {
+
+using namespace kestrovane;
+
+namespace {
+
+// Keeps every member of the top object and of its "inner" object whose key begins with "future".
+std::vector<JsonSourceTextRule> futureMembers()
+{
+    auto future = [](std::string_view key) { return key.starts_with("future"); };
+    return { { {}, future }, { { "inner" }, future } };
+}
+
+std::string kept(const ParsedJsonDocument& document, const CodingPath& path)
+{
+    auto text = document.sourceTextMember(path);
+    return text ? *text : "(none)";
+}
+
+std::string failure(std::string_view text)
+{
+    try {
+        ParsedJsonDocument document(text, {}, defaultMaximumJsonDepth, 0, futureMembers());
+    } catch (const CodingError& error) {
+        return error.description();
+    }
+    return "(read)";
+}
+
+}
+
+TEST(ParsedJsonDocumentSourceText, KeepsTheTextOfTheRulesMembersAndNullInTheirPlace)
+{
+    const std::string text = "\xEF\xBB\xBF"
+                             R"( { "futureList" :[1, 2.50 ,{"a":"]}"}] , "name":"Demo", "inner": {"futureText": "x\"\\\u00e9", )"
+                             R"("futureNumber":-1.0e3, "deep": {"futureKept": 1}, "\u0066utureEscaped": true},)"
+                             R"( "futureList": [ "later" ] })";
+    ParsedJsonDocument document(text, {}, defaultMaximumJsonDepth, 0, futureMembers());
+    // A key written twice keeps its later value, as the reading of the tree does.
+    EXPECT_EQ(kept(document, { "futureList" }), R"([ "later" ])");
+    EXPECT_EQ(kept(document, { "inner", "futureText" }), R"("x\"\\\u00e9")");
+    EXPECT_EQ(kept(document, { "inner", "futureNumber" }), "-1.0e3");
+    EXPECT_EQ(kept(document, { "inner", "futureEscaped" }), "true");
+    // Only the objects the rules name are looked into.
+    EXPECT_EQ(kept(document, { "inner", "deep", "futureKept" }), "(none)");
+    EXPECT_EQ(kept(document, { "name" }), "(none)");
+    EXPECT_EQ(document.value(), nlohmann::json::parse(R"({"futureList": null, "name": "Demo", "inner": {"futureText": null,
+        "futureNumber": null, "deep": {"futureKept": 1}, "futureEscaped": null}})"));
+}
+
+TEST(ParsedJsonDocumentSourceText, AFaultAnywhereIsTheWholeTextsOwnError)
+{
+    const std::string texts[] = {
+        R"({"futureList": [1, 2,], "name": "Demo"})",
+        R"({"futureList": [1, 2], "name": "Demo",})",
+        R"({"futureText": "tab	inside"})",
+        R"({"futureText": "\ud800 alone"})",
+        R"({"futureText": "\udc00"})",
+        "{\"futureText\": \"\xC3\x28\"}",
+        R"({"futureText": "\x"})",
+        R"({"futureNumber": 01})",
+        R"({"futureList": [1, 2] "name": 1})",
+        R"({"inner": {"futureList": [[[1]]}}})",
+    };
+    for (const auto& text : texts) {
+        SCOPED_TRACE(text);
+        std::string expected;
+        try {
+            [[maybe_unused]] auto value = nlohmann::json::parse(text);
+            expected = "(read)";
+        } catch (const nlohmann::json::exception& error) {
+            expected = std::string("The given data was not valid JSON: ") + error.what();
+        }
+        EXPECT_EQ(failure(text), expected);
+        EXPECT_NE(expected, "(read)");
+    }
+    // A pair of surrogates is one character.
+    EXPECT_EQ(failure(R"({"futureText": "\ud83d\ude00"})"), "(read)");
+    std::string deep = R"({"futureList": )" + std::string(600, '[') + std::string(600, ']') + "}";
+    EXPECT_EQ(failure(deep), "The JSON text nests deeper than 512 levels.");
+}
+
+}

@@ -221,3 +221,31 @@ TEST_F(ProjectDocumentTextTest, ANonFiniteSampleFailsTheWriteNamingIt)
 }
 
 }
+
+namespace kestrovane::projectDocumentTextTests {
+
+// A later release's members, in the document and in its project, are written back as they were
+// written, layout and all, and compare equal to what they read as.
+TEST_F(ProjectDocumentTextTest, MembersOfALaterReleaseAreWrittenBackByteForByte)
+{
+    nlohmann::json tree = ProjectDocument::encode(recordedDocument());
+    tree["project"].erase("futureSetting");
+    std::string text = tree.dump(2);
+    const std::string topMember = R"("futureEnvelope": {"b":1 ,  "a" : [ 1.50, -0, "\u00e9"]})";
+    const std::string projectMember = R"("futureTrack": [  {"z": null}  ,2e3 ])";
+    text.insert(text.find('{') + 1, topMember + ",");
+    text.insert(text.find("\"project\": {") + 12, projectMember + ",");
+
+    const ProjectDocument read = ProjectDocument::decodeText(text, m_preferences.defaults);
+    const std::string written = ProjectDocument::encodeText(read);
+    EXPECT_NE(written.find(R"("futureEnvelope": {"b":1 ,  "a" : [ 1.50, -0, "\u00e9"]})"), std::string::npos) << written;
+    EXPECT_NE(written.find(R"("futureTrack": [  {"z": null}  ,2e3 ])"), std::string::npos) << written;
+    // The same values as the reading of the whole tree carries.
+    const ProjectDocument fromTree = ProjectDocument::decode(parseJson(text), {}, m_preferences.defaults);
+    EXPECT_EQ(read.project.unknownFields, fromTree.project.unknownFields);
+    EXPECT_EQ(ProjectDocument::encode(read), ProjectDocument::encode(fromTree));
+    // And written again, they stay as they are.
+    EXPECT_EQ(ProjectDocument::encodeText(ProjectDocument::decodeText(written, m_preferences.defaults)), written);
+}
+
+}
