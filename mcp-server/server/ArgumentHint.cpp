@@ -97,6 +97,8 @@ std::optional<std::string> chosenBy(const json& shape, const json& value, const 
     return choice;
 }
 
+}
+
 std::string unionProblemAt(const json& schema, const json& value, const std::string& path)
 {
     const json* shapes = objectShapes(schema);
@@ -118,8 +120,6 @@ std::string unionProblemAt(const json& schema, const json& value, const std::str
             return path + "." + name.get<std::string>() + " is required when " + choice + ".";
     }
     return {};
-}
-
 }
 
 std::string unionProblem(const json& schema, const json& arguments)

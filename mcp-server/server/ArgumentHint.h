@@ -18,6 +18,8 @@ std::string argumentHint(std::string_view schema, std::string_view arguments);
 // "window"."); empty when there is no such argument.
 std::string argumentProblem(std::string_view schema, std::string_view arguments);
 std::string unionProblem(const nlohmann::json& schema, const nlohmann::json& arguments);
+// The same for one union schema and the value at path ("target").
+std::string unionProblemAt(const nlohmann::json& schema, const nlohmann::json& value, const std::string& path);
 
 // The steps of argumentHint.
 std::vector<std::string> propertyNames(const nlohmann::json& schema);

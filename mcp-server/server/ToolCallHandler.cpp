@@ -5,16 +5,34 @@
 #include "mcp-server/common/Quoted.h"
 #include "mcp-server/protocol/JsonRpcError.h"
 #include "mcp-server/protocol/JsonRpcMessage.h"
-#include "mcp-server/server/ArgumentHint.h"
+#include "mcp-server/server/ArgumentSentence.h"
 #include "mcp-server/server/Bridge.h"
 #include "mcp-server/server/ToolResults.h"
 #include "mcp-server/server/ToolServer.h"
+#include "mcp-server/strictjson/DecodedValue.h"
+#include "mcp-server/strictjson/Validate.h"
+
+#include <nlohmann/json.hpp>
 
 namespace kestrovane::mcpserver::server {
 
 using common::ServerError;
 using protocol::CallToolResult;
 using protocol::JsonRpcError;
+
+namespace {
+
+std::optional<nlohmann::json> strictlyDecoded(const std::string& text)
+{
+    try {
+        strictjson::validate(text);
+        return strictjson::decodedValue(text);
+    } catch (const ServerError&) {
+        return std::nullopt;
+    }
+}
+
+}
 
 ToolCallHandler::ToolCallHandler(contract::Tool tool, SchemaValidator input, SchemaValidator output,
     std::shared_ptr<Bridge> bridge, ConsentRetryPolicy policy)
@@ -49,13 +67,13 @@ void ToolCallHandler::validateArguments(const std::string& arguments) const
         m_input.validate(arguments);
     } catch (const ServerError& error) {
         const std::string prefix = "invalid arguments for Kestrovane tool " + common::quoted(m_tool.name) + ": ";
-        // The validator tells every shape's failure of a union; the one that matters is enough.
-        if (auto problem = argumentProblem(m_tool.inputSchema, arguments); !problem.empty())
-            throw JsonRpcError(protocol::invalidParamsCode, prefix + problem);
-        std::string message = prefix + error.text();
-        if (const auto hint = argumentHint(m_tool.inputSchema, arguments); !hint.empty())
-            message += " (" + hint + ")";
-        throw JsonRpcError(protocol::invalidParamsCode, std::move(message));
+        // The validator's own words name its internals, not the tool's fields: the agent reads one
+        // sentence about the first field the schema refuses. Arguments that are no JSON object, or a NUL
+        // in a value, keep the strict check's own sentence.
+        const auto decoded = strictlyDecoded(arguments);
+        if (auto sentence = decoded ? argumentSentence(nlohmann::json::parse(m_tool.inputSchema, nullptr, false), *decoded) : std::nullopt)
+            throw JsonRpcError(protocol::invalidParamsCode, prefix + *sentence + ".");
+        throw JsonRpcError(protocol::invalidParamsCode, prefix + error.text());
     }
 }
 

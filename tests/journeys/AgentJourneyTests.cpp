@@ -301,13 +301,10 @@ TEST_P(AgentJourney, RecordsEditsExportsAndTakesAScreenshotThroughTheReferenceCl
         { "unknown-method", R"({"jsonrpc":"2.0","id":3,"method":"tools/run","params":{}})", -32601, "", "method not found: \"tools/run\"" },
         { "unknown-tool", toolCall(4, "record_screen", nlohmann::json::object()), -32602, "", "unknown tool \"record_screen\"" },
         { "wrong-type", toolCall(5, "status", { { "includeServerIdentity", "yes" } }), -32602, "",
-            "invalid arguments for Kestrovane tool \"status\": <root>[includeServerIdentity]: Value type not permitted by 'type' constraint.; <root>: "
-            "Failed to validate against schema associated with property name 'includeServerIdentity'. (accepted top-level fields: "
-            "includeServerIdentity, operationId)" },
+            "invalid arguments for Kestrovane tool \"status\": includeServerIdentity must be true or false, not \"yes\"." },
         { "missing-argument", toolCall(6, "inspect_project", nlohmann::json::object()), -32602, "",
-            "invalid arguments for Kestrovane tool \"inspect_project\": <root>: Missing required property 'action'. (\"action\" is required: info "
-            "returns the project snapshot; text returns screenshot OCR; captions returns full logical captions with audio/source/timeline "
-            "occurrences (offset, limit); preview returns a JPEG frame (at, maxWidth).)" },
+            "invalid arguments for Kestrovane tool \"inspect_project\": action is missing; it must be one of \"info\", \"text\", \"captions\" or "
+            "\"preview\"." },
         { "unknown-project", toolCall(7, "inspect_project", { { "action", "info" }, { "projectId", unknownProject } }), std::nullopt, "project_not_open",
             "projectId is not open: " + unknownProject + "; no project is open (status.openProjectIds is empty)" },
         { "missing-file", toolCall(8, "open_project", { { "path", missing } }), std::nullopt, "file_not_found", "file not found: " + missing },

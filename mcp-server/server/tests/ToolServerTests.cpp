@@ -163,8 +163,7 @@ TEST(ToolServer, ArgumentsAreCheckedBeforeAnythingIsSent)
         FAIL() << "invalid arguments were accepted";
     } catch (const protocol::JsonRpcError& error) {
         EXPECT_EQ(error.code(), -32602);
-        EXPECT_EQ(error.text(), R"(invalid arguments for Kestrovane tool "open_project": <root>: Missing required property 'projectId'.)"
-                                R"( ("projectId" is required))");
+        EXPECT_EQ(error.text(), R"(invalid arguments for Kestrovane tool "open_project": projectId is missing; it must be a string.)");
     }
     EXPECT_TRUE(tool.bridge->sentArguments().empty());
 
@@ -174,7 +173,7 @@ TEST(ToolServer, ArgumentsAreCheckedBeforeAnythingIsSent)
 }
 
 // A union's failure is told as the one field the chosen shape lacks, not as every shape's failure;
-// other refusals keep the validator's words and the hint.
+// other refusals as the one field the schema refuses, never in the validator's words.
 TEST(ToolServer, AnArgumentThatMatchesNoShapeOfItsUnionIsToldInOneSentence)
 {
     std::string captureSchema;
@@ -193,6 +192,11 @@ TEST(ToolServer, AnArgumentThatMatchesNoShapeOfItsUnionIsToldInOneSentence)
             R"(invalid arguments for Kestrovane tool "open_project": target.id is required when target.kind is "window".)" },
         { "an area without its rectangle", R"({"action":"record","target":{"kind":"area"}})",
             R"(invalid arguments for Kestrovane tool "open_project": target.rect is required when target.kind is "area".)" },
+        { "a field the tool does not take", R"({"action":"screenshot","bogus":1})",
+            R"(invalid arguments for Kestrovane tool "open_project": bogus is not a field of this tool; the accepted fields are action, )"
+            R"(excludeTitleBar, keystrokes and target.)" },
+        { "a word outside the actions", R"({"action":"film"})",
+            R"(invalid arguments for Kestrovane tool "open_project": action must be one of "record" or "screenshot", not "film".)" },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -203,12 +207,6 @@ TEST(ToolServer, AnArgumentThatMatchesNoShapeOfItsUnionIsToldInOneSentence)
             EXPECT_EQ(error.code(), -32602);
             EXPECT_EQ(error.text(), testCase.expected);
         }
-    }
-    try {
-        tool.call(R"({"action":"screenshot","bogus":1})");
-        ADD_FAILURE() << "an unknown field was accepted";
-    } catch (const protocol::JsonRpcError& error) {
-        EXPECT_NE(error.text().find("'bogus'"), std::string::npos) << error.text();
     }
     EXPECT_TRUE(tool.bridge->sentArguments().empty());
 }
