@@ -19,6 +19,8 @@ enum class AutomationFailureReasonCode {
     captureFailed,
     editFailed,
     projectSaveOutcomeUnknown,
+    projectNotOpen,
+    projectOpening,
 };
 
 template<>
@@ -37,6 +39,8 @@ struct EnumRawValues<AutomationFailureReasonCode> {
         { captureFailed, "capture_failed" },
         { editFailed, "edit_failed" },
         { projectSaveOutcomeUnknown, "project_save_outcome_unknown" },
+        { projectNotOpen, "project_not_open" },
+        { projectOpening, "project_opening" },
     };
 };
 

@@ -30,6 +30,7 @@ using Code = KestrovaneBridgeError::Code;
 
 // The bridge's own exit statuses; the call family maps the same codes its own way.
 constexpr KestrovaneBridgeError::ExitStatus bridgeExitStatuses[] = {
+    { Code::agentLoginSessionMismatch, 2 },
     { Code::automationUnavailable, 2 },
     { Code::cancelled, 3 },
     { Code::cliNotFound, 3 },

@@ -64,7 +64,7 @@ AutomationCaptionJobDependencies AppStateAutomation::automationCaptionJobDepende
             return done(Found::failure(std::make_exception_ptr(AutomationCommandError::noEditor())));
         // A job names its project: the frontmost editor never stands in for it.
         if (auto refusal = state->automationProjectPreconditionFailure(projectID.string(), false))
-            return done(Found::failure(std::make_exception_ptr(AutomationCommandError::editFailed(*refusal))));
+            return done(Found::failure(std::make_exception_ptr(AutomationCommandError::projectRefused(*refusal))));
         state->automationEditorViewModel([done = std::move(done)](AutomationHandlerResult<EditorViewModel*> lookup) {
             std::shared_ptr<EditorViewModel> editor;
             try {

@@ -237,6 +237,11 @@ std::string AppStateAutomation::captionJobFailureCode(const std::exception_ptr& 
             std::rethrow_exception(error);
     } catch (const AutomationCaptionJobError& refused) {
         return refused.code();
+    } catch (const AutomationCommandError& refused) {
+        // A job whose project is not open, or still opening, says so, as every other command does.
+        const auto kind = refused.kind();
+        if (kind == AutomationCommandError::Kind::projectNotOpen || kind == AutomationCommandError::Kind::projectOpening)
+            return std::string(rawValue(refused.reasonCode()));
     } catch (...) {
     }
     return EditorCaptions::transcriptionFailureCode(error);

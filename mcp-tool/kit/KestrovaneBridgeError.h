@@ -21,6 +21,7 @@ namespace kestrovane::mcp {
 class KestrovaneBridgeError : public Error {
 public:
     enum class Code {
+        agentLoginSessionMismatch,
         automationUnavailable,
         cancelled,
         cliNotFound,
@@ -85,6 +86,7 @@ struct EnumRawValues<mcp::KestrovaneBridgeError::Code> {
     static constexpr std::string_view typeName = "KestrovaneBridgeError.Code";
     using enum mcp::KestrovaneBridgeError::Code;
     static constexpr RawValueCase<mcp::KestrovaneBridgeError::Code> cases[] = {
+        { agentLoginSessionMismatch, "agent_login_session_mismatch" },
         { automationUnavailable, "automation_unavailable" },
         { cancelled, "cancelled" },
         { cliNotFound, "cli_not_found" },

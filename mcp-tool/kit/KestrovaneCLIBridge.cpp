@@ -1,6 +1,7 @@
 #include "mcp-tool/kit/KestrovaneCLIBridge.h"
 
 #include "contract/AutomationPeerRefusal.h"
+#include "contract/AutomationSessionRefusal.h"
 #include "mcp-tool/kit/KestrovaneHelperSocketLocator.h"
 #include "mcp-tool/kit/KestrovaneJSON.h"
 #include "mcp-tool/kit/KestrovaneServerPeerAuthenticator.h"
@@ -72,17 +73,24 @@ AutomationJSONValue::Object KestrovaneCLIBridge::send(const AutomationJSONValue&
         throw KestrovaneBridgeError(Code::outcomeUnknown, invalidResponseMessage, std::string(error.what()));
     }
     // Refused before the request was read: no command's reply, so no command's checks apply to it.
-    if (isPeerRefusal(object))
-        throw KestrovaneBridgeError(Code::automationUnavailable, std::string(AutomationPeerRefusal::error), std::string(AutomationPeerRefusal::details));
+    if (auto refusal = peerRefusal(object))
+        throw *refusal;
     return object;
 }
 
-bool KestrovaneCLIBridge::isPeerRefusal(const AutomationJSONValue::Object& reply)
+std::optional<KestrovaneBridgeError> KestrovaneCLIBridge::peerRefusal(const AutomationJSONValue::Object& reply)
 {
     const auto ok = reply.find("ok");
     const auto code = reply.find("code");
-    return ok != reply.end() && ok->second.boolean() == false && code != reply.end() && code->second.string()
-        && *code->second.string() == AutomationPeerRefusal::code;
+    if (ok == reply.end() || ok->second.boolean() != false || code == reply.end() || !code->second.string())
+        return std::nullopt;
+    // The application's texts, never the reply's: they are what the tool itself stands behind.
+    if (*code->second.string() == AutomationPeerRefusal::code)
+        return KestrovaneBridgeError(Code::automationUnavailable, std::string(AutomationPeerRefusal::error), std::string(AutomationPeerRefusal::details));
+    if (*code->second.string() == AutomationSessionRefusal::code)
+        return KestrovaneBridgeError(Code::agentLoginSessionMismatch, std::string(AutomationSessionRefusal::error),
+            std::string(AutomationSessionRefusal::details));
+    return std::nullopt;
 }
 
 }

@@ -30,10 +30,11 @@ struct KestrovaneCLIBridge final : KestrovaneAutomationSending {
     // configuration, neither, so that every exchange is unavailable.
     static KestrovaneDirectSocketTransport productionTransport(const std::optional<KestrovaneHelperRuntimeConfiguration>&);
     static KestrovaneBridgeError mapped(const KestrovaneSocketTransportError&);
-    // Whether the reply is the application's refusal of a tool that no recognised agent program started,
-    // written before the request is read. It becomes "automation_unavailable": nothing was dispatched and
-    // no retry can pass, unlike a lost reply, which leaves the outcome unknown.
-    static bool isPeerRefusal(const AutomationJSONValue::Object&);
+    // The failure a reply stands for when it is one of the application's refusals written before the
+    // request is read: of a tool that no recognised agent program started ("automation_unavailable"), or
+    // of one in another login session ("agent_login_session_mismatch"). Nothing was dispatched and no
+    // retry can pass, unlike a lost reply, which leaves the outcome unknown.
+    static std::optional<KestrovaneBridgeError> peerRefusal(const AutomationJSONValue::Object&);
 
     AutomationJSONValue::Object send(const AutomationJSONValue& request, int timeoutSeconds, std::stop_token = {}) const override;
 

@@ -38,6 +38,7 @@ constexpr int pollSliceMilliseconds = 100;
 // A failure of the application's or a reply refused is 1; what the caller can mend is 2; a
 // cancellation, a local failure and an outcome to inspect are 3.
 constexpr KestrovaneBridgeError::ExitStatus exitStatuses[] = {
+    { Code::agentLoginSessionMismatch, 2 },
     { Code::automationUnavailable, 2 },
     { Code::cancelled, 3 },
     { Code::cliNotFound, 2 },

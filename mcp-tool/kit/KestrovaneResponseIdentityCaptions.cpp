@@ -175,7 +175,8 @@ void requireCaptionJobOutcome(const Fields& job, const std::string& state, const
         return;
     }
     const std::string* code = string("code", job);
-    if (!code || !code->starts_with("caption_") || !job.at("progress").isNull())
+    const bool named = code && (code->starts_with("caption_") || *code == "project_not_open" || *code == "project_opening");
+    if (!named || !job.at("progress").isNull())
         refuseCaptionJob(request, "Terminal caption failure omitted its code.");
     // Only the start reports its own job's end as its failure; status and cancel report the job.
     if (request.command == AutomationWireCommand::captionsGenerate && !isFalse("ok", job))

@@ -122,6 +122,20 @@ TEST_F(EntryTest, TheBridgeOfAProgramNoAgentStartedSaysItIsRefusedAndNotToRetry)
     }
 }
 
+TEST_F(EntryTest, TheBridgeOfAToolInAnotherLoginSessionSaysWhereToRunAndNotToRetry)
+{
+    StandInApplicationRun application(*s_tree,
+        R"({"ok":false,"code":"agent_login_session_mismatch","error":"refused","details":"the application's own words"})");
+    const auto ending = run({ "bridge", "5" }, "{\"cmd\":\"ping\"}\n");
+    EXPECT_EQ(ending.status, 2);
+    EXPECT_EQ(ending.standardOutput, "");
+    EXPECT_EQ(ending.standardError,
+        "kestrovane-mcp: Kestrovane refused the connection: kestrovane-mcp runs in another login session than the Kestrovane desktop. "
+        "No command was dispatched. Kestrovane takes agents only from the login session its desktop runs in: run the agent in that "
+        "desktop's session (from one of its terminals), not over SSH or from another login. Do not retry from this session: Kestrovane "
+        "refuses every connection from it the same way.\n");
+}
+
 TEST_F(EntryTest, TheBridgeHandsOnAHistoryOrCaptionReplyOnlyWhenItAnswersItsRequest)
 {
     // The project, operation and job every request and reply below names.

@@ -108,7 +108,7 @@ void AppStateAutomation::automationStartClaimedExport(const std::string& outputP
     runExportStartStep(start, [&] {
         requirePreparingExportJob(*start);
         if (auto failure = automationProjectPreconditionFailure(requestedProjectID.string(), false))
-            throw AutomationCommandError::editFailed(*failure);
+            throw AutomationCommandError::projectRefused(*failure);
         checkExportDestination(start);
     });
 }

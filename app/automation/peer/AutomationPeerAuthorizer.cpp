@@ -79,13 +79,15 @@ AutomationPeerAuthorizationResult AutomationPeerAuthorizer::authorize(int client
 
     if (peer->effectiveUserID != ancestry.userID)
         return refuse(Failure::wrongUser);
-    auto ownSession = environment.auditSessions->ofSelf();
-    if (!ownSession || *ownSession == 0 || !peer->auditSessionID || *peer->auditSessionID == 0 || *ownSession != *peer->auditSessionID)
-        return refuse(Failure::wrongAuditSession);
     if (!expectedHelperPath || *expectedHelperPath != peer->executablePath)
         return refuse(Failure::helperPathMismatch);
     if (!peerSatisfiesBundledHelperRequirement(peer->process, *expectedHelperPath, bundlePath, environment.codeIdentity))
         return refuse(Failure::helperSignatureInvalid);
+    // After the tool's own checks: a peer in another login session is told so, and only our own tool
+    // may be told anything.
+    auto ownSession = environment.auditSessions->ofSelf();
+    if (!ownSession || *ownSession == 0 || !peer->auditSessionID || *peer->auditSessionID == 0 || *ownSession != *peer->auditSessionID)
+        return refuse(Failure::wrongAuditSession);
     auto snapshot = processSnapshot(peer->process, processes);
     if (!snapshot || snapshot->executablePath != *expectedHelperPath)
         return refuse(Failure::peerIdentityChanged);

@@ -52,19 +52,21 @@ struct JobFailureText {
     std::string_view error;
 };
 
-// What a job that did not start says, by its failure code; any other code gets the general sentence.
+// What a failed job says, by its failure code; a start that failed with any other code gets the
+// general sentence.
 constexpr JobFailureText jobFailureTexts[] = {
     { "caption_no_audio", "This recording has no audio to caption." },
+    { "caption_no_speech", "No speech was found in this recording's sound." },
 };
 constexpr std::string_view jobNotStartedText = "Caption generation did not start or was cancelled.";
 
-std::string_view jobFailureText(const std::optional<std::string>& code)
+std::optional<std::string_view> jobFailureText(const std::optional<std::string>& code)
 {
     for (const auto& row : jobFailureTexts) {
         if (code && *code == row.code)
             return row.error;
     }
-    return jobNotStartedText;
+    return std::nullopt;
 }
 
 // The job as its record reads now, after the start or the cancel request.
@@ -80,9 +82,13 @@ std::string jobReply(const Record& record, const JobIdentity& identity, bool sta
     if (record.code)
         reply["code"] = *record.code;
     if (!ok) {
-        reply["error"] = jobFailureText(record.code);
+        reply["error"] = jobFailureText(record.code).value_or(jobNotStartedText);
         if (!record.code)
             reply["code"] = state == Record::State::cancelled ? "caption_cancelled" : "caption_generation_failed";
+    } else if (state == Record::State::failed) {
+        // A status or cancel answers for the job, not as its failure: the job's sentence goes beside its code.
+        if (auto text = jobFailureText(record.code))
+            reply["message"] = *text;
     }
     return json(reply);
 }

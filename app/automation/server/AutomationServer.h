@@ -119,7 +119,7 @@ private:
     void unregisterAndClose(const Connection&);
     void unregisterAndCloseWithoutWaiting(const Connection&);
     void rejectBeforeDispatch(int clientFD);
-    void refuseUnrecognisedAgentProgram(int clientFD);
+    void refuseOwnTool(int clientFD, AutomationSocketIO::ServerReply refusal);
     bool stillConnected(const Connection&) const;
 
     // The threads come first so that they are torn down last, after everything their jobs reach.

@@ -28,6 +28,17 @@ void setSocketTimeouts(int fd, double seconds)
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
 }
 
+// The refusals our own tool is told: what it cannot mend by retrying.
+std::optional<ServerReply> toldRefusal(const std::optional<AutomationPeerAuthorizationResult::Failure>& failure)
+{
+    using Failure = AutomationPeerAuthorizationResult::Failure;
+    if (failure == Failure::untrustedAncestry)
+        return ServerReply::agentProgramNotRecognized;
+    if (failure == Failure::wrongAuditSession)
+        return ServerReply::agentLoginSessionMismatch;
+    return std::nullopt;
+}
+
 std::string rejectionReason(const AutomationPeerAuthorizationResult& result)
 {
     if (result.failure())
@@ -80,10 +91,11 @@ std::optional<AutomationServer::Connection> AutomationServer::finishPeerAuthoriz
     if (result.failure() || !result.sessionIdentity()) {
         automationServerLog().error("[auto] rejected unauthenticated peer",
             { publicField("pid", static_cast<int>(result.peerPID().value_or(-1))), publicField("reason", rejectionReason(result)) });
-        // Only our own tool, which passed every check but its ancestry, is told why; anyone else learns
-        // nothing. Nothing is written once the lease is stale.
-        if (result.failure() == AutomationPeerAuthorizationResult::Failure::untrustedAncestry && m_authorizationGate->isCurrent(lease))
-            refuseUnrecognisedAgentProgram(clientFD);
+        // Only our own tool, which passed every check up to its login session or its ancestry, is told
+        // why; anyone else learns nothing. Nothing is written once the lease is stale.
+        const auto told = toldRefusal(result.failure());
+        if (told && m_authorizationGate->isCurrent(lease))
+            refuseOwnTool(clientFD, *told);
         else
             ::close(clientFD);
         return std::nullopt;
@@ -226,10 +238,10 @@ void AutomationServer::unregisterAndCloseWithoutWaiting(const Connection& connec
     });
 }
 
-void AutomationServer::refuseUnrecognisedAgentProgram(int clientFD)
+void AutomationServer::refuseOwnTool(int clientFD, ServerReply refusal)
 {
-    m_threads->connectionQueue.submit([clientFD, config = m_config] {
-        writeAll(clientFD, serverReply(ServerReply::agentProgramNotRecognized) + "\n", deadlineAfter(config.responseWriteTimeout));
+    m_threads->connectionQueue.submit([clientFD, refusal, config = m_config] {
+        writeAll(clientFD, serverReply(refusal) + "\n", deadlineAfter(config.responseWriteTimeout));
         // Closing with the tool's request still unread would reset the connection, and the tool would lose
         // the refusal it has not read yet. So the tool is shown the end of the refusal at once, and its
         // line is read and dropped, never looked at, before the close.

@@ -84,10 +84,10 @@ TEST(AppStateAutomationCaptionJobDependencies, ResolveFindsTheEditorOfTheNamedOp
     const auto notOpen = resolve(fixture, production(fixture, closed));
     EXPECT_FALSE(notOpen.editor);
     auto open = fixture.windows.registeredSessionIDs();
-    EXPECT_EQ(automationMessage(notOpen.error, AutomationCommandError::Kind::editFailed),
+    EXPECT_EQ(automationMessage(notOpen.error, AutomationCommandError::Kind::projectNotOpen),
         "projectId is not open: " + closed.string() + "; open projects: " + open.front().string() + ", " + open.back().string() + "; selected: "
             + fixture.projectID.string());
-    EXPECT_EQ(jobCode(notOpen.error), "caption_generation_failed");
+    EXPECT_EQ(jobCode(notOpen.error), "project_not_open");
 
     auto dependencies = production(fixture);
     fixture.state.reset();
@@ -340,7 +340,7 @@ TEST(AppStateAutomationCaptionJobDependencies, AJobForAProjectThatIsNotOpenFails
     fixture.runWaits();
     ASSERT_EQ(answered.size(), 1u);
     EXPECT_EQ(answered.front()->state(), State::failed);
-    EXPECT_EQ(answered.front()->code, "caption_generation_failed");
+    EXPECT_EQ(answered.front()->code, "project_not_open");
     EXPECT_EQ(fixture.state->automationCaptionJob(elsewhere, jobID), answered.front());
     EXPECT_FALSE(fixture.session().externalPreparationID);
     EXPECT_FALSE(fixture.session().operationID);

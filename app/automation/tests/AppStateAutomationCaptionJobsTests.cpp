@@ -209,7 +209,11 @@ TEST(AppStateAutomationCaptionJobs, FailureCodesAreTheLedgersElseTheEditorsForGe
             "caption_duration_limit" },
         { "cancelled", std::make_exception_ptr(CancellationError()), "caption_cancelled" },
         { "no editor", std::make_exception_ptr(AutomationCommandError::noEditor()), "caption_generation_failed" },
-        { "project not open", std::make_exception_ptr(AutomationCommandError::editFailed("projectId is not open")), "caption_generation_failed" },
+        { "project not open", std::make_exception_ptr(AutomationCommandError::projectRefused("projectId is not open: " + Uuid::random().string())),
+            "project_not_open" },
+        { "project still opening", std::make_exception_ptr(AutomationCommandError::projectRefused("the automation project is still opening")),
+            "project_opening" },
+        { "an argument refused", std::make_exception_ptr(AutomationCommandError::editFailed("projectId is not open")), "caption_generation_failed" },
         { "anything else", std::make_exception_ptr(std::runtime_error("disk on fire")), "caption_generation_failed" },
     };
     CaptionJobFixture fixture;

@@ -248,6 +248,8 @@ std::string EditorCaptions::transcriptionFailureCode(const std::exception_ptr& e
             return "caption_no_audio";
         if (failure.kind() == EngineKind::durationLimitExceeded)
             return "caption_duration_limit";
+        if (failure.kind() == EngineKind::noSpeech)
+            return "caption_no_speech";
     } catch (const CancellationError&) {
         return "caption_cancelled";
     } catch (...) {

@@ -1,5 +1,6 @@
 #include "app/state/automation/AutomationCommandError.h"
 
+#include "app/state/automation/session/AutomationSessionBinding.h"
 #include "app/storage/package/ProjectBundleIO.h"
 
 #include <utility>
@@ -28,6 +29,8 @@ constexpr KindRow kindRows[] = {
     { Kind::busy, Code::recordingLifecycleBusy },
     { Kind::notRecording, Code::notRecording },
     { Kind::noEditor, Code::noEditor },
+    { Kind::projectNotOpen, Code::projectNotOpen },
+    { Kind::projectOpening, Code::projectOpening },
 };
 
 AutomationFailureReasonCode reasonCodeOf(AutomationCommandError::Kind kind)
@@ -96,6 +99,16 @@ AutomationCommandError AutomationCommandError::notRecording()
 AutomationCommandError AutomationCommandError::noEditor()
 {
     return { Kind::noEditor, "no editor is open" };
+}
+
+AutomationCommandError AutomationCommandError::projectRefused(std::string refusal)
+{
+    const auto code = AutomationSessionBinding::failureCode(refusal);
+    if (code == rawValue(Code::projectNotOpen))
+        return { Kind::projectNotOpen, std::move(refusal) };
+    if (code == rawValue(Code::projectOpening))
+        return { Kind::projectOpening, std::move(refusal) };
+    return { Kind::editFailed, std::move(refusal) };
 }
 
 AutomationCommandError AutomationCommandError::projectSaveOutcomeUnknown(Uuid projectID, Url destination, std::optional<Url> recovery)

@@ -26,6 +26,8 @@ public:
         busy,
         notRecording,
         noEditor,
+        projectNotOpen,
+        projectOpening,
     };
 
     // The recorder's or the target listing's own message.
@@ -44,6 +46,9 @@ public:
     static AutomationCommandError busy();
     static AutomationCommandError notRecording();
     static AutomationCommandError noEditor();
+    // The session binding's refusal of a project a command names: project_not_open for a project that
+    // is not open, project_opening for one on its way, edit_failed for any other refusal.
+    static AutomationCommandError projectRefused(std::string refusal);
 
     Kind kind() const { return m_kind; }
     const std::string& description() const { return message(); }

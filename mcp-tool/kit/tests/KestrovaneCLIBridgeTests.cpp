@@ -67,6 +67,13 @@ TEST(KestrovaneCLIBridge, RepliesAreCheckedAndEveryBadOneIsAnUnknownOutcome)
                 "Kestrovane refused the connection: the program that started kestrovane-mcp is not a recognised coding-agent program.",
                 "No command was dispatched. Kestrovane's README lists the recognised agent programs. Do not retry: Kestrovane refuses "
                 "every connection from this program the same way; start kestrovane-mcp from a recognised agent instead.") },
+        { "the refusal of a tool in another login session",
+            "{\"ok\":false,\"code\":\"agent_login_session_mismatch\",\"error\":\"refused\"}\n", std::nullopt,
+            KestrovaneBridgeError(Code::agentLoginSessionMismatch,
+                "Kestrovane refused the connection: kestrovane-mcp runs in another login session than the Kestrovane desktop.",
+                "No command was dispatched. Kestrovane takes agents only from the login session its desktop runs in: run the agent in "
+                "that desktop's session (from one of its terminals), not over SSH or from another login. Do not retry from this "
+                "session: Kestrovane refuses every connection from it the same way.") },
         { "that code on a success", "{\"ok\":true,\"code\":\"agent_program_not_recognized\"}\n",
             Object { { "ok", true }, { "code", "agent_program_not_recognized" } }, std::nullopt },
         { "a reply at the size bound", atLimit + "\n", Object { { "ok", true }, { "pad", std::string(limit - 20, 'x') } }, std::nullopt },

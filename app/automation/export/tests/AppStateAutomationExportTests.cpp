@@ -80,6 +80,8 @@ struct ExportFixture {
     struct Started {
         std::optional<AutomationExportJobIdentity> identity;
         std::string error;
+        // The reason code of a refusal of the automation's own.
+        std::optional<AutomationFailureReasonCode> reason;
     };
 
     // Claims the job and starts it as the router does, then runs the executor until it answers.
@@ -95,6 +97,12 @@ struct ExportFixture {
                     started.identity = result.take();
                 } catch (...) {
                     started.error = AppStateAutomation::automationExportFailureText(std::current_exception());
+                    try {
+                        throw;
+                    } catch (const AutomationCommandError& refused) {
+                        started.reason = refused.reasonCode();
+                    } catch (...) {
+                    }
                 }
                 answer = started;
             });
@@ -242,6 +250,22 @@ TEST(AppStateAutomationExport, StartsRefuseWhileASaveRunsOrOnceTheEditorIsGone)
         EXPECT_EQ(fixture.status(job), failedWith(AutomationCommandError::noEditor().description()));
         EXPECT_EQ(fixture.imageExporters.made.size(), 0u);
     }
+}
+
+// The agent is told that the project is no longer open, as every other command of a closed project is,
+// and the job's status says the same.
+TEST(AppStateAutomationExport, AStartForAProjectClosedSinceItsClaimIsRefusedAsNotOpen)
+{
+    ExportFixture fixture;
+    const Uuid job = Uuid::random();
+    fixture.closeWindow();
+    const auto started = fixture.start(job, fixture.path("out.mp4"));
+    const std::string message = "projectId is not open: " + fixture.projectID.string() + "; no project is open (status.openProjectIds is empty); selected: "
+        + fixture.projectID.string();
+    EXPECT_EQ(started.error, message);
+    EXPECT_EQ(started.reason, AutomationFailureReasonCode::projectNotOpen);
+    EXPECT_EQ(fixture.status(job), failedWith(message));
+    EXPECT_EQ(fixture.videoExporters.made.size(), 0u);
 }
 
 TEST(AppStateAutomationExport, SettingsRefusedAtTheLastStepReleaseEveryLease)

@@ -202,6 +202,19 @@ TEST(AutomationPeerAuthorize, EachCheckNamesItsFailureInOrder)
          },
             Failure::wrongAuditSession },
         { "a tool outside the install tree", [](Scenario& s, Peer&) { return s.authorizer(); }, Failure::helperPathMismatch, true },
+        // Only our own tool may learn that its session is the fault.
+        { "another program in another session", [](Scenario& s, Peer&) {
+             s.sessions.peer = 8;
+             return s.authorizer();
+         },
+            Failure::helperPathMismatch, true },
+        { "another session without a tree to check the tool against", [](Scenario& s, Peer&) {
+             s.sessions.peer = 8;
+             auto authorizer = s.authorizer();
+             authorizer.bundlePath.reset();
+             return authorizer;
+         },
+            Failure::helperSignatureInvalid },
         { "no tool path", [](Scenario& s, Peer&) {
              auto authorizer = s.authorizer();
              authorizer.expectedHelperPath.reset();

@@ -103,12 +103,19 @@ TEST(AutomationCommandRouterCaptionJobs, StatusAndCancelReplyWithTheRecordInEver
         { State::cancelling, true, {}, {}, {}, { { "state", "cancelling" }, { "runId", runID.string() } }, {} },
         { State::completed, true, {}, TranscriptGenerationDisposition::staged, false,
             { { "state", "completed" }, { "runId", runID.string() }, { "disposition", "staged" }, { "captionsEnabled", false } }, {} },
-        { State::failed, false, "caption_no_audio", {}, {}, { { "state", "failed" }, { "code", "caption_no_audio" } }, {} },
+        { State::failed, false, "caption_no_audio", {}, {},
+            { { "state", "failed" }, { "code", "caption_no_audio" }, { "message", "This recording has no audio to caption." } }, {} },
+        { State::failed, true, "caption_no_speech", {}, {},
+            { { "state", "failed" }, { "runId", runID.string() }, { "code", "caption_no_speech" },
+                { "message", "No speech was found in this recording's sound." } },
+            {} },
+        { State::failed, true, "caption_generation_failed", {}, {},
+            { { "state", "failed" }, { "runId", runID.string() }, { "code", "caption_generation_failed" } }, {} },
         { State::cancelled, true, "caption_editor_closed", {}, {}, { { "state", "cancelled" }, { "runId", runID.string() }, { "code", "caption_editor_closed" } },
             {} },
     };
     for (const auto& testCase : cases) {
-        SCOPED_TRACE(std::string(rawValue(testCase.state)));
+        SCOPED_TRACE(std::string(rawValue(testCase.state)) + " " + testCase.code.value_or(""));
         RoutedJobs jobs;
         auto record = jobs.fixture.state->automationClaimCaptionJob(jobs.fixture.projectID, jobs.jobID);
         record->storedState = testCase.state;
@@ -134,10 +141,13 @@ TEST(AutomationCommandRouterCaptionJobs, AGenerateThatDidNotStartSaysSoWithTheJo
         std::function<void(CaptionJobFixture&)> arrange;
         std::string code;
         std::string error;
+        // What a status of the failed job says beside its code.
+        std::optional<std::string> message;
     };
     const std::string notStarted = "Caption generation did not start or was cancelled.";
     const std::vector<Case> cases {
-        { "a screenshot project", MediaKind::screenshot, [](CaptionJobFixture&) { }, "caption_no_audio", "This recording has no audio to caption." },
+        { "a screenshot project", MediaKind::screenshot, [](CaptionJobFixture&) { }, "caption_no_audio", "This recording has no audio to caption.",
+            "This recording has no audio to caption." },
         { "no speech model", MediaKind::video, [](CaptionJobFixture& fixture) { fixture.models->modelEntries.clear(); }, "caption_model_not_installed",
             notStarted },
         { "a busy caption session", MediaKind::video,
@@ -150,7 +160,10 @@ TEST(AutomationCommandRouterCaptionJobs, AGenerateThatDidNotStartSaysSoWithTheJo
         EXPECT_EQ(jobs.route(captionsGenerate, jobs.request()),
             jobs.reply({ { "ok", false }, { "state", "failed" }, { "code", testCase.code }, { "error", testCase.error } }));
         // Read back, the same job is a successful reply.
-        EXPECT_EQ(jobs.route(captionsStatus, jobs.request()), jobs.reply({ { "state", "failed" }, { "code", testCase.code } }));
+        json status { { "state", "failed" }, { "code", testCase.code } };
+        if (testCase.message)
+            status["message"] = *testCase.message;
+        EXPECT_EQ(jobs.route(captionsStatus, jobs.request()), jobs.reply(status));
     }
 }
 

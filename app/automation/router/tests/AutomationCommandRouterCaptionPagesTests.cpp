@@ -196,8 +196,9 @@ TEST_F(CaptionPagesTest, AStartThatFailsAtOnceSaysSoWithItsCode)
     handlers.captionJobStart = [](Record& record) { record.finish({ TranscriptGenerationOutcome::Failed { "caption_no_audio" } }); };
     EXPECT_EQ(job(captionsGenerate, jobRequest()),
         jobReply({ { "ok", false }, { "state", "failed" }, { "code", "caption_no_audio" }, { "error", "This recording has no audio to caption." } }));
-    // A status of the same job is a successful reply.
-    EXPECT_EQ(job(captionsStatus, jobRequest()), jobReply({ { "state", "failed" }, { "code", "caption_no_audio" } }));
+    // A status of the same job is a successful reply, with the job's sentence beside its code.
+    EXPECT_EQ(job(captionsStatus, jobRequest()),
+        jobReply({ { "state", "failed" }, { "code", "caption_no_audio" }, { "message", "This recording has no audio to caption." } }));
 
     handlers.captionJobStart = [](Record& record) { record.cancel(); record.finish({ TranscriptGenerationOutcome::Cancelled { TranscriptGenerationCancellation::user } }); };
     const auto cancelled = job(captionsGenerate, jobRequest(Uuid::random().string()));

@@ -360,7 +360,9 @@ TEST(AutomationServer, TheFirstRequestOfASessionAsksForConsentAndAnAllowedOneRea
     EXPECT_EQ(fixture.requests.handled.size(), 1u);
 }
 
-TEST(AutomationServer, OnlyOurOwnToolStartedByNoAgentIsToldWhyItIsRefusedAndEveryRefusalIsLogged)
+// Our own tool is told what it cannot mend by retrying: that no agent started it, or that it runs in
+// another login session than the desktop's.
+TEST(AutomationServer, OnlyOurOwnToolIsToldWhyItIsRefusedAndEveryRefusalIsLogged)
 {
     using Failure = AutomationPeerAuthorizationResult::Failure;
     struct Case {
@@ -373,6 +375,11 @@ TEST(AutomationServer, OnlyOurOwnToolStartedByNoAgentIsToldWhyItIsRefusedAndEver
             R"(kestrovane-mcp is not a recognised coding-agent program.","details":"No command was dispatched. Kestrovane's README lists )"
             R"(the recognised agent programs. Do not retry: Kestrovane refuses every connection from this program the same way; start )"
             R"(kestrovane-mcp from a recognised agent instead."})" "\n" },
+        { Failure::wrongAuditSession,
+            R"({"ok":false,"code":"agent_login_session_mismatch","error":"Kestrovane refused the connection: kestrovane-mcp runs in another )"
+            R"(login session than the Kestrovane desktop.","details":"No command was dispatched. Kestrovane takes agents only from the )"
+            R"(login session its desktop runs in: run the agent in that desktop's session (from one of its terminals), not over SSH or )"
+            R"(from another login. Do not retry from this session: Kestrovane refuses every connection from it the same way."})" "\n" },
         { Failure::helperPathMismatch, "" },
         { Failure::helperSignatureInvalid, "" },
         { Failure::wrongUser, "" },

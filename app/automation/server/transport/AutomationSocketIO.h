@@ -225,7 +225,14 @@ int writeAll(int fd, std::string_view bytes, std::uint64_t deadline);
 int writeWithoutWaiting(int fd, std::string_view& bytes);
 
 // The replies the server writes itself, each one compact JSON object without its newline.
-enum class ServerReply { connectionLimitReached, requestTooLarge, requestFrameTimeout, requestReadFailed, agentProgramNotRecognized };
+enum class ServerReply {
+    connectionLimitReached,
+    requestTooLarge,
+    requestFrameTimeout,
+    requestReadFailed,
+    agentProgramNotRecognized,
+    agentLoginSessionMismatch,
+};
 std::string serverReply(ServerReply, int errorNumber = 0);
 
 }

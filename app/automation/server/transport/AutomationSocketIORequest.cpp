@@ -1,6 +1,7 @@
 #include "app/automation/server/transport/AutomationSocketIO.h"
 
 #include "contract/AutomationPeerRefusal.h"
+#include "contract/AutomationSessionRefusal.h"
 #include "platform/ipc/MonotonicDeadline.h"
 #include "platform/text/UnicodeScalars.h"
 
@@ -163,6 +164,8 @@ std::string serverReply(ServerReply reply, int errorNumber)
             std::string(retry) + " POSIX error: " + std::to_string(errorNumber) + ".");
     case ServerReply::agentProgramNotRecognized:
         return text(AutomationPeerRefusal::code, AutomationPeerRefusal::error, AutomationPeerRefusal::details);
+    case ServerReply::agentLoginSessionMismatch:
+        return text(AutomationSessionRefusal::code, AutomationSessionRefusal::error, AutomationSessionRefusal::details);
     }
     return {};
 }

@@ -363,7 +363,7 @@ TEST(EditorViewModelTranscriptionStartTests, RunEndsByHowTheRecognitionCameBack)
     };
     const std::vector<Case> cases {
         { "no speech", [](GeneratingEditor&) { }, std::make_exception_ptr(TranscriptionEngineFailure(TranscriptionEngineFailure::Kind::noSpeech)),
-            { Outcome::Failed { "caption_generation_failed" } }, "No speech detected." },
+            { Outcome::Failed { "caption_no_speech" } }, "No speech detected." },
         { "over an hour", [](GeneratingEditor&) { },
             std::make_exception_ptr(TranscriptionEngineFailure(TranscriptionEngineFailure::Kind::durationLimitExceeded)),
             { Outcome::Failed { "caption_duration_limit" } }, "The parts you kept are over 1 hour. Shorten the edit to caption them." },
@@ -380,7 +380,7 @@ TEST(EditorViewModelTranscriptionStartTests, RunEndsByHowTheRecognitionCameBack)
             { Outcome::Invalidated {} }, std::nullopt },
         { "superseded, then failing", [](GeneratingEditor& f) { f.session->operationID = Uuid::random(); },
             std::make_exception_ptr(TranscriptionEngineFailure(TranscriptionEngineFailure::Kind::noSpeech)),
-            { Outcome::Failed { "caption_generation_failed" } }, std::nullopt },
+            { Outcome::Failed { "caption_no_speech" } }, std::nullopt },
         { "result no longer wanted", [](GeneratingEditor& f) { f.editor->captions().transcriptGenerationTicket().reset(); }, nullptr,
             { Outcome::Invalidated {} }, "Stopped because the project changed." },
     };
@@ -461,7 +461,7 @@ TEST(EditorViewModelTranscriptionStartTests, FailureCodes)
         { std::make_exception_ptr(TranscriptionStartError(StartKind::modelMissing)), "caption_model_not_installed" },
         { std::make_exception_ptr(TranscriptionEngineFailure(EngineKind::durationLimitExceeded)), "caption_duration_limit" },
         { std::make_exception_ptr(CancellationError()), "caption_cancelled" },
-        { std::make_exception_ptr(TranscriptionEngineFailure(EngineKind::noSpeech)), "caption_generation_failed" },
+        { std::make_exception_ptr(TranscriptionEngineFailure(EngineKind::noSpeech)), "caption_no_speech" },
         { std::make_exception_ptr(TranscriptionModelFailure(TranscriptionModelFailure::Kind::missingFile)), "caption_generation_failed" },
         { std::make_exception_ptr(std::runtime_error("anything")), "caption_generation_failed" },
     };

@@ -205,6 +205,10 @@ TEST(AutomationSocketIORequest, TheServersRepliesAreCompactWithTheirKeysInOrder)
         { ServerReply::agentProgramNotRecognized, "agent_program_not_recognized",
             "No command was dispatched. Kestrovane's README lists the recognised agent programs. Do not retry: Kestrovane refuses every "
             "connection from this program the same way; start kestrovane-mcp from a recognised agent instead." },
+        { ServerReply::agentLoginSessionMismatch, "agent_login_session_mismatch",
+            "No command was dispatched. Kestrovane takes agents only from the login session its desktop runs in: run the agent in that "
+            "desktop's session (from one of its terminals), not over SSH or from another login. Do not retry from this session: Kestrovane "
+            "refuses every connection from it the same way." },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.code);
