@@ -21,27 +21,20 @@ using Found = std::optional<std::string>;
 // A text longer than this is told by its length: the sentence names the value, it does not repeat it.
 constexpr std::size_t longestQuotedValue = 80;
 
-std::string alternatives(const std::vector<std::string>& parts)
+// "a, b or c" with "or" as the last separator; "a, b and c" with "and".
+std::string joinedWith(const std::vector<std::string>& parts, std::string_view last)
 {
     std::string text;
     for (std::size_t index = 0; index < parts.size(); ++index) {
         if (index > 0)
-            text += index + 1 == parts.size() ? " or " : ", ";
+            text += index + 1 == parts.size() ? " " + std::string(last) + " " : ", ";
         text += parts[index];
     }
     return text;
 }
 
-std::string listed(const std::vector<std::string>& parts)
-{
-    std::string text;
-    for (std::size_t index = 0; index < parts.size(); ++index) {
-        if (index > 0)
-            text += index + 1 == parts.size() ? " and " : ", ";
-        text += parts[index];
-    }
-    return text;
-}
+std::string alternatives(const std::vector<std::string>& parts) { return joinedWith(parts, "or"); }
+std::string listed(const std::vector<std::string>& parts) { return joinedWith(parts, "and"); }
 
 std::size_t scalarCount(const std::string& text)
 {
