@@ -3,6 +3,7 @@
 #include "app/editor/zoom/EditorZoom.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/ui/editor/timeline/ClipSpeedMenu.h"
 #include "app/ui/editor/timeline/ClipView.h"
@@ -10,6 +11,7 @@
 #include "app/ui/editor/timeline/SplitModeCursorModifier.h"
 #include "app/ui/editor/timeline/SplitModeToggle.h"
 #include "app/ui/editor/timeline/TimelineCutLine.h"
+#include "app/ui/editor/timeline/TimelineSplitTargets.h"
 #include "app/ui/editor/timeline/TimelineTrackBackground.h"
 #include "app/ui/editor/timeline/TimelineView.h"
 #include "app/ui/kit/DesignSystem/Components/DSPresentationEffect.h"
@@ -18,6 +20,7 @@
 #include "app/ui/kit/DesignSystem/DSMotion.h"
 #include "app/ui/kit/DesignSystem/MotionPreferences.h"
 #include "app/ui/kit/Utilities/PointerDragGesture.h"
+#include "app/ui/kit/Utilities/SnapTargets.h"
 #include "platform/text/Localizer.h"
 
 #include <QContextMenuEvent>
@@ -29,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 namespace kestrovane {
 
@@ -162,8 +166,9 @@ void ClipTrackRow::syncBars()
     for (const Clip& clip : clips)
         order.push_back(clip.id);
     if (order != m_order) {
+        const std::unordered_set<Uuid> present(order.begin(), order.end());
         for (auto it = m_bars.begin(); it != m_bars.end();) {
-            if (!clipWithID(clips, it->first)) {
+            if (!present.contains(it->first)) {
                 removeBar(it->second);
                 it = m_bars.erase(it);
             } else {
@@ -180,10 +185,15 @@ void ClipTrackRow::syncBars()
     const auto& metrics = m_timeline.metrics();
     const double p = metrics.pixelsPerSecond;
     const auto& selected = *m_editor.timeline().selectedClipId();
-    for (const Clip& clip : clips) {
+    const bool isPlaying = *m_editor.playback().isPlaying();
+    auto targets = std::make_shared<const SnapTargets>(m_timeline.clipSnapTargets(metrics.playheadTime));
+    if (!m_snapTargets || *m_snapTargets != *targets)
+        m_snapTargets = std::move(targets);
+    for (std::size_t index = 0; index < clips.size(); ++index) {
+        const Clip& clip = clips[index];
         const double threshold = 7 / p * std::max(clip.speedMultiplier, Clip::minimumEffectiveSpeed);
-        m_bars.at(clip.id).view->setInputs({ clip, selected == clip.id, p, m_timeline.clipSnapTargets(clip, metrics.playheadTime),
-            std::isfinite(threshold) ? threshold : 0 });
+        const ClipTrimRules::ClipSnapTargets snapTargets { m_snapTargets, { TimelineSplitTargets::ownTargetsPosition(index, isPlaying), 2 } };
+        m_bars.at(clip.id).view->setInputs({ clip, selected == clip.id, p, snapTargets, std::isfinite(threshold) ? threshold : 0 });
     }
     layOutBars();
 }

@@ -14,6 +14,10 @@
 class QMenu;
 
 namespace kestrovane {
+class SnapTargets;
+}
+
+namespace kestrovane {
 
 class ClipView;
 class DSHaptics;
@@ -105,6 +109,9 @@ private:
     std::optional<double> m_lastSplitDragX;
     std::vector<Uuid> m_order;
     std::unordered_map<Uuid, Bar> m_bars;
+    // The trim targets of the last layout, shared by every bar and kept while they stay the same, so an
+    // unchanged bar is left alone.
+    std::shared_ptr<const SnapTargets> m_snapTargets;
     std::vector<Bar> m_leaving;
 };
 

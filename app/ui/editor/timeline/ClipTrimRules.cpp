@@ -1,7 +1,6 @@
 #include "app/ui/editor/timeline/ClipTrimRules.h"
 
 #include "app/model/coding/TimeFormatting.h"
-#include "app/ui/kit/Utilities/SnapEngine.h"
 #include "platform/text/Localizer.h"
 
 #include <algorithm>
@@ -14,6 +13,13 @@ Bounds bounds(const Clip& clip, TrimEdge edge)
     if (edge == TrimEdge::start)
         return { clip.availableStart, std::max(clip.availableStart, clip.sourceEnd - minimumSource) };
     return { std::min(clip.sourceStart + minimumSource, clip.availableEnd), clip.availableEnd };
+}
+
+SnapEngine::Result ClipSnapTargets::snap(double time, double threshold) const
+{
+    if (!timeline)
+        return { time, std::nullopt };
+    return timeline->snap(time, threshold, own);
 }
 
 bool canTrim(double pixelsPerSecond)
@@ -39,7 +45,7 @@ DragStep drag(const Clip& clip, TrimEdge edge, const DragInput& input)
     const Bounds range = bounds(clip, edge);
     const double proposed = input.speed * (input.translationX / input.pixelsPerSecond) + input.base;
     const double clamped = clampedTo(range, edge, proposed);
-    const auto snapped = SnapEngine::snap(clamped, input.snapTargets, input.snapThreshold);
+    const auto snapped = input.snapTargets.snap(clamped, input.snapThreshold);
     const double final = clampedTo(range, edge, snapped.time);
     return { final, final == snapped.time ? snapped.snappedTarget : std::nullopt };
 }

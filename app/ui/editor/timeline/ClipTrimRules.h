@@ -1,9 +1,11 @@
 #pragma once
 
 #include "app/model/timeline/Clip.h"
+#include "app/ui/kit/Utilities/SnapTargets.h"
+
+#include <memory>
 
 #include <optional>
-#include <span>
 #include <string>
 
 // The arithmetic of trimming a clip bar's edge: where a dragged edge may go, where it lands with
@@ -24,6 +26,15 @@ struct Bounds {
 };
 Bounds bounds(const Clip&, TrimEdge);
 
+// The targets a trimmed clip's handles snap to: the timeline's, shared by every clip of one layout, less
+// the clip's own ends. Equal while it is the same shared set and the same skip.
+struct ClipSnapTargets {
+    std::shared_ptr<const SnapTargets> timeline;
+    SnapTargets::Skip own;
+    SnapEngine::Result snap(double time, double threshold) const;
+    bool operator==(const ClipSnapTargets&) const = default;
+};
+
 struct DragInput {
     // The edge's source time when the drag began.
     double base = 0;
@@ -31,7 +42,7 @@ struct DragInput {
     double pixelsPerSecond = 0;
     // The effective speed of the clip, source seconds per display second.
     double speed = 1;
-    std::span<const double> snapTargets;
+    ClipSnapTargets snapTargets;
     double snapThreshold = 0;
 };
 struct DragStep {

@@ -65,6 +65,11 @@ ClipView::ClipView(Inputs inputs, EditorViewModel& editor, Callbacks callbacks, 
             PointerDragGesture::Handlers { [this, edge](QPointF, QPointF translation) { dragChanged(edge, translation.x()); },
                 [this, edge, index] { dragEnded(edge, m_gestures[index]->isEndingByRelease()); } }));
     }
+    // The hints above the speed controls, the handles above all. Set once: raising a child costs a pass
+    // over the bar's siblings, every other clip of the track.
+    m_hints->raise();
+    m_startHandle->raise();
+    m_endHandle->raise();
     m_focusVisibility = DSFocusRingVisibility::shared().changed().connect([this](bool) { relayout(); });
     relayout();
 }
@@ -181,7 +186,6 @@ void ClipView::relayout()
     m_hints->setTexts(start, end);
     m_hints->setGeometry(QRectF(bar.left() + hintPadding, 0, std::max(0.0, bar.width() - 2 * hintPadding), hintHeight).toRect());
     m_hints->setVisible(emphasized);
-    m_hints->raise();
 
     // The first alternative that fits: full, compact, nothing.
     const bool speedArea = liveWidth() > speedAreaMinimumWidth;
@@ -213,7 +217,6 @@ void ClipView::relayout()
         handle->setDragging(isTrimming());
         // A handle in use stays, so its drag is not cut short by a change of emphasis.
         handle->setVisible(emphasized || handle->isDragging());
-        handle->raise();
     }
     // A speed near zero makes a bar wider than any widget can be; it is cut at Qt's limit.
     const int wanted = static_cast<int>(std::min<double>(std::ceil(layoutWidth()), QWIDGETSIZE_MAX));

@@ -34,7 +34,7 @@ public:
         Clip clip;
         bool isSelected = false;
         double pixelsPerSecond = 0;
-        std::vector<double> snapTargets;
+        ClipTrimRules::ClipSnapTargets snapTargets;
         double snapThreshold = 0;
         bool operator==(const Inputs&) const = default;
     };

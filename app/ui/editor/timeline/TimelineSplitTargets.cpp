@@ -53,16 +53,14 @@ std::optional<SplitTrackTarget> underPointer(const std::vector<Clip>& clips, con
     return atTimelineTime(clips, pointer.x / pointer.pixelsPerSecond, pointer.pixelsPerSecond);
 }
 
-std::vector<double> snapTargets(const Clip& trimmed, const std::vector<Clip>& clips, const std::vector<ZoomSpan>& zoomSpans,
-    double displayCurrentTime, bool isPlaying)
+std::vector<double> snapTargets(const std::vector<Clip>& clips, const std::vector<ZoomSpan>& zoomSpans, double displayCurrentTime,
+    bool isPlaying)
 {
     std::vector<double> targets;
     targets.reserve(1 + 2 * clips.size() + 2 * zoomSpans.size());
     if (!isPlaying)
         targets.push_back(TimeMapping::compositionToSource(TimeMapping::displayToComposition(displayCurrentTime, clips), clips));
     for (const auto& clip : clips) {
-        if (clip.id == trimmed.id)
-            continue;
         targets.push_back(clip.sourceStart);
         targets.push_back(clip.sourceEnd);
     }

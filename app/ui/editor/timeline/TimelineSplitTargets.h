@@ -4,6 +4,7 @@
 #include "app/model/timeline/ZoomSpan.h"
 #include "platform/uuid/Uuid.h"
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -42,10 +43,11 @@ struct Pointer {
 };
 std::optional<SplitTrackTarget> underPointer(const std::vector<Clip>&, const Pointer&);
 
-// The source times a trimmed clip's handles snap to, in order, duplicates kept: the playhead while
-// paused, the other clips' source ends, then the zoom spans' ends.
-std::vector<double> snapTargets(const Clip&, const std::vector<Clip>&, const std::vector<ZoomSpan>&, double displayCurrentTime,
-    bool isPlaying);
+// The source times the clips' trimmed handles snap to, in order, duplicates kept: the playhead while
+// paused, every clip's source ends, then the zoom spans' ends. Built once for all clips; a clip's own two
+// ends, at ownTargetsPosition, are no target for it.
+std::vector<double> snapTargets(const std::vector<Clip>&, const std::vector<ZoomSpan>&, double displayCurrentTime, bool isPlaying);
+constexpr std::size_t ownTargetsPosition(std::size_t clipIndex, bool isPlaying) { return (isPlaying ? 0 : 1) + 2 * clipIndex; }
 
 }
 

@@ -130,7 +130,7 @@ public:
     bool handleTimelineKeyDown(const QKeyEvent&, double viewportWidth);
     bool handleTimelineZoomKeyDown(const QKeyEvent&, double viewportWidth);
     bool shouldIgnoreTimelineKeyDown(const QKeyEvent&) const;
-    std::vector<double> clipSnapTargets(const Clip&, double displayCurrentTime) const;
+    std::vector<double> clipSnapTargets(double displayCurrentTime) const;
     QString timelineAccessibilityValue() const;
 
     QAccessibleInterface* createAccessibleInterface() override;

@@ -140,10 +140,10 @@ bool TimelineView::handleTimelineZoomKeyDown(const QKeyEvent& event, double view
 
 bool TimelineView::shouldIgnoreTimelineKeyDown(const QKeyEvent&) const { return TimelineKeyMap::isTextInputActive(window()); }
 
-std::vector<double> TimelineView::clipSnapTargets(const Clip& clip, double displayCurrentTime) const
+std::vector<double> TimelineView::clipSnapTargets(double displayCurrentTime) const
 {
     const auto& project = *m_viewModel->project;
-    return TimelineSplitTargets::snapTargets(clip, project.clips, project.zoomSpans, displayCurrentTime, *m_viewModel->playback().isPlaying());
+    return TimelineSplitTargets::snapTargets(project.clips, project.zoomSpans, displayCurrentTime, *m_viewModel->playback().isPlaying());
 }
 
 QString TimelineView::timelineAccessibilityValue() const

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace kestrovane::ClipTrimRulesTests {
@@ -76,7 +77,8 @@ TEST(ClipTrimRules, SnapsToATargetInsideTheThresholdAndOnlyWithinTheBounds)
     for (const auto& item : cases) {
         SCOPED_TRACE(item.name);
         const double base = item.edge == TrimEdge::start ? 10 : 30;
-        EXPECT_EQ(drag(clip, item.edge, { base, item.translation, 50, 1, item.targets, 0.2 }), item.expected);
+        const ClipSnapTargets targets { std::make_shared<const SnapTargets>(item.targets) };
+        EXPECT_EQ(drag(clip, item.edge, { base, item.translation, 50, 1, targets, 0.2 }), item.expected);
     }
 }
 

@@ -280,8 +280,8 @@ TEST_F(TimelineCommandsTest, TheSplitTargetFollowsThePointerAndThePausedPlayhead
     EXPECT_FALSE(timeline.scrubTooltipState());
     EXPECT_FALSE(timeline.clipSplitTargetAt(100, 0));
 
-    // Snap targets: the playhead while paused, then the other clip's ends and the span's.
-    EXPECT_EQ(timeline.clipSnapTargets(clips[0], 10), (std::vector<double> { 10, 30, 60, 6, 14 }));
+    // Snap targets: the playhead while paused, then every clip's ends and the span's.
+    EXPECT_EQ(timeline.clipSnapTargets(10), (std::vector<double> { 10, 0, 30, 30, 60, 6, 14 }));
 }
 
 TEST_F(TimelineCommandsTest, TheAccessibilityValueTellsThePlayheadOfTheDuration)

@@ -1,9 +1,11 @@
 #include "app/ui/editor/timeline/TimelineSplitTargets.h"
+#include "app/ui/editor/timeline/ClipTrimRules.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -129,14 +131,30 @@ TEST(TimelineSplitTargets, AScaleOrPointerThatIsNotUsableGivesNone)
 TEST(TimelineSplitTargets, SnapTargetsComeInOrderWithDuplicatesKept)
 {
     const std::vector<Clip> lone { clipOf(0, 0, 60) };
-    EXPECT_EQ(snapTargets(lone[0], lone, {}, 12.5, false), (std::vector<double> { 12.5 }));
-    EXPECT_EQ(snapTargets(lone[0], lone, {}, 12.5, true), (std::vector<double> {}));
+    EXPECT_EQ(snapTargets(lone, {}, 12.5, false), (std::vector<double> { 12.5, 0, 60 }));
+    EXPECT_EQ(snapTargets(lone, {}, 12.5, true), (std::vector<double> { 0, 60 }));
 
     // Source 0-10 at speed 1, then source 20-40 at speed 2: display 12 s is source 24.
     const std::vector<Clip> clips { clipOf(0, 0, 10), clipOf(10, 20, 20, 2) };
     const std::vector<ZoomSpan> spans { spanOver(24, 30), spanOver(2, 6) };
-    EXPECT_EQ(snapTargets(clips[0], clips, spans, 12, false), (std::vector<double> { 24, 20, 40, 24, 30, 2, 6 }));
-    EXPECT_EQ(snapTargets(clips[1], clips, spans, 12, true), (std::vector<double> { 0, 10, 24, 30, 2, 6 }));
+    EXPECT_EQ(snapTargets(clips, spans, 12, false), (std::vector<double> { 24, 0, 10, 20, 40, 24, 30, 2, 6 }));
+    EXPECT_EQ(snapTargets(clips, spans, 12, true), (std::vector<double> { 0, 10, 20, 40, 24, 30, 2, 6 }));
+    // A clip's own ends sit where the layout skips them.
+    EXPECT_EQ(ownTargetsPosition(1, false), 3u);
+    EXPECT_EQ(ownTargetsPosition(1, true), 2u);
+}
+
+TEST(TimelineSplitTargets, AClipsHandleSnapsToEveryTargetButItsOwnEnds)
+{
+    const std::vector<Clip> clips { clipOf(0, 0, 10), clipOf(10, 20, 20, 2) };
+    const auto all = std::make_shared<const SnapTargets>(snapTargets(clips, {}, 12, true));
+    const ClipTrimRules::ClipSnapTargets first { all, { ownTargetsPosition(0, true), 2 } };
+    // The first clip's own end at 10 is no target for it; the second clip's start at 20 is.
+    EXPECT_EQ(first.snap(10.2, 1).snappedTarget, std::nullopt);
+    EXPECT_EQ(first.snap(19.5, 1).snappedTarget, 20);
+    const ClipTrimRules::ClipSnapTargets second { all, { ownTargetsPosition(1, true), 2 } };
+    EXPECT_EQ(second.snap(10.2, 1).snappedTarget, 10);
+    EXPECT_EQ(second.snap(19.5, 1).snappedTarget, std::nullopt);
 }
 
 }
