@@ -1,6 +1,7 @@
 #include "platform/capture/CaptureStreamError.h"
 #include "platform/capture/PipeWireFrameStream.h"
 #include "platform/capture/ScreenCastSession.h"
+#include "tests/support/EnvironmentPath.h"
 #include "tests/support/HeadlessSwayDesktop.h"
 #include "tests/support/PrivatePipeWire.h"
 #include "tests/support/PrivateSoundServer.h"
@@ -18,9 +19,6 @@ namespace waylandJourneyTests {
 using namespace kestrovane;
 
 namespace {
-
-// What the portal's wlroots backend says when it can only cast into GPU buffers.
-constexpr const char* screencopyRefusal = "unable to receive a valid format from wlr_screencopy";
 
 bool installed(const char* program)
 {
@@ -42,7 +40,8 @@ TEST(WaylandJourney, ARealCompositorsScreenCastReachesThePicturesThroughThePorta
     }
     test::PrivatePipeWire session;
     ASSERT_TRUE(session.started()) << session.failure();
-    test::HeadlessSwayDesktop desktop(session);
+    // The backend casts this compositor, which renders without a GPU, through the test's preload.
+    test::HeadlessSwayDesktop desktop(session, { .portalBackendPreload = test::environmentPath("KV_WLR_PORTAL_PRELOAD") });
     ASSERT_TRUE(desktop.started()) << desktop.failure();
 
     // The portal offers sources once it found its backend on the bus; until then it offers none.
@@ -79,10 +78,8 @@ TEST(WaylandJourney, ARealCompositorsScreenCastReachesThePicturesThroughThePorta
     try {
         cast.emplace(ScreenCastRequest { .sourceType = ScreenCastSourceType::monitor, .busAddress = session.busAddress() }, ScreenCastGrantStore {});
     } catch (const CaptureStreamError& error) {
-        if (desktop.portalBackendLog().find(screencopyRefusal) != std::string::npos) {
-            GTEST_SKIP() << "This compositor cannot cast without a GPU: xdg-desktop-portal-wlr 0.7 demands dmabuf from a pixman renderer (\""
-                         << screencopyRefusal << "\"); the portal answered: " << error.message();
-        }
+        if (const auto refusal = desktop.castRefusalWithoutGpu())
+            GTEST_SKIP() << *refusal << "; the portal answered: " << error.message();
         FAIL() << error.message() << "\n" << desktop.portalBackendLog();
     }
     std::mutex lock;

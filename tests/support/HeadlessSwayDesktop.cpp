@@ -1,6 +1,7 @@
 #include "tests/support/HeadlessSwayDesktop.h"
 
 #include "tests/support/TemporaryDirectory.h"
+#include "tests/support/WlrPortalStateLayout.h"
 
 #include <chrono>
 #include <cstdio>
@@ -14,6 +15,8 @@ namespace kestrovane::test {
 namespace {
 
 constexpr auto desktopStartPatience = std::chrono::seconds(20);
+// What the portal's wlroots backend says when it can only cast into GPU buffers.
+constexpr const char* screencopyRefusal = "unable to receive a valid format from wlr_screencopy";
 
 bool waitUntil(const std::function<bool()>& condition)
 {
@@ -110,7 +113,10 @@ HeadlessSwayDesktop::HeadlessSwayDesktop(const PrivatePipeWire& session, const O
     }
     const std::vector<std::string> desktop { "WAYLAND_DISPLAY=" + display, "XDG_CURRENT_DESKTOP=sway", "XDG_SESSION_TYPE=wayland",
         "SWAYSOCK=" + m_socket.string() };
-    m_portalBackend = session.spawn({ "/usr/libexec/xdg-desktop-portal-wlr", "-l", "DEBUG" }, desktop, runtime / "xdpw.log");
+    auto backendEnvironment = desktop;
+    if (!options.portalBackendPreload.empty())
+        backendEnvironment.push_back("LD_PRELOAD=" + options.portalBackendPreload.string());
+    m_portalBackend = session.spawn({ "/usr/libexec/xdg-desktop-portal-wlr", "-l", "DEBUG" }, backendEnvironment, runtime / "xdpw.log");
     // The portal looks for its backends once, as it starts, and nothing on this bus starts them on demand.
     const bool backendListed = m_portalBackend.started() && waitUntil([&] {
         auto query = session.spawn({ "busctl", "--address=" + session.busAddress(), "status", "org.freedesktop.impl.portal.desktop.wlr" });
@@ -131,6 +137,18 @@ HeadlessSwayDesktop::HeadlessSwayDesktop(const PrivatePipeWire& session, const O
 std::string HeadlessSwayDesktop::portalBackendLog() const
 {
     return readFile(m_session.runtimeFolder() / "xdpw.log");
+}
+
+std::optional<std::string> HeadlessSwayDesktop::castRefusalWithoutGpu() const
+{
+    const auto log = portalBackendLog();
+    if (log.find(screencopyRefusal) == std::string::npos || log.find(WlrPortalStateLayout::armedNotice) != std::string::npos)
+        return std::nullopt;
+    std::string reason = std::string("xdg-desktop-portal-wlr cannot cast on this compositor without a GPU (\"") + screencopyRefusal + "\")";
+    if (const auto unknown = log.find(WlrPortalStateLayout::unknownLayoutNotice); unknown != std::string::npos)
+        reason += ", and the test preload that makes version 0.7.0 cast shared-memory frames does not know this build's layout: "
+            + log.substr(unknown, log.find('\n', unknown) - unknown);
+    return reason;
 }
 
 bool HeadlessSwayDesktop::paint(std::uint32_t rgb) const

@@ -3,6 +3,7 @@
 #include "tests/support/PrivatePipeWire.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace kestrovane::test {
@@ -27,6 +28,9 @@ public:
         int height = HeadlessSwayDesktop::height;
         bool xwayland = false;
         bool portal = true;
+        // A library the portal's wlroots backend, and no other process, is started with preloaded
+        // (WlrPortalSharedMemoryPreload, for a cast without a GPU); none when empty.
+        std::filesystem::path portalBackendPreload;
     };
 
     explicit HeadlessSwayDesktop(const PrivatePipeWire&);
@@ -40,6 +44,10 @@ public:
     const std::string& xDisplay() const { return m_xDisplay; }
     // What the wlroots portal backend wrote to its standard error.
     std::string portalBackendLog() const;
+    // Why the wlroots portal backend refused to cast, where its log says it can cast only into GPU buffers
+    // and its preload (if any) could not change that because it does not know the backend's layout; nothing
+    // where the backend did not refuse so or was preloaded to cast shared-memory frames.
+    std::optional<std::string> castRefusalWithoutGpu() const;
     // Paints the output's background in one colour (0xRRGGBB) through sway's IPC; false when sway refused.
     bool paint(std::uint32_t rgb) const;
 
